@@ -1,0 +1,314 @@
+#pragma once
+// Unbounded multi-producer channel and a one-shot reply slot. Both ends learn
+// when the other side is gone: a receiver whose senders were all dropped drains
+// what is queued and then sees the channel closed; a sender whose receiver was
+// dropped gets its value back.
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+namespace base {
+
+enum class RecvError { empty, closed };
+
+namespace detail {
+
+template <class T>
+struct ChannelState {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::deque<T> queue;
+  std::size_t senders = 1;
+  bool receiver_alive = true;
+};
+
+}  // namespace detail
+
+template <class T> class Sender;
+template <class T> class Receiver;
+template <class T> std::pair<Sender<T>, Receiver<T>> channel();
+
+template <class T>
+class Sender {
+ public:
+  Sender(const Sender& other) : state_(other.state_) {
+    if (state_) {
+      std::lock_guard lock(state_->mu);
+      ++state_->senders;
+    }
+  }
+  Sender(Sender&& other) noexcept : state_(std::move(other.state_)) {}
+  Sender& operator=(Sender other) noexcept {
+    std::swap(state_, other.state_);
+    return *this;
+  }
+  ~Sender() { release(); }
+
+  // Queues `value`; hands it back when the receiver is gone.
+  std::expected<void, T> send(T value) {
+    if (!state_) return std::unexpected(std::move(value));
+    {
+      std::lock_guard lock(state_->mu);
+      if (!state_->receiver_alive) return std::unexpected(std::move(value));
+      state_->queue.push_back(std::move(value));
+    }
+    state_->cv.notify_one();
+    return {};
+  }
+
+  bool is_closed() const {
+    if (!state_) return true;
+    std::lock_guard lock(state_->mu);
+    return !state_->receiver_alive;
+  }
+
+ private:
+  friend std::pair<Sender<T>, Receiver<T>> channel<T>();
+  explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
+
+  void release() {
+    if (!state_) return;
+    bool last = false;
+    {
+      std::lock_guard lock(state_->mu);
+      last = --state_->senders == 0;
+    }
+    if (last) state_->cv.notify_all();
+    state_.reset();
+  }
+
+  std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+template <class T>
+class Receiver {
+ public:
+  Receiver(Receiver&& other) noexcept : state_(std::move(other.state_)) {}
+  Receiver& operator=(Receiver&& other) noexcept {
+    if (this != &other) {
+      close();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  Receiver(const Receiver&) = delete;
+  Receiver& operator=(const Receiver&) = delete;
+  ~Receiver() { close(); }
+
+  // Blocks until a value arrives; nullopt once every sender is gone and the queue is empty.
+  std::optional<T> recv() {
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    return pop_locked();
+  }
+
+  // Like recv(), but gives up at `deadline` with RecvError::empty.
+  template <class Clock, class Duration>
+  std::expected<T, RecvError> recv_until(std::chrono::time_point<Clock, Duration> deadline) {
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait_until(lock, deadline,
+                          [&] { return !state_->queue.empty() || state_->senders == 0; });
+    if (auto v = pop_locked()) return std::move(*v);
+    return std::unexpected(state_->senders == 0 ? RecvError::closed : RecvError::empty);
+  }
+
+  std::expected<T, RecvError> try_recv() {
+    std::lock_guard lock(state_->mu);
+    if (auto v = pop_locked()) return std::move(*v);
+    return std::unexpected(state_->senders == 0 ? RecvError::closed : RecvError::empty);
+  }
+
+  // True once every sender is gone (queued values may still be waiting).
+  bool senders_gone() const {
+    std::lock_guard lock(state_->mu);
+    return state_->senders == 0;
+  }
+
+  std::size_t size() const {
+    std::lock_guard lock(state_->mu);
+    return state_->queue.size();
+  }
+
+ private:
+  friend std::pair<Sender<T>, Receiver<T>> channel<T>();
+  explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
+
+  std::optional<T> pop_locked() {
+    if (state_->queue.empty()) return std::nullopt;
+    T value = std::move(state_->queue.front());
+    state_->queue.pop_front();
+    return value;
+  }
+
+  void close() {
+    if (!state_) return;
+    std::deque<T> dropped;
+    {
+      std::lock_guard lock(state_->mu);
+      state_->receiver_alive = false;
+      dropped.swap(state_->queue);
+    }
+    state_.reset();
+  }
+
+  std::shared_ptr<detail::ChannelState<T>> state_;
+};
+
+template <class T>
+std::pair<Sender<T>, Receiver<T>> channel() {
+  auto state = std::make_shared<detail::ChannelState<T>>();
+  return {Sender<T>(state), Receiver<T>(state)};
+}
+
+// A slot for exactly one value: one sender, one receiver.
+template <class T> class OneShotSender;
+template <class T> class OneShotReceiver;
+template <class T> std::pair<OneShotSender<T>, OneShotReceiver<T>> oneshot();
+
+namespace detail {
+
+template <class T>
+struct OneShotState {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::optional<T> value;
+  bool sender_alive = true;
+  bool receiver_alive = true;
+};
+
+}  // namespace detail
+
+template <class T>
+class OneShotSender {
+ public:
+  OneShotSender(OneShotSender&& other) noexcept : state_(std::move(other.state_)) {}
+  OneShotSender& operator=(OneShotSender&& other) noexcept {
+    if (this != &other) {
+      drop();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  OneShotSender(const OneShotSender&) = delete;
+  OneShotSender& operator=(const OneShotSender&) = delete;
+  ~OneShotSender() { drop(); }
+
+  // Delivers `value` and spends the sender; hands it back when the receiver is gone.
+  std::expected<void, T> send(T value) && {
+    if (!state_) return std::unexpected(std::move(value));
+    {
+      std::lock_guard lock(state_->mu);
+      if (!state_->receiver_alive) {
+        state_->sender_alive = false;
+        state_.reset();
+        return std::unexpected(std::move(value));
+      }
+      state_->value.emplace(std::move(value));
+      state_->sender_alive = false;
+    }
+    state_->cv.notify_all();
+    state_.reset();
+    return {};
+  }
+
+  bool is_closed() const {
+    if (!state_) return true;
+    std::lock_guard lock(state_->mu);
+    return !state_->receiver_alive;
+  }
+
+ private:
+  friend std::pair<OneShotSender<T>, OneShotReceiver<T>> oneshot<T>();
+  explicit OneShotSender(std::shared_ptr<detail::OneShotState<T>> s) : state_(std::move(s)) {}
+
+  void drop() {
+    if (!state_) return;
+    {
+      std::lock_guard lock(state_->mu);
+      state_->sender_alive = false;
+    }
+    state_->cv.notify_all();
+    state_.reset();
+  }
+
+  std::shared_ptr<detail::OneShotState<T>> state_;
+};
+
+template <class T>
+class OneShotReceiver {
+ public:
+  OneShotReceiver(OneShotReceiver&& other) noexcept : state_(std::move(other.state_)) {}
+  OneShotReceiver& operator=(OneShotReceiver&& other) noexcept {
+    if (this != &other) {
+      drop();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  OneShotReceiver(const OneShotReceiver&) = delete;
+  OneShotReceiver& operator=(const OneShotReceiver&) = delete;
+  ~OneShotReceiver() { drop(); }
+
+  // Blocks for the value; nullopt when the sender was dropped without sending.
+  std::optional<T> recv() {
+    if (!state_) return std::nullopt;
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait(lock, [&] { return state_->value.has_value() || !state_->sender_alive; });
+    return take_locked();
+  }
+
+  template <class Clock, class Duration>
+  std::expected<T, RecvError> recv_until(std::chrono::time_point<Clock, Duration> deadline) {
+    if (!state_) return std::unexpected(RecvError::closed);
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait_until(lock, deadline,
+                          [&] { return state_->value.has_value() || !state_->sender_alive; });
+    if (auto v = take_locked()) return std::move(*v);
+    return std::unexpected(state_->sender_alive ? RecvError::empty : RecvError::closed);
+  }
+
+  std::expected<T, RecvError> try_recv() {
+    if (!state_) return std::unexpected(RecvError::closed);
+    std::lock_guard lock(state_->mu);
+    if (auto v = take_locked()) return std::move(*v);
+    return std::unexpected(state_->sender_alive ? RecvError::empty : RecvError::closed);
+  }
+
+ private:
+  friend std::pair<OneShotSender<T>, OneShotReceiver<T>> oneshot<T>();
+  explicit OneShotReceiver(std::shared_ptr<detail::OneShotState<T>> s) : state_(std::move(s)) {}
+
+  std::optional<T> take_locked() {
+    std::optional<T> out = std::move(state_->value);
+    state_->value.reset();
+    return out;
+  }
+
+  void drop() {
+    if (!state_) return;
+    std::optional<T> dropped;
+    {
+      std::lock_guard lock(state_->mu);
+      state_->receiver_alive = false;
+      dropped.swap(state_->value);
+    }
+    state_.reset();
+  }
+
+  std::shared_ptr<detail::OneShotState<T>> state_;
+};
+
+template <class T>
+std::pair<OneShotSender<T>, OneShotReceiver<T>> oneshot() {
+  auto state = std::make_shared<detail::OneShotState<T>>();
+  return {OneShotSender<T>(state), OneShotReceiver<T>(state)};
+}
+
+}  // namespace base

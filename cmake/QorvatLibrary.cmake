@@ -1,0 +1,47 @@
+# Warnings for our own code (third-party sources do not get them).
+set(QORVAT_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+
+# Where the official test vectors live unless QORVAT_VECTORS says otherwise.
+set(QORVAT_DEFAULT_VECTORS "${PROJECT_SOURCE_DIR}/../shared/vectors")
+
+# qorvat_library(NAME [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
+# A static library from NAME's src/, headers in include/NAME/, and one test
+# binary from tests/ whose CTest names start with "NAME.".
+function(qorvat_library name)
+  cmake_parse_arguments(Q "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  add_library(${name} STATIC ${srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+                                     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(${name} PUBLIC ${Q_DEPS} PRIVATE ${Q_PRIVATE_DEPS})
+  target_compile_options(${name} PRIVATE ${QORVAT_WARNINGS})
+  qorvat_tests(${name} ${name} ${Q_TEST_DEPS})
+endfunction()
+
+# qorvat_tests(PREFIX TARGET [DEPS ...]): tests/*.cpp of the current folder.
+function(qorvat_tests prefix target)
+  if(NOT QORVAT_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  if(NOT tests)
+    return()
+  endif()
+  add_executable(${prefix}_tests ${tests})
+  target_include_directories(${prefix}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                                     ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(${prefix}_tests PRIVATE ${target} ${ARGN} qorvat_testing
+                        GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_options(${prefix}_tests PRIVATE ${QORVAT_WARNINGS})
+  gtest_discover_tests(${prefix}_tests TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 120)
+endfunction()
+
+# qorvat_bench(NAME SOURCES... LIBS ...): one Google Benchmark binary.
+function(qorvat_bench name)
+  cmake_parse_arguments(Q "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name}_bench ${Q_SOURCES})
+  target_link_libraries(${name}_bench PRIVATE ${Q_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_compile_options(${name}_bench PRIVATE ${QORVAT_WARNINGS})
+endfunction()
