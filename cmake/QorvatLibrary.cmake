@@ -11,11 +11,21 @@ function(qorvat_library name)
   cmake_parse_arguments(Q "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  if(NOT srcs)
+    # Headers only (or nothing yet).
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(${name} INTERFACE ${Q_DEPS} ${Q_PRIVATE_DEPS})
+    target_link_libraries(qorvat_libs INTERFACE ${name})
+    qorvat_tests(${name} ${name} ${Q_TEST_DEPS})
+    return()
+  endif()
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                      PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${name} PUBLIC ${Q_DEPS} PRIVATE ${Q_PRIVATE_DEPS})
   target_compile_options(${name} PRIVATE ${QORVAT_WARNINGS})
+  target_link_libraries(qorvat_libs INTERFACE ${name})
   qorvat_tests(${name} ${name} ${Q_TEST_DEPS})
 endfunction()
 
@@ -38,10 +48,10 @@ function(qorvat_tests prefix target)
                        DISCOVERY_TIMEOUT 120)
 endfunction()
 
-# qorvat_bench(NAME SOURCES... LIBS ...): one Google Benchmark binary.
-function(qorvat_bench name)
-  cmake_parse_arguments(Q "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name}_bench ${Q_SOURCES})
-  target_link_libraries(${name}_bench PRIVATE ${Q_LIBS} benchmark::benchmark benchmark::benchmark_main)
+# qorvat_bench(NAME SOURCE): one Google Benchmark binary linked with every library.
+function(qorvat_bench name source)
+  add_executable(${name}_bench ${source})
+  target_link_libraries(${name}_bench PRIVATE qorvat_libs benchmark::benchmark
+                        benchmark::benchmark_main)
   target_compile_options(${name}_bench PRIVATE ${QORVAT_WARNINGS})
 endfunction()
