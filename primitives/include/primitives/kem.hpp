@@ -1,0 +1,54 @@
+#pragma once
+// Key encapsulation mechanisms behind one description: each algorithm is a constexpr
+// `Kem` (name, sizes, raw entry points) and the functions below work for all of them.
+// Key generation and encapsulation draw their randomness through draw_random(), so a
+// ScopedRandomSource makes them deterministic.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.hpp"
+#include "base/secret.hpp"
+
+namespace primitives {
+
+struct Kem {
+  std::string_view name;
+  std::size_t public_key_size;
+  std::size_t secret_key_size;
+  std::size_t ciphertext_size;
+  std::size_t shared_secret_size;
+  // Raw entry points on buffers of exactly the sizes above; they return 0 on success.
+  // Decapsulation must reject implicitly (always write a secret); its result is ignored.
+  int (*raw_keypair)(std::uint8_t* public_key, std::uint8_t* secret_key);
+  int (*raw_encapsulate)(std::uint8_t* ciphertext, std::uint8_t* shared_secret,
+                         const std::uint8_t* public_key);
+  int (*raw_decapsulate)(std::uint8_t* shared_secret, const std::uint8_t* ciphertext,
+                         const std::uint8_t* secret_key);
+};
+
+struct KemKeyPair {
+  base::SecretBytes secret_key;
+  base::Bytes public_key;
+};
+
+struct KemEncapsulation {
+  base::Bytes ciphertext;
+  base::SecretBytes shared_secret;
+};
+
+// A fresh key pair. A generator that reports failure is a broken invariant.
+KemKeyPair kem_keypair(const Kem& kem);
+
+// Errors name the algorithm and the wrong size ("ML-KEM-1024: public key must be ...").
+std::expected<KemEncapsulation, std::string> kem_encapsulate(const Kem& kem,
+                                                             base::ByteView public_key);
+// Implicit rejection: a tampered ciphertext of the right size yields an unrelated secret.
+std::expected<base::SecretBytes, std::string> kem_decapsulate(const Kem& kem,
+                                                              base::ByteView ciphertext,
+                                                              base::ByteView secret_key);
+
+}  // namespace primitives

@@ -1,0 +1,61 @@
+#include "primitives/kem.hpp"
+
+#include "base/fatal.hpp"
+#include "base/format.hpp"
+
+namespace primitives {
+namespace {
+
+std::string wrong_size(std::string_view algorithm, std::string_view what, std::size_t want,
+                       std::size_t got) {
+  return base::format("{}: {} must be {} bytes, got {}", algorithm, what, want, got);
+}
+
+}  // namespace
+
+KemKeyPair kem_keypair(const Kem& kem) {
+  KemKeyPair pair;
+  pair.secret_key.resize(kem.secret_key_size);
+  pair.public_key.resize(kem.public_key_size);
+  if (kem.raw_keypair(pair.public_key.data(), pair.secret_key.data()) != 0) {
+    base::fatal(base::format("{}: key generation failed", kem.name));
+  }
+  return pair;
+}
+
+std::expected<KemEncapsulation, std::string> kem_encapsulate(const Kem& kem,
+                                                             base::ByteView public_key) {
+  if (public_key.size() != kem.public_key_size) {
+    return std::unexpected(wrong_size(kem.name, "public key", kem.public_key_size,
+                                      public_key.size()));
+  }
+  KemEncapsulation out;
+  out.ciphertext.resize(kem.ciphertext_size);
+  out.shared_secret.resize(kem.shared_secret_size);
+  if (kem.raw_encapsulate(out.ciphertext.data(), out.shared_secret.data(), public_key.data()) !=
+      0) {
+    return std::unexpected(base::format("{}: encapsulation failed", kem.name));
+  }
+  return out;
+}
+
+std::expected<base::SecretBytes, std::string> kem_decapsulate(const Kem& kem,
+                                                              base::ByteView ciphertext,
+                                                              base::ByteView secret_key) {
+  if (ciphertext.size() != kem.ciphertext_size) {
+    return std::unexpected(wrong_size(kem.name, "ciphertext", kem.ciphertext_size,
+                                      ciphertext.size()));
+  }
+  if (secret_key.size() != kem.secret_key_size) {
+    return std::unexpected(wrong_size(kem.name, "secret key", kem.secret_key_size,
+                                      secret_key.size()));
+  }
+  base::SecretBytes shared(kem.shared_secret_size);
+  // Every KEM here rejects implicitly: a ciphertext that fails its check still yields a
+  // (pseudo-random) secret. Some (HQC) also return non-zero then; that must not turn into a
+  // distinguishable error, so the return value is not consulted.
+  (void)kem.raw_decapsulate(shared.data(), ciphertext.data(), secret_key.data());
+  return shared;
+}
+
+}  // namespace primitives
