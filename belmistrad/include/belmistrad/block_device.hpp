@@ -1,0 +1,54 @@
+#pragma once
+// One block file seen as numbered 4096-byte blocks: bounds-checked reads,
+// verified writes (write, sync, read back, compare, rewrite once), batches with
+// a single sync, and growth.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "belmistrad/block_file.hpp"
+#include "belmistrad/error.hpp"
+
+namespace belmistrad {
+
+struct BatchEntry {
+  std::uint64_t block = 0;
+  const Block* data = nullptr;
+};
+
+class BlockDevice {
+ public:
+  // Takes over `file`; its length in blocks is the file's length / 4096.
+  static VaultResult<std::unique_ptr<BlockDevice>> open(std::unique_ptr<BlockFile> file);
+
+  std::uint64_t length_blocks() const { return length_; }
+
+  VaultResult<Block> read_block(std::uint64_t n);
+  VaultResult<void> read_block_into(std::uint64_t n, Block& out);
+  // Writes, syncs and reads back into `scratch`; a differing read-back is written
+  // once more, and a second difference is WriteVerification.
+  VaultResult<void> write_verified(std::uint64_t n, const Block& data, Block& scratch);
+  // Writes every entry, syncs once, then verifies each as write_verified does.
+  VaultResult<void> write_batch(std::span<const BatchEntry> entries);
+  // Grows the file to `blocks` blocks and syncs; never shrinks it.
+  VaultResult<void> extend(std::uint64_t blocks);
+  VaultResult<void> sync();
+
+ private:
+  BlockDevice(std::unique_ptr<BlockFile> file, std::uint64_t length)
+      : file_(std::move(file)), length_(length) {}
+  VaultResult<void> write_block(std::uint64_t n, const Block& data);
+  // Write, sync, read back, compare; rewrite once on a difference.
+  VaultResult<void> write_checked(std::uint64_t n, const Block& data, Block& scratch);
+  VaultResult<void> rewrite_checked(std::uint64_t n, const Block& data);
+
+  std::unique_ptr<BlockFile> file_;
+  std::uint64_t length_;
+};
+
+// Moves exactly one block at byte offset n * 4096, in as many calls as needed.
+VaultResult<void> read_exact_at(BlockFile& file, std::uint64_t offset, std::span<std::uint8_t> out);
+VaultResult<void> write_all_at(BlockFile& file, std::uint64_t offset, base::ByteView data);
+
+}  // namespace belmistrad

@@ -1,0 +1,69 @@
+#pragma once
+// A block file held in memory, with a plan of faults to inject: failing writes,
+// short and failing reads, read-backs that differ from what was written, and a
+// cut after the N-th write that stands for a power loss.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+#include "belmistrad/block_file.hpp"
+
+namespace belmistrad {
+
+// The contents, fault plan and counters of one in-memory file. Shared between the
+// file and the test, so the test can look at (or reopen) the bytes after the
+// device that wrote them was dropped.
+struct MemoryDisk {
+  base::Bytes data;  // what reads see; its size is the file's length
+
+  // While tracked, `durable` follows `data` at every successful sync, so a test
+  // can reopen exactly what a power loss would have kept.
+  bool track_durable = false;
+  base::Bytes durable;
+  void start_tracking_durable() {
+    track_durable = true;
+    durable = data;
+  }
+
+  // Faults.
+  std::optional<std::uint64_t> fail_writes_from;  // write calls numbered >= this fail (from 0)
+  std::set<std::uint64_t> fail_write_blocks;      // writes touching these blocks fail
+  std::optional<std::uint64_t> cut_after_writes;  // the device dies after this many writes...
+  std::size_t torn_bytes = 0;                     // ...the next write landing only this many bytes
+  std::size_t read_chunk = 0;                     // nonzero: reads return at most this many bytes
+  bool fail_reads = false;
+  bool fail_sync = false;
+  bool fail_set_length = false;
+  std::map<std::uint64_t, std::uint32_t> garble_reads;  // block -> reads still returned altered
+
+  // Counters.
+  std::uint64_t writes = 0;  // write calls, failed ones included
+  std::uint64_t syncs = 0;   // successful syncs
+  std::uint64_t reads = 0;
+  bool cut = false;  // the cut happened: every later write, sync and resize fails
+
+  static std::shared_ptr<MemoryDisk> with_blocks(std::uint64_t blocks);
+};
+
+class MemoryBlockFile final : public BlockFile {
+ public:
+  explicit MemoryBlockFile(std::shared_ptr<MemoryDisk> disk) : disk_(std::move(disk)) {}
+
+  std::expected<std::size_t, FileError> read_at(std::uint64_t offset,
+                                                std::span<std::uint8_t> out) override;
+  std::expected<std::size_t, FileError> write_at(std::uint64_t offset,
+                                                 base::ByteView data) override;
+  std::expected<void, FileError> sync() override;
+  std::expected<void, FileError> set_length(std::uint64_t bytes) override;
+  std::expected<std::uint64_t, FileError> length() override;
+
+  MemoryDisk& disk() { return *disk_; }
+
+ private:
+  std::shared_ptr<MemoryDisk> disk_;
+};
+
+}  // namespace belmistrad

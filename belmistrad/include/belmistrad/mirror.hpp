@@ -1,0 +1,45 @@
+#pragma once
+// The vault's pair of block devices. Errors of the primary reach the caller;
+// a failing secondary is dropped for the rest of the session instead, and the
+// sink hears MirrorDegraded once.
+
+#include <cstdint>
+#include <memory>
+
+#include "belmistrad/block_device.hpp"
+#include "belmistrad/events.hpp"
+
+namespace belmistrad {
+
+class Mirror {
+ public:
+  Mirror(std::unique_ptr<BlockDevice> primary, std::unique_ptr<BlockDevice> secondary);
+
+  BlockDevice* primary() { return primary_.get(); }
+  BlockDevice* secondary() { return secondary_.get(); }
+  // The device every read goes to: the primary, else the secondary, else none.
+  BlockDevice* read_device();
+  bool degraded() const { return degraded_; }
+
+  void set_sink(std::unique_ptr<StorageEventSink> sink);
+  StorageEventSink& sink() { return *sink_; }
+  void emit(const StorageEvent& event) { sink_->on_event(event); }
+
+  VaultResult<Block> read_block(std::uint64_t n);
+  // A verified write to the primary, then to the secondary.
+  VaultResult<void> write_block(std::uint64_t n, const Block& data);
+  // Grows both devices to at least `blocks` blocks.
+  VaultResult<void> extend(std::uint64_t blocks);
+
+  // Closes the secondary, sets the degraded flag and reports MirrorDegraded.
+  void degrade();
+
+ private:
+  std::unique_ptr<BlockDevice> primary_;
+  std::unique_ptr<BlockDevice> secondary_;
+  std::unique_ptr<Block> scratch_;
+  bool degraded_ = false;
+  std::unique_ptr<StorageEventSink> sink_;
+};
+
+}  // namespace belmistrad

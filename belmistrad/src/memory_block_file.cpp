@@ -1,0 +1,87 @@
+#include "belmistrad/memory_block_file.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "belmistrad/error.hpp"
+
+namespace belmistrad {
+
+std::shared_ptr<MemoryDisk> MemoryDisk::with_blocks(std::uint64_t blocks) {
+  auto disk = std::make_shared<MemoryDisk>();
+  disk->data.assign(blocks * kBlockSize, 0);
+  return disk;
+}
+
+std::expected<std::size_t, FileError> MemoryBlockFile::read_at(std::uint64_t offset,
+                                                               std::span<std::uint8_t> out) {
+  MemoryDisk& d = *disk_;
+  ++d.reads;
+  if (d.fail_reads) return std::unexpected(FileError("injected read failure"));
+  if (offset >= d.data.size()) return 0;
+  std::size_t n = std::min<std::uint64_t>(out.size(), d.data.size() - offset);
+  if (d.read_chunk != 0) n = std::min(n, d.read_chunk);
+  std::memcpy(out.data(), d.data.data() + offset, n);
+  // An altered read-back flips the first byte it returns of a planned block.
+  for (auto it = d.garble_reads.begin(); it != d.garble_reads.end(); ++it) {
+    std::uint64_t start = it->first * kBlockSize;
+    if (it->second == 0 || start < offset || start >= offset + n) continue;
+    out[start - offset] ^= 0xA5;
+    if (--it->second == 0) d.garble_reads.erase(it);
+    break;
+  }
+  return n;
+}
+
+std::expected<std::size_t, FileError> MemoryBlockFile::write_at(std::uint64_t offset,
+                                                                base::ByteView data) {
+  MemoryDisk& d = *disk_;
+  std::uint64_t number = d.writes++;
+  if (d.cut) return std::unexpected(FileError("device cut"));
+  std::size_t land = data.size();
+  bool cutting = d.cut_after_writes && number >= *d.cut_after_writes;
+  if (cutting) {
+    d.cut = true;
+    land = std::min(land, d.torn_bytes);
+  } else {
+    if (d.fail_writes_from && number >= *d.fail_writes_from) {
+      return std::unexpected(FileError("injected write failure"));
+    }
+    std::uint64_t first = offset / kBlockSize;
+    std::uint64_t last = (offset + std::max<std::size_t>(data.size(), 1) - 1) / kBlockSize;
+    for (std::uint64_t b = first; b <= last; ++b) {
+      if (d.fail_write_blocks.contains(b)) {
+        return std::unexpected(FileError("injected write failure"));
+      }
+    }
+  }
+  if (land > 0) {
+    if (d.data.size() < offset + land) d.data.resize(offset + land, 0);
+    std::memcpy(d.data.data() + offset, data.data(), land);
+  }
+  if (cutting) return std::unexpected(FileError("device cut"));
+  return land;
+}
+
+std::expected<void, FileError> MemoryBlockFile::sync() {
+  MemoryDisk& d = *disk_;
+  if (d.cut) return std::unexpected(FileError("device cut"));
+  if (d.fail_sync) return std::unexpected(FileError("injected sync failure"));
+  ++d.syncs;
+  if (d.track_durable) d.durable = d.data;
+  return {};
+}
+
+std::expected<void, FileError> MemoryBlockFile::set_length(std::uint64_t bytes) {
+  MemoryDisk& d = *disk_;
+  if (d.cut) return std::unexpected(FileError("device cut"));
+  if (d.fail_set_length) return std::unexpected(FileError("injected resize failure"));
+  d.data.resize(bytes, 0);
+  return {};
+}
+
+std::expected<std::uint64_t, FileError> MemoryBlockFile::length() {
+  return static_cast<std::uint64_t>(disk_->data.size());
+}
+
+}  // namespace belmistrad

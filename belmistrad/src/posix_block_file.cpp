@@ -1,0 +1,70 @@
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "base/format.hpp"
+#include "belmistrad/block_file.hpp"
+
+namespace belmistrad {
+namespace {
+
+FileError os_error(int code) { return base::format("{} (os error {})", std::strerror(code), code); }
+
+}  // namespace
+
+std::expected<std::unique_ptr<PosixBlockFile>, FileError> PosixBlockFile::open(
+    const std::filesystem::path& path, Create create) {
+  int flags = O_RDWR | O_CLOEXEC;
+  if (create == Create::if_missing) flags |= O_CREAT;
+  int fd;
+  do {
+    fd = ::open(path.c_str(), flags, S_IRUSR | S_IWUSR);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::unexpected(os_error(errno));
+  return std::unique_ptr<PosixBlockFile>(new PosixBlockFile(fd));
+}
+
+PosixBlockFile::~PosixBlockFile() { ::close(fd_); }
+
+std::expected<std::size_t, FileError> PosixBlockFile::read_at(std::uint64_t offset,
+                                                              std::span<std::uint8_t> out) {
+  for (;;) {
+    ssize_t n = ::pread(fd_, out.data(), out.size(), static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return std::unexpected(os_error(errno));
+  }
+}
+
+std::expected<std::size_t, FileError> PosixBlockFile::write_at(std::uint64_t offset,
+                                                               base::ByteView data) {
+  for (;;) {
+    ssize_t n = ::pwrite(fd_, data.data(), data.size(), static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return std::unexpected(os_error(errno));
+  }
+}
+
+std::expected<void, FileError> PosixBlockFile::sync() {
+  for (;;) {
+    if (::fdatasync(fd_) == 0) return {};
+    if (errno != EINTR) return std::unexpected(os_error(errno));
+  }
+}
+
+std::expected<void, FileError> PosixBlockFile::set_length(std::uint64_t bytes) {
+  for (;;) {
+    if (::ftruncate(fd_, static_cast<off_t>(bytes)) == 0) return {};
+    if (errno != EINTR) return std::unexpected(os_error(errno));
+  }
+}
+
+std::expected<std::uint64_t, FileError> PosixBlockFile::length() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return std::unexpected(os_error(errno));
+  return static_cast<std::uint64_t>(st.st_size);
+}
+
+}  // namespace belmistrad

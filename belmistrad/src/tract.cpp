@@ -1,0 +1,81 @@
+#include "belmistrad/tract.hpp"
+
+#include <system_error>
+#include <thread>
+
+#include "base/thread.hpp"
+
+namespace belmistrad {
+namespace {
+
+constexpr std::size_t kParallelFrom = 4;
+
+// Writes the secondary copy beside the calling thread; falls back to writing it
+// afterwards when no thread can be started.
+VaultResult<void> write_both_parallel(BlockDevice& primary, BlockDevice& secondary,
+                                      std::span<const BatchEntry> entries,
+                                      VaultResult<void>& secondary_result) {
+  std::thread worker;
+  try {
+    worker = base::spawn_named("yelb-mirror",
+                               [&] { secondary_result = secondary.write_batch(entries); });
+  } catch (const std::system_error&) {
+    auto r = primary.write_batch(entries);
+    if (r) secondary_result = secondary.write_batch(entries);
+    return r;
+  }
+  auto r = primary.write_batch(entries);
+  worker.join();
+  return r;
+}
+
+}  // namespace
+
+VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirror& mirror,
+                                                        const LiveMap& live,
+                                                        const FurrowSet& furrows,
+                                                        std::span<const Block> blocks) {
+  const std::uint64_t count = blocks.size();
+  const std::uint64_t in_use = tract.plow - tract.reap;
+  if (tract.plow < tract.reap || in_use > tract.length || count > tract.length - in_use) {
+    return std::unexpected(VaultError::tract_full());
+  }
+  if (tract.fence && (tract.plow + count < tract.plow || tract.plow + count > *tract.fence)) {
+    return std::unexpected(VaultError::rollback_fence(tract.plow));
+  }
+  std::vector<std::uint64_t> positions;
+  positions.reserve(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    std::uint64_t p = (tract.plow + i) % tract.length;
+    if (live.contains(p) || furrows.contains(p)) {
+      mirror.emit(StorageEvent::live_lap_averted(p));
+      return std::unexpected(VaultError::tract_full());
+    }
+    positions.push_back(p);
+  }
+  if (count == 0) return positions;
+
+  std::vector<BatchEntry> entries;
+  entries.reserve(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    entries.push_back({tract.start + positions[i], &blocks[i]});
+  }
+  BlockDevice* primary = mirror.primary();
+  BlockDevice* secondary = mirror.secondary();
+  if (!primary) {
+    if (!secondary) return std::unexpected(VaultError::corrupt(kNoDevices));
+    if (auto r = secondary->write_batch(entries); !r) return std::unexpected(r.error());
+  } else if (!secondary || count < kParallelFrom) {
+    if (auto r = primary->write_batch(entries); !r) return std::unexpected(r.error());
+    if (secondary && !secondary->write_batch(entries)) mirror.degrade();
+  } else {
+    VaultResult<void> secondary_result;
+    auto r = write_both_parallel(*primary, *secondary, entries, secondary_result);
+    if (!r) return std::unexpected(r.error());
+    if (!secondary_result) mirror.degrade();
+  }
+  tract.plow += count;
+  return positions;
+}
+
+}  // namespace belmistrad

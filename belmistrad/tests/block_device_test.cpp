@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "base/testing/sandbox.hpp"
+#include "belmistrad/block_device.hpp"
+#include "fixtures.hpp"
+
+namespace belmistrad {
+namespace {
+
+using testing::memory_device;
+using testing::pattern_block;
+
+TEST(BlockDevice, ShortReadsAreJoinedAndAMissingTailIsAnIoError) {
+  auto disk = MemoryDisk::with_blocks(4);
+  auto device = memory_device(disk);
+  Block b = pattern_block(3);
+  std::copy(b.begin(), b.end(), disk->data.begin() + 2 * kBlockSize);
+  disk->read_chunk = 100;
+  auto got = device->read_block(2);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, b);
+  EXPECT_GT(disk->reads, 40u);
+
+  disk->data.resize(2 * kBlockSize + 10);  // the file lost its tail behind the device's back
+  auto cut = device->read_block(2);
+  ASSERT_FALSE(cut);
+  EXPECT_EQ(cut.error().message(), "I/O: failed to fill whole buffer");
+}
+
+TEST(BlockDevice, BoundsAreCheckedAtTheDeviceLength) {
+  auto disk = MemoryDisk::with_blocks(4);
+  auto device = memory_device(disk);
+  Block scratch;
+  auto r = device->read_block(4);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), VaultError::out_of_bounds(4));
+  EXPECT_EQ(r.error().message(), "block 4 out of device bounds");
+  EXPECT_EQ(device->write_verified(4, pattern_block(1), scratch).error(),
+            VaultError::out_of_bounds(4));
+  EXPECT_EQ(disk->writes, 0u);
+}
+
+TEST(BlockDevice, VerifiedWriteRewritesOnceThenGivesUp) {
+  struct Case {
+    std::uint32_t garbled_reads;
+    bool ok;
+    std::uint64_t writes;
+  };
+  for (Case c : {Case{0, true, 1}, Case{1, true, 2}, Case{2, false, 2}}) {
+    auto disk = MemoryDisk::with_blocks(8);
+    auto device = memory_device(disk);
+    if (c.garbled_reads) disk->garble_reads[5] = c.garbled_reads;
+    Block scratch;
+    auto r = device->write_verified(5, pattern_block(9), scratch);
+    EXPECT_EQ(r.has_value(), c.ok) << c.garbled_reads;
+    if (!c.ok) {
+      EXPECT_EQ(r.error(), VaultError::write_verification(5));
+      EXPECT_EQ(r.error().message(), "write verification failed at block 5");
+    }
+    EXPECT_EQ(disk->writes, c.writes);
+    EXPECT_EQ(disk->syncs, c.writes);
+  }
+}
+
+TEST(BlockDevice, BatchSyncsOnceAndStopsAtTheFirstBadEntry) {
+  auto disk = MemoryDisk::with_blocks(8);
+  auto device = memory_device(disk);
+  Block a = pattern_block(1), b = pattern_block(2), c = pattern_block(3);
+  std::vector<BatchEntry> ok{{1, &a}, {2, &b}, {3, &c}};
+  disk->garble_reads[2] = 1;
+  ASSERT_TRUE(device->write_batch(ok));
+  EXPECT_EQ(disk->syncs, 2u);  // the batch's sync and the rewrite's
+  EXPECT_EQ(disk->writes, 4u);
+
+  std::vector<BatchEntry> bad{{6, &a}, {8, &b}, {7, &c}};
+  auto r = device->write_batch(bad);
+  EXPECT_EQ(r.error(), VaultError::out_of_bounds(8));
+  testing::MemoryPair view(1);
+  EXPECT_EQ(view.block_on(disk, 6), a);  // entries before the bad one stay written
+  EXPECT_EQ(view.block_on(disk, 7), Block{});
+
+  EXPECT_TRUE(device->write_batch({}));  // an empty batch still syncs
+  EXPECT_EQ(disk->syncs, 3u);
+
+  disk->fail_write_blocks = {2};
+  EXPECT_EQ(device->write_batch(ok).error().message(), "I/O: injected write failure");
+}
+
+TEST(BlockDevice, ExtendOnlyGrows) {
+  auto disk = MemoryDisk::with_blocks(8);
+  auto device = memory_device(disk);
+  ASSERT_TRUE(device->extend(4));
+  EXPECT_EQ(device->length_blocks(), 8u);
+  EXPECT_EQ(disk->data.size(), 8 * kBlockSize);
+  EXPECT_EQ(disk->syncs, 0u);
+  ASSERT_TRUE(device->extend(12));
+  EXPECT_EQ(device->length_blocks(), 12u);
+  EXPECT_EQ(disk->data.size(), 12 * kBlockSize);
+  EXPECT_EQ(disk->syncs, 1u);
+  disk->fail_set_length = true;
+  EXPECT_EQ(device->extend(20).error().kind, VaultErrorKind::Io);
+  EXPECT_EQ(device->length_blocks(), 12u);
+}
+
+TEST(MemoryDisk, CutAfterTheNthWriteTearsTheNextAndKeepsOnlySyncedData) {
+  auto disk = MemoryDisk::with_blocks(4);
+  disk->start_tracking_durable();
+  disk->cut_after_writes = 2;
+  disk->torn_bytes = 100;
+  auto device = memory_device(disk);
+  Block scratch;
+  ASSERT_TRUE(device->write_verified(0, pattern_block(1), scratch));
+  Block b = pattern_block(2);
+  MemoryBlockFile file(disk);
+  ASSERT_TRUE(file.write_at(kBlockSize, b));  // second write, not synced
+  auto torn = device->write_verified(2, pattern_block(3), scratch);
+  ASSERT_FALSE(torn);
+  EXPECT_TRUE(disk->cut);
+  EXPECT_FALSE(device->write_verified(3, pattern_block(4), scratch));
+  EXPECT_FALSE(file.sync());
+
+  testing::MemoryPair view(1);
+  EXPECT_EQ(view.block_on(disk, 0), pattern_block(1));
+  Block third = view.block_on(disk, 2);
+  EXPECT_TRUE(std::equal(third.begin(), third.begin() + 100, pattern_block(3).begin()));
+  EXPECT_TRUE(std::all_of(third.begin() + 100, third.end(), [](auto x) { return x == 0; }));
+  // Only the first block reached stable storage before the cut.
+  ASSERT_EQ(disk->durable.size(), 4 * kBlockSize);
+  EXPECT_TRUE(std::equal(disk->durable.begin(), disk->durable.begin() + kBlockSize,
+                         pattern_block(1).begin()));
+  EXPECT_TRUE(std::all_of(disk->durable.begin() + kBlockSize, disk->durable.end(),
+                          [](auto x) { return x == 0; }));
+}
+
+class PosixBlockFileTest : public base::testing::SandboxTest {};
+
+TEST_F(PosixBlockFileTest, CreatesPrivateFilesAndMovesWholeBlocks) {
+  auto path = root() / "tmp" / "vault.qxd";
+  auto missing = PosixBlockFile::open(path, PosixBlockFile::Create::no);
+  ASSERT_FALSE(missing);
+  EXPECT_NE(missing.error().find("os error"), std::string::npos);
+
+  auto file = PosixBlockFile::open(path, PosixBlockFile::Create::if_missing);
+  ASSERT_TRUE(file) << file.error();
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  auto device = BlockDevice::open(std::move(*file));
+  ASSERT_TRUE(device);
+  EXPECT_EQ((*device)->length_blocks(), 0u);
+  ASSERT_TRUE((*device)->extend(6));
+  Block scratch;
+  ASSERT_TRUE((*device)->write_verified(5, pattern_block(7), scratch));
+  Block a = pattern_block(1);
+  std::vector<BatchEntry> batch{{0, &a}};
+  ASSERT_TRUE((*device)->write_batch(batch));
+  device->reset();
+
+  auto again = BlockDevice::open(*PosixBlockFile::open(path, PosixBlockFile::Create::no));
+  ASSERT_TRUE(again);
+  EXPECT_EQ((*again)->length_blocks(), 6u);
+  EXPECT_EQ(*(*again)->read_block(5), pattern_block(7));
+  EXPECT_EQ(*(*again)->read_block(0), pattern_block(1));
+  EXPECT_EQ(*(*again)->read_block(3), Block{});
+}
+
+}  // namespace
+}  // namespace belmistrad

@@ -1,0 +1,161 @@
+#include <gtest/gtest.h>
+
+#include "belmistrad/tract.hpp"
+#include "fixtures.hpp"
+
+namespace belmistrad {
+namespace {
+
+using testing::MemoryPair;
+using testing::pattern_block;
+
+TEST(Mirror, WritesBothAndDegradesOnceWhenTheSecondaryFails) {
+  MemoryPair pair(8);
+  ASSERT_TRUE(pair.mirror.write_block(3, pattern_block(1)));
+  EXPECT_EQ(pair.block_on(pair.secondary, 3), pattern_block(1));
+
+  pair.secondary->fail_writes_from = 0;
+  ASSERT_TRUE(pair.mirror.write_block(4, pattern_block(2)));
+  ASSERT_TRUE(pair.mirror.write_block(5, pattern_block(3)));
+  EXPECT_TRUE(pair.mirror.degraded());
+  EXPECT_EQ(pair.mirror.secondary(), nullptr);
+  ASSERT_EQ(pair.sink->events.size(), 1u);
+  EXPECT_EQ(pair.sink->events[0], StorageEvent::mirror_degraded());
+  EXPECT_EQ(pair.block_on(pair.primary, 5), pattern_block(3));
+}
+
+TEST(Mirror, PrimaryErrorsReachTheCallerAndSparseMirrorsUseWhatIsThere) {
+  MemoryPair pair(8);
+  pair.primary->fail_writes_from = 0;
+  auto r = pair.mirror.write_block(2, pattern_block(1));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, VaultErrorKind::Io);
+  EXPECT_EQ(pair.secondary->writes, 0u);
+  EXPECT_FALSE(pair.mirror.degraded());
+
+  MemoryPair lone(8, false, true);
+  ASSERT_TRUE(lone.mirror.write_block(2, pattern_block(4)));
+  EXPECT_EQ(*lone.mirror.read_block(2), pattern_block(4));
+  ASSERT_TRUE(lone.mirror.extend(10));
+  EXPECT_EQ(lone.secondary->data.size(), 10 * kBlockSize);
+
+  MemoryPair none(8, false, false);
+  for (auto e : {none.mirror.write_block(1, pattern_block(1)).error(),
+                 none.mirror.read_block(1).error(), none.mirror.extend(9).error()}) {
+    EXPECT_EQ(e, VaultError::corrupt("mirror has no devices"));
+    EXPECT_EQ(e.message(), "corrupt: mirror has no devices");
+  }
+}
+
+TEST(Mirror, ReadErrorsAreNotRetriedOnTheSecondary) {
+  MemoryPair pair(8);
+  ASSERT_TRUE(pair.mirror.write_block(1, pattern_block(1)));
+  pair.primary->fail_reads = true;
+  EXPECT_EQ(pair.mirror.read_block(1).error().kind, VaultErrorKind::Io);
+}
+
+TEST(Mirror, AFailedSecondaryExtendDegrades) {
+  MemoryPair pair(8);
+  pair.secondary->fail_set_length = true;
+  ASSERT_TRUE(pair.mirror.extend(16));
+  EXPECT_EQ(pair.primary->data.size(), 16 * kBlockSize);
+  EXPECT_TRUE(pair.mirror.degraded());
+  EXPECT_EQ(pair.sink->events.size(), 1u);
+}
+
+struct TractFixture {
+  explicit TractFixture(std::uint64_t length, std::uint64_t start = 4)
+      : pair(start + length) {
+    tract.start = start;
+    tract.length = length;
+  }
+  std::vector<Block> blocks(std::size_t n, std::uint32_t seed = 1) const {
+    std::vector<Block> out;
+    for (std::size_t i = 0; i < n; ++i) out.push_back(pattern_block(seed + i));
+    return out;
+  }
+  VaultResult<std::vector<std::uint64_t>> append(const std::vector<Block>& b) {
+    return append_to_tract(tract, pair.mirror, live, furrows, b);
+  }
+  MemoryPair pair;
+  TractState tract;
+  LiveMap live;
+  FurrowSet furrows;
+};
+
+TEST(AppendToTract, DeadSpaceAndFenceLimits) {
+  TractFixture f(10);
+  f.tract.plow = 25;
+  f.tract.reap = 22;  // 3 blocks may be live, 7 are dead
+  EXPECT_EQ(f.append(f.blocks(8)).error(), VaultError::tract_full());
+  EXPECT_EQ(f.append(f.blocks(8)).error().message(),
+            "tract full \u2014 no dead space in a full lap");
+  f.tract.fence = 25 + 7 - 1;
+  auto fenced = f.append(f.blocks(7));
+  EXPECT_EQ(fenced.error(), VaultError::rollback_fence(25));
+  EXPECT_EQ(fenced.error().message(), "rollback fence reached at plow 25");
+  EXPECT_EQ(f.pair.primary->writes, 0u);
+  f.tract.fence = 25 + 7;
+  auto ok = f.append(f.blocks(7));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(*ok, (std::vector<std::uint64_t>{5, 6, 7, 8, 9, 0, 1}));
+  EXPECT_EQ(f.tract.plow, 32u);
+  EXPECT_EQ(f.pair.block_on(f.pair.primary, 4 + 0), pattern_block(6));
+  EXPECT_EQ(f.pair.block_on(f.pair.secondary, 4 + 9), pattern_block(5));
+
+  auto empty = f.append({});
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+}
+
+TEST(AppendToTract, ALivePositionStopsTheAppendBeforeAnyWrite) {
+  for (bool as_furrow : {false, true}) {
+    TractFixture f(16);
+    f.tract.plow = 40;  // targets 8, 9, 10, ...
+    f.tract.reap = 40;
+    if (as_furrow) {
+      f.furrows.insert(10);
+    } else {
+      f.live[10] = Seal{};
+    }
+    auto r = f.append(f.blocks(5));
+    EXPECT_EQ(r.error(), VaultError::tract_full());
+    ASSERT_EQ(f.pair.sink->events.size(), 1u);
+    EXPECT_EQ(f.pair.sink->events[0], StorageEvent::live_lap_averted(10));
+    EXPECT_EQ(f.pair.primary->writes + f.pair.secondary->writes, 0u);
+    EXPECT_EQ(f.tract.plow, 40u);
+  }
+}
+
+TEST(AppendToTract, SecondaryFailuresDegradeAtAnySizeButPrimaryFailuresAreReturned) {
+  for (std::size_t count : {2u, 4u, 9u}) {
+    TractFixture f(16);
+    f.pair.secondary->fail_write_blocks = {4 + 1};
+    auto r = f.append(f.blocks(count));
+    ASSERT_TRUE(r) << count;
+    EXPECT_EQ(f.tract.plow, count);
+    EXPECT_TRUE(f.pair.mirror.degraded());
+    ASSERT_EQ(f.pair.sink->events.size(), 1u);
+    EXPECT_EQ(f.pair.sink->events[0], StorageEvent::mirror_degraded());
+    EXPECT_EQ(f.pair.block_on(f.pair.primary, 4 + count - 1), pattern_block(count));
+  }
+  for (std::size_t count : {2u, 6u}) {
+    TractFixture f(16);
+    f.pair.primary->fail_write_blocks = {4 + 1};
+    auto r = f.append(f.blocks(count));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, VaultErrorKind::Io);
+    EXPECT_EQ(f.tract.plow, 0u);
+    EXPECT_FALSE(f.pair.mirror.degraded());
+  }
+}
+
+TEST(AppendToTract, MirrorWithoutDevicesRefuses) {
+  TractFixture f(16);
+  MemoryPair none(20, false, false);
+  EXPECT_EQ(append_to_tract(f.tract, none.mirror, f.live, f.furrows, f.blocks(2)).error(),
+            VaultError::corrupt("mirror has no devices"));
+}
+
+}  // namespace
+}  // namespace belmistrad
