@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/format.hpp"
+#include "primitives/random.hpp"
 #include "slh_dsa_parts.hpp"
 
 namespace primitives {
@@ -143,4 +144,42 @@ bool slh_dsa_verify(base::ByteView public_key, base::ByteView message, base::Byt
   return verify_parts(public_key, parts, signature);
 }
 
+namespace detail {
+
+int slh_dsa_128s_keypair(std::uint8_t* public_key, std::uint8_t* secret_key) {
+  base::Secret<3 * kSlhDsaSeedSize> seeds;
+  draw_random(seeds.span());
+  const SlhDsaKeyPair pair = slh_dsa_keygen(SlhDsaSeed(seeds.data(), kN),
+                                            SlhDsaSeed(seeds.data() + kN, kN),
+                                            SlhDsaSeed(seeds.data() + 2 * kN, kN));
+  std::memcpy(secret_key, pair.secret_key.data(), kSlhDsaSecretKeySize);
+  std::memcpy(public_key, pair.public_key.data(), kSlhDsaPublicKeySize);
+  return 0;
+}
+
+int slh_dsa_128s_sign(std::uint8_t* signature, std::size_t* signature_size,
+                      const std::uint8_t* message, std::size_t message_size,
+                      const std::uint8_t* secret_key) {
+  const SlhDsaSecretKey sk(std::span<const std::uint8_t, kSlhDsaSecretKeySize>(
+      secret_key, kSlhDsaSecretKeySize));
+  std::array<std::uint8_t, kSlhDsaSeedSize> opt_rand;
+  draw_random(opt_rand);
+  auto sig = slh_dsa_sign(sk, base::ByteView(message, message_size), {}, opt_rand);
+  if (!sig) return -1;
+  std::memcpy(signature, sig->data(), sig->size());
+  *signature_size = sig->size();
+  return 0;
+}
+
+int slh_dsa_128s_verify(const std::uint8_t* signature, std::size_t signature_size,
+                        const std::uint8_t* message, std::size_t message_size,
+                        const std::uint8_t* public_key) {
+  return slh_dsa_verify(base::ByteView(public_key, kSlhDsaPublicKeySize),
+                        base::ByteView(message, message_size), {},
+                        base::ByteView(signature, signature_size))
+             ? 0
+             : -1;
+}
+
+}  // namespace detail
 }  // namespace primitives

@@ -6,6 +6,8 @@
 
 #include "base/encoding.hpp"
 #include "base/testing/vectors.hpp"
+#include "primitives/chacha12.hpp"
+#include "primitives/random.hpp"
 
 namespace primitives {
 namespace {
@@ -237,6 +239,32 @@ TEST(SlhDsa, KeyPairHoldsSeedsAndPublicKey) {
   const base::Bytes other(16, 0x12);
   const auto again = slh_dsa_keygen(seed_of(other), seed_of(f.sk_prf), seed_of(f.pk_seed));
   EXPECT_NE(again.public_key, f.pair.public_key);
+}
+
+// Through the generic interface: seeds and opt_rand are the next bytes of the
+// installed random source, and signing is pure with an empty context.
+TEST(SlhDsa, GenericSchemeDrawsSeedsAndRandomnessFromTheSource) {
+  std::array<std::uint8_t, 32> key{};
+  key.fill(0x07);
+  ChaCha12Stream expected_stream(key);
+  base::Bytes drawn(64);
+  expected_stream.fill(drawn);
+
+  ChaCha12Stream stream(key);
+  ScopedRandomSource use(stream);
+  const auto pair = signature_keypair(slh_dsa_sha2_128s);
+  const auto direct = slh_dsa_keygen(SlhDsaSeed(drawn.data(), 16), SlhDsaSeed(drawn.data() + 16, 16),
+                                     SlhDsaSeed(drawn.data() + 32, 16));
+  EXPECT_TRUE(std::equal(pair.secret_key.begin(), pair.secret_key.end(), direct.secret_key.data()));
+  EXPECT_EQ(base::to_hex(pair.public_key), base::to_hex(direct.public_key));
+
+  const base::Bytes message = {'m'};
+  const auto sig = sign(slh_dsa_sha2_128s, message, pair.secret_key);
+  ASSERT_TRUE(sig) << sig.error();
+  const auto want = slh_dsa_sign(direct.secret_key, message, {}, SlhDsaSeed(drawn.data() + 48, 16));
+  EXPECT_EQ(*sig, *want);
+  EXPECT_TRUE(verify(slh_dsa_sha2_128s, message, *sig, pair.public_key));
+  EXPECT_FALSE(verify(slh_dsa_sha2_128s, base::Bytes{'n'}, *sig, pair.public_key));
 }
 
 }  // namespace

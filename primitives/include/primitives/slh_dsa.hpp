@@ -12,6 +12,7 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "primitives/signature.hpp"
 
 namespace primitives {
 
@@ -57,5 +58,23 @@ std::expected<base::Bytes, std::string> slh_dsa_sign_deterministic(
 // False also for a context longer than 255 bytes.
 bool slh_dsa_verify(base::ByteView public_key, base::ByteView message, base::ByteView context,
                     base::ByteView signature);
+
+namespace detail {
+int slh_dsa_128s_keypair(std::uint8_t* public_key, std::uint8_t* secret_key);
+int slh_dsa_128s_sign(std::uint8_t* signature, std::size_t* signature_size,
+                      const std::uint8_t* message, std::size_t message_size,
+                      const std::uint8_t* secret_key);
+int slh_dsa_128s_verify(const std::uint8_t* signature, std::size_t signature_size,
+                        const std::uint8_t* message, std::size_t message_size,
+                        const std::uint8_t* public_key);
+}  // namespace detail
+
+// The scheme for the generic signature_keypair / sign / verify: pure mode with an empty
+// context; the three seeds and opt_rand come through draw_random().
+inline constexpr SignatureScheme slh_dsa_sha2_128s{
+    "SLH-DSA-SHA2-128s",          kSlhDsaPublicKeySize,        kSlhDsaSecretKeySize,
+    kSlhDsaSignatureSize,         &detail::slh_dsa_128s_keypair, &detail::slh_dsa_128s_sign,
+    &detail::slh_dsa_128s_verify,
+};
 
 }  // namespace primitives
