@@ -28,8 +28,12 @@ void fatal(std::string_view message, std::source_location where) noexcept {
   } catch (...) {
     line = "PANIC (out of memory while formatting)";
   }
-  write_stderr(line);
-  if (FatalHook hook = g_hook.load()) hook(line);
+  // An installed hook takes the place of the standard error output.
+  if (FatalHook hook = g_hook.load()) {
+    hook(line);
+  } else {
+    write_stderr(line);
+  }
   std::abort();
 }
 

@@ -7,7 +7,8 @@
 namespace base {
 
 // Called with the formatted "PANIC at file:line:col: message" line before the
-// process aborts. The crash hook installs itself here; the default writes to stderr.
+// process aborts. The crash hook installs itself here; without a hook the line
+// goes to stderr.
 using FatalHook = void (*)(std::string_view line) noexcept;
 
 // Installs `hook` (nullptr restores the default) and returns the previous one.

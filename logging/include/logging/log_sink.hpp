@@ -1,0 +1,96 @@
+#pragma once
+// The log sink: the buffer, the open log file and the rules for when records move
+// from one to the other. One process-wide sink serves log_record(); tests and tools
+// may run their own on a folder of their choosing.
+
+#include <atomic>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.hpp"
+#include "base/clock.hpp"
+#include "logging/log.hpp"
+#include "logging/log_value.hpp"
+
+namespace logging {
+
+class LogSink {
+ public:
+  static constexpr std::size_t kBufferCap = 4'194'304;  // 4 MiB
+  static constexpr std::size_t kFlushAt = 524'288;      // 512 KiB
+  static constexpr std::uint64_t kTrimAbove = 16'777'216;
+  static constexpr std::uint64_t kTrimKeep = 8'388'608;
+  static constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::max();
+
+  using FolderFn = std::function<std::expected<std::filesystem::path, std::string>()>;
+
+  LogSink(base::Clock& clock, FolderFn folder);
+  ~LogSink();
+  LogSink(const LogSink&) = delete;
+  LogSink& operator=(const LogSink&) = delete;
+
+  // Builds one record document stamped with the current time and stores it.
+  void record(Level level, std::string_view message, std::span<const LogValue> values) noexcept;
+  // Stores one finished record: buffered, or straight to the file in hard mode.
+  void store(base::ByteView document) noexcept;
+  void flush() noexcept;
+  void set_hard_until(std::int64_t until) noexcept;
+  void clear() noexcept;
+  std::uint64_t size() noexcept;
+
+  std::int64_t now() { return now_ticks(); }
+  base::Clock& clock() { return clock_; }
+
+  // Inspection for diagnostics and tests.
+  std::size_t buffered_bytes() noexcept;
+  std::uint64_t file_length() const { return file_length_.load(); }
+  std::int64_t first_record_time() const { return first_record_time_.load(); }
+  std::int64_t rotation_age() noexcept;
+  std::int64_t hard_until() const { return hard_until_.load(); }
+
+ private:
+  std::int64_t now_ticks();
+  std::int64_t draw_age(std::int64_t span);
+  std::optional<std::filesystem::path> file_path();
+  void open_file_locked();
+  void trim_locked();
+  void close_file_locked();
+
+  base::Clock& clock_;
+  FolderFn folder_;
+
+  std::mutex write_mu_;
+  std::mutex buffer_mu_;
+  base::Bytes buffer_;                 // guarded by buffer_mu_
+  std::int64_t first_buffered_ = 0;    // guarded by buffer_mu_
+  int fd_ = -1;                        // guarded by write_mu_
+  std::int64_t rotation_age_ = 0;      // guarded by write_mu_
+  std::mt19937_64 rng_;                // guarded by write_mu_
+  std::atomic<std::uint64_t> file_length_{0};
+  std::atomic<std::int64_t> first_record_time_{kUnset};
+  std::atomic<std::int64_t> hard_until_{0};
+};
+
+// The process-wide sink behind log_record(), on the real clock and log_dir().
+LogSink& log_sink();
+
+// While alive on a thread, the sink's locks are only tried for a short while
+// instead of waited for: the crash hook must never hang on a logger that broke.
+class CrashModeScope {
+ public:
+  CrashModeScope();
+  ~CrashModeScope();
+  CrashModeScope(const CrashModeScope&) = delete;
+  CrashModeScope& operator=(const CrashModeScope&) = delete;
+};
+
+}  // namespace logging

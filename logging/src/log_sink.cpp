@@ -1,0 +1,275 @@
+#include "logging/log_sink.hpp"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <limits>
+
+#include "log_file.hpp"
+#include "log_trim.hpp"
+#include "logging/orven_clock.hpp"
+#include "record_codec.hpp"
+
+namespace logging {
+namespace {
+
+thread_local int t_crash_mode = 0;
+thread_local std::array<const std::mutex*, 8> t_held{};
+thread_local std::size_t t_held_count = 0;
+
+constexpr int kCrashLockTries = 200;
+
+// Takes a sink mutex. A thread that already holds it (a failure inside the logger
+// that came back through the crash hook) gets nothing instead of a deadlock; in
+// crash mode the lock is only tried for a bounded time.
+class Guard {
+ public:
+  Guard(std::mutex& mu, base::Clock& clock) : mu_(mu) {
+    for (std::size_t i = 0; i < t_held_count; ++i) {
+      if (t_held[i] == &mu) return;
+    }
+    if (t_held_count == t_held.size()) return;
+    if (t_crash_mode > 0) {
+      for (int i = 0; i < kCrashLockTries && !owned_; ++i) {
+        owned_ = mu.try_lock();
+        if (!owned_) clock.sleep_for(std::chrono::milliseconds(1));
+      }
+    } else {
+      mu.lock();
+      owned_ = true;
+    }
+    if (owned_) t_held[t_held_count++] = &mu;
+  }
+  ~Guard() {
+    if (!owned_) return;
+    --t_held_count;
+    mu_.unlock();
+  }
+  Guard(const Guard&) = delete;
+  Guard& operator=(const Guard&) = delete;
+
+  explicit operator bool() const { return owned_; }
+
+ private:
+  std::mutex& mu_;
+  bool owned_ = false;
+};
+
+void release_storage(base::Bytes& buffer) { base::Bytes().swap(buffer); }
+
+bool append_bounded(base::Bytes& buffer, base::ByteView record) {
+  if (buffer.size() + record.size() > LogSink::kBufferCap) return false;
+  buffer.insert(buffer.end(), record.begin(), record.end());
+  return true;
+}
+
+}  // namespace
+
+CrashModeScope::CrashModeScope() { ++t_crash_mode; }
+CrashModeScope::~CrashModeScope() { --t_crash_mode; }
+
+LogSink::LogSink(base::Clock& clock, FolderFn folder)
+    : clock_(clock), folder_(std::move(folder)), rng_(std::random_device{}()) {}
+
+LogSink::~LogSink() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+std::int64_t LogSink::now_ticks() { return orven_now(clock_); }
+
+std::int64_t LogSink::draw_age(std::int64_t span) {
+  double u = static_cast<double>(rng_() >> 11) * 0x1.0p-53;
+  return static_cast<std::int64_t>((0.5 + 0.5 * u) * static_cast<double>(span));
+}
+
+std::optional<std::filesystem::path> LogSink::file_path() {
+  auto dir = folder_();
+  if (!dir) return std::nullopt;
+  return *dir / kLogFileName;
+}
+
+void LogSink::record(Level level, std::string_view message,
+                     std::span<const LogValue> values) noexcept {
+  try {
+    auto doc = detail::encode_log_record(level, message, values, now_ticks());
+    if (!doc) return;
+    store(*doc);
+  } catch (...) {
+    // A record that cannot be built is dropped.
+  }
+}
+
+void LogSink::store(base::ByteView document) noexcept {
+  bool do_flush = false;
+  try {
+    Guard write(write_mu_, clock_);
+    if (!write) return;
+    std::int64_t now = now_ticks();
+    if (hard_until_.load() > now) {
+      open_file_locked();
+      if (fd_ >= 0) {
+        detail::write_all(fd_, document);
+        file_length_ += document.size();
+        trim_locked();
+        return;
+      }
+      Guard buf(buffer_mu_, clock_);
+      if (buf) append_bounded(buffer_, document);
+      return;
+    }
+    Guard buf(buffer_mu_, clock_);
+    if (!buf) return;
+    if (buffer_.empty()) first_buffered_ = now;
+    append_bounded(buffer_, document);
+    do_flush = buffer_.size() >= kFlushAt || saturating_sub(now, first_buffered_) >= kTicks30s;
+  } catch (...) {
+    return;
+  }
+  if (do_flush) flush();
+}
+
+void LogSink::flush() noexcept {
+  try {
+    Guard write(write_mu_, clock_);
+    if (!write) return;
+    open_file_locked();
+    if (fd_ < 0) return;
+    std::size_t written = 0;
+    {
+      Guard buf(buffer_mu_, clock_);
+      if (!buf) return;
+      if (!buffer_.empty()) {
+        written = detail::write_all(fd_, buffer_) ? buffer_.size() : 0;
+        release_storage(buffer_);
+      }
+    }
+    if (written > 0) {
+      file_length_ += written;
+      std::int64_t unset = kUnset;
+      first_record_time_.compare_exchange_strong(unset, now_ticks());
+      trim_locked();
+    }
+  } catch (...) {
+  }
+}
+
+void LogSink::open_file_locked() {
+  if (fd_ >= 0) return;
+  auto path = file_path();
+  if (!path) return;
+  detail::Fd fd = detail::open_private_file(*path, O_RDWR | O_APPEND | O_CREAT);
+  if (!fd) return;
+  {
+    Guard buf(buffer_mu_, clock_);
+    if (buf && !buffer_.empty()) {
+      detail::write_all(fd.get(), buffer_);
+      release_storage(buffer_);
+    }
+  }
+  file_length_ = detail::file_size(fd.get()).value_or(0);
+  std::int64_t first = kUnset;
+  if (auto head = detail::read_prefix(fd.get(), 4096)) {
+    if (auto time = detail::header_time(*head)) {
+      if (time->kind == detail::RecordTime::Kind::integer) first = time->ticks;
+      // A float creation time counts as the earliest possible moment.
+      if (time->kind == detail::RecordTime::Kind::floating) {
+        first = std::numeric_limits<std::int64_t>::min();
+      }
+    }
+  }
+  first_record_time_ = first;
+  rotation_age_ = draw_age(kTicks48h);
+  fd_ = fd.release();
+}
+
+void LogSink::close_file_locked() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+void LogSink::trim_locked() {
+  std::int64_t now = now_ticks();
+  std::int64_t first = first_record_time_.load();
+  // The age test saturates: a float time (the smallest value) means "trim now".
+  bool due = file_length_.load() > kTrimAbove ||
+             (first != kUnset && saturating_sub(now, first) > rotation_age_);
+  if (!due) return;
+  auto path = file_path();
+  if (!path) return;
+  detail::Fd file = detail::open_private_file(*path, O_RDWR | O_CREAT);
+  if (!file) return;
+  // Closing `file` releases the advisory lock on every way out.
+  if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
+  auto data = detail::read_whole(file.get());
+  if (!data) return;
+  detail::TrimPlan plan{data->size(), kUnset};
+  if (!data->empty()) {
+    std::uint64_t floor = data->size() > kTrimKeep ? data->size() - kTrimKeep : 0;
+    std::int64_t cutoff = saturating_sub(now, draw_age(kTicks24h));
+    plan = detail::plan_trim(*data, floor, cutoff);
+  }
+  base::ByteView kept = base::ByteView(*data).subspan(plan.keep_from);
+  // The tail is written over the head and the file then cut, so a writer that
+  // dies halfway leaves whole records the reader can still find.
+  if (!detail::pwrite_all(file.get(), kept, 0)) return;
+  if (::ftruncate(file.get(), static_cast<off_t>(kept.size())) != 0) return;
+  detail::Fd reopened = detail::open_private_file(*path, O_RDWR | O_APPEND | O_CREAT);
+  if (!reopened) return;
+  close_file_locked();
+  fd_ = reopened.release();
+  file_length_ = kept.size();
+  first_record_time_ = plan.first_time;
+  rotation_age_ = draw_age(kTicks48h);
+}
+
+void LogSink::set_hard_until(std::int64_t until) noexcept {
+  std::int64_t previous = hard_until_.exchange(until);
+  if (until > previous) flush();
+}
+
+void LogSink::clear() noexcept {
+  try {
+    {
+      Guard write(write_mu_, clock_);
+      if (write) {
+        if (auto path = file_path()) ::unlink(path->c_str());
+        close_file_locked();
+        file_length_ = 0;
+        first_record_time_ = kUnset;
+      }
+    }
+    Guard buf(buffer_mu_, clock_);
+    if (buf) release_storage(buffer_);
+  } catch (...) {
+  }
+}
+
+std::uint64_t LogSink::size() noexcept {
+  std::uint64_t buffered = 0;
+  {
+    Guard buf(buffer_mu_, clock_);
+    if (buf) buffered = buffer_.size();
+  }
+  return buffered + file_length_.load();
+}
+
+std::size_t LogSink::buffered_bytes() noexcept {
+  Guard buf(buffer_mu_, clock_);
+  return buf ? buffer_.size() : 0;
+}
+
+std::int64_t LogSink::rotation_age() noexcept {
+  Guard write(write_mu_, clock_);
+  return write ? rotation_age_ : 0;
+}
+
+LogSink& log_sink() {
+  // Never destroyed: records may still arrive from static destructors.
+  static LogSink* sink = new LogSink(base::system_clock(), [] { return log_dir(); });
+  return *sink;
+}
+
+}  // namespace logging

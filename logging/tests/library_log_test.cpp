@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+#include <openssl/bio.h>
+#include <openssl/err.h>
+#include <openssl/pem.h>
+
+#include <string>
+#include <vector>
+
+#include "logging/library_log.hpp"
+#include "logging/openssl_log.hpp"
+
+namespace logging {
+namespace {
+
+struct Seen {
+  LibraryLevel level;
+  std::string target;
+  std::string message;
+};
+
+class Capture final : public LibraryLogger {
+ public:
+  bool enabled(LibraryLevel, std::string_view) const override { return true; }
+  void log(const LibraryRecord& r) override {
+    seen.push_back({r.level, std::string(r.target), std::string(r.message)});
+  }
+  void flush() override {}
+  std::vector<Seen> seen;
+};
+
+class Facade : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    set_library_logger(&capture_);
+    set_library_max_level(LibraryLevel::trace);
+  }
+  void TearDown() override {
+    set_library_logger(nullptr);
+    set_library_max_level(LibraryLevel::trace);
+  }
+  Capture capture_;
+};
+
+TEST_F(Facade, MaximumLevelStopsRecordsBeforeTheLogger) {
+  set_library_max_level(LibraryLevel::debug);
+  library_log(LibraryLevel::trace, "x", "never");
+  library_log(LibraryLevel::debug, "x", "kept");
+  EXPECT_FALSE(library_log_enabled(LibraryLevel::trace, "x"));
+  ASSERT_EQ(capture_.seen.size(), 1u);
+  EXPECT_EQ(capture_.seen[0].message, "kept");
+  set_library_logger(nullptr);
+  library_log(LibraryLevel::error, "x", "nobody listens");
+  EXPECT_EQ(capture_.seen.size(), 1u);
+}
+
+TEST(NoisyTargets, MatchByPrefixOnly) {
+  struct Case {
+    std::string_view target;
+    bool noisy;
+  } cases[] = {
+      {"curl", true},       {"curl::multi", true}, {"openssl.ssl", true},
+      {"async_wslay", true}, {"cur", false},       {"libcurl", false},
+      {"my_openssl", false}, {"Curl", false},      {"", false},
+      {"yelb", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(is_noisy_target(c.target), c.noisy) << c.target;
+}
+
+TEST(Bridge, NoisyTargetsPassOnlyErrorsAndWarnings) {
+  LogBridge bridge;
+  struct Case {
+    LibraryLevel level;
+    std::string_view target;
+    bool passes;
+  } cases[] = {
+      {LibraryLevel::info, "curl", false}, {LibraryLevel::warn, "curl", true},
+      {LibraryLevel::error, "curl", true}, {LibraryLevel::debug, "harfbuzz", false},
+      {LibraryLevel::info, "yelb", true},  {LibraryLevel::trace, "yelb", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(bridge.enabled(c.level, c.target), c.passes) << c.target;
+  }
+}
+
+TEST_F(Facade, OpenSslErrorQueueIsDrainedIntoRecords) {
+  BIO* bio = BIO_new_mem_buf("not a key", -1);
+  ASSERT_NE(bio, nullptr);
+  EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+  BIO_free(bio);
+  ASSERT_EQ(key, nullptr);
+  std::size_t n = log_openssl_errors("load key");
+  ASSERT_GE(n, 1u);
+  ASSERT_EQ(capture_.seen.size(), n);
+  EXPECT_EQ(capture_.seen[0].level, LibraryLevel::error);
+  EXPECT_EQ(capture_.seen[0].target, "openssl");
+  EXPECT_TRUE(capture_.seen[0].message.starts_with("load key: error:")) << capture_.seen[0].message;
+  EXPECT_EQ(ERR_peek_error(), 0u);
+  EXPECT_EQ(log_openssl_errors("nothing"), 0u);
+}
+
+}  // namespace
+}  // namespace logging

@@ -1,0 +1,166 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "base/clock.hpp"
+#include "base/testing/sandbox.hpp"
+#include "logging/log_sink.hpp"
+#include "logging/orven_clock.hpp"
+
+namespace logging {
+namespace {
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+base::Bytes bytes_of(std::size_t n, std::uint8_t fill = 'a') { return base::Bytes(n, fill); }
+
+base::Bytes read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return base::Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+// A sink of its own on a sandbox folder and a hand-driven clock.
+class Sink : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    dir_ = root() / "logs";
+    fs::create_directories(dir_);
+  }
+  fs::path file() const { return dir_ / kLogFileName; }
+  LogSink::FolderFn folder() {
+    return [this]() -> std::expected<fs::path, std::string> {
+      if (!folder_ok_) return std::unexpected(std::string("no folder"));
+      return dir_;
+    };
+  }
+
+  base::ManualClock clock_;
+  fs::path dir_;
+  bool folder_ok_ = true;
+};
+
+TEST_F(Sink, FlushesWhenTheBufferReaches512KiB) {
+  LogSink sink(clock_, folder());
+  sink.store(bytes_of(LogSink::kFlushAt - 1));
+  EXPECT_EQ(sink.buffered_bytes(), LogSink::kFlushAt - 1);
+  EXPECT_FALSE(fs::exists(file()));
+  sink.store(bytes_of(1, 'b'));
+  EXPECT_EQ(sink.buffered_bytes(), 0u);
+  EXPECT_EQ(sink.file_length(), LogSink::kFlushAt);
+  auto on_disk = read_file(file());
+  ASSERT_EQ(on_disk.size(), LogSink::kFlushAt);
+  EXPECT_EQ(on_disk.back(), 'b');
+  EXPECT_EQ(sink.size(), LogSink::kFlushAt);
+  struct stat st {};
+  ASSERT_EQ(::stat(file().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(Sink, FlushesARecordThatArrives30sAfterTheBatchBegan) {
+  LogSink sink(clock_, folder());
+  sink.store(bytes_of(10));
+  clock_.advance(seconds(29));
+  sink.store(bytes_of(10));
+  EXPECT_EQ(sink.buffered_bytes(), 20u);
+  clock_.advance(seconds(1));
+  sink.store(bytes_of(10));
+  EXPECT_EQ(sink.buffered_bytes(), 0u);
+  EXPECT_EQ(read_file(file()).size(), 30u);
+  // The next batch starts its own 30 s.
+  sink.store(bytes_of(5));
+  clock_.advance(seconds(29));
+  sink.store(bytes_of(5));
+  EXPECT_EQ(sink.buffered_bytes(), 10u);
+}
+
+TEST_F(Sink, DropsARecordThatWouldPassFourMiB) {
+  folder_ok_ = false;  // nothing can be flushed, so the buffer fills
+  LogSink sink(clock_, folder());
+  sink.store(bytes_of(LogSink::kBufferCap - 5));
+  sink.store(bytes_of(6));  // 4,194,305: dropped
+  EXPECT_EQ(sink.buffered_bytes(), LogSink::kBufferCap - 5);
+  sink.store(bytes_of(5));  // exactly 4 MiB: kept
+  EXPECT_EQ(sink.buffered_bytes(), LogSink::kBufferCap);
+  sink.store(bytes_of(1));
+  EXPECT_EQ(sink.buffered_bytes(), LogSink::kBufferCap);
+  // Once the folder is there the whole buffer lands in the file.
+  folder_ok_ = true;
+  sink.flush();
+  EXPECT_EQ(read_file(file()).size(), LogSink::kBufferCap);
+  EXPECT_EQ(sink.size(), LogSink::kBufferCap);
+}
+
+TEST_F(Sink, HardModeWritesBeforeStoreReturns) {
+  LogSink sink(clock_, folder());
+  sink.store(bytes_of(3, 'x'));
+  sink.set_hard_until(sink.now() + kTicks48h);  // later than before: flushes
+  EXPECT_EQ(read_file(file()), bytes_of(3, 'x'));
+  sink.store(bytes_of(4, 'y'));
+  auto on_disk = read_file(file());
+  ASSERT_EQ(on_disk.size(), 7u);
+  EXPECT_EQ(on_disk.back(), 'y');
+  EXPECT_EQ(sink.buffered_bytes(), 0u);
+
+  // Past the hard-until time records are buffered again.
+  clock_.advance(std::chrono::hours(49));
+  sink.store(bytes_of(2));
+  EXPECT_EQ(sink.buffered_bytes(), 2u);
+}
+
+TEST_F(Sink, HardModeWithoutAFileKeepsRecordsBuffered) {
+  folder_ok_ = false;
+  LogSink sink(clock_, folder());
+  sink.set_hard_until(sink.now() + kTicks48h);
+  sink.store(bytes_of(LogSink::kFlushAt));
+  sink.store(bytes_of(1));
+  EXPECT_EQ(sink.buffered_bytes(), LogSink::kFlushAt + 1);
+}
+
+TEST_F(Sink, ClearDeletesTheFileAndEmptiesTheBuffer) {
+  LogSink sink(clock_, folder());
+  sink.store(bytes_of(LogSink::kFlushAt));
+  sink.store(bytes_of(7));
+  EXPECT_EQ(sink.size(), LogSink::kFlushAt + 7);
+  sink.clear();
+  EXPECT_EQ(sink.size(), 0u);
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_EQ(sink.first_record_time(), LogSink::kUnset);
+  sink.store(bytes_of(3));
+  sink.flush();
+  EXPECT_EQ(read_file(file()).size(), 3u);
+}
+
+TEST_F(Sink, NeverFollowsALinkAtTheFilePath) {
+  fs::path victim = root() / "victim.txt";
+  std::ofstream(victim) << "keep";
+  fs::create_symlink(victim, file());
+  LogSink sink(clock_, folder());
+  sink.store(bytes_of(5));
+  sink.flush();
+  EXPECT_EQ(read_file(victim).size(), 4u);
+  EXPECT_EQ(sink.buffered_bytes(), 5u);  // kept for a later flush
+}
+
+TEST_F(Sink, TrimKeepsWhatItCannotRead) {
+  {
+    std::ofstream out(file(), std::ios::binary);
+    base::Bytes junk = bytes_of(LogSink::kTrimAbove + 1, 'j');
+    out.write(reinterpret_cast<const char*>(junk.data()), static_cast<std::streamsize>(junk.size()));
+  }
+  LogSink sink(clock_, folder());
+  sink.store(bytes_of(LogSink::kFlushAt, 'n'));
+  EXPECT_EQ(fs::file_size(file()), LogSink::kTrimAbove + 1 + LogSink::kFlushAt);
+  EXPECT_EQ(sink.file_length(), LogSink::kTrimAbove + 1 + LogSink::kFlushAt);
+}
+
+}  // namespace
+}  // namespace logging
