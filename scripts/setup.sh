@@ -7,6 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libsodium-dev libssl-dev librust-blake3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
+  libutf8proc-dev libtbb-dev
 )
 
 sudo_cmd=()

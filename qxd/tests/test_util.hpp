@@ -1,0 +1,25 @@
+#pragma once
+// Helpers shared by the qxd tests.
+
+#include <string>
+#include <string_view>
+
+#include "base/bytes.hpp"
+#include "base/encoding.hpp"
+
+namespace qxd::testing {
+
+// Hex with spaces allowed: "75 33 10".
+inline base::Bytes hex(std::string_view spaced) {
+  std::string s;
+  for (char c : spaced) {
+    if (c != ' ') s.push_back(c);
+  }
+  auto r = base::from_hex(s);
+  if (!r) return {};
+  return *r;
+}
+
+inline std::string to_hex(const base::Bytes& b) { return base::to_hex(b); }
+
+}  // namespace qxd::testing
