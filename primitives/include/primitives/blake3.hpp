@@ -1,0 +1,50 @@
+#pragma once
+// BLAKE3: plain hash, keyed hash, key derivation with a run-time context string, and
+// extendable output through the incremental hasher.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+#include "base/bytes.hpp"
+#include "base/secret.hpp"
+
+namespace primitives {
+
+inline constexpr std::size_t blake3_out_size = 32;
+inline constexpr std::size_t blake3_key_size = 32;
+using Blake3Digest = std::array<std::uint8_t, blake3_out_size>;
+
+Blake3Digest blake3(base::ByteView data);
+Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
+                          base::ByteView data);
+// The 32-byte key derived from `material` under `context` (any bytes, given at run time).
+base::Secret<32> blake3_derive_key(std::string_view context, base::ByteView material);
+
+// The incremental hasher. Its state (which may hold key material) is wiped when it dies.
+class Blake3 {
+ public:
+  Blake3();  // plain hash
+  static Blake3 keyed(std::span<const std::uint8_t, blake3_key_size> key);
+  static Blake3 derive_key(std::string_view context);
+
+  Blake3(const Blake3& other);
+  Blake3& operator=(const Blake3& other);
+  ~Blake3();
+
+  Blake3& update(base::ByteView data);
+  Blake3Digest finalize() const;
+  // Extendable output: out.size() bytes starting at byte `offset` of the output stream.
+  // The hasher stays usable; more input may follow.
+  void finalize(std::span<std::uint8_t> out, std::uint64_t offset = 0) const;
+
+ private:
+  struct Tag {};
+  explicit Blake3(Tag) {}
+  // Holds the C library's blake3_hasher (size checked where it is used).
+  alignas(8) std::array<std::uint8_t, 1912> state_;
+};
+
+}  // namespace primitives

@@ -1,0 +1,67 @@
+#include "primitives/blake3.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/encoding.hpp"
+#include "base/testing/vectors.hpp"
+
+namespace primitives {
+namespace {
+
+// Every case: the input (bytes 0..250 repeating) through all three modes, the full
+// 131-byte extended output, the 32-byte default, an output read from an offset, and the
+// same input fed in two pieces.
+TEST(Blake3, OfficialVectors) {
+  QORVAT_REQUIRE_VECTORS("blake3/test_vectors.json");
+  const auto doc = base::testing::read_vector_json("blake3/test_vectors.json");
+  const std::string key_text = doc["key"];
+  ASSERT_EQ(key_text.size(), 32u);
+  const auto key = std::span<const std::uint8_t, 32>(base::as_bytes(key_text).data(), 32);
+  const std::string context = doc["context_string"];
+
+  ASSERT_FALSE(doc["cases"].empty());
+  for (const auto& c : doc["cases"]) {
+    const std::size_t len = c["input_len"];
+    base::Bytes input(len);
+    for (std::size_t i = 0; i < len; ++i) input[i] = static_cast<std::uint8_t>(i % 251);
+
+    struct Mode {
+      const char* field;
+      Blake3 hasher;
+    };
+    Mode modes[] = {{"hash", Blake3()}, {"keyed_hash", Blake3::keyed(key)},
+                    {"derive_key", Blake3::derive_key(context)}};
+    for (auto& m : modes) {
+      const std::string want = c[m.field];
+      SCOPED_TRACE(testing::Message() << m.field << " len " << len);
+      Blake3 whole = m.hasher;
+      whole.update(input);
+      base::Bytes ext(want.size() / 2);
+      whole.finalize(ext);
+      EXPECT_EQ(base::to_hex(ext), want);
+      EXPECT_EQ(base::to_hex(whole.finalize()), want.substr(0, 64));
+
+      base::Bytes tail(ext.size() - 67);
+      whole.finalize(tail, 67);
+      EXPECT_EQ(base::to_hex(tail), want.substr(2 * 67));
+
+      Blake3 split = m.hasher;
+      split.update(base::ByteView(input).first(len / 3)).update(base::ByteView(input).subspan(len / 3));
+      EXPECT_EQ(base::to_hex(split.finalize()), want.substr(0, 64));
+    }
+    EXPECT_EQ(base::to_hex(blake3(input)), c["hash"].get<std::string>().substr(0, 64));
+    EXPECT_EQ(base::to_hex(blake3_keyed(key, input)),
+              c["keyed_hash"].get<std::string>().substr(0, 64));
+    EXPECT_EQ(base::to_hex(blake3_derive_key(context, input).span()),
+              c["derive_key"].get<std::string>().substr(0, 64));
+  }
+}
+
+TEST(Blake3, ContextIsPartOfTheKey) {
+  const auto material = base::as_bytes("material");
+  EXPECT_FALSE(blake3_derive_key("ctx-a", material) == blake3_derive_key("ctx-b", material));
+  EXPECT_TRUE(blake3_derive_key("ctx-a", material) == blake3_derive_key("ctx-a", material));
+}
+
+}  // namespace
+}  // namespace primitives
