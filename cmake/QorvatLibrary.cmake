@@ -48,10 +48,14 @@ function(qorvat_tests prefix target)
                        DISCOVERY_TIMEOUT 120)
 endfunction()
 
-# qorvat_bench(NAME SOURCE): one Google Benchmark binary linked with every library.
+# qorvat_bench(NAME SOURCE): one Google Benchmark binary linked with every library
+# and with the application's own library.
 function(qorvat_bench name source)
   add_executable(${name}_bench ${source})
   target_link_libraries(${name}_bench PRIVATE qorvat_libs benchmark::benchmark
                         benchmark::benchmark_main)
+  if(TARGET app)
+    target_link_libraries(${name}_bench PRIVATE app)
+  endif()
   target_compile_options(${name}_bench PRIVATE ${QORVAT_WARNINGS})
 endfunction()

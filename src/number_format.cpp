@@ -94,7 +94,9 @@ std::string format_u64_in_base(std::uint64_t n) { return in_display_base(n); }
 
 std::string format_i32_in_base(std::int32_t n) {
   if (n >= 0) return format_u32_in_base(static_cast<std::uint32_t>(n));
-  return "-" + format_u32_in_base(magnitude(n));
+  std::string out = "-";
+  out.append(format_u32_in_base(magnitude(n)));
+  return out;
 }
 
 std::string format_count(std::uint64_t n) {
