@@ -1,5 +1,6 @@
 // English interface texts, keys 100 to 199.
 
+#include "qxd/orven_time.hpp"
 #include "ui_text_english_parts.hpp"
 
 namespace qorvat::english {
@@ -80,7 +81,7 @@ UiText keys_100(const UiTextKey& k) {
           "single atom: hydrogen-1, one proton and one electron, the most common thing in "
           "the universe. Its hyperfine line is qorvat’s clock.\n"
           "Time counts its oscillations, and a second is ",
-          format_real_dozenal(1420407826.0, 1),
+          format_real_dozenal(static_cast<double>(qxd::OrvenTime::ticks_per_second), 1),
           " of them — a count, so it reads as a doubling count like everything else here. "
           "Length counts its wavelength, the distance light travels in one oscillation, "
           "about two hands. A link’s round trip is a time like any other. Size counts a "
