@@ -1,0 +1,77 @@
+// Hashing, AEAD, Ed25519 and the PQClean KEMs.
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "primitives/aead.hpp"
+#include "primitives/blake3.hpp"
+#include "primitives/ed25519.hpp"
+#include "primitives/pq_kems.hpp"
+
+namespace {
+
+void BM_Blake3(benchmark::State& state) {
+  const base::Bytes data(static_cast<std::size_t>(state.range(0)), 0xAB);
+  for (auto _ : state) benchmark::DoNotOptimize(primitives::blake3(data));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_Blake3)->Arg(64)->Arg(4 << 10)->Arg(1 << 20);
+
+void BM_XChaCha20Poly1305Seal(benchmark::State& state) {
+  const base::Bytes data(static_cast<std::size_t>(state.range(0)), 0x11);
+  std::array<std::uint8_t, 32> key{};
+  std::array<std::uint8_t, 24> nonce{};
+  base::Bytes out(data.size());
+  for (auto _ : state) {
+    auto tag = primitives::aead_seal_detached(primitives::Aead::xchacha20_poly1305, key, nonce,
+                                              data, {}, out);
+    benchmark::DoNotOptimize(tag);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
+}
+BENCHMARK(BM_XChaCha20Poly1305Seal)->Arg(256)->Arg(64 << 10);
+
+const base::Bytes kMessage(64, 0x42);
+
+void BM_Ed25519Sign(benchmark::State& state) {
+  const auto pair = primitives::Ed25519KeyPair::generate();
+  for (auto _ : state) benchmark::DoNotOptimize(pair.sign(kMessage));
+}
+BENCHMARK(BM_Ed25519Sign)->Unit(benchmark::kMicrosecond);
+
+void BM_Ed25519Verify(benchmark::State& state) {
+  const auto pair = primitives::Ed25519KeyPair::generate();
+  const auto sig = pair.sign(kMessage);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(primitives::ed25519_verify(pair.public_key(), kMessage, sig));
+  }
+}
+BENCHMARK(BM_Ed25519Verify)->Unit(benchmark::kMicrosecond);
+
+void BM_KemKeypair(benchmark::State& state, const primitives::Kem* kem) {
+  for (auto _ : state) benchmark::DoNotOptimize(primitives::kem_keypair(*kem));
+}
+void BM_KemEncapsulate(benchmark::State& state, const primitives::Kem* kem) {
+  const auto pair = primitives::kem_keypair(*kem);
+  for (auto _ : state) benchmark::DoNotOptimize(primitives::kem_encapsulate(*kem, pair.public_key));
+}
+void BM_KemDecapsulate(benchmark::State& state, const primitives::Kem* kem) {
+  const auto pair = primitives::kem_keypair(*kem);
+  const auto enc = *primitives::kem_encapsulate(*kem, pair.public_key);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(primitives::kem_decapsulate(*kem, enc.ciphertext, pair.secret_key));
+  }
+}
+
+BENCHMARK_CAPTURE(BM_KemKeypair, ml_kem_1024, &primitives::ml_kem_1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KemEncapsulate, ml_kem_1024, &primitives::ml_kem_1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KemDecapsulate, ml_kem_1024, &primitives::ml_kem_1024)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KemKeypair, hqc_256, &primitives::hqc_256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KemEncapsulate, hqc_256, &primitives::hqc_256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KemDecapsulate, hqc_256, &primitives::hqc_256)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_KemKeypair, mceliece460896, &primitives::mceliece460896)
+    ->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_KemEncapsulate, mceliece460896, &primitives::mceliece460896)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_KemDecapsulate, mceliece460896, &primitives::mceliece460896)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
