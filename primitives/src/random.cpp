@@ -28,6 +28,8 @@ void draw_random(std::span<std::uint8_t> out) {
   }
 }
 
+bool random_source_installed() noexcept { return installed_source != nullptr; }
+
 ScopedRandomSource::ScopedRandomSource(RandomSource& source) noexcept
     : previous_(installed_source), mine_(&source) {
   installed_source = &source;

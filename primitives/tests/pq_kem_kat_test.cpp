@@ -11,6 +11,7 @@
 #include "kem_kat.hpp"
 #include "primitives/frodokem.hpp"
 #include "primitives/ntru_hrss.hpp"
+#include "primitives/ntru_lprime.hpp"
 
 namespace primitives {
 namespace {
@@ -47,7 +48,8 @@ INSTANTIATE_TEST_SUITE_P(
     Own, OwnKemKat,
     ::testing::Values(KatCase{&frodokem_976_shake, "frodokem/frodo976shake-first3.rsp", 3},
                       KatCase{&frodokem_1344_shake, "frodokem/frodo1344shake-first3.rsp", 3},
-                      KatCase{&ntru_hrss_701, "ntru-hrss/PQCkemKAT_1450.rsp", 100}),
+                      KatCase{&ntru_hrss_701, "ntru-hrss/PQCkemKAT_1450.rsp", 100},
+                      KatCase{&ntrulpr761, "ntru-prime/ntrulpr761.rsp", 100}),
     case_name);
 
 // The complete FrodoKEM files (100 records each) are not in the vector folder;
@@ -69,7 +71,7 @@ TEST_P(FrodoFullFile, RegeneratedHundredRecordsHashAsPublished) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Slow, FrodoFullFile,
+    Frodo, FrodoFullFile,
     ::testing::Values(
         FullFileCase{&frodokem_976_shake, "FrodoKEM-976-SHAKE",
                      "e29858b32dbd88f926e2a45d3d464812642e1df7cd45fcf9c3db4b4c683f45f0"},

@@ -3,6 +3,9 @@
 #include <thread>
 
 #include "primitives/chacha12.hpp"
+#include "primitives/frodokem.hpp"
+#include "primitives/ntru_hrss.hpp"
+#include "primitives/ntru_lprime.hpp"
 #include "primitives/pq_kems.hpp"
 #include "primitives/pq_signatures.hpp"
 
@@ -62,7 +65,11 @@ INSTANTIATE_TEST_SUITE_P(
     Pq, KemRoundTrip,
     ::testing::Values(KemCase{&ml_kem_1024, 1568, 3168, 1568, 32},
                       KemCase{&hqc_256, 7245, 7317, 14421, 64},
-                      KemCase{&mceliece460896, 524160, 13608, 156, 32}),
+                      KemCase{&mceliece460896, 524160, 13608, 156, 32},
+                      KemCase{&frodokem_976_shake, 15632, 31296, 15792, 24},
+                      KemCase{&frodokem_1344_shake, 21520, 43088, 21696, 32},
+                      KemCase{&ntru_hrss_701, 1138, 1450, 1138, 32},
+                      KemCase{&ntrulpr761, 1039, 1294, 1167, 32}),
     [](const auto& info) {
       std::string n(info.param.kem->name);
       for (auto& ch : n) if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';

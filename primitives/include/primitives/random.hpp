@@ -33,6 +33,11 @@ class RandomSource {
 // thread's installed RandomSource when there is one, else the operating system.
 void draw_random(std::span<std::uint8_t> out);
 
+// True while a RandomSource is installed on the calling thread. Lets a generator
+// that must split its draws to reproduce a known stream (many small calls) take
+// the same bytes from the operating system in one call.
+bool random_source_installed() noexcept;
+
 // Installs `source` for draw_random() on the calling thread while alive. Guards nest;
 // the previous source comes back when a guard dies. The source must outlive the guard,
 // and guards must die in reverse order of creation on the thread that made them.

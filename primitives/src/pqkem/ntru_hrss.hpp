@@ -35,7 +35,11 @@ struct Poly {
   std::uint16_t operator[](std::size_t i) const { return c[i]; }
 };
 
-std::uint16_t mod3(std::uint16_t a);
+// a mod 3, by multiplication (exact for every 16-bit a).
+inline std::uint16_t mod3(std::uint16_t a) {
+  const std::uint32_t quotient = (static_cast<std::uint32_t>(a) * 0xAAABu) >> 17;
+  return static_cast<std::uint16_t>(a - 3 * quotient);
+}
 
 // r = a * b mod (x^n - 1), coefficients modulo 2^16. r may alias a or b.
 void rq_mul(Poly& r, const Poly& a, const Poly& b);

@@ -11,17 +11,7 @@ inline std::uint16_t mul16(std::uint16_t a, std::uint16_t b) {
   return static_cast<std::uint16_t>(static_cast<std::uint32_t>(a) * b);
 }
 
-// -1 (all bits) when both x and y are negative, else 0.
-inline std::int16_t both_negative_mask(std::int16_t x, std::int16_t y) {
-  return static_cast<std::int16_t>((x & y) >> 15);
-}
-
 }  // namespace
-
-std::uint16_t mod3(std::uint16_t a) {
-  const std::uint32_t quotient = (static_cast<std::uint32_t>(a) * 0xAAABu) >> 17;  // a / 3
-  return static_cast<std::uint16_t>(a - 3 * quotient);
-}
 
 void rq_mul(Poly& r, const Poly& a, const Poly& b) {
   std::array<std::uint16_t, 2 * n - 1> acc{};
@@ -76,89 +66,109 @@ void rq_to_s3(Poly& r, const Poly& a) {
   mod_3_phi_n(r);
 }
 
-// Both inverses run the same constant-time extended gcd of (Phi_n, a) on
-// reversed polynomials for a fixed number of steps, over GF(2) and GF(3).
-void r2_inv(Poly& r, const Poly& a) {
-  std::array<std::int16_t, n> f, g, v{}, w{};
-  w[0] = 1;
+namespace {
+
+// The constant-time extended gcd of (Phi_n, a) on reversed polynomials, run for
+// a fixed 2(n-1)-1 steps, over GF(2) or GF(3) (Field supplies the arithmetic).
+// Coefficients are bytes. Each step shifts v right and g left by one place; the
+// shifts move the views' start in a larger zeroed buffer instead of the data,
+// so every step is a few straight passes over n bytes.
+template <class Field>
+void gcd_inverse(Poly& r, const Poly& a) {
+  constexpr std::size_t steps = 2 * (n - 1) - 1;
+  std::array<std::uint8_t, n> f, w{};
+  std::array<std::uint8_t, n + steps + 1> g_buf{};
+  std::array<std::uint8_t, steps + n + 1> v_buf{};
   f.fill(1);
-  for (std::size_t i = 0; i + 1 < n; ++i) g[n - 2 - i] = static_cast<std::int16_t>((a[i] ^ a[n - 1]) & 1);
-  g[n - 1] = 0;
+  w[0] = 1;
+  for (std::size_t i = 0; i + 1 < n; ++i) g_buf[n - 2 - i] = Field::reduce_phi(a[i], a[n - 1]);
 
+  std::uint8_t* g = g_buf.data();
+  std::uint8_t* v = v_buf.data() + steps + 1;
   std::int16_t delta = 1;
-  for (std::size_t loop = 0; loop < 2 * (n - 1) - 1; ++loop) {
-    for (std::size_t i = n - 1; i > 0; --i) v[i] = v[i - 1];
-    v[0] = 0;
+  for (std::size_t step = 0; step < steps; ++step) {
+    --v;  // v <- x * v
 
-    const std::int16_t sign = static_cast<std::int16_t>(-(g[0] & f[0]));
-    const std::int16_t swap = both_negative_mask(static_cast<std::int16_t>(-delta), static_cast<std::int16_t>(-g[0]));
-    delta = static_cast<std::int16_t>(delta ^ (swap & (delta ^ -delta)));
+    const std::uint8_t g0 = g[0], f0 = f[0];
+    // swap when delta > 0 and g0 != 0
+    const auto swap = static_cast<std::uint8_t>(
+        ((static_cast<std::int16_t>(-delta) & static_cast<std::int16_t>(-static_cast<std::int16_t>(g0))) >> 15));
+    delta = static_cast<std::int16_t>(delta ^ (static_cast<std::int16_t>(static_cast<std::int8_t>(swap)) & (delta ^ -delta)));
     delta = static_cast<std::int16_t>(delta + 1);
+    const typename Field::Scalar sign = Field::eliminator(g0, f0);
 
     for (std::size_t i = 0; i < n; ++i) {
-      std::int16_t t = static_cast<std::int16_t>(swap & (f[i] ^ g[i]));
-      f[i] ^= t;
-      g[i] ^= t;
-      t = static_cast<std::int16_t>(swap & (v[i] ^ w[i]));
-      v[i] ^= t;
-      w[i] ^= t;
-    }
-    for (std::size_t i = 0; i < n; ++i) g[i] = static_cast<std::int16_t>(g[i] ^ (sign & f[i]));
-    for (std::size_t i = 0; i < n; ++i) w[i] = static_cast<std::int16_t>(w[i] ^ (sign & v[i]));
-    for (std::size_t i = 0; i + 1 < n; ++i) g[i] = g[i + 1];
-    g[n - 1] = 0;
-  }
-
-  for (std::size_t i = 0; i + 1 < n; ++i) r[i] = static_cast<std::uint16_t>(v[n - 2 - i]);
-  r[n - 1] = 0;
-  base::wipe(f.data(), sizeof f);
-  base::wipe(g.data(), sizeof g);
-  base::wipe(v.data(), sizeof v);
-  base::wipe(w.data(), sizeof w);
-}
-
-void s3_inv(Poly& r, const Poly& a) {
-  std::array<std::uint16_t, n> f, g, v{}, w{};
-  w[0] = 1;
-  f.fill(1);
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    g[n - 2 - i] = mod3(static_cast<std::uint16_t>((a[i] & 3) + 2 * (a[n - 1] & 3)));
-  }
-  g[n - 1] = 0;
-
-  std::int16_t delta = 1;
-  for (std::size_t loop = 0; loop < 2 * (n - 1) - 1; ++loop) {
-    for (std::size_t i = n - 1; i > 0; --i) v[i] = v[i - 1];
-    v[0] = 0;
-
-    const std::uint16_t sign = mod3(static_cast<std::uint16_t>(2 * g[0] * f[0]));  // -g0/f0
-    const auto swap = static_cast<std::uint16_t>(
-        both_negative_mask(static_cast<std::int16_t>(-delta), static_cast<std::int16_t>(-g[0])));
-    delta = static_cast<std::int16_t>(delta ^ (static_cast<std::int16_t>(swap) & (delta ^ -delta)));
-    delta = static_cast<std::int16_t>(delta + 1);
-
-    for (std::size_t i = 0; i < n; ++i) {
-      std::uint16_t t = swap & (f[i] ^ g[i]);
+      std::uint8_t t = swap & (f[i] ^ g[i]);
       f[i] ^= t;
       g[i] ^= t;
       t = swap & (v[i] ^ w[i]);
       v[i] ^= t;
       w[i] ^= t;
     }
-    for (std::size_t i = 0; i < n; ++i) g[i] = mod3(static_cast<std::uint16_t>(g[i] + sign * f[i]));
-    for (std::size_t i = 0; i < n; ++i) w[i] = mod3(static_cast<std::uint16_t>(w[i] + sign * v[i]));
-    for (std::size_t i = 0; i + 1 < n; ++i) g[i] = g[i + 1];
-    g[n - 1] = 0;
+    for (std::size_t i = 0; i < n; ++i) g[i] = Field::add_scaled(g[i], sign, f[i]);
+    for (std::size_t i = 0; i < n; ++i) w[i] = Field::add_scaled(w[i], sign, v[i]);
+    ++g;  // g <- g / x (its constant term is now zero)
   }
 
-  const std::uint16_t sign = f[0];  // +-1, its own inverse
-  for (std::size_t i = 0; i + 1 < n; ++i) r[i] = mod3(static_cast<std::uint16_t>(sign * v[n - 2 - i]));
+  const typename Field::Scalar unit = Field::inverse_unit(f[0]);
+  for (std::size_t i = 0; i + 1 < n; ++i) r[i] = Field::scale(unit, v[n - 2 - i]);
   r[n - 1] = 0;
-  base::wipe(f.data(), sizeof f);
-  base::wipe(g.data(), sizeof g);
-  base::wipe(v.data(), sizeof v);
-  base::wipe(w.data(), sizeof w);
+  base::wipe(f.data(), f.size());
+  base::wipe(w.data(), w.size());
+  base::wipe(g_buf.data(), g_buf.size());
+  base::wipe(v_buf.data(), v_buf.size());
 }
+
+struct Gf2 {
+  using Scalar = std::uint8_t;  // 0 or 0xFF
+  static std::uint8_t reduce_phi(std::uint16_t c, std::uint16_t last) {
+    return static_cast<std::uint8_t>((c ^ last) & 1);
+  }
+  static Scalar eliminator(std::uint8_t g0, std::uint8_t f0) {
+    return static_cast<std::uint8_t>(0u - (g0 & f0));
+  }
+  static std::uint8_t add_scaled(std::uint8_t x, Scalar s, std::uint8_t y) {
+    return static_cast<std::uint8_t>(x ^ (s & y));
+  }
+  static Scalar inverse_unit(std::uint8_t) { return 0xFF; }
+  static std::uint16_t scale(Scalar s, std::uint8_t x) { return s & x; }
+};
+
+struct Gf3 {
+  // A multiplier in {0, 1, 2} as two masks: (bit 0 set, bit 1 set).
+  struct Scalar {
+    std::uint8_t one, two;
+  };
+  // x mod 3 for x <= 8, branch-free on bytes.
+  static std::uint8_t reduce_small(std::uint8_t x) {
+    for (int k = 0; k < 2; ++k) {
+      const auto at_least_3 = static_cast<std::uint8_t>(0u - static_cast<unsigned>(x >= 3));
+      x = static_cast<std::uint8_t>(x - (at_least_3 & 3));
+    }
+    return x;
+  }
+  static Scalar make(std::uint8_t s) {
+    return {static_cast<std::uint8_t>(0u - (s & 1)), static_cast<std::uint8_t>(0u - (s >> 1))};
+  }
+  static std::uint8_t reduce_phi(std::uint16_t c, std::uint16_t last) {
+    return static_cast<std::uint8_t>(mod3(static_cast<std::uint16_t>((c & 3) + 2 * (last & 3))));
+  }
+  // The multiplier that clears g's constant term: -g0 / f0 = -g0 * f0 (f0 = +-1).
+  static Scalar eliminator(std::uint8_t g0, std::uint8_t f0) {
+    return make(reduce_small(static_cast<std::uint8_t>(reduce_small(static_cast<std::uint8_t>(2 * g0)) * f0)));
+  }
+  static std::uint8_t add_scaled(std::uint8_t x, Scalar s, std::uint8_t y) {
+    const auto product = static_cast<std::uint8_t>((s.one & y) + (s.two & (y + y)));
+    return reduce_small(static_cast<std::uint8_t>(x + product));
+  }
+  static Scalar inverse_unit(std::uint8_t f0) { return make(f0); }
+  static std::uint16_t scale(Scalar s, std::uint8_t x) { return add_scaled(0, s, x); }
+};
+
+}  // namespace
+
+void r2_inv(Poly& r, const Poly& a) { gcd_inverse<Gf2>(r, a); }
+void s3_inv(Poly& r, const Poly& a) { gcd_inverse<Gf3>(r, a); }
 
 void rq_inv(Poly& r, const Poly& a) {
   Poly ai;
