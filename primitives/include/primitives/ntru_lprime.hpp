@@ -1,8 +1,9 @@
 #pragma once
 // NTRU LPRime 761 (ntrulpr761, NTRU Prime round 3), our own implementation.
 // Use through kem_keypair / kem_encapsulate / kem_decapsulate (primitives/kem.hpp).
-// Key generation draws its 761 sorting words as separate 4-byte draws, as the
-// submission's reference code does (this fixes its known-answer stream).
+// Under an installed RandomSource, key generation draws its 761 sorting words as
+// separate 4-byte draws, as the submission's reference code does (that fixes its
+// known-answer stream); from the operating system it takes them in one draw.
 
 #include <cstdint>
 
