@@ -138,6 +138,10 @@ class QxdType {
   void debug_text(std::string& out, bool pretty = false, HexDigits hex = HexDigits::none) const;
   std::string debug_string(bool pretty = false) const;
 
+  // The bytes that stand for this value in a document: marker, then payload.
+  Bytes encode() const;
+  void encode_into(Bytes& out) const;
+
   friend bool operator==(const QxdType&, const QxdType&) = default;
 
  private:

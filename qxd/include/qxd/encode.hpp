@@ -1,0 +1,33 @@
+#pragma once
+// Payload writers that are not value kinds of their own, and tensor helpers.
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <variant>
+
+#include "base/bytes.hpp"
+#include "qxd/payloads.hpp"
+
+namespace qxd {
+
+// The `wa` payload without its marker: mask byte, present texts each ended by
+// 0x00, then the two country bytes.
+base::Bytes encode_wa_address(const WaAddress& a);
+void append_wa_address(base::Bytes& out, const WaAddress& a);
+
+// An IP socket address as stored in byte-array values: 4 or 16 address bytes,
+// then the port, big-endian (6 or 18 bytes).
+struct SocketAddress {
+  std::variant<std::array<std::uint8_t, 4>, std::array<std::uint8_t, 16>> ip;
+  std::uint16_t port = 0;
+};
+base::Bytes encode_socket_addr(const SocketAddress& a);
+
+// Product of a shape (1 when empty), or "shape [..] overflows the address space".
+std::expected<std::uint64_t, std::string> shape_element_count(const Shape64& shape);
+
+// Element data of a vector or tensor, as stored after the head.
+void append_elements(base::Bytes& out, const ElementList& data);
+
+}  // namespace qxd
