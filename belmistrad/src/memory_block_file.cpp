@@ -13,6 +13,12 @@ std::shared_ptr<MemoryDisk> MemoryDisk::with_blocks(std::uint64_t blocks) {
   return disk;
 }
 
+std::shared_ptr<MemoryDisk> MemoryDisk::survivor() const {
+  auto disk = std::make_shared<MemoryDisk>();
+  disk->data = track_durable ? durable : data;
+  return disk;
+}
+
 std::expected<std::size_t, FileError> MemoryBlockFile::read_at(std::uint64_t offset,
                                                                std::span<std::uint8_t> out) {
   MemoryDisk& d = *disk_;

@@ -132,6 +132,12 @@ TEST(MemoryDisk, CutAfterTheNthWriteTearsTheNextAndKeepsOnlySyncedData) {
                          pattern_block(1).begin()));
   EXPECT_TRUE(std::all_of(disk->durable.begin() + kBlockSize, disk->durable.end(),
                           [](auto x) { return x == 0; }));
+
+  // What a reopen after the cut sees: a working disk with the synced bytes.
+  auto after = memory_device(disk->survivor());
+  EXPECT_EQ(*after->read_block(0), pattern_block(1));
+  EXPECT_EQ(*after->read_block(1), Block{});
+  EXPECT_TRUE(after->write_verified(3, pattern_block(4), scratch));
 }
 
 class PosixBlockFileTest : public base::testing::SandboxTest {};

@@ -46,6 +46,9 @@ struct MemoryDisk {
   bool cut = false;  // the cut happened: every later write, sync and resize fails
 
   static std::shared_ptr<MemoryDisk> with_blocks(std::uint64_t blocks);
+  // A fault-free disk holding what survives a power loss now: the synced
+  // contents while tracked, else everything written.
+  std::shared_ptr<MemoryDisk> survivor() const;
 };
 
 class MemoryBlockFile final : public BlockFile {
