@@ -9,7 +9,9 @@
 #include "qxd/debug_text.hpp"
 #include "qxd/ewe.hpp"
 #include "qxd/orven_time.hpp"
+#include "qxd/header.hpp"
 #include "qxd/section.hpp"
+#include "qxd/world.hpp"
 #include "qxd/text_codebook.hpp"
 
 #include <tbb/task_arena.h>
@@ -169,5 +171,73 @@ void BM_EncodeFrameSection(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_EncodeFrameSection);
+
+void BM_ParseSmallMixedValues(benchmark::State& state) {
+  base::Bytes doc;
+  std::size_t count = 0;
+  for (int i = 0; i < 256; ++i) {
+    for (const auto& v : {qxd::QxdType::u(static_cast<std::uint64_t>(i) * 977), qxd::QxdType::i(-i),
+                          qxd::QxdType::n(3), qxd::QxdType::f6(0.5 * i), qxd::QxdType::d("tok"),
+                          qxd::QxdType::e(qxd::OrvenTime::e6(i)), qxd::QxdType::u0(true),
+                          qxd::QxdType::bytes(qxd::Kind::hp, base::Bytes(32, 1))}) {
+      v.encode_into(doc);
+      ++count;
+    }
+  }
+  for (auto _ : state) {
+    std::size_t pos = 0;
+    while (pos < doc.size()) {
+      auto v = qxd::QxdType::parse(doc, pos);
+      benchmark::DoNotOptimize(v);
+    }
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * count));
+}
+BENCHMARK(BM_ParseSmallMixedValues);
+
+void BM_ParseF32Tensor(benchmark::State& state) {
+  std::vector<float> data(1 << 18);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<float>(i) * 0.25f;
+  base::Bytes doc = qxd::QxdType::tensor(qxd::Tensor({512, 512}, std::move(data))).encode();
+  for (auto _ : state) {
+    std::size_t pos = 0;
+    auto v = qxd::QxdType::parse(doc, pos);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_ParseF32Tensor);
+
+void BM_ParseHeaderTenEntries(benchmark::State& state) {
+  base::Bytes d(qxd::qxd_magic, qxd::qxd_magic + 4);
+  for (const auto& v : {qxd::QxdType::z(9), qxd::QxdType::y(9), qxd::QxdType::b(600),
+                        qxd::QxdType::e(qxd::OrvenTime::e6(1)), qxd::QxdType::bytes(qxd::Kind::hp, base::Bytes(32, 0)),
+                        qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(32, 0)), qxd::QxdType::n(10)}) {
+    v.encode_into(d);
+  }
+  for (int i = 0; i < 10; ++i) {
+    qxd::QxdField{"section" + std::to_string(i),
+                  {qxd::QxdType::o(600u + 100u * static_cast<unsigned>(i)), qxd::QxdType::b(100), qxd::QxdType::n(4)}}
+        .encode_into(d);
+  }
+  d.push_back('>');
+  for (auto _ : state) {
+    auto h = qxd::QxdHeader::parse(d);
+    benchmark::DoNotOptimize(h);
+  }
+}
+BENCHMARK(BM_ParseHeaderTenEntries);
+
+void BM_WorldFromXyz(benchmark::State& state) {
+  std::mt19937_64 rng(5);
+  std::normal_distribution<double> n;
+  std::vector<std::array<double, 3>> pts(1024);
+  for (auto& p : pts) p = {n(rng), n(rng), n(rng)};
+  for (auto _ : state) {
+    for (const auto& p : pts) benchmark::DoNotOptimize(qxd::WorldCoord::from_xyz(p[0], p[1], p[2]));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pts.size()));
+}
+BENCHMARK(BM_WorldFromXyz);
 
 }  // namespace

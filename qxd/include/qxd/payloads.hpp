@@ -109,6 +109,8 @@ struct BitPackedTensor {
 
 struct WorldCoord {
   std::uint64_t wire = 0;
+  // Full-resolution grid code of the direction (x, y, z); never fails.
+  static std::uint64_t from_xyz(double x, double y, double z);
   friend bool operator==(const WorldCoord&, const WorldCoord&) = default;
 };
 

@@ -15,6 +15,8 @@
 
 namespace qxd {
 
+struct TocEntry;
+
 // Section and field names: non-empty dot-separated segments of a-z, 0-9 and '_',
 // each starting with a letter; no leading/trailing '.' or '_', no ".." or "__".
 std::expected<void, std::string> validate_qxd_name(std::string_view name);
@@ -52,6 +54,11 @@ struct QxdSection {
 
   // Reads a section body at `pos`: "[" d-name n-count b-length fields "]" or "[" fields "]".
   static std::expected<QxdSection, std::string> parse(base::ByteView data, std::size_t& pos);
+  // The first section of a document: an entry of size 0 and count 0 is the empty
+  // section of its name; otherwise the body at the entry's offset (header_length
+  // when the offset is 0).
+  static std::expected<QxdSection, std::string> parse_at(const std::vector<TocEntry>& toc, base::ByteView data,
+                                                         std::uint64_t header_length);
 
   friend bool operator==(const QxdSection&, const QxdSection&) = default;
 };

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "qxd/error.hpp"
 #include "qxd/kinds.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/payloads.hpp"
@@ -137,6 +138,9 @@ class QxdType {
   // Debug text (compact or pretty), appended to `out`.
   void debug_text(std::string& out, bool pretty = false, HexDigits hex = HexDigits::none) const;
   std::string debug_string(bool pretty = false) const;
+
+  // Reads one value at `pos` (advanced past it on success).
+  static std::expected<QxdType, QxdError> parse(ByteView data, std::size_t& pos);
 
   // The bytes that stand for this value in a document: marker, then payload.
   Bytes encode() const;

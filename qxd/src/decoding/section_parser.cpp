@@ -1,0 +1,128 @@
+// Fields and section bodies read back.
+
+#include "base/format.hpp"
+#include "qxd/header.hpp"
+#include "qxd/section.hpp"
+
+namespace qxd {
+
+namespace {
+
+std::string found(base::ByteView d, std::size_t pos) {
+  return pos < d.size() ? base::format("Some({})", d[pos]) : std::string("None");
+}
+
+}  // namespace
+
+std::expected<QxdField, std::string> QxdField::parse(base::ByteView d, std::size_t& pos) {
+  if (pos >= d.size() || d[pos] != '(') {
+    return std::unexpected(base::format("Expected '(' at position {}, found {}", pos, found(d, pos)));
+  }
+  ++pos;
+  auto name = QxdType::parse(d, pos);
+  if (!name) return std::unexpected("QxdField: Failed to parse name: " + name.error().display());
+  if (name->kind() != Kind::d) {
+    return std::unexpected("QxdField: Expected field name (d type), got " + name->debug_string());
+  }
+  QxdField field;
+  field.name = *name->text_payload();
+  if (pos < d.size() && d[pos] == ':') {
+    ++pos;
+    bool closed = false;
+    while (pos < d.size()) {
+      std::uint8_t b = d[pos];
+      if (b == ')') {
+        closed = true;
+        break;
+      }
+      if (b == ',') {
+        ++pos;
+        if (pos >= d.size()) return std::unexpected(std::string("Unexpected end of data after comma"));
+      }
+      auto v = QxdType::parse(d, pos);
+      if (!v) return std::unexpected("QxdField: Failed to parse value: " + v.error().display());
+      field.values.push_back(std::move(*v));
+    }
+    if (!closed) return std::unexpected(std::string("Unexpected end of data in field"));
+  }
+  if (pos >= d.size() || d[pos] != ')') {
+    return std::unexpected(base::format("Expected ')' at position {}, found {}", pos, found(d, pos)));
+  }
+  ++pos;
+  return field;
+}
+
+std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::size_t& pos) {
+  if (pos >= d.size() || d[pos] != '[') {
+    return std::unexpected(base::format("Expected '[' at position {}, found {}", pos, found(d, pos)));
+  }
+  ++pos;
+  QxdSection s;
+  if (!(pos < d.size() && d[pos] == '(')) {
+    auto name = QxdType::parse(d, pos);
+    if (!name) return std::unexpected("QxdSection: Failed to parse name: " + name.error().display());
+    if (name->kind() != Kind::d) {
+      return std::unexpected("QxdSection: Expected section name (d type), got " + name->debug_string());
+    }
+    auto count = QxdType::parse(d, pos);
+    if (!count) return std::unexpected("QxdSection: Failed to parse n{count}: " + count.error().display());
+    if (count->kind() != Kind::n) {
+      return std::unexpected("QxdSection: Expected n{count} after section name, got " + count->debug_string());
+    }
+    auto length = QxdType::parse(d, pos);
+    if (!length) return std::unexpected("QxdSection: Failed to parse b{length}: " + length.error().display());
+    if (length->kind() != Kind::b) {
+      return std::unexpected("QxdSection: Expected b{length} after n{count}, got " + length->debug_string());
+    }
+    s.name = *name->text_payload();
+    s.count = *count->get_if<std::uint64_t>();
+    s.length = length->get_if<Counted>()->value;
+  }
+  while (pos < d.size()) {
+    std::uint8_t b = d[pos];
+    if (b == '(') {
+      auto f = QxdField::parse(d, pos);
+      if (!f) return std::unexpected(f.error());
+      s.fields.push_back(std::move(*f));
+    } else if (b == ']') {
+      ++pos;
+      return s;
+    } else {
+      ++pos;  // stray bytes between fields are skipped
+    }
+  }
+  return std::unexpected(base::format("Expected ']' at position {}, found {}", pos, found(d, pos)));
+}
+
+namespace {
+
+// An empty section named by a table-of-contents entry; a bad name is refused, not fatal.
+std::expected<QxdSection, std::string> empty_section(const std::string& name) {
+  auto ok = validate_qxd_name(name);
+  if (!ok) return std::unexpected(base::format("QxdHeader: TOC names an invalid section: {}", ok.error()));
+  return QxdSection(name);
+}
+
+}  // namespace
+
+std::expected<QxdSection, std::string> QxdSection::parse_at(const std::vector<TocEntry>& toc, base::ByteView d,
+                                                            std::uint64_t header_length) {
+  if (toc.empty()) return std::unexpected(std::string("QxdHeader: no TOC entries \xE2\x80\x94 the file names no sections"));
+  const TocEntry& first = toc.front();
+  // A section without fields has no body (the builder writes none), so an entry
+  // of size 0 and count 0 is the empty section even when another body follows.
+  if (first.size == 0 && first.count == 0) return empty_section(first.name);
+  std::uint64_t at = first.offset != 0 ? first.offset : header_length;
+  if (at < d.size() && d[static_cast<std::size_t>(at)] == '[') {
+    std::size_t pos = static_cast<std::size_t>(at);
+    auto s = QxdSection::parse(d, pos);
+    if (!s) return s;
+    if (s->name.empty()) s->name = first.name;
+    return s;
+  }
+  return std::unexpected(base::format(
+      "QxdHeader: TOC names section '{}' with {} bytes / {} children but no body follows the header (truncated?)",
+      first.name, first.size, first.count));
+}
+
+}  // namespace qxd

@@ -1,0 +1,229 @@
+#include "qxd/header.hpp"
+
+#include <gtest/gtest.h>
+
+#include "test_util.hpp"
+
+namespace qxd {
+namespace {
+
+using testing::hex;
+
+Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+void add(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+void add(Bytes& out, const QxdType& v) { add(out, v.encode()); }
+
+// Magic, z, y, b, hp and then `rest` (slots, entries, ">" and bodies).
+Bytes document(std::uint64_t z, std::uint64_t y, const Bytes& rest) {
+  Bytes d(qxd_magic, qxd_magic + 4);
+  add(d, QxdType::z(z));
+  add(d, QxdType::y(y));
+  add(d, QxdType::b(0));
+  add(d, QxdType::bytes(Kind::hp, Bytes(32, 0)));
+  add(d, rest);
+  return d;
+}
+
+Bytes entry(const char* name, std::vector<QxdType> values) { return QxdField{name, std::move(values)}.encode(); }
+
+TEST(Header, ParsesSlotsAndEntries) {
+  Bytes rest;
+  add(rest, QxdType::n(2));
+  add(rest, QxdType::bytes(Kind::ke, Bytes(32, 1)));
+  add(rest, QxdType::bytes(Kind::ge, Bytes(64, 2)));
+  add(rest, entry("msg", {QxdType::o(0), QxdType::b(10), QxdType::n(1), QxdType::bytes(Kind::hs, {1}), QxdType::u3(7)}));
+  add(rest, entry("bare", {QxdType::b(5), QxdType::n(3)}));
+  add(rest, text(">"));
+  Bytes d = document(9, 9, rest);
+  std::size_t before_gt = d.size();
+  add(d, text("garbage after the header"));
+  auto h = QxdHeader::parse(d);
+  ASSERT_TRUE(h) << h.error();
+  EXPECT_EQ(h->version, 9u);
+  EXPECT_EQ(h->header_length, before_gt);
+  ASSERT_TRUE(h->signer_pubkey);
+  EXPECT_EQ(h->signer_pubkey->kind(), Kind::ke);
+  ASSERT_TRUE(h->signature);
+  ASSERT_EQ(h->toc.size(), 2u);
+  EXPECT_EQ(h->toc[0].name, "msg");
+  EXPECT_EQ(h->toc[0].size, 10u);
+  EXPECT_EQ(h->toc[0].count, 1u);
+  ASSERT_TRUE(h->toc[0].hash);
+  EXPECT_EQ(h->toc[0].other_values.size(), 1u);
+  // No `o`: all three numbers are 0.
+  EXPECT_EQ(h->toc[1].size, 0u);
+  EXPECT_EQ(h->toc[1].count, 0u);
+}
+
+TEST(Header, WithoutClosingBracketRunsToTheEnd) {
+  Bytes d = document(9, 9, entry("a", {}));
+  auto h = QxdHeader::parse(d);
+  ASSERT_TRUE(h) << h.error();
+  EXPECT_EQ(h->header_length, d.size());
+}
+
+TEST(Header, Refusals) {
+  Bytes two_sigs;
+  add(two_sigs, QxdType::bytes(Kind::ge, Bytes(64, 0)));
+  add(two_sigs, QxdType::bytes(Kind::ge, Bytes(64, 1)));
+  Bytes two_keys;
+  add(two_keys, QxdType::bytes(Kind::ke, Bytes(32, 0)));
+  add(two_keys, QxdType::bytes(Kind::kx, Bytes(32, 1)));
+  Bytes two_hashes;
+  add(two_hashes, QxdType::bytes(Kind::hb, Bytes(32, 0)));
+  add(two_hashes, QxdType::bytes(Kind::hp, Bytes(32, 1)));
+  Bytes magic_only(qxd_magic, qxd_magic + 4);
+  Bytes bad_magic = {0x52, 0xC3, 0x85, 0x00, 0x00};
+  struct Case { Bytes in; const char* error; };
+  const Case cases[] = {
+      {{}, "Data too short for QXD header"},
+      {{0x52, 0xC3, 0x85}, "Data too short for QXD header"},
+      {magic_only, "Failed to parse version: Pointer out of bounds"},
+      {bad_magic, "Invalid QXD magic number (expected 'R\xC3\x85<', found 'R\xC3\x83\xC2\x85')"},
+      {document(9, 10, {}), "File requires QXD v10 but this implementation is v9"},
+      {document(8, 8, {}),
+       "File is QXD v8 but this build reads v9+ \xE2\x80\x94 a compat-v8 feature of qxd is required to read this archive"},
+      {document(9, 9, text("]")), nullptr},
+      {document(9, 9, two_sigs), "QxdHeader: a second signature value is refused"},
+      {document(9, 9, two_keys), "QxdHeader: a second signer_pubkey value is refused"},
+      {document(9, 9, two_hashes), "QxdHeader: a second rolling_hash value is refused"},
+  };
+  for (const auto& c : cases) {
+    auto h = QxdHeader::parse(c.in);
+    ASSERT_FALSE(h) << testing::to_hex(c.in);
+    if (c.error) {
+      EXPECT_EQ(h.error(), c.error);
+    } else {
+      EXPECT_EQ(h.error().rfind("Failed to parse unknown type at byte ", 0), 0u) << h.error();
+    }
+  }
+  // An unknown but well-formed value is skipped.
+  Bytes skip;
+  add(skip, QxdType::u3(5));
+  add(skip, text(">"));
+  EXPECT_TRUE(QxdHeader::parse(document(9, 9, skip)));
+  // z may be newer as long as y allows this build.
+  EXPECT_TRUE(QxdHeader::parse(document(12, 9, text(">"))));
+}
+
+TEST(Sections, FieldParserAcceptanceRules) {
+  struct Case { Bytes in; std::size_t values; const char* error; };
+  Bytes name = QxdType::d("k").encode();
+  auto f = [&](std::string_view tail) {
+    Bytes b = text("(");
+    add(b, name);
+    add(b, text(tail));
+    return b;
+  };
+  Bytes u1 = QxdType::u3(1).encode();
+  auto fv = [&](std::vector<std::string_view> parts) {
+    Bytes b = text("(");
+    add(b, name);
+    for (auto p : parts) add(b, p == "V" ? u1 : text(p));
+    return b;
+  };
+  const Case cases[] = {
+      {f(")"), 0, nullptr},
+      {f(":)"), 0, nullptr},
+      {fv({":", "V", "V", ")"}), 2, nullptr},
+      {fv({":", ",", "V", ")"}), 1, nullptr},
+      {fv({":", "V", ",", ",", "V", ")"}), 0, "QxdField: Failed to parse value: Invalid type marker: ,"},
+      {fv({":", "V", ","}), 0, "Unexpected end of data after comma"},
+      {f(":"), 0, "Unexpected end of data in field"},
+      {text("x"), 0, "Expected '(' at position 0, found Some(120)"},
+      {f(""), 0, "Expected ')' at position 5, found None"},
+  };
+  for (const auto& c : cases) {
+    std::size_t pos = 0;
+    auto r = QxdField::parse(c.in, pos);
+    if (c.error) {
+      ASSERT_FALSE(r) << testing::to_hex(c.in);
+      EXPECT_EQ(r.error(), c.error);
+    } else {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(r->values.size(), c.values);
+      EXPECT_EQ(pos, c.in.size());
+    }
+  }
+}
+
+TEST(Sections, BodiesAndFirstSection) {
+  QxdSection s("msg");
+  s.add_value("a", QxdType::u3(1)).add_value("b", QxdType::a("x"));
+  Bytes named = encode_section_bytes(s);
+  std::size_t pos = 0;
+  auto r = QxdSection::parse(named, pos);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->name, "msg");
+  EXPECT_EQ(r->count, 2u);
+  EXPECT_EQ(r->length, named.size());
+  EXPECT_EQ(r->fields, s.fields);
+
+  Bytes unnamed;
+  s.encode_body_into(unnamed);
+  unnamed.insert(unnamed.end() - 1, 'Z');  // stray bytes between fields are skipped
+  pos = 0;
+  r = QxdSection::parse(unnamed, pos);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->name.empty());
+  EXPECT_FALSE(r->count);
+  EXPECT_EQ(r->fields, s.fields);
+
+  Bytes empty_body = text("[]");
+  pos = 0;
+  EXPECT_FALSE(QxdSection::parse(empty_body, pos));
+
+  // Document with an empty first section and a second, real one.
+  Bytes doc;
+  Bytes rest;
+  add(rest, entry("first", {}));
+  add(rest, entry("second", {QxdType::o(0), QxdType::b(1), QxdType::n(2)}));
+  add(rest, text(">"));
+  doc = document(9, 9, rest);
+  Bytes body;
+  s.encode_body_into(body);
+  add(doc, body);
+  auto h = QxdHeader::parse(doc);
+  ASSERT_TRUE(h) << h.error();
+  auto first = QxdSection::parse_at(h->toc, doc, h->header_length);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->name, "first");
+  EXPECT_TRUE(first->fields.empty());
+  auto all = parse_toc_sections(h->toc, doc, h->header_length);
+  ASSERT_TRUE(all) << all.error();
+  ASSERT_EQ(all->size(), 2u);
+  EXPECT_EQ((*all)[1].name, "second");
+  EXPECT_EQ((*all)[1].fields, s.fields);
+
+  // An entry with a size but no body.
+  Bytes truncated = document(9, 9, [&] {
+    Bytes r2;
+    add(r2, entry("gone", {QxdType::o(0), QxdType::b(9), QxdType::n(1)}));
+    add(r2, text(">"));
+    return r2;
+  }());
+  h = QxdHeader::parse(truncated);
+  ASSERT_TRUE(h);
+  auto e = QxdSection::parse_at(h->toc, truncated, h->header_length);
+  ASSERT_FALSE(e);
+  EXPECT_EQ(e.error(), "QxdHeader: TOC names section 'gone' with 9 bytes / 1 children but no body follows the header (truncated?)");
+  auto e2 = parse_toc_sections(h->toc, truncated, h->header_length);
+  ASSERT_FALSE(e2);
+  EXPECT_EQ(e2.error(), "QxdHeader: TOC names section 'gone' at offset " + std::to_string(h->header_length) +
+                            " but no body starts there (truncated?)");
+  // A bad name in an empty entry is refused, not fatal.
+  Bytes bad_name = document(9, 9, [&] {
+    Bytes r2;
+    add(r2, entry("Bad", {}));
+    return r2;
+  }());
+  h = QxdHeader::parse(bad_name);
+  ASSERT_TRUE(h);
+  EXPECT_FALSE(QxdSection::parse_at(h->toc, bad_name, h->header_length));
+  EXPECT_FALSE(parse_toc_sections(h->toc, bad_name, h->header_length));
+  std::vector<TocEntry> none;
+  EXPECT_FALSE(QxdSection::parse_at(none, bad_name, 0));
+}
+
+}  // namespace
+}  // namespace qxd
