@@ -4,8 +4,20 @@
 
 #include <cstring>
 
+#include "base/fatal.hpp"
+
+// The library's portable compression function (declared in its internal header, which is
+// C only). For one latency-bound compression it beats the SIMD kernels.
+extern "C" void blake3_compress_in_place_portable(std::uint32_t cv[8], const std::uint8_t block[64],
+                                         std::uint8_t block_len, std::uint64_t counter,
+                                         std::uint8_t flags);
+
 namespace primitives {
 namespace {
+
+constexpr std::uint32_t kIv[8] = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
+                                  0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
+constexpr std::uint8_t kChunkStart = 1, kChunkEnd = 2, kRoot = 8;
 
 static_assert(sizeof(blake3_hasher) == 1912 && alignof(blake3_hasher) <= 8,
               "update Blake3::state_ to the C library's hasher size");
@@ -59,6 +71,19 @@ void Blake3::finalize(std::span<std::uint8_t> out, std::uint64_t offset) const {
 }
 
 Blake3Digest blake3(base::ByteView data) { return Blake3().update(data).finalize(); }
+
+Blake3Digest blake3_one_block(base::ByteView data) {
+  base::ensure(data.size() <= 64, "blake3_one_block: more than one block");
+  std::uint8_t block[64] = {};
+  if (!data.empty()) std::memcpy(block, data.data(), data.size());
+  std::uint32_t cv[8];
+  std::memcpy(cv, kIv, sizeof cv);
+  blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(data.size()), 0,
+                           kChunkStart | kChunkEnd | kRoot);
+  Blake3Digest out;
+  for (int i = 0; i < 8; ++i) base::store_u32_le(out.data() + 4 * i, cv[i]);
+  return out;
+}
 
 Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
                           base::ByteView data) {

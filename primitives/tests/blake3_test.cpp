@@ -50,10 +50,23 @@ TEST(Blake3, OfficialVectors) {
       EXPECT_EQ(base::to_hex(split.finalize()), want.substr(0, 64));
     }
     EXPECT_EQ(base::to_hex(blake3(input)), c["hash"].get<std::string>().substr(0, 64));
+    if (len <= 64) {
+      EXPECT_EQ(base::to_hex(blake3_one_block(input)), c["hash"].get<std::string>().substr(0, 64));
+    }
     EXPECT_EQ(base::to_hex(blake3_keyed(key, input)),
               c["keyed_hash"].get<std::string>().substr(0, 64));
     EXPECT_EQ(base::to_hex(blake3_derive_key(context, input).span()),
               c["derive_key"].get<std::string>().substr(0, 64));
+  }
+}
+
+// Every length the single-block form takes, against the incremental hasher.
+TEST(Blake3, OneBlockMatchesTheHasher) {
+  base::Bytes input(64);
+  for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(0xA5 ^ (7 * i));
+  for (std::size_t len = 0; len <= 64; ++len) {
+    const auto part = base::ByteView(input).first(len);
+    EXPECT_EQ(blake3_one_block(part), blake3(part)) << len;
   }
 }
 

@@ -20,6 +20,10 @@ using Blake3Digest = std::array<std::uint8_t, blake3_out_size>;
 Blake3Digest blake3(base::ByteView data);
 Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
                           base::ByteView data);
+// The plain hash of at most 64 bytes in a single compression, without the
+// incremental hasher: the same digest as blake3(), for hot loops over small inputs.
+// Longer input is a broken invariant.
+Blake3Digest blake3_one_block(base::ByteView data);
 // The 32-byte key derived from `material` under `context` (any bytes, given at run time).
 base::Secret<32> blake3_derive_key(std::string_view context, base::ByteView material);
 

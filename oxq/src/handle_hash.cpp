@@ -1,0 +1,59 @@
+#include "oxq/handle_hash.hpp"
+
+#include <cstring>
+#include <memory>
+
+#include "base/fatal.hpp"
+#include "handle_passes.hpp"
+#include "primitives/blake3.hpp"
+#include "u256.hpp"
+
+namespace oxq {
+namespace {
+
+// One pass: fills the buffer from the state and returns the hash of the buffer.
+HandleSeed run_pass(std::uint8_t* buf, std::size_t blocks, const HandleSeed& state,
+                    std::uint64_t pass) {
+  const std::uint64_t split_modulus = 16 * blocks;  // half the buffer
+  const std::uint64_t split_base = 8 * blocks;      // a quarter of it
+  const U256 x = U256::from_be(state.data()) + U256::from_u64(pass);
+  const std::uint64_t n = (x.mod(split_modulus) + split_base) / 32;
+
+  std::memcpy(buf, state.data(), 32);
+  // First run: each block from the hash of the one before it, plus X and its index.
+  for (std::uint64_t i = 1; i < n; ++i) {
+    const auto h = primitives::blake3_one_block(base::ByteView(buf + 32 * (i - 1), 32));
+    (U256::from_be(h.data()) + x + U256::from_u64(i)).to_be(buf + 32 * i);
+  }
+  // Second run: the hash of a 32-byte window at a data-dependent byte offset inside
+  // the blocks already written, plus X and the new block's byte offset.
+  for (std::uint64_t j = n; j < blocks; ++j) {
+    const std::uint64_t q = U256::from_be(buf + 32 * (j - 1)).mod(32 * (j - 1));
+    const auto h = primitives::blake3_one_block(base::ByteView(buf + q, 32));
+    (U256::from_be(h.data()) + x + U256::from_u64(32 * j)).to_be(buf + 32 * j);
+  }
+  return primitives::blake3(base::ByteView(buf, 32 * blocks));
+}
+
+}  // namespace
+
+namespace detail {
+
+HandleHash run_handle_passes(const HandleSeed& seed, std::size_t blocks, int passes) {
+  base::ensure(blocks >= 8, "handle hash: buffer too small");
+  // Every byte is written before it is read in each pass, so no clearing.
+  const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(32 * blocks);
+  HandleSeed state = seed;
+  for (int pass = 0; pass < passes; ++pass) {
+    state = run_pass(buf.get(), blocks, state, static_cast<std::uint64_t>(pass));
+  }
+  return state;
+}
+
+}  // namespace detail
+
+HandleHash hash_handle_seed(const HandleSeed& seed) {
+  return detail::run_handle_passes(seed, kHandleBlockCount, kHandlePasses);
+}
+
+}  // namespace oxq

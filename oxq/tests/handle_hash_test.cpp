@@ -1,0 +1,130 @@
+#include "oxq/handle_hash.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "base/encoding.hpp"
+#include "handle_passes.hpp"
+#include "primitives/blake3.hpp"
+#include "u256.hpp"
+
+namespace oxq {
+namespace {
+
+using Bytes32 = std::array<std::uint8_t, 32>;
+
+// Reference arithmetic on big-endian byte strings, one byte at a time.
+Bytes32 add_bytes(const Bytes32& a, const Bytes32& b) {
+  Bytes32 r{};
+  unsigned carry = 0;
+  for (int i = 31; i >= 0; --i) {
+    const unsigned s = a[i] + b[i] + carry;
+    r[i] = static_cast<std::uint8_t>(s);
+    carry = s >> 8;
+  }
+  return r;
+}
+Bytes32 from_u64(std::uint64_t v) {
+  Bytes32 r{};
+  for (int i = 0; i < 8; ++i) r[31 - i] = static_cast<std::uint8_t>(v >> (8 * i));
+  return r;
+}
+std::uint64_t mod_bytes(const std::uint8_t* p, std::uint64_t m) {
+  std::uint64_t rem = 0;
+  for (int i = 0; i < 32; ++i) rem = ((rem << 8) | p[i]) % m;  // m < 2^40 here
+  return rem;
+}
+
+// The passes written out plainly, with the incremental hasher and byte arithmetic.
+Bytes32 reference_passes(Bytes32 state, std::size_t blocks, int passes) {
+  std::vector<std::uint8_t> buf(32 * blocks);
+  for (int p = 0; p < passes; ++p) {
+    const Bytes32 x = add_bytes(state, from_u64(static_cast<std::uint64_t>(p)));
+    const std::size_t n = (mod_bytes(x.data(), 16 * blocks) + 8 * blocks) / 32;
+    std::copy(state.begin(), state.end(), buf.begin());
+    for (std::size_t i = 1; i < blocks; ++i) {
+      const std::size_t offset =
+          i < n ? 32 * (i - 1) : mod_bytes(&buf[32 * (i - 1)], 32 * (i - 1));
+      const Bytes32 h = primitives::Blake3().update({&buf[offset], 32}).finalize();
+      const Bytes32 v = add_bytes(add_bytes(h, x), from_u64(i < n ? i : 32 * i));
+      std::copy(v.begin(), v.end(), buf.begin() + 32 * i);
+    }
+    state = primitives::blake3(buf);
+  }
+  return state;
+}
+
+Bytes32 bytes_of(std::string_view hex) {
+  const auto b = base::from_hex(hex).value();
+  Bytes32 r{};
+  std::copy(b.begin(), b.end(), r.begin());
+  return r;
+}
+
+TEST(U256, SumsWrapAndCarryAcrossLimbs) {
+  struct Case {
+    const char* a;
+    const char* b;
+  };
+  const Case cases[] = {
+      {"ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff",
+       "0000000000000000000000000000000000000000000000000000000000000001"},
+      {"00000000000000000000000000000000ffffffffffffffffffffffffffffffff",
+       "0000000000000000000000000000000000000000000000000000000000000001"},
+      {"fffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff0",
+       "00000000000000000000000000000000000000000000000000000000000000ff"},
+      {"8000000000000000ffffffffffffffff0123456789abcdef0011223344556677",
+       "8000000000000000000000000000000100000000000000000000000000000000"},
+  };
+  for (const Case& c : cases) {
+    const Bytes32 a = bytes_of(c.a), b = bytes_of(c.b);
+    Bytes32 got{};
+    (U256::from_be(a.data()) + U256::from_be(b.data())).to_be(got.data());
+    EXPECT_EQ(got, add_bytes(a, b)) << c.a << " + " << c.b;
+  }
+  Bytes32 wrapped{};
+  (U256::from_be(bytes_of(cases[0].a).data()) + U256::from_u64(1)).to_be(wrapped.data());
+  EXPECT_EQ(wrapped, Bytes32{});
+}
+
+TEST(U256, RemaindersBySmallModuli) {
+  const Bytes32 values[] = {
+      bytes_of("ffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffffff"),
+      bytes_of("0123456789abcdeffedcba987654321000112233445566778899aabbccddeeff"),
+      from_u64(12'436'927), from_u64(12'436'928), Bytes32{}};
+  for (const Bytes32& v : values) {
+    for (std::uint64_t m : {1ull, 32ull, 12'436'928ull, 32ull * 777'306, 0xffffffffffull}) {
+      EXPECT_EQ(U256::from_be(v.data()).mod(m), mod_bytes(v.data(), m)) << m;
+    }
+  }
+}
+
+// A small buffer through the real passes and through the plain reference: the runs,
+// the split, unaligned windows and the wrapping sums all have to agree.
+TEST(HandleHash, PassesMatchThePlainReference) {
+  for (std::size_t blocks : {8, 9, 100, 1000}) {
+    for (std::uint8_t fill : {0x00, 0x5c, 0xff}) {
+      Bytes32 seed;
+      seed.fill(fill);
+      EXPECT_EQ(detail::run_handle_passes(seed, blocks, 3), reference_passes(seed, blocks, 3))
+          << blocks << " blocks, fill " << int{fill};
+    }
+  }
+}
+
+// The full hash takes about a second: computed once for the whole binary.
+const HandleHash& full_hash_of_test_seed() {
+  static const HandleHash h = hash_handle_seed(primitives::blake3(base::as_bytes("oxq test seed")));
+  return h;
+}
+
+// Pinned: the plain reference above gives the same value at full size (too slow to
+// run here), and it must never change.
+TEST(HandleHash, FullSizeGoldenValue) {
+  EXPECT_EQ(base::to_hex(full_hash_of_test_seed()),
+            "14d3868256a230de3150be075ea7d622145f7d79cc6d8eec4225c67f2165f7c2");
+}
+
+}  // namespace
+}  // namespace oxq
