@@ -1,15 +1,40 @@
 #include "oxq/handle_hash.hpp"
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 #include "base/fatal.hpp"
 #include "handle_passes.hpp"
 #include "primitives/blake3.hpp"
+#include "qxd/value.hpp"
 #include "u256.hpp"
 
 namespace oxq {
 namespace {
+
+struct FreeBuffer {
+  void operator()(std::uint8_t* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<std::uint8_t[], FreeBuffer>;
+
+// The work buffer, on huge pages where the system offers them: the second run reads
+// at random offsets all over it, and small pages make every read a TLB miss. Its
+// bytes are written before they are read in each pass, so it is not cleared.
+Buffer allocate_buffer(std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{2} << 20;
+  const std::size_t rounded = (size + kHugePage - 1) / kHugePage * kHugePage;
+  auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(kHugePage, rounded));
+  if (p == nullptr) base::fatal("handle hash: out of memory");
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  madvise(p, rounded, MADV_HUGEPAGE);  // a hint; ignoring a refusal is fine
+#endif
+  return Buffer(p);
+}
 
 // One pass: fills the buffer from the state and returns the hash of the buffer.
 HandleSeed run_pass(std::uint8_t* buf, std::size_t blocks, const HandleSeed& state,
@@ -41,8 +66,7 @@ namespace detail {
 
 HandleHash run_handle_passes(const HandleSeed& seed, std::size_t blocks, int passes) {
   base::ensure(blocks >= 8, "handle hash: buffer too small");
-  // Every byte is written before it is read in each pass, so no clearing.
-  const auto buf = std::make_unique_for_overwrite<std::uint8_t[]>(32 * blocks);
+  const Buffer buf = allocate_buffer(32 * blocks);
   HandleSeed state = seed;
   for (int pass = 0; pass < passes; ++pass) {
     state = run_pass(buf.get(), blocks, state, static_cast<std::uint64_t>(pass));
@@ -51,6 +75,12 @@ HandleHash run_handle_passes(const HandleSeed& seed, std::size_t blocks, int pas
 }
 
 }  // namespace detail
+
+HandleSeed handle_seed(std::string_view handle) {
+  return primitives::blake3(qxd::QxdType::x(std::string(handle)).encode());
+}
+
+HandleHash hash_handle(std::string_view handle) { return hash_handle_seed(handle_seed(handle)); }
 
 HandleHash hash_handle_seed(const HandleSeed& seed) {
   return detail::run_handle_passes(seed, kHandleBlockCount, kHandlePasses);

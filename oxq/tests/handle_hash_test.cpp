@@ -113,17 +113,23 @@ TEST(HandleHash, PassesMatchThePlainReference) {
   }
 }
 
-// The full hash takes about a second: computed once for the whole binary.
-const HandleHash& full_hash_of_test_seed() {
-  static const HandleHash h = hash_handle_seed(primitives::blake3(base::as_bytes("oxq test seed")));
-  return h;
+// The seed is the hash of the handle's x value as the value writer lays it out.
+TEST(HandleHash, SeedHashesTheTextValue) {
+  const std::uint8_t empty[] = {0x78, 0x33, 0x00};
+  EXPECT_EQ(handle_seed(""), primitives::blake3(empty));
+  const std::uint8_t te[] = {0x78, 0x33, 0x02, 0xA3, 0x00};
+  EXPECT_EQ(handle_seed("te"), primitives::blake3(te));
+  EXPECT_NE(handle_seed("alice"), handle_seed("alicf"));
+  EXPECT_EQ(base::to_hex(handle_seed("alice")),
+            "54d94b0d301cf3bfb1d5afbac40ac390b59eaa0f817b85b0259ee90df33bf0bd");
 }
 
-// Pinned: the plain reference above gives the same value at full size (too slow to
-// run here), and it must never change.
+// Pinned, and it must never change: handles are looked up by it. The plain reference
+// above gives the same value at full size (too slow to run here). The full hash takes
+// about a second, so this binary computes it once.
 TEST(HandleHash, FullSizeGoldenValue) {
-  EXPECT_EQ(base::to_hex(full_hash_of_test_seed()),
-            "14d3868256a230de3150be075ea7d622145f7d79cc6d8eec4225c67f2165f7c2");
+  EXPECT_EQ(base::to_hex(hash_handle("alice")),
+            "d6bf9478a41b671c768164f09fdf49c7e4a290287b5689918d4a40806d076abf");
 }
 
 }  // namespace
