@@ -34,7 +34,20 @@ bench: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR)
 	@set -e; for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
-fuzz soak:
+# libFuzzer targets (fuzz/NAME_fuzz.cpp), built with clang; each runs FUZZ_SECONDS.
+FUZZ_DIR := build/fuzz
+FUZZ_SECONDS ?= 60
+fuzz: setup
+	@command -v clang++-16 >/dev/null || apt-get install -y -qq clang-16 libclang-rt-16-dev
+	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+	  -DCMAKE_CXX_FLAGS="-U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined" \
+	  -DQORVAT_SANITIZE=ON -DQORVAT_BUILD_TESTS=OFF -DQORVAT_BUILD_FUZZ=ON
+	@set -e; for f in fuzz/*_fuzz.cpp; do t=$$(basename $$f .cpp); \
+	  cmake --build $(FUZZ_DIR) --target $$t; mkdir -p $(FUZZ_DIR)/corpus/$$t; \
+	  ./$(FUZZ_DIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$t; done
+
+soak:
 	@echo "make $@: nothing to run yet"
 
 clean:
