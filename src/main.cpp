@@ -1,8 +1,11 @@
-// Program entry. For now it only announces itself.
+// Program entry: the first thread becomes the UI thread.
 
-#include <cstdio>
+#include <string_view>
+#include <vector>
 
-int main() {
-  std::printf("Qorvat %s\n", QORVAT_VERSION);
-  return 0;
+#include "qorvat/startup.hpp"
+
+int main(int argc, char** argv) {
+  std::vector<std::string_view> args(argv, argv + argc);
+  return qorvat::run_program(args);
 }

@@ -1,0 +1,26 @@
+#pragma once
+// The files of an in-place update: the running executable, what an update stages
+// beside it and what it leaves behind, and the platform names update manifests use.
+
+#include <array>
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace qorvat::network {
+
+// This platform has no update builds.
+inline constexpr std::string_view kUpdateOs = "unsupported";
+inline constexpr std::string_view kUpdateArch = "unsupported";
+
+// The running executable's path, with a trailing " (deleted)" removed; an error
+// when it cannot be read or names no existing file.
+std::expected<std::filesystem::path, std::string> current_exe_path();
+
+// What an earlier update can leave beside `exe`, in the order they are cleared:
+// the extension set to "old", set to "update-staged", the path followed by
+// " (deleted)", and by " (deleted).update-staged".
+std::array<std::filesystem::path, 4> update_leftovers(const std::filesystem::path& exe);
+
+}  // namespace qorvat::network

@@ -1,0 +1,41 @@
+#pragma once
+// The application state, owned by the UI thread and driven by the GUI host.
+
+#include <memory>
+
+#include "qorvat/ui/qorvat_app/job_worker.hpp"
+#include "vimra/host.hpp"
+
+namespace qorvat::ui {
+
+struct StartupFlags {
+  bool resident = false;            // closing the window hides it
+  bool launched_background = false;  // the window starts hidden
+  bool unattended_reboot = false;    // the device flag of that name
+};
+
+class QorvatApp final : public vimra::Application {
+ public:
+  QorvatApp(StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
+
+  // Read by the close hook; the application may change it while it runs.
+  bool resident;
+  bool launched_background;
+  bool unattended_reboot;
+  bool tray_notice_logged = false;
+  // Set by the event-loop glue before the host calls init().
+  std::shared_ptr<vimra::EventLoopProxy> event_proxy;
+  JobWorker seal_worker;   // "qorvat-seal"
+  JobWorker braid_worker;  // "qorvat-braid"
+
+  vimra::WindowAttributes window_attributes() const override;
+  bool has_event_proxy() const override { return event_proxy != nullptr; }
+  void init() override;
+  bool tick() override;
+  CloseAction close_requested(bool explicit_quit) override;
+  void visibility_changed(bool visible) override;
+  void focus_changed(bool focused) override;
+  void render(std::span<std::uint32_t> pixels, vimra::WindowSize size) override;
+};
+
+}  // namespace qorvat::ui

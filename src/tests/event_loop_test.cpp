@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <thread>
+
+#include "platform_testing.hpp"
+#include "qorvat/event_loop.hpp"
+#include "qorvat/presence.hpp"
+#include "vimra/fake_shell.hpp"
+
+namespace qorvat {
+namespace {
+
+using ui::QorvatApp;
+
+std::unique_ptr<QorvatApp> make_app(bool resident, bool background) {
+  ui::StartupFlags flags;
+  flags.resident = resident;
+  flags.launched_background = background;
+  return std::make_unique<QorvatApp>(flags, ui::spawn_job_worker("test-seal"),
+                                     ui::spawn_job_worker("test-braid"));
+}
+
+class EventLoopGlue : public qorvat::testing::RuntimeSandbox {};
+
+// Kept first in this file: the wake hook can be set once per process.
+TEST_F(EventLoopGlue, WiresTheControlSocketProxyAndWakeHookIntoTheLoop) {
+  window_visible = false;
+  auto app = make_app(/*resident=*/true, /*background=*/true);
+  platform::bind_control_socket(data_dir());
+
+  vimra::FakeEventLoop* fake = nullptr;
+  EventLoopFactory factory = [&]() -> std::expected<std::unique_ptr<vimra::EventLoop>, std::string> {
+    auto loop = std::make_unique<vimra::FakeEventLoop>(/*stop_when_idle=*/false);
+    fake = loop.get();
+    return loop;
+  };
+  bool woke = false;
+  std::thread second_launch([&] {
+    // The window exists once the host has run; by then commands are taken.
+    while (fake == nullptr || fake->windows().empty()) std::this_thread::yield();
+    woke = wake_ui();
+    EXPECT_TRUE(platform::send_show_to_running(data_dir()));
+    while (!window_visible) std::this_thread::yield();
+    fake->post(vimra::QuitRequested{});
+  });
+  EventLoopOutcome out = run_event_loop(std::move(app), factory);
+  second_launch.join();
+
+  ASSERT_TRUE(out.app);
+  EXPECT_TRUE(out.result.has_value());
+  EXPECT_TRUE(woke);
+  EXPECT_TRUE(out.app->tray_notice_logged);
+  ASSERT_TRUE(out.app->event_proxy);
+  EXPECT_FALSE(out.app->event_proxy->send_event(9));  // the loop has ended
+  EXPECT_FALSE(wake_ui());
+  EXPECT_FALSE(set_ui_wake_hook([] { return true; }));
+  EXPECT_FALSE(platform::take_pending_control_listener().has_value());
+}
+
+TEST_F(EventLoopGlue, TrayNoticeOnlyForAResidentApplication) {
+  for (bool resident : {false, true}) {
+    auto factory = [] { return std::expected<std::unique_ptr<vimra::EventLoop>, std::string>(
+                            std::make_unique<vimra::FakeEventLoop>()); };
+    EventLoopOutcome out = run_event_loop(make_app(resident, false), factory);
+    EXPECT_EQ(out.app->tray_notice_logged, resident);
+  }
+}
+
+TEST_F(EventLoopGlue, LoopCreationFailureHandsTheStateBackUntouched) {
+  auto app = make_app(true, false);
+  QorvatApp* before = app.get();
+  EventLoopOutcome out = run_event_loop(std::move(app), [] {
+    return std::expected<std::unique_ptr<vimra::EventLoop>, std::string>(
+        std::unexpected(std::string("no window system")));
+  });
+  EXPECT_EQ(out.app.get(), before);
+  ASSERT_FALSE(out.result.has_value());
+  EXPECT_EQ(out.result.error(), "no window system");
+  EXPECT_FALSE(out.app->event_proxy);
+  EXPECT_FALSE(out.app->tray_notice_logged);
+}
+
+// The real shell: a hidden resident window surfaces on "show"; a second loop in
+// the same process cannot be made.
+TEST_F(EventLoopGlue, SdlLoopSurfacesTheHiddenWindowAndRunsOncePerProcess) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  window_visible = false;
+  platform::bind_control_socket(data_dir());
+  std::thread second_launch([&] {
+    // Commands sent before the loop takes them are dropped: repeat until seen.
+    while (!window_visible) {
+      platform::send_show_to_running(data_dir());
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+  });
+  EventLoopOutcome out = run_event_loop(make_app(true, true));
+  second_launch.join();
+  EXPECT_TRUE(out.result.has_value()) << out.result.error();
+  ASSERT_TRUE(out.app);
+
+  QorvatApp* before = out.app.get();
+  EventLoopOutcome again = run_event_loop(std::move(out.app));
+  EXPECT_FALSE(again.result.has_value());
+  EXPECT_EQ(again.app.get(), before);
+  unsetenv("SDL_VIDEODRIVER");
+}
+
+TEST(JobWorker, RunsJobsInOrderAndFinishesThemBeforeItIsDropped) {
+  std::vector<int> done;
+  {
+    ui::JobWorker w = ui::spawn_job_worker("test-jobs");
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(w.post([&done, i] { done.push_back(i); }));
+  }
+  ASSERT_EQ(done.size(), 100u);
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(done[i], i);
+}
+
+TEST(QorvatApp, CloseHidesOnlyAResidentWindowAndWindowStartsHiddenInBackground) {
+  auto app = make_app(true, true);
+  EXPECT_EQ(app->window_attributes().title, "Qorvat");
+  EXPECT_FALSE(app->window_attributes().visible);
+  EXPECT_EQ(app->close_requested(false), QorvatApp::CloseAction::hide);
+  EXPECT_EQ(app->close_requested(true), QorvatApp::CloseAction::quit);
+  app->resident = false;
+  EXPECT_EQ(app->close_requested(false), QorvatApp::CloseAction::quit);
+  EXPECT_TRUE(make_app(false, false)->window_attributes().visible);
+}
+
+}  // namespace
+}  // namespace qorvat

@@ -1,0 +1,199 @@
+// The built program, run as a child process in the sandbox.
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "base/clock.hpp"
+#include "logging/log.hpp"
+#include "platform_testing.hpp"
+#include "program_runner.hpp"
+#include "qorvat/platform/control_socket.hpp"
+#include "qorvat/startup.hpp"
+
+namespace qorvat {
+namespace {
+
+namespace fs = std::filesystem;
+using qorvat::testing::Child;
+
+class Program : public qorvat::testing::RuntimeSandbox {
+ protected:
+  void SetUp() override {
+    RuntimeSandbox::SetUp();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    fs::create_directories(root() / "capture");
+  }
+  void TearDown() override {
+    if (running_.pid > 0) {
+      ::kill(running_.pid, SIGKILL);
+      running_.wait();
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    RuntimeSandbox::TearDown();
+  }
+
+  Child start(std::vector<std::string> args, const fs::path& program = QORVAT_PROGRAM) {
+    return qorvat::testing::spawn_program(program, std::move(args), root() / "capture");
+  }
+  int run(std::vector<std::string> args, Child* out = nullptr) {
+    Child c = start(std::move(args));
+    int status = c.wait();
+    if (out) *out = c;
+    return status;
+  }
+
+  fs::path log_folder() { return *logging::log_dir(); }
+  std::string log_text() { return Child::slurp(log_folder() / std::string(logging::kLogFileName)); }
+  static std::size_t count(const std::string& hay, std::string_view needle) {
+    std::size_t n = 0;
+    for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
+    return n;
+  }
+
+  // Whether log records reach the log file in this build (the record writer needs
+  // the document builder); checks of the log's content wait for it.
+  static bool log_holds_records() {
+    std::uint64_t before = logging::log_size();
+    logging::log_info("TEST: probe");
+    return logging::log_size() > before;
+  }
+
+  // Waits until the running program's control listener thread exists, which it
+  // starts only once its event loop takes commands.
+  bool wait_until_listening(const Child& c) {
+    for (int i = 0; i < 3000; ++i) {
+      std::error_code ec;
+      for (const auto& t : fs::directory_iterator(fs::path("/proc") / std::to_string(c.pid) / "task", ec)) {
+        if (Child::slurp(t.path() / "comm") == "qorvat-control\n") return true;
+      }
+      int status = 0;
+      if (::waitpid(c.pid, &status, WNOHANG) == c.pid) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+
+  Child running_;
+};
+
+TEST_F(Program, LifelineIsRefusedBeforeAnyLockIsTaken) {
+  Child c;
+  EXPECT_EQ(run({"--background", "--lifeline"}, &c), 1);
+  EXPECT_EQ(c.err(), kLifelineRefusal);
+  EXPECT_EQ(c.out(), "");
+  EXPECT_FALSE(fs::exists(*platform::control_path(data_dir(), "lock")));
+}
+
+TEST_F(Program, HeldLockWithoutSocketIsRefusedAndOptionsMustMatchExactly) {
+  auto held = platform::acquire_instance_lock(data_dir());
+  ASSERT_TRUE(held.has_value());
+  Child c;
+  EXPECT_EQ(run({"--lifelinex", "--LIFELINE", "Test-panic", "test-panic ", "--background=1",
+                 "lifeline"},
+                &c),
+            1);
+  EXPECT_EQ(c.err(), refusal_text(data_dir()));
+  EXPECT_EQ(c.out(), "");
+  EXPECT_FALSE(fs::exists(log_folder() / std::string(logging::kCrashFileName)));
+}
+
+TEST_F(Program, TestPanicIsReportedByTheNextStart) {
+  const std::string kMessage = "TEST PANIC - this should appear in the log";
+  EXPECT_EQ(run({"test-panic", "--background"}), 128 + SIGABRT);
+  const fs::path crash = log_folder() / std::string(logging::kCrashFileName);
+  std::string crash_text = Child::slurp(crash);
+  EXPECT_TRUE(crash_text.starts_with("PANIC at ")) << crash_text;
+  EXPECT_NE(crash_text.find(": " + kMessage + "\nBacktrace:\n"), std::string::npos);
+  EXPECT_FALSE(fs::exists(*platform::control_path(data_dir(), "lock")));
+  EXPECT_EQ(count(log_text(), "PRIOR RUN DIED"), 0u);
+
+  // The next start exits early, and still its report reaches the log.
+  EXPECT_EQ(run({"--lifeline"}), 1);
+  EXPECT_FALSE(fs::exists(crash));
+  if (!log_holds_records()) GTEST_SKIP() << "log records are not written yet";
+  std::string log = log_text();
+  EXPECT_GE(count(log, "PRIOR RUN DIED: {}"), 2u);
+  EXPECT_EQ(count(log, kMessage), 2u);  // the panic record, then its report
+  EXPECT_EQ(count(log, "Testing panic hook..."), 1u);
+}
+
+TEST_F(Program, UpdateLeftoversAreDeletedButNotFolders) {
+  const fs::path bin = root() / "bin";
+  fs::create_directories(bin);
+  fs::copy_file(QORVAT_PROGRAM, bin / "qorvat");
+  for (const char* f : {"qorvat.old", "qorvat (deleted)", "qorvat (deleted).update-staged",
+                        "qorvat.keep"}) {
+    std::ofstream(bin / f) << "x";
+  }
+  fs::create_directories(bin / "qorvat.update-staged" / "inside");
+  Child c = start({"--lifeline"}, bin / "qorvat");
+  EXPECT_EQ(c.wait(), 1);
+  EXPECT_FALSE(fs::exists(bin / "qorvat.old"));
+  EXPECT_FALSE(fs::exists(bin / "qorvat (deleted)"));
+  EXPECT_FALSE(fs::exists(bin / "qorvat (deleted).update-staged"));
+  EXPECT_TRUE(fs::exists(bin / "qorvat.update-staged" / "inside"));
+  EXPECT_TRUE(fs::exists(bin / "qorvat.keep"));
+  EXPECT_TRUE(fs::exists(bin / "qorvat"));
+}
+
+TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
+  // A socket file left by an earlier run must not stop the new owner.
+  const fs::path sock = *platform::control_path(data_dir(), "sock");
+  { std::ofstream(sock) << "stale"; }
+
+  running_ = start({"--background"});
+  ASSERT_TRUE(wait_until_listening(running_)) << running_.err();
+
+  // Every descriptor the program opened is closed on exec.
+  const fs::path fds = fs::path("/proc") / std::to_string(running_.pid) / "fdinfo";
+  for (const auto& e : fs::directory_iterator(fds)) {
+    int fd = std::stoi(e.path().filename().string());
+    if (fd <= 2) continue;
+    std::string info = Child::slurp(e.path());
+    auto at = info.find("flags:");
+    ASSERT_NE(at, std::string::npos);
+    unsigned long flags = std::stoul(info.substr(at + 6), nullptr, 8);
+    EXPECT_NE(flags & O_CLOEXEC, 0u) << "descriptor " << fd << " -> "
+                                     << fs::read_symlink(fs::path("/proc") / std::to_string(running_.pid) / "fd" / std::to_string(fd));
+  }
+
+  // The second launch, on a clock that does not make the test wait.
+  base::ManualClock clock;
+  std::ostringstream out, err;
+  base::UniqueFd lock;
+  EXPECT_EQ(take_instance(data_dir(), clock, out, err, lock), std::optional<int>(0));
+  EXPECT_EQ(out.str(), kShownNotice);
+  EXPECT_EQ(err.str(), "");
+  EXPECT_FALSE(lock);
+  EXPECT_EQ(clock.slept(), platform::kHandoffAttempts * platform::kHandoffPause);
+
+  // A termination request ends the program cleanly.
+  ASSERT_EQ(::kill(running_.pid, SIGTERM), 0);
+  EXPECT_EQ(running_.wait(), 0) << running_.err();
+  EXPECT_EQ(running_.out(), "");
+  // The lock and the socket file stay for the next owner, who takes the lock at once.
+  EXPECT_TRUE(fs::exists(*platform::control_path(data_dir(), "lock")));
+  EXPECT_TRUE(fs::is_socket(sock));
+  EXPECT_TRUE(platform::acquire_instance_lock(data_dir()).has_value());
+
+  if (!log_holds_records()) GTEST_SKIP() << "log records are not written yet";
+  std::string log = log_text();
+  auto yield_at = log.find("CONTROL: yield requested by a full-UI launch");
+  auto show_at = log.find("CONTROL: show requested by a second launch");
+  ASSERT_NE(yield_at, std::string::npos);
+  ASSERT_NE(show_at, std::string::npos);
+  EXPECT_LT(yield_at, show_at);
+  EXPECT_EQ(count(log, "TRAY: no backend for this platform"), 1u);
+  EXPECT_EQ(count(log, "RESIDENT: default-on enrollment failed"), 1u);
+  EXPECT_EQ(count(log, "qorvat v{}.{}.{}"), 1u);
+  EXPECT_EQ(count(log, "Your data belongs to you"), 1u);
+}
+
+}  // namespace
+}  // namespace qorvat

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "base/testing/sandbox.hpp"
+#include "qorvat/build_info.hpp"
+#include "qorvat/network/update_files.hpp"
+#include "qorvat/startup.hpp"
+
+namespace qorvat {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Options, PresentOnlyWhenAnArgumentEqualsThemExactly) {
+  struct Case {
+    std::vector<std::string_view> args;
+    bool panic, lifeline, background;
+  } cases[] = {
+      {{"qorvat"}, false, false, false},
+      {{"qorvat", "--background", "--lifeline"}, false, true, true},
+      {{"test-panic"}, true, false, false},  // the program's own path counts
+      {{"qorvat", "--Background", "--lifeline=1", "test-panic ", "-lifeline"}, false, false, false},
+      {{"qorvat", "x", "--background", "--background"}, false, false, true},
+  };
+  for (const auto& c : cases) {
+    Options o = parse_options(c.args);
+    EXPECT_EQ(o.test_panic, c.panic);
+    EXPECT_EQ(o.lifeline, c.lifeline);
+    EXPECT_EQ(o.background, c.background);
+  }
+}
+
+class DataDir : public base::testing::SandboxTest {};
+
+TEST_F(DataDir, ConfigFolderOnlyWhenAbsoluteElseHome) {
+  EXPECT_EQ(data_dir(), root() / "config" / "qorvat");
+  setenv("XDG_CONFIG_HOME", "relative/config", 1);
+  EXPECT_EQ(data_dir(), home() / ".config" / "qorvat");
+  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(data_dir(), home() / ".config" / "qorvat");
+}
+
+TEST(UpdateLeftovers, ExtensionIsReplacedOrAddedAndDeletedVariantsFollow) {
+  auto a = network::update_leftovers("/opt/q/qorvat");
+  EXPECT_EQ(a[0], "/opt/q/qorvat.old");
+  EXPECT_EQ(a[1], "/opt/q/qorvat.update-staged");
+  EXPECT_EQ(a[2], "/opt/q/qorvat (deleted)");
+  EXPECT_EQ(a[3], "/opt/q/qorvat (deleted).update-staged");
+  auto b = network::update_leftovers("/opt/q/qorvat.bin");
+  EXPECT_EQ(b[0], "/opt/q/qorvat.old");
+  EXPECT_EQ(b[1], "/opt/q/qorvat.update-staged");
+  EXPECT_EQ(b[2], "/opt/q/qorvat.bin (deleted)");
+}
+
+TEST(CurrentExePath, NamesThisTestProgram) {
+  auto exe = network::current_exe_path();
+  ASSERT_TRUE(exe.has_value()) << exe.error();
+  EXPECT_EQ(exe->filename(), "app_tests");
+}
+
+TEST(BuildInfo, VersionCommitAndTargets) {
+  const BuildInfo& b = build_info();
+  EXPECT_EQ(b.major, 0u);
+  EXPECT_EQ(b.minor, 118u);
+  EXPECT_EQ(b.patch, 0u);
+  EXPECT_TRUE(b.commit == "unknown" ||
+              (b.commit.size() == 12 && b.commit.find_first_not_of("0123456789abcdef") == std::string::npos))
+      << b.commit;
+  EXPECT_EQ(b.update_target, "unsupported/unsupported");
+  EXPECT_EQ(b.build_target, "linux-x86_64");
+}
+
+TEST(RefusalText, NamesTheDataFolder) {
+  EXPECT_EQ(refusal_text("/home/ana/.config/qorvat"),
+            "qorvat: another instance is already running for this data dir:\n"
+            "  /home/ana/.config/qorvat\n"
+            "For a second instance (two-party testing) set a separate QORVAT_DATA_DIR (and "
+            "QORVAT_FINGERPRINT for a distinct identity).\n");
+}
+
+}  // namespace
+}  // namespace qorvat

@@ -1,0 +1,36 @@
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+#include "qorvat/presence.hpp"
+
+namespace qorvat::ui {
+
+QorvatApp::QorvatApp(StartupFlags flags, JobWorker seal, JobWorker braid)
+    : resident(flags.resident),
+      launched_background(flags.launched_background),
+      unattended_reboot(flags.unattended_reboot),
+      seal_worker(std::move(seal)),
+      braid_worker(std::move(braid)) {}
+
+vimra::WindowAttributes QorvatApp::window_attributes() const {
+  vimra::WindowAttributes a;
+  a.title = "Qorvat";
+  a.visible = !launched_background;
+  return a;
+}
+
+// Nothing is started yet at init: the window opens on an empty frame.
+void QorvatApp::init() {}
+
+bool QorvatApp::tick() { return false; }
+
+QorvatApp::CloseAction QorvatApp::close_requested(bool explicit_quit) {
+  return resident && !explicit_quit ? CloseAction::hide : CloseAction::quit;
+}
+
+void QorvatApp::visibility_changed(bool visible) { window_visible = visible; }
+
+void QorvatApp::focus_changed(bool focused) { window_focused = focused; }
+
+void QorvatApp::render(std::span<std::uint32_t>, vimra::WindowSize) {}
+
+}  // namespace qorvat::ui
