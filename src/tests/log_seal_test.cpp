@@ -1,0 +1,45 @@
+#include <gtest/gtest.h>
+
+#include "primitives/aead.hpp"
+#include "qorvat/log_seal.hpp"
+
+namespace qorvat {
+namespace {
+
+std::array<std::uint8_t, 32> seed_of(std::uint8_t b) {
+  std::array<std::uint8_t, 32> s{};
+  s.fill(b);
+  return s;
+}
+
+TEST(LogSeal, SealedLogIsFortyBytesLongerAndOpensUnderTheDerivedKey) {
+  auto seed = seed_of(7);
+  auto key = log_key(seed);
+  for (std::size_t n : {0u, 1u, 4096u}) {
+    base::Bytes log(n, 0x5A);
+    auto sealed = seal_log_bytes(key, log);
+    ASSERT_TRUE(sealed.has_value());
+    ASSERT_EQ(sealed->size(), n + kSealOverhead);
+    base::ByteView nonce(sealed->data(), 24);
+    auto opened = primitives::aead_open(primitives::Aead::xchacha20_poly1305, key.span(), nonce,
+                                        base::ByteView(*sealed).subspan(24));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(*opened, log);
+  }
+  // Every seal draws its own nonce.
+  EXPECT_NE(*seal_log_bytes(key, base::as_bytes("note")), *seal_log_bytes(key, base::as_bytes("note")));
+}
+
+TEST(LogSeal, KeyAndTagDifferAndFollowTheSeed) {
+  auto a = seed_of(1), b = seed_of(2);
+  auto ka = log_key(a);
+  auto ta = log_tag(a);
+  EXPECT_FALSE(std::equal(ta.begin(), ta.end(), ka.data()));
+  EXPECT_FALSE(ka == log_key(b));
+  EXPECT_NE(ta, log_tag(b));
+  EXPECT_TRUE(ka == log_key(a));
+  EXPECT_EQ(ta, log_tag(a));
+}
+
+}  // namespace
+}  // namespace qorvat
