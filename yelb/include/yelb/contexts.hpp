@@ -1,0 +1,27 @@
+#pragma once
+// Every key-derivation context of the storage client. Each is the application
+// name followed by one of the tails below, formed at run time. These texts name
+// stored data: they are fixed for ever and the same on every device.
+
+#include <string>
+#include <string_view>
+
+namespace yelb {
+
+inline constexpr std::string_view kAppName = "qorvat";
+
+// Entry key of an identity-scope entry: name (then, for application records, the seed).
+inline constexpr std::string_view kIdentityEntryTail = ".storage.entry.v0";
+// Entry key of a device-scope entry: name.
+inline constexpr std::string_view kDeviceEntryTail = ".storage.entry.device.v0";
+// Value key of an identity-scope entry: entry key, seed, device id.
+inline constexpr std::string_view kIdentityEncryptionTail = ".storage.encryption.v0";
+// Value key of a device-scope entry: entry key, device id.
+inline constexpr std::string_view kDeviceEncryptionTail = ".storage.encryption.device.v0";
+// Process blob-naming key: the 32-byte blob-name secret.
+inline constexpr std::string_view kBlobNameTail = ".blob.name.v1";
+
+// `app` followed by `tail`.
+std::string context_text(std::string_view app, std::string_view tail);
+
+}  // namespace yelb

@@ -1,0 +1,28 @@
+#pragma once
+// The stored form of a value: a fresh 24-byte nonce, the XChaCha20-Poly1305
+// ciphertext and its 16-byte tag, no associated data (40 bytes more than the
+// value). Reading also accepts the legacy form with a 12-byte nonce and
+// ChaCha20-Poly1305 (28 bytes more).
+
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+
+#include "base/bytes.hpp"
+
+namespace yelb {
+
+inline constexpr std::size_t kSealOverhead = 40;
+inline constexpr std::size_t kLegacySealOverhead = 28;
+
+using ValueKey = std::span<const std::uint8_t, 32>;
+
+// Fails only with the text "aead::Error".
+std::expected<base::Bytes, std::string> seal_with_key(base::ByteView plaintext, ValueKey key);
+
+// Tries the 24-byte-nonce form when the input has at least 40 bytes, then the
+// legacy form; the error names why neither opened.
+std::expected<base::Bytes, std::string> open_with_key(base::ByteView sealed, ValueKey key);
+
+}  // namespace yelb

@@ -1,0 +1,245 @@
+#include "yelb/device_vault.hpp"
+
+#include <cstring>
+
+#include "base/bytes.hpp"
+#include "primitives/blake3.hpp"
+#include "yelb/contexts.hpp"
+#include "yelb/seal.hpp"
+
+namespace yelb {
+namespace {
+
+EntryKey to_key(const base::Secret<32>& s) {
+  EntryKey k;
+  std::memcpy(k.data(), s.data(), k.size());
+  return k;
+}
+
+}  // namespace
+
+DeviceVault::DeviceVault(Mailbox mailbox, DeviceVaultOptions options)
+    : options_(std::move(options)), mailbox_(std::move(mailbox)) {}
+
+std::size_t DeviceVault::KeyHash::operator()(const EntryKey& k) const noexcept {
+  std::uint64_t h;
+  std::memcpy(&h, k.data(), sizeof h);  // entry keys are uniform hash outputs
+  return static_cast<std::size_t>(h);
+}
+
+// --- identity -----------------------------------------------------------------------------
+
+std::optional<Seed> DeviceVault::vault_seed() const {
+  std::lock_guard lock(seed_mu_);
+  return seed_;
+}
+
+std::expected<void, YelbError> DeviceVault::set_identity(std::span<const std::uint8_t, 32> seed) {
+  std::lock_guard lock(seed_mu_);
+  Seed given(seed);
+  if (seed_ && !(*seed_ == given)) {
+    return std::unexpected(
+        YelbError::crypto("vault already bound to a different identity (one identity per device)"));
+  }
+  seed_ = given;
+  return {};
+}
+
+// --- keys -------------------------------------------------------------------------------------
+
+EntryKey DeviceVault::named_key(std::string_view name) const {
+  return to_key(primitives::blake3_derive_key(context_text(options_.app_name, kIdentityEntryTail),
+                                              base::as_bytes(name)));
+}
+
+EntryKey DeviceVault::device_entry_key(std::string_view name) const {
+  return to_key(primitives::blake3_derive_key(context_text(options_.app_name, kDeviceEntryTail),
+                                              base::as_bytes(name)));
+}
+
+std::expected<base::Secret<32>, YelbError> DeviceVault::entry_encryption_key(const EntryKey& key) const {
+  auto seed = vault_seed();
+  if (!seed) return std::unexpected(YelbError::crypto(kIdentityNotSet));
+  base::Secret<96> material;
+  std::memcpy(material.data(), key.data(), 32);
+  std::memcpy(material.data() + 32, seed->data(), 32);
+  std::memcpy(material.data() + 64, options_.device_id.data(), 32);
+  return primitives::blake3_derive_key(context_text(options_.app_name, kIdentityEncryptionTail),
+                                       material.span());
+}
+
+base::Secret<32> DeviceVault::device_value_key(const EntryKey& key) const {
+  base::Secret<64> material;
+  std::memcpy(material.data(), key.data(), 32);
+  std::memcpy(material.data() + 32, options_.device_id.data(), 32);
+  return primitives::blake3_derive_key(context_text(options_.app_name, kDeviceEncryptionTail),
+                                       material.span());
+}
+
+// --- cache --------------------------------------------------------------------------------------
+
+void DeviceVault::cache_store(const EntryKey& key, std::optional<base::Bytes> stored) {
+  std::lock_guard lock(cache_mu_);
+  const std::uint64_t incoming = stored ? stored->size() : 0;
+  if (!cache_.empty() && cache_bytes_ + incoming > kCacheLimit) {
+    cache_.clear();
+    cache_bytes_ = 0;
+  }
+  auto it = cache_.find(key);
+  if (it != cache_.end()) {
+    cache_bytes_ -= it->second ? it->second->size() : 0;
+    it->second = std::move(stored);
+  } else {
+    cache_.emplace(key, std::move(stored));
+  }
+  cache_bytes_ += incoming;
+}
+
+DeviceVault::Lookup DeviceVault::cache_lookup(const EntryKey& key, base::Bytes& out) const {
+  std::lock_guard lock(cache_mu_);
+  auto it = cache_.find(key);
+  if (it == cache_.end()) return Lookup::miss;
+  if (!it->second) return Lookup::absent;
+  out = *it->second;
+  return Lookup::stored;
+}
+
+std::uint64_t DeviceVault::cached_bytes() const {
+  std::lock_guard lock(cache_mu_);
+  return cache_bytes_;
+}
+
+std::size_t DeviceVault::cached_entries() const {
+  std::lock_guard lock(cache_mu_);
+  return cache_.size();
+}
+
+// --- mailbox ---------------------------------------------------------------------------------------
+
+template <class Reply, class Make>
+std::expected<Reply, YelbError> DeviceVault::send(Make make) {
+  auto [tx, rx] = base::oneshot<Reply>();
+  {
+    std::lock_guard lock(mailbox_mu_);
+    if (!mailbox_.send(VaultRequest(make(std::move(tx))))) {
+      return std::unexpected(YelbError::vault(kThreadGone));
+    }
+  }
+  auto reply = rx.recv();
+  if (!reply) return std::unexpected(YelbError::vault(kThreadGone));
+  return std::move(*reply);
+}
+
+std::expected<void, YelbError> DeviceVault::reply_to_result(std::expected<WriteReply, YelbError> r) {
+  if (!r) return std::unexpected(r.error());
+  if (!*r) return std::unexpected(YelbError::vault(r->error()));
+  return {};
+}
+
+std::expected<void, YelbError> DeviceVault::call(Batch batch) {
+  return reply_to_result(send<WriteReply>([&](base::OneShotSender<WriteReply> tx) {
+    return BatchRequest{std::move(batch.writes), std::move(tx)};
+  }));
+}
+
+std::expected<VaultStats, YelbError> DeviceVault::call(Stats) {
+  return send<VaultStats>([](base::OneShotSender<VaultStats> tx) { return StatsRequest{std::move(tx)}; });
+}
+
+bool DeviceVault::query_flag() {
+  if (options_.mirror_diverged || options_.values_lost != 0) return true;
+  auto r = send<bool>([](base::OneShotSender<bool> tx) { return QueryFlagRequest{std::move(tx)}; });
+  return r ? *r : true;
+}
+
+std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::get_raw(const EntryKey& key) {
+  auto r = send<GetReply>([&](base::OneShotSender<GetReply> tx) { return GetRequest{key, std::move(tx)}; });
+  if (!r) return std::unexpected(r.error());
+  if (!*r) return std::unexpected(YelbError::vault(r->error()));
+  return std::move(**r);
+}
+
+// --- reads and writes -------------------------------------------------------------------------------
+
+std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::fetch_stored(const EntryKey& key) {
+  base::Bytes stored;
+  switch (cache_lookup(key, stored)) {
+    case Lookup::stored: return std::optional<base::Bytes>(std::move(stored));
+    case Lookup::absent: return std::optional<base::Bytes>();
+    case Lookup::miss: break;
+  }
+  auto fetched = get_raw(key);
+  if (!fetched) return fetched;
+  cache_store(key, *fetched);
+  return fetched;
+}
+
+std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::read_with(const EntryKey& key,
+                                                                            bool device_scope) {
+  auto stored = fetch_stored(key);
+  if (!stored || !*stored) return stored;
+  if (!options_.seals_entries) return stored;
+  base::Secret<32> value_key;
+  if (device_scope) {
+    value_key = device_value_key(key);
+  } else {
+    auto k = entry_encryption_key(key);
+    if (!k) return std::unexpected(k.error());
+    value_key = *k;
+  }
+  auto opened = open_with_key(**stored, value_key.span());
+  if (!opened) return std::unexpected(YelbError::crypto(opened.error()));
+  return std::optional<base::Bytes>(std::move(*opened));
+}
+
+std::expected<void, YelbError> DeviceVault::write_with(const EntryKey& key, base::ByteView value,
+                                                       bool device_scope) {
+  base::Bytes stored;
+  if (options_.seals_entries) {
+    base::Secret<32> value_key;
+    if (device_scope) {
+      value_key = device_value_key(key);
+    } else {
+      auto k = entry_encryption_key(key);
+      if (!k) return std::unexpected(k.error());
+      value_key = *k;
+    }
+    auto sealed = seal_with_key(value, value_key.span());
+    if (!sealed) return std::unexpected(YelbError::crypto(sealed.error()));
+    stored = std::move(*sealed);
+  } else {
+    stored.assign(value.begin(), value.end());
+  }
+  cache_store(key, stored);
+  return reply_to_result(send<WriteReply>([&](base::OneShotSender<WriteReply> tx) {
+    return PutRequest{key, std::move(stored), std::move(tx)};
+  }));
+}
+
+std::expected<void, YelbError> DeviceVault::remove(const EntryKey& key) {
+  cache_store(key, std::nullopt);
+  return reply_to_result(send<WriteReply>(
+      [&](base::OneShotSender<WriteReply> tx) { return DeleteRequest{key, std::move(tx)}; }));
+}
+
+std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::get(const EntryKey& key) {
+  return read_with(key, false);
+}
+std::expected<void, YelbError> DeviceVault::put(const EntryKey& key, base::ByteView value) {
+  return write_with(key, value, false);
+}
+std::expected<void, YelbError> DeviceVault::delete_entry(const EntryKey& key) { return remove(key); }
+std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::get_named(std::string_view name) {
+  return read_with(named_key(name), false);
+}
+std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::get_device(std::string_view name) {
+  return read_with(device_entry_key(name), true);
+}
+std::expected<void, YelbError> DeviceVault::put_device(std::string_view name, base::ByteView value) {
+  return write_with(device_entry_key(name), value, true);
+}
+std::expected<void, YelbError> DeviceVault::delete_device(std::string_view name) {
+  return remove(device_entry_key(name));
+}
+
+}  // namespace yelb

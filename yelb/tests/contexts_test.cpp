@@ -1,0 +1,36 @@
+// The context texts name stored data: changing one orphans every vault.
+
+#include <gtest/gtest.h>
+
+#include "primitives/blake3.hpp"
+#include "yelb/contexts.hpp"
+#include "yelb/device_vault.hpp"
+
+namespace yelb {
+namespace {
+
+TEST(Contexts, TextsAreFixed) {
+  struct Case {
+    std::string_view tail;
+    std::string_view text;
+  } cases[] = {
+      {kIdentityEntryTail, "qorvat.storage.entry.v0"},
+      {kDeviceEntryTail, "qorvat.storage.entry.device.v0"},
+      {kIdentityEncryptionTail, "qorvat.storage.encryption.v0"},
+      {kDeviceEncryptionTail, "qorvat.storage.encryption.device.v0"},
+      {kBlobNameTail, "qorvat.blob.name.v1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(context_text(kAppName, c.tail), c.text);
+}
+
+TEST(Contexts, NamedKeyIsDeriveKeyOverTheNameAlone) {
+  auto [tx, rx] = base::channel<VaultRequest>();
+  DeviceVault vault(tx, {});
+  auto expected = primitives::blake3_derive_key("qorvat.storage.entry.v0", base::as_bytes("meta/superroot"));
+  EntryKey key = vault.named_key("meta/superroot");
+  EXPECT_TRUE(std::equal(key.begin(), key.end(), expected.data()));
+  EXPECT_NE(vault.device_entry_key("meta/superroot"), key);
+}
+
+}  // namespace
+}  // namespace yelb

@@ -1,0 +1,171 @@
+#include <gtest/gtest.h>
+
+#include "yelb/memory_vault.hpp"
+#include "yelb/seal.hpp"
+#include "primitives/blake3.hpp"
+
+namespace yelb {
+namespace {
+
+std::array<std::uint8_t, 32> filled(std::uint8_t v) {
+  std::array<std::uint8_t, 32> a;
+  a.fill(v);
+  return a;
+}
+
+std::optional<base::Bytes> ok(const std::expected<std::optional<base::Bytes>, YelbError>& r) {
+  EXPECT_TRUE(r) << (r ? "" : yelb_error_fmt(r.error()));
+  return r ? *r : std::nullopt;
+}
+
+class DeviceVaultTest : public ::testing::Test {
+ protected:
+  DeviceVaultTest() {
+    DeviceVaultOptions options;
+    options.device_id = filled(0xD1);
+    h = open_memory_vault(store, options);
+  }
+  std::size_t served() const { return h.service->requests_served(); }
+
+  std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+  MemoryVaultHandle h;
+  const EntryKey key = filled(0x11);
+  const base::Bytes value = {9, 8, 7};
+};
+
+TEST_F(DeviceVaultTest, ReadsOfMissingAndDeletedKeysAreCached) {
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  EXPECT_EQ(ok(h.vault->get(key)), std::optional<base::Bytes>());
+  const auto after_first = served();
+  EXPECT_EQ(ok(h.vault->get(key)), std::optional<base::Bytes>());
+  EXPECT_EQ(served(), after_first);
+
+  ASSERT_TRUE(h.vault->put(key, value));
+  const auto after_put = served();
+  EXPECT_EQ(ok(h.vault->get(key)), value);  // opened from the cached stored form
+  EXPECT_EQ(served(), after_put);
+
+  ASSERT_TRUE(h.vault->delete_entry(key));
+  const auto after_delete = served();
+  EXPECT_EQ(ok(h.vault->get(key)), std::optional<base::Bytes>());
+  EXPECT_EQ(served(), after_delete);
+  EXPECT_FALSE(store->get(key));
+}
+
+TEST_F(DeviceVaultTest, StoredFormIsSealedUnderTheIdentityValueKey) {
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  ASSERT_TRUE(h.vault->put(key, value));
+  auto raw = h.vault->get_raw(key);
+  ASSERT_TRUE(raw && *raw);
+  EXPECT_EQ((*raw)->size(), value.size() + kSealOverhead);
+  EXPECT_EQ(**raw, *store->get(key));
+  auto value_key = h.vault->entry_encryption_key(key);
+  ASSERT_TRUE(value_key);
+  EXPECT_EQ(open_with_key(**raw, value_key->span()), value);
+
+  // A second start over the same store (no cache) reads it back; another device id cannot.
+  DeviceVaultOptions same;
+  same.device_id = filled(0xD1);
+  auto again = open_memory_vault(store, same);
+  ASSERT_TRUE(again.vault->set_identity(filled(5)));
+  EXPECT_EQ(ok(again.vault->get(key)), value);
+  DeviceVaultOptions other;
+  other.device_id = filled(0xD2);
+  auto foreign = open_memory_vault(store, other);
+  ASSERT_TRUE(foreign.vault->set_identity(filled(5)));
+  auto r = foreign.vault->get(key);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, YelbError::Kind::Crypto);
+}
+
+TEST_F(DeviceVaultTest, IdentityScopeNeedsTheSeed) {
+  auto r = h.vault->put(key, value);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(yelb_error_fmt(r.error()), std::string("Crypto: ") + kIdentityNotSet);
+  EXPECT_EQ(served(), 0u);
+  EXPECT_EQ(h.vault->cached_entries(), 0u);
+
+  ASSERT_TRUE(h.vault->put_device("flags/background_optout", value));
+  EXPECT_EQ(ok(h.vault->get_device("flags/background_optout")), value);
+  ASSERT_TRUE(h.vault->delete_device("flags/background_optout"));
+  EXPECT_EQ(ok(h.vault->get_device("flags/background_optout")), std::optional<base::Bytes>());
+
+  // Reading before the seed: none for an absent key, the identity error for a present one.
+  EXPECT_EQ(ok(h.vault->get(key)), std::optional<base::Bytes>());
+  store->apply({VaultWrite{filled(0x22), base::Bytes(50, 1)}});
+  auto present = h.vault->get(filled(0x22));
+  ASSERT_FALSE(present);
+  EXPECT_EQ(present.error().text, kIdentityNotSet);
+}
+
+TEST_F(DeviceVaultTest, SeedBindsOnce) {
+  EXPECT_FALSE(h.vault->vault_seed());
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  auto other = h.vault->set_identity(filled(6));
+  ASSERT_FALSE(other);
+  EXPECT_EQ(yelb_error_fmt(other.error()),
+            "Crypto: vault already bound to a different identity (one identity per device)");
+  EXPECT_TRUE(*h.vault->vault_seed() == Seed(filled(5)));
+}
+
+TEST_F(DeviceVaultTest, ServiceFailuresBecomeVaultErrors) {
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  h.service->plan(Fault::error(RequestKind::put, "tract refused"));
+  auto refused = h.vault->put(key, value);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(yelb_error_fmt(refused.error()), "Vault: tract refused");
+  EXPECT_TRUE(h.vault->cached_entries() == 1);  // the cache keeps what was sent
+
+  h.service->plan(Fault::vanish(RequestKind::batch));
+  auto gone = h.vault->call(Batch{{VaultWrite{key, base::Bytes{1}}}});
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(yelb_error_fmt(gone.error()), "Vault: vault thread gone");
+  EXPECT_TRUE(h.service->vanished());
+  EXPECT_EQ(yelb_error_fmt(h.vault->get_raw(key).error()), "Vault: vault thread gone");
+  EXPECT_TRUE(h.vault->query_flag());
+  EXPECT_FALSE(h.vault->call(Stats{}));
+}
+
+TEST_F(DeviceVaultTest, QueryFlagAndStats) {
+  EXPECT_FALSE(h.vault->query_flag());
+  h.service->set_degraded(true);
+  EXPECT_TRUE(h.vault->query_flag());
+
+  DeviceVaultOptions repaired;
+  repaired.values_lost = 3;
+  auto other = open_memory_vault(std::make_shared<MemoryStore>(), repaired);
+  EXPECT_TRUE(other.vault->query_flag());
+  EXPECT_EQ(other.service->requests_served(), 0u);
+
+  ASSERT_TRUE(h.vault->call(Batch{{VaultWrite{key, base::Bytes{1}}, VaultWrite{filled(2), base::Bytes{2}}}}));
+  auto stats = h.vault->call(Stats{});
+  ASSERT_TRUE(stats);
+  EXPECT_EQ(stats->live, 2u);
+  EXPECT_EQ(stats->to_bytes().size(), 56u);
+  EXPECT_EQ(stats->to_bytes()[55], 0x00);
+  EXPECT_EQ(stats->to_bytes()[54], 0x10);  // block size 4096, big-endian
+}
+
+TEST_F(DeviceVaultTest, CacheEmptiesWhenItWouldPassItsLimit) {
+  h.vault->cache_store(filled(1), base::Bytes(kCacheLimit - 10, 0));
+  h.vault->cache_store(filled(2), std::nullopt);
+  h.vault->cache_store(filled(3), base::Bytes(10, 0));  // exactly at the limit: kept
+  EXPECT_EQ(h.vault->cached_entries(), 3u);
+  h.vault->cache_store(filled(4), base::Bytes(1, 0));
+  EXPECT_EQ(h.vault->cached_entries(), 1u);
+  EXPECT_EQ(h.vault->cached_bytes(), 1u);
+}
+
+TEST_F(DeviceVaultTest, BlobNameKeyReplacesTheProcessKey) {
+  h.vault->blob_name_key(filled(1));
+  auto first = process_blob_key();
+  h.vault->blob_name_key(filled(2));
+  auto second = process_blob_key();
+  ASSERT_TRUE(first && second);
+  EXPECT_FALSE(*first == *second);
+  EXPECT_TRUE(*second == primitives::blake3_derive_key("qorvat.blob.name.v1", filled(2)));
+}
+
+}  // namespace
+}  // namespace yelb
