@@ -1,0 +1,28 @@
+#include "qorvat/storage/entry_key.hpp"
+
+#include <cstring>
+
+#include "base/fatal.hpp"
+#include "primitives/blake3.hpp"
+#include "yelb/contexts.hpp"
+
+namespace qorvat::storage {
+
+EntryKey entry_key(std::string_view name, Qualifier qualifier) {
+  base::SecretBytes material(name.size() + qualifier.size());
+  std::memcpy(material.data(), name.data(), name.size());
+  std::memcpy(material.data() + name.size(), qualifier.data(), qualifier.size());
+  auto key = primitives::blake3_derive_key(yelb::context_text(yelb::kAppName, yelb::kIdentityEntryTail),
+                                           material);
+  EntryKey out;
+  std::memcpy(out.data(), key.data(), out.size());
+  return out;
+}
+
+base::Secret<32> vault_seed(const yelb::DeviceVault& vault) {
+  auto seed = vault.vault_seed();
+  if (!seed) base::fatal("vault_seed() before set_identity on a device vault");
+  return *seed;
+}
+
+}  // namespace qorvat::storage

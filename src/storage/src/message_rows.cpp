@@ -1,0 +1,308 @@
+#include "qorvat/storage/message_rows.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace qorvat::storage {
+namespace {
+
+using pelkoro::Column;
+using pelkoro::RowTime;
+using pelkoro::RowValue;
+
+// Column lookup: the last pair of the name, if it holds a T.
+class Columns {
+ public:
+  explicit Columns(std::span<const Column> pairs) : pairs_(pairs) {}
+
+  template <class T>
+  const T* get(std::string_view name) const {
+    for (auto it = pairs_.rbegin(); it != pairs_.rend(); ++it) {
+      if (it->first == name) return std::get_if<T>(&it->second);
+    }
+    return nullptr;
+  }
+  std::optional<std::uint64_t> u64(std::string_view name) const {
+    auto* v = get<std::uint64_t>(name);
+    return v ? std::optional(*v) : std::nullopt;
+  }
+  std::optional<std::int64_t> time(std::string_view name) const {
+    auto* v = get<RowTime>(name);
+    return v ? std::optional(v->ticks) : std::nullopt;
+  }
+  const base::Bytes* bytes(std::string_view name) const { return get<base::Bytes>(name); }
+  std::optional<app::Id32> id32(std::string_view name) const {
+    auto* b = bytes(name);
+    if (!b || b->size() != 32) return std::nullopt;
+    app::Id32 out;
+    std::copy(b->begin(), b->end(), out.begin());
+    return out;
+  }
+  bool flag(std::string_view name) const { return u64(name).value_or(0) != 0; }
+
+ private:
+  std::span<const Column> pairs_;
+};
+
+bool is_valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    char32_t cp;
+    if (c < 0x80) { ++i; continue; }
+    if ((c >> 5) == 6) { len = 2; cp = c & 0x1F; }
+    else if ((c >> 4) == 14) { len = 3; cp = c & 0x0F; }
+    else if ((c >> 3) == 30) { len = 4; cp = c & 0x07; }
+    else return false;
+    if (i + len > s.size()) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto d = static_cast<unsigned char>(s[i + k]);
+      if ((d >> 6) != 2) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+bool on_char_boundary(std::string_view s, std::uint64_t pos) {
+  return pos == s.size() || (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
+}
+
+bool starts_with_web_scheme(std::string_view target) {
+  auto lowered_prefix_is = [&](std::string_view scheme) {
+    if (target.size() < scheme.size()) return false;
+    for (std::size_t i = 0; i < scheme.size(); ++i) {
+      char c = target[i];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != scheme[i]) return false;
+    }
+    return true;
+  };
+  return lowered_prefix_is("https://") || lowered_prefix_is("http://");
+}
+
+std::uint8_t low_byte(std::uint64_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
+
+}  // namespace
+
+std::vector<app::RowMark> decode_row_marks(base::ByteView packed) {
+  std::vector<app::RowMark> marks;
+  base::ByteReader r(packed);
+  while (r.remaining() >= 11 && marks.size() < kMaxMarks) {
+    app::RowMark m;
+    m.kind = *r.u8();
+    m.start = *r.u32_le();
+    m.len = *r.u32_le();
+    const std::uint16_t target_len = *r.u16_le();
+    auto target = r.take(target_len);
+    if (!target) return {};
+    m.text.assign(base::as_chars(*target));
+    if (!is_valid_utf8(m.text)) return {};
+    marks.push_back(std::move(m));
+  }
+  return marks;
+}
+
+std::optional<app::RowLink> next_link_mark(std::string_view content, std::span<const app::RowMark> marks,
+                                           std::size_t& pos) {
+  while (pos < marks.size()) {
+    const app::RowMark& m = marks[pos++];
+    if (m.kind != 1 || m.len == 0) continue;
+    const std::uint64_t end = std::uint64_t{m.start} + m.len;  // no overflow in 64 bits
+    if (end > content.size()) continue;
+    if (!on_char_boundary(content, m.start) || !on_char_boundary(content, end)) continue;
+    if (m.text.empty() || m.text.size() > kMaxLinkTarget) continue;
+    if (!starts_with_web_scheme(m.text)) continue;
+    return app::RowLink{m.text, m.start, m.len, m.kind};
+  }
+  return std::nullopt;
+}
+
+std::vector<app::RowLink> collect_links(std::string_view content, std::span<const app::RowMark> marks) {
+  std::vector<app::RowLink> found;
+  std::size_t pos = 0;
+  while (auto link = next_link_mark(content, marks, pos)) found.push_back(std::move(*link));
+  std::stable_sort(found.begin(), found.end(),
+                   [](const app::RowLink& a, const app::RowLink& b) { return a.start < b.start; });
+  std::vector<app::RowLink> kept;
+  std::uint64_t last_end = 0;
+  for (auto& l : found) {
+    if (!kept.empty() && l.start < last_end) continue;
+    last_end = std::uint64_t{l.start} + l.len;
+    kept.push_back(std::move(l));
+    if (kept.size() == kMaxMarks) break;
+  }
+  return kept;
+}
+
+std::optional<app::ControlValue> decode_control_value(const ControlColumns& c) {
+  if (!c.kind) return std::nullopt;
+  app::ControlValue v;
+  const bool id16 = c.id && c.id->size() == 16;
+  auto with_id = [&] { std::copy(c.id->begin(), c.id->end(), v.id.begin()); };
+  switch (*c.kind) {
+    case 1: v.tag = 0; return v;
+    case 2:
+      if (!c.ts) return std::nullopt;
+      v.tag = 1;
+      v.ts = static_cast<std::uint64_t>(*c.ts);
+      return v;
+    case 3:
+      if (!id16) return std::nullopt;
+      v.tag = 2;
+      with_id();
+      if (c.sub == 1 || c.sub == 2) {
+        if (!c.nonce) return std::nullopt;
+        v.sub_kind = static_cast<std::uint8_t>(c.sub - 1);
+        v.nonce = *c.nonce;
+        v.dev = c.dev;
+        return v;
+      }
+      if (c.sub >= 3 && c.sub <= 7) {
+        v.sub_kind = static_cast<std::uint8_t>(c.sub - 1);
+        return v;
+      }
+      return std::nullopt;
+    case 4:
+      v.tag = 3;
+      if (c.sub == 1 && c.num && c.nonce && c.tag && c.set) {
+        v.sub_kind = 0;
+        v.num = *c.num;
+        v.nonce = *c.nonce;
+        v.ctl_tag = *c.tag;
+        v.set = *c.set;
+        return v;
+      }
+      if (c.sub == 2 && c.num && c.nonce && c.tag) {
+        v.sub_kind = 1;
+        v.num = *c.num;
+        v.nonce = *c.nonce;
+        v.ctl_tag = *c.tag;
+        return v;
+      }
+      if (c.sub == 3 && c.tag) {
+        v.sub_kind = 2;
+        v.ctl_tag = *c.tag;
+        return v;
+      }
+      return std::nullopt;
+    case 5:
+      if (c.sub < 1 || c.sub > 4) return std::nullopt;
+      v.tag = 4;
+      v.sub_kind = static_cast<std::uint8_t>(c.sub - 1);
+      return v;
+    default: return std::nullopt;
+  }
+}
+
+std::optional<app::MessageRow> decode_message_row(std::span<const Column> pairs, std::int64_t fallback_time) {
+  const Columns col(pairs);
+  const std::string* content = col.get<std::string>("content");
+  if (!content || content->starts_with(kOldRowPrefix)) return std::nullopt;
+
+  app::MessageRow row;
+  row.content = *content;
+  row.timestamp = col.time("timestamp").value_or(fallback_time);
+  row.is_outgoing = col.flag("is_outgoing");
+  row.delivered = col.flag("delivered");
+  row.ack_hash = col.id32("ack_hash");
+  row.recovered = col.flag("recovered");
+  row.deleted = col.flag("deleted");
+  row.star = col.time("star").value_or(0);
+  row.author = col.id32("author");
+  if (auto k = col.u64("ref_kind"); k && low_byte(*k) >= 1 && low_byte(*k) <= 10) {
+    if (auto ts = col.time("ref_ts")) {
+      row.ref_kind = low_byte(*k);
+      row.ref_ts = *ts;
+    }
+  }
+  row.notified = col.u64("unnotified").value_or(0) == 0;
+
+  if (auto* packed = col.bytes("marks")) {
+    row.marks = decode_row_marks(*packed);
+    row.links = collect_links(row.content, row.marks);
+  }
+
+  if (auto w = col.u64("wave_out"); w && low_byte(*w) >= 1 && low_byte(*w) <= 6) {
+    row.wave_out = low_byte(*w);
+    row.wave_secs = static_cast<std::uint32_t>(col.u64("wave_secs").value_or(0));
+  }
+  if (auto* env = col.bytes("wave_env")) row.wave_env = *env;
+
+  if (auto k = col.u64("attach_kind"); k && low_byte(*k) <= 9) {
+    app::RowAttachment a;
+    a.attach_kind = low_byte(*k);
+    auto w = col.u64("attach_w");
+    auto h = col.u64("attach_h");
+    if (w && h && static_cast<std::uint32_t>(*w) != 0 && static_cast<std::uint32_t>(*h) != 0) {
+      a.attach_w = static_cast<std::uint32_t>(*w);
+      a.attach_h = static_cast<std::uint32_t>(*h);
+    }
+    a.attach_ph = col.id32("attach_ph");
+    row.attachment = a;
+  }
+  if (auto* pv = col.bytes("attach_pv"); pv && !pv->empty() && pv->size() <= kMaxInlinePreview) {
+    row.attach_pv = *pv;
+  }
+
+  ControlColumns ctl;
+  if (auto k = col.u64("ctl_kind"); k && *k < 256) ctl.kind = static_cast<std::uint8_t>(*k);
+  if (auto s = col.u64("ctl_sub"); s && *s < 256) ctl.sub = static_cast<std::uint8_t>(*s);
+  ctl.ts = col.time("ctl_ts");
+  if (auto* id = col.bytes("ctl_id")) ctl.id = *id;
+  ctl.nonce = col.id32("ctl_nonce");
+  ctl.dev = col.id32("ctl_dev");
+  ctl.num = col.u64("ctl_num");
+  if (auto t = col.u64("ctl_tag"); t && *t <= 0xFFFFFFFFu) ctl.tag = static_cast<std::uint32_t>(*t);
+  if (auto s = col.u64("ctl_set"); s && *s < 256) ctl.set = static_cast<std::uint8_t>(*s);
+  row.control = decode_control_value(ctl);
+
+  if (auto role = col.u64("file_role"); role && *role >= 1 && *role <= 3) {
+    auto hash = col.id32("file_hash");
+    const std::string* name = hash ? col.get<std::string>("file_name") : nullptr;
+    auto size = name ? col.u64("file_size") : std::nullopt;
+    if (size) {
+      app::RowFile f;
+      f.file_role = static_cast<std::uint8_t>(*role - 1);
+      f.file_hash = *hash;
+      f.file_name = *name;
+      f.file_size = *size;
+      f.file_head = col.id32("file_head");
+      row.file = std::move(f);
+    }
+  }
+  return row;
+}
+
+app::MessageRow history_copy_of_row(const app::MessageRow& row) {
+  app::MessageRow copy;
+  copy.content = row.content;
+  copy.links = row.links;
+  copy.timestamp = row.timestamp;
+  copy.star = row.star;
+  copy.ref_kind = row.ref_kind;
+  copy.ref_ts = row.ref_ts;
+  copy.is_outgoing = row.is_outgoing;
+  copy.delivered = row.delivered;
+  copy.wave_out = row.wave_out;
+  copy.wave_secs = row.wave_secs;
+  copy.wave_env = row.wave_env;
+  // The role is part of the row's identity bytes, so it travels with the file.
+  copy.file = row.file;
+  copy.control = row.control;
+  const bool file_with_head = row.file && row.file->file_head;
+  if (!file_with_head) {
+    if (row.attachment) copy.attachment = row.attachment;
+    if (!row.attach_pv.empty()) copy.attach_pv = row.attach_pv;
+  }
+  return copy;
+}
+
+}  // namespace qorvat::storage

@@ -1,0 +1,63 @@
+#include <gtest/gtest.h>
+
+#include "primitives/blake3.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/storage/spool_slots.hpp"
+
+namespace qorvat::storage {
+namespace {
+
+std::array<std::uint8_t, 32> filled(std::uint8_t v) {
+  std::array<std::uint8_t, 32> a;
+  a.fill(v);
+  return a;
+}
+
+TEST(EntryKey, IsDeriveKeyOverNameThenQualifier) {
+  auto q = filled(0x33);
+  base::Bytes material = {'c', 'o', 'n', 't', 'a', 'c', 't', 's'};
+  material.insert(material.end(), q.begin(), q.end());
+  auto expected = primitives::blake3_derive_key("qorvat.storage.entry.v0", material);
+  auto key = entry_key(entry_names::contacts, q);
+  EXPECT_TRUE(std::equal(key.begin(), key.end(), expected.data()));
+
+  // An empty name keys on the qualifier alone.
+  auto empty = primitives::blake3_derive_key("qorvat.storage.entry.v0", q);
+  auto k0 = entry_key("", q);
+  EXPECT_TRUE(std::equal(k0.begin(), k0.end(), empty.data()));
+}
+
+TEST(EntryKey, NameAndQualifierBothCount) {
+  auto q = filled(0x33);
+  auto q2 = q;
+  q2[31] ^= 1;
+  EXPECT_NE(entry_key("contact", q), entry_key("contacts", q));
+  EXPECT_NE(entry_key("state", q), entry_key("state", q2));
+}
+
+TEST(EntryKeyDeathTest, SeedBeforeIdentityIsFatal) {
+  auto [tx, rx] = base::channel<yelb::VaultRequest>();
+  yelb::DeviceVault vault(tx, {});
+  EXPECT_DEATH(vault_seed(vault), "vault_seed\\(\\) before set_identity on a device vault");
+}
+
+TEST(SpoolSlots, Lengths) {
+  struct Case {
+    std::uint64_t size;
+    std::uint32_t chunk, overhead;
+    std::vector<std::uint64_t> want;
+  } cases[] = {
+      {10, 4, 3, {7, 7, 5}},
+      {8, 4, 0, {4, 4}},
+      {0, 4, 3, {}},
+      {10, 0, 3, {}},
+      {1, 262144, 40, {41}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(spool_slot_lengths(c.size, c.chunk, c.overhead), c.want) << c.size;
+  // The last slot of a size just past a chunk boundary carries one byte.
+  auto big = spool_slot_lengths((1ull << 32) + 1, 1u << 31, 0);
+  EXPECT_EQ(big, (std::vector<std::uint64_t>{1ull << 31, 1ull << 31, 1}));
+}
+
+}  // namespace
+}  // namespace qorvat::storage
