@@ -33,14 +33,15 @@ std::array<std::uint8_t, 32> log_tag(LogSeed seed) {
 std::expected<base::Bytes, std::string> seal_log_bytes(const base::Secret<32>& key,
                                                        base::ByteView plaintext) {
   constexpr auto kCipher = primitives::Aead::xchacha20_poly1305;
-  std::array<std::uint8_t, primitives::aead_nonce_size(kCipher)> nonce{};
+  constexpr std::size_t kNonce = primitives::aead_nonce_size(kCipher);
+  // One buffer, written in place: nonce, ciphertext, tag.
+  base::Bytes out(kNonce + plaintext.size() + primitives::aead_tag_size);
+  std::span<std::uint8_t> nonce(out.data(), kNonce);
   primitives::random_bytes(nonce);
-  auto sealed = primitives::aead_seal(kCipher, key.span(), nonce, plaintext);
-  if (!sealed) return std::unexpected(sealed.error());
-  base::Bytes out;
-  out.reserve(nonce.size() + sealed->size());
-  out.insert(out.end(), nonce.begin(), nonce.end());
-  out.insert(out.end(), sealed->begin(), sealed->end());
+  auto tag = primitives::aead_seal_detached(kCipher, key.span(), nonce, plaintext, {},
+                                            std::span(out).subspan(kNonce, plaintext.size()));
+  if (!tag) return std::unexpected(tag.error());
+  std::copy(tag->begin(), tag->end(), out.end() - primitives::aead_tag_size);
   return out;
 }
 
