@@ -1,0 +1,52 @@
+#pragma once
+// The sealed block: a 4096-byte frame holding the magic, a seal slot, '>', a
+// schema identifier and named fields, zero padded. The seal is the plain
+// BLAKE3 hash of everything after the '>'.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "belmistrad/error.hpp"
+#include "qxd/value.hpp"
+
+namespace belmistrad {
+
+inline constexpr std::uint8_t kMagic[4] = {0x52, 0xC3, 0x85, 0x3C};
+// Magic (4), seal value (36), '>' (1).
+inline constexpr std::size_t kSealedFrom = 41;
+
+class BlockWriter {
+ public:
+  static BlockWriter start(std::string_view schema);
+  // Appends the name as an identifier, then the value. A field that does not fit
+  // is a broken invariant: every writer keeps within the block capacities.
+  BlockWriter& field(std::string_view name, const qxd::QxdType& value);
+  // Computes the seal into the seal slot and hands out the block.
+  Block seal();
+
+  std::size_t cursor() const { return cursor_; }
+
+ private:
+  void put(const base::Bytes& bytes);
+  Block buffer_{};
+  std::size_t cursor_ = 0;
+};
+
+// The block's seal when its frame is whole and its seal matches; none otherwise.
+// A block of zeros is not sealed.
+std::optional<Seal> seal_of_block(const Block& block);
+
+bool is_blank(const Block& block);
+
+// The seal slot's bytes of a block this process sealed with BlockWriter.
+Seal written_seal(const Block& block);
+
+// The values sealed blocks carry.
+qxd::QxdType hash_value(const Seal& bytes);
+qxd::QxdType unsigned_value(std::uint64_t v);
+qxd::QxdType time_value(std::int64_t unix_seconds);
+qxd::QxdType wrapped_value(base::ByteView bytes);
+
+}  // namespace belmistrad

@@ -1,0 +1,77 @@
+#pragma once
+// The spine block that records each commit, and the spine ring: the slots of
+// the current band into which successive spines are written.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "belmistrad/mirror.hpp"
+
+namespace belmistrad {
+
+inline constexpr const char* kSchemaSpine = "belmistrad.spine";
+
+struct SpineBlock {
+  std::uint64_t gen = 0;
+  Seal prev{};              // spine hash of the previous spine; zeros for genesis
+  std::uint8_t ring = 0;    // ring exponent
+  std::uint64_t tract = 0;  // tract length in blocks
+  Seal hamt{};              // seal of the index's top block; zeros when empty
+  std::uint64_t hamtat = 0;
+  std::uint64_t plow = 0;
+  std::uint64_t live = 0;
+  std::int64_t time = 0;    // whole seconds since the Unix epoch
+  std::optional<std::uint64_t> reap;
+
+  Block encode() const;
+  bool operator==(const SpineBlock&) const = default;
+};
+
+// The seal of the spine's encoded block, which the next spine names as prev.
+Seal spine_hash(const SpineBlock& spine);
+
+struct BlankSlot {
+  bool operator==(const BlankSlot&) const = default;
+};
+struct InvalidSlot {
+  std::string reason;  // never shown to anyone; kept for debugging
+};
+using SpineSlot = std::variant<BlankSlot, InvalidSlot, SpineBlock>;
+
+// Judges one slot block. With `check_ring` the spine's exponent must be
+// `expected_ring`; its gen must always land in `slot`.
+SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_ring,
+                          std::uint8_t expected_ring);
+
+class SpineRing {
+ public:
+  SpineRing(Mirror mirror, std::uint64_t base, std::uint8_t ring)
+      : mirror_(std::move(mirror)), base_(base), ring_(ring) {}
+
+  Mirror& mirror() { return mirror_; }
+  std::uint64_t base() const { return base_; }
+  void set_base(std::uint64_t base) { base_ = base; }
+  std::uint8_t ring() const { return ring_; }
+  std::uint64_t head_slot() const { return head_slot_; }
+  const std::optional<SpineBlock>& head() const { return head_; }
+  // For the open, which finds the head by reading the slots.
+  void set_head(std::uint64_t slot, SpineBlock spine) {
+    head_slot_ = slot;
+    head_ = std::move(spine);
+  }
+
+  // Checks that the spine chains onto the head, writes it into its slot and
+  // makes it the head. On any failure the head stays.
+  VaultResult<void> append(const SpineBlock& spine);
+
+ private:
+  Mirror mirror_;
+  std::uint64_t base_;
+  std::uint8_t ring_;
+  std::uint64_t head_slot_ = 0;
+  std::optional<SpineBlock> head_;
+};
+
+}  // namespace belmistrad

@@ -1,0 +1,66 @@
+#pragma once
+// Reading and writing the inside of a sealed block: the seal slot, the schema
+// identifier and the named fields, over the document format's value codec.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "belmistrad/error.hpp"
+#include "qxd/error.hpp"
+#include "qxd/value.hpp"
+
+namespace belmistrad {
+
+base::Bytes encode_value(const qxd::QxdType& value);
+void append_value(base::Bytes& out, const qxd::QxdType& value);
+// The value at `cursor`, reading nothing at or past the block's end.
+std::expected<qxd::QxdType, qxd::QxdError> parse_value(const Block& block, std::size_t& cursor);
+
+struct SealSlot {
+  Seal seal{};
+  std::size_t after = 0;  // offset of the byte after '>'
+};
+
+// Magic, a 32-byte hp value at offset 4 and '>' behind it. The texts are the
+// slot readers' ("qxd parse: {}", "expected hp after magic", ...).
+std::expected<SealSlot, std::string> read_seal_slot(const Block& block);
+
+// Steps over the frame of a header block (spine, root record) up to its fields:
+// magic, seal slot, the seal itself and the expected schema. Returns the cursor
+// of the first field, or the reason the block is not such a record.
+std::expected<std::size_t, std::string> open_header_block(const Block& block,
+                                                          std::string_view schema);
+
+struct Field {
+  std::string name;
+  qxd::QxdType value;
+};
+
+struct FieldError {
+  enum class Fault : std::uint8_t { Parse, BadName };
+  Fault fault = Fault::Parse;
+  std::string parse_text;  // Parse: the value reader's text
+};
+
+// The field at `cursor`, or none when the cursor is at the end or not at 'd'
+// (normally the zero padding).
+std::expected<std::optional<Field>, FieldError> next_field(const Block& block,
+                                                           std::size_t& cursor);
+
+// A number from any unsigned kind: u0, u, u3 to u6, and u7 when it fits 64 bits.
+std::optional<std::uint64_t> unsigned_of(const qxd::QxdType& value);
+// The bytes of an hp hash value (any length), else none.
+const base::Bytes* hash_of(const qxd::QxdType& value);
+// Seconds of an 8-byte integer time value, else none.
+std::optional<std::int64_t> time_of(const qxd::QxdType& value);
+// The bytes of a wrapped value, whatever its encoding byte.
+const base::Bytes* wrapped_of(const qxd::QxdType& value);
+// The text of an identifier, else none.
+const std::string* identifier_of(const qxd::QxdType& value);
+
+Seal to_seal(const base::Bytes& bytes);
+
+}  // namespace belmistrad
