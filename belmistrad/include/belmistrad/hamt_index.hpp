@@ -1,0 +1,82 @@
+#pragma once
+// The copy-on-write HAMT index over 32-byte keys. Stored blocks are never
+// changed: an operation copies the nodes on its path into the dirty node table
+// and books the blocks it writes (fresh) and supersedes (retired); the commit
+// flushes the dirty nodes bottom-up and names the new root in a spine.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "belmistrad/records.hpp"
+#include "belmistrad/tract.hpp"
+
+namespace belmistrad {
+
+// What index operations reach the tract through; the vault lends its parts.
+struct TractAccess {
+  Mirror& mirror;
+  TractState& tract;
+  const LiveMap& live;
+  const FurrowSet& furrows;
+};
+
+// A pointer's block: none when it is all zeros (unwritten or wiped).
+using IndexBlock = std::optional<DecodedRecord>;
+
+// Reads the block a pointer names from `device`, checking bounds, blankness,
+// the seal and the pointer's seal, and decodes it.
+VaultResult<IndexBlock> read_tract_block(BlockDevice* device, std::uint64_t tract_start,
+                                         std::uint64_t tract_length, const StoredPtr& ptr);
+// read_tract_block on the mirror's read device.
+VaultResult<IndexBlock> read_index_block(TractAccess& access, const StoredPtr& ptr);
+// The raw block at a tract position (furrows), bounds-checked.
+VaultResult<Block> read_tract_raw(BlockDevice* device, std::uint64_t tract_start,
+                                  std::uint64_t tract_length, std::uint64_t pos);
+
+class HamtIndex {
+ public:
+  HamtIndex() = default;
+  explicit HamtIndex(ChildSlot root) : root(root) {}
+
+  ChildSlot root;
+  std::vector<HamtNode> nodes;      // the dirty node table
+  std::vector<StoredPtr> fresh;     // blocks this transaction wrote
+  std::vector<StoredPtr> retired;   // blocks this transaction superseded
+  std::uint64_t repoints = 0;       // never reset
+
+  VaultResult<std::optional<base::Bytes>> lookup(TractAccess& access, const Key& key);
+  VaultResult<void> put(TractAccess& access, const Key& key, base::ByteView value);
+  // The pointer of the slot that holds the key's leaf.
+  VaultResult<std::optional<StoredPtr>> locate_leaf(TractAccess& access, const Key& key);
+  // Puts a leaf and its sealed furrows on the retired list.
+  VaultResult<void> retire_leaf(TractAccess& access, const StoredPtr& leaf);
+  VaultResult<ChildSlot> insert_at(TractAccess& access, ChildSlot slot, std::uint32_t depth,
+                                   const Key& key, ChildSlot leaf);
+  // Removes `target` from the key's path.
+  VaultResult<ChildSlot> unlink_at(TractAccess& access, ChildSlot slot, std::uint32_t depth,
+                                   const Key& key, const StoredPtr& target);
+  // Replaces `old_ptr` on the key's path by `new_ptr`; limit 255 means no depth limit.
+  VaultResult<ChildSlot> repoint_walk(TractAccess& access, ChildSlot slot, std::uint32_t depth,
+                                      const Key& key, std::uint8_t limit,
+                                      const StoredPtr& old_ptr, const StoredPtr& new_ptr);
+  VaultResult<void> replace_leaf(TractAccess& access, const Key& key, const StoredPtr& old_ptr,
+                                 const StoredPtr& new_ptr);
+  // Node chain that separates leaf A (where it sits) from leaf B.
+  VaultResult<ChildSlot> split_leaves(std::uint32_t depth, const Key& key_a, ChildSlot leaf_a,
+                                      const Key& key_b, ChildSlot leaf_b);
+  VaultResult<base::Bytes> assemble_value(TractAccess& access, const Key& key, std::uint64_t size,
+                                          std::span<const std::uint64_t> positions);
+  // Writes node `k` and every dirty node below it, children first.
+  VaultResult<StoredPtr> flush_node(TractAccess& access, std::uint64_t k);
+
+  // What the commit does once it consumed the lists.
+  void clear_transaction();
+
+ private:
+  VaultResult<StoredPtr> append_one(TractAccess& access, const Block& block);
+  std::uint64_t copy_node(const HamtNode& node);
+};
+
+}  // namespace belmistrad

@@ -1,0 +1,63 @@
+#pragma once
+// Walks over the whole committed index: what grow, open, repair and device
+// replication need to know about every block it reaches.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "belmistrad/hamt_index.hpp"
+
+namespace belmistrad {
+
+// A pointer whose target is all zeros: a wiped value whose unlink was never committed.
+struct StalePointer {
+  std::uint64_t pos = 0;
+  Seal seal{};
+  Key route{};
+  bool operator==(const StalePointer&) const = default;
+};
+
+// A pointer whose target, or one of whose furrows, is unreadable, unsealed,
+// foreign or mismatched; its value is lost.
+struct DanglingPointer {
+  std::string message;
+  Key route{};
+  Seal seal{};
+  std::uint64_t pos = 0;
+  std::optional<Key> key;
+  bool operator==(const DanglingPointer&) const = default;
+};
+
+struct WalkResult {
+  std::vector<StoredPtr> reachable;
+  std::vector<StalePointer> stale;
+  std::vector<std::uint64_t> furrow_positions;  // open walk: furrows listed, not read
+  std::vector<DanglingPointer> dangling;        // repair walk
+};
+
+// Every node and leaf, and every sealed furrow, through the mirror's read device.
+VaultResult<WalkResult> collect_reachable(Mirror& mirror, std::uint64_t tract_start,
+                                          std::uint64_t tract_length, const StoredPtr& root);
+// The same on one given device (the first present of a pair).
+VaultResult<WalkResult> collect_reachable_on(BlockDevice* device, std::uint64_t tract_start,
+                                             std::uint64_t tract_length, const StoredPtr& root);
+// Nodes and leaves; furrow positions are listed without being read.
+VaultResult<WalkResult> open_walk(Mirror& mirror, std::uint64_t tract_start,
+                                  std::uint64_t tract_length, const StoredPtr& root);
+// Reads everything and records bad targets as dangling pointers instead of failing.
+VaultResult<WalkResult> repair_walk(Mirror& mirror, std::uint64_t tract_start,
+                                    std::uint64_t tract_length, const StoredPtr& root);
+
+// One repair step for an extent or direct leaf: every furrow must be a sealed
+// furrow of the leaf's key with its chunk index. All good: the leaf and its
+// furrows become reachable; else one dangling pointer and nothing reachable.
+VaultResult<void> check_leaf_furrows(BlockDevice* device, std::uint64_t tract_start,
+                                     std::uint64_t tract_length, const StoredPtr& leaf,
+                                     const Key& key, const Key& route,
+                                     std::span<const std::uint64_t> positions,
+                                     std::vector<StoredPtr>& reachable,
+                                     std::vector<DanglingPointer>& dangling);
+
+}  // namespace belmistrad

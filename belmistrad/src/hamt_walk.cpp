@@ -1,0 +1,186 @@
+#include "belmistrad/hamt_walk.hpp"
+
+#include <unordered_set>
+
+#include "base/format.hpp"
+#include "belmistrad/sealed_block.hpp"
+
+namespace belmistrad {
+namespace {
+
+enum class WalkMode : std::uint8_t { Reachable, Open, Repair };
+
+class IndexWalker {
+ public:
+  IndexWalker(BlockDevice* device, std::uint64_t start, std::uint64_t length, WalkMode mode)
+      : device_(device), start_(start), length_(length), mode_(mode) {}
+
+  VaultResult<WalkResult> run(const StoredPtr& root) {
+    if (auto r = visit(root, Key{}, 0); !r) return std::unexpected(r.error());
+    return std::move(out_);
+  }
+
+ private:
+  // The repair walk turns a bad target into a dangling pointer; the others abort.
+  VaultResult<void> refuse(VaultError e, const StoredPtr& ptr, const Key& route) {
+    if (mode_ == WalkMode::Repair) {
+      if (e.kind == VaultErrorKind::SealVerification) {
+        out_.dangling.push_back(
+            {"target reused: sealed block does not match the pointer hash", route, ptr.seal,
+             ptr.pos, std::nullopt});
+        return {};
+      }
+      if (e.kind == VaultErrorKind::Corrupt) {
+        out_.dangling.push_back({std::move(e.text), route, ptr.seal, ptr.pos, std::nullopt});
+        return {};
+      }
+    }
+    return std::unexpected(std::move(e));
+  }
+
+  VaultResult<void> visit(const StoredPtr& ptr, const Key& route, std::uint32_t depth) {
+    auto block = read_tract_block(device_, start_, length_, ptr);
+    if (!block) return refuse(block.error(), ptr, route);
+    if (!*block) {
+      out_.stale.push_back({ptr.pos, ptr.seal, route});
+      return {};
+    }
+    DecodedRecord& record = **block;
+    if (auto* node = std::get_if<HamtNode>(&record)) return visit_node(*node, ptr, route, depth);
+    if (std::holds_alternative<LoneLeaf>(record)) {
+      out_.reachable.push_back(ptr);
+      return {};
+    }
+    if (std::holds_alternative<FurrowLeaf>(record)) {
+      if (mode_ == WalkMode::Repair) {
+        out_.dangling.push_back(
+            {"furrow block in index position", route, ptr.seal, ptr.pos, std::nullopt});
+      } else {
+        out_.reachable.push_back(ptr);
+      }
+      return {};
+    }
+    Key key;
+    std::vector<std::uint64_t> positions;
+    if (auto* extent = std::get_if<ExtentLeaf>(&record)) {
+      key = extent->key;
+      auto p = extent_positions(extent->runs, extent->size, length_);
+      if (!p) {
+        if (mode_ != WalkMode::Repair) return std::unexpected(VaultError::corrupt(p.error()));
+        out_.dangling.push_back({p.error(), route, ptr.seal, ptr.pos, key});
+        return {};
+      }
+      positions = std::move(*p);
+    } else {
+      auto& direct = std::get<DirectLeaf>(record);
+      key = direct.key;
+      positions = std::move(direct.positions);
+    }
+    return visit_large_leaf(ptr, key, route, positions);
+  }
+
+  VaultResult<void> visit_node(const HamtNode& node, const StoredPtr& ptr, const Key& route,
+                               std::uint32_t depth) {
+    // A sound index is a tree no deeper than 52 levels; crafted chains and
+    // shared nodes would otherwise send the walk below the key or round in
+    // exponentially many paths.
+    if (auto r = check_depth(depth); !r) return refuse(r.error(), ptr, route);
+    if (!seen_nodes_.insert(ptr.pos).second) {
+      return refuse(VaultError::corrupt("index node reached twice"), ptr, route);
+    }
+    out_.reachable.push_back(ptr);
+    for (std::uint32_t i = 0; i < kFanout; ++i) {
+      const ChildSlot& child = node.children[i];
+      if (!child.is_stored()) continue;
+      Key child_route = with_route_digit(route, depth, static_cast<std::uint8_t>(i));
+      if (auto r = visit(child.pointer(), child_route, depth + 1); !r) return r;
+    }
+    return {};
+  }
+
+  VaultResult<void> visit_large_leaf(const StoredPtr& ptr, const Key& key, const Key& route,
+                                     std::span<const std::uint64_t> positions) {
+    switch (mode_) {
+      case WalkMode::Open:
+        out_.reachable.push_back(ptr);
+        out_.furrow_positions.insert(out_.furrow_positions.end(), positions.begin(),
+                                     positions.end());
+        return {};
+      case WalkMode::Repair:
+        return check_leaf_furrows(device_, start_, length_, ptr, key, route, positions,
+                                  out_.reachable, out_.dangling);
+      case WalkMode::Reachable:
+        break;
+    }
+    out_.reachable.push_back(ptr);
+    for (std::uint64_t f : positions) {
+      auto raw = read_tract_raw(device_, start_, length_, f);
+      if (!raw) return std::unexpected(raw.error());
+      if (auto seal = seal_of_block(*raw)) out_.reachable.push_back({f, *seal});
+    }
+    return {};
+  }
+
+  BlockDevice* device_;
+  std::uint64_t start_;
+  std::uint64_t length_;
+  WalkMode mode_;
+  WalkResult out_;
+  std::unordered_set<std::uint64_t> seen_nodes_;
+};
+
+}  // namespace
+
+VaultResult<WalkResult> collect_reachable(Mirror& mirror, std::uint64_t tract_start,
+                                          std::uint64_t tract_length, const StoredPtr& root) {
+  return IndexWalker(mirror.read_device(), tract_start, tract_length, WalkMode::Reachable)
+      .run(root);
+}
+
+VaultResult<WalkResult> collect_reachable_on(BlockDevice* device, std::uint64_t tract_start,
+                                             std::uint64_t tract_length, const StoredPtr& root) {
+  return IndexWalker(device, tract_start, tract_length, WalkMode::Reachable).run(root);
+}
+
+VaultResult<WalkResult> open_walk(Mirror& mirror, std::uint64_t tract_start,
+                                  std::uint64_t tract_length, const StoredPtr& root) {
+  return IndexWalker(mirror.read_device(), tract_start, tract_length, WalkMode::Open).run(root);
+}
+
+VaultResult<WalkResult> repair_walk(Mirror& mirror, std::uint64_t tract_start,
+                                    std::uint64_t tract_length, const StoredPtr& root) {
+  return IndexWalker(mirror.read_device(), tract_start, tract_length, WalkMode::Repair).run(root);
+}
+
+VaultResult<void> check_leaf_furrows(BlockDevice* device, std::uint64_t tract_start,
+                                     std::uint64_t tract_length, const StoredPtr& leaf,
+                                     const Key& key, const Key& route,
+                                     std::span<const std::uint64_t> positions,
+                                     std::vector<StoredPtr>& reachable,
+                                     std::vector<DanglingPointer>& dangling) {
+  std::vector<StoredPtr> furrows;
+  furrows.reserve(positions.size());
+  for (std::uint64_t i = 0; i < positions.size(); ++i) {
+    auto raw = read_tract_raw(device, tract_start, tract_length, positions[i]);
+    if (!raw) return std::unexpected(raw.error());
+    auto seal = seal_of_block(*raw);
+    bool good = false;
+    if (seal) {
+      auto record = decode_record(*raw);
+      auto* furrow = record ? std::get_if<FurrowLeaf>(&*record) : nullptr;
+      good = furrow && furrow->key == key && furrow->index == i;
+    }
+    if (!good) {
+      dangling.push_back(
+          {base::format("furrow {} @{} lost (unsealed/foreign/mismatched owner)", i, positions[i]),
+           route, leaf.seal, leaf.pos, key});
+      return {};
+    }
+    furrows.push_back({positions[i], *seal});
+  }
+  reachable.push_back(leaf);
+  reachable.insert(reachable.end(), furrows.begin(), furrows.end());
+  return {};
+}
+
+}  // namespace belmistrad

@@ -1,0 +1,220 @@
+#include "belmistrad/records.hpp"
+
+#include <bit>
+
+#include "base/fatal.hpp"
+#include "base/format.hpp"
+#include "belmistrad/sealed_block.hpp"
+#include "frame.hpp"
+
+namespace belmistrad {
+namespace {
+
+qxd::QxdType key_value(const Key& key) { return hash_value(key); }
+
+// Every field a tract record may carry, gathered in block order.
+struct RecordFields {
+  std::optional<Key> key;
+  std::optional<Key> route;
+  std::vector<Seal> ch;
+  std::optional<std::uint64_t> depth, map, size, index;
+  std::vector<std::uint64_t> at, s, c, f;
+  std::optional<base::Bytes> v;
+};
+
+// A 32-byte hash under `name`; another length is refused, another kind ignored.
+std::expected<bool, std::string> take_hash(const qxd::QxdType& value, const char* refusal,
+                                           Seal& out) {
+  const base::Bytes* h = hash_of(value);
+  if (!h) return false;
+  if (h->size() != 32) return std::unexpected(std::string(refusal));
+  out = to_seal(*h);
+  return true;
+}
+
+std::expected<void, std::string> file_field(RecordFields& r, const Field& field) {
+  const std::string& n = field.name;
+  const qxd::QxdType& value = field.value;
+  Seal hash;
+  if (n == "key" || n == "route" || n == "ch") {
+    const char* refusal = n == "key" ? "key len" : n == "route" ? "route len" : "ch len";
+    auto got = take_hash(value, refusal, hash);
+    if (!got) return std::unexpected(got.error());
+    if (!*got) return {};
+    if (n == "key") {
+      r.key = hash;
+    } else if (n == "route") {
+      r.route = hash;
+    } else {
+      r.ch.push_back(hash);
+    }
+    return {};
+  }
+  if (n == "v") {
+    if (const base::Bytes* w = wrapped_of(value)) r.v = *w;
+    return {};
+  }
+  std::optional<std::uint64_t> number = unsigned_of(value);
+  if (!number) return {};
+  if (n == "depth") {
+    r.depth = number;
+  } else if (n == "map") {
+    r.map = number;
+  } else if (n == "size") {
+    r.size = number;
+  } else if (n == "i") {
+    r.index = number;
+  } else if (n == "at") {
+    r.at.push_back(*number);
+  } else if (n == "s") {
+    r.s.push_back(*number);
+  } else if (n == "c") {
+    r.c.push_back(*number);
+  } else if (n == "f") {
+    r.f.push_back(*number);
+  }
+  return {};
+}
+
+std::expected<DecodedRecord, std::string> build_record(const std::string& schema,
+                                                       RecordFields& r) {
+  using Out = std::expected<DecodedRecord, std::string>;
+  if (schema == kSchemaLone) {
+    if (!r.key) return std::unexpected("lone: missing key");
+    if (!r.v) return std::unexpected("lone: missing value");
+    return Out{LoneLeaf{*r.key, std::move(*r.v)}};
+  }
+  if (schema == kSchemaNode) {
+    if (!r.map) return std::unexpected("node: missing map");
+    const std::uint32_t presence = static_cast<std::uint32_t>(*r.map);
+    const std::size_t children = static_cast<std::size_t>(std::popcount(presence));
+    if (children != r.ch.size() || children != r.at.size()) {
+      return std::unexpected("node: presence/children mismatch");
+    }
+    if (!r.depth) return std::unexpected("node: missing depth");
+    if (!r.route) return std::unexpected("node: missing route");
+    HamtNode node = HamtNode::make(static_cast<std::uint8_t>(*r.depth), *r.route);
+    std::size_t k = 0;
+    for (std::uint32_t i = 0; i < kFanout; ++i) {
+      if (presence & (1u << i)) {
+        node.children[i] = ChildSlot::stored(r.at[k], r.ch[k]);
+        ++k;
+      }
+    }
+    return Out{std::move(node)};
+  }
+  if (schema == kSchemaExtent) {
+    if (r.s.size() != r.c.size()) return std::unexpected("extent: run start/count mismatch");
+    if (!r.key) return std::unexpected("extent: missing key");
+    if (!r.size) return std::unexpected("extent: missing size");
+    ExtentLeaf leaf{*r.key, *r.size, {}};
+    leaf.runs.reserve(r.s.size());
+    for (std::size_t i = 0; i < r.s.size(); ++i) leaf.runs.push_back({r.s[i], r.c[i]});
+    return Out{std::move(leaf)};
+  }
+  if (schema == kSchemaDirect) {
+    if (!r.key) return std::unexpected("direct: missing key");
+    if (!r.size) return std::unexpected("direct: missing size");
+    return Out{DirectLeaf{*r.key, *r.size, std::move(r.f)}};
+  }
+  if (schema == kSchemaFurrow) {
+    if (!r.key) return std::unexpected("furrow: missing key");
+    if (!r.index) return std::unexpected("furrow: missing index");
+    if (!r.v) return std::unexpected("furrow: missing payload");
+    return Out{FurrowLeaf{*r.key, *r.index, std::move(*r.v)}};
+  }
+  return std::unexpected(base::format("unknown tract schema: {}", schema));
+}
+
+}  // namespace
+
+std::uint32_t HamtNode::presence() const {
+  std::uint32_t map = 0;
+  for (std::uint32_t i = 0; i < kFanout; ++i) {
+    if (!children[i].is_empty()) map |= 1u << i;
+  }
+  return map;
+}
+
+Block HamtNode::encode() const {
+  BlockWriter w = BlockWriter::start(kSchemaNode);
+  w.field("depth", unsigned_value(depth));
+  w.field("route", key_value(route));
+  w.field("map", unsigned_value(presence()));
+  for (const ChildSlot& child : children) {
+    if (child.is_empty()) continue;
+    base::ensure(child.is_stored(), "encode_node on un-flushed child");
+    w.field("ch", hash_value(child.seal));
+    w.field("at", unsigned_value(child.at));
+  }
+  return w.seal();
+}
+
+std::expected<Block, std::string> ExtentLeaf::encode(const Key& key, std::uint64_t size,
+                                                     std::span<const ExtentRun> runs) {
+  if (runs.size() > kMaxExtentRuns) {
+    return std::unexpected(base::format(
+        "extent leaf overflow: {} runs > {} \u2014 value pathologically fragmented", runs.size(),
+        kMaxExtentRuns));
+  }
+  BlockWriter w = BlockWriter::start(kSchemaExtent);
+  w.field("key", key_value(key));
+  w.field("size", unsigned_value(size));
+  for (const ExtentRun& run : runs) {
+    w.field("s", unsigned_value(run.start));
+    w.field("c", unsigned_value(run.count));
+  }
+  return w.seal();
+}
+
+Block encode_lone_leaf(const Key& key, base::ByteView value) {
+  BlockWriter w = BlockWriter::start(kSchemaLone);
+  w.field("key", key_value(key));
+  w.field("v", wrapped_value(value));
+  return w.seal();
+}
+
+Block encode_furrow_leaf(const Key& key, std::uint64_t index, base::ByteView payload) {
+  BlockWriter w = BlockWriter::start(kSchemaFurrow);
+  w.field("key", key_value(key));
+  w.field("i", unsigned_value(index));
+  w.field("v", wrapped_value(payload));
+  return w.seal();
+}
+
+Block encode_direct_leaf(const Key& key, std::uint64_t size,
+                         std::span<const std::uint64_t> positions) {
+  BlockWriter w = BlockWriter::start(kSchemaDirect);
+  w.field("key", key_value(key));
+  w.field("size", unsigned_value(size));
+  for (std::uint64_t p : positions) w.field("f", unsigned_value(p));
+  return w.seal();
+}
+
+std::expected<DecodedRecord, std::string> decode_record(const Block& block) {
+  std::size_t cursor = sizeof kMagic;
+  auto seal = parse_value(block, cursor);
+  if (!seal) return std::unexpected(seal.error().display());
+  if (cursor >= block.size()) return std::unexpected("missing schema");
+  ++cursor;  // the '>'
+  auto schema_value = parse_value(block, cursor);
+  if (!schema_value) return std::unexpected(schema_value.error().display());
+  const std::string* schema = identifier_of(*schema_value);
+  if (!schema) return std::unexpected("missing schema");
+
+  RecordFields fields;
+  for (;;) {
+    auto field = next_field(block, cursor);
+    if (!field) {
+      if (field.error().fault == FieldError::Fault::BadName) {
+        return std::unexpected("bad field name");
+      }
+      return std::unexpected(std::move(field.error().parse_text));
+    }
+    if (!*field) break;
+    if (auto r = file_field(fields, **field); !r) return std::unexpected(r.error());
+  }
+  return build_record(*schema, fields);
+}
+
+}  // namespace belmistrad

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include "belmistrad/records.hpp"
+#include "belmistrad/sealed_block.hpp"
+#include "frame.hpp"
+#include "index_harness.hpp"
+
+namespace belmistrad {
+namespace {
+
+using testing::key_of;
+using testing::value_of;
+
+TEST(DecodeRecord, RoundTripsEveryTractSchema) {
+  HamtNode node = HamtNode::make(7, key_of(1));
+  node.children[0] = ChildSlot::stored(12, Seal{9});
+  node.children[31] = ChildSlot::stored(1ull << 40, Seal{8, 7});
+  std::vector<std::uint64_t> direct_positions{5, 9, 2};
+  std::vector<ExtentRun> runs{{10, 3}, {40, 1}};
+
+  struct Case {
+    const char* name;
+    Block block;
+    DecodedRecord expected;
+  };
+  const Case cases[] = {
+      {"node", node.encode(), node},
+      {"empty node", HamtNode::make(51, key_of(2)).encode(), HamtNode::make(51, key_of(2))},
+      {"lone", encode_lone_leaf(key_of(3), value_of(3927, 1)), LoneLeaf{key_of(3), value_of(3927, 1)}},
+      {"empty lone", encode_lone_leaf(key_of(4), {}), LoneLeaf{key_of(4), {}}},
+      {"extent", *ExtentLeaf::encode(key_of(5), 15000, runs), ExtentLeaf{key_of(5), 15000, runs}},
+      {"direct", encode_direct_leaf(key_of(6), 9000, direct_positions),
+       DirectLeaf{key_of(6), 9000, direct_positions}},
+      {"furrow", encode_furrow_leaf(key_of(7), 3, value_of(3927, 2)),
+       FurrowLeaf{key_of(7), 3, value_of(3927, 2)}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(seal_of_block(c.block)) << c.name;
+    auto got = decode_record(c.block);
+    ASSERT_TRUE(got) << c.name << ": " << got.error();
+    EXPECT_EQ(*got, c.expected) << c.name;
+  }
+}
+
+TEST(DecodeRecord, NodeChildrenFollowTheMapBits) {
+  Block b = BlockWriter::start(kSchemaNode)
+                .field("depth", unsigned_value(2))
+                .field("route", hash_value(key_of(1)))
+                .field("map", unsigned_value(0b101 | (1ull << 32)))
+                .field("ch", hash_value(Seal{1}))
+                .field("at", unsigned_value(7))
+                .field("ch", hash_value(Seal{2}))
+                .field("at", qxd::QxdType::u6(9))  // any unsigned kind
+                .seal();
+  auto got = decode_record(b);
+  ASSERT_TRUE(got) << got.error();
+  const auto& node = std::get<HamtNode>(*got);
+  EXPECT_EQ(node.children[0], ChildSlot::stored(7, Seal{1}));
+  EXPECT_EQ(node.children[2], ChildSlot::stored(9, Seal{2}));
+  EXPECT_EQ(node.presence(), 0b101u);
+}
+
+TEST(DecodeRecord, RefusalsCarryTheirTexts) {
+  auto node_with = [](std::uint64_t map, int pairs, bool depth = true, bool route = true) {
+    BlockWriter w = BlockWriter::start(kSchemaNode);
+    if (depth) w.field("depth", unsigned_value(0));
+    if (route) w.field("route", hash_value(key_of(1)));
+    w.field("map", unsigned_value(map));
+    for (int i = 0; i < pairs; ++i) w.field("ch", hash_value(Seal{})).field("at", unsigned_value(1));
+    return w.seal();
+  };
+  auto short_key = qxd::QxdType::bytes(qxd::Kind::hp, base::Bytes(31, 1));
+  struct Case {
+    Block block;
+    std::string text;
+  };
+  const Case cases[] = {
+      {node_with(0b111, 2), "node: presence/children mismatch"},
+      {node_with(0b1, 1, false), "node: missing depth"},
+      {node_with(0b1, 1, true, false), "node: missing route"},
+      {BlockWriter::start(kSchemaNode).seal(), "node: missing map"},
+      {BlockWriter::start(kSchemaLone).field("key", short_key).seal(), "key len"},
+      {BlockWriter::start(kSchemaLone).field("v", wrapped_value({})).seal(), "lone: missing key"},
+      {BlockWriter::start(kSchemaLone).field("key", hash_value(key_of(1))).seal(),
+       "lone: missing value"},
+      {BlockWriter::start(kSchemaExtent).field("key", hash_value(key_of(1)))
+           .field("s", unsigned_value(1)).seal(),
+       "extent: run start/count mismatch"},
+      {BlockWriter::start(kSchemaExtent).field("key", hash_value(key_of(1))).seal(),
+       "extent: missing size"},
+      {BlockWriter::start(kSchemaDirect).field("size", unsigned_value(1)).seal(),
+       "direct: missing key"},
+      {BlockWriter::start(kSchemaFurrow).field("key", hash_value(key_of(1)))
+           .field("v", wrapped_value({})).seal(),
+       "furrow: missing index"},
+      {BlockWriter::start(kSchemaFurrow).field("key", hash_value(key_of(1)))
+           .field("i", qxd::QxdType::x("1")).field("v", wrapped_value({})).seal(),
+       "furrow: missing index"},  // a value of another kind does not count
+      {BlockWriter::start("belmistrad.spine").seal(), "unknown tract schema: belmistrad.spine"},
+  };
+  for (const Case& c : cases) {
+    auto got = decode_record(c.block);
+    ASSERT_FALSE(got) << c.text;
+    EXPECT_EQ(got.error(), c.text);
+  }
+}
+
+TEST(ExtentLeaf, HoldsAtMost123Runs) {
+  std::vector<ExtentRun> runs;
+  for (std::uint64_t i = 0; i < 123; ++i) runs.push_back({UINT64_MAX - 2 * i, UINT64_MAX});
+  auto full = ExtentLeaf::encode(key_of(1), UINT64_MAX, runs);
+  ASSERT_TRUE(full);
+  EXPECT_EQ(std::get<ExtentLeaf>(*decode_record(*full)).runs, runs);
+  runs.push_back({1, 1});
+  auto over = ExtentLeaf::encode(key_of(1), 10, runs);
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error(),
+            "extent leaf overflow: 124 runs > 123 \u2014 value pathologically fragmented");
+}
+
+TEST(DecodeRecord, LargestLeavesFitTheirBlock) {
+  // Widest numbers everywhere: the block capacities must hold.
+  std::vector<std::uint64_t> many(250, UINT64_MAX);
+  auto direct = decode_record(encode_direct_leaf(key_of(1), UINT64_MAX, many));
+  ASSERT_TRUE(direct);
+  auto furrow = decode_record(encode_furrow_leaf(key_of(1), UINT64_MAX, value_of(3927, 5)));
+  ASSERT_TRUE(furrow);
+  HamtNode node = HamtNode::make(51, key_of(9));
+  for (auto& c : node.children) c = ChildSlot::stored(UINT64_MAX, Seal{0xFF});
+  EXPECT_EQ(std::get<HamtNode>(*decode_record(node.encode())), node);
+}
+
+}  // namespace
+}  // namespace belmistrad
