@@ -11,6 +11,7 @@
 #include "log_file.hpp"
 #include "log_trim.hpp"
 #include "logging/orven_clock.hpp"
+#include "qxd/orven_time.hpp"
 #include "record_codec.hpp"
 
 namespace logging {
@@ -78,7 +79,7 @@ LogSink::~LogSink() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-std::int64_t LogSink::now_ticks() { return orven_now(clock_); }
+std::int64_t LogSink::now_ticks() { return qxd::OrvenTime::now(clock_); }
 
 std::int64_t LogSink::draw_age(std::int64_t span) {
   double u = static_cast<double>(rng_() >> 11) * 0x1.0p-53;

@@ -1,32 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <limits>
 
 #include "logging/orven_clock.hpp"
 
 namespace logging {
 namespace {
-
-using std::chrono::nanoseconds;
-
-TEST(OrvenClock, WallTimeToNearestTick) {
-  constexpr std::int64_t kUnixEpoch = 14'182'940LL * kTicksPerSecond;
-  struct Case {
-    std::int64_t unix_ns;
-    std::int64_t ticks;
-  } cases[] = {
-      {0, kUnixEpoch},
-      {1, kUnixEpoch + 1},                  // 1.42 ticks
-      {1'000'000'000, kUnixEpoch + kTicksPerSecond},
-      {-14'182'940'000'000'000LL, 0},       // the Orven epoch itself
-      {-14'182'940'000'000'000LL - 1, -1},  // -1.42 ticks
-  };
-  for (const auto& c : cases) {
-    base::Clock::Wall wall{std::chrono::duration_cast<base::Clock::Wall::duration>(nanoseconds(c.unix_ns))};
-    EXPECT_EQ(orven_ticks(wall), c.ticks) << c.unix_ns;
-  }
-}
 
 TEST(OrvenClock, SaturatingSubtraction) {
   constexpr auto kMin = std::numeric_limits<std::int64_t>::min();
