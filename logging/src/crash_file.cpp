@@ -9,6 +9,7 @@
 #include "log_file.hpp"
 #include "logging/crash.hpp"
 #include "logging/log.hpp"
+#include "qxd/reader.hpp"
 #include "utf8.hpp"
 
 namespace logging {
@@ -60,7 +61,7 @@ void report_prior_crash() noexcept {
       text.assign(base::as_chars(*bytes));
     }
     // A file that is not UTF-8 stays for a later look and is not reported.
-    if (!detail::is_valid_utf8(text)) return;
+    if (!qxd::is_valid_utf8(text)) return;
     ::unlink(path.c_str());
 
     std::vector<std::string_view> kept = detail::crash_report_lines(text);

@@ -14,7 +14,7 @@
 
 #include "log_file.hpp"
 #include "logging/log.hpp"
-#include "utf8.hpp"
+#include "qxd/reader.hpp"
 
 namespace logging {
 namespace {
@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 
 std::optional<std::string> env_text(const char* name) {
   const char* v = std::getenv(name);
-  if (v == nullptr || !detail::is_valid_utf8(v)) return std::nullopt;
+  if (v == nullptr || !qxd::is_valid_utf8(v)) return std::nullopt;
   return std::string(v);
 }
 

@@ -12,6 +12,7 @@
 #include "base/bytes.hpp"
 #include "logging/log.hpp"
 #include "logging/log_value.hpp"
+#include "qxd/section.hpp"
 
 
 namespace logging::detail {
@@ -36,7 +37,7 @@ std::optional<RecordTime> header_time(base::ByteView head);
 struct ScannedRecord {
   std::size_t length = 0;  // header plus section
   RecordTime time;
-  // the parsed "log" section joins here once sections can be parsed
+  qxd::QxdSection section;
 };
 
 // Parses the header and the section at `pos`; nullopt when either fails.

@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "crash_lines.hpp"
 #include "logging/crash.hpp"
 #include "logging/log.hpp"
+#include "logging/log_reader.hpp"
 
 namespace logging {
 namespace {
@@ -47,6 +49,11 @@ class Crash : public base::testing::SandboxTest {
     SandboxTest::TearDown();
   }
   fs::path crash_file() { return log_dir().value() / kCrashFileName; }
+  static std::vector<LogEntry> logged() {
+    auto bytes = read_log_file();
+    if (!bytes) return {};
+    return parse_log_records(*bytes).entries;
+  }
 
   // Runs `body` in a child with the crash hook installed; returns what the child
   // wrote to stderr and checks that it ended by abort.
@@ -120,6 +127,58 @@ TEST_F(Crash, ReportDeletesTheFileAndKeepsInvalidText) {
   EXPECT_TRUE(fs::exists(crash_file()));
 
   report_prior_crash();  // no file at all: nothing happens
+}
+
+TEST_F(Crash, HookLogsAndNextStartReportsPriorRun) {
+  run_child([] { base::fatal("x"); });
+  // The child's own log holds the PANIC record, flushed by the hook.
+  auto child = logged();
+  ASSERT_GE(child.size(), 1u);
+  EXPECT_TRUE(child[0].text.starts_with("PANIC at ")) << child[0].text;
+  EXPECT_TRUE(child[0].text.ends_with(": x"));
+  auto crash_lines = lines_of(read_text(crash_file()));
+  clear_log();
+
+  report_prior_crash();
+  EXPECT_FALSE(fs::exists(crash_file()));
+  auto entries = logged();
+  ASSERT_EQ(entries.size(), std::min<std::size_t>(crash_lines.size(), 48) + (crash_lines.size() > 48 ? 1 : 0));
+  for (std::size_t i = 0; i < std::min<std::size_t>(crash_lines.size(), 48); ++i) {
+    EXPECT_EQ(entries[i].text, "PRIOR RUN DIED: " + crash_lines[i]);
+    EXPECT_EQ(entries[i].level, 2);
+  }
+}
+
+TEST_F(Crash, AtMost48LinesAreReported) {
+  for (int lines : {48, 49}) {
+    clear_log();
+    std::string text;
+    for (int i = 0; i < lines; ++i) text += "  line " + std::to_string(i) + "\n";
+    std::ofstream(crash_file(), std::ios::binary) << text;
+    report_prior_crash();
+    auto entries = logged();
+    ASSERT_EQ(entries.size(), lines == 48 ? 48u : 49u);
+    EXPECT_EQ(entries[0].text, "PRIOR RUN DIED:   line 0");  // leading spaces kept
+    if (lines == 49) {
+      EXPECT_EQ(entries[48].text, "PRIOR RUN DIED: \u2026 1 more line(s) not shown");
+    }
+  }
+}
+
+TEST_F(Crash, RecordsSurviveAMissingLogFolder) {
+  // No folder can be made: the crash file is lost, the records wait in the buffer.
+  fs::remove_all(root() / "tmp" / "qorvat-qorvat-test");
+  std::ofstream(root() / "tmp" / "qorvat-qorvat-test") << "planted";
+  unsetenv("XDG_RUNTIME_DIR");
+  unsetenv("HOME");
+  unsetenv("XDG_STATE_HOME");
+  ASSERT_FALSE(log_dir());
+  panic_hook("f.cpp:1:2", "no folder");
+  setenv("XDG_RUNTIME_DIR", (root() / "runtime").c_str(), 1);
+  auto entries = logged();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].text, "PANIC at f.cpp:1:2: no folder");
+  EXPECT_TRUE(entries[1].text.starts_with("Backtrace:\n  0: "));
 }
 
 TEST(CrashLines, KeepsNonBlankLinesUntrimmed) {

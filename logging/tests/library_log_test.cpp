@@ -3,10 +3,17 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "base/clock.hpp"
+#include "base/testing/sandbox.hpp"
 #include "logging/library_log.hpp"
+#include "logging/log_reader.hpp"
+#include "logging/log_sink.hpp"
 #include "logging/openssl_log.hpp"
 
 namespace logging {
@@ -80,6 +87,31 @@ TEST(Bridge, NoisyTargetsPassOnlyErrorsAndWarnings) {
   for (const auto& c : cases) {
     EXPECT_EQ(bridge.enabled(c.level, c.target), c.passes) << c.target;
   }
+}
+
+class BridgeRecords : public base::testing::SandboxTest {};
+
+TEST_F(BridgeRecords, NoisyInfoIsDroppedAndWarnIsLoggedAsTargetColonMessage) {
+  auto dir = root() / "logs";
+  std::filesystem::create_directories(dir);
+  base::ManualClock clock;
+  LogSink sink(clock, [dir]() -> std::expected<std::filesystem::path, std::string> { return dir; });
+  LogBridge bridge(sink);
+  bridge.log({LibraryLevel::info, "curl", "connected"});
+  bridge.log({LibraryLevel::warn, "curl", "retrying {} now"});
+  bridge.log({LibraryLevel::info, "yelb", "commit"});
+  bridge.log({LibraryLevel::trace, "my_curl", "deep"});
+  sink.flush();
+  std::ifstream in(dir / kLogFileName, std::ios::binary);
+  base::Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  auto entries = parse_log_records(bytes).entries;
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].text, "curl: retrying {} now");  // already formatted: shown unchanged
+  EXPECT_EQ(entries[0].level, 3);
+  EXPECT_EQ(entries[1].text, "yelb: commit");
+  EXPECT_EQ(entries[1].level, 2);
+  EXPECT_EQ(entries[2].text, "my_curl: deep");
+  EXPECT_EQ(entries[2].level, 0);
 }
 
 TEST_F(Facade, OpenSslErrorQueueIsDrainedIntoRecords) {
