@@ -11,6 +11,9 @@
 
 #include "base/clock.hpp"
 #include "logging/log.hpp"
+#include "logging/log_reader.hpp"
+#include "qxd/header.hpp"
+#include "qxd/section.hpp"
 #include "platform_testing.hpp"
 #include "program_runner.hpp"
 #include "qorvat/platform/control_socket.hpp"
@@ -49,7 +52,30 @@ class Program : public qorvat::testing::RuntimeSandbox {
   }
 
   fs::path log_folder() { return *logging::log_dir(); }
-  std::string log_text() { return Child::slurp(log_folder() / std::string(logging::kLogFileName)); }
+  // The log file's records, one line each: their message templates, or their
+  // rendered texts (templates with the values filled in).
+  std::string log_lines(bool rendered) {
+    std::string raw = Child::slurp(log_folder() / std::string(logging::kLogFileName));
+    std::string out;
+    for (const auto& e : logging::parse_log_records(base::as_bytes(raw)).entries) {
+      if (rendered) {
+        out += e.text + "\n";
+        continue;
+      }
+      auto header = qxd::QxdHeader::parse(e.raw);
+      std::size_t pos = header ? header->header_length : e.raw.size();
+      auto section = qxd::QxdSection::parse(e.raw, pos);
+      if (!section) continue;
+      for (const auto& f : section->fields) {
+        if (f.name == "msg" && !f.values.empty() && f.values[0].text_payload()) {
+          out += *f.values[0].text_payload() + "\n";
+          break;
+        }
+      }
+    }
+    return out;
+  }
+  std::string log_text() { return log_lines(false); }
   static std::size_t count(const std::string& hay, std::string_view needle) {
     std::size_t n = 0;
     for (auto p = hay.find(needle); p != std::string::npos; p = hay.find(needle, p + 1)) ++n;
@@ -119,7 +145,7 @@ TEST_F(Program, TestPanicIsReportedByTheNextStart) {
   if (!log_holds_records()) GTEST_SKIP() << "log records are not written yet";
   std::string log = log_text();
   EXPECT_GE(count(log, "PRIOR RUN DIED: {}"), 2u);
-  EXPECT_EQ(count(log, kMessage), 2u);  // the panic record, then its report
+  EXPECT_EQ(count(log_lines(true), kMessage), 2u);  // the panic record, then its report
   EXPECT_EQ(count(log, "Testing panic hook..."), 1u);
 }
 
