@@ -4,6 +4,7 @@
 // a closed SDL.
 
 #include "vimra/sdl_shell.hpp"
+#include "vimra/sdl_log.hpp"
 
 #include <SDL.h>
 
@@ -228,6 +229,7 @@ std::expected<std::unique_ptr<EventLoop>, std::string> create_sdl_event_loop() {
   if (g_loop_created.exchange(true)) {
     return std::unexpected(std::string("an event loop was already created in this process"));
   }
+  route_sdl_log();
   // Closing the last window only hides it; the program decides when to end.
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
