@@ -19,6 +19,8 @@
 
 namespace qxd {
 
+class QxdSchemaError;  // qxd/schema_error.hpp, for the conversions below
+
 enum class HexDigits : std::uint8_t { none, lower, upper };
 
 class QxdType {
@@ -134,6 +136,20 @@ class QxdType {
   std::optional<std::uint64_t> as_u64() const;
   // i, i6 as they are; i3, i4, i5 sign-extended; else as_u64 when it fits.
   std::optional<std::int64_t> as_i64() const;
+
+  // Conversions for record codecs (qxd/conversions.hpp); errors name the kind,
+  // as in "Cannot convert u4 to u8". Only `u` is range-checked when narrowed.
+  std::expected<std::uint8_t, QxdSchemaError> as_u8() const;    // u0, u3, u < 256
+  std::expected<std::uint16_t, QxdSchemaError> as_u16() const;  // u0, u3, u4, u < 2^16
+  std::expected<std::uint32_t, QxdSchemaError> as_u32() const;  // u0, u3, u4, u5, u < 2^32
+  std::expected<std::uint64_t, QxdSchemaError> try_u64() const; // u0, u3, u4, u5, u6, u
+  std::expected<bool, QxdSchemaError> as_bool() const;          // u0; u and u3 when not zero
+  std::expected<std::string, QxdSchemaError> as_string() const; // d, x, a
+  // Hash, signature and key bytes (hp hb hs hm hg, ge gm gp gd gs gf, ke kx kp kc ka,
+  // kvf kvs) and the bytes of `v`.
+  std::expected<Bytes, QxdSchemaError> crypto_bytes() const;
+  // Exactly 32 bytes of hp hb hs hm hg hP hI hV ke kx kc ka.
+  std::expected<std::array<std::uint8_t, 32>, QxdSchemaError> as_bytes32() const;
 
   // Debug text (compact or pretty), appended to `out`.
   void debug_text(std::string& out, bool pretty = false, HexDigits hex = HexDigits::none) const;
