@@ -4,7 +4,7 @@
 #include <string>
 
 #include "qxd/builder.hpp"
-#include "qxd/hashes.hpp"
+#include "qxd/hash_slots.hpp"
 #include "qxd/header.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/section.hpp"
@@ -98,7 +98,7 @@ TEST(Builder, HashSlotsHoldTheirDigests) {
   EXPECT_TRUE(std::ranges::equal(slot_payload(header.provenance_hash), hp));
   ASSERT_TRUE(header.rolling_hash);
   EXPECT_TRUE(std::ranges::equal(slot_payload(*header.rolling_hash), hb));
-  EXPECT_NE(hp, Digest{});
+  EXPECT_NE(hp, Digest32{});
 
   // hp ignores both slots; hb covers hp but not itself.
   base::Bytes changed = doc;
@@ -126,7 +126,7 @@ TEST(Hashes, RefusalsOnShortInputsAndSlots) {
   QxdType::bytes(Kind::hp, base::Bytes(31, 0)).encode_into(doc);
   base::Bytes before = doc;
   EXPECT_EQ(compute_provenance_hash(doc).error(), "Invalid hash size: expected 32 bytes, found 31");
-  EXPECT_FALSE(fill_provenance_hash(doc, Digest{}));
+  EXPECT_FALSE(fill_provenance_hash(doc, Digest32{}));
   EXPECT_EQ(doc, before);
 }
 

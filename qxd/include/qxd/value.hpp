@@ -16,10 +16,9 @@
 #include "qxd/kinds.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/payloads.hpp"
+#include "qxd/schema_error.hpp"
 
 namespace qxd {
-
-class QxdSchemaError;  // qxd/schema_error.hpp, for the conversions below
 
 enum class HexDigits : std::uint8_t { none, lower, upper };
 
@@ -137,7 +136,7 @@ class QxdType {
   // i, i6 as they are; i3, i4, i5 sign-extended; else as_u64 when it fits.
   std::optional<std::int64_t> as_i64() const;
 
-  // Conversions for record codecs (qxd/conversions.hpp); errors name the kind,
+  // Conversions for record codecs; errors name the kind,
   // as in "Cannot convert u4 to u8". Only `u` is range-checked when narrowed.
   std::expected<std::uint8_t, QxdSchemaError> as_u8() const;    // u0, u3, u < 256
   std::expected<std::uint16_t, QxdSchemaError> as_u16() const;  // u0, u3, u4, u < 2^16

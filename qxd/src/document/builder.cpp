@@ -2,7 +2,7 @@
 
 #include <numeric>
 
-#include "qxd/hashes.hpp"
+#include "qxd/hash_slots.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qxd {

@@ -1,0 +1,202 @@
+#include "qxd/hash_slots.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "base/format.hpp"
+#include "header_walk.hpp"
+#include "primitives/blake3.hpp"
+
+namespace qxd {
+
+using detail::read_value;
+
+namespace {
+
+bool is_signature_letter(std::uint8_t c) {
+  switch (c) {
+    case 'd': case 'e': case 'f': case 'm': case 'p': case 'r': case 's': return true;
+    default: return false;
+  }
+}
+
+bool is_zeroed_signature_kind(Kind k) {
+  switch (k) {
+    case Kind::ge: case Kind::gm: case Kind::gp: case Kind::gd: case Kind::gs: case Kind::gf: case Kind::gr:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void zero(std::span<std::uint8_t> doc, std::size_t offset, std::size_t len) {
+  std::fill_n(doc.begin() + static_cast<std::ptrdiff_t>(offset), len, std::uint8_t{0});
+}
+
+Digest32 digest(base::ByteView b) { return primitives::blake3(b); }
+
+// Reads the value at `pos` as a hash of `kind` with a 32-byte payload: the checks
+// and words the digest computations share.
+std::expected<SlotLocation, std::string> read_hash32(base::ByteView doc, std::size_t pos, Kind kind,
+                                                     const char* wrong_kind) {
+  std::size_t at = pos;
+  auto v = read_value(doc, at);
+  if (!v) return std::unexpected(base::format("Failed to parse hash: {}", v.error()));
+  if (v->kind() != kind) return std::unexpected(std::string(wrong_kind));
+  auto slot = detail::slot_of(doc, pos, at, *v);
+  if (slot.len != 32) {
+    return std::unexpected(base::format("Invalid hash size: expected 32 bytes, found {}", slot.len));
+  }
+  return slot;
+}
+
+// Steps shared by compute_rolling_hash and fill_rolling_hash: the position of
+// the hb value (past hp and at most one g value).
+std::expected<std::size_t, std::string> rolling_hash_marker(base::ByteView doc, const detail::PrefixWords& words) {
+  auto pos = detail::walk_header_prefix(doc, words);
+  if (!pos) return pos;
+  std::size_t p = *pos;
+  auto hp = read_value(doc, p);
+  if (!hp) return std::unexpected(base::format("Failed to parse provenance hash: {}", hp.error()));
+  if (p < doc.size() && doc[p] == 'g') {
+    auto g = read_value(doc, p);
+    if (!g) return std::unexpected(base::format("Failed to parse signature: {}", g.error()));
+  }
+  if (p >= doc.size()) return std::unexpected(base::format("Pointer {} beyond file size {}", p, doc.size()));
+  if (doc[p] != 'h') return std::unexpected(detail::found_byte_text("No rolling hash placeholder found", doc, p));
+  return p;
+}
+
+// The slot of the hp or hb value at `pos` for the finders and fillers.
+std::expected<SlotLocation, std::string> find_slot(base::ByteView doc, std::size_t pos, Kind kind,
+                                                   const char* parse_words, const char* wrong_kind) {
+  std::size_t at = pos;
+  auto v = read_value(doc, at);
+  if (!v) return std::unexpected(base::format(parse_words, pos, v.error()));
+  if (v->kind() != kind) return std::unexpected(std::string(wrong_kind));
+  return detail::slot_of(doc, pos, at, *v);
+}
+
+std::expected<SlotLocation, std::string> find_hp(base::ByteView doc, std::size_t pos) {
+  return find_slot(doc, pos, Kind::hp, "Failed to parse hp hash at position {}: {}",
+                   "Expected BLAKE3 provenance hash type (hp)");
+}
+
+std::expected<SlotLocation, std::string> find_hb(base::ByteView doc, std::size_t pos) {
+  return find_slot(doc, pos, Kind::hb, "Failed to parse hash at position {}: {}", "Expected BLAKE3 hash type (hb)");
+}
+
+std::expected<void, std::string> require_32(const SlotLocation& slot) {
+  if (slot.len != 32) {
+    return std::unexpected(base::format("Invalid hash size: expected 32 bytes, found {}", slot.len));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc) {
+  auto pos = detail::walk_header_prefix(doc, detail::digest_words);
+  if (!pos) return std::unexpected(pos.error());
+  std::size_t p = *pos;
+  if (p >= doc.size()) return std::unexpected(base::format("Pointer {} beyond file size {}", p, doc.size()));
+  if (doc[p] != 'h') {
+    return std::unexpected(detail::found_byte_text("No provenance hash placeholder found", doc, p));
+  }
+  auto hp = read_hash32(doc, p, Kind::hp, "Expected BLAKE3 provenance hash (hp)");
+  if (!hp) return std::unexpected(hp.error());
+
+  base::Bytes copy(doc.begin(), doc.end());
+  zero(copy, hp->offset, hp->len);
+  std::size_t after = hp->offset + hp->len;
+  if (after < doc.size() && doc[after] == 'h') {
+    std::size_t at = after;
+    auto next = read_value(doc, at);
+    if (!next) return std::unexpected(base::format("Failed to parse rolling hash: {}", next.error()));
+    auto slot = detail::slot_of(doc, after, at, *next);
+    if (next->kind() == Kind::hb && slot.len == 32) zero(copy, slot.offset, slot.len);
+  }
+  zero_signature_values(copy);
+  return digest(copy);
+}
+
+std::expected<Digest32, std::string> compute_rolling_hash(base::ByteView doc) {
+  auto pos = rolling_hash_marker(doc, detail::digest_words);
+  if (!pos) return std::unexpected(pos.error());
+  auto hb = read_hash32(doc, *pos, Kind::hb, "Expected BLAKE3 rolling hash (hb)");
+  if (!hb) return std::unexpected(hb.error());
+  base::Bytes copy(doc.begin(), doc.end());
+  zero(copy, hb->offset, hb->len);
+  return digest(copy);
+}
+
+std::expected<std::size_t, std::string> find_provenance_hash(base::ByteView doc, std::size_t pos) {
+  auto s = find_hp(doc, pos);
+  if (!s) return std::unexpected(s.error());
+  return s->offset;
+}
+
+std::expected<std::size_t, std::string> find_rolling_hash(base::ByteView doc, std::size_t pos) {
+  auto s = find_hb(doc, pos);
+  if (!s) return std::unexpected(s.error());
+  return s->offset;
+}
+
+void zero_signature_values(std::span<std::uint8_t> doc) {
+  if (doc.size() < 2) return;
+  const std::size_t last = doc.size() - 1;  // the last byte never starts a value
+  std::size_t i = 0;
+  while (i < last) {
+    const void* hit = std::memchr(doc.data() + i, 'g', last - i);
+    if (!hit) return;
+    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - doc.data());
+    if (!is_signature_letter(doc[i + 1])) {
+      ++i;
+      continue;
+    }
+    std::size_t at = i;
+    auto v = QxdType::parse(doc, at);
+    if (!v || !is_zeroed_signature_kind(v->kind())) {
+      ++i;
+      continue;
+    }
+    const std::size_t len = v->bytes_payload()->size();
+    zero(doc, at - len, len);
+    i = at;
+  }
+}
+
+std::expected<SlotLocation, std::string> locate_hash_slot(base::ByteView doc) {
+  auto pos = detail::walk_header_prefix(doc, detail::locator_words);
+  if (!pos) return std::unexpected(pos.error());
+  std::size_t p = *pos;
+  if (p >= doc.size() || doc[p] != 'h') return std::unexpected(base::format("Expected hp at position {}", p));
+  std::size_t at = p;
+  auto v = read_value(doc, at);
+  if (!v) return std::unexpected(base::format("hp: {}", v.error()));
+  if (v->kind() != Kind::hp) return std::unexpected(std::string("Expected hp type"));
+  return detail::slot_of(doc, p, at, *v);
+}
+
+std::expected<void, std::string> fill_provenance_hash(base::Bytes& doc, DigestView hash) {
+  auto pos = detail::walk_header_prefix(doc, detail::filler_words);
+  if (!pos) return std::unexpected(pos.error());
+  if (*pos >= doc.size() || doc[*pos] != 'h') return std::unexpected(std::string("No hp field found"));
+  auto slot = find_hp(doc, *pos);
+  if (!slot) return std::unexpected(slot.error());
+  if (auto ok = require_32(*slot); !ok) return ok;
+  std::copy(hash.begin(), hash.end(), doc.begin() + static_cast<std::ptrdiff_t>(slot->offset));
+  return {};
+}
+
+std::expected<base::Bytes, std::string> fill_rolling_hash(base::Bytes doc, DigestView hash) {
+  auto pos = rolling_hash_marker(doc, detail::digest_words_no_magic);
+  if (!pos) return std::unexpected(pos.error());
+  auto slot = find_hb(doc, *pos);
+  if (!slot) return std::unexpected(slot.error());
+  if (auto ok = require_32(*slot); !ok) return std::unexpected(ok.error());
+  std::copy(hash.begin(), hash.end(), doc.begin() + static_cast<std::ptrdiff_t>(slot->offset));
+  return doc;
+}
+
+}  // namespace qxd
