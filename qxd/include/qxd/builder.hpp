@@ -1,38 +1,92 @@
 #pragma once
-// QxdBuilder: assembles one document from sections: the magic, the header with
-// its table of contents, the section bodies, then the provenance hash and (for
-// unsigned documents) the rolling hash filled into their slots.
+// QxdBuilder: assembles sections into a document with its header, table of
+// contents, bodies and raw sections, and fills the provenance hash and (for
+// unsigned documents) the rolling hash.
+//
+// Layout: magic "RÅ<", z, y, b (header length), l (file length), optional e, hp,
+// optional signer key, the signature value or an hb slot, n (entry count), the
+// table-of-contents entries, ">"; then the bodies of sections that have fields,
+// then the raw bytes, back to back.
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/clock.hpp"
+#include "qxd/hash_slots.hpp"
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
 
 namespace qxd {
 
-class QxdBuilder {
- public:
-  // Version 9, backward compatibility 9, no signer, creation time now.
-  QxdBuilder();
+struct BuilderSection {
+  QxdSection section;
+  std::optional<QxdType> toc_value;  // an extra value in its table-of-contents entry
+  bool hashed = false;               // put the BLAKE3 of its body into its entry
+};
 
-  // The header's `e` value; nullopt writes none.
+struct RawSection {
+  std::string name;
+  base::Bytes data;
+  std::optional<QxdType> toc_value;
+  bool hashed = false;
+};
+
+// The header's signature value (ge, or gm holding an egg list) and the slot's bytes.
+struct SignatureSlot {
+  QxdType value;
+  base::Bytes raw;
+};
+
+using FieldPairs = std::vector<std::pair<std::string_view, QxdType>>;
+
+// A plain value: operations change it in place and return it for chaining;
+// build() consumes it. The fields may be set directly.
+struct QxdBuilder {
+  std::optional<QxdType> creation_time;  // an `e` value
+  std::optional<QxdType> signer_pubkey;  // a key value
+  std::optional<SignatureSlot> signature;
+  std::uint64_t version = 9;
+  std::uint64_t backward_compat = 9;
+  std::vector<BuilderSection> sections;
+  std::vector<RawSection> raw_sections;
+  std::vector<QxdField> header_fields;  // written as stored, after the sections
+  std::optional<Digest32> provenance_hash;
+  std::optional<Digest32> avatar_id;
+  bool add_rolling_hash = true;
+  bool hash_all_sections = false;
+
+  // Creation time now, as an 8-byte tick count.
+  QxdBuilder();
+  explicit QxdBuilder(base::Clock& clock);
+  // No creation time at all.
+  static QxdBuilder without_creation_time();
+
+  // The header's `e` value; nothing writes none.
   QxdBuilder& with_creation_time(std::optional<QxdType> time);
   QxdBuilder& add_section(QxdSection section);
+  // A new section from (field name, value) pairs; invalid names stop the process.
+  QxdBuilder& add_section_fields(std::string_view name, FieldPairs fields);
+  QxdBuilder& add_raw_section(std::string name, base::Bytes data);
+  QxdBuilder& with_provenance_hash(DigestView hash);
+  // The signer's `ke` value and a 64-byte zero `ge` placeholder; no rolling hash.
+  QxdBuilder& with_signer(QxdType signer);
 
-  // The document's bytes, or an error text.
-  std::expected<base::Bytes, std::string> build() &&;
-
- private:
-  std::optional<QxdType> creation_time_;
-  std::uint64_t version_ = 9;
-  std::uint64_t backward_compat_ = 9;
-  std::vector<QxdSection> sections_;
-  bool add_rolling_hash_ = true;
+  // The document bytes, or "Failed to stabilize header after 10 iterations" and the
+  // errors of the hash slots. Leaves the builder empty.
+  std::expected<base::Bytes, std::string> build();
 };
+
+namespace detail {
+// Runs layout passes until one changes nothing; `pass` returns whether it changed
+// anything. Fails when ten passes have changed something.
+std::expected<void, std::string> settle_layout(const std::function<bool()>& pass);
+}  // namespace detail
 
 }  // namespace qxd

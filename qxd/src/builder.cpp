@@ -1,0 +1,249 @@
+#include "qxd/builder.hpp"
+
+#include <algorithm>
+#include <numeric>
+
+#include "base/format.hpp"
+#include "primitives/blake3.hpp"
+#include "qxd/header.hpp"
+#include "slots/header_walk.hpp"
+
+namespace qxd {
+
+QxdBuilder::QxdBuilder() : QxdBuilder(base::system_clock()) {}
+
+QxdBuilder::QxdBuilder(base::Clock& clock) : creation_time(QxdType::e(OrvenTime::e6(OrvenTime::now(clock)))) {}
+
+QxdBuilder QxdBuilder::without_creation_time() {
+  QxdBuilder b;
+  b.creation_time.reset();
+  return b;
+}
+
+QxdBuilder& QxdBuilder::with_creation_time(std::optional<QxdType> time) {
+  creation_time = std::move(time);
+  return *this;
+}
+
+QxdBuilder& QxdBuilder::add_section(QxdSection section) {
+  sections.push_back(BuilderSection{std::move(section), std::nullopt, false});
+  return *this;
+}
+
+QxdBuilder& QxdBuilder::add_section_fields(std::string_view name, FieldPairs fields) {
+  QxdSection section{std::string(name)};
+  for (auto& [field_name, value] : fields) section.add_value(field_name, std::move(value));
+  return add_section(std::move(section));
+}
+
+QxdBuilder& QxdBuilder::add_raw_section(std::string name, base::Bytes data) {
+  raw_sections.push_back(RawSection{std::move(name), std::move(data), std::nullopt, false});
+  return *this;
+}
+
+QxdBuilder& QxdBuilder::with_provenance_hash(DigestView hash) {
+  provenance_hash.emplace();
+  std::copy(hash.begin(), hash.end(), provenance_hash->begin());
+  return *this;
+}
+
+QxdBuilder& QxdBuilder::with_signer(QxdType signer) {
+  signer_pubkey = std::move(signer);
+  signature = SignatureSlot{QxdType::bytes(Kind::ge, base::Bytes(64, 0)), base::Bytes(64, 0)};
+  add_rolling_hash = false;
+  return *this;
+}
+
+namespace detail {
+
+std::expected<void, std::string> settle_layout(const std::function<bool()>& pass) {
+  int changed_passes = 0;
+  while (pass()) {
+    if (++changed_passes == 10) return std::unexpected(std::string("Failed to stabilize header after 10 iterations"));
+  }
+  return {};
+}
+
+}  // namespace detail
+
+namespace {
+
+// A section body or raw section that the table of contents points at.
+struct Positioned {
+  std::size_t toc_piece;  // index into the header pieces
+  const std::string* name;
+  const std::optional<QxdType>* toc_value;
+  std::optional<Digest32> hash;
+  std::uint64_t count;
+  std::uint64_t length;
+  std::uint64_t offset = 0;  // remembered
+  std::uint64_t written_length = 0;
+};
+
+void encode_toc_entry(base::Bytes& out, const Positioned& p) {
+  out.clear();
+  QxdField f{*p.name, {}};
+  f.values.reserve(5);
+  if (p.hash) f.values.push_back(QxdType::bytes(Kind::hb, base::Bytes(p.hash->begin(), p.hash->end())));
+  if (*p.toc_value) f.values.push_back(**p.toc_value);
+  f.values.push_back(QxdType::o(p.offset));
+  f.values.push_back(QxdType::b(p.written_length));
+  f.values.push_back(QxdType::n(p.count));
+  f.encode_into(out);
+}
+
+std::size_t total(const std::vector<base::Bytes>& pieces) {
+  return std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
+                         [](std::size_t s, const base::Bytes& p) { return s + p.size(); });
+}
+
+base::Bytes encoded(const QxdType& v) { return v.encode(); }
+
+}  // namespace
+
+std::expected<base::Bytes, std::string> QxdBuilder::build() {
+  QxdBuilder b = std::move(*this);
+  *this = without_creation_time();
+
+  // 1. Bodies.
+  std::vector<base::Bytes> bodies(b.sections.size());
+  for (std::size_t i = 0; i < b.sections.size(); ++i) {
+    if (!b.sections[i].section.fields.empty()) b.sections[i].section.encode_body_into(bodies[i]);
+  }
+
+  // 2. Header pieces: magic, z y, b, l, the slots and n, one per entry, ">".
+  std::vector<base::Bytes> header;
+  header.emplace_back(std::begin(qxd_magic), std::end(qxd_magic));
+  base::Bytes zy = encoded(QxdType::z(b.version));
+  QxdType::y(b.backward_compat).encode_into(zy);
+  header.push_back(std::move(zy));
+  const std::size_t b_piece = header.size();
+  header.push_back(encoded(QxdType::b(0)));
+  const std::size_t l_piece = header.size();
+  header.push_back(encoded(QxdType::l(0)));
+
+  base::Bytes slots;
+  if (b.creation_time) b.creation_time->encode_into(slots);
+  if (b.provenance_hash) {
+    QxdType::bytes(Kind::hp, base::Bytes(b.provenance_hash->begin(), b.provenance_hash->end())).encode_into(slots);
+  } else {
+    auto p = write_hash_placeholder('p');
+    slots.insert(slots.end(), p.begin(), p.end());
+  }
+  if (b.signer_pubkey) b.signer_pubkey->encode_into(slots);
+  if (b.signature) {
+    b.signature->value.encode_into(slots);
+  } else if (b.add_rolling_hash) {
+    auto p = write_hash_placeholder('b');
+    slots.insert(slots.end(), p.begin(), p.end());
+  }
+  const std::uint64_t entries =
+      b.sections.size() + b.raw_sections.size() + b.header_fields.size() + (b.avatar_id ? 1 : 0);
+  QxdType::n(entries).encode_into(slots);
+  header.push_back(std::move(slots));
+
+  // 3. Entries, with the body hashes of hashed sections.
+  std::vector<Positioned> positioned;
+  auto hash_of = [&](bool hashed, base::ByteView bytes) -> std::optional<Digest32> {
+    if (!hashed && !b.hash_all_sections) return std::nullopt;
+    return primitives::blake3(bytes);
+  };
+  for (std::size_t i = 0; i < b.sections.size(); ++i) {
+    const auto& s = b.sections[i];
+    if (s.section.fields.empty()) {
+      QxdField f{s.section.name, {}};
+      if (s.toc_value) f.values.push_back(*s.toc_value);
+      header.push_back(f.encode());
+      continue;
+    }
+    positioned.push_back(Positioned{header.size(), &s.section.name, &s.toc_value, hash_of(s.hashed, bodies[i]),
+                                    s.section.fields.size(), bodies[i].size()});
+    header.emplace_back();
+  }
+  for (const auto& r : b.raw_sections) {
+    positioned.push_back(
+        Positioned{header.size(), &r.name, &r.toc_value, hash_of(r.hashed, r.data), 0, r.data.size()});
+    header.emplace_back();
+  }
+  // First form of the positioned entries: o 0, b 0 and no hash.
+  for (auto& p : positioned) {
+    auto hash = std::exchange(p.hash, std::nullopt);
+    encode_toc_entry(header[p.toc_piece], p);
+    p.hash = hash;
+  }
+  for (const auto& f : b.header_fields) header.push_back(f.encode());
+  if (b.avatar_id) {
+    header.push_back(
+        QxdField{"avatar_id", {QxdType::bytes(Kind::hp, base::Bytes(b.avatar_id->begin(), b.avatar_id->end()))}}
+            .encode());
+  }
+  header.push_back(base::Bytes{'>'});
+
+  // 4. Layout passes.
+  std::uint64_t raw_total = 0;
+  for (const auto& r : b.raw_sections) raw_total += r.data.size();
+  const std::uint64_t body_total = total(bodies);
+  std::uint64_t header_length = 0;
+  std::uint64_t file_length = 0;
+  auto pass = [&]() -> bool {
+    bool changed = false;
+    const std::uint64_t h = total(header);
+    if (h != header_length) {
+      header[b_piece] = encoded(QxdType::b(h));
+      header_length = h;
+      changed = true;
+    }
+    const std::uint64_t f = total(header) + body_total + raw_total;
+    if (f != file_length) {
+      header[l_piece] = encoded(QxdType::l(f));
+      file_length = f;
+      changed = true;
+    }
+    std::uint64_t offset = h;
+    for (auto& p : positioned) {
+      if (offset != p.offset || p.length != p.written_length) {
+        p.offset = offset;
+        p.written_length = p.length;
+        encode_toc_entry(header[p.toc_piece], p);
+        changed = true;
+      }
+      offset += p.length;
+    }
+    return changed;
+  };
+  if (auto settled = detail::settle_layout(pass); !settled) return std::unexpected(settled.error());
+
+  // 5. Concatenate.
+  base::Bytes doc;
+  doc.reserve(total(header) + body_total + raw_total);
+  for (const auto& p : header) doc.insert(doc.end(), p.begin(), p.end());
+  for (const auto& p : bodies) doc.insert(doc.end(), p.begin(), p.end());
+  for (const auto& r : b.raw_sections) doc.insert(doc.end(), r.data.begin(), r.data.end());
+
+  // 6. Provenance hash, taken while hp and hb hold zeros.
+  if (!b.provenance_hash) {
+    auto hash = compute_provenance_hash(doc);
+    if (!hash) return std::unexpected(hash.error());
+    auto pos = detail::walk_header_prefix(doc, detail::digest_words_no_magic);
+    if (!pos) return std::unexpected(pos.error());
+    if (*pos >= doc.size()) return std::unexpected(base::format("Pointer {} beyond file size {}", *pos, doc.size()));
+    if (doc[*pos] != 'h') {
+      return std::unexpected(detail::found_byte_text("No provenance hash placeholder found", doc, *pos));
+    }
+    auto at = find_provenance_hash(doc, *pos);
+    if (!at) return std::unexpected(at.error());
+    std::copy(hash->begin(), hash->end(), doc.begin() + static_cast<std::ptrdiff_t>(*at));
+  }
+
+  // 7. Rolling hash, over the document with its provenance hash in place.
+  if (!b.signature && b.add_rolling_hash) {
+    auto hash = compute_rolling_hash(doc);
+    if (!hash) return std::unexpected(hash.error());
+    auto filled = fill_rolling_hash(std::move(doc), *hash);
+    if (!filled) return std::unexpected(filled.error());
+    doc = std::move(*filled);
+  }
+  return doc;
+}
+
+}  // namespace qxd
