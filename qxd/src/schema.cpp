@@ -248,3 +248,95 @@ std::expected<TypedSection, QxdSchemaError> TypedSection::set_u8(TypedSection se
 }
 
 }  // namespace qxd
+
+namespace qxd {
+
+namespace {
+
+bool is_space(std::uint8_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+void skip_space(base::ByteView in, std::size_t& pos) {
+  while (pos < in.size() && is_space(in[pos])) ++pos;
+}
+
+// "Some(n)" for the byte at `pos`, "None" at the end.
+std::string found(base::ByteView in, std::size_t pos) {
+  return pos < in.size() ? base::format("Some({})", in[pos]) : std::string("None");
+}
+
+QxdSchemaError fail(std::string text) { return QxdSchemaError::custom(std::move(text)); }
+
+}  // namespace
+
+std::expected<TypedSection, QxdSchemaError> TypedSection::parse(SectionSchema schema, base::ByteView in) {
+  if (in.empty() || in[0] != '[') {
+    return std::unexpected(fail(base::format("Expected '[' to start section, found {}", found(in, 0))));
+  }
+  std::size_t pos = 1;
+  if (in.size() > 1 && in[1] != '(' && in[1] != ']') {
+    auto name = QxdType::parse(in, pos);
+    if (!name) return std::unexpected(fail(base::format("Failed to parse section name: {}", name.error())));
+    if (name->kind() != Kind::d) {
+      return std::unexpected(fail(base::format("Expected section name (d), got {}", name->debug_string())));
+    }
+    const std::string& read = *name->text_payload();
+    if (read != schema.name) {
+      return std::unexpected(
+          fail(base::format("Section name mismatch: expected '{}', found '{}'", schema.name, read)));
+    }
+  }
+  TypedSection out{std::move(schema), {}};
+  for (;;) {
+    skip_space(in, pos);
+    if (pos >= in.size()) {
+      return std::unexpected(fail(base::format("Expected ']' to close section, found {}", found(in, pos))));
+    }
+    if (in[pos] == ']') return out;
+    if (in[pos] != '(') {
+      return std::unexpected(
+          fail(base::format("Expected '(' to start field at position {}, found {}", pos, found(in, pos))));
+    }
+    ++pos;
+    auto name = QxdType::parse(in, pos);
+    if (!name) return std::unexpected(fail(base::format("Failed to parse field name: {}", name.error())));
+    if (name->kind() != Kind::d) {
+      return std::unexpected(fail(base::format("Expected field name (d), got {}", name->debug_string())));
+    }
+    std::string field_name = *name->text_payload();
+    skip_space(in, pos);
+    auto spec = field_def(out.schema, field_name);
+    const TypeConstraint* constraint = spec ? &(*spec)->constraint : nullptr;
+    if (pos >= in.size() || (in[pos] != ':' && in[pos] != ')')) {
+      return std::unexpected(
+          fail(base::format("Expected ')' to close field '{}', found {}", field_name, found(in, pos))));
+    }
+    std::vector<QxdType> values;
+    if (in[pos++] == ':') {
+      for (;;) {
+        auto v = QxdType::parse(in, pos);
+        if (!v) {
+          return std::unexpected(fail(base::format("Failed to parse field '{}' value: {}", field_name, v.error())));
+        }
+        if (constraint && !constraint->accepts(*v)) {
+          return std::unexpected(
+              QxdSchemaError::type_constraint_violation(constraint->describe(), std::string(v->kind_name())));
+        }
+        if (constraint) values.push_back(std::move(*v));
+        skip_space(in, pos);
+        if (pos >= in.size()) {
+          return std::unexpected(
+              fail(base::format("Unexpected end of input while parsing field '{}'", field_name)));
+        }
+        const std::uint8_t c = in[pos++];
+        if (c == ')') break;
+        if (c != ',') {
+          return std::unexpected(fail(base::format("Expected ',' or ')' after value in field '{}', found {}",
+                                                   field_name, found(in, pos - 1))));
+        }
+      }
+    }
+    if (constraint) out.fields.push_back(QxdField{std::move(field_name), std::move(values)});
+  }
+}
+
+}  // namespace qxd

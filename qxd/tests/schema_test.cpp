@@ -201,5 +201,92 @@ TEST(TypedSections, SetU8ReplacesEveryFieldOfTheName) {
   EXPECT_EQ(bad.error().display(), "Type constraint violation: expected UTF-8 text (x), got u3");
 }
 
+base::Bytes bytes_of(std::string_view text) { return base::Bytes(text.begin(), text.end()); }
+base::Bytes enc(const QxdType& v) { return v.encode(); }
+base::Bytes cat(std::initializer_list<base::Bytes> parts) {
+  base::Bytes out;
+  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+// "(" name, then the rest as given.
+base::Bytes field_open(std::string_view name) { return cat({{'('}, enc(QxdType::d(std::string(name)))}); }
+
+TEST(TypedSections, ParseAcceptsWhitespaceWhereAllowed) {
+  auto body = cat({bytes_of("["), field_open("idx"), bytes_of(" :"), enc(QxdType::u3(1)), bytes_of("\n,"),
+                   enc(QxdType::u(300)), bytes_of("\r)\f"), field_open("txt"), bytes_of(")"), field_open("extra"),
+                   bytes_of(":"), enc(QxdType::a("skipped")), bytes_of(") ]trailing")});
+  auto r = TypedSection::parse(frame_schema(), body);
+  ASSERT_TRUE(r) << r.error().display();
+  ASSERT_EQ(r->fields.size(), 2u);
+  EXPECT_EQ(r->fields[0].name, "idx");
+  EXPECT_EQ(r->fields[0].values.size(), 2u);
+  EXPECT_EQ(r->fields[1], (QxdField{"txt", {}}));
+  EXPECT_EQ(r->schema.name, "frame");
+
+  EXPECT_TRUE(TypedSection::parse(frame_schema(), bytes_of("[]"))->fields.empty());
+  // A body that names its section.
+  auto named = cat({{'['}, enc(QxdType::d("frame")), field_open("flag"), {':'}, enc(QxdType::u3(1)), bytes_of(")]")});
+  EXPECT_TRUE(TypedSection::parse(frame_schema(), named));
+  // Repeated fields are all kept, in order.
+  QxdSection twice("frame");
+  twice.add_value("flag", QxdType::u3(1)).add_value("flag", QxdType::u3(2));
+  base::Bytes twice_body;
+  twice.encode_body_into(twice_body);
+  EXPECT_EQ(TypedSection::parse(frame_schema(), twice_body)->fields, twice.fields);
+}
+
+TEST(TypedSections, ParseErrors) {
+  const auto u3 = enc(QxdType::u3(1));
+  std::string bad_value;
+  {
+    base::Bytes b{'!'};
+    std::size_t p = 0;
+    bad_value = QxdType::parse(b, p).error().display();
+  }
+  struct Case {
+    base::Bytes body;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, "Expected '[' to start section, found None"},
+      {bytes_of("x[]"), "Expected '[' to start section, found Some(120)"},
+      {bytes_of("[ ]"), "Failed to parse section name: " + [] {
+         base::Bytes b{' ', ']'};
+         std::size_t p = 0;
+         return QxdType::parse(b, p).error().display();
+       }()},
+      {cat({{'['}, u3}), "Expected section name (d), got u3(1)"},
+      {cat({{'['}, enc(QxdType::d("other")), {']'}}), "Section name mismatch: expected 'frame', found 'other'"},
+      {cat({{'['}, field_open("idx"), {')'}}), "Expected ']' to close section, found None"},
+      {cat({{'['}, field_open("txt"), bytes_of(") x")}), "Expected '(' to start field at position 10, found Some(120)"},
+      {bytes_of("[( d"), "Failed to parse field name: " + [] {
+         base::Bytes b{' ', 'd'};
+         std::size_t p = 0;
+         return QxdType::parse(b, p).error().display();
+       }()},
+      {cat({bytes_of("[("), u3, bytes_of(")]")}), "Expected field name (d), got u3(1)"},
+      {cat({{'['}, field_open("idx")}), "Expected ')' to close field 'idx', found None"},
+      {cat({{'['}, field_open("idx"), bytes_of(";")}), "Expected ')' to close field 'idx', found Some(59)"},
+      {cat({{'['}, field_open("idx"), bytes_of(": ")}), "Failed to parse field 'idx' value: " + [] {
+         base::Bytes b{' '};
+         std::size_t p = 0;
+         return QxdType::parse(b, p).error().display();
+       }()},
+      {cat({{'['}, field_open("idx"), bytes_of(":!")}), "Failed to parse field 'idx' value: " + bad_value},
+      {cat({{'['}, field_open("extra"), bytes_of(":!")}), "Failed to parse field 'extra' value: " + bad_value},
+      {cat({{'['}, field_open("idx"), {':'}, u3, {' '}}), "Unexpected end of input while parsing field 'idx'"},
+      {cat({{'['}, field_open("idx"), {':'}, u3, {';'}}), "Expected ',' or ')' after value in field 'idx', found Some(59)"},
+      {cat({{'['}, field_open("txt"), {':'}, u3, bytes_of(")]")}),
+       "Type constraint violation: expected UTF-8 text (x), got u3"},
+  };
+  for (const auto& c : cases) {
+    auto r = TypedSection::parse(frame_schema(), c.body);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().display(), c.text);
+  }
+  auto violation = TypedSection::parse(frame_schema(), cases[std::size(cases) - 1].body);
+  EXPECT_EQ(violation.error(), QxdSchemaError::type_constraint_violation("UTF-8 text (x)", "u3"));
+}
+
 }  // namespace
 }  // namespace qxd
