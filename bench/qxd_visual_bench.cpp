@@ -1,4 +1,4 @@
-// Speed of the image-document section lists and of header sniffing.
+// Speed of the image-document writer and of header sniffing.
 
 #include <benchmark/benchmark.h>
 
@@ -42,6 +42,18 @@ qxd::VisualDocument large_plane_document() {
   d.planes.push_back(std::move(p));
   return d;
 }
+
+void BM_WriteVisualSections24MP(benchmark::State& state) {
+  qxd::VisualDocument d = large_plane_document();
+  const auto& samples = std::get<qxd::BitPackedTensor>(d.planes[0].samples);
+  for (auto _ : state) {
+    auto bytes = qxd::write_visual_sections(d);
+    if (!bytes) state.SkipWithError(bytes.error().c_str());
+    benchmark::DoNotOptimize(bytes->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * samples.data.size()));
+}
+BENCHMARK(BM_WriteVisualSections24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The section lists alone (the samples copied into their value once).
 void BM_VisualSections24MP(benchmark::State& state) {

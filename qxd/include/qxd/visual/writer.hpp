@@ -34,4 +34,8 @@ std::expected<std::vector<VisualSection>, VisualDocumentError> visual_sections(c
 // The header's creation time: the capture time as an e6 value, when set.
 std::optional<QxdType> visual_creation_time(const VisualDocument& doc);
 
+// The bytes of the unsigned document (provenance and rolling hash filled), or the
+// display text of a refusal above, or the builder's error text unchanged.
+std::expected<base::Bytes, std::string> write_visual_sections(const VisualDocument& doc);
+
 }  // namespace qxd

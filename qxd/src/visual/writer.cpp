@@ -1,0 +1,17 @@
+#include "qxd/visual/writer.hpp"
+
+#include "qxd/builder.hpp"
+
+namespace qxd {
+
+std::expected<base::Bytes, std::string> write_visual_sections(const VisualDocument& doc) {
+  auto sections = visual_sections(doc);
+  if (!sections) return std::unexpected(sections.error().display());
+  QxdBuilder builder = QxdBuilder::without_creation_time();
+  builder.creation_time = visual_creation_time(doc);
+  builder.hash_all_sections = true;
+  for (VisualSection& s : *sections) builder.add_section_fields(s.name, std::move(s.fields));
+  return builder.build();
+}
+
+}  // namespace qxd
