@@ -32,6 +32,7 @@ TEST(Keys, RowKeyIgnoresTheKeyKind) {
   EXPECT_EQ(row_key(table, std::string("ab")), row_key(table, base::Bytes{'a', 'b'}));
   EXPECT_NE(row_key(table, std::uint64_t{1}), row_key(filled(0x7B), std::uint64_t{1}));
   EXPECT_NE(catalog_key(table), catalog_key(filled(0x7B)));
+  EXPECT_NE(catalog_key(table), row_key(table, base::Bytes{}));
 }
 
 }  // namespace
