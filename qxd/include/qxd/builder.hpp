@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -19,6 +20,7 @@
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
+#include "qxd/egg_list.hpp"
 #include "qxd/hash_slots.hpp"
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
@@ -77,6 +79,11 @@ struct QxdBuilder {
   QxdBuilder& with_provenance_hash(DigestView hash);
   // The signer's `ke` value and a 64-byte zero `ge` placeholder; no rolling hash.
   QxdBuilder& with_signer(QxdType signer);
+  // The signer's `ke` value and an egg list of zero-filled eggs, one per slot in
+  // the order given; no rolling hash.
+  QxdBuilder& with_eggs(QxdType signer, std::span<const EggSlot> slots);
+  // A `ke` value of the key and a `ge` value of the signature, written unchanged.
+  QxdBuilder& with_signature(std::span<const std::uint8_t, 32> public_key, std::span<const std::uint8_t, 64> signature);
 
   // The document bytes, or "Failed to stabilize header after 10 iterations" and the
   // errors of the hash slots. Leaves the builder empty.

@@ -20,6 +20,13 @@ struct Egg {
 };
 using EggList = std::vector<Egg>;
 
+// A reserved egg: its scheme and the exact length of that scheme's signature.
+struct EggSlot {
+  std::uint8_t scheme = 0;
+  std::size_t length = 0;
+  friend bool operator==(const EggSlot&, const EggSlot&) = default;
+};
+
 // The list bytes, eggs in the given order; an empty list is the single byte 0. Adds no
 // check of its own: the count is the low 8 bits of the egg count.
 base::Bytes encode_egg_list(std::span<const Egg> eggs);

@@ -1,0 +1,163 @@
+#include "qxd/signatures.hpp"
+
+#include <algorithm>
+
+#include "base/format.hpp"
+#include "header_walk.hpp"
+#include "primitives/blake3.hpp"
+#include "primitives/ed25519.hpp"
+#include "qxd/header.hpp"
+
+namespace qxd {
+
+using detail::read_value;
+
+namespace {
+
+bool all_zero(base::ByteView b) {
+  return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
+}
+
+// The position just past the hp value, read whatever its kind.
+std::expected<std::size_t, std::string> past_provenance_hash(base::ByteView doc) {
+  auto pos = detail::walk_header_prefix(doc, detail::locator_words);
+  if (!pos) return pos;
+  std::size_t p = *pos;
+  auto hp = read_value(doc, p);
+  if (!hp) return std::unexpected(base::format("hp: {}", hp.error()));
+  return p;
+}
+
+std::expected<SlotLocation, std::string> read_slot(base::ByteView doc, std::size_t& pos, const char* words,
+                                                   QxdType* value = nullptr) {
+  const std::size_t marker = pos;
+  auto v = read_value(doc, pos);
+  if (!v) return std::unexpected(base::format(words, v.error()));
+  auto slot = detail::slot_of(doc, marker, pos, *v);
+  if (value) *value = std::move(*v);
+  return slot;
+}
+
+// The BLAKE3 of the document with `slot`'s payload zeroed: what signatures cover.
+Digest32 signed_digest(base::ByteView doc, const SlotLocation& slot) {
+  base::Bytes copy(doc.begin(), doc.end());
+  std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(slot.offset), slot.len, std::uint8_t{0});
+  return primitives::blake3(copy);
+}
+
+std::expected<bool, std::string> verify_ed25519(base::ByteView key, const Digest32& digest, base::ByteView sig) {
+  // The key must decode to a valid point; libsodium refuses small-order keys too.
+  if (auto point = primitives::ed25519_public_to_x25519(key); !point) {
+    return std::unexpected(base::format("Invalid pubkey: {}", point.error()));
+  }
+  return primitives::ed25519_verify(key, digest, sig);
+}
+
+std::expected<SlotLocation, std::string> located_key32(base::ByteView doc) {
+  auto key = locate_signer_key(doc);
+  if (!key) return key;
+  if (key->len != 32) return std::unexpected(base::format("Expected 32-byte Ed25519 pubkey, got {}", key->len));
+  return key;
+}
+
+const char* const unsigned_text = "Signature is all zeros - file not signed";
+
+std::expected<bool, std::string> verify_plain(base::ByteView doc) {
+  auto key = located_key32(doc);
+  if (!key) return std::unexpected(key.error());
+  auto sig = locate_signature_slot(doc);
+  if (!sig) return std::unexpected(sig.error());
+  if (sig->len != 64) return std::unexpected(base::format("Expected 64-byte Ed25519 signature, got {}", sig->len));
+  auto sig_bytes = doc.subspan(sig->offset, sig->len);
+  if (all_zero(sig_bytes)) return std::unexpected(std::string(unsigned_text));
+  const Digest32 digest = signed_digest(doc, *sig);
+  return verify_ed25519(doc.subspan(key->offset, 32), digest, sig_bytes);
+}
+
+std::expected<bool, std::string> verify_eggs(base::ByteView doc) {
+  auto key = located_key32(doc);
+  if (!key) return std::unexpected(key.error());
+  auto slot = locate_signature_slot(doc);
+  if (!slot) return std::unexpected(slot.error());
+  auto eggs = parse_egg_list(doc.subspan(slot->offset, slot->len));
+  if (!eggs) return std::unexpected(base::format("header eggs: {}", eggs.error()));
+  if (std::all_of(eggs->begin(), eggs->end(), [](const Egg& e) { return all_zero(e.signature); })) {
+    return std::unexpected(std::string(unsigned_text));
+  }
+  const Digest32 digest = signed_digest(doc, *slot);
+  auto anchor = std::find_if(eggs->begin(), eggs->end(), [](const Egg& e) { return e.scheme == 0; });
+  if (anchor == eggs->end()) return std::unexpected(std::string("header eggs: no Ed25519 anchor"));
+  if (anchor->signature.size() != 64) return std::unexpected(std::string("header eggs: Ed25519 egg is not 64 bytes"));
+  return verify_ed25519(doc.subspan(key->offset, 32), digest, anchor->signature);
+}
+
+}  // namespace
+
+std::expected<SlotLocation, std::string> locate_signer_key(base::ByteView doc) {
+  auto pos = past_provenance_hash(doc);
+  if (!pos) return std::unexpected(pos.error());
+  std::size_t p = *pos;
+  if (p >= doc.size() || doc[p] != 'k') return std::unexpected(std::string("No ke found in header"));
+  QxdType v = QxdType::u0(false);
+  auto slot = read_slot(doc, p, "ke: {}", &v);
+  if (!slot) return slot;
+  if (v.kind() != Kind::ke) return std::unexpected(base::format("Expected ke type, got {}", v.debug_string()));
+  return slot;
+}
+
+std::expected<SlotLocation, std::string> locate_signature_slot(base::ByteView doc) {
+  auto pos = past_provenance_hash(doc);
+  if (!pos) return std::unexpected(pos.error());
+  std::size_t p = *pos;
+  if (p >= doc.size() || doc[p] != 'k') return std::unexpected(std::string("No ke found before ge"));
+  if (auto key = read_slot(doc, p, "ke: {}"); !key) return key;
+  if (p >= doc.size() || doc[p] != 'g') return std::unexpected(std::string("No ge found in header"));
+  QxdType v = QxdType::u0(false);
+  auto slot = read_slot(doc, p, "ge: {}", &v);
+  if (!slot) return slot;
+  if (v.kind() != Kind::ge && v.kind() != Kind::gm) {
+    return std::unexpected(base::format("Expected ge type, got {}", v.debug_string()));
+  }
+  return slot;
+}
+
+std::expected<std::array<std::uint8_t, 32>, std::string> read_signer_pubkey(base::ByteView doc) {
+  auto key = located_key32(doc);
+  if (!key) return std::unexpected(key.error());
+  std::array<std::uint8_t, 32> out;
+  std::copy_n(doc.begin() + static_cast<std::ptrdiff_t>(key->offset), 32, out.begin());
+  return out;
+}
+
+std::expected<bool, std::string> verify_qxd_signature(base::ByteView doc) {
+  auto header = QxdHeader::parse(doc);
+  const bool eggs = header && header->signature && header->signature->kind() == Kind::gm;
+  return eggs ? verify_eggs(doc) : verify_plain(doc);
+}
+
+std::expected<void, std::string> fill_signature(base::Bytes& doc, std::span<const std::uint8_t, 64> signature) {
+  auto slot = locate_signature_slot(doc);
+  if (!slot) return std::unexpected(slot.error());
+  if (slot->len != 64) {
+    return std::unexpected(
+        base::format("Signature must be {} bytes to fill the reserved slot, got {}", slot->len, 64));
+  }
+  auto pos = detail::walk_header_prefix(doc, detail::filler_words);
+  if (!pos) return std::unexpected(pos.error());
+  std::size_t p = *pos;
+  if (p >= doc.size() || doc[p] != 'h') return std::unexpected(std::string("No hp field found"));
+  if (auto hp = read_slot(doc, p, "hp: {}"); !hp) return std::unexpected(hp.error());
+  if (p < doc.size() && doc[p] == 'k') {
+    if (auto key = read_slot(doc, p, "ke: {}"); !key) return std::unexpected(key.error());
+  }
+  if (p >= doc.size() || doc[p] != 'g') return std::unexpected(std::string("No ge field found"));
+  const std::size_t marker = p;
+  QxdType v = QxdType::u0(false);
+  auto ge = read_slot(doc, p, "ge: {}", &v);
+  if (!ge) return std::unexpected(ge.error());
+  if (v.kind() != Kind::ge || ge->len != 64) return std::unexpected(base::format("Expected ge at position {}", marker));
+  std::copy(signature.begin(), signature.end(), doc.begin() + static_cast<std::ptrdiff_t>(ge->offset));
+  return {};
+}
+
+}  // namespace qxd
