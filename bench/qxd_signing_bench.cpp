@@ -1,0 +1,56 @@
+// Speed of document signing and verified reading.
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+
+#include "primitives/ed25519.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/signing.hpp"
+#include "qxd/verified.hpp"
+
+namespace {
+
+using qxd::QxdType;
+
+std::array<std::uint8_t, 32> seed() {
+  std::array<std::uint8_t, 32> s;
+  s.fill(0x21);
+  return s;
+}
+
+// About 1 KiB, egg-signed with Ed25519 alone.
+base::Bytes unsigned_frame(const primitives::Ed25519KeyPair& key) {
+  const auto& pub = key.public_key();
+  qxd::QxdBuilder b;
+  b.with_eggs(QxdType::bytes(qxd::Kind::ke, base::Bytes(pub.begin(), pub.end())), qxd::egg_slots_for_mask(1));
+  b.add_section_fields("msg", {{"tok", QxdType::bytes(qxd::Kind::hb, base::Bytes(32, 7))},
+                               {"idx", QxdType::u(99)},
+                               {"data", QxdType::v(0, base::Bytes(800, 0x61))}});
+  return b.build().value();
+}
+
+void BM_VerifySignedFrame1KiB(benchmark::State& state) {
+  const auto key = primitives::Ed25519KeyPair::from_seed(seed());
+  const auto doc = qxd::sign_document_with_keys(unsigned_frame(key), key).value();
+  const qxd::PinnedKey pin = key.public_key();
+  for (auto _ : state) {
+    auto h = qxd::parse_verified_header(doc, pin);
+    benchmark::DoNotOptimize(h->header_length);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_VerifySignedFrame1KiB);
+
+// Signing only: the build is measured by the builder benchmark.
+void BM_SignDocumentEd25519(benchmark::State& state) {
+  const auto key = primitives::Ed25519KeyPair::from_seed(seed());
+  const auto doc = unsigned_frame(key);
+  for (auto _ : state) {
+    auto signed_doc = qxd::sign_qxd_document(doc, key.public_key(), seed(), nullptr);
+    benchmark::DoNotOptimize(signed_doc->data());
+  }
+}
+BENCHMARK(BM_SignDocumentEd25519);
+
+}  // namespace

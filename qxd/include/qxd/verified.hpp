@@ -1,0 +1,29 @@
+#pragma once
+// Verified reading: the header of a document whose provenance hash, and then its
+// signature (optionally from a pinned signer) or its rolling hash, check out; and
+// one schema-typed section of such a document.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/bytes.hpp"
+#include "qxd/header.hpp"
+#include "qxd/schema.hpp"
+
+namespace qxd {
+
+using PinnedKey = std::optional<std::array<std::uint8_t, 32>>;
+
+// The returned header names a signer key only when its signature verified; an
+// unsigned document comes back with neither key nor signature.
+std::expected<QxdHeader, std::string> parse_verified_header(base::ByteView doc, const PinnedKey& pinned = std::nullopt);
+
+// The first section of the schema's name, read from its table-of-contents range.
+std::expected<TypedSection, QxdSchemaError> read_typed_section(SectionSchema schema, base::ByteView doc,
+                                                               const PinnedKey& pinned = std::nullopt);
+
+}  // namespace qxd

@@ -1,0 +1,90 @@
+#include "qxd/verified.hpp"
+
+#include <algorithm>
+
+#include "base/format.hpp"
+#include "qxd/hash_slots.hpp"
+#include "qxd/signatures.hpp"
+
+namespace qxd {
+
+namespace {
+
+// The 32-byte payload of a hash value of `kind`, with the reader's words for
+// a missing or misshapen slot.
+std::expected<void, std::string> compare_hash(const QxdType* stored, Kind kind, const Digest32& computed,
+                                              const char* missing, const char* wrong_size, const char* mismatch) {
+  if (!stored || stored->kind() != kind) return std::unexpected(std::string(missing));
+  const base::Bytes& b = *stored->bytes_payload();
+  if (b.size() != 32) return std::unexpected(base::format(wrong_size, b.size()));
+  if (!std::equal(b.begin(), b.end(), computed.begin())) return std::unexpected(std::string(mismatch));
+  return {};
+}
+
+}  // namespace
+
+std::expected<QxdHeader, std::string> parse_verified_header(base::ByteView doc, const PinnedKey& pinned) {
+  auto header = QxdHeader::parse(doc);
+  if (!header) return std::unexpected(header.error());
+
+  auto provenance = compute_provenance_hash(doc);
+  if (!provenance) return std::unexpected(provenance.error());
+  if (auto ok = compare_hash(&header->provenance_hash, Kind::hp, *provenance, "Missing provenance hash (hp) in header",
+                             "Invalid provenance hash size: expected 32 bytes, found {}",
+                             "File has been modified - provenance hash does not match content");
+      !ok) {
+    return std::unexpected(ok.error());
+  }
+
+  if (header->signature && header->signer_pubkey) {
+    auto verdict = verify_qxd_signature(doc);
+    if (!verdict) return std::unexpected(verdict.error());
+    if (!*verdict) return std::unexpected(std::string("bad signature"));
+    // The key that verified is the one the header names from here on.
+    auto key = read_signer_pubkey(doc);
+    if (!key) return std::unexpected(key.error());
+    if (pinned && *pinned != *key) return std::unexpected(std::string("untrusted signer"));
+    header->signer_pubkey = QxdType::bytes(Kind::ke, base::Bytes(key->begin(), key->end()));
+    return header;
+  }
+
+  if (pinned) return std::unexpected(std::string("expected a signed document from a pinned signer, got an unsigned one"));
+  // Nothing verified a key or signature: none is handed on.
+  header->signer_pubkey.reset();
+  header->signature.reset();
+  if (!header->rolling_hash) return header;
+  auto rolling = compute_rolling_hash(doc);
+  if (!rolling) return std::unexpected(rolling.error());
+  if (auto ok = compare_hash(&*header->rolling_hash, Kind::hb, *rolling, "Missing rolling hash (hb) in header",
+                             "Invalid rolling hash size: expected 32 bytes, found {}",
+                             "Rolling hash verification failed: file has been modified");
+      !ok) {
+    return std::unexpected(ok.error());
+  }
+  return header;
+}
+
+std::expected<TypedSection, QxdSchemaError> read_typed_section(SectionSchema schema, base::ByteView doc,
+                                                               const PinnedKey& pinned) {
+  auto header = parse_verified_header(doc, pinned);
+  if (!header) return std::unexpected(QxdSchemaError::custom(std::move(header.error())));
+  auto entry = std::find_if(header->toc.begin(), header->toc.end(),
+                            [&](const TocEntry& e) { return e.name == schema.name; });
+  if (entry == header->toc.end()) {
+    return std::unexpected(QxdSchemaError::custom(base::format("Section '{}' not found in document TOC", schema.name)));
+  }
+  const std::uint64_t offset = entry->offset;
+  const std::uint64_t size = entry->size;
+  if (offset > UINT64_MAX - size) {
+    return std::unexpected(QxdSchemaError::custom(
+        base::format("Section '{}' byte range overflows (offset {} + size {})", schema.name, offset, size)));
+  }
+  const std::uint64_t end = offset + size;
+  if (end > doc.size()) {
+    return std::unexpected(QxdSchemaError::custom(base::format(
+        "Section '{}' byte range {}..{} out of bounds (document is {} bytes)", schema.name, offset, end, doc.size())));
+  }
+  return TypedSection::parse(std::move(schema), doc.subspan(offset, size));
+}
+
+}  // namespace qxd
