@@ -46,11 +46,14 @@ Digest32 signed_digest(base::ByteView doc, const SlotLocation& slot) {
 }
 
 std::expected<bool, std::string> verify_ed25519(base::ByteView key, const Digest32& digest, base::ByteView sig) {
-  // The key must decode to a valid point; libsodium refuses small-order keys too.
+  // A signature that holds needs a valid key; only a failed check asks whether
+  // the key decodes at all (an error) or the signature is wrong (false). The
+  // point check is as costly as the verification, so it stays off the good path.
+  if (primitives::ed25519_verify(key, digest, sig)) return true;
   if (auto point = primitives::ed25519_public_to_x25519(key); !point) {
     return std::unexpected(base::format("Invalid pubkey: {}", point.error()));
   }
-  return primitives::ed25519_verify(key, digest, sig);
+  return false;
 }
 
 std::expected<SlotLocation, std::string> located_key32(base::ByteView doc) {
