@@ -1,20 +1,9 @@
 #include <cstring>
 
 #include "pelkoro/keys.hpp"
-#include "primitives/blake3.hpp"
 #include "yelb/contexts.hpp"
 
 namespace pelkoro {
-namespace {
-
-EntryKey to_key(const base::Secret<32>& s) {
-  EntryKey k;
-  std::memcpy(k.data(), s.data(), k.size());
-  return k;
-}
-
-}  // namespace
-
 base::Bytes pk_key_bytes(const PkValue& pk) {
   if (auto* i = std::get_if<std::uint64_t>(&pk)) {
     base::Bytes out(8);
@@ -28,7 +17,7 @@ base::Bytes pk_key_bytes(const PkValue& pk) {
 EntryKey catalog_key(const TableId& table) {
   std::array<std::uint8_t, 40> material{};
   std::memcpy(material.data(), table.data(), table.size());
-  return to_key(primitives::blake3_derive_key(kCatalogContext, material));
+  return yelb::derive_entry_key(kCatalogContext, material);
 }
 
 EntryKey row_key(const TableId& table, const PkValue& pk) {
@@ -37,7 +26,7 @@ EntryKey row_key(const TableId& table, const PkValue& pk) {
   std::memcpy(material.data() + 8, table.data(), table.size());
   const base::Bytes key = pk_key_bytes(pk);
   material.insert(material.end(), key.begin(), key.end());
-  return to_key(primitives::blake3_derive_key(kRowContext, material));
+  return yelb::derive_entry_key(kRowContext, material);
 }
 
 EntryKey table_named_key(const DeviceVault& vault, std::string_view name) { return vault.named_key(name); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/encoding.hpp"
 #include "pelkoro/keys.hpp"
 #include "primitives/blake3.hpp"
 
@@ -24,6 +25,12 @@ TEST(Keys, Derivations) {
   row.insert(row.end(), table.begin(), table.end());
   row.insert(row.end(), {'k', 'e', 'y'});
   EXPECT_TRUE(same(row_key(table, std::string("key")), primitives::blake3_derive_key("pelkoro.byte-table.row.v0", row)));
+}
+
+// Catalog and row keys name stored data: these bytes must never change.
+TEST(Keys, Pinned) {
+  EXPECT_EQ(base::to_hex(catalog_key(filled(0x7A))), "da87ec890256b22ab5001c0e98099bb3ebad0c3dc9e5c93b9c3f1ad2155081e4");
+  EXPECT_EQ(base::to_hex(row_key(filled(0x7A), std::string("key"))), "07de9e7cdfa022adfa60a5af1fde0ac453bb077b5a1c43ce609b6545256602ee");
 }
 
 TEST(Keys, RowKeyIgnoresTheKeyKind) {

@@ -1,5 +1,9 @@
 #include "yelb/contexts.hpp"
 
+#include <cstring>
+
+#include "primitives/blake3.hpp"
+
 namespace yelb {
 
 std::string context_text(std::string_view app, std::string_view tail) {
@@ -7,6 +11,13 @@ std::string context_text(std::string_view app, std::string_view tail) {
   out.reserve(app.size() + tail.size());
   out.append(app);
   out.append(tail);
+  return out;
+}
+
+EntryKey derive_entry_key(std::string_view context, base::ByteView material) {
+  const auto key = primitives::blake3_derive_key(context, material);
+  EntryKey out;
+  std::memcpy(out.data(), key.data(), out.size());
   return out;
 }
 

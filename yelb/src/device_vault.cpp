@@ -8,16 +8,6 @@
 #include "yelb/seal.hpp"
 
 namespace yelb {
-namespace {
-
-EntryKey to_key(const base::Secret<32>& s) {
-  EntryKey k;
-  std::memcpy(k.data(), s.data(), k.size());
-  return k;
-}
-
-}  // namespace
-
 DeviceVault::DeviceVault(Mailbox mailbox, DeviceVaultOptions options)
     : options_(std::move(options)), mailbox_(std::move(mailbox)) {}
 
@@ -48,13 +38,11 @@ std::expected<void, YelbError> DeviceVault::set_identity(std::span<const std::ui
 // --- keys -------------------------------------------------------------------------------------
 
 EntryKey DeviceVault::named_key(std::string_view name) const {
-  return to_key(primitives::blake3_derive_key(context_text(options_.app_name, kIdentityEntryTail),
-                                              base::as_bytes(name)));
+  return derive_entry_key(context_text(options_.app_name, kIdentityEntryTail), base::as_bytes(name));
 }
 
 EntryKey DeviceVault::device_entry_key(std::string_view name) const {
-  return to_key(primitives::blake3_derive_key(context_text(options_.app_name, kDeviceEntryTail),
-                                              base::as_bytes(name)));
+  return derive_entry_key(context_text(options_.app_name, kDeviceEntryTail), base::as_bytes(name));
 }
 
 std::expected<base::Secret<32>, YelbError> DeviceVault::entry_encryption_key(const EntryKey& key) const {

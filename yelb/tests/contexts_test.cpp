@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.hpp"
 #include "primitives/blake3.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/device_vault.hpp"
@@ -30,6 +31,16 @@ TEST(Contexts, NamedKeyIsDeriveKeyOverTheNameAlone) {
   EntryKey key = vault.named_key("meta/superroot");
   EXPECT_TRUE(std::equal(key.begin(), key.end(), expected.data()));
   EXPECT_NE(vault.device_entry_key("meta/superroot"), key);
+}
+
+// Every vault key of the callers comes from this derivation: the bytes must never change.
+TEST(Contexts, DeriveEntryKeyIsPinned) {
+  const EntryKey direct = derive_entry_key("qorvat.storage.entry.v0", base::as_bytes("meta/superroot"));
+  EXPECT_EQ(base::to_hex(direct), "3b9c6224a61682943cbfeb36bab7048f8cd9fbf72e1a93740dbb7c79fc872fe0");
+  auto [tx, rx] = base::channel<VaultRequest>();
+  DeviceVault vault(tx, {});
+  EXPECT_EQ(vault.named_key("meta/superroot"), direct);
+  EXPECT_EQ(base::to_hex(vault.device_entry_key("meta/superroot")), "0e7b97fca02892896f8450a981988deba4173fd791734f1c9e8a0e56a5dc970d");
 }
 
 }  // namespace

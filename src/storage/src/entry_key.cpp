@@ -3,7 +3,6 @@
 #include <cstring>
 
 #include "base/fatal.hpp"
-#include "primitives/blake3.hpp"
 #include "yelb/contexts.hpp"
 
 namespace qorvat::storage {
@@ -12,11 +11,7 @@ EntryKey entry_key(std::string_view name, Qualifier qualifier) {
   base::SecretBytes material(name.size() + qualifier.size());
   std::memcpy(material.data(), name.data(), name.size());
   std::memcpy(material.data() + name.size(), qualifier.data(), qualifier.size());
-  auto key = primitives::blake3_derive_key(yelb::context_text(yelb::kAppName, yelb::kIdentityEntryTail),
-                                           material);
-  EntryKey out;
-  std::memcpy(out.data(), key.data(), out.size());
-  return out;
+  return yelb::derive_entry_key(yelb::context_text(yelb::kAppName, yelb::kIdentityEntryTail), material);
 }
 
 base::Secret<32> vault_seed(const yelb::DeviceVault& vault) {

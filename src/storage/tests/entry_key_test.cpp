@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/encoding.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/spool_slots.hpp"
@@ -33,6 +34,12 @@ TEST(EntryKey, NameAndQualifierBothCount) {
   q2[31] ^= 1;
   EXPECT_NE(entry_key("contact", q), entry_key("contacts", q));
   EXPECT_NE(entry_key("state", q), entry_key("state", q2));
+}
+
+// Entry keys name stored data: these bytes must never change.
+TEST(EntryKey, Pinned) {
+  EXPECT_EQ(base::to_hex(entry_key(entry_names::contacts, filled(0x33))), "2a92460e1529e5abb99e458470072b7299c2979338bba62a03e5253536f36b6e");
+  EXPECT_EQ(base::to_hex(entry_key("", filled(0x00))), "27a5b6dd1be7d721c45fdfa5e81100d578aa052c5612d39eff9db6f5abc9d5f7");
 }
 
 TEST(EntryKeyDeathTest, SeedBeforeIdentityIsFatal) {

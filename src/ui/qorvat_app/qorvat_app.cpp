@@ -33,4 +33,8 @@ void QorvatApp::focus_changed(bool focused) { window_focused = focused; }
 
 void QorvatApp::render(std::span<std::uint32_t>, vimra::WindowSize) {}
 
+void friendship_progress_rows(QorvatApp& app) {
+  storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);
+}
+
 }  // namespace qorvat::ui

@@ -6,6 +6,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/bytes.hpp"
+#include "yelb/request.hpp"
+
 namespace yelb {
 
 inline constexpr std::string_view kAppName = "qorvat";
@@ -23,5 +26,9 @@ inline constexpr std::string_view kBlobNameTail = ".blob.name.v1";
 
 // `app` followed by `tail`.
 std::string context_text(std::string_view app, std::string_view tail);
+
+// BLAKE3 derive_key(context, material) as a vault key: the one derivation behind
+// every entry key of the vault's callers.
+EntryKey derive_entry_key(std::string_view context, base::ByteView material);
 
 }  // namespace yelb

@@ -2,7 +2,11 @@
 // The application state, owned by the UI thread and driven by the GUI host.
 
 #include <memory>
+#include <vector>
 
+#include "qorvat/app/conversation.hpp"
+#include "qorvat/storage/friendship_progress.hpp"
+#include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "vimra/host.hpp"
 
@@ -28,6 +32,12 @@ class QorvatApp final : public vimra::Application {
   JobWorker seal_worker;   // "qorvat-seal"
   JobWorker braid_worker;  // "qorvat-braid"
 
+  // The chains of every friendship and group, and the conversations shown.
+  types::FriendshipList friendships;
+  std::vector<app::Conversation> conversations;
+  // Created empty with the application; the network thread gets a handle.
+  storage::FriendshipProgressHandle friendship_progress = std::make_shared<storage::FriendshipProgressSlot>();
+
   vimra::WindowAttributes window_attributes() const override;
   bool has_event_proxy() const override { return event_proxy != nullptr; }
   void init() override;
@@ -37,5 +47,8 @@ class QorvatApp final : public vimra::Application {
   void focus_changed(bool focused) override;
   void render(std::span<std::uint32_t> pixels, vimra::WindowSize size) override;
 };
+
+// Rebuilds the friendship progress list from the friendships and conversations.
+void friendship_progress_rows(QorvatApp& app);
 
 }  // namespace qorvat::ui

@@ -1,34 +1,19 @@
 #pragma once
 // The byte string that identifies a conversation row wherever it is compared,
 // digested or stored: the encoded control value of a control row, the hashed
-// payload of a file row, else the row's content.
+// payload of a file row, else the row's content. The encoding lives with the
+// row model; these are its names in the storage code.
 
-#include <array>
-#include <optional>
-
-#include "base/bytes.hpp"
-#include "qorvat/app/message_row.hpp"
+#include "qorvat/app/row_payload.hpp"
 
 namespace qorvat::storage {
 
 using app::ControlValue;
+using app::PkParts;
+using app::pk_value_from;
+using app::append_opt_bytes;
+using app::encode_pk_value;
 
-// A control value normalised to its key form: bytes 2 and 3 of the encoding and
-// the seven optional parts F1 to F7.
-struct PkParts {
-  std::uint8_t tag_byte = 0;
-  std::uint8_t sub_byte = 0;
-  std::array<std::optional<base::Bytes>, 7> parts;
-};
-
-PkParts pk_value_from(const ControlValue& value);
-
-// Appends 00 for an absent part, else 01, the length as u32 little-endian and the bytes.
-void append_opt_bytes(base::Bytes& out, const std::optional<base::Bytes>& part);
-
-// FF 01, tag byte, sub byte, then F1 to F7.
-base::Bytes encode_pk_value(const ControlValue& value);
-
-base::Bytes row_pk_bytes(const app::MessageRow& row);
+inline base::Bytes row_pk_bytes(const app::MessageRow& row) { return app::row_payload_bytes(row); }
 
 }  // namespace qorvat::storage

@@ -1,6 +1,6 @@
-#include "qorvat/storage/row_key.hpp"
+#include "qorvat/app/row_payload.hpp"
 
-namespace qorvat::storage {
+namespace qorvat::app {
 namespace {
 
 base::Bytes le64(std::uint64_t v) {
@@ -72,10 +72,10 @@ base::Bytes encode_pk_value(const ControlValue& value) {
   return out;
 }
 
-base::Bytes row_pk_bytes(const app::MessageRow& row) {
+base::Bytes row_payload_bytes(const MessageRow& row) {
   if (row.control) return encode_pk_value(*row.control);
-  if (row.file) return app::encode_hashed_blob_payload(*row.file);
+  if (row.file) return encode_hashed_blob_payload(*row.file);
   return base::Bytes(row.content.begin(), row.content.end());
 }
 
-}  // namespace qorvat::storage
+}  // namespace qorvat::app
