@@ -20,10 +20,10 @@ $(RELEASE_DIR)/build.ninja: | setup
 	  -DQORVAT_BUILD_TESTS=OFF -DQORVAT_BUILD_BENCH=ON
 
 build: setup $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 
 test: setup $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR)
+	cmake --build $(TEST_DIR) -j $(JOBS)
 	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
 
 run: setup $(RELEASE_DIR)/build.ninja
@@ -31,7 +31,7 @@ run: setup $(RELEASE_DIR)/build.ninja
 	./$(RELEASE_DIR)/src/qorvat
 
 bench: setup $(RELEASE_DIR)/build.ninja
-	cmake --build $(RELEASE_DIR)
+	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@set -e; for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
 # libFuzzer targets (fuzz/NAME_fuzz.cpp), built with clang; each runs FUZZ_SECONDS.
