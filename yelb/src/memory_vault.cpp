@@ -29,6 +29,18 @@ void MemoryStore::apply(const std::vector<VaultWrite>& writes) {
   ++commits_;
 }
 
+void MemoryStore::apply(std::vector<VaultWrite>&& writes) {
+  std::lock_guard lock(mu_);
+  for (auto& w : writes) {
+    if (w.value) {
+      entries_[w.key] = std::move(*w.value);
+    } else {
+      entries_.erase(w.key);
+    }
+  }
+  ++commits_;
+}
+
 std::map<EntryKey, base::Bytes> MemoryStore::snapshot() const {
   std::lock_guard lock(mu_);
   return entries_;
@@ -53,6 +65,7 @@ struct MemoryVault::Shared {
   std::size_t served = 0;
   bool vanished = false;
   bool degraded = false;
+  bool recording = true;
   std::atomic<bool> stop{false};
 };
 
@@ -67,6 +80,17 @@ std::vector<VaultWrite> writes_of(const VaultRequest& r) {
   if (auto* d = std::get_if<DeleteRequest>(&r)) return {VaultWrite{d->key, std::nullopt}};
   if (auto* b = std::get_if<BatchRequest>(&r)) return b->writes;
   return {};
+}
+
+// The writes of a request, moved out of it.
+std::vector<VaultWrite> take_writes(VaultRequest& r) {
+  if (auto* p = std::get_if<PutRequest>(&r)) {
+    std::vector<VaultWrite> out;
+    out.push_back(VaultWrite{p->key, std::move(p->value)});
+    return out;
+  }
+  if (auto* b = std::get_if<BatchRequest>(&r)) return std::move(b->writes);
+  return writes_of(r);
 }
 
 // The fault that strikes this request, if any.
@@ -104,7 +128,7 @@ std::pair<std::unique_ptr<MemoryVault>, Mailbox> MemoryVault::start(std::shared_
           bool degraded = false;
           {
             std::lock_guard lock(shared->mu);
-            shared->seen.push_back({kind, writes_of(*request)});
+            if (shared->recording) shared->seen.push_back({kind, writes_of(*request)});
             fault = take_fault(shared->faults, kind);
             degraded = shared->degraded;
             if (fault && fault->action == Fault::Action::vanish) shared->vanished = true;
@@ -128,7 +152,7 @@ std::pair<std::unique_ptr<MemoryVault>, Mailbox> MemoryVault::start(std::shared_
                   if (fault) {
                     answer<WriteReply>(r.reply, std::unexpected(fault->text));
                   } else {
-                    store->apply(writes_of(*request));
+                    store->apply(take_writes(*request));
                     answer<WriteReply>(r.reply, {});
                   }
                 }
@@ -162,6 +186,11 @@ void MemoryVault::plan(Fault fault) {
 std::vector<SeenRequest> MemoryVault::seen() const {
   std::lock_guard lock(shared_->mu);
   return shared_->seen;
+}
+
+void MemoryVault::set_recording(bool on) {
+  std::lock_guard lock(shared_->mu);
+  shared_->recording = on;
 }
 
 std::size_t MemoryVault::requests_served() const {

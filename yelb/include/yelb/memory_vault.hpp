@@ -28,6 +28,7 @@ class MemoryStore {
   std::optional<base::Bytes> get(const EntryKey& key) const;
   // Applies the writes in order as one commit.
   void apply(const std::vector<VaultWrite>& writes);
+  void apply(std::vector<VaultWrite>&& writes);  // takes the values over
   std::map<EntryKey, base::Bytes> snapshot() const;
   std::size_t size() const;
   std::uint64_t commits() const;
@@ -68,8 +69,10 @@ class MemoryVault {
 
   // Faults strike in the order they were planned; each strikes once.
   void plan(Fault fault);
-  // Everything received so far, in arrival order.
+  // Everything received so far, in arrival order (while recording, the default).
   std::vector<SeenRequest> seen() const;
+  // Off: requests are served without being kept (benchmarks moving many bytes).
+  void set_recording(bool on);
   std::size_t requests_served() const;
   bool vanished() const;
   void set_degraded(bool degraded);

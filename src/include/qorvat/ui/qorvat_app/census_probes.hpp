@@ -1,0 +1,22 @@
+#pragma once
+// The drain's blob census step: the hashes that UI lookups missed since the
+// last pass are probed in one job on a worker, which then wakes the UI so that
+// it redraws with the new states.
+
+#include <memory>
+
+#include "base/channel.hpp"
+#include "qorvat/ui/qorvat_app/job_worker.hpp"
+#include "vimra/window_shell.hpp"
+
+namespace qorvat::ui {
+
+// The empty message that tells the UI thread a worker finished something.
+struct UiWake {};
+
+// Takes the whole pending census list. When it is not empty, posts one job that
+// probes every hash in order, then sends one UiWake and wakes the event loop
+// with the code 4. Returns whether a job was posted.
+bool post_census_probes(JobWorker& worker, base::Sender<UiWake> wake, std::shared_ptr<vimra::EventLoopProxy> proxy);
+
+}  // namespace qorvat::ui

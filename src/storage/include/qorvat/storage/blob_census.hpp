@@ -1,0 +1,35 @@
+#pragma once
+// The blob census: a cached presence state per content hash that the UI thread
+// reads without touching the vault. A miss answers "unknown" and queues the
+// hash once for a probe; the status drain takes the queue each pass and runs
+// the probes on a job worker.
+//
+// Beside it, the set of blobs known to be stored completely in chunked form,
+// which spares probes the per-chunk reads.
+
+#include <cstdint>
+#include <vector>
+
+#include "qorvat/storage/blob_keys.hpp"
+
+namespace qorvat::storage {
+
+inline constexpr std::uint8_t kBlobAbsent = 0;
+inline constexpr std::uint8_t kBlobPresent = 1;
+inline constexpr std::uint8_t kBlobUnknown = 2;
+
+// The cached state; on a miss queues a probe (only while a blob key and an
+// identity's vault exist) and answers kBlobUnknown. Never touches the vault.
+std::uint8_t blob_state(const Hash32& hash);
+// Finds the state in the vault, records it and returns it (0 or 1); 0 without
+// touching the census when there is no vault or no blob key.
+std::uint8_t probe_blob_state(const Hash32& hash);
+void forget_blob_state(const Hash32& hash);
+
+void set_blob_chunked(const Hash32& hash, bool complete);
+bool blob_is_chunked_complete(const Hash32& hash);
+
+// The hashes waiting for a probe, in the order queued; the queue is left empty.
+std::vector<Hash32> take_pending_census();
+
+}  // namespace qorvat::storage

@@ -1,0 +1,33 @@
+#pragma once
+// Blobs to and from files: a streaming import that never holds more than one
+// chunk of a large file, and an export that writes a whole file or nothing.
+
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "qorvat/storage/blob_store.hpp"
+
+namespace qorvat::storage {
+
+struct ImportedBlob {
+  Hash32 hash{};
+  std::optional<BlobManifest> manifest;  // present when stored chunked
+};
+
+// Errors as save_blob, and "blob: open {}: {}" / "blob: read: {}".
+std::expected<ImportedBlob, std::string> save_blob_from_file(BlobSecret secret, const std::filesystem::path& path);
+
+// Writes the blob into `directory` under the last path component of `name` and
+// returns the path written. The name is refused when empty, "." or "..", or when
+// it holds NUL or control characters; a name already taken gets " (n)" before
+// its extension. The file appears only once complete and checked.
+std::optional<std::string> export_blob_to_file(BlobSecret secret, const Hash32& hash,
+                                               const std::filesystem::path& directory, std::string_view name);
+
+// The name an export writes under, or none when it is refused.
+std::optional<std::string> export_file_name(std::string_view name);
+
+}  // namespace qorvat::storage

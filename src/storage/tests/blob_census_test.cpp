@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include "blob_testing.hpp"
+#include "qorvat/storage/blob_census.hpp"
+#include "qorvat/storage/blob_store.hpp"
+
+namespace qorvat::storage {
+namespace {
+
+using testing::fresh_bytes;
+using testing::hash_of;
+
+class BlobCensus : public testing::BlobVaultTest {
+ protected:
+  void SetUp() override {
+    BlobVaultTest::SetUp();
+    (void)take_pending_census();
+  }
+  std::size_t gets_since(std::size_t from) const {
+    const auto seen = h.service->seen();
+    std::size_t n = 0;
+    for (std::size_t i = from; i < seen.size(); ++i) n += seen[i].kind == yelb::RequestKind::get;
+    return n;
+  }
+};
+
+TEST_F(BlobCensus, AMissQueuesOneProbeUntilTheDrainTakesIt) {
+  const Hash32 a = hash_of(fresh_bytes(8)), b = hash_of(fresh_bytes(8));
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blob_state(a), kBlobUnknown);
+  EXPECT_EQ(blob_state(b), kBlobUnknown);
+  EXPECT_EQ(take_pending_census(), (std::vector<Hash32>{a, b}));
+  EXPECT_TRUE(take_pending_census().empty());
+
+  app::set_current_identity(std::nullopt);  // no identity's vault: nothing is queued
+  EXPECT_EQ(blob_state(a), kBlobUnknown);
+  EXPECT_TRUE(take_pending_census().empty());
+}
+
+TEST_F(BlobCensus, ProbesRecordPresenceAndAbsence) {
+  const auto bytes = fresh_bytes(100);
+  const Hash32 stored = hash_of(bytes), absent = hash_of(fresh_bytes(100));
+  ASSERT_TRUE(save_blob(secret, stored, bytes));
+  EXPECT_EQ(probe_blob_state(stored), kBlobPresent);
+  EXPECT_EQ(probe_blob_state(absent), kBlobAbsent);
+  EXPECT_EQ(blob_state(stored), kBlobPresent);
+  EXPECT_EQ(blob_state(absent), kBlobAbsent);
+  forget_blob_state(stored);
+  EXPECT_EQ(blob_state(stored), kBlobUnknown);
+
+  yelb::set_process_vault(nullptr);  // no vault: 0, and the census is left alone
+  EXPECT_EQ(probe_blob_state(stored), kBlobAbsent);
+  EXPECT_EQ(blob_state(stored), kBlobUnknown);
+  (void)take_pending_census();
+}
+
+TEST_F(BlobCensus, AChunkedSaveIsUnknownUntilProbedThenPresentWithoutChunkReads) {
+  const auto big = fresh_bytes(3 * kBlobChunkSize);
+  const Hash32 hash = hash_of(big);
+  ASSERT_TRUE(save_blob(secret, hash, big));
+  EXPECT_EQ(blob_state(hash), kBlobUnknown);
+  const auto before = h.service->seen().size();
+  EXPECT_EQ(probe_blob_state(hash), kBlobPresent);
+  EXPECT_EQ(gets_since(before), 1u);  // the whole-value presence read only
+  EXPECT_EQ(blob_state(hash), kBlobPresent);
+}
+
+TEST_F(BlobCensus, APartlyHeldManifestIsAbsentUntilEveryChunkArrives) {
+  const auto big = fresh_bytes(2 * kBlobChunkSize);
+  const Hash32 hash = hash_of(big);
+  const auto first = base::ByteView(big).first(kBlobChunkSize), second = base::ByteView(big).last(kBlobChunkSize);
+  const BlobManifest manifest{{hash_of(first), hash_of(second)}, big.size(), kBlobChunkSize};
+  ASSERT_TRUE(save_blob_chunked(secret, hash, manifest));
+  ASSERT_TRUE(save_blob(secret, manifest.chunk_hashes[0], first));
+  EXPECT_EQ(probe_blob_state(hash), kBlobAbsent);
+  EXPECT_FALSE(blob_is_chunked_complete(hash));
+
+  ASSERT_TRUE(save_blob(secret, manifest.chunk_hashes[1], second));
+  EXPECT_EQ(probe_blob_state(hash), kBlobPresent);
+  EXPECT_TRUE(blob_is_chunked_complete(hash));
+  EXPECT_EQ(load_blob_verified(secret, hash), big);
+}
+
+}  // namespace
+}  // namespace qorvat::storage

@@ -1,0 +1,69 @@
+#pragma once
+// A sandbox with an in-memory vault as the process's vault, bound to an
+// identity and cached for it, and the process blob key set.
+
+#include <random>
+
+#include "base/testing/sandbox.hpp"
+#include "logging/log.hpp"
+#include "logging/log_reader.hpp"
+#include "primitives/blake3.hpp"
+#include "qorvat/app/store_cache.hpp"
+#include "qorvat/storage/blob_keys.hpp"
+#include "yelb/memory_vault.hpp"
+#include "yelb/process_vault.hpp"
+
+namespace qorvat::storage::testing {
+
+inline std::array<std::uint8_t, 32> filled(std::uint8_t v) {
+  std::array<std::uint8_t, 32> a;
+  a.fill(v);
+  return a;
+}
+
+// Bytes no other test writes (the census and the blob key are process-wide).
+inline base::Bytes fresh_bytes(std::size_t n) {
+  static std::mt19937_64 rng(std::random_device{}());
+  base::Bytes out(n);
+  for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+  return out;
+}
+
+inline Hash32 hash_of(base::ByteView b) { return primitives::blake3(b); }
+
+class BlobVaultTest : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+    yelb::DeviceVaultOptions options;
+    options.device_id = filled(0xD1);
+    h = yelb::open_memory_vault(store, options);
+    ASSERT_TRUE(h.vault->set_identity(filled(5)));
+    yelb::set_process_vault(h.vault);
+    app::cache_store_for_identity(h.vault, filled(5));
+    app::set_current_identity(filled(5));
+    ensure_blob_key(secret);
+  }
+  void TearDown() override {
+    app::cache_store_for_identity(nullptr, filled(5));
+    app::set_current_identity(std::nullopt);
+    yelb::set_process_vault(nullptr);
+    logging::clear_log();
+    SandboxTest::TearDown();
+  }
+
+  static std::vector<std::string> logged() {
+    std::vector<std::string> out;
+    auto bytes = logging::read_log_file();
+    if (!bytes) return out;
+    for (auto& e : logging::parse_log_records(*bytes).entries) out.push_back(e.text);
+    return out;
+  }
+
+  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
+  yelb::MemoryVaultHandle h;
+  const std::array<std::uint8_t, 32> secret = filled(0x5E);
+};
+
+}  // namespace qorvat::storage::testing

@@ -1,0 +1,18 @@
+#include "qorvat/ui/qorvat_app/census_probes.hpp"
+
+#include "qorvat/event_loop.hpp"
+#include "qorvat/storage/blob_census.hpp"
+
+namespace qorvat::ui {
+
+bool post_census_probes(JobWorker& worker, base::Sender<UiWake> wake, std::shared_ptr<vimra::EventLoopProxy> proxy) {
+  auto hashes = storage::take_pending_census();
+  if (hashes.empty()) return false;
+  return worker.post([hashes = std::move(hashes), wake = std::move(wake), proxy = std::move(proxy)]() mutable {
+    for (const auto& hash : hashes) storage::probe_blob_state(hash);
+    (void)wake.send(UiWake{});
+    if (proxy) proxy->send_event(kWakeEvent);
+  });
+}
+
+}  // namespace qorvat::ui
