@@ -1,0 +1,24 @@
+#pragma once
+// The vault status job: reads the open vault's usage figures on a thread of
+// its own and sends them back in one message.
+
+#include <array>
+#include <cstdint>
+
+#include "base/channel.hpp"
+
+namespace qorvat::storage {
+
+inline constexpr std::uint8_t kVaultStatusUnread = 2;
+
+struct VaultStatus {
+  std::array<std::uint8_t, 56> stats{};  // the vault thread's statistics, as they arrived
+  std::uint64_t counter = 0;             // the handle's own counter (values a repair lost)
+  std::uint8_t flag = kVaultStatusUnread;  // query_flag's answer; 2: nothing could be read
+};
+
+// Runs once: sends exactly one VaultStatus (flag 2 without the identity's vault
+// or when the vault thread is gone). A dropped receiver is ignored.
+void vault_status_job(base::Sender<VaultStatus> sender);
+
+}  // namespace qorvat::storage
