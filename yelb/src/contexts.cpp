@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "base/secret.hpp"
 #include "primitives/blake3.hpp"
 
 namespace yelb {
@@ -19,6 +20,13 @@ EntryKey derive_entry_key(std::string_view context, base::ByteView material) {
   EntryKey out;
   std::memcpy(out.data(), key.data(), out.size());
   return out;
+}
+
+EntryKey record_entry_key(std::string_view name, std::span<const std::uint8_t, 32> qualifier) {
+  base::SecretBytes material(name.size() + qualifier.size());
+  std::memcpy(material.data(), name.data(), name.size());
+  std::memcpy(material.data() + name.size(), qualifier.data(), qualifier.size());
+  return derive_entry_key(context_text(kAppName, kIdentityEntryTail), material);
 }
 
 }  // namespace yelb

@@ -8,10 +8,7 @@
 namespace qorvat::storage {
 
 EntryKey entry_key(std::string_view name, Qualifier qualifier) {
-  base::SecretBytes material(name.size() + qualifier.size());
-  std::memcpy(material.data(), name.data(), name.size());
-  std::memcpy(material.data() + name.size(), qualifier.data(), qualifier.size());
-  return yelb::derive_entry_key(yelb::context_text(yelb::kAppName, yelb::kIdentityEntryTail), material);
+  return yelb::record_entry_key(name, qualifier);
 }
 
 base::Secret<32> vault_seed(const yelb::DeviceVault& vault) {

@@ -3,6 +3,7 @@
 // name followed by one of the tails below, formed at run time. These texts name
 // stored data: they are fixed for ever and the same on every device.
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -30,5 +31,9 @@ std::string context_text(std::string_view app, std::string_view tail);
 // BLAKE3 derive_key(context, material) as a vault key: the one derivation behind
 // every entry key of the vault's callers.
 EntryKey derive_entry_key(std::string_view context, base::ByteView material);
+
+// Entry key of an application record: the identity entry context over the record's
+// name followed by its 32-byte qualifier.
+EntryKey record_entry_key(std::string_view name, std::span<const std::uint8_t, 32> qualifier);
 
 }  // namespace yelb

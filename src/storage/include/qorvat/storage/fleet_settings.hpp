@@ -1,0 +1,82 @@
+#pragma once
+// FleetSettings: the application's settings store. A setting is fleet-linked
+// (one row for the whole fleet, replicated through the fleet state document) or
+// device-local (a row of this device's own map that overrides the fleet row).
+// Reading a key gives the device's own value when it has pinned one, else the
+// live fleet value, else, for a linked key whose fleet row is gone, the device's
+// last value. Only the UI thread touches the store; jobs get copies.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "qxd/value.hpp"
+#include "yelb/device_vault.hpp"
+#include "zemk/fstate.hpp"
+
+namespace qorvat::storage {
+
+using zemk::DeviceMap;
+using zemk::DeviceMapRow;
+using zemk::GlobalsRow;
+
+// The effective row of a key, from either list; valid until the store changes.
+struct SettingRef {
+  const std::string* key = nullptr;
+  const qxd::QxdType* value = nullptr;
+  std::int64_t updated = 0;
+  bool from_device_map = false;
+
+  const qxd::QxdType& operator*() const { return *value; }
+  const qxd::QxdType* operator->() const { return value; }
+};
+
+class FleetSettings {
+ public:
+  FleetSettings() = default;
+  explicit FleetSettings(zemk::Bytes32 own_device) : own_device(own_device) {}
+
+  std::optional<SettingRef> get(std::string_view key) const;
+  // False (and nothing changes) when the key already reads as an equal value.
+  bool set(std::string_view key, qxd::QxdType value, std::int64_t time);
+  // Pins the key to this device (linked clear) or lets it follow the fleet again.
+  void set_linked(std::string_view key, bool linked, std::int64_t time);
+
+  // The distinct 32-byte `ke` values of live rows whose key starts with `prefix`,
+  // in the order first met.
+  static std::vector<zemk::Bytes32> ids_with_prefix(const std::vector<GlobalsRow>& rows, std::string_view prefix);
+  static void sort_device_maps(std::vector<DeviceMap>& maps);
+
+  std::vector<GlobalsRow> globals;  // sorted by key
+  std::vector<DeviceMap> devices;   // sorted by device
+  zemk::Bytes32 own_device{};
+
+ private:
+  const DeviceMap* own_map() const;
+  DeviceMap* own_map();
+  const GlobalsRow* live_global(std::string_view key) const;
+};
+
+// Takes in a pulled state; true when the store changed (the caller then posts
+// persist_settings_after_merge and reapplies the settings).
+bool merge_settings_into_app(FleetSettings& store, std::vector<GlobalsRow> pulled_globals,
+                             std::vector<DeviceMap> pulled_devices);
+
+std::vector<DeviceMap> clone_setting_rows(const std::vector<DeviceMap>& maps);
+
+// Writes the vault entry "settings" as the settings-only fleet state document.
+std::expected<void, yelb::YelbError> save_settings_blob(yelb::DeviceVault& vault, const std::vector<GlobalsRow>& globals,
+                                                        const std::vector<DeviceMap>& devices);
+
+// The job posted after a merge changed the store: persists the copies it holds and
+// logs a failure.
+std::move_only_function<void()> persist_settings_after_merge(std::shared_ptr<yelb::DeviceVault> vault,
+                                                             std::vector<GlobalsRow> globals,
+                                                             std::vector<DeviceMap> devices);
+
+}  // namespace qorvat::storage

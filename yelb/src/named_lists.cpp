@@ -1,0 +1,196 @@
+#include "yelb/named_lists.hpp"
+
+#include <cstring>
+#include <utility>
+
+#include "base/fatal.hpp"
+#include "base/format.hpp"
+#include "qxd/builder.hpp"
+#include "yelb/contexts.hpp"
+
+namespace yelb {
+
+namespace {
+
+using qxd::Kind;
+using qxd::QxdType;
+using Code = qxd::TypeConstraint::Code;
+
+qxd::SectionSchema list_schema(std::string_view section, std::string_view field, qxd::TypeConstraint constraint) {
+  qxd::SectionSchema s;
+  s.name = std::string(section);
+  s.fields.push_back(qxd::FieldSpec{std::string(field), std::move(constraint), false, {}, {}});
+  return s;
+}
+
+QxdType bytes_value(Kind k, std::span<const std::uint8_t> b) { return QxdType::bytes(k, base::Bytes(b.begin(), b.end())); }
+
+std::expected<base::Bytes, YelbError> encode_bare(qxd::TypedSection section) {
+  auto body = section.encode();
+  if (!body) return std::unexpected(YelbError::parse(body.error().display()));
+  return std::move(*body);
+}
+
+std::expected<qxd::TypedSection, YelbError> one_value_rows(qxd::SectionSchema schema, std::string_view field, Kind kind,
+                                                           const std::vector<ListId>& ids) {
+  qxd::TypedSection section{std::move(schema), {}};
+  for (const auto& id : ids) {
+    auto next = write_list_rows(std::move(section), field, {bytes_value(kind, id)});
+    if (!next) return std::unexpected(YelbError::parse(next.error().display()));
+    section = std::move(*next);
+  }
+  return section;
+}
+
+// A bare section read strictly: besides the schema reader's checks, a field the
+// schema does not allow fails instead of being dropped.
+std::expected<qxd::TypedSection, qxd::QxdSchemaError> parse_strict(qxd::SectionSchema schema, base::ByteView stored) {
+  auto typed = qxd::TypedSection::parse(schema, stored);
+  if (!typed) return std::unexpected(typed.error());
+  std::size_t pos = 1;
+  while (pos < stored.size() && stored[pos] == '(') {
+    auto field = qxd::QxdField::parse(stored, pos);
+    if (!field) break;  // the schema reader accepted it; nothing more to learn here
+    if (auto spec = qxd::TypedSection::field_def(schema, field->name); !spec) return std::unexpected(spec.error());
+  }
+  return typed;
+}
+
+template <std::size_t N>
+bool take_bytes(const QxdType& v, Kind kind, std::array<std::uint8_t, N>& out) {
+  if (v.kind() != kind) return false;
+  const base::Bytes& b = *v.bytes_payload();
+  if (b.size() != N) return false;
+  std::memcpy(out.data(), b.data(), N);
+  return true;
+}
+
+std::expected<std::optional<base::Bytes>, YelbError> read_list(DeviceVault& vault, std::string_view name) {
+  return vault.get(identity_list_key(vault, name));
+}
+
+}  // namespace
+
+qxd::SectionSchema contact_list_schema() { return list_schema("contact_list", "contact", Code::Any); }
+qxd::SectionSchema sibling_list_schema() { return list_schema("sibling_list", "device", Code::Ed25519Key); }
+qxd::SectionSchema molecule_list_schema() { return list_schema("molecule_list", "group", Code::AnyHash); }
+
+std::expected<qxd::TypedSection, qxd::QxdSchemaError> write_list_rows(qxd::TypedSection section,
+                                                                      std::string_view field,
+                                                                      std::vector<qxd::QxdType> values) {
+  auto spec = section.field_def(field);
+  if (!spec) return std::unexpected(spec.error());
+  for (const auto& v : values) {
+    if (!(*spec)->constraint.accepts(v)) {
+      return std::unexpected(
+          qxd::QxdSchemaError::type_constraint_violation((*spec)->constraint.describe(), std::string(v.kind_name())));
+    }
+  }
+  section.fields.push_back(qxd::QxdField{std::string(field), std::move(values)});
+  return section;
+}
+
+std::expected<base::Bytes, YelbError> encode_contact_list(const std::vector<ContactListEntry>& entries) {
+  qxd::TypedSection section{contact_list_schema(), {}};
+  for (const auto& e : entries) {
+    auto next = write_list_rows(std::move(section), "contact",
+                                {bytes_value(Kind::hP, e.handle_proof), bytes_value(Kind::ke, e.device_key),
+                                 bytes_value(Kind::ge, e.signature)});
+    if (!next) return std::unexpected(YelbError::parse(next.error().display()));
+    section = std::move(*next);
+  }
+  return encode_bare(std::move(section));
+}
+
+std::expected<base::Bytes, YelbError> encode_sibling_list(const std::vector<ListId>& keys) {
+  auto section = one_value_rows(sibling_list_schema(), "device", Kind::ke, keys);
+  if (!section) return std::unexpected(section.error());
+  return encode_bare(std::move(*section));
+}
+
+std::expected<base::Bytes, YelbError> encode_molecule_list(const std::vector<ListId>& ids, base::Clock& clock) {
+  auto section = one_value_rows(molecule_list_schema(), "group", Kind::hb, ids);
+  if (!section) return std::unexpected(section.error());
+  qxd::QxdSection body(section->schema.name);
+  body.fields = std::move(section->fields);
+  qxd::QxdBuilder builder(clock);
+  builder.add_section(std::move(body));
+  auto doc = builder.build();
+  if (!doc) return std::unexpected(YelbError::parse(std::move(doc.error())));
+  return std::move(*doc);
+}
+
+std::expected<std::vector<ContactListEntry>, YelbError> decode_contact_list(base::ByteView stored) {
+  auto section = parse_strict(contact_list_schema(), stored);
+  if (!section) return std::unexpected(YelbError::parse(base::format("Contact list parse: {}", section.error().display())));
+  std::vector<ContactListEntry> out;
+  for (const auto& f : section->fields) {
+    if (f.name != "contact") continue;
+    ContactListEntry e;
+    bool proof = false, key = false, sig = false;
+    for (const auto& v : f.values) {
+      proof = take_bytes(v, Kind::hP, e.handle_proof) || proof;
+      key = take_bytes(v, Kind::ke, e.device_key) || key;
+      sig = take_bytes(v, Kind::ge, e.signature) || sig;
+    }
+    if (proof && key && sig) out.push_back(e);
+  }
+  return out;
+}
+
+std::expected<std::vector<ListId>, YelbError> decode_sibling_list(base::ByteView stored) {
+  auto section = parse_strict(sibling_list_schema(), stored);
+  if (!section) return std::unexpected(YelbError::parse(base::format("Sibling list parse: {}", section.error().display())));
+  std::vector<ListId> out;
+  for (const auto& f : section->fields) {
+    ListId id;
+    if (f.name == "device" && !f.values.empty() && take_bytes(f.values.front(), Kind::ke, id)) out.push_back(id);
+  }
+  return out;
+}
+
+EntryKey identity_list_key(const DeviceVault& vault, std::string_view name) {
+  auto seed = vault.vault_seed();
+  if (!seed) base::fatal("vault_seed() before set_identity on a device vault");
+  return record_entry_key(name, seed->span());
+}
+
+std::expected<void, YelbError> save_contact_list(DeviceVault& vault, const std::vector<ContactListEntry>& entries) {
+  auto bytes = encode_contact_list(entries);
+  if (!bytes) return std::unexpected(bytes.error());
+  return vault.put(identity_list_key(vault, list_names::contacts), *bytes);
+}
+
+std::expected<void, YelbError> save_sibling_list(DeviceVault& vault, const std::vector<ListId>& keys) {
+  auto bytes = encode_sibling_list(keys);
+  if (!bytes) return std::unexpected(bytes.error());
+  return vault.put(identity_list_key(vault, list_names::siblings), *bytes);
+}
+
+std::expected<void, YelbError> save_molecule_list(DeviceVault& vault, const std::vector<ListId>& ids) {
+  auto bytes = encode_molecule_list(ids);
+  if (!bytes) return std::unexpected(bytes.error());
+  return vault.put(identity_list_key(vault, list_names::molecules), *bytes);
+}
+
+std::expected<void, YelbError> save_bond_offer_list(DeviceVault& vault, const std::vector<ListId>& ids) {
+  auto bytes = encode_molecule_list(ids);
+  if (!bytes) return std::unexpected(bytes.error());
+  return vault.put(identity_list_key(vault, list_names::bond_offers), *bytes);
+}
+
+std::expected<std::vector<ContactListEntry>, YelbError> load_contact_list(DeviceVault& vault) {
+  auto stored = read_list(vault, list_names::contacts);
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return std::vector<ContactListEntry>{};
+  return decode_contact_list(**stored);
+}
+
+std::expected<std::vector<ListId>, YelbError> load_sibling_list(DeviceVault& vault) {
+  auto stored = read_list(vault, list_names::siblings);
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return std::vector<ListId>{};
+  return decode_sibling_list(**stored);
+}
+
+}  // namespace yelb

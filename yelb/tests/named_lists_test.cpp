@@ -1,0 +1,121 @@
+#include "yelb/named_lists.hpp"
+
+#include <gtest/gtest.h>
+
+#include "qxd/verified.hpp"
+#include "yelb/contexts.hpp"
+#include "yelb/memory_vault.hpp"
+
+namespace yelb {
+namespace {
+
+using qxd::Kind;
+using qxd::QxdType;
+
+ListId filled(std::uint8_t v) {
+  ListId a;
+  a.fill(v);
+  return a;
+}
+
+ContactListEntry entry(std::uint8_t v) {
+  ContactListEntry e;
+  e.signature.fill(v);
+  e.handle_proof.fill(static_cast<std::uint8_t>(v + 1));
+  e.device_key.fill(static_cast<std::uint8_t>(v + 2));
+  return e;
+}
+
+struct ListsTest : ::testing::Test {
+  void SetUp() override {
+    DeviceVaultOptions options;
+    options.seals_entries = false;  // to look at the stored bytes
+    h = open_memory_vault(store, options);
+    ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  }
+  base::Bytes stored(std::string_view name) {
+    return *h.service->store()->get(record_entry_key(name, filled(5)));
+  }
+  void put(std::string_view name, const base::Bytes& b) {
+    ASSERT_TRUE(h.vault->put(record_entry_key(name, filled(5)), b));
+  }
+  std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
+  MemoryVaultHandle h;
+};
+
+TEST_F(ListsTest, ContactAndSiblingListsRoundTrip) {
+  auto none = load_contact_list(*h.vault);
+  ASSERT_TRUE(none.has_value());
+  EXPECT_TRUE(none->empty());
+  EXPECT_TRUE(load_sibling_list(*h.vault)->empty());
+
+  ASSERT_TRUE(save_contact_list(*h.vault, {}));
+  EXPECT_EQ(stored(list_names::contacts), base::Bytes({'[', ']'}));
+  EXPECT_TRUE(load_contact_list(*h.vault)->empty());
+
+  const std::vector<ContactListEntry> contacts = {entry(1), entry(7), entry(1)};
+  ASSERT_TRUE(save_contact_list(*h.vault, contacts));
+  EXPECT_EQ(*load_contact_list(*h.vault), contacts);
+
+  const std::vector<ListId> siblings = {filled(3), filled(2)};
+  ASSERT_TRUE(save_sibling_list(*h.vault, siblings));
+  EXPECT_EQ(*load_sibling_list(*h.vault), siblings);
+}
+
+TEST_F(ListsTest, IncompleteContactEntriesAreSkipped) {
+  qxd::QxdSection s("contact_list");
+  auto b = [](Kind k, std::size_t n, std::uint8_t v) { return QxdType::bytes(k, base::Bytes(n, v)); };
+  s.add_field("contact", {b(Kind::hP, 32, 1), b(Kind::ke, 32, 2), b(Kind::ge, 64, 3)});
+  s.add_field("contact", {b(Kind::hP, 32, 4), b(Kind::ke, 32, 5)});                      // no signature
+  s.add_field("contact", {b(Kind::hP, 32, 6), b(Kind::ke, 32, 7), b(Kind::ge, 63, 8)});  // short signature
+  s.add_field("contact", {b(Kind::ge, 64, 9), b(Kind::ke, 32, 1), b(Kind::hP, 32, 2), b(Kind::ke, 32, 3)});
+  base::Bytes body;
+  s.encode_body_into(body);
+  put(list_names::contacts, body);
+  auto loaded = load_contact_list(*h.vault);
+  ASSERT_TRUE(loaded.has_value());
+  ASSERT_EQ(loaded->size(), 2u);
+  EXPECT_EQ((*loaded)[0].handle_proof, filled(1));
+  EXPECT_EQ((*loaded)[1].device_key, filled(3));  // a later value of a kind replaces an earlier one
+  EXPECT_EQ((*loaded)[1].signature[0], 9);
+}
+
+TEST_F(ListsTest, ParseFailures) {
+  // A sibling list holding a field its schema does not allow.
+  qxd::QxdSection s("sibling_list");
+  s.add_value("contact", QxdType::bytes(Kind::ke, base::Bytes(32, 1)));
+  base::Bytes body;
+  s.encode_body_into(body);
+  put(list_names::siblings, body);
+  auto siblings = load_sibling_list(*h.vault);
+  ASSERT_FALSE(siblings.has_value());
+  EXPECT_EQ(siblings.error().kind, YelbError::Kind::Parse);
+  EXPECT_EQ(siblings.error().text.rfind("Sibling list parse: ", 0), 0u) << siblings.error().text;
+
+  put(list_names::contacts, base::Bytes{'[', '(', 'x'});
+  auto contacts = load_contact_list(*h.vault);
+  ASSERT_FALSE(contacts.has_value());
+  EXPECT_EQ(contacts.error().text.rfind("Contact list parse: ", 0), 0u) << contacts.error().text;
+}
+
+TEST(NamedLists, WritingAValueOfTheWrongKindFails) {
+  qxd::TypedSection section{sibling_list_schema(), {}};
+  auto r = write_list_rows(section, "device", {QxdType::bytes(Kind::hb, base::Bytes(32, 1))});
+  ASSERT_FALSE(r.has_value());
+  EXPECT_EQ(r.error().variant(), qxd::QxdSchemaError::Variant::TypeConstraintViolation);
+  EXPECT_FALSE(write_list_rows(section, "contact", {}).has_value());
+}
+
+TEST_F(ListsTest, MoleculeAndBondOfferListsAreDocuments) {
+  ASSERT_TRUE(save_molecule_list(*h.vault, {filled(1), filled(2)}));
+  ASSERT_TRUE(save_bond_offer_list(*h.vault, {filled(1), filled(2)}));
+  for (auto name : {list_names::molecules, list_names::bond_offers}) {
+    auto section = qxd::read_typed_section(molecule_list_schema(), stored(name));
+    ASSERT_TRUE(section.has_value()) << section.error().display();
+    ASSERT_EQ(section->fields.size(), 2u);
+    EXPECT_EQ(section->fields[1].values[0], QxdType::bytes(Kind::hb, base::Bytes(32, 2)));
+  }
+}
+
+}  // namespace
+}  // namespace yelb
