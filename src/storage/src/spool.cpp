@@ -1,0 +1,209 @@
+#include "qorvat/storage/spool.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "base/format.hpp"
+#include "qorvat/app/required_field.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/conversions.hpp"
+#include "qxd/verified.hpp"
+
+namespace qorvat::storage {
+namespace {
+
+namespace fs = std::filesystem;
+using qxd::Kind;
+using qxd::QxdType;
+using qxd::TypeConstraint;
+
+std::string io_text(std::string_view step, const fs::path& path, int err) {
+  return base::format("spool: {} {}: {}", step, path.string(), std::strerror(err));
+}
+
+// Every byte of `out` from `offset`; ENODATA when the file ends first.
+int read_exact(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::pread(fd, out.data() + got, out.size() - got, static_cast<off_t>(offset + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return ENODATA;
+    got += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int write_exact(int fd, base::ByteView bytes, std::uint64_t offset) {
+  std::size_t put = 0;
+  while (put < bytes.size()) {
+    const ssize_t n = ::pwrite(fd, bytes.data() + put, bytes.size() - put, static_cast<off_t>(offset + put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : EIO;
+    put += static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+// Sets `name` to the single `value` after the schema check.
+std::expected<void, qxd::QxdSchemaError> set_value(qxd::TypedSection& section, std::string_view name,
+                                                   QxdType value) {
+  auto def = section.field_def(name);
+  if (!def) return std::unexpected(def.error());
+  if (!(*def)->constraint.accepts(value)) {
+    return std::unexpected(qxd::QxdSchemaError::type_mismatch(section.schema.name, std::string(name),
+                                                              (*def)->constraint.describe(),
+                                                              std::string(value.kind_name())));
+  }
+  std::erase_if(section.fields, [&](const qxd::QxdField& f) { return f.name == name; });
+  section.fields.push_back(qxd::QxdField{std::string(name), {std::move(value)}});
+  return {};
+}
+
+QxdType hash_value(const Hash32& h) { return QxdType::bytes(Kind::hb, base::Bytes(h.begin(), h.end())); }
+
+std::expected<qxd::TypedSection, qxd::QxdSchemaError> register_section(const SpoolRegister& reg) {
+  auto section = qxd::TypedSection::set_u8(qxd::TypedSection{spool_register_schema().clone(), {}}, "version", 1);
+  if (!section) return section;
+  const std::pair<const char*, QxdType> values[] = {
+      {"name", QxdType::x(reg.name)},   {"hash", hash_value(reg.hash)}, {"size", QxdType::u(reg.size)},
+      {"csz", QxdType::u(reg.csz)},     {"ovh", QxdType::u(reg.ovh)},
+  };
+  for (const auto& [name, value] : values) {
+    if (auto r = set_value(*section, name, value); !r) return std::unexpected(r.error());
+  }
+  if (reg.from) {
+    if (auto r = set_value(*section, "from", hash_value(*reg.from)); !r) return std::unexpected(r.error());
+  }
+  return section;
+}
+
+// The register of a verified document, or none when anything is missing or ill-typed.
+std::optional<SpoolRegister> read_register(base::ByteView doc) {
+  if (!qxd::parse_verified_header(doc)) return std::nullopt;
+  auto section = qxd::read_typed_section(spool_register_schema().clone(), doc);
+  if (!section) return std::nullopt;
+  const auto& fields = section->fields;
+  SpoolRegister reg;
+  const auto* name = qxd::field(fields, "name");
+  if (name == nullptr || name->values.empty() || name->values.front().kind() != Kind::x) return std::nullopt;
+  reg.name = *name->values.front().text_payload();
+  auto hash = app::required_field(fields, "hash");
+  if (!hash) return std::nullopt;
+  reg.hash = *hash;
+  auto size = qxd::field_u64(fields, "size");
+  auto csz = qxd::field_u64(fields, "csz");
+  auto ovh = qxd::field_u64(fields, "ovh");
+  if (!size || !csz || !ovh || *csz > UINT32_MAX || *ovh > UINT32_MAX) return std::nullopt;
+  reg.size = *size;
+  reg.csz = static_cast<std::uint32_t>(*csz);
+  reg.ovh = static_cast<std::uint32_t>(*ovh);
+  if (auto from = app::required_field(fields, "from")) reg.from = *from;
+  return reg;
+}
+
+}  // namespace
+
+const qxd::SectionSchema& spool_register_schema() {
+  static const qxd::SectionSchema schema{
+      "spool",
+      {
+          {"version", TypeConstraint::Code::AnyUnsigned},
+          {"name", TypeConstraint::Code::Utf8Text},
+          {"hash", TypeConstraint::Code::AnyHash},
+          {"size", TypeConstraint::Code::AnyUnsigned},
+          {"csz", TypeConstraint::Code::AnyUnsigned},
+          {"ovh", TypeConstraint::Code::AnyUnsigned},
+          {"from", TypeConstraint::Code::AnyHash},
+      },
+      std::nullopt};
+  return schema;
+}
+
+std::expected<SpoolFile, std::string> encode_spool_register(const fs::path& path, const SpoolRegister& reg) {
+  auto section = register_section(reg);
+  if (!section) return std::unexpected(section.error().display());
+  qxd::QxdSection body("spool");
+  body.fields = std::move(section->fields);
+  qxd::QxdBuilder builder;
+  builder.add_section(std::move(body));
+  auto doc = builder.build();
+  if (!doc) return std::unexpected(doc.error());
+
+  const auto sizes = spool_slot_lengths(reg.size, reg.csz, reg.ovh);
+  auto layout = spool_layout(8 + doc->size(), sizes);
+  if (!layout) return std::unexpected(layout.error());
+
+  base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (!fd) return std::unexpected(io_text("create", path, errno));
+  std::uint8_t length[8];
+  base::store_u64_le(length, doc->size());
+  if (::ftruncate(fd.get(), static_cast<off_t>(layout->end)) != 0) return std::unexpected(io_text("size", path, errno));
+  if (int err = write_exact(fd.get(), length, 0)) return std::unexpected(io_text("write", path, err));
+  if (int err = write_exact(fd.get(), *doc, 8)) return std::unexpected(io_text("write", path, err));
+  return SpoolFile{std::move(fd), std::move(*layout)};
+}
+
+std::expected<std::optional<OpenSpool>, std::string> decode_spool_register(const fs::path& path) {
+  using Result = std::optional<OpenSpool>;
+  base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  if (!fd) {
+    if (errno == ENOENT) return Result();
+    return std::unexpected(io_text("open", path, errno));
+  }
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return std::unexpected(io_text("inspect", path, errno));
+  const auto file_size = static_cast<std::uint64_t>(st.st_size);
+  if (file_size < 8) return Result();
+  std::uint8_t length[8];
+  if (int err = read_exact(fd.get(), length, 0)) return std::unexpected(io_text("read", path, err));
+  const std::uint64_t l = base::load_u64_le(length);
+  if (l == 0 || l > kMaxSpoolRegister || file_size < l + 8) return Result();
+  base::Bytes doc(static_cast<std::size_t>(l));
+  if (int err = read_exact(fd.get(), doc, 8)) return std::unexpected(io_text("read", path, err));
+
+  auto reg = read_register(doc);
+  if (!reg) return Result();
+  const auto sizes = spool_slot_lengths(reg->size, reg->csz, reg->ovh);
+  if (sizes.empty()) return Result();
+  auto layout = spool_layout(l + 8, sizes);
+  if (!layout || layout->end != file_size) return Result();
+  return Result(OpenSpool{std::move(*reg), std::move(*layout), std::move(fd)});
+}
+
+std::expected<std::vector<bool>, std::string> missing_spool_slots(int file, const SpoolLayout& layout) {
+  std::vector<bool> missing;
+  missing.reserve(layout.sizes.size());
+  base::Bytes buf;
+  for (std::size_t i = 0; i < layout.sizes.size(); ++i) {
+    const auto size = static_cast<std::size_t>(layout.sizes[i]);
+    if (buf.size() < size) buf.resize(size);
+    const std::span<std::uint8_t> slot(buf.data(), size);
+    if (int err = read_exact(file, slot, layout.offsets[i])) {
+      return std::unexpected(base::format("spool: read slot {}: {}", i, std::strerror(err)));
+    }
+    missing.push_back(!slot_is_filled(slot));
+  }
+  return missing;
+}
+
+SpoolCounts track_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegister reg, SpoolLayout layout,
+                             base::UniqueFd file, fs::path path, const Hash32& first, const Hash32& second,
+                             base::Clock& clock) {
+  SpoolCounts counts;
+  if (auto missing = missing_spool_slots(file.get(), layout)) {
+    for (bool m : *missing) counts.filled += !m;
+  }
+  counts.total = static_cast<std::uint32_t>(layout.sizes.size());
+  counts.any_filled = counts.filled != 0;
+  SpoolEntry entry{std::move(reg), std::move(layout), std::move(path), first, second,
+                   clock.monotonic_now(), std::move(file), counts.filled, false};
+  table.insert_or_assign(hash, std::move(entry));
+  return counts;
+}
+
+}  // namespace qorvat::storage
