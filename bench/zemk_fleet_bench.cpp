@@ -1,0 +1,79 @@
+// Fleet chains: folding (which re-verifies every signature) and op decoding.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <memory>
+
+#include "zemk/device_keys.hpp"
+#include "zemk/device_signer.hpp"
+#include "zemk/fleet_fold.hpp"
+#include "zemk/fleet_op.hpp"
+#include "zemk/fleet_sign.hpp"
+
+namespace {
+
+using zemk::FleetOp;
+using zemk::FleetOpKind;
+using zemk::Key32;
+
+Key32 filled(std::uint8_t v) {
+  Key32 k;
+  k.fill(v);
+  return k;
+}
+
+// A genesis, then (with `declare`) the founder's bundle, then checkpoints up to
+// `length` ops, every op signed with `schemes`.
+std::vector<FleetOp> chain_of(const zemk::DeviceSigner& d, std::size_t length, bool declare, std::uint16_t schemes) {
+  const Key32 hp = filled(0x11), me = d.ed25519_public_key();
+  std::vector<FleetOp> ops;
+  auto prev = [&] { return ops.empty() ? Key32{} : zemk::fleet_op_hash(ops.back()); };
+  ops.push_back(zemk::sign_fleet_op(d, hp, Key32{}, FleetOpKind::genesis, me, 1, me, filled(0x77), std::nullopt,
+                                    std::nullopt, std::nullopt, schemes));
+  if (declare) {
+    ops.push_back(zemk::sign_fleet_op(d, hp, prev(), FleetOpKind::declare, me, 2, me, Key32{}, std::nullopt,
+                                      std::nullopt, d.key_bundle(), schemes));
+  }
+  for (std::uint64_t k = 1; ops.size() < length; ++k) {
+    ops.push_back(zemk::sign_fleet_op(d, hp, prev(), FleetOpKind::checkpoint, me, 3, me, Key32{}, std::nullopt,
+                                      zemk::FleetCheckpoint{filled(9), k, 0}, std::nullopt, schemes));
+  }
+  return ops;
+}
+
+void BM_FoldThreeEggChain(benchmark::State& state) {
+  static const auto chain = chain_of(
+      zemk::DeviceSigner::full(zemk::derive_device_keys(base::Bytes(32, 0x5a))), 20, true, 7);
+  for (auto _ : state) {
+    auto fold = zemk::fold_fleet_chain(chain);
+    if (!fold || fold->floor != 7) state.SkipWithError("chain does not fold");
+    benchmark::DoNotOptimize(fold);
+  }
+  state.SetLabel("20 ops, Ed25519 + Falcon-512 + SPHINCS+");
+}
+BENCHMARK(BM_FoldThreeEggChain)->Unit(benchmark::kMillisecond);
+
+void BM_FoldEd25519Chain(benchmark::State& state) {
+  static const auto chain = chain_of(
+      zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(3))), 1000, false, 1);
+  for (auto _ : state) {
+    auto fold = zemk::fold_fleet_chain(chain);
+    if (!fold) state.SkipWithError("chain does not fold");
+    benchmark::DoNotOptimize(fold);
+  }
+  state.SetLabel("1,000 ops");
+}
+BENCHMARK(BM_FoldEd25519Chain)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeFleetOp(benchmark::State& state) {
+  const auto signer = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(3)));
+  const auto values = zemk::fleet_op_values(chain_of(signer, 2, false, 1).back());
+  for (auto _ : state) {
+    auto op = zemk::decode_fleet_op(values);
+    benchmark::DoNotOptimize(op);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeFleetOp);
+
+}  // namespace

@@ -1,0 +1,76 @@
+#pragma once
+// Service calls to the Zemk discovery service: every operation is one POST of one
+// document whose single section names the operation, answered by one document.
+// A refusal is a verified reply whose first section is "error" with a text
+// "reason" (and optionally a text "detail").
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "base/bytes.hpp"
+#include "base/clock.hpp"
+#include "qxd/section.hpp"
+#include "qxd/verified.hpp"
+#include "qorvat/network/http/transport.hpp"
+
+namespace qorvat::network::http {
+
+inline constexpr std::chrono::milliseconds kZemkRequestTimeout{15'000};
+
+// Where requests go and, when known, the key the service signs its replies with.
+// With a pinned key a reply counts (as an answer or a refusal) only when that key
+// signed it.
+struct ZemkEndpoint {
+  ZemkTransport* transport = nullptr;
+  qxd::PinnedKey service_key;
+};
+
+struct ZemkRefusal {
+  std::string reason;
+  std::string detail;  // empty when the reply has none
+  friend bool operator==(const ZemkRefusal&, const ZemkRefusal&) = default;
+};
+
+// The blob and ideas operations' error.
+struct ZemkError {
+  enum class Kind : std::uint8_t { Network, NotFound, Unauthorized, ServerError };
+  Kind kind = Kind::Network;
+  std::string text;  // empty for NotFound
+
+  static ZemkError network(std::string t) { return {Kind::Network, std::move(t)}; }
+  static ZemkError not_found() { return {Kind::NotFound, {}}; }
+  static ZemkError unauthorized(std::string t) { return {Kind::Unauthorized, std::move(t)}; }
+  static ZemkError server_error(std::string t) { return {Kind::ServerError, std::move(t)}; }
+  // "Network error: {}", "Blob not found", "Unauthorized: {}", "Server error: {}".
+  std::string display() const;
+  friend bool operator==(const ZemkError&, const ZemkError&) = default;
+};
+
+// An unsigned request stamped with the current time: version 9, one section.
+// Error: "zemk request build: {}".
+std::expected<base::Bytes, std::string> build_stamped_request(qxd::QxdSection section,
+                                                              base::Clock& clock = base::system_clock());
+
+// Posts the document and returns the reply; a transport failure comes back as the
+// text of describe_zemk_error. Blocks for the round trip (15 s at most).
+std::expected<HttpReply, std::string> zemk_request(const ZemkEndpoint& endpoint, base::ByteView document);
+
+// The reply's first section, once its header verifies (and, with a pinned key, its
+// signer is that key). Errors start "zemk response verification: " or "zemk section: ".
+std::expected<qxd::QxdSection, std::string> verify_zemk_response(base::ByteView reply,
+                                                                 const qxd::PinnedKey& service_key = std::nullopt);
+
+// The refusal a verified reply carries, or nothing (also for a reply that does not
+// verify: the caller then goes by the status).
+std::optional<ZemkRefusal> read_zemk_reply(base::ByteView reply, const qxd::PinnedKey& service_key = std::nullopt);
+
+// The status rule: 200 to 299 is success.
+inline bool zemk_status_ok(std::uint16_t status) { return status >= 200 && status <= 299; }
+// "ZEMK transport {}", the fleet calls' text for a status outside 200 to 299.
+std::string zemk_transport_status_text(std::uint16_t status);
+
+}  // namespace qorvat::network::http

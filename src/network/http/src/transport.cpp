@@ -1,0 +1,20 @@
+#include "qorvat/network/http/transport.hpp"
+
+#include "base/format.hpp"
+
+namespace qorvat::network::http {
+
+std::string describe_zemk_error(const TransportFailure& failure) {
+  constexpr const char* kAction = "reach ZEMK";
+  switch (failure.cause) {
+    case TransportCause::connect:
+      return "No connection to ZEMK";
+    case TransportCause::timeout:
+      return base::format("ZEMK didn't answer in time ({})", kAction);
+    case TransportCause::other:
+      break;
+  }
+  return base::format("Couldn't {}", kAction);
+}
+
+}  // namespace qorvat::network::http

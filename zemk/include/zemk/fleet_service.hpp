@@ -1,0 +1,82 @@
+#pragma once
+// The fleet chain at the discovery service: the chain document, download and
+// upload, the one verified fetch-and-fold every membership decision goes through,
+// membership at bootstrap, and requests signed by this device. Every call blocks
+// for its network round trips.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "base/clock.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/network/http/zemk_calls.hpp"
+#include "qxd/section.hpp"
+#include "zemk/device_signer.hpp"
+#include "zemk/fleet_fold.hpp"
+#include "zemk/fleet_op.hpp"
+
+namespace zemk {
+
+using ZemkEndpoint = qorvat::network::http::ZemkEndpoint;
+using HttpReply = qorvat::network::http::HttpReply;
+
+// The section "fleet" with one field "op" per op, in chain order.
+qxd::QxdSection fleet_chain_section(std::span<const FleetOp> chain);
+// Every "op" field of a chain section decoded in order; the first failure is returned.
+std::expected<std::vector<FleetOp>, std::string> decode_fleet_chain_section(const qxd::QxdSection& section);
+
+// Uploads the whole chain. Errors: "fleet to_qxd: {}", the transport's text,
+// "fleet: stale", "zemk fleet_put {}: {}" (reason, detail), "ZEMK transport {}".
+std::expected<void, std::string> put_fleet_chain(const ZemkEndpoint& endpoint, std::span<const FleetOp> chain,
+                                                 base::Clock& clock = base::system_clock());
+
+// The identity's chain, or nothing when the service answers "not_found". Errors:
+// the request's texts, "zemk fleet_get {}: {}", "ZEMK transport {}", "fleet chain
+// verification: {}", "fleet section: {}", and the first op decoding message.
+std::expected<std::optional<std::vector<FleetOp>>, std::string> zemk_fleet_get(
+    const ZemkEndpoint& endpoint, const Key32& hp, base::Clock& clock = base::system_clock());
+
+struct FoldedFleetChain {
+  std::vector<FleetOp> ops;
+  FleetFold fold;
+};
+
+struct FleetFetchError {
+  std::string message;
+  std::optional<FleetChainError> fold_error;  // set when the stored chain did not fold
+};
+
+// The chain stored under `hp`, folded; nothing only after the service's own
+// "not_found". A chain that does not fold fails with "stored fleet invalid: {}"; one
+// whose first op names another handle proof with "fleet chain is not for this
+// handle_proof slot — refusing it". Every membership decision uses this.
+std::expected<std::optional<FoldedFleetChain>, FleetFetchError> fetch_folded_fleet_chain(
+    const ZemkEndpoint& endpoint, const Key32& hp, base::Clock& clock = base::system_clock());
+
+// The members of the chain stored under `hp`; empty when the service holds none.
+std::expected<std::vector<Key32>, std::string> check_chain_handle_proof(const ZemkEndpoint& endpoint,
+                                                                        const Key32& hp,
+                                                                        base::Clock& clock = base::system_clock());
+
+// Makes sure this device is a member of the identity's fleet: an existing chain
+// must list it; only when the service answers "not_found" is a genesis with this
+// device published, and the chain fetched afterwards decides.
+std::expected<void, std::string> establish_fleet_membership(
+    const ZemkEndpoint& endpoint, const primitives::Ed25519KeyPair& device_key, const Key32& hp,
+    std::span<const std::uint8_t, 32> identity_seed, base::Clock& clock = base::system_clock(),
+    const qxd::DeviceKeys* installed = qxd::installed_device_keys());
+
+// Sends `section` (named for the operation) as a document signed by the device
+// with Ed25519 and, with the full key set, Falcon-512. Errors: "{} build: {}",
+// "{} sign: {}" (with `name`) and the transport's text; the reply is the caller's.
+std::expected<HttpReply, std::string> send_device_signed_request(const ZemkEndpoint& endpoint,
+                                                                 const DeviceSigner& signer,
+                                                                 qxd::QxdSection section, std::string_view name,
+                                                                 base::Clock& clock = base::system_clock());
+
+}  // namespace zemk

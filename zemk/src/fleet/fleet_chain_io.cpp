@@ -1,0 +1,67 @@
+#include "base/format.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/header.hpp"
+#include "qxd/verified.hpp"
+#include "zemk/fleet_service.hpp"
+
+namespace zemk {
+
+namespace http = qorvat::network::http;
+
+qxd::QxdSection fleet_chain_section(std::span<const FleetOp> chain) {
+  qxd::QxdSection section("fleet");
+  for (const FleetOp& op : chain) section.add_field("op", fleet_op_values(op));
+  return section;
+}
+
+std::expected<std::vector<FleetOp>, std::string> decode_fleet_chain_section(const qxd::QxdSection& section) {
+  std::vector<FleetOp> ops;
+  for (const qxd::QxdField& f : section.fields) {
+    if (f.name != "op") continue;
+    auto op = decode_fleet_op(f.values);
+    if (!op) return std::unexpected(op.error());
+    ops.push_back(std::move(*op));
+  }
+  return ops;
+}
+
+std::expected<void, std::string> put_fleet_chain(const ZemkEndpoint& endpoint, std::span<const FleetOp> chain,
+                                                 base::Clock& clock) {
+  qxd::QxdBuilder b(clock);
+  b.add_section(fleet_chain_section(chain));
+  auto doc = b.build();
+  if (!doc) return std::unexpected("fleet to_qxd: " + doc.error());
+  auto reply = http::zemk_request(endpoint, *doc);
+  if (!reply) return std::unexpected(reply.error());
+  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
+    if (refusal->reason == "stale") return std::unexpected(std::string("fleet: stale"));
+    return std::unexpected(base::format("zemk fleet_put {}: {}", refusal->reason, refusal->detail));
+  }
+  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
+  return {};
+}
+
+std::expected<std::optional<std::vector<FleetOp>>, std::string> zemk_fleet_get(const ZemkEndpoint& endpoint,
+                                                                               const Key32& hp, base::Clock& clock) {
+  qxd::QxdSection request("fleet_get");
+  request.add_value("hp", qxd::QxdType::bytes(qxd::Kind::hP, base::Bytes(hp.begin(), hp.end())));
+  auto doc = http::build_stamped_request(std::move(request), clock);
+  if (!doc) return std::unexpected(doc.error());
+  auto reply = http::zemk_request(endpoint, *doc);
+  if (!reply) return std::unexpected(reply.error());
+  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
+    if (refusal->reason == "not_found") return std::optional<std::vector<FleetOp>>();
+    return std::unexpected(base::format("zemk fleet_get {}: {}", refusal->reason, refusal->detail));
+  }
+  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
+
+  auto header = qxd::parse_verified_header(reply->body, endpoint.service_key);
+  if (!header) return std::unexpected("fleet chain verification: " + header.error());
+  auto section = qxd::QxdSection::parse_at(header->toc, reply->body, header->header_length);
+  if (!section) return std::unexpected("fleet section: " + section.error());
+  auto ops = decode_fleet_chain_section(*section);
+  if (!ops) return std::unexpected(ops.error());
+  return std::optional<std::vector<FleetOp>>(std::move(*ops));
+}
+
+}  // namespace zemk

@@ -1,0 +1,93 @@
+#include <algorithm>
+
+#include "base/format.hpp"
+#include "zemk/fleet_service.hpp"
+#include "zemk/fleet_sign.hpp"
+#include "qxd/orven_time.hpp"
+
+namespace zemk {
+namespace {
+
+constexpr std::string_view kNotInFleet = "this device is not in the fleet — enroll it from an existing device first";
+constexpr std::string_view kWrongSlot = "fleet chain is not for this handle_proof slot — refusing it";
+
+bool lists(const FleetFold& fold, const Key32& device) {
+  return std::find(fold.members.begin(), fold.members.end(), device) != fold.members.end();
+}
+
+// Membership's own words for a fetch that failed.
+std::string membership_failure(const FleetFetchError& e) {
+  if (e.fold_error) return "stored fleet chain does not fold: " + debug_text(*e.fold_error);
+  return e.message;
+}
+
+}  // namespace
+
+std::expected<std::optional<FoldedFleetChain>, FleetFetchError> fetch_folded_fleet_chain(const ZemkEndpoint& endpoint,
+                                                                                         const Key32& hp,
+                                                                                         base::Clock& clock) {
+  auto ops = zemk_fleet_get(endpoint, hp, clock);
+  if (!ops) return std::unexpected(FleetFetchError{ops.error(), std::nullopt});
+  if (!*ops) return std::optional<FoldedFleetChain>();
+  auto fold = fold_fleet_chain(**ops);
+  if (!fold) {
+    return std::unexpected(FleetFetchError{"stored fleet invalid: " + debug_text(fold.error()), fold.error()});
+  }
+  // A chain filed under another identity's slot is never taken for this one.
+  if ((*ops)->empty() || (*ops)->front().hp != hp) {
+    return std::unexpected(FleetFetchError{std::string(kWrongSlot), std::nullopt});
+  }
+  return std::optional<FoldedFleetChain>(FoldedFleetChain{std::move(**ops), std::move(*fold)});
+}
+
+std::expected<std::vector<Key32>, std::string> check_chain_handle_proof(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                                        base::Clock& clock) {
+  auto chain = fetch_folded_fleet_chain(endpoint, hp, clock);
+  if (!chain) return std::unexpected(chain.error().message);
+  if (!*chain) return std::vector<Key32>{};
+  return std::move((*chain)->fold.members);
+}
+
+std::expected<void, std::string> establish_fleet_membership(const ZemkEndpoint& endpoint,
+                                                            const primitives::Ed25519KeyPair& device_key,
+                                                            const Key32& hp,
+                                                            std::span<const std::uint8_t, 32> identity_seed,
+                                                            base::Clock& clock, const qxd::DeviceKeys* installed) {
+  const DeviceSigner signer = effective_device_keys(device_key, installed);
+  const Key32 device = signer.ed25519_public_key();
+
+  // Only the service's own "not_found" lets this device found the fleet: a chain
+  // that cannot be read or does not fold is reported, never overwritten.
+  auto first = fetch_folded_fleet_chain(endpoint, hp, clock);
+  if (!first) return std::unexpected(membership_failure(first.error()));
+  if (*first) {
+    if (lists((*first)->fold, device)) return {};
+    return std::unexpected(std::string(kNotInFleet));
+  }
+
+  Key32 identity;
+  {
+    const auto identity_key = primitives::Ed25519KeyPair::from_seed(identity_seed);
+    identity = identity_key.public_key();
+  }
+  const FleetOp genesis = sign_fleet_op(signer, hp, Key32{}, FleetOpKind::genesis, device, qxd::OrvenTime::now(clock),
+                                        device, identity, std::nullopt, std::nullopt, std::nullopt, 1);
+  const auto published = put_fleet_chain(endpoint, std::span<const FleetOp>(&genesis, 1), clock);
+
+  // The chain stored now decides, whatever the upload reported.
+  auto second = fetch_folded_fleet_chain(endpoint, hp, clock);
+  if (!second) return std::unexpected(membership_failure(second.error()));
+  if (!*second) {
+    if (published) return std::unexpected(std::string("failed to establish fleet membership for this device"));
+    if (published.error().find("device_owned") != std::string::npos) {
+      return std::unexpected(std::string(
+          "this device is still enrolled in another identity's fleet — wipe it (Settings → Security), or remove it "
+          "from that fleet, before claiming a new name"));
+    }
+    return std::unexpected("failed to establish fleet membership: " + published.error());
+  }
+  if (lists((*second)->fold, device)) return {};
+  return std::unexpected(std::string(kNotInFleet));
+}
+
+}  // namespace zemk

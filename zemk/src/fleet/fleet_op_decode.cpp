@@ -1,0 +1,204 @@
+#include <algorithm>
+
+#include "base/format.hpp"
+#include "qxd/orven_time.hpp"
+#include "zemk/fleet_op.hpp"
+
+namespace zemk {
+namespace {
+
+using qxd::Kind;
+using qxd::QxdType;
+using Fail = std::unexpected<std::string>;
+
+std::optional<Key32> bytes32_of(const QxdType& v, Kind kind) {
+  if (v.kind() != kind) return std::nullopt;
+  const base::Bytes* b = v.bytes_payload();
+  if (!b || b->size() != 32) return std::nullopt;
+  Key32 out;
+  std::copy(b->begin(), b->end(), out.begin());
+  return out;
+}
+
+// An unsigned byte value: u0, u3, or u below 256. Wider `u` values are refused.
+std::optional<std::uint8_t> byte_of(const QxdType& v) {
+  if (v.kind() != Kind::u0 && v.kind() != Kind::u3 && v.kind() != Kind::u) return std::nullopt;
+  auto b = v.as_u8();
+  if (!b) return std::nullopt;
+  return *b;
+}
+
+// Integer time forms as ticks; float forms read as 0.
+std::optional<std::int64_t> time_of(const QxdType& v) {
+  if (v.kind() != Kind::e) return std::nullopt;
+  const qxd::OrvenTime* t = v.get_if<qxd::OrvenTime>();
+  if (!t) return std::nullopt;
+  switch (t->backing()) {
+    case qxd::OrvenTime::Backing::f5:
+    case qxd::OrvenTime::Backing::f6:
+      return 0;
+    default:
+      return t->ticks64();
+  }
+}
+
+const base::Bytes* ge_of(const QxdType& v) { return v.kind() == Kind::ge ? v.bytes_payload() : nullptr; }
+
+std::expected<Key32, std::string> need32(const QxdType& v, Kind kind, const char* name, const char* shape) {
+  auto k = bytes32_of(v, kind);
+  if (!k) return Fail(base::format("fleet op: bad {} ({})", name, shape));
+  return *k;
+}
+
+// Version 1: one Ed25519 consent as raw bytes (none when empty); version 2: an egg list.
+std::expected<qxd::EggList, std::string> read_consent(std::uint8_t version, const base::Bytes& bytes) {
+  if (version == 1) {
+    if (bytes.empty()) return qxd::EggList{};
+    return qxd::EggList{qxd::Egg{0, bytes}};
+  }
+  auto eggs = qxd::parse_egg_list(bytes);
+  if (!eggs) return Fail("fleet op: consent " + eggs.error());
+  return std::move(*eggs);
+}
+
+std::expected<KeyBundle, std::string> read_bundle(const base::Bytes& bytes) {
+  auto bundle = parse_key_bundle(bytes);
+  if (!bundle) return Fail("fleet op: " + bundle.error());
+  return std::move(*bundle);
+}
+
+}  // namespace
+
+std::expected<FleetOp, std::string> decode_fleet_op(std::span<const QxdType> values) {
+  if (values.empty()) return Fail("fleet op: no values");
+  FleetOp op;
+  std::size_t at = 0;
+  if (values[0].kind() == Kind::hP) {
+    op.version = 1;
+  } else {
+    auto v = byte_of(values[0]);
+    if (!v) return Fail("fleet op: bad version type");
+    if (*v != 1 && *v != 2) return Fail(base::format("fleet op: unknown version {}", *v));
+    op.version = *v;
+    at = 1;
+  }
+  const auto rest = values.subspan(at);
+  if (rest.size() < 6) return Fail(base::format("fleet op: need >=6 values, got {}", rest.size()));
+
+  auto hp = need32(rest[0], Kind::hP, "hp", "hP32");
+  if (!hp) return Fail(hp.error());
+  op.hp = *hp;
+  auto prev = need32(rest[1], Kind::hb, "prev", "hb32");
+  if (!prev) return Fail(prev.error());
+  op.prev = *prev;
+  auto kind = byte_of(rest[2]);
+  if (!kind) return Fail("fleet op: bad kind type");
+  if (*kind >= kFleetOpKindCount) return Fail(base::format("bad kind {}", *kind));
+  op.kind = static_cast<FleetOpKind>(*kind);
+  auto device = need32(rest[3], Kind::ke, "device", "ke32");
+  if (!device) return Fail(device.error());
+  op.device = *device;
+  auto time = time_of(rest[4]);
+  if (!time) return Fail("fleet op: bad time");
+  op.time = *time;
+  auto signer = need32(rest[5], Kind::ke, "signer", "ke32");
+  if (!signer) return Fail(signer.error());
+  op.signer = *signer;
+
+  // Kind-specific values, then the egg pairs.
+  std::size_t i = 6;
+  auto has = [&](std::size_t n) { return rest.size() > n; };
+  switch (op.kind) {
+    case FleetOpKind::genesis: {
+      if (!has(i)) return Fail("fleet op: genesis missing identity pubkey");
+      auto id = need32(rest[i++], Kind::ke, "identity", "ke32");
+      if (!id) return Fail(id.error());
+      op.identity = *id;
+      if (has(i)) {
+        if (const base::Bytes* b = ge_of(rest[i])) {
+          op.identity_binding = *b;
+          ++i;
+        }
+      }
+      break;
+    }
+    case FleetOpKind::add: {
+      if (!has(i)) return Fail("fleet op: add missing consent time");
+      auto t = time_of(rest[i]);
+      if (!t) return Fail("fleet op: add missing consent time");
+      op.consent_time = *t;
+      ++i;
+      const base::Bytes* sig = has(i) ? ge_of(rest[i]) : nullptr;
+      if (!sig) return Fail("fleet op: add missing consent sig");
+      ++i;
+      auto consent = read_consent(op.version, *sig);
+      if (!consent) return Fail(consent.error());
+      op.consent = std::move(*consent);
+      if (has(i)) {
+        if (const base::Bytes* b = ge_of(rest[i])) {
+          auto bundle = read_bundle(*b);
+          if (!bundle) return Fail(bundle.error());
+          op.bundle = std::move(*bundle);
+          ++i;
+        }
+      }
+      break;
+    }
+    case FleetOpKind::remove: {
+      if (has(i)) {
+        if (auto t = time_of(rest[i])) {
+          op.consent_time = *t;
+          ++i;
+          const base::Bytes* sig = has(i) ? ge_of(rest[i]) : nullptr;
+          if (!sig) return Fail("fleet op: consented remove missing consent sig");
+          ++i;
+          auto consent = read_consent(op.version, *sig);
+          if (!consent) return Fail(consent.error());
+          op.consent = std::move(*consent);
+        }
+      }
+      break;
+    }
+    case FleetOpKind::checkpoint: {
+      if (!has(i)) return Fail("fleet op: checkpoint missing k");
+      auto k = rest[i++].try_u64();
+      if (!k) return Fail("fleet op: bad k (u)");
+      op.k = *k;
+      if (!has(i)) return Fail("fleet op: checkpoint missing commit");
+      auto commit = need32(rest[i++], Kind::hb, "commit", "hb32");
+      if (!commit) return Fail(commit.error());
+      op.commit = *commit;
+      if (!has(i)) return Fail("fleet op: checkpoint missing fanout epoch");
+      auto epoch = rest[i++].try_u64();
+      if (!epoch) return Fail("fleet op: bad fanout epoch (u)");
+      op.fanout_epoch = *epoch;
+      break;
+    }
+    case FleetOpKind::declare: {
+      if (has(i)) {
+        if (const base::Bytes* b = ge_of(rest[i])) {
+          auto bundle = read_bundle(*b);
+          if (!bundle) return Fail(bundle.error());
+          op.bundle = std::move(*bundle);
+          ++i;
+        }
+      }
+      break;
+    }
+    case FleetOpKind::lock:
+    case FleetOpKind::unlock:
+      break;
+  }
+
+  // A single value left over at the end is ignored.
+  for (; i + 1 < rest.size(); i += 2) {
+    auto scheme = byte_of(rest[i]);
+    if (!scheme) return Fail("fleet egg: bad scheme");
+    const base::Bytes* sig = ge_of(rest[i + 1]);
+    if (!sig) return Fail("fleet egg: bad sig");
+    op.eggs.push_back(qxd::Egg{*scheme, *sig});
+  }
+  return op;
+}
+
+}  // namespace zemk

@@ -1,0 +1,124 @@
+#pragma once
+// An in-process discovery service for tests, behind the client's transport seam.
+//
+// It signs every reply with its own Ed25519 key (endpoint() pins it), answers
+// refusals as "error" sections with a reason and a detail, and is strict: request
+// documents must verify, a signed request's document is accepted once ("replay"
+// otherwise), and a fleet's chain only grows by an upload that extends the stored
+// head and folds ("stale" otherwise). Faults are injected per request. New
+// operations are added with on(); their handlers reach the stores and the reply
+// builders through the service.
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "primitives/ed25519.hpp"
+#include "qorvat/network/http/transport.hpp"
+#include "qorvat/network/http/zemk_calls.hpp"
+#include "qxd/header.hpp"
+#include "qxd/section.hpp"
+#include "zemk/fleet_op.hpp"
+
+namespace zemk::testing {
+
+namespace http = qorvat::network::http;
+
+// Refusal reasons the service gives.
+namespace reason {
+inline constexpr std::string_view not_found = "not_found";
+inline constexpr std::string_view stale = "stale";
+inline constexpr std::string_view device_owned = "device_owned";
+inline constexpr std::string_view replay = "replay";
+inline constexpr std::string_view slot_owned = "slot_owned";
+inline constexpr std::string_view not_member = "not_member";
+inline constexpr std::string_view bad_request = "bad_request";
+}  // namespace reason
+
+// One request as the service saw it, after its document verified.
+struct ServiceRequest {
+  std::string operation;  // the section name
+  qxd::QxdSection section;
+  qxd::QxdHeader header;
+  std::optional<Key32> signer;  // the key whose signature verified, for a signed request
+  base::Bytes bytes;
+};
+
+class FakeZemkService final : public http::ZemkTransport {
+ public:
+  enum class Fault : std::uint8_t {
+    unavailable,  // status 503 with no body; the request is not handled
+    connect,      // no connection; the request is not handled
+    timeout,      // no answer in time; the request is not handled
+    tamper,       // handled, then one byte of the reply is changed
+    lose_reply,   // handled, then the reply is lost (a time-out)
+  };
+  using Handler = std::function<http::HttpReply(FakeZemkService&, const ServiceRequest&)>;
+
+  explicit FakeZemkService(std::uint8_t key_fill = 0x5E);
+
+  const Key32& service_key() const { return service_key_; }
+  // An endpoint on this service that pins its key, and one that pins nothing.
+  http::ZemkEndpoint endpoint();
+  http::ZemkEndpoint unpinned_endpoint();
+
+  std::expected<http::HttpReply, http::TransportFailure> post(base::ByteView body,
+                                                              std::chrono::milliseconds timeout) override;
+
+  // Adds or replaces the handler of an operation (section name).
+  void on(std::string operation, Handler handler);
+  // The next `times` requests of `operation` (any operation when empty) meet `fault`.
+  void inject(Fault fault, std::string operation = {}, int times = 1);
+
+  // Replies signed by the service: a section, or a refusal "error" with "reason" and
+  // "detail" (status by reason when 0: not_found 404, stale 409, bad_request 400, else 403).
+  http::HttpReply reply(qxd::QxdSection section, std::uint16_t status = 200) const;
+  http::HttpReply refuse(std::string_view why, std::string_view detail = {}, std::uint16_t status = 0) const;
+
+  // What arrived, in order (requests that met a fault before handling included).
+  std::vector<std::string> operations() const;
+  std::size_t count(std::string_view operation) const;
+  std::vector<ServiceRequest> received(std::string_view operation) const;
+
+  // Fleet chains by handle proof. store_* put a chain in place without any check
+  // (to plant broken or foreign chains); fleet_chain decodes what is stored.
+  void store_fleet_chain(const Key32& hp, std::span<const FleetOp> chain);
+  void store_fleet_values(const Key32& hp, std::vector<std::vector<qxd::QxdType>> ops);
+  std::optional<std::vector<FleetOp>> fleet_chain(const Key32& hp) const;
+  // The members of the chain stored under `hp`; empty when there is none or it does not fold.
+  std::vector<Key32> fleet_members(const Key32& hp) const;
+  // A refusal "not_member" unless the request is signed by a member of the fleet under `hp`.
+  std::optional<http::HttpReply> require_member(const ServiceRequest& request, const Key32& hp) const;
+
+ private:
+  struct PendingFault {
+    Fault fault;
+    std::string operation;
+    int times;
+  };
+
+  http::HttpReply handle(const ServiceRequest& request);
+  http::HttpReply fleet_get(const ServiceRequest& request);
+  http::HttpReply fleet_put(const ServiceRequest& request);
+  std::optional<Fault> take_fault(std::string_view operation);
+
+  mutable std::recursive_mutex mu_;
+  primitives::Ed25519KeyPair key_;
+  Key32 service_key_{};
+  std::map<std::string, Handler, std::less<>> handlers_;
+  std::deque<PendingFault> faults_;
+  std::vector<std::string> log_;
+  std::vector<ServiceRequest> requests_;
+  std::set<Key32> seen_signed_;
+  std::map<Key32, std::vector<std::vector<qxd::QxdType>>> fleet_chains_;
+};
+
+}  // namespace zemk::testing

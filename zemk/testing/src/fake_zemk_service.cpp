@@ -1,0 +1,257 @@
+#include "zemk/testing/fake_zemk_service.hpp"
+
+#include <algorithm>
+
+#include "base/fatal.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/signing.hpp"
+#include "qxd/verified.hpp"
+#include "zemk/fleet_fold.hpp"
+#include "zemk/fleet_service.hpp"
+
+namespace zemk::testing {
+namespace {
+
+std::array<std::uint8_t, 32> filled(std::uint8_t fill) {
+  std::array<std::uint8_t, 32> a;
+  a.fill(fill);
+  return a;
+}
+
+std::uint16_t status_for(std::string_view why) {
+  if (why == reason::not_found) return 404;
+  if (why == reason::stale) return 409;
+  if (why == reason::bad_request) return 400;
+  return 403;
+}
+
+std::optional<Key32> hp_field(const qxd::QxdSection& section) {
+  for (const qxd::QxdField& f : section.fields) {
+    if (f.name != "hp" || f.values.empty()) continue;
+    auto b = f.values.front().as_bytes32();
+    if (b && f.values.front().kind() == qxd::Kind::hP) return *b;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The op hashes of a stored chain, or nothing when it does not decode.
+std::optional<std::vector<Key32>> op_hashes(const std::vector<std::vector<qxd::QxdType>>& stored) {
+  std::vector<Key32> out;
+  for (const auto& values : stored) {
+    auto op = decode_fleet_op(values);
+    if (!op) return std::nullopt;
+    out.push_back(fleet_op_hash(*op));
+  }
+  return out;
+}
+
+}  // namespace
+
+FakeZemkService::FakeZemkService(std::uint8_t key_fill)
+    : key_(primitives::Ed25519KeyPair::from_seed(filled(key_fill))), service_key_(key_.public_key()) {
+  on("fleet_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.fleet_get(r); });
+  on("fleet", [](FakeZemkService& s, const ServiceRequest& r) { return s.fleet_put(r); });
+}
+
+http::ZemkEndpoint FakeZemkService::endpoint() { return {this, service_key_}; }
+http::ZemkEndpoint FakeZemkService::unpinned_endpoint() { return {this, std::nullopt}; }
+
+void FakeZemkService::on(std::string operation, Handler handler) {
+  std::lock_guard lock(mu_);
+  handlers_[std::move(operation)] = std::move(handler);
+}
+
+void FakeZemkService::inject(Fault fault, std::string operation, int times) {
+  std::lock_guard lock(mu_);
+  faults_.push_back({fault, std::move(operation), times});
+}
+
+std::optional<FakeZemkService::Fault> FakeZemkService::take_fault(std::string_view operation) {
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (!it->operation.empty() && it->operation != operation) continue;
+    const Fault f = it->fault;
+    if (--it->times <= 0) faults_.erase(it);
+    return f;
+  }
+  return std::nullopt;
+}
+
+std::expected<http::HttpReply, http::TransportFailure> FakeZemkService::post(base::ByteView body,
+                                                                             std::chrono::milliseconds) {
+  std::lock_guard lock(mu_);
+  ServiceRequest request;
+  request.bytes.assign(body.begin(), body.end());
+  auto header = qxd::parse_verified_header(body);
+  std::optional<qxd::QxdSection> section;
+  if (header) {
+    auto s = qxd::QxdSection::parse_at(header->toc, body, header->header_length);
+    if (s) section = std::move(*s);
+  }
+  request.operation = section ? section->name : std::string();
+  log_.push_back(request.operation);
+
+  const auto fault = take_fault(request.operation);
+  if (fault == Fault::unavailable) return http::HttpReply{{}, 503};
+  if (fault == Fault::connect) return std::unexpected(http::TransportFailure{http::TransportCause::connect, "refused"});
+  if (fault == Fault::timeout) return std::unexpected(http::TransportFailure{http::TransportCause::timeout, "timed out"});
+
+  http::HttpReply reply;
+  if (!header) {
+    reply = refuse(reason::bad_request, header.error());
+  } else if (!section) {
+    reply = refuse(reason::bad_request, "no section");
+  } else {
+    request.header = std::move(*header);
+    request.section = std::move(*section);
+    if (request.header.signer_pubkey) {
+      if (auto key = request.header.signer_pubkey->as_bytes32()) request.signer = *key;
+    }
+    requests_.push_back(request);
+    reply = handle(request);
+  }
+
+  if (fault == Fault::lose_reply) return std::unexpected(http::TransportFailure{http::TransportCause::timeout, "lost"});
+  if (fault == Fault::tamper && !reply.body.empty()) reply.body[reply.body.size() - 2] ^= 0x5A;
+  return reply;
+}
+
+http::HttpReply FakeZemkService::handle(const ServiceRequest& request) {
+  if (request.signer) {
+    // A signed document is good for one use.
+    auto hp = request.header.provenance_hash.as_bytes32();
+    if (!hp) return refuse(reason::bad_request, "no provenance hash");
+    if (!seen_signed_.insert(*hp).second) return refuse(reason::replay, "document already used");
+  }
+  auto it = handlers_.find(request.operation);
+  if (it == handlers_.end()) return refuse(reason::bad_request, "unknown operation " + request.operation);
+  Handler handler = it->second;
+  return handler(*this, request);
+}
+
+http::HttpReply FakeZemkService::reply(qxd::QxdSection section, std::uint16_t status) const {
+  const auto pub = key_.public_key();
+  qxd::QxdBuilder b;
+  b.with_eggs(qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(pub.begin(), pub.end())), qxd::egg_slots_for_mask(1));
+  b.add_section(std::move(section));
+  auto doc = b.build();
+  base::ensure(doc.has_value(), "the fake service's reply builds");
+  auto signed_doc = qxd::sign_document_with_keys(std::move(*doc), key_);
+  base::ensure(signed_doc.has_value(), "the fake service signs its reply");
+  return http::HttpReply{std::move(*signed_doc), status};
+}
+
+http::HttpReply FakeZemkService::refuse(std::string_view why, std::string_view detail, std::uint16_t status) const {
+  qxd::QxdSection error("error");
+  error.add_value("reason", qxd::QxdType::x(std::string(why)));
+  if (!detail.empty()) error.add_value("detail", qxd::QxdType::x(std::string(detail)));
+  return reply(std::move(error), status != 0 ? status : status_for(why));
+}
+
+std::vector<std::string> FakeZemkService::operations() const {
+  std::lock_guard lock(mu_);
+  return log_;
+}
+
+std::size_t FakeZemkService::count(std::string_view operation) const {
+  std::lock_guard lock(mu_);
+  return static_cast<std::size_t>(std::count(log_.begin(), log_.end(), operation));
+}
+
+std::vector<ServiceRequest> FakeZemkService::received(std::string_view operation) const {
+  std::lock_guard lock(mu_);
+  std::vector<ServiceRequest> out;
+  for (const auto& r : requests_) {
+    if (r.operation == operation) out.push_back(r);
+  }
+  return out;
+}
+
+void FakeZemkService::store_fleet_chain(const Key32& hp, std::span<const FleetOp> chain) {
+  std::vector<std::vector<qxd::QxdType>> values;
+  for (const FleetOp& op : chain) values.push_back(fleet_op_values(op));
+  store_fleet_values(hp, std::move(values));
+}
+
+void FakeZemkService::store_fleet_values(const Key32& hp, std::vector<std::vector<qxd::QxdType>> ops) {
+  std::lock_guard lock(mu_);
+  fleet_chains_[hp] = std::move(ops);
+}
+
+std::optional<std::vector<FleetOp>> FakeZemkService::fleet_chain(const Key32& hp) const {
+  std::lock_guard lock(mu_);
+  auto it = fleet_chains_.find(hp);
+  if (it == fleet_chains_.end()) return std::nullopt;
+  std::vector<FleetOp> ops;
+  for (const auto& values : it->second) {
+    auto op = decode_fleet_op(values);
+    if (!op) return std::nullopt;
+    ops.push_back(std::move(*op));
+  }
+  return ops;
+}
+
+std::vector<Key32> FakeZemkService::fleet_members(const Key32& hp) const {
+  auto chain = fleet_chain(hp);
+  if (!chain) return {};
+  auto members = fleet_chain_members(*chain);
+  return members ? std::move(*members) : std::vector<Key32>{};
+}
+
+std::optional<http::HttpReply> FakeZemkService::require_member(const ServiceRequest& request, const Key32& hp) const {
+  const auto members = fleet_members(hp);
+  if (request.signer && std::find(members.begin(), members.end(), *request.signer) != members.end()) {
+    return std::nullopt;
+  }
+  return refuse(reason::not_member, "signer is not a member of this fleet");
+}
+
+http::HttpReply FakeZemkService::fleet_get(const ServiceRequest& request) {
+  const auto hp = hp_field(request.section);
+  if (!hp) return refuse(reason::bad_request, "fleet_get needs hp");
+  auto it = fleet_chains_.find(*hp);
+  if (it == fleet_chains_.end()) return refuse(reason::not_found, "no fleet for this handle proof");
+  qxd::QxdSection chain("fleet");
+  for (const auto& values : it->second) chain.add_field("op", values);
+  return reply(std::move(chain));
+}
+
+http::HttpReply FakeZemkService::fleet_put(const ServiceRequest& request) {
+  auto ops = decode_fleet_chain_section(request.section);
+  if (!ops) return refuse(reason::bad_request, ops.error());
+  if (ops->empty()) return refuse(reason::bad_request, "empty chain");
+  const Key32 hp = ops->front().hp;
+  auto fold = fold_fleet_chain(*ops);
+  if (!fold) return refuse(reason::bad_request, "chain does not fold: " + debug_text(fold.error()));
+
+  auto stored = fleet_chains_.find(hp);
+  if (stored != fleet_chains_.end()) {
+    // Only an upload that keeps every stored op and adds at least one moves the head;
+    // the fold has checked that the new ops' signers are members.
+    const auto head = op_hashes(stored->second);
+    if (!head || ops->size() <= head->size()) return refuse(reason::stale, "upload does not extend the stored head");
+    for (std::size_t i = 0; i < head->size(); ++i) {
+      if (fleet_op_hash((*ops)[i]) != (*head)[i]) return refuse(reason::stale, "upload does not extend the stored head");
+    }
+  } else {
+    // A new fleet may not take a device that another identity's fleet holds.
+    for (const auto& [other_hp, values] : fleet_chains_) {
+      const auto members = fleet_members(other_hp);
+      for (const Key32& m : fold->members) {
+        if (std::find(members.begin(), members.end(), m) != members.end()) {
+          return refuse(reason::device_owned, "device belongs to another fleet");
+        }
+      }
+    }
+  }
+  std::vector<std::vector<qxd::QxdType>> values;
+  for (const qxd::QxdField& f : request.section.fields) {
+    if (f.name == "op") values.push_back(f.values);
+  }
+  fleet_chains_[hp] = std::move(values);
+  qxd::QxdSection ack("fleet_ack");
+  ack.add_value("n", qxd::QxdType::u(ops->size()));
+  return reply(std::move(ack));
+}
+
+}  // namespace zemk::testing
