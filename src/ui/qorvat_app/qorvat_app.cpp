@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "qorvat/presence.hpp"
+#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
 namespace qorvat::ui {
 
@@ -21,7 +22,7 @@ vimra::WindowAttributes QorvatApp::window_attributes() const {
 // Nothing is started yet at init: the window opens on an empty frame.
 void QorvatApp::init() {}
 
-bool QorvatApp::tick() { return false; }
+bool QorvatApp::tick() { return poll_vault_status(*this); }
 
 QorvatApp::CloseAction QorvatApp::close_requested(bool explicit_quit) {
   return resident && !explicit_quit ? CloseAction::hide : CloseAction::quit;

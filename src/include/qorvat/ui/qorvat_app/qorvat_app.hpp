@@ -2,10 +2,13 @@
 // The application state, owned by the UI thread and driven by the GUI host.
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "qorvat/app/conversation.hpp"
+#include "base/channel.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
+#include "qorvat/storage/vault_status.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "vimra/host.hpp"
@@ -37,6 +40,9 @@ class QorvatApp final : public vimra::Application {
   std::vector<app::Conversation> conversations;
   // Created empty with the application; the network thread gets a handle.
   storage::FriendshipProgressHandle friendship_progress = std::make_shared<storage::FriendshipProgressSlot>();
+  // The vault's usage figures, and the receiver of a status job still running.
+  std::optional<storage::VaultStatus> vault_status;
+  std::optional<base::Receiver<storage::VaultStatus>> vault_status_rx;
 
   vimra::WindowAttributes window_attributes() const override;
   bool has_event_proxy() const override { return event_proxy != nullptr; }

@@ -1,0 +1,16 @@
+#pragma once
+// Starting the vault status job from the UI thread and picking up its answer on a tick.
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Starts the "vault-stats" thread unless an earlier job's answer is still awaited.
+// Returns whether a job was started.
+bool spawn_vault_status_job(QorvatApp& app);
+
+// Polls the awaited answer without blocking. Once it arrives the receiver is dropped and the
+// status kept, unless its flag says nothing could be read. Returns whether the status changed.
+bool poll_vault_status(QorvatApp& app);
+
+}  // namespace qorvat::ui

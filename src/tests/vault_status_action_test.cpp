@@ -1,0 +1,68 @@
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "qorvat/app/store_cache.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+#include "yelb/memory_vault.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+class VaultStatusAction : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    app::cache_store_for_identity(nullptr, identity);
+    app::set_current_identity(std::nullopt);
+  }
+  // Waits for the job's one message without taking it off the channel.
+  static void await_answer(QorvatApp& a) {
+    while (a.vault_status_rx->size() == 0 && !a.vault_status_rx->senders_gone()) std::this_thread::yield();
+  }
+
+  QorvatApp app{StartupFlags{}, spawn_job_worker("test-seal"), spawn_job_worker("test-braid")};
+  app::IdentityTag identity = {9};
+};
+
+TEST_F(VaultStatusAction, AnswerIsKeptOnTheNextTickAndTheSlotFreed) {
+  auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+  app::cache_store_for_identity(h.vault, identity);
+  app::set_current_identity(identity);
+
+  ASSERT_TRUE(spawn_vault_status_job(app));
+  EXPECT_FALSE(spawn_vault_status_job(app)) << "a second job while the first is awaited";
+  await_answer(app);
+  EXPECT_TRUE(app.tick());
+  ASSERT_TRUE(app.vault_status);
+  EXPECT_EQ(app.vault_status->flag, 0);
+  EXPECT_FALSE(app.vault_status_rx);
+  EXPECT_FALSE(app.tick());
+  EXPECT_TRUE(spawn_vault_status_job(app));
+  await_answer(app);
+}
+
+TEST_F(VaultStatusAction, AnUnreadStatusKeepsTheEarlierOne) {
+  storage::VaultStatus earlier;
+  earlier.flag = 1;
+  app.vault_status = earlier;
+  ASSERT_TRUE(spawn_vault_status_job(app));  // no vault: the job answers flag 2
+  await_answer(app);
+  EXPECT_FALSE(app.tick());
+  EXPECT_FALSE(app.vault_status_rx);
+  ASSERT_TRUE(app.vault_status);
+  EXPECT_EQ(app.vault_status->flag, 1);
+}
+
+TEST_F(VaultStatusAction, AJobThatEndsWithoutAnsweringFreesTheSlot) {
+  auto [tx, rx] = base::channel<storage::VaultStatus>();
+  app.vault_status_rx.emplace(std::move(rx));
+  EXPECT_FALSE(poll_vault_status(app));
+  EXPECT_TRUE(app.vault_status_rx) << "still running";
+  { auto gone = std::move(tx); }
+  EXPECT_FALSE(poll_vault_status(app));
+  EXPECT_FALSE(app.vault_status_rx);
+}
+
+}  // namespace
+}  // namespace qorvat::ui

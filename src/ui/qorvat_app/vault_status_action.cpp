@@ -1,0 +1,31 @@
+#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+
+#include "base/thread.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+bool spawn_vault_status_job(QorvatApp& app) {
+  if (app.vault_status_rx) return false;
+  auto [tx, rx] = base::channel<storage::VaultStatus>();
+  app.vault_status_rx.emplace(std::move(rx));
+  base::spawn_named("vault-stats", [tx = std::move(tx)]() mutable { storage::vault_status_job(std::move(tx)); })
+      .detach();
+  return true;
+}
+
+bool poll_vault_status(QorvatApp& app) {
+  if (!app.vault_status_rx) return false;
+  auto got = app.vault_status_rx->try_recv();
+  if (!got) {
+    // A job that ended without answering frees the slot for the next one.
+    if (got.error() == base::RecvError::closed) app.vault_status_rx.reset();
+    return false;
+  }
+  app.vault_status_rx.reset();
+  if (got->flag == storage::kVaultStatusUnread) return false;
+  app.vault_status = *got;
+  return true;
+}
+
+}  // namespace qorvat::ui
