@@ -1,0 +1,43 @@
+#pragma once
+// Contacts on the device: each contact's record in its own "state" entry, the
+// friends in the list "contacts", the sibling devices in the list "siblings",
+// and the jobs that write them off the UI thread.
+//
+// A save never rewrites a list it could not read: a storage error is returned
+// and nothing is written. Only a list whose stored bytes are there but do not
+// parse is started again, after its bytes are kept under "<name>.unreadable".
+// The read-modify-write of each list is serialised within the process, so two
+// saves running on different workers cannot drop each other's contact.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "qorvat/types/contact.hpp"
+#include "yelb/device_vault.hpp"
+#include "yelb/error.hpp"
+#include "yelb/named_lists.hpp"
+
+namespace qorvat::storage {
+
+// Where the bytes of a list that no longer parses are kept before it is rebuilt.
+inline constexpr std::string_view kUnreadableContacts = "contacts.unreadable";
+inline constexpr std::string_view kUnreadableSiblings = "siblings.unreadable";
+
+// Stores the contact's record, then makes sure it is listed: a sibling's device
+// key in the sibling list, a friend's row (handle proof, identity key, avatar pin)
+// in the contact list, replaced in place when its key or pin changed.
+std::expected<void, yelb::YelbError> save_contact(const types::Contact& contact, yelb::DeviceVault& vault);
+
+// The whole contact list, written under the same serialisation as save_contact.
+std::expected<void, yelb::YelbError> write_contact_list(yelb::DeviceVault& vault,
+                                                        const std::vector<yelb::ContactListEntry>& rows);
+
+// Jobs for the job workers; they log their failures.
+std::move_only_function<void()> persist_contact_list_job(std::shared_ptr<yelb::DeviceVault> vault,
+                                                         std::vector<yelb::ContactListEntry> rows);
+std::move_only_function<void()> persist_contacts_job(std::shared_ptr<yelb::DeviceVault> vault,
+                                                     std::vector<types::Contact> contacts);
+
+}  // namespace qorvat::storage
