@@ -5,7 +5,8 @@
 #include <cstring>
 #include <string>
 #include <tuple>
-#include <unordered_map>
+#include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "zemk/fstate.hpp"
@@ -13,14 +14,6 @@
 namespace zemk {
 
 namespace {
-
-struct Bytes32Hash {
-  std::size_t operator()(const Bytes32& k) const noexcept {
-    std::size_t h;
-    std::memcpy(&h, k.data(), sizeof h);
-    return h;
-  }
-};
 
 int sign(std::strong_ordering o) { return o < 0 ? -1 : o > 0 ? 1 : 0; }
 
@@ -63,24 +56,38 @@ std::vector<CanonicalItem> canonical_rows(const DeviceMap& m) {
   return items;
 }
 
-// Walks a then b; a row replaces the held row of its identity only when strictly greater.
-template <class Row, class Id, class Hash, class IdOf, class Compare>
+// The rows of a then b ordered by identity, each identity's rows kept in that
+// walk order; per identity the first row is held and a later one replaces it only
+// when strictly greater. The winners come out in ascending identity order, which
+// is the order a table lookup followed by a sort by identity would give.
+template <class Row, class IdOf, class Compare>
 std::vector<Row> union_by_identity(std::vector<Row> a, std::vector<Row> b, IdOf id_of, Compare compare) {
-  std::vector<Row> held;
-  held.reserve(a.size() + b.size());
-  std::unordered_map<Id, std::size_t, Hash> index;
-  index.reserve(a.size() + b.size());
-  auto take = [&](Row& row) {
-    auto [it, fresh] = index.try_emplace(id_of(row), held.size());
-    if (fresh) {
-      held.push_back(std::move(row));
-    } else if (compare(row, held[it->second]) > 0) {
-      held[it->second] = std::move(row);
-    }
+  using Id = decltype(id_of(a.front()));
+  struct Ref {
+    Id id;
+    std::size_t seq;
+    Row* row;
   };
-  for (auto& r : a) take(r);
-  for (auto& r : b) take(r);
-  return held;
+  std::vector<Ref> refs;
+  refs.reserve(a.size() + b.size());
+  for (auto& r : a) refs.push_back(Ref{id_of(r), refs.size(), &r});
+  for (auto& r : b) refs.push_back(Ref{id_of(r), refs.size(), &r});
+  std::sort(refs.begin(), refs.end(), [](const Ref& x, const Ref& y) {
+    if (x.id != y.id) return x.id < y.id;
+    return x.seq < y.seq;
+  });
+  std::vector<Row> out;
+  out.reserve(refs.size());
+  for (std::size_t i = 0; i < refs.size();) {
+    Row* held = refs[i].row;
+    std::size_t j = i + 1;
+    for (; j < refs.size() && refs[j].id == refs[i].id; ++j) {
+      if (compare(*refs[j].row, *held) > 0) held = refs[j].row;
+    }
+    out.push_back(std::move(*held));
+    i = j;
+  }
+  return out;
 }
 
 }  // namespace
@@ -115,24 +122,19 @@ int compare_device_maps(const DeviceMap& a, const DeviceMap& b) {
 }
 
 std::vector<RosterRow> merge_roster_rows(std::vector<RosterRow> a, std::vector<RosterRow> b) {
-  auto rows = union_by_identity<RosterRow, Bytes32, Bytes32Hash>(
-      std::move(a), std::move(b), [](const RosterRow& r) { return r.proof; }, compare_roster_rows);
-  sort_small_stable(rows, [](const RosterRow& x, const RosterRow& y) { return x.proof < y.proof; });
-  return rows;
+  return union_by_identity(std::move(a), std::move(b), [](const RosterRow& r) { return r.proof; },
+                           compare_roster_rows);
 }
 
 std::vector<GlobalsRow> merge_globals_rows(std::vector<GlobalsRow> a, std::vector<GlobalsRow> b) {
-  auto rows = union_by_identity<GlobalsRow, std::string, std::hash<std::string>>(
-      std::move(a), std::move(b), [](const GlobalsRow& r) { return r.key; }, compare_globals_rows);
-  sort_rows_by_key(rows);
-  return rows;
+  // Keys compare byte-wise, a proper prefix first, as sort_rows_by_key orders them.
+  return union_by_identity(std::move(a), std::move(b), [](const GlobalsRow& r) { return std::string_view(r.key); },
+                           compare_globals_rows);
 }
 
 std::vector<DeviceMap> merge_device_maps(std::vector<DeviceMap> a, std::vector<DeviceMap> b) {
-  auto maps = union_by_identity<DeviceMap, Bytes32, Bytes32Hash>(
-      std::move(a), std::move(b), [](const DeviceMap& m) { return m.device; }, compare_device_maps);
-  sort_small_stable(maps, [](const DeviceMap& x, const DeviceMap& y) { return x.device < y.device; });
-  return maps;
+  return union_by_identity(std::move(a), std::move(b), [](const DeviceMap& m) { return m.device; },
+                           compare_device_maps);
 }
 
 FleetStateDocument merge_fstate(FleetStateDocument a, FleetStateDocument b) {
