@@ -22,14 +22,15 @@ Key32 filled(std::uint8_t v) {
   return k;
 }
 
-// A genesis, then (with `declare`) the founder's bundle, then checkpoints up to
-// `length` ops, every op signed with `schemes`.
+// A genesis (Ed25519 only: no bundle is known for its device yet), then (with
+// `declare`) the founder's bundle, then checkpoints up to `length` ops, every op
+// after the genesis signed with `schemes`.
 std::vector<FleetOp> chain_of(const zemk::DeviceSigner& d, std::size_t length, bool declare, std::uint16_t schemes) {
   const Key32 hp = filled(0x11), me = d.ed25519_public_key();
   std::vector<FleetOp> ops;
   auto prev = [&] { return ops.empty() ? Key32{} : zemk::fleet_op_hash(ops.back()); };
   ops.push_back(zemk::sign_fleet_op(d, hp, Key32{}, FleetOpKind::genesis, me, 1, me, filled(0x77), std::nullopt,
-                                    std::nullopt, std::nullopt, schemes));
+                                    std::nullopt, std::nullopt, 1));
   if (declare) {
     ops.push_back(zemk::sign_fleet_op(d, hp, prev(), FleetOpKind::declare, me, 2, me, Key32{}, std::nullopt,
                                       std::nullopt, d.key_bundle(), schemes));
