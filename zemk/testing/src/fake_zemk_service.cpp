@@ -1,5 +1,7 @@
 #include "zemk/testing/fake_zemk_service.hpp"
 
+#include "base/encoding.hpp"
+
 #include <algorithm>
 
 #include "base/fatal.hpp"
@@ -51,6 +53,7 @@ std::optional<std::vector<Key32>> op_hashes(const std::vector<std::vector<qxd::Q
 FakeZemkService::FakeZemkService(std::uint8_t key_fill)
     : key_(primitives::Ed25519KeyPair::from_seed(filled(key_fill))), service_key_(key_.public_key()) {
   on("fleet_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.fleet_get(r); });
+  on("blob_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.blob_put(r); });
   on("fleet", [](FakeZemkService& s, const ServiceRequest& r) { return s.fleet_put(r); });
 }
 
@@ -252,6 +255,44 @@ http::HttpReply FakeZemkService::fleet_put(const ServiceRequest& request) {
   qxd::QxdSection ack("fleet_ack");
   ack.add_value("n", qxd::QxdType::u(ops->size()));
   return reply(std::move(ack));
+}
+
+// A signed write of one slot: the signature over the slot id must be the signer's,
+// and a slot stays with the device that first wrote it.
+http::HttpReply FakeZemkService::blob_put(const ServiceRequest& request) {
+  std::lock_guard lock(mu_);
+  if (!request.signer) return refuse(reason::bad_request, "blob_put must be signed");
+  auto first = [&](std::string_view name) -> const qxd::QxdType* {
+    for (const auto& f : request.section.fields) {
+      if (f.name == name && !f.values.empty()) return &f.values.front();
+    }
+    return nullptr;
+  };
+  const qxd::QxdType* key = first("key");
+  const qxd::QxdType* signature = first("signature");
+  const qxd::QxdType* data = first("data");
+  if (!key || key->kind() != qxd::Kind::d || !signature || signature->kind() != qxd::Kind::ge || !data ||
+      data->kind() != qxd::Kind::v || !first("timestamp") || !first("handle_proof")) {
+    return refuse(reason::bad_request, "blob_put needs key, signature, timestamp, handle_proof and data");
+  }
+  auto slot = base::base64url_decode(*key->text_payload());
+  if (!slot || slot->size() != 32 ||
+      !primitives::ed25519_verify(*request.signer, *slot, *signature->bytes_payload())) {
+    return refuse(reason::bad_request, "slot signature does not verify");
+  }
+  auto it = blobs_.find(*key->text_payload());
+  if (it != blobs_.end() && it->second.owner != *request.signer) {
+    return refuse(reason::slot_owned, "the slot belongs to another device");
+  }
+  blobs_[*key->text_payload()] = Blob{*request.signer, data->get_if<qxd::Wrapped>()->bytes};
+  return reply(qxd::QxdSection("blob_put"));
+}
+
+std::optional<base::Bytes> FakeZemkService::blob(std::string_view key) const {
+  std::lock_guard lock(mu_);
+  auto it = blobs_.find(key);
+  if (it == blobs_.end()) return std::nullopt;
+  return it->second.data;
 }
 
 }  // namespace zemk::testing

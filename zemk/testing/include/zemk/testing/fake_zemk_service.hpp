@@ -95,6 +95,9 @@ class FakeZemkService final : public http::ZemkTransport {
   std::optional<std::vector<FleetOp>> fleet_chain(const Key32& hp) const;
   // The members of the chain stored under `hp`; empty when there is none or it does not fold.
   std::vector<Key32> fleet_members(const Key32& hp) const;
+  // Blob slots by name: the bytes last written, or nothing.
+  std::optional<base::Bytes> blob(std::string_view key) const;
+
   // A refusal "not_member" unless the request is signed by a member of the fleet under `hp`.
   std::optional<http::HttpReply> require_member(const ServiceRequest& request, const Key32& hp) const;
 
@@ -108,6 +111,7 @@ class FakeZemkService final : public http::ZemkTransport {
   http::HttpReply handle(const ServiceRequest& request);
   http::HttpReply fleet_get(const ServiceRequest& request);
   http::HttpReply fleet_put(const ServiceRequest& request);
+  http::HttpReply blob_put(const ServiceRequest& request);
   std::optional<Fault> take_fault(std::string_view operation);
 
   mutable std::recursive_mutex mu_;
@@ -119,6 +123,11 @@ class FakeZemkService final : public http::ZemkTransport {
   std::vector<ServiceRequest> requests_;
   std::set<Key32> seen_signed_;
   std::map<Key32, std::vector<std::vector<qxd::QxdType>>> fleet_chains_;
+  struct Blob {
+    Key32 owner;  // the device that first wrote the slot
+    base::Bytes data;
+  };
+  std::map<std::string, Blob, std::less<>> blobs_;
 };
 
 }  // namespace zemk::testing
