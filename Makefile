@@ -47,8 +47,13 @@ fuzz: setup
 	  cmake --build $(FUZZ_DIR) --target $$t; mkdir -p $(FUZZ_DIR)/corpus/$$t; \
 	  ./$(FUZZ_DIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$t; done
 
-soak:
-	@echo "make $@: nothing to run yet"
+# Long randomized runs: the model tests of `make test` with many more seeds.
+SOAK_SEEDS ?= 300
+soak: setup $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) --target belmistrad_tests
+	QORVAT_SOAK_SEEDS=$(SOAK_SEEDS) ./$(TEST_DIR)/belmistrad/belmistrad_tests \
+	  --gtest_filter='VaultModel.*'
+
 
 clean:
 	rm -rf build

@@ -5,6 +5,7 @@
 #include "base/fatal.hpp"
 #include "base/format.hpp"
 #include "belmistrad/sealed_block.hpp"
+#include "mirror_read.hpp"
 
 namespace belmistrad {
 namespace {
@@ -34,18 +35,15 @@ VaultResult<IndexBlock> read_tract_block(BlockDevice* device, std::uint64_t trac
                                          std::uint64_t tract_length, const StoredPtr& ptr) {
   auto block = read_tract_raw(device, tract_start, tract_length, ptr.pos);
   if (!block) return std::unexpected(block.error());
-  if (is_blank(*block)) return IndexBlock{};
-  auto seal = seal_of_block(*block);
-  if (!seal) return std::unexpected(corrupt(base::format("unsealed block at tract lba {}", ptr.pos)));
-  if (*seal != ptr.seal) return std::unexpected(VaultError::seal_verification());
-  auto record = decode_record(*block);
-  if (!record) return std::unexpected(corrupt(record.error()));
-  return IndexBlock{std::move(*record)};
+  return judge_index_block(*block, ptr);
 }
 
 VaultResult<IndexBlock> read_index_block(TractAccess& access, const StoredPtr& ptr) {
-  return read_tract_block(access.mirror.read_device(), access.tract.start, access.tract.length,
-                          ptr);
+  // A blank secondary copy is no better than a damaged primary one.
+  return read_judged(
+      access.mirror, access.tract.start, access.tract.length, ptr.pos,
+      [&](const Block& b) { return judge_index_block(b, ptr); },
+      [](const IndexBlock& b) { return b.has_value(); });
 }
 
 std::uint64_t HamtIndex::copy_node(const HamtNode& node) {
@@ -237,11 +235,19 @@ VaultResult<void> HamtIndex::retire_leaf(TractAccess& access, const StoredPtr& l
   } else {
     return {};
   }
-  BlockDevice* device = access.mirror.read_device();
   for (std::uint64_t f : positions) {
-    auto raw = read_tract_raw(device, access.tract.start, access.tract.length, f);
-    if (!raw) return std::unexpected(raw.error());
-    if (auto seal = seal_of_block(*raw)) retired.push_back({f, *seal});
+    auto seal = read_judged(
+        access.mirror, access.tract.start, access.tract.length, f,
+        [](const Block& b) -> VaultResult<Seal> {
+          if (auto s = seal_of_block(b)) return *s;
+          return std::unexpected(VaultError::corrupt("unsealed furrow"));
+        },
+        [](const Seal&) { return true; });
+    if (seal) {
+      retired.push_back({f, *seal});
+    } else if (!is_damage(seal.error())) {
+      return std::unexpected(seal.error());
+    }
   }
   return {};
 }
@@ -329,18 +335,12 @@ VaultResult<base::Bytes> HamtIndex::assemble_value(TractAccess& access, const Ke
   // The size comes from disk: reserve no more than the listed furrows can hold.
   base::Bytes value;
   value.reserve(std::min<std::uint64_t>(size, positions.size() * kPayloadPerBlock));
-  BlockDevice* device = access.mirror.read_device();
   for (std::uint64_t i = 0; i < positions.size(); ++i) {
-    auto raw = read_tract_raw(device, access.tract.start, access.tract.length, positions[i]);
-    if (!raw) return std::unexpected(raw.error());
-    if (!seal_of_block(*raw)) return std::unexpected(corrupt(base::format("furrow {} unsealed", i)));
-    auto record = decode_record(*raw);
-    if (!record) return std::unexpected(corrupt(record.error()));
-    auto* furrow = std::get_if<FurrowLeaf>(&*record);
-    if (!furrow) return std::unexpected(corrupt(base::format("furrow {} wrong schema", i)));
-    if (furrow->key != key || furrow->index != i) {
-      return std::unexpected(corrupt(base::format("furrow {} mismatched owner/index", i)));
-    }
+    auto furrow = read_judged(
+        access.mirror, access.tract.start, access.tract.length, positions[i],
+        [&](const Block& b) { return judge_furrow(b, key, i); },
+        [](const FurrowLeaf&) { return true; });
+    if (!furrow) return std::unexpected(furrow.error());
     value.insert(value.end(), furrow->payload.begin(), furrow->payload.end());
   }
   if (value.size() != size) return std::unexpected(corrupt("assembled size mismatch"));

@@ -4,16 +4,46 @@
 
 #include "base/format.hpp"
 #include "belmistrad/sealed_block.hpp"
+#include "mirror_read.hpp"
 
 namespace belmistrad {
 namespace {
 
 enum class WalkMode : std::uint8_t { Reachable, Open, Repair };
 
+// Where a walk reads: one device, or a mirror whose secondary stands in for a
+// damaged primary block.
+struct WalkSource {
+  BlockDevice* device = nullptr;
+  Mirror* mirror = nullptr;
+  std::uint64_t start = 0;
+  std::uint64_t length = 0;
+
+  template <class Judge, class Accept>
+  auto read(std::uint64_t pos, Judge&& judge, Accept&& accept)
+      -> decltype(judge(std::declval<const Block&>())) {
+    if (mirror) return read_judged(*mirror, start, length, pos, judge, accept);
+    auto raw = read_tract_raw(device, start, length, pos);
+    if (!raw) return std::unexpected(raw.error());
+    return judge(*raw);
+  }
+
+  VaultResult<IndexBlock> read_pointer(const StoredPtr& ptr) {
+    return read(
+        ptr.pos, [&](const Block& b) { return judge_index_block(b, ptr); },
+        [](const IndexBlock& b) { return b.has_value(); });
+  }
+};
+
+VaultResult<void> check_furrows(WalkSource& source, const StoredPtr& leaf, const Key& key,
+                                const Key& route, std::span<const std::uint64_t> positions,
+                                std::vector<StoredPtr>& reachable,
+                                std::vector<DanglingPointer>& dangling);
+
 class IndexWalker {
  public:
-  IndexWalker(BlockDevice* device, std::uint64_t start, std::uint64_t length, WalkMode mode)
-      : device_(device), start_(start), length_(length), mode_(mode) {}
+  IndexWalker(WalkSource source, WalkMode mode)
+      : source_(source), length_(source.length), mode_(mode) {}
 
   VaultResult<WalkResult> run(const StoredPtr& root) {
     if (auto r = visit(root, Key{}, 0); !r) return std::unexpected(r.error());
@@ -39,7 +69,7 @@ class IndexWalker {
   }
 
   VaultResult<void> visit(const StoredPtr& ptr, const Key& route, std::uint32_t depth) {
-    auto block = read_tract_block(device_, start_, length_, ptr);
+    auto block = source_.read_pointer(ptr);
     if (!block) return refuse(block.error(), ptr, route);
     if (!*block) {
       out_.stale.push_back({ptr.pos, ptr.seal, route});
@@ -107,22 +137,30 @@ class IndexWalker {
                                      positions.end());
         return {};
       case WalkMode::Repair:
-        return check_leaf_furrows(device_, start_, length_, ptr, key, route, positions,
-                                  out_.reachable, out_.dangling);
+        return check_furrows(source_, ptr, key, route, positions, out_.reachable,
+                             out_.dangling);
       case WalkMode::Reachable:
         break;
     }
     out_.reachable.push_back(ptr);
     for (std::uint64_t f : positions) {
-      auto raw = read_tract_raw(device_, start_, length_, f);
-      if (!raw) return std::unexpected(raw.error());
-      if (auto seal = seal_of_block(*raw)) out_.reachable.push_back({f, *seal});
+      auto seal = source_.read(
+          f,
+          [](const Block& b) -> VaultResult<Seal> {
+            if (auto s = seal_of_block(b)) return *s;
+            return std::unexpected(VaultError::corrupt("unsealed furrow"));
+          },
+          [](const Seal&) { return true; });
+      if (seal) {
+        out_.reachable.push_back({f, *seal});
+      } else if (!is_damage(seal.error())) {
+        return std::unexpected(seal.error());
+      }
     }
     return {};
   }
 
-  BlockDevice* device_;
-  std::uint64_t start_;
+  WalkSource source_;
   std::uint64_t length_;
   WalkMode mode_;
   WalkResult out_;
@@ -133,44 +171,49 @@ class IndexWalker {
 
 VaultResult<WalkResult> collect_reachable(Mirror& mirror, std::uint64_t tract_start,
                                           std::uint64_t tract_length, const StoredPtr& root) {
-  return IndexWalker(mirror.read_device(), tract_start, tract_length, WalkMode::Reachable)
+  return IndexWalker({mirror.read_device(), &mirror, tract_start, tract_length},
+                     WalkMode::Reachable)
       .run(root);
 }
 
 VaultResult<WalkResult> collect_reachable_on(BlockDevice* device, std::uint64_t tract_start,
                                              std::uint64_t tract_length, const StoredPtr& root) {
-  return IndexWalker(device, tract_start, tract_length, WalkMode::Reachable).run(root);
+  return IndexWalker({device, nullptr, tract_start, tract_length}, WalkMode::Reachable)
+      .run(root);
 }
 
 VaultResult<WalkResult> open_walk(Mirror& mirror, std::uint64_t tract_start,
                                   std::uint64_t tract_length, const StoredPtr& root) {
-  return IndexWalker(mirror.read_device(), tract_start, tract_length, WalkMode::Open).run(root);
+  return IndexWalker({mirror.read_device(), &mirror, tract_start, tract_length}, WalkMode::Open)
+      .run(root);
 }
 
 VaultResult<WalkResult> repair_walk(Mirror& mirror, std::uint64_t tract_start,
                                     std::uint64_t tract_length, const StoredPtr& root) {
-  return IndexWalker(mirror.read_device(), tract_start, tract_length, WalkMode::Repair).run(root);
+  return IndexWalker({mirror.read_device(), &mirror, tract_start, tract_length},
+                     WalkMode::Repair)
+      .run(root);
 }
 
-VaultResult<void> check_leaf_furrows(BlockDevice* device, std::uint64_t tract_start,
-                                     std::uint64_t tract_length, const StoredPtr& leaf,
-                                     const Key& key, const Key& route,
-                                     std::span<const std::uint64_t> positions,
-                                     std::vector<StoredPtr>& reachable,
-                                     std::vector<DanglingPointer>& dangling) {
+namespace {
+
+VaultResult<void> check_furrows(WalkSource& source, const StoredPtr& leaf, const Key& key,
+                                const Key& route, std::span<const std::uint64_t> positions,
+                                std::vector<StoredPtr>& reachable,
+                                std::vector<DanglingPointer>& dangling) {
   std::vector<StoredPtr> furrows;
   furrows.reserve(positions.size());
   for (std::uint64_t i = 0; i < positions.size(); ++i) {
-    auto raw = read_tract_raw(device, tract_start, tract_length, positions[i]);
-    if (!raw) return std::unexpected(raw.error());
-    auto seal = seal_of_block(*raw);
-    bool good = false;
-    if (seal) {
-      auto record = decode_record(*raw);
-      auto* furrow = record ? std::get_if<FurrowLeaf>(&*record) : nullptr;
-      good = furrow && furrow->key == key && furrow->index == i;
-    }
-    if (!good) {
+    auto seal = source.read(
+        positions[i],
+        [&](const Block& b) -> VaultResult<Seal> {
+          auto furrow = judge_furrow(b, key, i);
+          if (!furrow) return std::unexpected(furrow.error());
+          return *seal_of_block(b);
+        },
+        [](const Seal&) { return true; });
+    if (!seal) {
+      if (!is_damage(seal.error())) return std::unexpected(seal.error());
       dangling.push_back(
           {base::format("furrow {} @{} lost (unsealed/foreign/mismatched owner)", i, positions[i]),
            route, leaf.seal, leaf.pos, key});
@@ -181,6 +224,28 @@ VaultResult<void> check_leaf_furrows(BlockDevice* device, std::uint64_t tract_st
   reachable.push_back(leaf);
   reachable.insert(reachable.end(), furrows.begin(), furrows.end());
   return {};
+}
+
+}  // namespace
+
+VaultResult<void> check_leaf_furrows(BlockDevice* device, std::uint64_t tract_start,
+                                     std::uint64_t tract_length, const StoredPtr& leaf,
+                                     const Key& key, const Key& route,
+                                     std::span<const std::uint64_t> positions,
+                                     std::vector<StoredPtr>& reachable,
+                                     std::vector<DanglingPointer>& dangling) {
+  WalkSource source{device, nullptr, tract_start, tract_length};
+  return check_furrows(source, leaf, key, route, positions, reachable, dangling);
+}
+
+VaultResult<void> check_leaf_furrows(Mirror& mirror, std::uint64_t tract_start,
+                                     std::uint64_t tract_length, const StoredPtr& leaf,
+                                     const Key& key, const Key& route,
+                                     std::span<const std::uint64_t> positions,
+                                     std::vector<StoredPtr>& reachable,
+                                     std::vector<DanglingPointer>& dangling) {
+  WalkSource source{mirror.read_device(), &mirror, tract_start, tract_length};
+  return check_furrows(source, leaf, key, route, positions, reachable, dangling);
 }
 
 }  // namespace belmistrad

@@ -50,7 +50,7 @@ std::expected<std::size_t, FileError> MemoryBlockFile::write_at(std::uint64_t of
     d.cut = true;
     land = std::min(land, d.torn_bytes);
   } else {
-    if (d.fail_writes_from && number >= *d.fail_writes_from) {
+    if ((d.fail_writes_from && number >= *d.fail_writes_from) || d.fail_write_at == number) {
       return std::unexpected(FileError("injected write failure"));
     }
     std::uint64_t first = offset / kBlockSize;
@@ -64,6 +64,11 @@ std::expected<std::size_t, FileError> MemoryBlockFile::write_at(std::uint64_t of
   if (land > 0) {
     if (d.data.size() < offset + land) d.data.resize(offset + land, 0);
     std::memcpy(d.data.data() + offset, data.data(), land);
+    if (d.track_durable) {
+      for (std::uint64_t b = offset / kBlockSize; b <= (offset + land - 1) / kBlockSize; ++b) {
+        d.unsynced.insert(b);
+      }
+    }
   }
   if (cutting) return std::unexpected(FileError("device cut"));
   return land;
@@ -71,10 +76,23 @@ std::expected<std::size_t, FileError> MemoryBlockFile::write_at(std::uint64_t of
 
 std::expected<void, FileError> MemoryBlockFile::sync() {
   MemoryDisk& d = *disk_;
+  const std::uint64_t number = d.sync_calls++;
   if (d.cut) return std::unexpected(FileError("device cut"));
-  if (d.fail_sync) return std::unexpected(FileError("injected sync failure"));
+  if (d.fail_sync || d.fail_sync_at == number) {
+    return std::unexpected(FileError("injected sync failure"));
+  }
   ++d.syncs;
-  if (d.track_durable) d.durable = d.data;
+  if (d.track_durable) {
+    // Only what changed since the last sync is copied.
+    d.durable.resize(d.data.size(), 0);
+    for (std::uint64_t b : d.unsynced) {
+      const std::uint64_t at = b * kBlockSize;
+      if (at >= d.data.size()) continue;
+      const std::uint64_t n = std::min<std::uint64_t>(kBlockSize, d.data.size() - at);
+      std::memcpy(d.durable.data() + at, d.data.data() + at, n);
+    }
+    d.unsynced.clear();
+  }
   return {};
 }
 

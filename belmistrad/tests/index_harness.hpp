@@ -79,13 +79,21 @@ struct IndexHarness {
     return {};
   }
 
-  // Writes a hand-made block straight into the tract (for crafted indexes).
+  // Writes a hand-made block straight into the tract on both devices (for
+  // crafted indexes), or on the primary alone (damage the mirror can heal).
   StoredPtr place(std::uint64_t pos, const Block& block) {
-    Block scratch;
-    auto r = mirror->primary()->write_verified(kStart + pos, block, scratch);
-    (void)r;
+    if (mirror->secondary()) place_on(*mirror->secondary(), pos, block);
+    return place_primary(pos, block);
+  }
+  StoredPtr place_primary(std::uint64_t pos, const Block& block) {
+    if (mirror->primary()) place_on(*mirror->primary(), pos, block);
     if (auto s = seal_of_block(block)) return {pos, *s};
     return {pos, Seal{}};
+  }
+  static void place_on(BlockDevice& device, std::uint64_t pos, const Block& block) {
+    Block scratch;
+    auto r = device.write_verified(kStart + pos, block, scratch);
+    (void)r;
   }
 
   MemoryPair pair;

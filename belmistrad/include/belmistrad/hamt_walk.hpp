@@ -37,7 +37,10 @@ struct WalkResult {
   std::vector<DanglingPointer> dangling;        // repair walk
 };
 
-// Every node and leaf, and every sealed furrow, through the mirror's read device.
+// Walks through a mirror read a damaged primary block from the secondary when
+// its copy there is intact, and write that copy back over the primary.
+
+// Every node and leaf, and every sealed furrow, through the mirror.
 VaultResult<WalkResult> collect_reachable(Mirror& mirror, std::uint64_t tract_start,
                                           std::uint64_t tract_length, const StoredPtr& root);
 // The same on one given device (the first present of a pair).
@@ -53,7 +56,15 @@ VaultResult<WalkResult> repair_walk(Mirror& mirror, std::uint64_t tract_start,
 // One repair step for an extent or direct leaf: every furrow must be a sealed
 // furrow of the leaf's key with its chunk index. All good: the leaf and its
 // furrows become reachable; else one dangling pointer and nothing reachable.
+// The mirror form takes a furrow from the secondary when the primary's copy is
+// damaged (and writes it back), so only a furrow lost on both sides dangles.
 VaultResult<void> check_leaf_furrows(BlockDevice* device, std::uint64_t tract_start,
+                                     std::uint64_t tract_length, const StoredPtr& leaf,
+                                     const Key& key, const Key& route,
+                                     std::span<const std::uint64_t> positions,
+                                     std::vector<StoredPtr>& reachable,
+                                     std::vector<DanglingPointer>& dangling);
+VaultResult<void> check_leaf_furrows(Mirror& mirror, std::uint64_t tract_start,
                                      std::uint64_t tract_length, const StoredPtr& leaf,
                                      const Key& key, const Key& route,
                                      std::span<const std::uint64_t> positions,

@@ -23,13 +23,17 @@ struct MemoryDisk {
   // can reopen exactly what a power loss would have kept.
   bool track_durable = false;
   base::Bytes durable;
+  std::set<std::uint64_t> unsynced;  // blocks written since the last sync
   void start_tracking_durable() {
     track_durable = true;
     durable = data;
+    unsynced.clear();
   }
 
   // Faults.
   std::optional<std::uint64_t> fail_writes_from;  // write calls numbered >= this fail (from 0)
+  std::optional<std::uint64_t> fail_write_at;     // only the write call of this number fails
+  std::optional<std::uint64_t> fail_sync_at;      // only the sync call of this number fails
   std::set<std::uint64_t> fail_write_blocks;      // writes touching these blocks fail
   std::optional<std::uint64_t> cut_after_writes;  // the device dies after this many writes...
   std::size_t torn_bytes = 0;                     // ...the next write landing only this many bytes
@@ -41,7 +45,8 @@ struct MemoryDisk {
 
   // Counters.
   std::uint64_t writes = 0;  // write calls, failed ones included
-  std::uint64_t syncs = 0;   // successful syncs
+  std::uint64_t syncs = 0;       // successful syncs
+  std::uint64_t sync_calls = 0;  // sync calls, failed ones included
   std::uint64_t reads = 0;
   bool cut = false;  // the cut happened: every later write, sync and resize fails
 

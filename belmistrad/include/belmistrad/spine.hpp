@@ -3,9 +3,12 @@
 // the current band into which successive spines are written.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
+#include <vector>
 
 #include "belmistrad/mirror.hpp"
 
@@ -45,8 +48,30 @@ using SpineSlot = std::variant<BlankSlot, InvalidSlot, SpineBlock>;
 SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_ring,
                           std::uint8_t expected_ring);
 
+// The newest spine of a band and the slot it lies in.
+struct RingHead {
+  std::uint64_t slot = 0;
+  SpineBlock spine;
+};
+
+// Judges one slot of a band by its number.
+using SlotReader = std::function<VaultResult<SpineSlot>(std::uint64_t slot)>;
+
+// The valid spine with the highest gen among slots lo..hi. Gens rise slot by
+// slot up to the head and then drop, so a binary search finds it; an invalid
+// slot splits the search in two halves. Read errors are returned.
+VaultResult<std::optional<RingHead>> search_head(const SlotReader& read, std::uint64_t lo,
+                                                 std::uint64_t hi);
+
+// The plow position beyond which writing could overwrite what the spine's
+// state references: reap + tract when it records its reap, else its plow.
+std::uint64_t plow_limit(const SpineBlock& spine);
+
 class SpineRing {
  public:
+  // A ring over `mirror` in the band at `base`, with its head searched.
+  static VaultResult<SpineRing> open(Mirror mirror, std::uint8_t ring, std::uint64_t base);
+
   SpineRing(Mirror mirror, std::uint64_t base, std::uint8_t ring)
       : mirror_(std::move(mirror)), base_(base), ring_(ring) {}
 
@@ -65,6 +90,14 @@ class SpineRing {
   // Checks that the spine chains onto the head, writes it into its slot and
   // makes it the head. On any failure the head stays.
   VaultResult<void> append(const SpineBlock& spine);
+
+  // Reads slot `slot` of the band (primary, else secondary) and judges it with
+  // the ring's exponent.
+  VaultResult<SpineSlot> read_slot(std::uint64_t slot);
+  VaultResult<std::optional<RingHead>> find_head(std::uint64_t lo, std::uint64_t hi);
+  // Plow limits of the newest min(head gen + 1, 4) spines, newest first; a slot
+  // that does not hold the expected gen gives 0.
+  VaultResult<std::vector<std::uint64_t>> recent_limits();
 
  private:
   Mirror mirror_;

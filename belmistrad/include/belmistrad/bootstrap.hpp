@@ -1,0 +1,32 @@
+#pragma once
+// Finding the newest committed state on a pair of block files: the root record,
+// the legacy ring probe, and the order in which the opener tries them.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "belmistrad/root_record.hpp"
+#include "belmistrad/vault.hpp"
+
+namespace belmistrad {
+
+// The valid root record with the highest gen among the root slots; damaged
+// slots and records in the wrong slot are skipped. Only read errors fail.
+VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device);
+
+// The ring exponent of the first spine among the first 16 blocks (read from the
+// primary, else the secondary), taking any exponent; none without a device.
+VaultResult<std::optional<std::uint8_t>> find_legacy_ring(Mirror& mirror);
+
+// The first 8 bytes as 16 lower-case hex digits.
+std::string short_hex(const Seal& value);
+
+// The open order: the root record of the primary (else the secondary) and its
+// ring at `at`, or at `was` when `at` holds no spine yet; without a root the
+// legacy ring. With a report the vault is opened in repair mode. The mirror
+// comes back unopened when neither a root record nor a legacy ring is found.
+VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report);
+
+}  // namespace belmistrad

@@ -1,0 +1,83 @@
+#pragma once
+// Bringing the two block files of a vault back together before it is opened:
+// probe each for its newest spine and, when they differ, copy the newer file's
+// root slots, spine band and reachable tract blocks onto the other. Works on
+// single devices, not through the mirror.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "belmistrad/hamt_index.hpp"
+#include "belmistrad/spine.hpp"
+
+namespace belmistrad {
+
+struct ProbeResult {
+  bool found = false;
+  std::uint64_t gen = 0;
+  std::uint64_t base = 0;  // first block of the band the spine lies in
+  std::uint64_t tract_start = 0;
+  bool has_root = false;
+  std::uint64_t slot = 0;
+  bool operator==(const ProbeResult&) const = default;
+};
+
+struct ReplicationCounts {
+  std::uint64_t spine_blocks = 0;  // root slots and ring slots copied
+  std::uint64_t tract_blocks = 0;
+  bool operator==(const ReplicationCounts&) const = default;
+};
+
+// A read-only spine ring over one borrowed device.
+class DeviceRing {
+ public:
+  DeviceRing(BlockDevice* device, std::uint64_t base, std::uint8_t ring)
+      : device_(device), base_(base), ring_(ring) {}
+
+  VaultResult<SpineSlot> read_slot(std::uint64_t slot);
+  VaultResult<std::optional<RingHead>> find_head(std::uint64_t lo, std::uint64_t hi);
+
+ private:
+  BlockDevice* device_;
+  std::uint64_t base_;
+  std::uint8_t ring_;
+};
+
+// The newest spine on one device: a linear scan of the root record's band (and
+// of the band before it), or of the legacy ring.
+VaultResult<ProbeResult> probe_device(BlockDevice& device);
+
+// A pointer's block on one device, checked as the index reads it.
+VaultResult<IndexBlock> read_device_tract_block(BlockDevice* device, std::uint64_t tract_start,
+                                                std::uint64_t tract_length, const StoredPtr& ptr);
+
+// Every block reachable from `root` on one device (stale pointers ignored).
+VaultResult<void> walk_device_index(const StoredPtr& root, std::uint64_t tract_start,
+                                    std::uint64_t tract_length, BlockDevice& device,
+                                    std::vector<StoredPtr>& reachable);
+
+// Copies what `dst` lacks of `src`'s newest state; only differing blocks are written.
+VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst);
+
+enum class HealDirection : std::uint8_t { none, primary_to_secondary, secondary_to_primary };
+
+// Which way the copy goes: nothing when both probes found the same newest
+// spine in the same place on devices of one length and the head blocks agree;
+// secondary to primary when the primary found nothing or an older spine;
+// primary to secondary otherwise.
+VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResult& p,
+                                          BlockDevice& secondary, const ProbeResult& s);
+
+// The divergence check the opener runs on both files before opening the vault.
+struct HealOutcome {
+  HealDirection direction = HealDirection::none;
+  ReplicationCounts counts;
+  std::optional<VaultError> error;  // the heal was skipped; the open decides
+  // The log line the opener writes, when there is one.
+  std::optional<std::string> log_line() const;
+};
+HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary);
+
+}  // namespace belmistrad

@@ -1,0 +1,104 @@
+#pragma once
+// The open vault: the index over the tract, the spine ring that records each
+// commit, and what keeps the tract writable (the rollback fence and heartbeat
+// spines, reaping, rescue and growth). One thread owns it; nothing here locks.
+// Every `now` is whole seconds since the Unix epoch, read by the caller.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "belmistrad/hamt_index.hpp"
+#include "belmistrad/hamt_walk.hpp"
+#include "belmistrad/root_record.hpp"
+#include "belmistrad/spine.hpp"
+
+namespace belmistrad {
+
+// What a put did besides storing its value.
+enum class PutOutcome : std::uint8_t {
+  stored,
+  // To make room the put went back to the last commit (rescue or growth):
+  // every change made since that commit before this put is gone, and the
+  // caller must apply those writes again before it commits.
+  stored_after_reset,
+};
+
+// What a repair open cut from the index.
+struct RepairReport {
+  std::vector<StalePointer> stale;
+  std::vector<DanglingPointer> dangling;
+};
+
+// Blocks one reap step moves at most: L / 64, but at least 16 until that is 17.
+std::uint64_t reap_quantum(std::uint64_t tract_length);
+
+class Vault {
+ public:
+  // Blanks the legacy ring of a new vault and writes its genesis spine.
+  static VaultResult<Vault> format(Mirror mirror, std::int64_t now);
+  // The committed state the ring's head names; with a report, a repair open
+  // that prunes every pointer whose target is lost instead of failing.
+  static VaultResult<Vault> open(SpineRing ring, std::uint64_t tract_start,
+                                 std::optional<RootRecord> root, RepairReport* report);
+  static VaultResult<std::pair<Vault, RepairReport>> repair_open(Mirror mirror, std::int64_t now);
+
+  // Makes every pending change durable with one spine.
+  VaultResult<void> commit(std::int64_t now);
+  VaultResult<PutOutcome> put(const Key& key, base::ByteView value, std::int64_t now);
+  // Removes the key (pending until commit); false when it held no value.
+  VaultResult<bool> delete_key(const Key& key);
+  // True when the key's committed, unchanged leaf holds exactly these bytes.
+  VaultResult<bool> value_matches(const Key& key, base::ByteView value);
+  VaultResult<std::optional<base::Bytes>> lookup(const Key& key);
+  // Enlarges the tract and commits the new geometry. Pending changes are dropped.
+  VaultResult<void> grow(std::uint64_t new_length, std::int64_t now);
+  // Relocates at most one reap quantum and commits; false when no room was made.
+  VaultResult<bool> reap_step(std::int64_t now);
+  // Reclaims space ignoring the fence, growing once if nothing can move.
+  VaultResult<std::uint64_t> rescue(std::int64_t now);
+  // Puts the index back to the head spine's root, dropping every pending change;
+  // true when something was pending.
+  VaultResult<bool> discard_pending();
+
+  const TractState& tract() const { return tract_; }
+  const std::optional<RootRecord>& root() const { return root_; }
+  const HamtIndex& index() const { return index_; }
+  SpineRing& ring() { return ring_; }
+  const SpineRing& ring() const { return ring_; }
+  Mirror& mirror() { return ring_.mirror(); }
+  const LiveMap& live() const { return live_; }
+  const FurrowSet& furrows() const { return furrows_; }
+  std::uint64_t live_count() const { return live_.size() + furrows_.size(); }
+  bool zero_on_delete() const { return zero_on_delete_; }
+  void set_zero_on_delete(bool on) { zero_on_delete_ = on; }
+  // Whether the index differs from the head spine's root or holds unbooked work.
+  bool has_pending() const;
+
+ private:
+  explicit Vault(SpineRing ring) : ring_(std::move(ring)) {}
+
+  TractAccess access() { return TractAccess{ring_.mirror(), tract_, live_, furrows_}; }
+  ChildSlot head_root() const;
+  SpineBlock next_spine(std::int64_t now) const;
+  VaultResult<void> heartbeat(std::int64_t now);
+  VaultResult<void> refresh_fence();
+  VaultResult<void> flush_root(std::int64_t now);
+  VaultResult<void> reset_index();
+  // Open's fix-up when the repair pruned pointers: commit, else double the
+  // tract in place and commit again.
+  bool commit_fixups(std::int64_t t);
+  // Open's doubling of a legacy tract whose fence leaves too little room.
+  void relieve_legacy_fence(std::int64_t t);
+
+  TractState tract_;
+  std::optional<RootRecord> root_;
+  HamtIndex index_;
+  SpineRing ring_;
+  LiveMap live_;
+  FurrowSet furrows_;
+  bool zero_on_delete_ = false;
+};
+
+}  // namespace belmistrad

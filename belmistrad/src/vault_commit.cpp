@@ -1,0 +1,231 @@
+// Commit, heartbeats and the fence; the single-key operations of the vault.
+
+#include <algorithm>
+
+#include "belmistrad/geometry.hpp"
+#include "belmistrad/vault.hpp"
+
+namespace belmistrad {
+namespace {
+
+constexpr int kMaxHeartbeats = 7;
+
+VaultError corrupt(std::string text) { return VaultError::corrupt(std::move(text)); }
+
+// What applying a transaction's lists changed in the live map and furrow set,
+// so that a commit whose spine did not land can put them back.
+struct LiveUndo {
+  std::vector<std::pair<std::uint64_t, std::optional<Seal>>> live;
+  std::vector<std::uint64_t> furrows;
+
+  void apply(LiveMap& map, FurrowSet& set, const std::vector<StoredPtr>& fresh,
+             const std::vector<StoredPtr>& retired) {
+    for (const StoredPtr& p : fresh) {
+      if (set.erase(p.pos)) furrows.push_back(p.pos);
+      auto it = map.find(p.pos);
+      live.emplace_back(p.pos, it == map.end() ? std::nullopt : std::optional<Seal>(it->second));
+      map[p.pos] = p.seal;
+    }
+    for (const StoredPtr& p : retired) {
+      auto it = map.find(p.pos);
+      if (it != map.end() && it->second == p.seal) {
+        live.emplace_back(p.pos, it->second);
+        map.erase(it);
+      }
+      if (set.erase(p.pos)) furrows.push_back(p.pos);
+    }
+  }
+
+  void roll_back(LiveMap& map, FurrowSet& set) const {
+    for (auto it = live.rbegin(); it != live.rend(); ++it) {
+      if (it->second) {
+        map[it->first] = *it->second;
+      } else {
+        map.erase(it->first);
+      }
+    }
+    set.insert(furrows.begin(), furrows.end());
+  }
+};
+
+}  // namespace
+
+std::uint64_t reap_quantum(std::uint64_t tract_length) {
+  const std::uint64_t q = tract_length / 64;
+  return q >= 17 ? q : 16;
+}
+
+ChildSlot Vault::head_root() const {
+  const SpineBlock& head = *ring_.head();
+  if (head.hamt == Seal{}) return ChildSlot::empty();
+  return ChildSlot::stored(head.hamtat, head.hamt);
+}
+
+bool Vault::has_pending() const {
+  if (!index_.nodes.empty() || !index_.fresh.empty() || !index_.retired.empty()) return true;
+  return ring_.head() && index_.root != head_root();
+}
+
+VaultResult<void> Vault::reset_index() {
+  if (!ring_.head()) return std::unexpected(corrupt("rescue on pre-genesis vault"));
+  index_.root = head_root();
+  index_.clear_transaction();
+  return {};
+}
+
+VaultResult<bool> Vault::discard_pending() {
+  const bool pending = has_pending();
+  if (auto r = reset_index(); !r) return std::unexpected(r.error());
+  return pending;
+}
+
+SpineBlock Vault::next_spine(std::int64_t now) const {
+  const SpineBlock& head = *ring_.head();
+  SpineBlock s;
+  s.reap = tract_.reap;
+  s.gen = head.gen + 1;
+  s.prev = spine_hash(head);
+  s.tract = tract_.length;
+  if (index_.root.is_stored()) {
+    s.hamt = index_.root.seal;
+    s.hamtat = index_.root.at;
+  }
+  s.plow = tract_.plow;
+  s.live = live_count();
+  s.time = now;
+  s.ring = ring_.ring();
+  return s;
+}
+
+VaultResult<void> Vault::heartbeat(std::int64_t now) {
+  if (!ring_.head()) return std::unexpected(corrupt("heartbeat on pre-genesis vault"));
+  SpineBlock s = *ring_.head();
+  s.gen += 1;
+  s.prev = spine_hash(*ring_.head());
+  s.live = live_count();
+  s.time = now;
+  s.ring = ring_.ring();
+  return ring_.append(s);
+}
+
+VaultResult<void> Vault::refresh_fence() {
+  auto limits = ring_.recent_limits();
+  if (!limits) return std::unexpected(limits.error());
+  if (limits->size() >= 4) {
+    tract_.fence = *std::min_element(limits->begin(), limits->end());
+  } else {
+    tract_.fence.reset();
+  }
+  return {};
+}
+
+VaultResult<void> Vault::flush_root(std::int64_t now) {
+  if (!index_.root.is_dirty()) return {};
+  for (int heartbeats = 0;; ++heartbeats) {
+    auto a = access();
+    auto top = index_.flush_node(a, index_.root.at);
+    if (top) {
+      index_.root = ChildSlot::stored(*top);
+      return {};
+    }
+    if (top.error().kind != VaultErrorKind::RollbackFence || heartbeats == kMaxHeartbeats) {
+      return std::unexpected(top.error());
+    }
+    if (auto r = heartbeat(now); !r) return r;
+    if (auto r = refresh_fence(); !r) return r;
+  }
+}
+
+VaultResult<void> Vault::commit(std::int64_t now) {
+  if (auto r = flush_root(now); !r) return r;
+  index_.nodes.clear();
+  std::vector<StoredPtr> fresh = std::move(index_.fresh);
+  std::vector<StoredPtr> retired = std::move(index_.retired);
+  index_.fresh.clear();
+  index_.retired.clear();
+  LiveUndo undo;
+  undo.apply(live_, furrows_, fresh, retired);
+  // Until a spine names them the changes stay pending, and the live map keeps
+  // describing the head: a later reset to the head must find it so.
+  auto keep_pending = [&] {
+    undo.roll_back(live_, furrows_);
+    index_.fresh = std::move(fresh);
+    index_.retired = std::move(retired);
+  };
+  if (!ring_.head()) {
+    keep_pending();
+    return std::unexpected(corrupt("commit on pre-genesis vault"));
+  }
+  if (auto r = ring_.append(next_spine(now)); !r) {
+    keep_pending();
+    return r;
+  }
+  if (auto r = refresh_fence(); !r) return r;
+  if (root_) {
+    const std::uint64_t gen = ring_.head()->gen;
+    const std::uint64_t stayed = gen > root_->since ? gen - root_->since : 0;
+    if (stayed / ring_slots(ring_.ring()) >= root_->stay) {
+      if (auto r = rotate_band(root_, ring_, now); !r) return r;
+    }
+  }
+  return {};
+}
+
+VaultResult<std::optional<base::Bytes>> Vault::lookup(const Key& key) {
+  auto a = access();
+  return index_.lookup(a, key);
+}
+
+VaultResult<bool> Vault::delete_key(const Key& key) {
+  auto a = access();
+  auto where = index_.locate_leaf(a, key);
+  if (!where) return std::unexpected(where.error());
+  if (!*where) return false;
+  const StoredPtr leaf = **where;
+  if (auto r = index_.retire_leaf(a, leaf); !r) return std::unexpected(r.error());
+  if (zero_on_delete_) {
+    auto block = read_index_block(a, leaf);
+    if (!block) return std::unexpected(block.error());
+    if (*block) {
+      std::vector<std::uint64_t> positions;
+      if (auto* extent = std::get_if<ExtentLeaf>(&**block)) {
+        auto p = extent_positions(extent->runs, extent->size, tract_.length);
+        if (!p) return std::unexpected(corrupt(p.error()));
+        positions = std::move(*p);
+      } else if (auto* direct = std::get_if<DirectLeaf>(&**block)) {
+        positions = direct->positions;
+      }
+      positions.push_back(leaf.pos);
+      const Block zero{};
+      for (std::uint64_t p : positions) {
+        if (p >= tract_.length) return std::unexpected(VaultError::out_of_bounds(p));
+        if (auto w = ring_.mirror().write_block(tract_.start + p, zero); !w) {
+          return std::unexpected(w.error());
+        }
+      }
+    }
+  }
+  auto root = index_.unlink_at(a, index_.root, 0, key, leaf);
+  if (!root) return std::unexpected(root.error());
+  index_.root = *root;
+  return true;
+}
+
+VaultResult<bool> Vault::value_matches(const Key& key, base::ByteView value) {
+  auto a = access();
+  auto where = index_.locate_leaf(a, key);
+  if (!where) return std::unexpected(where.error());
+  if (!*where) return false;
+  auto it = live_.find((*where)->pos);
+  if (it == live_.end() || it->second != (*where)->seal) return false;
+  auto stored = index_.lookup(a, key);
+  if (!stored) {
+    const auto kind = stored.error().kind;
+    if (kind == VaultErrorKind::Corrupt || kind == VaultErrorKind::SealVerification) return false;
+    return std::unexpected(stored.error());
+  }
+  if (!*stored) return false;
+  return std::equal(value.begin(), value.end(), (*stored)->begin(), (*stored)->end());
+}
+
+}  // namespace belmistrad

@@ -1,0 +1,235 @@
+// Open, format and repair open.
+
+#include <algorithm>
+
+#include "base/encoding.hpp"
+#include "base/format.hpp"
+#include "belmistrad/bootstrap.hpp"
+#include "belmistrad/geometry.hpp"
+
+namespace belmistrad {
+namespace {
+
+VaultError corrupt(std::string text) { return VaultError::corrupt(std::move(text)); }
+
+constexpr std::uint64_t kLegacyProbe = 16;
+constexpr std::uint64_t kFormatSlots = 256;
+
+// Blocks of the shortest present device; 0 when none is present.
+std::uint64_t shortest_device(Mirror& mirror) {
+  BlockDevice* p = mirror.primary();
+  BlockDevice* s = mirror.secondary();
+  if (p && s) return std::min(p->length_blocks(), s->length_blocks());
+  if (p) return p->length_blocks();
+  if (s) return s->length_blocks();
+  return 0;
+}
+
+}  // namespace
+
+VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device) {
+  std::optional<RootRecord> best;
+  const std::uint64_t slots = std::min<std::uint64_t>(kRootSlots, device.length_blocks());
+  for (std::uint64_t s = 0; s < slots; ++s) {
+    auto block = device.read_block(s);
+    if (!block) return std::unexpected(block.error());
+    auto record = read_root_slot(*block, s);
+    if (record && (!best || record->gen > best->gen)) best = *record;
+  }
+  return best;
+}
+
+VaultResult<std::optional<std::uint8_t>> find_legacy_ring(Mirror& mirror) {
+  BlockDevice* device = mirror.read_device();
+  if (!device) return std::optional<std::uint8_t>{};
+  const std::uint64_t n = std::min(kLegacyProbe, shortest_device(mirror));
+  for (std::uint64_t i = 0; i < n; ++i) {
+    auto block = device->read_block(i);
+    if (!block) return std::unexpected(block.error());
+    auto slot = read_spine_slot(*block, i, false, 0);
+    if (auto* spine = std::get_if<SpineBlock>(&slot)) return std::optional{spine->ring};
+  }
+  return std::optional<std::uint8_t>{};
+}
+
+std::string short_hex(const Seal& value) {
+  return base::to_hex(base::ByteView(value.data(), 8));
+}
+
+VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report) {
+  using Opened = std::variant<Vault, Mirror>;
+  std::optional<RootRecord> root;
+  if (BlockDevice* device = mirror.read_device()) {
+    auto r = read_root(*device);
+    if (!r) return std::unexpected(r.error());
+    root = *r;
+  }
+  if (root) {
+    if (root->band == 0) return std::unexpected(corrupt("root record has no spine bands"));
+    if (root->band > (UINT64_MAX - kRootSlots) >> root->ring) {
+      return std::unexpected(corrupt("root record names more bands than a file can hold"));
+    }
+    auto ring = SpineRing::open(std::move(mirror), root->ring, root->at);
+    if (!ring) return std::unexpected(ring.error());
+    if (!ring->head() && root->was != root->at) {
+      ring = SpineRing::open(std::move(ring->mirror()), root->ring, root->was);
+      if (!ring) return std::unexpected(ring.error());
+    }
+    auto vault = Vault::open(std::move(*ring), banded_tract_start(root->band, root->ring), root,
+                             report);
+    if (!vault) return std::unexpected(vault.error());
+    return Opened{std::move(*vault)};
+  }
+  auto exponent = find_legacy_ring(mirror);
+  if (!exponent) return std::unexpected(exponent.error());
+  if (!*exponent) return Opened{std::move(mirror)};
+  const std::uint8_t e = **exponent;
+  auto ring = SpineRing::open(std::move(mirror), e, 0);
+  if (!ring) return std::unexpected(ring.error());
+  auto vault = Vault::open(std::move(*ring), legacy_tract_start(e), std::nullopt, report);
+  if (!vault) return std::unexpected(vault.error());
+  return Opened{std::move(*vault)};
+}
+
+VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
+                               std::optional<RootRecord> root, RepairReport* report) {
+  if (!ring.head()) {
+    return std::unexpected(corrupt("bootstrap found entries but head search found none"));
+  }
+  const SpineBlock head = *ring.head();
+  // The reap cursor is computed modulo the tract length.
+  if (head.tract == 0) return std::unexpected(corrupt("committed tract length is zero"));
+  if (tract_start > UINT64_MAX - head.tract) {
+    return std::unexpected(corrupt("committed geometry past the largest file"));
+  }
+  const std::uint64_t needed = tract_start + head.tract;
+  if (shortest_device(ring.mirror()) < needed) {
+    return std::unexpected(
+        corrupt(base::format("device truncated: committed geometry needs {} blocks", needed)));
+  }
+
+  Vault v(std::move(ring));
+  v.tract_.start = tract_start;
+  v.tract_.length = head.tract;
+  v.tract_.plow = head.plow;
+  v.root_ = std::move(root);
+  v.index_.root = v.head_root();
+
+  WalkResult walk;
+  if (v.index_.root.is_stored()) {
+    const StoredPtr top = v.index_.root.pointer();
+    auto w = report ? repair_walk(v.mirror(), tract_start, head.tract, top)
+                    : open_walk(v.mirror(), tract_start, head.tract, top);
+    if (!w) return std::unexpected(w.error());
+    walk = std::move(*w);
+  }
+  {
+    auto a = v.access();
+    for (const StalePointer& s : walk.stale) {
+      auto r = v.index_.unlink_at(a, v.index_.root, 0, s.route, {s.pos, s.seal});
+      if (!r) return std::unexpected(r.error());
+      v.index_.root = *r;
+    }
+    for (const DanglingPointer& d : walk.dangling) {
+      auto r = v.index_.unlink_at(a, v.index_.root, 0, d.route, {d.pos, d.seal});
+      if (!r) return std::unexpected(r.error());
+      v.index_.root = *r;
+    }
+  }
+
+  for (const StoredPtr& p : walk.reachable) v.live_[p.pos] = p.seal;
+  for (std::uint64_t f : walk.furrow_positions) {
+    if (!v.live_.contains(f)) v.furrows_.insert(f);
+  }
+
+  // The oldest live block, in log order from the plow around the ring, fixes
+  // the reap cursor.
+  const std::uint64_t length = head.tract;
+  const std::uint64_t d = length - head.plow % length;
+  std::uint64_t m = length;
+  for (const auto& [p, seal] : v.live_) m = std::min(m, (p + d) % length);
+  for (std::uint64_t p : v.furrows_) m = std::min(m, (p + d) % length);
+  v.tract_.reap = head.plow + m > length ? head.plow + m - length : 0;
+
+  if (auto r = v.refresh_fence(); !r) return std::unexpected(r.error());
+
+  const std::int64_t t = head.time + 1;
+  const bool fixed = !walk.stale.empty() || !walk.dangling.empty();
+  bool fixups_held = true;
+  if (fixed) fixups_held = v.commit_fixups(t);
+  if (report) {
+    report->stale = std::move(walk.stale);
+    report->dangling = std::move(walk.dangling);
+  }
+  if (!v.root_ && fixups_held) v.relieve_legacy_fence(t);
+  return v;
+}
+
+bool Vault::commit_fixups(std::int64_t t) {
+  tract_.fence.reset();
+  bool held = true;
+  if (!commit(t)) {
+    const std::uint64_t length = tract_.length;
+    const std::uint64_t wider = 2 * length;
+    held = false;
+    if (ring_.mirror().extend(tract_.start + wider)) {
+      tract_.plow += (3 * length - tract_.plow % wider) % wider;
+      tract_.reap = tract_.plow - length;
+      tract_.length = wider;
+      held = commit(t + 1).has_value();
+    }
+  }
+  // A failed fence read leaves the vault without a fence; the next commit
+  // computes it again.
+  if (!refresh_fence()) tract_.fence.reset();
+  return held;
+}
+
+void Vault::relieve_legacy_fence(std::int64_t t) {
+  if (!tract_.fence) return;
+  const std::uint64_t room = *tract_.fence > tract_.plow ? *tract_.fence - tract_.plow : 0;
+  if (room >= reap_quantum(tract_.length) + 8) return;
+  auto rescued = rescue(t);
+  if (!rescued && rescued.error().kind == VaultErrorKind::TractFull) {
+    (void)grow(2 * tract_.length, t);
+  }
+}
+
+VaultResult<Vault> Vault::format(Mirror mirror, std::int64_t now) {
+  const std::uint64_t capacity = shortest_device(mirror);
+  if (capacity <= kFormatSlots) {
+    return std::unexpected(corrupt(
+        base::format("device too small: {} blocks \u2264 ring {}", capacity, kFormatSlots)));
+  }
+  const Block zero{};
+  for (std::uint64_t b = 0; b < kFormatSlots; ++b) {
+    if (auto r = mirror.write_block(b, zero); !r) return std::unexpected(r.error());
+  }
+  auto ring = SpineRing::open(std::move(mirror), kDefaultRing, 0);
+  if (!ring) return std::unexpected(ring.error());
+  SpineBlock genesis;
+  genesis.reap = 0;
+  genesis.ring = kDefaultRing;
+  genesis.tract = capacity - kFormatSlots;
+  genesis.time = now;
+  if (auto r = ring->append(genesis); !r) return std::unexpected(r.error());
+  Vault v(std::move(*ring));
+  v.tract_.start = legacy_tract_start(kDefaultRing);
+  v.tract_.length = capacity - kFormatSlots;
+  return v;
+}
+
+VaultResult<std::pair<Vault, RepairReport>> Vault::repair_open(Mirror mirror, std::int64_t now) {
+  RepairReport report;
+  auto opened = open_existing(std::move(mirror), &report);
+  if (!opened) return std::unexpected(opened.error());
+  if (std::holds_alternative<Mirror>(*opened)) {
+    return std::unexpected(
+        corrupt("nothing bootstraps: not a vault (repair needs an existing spine)"));
+  }
+  Vault v = std::move(std::get<Vault>(*opened));
+  if (auto r = v.commit(now); !r) return std::unexpected(r.error());
+  return std::pair{std::move(v), std::move(report)};
+}
+
+}  // namespace belmistrad

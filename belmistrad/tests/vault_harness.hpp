@@ -1,0 +1,186 @@
+#pragma once
+// Vaults on a pair of in-memory disks, opened the way the device vault opener
+// does it: heal the mirror, open the newest committed state, fall back to the
+// repair open on damage, format blank disks.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "belmistrad/bootstrap.hpp"
+#include "belmistrad/geometry.hpp"
+#include "belmistrad/heal.hpp"
+#include "belmistrad/sealed_block.hpp"
+#include "belmistrad/vault.hpp"
+#include "fixtures.hpp"
+#include "index_harness.hpp"
+
+namespace belmistrad::testing {
+
+struct VaultDisks {
+  explicit VaultDisks(std::uint64_t blocks)
+      : primary(MemoryDisk::with_blocks(blocks)), secondary(MemoryDisk::with_blocks(blocks)) {}
+
+  // Fresh devices over the disks, with a recording sink.
+  Mirror mirror(bool with_secondary = true) {
+    Mirror m(memory_device(primary), with_secondary ? memory_device(secondary) : nullptr);
+    auto owned = std::make_unique<RecordingSink>();
+    sink = owned.get();
+    m.set_sink(std::move(owned));
+    return m;
+  }
+
+  Block block_on(const std::shared_ptr<MemoryDisk>& disk, std::uint64_t n) const {
+    Block b;
+    std::copy_n(disk->data.begin() + static_cast<std::ptrdiff_t>(n * kBlockSize), kBlockSize,
+                b.begin());
+    return b;
+  }
+  void put_block(const std::shared_ptr<MemoryDisk>& disk, std::uint64_t n, const Block& b) {
+    std::copy(b.begin(), b.end(), disk->data.begin() + static_cast<std::ptrdiff_t>(n * kBlockSize));
+  }
+
+  std::shared_ptr<MemoryDisk> primary;
+  std::shared_ptr<MemoryDisk> secondary;
+  RecordingSink* sink = nullptr;
+};
+
+struct OpenReport {
+  HealOutcome heal;
+  bool formatted = false;
+  bool repaired = false;
+  RepairReport repair;
+};
+
+inline bool holds_sealed_block(const MemoryDisk& disk) {
+  for (std::size_t at = 0; at + kBlockSize <= disk.data.size(); at += kBlockSize) {
+    Block b;
+    std::copy_n(disk.data.begin() + static_cast<std::ptrdiff_t>(at), kBlockSize, b.begin());
+    if (seal_of_block(b)) return true;
+  }
+  return false;
+}
+
+// Damage the repair open can cut around.
+inline bool is_repairable(const VaultError& e) {
+  return e.kind == VaultErrorKind::Corrupt || e.kind == VaultErrorKind::SealVerification;
+}
+
+inline VaultResult<Vault> open_like_opener(VaultDisks& disks, std::int64_t now,
+                                           OpenReport* report = nullptr) {
+  OpenReport local;
+  OpenReport& out = report ? *report : local;
+  {
+    Mirror m = disks.mirror();
+    out.heal = heal_mirror(*m.primary(), *m.secondary());
+  }
+  auto opened = open_existing(disks.mirror(), nullptr);
+  if (opened && std::holds_alternative<Vault>(*opened)) return std::move(std::get<Vault>(*opened));
+  if (opened) {
+    if (!holds_sealed_block(*disks.primary)) {
+      out.formatted = true;
+      return Vault::format(std::move(std::get<Mirror>(*opened)), now);
+    }
+  } else if (!is_repairable(opened.error())) {
+    return std::unexpected(opened.error());
+  }
+  out.repaired = true;
+  auto repaired = Vault::repair_open(disks.mirror(), now);
+  if (!repaired) return std::unexpected(repaired.error());
+  out.repair = std::move(repaired->second);
+  return std::move(repaired->first);
+}
+
+// A banded vault: root record gen 0 over `bands` bands with `stay` laps each,
+// its genesis spine in the first band, and a tract of `tract` blocks.
+inline void format_banded(VaultDisks& disks, std::uint64_t bands, std::uint64_t stay,
+                          std::uint64_t tract, std::int64_t now) {
+  const std::uint64_t start = banded_tract_start(bands, kDefaultRing);
+  disks.primary->data.assign((start + tract) * kBlockSize, 0);
+  disks.secondary->data.assign((start + tract) * kBlockSize, 0);
+  RootRecord root;
+  root.ring = kDefaultRing;
+  root.at = band_base(0, kDefaultRing);
+  root.was = root.at;
+  root.since = 0;
+  root.band = bands;
+  root.stay = stay;
+  root.time = now;
+  Mirror m = disks.mirror();
+  (void)m.write_block(0, root.encode());
+  SpineRing ring(std::move(m), root.at, kDefaultRing);
+  SpineBlock genesis;
+  genesis.reap = 0;
+  genesis.ring = kDefaultRing;
+  genesis.tract = tract;
+  genesis.time = now;
+  (void)ring.append(genesis);
+}
+
+struct BatchOp {
+  Key key{};
+  std::optional<base::Bytes> value;  // none: delete
+};
+
+// The storage thread's write phase: apply every entry (a put that went back to
+// the last commit makes the whole batch go again), commit, and on a full or
+// fenced tract rescue or grow and apply the whole batch again; reap after a
+// commit that left a quarter of the tract dead.
+inline VaultResult<void> write_batch(Vault& vault, const std::vector<BatchOp>& batch,
+                                     std::int64_t now) {
+  for (int attempt = 0; attempt < 40; ++attempt) {
+    bool complete = true;
+    VaultResult<void> r;
+    for (const BatchOp& op : batch) {
+      if (!op.value) {
+        auto d = vault.delete_key(op.key);
+        if (!d) {
+          r = std::unexpected(d.error());
+          break;
+        }
+        continue;
+      }
+      auto same = vault.value_matches(op.key, *op.value);
+      if (!same) {
+        r = std::unexpected(same.error());
+        break;
+      }
+      if (*same) continue;
+      auto p = vault.put(op.key, *op.value, now);
+      if (!p) {
+        r = std::unexpected(p.error());
+        break;
+      }
+      if (*p == PutOutcome::stored_after_reset) {
+        complete = false;
+        break;
+      }
+    }
+    if (!complete) continue;
+    if (r) r = vault.commit(now);
+    if (r) {
+      // Reclaim once a quarter of the tract is dead.
+      const TractState& t = vault.tract();
+      const std::uint64_t window = std::min(t.plow - t.reap, t.length);
+      const std::uint64_t dead = window > vault.live_count() ? window - vault.live_count() : 0;
+      if (4 * dead > t.length) {
+        if (auto reaped = vault.reap_step(now); !reaped) return std::unexpected(reaped.error());
+      }
+      return r;
+    }
+    if (r.error().kind == VaultErrorKind::RollbackFence) {
+      if (auto d = vault.discard_pending(); !d) return std::unexpected(d.error());
+      auto rescued = vault.rescue(now);
+      if (rescued) continue;
+      if (rescued.error().kind != VaultErrorKind::TractFull) {
+        return std::unexpected(rescued.error());
+      }
+    } else if (r.error().kind != VaultErrorKind::TractFull) {
+      return r;
+    }
+    if (auto g = vault.grow(2 * vault.tract().length, now); !g) return g;
+  }
+  return std::unexpected(VaultError::corrupt("batch kept resetting"));
+}
+
+}  // namespace belmistrad::testing

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include "vault_harness.hpp"
+
+namespace belmistrad {
+namespace {
+
+using testing::key_of;
+using testing::value_of;
+using testing::VaultDisks;
+
+constexpr std::int64_t kNow = 1'700'000'000;
+
+Vault formatted(VaultDisks& disks) {
+  auto v = Vault::format(disks.mirror(), kNow);
+  EXPECT_TRUE(v) << v.error().message();
+  return std::move(*v);
+}
+
+VaultResult<Vault> reopen(VaultDisks& disks) {
+  auto opened = open_existing(disks.mirror(), nullptr);
+  if (!opened) return std::unexpected(opened.error());
+  if (!std::holds_alternative<Vault>(*opened)) return std::unexpected(VaultError::corrupt("none"));
+  return std::move(std::get<Vault>(*opened));
+}
+
+// Appends a spine of the caller's making after the head (for crafted states).
+void append_crafted(Vault& v, SpineBlock s) {
+  s.gen = v.ring().head()->gen + 1;
+  s.prev = spine_hash(*v.ring().head());
+  s.ring = kDefaultRing;
+  ASSERT_TRUE(v.ring().append(s));
+}
+
+TEST(Vault, CommitsAppendOneSpineEachAndTheFenceStartsWithTheFourth) {
+  VaultDisks disks(256 + 200);
+  Vault v = formatted(disks);
+  EXPECT_FALSE(v.tract().fence);
+  ASSERT_TRUE(v.put(key_of(1), value_of(10, 1), kNow));
+  ASSERT_TRUE(v.commit(kNow + 1));  // gen 1
+  const ChildSlot root = v.index().root;
+  ASSERT_TRUE(v.commit(kNow + 2));  // gen 2, nothing pending
+  EXPECT_EQ(v.ring().head()->gen, 2u);
+  EXPECT_EQ(v.index().root, root);
+  EXPECT_EQ(v.ring().head()->hamt, root.seal);
+  EXPECT_FALSE(v.tract().fence);
+  ASSERT_TRUE(v.commit(kNow + 3));  // gen 3
+  auto limits = v.ring().recent_limits();
+  ASSERT_TRUE(limits);
+  ASSERT_EQ(limits->size(), 4u);
+  // Every spine records reap 0, so each limit is the tract length.
+  EXPECT_EQ(*limits, (std::vector<std::uint64_t>{200, 200, 200, 200}));
+  EXPECT_EQ(v.tract().fence, 200u);
+}
+
+TEST(Vault, AMissingRecentSpineHoldsTheFenceAtZeroUntilHeartbeatsPassIt) {
+  VaultDisks disks(256 + 200);
+  Vault v = formatted(disks);
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(v.commit(kNow + i));  // gens 1-4
+  // Gen 2's slot is wiped on both disks.
+  disks.put_block(disks.primary, 2, Block{});
+  disks.put_block(disks.secondary, 2, Block{});
+  auto r = reopen(disks);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->tract().fence, 0u);
+  // The put's leaf hits the fence; its commit flushes nothing and moves the
+  // fence on, but only heartbeats in a blocked flush get it past gen 2.
+  ASSERT_TRUE(r->put(key_of(1), value_of(10, 1), kNow));
+  ASSERT_TRUE(r->put(key_of(2), value_of(10, 2), kNow));
+  const std::uint64_t before = r->ring().head()->gen;
+  ASSERT_TRUE(r->commit(kNow + 10));
+  EXPECT_GT(r->tract().fence.value_or(0), r->tract().plow);
+  EXPECT_LE(r->ring().head()->gen - before, 8u);
+  EXPECT_EQ(*r->lookup(key_of(1)), value_of(10, 1));
+  EXPECT_EQ(*r->lookup(key_of(2)), value_of(10, 2));
+}
+
+TEST(Vault, HeartbeatsStopAfterSeven) {
+  // Banded: the legacy open would rescue a vault whose fence leaves no room.
+  VaultDisks disks(1);
+  testing::format_banded(disks, 1, 1000, 200, kNow);
+  auto opened = reopen(disks);
+  ASSERT_TRUE(opened) << opened.error().message();
+  Vault& v = *opened;
+  ASSERT_TRUE(testing::write_batch(v, {{key_of(1), value_of(10, 1)}, {key_of(2), value_of(10, 2)}},
+                                   kNow));
+  // Four spines whose plow limit (reap 0 + tract 200) lies behind their plow:
+  // heartbeats repeat it, so the fence never passes the plow.
+  SpineBlock s = *v.ring().head();
+  s.plow = 250;
+  s.reap = 0;
+  for (int i = 0; i < 4; ++i) append_crafted(v, s);
+  auto r = reopen(disks);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->tract().fence, 200u);
+  ASSERT_EQ(r->delete_key(key_of(1)), true);  // a dirty root that must be flushed
+  const std::uint64_t gen = r->ring().head()->gen;
+  auto c = r->commit(kNow);
+  ASSERT_FALSE(c);
+  EXPECT_EQ(c.error(), VaultError::rollback_fence(250));
+  EXPECT_EQ(r->ring().head()->gen, gen + 7);
+}
+
+TEST(Vault, DeleteAndValueMatches) {
+  VaultDisks disks(256 + 200);
+  Vault v = formatted(disks);
+  EXPECT_EQ(v.delete_key(key_of(1)), false);
+  ASSERT_TRUE(v.put(key_of(1), value_of(5000, 1), kNow));
+  EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), false);  // not committed yet
+  ASSERT_TRUE(v.commit(kNow));
+  EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), true);
+  EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 2)), false);
+  ASSERT_TRUE(v.put(key_of(1), value_of(5000, 1), kNow));  // put again in this batch
+  EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), false);
+  ASSERT_TRUE(v.commit(kNow));
+  EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), true);
+  EXPECT_EQ(v.delete_key(key_of(1)), true);
+  EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), false);
+  ASSERT_TRUE(v.commit(kNow));
+  EXPECT_EQ(*v.lookup(key_of(1)), std::nullopt);
+  EXPECT_TRUE(v.live().empty());
+  EXPECT_TRUE(v.furrows().empty());
+}
+
+TEST(Vault, ZeroingDeleteWipesTheLeafAndFurrowsBeforeTheCommit) {
+  VaultDisks disks(256 + 200);
+  Vault v = formatted(disks);
+  ASSERT_TRUE(v.put(key_of(1), value_of(5000, 1), kNow));  // furrows 0, 1; extent 2
+  ASSERT_TRUE(v.put(key_of(2), value_of(10, 2), kNow));
+  ASSERT_TRUE(v.commit(kNow));
+  v.set_zero_on_delete(true);
+  ASSERT_EQ(v.delete_key(key_of(1)), true);
+  for (std::uint64_t p : {0, 1, 2}) {
+    EXPECT_EQ(disks.block_on(disks.primary, 256 + p), Block{});
+    EXPECT_EQ(disks.block_on(disks.secondary, 256 + p), Block{});
+  }
+  // Never committed: the committed index points at a wiped leaf, which the
+  // ordinary open unlinks and the repair open reports as stale.
+  auto repaired = Vault::repair_open(disks.mirror(), kNow + 5);
+  ASSERT_TRUE(repaired) << repaired.error().message();
+  ASSERT_EQ(repaired->second.stale.size(), 1u);
+  EXPECT_EQ(repaired->second.stale[0].pos, 2u);
+  EXPECT_TRUE(repaired->second.dangling.empty());
+  EXPECT_EQ(*repaired->first.lookup(key_of(1)), std::nullopt);
+  EXPECT_EQ(*repaired->first.lookup(key_of(2)), value_of(10, 2));
+}
+
+TEST(Vault, GrowMovesThePlowToTheFirstNewBlock) {
+  VaultDisks disks(256 + 100);
+  Vault v = formatted(disks);
+  SpineBlock s;
+  s.tract = 100;
+  s.plow = 250;
+  s.reap = 150;
+  s.time = kNow;
+  append_crafted(v, s);
+  auto r = reopen(disks);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->tract().plow, 250u);
+  EXPECT_EQ(r->tract().reap, 250u);  // nothing live
+
+  const std::uint64_t gen = r->ring().head()->gen;
+  const std::uint64_t writes = disks.primary->writes;
+  ASSERT_TRUE(r->grow(100, kNow));
+  ASSERT_TRUE(r->grow(50, kNow));
+  EXPECT_EQ(disks.primary->writes, writes);
+  EXPECT_EQ(r->ring().head()->gen, gen);
+
+  ASSERT_TRUE(r->grow(200, kNow));
+  EXPECT_EQ(r->tract().plow, 300u);
+  EXPECT_EQ(r->tract().reap, 200u);
+  EXPECT_EQ(r->tract().length, 200u);
+  EXPECT_EQ(disks.primary->data.size(), (256 + 200) * kBlockSize);
+  const SpineBlock& head = *r->ring().head();
+  EXPECT_EQ(head.gen, gen + 1);
+  EXPECT_EQ(head.plow, 300u);
+  EXPECT_EQ(head.reap, 200u);
+  EXPECT_EQ(head.tract, 200u);
+}
+
+TEST(Vault, PutOnAFullTractGrowsItAndKeepsEveryValue) {
+  VaultDisks disks(256 + 300);
+  Vault v = formatted(disks);
+  std::uint64_t grown_at = 0;
+  for (std::uint32_t k = 0; k < 120; ++k) {
+    auto r = testing::write_batch(v, {{key_of(k), value_of(3000, k)}}, kNow);
+    ASSERT_TRUE(r) << k << ": " << r.error().message();
+    if (!grown_at && v.tract().length > 300) grown_at = k;
+  }
+  EXPECT_GT(v.tract().length, 300u);
+  EXPECT_GT(grown_at, 0u);
+  auto r = reopen(disks);
+  ASSERT_TRUE(r) << r.error().message();
+  for (std::uint32_t k = 0; k < 120; ++k) EXPECT_EQ(*r->lookup(key_of(k)), value_of(3000, k)) << k;
+}
+
+// A put that has to go back to the last commit must say so: the other writes
+// of its batch are gone from the index.
+TEST(Vault, APutThatResetsTheIndexSaysSo) {
+  VaultDisks disks(256 + 300);
+  Vault v = formatted(disks);
+  // One key whose leaf sits at the root: each put and commit appends one block
+  // and nothing is reaped, so the plow walks up to the fence at 300.
+  for (std::uint32_t i = 0; i < 299; ++i) {
+    ASSERT_EQ(v.put(key_of(1), value_of(10, i), kNow), PutOutcome::stored);
+    ASSERT_TRUE(v.commit(kNow));
+  }
+  ASSERT_EQ(v.tract().plow, 299u);
+  ASSERT_EQ(v.tract().fence, 300u);
+  // The batch: a second key fits (its leaf is the last block before the
+  // fence), but the next put needs a commit whose index flush the fence blocks
+  // too, so the put goes back to the last commit and rescues.
+  ASSERT_EQ(v.put(key_of(2), value_of(10, 2), kNow), PutOutcome::stored);
+  auto r = v.put(key_of(3), value_of(10, 3), kNow);
+  ASSERT_TRUE(r) << r.error().message();
+  ASSERT_EQ(*r, PutOutcome::stored_after_reset);
+  // Key 2 went with the reset: committing without applying it again would
+  // lose it, and the outcome told the caller so.
+  EXPECT_EQ(*v.lookup(key_of(2)), std::nullopt);
+  EXPECT_EQ(*v.lookup(key_of(3)), value_of(10, 3));
+  ASSERT_TRUE(testing::write_batch(v, {{key_of(2), value_of(10, 2)}, {key_of(3), value_of(10, 3)}},
+                                   kNow));
+  auto again = reopen(disks);
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(*again->lookup(key_of(1)), value_of(10, 298));
+  EXPECT_EQ(*again->lookup(key_of(2)), value_of(10, 2));
+  EXPECT_EQ(*again->lookup(key_of(3)), value_of(10, 3));
+}
+
+TEST(Vault, CommitsMoveTheRingToTheNextBandAfterItsStay) {
+  VaultDisks disks(1);
+  testing::format_banded(disks, 2, 1, 300, kNow);
+  auto v = reopen(disks);
+  ASSERT_TRUE(v) << v.error().message();
+  ASSERT_TRUE(v->put(key_of(1), value_of(10, 1), kNow));
+  for (int i = 0; i < 255; ++i) ASSERT_TRUE(v->commit(kNow + i));
+  EXPECT_EQ(v->root()->gen, 0u);
+  ASSERT_TRUE(v->commit(kNow + 300));  // gen 256: one lap in band 0
+  ASSERT_EQ(v->root()->gen, 1u);
+  EXPECT_EQ(v->root()->at, band_base(1, kDefaultRing));
+  EXPECT_EQ(v->root()->was, band_base(0, kDefaultRing));
+  EXPECT_EQ(v->root()->since, 257u);
+  ASSERT_TRUE(v->commit(kNow + 301));
+  auto again = reopen(disks);
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(again->ring().base(), band_base(1, kDefaultRing));
+  EXPECT_EQ(again->ring().head()->gen, 257u);
+  EXPECT_EQ(*again->lookup(key_of(1)), value_of(10, 1));
+}
+
+}  // namespace
+}  // namespace belmistrad
