@@ -50,7 +50,7 @@ fuzz: setup
 # Long randomized runs: the model tests of `make test` with many more seeds.
 SOAK_SEEDS ?= 300
 soak: setup $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) --target belmistrad_tests
+	cmake --build $(TEST_DIR) -j $(JOBS) --target belmistrad_tests
 	QORVAT_SOAK_SEEDS=$(SOAK_SEEDS) ./$(TEST_DIR)/belmistrad/belmistrad_tests \
 	  --gtest_filter='VaultModel.*'
 
