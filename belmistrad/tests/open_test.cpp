@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include "vault_harness.hpp"
+
+namespace belmistrad {
+namespace {
+
+using testing::key_of;
+using testing::MemoryPair;
+using testing::pattern_block;
+using testing::value_of;
+using testing::VaultDisks;
+
+constexpr std::int64_t kNow = 1'700'000'000;
+
+VaultResult<Vault> reopen(VaultDisks& disks, bool with_secondary = true) {
+  auto opened = open_existing(disks.mirror(with_secondary), nullptr);
+  if (!opened) return std::unexpected(opened.error());
+  if (!std::holds_alternative<Vault>(*opened)) return std::unexpected(VaultError::corrupt("none"));
+  return std::move(std::get<Vault>(*opened));
+}
+
+void append_crafted(Vault& v, SpineBlock s) {
+  s.gen = v.ring().head()->gen + 1;
+  s.prev = spine_hash(*v.ring().head());
+  s.ring = kDefaultRing;
+  ASSERT_TRUE(v.ring().append(s));
+}
+
+SpineBlock spine_of(std::uint64_t gen, const Seal& prev) {
+  SpineBlock s;
+  s.gen = gen;
+  s.prev = prev;
+  s.ring = kDefaultRing;
+  s.tract = 100;
+  s.time = kNow;
+  s.reap = 0;
+  return s;
+}
+
+TEST(Format, ANewVaultReopensAtGenesis) {
+  VaultDisks disks(256 + 100);
+  {
+    auto v = Vault::format(disks.mirror(), kNow);
+    ASSERT_TRUE(v) << v.error().message();
+  }
+  auto v = reopen(disks);
+  ASSERT_TRUE(v) << v.error().message();
+  EXPECT_EQ(v->ring().head()->gen, 0u);
+  EXPECT_EQ(v->ring().head()->time, kNow);
+  EXPECT_EQ(v->tract().start, 256u);
+  EXPECT_EQ(v->tract().length, 100u);
+  EXPECT_EQ(v->tract().plow, 0u);
+  EXPECT_EQ(v->tract().reap, 0u);
+  EXPECT_FALSE(v->tract().fence);
+  EXPECT_FALSE(v->root());
+
+  VaultDisks small(256);
+  auto refused = Vault::format(small.mirror(), kNow);
+  EXPECT_EQ(refused.error(), VaultError::corrupt("device too small: 256 blocks \u2264 ring 256"));
+}
+
+TEST(OpenExisting, BlankDisksBootstrapNothing) {
+  VaultDisks disks(300);
+  auto opened = open_existing(disks.mirror(), nullptr);
+  ASSERT_TRUE(opened);
+  EXPECT_TRUE(std::holds_alternative<Mirror>(*opened));
+  EXPECT_EQ(Vault::repair_open(disks.mirror(), kNow).error(),
+            VaultError::corrupt("nothing bootstraps: not a vault (repair needs an existing spine)"));
+  SpineRing empty(disks.mirror(), 0, kDefaultRing);
+  EXPECT_EQ(Vault::open(std::move(empty), 256, std::nullopt, nullptr).error(),
+            VaultError::corrupt("bootstrap found entries but head search found none"));
+}
+
+TEST(HeadSearch, FindsTheNewestSpineAfterTheRingWrapped) {
+  MemoryPair pair(256);
+  SpineRing ring(std::move(pair.mirror), 0, kDefaultRing);
+  Seal prev{};
+  for (std::uint64_t g = 0; g < 300; ++g) {
+    SpineBlock s = spine_of(g, prev);
+    ASSERT_TRUE(ring.append(s));
+    prev = spine_hash(s);
+  }
+  auto opened = SpineRing::open(std::move(ring.mirror()), kDefaultRing, 0);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->head_slot(), 43u);
+  EXPECT_EQ(opened->head()->gen, 299u);
+
+  // Invalid slots (garbage, or a spine of another slot) do not mislead it.
+  Block scratch;
+  for (std::uint64_t s : {7, 100, 200}) {
+    auto device = testing::memory_device(pair.primary);
+    ASSERT_TRUE(device->write_verified(s, pattern_block(static_cast<std::uint32_t>(s)), scratch));
+  }
+  auto again = SpineRing::open(Mirror(testing::memory_device(pair.primary), nullptr),
+                               kDefaultRing, 0);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->head_slot(), 43u);
+  // The head slot itself torn: the spine before it is the newest intact one.
+  auto device = testing::memory_device(pair.primary);
+  ASSERT_TRUE(device->write_verified(43, pattern_block(43), scratch));
+  auto torn = SpineRing::open(Mirror(testing::memory_device(pair.primary), nullptr),
+                              kDefaultRing, 0);
+  ASSERT_TRUE(torn);
+  EXPECT_EQ(torn->head_slot(), 42u);
+  EXPECT_EQ(torn->head()->gen, 298u);
+}
+
+TEST(ReadRoot, TheHighestValidGenInItsOwnSlotWins) {
+  MemoryPair pair(8);
+  RootRecord r;
+  r.ring = kDefaultRing;
+  r.band = 2;
+  r.stay = 1;
+  auto write = [&](std::uint64_t slot, std::uint64_t gen) {
+    r.gen = gen;
+    ASSERT_TRUE(pair.mirror.write_block(slot, r.encode()));
+  };
+  write(1, 5);
+  write(2, 6);
+  Block bad = r.encode();
+  bad[100] ^= 1;
+  ASSERT_TRUE(pair.mirror.write_block(3, bad));
+  auto root = read_root(*pair.mirror.primary());
+  ASSERT_TRUE(root && *root);
+  EXPECT_EQ((*root)->gen, 6u);
+  write(2, 7);  // gen 7 belongs in slot 3
+  root = read_root(*pair.mirror.primary());
+  EXPECT_EQ((*root)->gen, 5u);
+}
+
+TEST(OpenExisting, ACrashDuringABandMoveOpensThePreviousBand) {
+  VaultDisks disks(1);
+  testing::format_banded(disks, 2, 1000, 300, kNow);
+  {
+    auto v = reopen(disks);
+    ASSERT_TRUE(v) << v.error().message();
+    ASSERT_TRUE(testing::write_batch(*v, {{key_of(1), value_of(10, 1)}}, kNow));
+    ASSERT_TRUE(v->commit(kNow));
+  }
+  // The next root record landed, naming band 1, but no spine reached it.
+  RootRecord moved;
+  moved.gen = 1;
+  moved.ring = kDefaultRing;
+  moved.at = band_base(1, kDefaultRing);
+  moved.was = band_base(0, kDefaultRing);
+  moved.since = 3;
+  moved.band = 2;
+  moved.stay = 1000;
+  {
+    Mirror m = disks.mirror();
+    ASSERT_TRUE(m.write_block(1, moved.encode()));
+  }
+  auto v = reopen(disks);
+  ASSERT_TRUE(v) << v.error().message();
+  EXPECT_EQ(v->ring().base(), band_base(0, kDefaultRing));
+  EXPECT_EQ(v->ring().head()->gen, 2u);
+  EXPECT_EQ(v->root()->gen, 1u);
+  EXPECT_EQ(*v->lookup(key_of(1)), value_of(10, 1));
+}
+
+TEST(OpenExisting, ShortDevicesAreRefused) {
+  VaultDisks disks(256 + 100);
+  ASSERT_TRUE(Vault::format(disks.mirror(), kNow));
+  disks.secondary->data.resize((256 + 99) * kBlockSize);
+  EXPECT_EQ(reopen(disks).error(),
+            VaultError::corrupt("device truncated: committed geometry needs 356 blocks"));
+}
+
+TEST(VaultOpen, TheReapCursorFollowsTheOldestLiveBlock) {
+  VaultDisks disks(256 + 100);
+  auto v = Vault::format(disks.mirror(), kNow);
+  ASSERT_TRUE(v);
+  // A node at position 60 naming a leaf at position 10.
+  Block leaf = encode_lone_leaf(key_of(1), value_of(10, 1));
+  HamtNode node = HamtNode::make(0, key_of(1));
+  node.children[route_digit(key_of(1), 0)] = ChildSlot::stored(10, *seal_of_block(leaf));
+  Block top = node.encode();
+  ASSERT_TRUE(v->mirror().write_block(256 + 10, leaf));
+  ASSERT_TRUE(v->mirror().write_block(256 + 60, top));
+  SpineBlock s = spine_of(0, {});
+  s.plow = 250;
+  s.hamt = *seal_of_block(top);
+  s.hamtat = 60;
+  append_crafted(*v, s);
+  auto r = reopen(disks);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(r->tract().reap, 160u);
+  EXPECT_EQ(*r->lookup(key_of(1)), value_of(10, 1));
+}
+
+TEST(VaultOpen, APointerToAWipedLeafIsUnlinkedAndCommitted) {
+  VaultDisks disks(256 + 100);
+  std::uint64_t gen = 0;
+  std::uint64_t leaf_pos = 0;
+  {
+    auto v = Vault::format(disks.mirror(), kNow);
+    ASSERT_TRUE(testing::write_batch(*v, {{key_of(1), value_of(10, 1)}, {key_of(2), value_of(10, 2)}},
+                                     kNow));
+    gen = v->ring().head()->gen;
+    leaf_pos = 0;  // key 1's leaf was appended first
+  }
+  for (auto& disk : {disks.primary, disks.secondary}) disks.put_block(disk, 256 + leaf_pos, Block{});
+  auto v = reopen(disks);
+  ASSERT_TRUE(v) << v.error().message();
+  EXPECT_EQ(v->ring().head()->gen, gen + 1);
+  EXPECT_FALSE(v->has_pending());
+  EXPECT_EQ(*v->lookup(key_of(1)), std::nullopt);
+  EXPECT_EQ(*v->lookup(key_of(2)), value_of(10, 2));
+}
+
+struct ThreeValues {
+  std::vector<std::uint64_t> furrows;  // of the large value
+  std::uint64_t top = 0;               // the index's top node
+};
+
+// A large value and two small ones, committed.
+ThreeValues three_values(VaultDisks& disks) {
+  auto v = Vault::format(disks.mirror(), kNow);
+  EXPECT_TRUE(testing::write_batch(*v,
+                                   {{key_of(1), value_of(9000, 1)},
+                                    {key_of(2), value_of(10, 2)},
+                                    {key_of(3), value_of(20, 3)}},
+                                   kNow));
+  return {{0, 1, 2}, v->ring().head()->hamtat};
+}
+
+TEST(RepairOpen, AFurrowOverwrittenOnBothDisksPrunesExactlyItsKey) {
+  VaultDisks disks(256 + 100);
+  const ThreeValues three = three_values(disks);
+  const std::vector<std::uint64_t>& furrows = three.furrows;
+  const Block foreign = encode_lone_leaf(key_of(9), value_of(10, 9));
+  for (auto& disk : {disks.primary, disks.secondary}) {
+    disks.put_block(disk, 256 + furrows[1], foreign);
+  }
+  auto repaired = Vault::repair_open(disks.mirror(), kNow + 10);
+  ASSERT_TRUE(repaired) << repaired.error().message();
+  const RepairReport& report = repaired->second;
+  EXPECT_TRUE(report.stale.empty());
+  ASSERT_EQ(report.dangling.size(), 1u);
+  EXPECT_EQ(report.dangling[0].message, "furrow 1 @1 lost (unsealed/foreign/mismatched owner)");
+  EXPECT_EQ(report.dangling[0].key, key_of(1));
+  Vault& v = repaired->first;
+  EXPECT_EQ(*v.lookup(key_of(1)), std::nullopt);
+  EXPECT_EQ(*v.lookup(key_of(2)), value_of(10, 2));
+  EXPECT_EQ(*v.lookup(key_of(3)), value_of(20, 3));
+  auto again = reopen(disks);
+  ASSERT_TRUE(again) << again.error().message();
+  EXPECT_EQ(*again->lookup(key_of(1)), std::nullopt);
+  EXPECT_EQ(*again->lookup(key_of(3)), value_of(20, 3));
+}
+
+// A block damaged on the primary alone is read from the secondary, written back
+// over the primary, and never pruned.
+TEST(RepairOpen, DamageOnThePrimaryAloneIsHealedFromTheSecondary) {
+  VaultDisks disks(256 + 100);
+  const ThreeValues three = three_values(disks);
+  const std::vector<std::uint64_t>& furrows = three.furrows;
+  const Block good_furrow = disks.block_on(disks.secondary, 256 + furrows[1]);
+  Block torn = good_furrow;
+  torn[500] ^= 0x40;
+  disks.put_block(disks.primary, 256 + furrows[1], torn);
+  // And the index's top node.
+  const std::uint64_t node_block = 256 + three.top;
+  const Block good_node = disks.block_on(disks.secondary, node_block);
+  disks.put_block(disks.primary, node_block, Block{pattern_block(3)});
+
+  auto repaired = Vault::repair_open(disks.mirror(), kNow + 10);
+  ASSERT_TRUE(repaired) << repaired.error().message();
+  EXPECT_TRUE(repaired->second.dangling.empty());
+  EXPECT_TRUE(repaired->second.stale.empty());
+  EXPECT_EQ(disks.block_on(disks.primary, 256 + furrows[1]), good_furrow);
+  EXPECT_EQ(disks.block_on(disks.primary, node_block), good_node);
+  EXPECT_EQ(*repaired->first.lookup(key_of(1)), value_of(9000, 1));
+
+  // The ordinary lookup heals the same way.
+  disks.put_block(disks.primary, 256 + furrows[2], Block{});
+  auto v = reopen(disks);
+  ASSERT_TRUE(v);
+  EXPECT_EQ(*v->lookup(key_of(1)), value_of(9000, 1));
+  EXPECT_EQ(disks.block_on(disks.primary, 256 + furrows[2]),
+            disks.block_on(disks.secondary, 256 + furrows[2]));
+}
+
+}  // namespace
+}  // namespace belmistrad
