@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <chrono>
 #include <fstream>
@@ -105,6 +107,18 @@ class Program : public qorvat::testing::RuntimeSandbox {
     return false;
   }
 
+  // The listener serves one connection after another: once it has closed a probe connection,
+  // every command sent before the probe has been dispatched.
+  bool wait_until_commands_served() {
+    auto conn = platform::control_connect(*platform::control_path(data_dir(), "sock"));
+    if (!conn) return false;
+    timeval tv{30, 0};
+    ::setsockopt(conn->get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof(tv));
+    if (::send(conn->get(), "probe\n", 6, MSG_NOSIGNAL) != 6) return false;
+    char byte;
+    return ::recv(conn->get(), &byte, 1, 0) == 0;
+  }
+
   Child running_;
 };
 
@@ -182,6 +196,7 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
     int fd = std::stoi(e.path().filename().string());
     if (fd <= 2) continue;
     std::string info = Child::slurp(e.path());
+    if (info.empty()) continue;  // closed since the listing
     auto at = info.find("flags:");
     ASSERT_NE(at, std::string::npos);
     unsigned long flags = std::stoul(info.substr(at + 6), nullptr, 8);
@@ -198,6 +213,7 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
   EXPECT_EQ(err.str(), "");
   EXPECT_FALSE(lock);
   EXPECT_EQ(clock.slept(), platform::kHandoffAttempts * platform::kHandoffPause);
+  ASSERT_TRUE(wait_until_commands_served());
 
   // A termination request ends the program cleanly.
   ASSERT_EQ(::kill(running_.pid, SIGTERM), 0);
