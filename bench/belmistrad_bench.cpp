@@ -1,10 +1,14 @@
-// Vault engine: sealing, record decoding, index lookups and large-value puts.
+// Vault engine: sealing, record decoding, index lookups, large-value puts, and
+// the vault level on files: group commits, opening a 100k-key vault, one reap
+// step, and how many fdatasync calls a put and a commit cost.
 
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 
+#include "belmistrad/bootstrap.hpp"
 #include "belmistrad/hamt_index.hpp"
 #include "belmistrad/memory_block_file.hpp"
 #include "belmistrad/sealed_block.hpp"
@@ -123,6 +127,199 @@ void BM_LargePutFiles(benchmark::State& state) {
   std::filesystem::remove_all(folder);
 }
 BENCHMARK(BM_LargePutFiles)->Arg(1 << 20)->Arg(8 << 20)->UseRealTime();
+
+// A block file that counts its syncs (each is one fdatasync on a real file).
+class CountingFile final : public BlockFile {
+ public:
+  CountingFile(std::unique_ptr<BlockFile> inner, std::uint64_t* syncs)
+      : inner_(std::move(inner)), syncs_(syncs) {}
+  std::expected<std::size_t, FileError> read_at(std::uint64_t offset,
+                                                std::span<std::uint8_t> out) override {
+    return inner_->read_at(offset, out);
+  }
+  std::expected<std::size_t, FileError> write_at(std::uint64_t offset,
+                                                 base::ByteView data) override {
+    return inner_->write_at(offset, data);
+  }
+  std::expected<void, FileError> sync() override {
+    ++*syncs_;
+    return inner_->sync();
+  }
+  std::expected<void, FileError> set_length(std::uint64_t bytes) override {
+    return inner_->set_length(bytes);
+  }
+  std::expected<std::uint64_t, FileError> length() override { return inner_->length(); }
+
+ private:
+  std::unique_ptr<BlockFile> inner_;
+  std::uint64_t* syncs_;
+};
+
+// A mirrored pair of vault files in a folder of the temporary folder (or of
+// QORVAT_BENCH_DIR), removed when it goes.
+struct VaultFolder {
+  explicit VaultFolder(const char* tag) {
+    const char* dir = std::getenv("QORVAT_BENCH_DIR");
+    std::filesystem::path base = dir ? std::filesystem::path(dir)
+                                     : std::filesystem::temp_directory_path();
+    folder = base / (std::string("belmistrad-") + tag + "-" +
+                     std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(folder);
+  }
+  ~VaultFolder() { std::filesystem::remove_all(folder); }
+
+  std::unique_ptr<BlockDevice> device(const char* name, std::uint64_t blocks) {
+    auto file = PosixBlockFile::open(folder / name, PosixBlockFile::Create::if_missing);
+    if (!file) std::abort();
+    auto device = BlockDevice::open(std::make_unique<CountingFile>(std::move(*file), &syncs));
+    if (!device || !(*device)->extend(blocks)) std::abort();
+    return std::move(*device);
+  }
+  Mirror mirror(std::uint64_t blocks) {
+    return Mirror(device("a.qxd", blocks), device("b.qxd", blocks));
+  }
+
+  std::filesystem::path folder;
+  std::uint64_t syncs = 0;
+};
+
+constexpr std::int64_t kBenchNow = 1'700'000'000;
+
+Vault formatted_vault(VaultFolder& f, std::uint64_t tract) {
+  auto v = Vault::format(f.mirror(256 + tract), kBenchNow);
+  if (!v) std::abort();
+  return std::move(*v);
+}
+
+// One storage pass: 1000 puts of 100 bytes and their commit, on files. Also
+// counts the fdatasync calls (both files) of one put and of one commit.
+void BM_GroupCommit1000x100(benchmark::State& state) {
+  VaultFolder f("group");
+  Vault v = formatted_vault(f, 40000);
+  const base::Bytes value(100, 0x42);
+  std::uint64_t round = 0;
+  std::uint64_t put_syncs = 0;
+  std::uint64_t commit_syncs = 0;
+  std::uint64_t puts = 0;
+  std::uint64_t commits = 0;
+  for (auto _ : state) {
+    ++round;
+    for (std::uint64_t i = 0; i < 1000; ++i) {
+      std::uint64_t before = f.syncs;
+      base::Bytes changed = value;
+      changed[0] = static_cast<std::uint8_t>(round);
+      if (!v.put(bench_key(i), changed, kBenchNow)) std::abort();
+      put_syncs += f.syncs - before;
+      ++puts;
+    }
+    std::uint64_t before = f.syncs;
+    if (!v.commit(kBenchNow)) std::abort();
+    commit_syncs += f.syncs - before;
+    ++commits;
+  }
+  state.counters["fdatasync_per_put"] = static_cast<double>(put_syncs) / static_cast<double>(puts);
+  state.counters["fdatasync_per_commit"] =
+      static_cast<double>(commit_syncs) / static_cast<double>(commits);
+}
+BENCHMARK(BM_GroupCommit1000x100)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
+
+// One put and one commit alone: what a single write costs in syncs.
+void BM_SinglePutCommit(benchmark::State& state) {
+  VaultFolder f("single");
+  Vault v = formatted_vault(f, 4000);
+  for (std::uint64_t i = 0; i < 200; ++i) {
+    if (!v.put(bench_key(i), base::Bytes(100, 1), kBenchNow)) std::abort();
+  }
+  if (!v.commit(kBenchNow)) std::abort();
+  std::uint64_t n = 0;
+  std::uint64_t syncs = 0;
+  for (auto _ : state) {
+    std::uint64_t before = f.syncs;
+    const std::uint64_t i = n++;
+    if (!v.put(bench_key(i % 200), base::Bytes(100, static_cast<std::uint8_t>(i)), kBenchNow) ||
+        !v.commit(kBenchNow)) {
+      std::abort();
+    }
+    syncs += f.syncs - before;
+    if (v.tract().plow - v.tract().reap > 3000 && !v.reap_step(kBenchNow)) std::abort();
+  }
+  state.counters["fdatasync_per_put_and_commit"] =
+      static_cast<double>(syncs) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SinglePutCommit)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+
+// A vault built in memory and then written out to a folder, which spares a
+// large setup its fdatasync calls.
+// One in-memory disk stands for both files: they hold the same blocks.
+struct BuiltVault {
+  explicit BuiltVault(std::uint64_t tract) : disk(MemoryDisk::with_blocks(256 + tract)) {
+    auto v = Vault::format(
+        Mirror(std::move(*BlockDevice::open(std::make_unique<MemoryBlockFile>(disk))), nullptr),
+        kBenchNow);
+    if (!v) std::abort();
+    vault.emplace(std::move(*v));
+  }
+  void write_to(VaultFolder& f) {
+    vault.reset();
+    for (const char* name : {"a.qxd", "b.qxd"}) {
+      auto file = PosixBlockFile::open(f.folder / name, PosixBlockFile::Create::if_missing);
+      if (!file || !write_all_at(**file, 0, disk->data) || !(*file)->sync()) std::abort();
+    }
+  }
+  std::shared_ptr<MemoryDisk> disk;
+  std::optional<Vault> vault;
+};
+
+Vault open_folder(VaultFolder& f) {
+  auto opened = open_existing(Mirror(f.device("a.qxd", 0), f.device("b.qxd", 0)), nullptr);
+  if (!opened || !std::holds_alternative<Vault>(*opened)) std::abort();
+  return std::move(std::get<Vault>(*opened));
+}
+
+// A committed 100k-key vault on files, opened again and again.
+void BM_Open100k(benchmark::State& state) {
+  VaultFolder f("open");
+  {
+    BuiltVault built(150000);  // 100k leaves and about 30k nodes
+    const base::Bytes value(100, 0x33);
+    for (std::uint64_t i = 0; i < 100000; ++i) {
+      if (!built.vault->put(bench_key(i), value, kBenchNow)) std::abort();
+    }
+    if (!built.vault->commit(kBenchNow)) std::abort();
+    built.write_to(f);
+  }
+  for (auto _ : state) {
+    Vault v = open_folder(f);
+    if (v.live_count() < 100000) std::abort();
+  }
+}
+BENCHMARK(BM_Open100k)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One reap step (a quantum of 128 positions, relocation and commit) on a vault
+// whose tract is about half live.
+void BM_ReapStep(benchmark::State& state) {
+  VaultFolder f("reap");
+  {
+    BuiltVault built(16384);
+    const base::Bytes value(100, 0x21);
+    for (std::uint64_t round = 0; round < 4; ++round) {
+      for (std::uint64_t i = 0; i < 1500; ++i) {
+        if (!built.vault->put(bench_key(i + round * 500), value, kBenchNow)) std::abort();
+      }
+      if (!built.vault->commit(kBenchNow)) std::abort();
+    }
+    built.write_to(f);
+  }
+  Vault v = open_folder(f);
+  for (auto _ : state) {
+    auto r = v.reap_step(kBenchNow);
+    if (!r || !*r) {
+      state.SkipWithError(r ? "no room to reap" : r.error().message().c_str());
+      break;
+    }
+  }
+}
+BENCHMARK(BM_ReapStep)->Unit(benchmark::kMillisecond)->Iterations(20)->UseRealTime();
 
 }  // namespace
 }  // namespace belmistrad
