@@ -233,17 +233,36 @@ std::expected<const FieldSpec*, QxdSchemaError> TypedSection::field_def(const Se
   return std::unexpected(QxdSchemaError::unknown_field(schema.name, std::string(name), std::move(allowed)));
 }
 
+std::expected<const FieldSpec*, QxdSchemaError> TypedSection::check_values(const SectionSchema& schema,
+                                                                           std::string_view name,
+                                                                           std::span<const QxdType> values) {
+  auto spec = field_def(schema, name);
+  if (!spec) return std::unexpected(spec.error());
+  for (const auto& v : values) {
+    if (!(*spec)->constraint.accepts(v)) {
+      return std::unexpected(
+          QxdSchemaError::type_constraint_violation((*spec)->constraint.describe(), std::string(v.kind_name())));
+    }
+  }
+  return spec;
+}
+
+std::expected<void, QxdSchemaError> TypedSection::set_field(std::string_view name, std::vector<QxdType> values) {
+  if (auto spec = check_values(schema, name, values); !spec) return std::unexpected(spec.error());
+  std::erase_if(fields, [&](const QxdField& f) { return f.name == name; });
+  fields.push_back(QxdField{std::string(name), std::move(values)});
+  return {};
+}
+
+std::expected<void, QxdSchemaError> TypedSection::append_field(std::string_view name, std::vector<QxdType> values) {
+  if (auto spec = check_values(schema, name, values); !spec) return std::unexpected(spec.error());
+  fields.push_back(QxdField{std::string(name), std::move(values)});
+  return {};
+}
+
 std::expected<TypedSection, QxdSchemaError> TypedSection::set_u8(TypedSection section, std::string_view name,
                                                                  std::uint8_t value) {
-  QxdType v = QxdType::u3(value);
-  auto spec = field_def(section.schema, name);
-  if (!spec) return std::unexpected(spec.error());
-  if (!(*spec)->constraint.accepts(v)) {
-    return std::unexpected(
-        QxdSchemaError::type_constraint_violation((*spec)->constraint.describe(), std::string(v.kind_name())));
-  }
-  std::erase_if(section.fields, [&](const QxdField& f) { return f.name == name; });
-  section.fields.push_back(QxdField{std::string(name), {std::move(v)}});
+  if (auto r = section.set_field(name, {QxdType::u3(value)}); !r) return std::unexpected(r.error());
   return section;
 }
 
@@ -268,7 +287,8 @@ QxdSchemaError fail(std::string text) { return QxdSchemaError::custom(std::move(
 
 }  // namespace
 
-std::expected<TypedSection, QxdSchemaError> TypedSection::parse(SectionSchema schema, base::ByteView in) {
+std::expected<TypedSection, QxdSchemaError> TypedSection::parse(SectionSchema schema, base::ByteView in,
+                                                                UnknownFields unknown) {
   if (in.empty() || in[0] != '[') {
     return std::unexpected(fail(base::format("Expected '[' to start section, found {}", found(in, 0))));
   }
@@ -305,6 +325,7 @@ std::expected<TypedSection, QxdSchemaError> TypedSection::parse(SectionSchema sc
     std::string field_name = *name->text_payload();
     skip_space(in, pos);
     auto spec = field_def(out.schema, field_name);
+    if (!spec && unknown == UnknownFields::refuse) return std::unexpected(spec.error());
     const TypeConstraint* constraint = spec ? &(*spec)->constraint : nullptr;
     if (pos >= in.size() || (in[pos] != ':' && in[pos] != ')')) {
       return std::unexpected(

@@ -235,6 +235,35 @@ TEST(TypedSections, ParseAcceptsWhitespaceWhereAllowed) {
   EXPECT_EQ(TypedSection::parse(frame_schema(), twice_body)->fields, twice.fields);
 }
 
+TEST(TypedSections, RefusingReaderFailsOnAFieldTheSchemaDoesNotName) {
+  // Whitespace and a named body, so the refusal is found wherever the field sits.
+  auto body = cat({{'['}, enc(QxdType::d("frame")), field_open("idx"), {':'}, enc(QxdType::u3(1)), bytes_of(") \n"),
+                   field_open("extra"), bytes_of(")]")});
+  EXPECT_TRUE(TypedSection::parse(frame_schema(), body));
+  auto r = TypedSection::parse(frame_schema(), body, UnknownFields::refuse);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().display(), "Field 'extra' not valid for section 'frame'. Allowed fields: tok, idx, txt, flag");
+  auto known = cat({{'['}, field_open("idx"), {':'}, enc(QxdType::u3(1)), bytes_of(")]")});
+  EXPECT_TRUE(TypedSection::parse(frame_schema(), known, UnknownFields::refuse));
+}
+
+TEST(TypedSections, CheckedSettersAndAppends) {
+  TypedSection s{frame_schema(), {{"flag", {QxdType::u3(1)}}, {"idx", {QxdType::u3(2)}}}};
+  ASSERT_TRUE(s.append_field("flag", {QxdType::u3(3), QxdType::u(4)}));
+  ASSERT_TRUE(s.set_field("idx", {}));
+  const std::vector<QxdField> before = s.fields;
+  ASSERT_EQ(before.size(), 3u);
+  EXPECT_EQ(before[1], (QxdField{"flag", {QxdType::u3(3), QxdType::u(4)}}));
+  EXPECT_EQ(before[2], (QxdField{"idx", {}}));
+
+  // The first value that does not fit is named; nothing changes on a refusal.
+  auto bad = s.set_field("flag", {QxdType::u3(5), QxdType::x("no"), QxdType::a("no")});
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), QxdSchemaError::type_constraint_violation("any unsigned integer", "x"));
+  EXPECT_EQ(s.append_field("zz", {}).error().variant(), QxdSchemaError::Variant::UnknownField);
+  EXPECT_EQ(s.fields, before);
+}
+
 TEST(TypedSections, ParseErrors) {
   const auto u3 = enc(QxdType::u3(1));
   std::string bad_value;

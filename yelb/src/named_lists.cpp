@@ -7,6 +7,7 @@
 #include "base/format.hpp"
 #include "qxd/builder.hpp"
 #include "yelb/contexts.hpp"
+#include "yelb/field_setters.hpp"
 
 namespace yelb {
 
@@ -27,7 +28,7 @@ QxdType bytes_value(Kind k, std::span<const std::uint8_t> b) { return QxdType::b
 
 std::expected<base::Bytes, YelbError> encode_bare(qxd::TypedSection section) {
   auto body = section.encode();
-  if (!body) return std::unexpected(YelbError::parse(body.error().display()));
+  if (!body) return std::unexpected(schema_error_to_yelb(body.error()));
   return std::move(*body);
 }
 
@@ -36,24 +37,15 @@ std::expected<qxd::TypedSection, YelbError> one_value_rows(qxd::SectionSchema sc
   qxd::TypedSection section{std::move(schema), {}};
   for (const auto& id : ids) {
     auto next = write_list_rows(std::move(section), field, {bytes_value(kind, id)});
-    if (!next) return std::unexpected(YelbError::parse(next.error().display()));
+    if (!next) return std::unexpected(schema_error_to_yelb(next.error()));
     section = std::move(*next);
   }
   return section;
 }
 
-// A bare section read strictly: besides the schema reader's checks, a field the
-// schema does not allow fails instead of being dropped.
+// A bare list is read strictly: a field its schema does not allow fails.
 std::expected<qxd::TypedSection, qxd::QxdSchemaError> parse_strict(qxd::SectionSchema schema, base::ByteView stored) {
-  auto typed = qxd::TypedSection::parse(schema, stored);
-  if (!typed) return std::unexpected(typed.error());
-  std::size_t pos = 1;
-  while (pos < stored.size() && stored[pos] == '(') {
-    auto field = qxd::QxdField::parse(stored, pos);
-    if (!field) break;  // the schema reader accepted it; nothing more to learn here
-    if (auto spec = qxd::TypedSection::field_def(schema, field->name); !spec) return std::unexpected(spec.error());
-  }
-  return typed;
+  return qxd::TypedSection::parse(std::move(schema), stored, qxd::UnknownFields::refuse);
 }
 
 template <std::size_t N>
@@ -78,15 +70,7 @@ qxd::SectionSchema molecule_list_schema() { return list_schema("molecule_list", 
 std::expected<qxd::TypedSection, qxd::QxdSchemaError> write_list_rows(qxd::TypedSection section,
                                                                       std::string_view field,
                                                                       std::vector<qxd::QxdType> values) {
-  auto spec = section.field_def(field);
-  if (!spec) return std::unexpected(spec.error());
-  for (const auto& v : values) {
-    if (!(*spec)->constraint.accepts(v)) {
-      return std::unexpected(
-          qxd::QxdSchemaError::type_constraint_violation((*spec)->constraint.describe(), std::string(v.kind_name())));
-    }
-  }
-  section.fields.push_back(qxd::QxdField{std::string(field), std::move(values)});
+  if (auto r = section.append_field(field, std::move(values)); !r) return std::unexpected(r.error());
   return section;
 }
 
@@ -96,7 +80,7 @@ std::expected<base::Bytes, YelbError> encode_contact_list(const std::vector<Cont
     auto next = write_list_rows(std::move(section), "contact",
                                 {bytes_value(Kind::hP, e.handle_proof), bytes_value(Kind::ke, e.device_key),
                                  bytes_value(Kind::ge, e.signature)});
-    if (!next) return std::unexpected(YelbError::parse(next.error().display()));
+    if (!next) return std::unexpected(schema_error_to_yelb(next.error()));
     section = std::move(*next);
   }
   return encode_bare(std::move(section));
@@ -167,14 +151,16 @@ std::expected<void, YelbError> save_sibling_list(DeviceVault& vault, const std::
   return vault.put(identity_list_key(vault, list_names::siblings), *bytes);
 }
 
-std::expected<void, YelbError> save_molecule_list(DeviceVault& vault, const std::vector<ListId>& ids) {
-  auto bytes = encode_molecule_list(ids);
+std::expected<void, YelbError> save_molecule_list(DeviceVault& vault, const std::vector<ListId>& ids,
+                                                  base::Clock& clock) {
+  auto bytes = encode_molecule_list(ids, clock);
   if (!bytes) return std::unexpected(bytes.error());
   return vault.put(identity_list_key(vault, list_names::molecules), *bytes);
 }
 
-std::expected<void, YelbError> save_bond_offer_list(DeviceVault& vault, const std::vector<ListId>& ids) {
-  auto bytes = encode_molecule_list(ids);
+std::expected<void, YelbError> save_bond_offer_list(DeviceVault& vault, const std::vector<ListId>& ids,
+                                                  base::Clock& clock) {
+  auto bytes = encode_molecule_list(ids, clock);
   if (!bytes) return std::unexpected(bytes.error());
   return vault.put(identity_list_key(vault, list_names::bond_offers), *bytes);
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/channel.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
@@ -107,14 +108,51 @@ TEST(NamedLists, WritingAValueOfTheWrongKindFails) {
 }
 
 TEST_F(ListsTest, MoleculeAndBondOfferListsAreDocuments) {
-  ASSERT_TRUE(save_molecule_list(*h.vault, {filled(1), filled(2)}));
-  ASSERT_TRUE(save_bond_offer_list(*h.vault, {filled(1), filled(2)}));
+  const std::vector<ListId> ids = {filled(1), filled(2), filled(1)};
+  base::ManualClock clock;
+  ASSERT_TRUE(save_molecule_list(*h.vault, ids, clock));
+  ASSERT_TRUE(save_bond_offer_list(*h.vault, ids, clock));
   for (auto name : {list_names::molecules, list_names::bond_offers}) {
     auto section = qxd::read_typed_section(molecule_list_schema(), stored(name));
     ASSERT_TRUE(section.has_value()) << section.error().display();
-    ASSERT_EQ(section->fields.size(), 2u);
-    EXPECT_EQ(section->fields[1].values[0], QxdType::bytes(Kind::hb, base::Bytes(32, 2)));
+    std::vector<ListId> back;
+    for (const auto& f : section->fields) {
+      ASSERT_EQ(f.name, "group");
+      ASSERT_EQ(f.values.size(), 1u);
+      ASSERT_EQ(f.values[0].kind(), Kind::hb);
+      ListId id;
+      std::copy(f.values[0].bytes_payload()->begin(), f.values[0].bytes_payload()->end(), id.begin());
+      back.push_back(id);
+    }
+    EXPECT_EQ(back, ids);
   }
+  // Two values that differ only by their names (and creation times).
+  EXPECT_EQ(stored(list_names::molecules), stored(list_names::bond_offers));
+  EXPECT_NE(record_entry_key(list_names::molecules, filled(5)), record_entry_key(list_names::bond_offers, filled(5)));
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(save_bond_offer_list(*h.vault, ids, clock));
+  EXPECT_NE(stored(list_names::molecules), stored(list_names::bond_offers));
+  EXPECT_EQ(stored(list_names::molecules).size(), stored(list_names::bond_offers).size());
+}
+
+TEST_F(ListsTest, MisshapenSiblingEntriesAreSkipped) {
+  qxd::QxdSection s("sibling_list");
+  s.add_field("device", {});
+  s.add_value("device", QxdType::bytes(Kind::ke, base::Bytes(31, 1)));
+  s.add_value("device", QxdType::bytes(Kind::ke, base::Bytes(32, 2)));
+  s.add_field("device", {QxdType::bytes(Kind::ke, base::Bytes(33, 3)), QxdType::bytes(Kind::ke, base::Bytes(32, 4))});
+  base::Bytes body;
+  s.encode_body_into(body);
+  put(list_names::siblings, body);
+  auto loaded = load_sibling_list(*h.vault);
+  ASSERT_TRUE(loaded.has_value()) << loaded.error().text;
+  EXPECT_EQ(*loaded, std::vector<ListId>{filled(2)});
+}
+
+TEST(NamedListsDeathTest, SavingBeforeTheIdentityIsFatal) {
+  auto [tx, rx] = base::channel<VaultRequest>();
+  DeviceVault vault(tx, {});
+  EXPECT_DEATH((void)save_contact_list(vault, {}), "vault_seed\\(\\) before set_identity on a device vault");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -78,13 +79,18 @@ struct SectionSchema {
   SectionSchema clone() const { return *this; }
 };
 
+// What the reader does with a field the schema does not name.
+enum class UnknownFields : std::uint8_t { drop, refuse };
+
 struct TypedSection {
   SectionSchema schema;
   std::vector<QxdField> fields;
 
   // Reads one body ("[" ... "]") against the schema. Fields the schema does not
-  // name are read and dropped; required fields are not checked here.
-  static std::expected<TypedSection, QxdSchemaError> parse(SectionSchema schema, base::ByteView body);
+  // name are read and dropped, or with `refuse` fail as UnknownField; required
+  // fields are not checked here.
+  static std::expected<TypedSection, QxdSchemaError> parse(SectionSchema schema, base::ByteView body,
+                                                           UnknownFields unknown = UnknownFields::drop);
   // "[" fields "]", or MissingField for the first required spec without a field.
   std::expected<base::Bytes, QxdSchemaError> encode() const;
   // The first spec of that name, or UnknownField.
@@ -93,6 +99,16 @@ struct TypedSection {
   std::expected<const FieldSpec*, QxdSchemaError> field_def(std::string_view name) const {
     return field_def(schema, name);
   }
+  // The field's spec once every value fits its constraint: UnknownField, or
+  // TypeConstraintViolation for the first value that does not fit.
+  static std::expected<const FieldSpec*, QxdSchemaError> check_values(const SectionSchema& schema,
+                                                                      std::string_view name,
+                                                                      std::span<const QxdType> values);
+  // After the check, replaces every field of that name by one holding `values`,
+  // appended last. On an error the section is left as it was.
+  std::expected<void, QxdSchemaError> set_field(std::string_view name, std::vector<QxdType> values);
+  // After the check, appends one more field of that name.
+  std::expected<void, QxdSchemaError> append_field(std::string_view name, std::vector<QxdType> values);
   // Replaces every field of that name by one holding a u3 value, appended last.
   static std::expected<TypedSection, QxdSchemaError> set_u8(TypedSection section, std::string_view name,
                                                             std::uint8_t value);

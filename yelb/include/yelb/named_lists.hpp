@@ -63,8 +63,11 @@ std::expected<std::vector<ListId>, YelbError> decode_sibling_list(base::ByteView
 // these before the identity is bound is a broken invariant.
 std::expected<void, YelbError> save_contact_list(DeviceVault& vault, const std::vector<ContactListEntry>& entries);
 std::expected<void, YelbError> save_sibling_list(DeviceVault& vault, const std::vector<ListId>& keys);
-std::expected<void, YelbError> save_molecule_list(DeviceVault& vault, const std::vector<ListId>& ids);
-std::expected<void, YelbError> save_bond_offer_list(DeviceVault& vault, const std::vector<ListId>& ids);
+// Documents created now by `clock`.
+std::expected<void, YelbError> save_molecule_list(DeviceVault& vault, const std::vector<ListId>& ids,
+                                                  base::Clock& clock = base::system_clock());
+std::expected<void, YelbError> save_bond_offer_list(DeviceVault& vault, const std::vector<ListId>& ids,
+                                                    base::Clock& clock = base::system_clock());
 // Empty when nothing is stored; storage errors pass unchanged.
 std::expected<std::vector<ContactListEntry>, YelbError> load_contact_list(DeviceVault& vault);
 std::expected<std::vector<ListId>, YelbError> load_sibling_list(DeviceVault& vault);
