@@ -119,19 +119,11 @@ bool merge_settings_into_app(FleetSettings& store, std::vector<GlobalsRow> pulle
 
 std::vector<DeviceMap> clone_setting_rows(const std::vector<DeviceMap>& maps) { return maps; }
 
-std::expected<void, yelb::YelbError> save_settings_blob(yelb::DeviceVault& vault,
-                                                        const std::vector<GlobalsRow>& globals,
-                                                        const std::vector<DeviceMap>& devices) {
-  const base::Bytes doc = zemk::build_settings_document(globals, devices);
-  const auto seed = vault_seed(vault);
-  return vault.put(entry_key(entry_names::settings, seed.span()), doc);
-}
-
 std::move_only_function<void()> persist_settings_after_merge(std::shared_ptr<yelb::DeviceVault> vault,
                                                              std::vector<GlobalsRow> globals,
                                                              std::vector<DeviceMap> devices) {
   return [vault = std::move(vault), globals = std::move(globals), devices = std::move(devices)] {
-    if (auto r = save_settings_blob(*vault, globals, devices); !r) {
+    if (auto r = yelb::save_settings_blob(*vault, globals, devices); !r) {
       log_info_values("SETTINGS: persist after merge failed: {}", {display_to_string(yelb::yelb_error_fmt(r.error()))});
     }
   };

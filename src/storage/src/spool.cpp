@@ -12,6 +12,7 @@
 #include "qxd/builder.hpp"
 #include "qxd/conversions.hpp"
 #include "qxd/verified.hpp"
+#include "yelb/field_setters.hpp"
 
 namespace qorvat::storage {
 namespace {
@@ -49,21 +50,6 @@ int write_exact(int fd, base::ByteView bytes, std::uint64_t offset) {
   return 0;
 }
 
-// Sets `name` to the single `value` after the schema check.
-std::expected<void, qxd::QxdSchemaError> set_value(qxd::TypedSection& section, std::string_view name,
-                                                   QxdType value) {
-  auto def = section.field_def(name);
-  if (!def) return std::unexpected(def.error());
-  if (!(*def)->constraint.accepts(value)) {
-    return std::unexpected(qxd::QxdSchemaError::type_mismatch(section.schema.name, std::string(name),
-                                                              (*def)->constraint.describe(),
-                                                              std::string(value.kind_name())));
-  }
-  std::erase_if(section.fields, [&](const qxd::QxdField& f) { return f.name == name; });
-  section.fields.push_back(qxd::QxdField{std::string(name), {std::move(value)}});
-  return {};
-}
-
 QxdType hash_value(const Hash32& h) { return QxdType::bytes(Kind::hb, base::Bytes(h.begin(), h.end())); }
 
 std::expected<qxd::TypedSection, qxd::QxdSchemaError> register_section(const SpoolRegister& reg) {
@@ -74,10 +60,10 @@ std::expected<qxd::TypedSection, qxd::QxdSchemaError> register_section(const Spo
       {"csz", QxdType::u(reg.csz)},     {"ovh", QxdType::u(reg.ovh)},
   };
   for (const auto& [name, value] : values) {
-    if (auto r = set_value(*section, name, value); !r) return std::unexpected(r.error());
+    if (auto r = yelb::section_set_value(*section, name, value); !r) return std::unexpected(r.error());
   }
   if (reg.from) {
-    if (auto r = set_value(*section, "from", hash_value(*reg.from)); !r) return std::unexpected(r.error());
+    if (auto r = yelb::section_set_value(*section, "from", hash_value(*reg.from)); !r) return std::unexpected(r.error());
   }
   return section;
 }

@@ -7,6 +7,7 @@
 
 #include "base/format.hpp"
 #include "yelb/contexts.hpp"
+#include "yelb/field_setters.hpp"
 
 namespace qorvat::types {
 
@@ -21,15 +22,9 @@ QxdType time_value(std::int64_t ticks) { return QxdType::e(qxd::OrvenTime::e6(ti
 
 // Single-valued keys replace an earlier field of the same key.
 std::expected<void, yelb::YelbError> set_value(qxd::TypedSection& section, std::string_view key, QxdType value) {
-  auto spec = section.field_def(key);
-  if (!spec) return std::unexpected(yelb::YelbError::parse(spec.error().display()));
-  if (!(*spec)->constraint.accepts(value)) {
-    return std::unexpected(yelb::YelbError::parse(
-        qxd::QxdSchemaError::type_constraint_violation((*spec)->constraint.describe(), std::string(value.kind_name()))
-            .display()));
+  if (auto ok = yelb::section_set_value(section, key, std::move(value)); !ok) {
+    return std::unexpected(yelb::schema_error_to_yelb(ok.error()));
   }
-  std::erase_if(section.fields, [&](const qxd::QxdField& f) { return f.name == key; });
-  section.fields.push_back(qxd::QxdField{std::string(key), {std::move(value)}});
   return {};
 }
 
@@ -103,7 +98,7 @@ std::expected<base::Bytes, yelb::YelbError> encode_contact_state(const Contact& 
   qxd::TypedSection s{contact_state_schema(), {}};
   std::vector<std::pair<std::string_view, QxdType>> fields;
   fields.emplace_back("trust_level", QxdType::u3(c.trust_level));
-  if (c.pubkey) fields.emplace_back("pubkey", bytes_value(Kind::ke, *c.pubkey));
+  if (c.pubkey) fields.emplace_back("pubkey", yelb::ed25519_key_value(*c.pubkey));
   fields.emplace_back("added", time_value(c.added));
   fields.emplace_back("id", bytes_value(Kind::hb, c.id));
   if (c.friendship_id) fields.emplace_back("friendship_id", bytes_value(Kind::hb, *c.friendship_id));
@@ -114,7 +109,7 @@ std::expected<base::Bytes, yelb::YelbError> encode_contact_state(const Contact& 
     if (auto ok = set_value(s, key, std::move(value)); !ok) return std::unexpected(ok.error());
   }
   auto body = s.encode();
-  if (!body) return std::unexpected(yelb::YelbError::parse(body.error().display()));
+  if (!body) return std::unexpected(yelb::schema_error_to_yelb(body.error()));
   return std::move(*body);
 }
 

@@ -54,14 +54,8 @@ class SectionWriter {
 
  private:
   void check(std::string_view field, const QxdType& v, const char* what) {
-    auto spec = typed_.field_def(field);
+    auto spec = qxd::TypedSection::check_values(typed_.schema, field, std::span<const QxdType>(&v, 1));
     if (!spec) base::fatal(base::format("{}: {}", what, spec.error().display()));
-    if (!(*spec)->constraint.accepts(v)) {
-      base::fatal(base::format("{}: {}", what,
-                               qxd::QxdSchemaError::type_constraint_violation((*spec)->constraint.describe(),
-                                                                              std::string(v.kind_name()))
-                                   .display()));
-    }
   }
 
   qxd::TypedSection typed_;

@@ -17,6 +17,7 @@
 
 #include "qxd/value.hpp"
 #include "yelb/device_vault.hpp"
+#include "yelb/settings_blob.hpp"
 #include "zemk/fstate.hpp"
 
 namespace qorvat::storage {
@@ -69,9 +70,8 @@ bool merge_settings_into_app(FleetSettings& store, std::vector<GlobalsRow> pulle
 
 std::vector<DeviceMap> clone_setting_rows(const std::vector<DeviceMap>& maps);
 
-// Writes the vault entry "settings" as the settings-only fleet state document.
-std::expected<void, yelb::YelbError> save_settings_blob(yelb::DeviceVault& vault, const std::vector<GlobalsRow>& globals,
-                                                        const std::vector<DeviceMap>& devices);
+// The vault entry "settings" is written by yelb::save_settings_blob.
+using yelb::save_settings_blob;
 
 // The job posted after a merge changed the store: persists the copies it holds and
 // logs a failure.
