@@ -108,6 +108,7 @@ std::expected<std::vector<ContactListEntry>, YelbError> decode_contact_list(base
   auto section = parse_strict(contact_list_schema(), stored);
   if (!section) return std::unexpected(YelbError::parse(base::format("Contact list parse: {}", section.error().display())));
   std::vector<ContactListEntry> out;
+  out.reserve(section->fields.size());
   for (const auto& f : section->fields) {
     if (f.name != "contact") continue;
     ContactListEntry e;
@@ -126,6 +127,7 @@ std::expected<std::vector<ListId>, YelbError> decode_sibling_list(base::ByteView
   auto section = parse_strict(sibling_list_schema(), stored);
   if (!section) return std::unexpected(YelbError::parse(base::format("Sibling list parse: {}", section.error().display())));
   std::vector<ListId> out;
+  out.reserve(section->fields.size());
   for (const auto& f : section->fields) {
     ListId id;
     if (f.name == "device" && !f.values.empty() && take_bytes(f.values.front(), Kind::ke, id)) out.push_back(id);
