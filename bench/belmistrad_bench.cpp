@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -192,7 +193,8 @@ Vault formatted_vault(VaultFolder& f, std::uint64_t tract) {
 }
 
 // One storage pass: 1000 puts of 100 bytes and their commit, on files. Also
-// counts the fdatasync calls (both files) of one put and of one commit.
+// counts the fdatasync calls (both files) of one put and of one commit, and
+// times the commit alone.
 void BM_GroupCommit1000x100(benchmark::State& state) {
   VaultFolder f("group");
   Vault v = formatted_vault(f, 40000);
@@ -202,6 +204,7 @@ void BM_GroupCommit1000x100(benchmark::State& state) {
   std::uint64_t commit_syncs = 0;
   std::uint64_t puts = 0;
   std::uint64_t commits = 0;
+  std::chrono::steady_clock::duration commit_time{};
   for (auto _ : state) {
     ++round;
     for (std::uint64_t i = 0; i < 1000; ++i) {
@@ -213,10 +216,14 @@ void BM_GroupCommit1000x100(benchmark::State& state) {
       ++puts;
     }
     std::uint64_t before = f.syncs;
+    const auto started = std::chrono::steady_clock::now();
     if (!v.commit(kBenchNow)) std::abort();
+    commit_time += std::chrono::steady_clock::now() - started;
     commit_syncs += f.syncs - before;
     ++commits;
   }
+  state.counters["commit_ms"] =
+      std::chrono::duration<double, std::milli>(commit_time).count() / static_cast<double>(commits);
   state.counters["fdatasync_per_put"] = static_cast<double>(put_syncs) / static_cast<double>(puts);
   state.counters["fdatasync_per_commit"] =
       static_cast<double>(commit_syncs) / static_cast<double>(commits);
@@ -276,10 +283,9 @@ Vault open_folder(VaultFolder& f) {
   return std::move(std::get<Vault>(*opened));
 }
 
-// A committed 100k-key vault on files, opened again and again.
-void BM_Open100k(benchmark::State& state) {
-  VaultFolder f("open");
-  {
+// A committed 100k-key vault on files, built once and opened again and again.
+struct Open100kFixture {
+  Open100kFixture() : f("open") {
     BuiltVault built(150000);  // 100k leaves and about 30k nodes
     const base::Bytes value(100, 0x33);
     for (std::uint64_t i = 0; i < 100000; ++i) {
@@ -288,8 +294,13 @@ void BM_Open100k(benchmark::State& state) {
     if (!built.vault->commit(kBenchNow)) std::abort();
     built.write_to(f);
   }
+  VaultFolder f;
+};
+
+void BM_Open100k(benchmark::State& state) {
+  static Open100kFixture fixture;
   for (auto _ : state) {
-    Vault v = open_folder(f);
+    Vault v = open_folder(fixture.f);
     if (v.live_count() < 100000) std::abort();
   }
 }

@@ -347,17 +347,6 @@ VaultResult<base::Bytes> HamtIndex::assemble_value(TractAccess& access, const Ke
   return value;
 }
 
-VaultResult<StoredPtr> HamtIndex::flush_node(TractAccess& access, std::uint64_t k) {
-  for (std::uint32_t i = 0; i < kFanout; ++i) {
-    ChildSlot child = nodes[k].children[i];
-    if (!child.is_dirty()) continue;
-    auto written = flush_node(access, child.at);
-    if (!written) return written;
-    nodes[k].children[i] = ChildSlot::stored(*written);
-  }
-  return append_one(access, nodes[k].encode());
-}
-
 void HamtIndex::clear_transaction() {
   nodes.clear();
   fresh.clear();

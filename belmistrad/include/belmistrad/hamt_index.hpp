@@ -45,6 +45,7 @@ class HamtIndex {
   std::vector<StoredPtr> fresh;     // blocks this transaction wrote
   std::vector<StoredPtr> retired;   // blocks this transaction superseded
   std::uint64_t repoints = 0;       // never reset
+  std::size_t flush_run = 4096;     // most node blocks one flush append carries
 
   VaultResult<std::optional<base::Bytes>> lookup(TractAccess& access, const Key& key);
   VaultResult<void> put(TractAccess& access, const Key& key, base::ByteView value);
@@ -68,7 +69,9 @@ class HamtIndex {
                                       const Key& key_b, ChildSlot leaf_b);
   VaultResult<base::Bytes> assemble_value(TractAccess& access, const Key& key, std::uint64_t size,
                                           std::span<const std::uint64_t> positions);
-  // Writes node `k` and every dirty node below it, children first.
+  // Writes node `k` and every dirty node below it, children first, as one
+  // tract append; a flush of more than `flush_run` nodes goes out in runs of
+  // that many. A failed run leaves the table as the runs before it left it.
   VaultResult<StoredPtr> flush_node(TractAccess& access, std::uint64_t k);
 
   // What the commit does once it consumed the lists.
