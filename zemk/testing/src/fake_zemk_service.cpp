@@ -48,6 +48,15 @@ std::optional<std::vector<Key32>> op_hashes(const std::vector<std::vector<qxd::Q
   return out;
 }
 
+// The bytes of the first "bl" field when it holds a `ge` value.
+std::optional<base::Bytes> bl_field(const qxd::QxdSection& section) {
+  for (const qxd::QxdField& f : section.fields) {
+    if (f.name != "bl" || f.values.empty() || f.values.front().kind() != qxd::Kind::ge) continue;
+    if (const base::Bytes* b = f.values.front().bytes_payload()) return *b;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 FakeZemkService::FakeZemkService(std::uint8_t key_fill)
@@ -55,6 +64,10 @@ FakeZemkService::FakeZemkService(std::uint8_t key_fill)
   on("fleet_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.fleet_get(r); });
   on("blob_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.blob_put(r); });
   on("fleet", [](FakeZemkService& s, const ServiceRequest& r) { return s.fleet_put(r); });
+  on("fstate_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.slot_get(r, s.fstates_, "fstate"); });
+  on("fstate_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.fstate_put(r); });
+  on("fanout_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.slot_get(r, s.fanouts_, "fanout"); });
+  on("fanout_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.fanout_put(r); });
 }
 
 http::ZemkEndpoint FakeZemkService::endpoint() { return {this, service_key_}; }
@@ -207,6 +220,74 @@ std::optional<http::HttpReply> FakeZemkService::require_member(const ServiceRequ
     return std::nullopt;
   }
   return refuse(reason::not_member, "signer is not a member of this fleet");
+}
+
+std::optional<http::HttpReply> FakeZemkService::require_unlocked_member(const ServiceRequest& request,
+                                                                        const Key32& hp) const {
+  if (auto refusal = require_member(request, hp)) return refusal;
+  auto chain = fleet_chain(hp);
+  auto locked = chain ? fleet_chain_locked_devices(*chain) : std::vector<Key32>{};
+  if (locked && std::find(locked->begin(), locked->end(), *request.signer) != locked->end()) {
+    return refuse(reason::locked, "signer is locked out of this fleet");
+  }
+  return std::nullopt;
+}
+
+void FakeZemkService::store_fstate(const Key32& hp, base::Bytes sealed) {
+  std::lock_guard lock(mu_);
+  fstates_[hp] = std::move(sealed);
+}
+
+std::optional<base::Bytes> FakeZemkService::fstate(const Key32& hp) const {
+  std::lock_guard lock(mu_);
+  auto it = fstates_.find(hp);
+  if (it == fstates_.end()) return std::nullopt;
+  return it->second;
+}
+
+void FakeZemkService::store_fanout(const Key32& hp, base::Bytes frame) {
+  std::lock_guard lock(mu_);
+  fanouts_[hp] = std::move(frame);
+}
+
+std::optional<base::Bytes> FakeZemkService::fanout(const Key32& hp) const {
+  std::lock_guard lock(mu_);
+  auto it = fanouts_.find(hp);
+  if (it == fanouts_.end()) return std::nullopt;
+  return it->second;
+}
+
+http::HttpReply FakeZemkService::slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots,
+                                          std::string_view reply_name) {
+  const auto hp = hp_field(request.section);
+  if (!hp) return refuse(reason::bad_request, request.operation + " needs hp");
+  auto it = slots.find(*hp);
+  if (it == slots.end()) return refuse(reason::not_found, "slot is empty");
+  qxd::QxdSection out{std::string(reply_name)};
+  out.add_value("bl", qxd::QxdType::bytes(qxd::Kind::ge, it->second));
+  return reply(std::move(out));
+}
+
+http::HttpReply FakeZemkService::fstate_put(const ServiceRequest& request) {
+  const auto hp = hp_field(request.section);
+  auto sealed = bl_field(request.section);
+  if (!hp || !sealed) return refuse(reason::bad_request, "fstate_put needs hp and bl");
+  if (auto refusal = require_unlocked_member(request, *hp)) return *refusal;
+  fstates_[*hp] = std::move(*sealed);
+  return reply(qxd::QxdSection("fstate_ack"));
+}
+
+http::HttpReply FakeZemkService::fanout_put(const ServiceRequest& request) {
+  const auto hp = hp_field(request.section);
+  auto frame = bl_field(request.section);
+  if (!hp || !frame) return refuse(reason::bad_request, "fanout_put needs hp and bl");
+  if (auto refusal = require_unlocked_member(request, *hp)) return *refusal;
+  // The frame's publisher (bytes 44 to 75) must be the uploader.
+  if (frame->size() < 76 || !std::equal(request.signer->begin(), request.signer->end(), frame->begin() + 44)) {
+    return refuse(reason::bad_request, "fan-out publisher is not the uploader");
+  }
+  fanouts_[*hp] = std::move(*frame);
+  return reply(qxd::QxdSection("fanout_ack"));
 }
 
 http::HttpReply FakeZemkService::fleet_get(const ServiceRequest& request) {

@@ -41,6 +41,7 @@ inline constexpr std::string_view replay = "replay";
 inline constexpr std::string_view slot_owned = "slot_owned";
 inline constexpr std::string_view not_member = "not_member";
 inline constexpr std::string_view bad_request = "bad_request";
+inline constexpr std::string_view locked = "locked";
 }  // namespace reason
 
 // One request as the service saw it, after its document verified.
@@ -100,6 +101,17 @@ class FakeZemkService final : public http::ZemkTransport {
 
   // A refusal "not_member" unless the request is signed by a member of the fleet under `hp`.
   std::optional<http::HttpReply> require_member(const ServiceRequest& request, const Key32& hp) const;
+  // The same, and "locked" when that member is locked out on the chain.
+  std::optional<http::HttpReply> require_unlocked_member(const ServiceRequest& request, const Key32& hp) const;
+
+  // The fleet state slot ("fstate_get", "fstate_put") and the fan-out slot
+  // ("fanout_get", "fanout_put") by handle proof: sealed bytes and frames as
+  // uploaded. Only an unlocked member of the fleet may write either; a fan-out
+  // must name its uploader as publisher. store_* plant bytes without any check.
+  void store_fstate(const Key32& hp, base::Bytes sealed);
+  std::optional<base::Bytes> fstate(const Key32& hp) const;
+  void store_fanout(const Key32& hp, base::Bytes frame);
+  std::optional<base::Bytes> fanout(const Key32& hp) const;
 
  private:
   struct PendingFault {
@@ -112,6 +124,9 @@ class FakeZemkService final : public http::ZemkTransport {
   http::HttpReply fleet_get(const ServiceRequest& request);
   http::HttpReply fleet_put(const ServiceRequest& request);
   http::HttpReply blob_put(const ServiceRequest& request);
+  http::HttpReply slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots, std::string_view reply_name);
+  http::HttpReply fstate_put(const ServiceRequest& request);
+  http::HttpReply fanout_put(const ServiceRequest& request);
   std::optional<Fault> take_fault(std::string_view operation);
 
   mutable std::recursive_mutex mu_;
@@ -128,6 +143,8 @@ class FakeZemkService final : public http::ZemkTransport {
     base::Bytes data;
   };
   std::map<std::string, Blob, std::less<>> blobs_;
+  std::map<Key32, base::Bytes> fstates_;
+  std::map<Key32, base::Bytes> fanouts_;
 };
 
 }  // namespace zemk::testing

@@ -1,0 +1,69 @@
+#include "base/format.hpp"
+#include "zemk/fanout.hpp"
+#include "zemk/fleet_service.hpp"
+
+namespace zemk {
+
+namespace http = qorvat::network::http;
+
+std::expected<FanoutBlob, std::string> fetch_fanout_blob(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                         base::Clock& clock) {
+  qxd::QxdSection section("fanout_get");
+  section.add_value("hp", qxd::QxdType::bytes(qxd::Kind::hP, base::Bytes(hp.begin(), hp.end())));
+  auto doc = http::build_stamped_request(std::move(section), clock);
+  if (!doc) return std::unexpected(doc.error());
+  auto reply = http::zemk_request(endpoint, *doc);
+  if (!reply) return std::unexpected(reply.error());
+  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
+    if (refusal->reason == "not_found") return FanoutBlob{std::nullopt, true};
+    return std::unexpected(base::format("zemk fanout_get {}: {}", refusal->reason, refusal->detail));
+  }
+  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
+  auto first = http::verify_zemk_response(reply->body, endpoint.service_key);
+  if (!first) return std::unexpected(first.error());
+  for (const qxd::QxdField& f : first->fields) {
+    if (f.name != "bl") continue;
+    if (f.values.empty() || f.values.front().kind() != qxd::Kind::ge) break;
+    const base::Bytes* bytes = f.values.front().bytes_payload();
+    if (bytes == nullptr) break;
+    return FanoutBlob{*bytes, false};
+  }
+  return FanoutBlob{};
+}
+
+std::expected<FanoutFetch, std::string> fetch_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                     base::Clock& clock) {
+  auto blob = fetch_fanout_blob(endpoint, hp, clock);
+  if (!blob) return std::unexpected(blob.error());
+  if (!blob->frame) return FanoutFetch{std::nullopt, blob->not_found};
+  auto fanout = decode_fanout_frame(*blob->frame);
+  if (!fanout) return std::unexpected(fanout.error());
+  return FanoutFetch{std::move(*fanout), false};
+}
+
+std::expected<std::optional<Fanout>, std::string> decode_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                                base::Clock& clock) {
+  auto fetched = fetch_fanout(endpoint, hp, clock);
+  if (!fetched) return std::unexpected(fetched.error());
+  return std::move(fetched->fanout);
+}
+
+std::expected<std::optional<FleetKey>, std::string> recover_fleet_key_from_fanout(
+    const ZemkEndpoint& endpoint, const Key32& hp, const primitives::Ed25519KeyPair& own, const Key32& handle_seed,
+    std::uint64_t min_revision, std::span<const Key32> locked_out, base::Clock& clock) {
+  auto fanout = decode_fanout(endpoint, hp, clock);
+  if (!fanout) {
+    // A damaged or foreign frame reads like an absent one; service trouble does not.
+    if (fanout.error().size() >= 7 && fanout.error().starts_with("fanout:")) return std::optional<FleetKey>();
+    return std::unexpected(fanout.error());
+  }
+  if (!*fanout) return std::optional<FleetKey>();
+  auto chain = fetch_folded_fleet_chain(endpoint, hp, clock);
+  if (!chain) return std::unexpected(chain.error().message);
+  FanoutTrust trust;
+  trust.min_revision = min_revision;
+  if (*chain) trust.members = unlocked_members((*chain)->fold, locked_out);
+  return open_fanout(**fanout, hp, own, handle_seed, trust);
+}
+
+}  // namespace zemk
