@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/fatal.hpp"
+#include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/signing.hpp"
 #include "qxd/verified.hpp"
@@ -134,10 +135,13 @@ std::expected<http::HttpReply, http::TransportFailure> FakeZemkService::post(bas
 
 http::HttpReply FakeZemkService::handle(const ServiceRequest& request) {
   if (request.signer) {
-    // A signed document is good for one use.
-    auto hp = request.header.provenance_hash.as_bytes32();
-    if (!hp) return refuse(reason::bad_request, "no provenance hash");
-    if (!seen_signed_.insert(*hp).second) return refuse(reason::replay, "document already used");
+    // A signed document is good for one use. Its bytes name it: the provenance hash
+    // leaves out every signature-kind payload, so two uploads of different blobs
+    // (carried as `ge` values) at one instant would share it.
+    if (!request.header.provenance_hash.as_bytes32()) return refuse(reason::bad_request, "no provenance hash");
+    if (!seen_signed_.insert(primitives::blake3(request.bytes)).second) {
+      return refuse(reason::replay, "document already used");
+    }
   }
   auto it = handlers_.find(request.operation);
   if (it == handlers_.end()) return refuse(reason::bad_request, "unknown operation " + request.operation);

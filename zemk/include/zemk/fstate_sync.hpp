@@ -1,0 +1,79 @@
+#pragma once
+// The fleet state at the discovery service: one slot per identity (named by its
+// handle proof) holding the fleet state document sealed under the fleet key.
+// The pull, the sealed upload of a given document, the pull-merge-upload every
+// ordinary change goes through, and the one-shot push of a contact's removal.
+// Every call blocks for its network round trips.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/network/http/zemk_calls.hpp"
+#include "qxd/signer.hpp"
+#include "zemk/fanout.hpp"
+#include "zemk/fstate.hpp"
+
+namespace zemk {
+
+// "{roster rows} roster, globals [{keys}], {maps} device map(s), key {fp}" parts of
+// the FSTATE log lines: the key is named by the first 4 bytes of its fingerprint,
+// never by its own bytes.
+std::string fleet_key_log_name(std::span<const std::uint8_t, 32> fleet_key);
+
+// The slot's document; nothing when the slot is empty or its reply carries no
+// usable "bl". Errors: "zemk request build: {}", the transport's text, "zemk
+// fstate_get {}: {}", "ZEMK transport {}", the verifier's, the opener's ("ciphertext
+// too short: ...", "decrypt failed under both XChaCha and legacy ChaCha formats")
+// and the decoder's texts.
+std::expected<std::optional<FleetStateDocument>, std::string> pull_fleet_state(
+    const ZemkEndpoint& endpoint, const Key32& hp, std::span<const std::uint8_t, 32> fleet_key,
+    base::Clock& clock = base::system_clock());
+
+// Seals `doc` under the key and uploads it in a request signed by the device
+// (Ed25519, and Falcon-512 with the full key set). Does not merge. Errors:
+// "aead::Error", "fstate_put build: {}", "fstate_put sign: {}", the transport's
+// text, "zemk fstate_put {}: {}", "ZEMK transport {}".
+std::expected<void, std::string> push_fleet_state_sealed(
+    const ZemkEndpoint& endpoint, const Key32& hp, const primitives::Ed25519KeyPair& signing_key,
+    std::span<const std::uint8_t, 32> fleet_key, const FleetStateDocument& doc,
+    base::Clock& clock = base::system_clock(), const qxd::DeviceKeys* installed = qxd::installed_device_keys());
+
+struct LocalSettings {
+  std::vector<GlobalsRow> globals;
+  std::vector<DeviceMap> devices;
+};
+
+// Pulls, merges the local rows (and settings, when given) into what was pulled and
+// uploads the result. Nothing is uploaded when the merge base is unknown: a failed
+// pull, or a slot sealed under another key while the held key is not the one the
+// fan-out publishes (only then may an unreadable slot be re-sealed from local state).
+std::expected<void, std::string> push_fleet_state(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                  const primitives::Ed25519KeyPair& signing_key,
+                                                  std::span<const std::uint8_t, 32> fleet_key,
+                                                  std::span<const RosterRow> roster,
+                                                  std::optional<LocalSettings> settings,
+                                                  base::Clock& clock = base::system_clock(),
+                                                  const qxd::DeviceKeys* installed = qxd::installed_device_keys());
+
+// What the contact-removal path hands the one-shot tombstone thread.
+struct RosterTombstoneJob {
+  ZemkEndpoint endpoint;
+  RosterRow tombstone;
+  Key32 hp{};
+  primitives::Ed25519KeyPair signing_key;
+  FleetKey fleet_key;
+  std::optional<LocalSettings> settings;
+  base::Clock* clock = &base::system_clock();
+};
+
+// The thread's body: pushes the tombstone row and logs the outcome; the local
+// removal stands either way.
+void push_roster_tombstone(RosterTombstoneJob job);
+
+}  // namespace zemk
