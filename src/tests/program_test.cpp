@@ -200,8 +200,17 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
     auto at = info.find("flags:");
     ASSERT_NE(at, std::string::npos);
     unsigned long flags = std::stoul(info.substr(at + 6), nullptr, 8);
-    EXPECT_NE(flags & O_CLOEXEC, 0u) << "descriptor " << fd << " -> "
-                                     << fs::read_symlink(fs::path("/proc") / std::to_string(running_.pid) / "fd" / std::to_string(fd));
+    if (flags & O_CLOEXEC) continue;
+    // A descriptor a library opens and closes at once may be caught in between; one still open
+    // after the check is a leak.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    info = Child::slurp(e.path());
+    at = info.find("flags:");
+    if (at == std::string::npos || (std::stoul(info.substr(at + 6), nullptr, 8) & O_CLOEXEC)) continue;
+    std::error_code ec;
+    const auto target = fs::read_symlink(fs::path("/proc") / std::to_string(running_.pid) / "fd" / std::to_string(fd), ec);
+    if (ec) continue;
+    ADD_FAILURE() << "descriptor " << fd << " -> " << target << " is not closed on exec";
   }
 
   // The second launch, on a clock that does not make the test wait.
