@@ -8,6 +8,7 @@
 #include "logging/crash.hpp"
 #include "logging/library_log.hpp"
 #include "logging/log.hpp"
+#include "qorvat/device_flags.hpp"
 #include "qorvat/event_loop.hpp"
 #include "qorvat/platform/control_socket.hpp"
 #include "qorvat/presence.hpp"
@@ -43,15 +44,14 @@ int run_steps(std::span<const std::string_view> args) {
   log_credits();
   logging::install_log_bridge();
 
-  // Residency. The flags "flags/background_optout" and "flags/unattended_reboot"
-  // are entries of the device vault, which is not opened yet; until it is, both
-  // read as absent.
-  const bool background_optout = false;
+  // Residency. The first flag read opens the device vault and starts its
+  // storage thread.
+  const bool background_optout = read_device_flag(kBackgroundOptout);
   ui::StartupFlags flags;
   if (options.background) window_visible = false;
   enroll_residency(background_optout);
   flags.resident = options.background || !background_optout;
-  flags.unattended_reboot = false;
+  flags.unattended_reboot = read_device_flag(kUnattendedReboot);
   flags.launched_background = options.background;
 
   ui::JobWorker seal = ui::spawn_job_worker("qorvat-seal");

@@ -57,6 +57,16 @@ std::expected<base::Secret<32>, YelbError> DeviceVault::entry_encryption_key(con
 }
 
 base::Secret<32> DeviceVault::device_value_key(const EntryKey& key) const {
+  if (!options_.install_secret) return device_id_value_key(key);
+  base::Secret<96> material;
+  std::memcpy(material.data(), key.data(), 32);
+  std::memcpy(material.data() + 32, options_.device_id.data(), 32);
+  std::memcpy(material.data() + 64, options_.install_secret->data(), 32);
+  return primitives::blake3_derive_key(context_text(options_.app_name, kDeviceSecretEncryptionTail),
+                                       material.span());
+}
+
+base::Secret<32> DeviceVault::device_id_value_key(const EntryKey& key) const {
   base::Secret<64> material;
   std::memcpy(material.data(), key.data(), 32);
   std::memcpy(material.data() + 32, options_.device_id.data(), 32);
@@ -68,6 +78,10 @@ base::Secret<32> DeviceVault::device_value_key(const EntryKey& key) const {
 
 void DeviceVault::cache_store(const EntryKey& key, std::optional<base::Bytes> stored) {
   std::lock_guard lock(cache_mu_);
+  store_locked(key, std::move(stored));
+}
+
+void DeviceVault::store_locked(const EntryKey& key, std::optional<base::Bytes> stored) {
   const std::uint64_t incoming = stored ? stored->size() : 0;
   if (!cache_.empty() && cache_bytes_ + incoming > kCacheLimit) {
     cache_.clear();
@@ -81,6 +95,58 @@ void DeviceVault::cache_store(const EntryKey& key, std::optional<base::Bytes> st
     cache_.emplace(key, std::move(stored));
   }
   cache_bytes_ += incoming;
+}
+
+void DeviceVault::cache_erase(const EntryKey& key) {
+  std::lock_guard lock(cache_mu_);
+  auto it = cache_.find(key);
+  if (it == cache_.end()) return;
+  cache_bytes_ -= it->second ? it->second->size() : 0;
+  cache_.erase(it);
+}
+
+DeviceVault::MissTicket DeviceVault::begin_miss(const EntryKey& key) {
+  std::lock_guard lock(cache_mu_);
+  ++misses_in_flight_;
+  MissTicket t;
+  auto g = write_gen_.find(key);
+  t.gen = g == write_gen_.end() ? 0 : g->second;
+  t.write_in_flight = writes_in_flight_.contains(key);
+  return t;
+}
+
+void DeviceVault::end_miss(const EntryKey& key, const MissTicket& ticket,
+                           std::optional<base::Bytes> stored) {
+  std::lock_guard lock(cache_mu_);
+  --misses_in_flight_;
+  auto g = write_gen_.find(key);
+  const std::uint64_t now_gen = g == write_gen_.end() ? 0 : g->second;
+  if (!ticket.write_in_flight && now_gen == ticket.gen) store_locked(key, std::move(stored));
+  prune_generations_locked();
+}
+
+void DeviceVault::begin_write(const EntryKey& key) {
+  std::lock_guard lock(cache_mu_);
+  ++write_gen_[key];
+  ++writes_in_flight_[key];
+}
+
+void DeviceVault::end_write(const EntryKey& key, bool ok, std::optional<base::Bytes> stored) {
+  std::lock_guard lock(cache_mu_);
+  auto w = writes_in_flight_.find(key);
+  if (w != writes_in_flight_.end() && --w->second == 0) writes_in_flight_.erase(w);
+  if (ok) {
+    store_locked(key, std::move(stored));
+  } else if (auto it = cache_.find(key); it != cache_.end()) {
+    cache_bytes_ -= it->second ? it->second->size() : 0;
+    cache_.erase(it);
+  }
+  prune_generations_locked();
+}
+
+// With nothing in flight no ticket can be compared any more.
+void DeviceVault::prune_generations_locked() {
+  if (misses_in_flight_ == 0 && writes_in_flight_.empty()) write_gen_.clear();
 }
 
 DeviceVault::Lookup DeviceVault::cache_lookup(const EntryKey& key, base::Bytes& out) const {
@@ -156,9 +222,13 @@ std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::fetch_stored(c
     case Lookup::absent: return std::optional<base::Bytes>();
     case Lookup::miss: break;
   }
+  const MissTicket ticket = begin_miss(key);
   auto fetched = get_raw(key);
-  if (!fetched) return fetched;
-  cache_store(key, *fetched);
+  if (!fetched) {
+    end_miss(key, {0, true}, std::nullopt);  // nothing to keep
+    return fetched;
+  }
+  end_miss(key, ticket, *fetched);
   return fetched;
 }
 
@@ -176,6 +246,11 @@ std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::read_with(cons
     value_key = *k;
   }
   auto opened = open_with_key(**stored, value_key.span());
+  if (!opened && device_scope && options_.install_secret) {
+    // Written before the install had its secret.
+    auto older = open_with_key(**stored, device_id_value_key(key).span());
+    if (older) opened = std::move(older);
+  }
   if (!opened) return std::unexpected(YelbError::crypto(opened.error()));
   return std::optional<base::Bytes>(std::move(*opened));
 }
@@ -198,16 +273,29 @@ std::expected<void, YelbError> DeviceVault::write_with(const EntryKey& key, base
   } else {
     stored.assign(value.begin(), value.end());
   }
-  cache_store(key, stored);
-  return reply_to_result(send<WriteReply>([&](base::OneShotSender<WriteReply> tx) {
-    return PutRequest{key, std::move(stored), std::move(tx)};
-  }));
+  return send_write(key, std::move(stored));
 }
 
 std::expected<void, YelbError> DeviceVault::remove(const EntryKey& key) {
-  cache_store(key, std::nullopt);
-  return reply_to_result(send<WriteReply>(
-      [&](base::OneShotSender<WriteReply> tx) { return DeleteRequest{key, std::move(tx)}; }));
+  return send_write(key, std::nullopt);
+}
+
+// The cache learns of a write only from its reply.
+std::expected<void, YelbError> DeviceVault::send_write(const EntryKey& key,
+                                                       std::optional<base::Bytes> stored) {
+  begin_write(key);
+  std::expected<WriteReply, YelbError> reply;
+  if (stored) {
+    reply = send<WriteReply>([&](base::OneShotSender<WriteReply> tx) {
+      return PutRequest{key, *stored, std::move(tx)};
+    });
+  } else {
+    reply = send<WriteReply>(
+        [&](base::OneShotSender<WriteReply> tx) { return DeleteRequest{key, std::move(tx)}; });
+  }
+  auto result = reply_to_result(std::move(reply));
+  end_write(key, result.has_value(), std::move(stored));
+  return result;
 }
 
 std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::get(const EntryKey& key) {

@@ -1,13 +1,30 @@
 #include "yelb/process_vault.hpp"
 
+#include <algorithm>
 #include <mutex>
+#include <string>
+#include <vector>
+
+#include "logging/log.hpp"
+#include "yelb/census.hpp"
+#include "yelb/contexts.hpp"
+#include "yelb/storage_thread.hpp"
+#include "yelb/vault_files.hpp"
+#include "yelb/vault_open.hpp"
 
 namespace yelb {
 namespace {
 
 struct VaultSlot {
   std::mutex mu;
+  bool pinned = false;  // set_process_vault decides, nothing is opened
+  std::optional<DeviceIdBytes> device_id;
   std::shared_ptr<DeviceVault> vault;
+};
+
+struct Registry {
+  std::mutex mu;
+  std::vector<std::pair<std::string, std::weak_ptr<DeviceVault>>> entries;
 };
 
 VaultSlot& slot() {
@@ -15,16 +32,98 @@ VaultSlot& slot() {
   return s;
 }
 
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+void open_failed(const YelbError& e) {
+  logging::log_record(logging::Level::info, "STORAGE: device vault open failed: {}",
+                      {logging::LogValue::of_text(yelb_error_fmt(e))});
+  raise_vault_trouble();
+}
+
+// Steps from the registry to a running storage thread; the registry lock is
+// held throughout so no second handle is built for the same files.
+std::expected<std::pair<std::shared_ptr<DeviceVault>, std::optional<VaultPaths>>, YelbError>
+find_or_build(const DeviceIdBytes& id) {
+  const std::string token = vault_path_token(kAppName, id);
+  std::lock_guard lock(registry().mu);
+  auto& entries = registry().entries;
+  std::erase_if(entries, [](const auto& e) { return e.second.expired(); });
+  for (const auto& [t, weak] : entries) {
+    if (t != token) continue;
+    if (auto held = weak.lock()) return std::pair{held, std::optional<VaultPaths>{}};
+  }
+  auto paths = vault_paths(token);
+  if (!paths) return std::unexpected(paths.error());
+  auto opened = open_vault_engine(*paths);
+  if (!opened) return std::unexpected(opened.error());
+  auto secret = load_install_secret(paths->secret_file);
+  if (!secret) return std::unexpected(secret.error());
+  auto mailbox = start_vault_thread(engine_pass_vault(std::move(opened->vault)));
+  if (!mailbox) return std::unexpected(YelbError::io(mailbox.error()));
+
+  DeviceVaultOptions options;
+  options.app_name = std::string(kAppName);
+  options.device_id = id;
+  options.values_lost = opened->values_lost;
+  options.mirror_diverged = opened->mirror_diverged;
+  options.install_secret = *secret;
+  auto vault = DeviceVault::create(std::move(*mailbox), std::move(options));
+  entries.emplace_back(token, vault);
+  return std::pair{vault, std::optional<VaultPaths>(std::move(*paths))};
+}
+
 }  // namespace
 
 std::shared_ptr<DeviceVault> open_device_vault() {
-  std::lock_guard lock(slot().mu);
-  return slot().vault;
+  VaultSlot& s = slot();
+  {
+    std::lock_guard lock(s.mu);
+    if (s.pinned) return s.vault;
+  }
+  const auto id = cached_device_id();
+  if (!id) return nullptr;
+  std::lock_guard lock(s.mu);
+  if (s.pinned) return s.vault;
+  if (s.vault && s.device_id == *id) return s.vault;
+
+  auto found = find_or_build(*id);
+  if (!found) {
+    open_failed(found.error());
+    return nullptr;
+  }
+  auto& [vault, paths] = *found;
+  if (vault->values_lost() != 0) {
+    logging::log_record(logging::Level::info,
+                        "STORAGE: device vault opened via repair \xE2\x80\x94 {} value(s) lost to "
+                        "pruned dangling pointers (identities in the yelb log lines above)",
+                        {logging::LogValue::of_unsigned(vault->values_lost())});
+    raise_vault_trouble();
+  }
+  if (!paths) {
+    if (auto p = vault_paths(vault_path_token(kAppName, *id))) paths = std::move(*p);
+  }
+  if (paths) run_census(*paths);
+  s.device_id = *id;
+  s.vault = vault;
+  return vault;
 }
 
 void set_process_vault(std::shared_ptr<DeviceVault> vault) {
   std::lock_guard lock(slot().mu);
+  slot().pinned = true;
+  slot().device_id.reset();
   slot().vault = std::move(vault);
+}
+
+void release_process_vault() {
+  std::shared_ptr<DeviceVault> dropped;
+  std::lock_guard lock(slot().mu);
+  slot().pinned = false;
+  slot().device_id.reset();
+  dropped = std::move(slot().vault);
 }
 
 }  // namespace yelb

@@ -20,6 +20,8 @@ TEST(Contexts, TextsAreFixed) {
       {kIdentityEncryptionTail, "qorvat.storage.encryption.v0"},
       {kDeviceEncryptionTail, "qorvat.storage.encryption.device.v0"},
       {kBlobNameTail, "qorvat.blob.name.v1"},
+      {kDeviceSecretEncryptionTail, "qorvat.storage.encryption.device.v1"},
+      {kVaultPathTail, "qorvat-device vault path-v1"},
   };
   for (const auto& c : cases) EXPECT_EQ(context_text(kAppName, c.tail), c.text);
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "yelb/memory_vault.hpp"
 #include "yelb/seal.hpp"
 #include "primitives/blake3.hpp"
@@ -115,7 +117,7 @@ TEST_F(DeviceVaultTest, ServiceFailuresBecomeVaultErrors) {
   auto refused = h.vault->put(key, value);
   ASSERT_FALSE(refused);
   EXPECT_EQ(yelb_error_fmt(refused.error()), "Vault: tract refused");
-  EXPECT_TRUE(h.vault->cached_entries() == 1);  // the cache keeps what was sent
+  EXPECT_EQ(h.vault->cached_entries(), 0u);  // a refused write leaves nothing cached
 
   h.service->plan(Fault::vanish(RequestKind::batch));
   auto gone = h.vault->call(Batch{{VaultWrite{key, base::Bytes{1}}}});
@@ -125,6 +127,61 @@ TEST_F(DeviceVaultTest, ServiceFailuresBecomeVaultErrors) {
   EXPECT_EQ(yelb_error_fmt(h.vault->get_raw(key).error()), "Vault: vault thread gone");
   EXPECT_TRUE(h.vault->query_flag());
   EXPECT_FALSE(h.vault->call(Stats{}));
+}
+
+// The cache changes only when the vault has answered a write: a refused put or
+// delete forgets the key, so the next read asks the vault.
+TEST_F(DeviceVaultTest, RefusedWritesForgetTheCachedForm) {
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  ASSERT_TRUE(h.vault->put(key, value));
+  struct Case {
+    RequestKind kind;
+    bool is_put;
+  } cases[] = {{RequestKind::put, true}, {RequestKind::del, false}};
+  for (const auto& c : cases) {
+    h.service->plan(Fault::error(c.kind, "refused"));
+    auto r = c.is_put ? h.vault->put(key, base::Bytes{1, 1, 1}) : h.vault->delete_entry(key);
+    ASSERT_FALSE(r);
+    const auto before = served();
+    EXPECT_EQ(ok(h.vault->get(key)), value);  // what the vault holds, not what was refused
+    EXPECT_EQ(served(), before + 1);
+  }
+}
+
+// A read that missed and a put of the same key overlap: the put is answered
+// first, the read's older stored form arrives after it and must not replace
+// the newer one in the cache.
+TEST(DeviceVaultRace, MissAnsweredAfterAPutDoesNotCacheTheOlderForm) {
+  auto [tx, rx] = base::channel<VaultRequest>();
+  DeviceVaultOptions options;
+  options.device_id = filled(0xD1);
+  DeviceVault vault(tx, options);
+  const EntryKey key = filled(0x31);
+  const base::Bytes old_value{1}, new_value{2};
+  auto old_stored = seal_with_key(old_value, vault.device_value_key(vault.device_entry_key("k")).span());
+  ASSERT_TRUE(old_stored);
+
+  std::optional<base::Bytes> first_read;
+  std::thread reader([&] { first_read = vault.get_device("k").value(); });
+  auto get = rx.recv();
+  ASSERT_TRUE(get && std::holds_alternative<GetRequest>(*get));
+
+  std::thread writer([&] { ASSERT_TRUE(vault.put_device("k", new_value)); });
+  auto put = rx.recv();
+  ASSERT_TRUE(put && std::holds_alternative<PutRequest>(*put));
+  ASSERT_TRUE(std::move(std::get<PutRequest>(*put).reply).send(WriteReply{}));
+  writer.join();
+
+  ASSERT_TRUE(std::move(std::get<GetRequest>(*get).reply).send(GetReply(std::optional(*old_stored))));
+  reader.join();
+  EXPECT_EQ(first_read, std::optional(old_value));
+
+  // Answered from the cache (with nobody serving, a miss would fail): the newer form.
+  { auto closed = std::move(rx); }
+  auto cached = vault.get_device("k");
+  ASSERT_TRUE(cached) << yelb_error_fmt(cached.error());
+  EXPECT_EQ(*cached, std::optional(new_value));
+  (void)key;
 }
 
 TEST_F(DeviceVaultTest, QueryFlagAndStats) {

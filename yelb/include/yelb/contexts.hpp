@@ -22,6 +22,11 @@ inline constexpr std::string_view kDeviceEntryTail = ".storage.entry.device.v0";
 inline constexpr std::string_view kIdentityEncryptionTail = ".storage.encryption.v0";
 // Value key of a device-scope entry: entry key, device id.
 inline constexpr std::string_view kDeviceEncryptionTail = ".storage.encryption.device.v0";
+// Value key of a device-scope entry with the install secret: entry key,
+// device id, install secret.
+inline constexpr std::string_view kDeviceSecretEncryptionTail = ".storage.encryption.device.v1";
+// Names the vault files of a device: derive_key over the 32-byte device id.
+inline constexpr std::string_view kVaultPathTail = "-device vault path-v1";
 // Process blob-naming key: the 32-byte blob-name secret.
 inline constexpr std::string_view kBlobNameTail = ".blob.name.v1";
 

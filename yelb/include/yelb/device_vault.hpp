@@ -44,6 +44,9 @@ struct DeviceVaultOptions {
   // block files differed.
   std::uint64_t values_lost = 0;
   bool mirror_diverged = false;
+  // The install's own random secret, mixed into device-scope value keys so
+  // that knowing the device id is not enough to open them.
+  std::optional<base::Secret<32>> install_secret;
 };
 
 class DeviceVault {
@@ -95,11 +98,17 @@ class DeviceVault {
   EntryKey device_entry_key(std::string_view name) const;
   // Value key of an identity-scope entry; a Crypto error before set_identity.
   std::expected<base::Secret<32>, YelbError> entry_encryption_key(const EntryKey& key) const;
+  // With an install secret: derive_key(device secret context, entry key,
+  // device id, secret); without: derive_key(device context, entry key, device id).
   base::Secret<32> device_value_key(const EntryKey& key) const;
+  // The value key of device-scope values stored without the install secret.
+  base::Secret<32> device_id_value_key(const EntryKey& key) const;
 
-  // Records `stored` (the bytes as they will be stored) or, when null, the
+  // Records `stored` (the bytes as they are stored) or, when null, the
   // entry's absence in the read cache.
   void cache_store(const EntryKey& key, std::optional<base::Bytes> stored);
+  // Forgets what the cache holds for `key`.
+  void cache_erase(const EntryKey& key);
   // Stored bytes currently cached (for tests and the status page).
   std::uint64_t cached_bytes() const;
   std::size_t cached_entries() const;
@@ -116,7 +125,24 @@ class DeviceVault {
   template <class Reply, class Make>
   std::expected<Reply, YelbError> send(Make make);
 
+  // What a read miss notes before it asks the vault: it may fill the cache
+  // only when no write of the key was in flight then or started since.
+  struct MissTicket {
+    std::uint64_t gen = 0;
+    bool write_in_flight = false;
+  };
+
   Lookup cache_lookup(const EntryKey& key, base::Bytes& out) const;
+  MissTicket begin_miss(const EntryKey& key);
+  void end_miss(const EntryKey& key, const MissTicket& ticket, std::optional<base::Bytes> stored);
+  void begin_write(const EntryKey& key);
+  // Records the outcome of a write: the new stored form (or absence) on
+  // success; on failure the entry is forgotten, since the vault may hold
+  // either form.
+  void end_write(const EntryKey& key, bool ok, std::optional<base::Bytes> stored);
+  void store_locked(const EntryKey& key, std::optional<base::Bytes> stored);
+  void prune_generations_locked();
+  std::expected<void, YelbError> send_write(const EntryKey& key, std::optional<base::Bytes> stored);
   std::expected<std::optional<base::Bytes>, YelbError> fetch_stored(const EntryKey& key);
   std::expected<std::optional<base::Bytes>, YelbError> read_with(
       const EntryKey& key, bool device_scope);
@@ -136,6 +162,11 @@ class DeviceVault {
   mutable std::mutex cache_mu_;
   std::unordered_map<EntryKey, std::optional<base::Bytes>, KeyHash> cache_;
   std::uint64_t cache_bytes_ = 0;
+  // Write generations per key, bumped when a write is sent; kept only while a
+  // miss or a write is in flight.
+  std::unordered_map<EntryKey, std::uint64_t, KeyHash> write_gen_;
+  std::unordered_map<EntryKey, std::uint32_t, KeyHash> writes_in_flight_;
+  std::uint64_t misses_in_flight_ = 0;
 };
 
 // The process blob-naming key, when one has been published.

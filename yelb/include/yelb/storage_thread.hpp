@@ -1,0 +1,80 @@
+#pragma once
+// The storage thread: one thread owns the open vault and serves the vault
+// mailbox in passes. A pass takes every request already queued, answers its
+// reads at once, applies its writes in queue order and makes them durable with
+// one commit (group commit), then gives every writer of the pass the same
+// outcome. Around the commit it pre-sizes the tract, grows or rescues it when
+// it fills, reaps dead space and reports slow commits.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "belmistrad/events.hpp"
+#include "belmistrad/vault.hpp"
+#include "yelb/request.hpp"
+
+namespace yelb {
+
+using belmistrad::VaultResult;
+
+// What a pass needs of the vault it serves. The storage thread drives a
+// belmistrad::Vault through it; tests drive a scripted double.
+class PassVault {
+ public:
+  virtual ~PassVault() = default;
+  virtual VaultResult<std::optional<base::Bytes>> lookup(const EntryKey& key) = 0;
+  virtual VaultResult<bool> value_matches(const EntryKey& key, base::ByteView value) = 0;
+  virtual VaultResult<belmistrad::PutOutcome> put(const EntryKey& key, base::ByteView value,
+                                                  std::int64_t now) = 0;
+  // False when the key held no value.
+  virtual VaultResult<bool> remove(const EntryKey& key) = 0;
+  virtual VaultResult<void> commit(std::int64_t now) = 0;
+  virtual VaultResult<void> grow(std::uint64_t new_length, std::int64_t now) = 0;
+  virtual VaultResult<void> rescue(std::int64_t now) = 0;
+  virtual VaultResult<void> reap_step(std::int64_t now) = 0;
+  // Puts the index back to the head spine's root (pending changes dropped).
+  virtual VaultResult<void> discard_pending() = 0;
+  virtual bool has_head() = 0;
+  virtual bool degraded() = 0;
+  // gen, tract length, plow, reap and the live count.
+  virtual VaultStats stats() = 0;
+};
+
+// A PassVault over an open engine vault, which it owns.
+std::unique_ptr<PassVault> engine_pass_vault(belmistrad::Vault vault);
+
+// Whole seconds since the Unix epoch; 0 when the clock reads earlier.
+std::int64_t unix_time_secs(base::Clock& clock);
+std::int64_t unix_time_secs();
+
+inline constexpr std::uint32_t kMaxAttempts = 40;
+inline constexpr std::uint64_t kSlowCommitMs = 200;
+
+// The outcome every writer of a pass receives.
+using PassOutcome = std::expected<void, std::string>;
+
+// Runs the write phase of one pass over `writes` (queue order).
+PassOutcome run_write_phase(PassVault& vault, const std::vector<VaultWrite>& writes,
+                            base::Clock& clock);
+
+// Serves passes until every sender of the mailbox is gone and it is empty,
+// then drops the vault.
+void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox,
+                       base::Clock& clock = base::system_clock());
+
+// Creates the mailbox and starts the detached thread "yelb-librarian" serving
+// it; the mailbox's sending end comes back, or the platform's error text.
+std::expected<Mailbox, std::string> start_vault_thread(std::unique_ptr<PassVault> vault);
+
+// The storage service's event sink: every engine event becomes a log line.
+void log_storage_event(const belmistrad::StorageEvent& event);
+class LogEventSink final : public belmistrad::StorageEventSink {
+ public:
+  void on_event(const belmistrad::StorageEvent& event) override { log_storage_event(event); }
+};
+
+}  // namespace yelb

@@ -1,0 +1,310 @@
+#include "yelb/storage_thread.hpp"
+
+#include <deque>
+#include <limits>
+#include <type_traits>
+
+#include "base/format.hpp"
+#include "base/thread.hpp"
+#include "logging/library_log.hpp"
+
+namespace yelb {
+namespace {
+
+using belmistrad::PutOutcome;
+using belmistrad::VaultError;
+using belmistrad::VaultErrorKind;
+using logging::LibraryLevel;
+
+constexpr std::string_view kTarget = "yelb";
+constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+constexpr const char* kGrowLoopExhausted =
+    "vault grow loop exhausted \xE2\x80\x94 growth is not sticking (batch)";
+
+void yelb_log(LibraryLevel level, const std::string& text) {
+  if (logging::library_log_enabled(level, kTarget)) logging::library_log(level, kTarget, text);
+}
+
+std::uint64_t doubled(std::uint64_t n) { return n > kMax / 2 ? kMax : 2 * n; }
+
+std::string grow_failed(const VaultError& e) { return "vault grow: " + e.message(); }
+
+// Applies every write in order. A put that had to go back to the last commit
+// (growth or rescue inside the engine) dropped the writes applied before it
+// in this round, so the round starts over; the rounds are bounded like the
+// attempts. Gives whether anything changed.
+VaultResult<bool> apply_writes(PassVault& v, const std::vector<VaultWrite>& writes,
+                               std::int64_t now) {
+  for (std::uint32_t round = 1;; ++round) {
+    bool changed = false;
+    bool reset = false;
+    for (const VaultWrite& w : writes) {
+      if (!w.value) {
+        auto removed = v.remove(w.key);
+        if (!removed) return std::unexpected(removed.error());
+        changed = changed || *removed;
+        continue;
+      }
+      auto same = v.value_matches(w.key, *w.value);
+      if (!same) return std::unexpected(same.error());
+      if (*same) continue;
+      auto put = v.put(w.key, *w.value, now);
+      if (!put) return std::unexpected(put.error());
+      changed = true;
+      if (*put == PutOutcome::stored_after_reset) {
+        reset = true;
+        break;
+      }
+    }
+    if (!reset) return changed;
+    if (round == kMaxAttempts) return std::unexpected(VaultError::tract_full());
+  }
+}
+
+// Grows, or rescues past the fence, after a refused commit; the caller then
+// applies the writes again.
+VaultResult<void> make_room(PassVault& v, const VaultError& refused, std::int64_t now) {
+  if (refused.kind == VaultErrorKind::TractFull) return v.grow(doubled(v.stats().tract_len), now);
+  if (refused.kind != VaultErrorKind::RollbackFence) return std::unexpected(refused);
+  if (!v.has_head()) {
+    return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
+  }
+  if (auto r = v.discard_pending(); !r) return r;
+  auto rescued = v.rescue(now);
+  if (rescued) return {};
+  if (rescued.error().kind != VaultErrorKind::TractFull) return rescued;
+  return v.grow(doubled(v.stats().tract_len), now);
+}
+
+// Reaps one quantum when more than a quarter of the tract is dead. The commit
+// already made the writes durable, so a failing reap is only reported.
+void reclaim(PassVault& v, std::int64_t now) {
+  const VaultStats s = v.stats();
+  const std::uint64_t window = std::min(s.plow - s.reap, s.tract_len);
+  const std::uint64_t dead = window > s.live ? window - s.live : 0;
+  if (dead <= s.tract_len / 4) return;
+  if (auto r = v.reap_step(now); !r) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: reap step failed after a durable commit ({}) \xE2\x80\x94 the "
+                          "pass's writes are kept, the space is reclaimed later",
+                          r.error().message()));
+  }
+}
+
+// One attempt: apply, commit (making room and applying again when refused),
+// reclaim.
+VaultResult<void> attempt(PassVault& v, const std::vector<VaultWrite>& writes, std::int64_t now) {
+  auto changed = apply_writes(v, writes, now);
+  if (!changed) return std::unexpected(changed.error());
+  if (!*changed) return {};
+  if (auto c = v.commit(now); !c) {
+    if (auto r = make_room(v, c.error(), now); !r) return r;
+    if (auto again = apply_writes(v, writes, now); !again) {
+      return std::unexpected(again.error());
+    }
+    if (auto c2 = v.commit(now); !c2) return c2;
+  }
+  reclaim(v, now);
+  return {};
+}
+
+PassOutcome apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std::uint64_t bytes,
+                       base::Clock& clock) {
+  {
+    const VaultStats s = v.stats();
+    const std::uint64_t headroom = bytes / 3072 + 64;
+    const std::uint64_t need = s.live > kMax - headroom ? kMax : s.live + headroom;
+    if (s.tract_len < need) {
+      std::uint64_t grown = s.tract_len == 0 ? 1 : s.tract_len;
+      while (grown < need) grown = doubled(grown);
+      yelb_log(LibraryLevel::info,
+               base::format("yelb: pre-sizing tract for a {}-byte batch \xE2\x80\x94 growing {} -> "
+                            "{} blocks",
+                            bytes, s.tract_len, grown));
+      if (auto r = v.grow(grown, unix_time_secs(clock)); !r) {
+        return std::unexpected(grow_failed(r.error()));
+      }
+    }
+  }
+  for (std::uint32_t n = 1;; ++n) {
+    auto r = attempt(v, writes, unix_time_secs(clock));
+    if (r) return {};
+    if (r.error().kind != VaultErrorKind::TractFull) return std::unexpected(r.error().message());
+    const std::uint64_t old = v.stats().tract_len;
+    const std::uint64_t grown = doubled(old);
+    yelb_log(LibraryLevel::info,
+             base::format("yelb: tract full of live data \xE2\x80\x94 growing {} -> {} blocks (batch)",
+                          old, grown));
+    if (auto g = v.grow(grown, unix_time_secs(clock)); !g) {
+      return std::unexpected(grow_failed(g.error()));
+    }
+    if (n == kMaxAttempts) return std::unexpected(std::string(kGrowLoopExhausted));
+  }
+}
+
+void serve_pass(PassVault& v, std::deque<VaultRequest>& queue, base::Clock& clock) {
+  std::vector<VaultWrite> writes;
+  std::vector<base::OneShotSender<WriteReply>> writers;
+  for (VaultRequest& request : queue) {
+    std::visit(
+        [&](auto& r) {
+          using R = std::decay_t<decltype(r)>;
+          if constexpr (std::is_same_v<R, GetRequest>) {
+            auto found = v.lookup(r.key);
+            GetReply reply = found ? GetReply(std::move(*found))
+                                   : GetReply(std::unexpected(found.error().message()));
+            (void)std::move(r.reply).send(std::move(reply));
+          } else if constexpr (std::is_same_v<R, QueryFlagRequest>) {
+            (void)std::move(r.reply).send(v.degraded());
+          } else if constexpr (std::is_same_v<R, StatsRequest>) {
+            (void)std::move(r.reply).send(v.stats());
+          } else if constexpr (std::is_same_v<R, PutRequest>) {
+            writes.push_back(VaultWrite{r.key, std::move(r.value)});
+            writers.push_back(std::move(r.reply));
+          } else if constexpr (std::is_same_v<R, DeleteRequest>) {
+            writes.push_back(VaultWrite{r.key, std::nullopt});
+            writers.push_back(std::move(r.reply));
+          } else {
+            static_assert(std::is_same_v<R, BatchRequest>);
+            for (VaultWrite& w : r.writes) writes.push_back(std::move(w));
+            writers.push_back(std::move(r.reply));
+          }
+        },
+        request);
+  }
+  queue.clear();
+  if (writes.empty()) return;
+  const PassOutcome outcome = run_write_phase(v, writes, clock);
+  for (auto& writer : writers) (void)std::move(writer).send(WriteReply(outcome));
+}
+
+class EnginePassVault final : public PassVault {
+ public:
+  explicit EnginePassVault(belmistrad::Vault vault) : v_(std::move(vault)) {}
+
+  VaultResult<std::optional<base::Bytes>> lookup(const EntryKey& key) override {
+    return v_.lookup(key);
+  }
+  VaultResult<bool> value_matches(const EntryKey& key, base::ByteView value) override {
+    return v_.value_matches(key, value);
+  }
+  VaultResult<PutOutcome> put(const EntryKey& key, base::ByteView value,
+                              std::int64_t now) override {
+    return v_.put(key, value, now);
+  }
+  VaultResult<bool> remove(const EntryKey& key) override { return v_.delete_key(key); }
+  VaultResult<void> commit(std::int64_t now) override { return v_.commit(now); }
+  VaultResult<void> grow(std::uint64_t new_length, std::int64_t now) override {
+    return v_.grow(new_length, now);
+  }
+  VaultResult<void> rescue(std::int64_t now) override { return done(v_.rescue(now)); }
+  VaultResult<void> reap_step(std::int64_t now) override { return done(v_.reap_step(now)); }
+  VaultResult<void> discard_pending() override { return done(v_.discard_pending()); }
+  bool has_head() override { return v_.ring().head().has_value(); }
+  bool degraded() override { return v_.mirror().degraded(); }
+  VaultStats stats() override {
+    VaultStats s;
+    const auto& head = v_.ring().head();
+    s.gen = head ? head->gen : 0;
+    s.tract_len = v_.tract().length;
+    s.plow = v_.tract().plow;
+    s.reap = v_.tract().reap;
+    s.live = v_.live_count();
+    s.live_total = s.live;
+    return s;
+  }
+
+ private:
+  template <class T>
+  static VaultResult<void> done(const VaultResult<T>& r) {
+    if (!r) return std::unexpected(r.error());
+    return {};
+  }
+  belmistrad::Vault v_;
+};
+
+}  // namespace
+
+std::unique_ptr<PassVault> engine_pass_vault(belmistrad::Vault vault) {
+  return std::make_unique<EnginePassVault>(std::move(vault));
+}
+
+std::int64_t unix_time_secs(base::Clock& clock) {
+  const auto since = clock.wall_now().time_since_epoch();
+  const auto secs = std::chrono::duration_cast<std::chrono::seconds>(since).count();
+  return secs < 0 ? 0 : static_cast<std::int64_t>(secs);
+}
+
+std::int64_t unix_time_secs() { return unix_time_secs(base::system_clock()); }
+
+PassOutcome run_write_phase(PassVault& v, const std::vector<VaultWrite>& writes,
+                            base::Clock& clock) {
+  const auto t0 = clock.monotonic_now();
+  std::uint64_t bytes = 0;
+  for (const VaultWrite& w : writes) bytes += w.value ? w.value->size() : 0;
+  PassOutcome outcome = apply_pass(v, writes, bytes, clock);
+  const auto elapsed = clock.monotonic_now() - t0;
+  const auto ms = static_cast<std::uint64_t>(
+      std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
+  if (ms > kSlowCommitMs) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: SLOW commit \xE2\x80\x94 {} op(s), {} bytes in {}ms (every vault "
+                          "caller blocked behind it)",
+                          writes.size(), bytes, ms));
+  } else if (writes.size() > 1) {
+    yelb_log(LibraryLevel::info,
+             base::format("yelb: group commit \xE2\x80\x94 {} op(s), {} bytes in {}ms", writes.size(),
+                          bytes, ms));
+  }
+  return outcome;
+}
+
+void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox,
+                       base::Clock& clock) {
+  std::deque<VaultRequest> queue;
+  for (;;) {
+    auto first = mailbox.recv();
+    if (!first) break;
+    queue.push_back(std::move(*first));
+    for (;;) {
+      auto more = mailbox.try_recv();
+      if (!more) break;
+      queue.push_back(std::move(*more));
+    }
+    serve_pass(*vault, queue, clock);
+  }
+  vault.reset();
+}
+
+std::expected<Mailbox, std::string> start_vault_thread(std::unique_ptr<PassVault> vault) {
+  auto [tx, rx] = base::channel<VaultRequest>();
+  try {
+    std::thread t = base::spawn_named(
+        "yelb-librarian", [v = std::move(vault), r = std::move(rx)]() mutable {
+          vault_thread_main(std::move(v), std::move(r));
+        });
+    t.detach();
+  } catch (const std::system_error& e) {
+    return std::unexpected(std::string(e.what()));
+  }
+  return std::move(tx);
+}
+
+void log_storage_event(const belmistrad::StorageEvent& event) {
+  switch (event.kind) {
+    case belmistrad::StorageEvent::Kind::LiveLapAverted:
+      yelb_log(LibraryLevel::error,
+               base::format("yelb: LIVE-LAP AVERTED at lba {} \xE2\x80\x94 an append targeted a "
+                            "referenced block and was refused; the value survives, but the clean "
+                            "invariant was broken upstream (report this log)",
+                            event.lba));
+      return;
+    case belmistrad::StorageEvent::Kind::MirrorDegraded:
+      yelb_log(LibraryLevel::warn,
+               "yelb: mirror degraded \xE2\x80\x94 secondary dropped for the session, running "
+               "unmirrored");
+      return;
+  }
+}
+
+}  // namespace yelb

@@ -1,0 +1,125 @@
+#include "yelb/vault_open.hpp"
+
+#include <variant>
+
+#include "base/format.hpp"
+#include "belmistrad/bootstrap.hpp"
+#include "belmistrad/heal.hpp"
+#include "logging/library_log.hpp"
+#include "yelb/storage_thread.hpp"
+
+namespace yelb {
+namespace fs = std::filesystem;
+namespace {
+
+using belmistrad::BlockDevice;
+using belmistrad::Mirror;
+using belmistrad::Vault;
+using belmistrad::VaultError;
+using belmistrad::VaultErrorKind;
+using logging::LibraryLevel;
+
+constexpr std::string_view kTarget = "yelb";
+
+void yelb_log(LibraryLevel level, const std::string& text) {
+  if (logging::library_log_enabled(level, kTarget)) logging::library_log(level, kTarget, text);
+}
+
+YelbError engine_error(const VaultError& e) { return YelbError::vault(e.message()); }
+
+std::expected<Mirror, YelbError> open_pair(const VaultPaths& p) {
+  auto primary = open_block_device(p.primary_file);
+  if (!primary) return std::unexpected(engine_error(primary.error()));
+  auto mirror = open_block_device(p.mirror_file);
+  if (!mirror) return std::unexpected(engine_error(mirror.error()));
+  return Mirror(std::move(*primary), std::move(*mirror));
+}
+
+// Formats only blank files: any sealed block means a vault that lost its spines.
+belmistrad::VaultResult<Vault> format_if_blank(Mirror mirror, std::int64_t now) {
+  for (BlockDevice* device : {mirror.primary(), mirror.secondary()}) {
+    if (!device) continue;
+    for (std::uint64_t b = 0; b < device->length_blocks(); ++b) {
+      auto block = device->read_block(b);
+      if (!block) return std::unexpected(block.error());
+      if (has_valid_seal(*block)) {
+        return std::unexpected(VaultError::corrupt(
+            "sealed blocks exist but no spine bootstraps: real vault needing recovery "
+            "\xE2\x80\x94 refusing to format"));
+      }
+    }
+  }
+  return Vault::format(std::move(mirror), now);
+}
+
+belmistrad::VaultResult<Vault> open_or_format(Mirror mirror, std::int64_t now) {
+  auto opened = belmistrad::open_existing(std::move(mirror), nullptr);
+  if (!opened) return std::unexpected(opened.error());
+  if (auto* v = std::get_if<Vault>(&*opened)) return std::move(*v);
+  return format_if_blank(std::move(std::get<Mirror>(*opened)), now);
+}
+
+void log_repair(const belmistrad::RepairReport& report) {
+  yelb_log(LibraryLevel::warn,
+           base::format("yelb: repair open succeeded \xE2\x80\x94 {} stale pointer(s) unlinked, {} "
+                        "dangling pointer(s) pruned (those values are LOST)",
+                        report.stale.size(), report.dangling.size()));
+  for (const auto& d : report.dangling) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: pruned dangling \xE2\x80\x94 lba {} hash {} key {} route {}: {}", d.pos,
+                          belmistrad::short_hex(d.seal),
+                          d.key ? belmistrad::short_hex(*d.key) : std::string("?"),
+                          belmistrad::short_hex(d.route), d.message));
+  }
+  for (const auto& s : report.stale) {
+    yelb_log(LibraryLevel::info,
+             base::format("yelb: unlinked stale \xE2\x80\x94 lba {} hash {} route {} (fast-deleted, no "
+                          "data behind it)",
+                          s.pos, belmistrad::short_hex(s.seal), belmistrad::short_hex(s.route)));
+  }
+}
+
+}  // namespace
+
+std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
+  for (const fs::path& dir : {p.primary_file.parent_path(), p.mirror_file.parent_path()}) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return std::unexpected(YelbError::io(ec.message()));
+  }
+  auto primary = open_block_device(p.primary_file);
+  if (!primary) return std::unexpected(engine_error(primary.error()));
+  auto secondary = open_block_device(p.mirror_file);
+  if (!secondary) return std::unexpected(engine_error(secondary.error()));
+  bool diverged = false;
+  const belmistrad::HealOutcome heal = belmistrad::heal_mirror(**primary, **secondary);
+  if (auto line = heal.log_line()) {
+    yelb_log(heal.error ? LibraryLevel::warn : LibraryLevel::info, *line);
+    diverged = !heal.error;
+  }
+
+  std::optional<Mirror> pair;
+  pair.emplace(std::move(*primary), std::move(*secondary));
+  pair->set_sink(std::make_unique<LogEventSink>());
+  auto vault = open_or_format(std::move(*pair), unix_time_secs());
+  if (vault) return OpenedVault{std::move(*vault), 0, diverged};
+
+  const VaultError& refused = vault.error();
+  if (refused.kind != VaultErrorKind::Corrupt && refused.kind != VaultErrorKind::SealVerification) {
+    return std::unexpected(engine_error(refused));
+  }
+  yelb_log(LibraryLevel::warn,
+           base::format("yelb: vault open refused ({}) \xE2\x80\x94 retrying with the pruning repair "
+                        "open",
+                        refused.message()));
+  auto again = open_pair(p);
+  if (!again) return std::unexpected(again.error());
+  again->set_sink(std::make_unique<LogEventSink>());
+  auto repaired = Vault::repair_open(std::move(*again), unix_time_secs());
+  if (!repaired) return std::unexpected(engine_error(repaired.error()));
+  log_repair(repaired->second);
+  const std::uint64_t lost = repaired->second.dangling.size();
+  return OpenedVault{std::move(repaired->first), lost, diverged};
+}
+
+}  // namespace yelb

@@ -1,0 +1,269 @@
+// The write phase and the pass loop over a scripted vault: what is applied,
+// committed, grown, rescued and reaped, and what every writer hears.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+
+#include "log_capture.hpp"
+#include "yelb/storage_thread.hpp"
+
+namespace yelb {
+namespace {
+
+using belmistrad::PutOutcome;
+using belmistrad::VaultError;
+using namespace std::chrono_literals;
+
+EntryKey key_of(std::uint8_t v) {
+  EntryKey k;
+  k.fill(v);
+  return k;
+}
+
+// A vault with a committed and a pending map; planned errors strike in order.
+class ScriptedVault final : public PassVault {
+ public:
+  std::map<EntryKey, base::Bytes> committed, pending;
+  VaultStats geometry{1, 4096, 100, 0, 0, 0, 4096};
+  bool head = true;
+  bool is_degraded = false;
+  std::deque<VaultError> commit_errors, reap_errors, rescue_errors;
+  // Puts (counted from 1) that report a reset: the pending map falls back.
+  std::vector<int> reset_on_put;
+  int puts = 0, commits = 0, grows = 0, reaps = 0, rescues = 0, discards = 0;
+  base::ManualClock* clock = nullptr;
+  std::chrono::milliseconds commit_takes{0};
+
+  VaultResult<std::optional<base::Bytes>> lookup(const EntryKey& k) override {
+    auto it = pending.find(k);
+    if (it == pending.end()) return std::optional<base::Bytes>();
+    return std::optional(it->second);
+  }
+  VaultResult<bool> value_matches(const EntryKey& k, base::ByteView v) override {
+    auto it = committed.find(k);
+    return it != committed.end() && pending.count(k) && pending[k] == it->second &&
+           base::Bytes(v.begin(), v.end()) == it->second;
+  }
+  VaultResult<PutOutcome> put(const EntryKey& k, base::ByteView v, std::int64_t) override {
+    ++puts;
+    const bool reset = std::find(reset_on_put.begin(), reset_on_put.end(), puts) != reset_on_put.end();
+    if (reset) pending = committed;
+    pending[k] = base::Bytes(v.begin(), v.end());
+    return reset ? PutOutcome::stored_after_reset : PutOutcome::stored;
+  }
+  VaultResult<bool> remove(const EntryKey& k) override { return pending.erase(k) > 0; }
+  VaultResult<void> commit(std::int64_t) override {
+    if (clock) clock->advance(commit_takes);
+    if (!commit_errors.empty()) {
+      auto e = commit_errors.front();
+      commit_errors.pop_front();
+      return std::unexpected(e);
+    }
+    ++commits;
+    committed = pending;
+    return {};
+  }
+  VaultResult<void> grow(std::uint64_t n, std::int64_t) override {
+    ++grows;
+    geometry.tract_len = n;
+    pending = committed;
+    return {};
+  }
+  VaultResult<void> rescue(std::int64_t) override {
+    ++rescues;
+    if (!rescue_errors.empty()) {
+      auto e = rescue_errors.front();
+      rescue_errors.pop_front();
+      return std::unexpected(e);
+    }
+    return {};
+  }
+  VaultResult<void> reap_step(std::int64_t) override {
+    ++reaps;
+    if (!reap_errors.empty()) {
+      auto e = reap_errors.front();
+      reap_errors.pop_front();
+      return std::unexpected(e);
+    }
+    return {};
+  }
+  VaultResult<void> discard_pending() override {
+    ++discards;
+    pending = committed;
+    return {};
+  }
+  bool has_head() override { return head; }
+  bool degraded() override { return is_degraded; }
+  VaultStats stats() override { return geometry; }
+};
+
+std::vector<VaultWrite> writes_of(std::initializer_list<std::pair<std::uint8_t, int>> list) {
+  std::vector<VaultWrite> out;
+  for (auto [k, v] : list) {
+    VaultWrite w{key_of(k), std::nullopt};
+    if (v >= 0) w.value = base::Bytes(static_cast<std::size_t>(v), static_cast<std::uint8_t>(k));
+    out.push_back(w);
+  }
+  return out;
+}
+
+class WritePhaseTest : public ::testing::Test {
+ protected:
+  testing::LogCapture log;
+  base::ManualClock clock;
+  ScriptedVault v;
+};
+
+TEST_F(WritePhaseTest, OneCommitForAPassAndTheGroupLine) {
+  auto r = run_write_phase(v, writes_of({{1, 10}, {2, 20}, {3, -1}}), clock);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(v.commits, 1);
+  EXPECT_EQ(v.committed.size(), 2u);
+  EXPECT_EQ(log.count_starting("yelb: group commit \xE2\x80\x94 3 op(s), 30 bytes in 0ms"), 1u);
+}
+
+TEST_F(WritePhaseTest, NothingChangedCommitsNothingButStillLogsTheGroup) {
+  v.committed[key_of(1)] = base::Bytes(10, 1);
+  v.pending = v.committed;
+  ASSERT_TRUE(run_write_phase(v, writes_of({{1, 10}, {1, 10}, {9, -1}}), clock));
+  EXPECT_EQ(v.commits, 0);
+  EXPECT_EQ(log.count_starting("yelb: group commit \xE2\x80\x94 3 op(s)"), 1u);
+  // A single write never logs the group line.
+  ASSERT_TRUE(run_write_phase(v, writes_of({{1, 10}}), clock));
+  EXPECT_EQ(log.lines().size(), 1u);
+}
+
+TEST_F(WritePhaseTest, SlowLineOnlyPastTwoHundredMilliseconds) {
+  v.clock = &clock;
+  v.commit_takes = 200ms;
+  ASSERT_TRUE(run_write_phase(v, writes_of({{1, 4}}), clock));
+  EXPECT_TRUE(log.lines().empty());
+  v.commit_takes = 201ms;
+  ASSERT_TRUE(run_write_phase(v, writes_of({{2, 4}}), clock));
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0],
+            "yelb: SLOW commit \xE2\x80\x94 1 op(s), 4 bytes in 201ms (every vault caller blocked "
+            "behind it)");
+}
+
+TEST_F(WritePhaseTest, PreSizingGrowsByDoublingBeforeAnythingIsApplied) {
+  struct Case {
+    std::uint64_t live;
+    std::uint64_t expect_len;
+  } cases[] = {{900, 2048}, {800, 1024}};
+  for (const auto& c : cases) {
+    ScriptedVault fresh;
+    fresh.geometry.tract_len = 1024;
+    fresh.geometry.live = c.live;
+    testing::LogCapture local;
+    std::vector<VaultWrite> big{VaultWrite{key_of(1), base::Bytes(300000, 7)}};
+    ASSERT_TRUE(run_write_phase(fresh, big, clock));
+    EXPECT_EQ(fresh.geometry.tract_len, c.expect_len);
+    EXPECT_EQ(local.count_starting("yelb: pre-sizing tract for a 300000-byte batch \xE2\x80\x94 "
+                                   "growing 1024 -> 2048 blocks"),
+              c.expect_len == 2048 ? 1u : 0u);
+    EXPECT_EQ(fresh.commits, 1);
+  }
+}
+
+TEST_F(WritePhaseTest, FortyGrowthsThenTheLoopIsExhausted) {
+  for (int i = 0; i < 100; ++i) v.commit_errors.push_back(VaultError::tract_full());
+  // Every commit fails: the growth inside the attempt, then the one of the
+  // error step, each attempt.
+  auto r = run_write_phase(v, writes_of({{1, 8}, {2, 8}}), clock);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "vault grow loop exhausted \xE2\x80\x94 growth is not sticking (batch)");
+  EXPECT_EQ(log.count_starting("yelb: tract full of live data"), 40u);
+}
+
+TEST_F(WritePhaseTest, ReapFailureAfterADurableCommitIsSuccess) {
+  v.geometry = {1, 1000, 900, 0, 600, 600, 4096};  // dead 300 of 1000: reap
+  v.reap_errors.push_back(VaultError::io("disk went away"));
+  auto r = run_write_phase(v, writes_of({{1, 8}}), clock);
+  EXPECT_TRUE(r) << r.error();
+  EXPECT_EQ(v.reaps, 1);
+  EXPECT_EQ(v.committed.count(key_of(1)), 1u);
+  EXPECT_EQ(log.count_starting("yelb: reap step failed after a durable commit (I/O: disk went away)"), 1u);
+
+  ScriptedVault busy;
+  busy.geometry = {1, 1000, 900, 0, 800, 800, 4096};  // dead 100: no reap
+  ASSERT_TRUE(run_write_phase(busy, writes_of({{1, 8}}), clock));
+  EXPECT_EQ(busy.reaps, 0);
+}
+
+TEST_F(WritePhaseTest, FenceRescuesAndAppliesThePassAgain) {
+  v.commit_errors.push_back(VaultError::rollback_fence(77));
+  ASSERT_TRUE(run_write_phase(v, writes_of({{1, 8}, {2, 8}}), clock));
+  EXPECT_EQ(v.discards, 1);
+  EXPECT_EQ(v.rescues, 1);
+  EXPECT_EQ(v.committed.size(), 2u);
+
+  ScriptedVault blank;
+  blank.head = false;
+  blank.commit_errors.push_back(VaultError::rollback_fence(1));
+  auto r = run_write_phase(blank, writes_of({{1, 8}}), clock);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "corrupt: rescue on pre-genesis vault");
+}
+
+TEST_F(WritePhaseTest, APutThatResetTheIndexMakesThePassStartOver) {
+  v.reset_on_put = {3};  // the third put drops the first two
+  ASSERT_TRUE(run_write_phase(v, writes_of({{1, 8}, {2, 8}, {3, 8}}), clock));
+  EXPECT_EQ(v.commits, 1);
+  EXPECT_EQ(v.committed.size(), 3u);
+}
+
+TEST_F(WritePhaseTest, OtherErrorsReachEveryWriterAsText) {
+  v.commit_errors.push_back(VaultError::io("no space"));
+  auto r = run_write_phase(v, writes_of({{1, 8}}), clock);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), VaultError::io("no space").message());
+}
+
+// A pass: everything queued is served together, reads first see the vault as
+// it was before the pass's writes.
+TEST(VaultThread, PassReadsBeforeItsWritesAndAnswersEveryoneBeforeEnding) {
+  auto owned = std::make_unique<ScriptedVault>();
+  ScriptedVault& v = *owned;
+  v.committed[key_of(1)] = {1};
+  v.pending = v.committed;
+  auto [tx, rx] = base::channel<VaultRequest>();
+  auto [put_tx, put_rx] = base::oneshot<WriteReply>();
+  auto [get_tx, get_rx] = base::oneshot<GetReply>();
+  auto [del_tx, del_rx] = base::oneshot<WriteReply>();
+  auto [flag_tx, flag_rx] = base::oneshot<bool>();
+  auto [gone_tx, gone_rx] = base::oneshot<GetReply>();
+  ASSERT_TRUE(tx.send(PutRequest{key_of(1), {2}, std::move(put_tx)}));
+  ASSERT_TRUE(tx.send(GetRequest{key_of(1), std::move(get_tx)}));
+  ASSERT_TRUE(tx.send(DeleteRequest{key_of(3), std::move(del_tx)}));
+  ASSERT_TRUE(tx.send(GetRequest{key_of(1), std::move(gone_tx)}));
+  { auto dropped = std::move(gone_rx); }  // a caller that stopped waiting
+  ASSERT_TRUE(tx.send(QueryFlagRequest{std::move(flag_tx)}));
+  { auto last = std::move(tx); }
+  base::ManualClock clock;
+  vault_thread_main(std::move(owned), std::move(rx), clock);  // one pass, then the end
+
+  auto got = get_rx.recv();
+  ASSERT_TRUE(got && *got && **got);
+  EXPECT_EQ(***got, base::Bytes{1});
+  auto put = put_rx.recv();
+  ASSERT_TRUE(put && *put);
+  auto del = del_rx.recv();
+  ASSERT_TRUE(del && *del);
+  EXPECT_EQ(flag_rx.recv(), std::optional<bool>(false));
+}
+
+TEST(StorageEvents, EachEventHasItsLine) {
+  testing::LogCapture log;
+  log_storage_event(belmistrad::StorageEvent::live_lap_averted(42));
+  log_storage_event(belmistrad::StorageEvent::mirror_degraded());
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("yelb: LIVE-LAP AVERTED at lba 42 \xE2\x80\x94"));
+  EXPECT_EQ(lines[1], "yelb: mirror degraded \xE2\x80\x94 secondary dropped for the session, running unmirrored");
+}
+
+}  // namespace
+}  // namespace yelb
