@@ -106,6 +106,61 @@ TEST(Header, Refusals) {
   EXPECT_TRUE(QxdHeader::parse(document(12, 9, text(">"))));
 }
 
+// The header reads offset, size and count as bare numbers and names in place;
+// every entry (and every refusal) must equal what the general field reader and
+// TocEntry::from_field give for the same bytes.
+TEST(Header, EntriesMatchTheGeneralFieldReader) {
+  using namespace std::literals;
+  auto with = [](Bytes prefix, std::string_view tail) {
+    prefix.insert(prefix.end(), tail.begin(), tail.end());
+    return prefix;
+  };
+  Bytes name_only = entry("s", {});
+  Bytes open_entry(name_only.begin(), name_only.end() - 1);  // "(d..." without ")"
+  const Bytes fields[] = {
+      entry("body", {QxdType::o(300), QxdType::b(100), QxdType::n(4)}),
+      entry("big", {QxdType::o(1ull << 40), QxdType::b(70000), QxdType::n(0xFFFFFFFFFFull)}),
+      entry("zeroes", {QxdType::o(0), QxdType::b(0), QxdType::n(0)}),
+      entry("no.offset", {QxdType::b(9), QxdType::n(2)}),
+      entry("later.o", {QxdType::b(9), QxdType::n(2), QxdType::o(5)}),
+      entry("twice", {QxdType::o(1), QxdType::o(2), QxdType::b(3), QxdType::b(4)}),
+      entry("slots", {QxdType::o(7), QxdType::bytes(Kind::hb, Bytes(32, 3)), QxdType::bytes(Kind::ge, Bytes(64, 4)),
+                      QxdType::bytes(Kind::kx, Bytes(32, 5))}),
+      entry("others", {QxdType::o(7), QxdType::u3(1), QxdType::d("x"), QxdType::l(12), QxdType::y(1)}),
+      entry("net", {QxdType::o(7), QxdType::text(Kind::nh, "host"), QxdType::n(3)}),
+      entry("inclusive", {QxdType::o(7), QxdType::b(5, true)}),
+      name_only,
+      with(open_entry, ":o3"sv),                      // truncated number
+      with(open_entry, ":o4\x00\x05)"sv),             // wider than needed
+      with(open_entry, ":o8)"sv),                     // bad width digit
+      with(open_entry, ":b"sv),                       // marker at the end
+      with(open_entry, ":n"sv),
+      with(open_entry, ":o3\x01,"sv),                 // comma at the end
+      with(open_entry, ":o3\x01"sv),                  // no ")"
+      with(open_entry, ":nz)"sv),                     // network marker, bad subtype
+      {'(', 'u', '3', 1, ')'},                      // name of the wrong kind
+      {'(', 'd', '3', 2, 'a'},                      // name cut short
+      {'(', 'd', '3', 1, 0xC3, ')'},                // name not ASCII
+  };
+  for (const Bytes& field : fields) {
+    Bytes rest = field;
+    add(rest, text(">"));
+    Bytes d = document(9, 9, rest);
+    auto h = QxdHeader::parse(d);
+    std::size_t pos = d.size() - rest.size();
+    auto f = QxdField::parse(d, pos);
+    if (!f) {
+      ASSERT_FALSE(h) << testing::to_hex(field);
+      EXPECT_EQ(h.error(), "Failed to parse header field: " + f.error());
+      continue;
+    }
+    ASSERT_TRUE(h) << testing::to_hex(field) << ": " << h.error();
+    ASSERT_EQ(h->toc.size(), 1u);
+    EXPECT_EQ(h->toc[0], TocEntry::from_field(std::move(*f))) << testing::to_hex(field);
+    EXPECT_EQ(h->header_length, d.size());
+  }
+}
+
 TEST(Sections, FieldParserAcceptanceRules) {
   struct Case { Bytes in; std::size_t values; const char* error; };
   Bytes name = QxdType::d("k").encode();

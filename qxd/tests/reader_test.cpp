@@ -266,5 +266,53 @@ TEST(Reader, IdentityRoundTrips) {
   }
 }
 
+// read_ewe's short path for 1 to 8 bytes must agree with the general reader:
+// value, position and error, at every width's edges and when cut short.
+TEST(Reader, EweShortPathMatchesTheGeneralReader) {
+  auto general = [](base::ByteView d, std::size_t& pos) -> QxdResult<std::uint64_t> {
+    std::size_t start = pos;
+    auto raw = read_ewe_raw(d, pos);
+    if (!raw) return std::unexpected(raw.error());
+    if (raw->digit != '3' && raw->value < (static_cast<u128>(1) << (4 * raw->width))) {
+      pos = start;
+      return std::unexpected(QxdError::invalid("non-canonical"));
+    }
+    if (raw->value >> 64 != 0) {
+      pos = start;
+      return std::unexpected(QxdError::value_out_of_range());
+    }
+    return static_cast<std::uint64_t>(raw->value);
+  };
+  std::vector<Bytes> inputs;
+  for (int digit = '3'; digit <= '7'; ++digit) {
+    std::size_t w = std::size_t{1} << (digit - '3');
+    for (u128 v : {u128{0}, u128{1}, (u128{1} << (4 * w)) - 1, u128{1} << (4 * w),
+                   w == 16 ? ~u128{0} : (u128{1} << (8 * w)) - 1, u128{1} << (8 * w - 1)}) {
+      Bytes b = {static_cast<std::uint8_t>(digit)};
+      for (std::size_t i = 0; i < w; ++i) b.push_back(static_cast<std::uint8_t>(v >> (8 * (w - 1 - i))));
+      for (std::size_t cut = 0; cut <= b.size(); ++cut) inputs.emplace_back(b.begin(), b.begin() + cut);
+      Bytes padded = {'x'};
+      padded.insert(padded.end(), b.begin(), b.end());
+      padded.push_back('y');
+      inputs.push_back(padded);
+    }
+  }
+  for (const Bytes& in : inputs) {
+    std::size_t start = !in.empty() && in[0] == 'x' ? 1 : 0;
+    std::size_t fast_pos = start, general_pos = start;
+    auto fast = read_ewe(in, fast_pos);
+    auto slow = general(in, general_pos);
+    ASSERT_EQ(fast.has_value(), slow.has_value()) << testing::to_hex(in);
+    EXPECT_EQ(fast_pos, general_pos) << testing::to_hex(in);
+    if (fast) {
+      EXPECT_EQ(*fast, *slow) << testing::to_hex(in);
+    } else if (slow.error().message() != "non-canonical") {
+      EXPECT_EQ(fast.error().display(), slow.error().display()) << testing::to_hex(in);
+    } else {
+      EXPECT_EQ(fast.error().message().rfind("Non-canonical EWE: ", 0), 0u) << fast.error().display();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace qxd

@@ -86,16 +86,38 @@ class ByteWriter {
   Bytes out_;
 };
 
-// Plain big-endian loads and stores on buffers the caller has sized.
-std::uint16_t load_u16_be(const std::uint8_t* p);
-std::uint32_t load_u32_be(const std::uint8_t* p);
-std::uint64_t load_u64_be(const std::uint8_t* p);
-void store_u16_be(std::uint8_t* p, std::uint16_t v);
-void store_u32_be(std::uint8_t* p, std::uint32_t v);
-void store_u64_be(std::uint8_t* p, std::uint64_t v);
-std::uint32_t load_u32_le(const std::uint8_t* p);
-std::uint64_t load_u64_le(const std::uint8_t* p);
-void store_u32_le(std::uint8_t* p, std::uint32_t v);
-void store_u64_le(std::uint8_t* p, std::uint64_t v);
+// Plain big-endian and little-endian loads and stores on buffers the caller has
+// sized; inline, since hot readers call them per number.
+inline std::uint16_t load_u16_be(const std::uint8_t* p) {
+  return static_cast<std::uint16_t>((p[0] << 8) | p[1]);
+}
+inline std::uint32_t load_u32_be(const std::uint8_t* p) {
+  return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
+}
+inline std::uint64_t load_u64_be(const std::uint8_t* p) {
+  return (std::uint64_t{load_u32_be(p)} << 32) | load_u32_be(p + 4);
+}
+inline void store_u16_be(std::uint8_t* p, std::uint16_t v) {
+  p[0] = static_cast<std::uint8_t>(v >> 8);
+  p[1] = static_cast<std::uint8_t>(v);
+}
+inline void store_u32_be(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (24 - 8 * i));
+}
+inline void store_u64_be(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (56 - 8 * i));
+}
+inline std::uint32_t load_u32_le(const std::uint8_t* p) {
+  return p[0] | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[3]} << 24);
+}
+inline std::uint64_t load_u64_le(const std::uint8_t* p) {
+  return load_u32_le(p) | (std::uint64_t{load_u32_le(p + 4)} << 32);
+}
+inline void store_u32_le(std::uint8_t* p, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+inline void store_u64_le(std::uint8_t* p, std::uint64_t v) {
+  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
 
 }  // namespace base

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <variant>
 
 #include "qxd/error.hpp"
@@ -165,6 +167,11 @@ class QxdType {
 
  private:
   QxdType(Kind k, Payload p) : kind_(k), payload_(std::move(p)) {}
+  // Builds the payload in place (no temporary variant to move and destroy).
+  template <class T>
+    requires(!std::is_same_v<std::decay_t<T>, Payload> &&
+             std::is_constructible_v<Payload, std::in_place_type_t<std::decay_t<T>>, T &&>)
+  QxdType(Kind k, T&& v) : kind_(k), payload_(std::in_place_type<std::decay_t<T>>, std::forward<T>(v)) {}
 
   Kind kind_;
   Payload payload_;

@@ -1,9 +1,12 @@
 #include "qxd/header.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/format.hpp"
 #include "qxd/debug_text.hpp"
+#include "qxd/reader.hpp"
+#include "decoding/field_walk.hpp"
 
 namespace qxd {
 
@@ -15,28 +18,61 @@ std::string ch(std::uint8_t b) {
   return s;
 }
 
+// Sorts one value of a table-of-contents field into its entry.
+void sort_toc_value(TocEntry& e, QxdType&& v, bool& saw_offset) {
+  switch (v.kind()) {
+    case Kind::o: e.offset = *v.get_if<std::uint64_t>(); saw_offset = true; break;
+    case Kind::b: e.size = v.get_if<Counted>()->value; break;
+    case Kind::n: e.count = *v.get_if<std::uint64_t>(); break;
+    case Kind::hp: case Kind::hb: case Kind::hs: e.hash = std::move(v); break;
+    case Kind::ge: case Kind::gm: case Kind::gp: case Kind::gd: case Kind::gs: case Kind::gf: case Kind::gr:
+      e.signature = std::move(v);
+      break;
+    case Kind::ke: case Kind::kx: case Kind::kc: case Kind::ka: case Kind::kvf: case Kind::kvs:
+      e.key = std::move(v);
+      break;
+    default: e.other_values.push_back(std::move(v)); break;
+  }
+}
+
+// One value of a table-of-contents field, as QxdType::parse reads it and
+// sort_toc_value sorts it; offset, size and count (the usual values) are read
+// as bare numbers without making a value.
+QxdResult<void> read_toc_value(base::ByteView d, std::size_t& pos, TocEntry& e, bool& saw_offset) {
+  std::uint8_t m = d[pos];
+  bool network = m == 'n' && pos + 1 < d.size() && d[pos + 1] >= 'a' && d[pos + 1] <= 'z';
+  if (m == 'o' || m == 'b' || (m == 'n' && !network)) {
+    ++pos;
+    auto v = read_ewe(d, pos);
+    if (!v) return std::unexpected(std::move(v.error()));
+    if (m == 'o') {
+      e.offset = *v;
+      saw_offset = true;
+    } else if (m == 'b') {
+      e.size = *v;
+    } else {
+      e.count = *v;
+    }
+    return {};
+  }
+  auto v = QxdType::parse(d, pos);
+  if (!v) return std::unexpected(std::move(v.error()));
+  sort_toc_value(e, std::move(*v), saw_offset);
+  return {};
+}
+
+void finish_toc_entry(TocEntry& e, bool saw_offset) {
+  if (!saw_offset) e.offset = e.size = e.count = 0;
+}
+
 }  // namespace
 
 TocEntry TocEntry::from_field(QxdField field) {
   TocEntry e;
   e.name = std::move(field.name);
   bool saw_offset = false;
-  for (QxdType& v : field.values) {
-    switch (v.kind()) {
-      case Kind::o: e.offset = *v.get_if<std::uint64_t>(); saw_offset = true; break;
-      case Kind::b: e.size = v.get_if<Counted>()->value; break;
-      case Kind::n: e.count = *v.get_if<std::uint64_t>(); break;
-      case Kind::hp: case Kind::hb: case Kind::hs: e.hash = std::move(v); break;
-      case Kind::ge: case Kind::gm: case Kind::gp: case Kind::gd: case Kind::gs: case Kind::gf: case Kind::gr:
-        e.signature = std::move(v);
-        break;
-      case Kind::ke: case Kind::kx: case Kind::kc: case Kind::ka: case Kind::kvf: case Kind::kvs:
-        e.key = std::move(v);
-        break;
-      default: e.other_values.push_back(std::move(v)); break;
-    }
-  }
-  if (!saw_offset) e.offset = e.size = e.count = 0;
+  for (QxdType& v : field.values) sort_toc_value(e, std::move(v), saw_offset);
+  finish_toc_entry(e, saw_offset);
   return e;
 }
 
@@ -115,9 +151,17 @@ std::expected<QxdHeader, std::string> QxdHeader::parse(base::ByteView d) {
         break;
       }
       case '(': {
-        auto f = QxdField::parse(d, pos);
+        // Read straight into the entry, with no field gathered first. (A local entry:
+        // emplace_back would zero the whole entry before constructing it.)
+        if (h.toc.empty()) h.toc.reserve(std::clamp<std::size_t>((d.size() - pos) / 16, 4, 32));
+        TocEntry e;
+        bool saw_offset = false;
+        auto f = detail::walk_field(d, pos, e.name, [&](base::ByteView data, std::size_t& at) {
+          return read_toc_value(data, at, e, saw_offset);
+        });
         if (!f) return fail("Failed to parse header field: " + f.error());
-        h.toc.push_back(TocEntry::from_field(std::move(*f)));
+        finish_toc_entry(e, saw_offset);
+        h.toc.push_back(std::move(e));
         break;
       }
       default: {

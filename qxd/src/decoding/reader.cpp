@@ -12,6 +12,7 @@
 #include "qxd/text_codebook.hpp"
 #include "qxd/value.hpp"
 #include "qxd/world.hpp"
+#include "decoding/scalar_readers.hpp"
 #include "decoding/tensor_reader.hpp"
 
 namespace qxd {
@@ -200,15 +201,9 @@ Result read_time_value(base::ByteView d, std::size_t& pos) {
 }
 
 Result read_plain_text(base::ByteView d, std::size_t& pos, bool identifier) {
-  auto n = read_ewe(d, pos);
-  if (!n) return std::unexpected(n.error());
-  if (left(d, pos) < *n) return eof(identifier ? "Not enough data for dtype" : "Not enough data for ASCII text");
-  const std::uint8_t* p = d.data() + pos;
-  for (std::size_t i = 0; i < *n; ++i) {
-    if (p[i] >= 0x80) return bad(identifier ? "dtype must be ASCII (identifiers only)" : "value must be ASCII");
-  }
-  pos += static_cast<std::size_t>(*n);
-  std::string s(reinterpret_cast<const char*>(p), static_cast<std::size_t>(*n));
+  auto t = read_ascii_text(d, pos, identifier);
+  if (!t) return std::unexpected(std::move(t.error()));
+  std::string s(*t);
   return identifier ? QxdType::d(std::move(s)) : QxdType::a(std::move(s));
 }
 
@@ -430,6 +425,18 @@ Result read_count(base::ByteView d, std::size_t& pos) {
 
 }  // namespace
 
+QxdResult<std::string_view> read_ascii_text(base::ByteView d, std::size_t& pos, bool identifier) {
+  auto n = read_ewe(d, pos);
+  if (!n) return std::unexpected(n.error());
+  if (left(d, pos) < *n) return eof(identifier ? "Not enough data for dtype" : "Not enough data for ASCII text");
+  const std::uint8_t* p = d.data() + pos;
+  for (std::size_t i = 0; i < *n; ++i) {
+    if (p[i] >= 0x80) return bad(identifier ? "dtype must be ASCII (identifiers only)" : "value must be ASCII");
+  }
+  pos += static_cast<std::size_t>(*n);
+  return std::string_view(reinterpret_cast<const char*>(p), static_cast<std::size_t>(*n));
+}
+
 QxdResult<RawEwe> read_ewe_raw(base::ByteView d, std::size_t& pos) {
   if (pos >= d.size()) return eof("Not enough data for size marker");
   std::uint8_t digit = d[pos];
@@ -447,6 +454,22 @@ QxdResult<RawEwe> read_ewe_raw(base::ByteView d, std::size_t& pos) {
 }
 
 QxdResult<std::uint64_t> read_ewe(base::ByteView d, std::size_t& pos) {
+  // Canonical numbers of up to 8 bytes, the usual case, without the general reader.
+  if (pos < d.size()) {
+    std::uint8_t digit = d[pos];
+    if (digit >= '3' && digit <= '6') {
+      std::size_t w = width_of(digit);
+      if (left(d, pos + 1) >= w) {
+        const std::uint8_t* p = d.data() + pos + 1;
+        std::uint64_t v = w == 1 ? p[0] : w == 2 ? base::load_u16_be(p) : w == 4 ? base::load_u32_be(p)
+                                                                                  : base::load_u64_be(p);
+        if (digit == '3' || v >= (std::uint64_t{1} << (4 * w))) {
+          pos += 1 + w;
+          return v;
+        }
+      }
+    }
+  }
   std::size_t start = pos;
   auto raw = read_ewe_raw(d, pos);
   if (!raw) return std::unexpected(raw.error());

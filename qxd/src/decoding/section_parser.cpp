@@ -3,58 +3,30 @@
 #include "base/format.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
+#include "decoding/field_walk.hpp"
 
 namespace qxd {
 
 namespace {
 
-std::string found(base::ByteView d, std::size_t pos) {
-  return pos < d.size() ? base::format("Some({})", d[pos]) : std::string("None");
-}
+using detail::found_at;
 
 }  // namespace
 
 std::expected<QxdField, std::string> QxdField::parse(base::ByteView d, std::size_t& pos) {
-  if (pos >= d.size() || d[pos] != '(') {
-    return std::unexpected(base::format("Expected '(' at position {}, found {}", pos, found(d, pos)));
-  }
-  ++pos;
-  auto name = QxdType::parse(d, pos);
-  if (!name) return std::unexpected("QxdField: Failed to parse name: " + name.error().display());
-  if (name->kind() != Kind::d) {
-    return std::unexpected("QxdField: Expected field name (d type), got " + name->debug_string());
-  }
   QxdField field;
-  field.name = *name->text_payload();
-  if (pos < d.size() && d[pos] == ':') {
-    ++pos;
-    bool closed = false;
-    while (pos < d.size()) {
-      std::uint8_t b = d[pos];
-      if (b == ')') {
-        closed = true;
-        break;
-      }
-      if (b == ',') {
-        ++pos;
-        if (pos >= d.size()) return std::unexpected(std::string("Unexpected end of data after comma"));
-      }
-      auto v = QxdType::parse(d, pos);
-      if (!v) return std::unexpected("QxdField: Failed to parse value: " + v.error().display());
-      field.values.push_back(std::move(*v));
-    }
-    if (!closed) return std::unexpected(std::string("Unexpected end of data in field"));
-  }
-  if (pos >= d.size() || d[pos] != ')') {
-    return std::unexpected(base::format("Expected ')' at position {}, found {}", pos, found(d, pos)));
-  }
-  ++pos;
+  auto push = [&](QxdType&& v) {
+    if (field.values.empty()) field.values.reserve(4);
+    field.values.push_back(std::move(v));
+  };
+  auto ok = detail::walk_field(d, pos, field.name, detail::parse_each_value(push));
+  if (!ok) return std::unexpected(std::move(ok.error()));
   return field;
 }
 
 std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::size_t& pos) {
   if (pos >= d.size() || d[pos] != '[') {
-    return std::unexpected(base::format("Expected '[' at position {}, found {}", pos, found(d, pos)));
+    return std::unexpected(base::format("Expected '[' at position {}, found {}", pos, found_at(d, pos)));
   }
   ++pos;
   QxdSection s;
@@ -91,7 +63,7 @@ std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::
       ++pos;  // stray bytes between fields are skipped
     }
   }
-  return std::unexpected(base::format("Expected ']' at position {}, found {}", pos, found(d, pos)));
+  return std::unexpected(base::format("Expected ']' at position {}, found {}", pos, found_at(d, pos)));
 }
 
 namespace {
