@@ -61,8 +61,23 @@ class Guard {
 
 void release_storage(base::Bytes& buffer) { base::Bytes().swap(buffer); }
 
+// Room for a flush's worth of records, kept between flushes: growing the buffer
+// anew each time costs a fresh allocation (and its page faults) per flush.
+constexpr std::size_t kKeptCapacity = LogSink::kFlushAt + 65'536;
+
+// Empties the buffer after a flush, keeping its storage unless a burst (records
+// held while no file could be opened) grew it past the usual size.
+void empty_after_flush(base::Bytes& buffer) {
+  if (buffer.capacity() > kKeptCapacity) {
+    release_storage(buffer);
+  } else {
+    buffer.clear();
+  }
+}
+
 bool append_bounded(base::Bytes& buffer, base::ByteView record) {
   if (buffer.size() + record.size() > LogSink::kBufferCap) return false;
+  if (buffer.capacity() < kKeptCapacity) buffer.reserve(kKeptCapacity);
   buffer.insert(buffer.end(), record.begin(), record.end());
   return true;
 }
@@ -144,7 +159,7 @@ void LogSink::flush() noexcept {
       if (!buf) return;
       if (!buffer_.empty()) {
         written = detail::write_all(fd_, buffer_) ? buffer_.size() : 0;
-        release_storage(buffer_);
+        empty_after_flush(buffer_);
       }
     }
     if (written > 0) {

@@ -70,7 +70,37 @@ void Blake3::finalize(std::span<std::uint8_t> out, std::uint64_t offset) const {
   blake3_hasher_finalize_seek(as_hasher(state_), offset, out.data(), out.size());
 }
 
-Blake3Digest blake3(base::ByteView data) { return Blake3().update(data).finalize(); }
+namespace {
+
+constexpr std::size_t kChunkLen = 1024;
+
+// The plain hash of at most one chunk: its blocks chained through the portable
+// compression (latency-bound, where it beats the SIMD kernels), the last one as root.
+Blake3Digest blake3_one_chunk(base::ByteView data) {
+  std::uint32_t cv[8];
+  std::memcpy(cv, kIv, sizeof cv);
+  std::size_t at = 0;
+  std::uint8_t flags = kChunkStart;
+  while (data.size() - at > 64) {
+    blake3_compress_in_place_portable(cv, data.data() + at, 64, 0, flags);
+    flags = 0;
+    at += 64;
+  }
+  std::uint8_t block[64] = {};
+  const std::size_t last = data.size() - at;
+  if (last != 0) std::memcpy(block, data.data() + at, last);
+  blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(last), 0, flags | kChunkEnd | kRoot);
+  Blake3Digest out;
+  for (int i = 0; i < 8; ++i) base::store_u32_le(out.data() + 4 * i, cv[i]);
+  return out;
+}
+
+}  // namespace
+
+Blake3Digest blake3(base::ByteView data) {
+  if (data.size() <= kChunkLen) return blake3_one_chunk(data);
+  return Blake3().update(data).finalize();
+}
 
 Blake3Digest blake3_one_block(base::ByteView data) {
   base::ensure(data.size() <= 64, "blake3_one_block: more than one block");

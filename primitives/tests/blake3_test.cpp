@@ -66,7 +66,18 @@ TEST(Blake3, OneBlockMatchesTheHasher) {
   for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(0xA5 ^ (7 * i));
   for (std::size_t len = 0; len <= 64; ++len) {
     const auto part = base::ByteView(input).first(len);
-    EXPECT_EQ(blake3_one_block(part), blake3(part)) << len;
+    EXPECT_EQ(blake3_one_block(part), Blake3().update(part).finalize()) << len;
+  }
+}
+
+// Inputs of up to one chunk take a short path of their own; every length up to and
+// past the chunk, and each piece of it, must hash as the incremental hasher does.
+TEST(Blake3, ShortInputsMatchTheHasher) {
+  base::Bytes input(1100);
+  for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(0x3C ^ (13 * i) ^ (i >> 8));
+  for (std::size_t len = 0; len <= input.size(); ++len) {
+    const auto part = base::ByteView(input).first(len);
+    ASSERT_EQ(blake3(part), Blake3().update(part).finalize()) << len;
   }
 }
 

@@ -6,6 +6,7 @@
 #include "base/format.hpp"
 #include "primitives/blake3.hpp"
 #include "qxd/header.hpp"
+#include "slots/digest.hpp"
 #include "slots/header_walk.hpp"
 
 namespace qxd {
@@ -99,17 +100,52 @@ std::size_t total(const std::vector<base::Bytes>& pieces) {
 
 base::Bytes encoded(const QxdType& v) { return v.encode(); }
 
+// About how many bytes a value encodes to: exact enough for the large payloads
+// that matter when reserving, never needed to be right.
+std::size_t size_hint(const QxdType& v) {
+  if (const auto* bytes = v.bytes_payload()) return bytes->size() + 16;
+  if (const auto* text = v.text_payload()) return text->size() + 16;
+  if (const auto* packed = v.get_if<BitPackedTensor>()) return packed->data.size() + 64;
+  if (const auto* wrapped = v.get_if<Wrapped>()) return wrapped->bytes.size() + 16;
+  return 32;
+}
+
+std::size_t size_hint(const QxdField& f) {
+  std::size_t n = f.name.size() + 8;
+  for (const auto& v : f.values) n += size_hint(v) + 1;
+  return n;
+}
+
+std::size_t size_hint(const QxdSection& s) {
+  std::size_t n = 2;
+  for (const auto& f : s.fields) n += size_hint(f);
+  return n;
+}
+
 }  // namespace
 
 std::expected<base::Bytes, std::string> QxdBuilder::build() {
   QxdBuilder b = std::move(*this);
   *this = without_creation_time();
 
-  // 1. Bodies.
-  std::vector<base::Bytes> bodies(b.sections.size());
+  // 1. Bodies, back to back in the buffer that becomes the document (the header
+  // goes in front of them at the end): one large buffer, written once, and no
+  // copy into a fresh one.
+  std::uint64_t raw_total = 0;
+  for (const auto& r : b.raw_sections) raw_total += r.data.size();
+  std::size_t room = 4096 + raw_total;
+  for (const auto& s : b.sections) room += size_hint(s.section) + 160;
+  for (const auto& f : b.header_fields) room += size_hint(f);
+  base::Bytes doc;
+  doc.reserve(room);
+  std::vector<std::pair<std::size_t, std::size_t>> body_spans(b.sections.size());  // offset, length
   for (std::size_t i = 0; i < b.sections.size(); ++i) {
-    if (!b.sections[i].section.fields.empty()) b.sections[i].section.encode_body_into(bodies[i]);
+    const std::size_t at = doc.size();
+    if (!b.sections[i].section.fields.empty()) b.sections[i].section.encode_body_into(doc);
+    body_spans[i] = {at, doc.size() - at};
   }
+  const std::uint64_t body_total = doc.size();
+  auto body = [&](std::size_t i) { return base::ByteView(doc).subspan(body_spans[i].first, body_spans[i].second); };
 
   // 2. Header pieces: magic, z y, b, l, the slots and n, one per entry, ">".
   std::vector<base::Bytes> header;
@@ -122,8 +158,10 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   const std::size_t l_piece = header.size();
   header.push_back(encoded(QxdType::l(0)));
 
+  std::optional<std::size_t> hb_in_slots;
   base::Bytes slots;
   if (b.creation_time) b.creation_time->encode_into(slots);
+  const std::size_t hp_in_slots = slots.size();
   if (b.provenance_hash) {
     QxdType::bytes(Kind::hp, base::Bytes(b.provenance_hash->begin(), b.provenance_hash->end())).encode_into(slots);
   } else {
@@ -134,9 +172,11 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   if (b.signature) {
     b.signature->value.encode_into(slots);
   } else if (b.add_rolling_hash) {
+    hb_in_slots = slots.size();
     auto p = write_hash_placeholder('b');
     slots.insert(slots.end(), p.begin(), p.end());
   }
+  const std::size_t slots_piece = header.size();
   const std::uint64_t entries =
       b.sections.size() + b.raw_sections.size() + b.header_fields.size() + (b.avatar_id ? 1 : 0);
   QxdType::n(entries).encode_into(slots);
@@ -156,8 +196,8 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
       header.push_back(f.encode());
       continue;
     }
-    positioned.push_back(Positioned{header.size(), &s.section.name, &s.toc_value, hash_of(s.hashed, bodies[i]),
-                                    s.section.fields.size(), bodies[i].size()});
+    positioned.push_back(Positioned{header.size(), &s.section.name, &s.toc_value, hash_of(s.hashed, body(i)),
+                                    s.section.fields.size(), body_spans[i].second});
     header.emplace_back();
   }
   for (const auto& r : b.raw_sections) {
@@ -180,9 +220,6 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   header.push_back(base::Bytes{'>'});
 
   // 4. Layout passes.
-  std::uint64_t raw_total = 0;
-  for (const auto& r : b.raw_sections) raw_total += r.data.size();
-  const std::uint64_t body_total = total(bodies);
   std::uint64_t header_length = 0;
   std::uint64_t file_length = 0;
   auto pass = [&]() -> bool {
@@ -213,14 +250,37 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   };
   if (auto settled = detail::settle_layout(pass); !settled) return std::unexpected(settled.error());
 
-  // 5. Concatenate.
-  base::Bytes doc;
-  doc.reserve(total(header) + body_total + raw_total);
-  for (const auto& p : header) doc.insert(doc.end(), p.begin(), p.end());
-  for (const auto& p : bodies) doc.insert(doc.end(), p.begin(), p.end());
+  // 5. Raw sections after the bodies, then the header in front (moved within
+  // the buffer when it has room).
   for (const auto& r : b.raw_sections) doc.insert(doc.end(), r.data.begin(), r.data.end());
+  base::Bytes head;
+  head.reserve(header_length);
+  for (const auto& p : header) head.insert(head.end(), p.begin(), p.end());
+  doc.insert(doc.begin(), head.begin(), head.end());
 
-  // 6. Provenance hash, taken while hp and hb hold zeros.
+  // 6. Provenance hash, taken while hp and hb hold zeros; 7. the rolling hash,
+  // over the document with its provenance hash in place. When the slots lie where
+  // the hash-slot readers look (no signer key between hp and hb, a creation time
+  // that reads as one), the slots are known: hp and hb hold zeros, so the
+  // provenance hash only zeroes signatures and the rolling hash is the plain digest.
+  const bool slots_known =
+      !b.signer_pubkey && (!b.creation_time || b.creation_time->kind() == Kind::e);
+  if (slots_known) {
+    std::size_t slots_at = 0;
+    for (std::size_t i = 0; i < slots_piece; ++i) slots_at += header[i].size();
+    const std::size_t hp_payload = slots_at + hp_in_slots + 4;
+    if (!b.provenance_hash) {
+      std::vector<detail::ZeroRange> signatures;
+      detail::signature_payloads(doc, {}, signatures);
+      const Digest32 hash = detail::digest_with_zeros(doc, std::move(signatures));
+      std::copy(hash.begin(), hash.end(), doc.begin() + static_cast<std::ptrdiff_t>(hp_payload));
+    }
+    if (!b.signature && b.add_rolling_hash) {
+      const Digest32 hash = primitives::blake3(doc);
+      std::copy(hash.begin(), hash.end(), doc.begin() + static_cast<std::ptrdiff_t>(slots_at + *hb_in_slots + 4));
+    }
+    return doc;
+  }
   if (!b.provenance_hash) {
     auto hash = compute_provenance_hash(doc);
     if (!hash) return std::unexpected(hash.error());
@@ -234,8 +294,6 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
     if (!at) return std::unexpected(at.error());
     std::copy(hash->begin(), hash->end(), doc.begin() + static_cast<std::ptrdiff_t>(*at));
   }
-
-  // 7. Rolling hash, over the document with its provenance hash in place.
   if (!b.signature && b.add_rolling_hash) {
     auto hash = compute_rolling_hash(doc);
     if (!hash) return std::unexpected(hash.error());

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <vector>
+
+#include "base/encoding.hpp"
 
 #include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
@@ -11,6 +15,8 @@
 
 namespace qxd {
 namespace {
+
+using base::to_hex;
 
 base::Bytes cat(std::initializer_list<base::Bytes> parts) {
   base::Bytes out;
@@ -226,6 +232,110 @@ TEST(HashSlots, SignatureScanSkipsWhatDoesNotRead) {
   base::Bytes mixed = cat({{'g', 'g'}, sig, h, sig});
   zero_signature_values(mixed);
   EXPECT_EQ(mixed, cat({{'g', 'g'}, enc(hash_value(Kind::gs, 3)), h, enc(hash_value(Kind::gs, 3))}));
+}
+
+// The digests read slots and signature payloads as zeros without copying the
+// document; they must equal hashing a zeroed copy, where the signature scan runs
+// over the copy (so a value whose length bytes lie in a zeroed slot reads as the
+// copy has it). The reference scan parses each candidate in full.
+void reference_zero_signatures(base::Bytes& doc) {
+  std::size_t i = 0;
+  while (i + 1 < doc.size()) {
+    std::size_t at = i;
+    auto v = doc[i] == 'g' ? QxdType::parse(doc, at) : std::unexpected(QxdError::other(""));
+    const bool zeroed = v && (v->kind() == Kind::ge || v->kind() == Kind::gm || v->kind() == Kind::gp ||
+                              v->kind() == Kind::gd || v->kind() == Kind::gs || v->kind() == Kind::gf ||
+                              v->kind() == Kind::gr);
+    if (!zeroed) {
+      ++i;
+      continue;
+    }
+    const std::size_t len = v->bytes_payload()->size();
+    std::fill_n(doc.begin() + static_cast<std::ptrdiff_t>(at - len), len, std::uint8_t{0});
+    i = at;
+  }
+}
+
+std::optional<Digest32> reference_provenance(const base::Bytes& doc) {
+  auto slot = locate_hash_slot(doc);
+  if (!slot || slot->len != 32) return std::nullopt;
+  base::Bytes copy = doc;
+  std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(slot->offset), 32, std::uint8_t{0});
+  std::size_t after = slot->offset + 32;
+  if (after < doc.size() && doc[after] == 'h') {
+    std::size_t at = after;
+    auto next = QxdType::parse(doc, at);
+    if (!next) return std::nullopt;  // refused ("Failed to parse rolling hash")
+    if (next->kind() == Kind::hb && next->bytes_payload()->size() == 32) {
+      std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(at - 32), 32, std::uint8_t{0});
+    }
+  }
+  reference_zero_signatures(copy);
+  return primitives::blake3(copy);
+}
+
+TEST(HashSlots, DigestsEqualHashingAZeroedCopy) {
+  std::vector<base::Bytes> docs = {
+      sample_unsigned(),
+      QxdBuilder().with_signer(hash_value(Kind::ke, 32, 9)).add_section_fields("s", {{"a", QxdType::u3(1)}}).build().value(),
+      QxdBuilder().add_section_fields("empty", {}).build().value(),
+  };
+  // Signature-looking runs everywhere, some of them starting in a slot, some of
+  // them with their length inside a slot, and a 'g' at the very end.
+  base::Bytes hp = write_hash_placeholder('p');
+  base::Bytes hb = write_hash_placeholder('b');
+  hp[30] = 'g';  // runs over the rest of hp and into hb unless hp reads as zeros
+  hp[31] = 'e';
+  hp[32] = '3';
+  hp[33] = 12;
+  docs.push_back(cat({prefix(), hp, hb, {'g', 'e', '3', 5, 1, 2, 3, 4, 5, 6, 'g'}}));
+  base::Bytes tail_of_hp = write_hash_placeholder('p');
+  tail_of_hp[34] = 'g';
+  tail_of_hp[35] = 'p';
+  base::Bytes filled_hb = write_hash_placeholder('b');
+  filled_hb[4] = '3';  // read as the length of the gp above unless hb is zeroed
+  filled_hb[5] = 1;
+  docs.push_back(cat({prefix(), tail_of_hp, filled_hb, {'>', 'g', 'd', '3', 0xFF, 'g', 'f', '4', 0, 1, 'x'}}));
+  // An empty-array signature (length wraps to 0) and nested candidates.
+  docs.push_back(cat({prefix(), write_hash_placeholder('p'), {'g', 's', '6', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                               0xFF, 'g', 'r', '3', 3, 'g', 'm', '3', 0, 9}}));
+  std::uint32_t x = 99;
+  for (int round = 0; round < 200; ++round) {
+    base::Bytes d = sample_unsigned();
+    for (int k = 0; k < 6; ++k) {
+      x = x * 1664525u + 1013904223u;
+      std::size_t at = 20 + (x >> 8) % (d.size() - 24);
+      const std::uint8_t letters[] = {'e', 'm', 'p', 'd', 's', 'f', 'r', 'H', 'x'};
+      d[at] = 'g';
+      d[at + 1] = letters[(x >> 4) % 9];
+      d[at + 2] = static_cast<std::uint8_t>('3' + (x >> 12) % 3);
+      d[at + 3] = static_cast<std::uint8_t>(x >> 20);
+    }
+    docs.push_back(d);
+  }
+  for (const auto& doc : docs) {
+    auto fast = compute_provenance_hash(doc);
+    auto slow = reference_provenance(doc);
+    if (slow) {
+      ASSERT_TRUE(fast) << fast.error();
+      EXPECT_EQ(*fast, *slow) << to_hex(doc);
+    } else {
+      EXPECT_FALSE(fast) << to_hex(doc);
+    }
+    auto copy = doc;
+    reference_zero_signatures(copy);
+    auto in_place = doc;
+    zero_signature_values(in_place);
+    EXPECT_EQ(in_place, copy);
+    auto hb_slot = compute_rolling_hash(doc);
+    if (hb_slot) {
+      // The rolling hash zeroes exactly the hb payload.
+      auto zeroed = doc;
+      std::size_t at = payload_of(doc, Kind::hb);
+      std::fill_n(zeroed.begin() + static_cast<std::ptrdiff_t>(at), 32, std::uint8_t{0});
+      EXPECT_EQ(*hb_slot, primitives::blake3(zeroed));
+    }
+  }
 }
 
 TEST(HashSlots, SkipCreationTime) {

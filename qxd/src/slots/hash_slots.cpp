@@ -2,38 +2,20 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/format.hpp"
+#include "digest.hpp"
 #include "header_walk.hpp"
-#include "primitives/blake3.hpp"
 
 namespace qxd {
 
 using detail::read_value;
+using detail::ZeroRange;
+using detail::digest_with_zeros;
+using detail::signature_payloads;
 
 namespace {
-
-bool is_signature_letter(std::uint8_t c) {
-  switch (c) {
-    case 'd': case 'e': case 'f': case 'm': case 'p': case 'r': case 's': return true;
-    default: return false;
-  }
-}
-
-bool is_zeroed_signature_kind(Kind k) {
-  switch (k) {
-    case Kind::ge: case Kind::gm: case Kind::gp: case Kind::gd: case Kind::gs: case Kind::gf: case Kind::gr:
-      return true;
-    default:
-      return false;
-  }
-}
-
-void zero(std::span<std::uint8_t> doc, std::size_t offset, std::size_t len) {
-  std::fill_n(doc.begin() + static_cast<std::ptrdiff_t>(offset), len, std::uint8_t{0});
-}
-
-Digest32 digest(base::ByteView b) { return primitives::blake3(b); }
 
 // Reads the value at `pos` as a hash of `kind` with a 32-byte payload: the checks
 // and words the digest computations share.
@@ -106,18 +88,19 @@ std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc)
   auto hp = read_hash32(doc, p, Kind::hp, "Expected BLAKE3 provenance hash (hp)");
   if (!hp) return std::unexpected(hp.error());
 
-  base::Bytes copy(doc.begin(), doc.end());
-  zero(copy, hp->offset, hp->len);
+  std::vector<ZeroRange> zeros{{hp->offset, hp->len}};
   std::size_t after = hp->offset + hp->len;
   if (after < doc.size() && doc[after] == 'h') {
     std::size_t at = after;
     auto next = read_value(doc, at);
     if (!next) return std::unexpected(base::format("Failed to parse rolling hash: {}", next.error()));
     auto slot = detail::slot_of(doc, after, at, *next);
-    if (next->kind() == Kind::hb && slot.len == 32) zero(copy, slot.offset, slot.len);
+    if (next->kind() == Kind::hb && slot.len == 32) zeros.push_back({slot.offset, slot.len});
   }
-  zero_signature_values(copy);
-  return digest(copy);
+  // Signature values are found in the document as it reads with hp and hb zeroed.
+  const std::vector<ZeroRange> slots = zeros;
+  signature_payloads(doc, slots, zeros);
+  return digest_with_zeros(doc, std::move(zeros));
 }
 
 std::expected<Digest32, std::string> compute_rolling_hash(base::ByteView doc) {
@@ -125,9 +108,7 @@ std::expected<Digest32, std::string> compute_rolling_hash(base::ByteView doc) {
   if (!pos) return std::unexpected(pos.error());
   auto hb = read_hash32(doc, *pos, Kind::hb, "Expected BLAKE3 rolling hash (hb)");
   if (!hb) return std::unexpected(hb.error());
-  base::Bytes copy(doc.begin(), doc.end());
-  zero(copy, hb->offset, hb->len);
-  return digest(copy);
+  return digest_with_zeros(doc, {{hb->offset, hb->len}});
 }
 
 std::expected<std::size_t, std::string> find_provenance_hash(base::ByteView doc, std::size_t pos) {
@@ -143,26 +124,10 @@ std::expected<std::size_t, std::string> find_rolling_hash(base::ByteView doc, st
 }
 
 void zero_signature_values(std::span<std::uint8_t> doc) {
-  if (doc.size() < 2) return;
-  const std::size_t last = doc.size() - 1;  // the last byte never starts a value
-  std::size_t i = 0;
-  while (i < last) {
-    const void* hit = std::memchr(doc.data() + i, 'g', last - i);
-    if (!hit) return;
-    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - doc.data());
-    if (!is_signature_letter(doc[i + 1])) {
-      ++i;
-      continue;
-    }
-    std::size_t at = i;
-    auto v = QxdType::parse(doc, at);
-    if (!v || !is_zeroed_signature_kind(v->kind())) {
-      ++i;
-      continue;
-    }
-    const std::size_t len = v->bytes_payload()->size();
-    zero(doc, at - len, len);
-    i = at;
+  std::vector<ZeroRange> payloads;
+  signature_payloads(doc, {}, payloads);
+  for (const ZeroRange& r : payloads) {
+    std::fill_n(doc.begin() + static_cast<std::ptrdiff_t>(r.offset), r.len, std::uint8_t{0});
   }
 }
 
