@@ -1,9 +1,34 @@
 #include "base/bytes.hpp"
 
+#include <cstdint>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "base/fatal.hpp"
 #include "base/format.hpp"
 
 namespace base {
+
+void reserve_large(Bytes& bytes, std::size_t n) {
+  const std::size_t had = bytes.capacity();
+  bytes.reserve(n);
+#ifdef __linux__
+  constexpr std::size_t kLarge = std::size_t{4} << 20;
+  if (n < kLarge || bytes.capacity() == had) return;
+  constexpr std::uintptr_t kPage = 4096, kHuge = std::uintptr_t{2} << 20;
+  const auto begin = reinterpret_cast<std::uintptr_t>(bytes.data());
+  const std::uintptr_t end = (begin + bytes.capacity()) & ~(kPage - 1);
+  const std::uintptr_t huge_begin = (begin + kHuge - 1) & ~(kHuge - 1);
+  if (end > huge_begin) ::madvise(reinterpret_cast<void*>(huge_begin), end - huge_begin, MADV_HUGEPAGE);
+  const std::uintptr_t page_begin = (begin + kPage - 1) & ~(kPage - 1);
+#ifdef MADV_POPULATE_WRITE
+  // Maps the pages writable now, in one call (older kernels refuse it).
+  if (end > page_begin) ::madvise(reinterpret_cast<void*>(page_begin), end - page_begin, MADV_POPULATE_WRITE);
+#endif
+#endif
+}
+
 
 std::string Truncated::message() const {
   return format("truncated: {} bytes wanted at offset {}, {} left", wanted, offset, available);

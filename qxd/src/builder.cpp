@@ -137,7 +137,7 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   for (const auto& s : b.sections) room += size_hint(s.section) + 160;
   for (const auto& f : b.header_fields) room += size_hint(f);
   base::Bytes doc;
-  doc.reserve(room);
+  base::reserve_large(doc, room);
   std::vector<std::pair<std::size_t, std::size_t>> body_spans(b.sections.size());  // offset, length
   for (std::size_t i = 0; i < b.sections.size(); ++i) {
     const std::size_t at = doc.size();

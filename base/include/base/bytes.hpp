@@ -86,6 +86,11 @@ class ByteWriter {
   Bytes out_;
 };
 
+// Reserves room for `n` bytes. A large reservation asks the system to back it
+// with huge pages and to map it in one go, since faulting a fresh buffer in page
+// by page can cost more than writing it. Only a hint: refusals change nothing.
+void reserve_large(Bytes& bytes, std::size_t n);
+
 // Plain big-endian and little-endian loads and stores on buffers the caller has
 // sized; inline, since hot readers call them per number.
 inline std::uint16_t load_u16_be(const std::uint8_t* p) {

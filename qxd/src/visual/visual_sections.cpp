@@ -338,7 +338,10 @@ Checked<VisualSection> plane_section(const VisualPlane& p) {
   } else {
     const auto& packed = std::get<BitPackedTensor>(p.samples);
     if (auto ok = check_bit_packed(packed, s.name + " samples"); !ok) return std::unexpected(ok.error());
-    s.fields.emplace_back("samples", QxdType::p(packed));
+    base::Bytes samples;
+    base::reserve_large(samples, packed.data.size());
+    samples.assign(packed.data.begin(), packed.data.end());
+    s.fields.emplace_back("samples", QxdType::p(BitPackedTensor{packed.bit_depth, packed.shape, std::move(samples)}));
   }
   return s;
 }
