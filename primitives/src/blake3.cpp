@@ -2,6 +2,7 @@
 
 #include <blake3.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/fatal.hpp"
@@ -11,13 +12,19 @@
 extern "C" void blake3_compress_in_place_portable(std::uint32_t cv[8], const std::uint8_t block[64],
                                          std::uint8_t block_len, std::uint64_t counter,
                                          std::uint8_t flags);
+// The library's dispatching multi-input kernel: `blocks` whole blocks of each input,
+// the inputs side by side in SIMD lanes.
+extern "C" void blake3_hash_many(const std::uint8_t* const* inputs, std::size_t num_inputs, std::size_t blocks,
+                                 const std::uint32_t key[8], std::uint64_t counter, bool increment_counter,
+                                 std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
+                                 std::uint8_t* out);
 
 namespace primitives {
 namespace {
 
 constexpr std::uint32_t kIv[8] = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
                                   0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
-constexpr std::uint8_t kChunkStart = 1, kChunkEnd = 2, kRoot = 8;
+constexpr std::uint8_t kChunkStart = 1, kChunkEnd = 2, kParent = 4, kRoot = 8;
 
 static_assert(sizeof(blake3_hasher) == 1912 && alignof(blake3_hasher) <= 8,
               "update Blake3::state_ to the C library's hasher size");
@@ -95,10 +102,90 @@ Blake3Digest blake3_one_chunk(base::ByteView data) {
   return out;
 }
 
+// Inputs of up to this many chunks are hashed as one small tree.
+constexpr std::size_t kTreeChunks = 16;
+
+void store_cv(std::uint8_t* out, const std::uint32_t cv[8]) {
+  for (int i = 0; i < 8; ++i) base::store_u32_le(out + 4 * i, cv[i]);
+}
+
+// The rest of chunk `index` from `cv`, which holds the state after `done` blocks
+// (done is less than the chunk's block count); its last block ends the chunk.
+void finish_chunk(std::uint32_t cv[8], base::ByteView chunk, std::size_t done, std::uint64_t index) {
+  std::size_t at = 64 * done;
+  std::uint8_t flags = done == 0 ? kChunkStart : 0;
+  while (chunk.size() - at > 64) {
+    blake3_compress_in_place_portable(cv, chunk.data() + at, 64, index, flags);
+    flags = 0;
+    at += 64;
+  }
+  std::uint8_t block[64] = {};
+  const std::size_t last = chunk.size() - at;
+  std::memcpy(block, chunk.data() + at, last);
+  blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(last), index, flags | kChunkEnd);
+}
+
+// The chaining value of `count` (two or more) chunks whose values start at `cvs`:
+// a parent of the largest power-of-two run of chunks shorter than `count` and the rest.
+void parent_cv(const std::uint8_t* cvs, std::size_t count, bool root, std::uint32_t out[8]) {
+  std::size_t left = 1;
+  while (2 * left < count) left *= 2;
+  std::uint8_t block[64];
+  std::uint32_t sub[8];
+  if (left == 1) {
+    std::memcpy(block, cvs, 32);
+  } else {
+    parent_cv(cvs, left, false, sub);
+    store_cv(block, sub);
+  }
+  if (count - left == 1) {
+    std::memcpy(block + 32, cvs + 32 * left, 32);
+  } else {
+    parent_cv(cvs + 32 * left, count - left, false, sub);
+    store_cv(block + 32, sub);
+  }
+  std::memcpy(out, kIv, 32);
+  blake3_compress_in_place_portable(out, block, 64, 0, static_cast<std::uint8_t>(kParent | (root ? kRoot : 0)));
+}
+
+// The plain hash of two to kTreeChunks chunks. The chunks run side by side in SIMD
+// lanes for every block but each one's last (the last chunk may be short), then
+// each chunk is finished and the tree above them merged; the streaming hasher
+// would instead take the chunks of so short an input one after another.
+Blake3Digest blake3_small_tree(base::ByteView data) {
+  const std::size_t n = (data.size() + kChunkLen - 1) / kChunkLen;
+  const std::size_t last_blocks = (data.size() - (n - 1) * kChunkLen + 63) / 64;
+  const std::size_t shared = std::min<std::size_t>(15, last_blocks - 1);
+  std::uint8_t cvs[kTreeChunks * 32];
+  if (shared > 0) {
+    // Whole groups of four lanes: padding lanes repeat the first chunk and are dropped.
+    const std::size_t lanes = (n + 3) & ~std::size_t{3};
+    const std::uint8_t* inputs[kTreeChunks];
+    for (std::size_t i = 0; i < lanes; ++i) inputs[i] = data.data() + (i < n ? i : 0) * kChunkLen;
+    blake3_hash_many(inputs, lanes, shared, kIv, 0, true, 0, kChunkStart, 0, cvs);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    std::uint32_t cv[8];
+    if (shared > 0) {
+      for (int w = 0; w < 8; ++w) cv[w] = base::load_u32_le(cvs + 32 * i + 4 * w);
+    } else {
+      std::memcpy(cv, kIv, sizeof cv);
+    }
+    finish_chunk(cv, data.subspan(i * kChunkLen, std::min(kChunkLen, data.size() - i * kChunkLen)), shared, i);
+    store_cv(cvs + 32 * i, cv);
+  }
+  std::uint32_t root[8];
+  parent_cv(cvs, n, true, root);
+  Blake3Digest out;
+  store_cv(out.data(), root);
+  return out;
+}
+
 }  // namespace
 
 Blake3Digest blake3(base::ByteView data) {
   if (data.size() <= kChunkLen) return blake3_one_chunk(data);
+  if (data.size() <= kTreeChunks * kChunkLen) return blake3_small_tree(data);
   return Blake3().update(data).finalize();
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "base/encoding.hpp"
 #include "base/testing/vectors.hpp"
 
@@ -70,12 +72,21 @@ TEST(Blake3, OneBlockMatchesTheHasher) {
   }
 }
 
-// Inputs of up to one chunk take a short path of their own; every length up to and
-// past the chunk, and each piece of it, must hash as the incremental hasher does.
+// Inputs of up to one chunk, and of up to sixteen chunks, take short paths of their
+// own: every length up to two chunks, the lengths around each chunk and block edge
+// up to past sixteen chunks, and a spread between, must hash as the hasher does.
 TEST(Blake3, ShortInputsMatchTheHasher) {
-  base::Bytes input(1100);
+  base::Bytes input(17 * 1024 + 100);
   for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(0x3C ^ (13 * i) ^ (i >> 8));
-  for (std::size_t len = 0; len <= input.size(); ++len) {
+  std::vector<std::size_t> lengths;
+  for (std::size_t len = 0; len <= 2 * 1024 + 70; ++len) lengths.push_back(len);
+  for (std::size_t chunk = 2; chunk <= 17; ++chunk) {
+    for (std::size_t edge : {chunk * 1024 - 64, chunk * 1024}) {
+      for (std::size_t d = 0; d < 3; ++d) lengths.insert(lengths.end(), {edge - d, edge + d});
+    }
+  }
+  for (std::size_t len = 2048; len < input.size(); len += 97) lengths.push_back(len);
+  for (std::size_t len : lengths) {
     const auto part = base::ByteView(input).first(len);
     ASSERT_EQ(blake3(part), Blake3().update(part).finalize()) << len;
   }
