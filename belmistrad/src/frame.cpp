@@ -5,6 +5,7 @@
 
 #include "base/format.hpp"
 #include "belmistrad/sealed_block.hpp"
+#include "qxd/reader.hpp"
 
 namespace belmistrad {
 
@@ -50,10 +51,48 @@ std::expected<std::size_t, std::string> open_header_block(const Block& block,
   return cursor;
 }
 
+namespace {
+
+// The text of a well-formed `d` value at `at` (advanced past it), as the value
+// reader reads it; nothing, `at` unmoved, when it is not one.
+std::optional<std::string_view> quick_identifier(const Block& block, std::size_t& at) {
+  if (at >= block.size() || block[at] != 'd') return std::nullopt;
+  std::size_t p = at + 1;
+  auto n = qxd::read_ewe(base::ByteView(block), p);
+  if (!n || *n > block.size() - p) return std::nullopt;
+  const std::uint8_t* text = block.data() + p;
+  if (std::any_of(text, text + *n, [](std::uint8_t c) { return c >= 0x80; })) return std::nullopt;
+  at = p + static_cast<std::size_t>(*n);
+  return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(*n));
+}
+
+}  // namespace
+
+std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor) {
+  std::size_t at = cursor;
+  auto name = quick_identifier(block, at);
+  if (!name || block.size() - at < 2 || block[at] != 'h' || block[at + 1] != 'p') return std::nullopt;
+  at += 2;
+  auto len = qxd::read_ewe(base::ByteView(block), at);
+  // The stored length is one less than the byte count.
+  if (!len || *len != 31 || block.size() - at < 32) return std::nullopt;
+  HashField f{*name, {}};
+  std::memcpy(f.hash.data(), block.data() + at, 32);
+  cursor = at + 32;
+  return f;
+}
+
 std::expected<std::optional<Field>, FieldError> next_field(const Block& block,
                                                            std::size_t& cursor) {
   if (cursor >= block.size() || block[cursor] != 'd') return std::optional<Field>{};
   std::size_t at = cursor;
+  if (auto quick = quick_identifier(block, at)) {
+    std::string name(*quick);
+    auto value = parse_value(block, at);
+    if (!value) return std::unexpected(FieldError{FieldError::Fault::Parse, value.error().display()});
+    cursor = at;
+    return std::optional<Field>{Field{std::move(name), std::move(*value)}};
+  }
   auto name = parse_value(block, at);
   if (!name) return std::unexpected(FieldError{FieldError::Fault::Parse, name.error().display()});
   const std::string* text = identifier_of(*name);

@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "belmistrad/error.hpp"
 #include "qxd/error.hpp"
@@ -49,6 +50,16 @@ struct FieldError {
 // (normally the zero padding).
 std::expected<std::optional<Field>, FieldError> next_field(const Block& block,
                                                            std::size_t& cursor);
+
+// A field whose value is a 32-byte hp hash, read without making a value: the name
+// (a well-formed identifier) and the hash, exactly as next_field would read them.
+// Nothing, and the cursor unmoved, for any other field (next_field then reads it,
+// errors included).
+struct HashField {
+  std::string_view name;
+  Seal hash{};
+};
+std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor);
 
 // A number from any unsigned kind: u0, u, u3 to u6, and u7 when it fits 64 bits.
 std::optional<std::uint64_t> unsigned_of(const qxd::QxdType& value);

@@ -32,6 +32,18 @@ std::expected<bool, std::string> take_hash(const qxd::QxdType& value, const char
   return true;
 }
 
+// A 32-byte hash under `name`, as file_field files it: key, route and ch take it,
+// every other name ignores a hash.
+void file_hash(RecordFields& r, std::string_view name, const Seal& hash) {
+  if (name == "key") {
+    r.key = hash;
+  } else if (name == "route") {
+    r.route = hash;
+  } else if (name == "ch") {
+    r.ch.push_back(hash);
+  }
+}
+
 std::expected<void, std::string> file_field(RecordFields& r, const Field& field) {
   const std::string& n = field.name;
   const qxd::QxdType& value = field.value;
@@ -40,14 +52,7 @@ std::expected<void, std::string> file_field(RecordFields& r, const Field& field)
     const char* refusal = n == "key" ? "key len" : n == "route" ? "route len" : "ch len";
     auto got = take_hash(value, refusal, hash);
     if (!got) return std::unexpected(got.error());
-    if (!*got) return {};
-    if (n == "key") {
-      r.key = hash;
-    } else if (n == "route") {
-      r.route = hash;
-    } else {
-      r.ch.push_back(hash);
-    }
+    if (*got) file_hash(r, n, hash);
     return {};
   }
   if (n == "v") {
@@ -204,6 +209,11 @@ std::expected<DecodedRecord, std::string> decode_record(const Block& block) {
 
   RecordFields fields;
   for (;;) {
+    // Hashes (every child of a node) are read straight into seals.
+    if (auto hash = next_hash_field(block, cursor)) {
+      file_hash(fields, hash->name, hash->hash);
+      continue;
+    }
     auto field = next_field(block, cursor);
     if (!field) {
       if (field.error().fault == FieldError::Fault::BadName) {

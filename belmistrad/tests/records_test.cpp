@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "base/encoding.hpp"
 #include "belmistrad/records.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "frame.hpp"
@@ -103,6 +106,59 @@ TEST(DecodeRecord, RefusalsCarryTheirTexts) {
     ASSERT_FALSE(got) << c.text;
     EXPECT_EQ(got.error(), c.text);
   }
+}
+
+// Hash fields are read by a short path; whatever it takes must read as next_field
+// reads it, and whatever it leaves (cursor unmoved) is left whole for next_field.
+TEST(DecodeRecord, HashFieldShortPathMatchesTheFieldReader) {
+  auto bytes = [](std::initializer_list<base::Bytes> parts) {
+    base::Bytes out;
+    for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
+    return out;
+  };
+  auto name = [](const char* n) { return encode_value(qxd::QxdType::d(n)); };
+  auto hp = [](std::size_t n) { return encode_value(qxd::QxdType::bytes(qxd::Kind::hp, base::Bytes(n, 0xAB))); };
+  base::Bytes wide_len = {'h', 'p', '4', 0x00, 0x1F};  // a length wider than needed
+  wide_len.resize(wide_len.size() + 32, 0xAB);
+  const base::Bytes fields[] = {
+      bytes({name("ch"), hp(32)}),
+      bytes({name("key"), hp(32)}),
+      bytes({name("other"), hp(32)}),
+      bytes({name("ch"), hp(31)}),
+      bytes({name("ch"), hp(33)}),
+      bytes({name("ch"), wide_len}),
+      bytes({name("ch"), encode_value(qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(32, 1)))}),
+      bytes({name("at"), encode_value(unsigned_value(5))}),
+      bytes({{'d', '3', 2, 'c', 0xE8}, hp(32)}),  // a name that is not ASCII
+      bytes({{'d', '4', 0, 2, 'c', 'h'}, hp(32)}),  // a name length wider than needed
+      bytes({encode_value(qxd::QxdType::u3(1)), hp(32)}),
+  };
+  for (std::size_t at : {std::size_t{100}, kBlockSize - 30}) {  // the second runs off the block
+    for (const base::Bytes& f : fields) {
+      Block b{};
+      std::copy_n(f.begin(), std::min(f.size(), kBlockSize - at), b.begin() + static_cast<std::ptrdiff_t>(at));
+      std::size_t quick_at = at, full_at = at;
+      auto quick = next_hash_field(b, quick_at);
+      auto full = next_field(b, full_at);
+      if (!quick) {
+        EXPECT_EQ(quick_at, at);
+        continue;
+      }
+      ASSERT_TRUE(full && *full) << base::to_hex(f);
+      EXPECT_EQ(quick_at, full_at);
+      EXPECT_EQ(quick->name, (*full)->name);
+      ASSERT_EQ((*full)->value.kind(), qxd::Kind::hp);
+      EXPECT_EQ(base::Bytes(quick->hash.begin(), quick->hash.end()), *(*full)->value.bytes_payload());
+    }
+  }
+  // Read through decode_record: a node's children, and a short hash still refused.
+  HamtNode node = HamtNode::make(4, key_of(3));
+  for (std::uint32_t i = 0; i < kFanout; i += 3) node.children[i] = ChildSlot::stored(i * 11, key_of(i));
+  auto got = decode_record(node.encode());
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(*got, DecodedRecord{node});
+  Block short_ch = BlockWriter::start(kSchemaNode).field("ch", qxd::QxdType::bytes(qxd::Kind::hp, base::Bytes(31))).seal();
+  EXPECT_EQ(decode_record(short_ch).error(), "ch len");
 }
 
 TEST(ExtentLeaf, HoldsAtMost123Runs) {
