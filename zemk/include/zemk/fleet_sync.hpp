@@ -1,0 +1,46 @@
+#pragma once
+// Fleet background sync: one-shot worker threads that fetch fleet data off the UI
+// thread and post it back over a channel the starter keeps. The membership
+// refresh folds the identity's chain into the current member list.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "base/clock.hpp"
+#include "zemk/fleet_service.hpp"
+
+namespace zemk {
+
+// The UI event loop's wake, called with its event number; shared by the workers.
+using WakeHook = std::shared_ptr<const std::function<void(std::uint8_t)>>;
+// The wake event number that makes the UI drain the fleet workers' channels.
+inline constexpr std::uint8_t kFleetWakeEvent = 4;
+
+struct MembershipEntry {
+  Key32 device{};
+  std::uint16_t schemes = 1;
+  friend bool operator==(const MembershipEntry&, const MembershipEntry&) = default;
+};
+
+struct MembershipSnapshot {
+  std::vector<MembershipEntry> members;  // the fold's member order
+  std::vector<Key32> locked;             // lock order
+  std::uint16_t floor = 1;
+};
+
+struct MembershipRefreshState {
+  base::Sender<MembershipSnapshot> results;
+  Key32 hp{};
+  ZemkEndpoint endpoint;
+  WakeHook wake;  // may be null
+  base::Clock* clock = &base::system_clock();
+};
+
+// Posts one snapshot of the chain under `hp`, then wakes the UI; posts nothing
+// when the chain cannot be fetched, is absent or does not fold.
+void refresh_fleet_membership(MembershipRefreshState state);
+
+}  // namespace zemk
