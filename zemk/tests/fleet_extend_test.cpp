@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fleet_chain_util.hpp"
+#include "fleet_key_testing.hpp"
 #include "join_testing.hpp"
 #include "logging/log.hpp"
 #include "zemk/fleet_join.hpp"
@@ -12,8 +13,17 @@ namespace {
 
 using namespace zemk::testing;
 
-class FleetExtendTest : public ::testing::Test {
+class FleetExtendTest : public base::testing::SandboxTest {
  protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+  }
+  void TearDown() override {
+    logging::clear_log();
+    SandboxTest::TearDown();
+  }
+
   FakeZemkService service;
   StaleUploads stale{service};
   base::ManualClock clock;
@@ -115,6 +125,17 @@ TEST_F(FleetExtendTest, StaleAnswersAreRetriedFourAttemptsInAll) {
   stale.refuse_next(4);
   EXPECT_EQ(declare().error(), "fleet: declare kept racing a concurrent chain extension");
   EXPECT_EQ(stored().size(), 1u);
+  EXPECT_TRUE(was_logged("FLEET: key-bundle declare failed (will retry next attest): "
+                          "fleet: declare kept racing a concurrent chain extension"));
+  const std::size_t fetches = service.count("fleet_get");
+  const int refused = stale.refused();
+  stale.refuse_next(3);
+  ASSERT_TRUE(declare());
+  EXPECT_EQ(service.count("fleet_get") - fetches, 4u);
+  EXPECT_EQ(stale.refused() - refused, 3);
+  ASSERT_EQ(stored().size(), 2u);
+  EXPECT_EQ(stored().back().kind, FleetOpKind::declare);
+  EXPECT_TRUE(was_logged("FLEET: key bundle declared (or already on the chain)"));
 }
 
 TEST_F(FleetExtendTest, OtherUploadFailuresEndAtOnce) {

@@ -44,6 +44,21 @@ inline RosterRow roster_row(std::uint8_t fill, std::int64_t updated = 10) {
   return r;
 }
 
+// The texts of the log's records so far, in order.
+inline std::vector<std::string> logged_lines() {
+  std::vector<std::string> out;
+  auto bytes = logging::read_log_file();
+  if (!bytes) return out;
+  for (auto& e : logging::parse_log_records(*bytes).entries) out.push_back(e.text);
+  return out;
+}
+inline bool was_logged(std::string_view text) {
+  for (const auto& line : logged_lines()) {
+    if (line == text) return true;
+  }
+  return false;
+}
+
 class FleetKeyTest : public base::testing::SandboxTest {
  protected:
   void SetUp() override {
@@ -59,19 +74,8 @@ class FleetKeyTest : public base::testing::SandboxTest {
   // Publishes the chain built so far.
   void publish_chain() { service.store_fleet_chain(kFleetHp, chain.ops); }
 
-  static std::vector<std::string> logged() {
-    std::vector<std::string> out;
-    auto bytes = logging::read_log_file();
-    if (!bytes) return out;
-    for (auto& e : logging::parse_log_records(*bytes).entries) out.push_back(e.text);
-    return out;
-  }
-  static bool logged_line(std::string_view text) {
-    for (const auto& line : logged()) {
-      if (line == text) return true;
-    }
-    return false;
-  }
+  static std::vector<std::string> logged() { return logged_lines(); }
+  static bool logged_line(std::string_view text) { return was_logged(text); }
   static bool logged_containing(std::string_view text) {
     for (const auto& line : logged()) {
       if (line.find(text) != std::string::npos) return true;

@@ -1,6 +1,7 @@
 // A device joins a fleet end to end on the fake service: join request, the
-// member's watcher woken by the service's notice, the add, the declares that
-// raise the floor, and a lock and unlock of the new device.
+// member's watcher woken by the service's notice, the add, the grow that wraps the
+// fleet key for the new device, its state pull, the declares that raise the
+// floor, and a lock and unlock of the new device.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -8,7 +9,10 @@
 #include "fleet_chain_util.hpp"
 #include "zemk/fleet_extend.hpp"
 #include "zemk/fleet_join.hpp"
+#include "zemk/fleet_key.hpp"
+#include "zemk/fleet_key_jobs.hpp"
 #include "zemk/fleet_sync.hpp"
+#include "zemk/fstate_sync.hpp"
 #include "zemk/testing/fake_join_desk.hpp"
 
 namespace zemk {
@@ -32,6 +36,13 @@ TEST(JoinFlow, NewDeviceJoinsDeclaresAndIsLockedAndUnlocked) {
   // N asks to join before its post-quantum keys are in use: its Ed25519 key alone.
   const DeviceSigner n = DeviceSigner::ed25519_only(new_device_keys()->ed25519);
   ASSERT_TRUE(establish_fleet_membership(endpoint, m.ed25519(), hp, handle_seed, base::system_clock(), nullptr));
+  // M alone holds the fleet key, and the fleet state is sealed under it.
+  auto minted = mint_fleet_key(endpoint, hp, m.ed25519(), std::vector<Key32>{key_of(m)}, handle_seed);
+  ASSERT_TRUE(minted.has_value()) << minted.error();
+  FleetStateDocument state;
+  state.globals = {GlobalsRow{"display.lang", qxd::QxdType::x("fi"), 5, false}};
+  ASSERT_TRUE(push_fleet_state_sealed(endpoint, hp, m.ed25519(), minted->key.span(), state, base::system_clock(),
+                                      nullptr));
 
   // M's watcher, woken only by the service's notices.
   auto [events_tx, events] = base::channel<FleetDeviceEvent>();
@@ -75,6 +86,24 @@ TEST(JoinFlow, NewDeviceJoinsDeclaresAndIsLockedAndUnlocked) {
   auto s = snapshot();
   EXPECT_EQ(s.members, (std::vector<MembershipEntry>{{key_of(m), 1}, {key_of(n), 1}}));
   EXPECT_EQ(s.floor, 1);
+
+  // M's grow wraps the unchanged key for N, who recovers it and pulls the fleet state.
+  auto recover_n = [&] { return recover_fleet_key_from_fanout(endpoint, hp, n.ed25519(), handle_seed); };
+  auto before = recover_n();
+  ASSERT_TRUE(before.has_value()) << before.error();
+  EXPECT_FALSE(before->has_value());
+  grow_fanout_job(GrowJob{FleetJobContext{endpoint, hp, m.ed25519(), handle_seed, {}, make_in_flight_flag()},
+                          minted->key});
+  auto n_key = recover_n();
+  ASSERT_TRUE(n_key.has_value()) << n_key.error();
+  ASSERT_TRUE(n_key->has_value());
+  EXPECT_TRUE(**n_key == minted->key);
+  auto [pulled_tx, pulled] = base::channel<FleetStatePull>();
+  pull_fleet_state_worker({std::move(pulled_tx), hp, **n_key, endpoint});
+  auto n_state = pulled.try_recv();
+  ASSERT_TRUE(n_state.has_value());
+  ASSERT_TRUE(n_state->has_value()) << n_state->error();
+  EXPECT_EQ(**n_state, state);
 
   // Both declare their bundles; the floor rises once every member holds all three schemes.
   ASSERT_TRUE(declare_key_bundle({endpoint, derived_keys(), hp}));

@@ -1,16 +1,20 @@
 #pragma once
 // Fleet background sync: one-shot worker threads that fetch fleet data off the UI
-// thread and post it back over a channel the starter keeps. The membership
-// refresh folds the identity's chain into the current member list.
+// thread and post it back over a channel the starter keeps. The fleet-state pull
+// opens the fleet's state document; the membership refresh folds the identity's
+// chain into the current member list.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <vector>
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
+#include "base/secret.hpp"
 #include "zemk/fleet_service.hpp"
+#include "zemk/fstate.hpp"
 
 namespace zemk {
 
@@ -18,6 +22,22 @@ namespace zemk {
 using WakeHook = std::shared_ptr<const std::function<void(std::uint8_t)>>;
 // The wake event number that makes the UI drain the fleet workers' channels.
 inline constexpr std::uint8_t kFleetWakeEvent = 4;
+
+// The fleet-state pull's one result: the document (empty when the slot is), or the
+// failure's text.
+using FleetStatePull = std::expected<FleetStateDocument, std::string>;
+
+struct FleetStatePullState {
+  base::Sender<FleetStatePull> results;
+  Key32 hp{};
+  base::Secret<32> fleet_key;
+  ZemkEndpoint endpoint;
+  base::Clock* clock = &base::system_clock();
+};
+
+// Pulls the fleet state of the slot `hp` with the fleet key, logs what came and
+// posts it; a closed channel drops it.
+void pull_fleet_state_worker(FleetStatePullState state);
 
 struct MembershipEntry {
   Key32 device{};
