@@ -27,24 +27,6 @@ EntryKey published_key(base::ByteView label) {
   return entry_key(kPublishedName, label_hash);
 }
 
-// The label's published record: nothing when none is stored; an error when it
-// cannot be read or is not a capsule.
-std::expected<std::optional<base::Secret<zemk::kCapsuleSize>>, std::string> read_record(base::ByteView label,
-                                                                                       yelb::DeviceVault& vault) {
-  auto got = vault.get(published_key(label));
-  if (!got) return std::unexpected(base::format("{}", got.error()));
-  if (!*got) return std::optional<base::Secret<zemk::kCapsuleSize>>();
-  base::Bytes& bytes = **got;
-  if (bytes.size() != zemk::kCapsuleSize) {
-    base::wipe(bytes);
-    return std::unexpected(base::format("the record holds {} bytes, not {}", bytes.size(), zemk::kCapsuleSize));
-  }
-  base::Secret<zemk::kCapsuleSize> capsule;
-  std::copy(bytes.begin(), bytes.end(), capsule.span().begin());
-  base::wipe(bytes);
-  return std::optional<base::Secret<zemk::kCapsuleSize>>(capsule);
-}
-
 // Writes one reader's slot; the service's text on failure.
 std::expected<void, std::string> write_slot(const zemk::ScopedSlot& slot, const ScopedContext& context) {
   auto put = zemk::zemk_blob_put(context.endpoint, scoped_slot_name(slot.id), slot.sealed, context.signer, context.hp,
@@ -65,20 +47,10 @@ std::string scoped_slot_name(std::span<const std::uint8_t, 32> id) { return base
 
 std::expected<ScopedPublication, std::string> publish_scoped_content(base::ByteView content,
                                                                      const std::vector<ScopedReader>& readers,
-                                                                     base::ByteView label, const ScopedContext& context,
-                                                                     yelb::DeviceVault& vault) {
-  // A reader's slot is sealed under a key from the reader and the label alone, with
-  // a fixed nonce, so the label must never carry another capsule to a reader: it
-  // keeps the capsule of its first publication, and new content replaces the blob.
-  auto recorded = read_record(label, vault);
-  if (!recorded) return std::unexpected("scoped: published record unreadable: " + recorded.error());
-  const bool fresh = !recorded->has_value();
+                                                                     base::ByteView label,
+                                                                     const ScopedContext& context) {
   ScopedPublication out;
-  if (fresh) {
-    primitives::random_bytes(out.capsule.span());  // the content id, then the content key
-  } else {
-    out.capsule = **recorded;
-  }
+  primitives::random_bytes(out.capsule.span());  // the content id, then the content key
   std::copy_n(out.capsule.span().begin(), 32, out.content_id.begin());
   std::array<std::uint8_t, 24> nonce;
   primitives::random_bytes(nonce);
@@ -91,11 +63,6 @@ std::expected<ScopedPublication, std::string> publish_scoped_content(base::ByteV
   auto put = zemk::zemk_blob_put(context.endpoint, scoped_slot_name(out.content_id), blob, context.signer, context.hp,
                                  *context.clock);
   if (!put) return std::unexpected("scoped: content upload failed: " + put.error().display());
-  // Recorded before any slot carries it.
-  if (fresh) {
-    auto stored = vault.put(published_key(label), out.capsule.span());
-    if (!stored) return std::unexpected(base::format("scoped: could not record the publication: {}", stored.error()));
-  }
 
   // Every reader is sealed before any slot is written.
   auto slots = zemk::seal_scoped_slots(readers, label, out.capsule.span());
@@ -112,7 +79,7 @@ std::expected<ScopedPublication, std::string> publish_scoped_content(base::ByteV
   log_info_values("SCOPED: published {} bytes, {}/{} reader slot(s) written",
                   {LogValue::of_unsigned(blob.size()), LogValue::of_unsigned(out.written),
                    LogValue::of_unsigned(readers.size())});
-  // A publication no reader can reach is not done: the caller tries it again.
+  // A publication no reader can reach is not done: the caller must not record it.
   if (!readers.empty() && out.written == 0) {
     return std::unexpected(base::format("scoped: no reader slot written (0/{})", readers.size()));
   }
@@ -120,26 +87,20 @@ std::expected<ScopedPublication, std::string> publish_scoped_content(base::ByteV
 }
 
 void record_scoped_publish(base::ByteView label, zemk::ReaderCapsule capsule, yelb::DeviceVault& vault) {
-  auto recorded = read_record(label, vault);
-  std::string failure;
-  if (!recorded) {
-    failure = recorded.error();
-  } else if (*recorded) {
-    // The label keeps its first capsule (see publish_scoped_content).
-    if (!std::equal(capsule.begin(), capsule.end(), (*recorded)->span().begin())) {
-      failure = "the label already carries another publication";
-    }
-  } else if (auto put = vault.put(published_key(label), capsule); !put) {
-    failure = base::format("{}", put.error());
+  auto put = vault.put(published_key(label), capsule);
+  if (!put) {
+    log_info_values("SCOPED: could not record what we published: {}", {display_to_string(base::format("{}", put.error()))});
   }
-  if (!failure.empty()) log_info_values("SCOPED: could not record what we published: {}", {display_to_string(failure)});
 }
 
 std::optional<base::Secret<zemk::kCapsuleSize>> scoped_published_record(base::ByteView label,
                                                                         yelb::DeviceVault& vault) {
-  auto recorded = read_record(label, vault);
-  if (!recorded) return std::nullopt;
-  return std::move(*recorded);
+  auto got = vault.get(published_key(label));
+  if (!got || !*got || (*got)->size() != zemk::kCapsuleSize) return std::nullopt;
+  base::Secret<zemk::kCapsuleSize> capsule;
+  std::copy((*got)->begin(), (*got)->end(), capsule.span().begin());
+  base::wipe(**got);
+  return capsule;
 }
 
 std::vector<ScopedReader> grant_scoped_reader(const ScopedGrantJob& job) {

@@ -1,6 +1,6 @@
 #pragma once
-// Scoped publishing: one piece of content sealed under a random content key in a
-// service blob slot named by a random content id, and per reader a slot (from the
+// Scoped publishing: one piece of content sealed under a fresh content key in a
+// service blob slot named by a fresh content id, and per reader a slot (from the
 // reader's id and a label) holding the content id and key sealed for that reader.
 // What was published is recorded in the vault under the label, so readers who
 // appear later are granted the same blob.
@@ -45,22 +45,16 @@ base::Bytes avatar_scope_label(const zemk::Key32& owner);
 // The slot name of a 32-byte id: 43 characters of unpadded URL-safe base64.
 std::string scoped_slot_name(std::span<const std::uint8_t, 32> id);
 
-// Seals and uploads the content, then writes every reader's slot. A reader's slot
-// is sealed deterministically from the reader and the label, so a label keeps the
-// capsule (content id and key) of its first publication, recorded in `vault`
-// before any slot is written; a later publication replaces the content under it.
-// Errors: "scoped: published record unreadable: {}", "scoped: content seal
-// failed", "scoped: content upload failed: {}", "scoped: could not record the
-// publication: {}", "scoped: slot seal failed", and "scoped: no reader slot
-// written (0/{})" when readers were asked for and none got a slot. Readers whose
-// write failed are listed in the result for a later grant.
+// Seals and uploads the content, then writes every reader's slot. Errors:
+// "scoped: content seal failed", "scoped: content upload failed: {}", "scoped:
+// slot seal failed", and "scoped: no reader slot written (0/{})" when readers
+// were asked for and none got a slot. Readers whose write failed are listed in
+// the result for a later grant.
 std::expected<ScopedPublication, std::string> publish_scoped_content(base::ByteView content,
                                                                      const std::vector<ScopedReader>& readers,
-                                                                     base::ByteView label, const ScopedContext& context,
-                                                                     yelb::DeviceVault& vault);
+                                                                     base::ByteView label, const ScopedContext& context);
 
-// Stores the capsule as the label's published record; the same capsule again is a
-// no-op, another one is refused. A failure is logged.
+// Stores the capsule as the label's published record; a failure is logged.
 void record_scoped_publish(base::ByteView label, zemk::ReaderCapsule capsule, yelb::DeviceVault& vault);
 // The label's published record, when one of 64 bytes is stored.
 std::optional<base::Secret<zemk::kCapsuleSize>> scoped_published_record(base::ByteView label, yelb::DeviceVault& vault);
