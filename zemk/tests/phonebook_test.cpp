@@ -96,7 +96,7 @@ struct Fixture {
   }
 };
 
-Key32 key_of(const Ed25519KeyPair& k) { return k.public_key(); }
+KeyView32 key_of(const Ed25519KeyPair& k) { return k.public_key(); }
 
 TEST(Phonebook, MessageLayouts) {
   PhonebookRecord r{};
@@ -201,7 +201,7 @@ TEST(Phonebook, BlobSplitsIntoExactlyTheSigners) {
   base::Bytes blob;
   PhonebookRecord r = fx.address(blob);
   const auto message = phonebook_address_message(r);
-  const Key32 k = key_of(fx.device_a);
+  const KeyView32 k = key_of(fx.device_a);
   auto reseal = [&](base::Bytes b) {
     put(r, f::kAddressDigest, phonebook_eggs_digest(b));
     return b;
@@ -224,7 +224,7 @@ TEST(Phonebook, BlobSplitsIntoExactlyTheSigners) {
 
 TEST(Phonebook, DirectoryVerifies) {
   const Fixture fx;
-  const Key32 id = key_of(fx.identity);
+  const KeyView32 id = key_of(fx.identity);
   EXPECT_TRUE(verify_phonebook_record(fx.directory(2, false), id));
   EXPECT_TRUE(verify_phonebook_record(fx.directory(2, true), id));
   EXPECT_FALSE(verify_phonebook_record(fx.directory(2, true), key_of(fx.device_b)));
@@ -233,7 +233,7 @@ TEST(Phonebook, DirectoryVerifies) {
 
 TEST(Phonebook, DirectoryFailures) {
   const Fixture fx;
-  const Key32 id = key_of(fx.identity);
+  const KeyView32 id = key_of(fx.identity);
   struct Case {
     const char* what;
     void (*change)(PhonebookDirectory&, const Fixture&);

@@ -28,7 +28,7 @@ inline constexpr std::uint8_t kRecordAddress = 3;
 
 using PhonebookRecord = std::array<std::uint8_t, kPhonebookRecordSize>;
 using Digest32 = std::array<std::uint8_t, 32>;
-using Key32 = std::span<const std::uint8_t, 32>;
+using KeyView32 = std::span<const std::uint8_t, 32>;
 
 // Eggs blobs by their digest, as they came with fetched records.
 using EggsMap = std::map<Digest32, base::Bytes>;
@@ -76,7 +76,7 @@ base::Bytes phonebook_address_message(const PhonebookRecord& address);
 // egg, all of scheme 0 and all valid Ed25519 signatures of `message` by `signer`.
 bool verify_phonebook_signature(const PhonebookRecord& record, base::ByteView eggs_blob,
                                 std::size_t signer_index, std::size_t signer_count,
-                                Key32 signer, base::ByteView message);
+                                KeyView32 signer, base::ByteView message);
 
 // An address record signed by its own device key.
 bool verify_address_record(const PhonebookRecord& record, base::ByteView eggs_blob);
@@ -92,7 +92,7 @@ bool verify_address_record(const PhonebookRecord& record, base::ByteView eggs_bl
 // keys signed, not that they belong to the identity. Callers must check that every
 // such signer is a device of the identity (for example against the fleet chain)
 // before trusting the directory.
-bool verify_phonebook_record(const PhonebookDirectory& directory, Key32 expected_identity);
+bool verify_phonebook_record(const PhonebookDirectory& directory, KeyView32 expected_identity);
 
 // The eggs blob stored under the record's eggs digest, or null.
 const base::Bytes* phonebook_lookup(const EggsMap& eggs, const PhonebookRecord& record);

@@ -10,8 +10,8 @@ inline base::ByteView record_bytes(const PhonebookRecord& r, std::size_t offset,
   return base::ByteView(r).subspan(offset, length);
 }
 
-inline Key32 record_key(const PhonebookRecord& r, std::size_t offset) {
-  return Key32(r.data() + offset, 32);
+inline KeyView32 record_key(const PhonebookRecord& r, std::size_t offset) {
+  return KeyView32(r.data() + offset, 32);
 }
 
 // Where the record keeps its eggs digest; nothing for kinds without one.

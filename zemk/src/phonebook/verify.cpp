@@ -34,7 +34,7 @@ std::optional<std::vector<qxd::EggList>> split_eggs_blob(base::ByteView blob, st
   return lists;
 }
 
-bool same_key(base::ByteView a, Key32 b) { return std::equal(a.begin(), a.end(), b.begin()); }
+bool same_key(base::ByteView a, KeyView32 b) { return std::equal(a.begin(), a.end(), b.begin()); }
 
 }  // namespace
 
@@ -48,7 +48,7 @@ base::Bytes encode_eggs_blob(std::span<const base::Bytes> egg_lists) {
 
 bool verify_phonebook_signature(const PhonebookRecord& record, base::ByteView eggs_blob,
                                 std::size_t signer_index, std::size_t signer_count,
-                                Key32 signer, base::ByteView message) {
+                                KeyView32 signer, base::ByteView message) {
   if (eggs_blob.size() > kMaxEggsBlobSize) return false;
   Digest32 stored{};  // kinds without a digest compare against zeros
   if (const auto at = eggs_digest_offset(record)) {
@@ -82,7 +82,7 @@ const base::Bytes* phonebook_lookup(const EggsMap& eggs, const PhonebookRecord& 
   return it == eggs.end() ? nullptr : &it->second;
 }
 
-bool verify_phonebook_record(const PhonebookDirectory& directory, Key32 expected_identity) {
+bool verify_phonebook_record(const PhonebookDirectory& directory, KeyView32 expected_identity) {
   if (!directory.head) return directory.pointers.empty();
   const PhonebookRecord& head = *directory.head;
   const base::Bytes* head_eggs = phonebook_lookup(directory.eggs, head);
