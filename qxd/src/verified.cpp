@@ -64,15 +64,13 @@ std::expected<QxdHeader, std::string> parse_verified_header(base::ByteView doc, 
   return header;
 }
 
-std::expected<TypedSection, QxdSchemaError> read_typed_section(SectionSchema schema, base::ByteView doc,
-                                                               const PinnedKey& pinned) {
+std::expected<std::optional<TypedSection>, QxdSchemaError> find_typed_section(SectionSchema schema, base::ByteView doc,
+                                                                              const PinnedKey& pinned) {
   auto header = parse_verified_header(doc, pinned);
   if (!header) return std::unexpected(QxdSchemaError::custom(std::move(header.error())));
   auto entry = std::find_if(header->toc.begin(), header->toc.end(),
                             [&](const TocEntry& e) { return e.name == schema.name; });
-  if (entry == header->toc.end()) {
-    return std::unexpected(QxdSchemaError::custom(base::format("Section '{}' not found in document TOC", schema.name)));
-  }
+  if (entry == header->toc.end()) return std::nullopt;
   const std::uint64_t offset = entry->offset;
   const std::uint64_t size = entry->size;
   if (offset > UINT64_MAX - size) {
@@ -84,7 +82,20 @@ std::expected<TypedSection, QxdSchemaError> read_typed_section(SectionSchema sch
     return std::unexpected(QxdSchemaError::custom(base::format(
         "Section '{}' byte range {}..{} out of bounds (document is {} bytes)", schema.name, offset, end, doc.size())));
   }
-  return TypedSection::parse(std::move(schema), doc.subspan(offset, size));
+  auto section = TypedSection::parse(std::move(schema), doc.subspan(offset, size));
+  if (!section) return std::unexpected(section.error());
+  return std::optional<TypedSection>(std::move(*section));
+}
+
+std::expected<TypedSection, QxdSchemaError> read_typed_section(SectionSchema schema, base::ByteView doc,
+                                                               const PinnedKey& pinned) {
+  std::string name = schema.name;
+  auto found = find_typed_section(std::move(schema), doc, pinned);
+  if (!found) return std::unexpected(found.error());
+  if (!*found) {
+    return std::unexpected(QxdSchemaError::custom(base::format("Section '{}' not found in document TOC", name)));
+  }
+  return std::move(**found);
 }
 
 }  // namespace qxd

@@ -166,6 +166,15 @@ TEST(VerifiedReading, TypedSectionLookup) {
   auto raw = read_typed_section(SectionSchema{"raw", {}, std::nullopt}, doc);
   EXPECT_EQ(raw.error().display(), "Expected '[' to start section, found Some(1)");
 
+  // The finder tells an absent section from a broken one without reading texts.
+  auto absent = find_typed_section(SectionSchema{"nope", {}, std::nullopt}, doc);
+  ASSERT_TRUE(absent);
+  EXPECT_FALSE(*absent);
+  auto present = find_typed_section(msg_schema(), doc);
+  ASSERT_TRUE(present && *present);
+  EXPECT_EQ((*present)->fields[1], (QxdField{"idx", {QxdType::u3(1)}}));
+  EXPECT_EQ(find_typed_section(SectionSchema{"raw", {}, std::nullopt}, doc).error(), raw.error());
+
   // Entries written as stored may point anywhere; the hashes still cover them.
   QxdBuilder ghosts;
   ghosts.header_fields.push_back(QxdField{"ghost", {QxdType::o(10000), QxdType::b(5), QxdType::n(1)}});

@@ -23,6 +23,10 @@ using PinnedKey = std::optional<std::array<std::uint8_t, 32>>;
 std::expected<QxdHeader, std::string> parse_verified_header(base::ByteView doc, const PinnedKey& pinned = std::nullopt);
 
 // The first section of the schema's name, read from its table-of-contents range.
+// find_typed_section gives nullopt when the table of contents has no such section;
+// read_typed_section counts that as an error.
+std::expected<std::optional<TypedSection>, QxdSchemaError> find_typed_section(SectionSchema schema, base::ByteView doc,
+                                                                              const PinnedKey& pinned = std::nullopt);
 std::expected<TypedSection, QxdSchemaError> read_typed_section(SectionSchema schema, base::ByteView doc,
                                                                const PinnedKey& pinned = std::nullopt);
 

@@ -115,11 +115,10 @@ bool fstate_version_accepted(const std::vector<qxd::QxdField>& fields) {
 }
 
 SectionLookup find_section_in_toc(const qxd::SectionSchema& schema, base::ByteView bytes) {
-  auto typed = qxd::read_typed_section(schema.clone(), bytes);
-  if (typed) return std::move(*typed);
-  std::string text = typed.error().display();
-  if (text.find("not found in document TOC") != std::string::npos) return SectionAbsent{};
-  return SectionError{std::move(text)};
+  auto typed = qxd::find_typed_section(schema.clone(), bytes);
+  if (!typed) return SectionError{typed.error().display()};
+  if (!*typed) return SectionAbsent{};
+  return std::move(**typed);
 }
 
 std::vector<RosterRow> decode_roster_rows(const std::vector<qxd::QxdField>& fields) {
