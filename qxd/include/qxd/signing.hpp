@@ -15,6 +15,7 @@
 
 #include "base/bytes.hpp"
 #include "primitives/ed25519.hpp"
+#include "qxd/builder.hpp"
 #include "qxd/signer.hpp"
 
 namespace qxd {
@@ -41,6 +42,15 @@ std::expected<base::Bytes, std::string> sign_qxd_document(base::Bytes doc,
 
 std::expected<base::Bytes, std::string> sign_document_with_eggs(base::Bytes doc, const DeviceKeys& keys,
                                                                 std::uint16_t mask);
+// Reserves `keys`' Ed25519 key and one egg per scheme of `mask` in `builder`'s
+// header, builds and signs. The error tells which of the two steps failed.
+struct SignedBuildError {
+  enum class Step : std::uint8_t { build, sign } step;
+  std::string text;
+};
+std::expected<base::Bytes, SignedBuildError> build_signed_with_eggs(QxdBuilder& builder, const DeviceKeys& keys,
+                                                                    std::uint16_t mask);
+
 std::expected<base::Bytes, std::string> sign_document_with_keys(base::Bytes doc,
                                                                 const primitives::Ed25519KeyPair& key);
 
