@@ -46,16 +46,24 @@ HandleSeed run_pass(std::uint8_t* buf, std::size_t blocks, const HandleSeed& sta
 
   std::memcpy(buf, state.data(), 32);
   // First run: each block from the hash of the one before it, plus X and its index.
+  U256 prev = U256::from_be(buf);
   for (std::uint64_t i = 1; i < n; ++i) {
-    const auto h = primitives::blake3_one_block(base::ByteView(buf + 32 * (i - 1), 32));
-    (U256::from_be(h.data()) + x + U256::from_u64(i)).to_be(buf + 32 * i);
+    const auto h = primitives::blake3_32_words(buf + 32 * (i - 1));
+    prev = U256::from_le_words(h) + x + U256::from_u64(i);
+    prev.to_be(buf + 32 * i);
   }
   // Second run: the hash of a 32-byte window at a data-dependent byte offset inside
-  // the blocks already written, plus X and the new block's byte offset.
+  // the blocks already written, plus X and the new block's byte offset. The window's
+  // offset is the previous block modulo the bytes before it. That modulus does not
+  // depend on the data: its constants for the next block are made before the hash,
+  // off the chain of dependent steps.
+  SmallModulus before(32 * (n - 1));
   for (std::uint64_t j = n; j < blocks; ++j) {
-    const std::uint64_t q = U256::from_be(buf + 32 * (j - 1)).mod(32 * (j - 1));
-    const auto h = primitives::blake3_one_block(base::ByteView(buf + q, 32));
-    (U256::from_be(h.data()) + x + U256::from_u64(32 * j)).to_be(buf + 32 * j);
+    const std::uint64_t q = before.of(prev);
+    before = SmallModulus(32 * j);
+    const auto h = primitives::blake3_32_words(buf + q);
+    prev = U256::from_le_words(h) + x + U256::from_u64(32 * j);
+    prev.to_be(buf + 32 * j);
   }
   return primitives::blake3(base::ByteView(buf, 32 * blocks));
 }
@@ -66,6 +74,7 @@ namespace detail {
 
 HandleHash run_handle_passes(const HandleSeed& seed, std::size_t blocks, int passes) {
   base::ensure(blocks >= 8, "handle hash: buffer too small");
+  base::ensure(32 * blocks <= SmallModulus::kLimit, "handle hash: buffer too large");
   const Buffer buf = allocate_buffer(32 * blocks);
   HandleSeed state = seed;
   for (int pass = 0; pass < passes; ++pass) {

@@ -21,6 +21,15 @@ struct U256 {
     }
     return v;
   }
+  // The value whose 32 big-endian bytes are eight little-endian words' bytes in turn
+  // (a BLAKE3 digest in the word form of primitives::blake3_32_words).
+  static U256 from_le_words(const std::array<std::uint32_t, 8>& w) {
+    U256 v;
+    for (int i = 0; i < 4; ++i) {
+      v.limb[3 - i] = (std::uint64_t{word_bytes_be(w[2 * i])} << 32) | word_bytes_be(w[2 * i + 1]);
+    }
+    return v;
+  }
   static U256 from_u64(std::uint64_t x) {
     U256 v;
     v.limb[0] = x;
@@ -61,6 +70,8 @@ struct U256 {
     if constexpr (std::endian::native == std::endian::little) return std::byteswap(w);
     return w;
   }
+  // The four bytes of a little-endian word's value read as a big-endian number.
+  static std::uint32_t word_bytes_be(std::uint32_t w) { return std::byteswap(w); }
 
   // (hi * 2^64 + lo) mod m, with hi < m.
   static std::uint64_t mod_step(std::uint64_t hi, std::uint64_t lo, std::uint64_t m) {
@@ -73,6 +84,42 @@ struct U256 {
     return static_cast<std::uint64_t>(((static_cast<unsigned __int128>(hi) << 64) | lo) % m);
 #endif
   }
+};
+
+// Remainders by one modulus below 2^31 through multiplications only, for loops
+// where a division would sit in the latency chain. A limb's remainder uses the
+// 128-bit reciprocal M = floor((2^128 - 1) / m) + 1: (M * a mod 2^128) * m / 2^128
+// is a mod m for every 64-bit a. A 256-bit value is the sum of its limbs'
+// remainders weighted by 2^64, 2^128 and 2^192 mod m; with m < 2^31 that sum stays
+// below 2^64 and one more remainder finishes it. Same results as U256::mod.
+class SmallModulus {
+ public:
+  static constexpr std::uint64_t kLimit = std::uint64_t{1} << 31;
+
+  // 0 < m < kLimit (a broken invariant otherwise; the caller checks its range once).
+  explicit SmallModulus(std::uint64_t m)
+      : m_(m), reciprocal_(~static_cast<unsigned __int128>(0) / m + 1) {
+    const std::uint64_t r = of(~std::uint64_t{0}) + 1;  // 2^64 mod m, maybe equal to m
+    w64_ = r == m ? 0 : r;
+    w128_ = of(w64_ * w64_);
+    w192_ = of(w128_ * w64_);
+  }
+
+  std::uint64_t of(std::uint64_t a) const {
+    const unsigned __int128 low = reciprocal_ * a;
+    const unsigned __int128 bottom = static_cast<unsigned __int128>(static_cast<std::uint64_t>(low)) * m_;
+    const unsigned __int128 top = static_cast<unsigned __int128>(static_cast<std::uint64_t>(low >> 64)) * m_;
+    return static_cast<std::uint64_t>((top + (bottom >> 64)) >> 64);
+  }
+
+  std::uint64_t of(const U256& v) const {
+    return of(of(v.limb[0]) + of(v.limb[1]) * w64_ + of(v.limb[2]) * w128_ + of(v.limb[3]) * w192_);
+  }
+
+ private:
+  std::uint64_t m_;
+  unsigned __int128 reciprocal_;
+  std::uint64_t w64_ = 0, w128_ = 0, w192_ = 0;
 };
 
 }  // namespace oxq

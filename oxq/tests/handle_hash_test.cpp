@@ -100,6 +100,55 @@ TEST(U256, RemaindersBySmallModuli) {
   }
 }
 
+// A digest in word form reads as the same number as its bytes.
+TEST(U256, DigestWordsReadAsTheirBytes) {
+  for (const char* text : {"", "alice", "0123456789abcdef0123456789abcdef"}) {
+    const auto bytes = primitives::blake3(base::as_bytes(text));
+    const auto words = primitives::blake3_32_words(primitives::blake3(base::as_bytes(text)).data());
+    const auto again = primitives::blake3(bytes);
+    EXPECT_EQ(U256::from_le_words(words), U256::from_be(again.data())) << text;
+  }
+}
+
+// The multiplying remainder against the dividing one: moduli at the edges (1, powers
+// of two, just under the limit, the handle hash's own), values at the edges of each
+// limb and of the modulus, and a spread of mixed values.
+TEST(SmallModulus, AgreesWithDivision) {
+  std::vector<std::uint64_t> moduli = {1, 2, 3, 31, 32, 33, 64, 96, 255, 65'535, 65'536,
+                                       32ull * 777'306, 32ull * 777'307, 12'436'928,
+                                       (1ull << 30) + 1, (1ull << 31) - 32, (1ull << 31) - 1};
+  for (std::uint64_t m = 32; m < 32 * 5000; m += 32 * 97) moduli.push_back(m);
+  std::vector<U256> values;
+  const std::uint64_t limb_edges[] = {0, 1, 2, 0x7fffffff, 0x80000000, 0xffffffff, 1ull << 32,
+                                      0x7fffffffffffffff, 0x8000000000000000, ~0ull - 1, ~0ull};
+  for (int at = 0; at < 4; ++at) {
+    for (std::uint64_t e : limb_edges) {
+      U256 v;
+      v.limb[at] = e;
+      values.push_back(v);
+    }
+  }
+  U256 ones;
+  ones.limb.fill(~0ull);
+  values.push_back(ones);
+  std::uint64_t s = 0x9e3779b97f4a7c15;
+  for (int i = 0; i < 64; ++i) {
+    U256 v;
+    for (auto& l : v.limb) l = (s = s * 6364136223846793005ull + 1442695040888963407ull) ^ (s >> 29);
+    values.push_back(v);
+  }
+  for (std::uint64_t m : moduli) {
+    const SmallModulus fast(m);
+    std::vector<U256> near = values;
+    for (std::uint64_t d : {m - 1, m, m + 1, 2 * m - 1, m * m, m * m - 1}) near.push_back(U256::from_u64(d));
+    for (const U256& v : near) {
+      ASSERT_EQ(fast.of(v), v.mod(m)) << "m " << m << " limbs " << v.limb[3] << " " << v.limb[2] << " "
+                                      << v.limb[1] << " " << v.limb[0];
+    }
+    for (std::uint64_t a : limb_edges) ASSERT_EQ(fast.of(a), a % m) << "m " << m << " a " << a;
+  }
+}
+
 // A small buffer through the real passes and through the plain reference: the runs,
 // the split, unaligned windows and the wrapping sums all have to agree.
 TEST(HandleHash, PassesMatchThePlainReference) {

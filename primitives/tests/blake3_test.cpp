@@ -70,6 +70,13 @@ TEST(Blake3, OneBlockMatchesTheHasher) {
     const auto part = base::ByteView(input).first(len);
     EXPECT_EQ(blake3_one_block(part), Blake3().update(part).finalize()) << len;
   }
+  // The 32-byte word form gives the digest's bytes as little-endian words.
+  for (std::size_t at : {0, 1, 7, 32}) {
+    const auto words = blake3_32_words(input.data() + at);
+    Blake3Digest bytes;
+    for (int i = 0; i < 8; ++i) base::store_u32_le(bytes.data() + 4 * i, words[i]);
+    EXPECT_EQ(bytes, Blake3().update(base::ByteView(input).subspan(at, 32)).finalize()) << at;
+  }
 }
 
 // Inputs of up to one chunk, and of up to sixteen chunks, take short paths of their

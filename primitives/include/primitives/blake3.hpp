@@ -24,6 +24,10 @@ Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
 // incremental hasher: the same digest as blake3(), for hot loops over small inputs.
 // Longer input is a broken invariant.
 Blake3Digest blake3_one_block(base::ByteView data);
+// The plain hash of the 32 bytes at `data`, its digest as eight little-endian words
+// (word i is digest bytes 4i to 4i + 3). For chains that feed each digest into the
+// next input: words in and out keep every load the size of the store before it.
+std::array<std::uint32_t, 8> blake3_32_words(const std::uint8_t* data);
 // The 32-byte key derived from `material` under `context` (any bytes, given at run time).
 base::Secret<32> blake3_derive_key(std::string_view context, base::ByteView material);
 
