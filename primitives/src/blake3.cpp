@@ -6,25 +6,14 @@
 #include <cstring>
 
 #include "base/fatal.hpp"
-
-// The library's portable compression function (declared in its internal header, which is
-// C only). For one latency-bound compression it beats the SIMD kernels.
-extern "C" void blake3_compress_in_place_portable(std::uint32_t cv[8], const std::uint8_t block[64],
-                                         std::uint8_t block_len, std::uint64_t counter,
-                                         std::uint8_t flags);
-// The library's dispatching multi-input kernel: `blocks` whole blocks of each input,
-// the inputs side by side in SIMD lanes.
-extern "C" void blake3_hash_many(const std::uint8_t* const* inputs, std::size_t num_inputs, std::size_t blocks,
-                                 const std::uint32_t key[8], std::uint64_t counter, bool increment_counter,
-                                 std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
-                                 std::uint8_t* out);
+#include "blake3_internal.hpp"
+#include "primitives/blake3_tree.hpp"
 
 namespace primitives {
-namespace {
 
-constexpr std::uint32_t kIv[8] = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
-                                  0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
-constexpr std::uint8_t kChunkStart = 1, kChunkEnd = 2, kParent = 4, kRoot = 8;
+using namespace detail;
+
+namespace {
 
 static_assert(sizeof(blake3_hasher) == 1912 && alignof(blake3_hasher) <= 8,
               "update Blake3::state_ to the C library's hasher size");
@@ -79,8 +68,6 @@ void Blake3::finalize(std::span<std::uint8_t> out, std::uint64_t offset) const {
 
 namespace {
 
-constexpr std::size_t kChunkLen = 1024;
-
 // The plain hash of at most one chunk: its blocks chained through the portable
 // compression (latency-bound, where it beats the SIMD kernels), the last one as root.
 Blake3Digest blake3_one_chunk(base::ByteView data) {
@@ -105,13 +92,9 @@ Blake3Digest blake3_one_chunk(base::ByteView data) {
 // Inputs of up to this many chunks are hashed as one small tree.
 constexpr std::size_t kTreeChunks = 16;
 
-void store_cv(std::uint8_t* out, const std::uint32_t cv[8]) {
-  for (int i = 0; i < 8; ++i) base::store_u32_le(out + 4 * i, cv[i]);
-}
+}  // namespace
 
-// The rest of chunk `index` from `cv`, which holds the state after `done` blocks
-// (done is less than the chunk's block count); its last block ends the chunk.
-void finish_chunk(std::uint32_t cv[8], base::ByteView chunk, std::size_t done, std::uint64_t index) {
+void detail::finish_chunk(std::uint32_t cv[8], base::ByteView chunk, std::size_t done, std::uint64_t index) {
   std::size_t at = 64 * done;
   std::uint8_t flags = done == 0 ? kChunkStart : 0;
   while (chunk.size() - at > 64) {
@@ -124,6 +107,13 @@ void finish_chunk(std::uint32_t cv[8], base::ByteView chunk, std::size_t done, s
   std::memcpy(block, chunk.data() + at, last);
   blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(last), index, flags | kChunkEnd);
 }
+
+void detail::parent_of(const std::uint8_t* pair, bool root, std::uint32_t out[8]) {
+  std::memcpy(out, kIv, 32);
+  blake3_compress_in_place_portable(out, pair, 64, 0, static_cast<std::uint8_t>(kParent | (root ? kRoot : 0)));
+}
+
+namespace {
 
 // The chaining value of `count` (two or more) chunks whose values start at `cvs`:
 // a parent of the largest power-of-two run of chunks shorter than `count` and the rest.
@@ -186,6 +176,7 @@ Blake3Digest blake3_small_tree(base::ByteView data) {
 Blake3Digest blake3(base::ByteView data) {
   if (data.size() <= kChunkLen) return blake3_one_chunk(data);
   if (data.size() <= kTreeChunks * kChunkLen) return blake3_small_tree(data);
+  if (data.size() >= 2 * Blake3Tree::kBytesPerThread) return Blake3Tree(data).root();
   return Blake3().update(data).finalize();
 }
 

@@ -1,10 +1,12 @@
 #include "qxd/builder.hpp"
 
 #include <algorithm>
+#include <map>
 #include <numeric>
 
 #include "base/format.hpp"
 #include "primitives/blake3.hpp"
+#include "primitives/blake3_tree.hpp"
 #include "qxd/header.hpp"
 #include "slots/digest.hpp"
 #include "slots/header_walk.hpp"
@@ -69,6 +71,10 @@ std::expected<void, std::string> settle_layout(const std::function<bool()>& pass
 
 namespace {
 
+constexpr std::size_t kChunkBytes = 1024;  // BLAKE3's chunk
+// Documents from this size up take their provenance and rolling hashes from one tree.
+constexpr std::size_t kSharedTreeBytes = 64 * 1024;
+
 // A section body or raw section that the table of contents points at.
 struct Positioned {
   std::size_t toc_piece;  // index into the header pieces
@@ -120,6 +126,42 @@ std::size_t size_hint(const QxdSection& s) {
   std::size_t n = 2;
   for (const auto& f : s.fields) n += size_hint(f);
   return n;
+}
+
+// The hash of `doc`, whose tree is `tree`, with the bytes of `zeros` read as zeros:
+// the chunks they touch are copied, zeroed and hashed again.
+Digest32 root_with_zeros(const primitives::Blake3Tree& tree, base::ByteView doc,
+                         const std::vector<detail::ZeroRange>& zeros) {
+  std::map<std::size_t, base::Bytes> chunks;
+  for (const detail::ZeroRange& z : zeros) {
+    const std::size_t end = std::min(doc.size(), z.offset + z.len);
+    for (std::size_t at = z.offset; at < end;) {
+      const std::size_t index = at / kChunkBytes, chunk_at = index * kChunkBytes;
+      auto [it, fresh] = chunks.try_emplace(index);
+      if (fresh) {
+        const auto bytes = doc.subspan(chunk_at, std::min(kChunkBytes, doc.size() - chunk_at));
+        it->second.assign(bytes.begin(), bytes.end());
+      }
+      const std::size_t stop = std::min(end, chunk_at + it->second.size());
+      std::fill(it->second.begin() + static_cast<std::ptrdiff_t>(at - chunk_at),
+                it->second.begin() + static_cast<std::ptrdiff_t>(stop - chunk_at), std::uint8_t{0});
+      at = stop;
+    }
+  }
+  std::vector<primitives::Blake3ChunkChange> changes;
+  for (const auto& [index, bytes] : chunks) changes.push_back({index, bytes});
+  return tree.root_with_changed_chunks(changes);
+}
+
+// The hash of `doc` after the `len` bytes at `offset` changed since `tree` was made.
+Digest32 root_with_fresh_range(const primitives::Blake3Tree& tree, base::ByteView doc, std::size_t offset,
+                               std::size_t len) {
+  std::vector<primitives::Blake3ChunkChange> changes;
+  for (std::size_t index = offset / kChunkBytes; index * kChunkBytes < offset + len; ++index) {
+    const std::size_t at = index * kChunkBytes;
+    changes.push_back({index, doc.subspan(at, std::min(kChunkBytes, doc.size() - at))});
+  }
+  return tree.root_with_changed_chunks(changes);
 }
 
 }  // namespace
@@ -269,15 +311,28 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
     std::size_t slots_at = 0;
     for (std::size_t i = 0; i < slots_piece; ++i) slots_at += header[i].size();
     const std::size_t hp_payload = slots_at + hp_in_slots + 4;
+    const std::size_t hb_payload = hb_in_slots ? slots_at + *hb_in_slots + 4 : 0;
+    const bool rolling = !b.signature && b.add_rolling_hash;
+    std::vector<detail::ZeroRange> signatures;
+    if (!b.provenance_hash) detail::signature_payloads(doc, {}, signatures);
+    if (!b.provenance_hash && rolling && doc.size() >= kSharedTreeBytes) {
+      // Both hashes cover the whole document: the provenance hash reads the signature
+      // payloads as zeros, the rolling hash reads the provenance slot filled. One tree
+      // of the document gives both, with only the chunks that differ hashed again.
+      const primitives::Blake3Tree tree(doc);
+      const Digest32 provenance = root_with_zeros(tree, doc, signatures);
+      std::copy(provenance.begin(), provenance.end(), doc.begin() + static_cast<std::ptrdiff_t>(hp_payload));
+      const Digest32 hash = root_with_fresh_range(tree, doc, hp_payload, 32);
+      std::copy(hash.begin(), hash.end(), doc.begin() + static_cast<std::ptrdiff_t>(hb_payload));
+      return doc;
+    }
     if (!b.provenance_hash) {
-      std::vector<detail::ZeroRange> signatures;
-      detail::signature_payloads(doc, {}, signatures);
       const Digest32 hash = detail::digest_with_zeros(doc, std::move(signatures));
       std::copy(hash.begin(), hash.end(), doc.begin() + static_cast<std::ptrdiff_t>(hp_payload));
     }
-    if (!b.signature && b.add_rolling_hash) {
+    if (rolling) {
       const Digest32 hash = primitives::blake3(doc);
-      std::copy(hash.begin(), hash.end(), doc.begin() + static_cast<std::ptrdiff_t>(slots_at + *hb_in_slots + 4));
+      std::copy(hash.begin(), hash.end(), doc.begin() + static_cast<std::ptrdiff_t>(hb_payload));
     }
     return doc;
   }

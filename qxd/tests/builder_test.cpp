@@ -116,6 +116,43 @@ TEST(Builder, HashSlotsHoldTheirDigests) {
   EXPECT_NE(compute_provenance_hash(changed).value(), hp);
 }
 
+// Large documents take both hashes from one tree of the document: they must equal
+// the general hash functions' digests, with and without a creation time, with
+// raw sections and with hashed bodies.
+TEST(Builder, LargeDocumentsHoldTheGeneralDigests) {
+  base::Bytes payload(200'000);
+  for (std::size_t i = 0; i < payload.size(); ++i) payload[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  // Signature values inside the data, which the provenance hash reads as zeros.
+  const base::Bytes signature = QxdType::bytes(Kind::ge, base::Bytes(64, 0x77)).encode();
+  for (std::size_t at : {1000, 33'000, 65'500}) std::copy(signature.begin(), signature.end(), payload.begin() + at);
+  for (bool timed : {false, true}) {
+    for (std::size_t size : {std::size_t{40'000}, std::size_t{65'536}, std::size_t{200'000}}) {
+      for (bool raw : {false, true}) {
+        QxdBuilder b;
+        b.with_creation_time(timed ? std::optional(QxdType::e(OrvenTime::e6(7))) : std::nullopt);
+        b.hash_all_sections = !raw;
+        b.add_section(section_of("log", 2));
+        const base::Bytes data(payload.begin(), payload.begin() + static_cast<std::ptrdiff_t>(size));
+        if (raw) {
+          b.add_raw_section("blob", data);
+        } else {
+          QxdSection big("big");
+          big.add_value("data", QxdType::p(BitPackedTensor{8, {size}, data}));
+          b.add_section(std::move(big));
+        }
+        const auto doc = std::move(b).build();
+        ASSERT_TRUE(doc) << doc.error();
+        const auto header = QxdHeader::parse(*doc).value();
+        ASSERT_TRUE(header.rolling_hash);
+        EXPECT_TRUE(std::ranges::equal(slot_payload(header.provenance_hash), compute_provenance_hash(*doc).value()))
+            << timed << " " << size << " " << raw;
+        EXPECT_TRUE(std::ranges::equal(slot_payload(*header.rolling_hash), compute_rolling_hash(*doc).value()))
+            << timed << " " << size << " " << raw;
+      }
+    }
+  }
+}
+
 TEST(Hashes, RefusalsOnShortInputsAndSlots) {
   EXPECT_EQ(compute_provenance_hash(base::Bytes{0x52, 0xC3, 0x85}).error(), "File too small to be valid QXD");
   EXPECT_EQ(compute_rolling_hash(base::Bytes{0x52, 0xC3, 0x85}).error(), "File too small to be valid QXD");

@@ -17,6 +17,8 @@ inline constexpr std::size_t blake3_out_size = 32;
 inline constexpr std::size_t blake3_key_size = 32;
 using Blake3Digest = std::array<std::uint8_t, blake3_out_size>;
 
+// The plain hash. Inputs of a few MiB and more are hashed on several threads
+// (primitives/blake3_tree.hpp).
 Blake3Digest blake3(base::ByteView data);
 Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
                           base::ByteView data);

@@ -1,0 +1,40 @@
+#pragma once
+// What the BLAKE3 sources share: the C library's kernels that its public header
+// leaves out, the constants, and the chunk and parent steps built on them.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "base/bytes.hpp"
+
+// The library's portable compression function (declared in its internal header, which is
+// C only). For one latency-bound compression it beats the SIMD kernels.
+extern "C" void blake3_compress_in_place_portable(std::uint32_t cv[8], const std::uint8_t block[64],
+                                                  std::uint8_t block_len, std::uint64_t counter,
+                                                  std::uint8_t flags);
+// The library's dispatching multi-input kernel: `blocks` whole blocks of each input,
+// the inputs side by side in SIMD lanes.
+extern "C" void blake3_hash_many(const std::uint8_t* const* inputs, std::size_t num_inputs, std::size_t blocks,
+                                 const std::uint32_t key[8], std::uint64_t counter, bool increment_counter,
+                                 std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
+                                 std::uint8_t* out);
+
+namespace primitives::detail {
+
+inline constexpr std::uint32_t kIv[8] = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
+                                         0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
+inline constexpr std::uint8_t kChunkStart = 1, kChunkEnd = 2, kParent = 4, kRoot = 8;
+inline constexpr std::size_t kChunkLen = 1024;
+
+inline void store_cv(std::uint8_t* out, const std::uint32_t cv[8]) {
+  for (int i = 0; i < 8; ++i) base::store_u32_le(out + 4 * i, cv[i]);
+}
+
+// The rest of chunk `index` from `cv`, which holds the state after `done` blocks
+// (done is less than the chunk's block count); its last block ends the chunk.
+void finish_chunk(std::uint32_t cv[8], base::ByteView chunk, std::size_t done, std::uint64_t index);
+
+// The chaining value of the parent of two 32-byte values lying side by side at `pair`.
+void parent_of(const std::uint8_t* pair, bool root, std::uint32_t out[8]);
+
+}  // namespace primitives::detail
