@@ -53,7 +53,7 @@ struct CipherCtxFree {
 using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, CipherCtxFree>;
 
 // EVP takes int lengths: feed long inputs in pieces.
-bool gcm_update(EVP_CIPHER_CTX* ctx, bool encrypt, std::uint8_t* out, base::ByteView in) {
+bool evp_update(EVP_CIPHER_CTX* ctx, bool encrypt, std::uint8_t* out, base::ByteView in) {
   constexpr std::size_t piece = std::size_t{1} << 30;
   while (!in.empty()) {
     const std::size_t n = std::min(in.size(), piece);
@@ -67,19 +67,21 @@ bool gcm_update(EVP_CIPHER_CTX* ctx, bool encrypt, std::uint8_t* out, base::Byte
   return true;
 }
 
-bool gcm_seal(AeadKey key, base::ByteView nonce, base::ByteView plaintext, base::ByteView ad,
-              std::uint8_t* out, AeadTag& tag) {
+// OpenSSL's AEAD modes (AES-256-GCM, and ChaCha20-Poly1305, whose vector kernels run
+// several times faster than the portable ones); the tag is set and read the same way.
+bool evp_seal(const EVP_CIPHER* cipher, AeadKey key, base::ByteView nonce, base::ByteView plaintext,
+              base::ByteView ad, std::uint8_t* out, AeadTag& tag) {
   CipherCtx ctx(EVP_CIPHER_CTX_new());
   if (!ctx) return false;
   int final_len = 0;
-  return EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1 &&
-         gcm_update(ctx.get(), true, nullptr, ad) &&
-         gcm_update(ctx.get(), true, out, plaintext) &&
+  return EVP_EncryptInit_ex(ctx.get(), cipher, nullptr, key.data(), nonce.data()) == 1 &&
+         evp_update(ctx.get(), true, nullptr, ad) &&
+         evp_update(ctx.get(), true, out, plaintext) &&
          EVP_EncryptFinal_ex(ctx.get(), out, &final_len) == 1 &&
-         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, aead_tag_size, tag.data()) == 1;
+         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_GET_TAG, aead_tag_size, tag.data()) == 1;
 }
 
-bool gcm_open(AeadKey key, base::ByteView nonce, base::ByteView ciphertext,
+bool evp_open(const EVP_CIPHER* cipher, AeadKey key, base::ByteView nonce, base::ByteView ciphertext,
               std::span<const std::uint8_t, aead_tag_size> tag, base::ByteView ad,
               std::uint8_t* out) {
   CipherCtx ctx(EVP_CIPHER_CTX_new());
@@ -87,11 +89,26 @@ bool gcm_open(AeadKey key, base::ByteView nonce, base::ByteView ciphertext,
   AeadTag tag_copy;
   std::copy(tag.begin(), tag.end(), tag_copy.begin());
   int final_len = 0;
-  return EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, key.data(), nonce.data()) == 1 &&
-         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, aead_tag_size, tag_copy.data()) == 1 &&
-         gcm_update(ctx.get(), false, nullptr, ad) &&
-         gcm_update(ctx.get(), false, out, ciphertext) &&
+  return EVP_DecryptInit_ex(ctx.get(), cipher, nullptr, key.data(), nonce.data()) == 1 &&
+         EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_AEAD_SET_TAG, aead_tag_size, tag_copy.data()) == 1 &&
+         evp_update(ctx.get(), false, nullptr, ad) &&
+         evp_update(ctx.get(), false, out, ciphertext) &&
          EVP_DecryptFinal_ex(ctx.get(), out, &final_len) == 1;
+}
+
+// XChaCha20-Poly1305 is ChaCha20-Poly1305 under the HChaCha20 subkey of the key and
+// the nonce's first 16 bytes, with four zero bytes and the nonce's last 8 as nonce.
+struct XChaChaParts {
+  base::Secret<32> subkey;
+  std::array<std::uint8_t, 12> nonce{};
+};
+
+XChaChaParts xchacha_parts(AeadKey key, base::ByteView nonce) {
+  detail::ensure_sodium();
+  XChaChaParts p;
+  crypto_core_hchacha20(p.subkey.data(), nonce.data(), key.data(), nullptr);
+  std::copy(nonce.begin() + 16, nonce.end(), p.nonce.begin() + 4);
+  return p;
 }
 
 }  // namespace
@@ -108,21 +125,15 @@ std::expected<AeadTag, std::string> aead_seal_detached(Aead a, AeadKey key,
   bool sealed = true;
   switch (a) {
     case Aead::chacha20_poly1305:
-      detail::ensure_sodium();
-      crypto_aead_chacha20poly1305_ietf_encrypt_detached(out.data(), tag.data(), nullptr,
-                                                         plaintext.data(), plaintext.size(),
-                                                         ad.data(), ad.size(), nullptr,
-                                                         nonce.data(), key.data());
+      sealed = evp_seal(EVP_chacha20_poly1305(), key, nonce, plaintext, ad, out.data(), tag);
       break;
-    case Aead::xchacha20_poly1305:
-      detail::ensure_sodium();
-      crypto_aead_xchacha20poly1305_ietf_encrypt_detached(out.data(), tag.data(), nullptr,
-                                                          plaintext.data(), plaintext.size(),
-                                                          ad.data(), ad.size(), nullptr,
-                                                          nonce.data(), key.data());
+    case Aead::xchacha20_poly1305: {
+      const XChaChaParts p = xchacha_parts(key, nonce);
+      sealed = evp_seal(EVP_chacha20_poly1305(), p.subkey.span(), p.nonce, plaintext, ad, out.data(), tag);
       break;
+    }
     case Aead::aes_256_gcm:
-      sealed = gcm_seal(key, nonce, plaintext, ad, out.data(), tag);
+      sealed = evp_seal(EVP_aes_256_gcm(), key, nonce, plaintext, ad, out.data(), tag);
       break;
   }
   if (!sealed) return std::unexpected(base::format("{}: encryption failed", cipher_name(a)));
@@ -140,19 +151,15 @@ std::expected<void, std::string> aead_open_detached(Aead a, AeadKey key, base::B
   bool opened = false;
   switch (a) {
     case Aead::chacha20_poly1305:
-      detail::ensure_sodium();
-      opened = crypto_aead_chacha20poly1305_ietf_decrypt_detached(
-                   out.data(), nullptr, ciphertext.data(), ciphertext.size(), tag.data(),
-                   ad.data(), ad.size(), nonce.data(), key.data()) == 0;
+      opened = evp_open(EVP_chacha20_poly1305(), key, nonce, ciphertext, tag, ad, out.data());
       break;
-    case Aead::xchacha20_poly1305:
-      detail::ensure_sodium();
-      opened = crypto_aead_xchacha20poly1305_ietf_decrypt_detached(
-                   out.data(), nullptr, ciphertext.data(), ciphertext.size(), tag.data(),
-                   ad.data(), ad.size(), nonce.data(), key.data()) == 0;
+    case Aead::xchacha20_poly1305: {
+      const XChaChaParts p = xchacha_parts(key, nonce);
+      opened = evp_open(EVP_chacha20_poly1305(), p.subkey.span(), p.nonce, ciphertext, tag, ad, out.data());
       break;
+    }
     case Aead::aes_256_gcm:
-      opened = gcm_open(key, nonce, ciphertext, tag, ad, out.data());
+      opened = evp_open(EVP_aes_256_gcm(), key, nonce, ciphertext, tag, ad, out.data());
       break;
   }
   if (!opened) {

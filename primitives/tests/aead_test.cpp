@@ -1,6 +1,7 @@
 #include "primitives/aead.hpp"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "base/encoding.hpp"
 #include "base/testing/vectors.hpp"
@@ -121,6 +122,42 @@ TEST_P(AeadBehaviour, DetachedAgreesAndTamperingFails) {
 INSTANTIATE_TEST_SUITE_P(All, AeadBehaviour,
                          ::testing::Values(Aead::chacha20_poly1305, Aead::xchacha20_poly1305,
                                            Aead::aes_256_gcm));
+
+// The ChaCha ciphers run on OpenSSL's kernels; libsodium's own functions are the
+// reference: the same sealed bytes over lengths around the 64-byte block and the
+// vector widths, long messages, with and without associated data.
+TEST(AeadChaCha, SealsAsLibsodiumDoes) {
+  if (sodium_init() < 0) GTEST_FAIL() << "libsodium did not start";
+  std::array<std::uint8_t, 32> key;
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(0xA0 + 3 * i);
+  const std::size_t lengths[] = {0, 1, 15, 16, 17, 63, 64, 65, 127, 128, 255, 256, 257, 511, 512, 1000, 4096, 262'161};
+  for (std::size_t len : lengths) {
+    base::Bytes msg(len);
+    for (std::size_t i = 0; i < len; ++i) msg[i] = static_cast<std::uint8_t>(i * 29 + (i >> 8));
+    for (const base::Bytes& ad : {base::Bytes{}, base::Bytes(13, 0x42)}) {
+      SCOPED_TRACE(testing::Message() << len << " bytes, ad " << ad.size());
+      for (Aead a : {Aead::chacha20_poly1305, Aead::xchacha20_poly1305}) {
+        base::Bytes nonce(aead_nonce_size(a));
+        for (std::size_t i = 0; i < nonce.size(); ++i) nonce[i] = static_cast<std::uint8_t>(7 * i + len);
+        base::Bytes want(len + aead_tag_size);
+        unsigned long long want_len = 0;
+        if (a == Aead::chacha20_poly1305) {
+          crypto_aead_chacha20poly1305_ietf_encrypt(want.data(), &want_len, msg.data(), len, ad.data(), ad.size(),
+                                                    nullptr, nonce.data(), key.data());
+        } else {
+          crypto_aead_xchacha20poly1305_ietf_encrypt(want.data(), &want_len, msg.data(), len, ad.data(), ad.size(),
+                                                     nullptr, nonce.data(), key.data());
+        }
+        const auto sealed = aead_seal(a, key, nonce, msg, ad);
+        ASSERT_TRUE(sealed.has_value()) << sealed.error();
+        EXPECT_EQ(*sealed, want);
+        const auto opened = aead_open(a, key, nonce, want, ad);
+        ASSERT_TRUE(opened.has_value()) << opened.error();
+        EXPECT_EQ(*opened, msg);
+      }
+    }
+  }
+}
 
 }  // namespace
 }  // namespace primitives
