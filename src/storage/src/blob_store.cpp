@@ -199,14 +199,28 @@ std::optional<base::Bytes> load_blob_verified(BlobSecret secret, const Hash32& h
   if (!manifest) return std::nullopt;
   base::Bytes out;
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(manifest->total_size, 1ull << 32)));
+  // Only the whole blob's hash is taken while loading: when it matches, every chunk
+  // is the one its manifest names. Each chunk is checked alone only after a
+  // mismatch, to tell a bad chunk (a failed load, as a missing one) from a blob
+  // whose chunks are sound but whose whole is not (dropped with the log line).
+  std::vector<std::size_t> ends;
+  ends.reserve(manifest->chunk_hashes.size());
   primitives::Blake3 running;  // fed while each chunk is still in cache
   for (const auto& chunk : manifest->chunk_hashes) {
-    auto bytes = read_whole_blob(chunk);
-    if (!bytes) return std::nullopt;
-    running.update(*bytes);
-    out.insert(out.end(), bytes->begin(), bytes->end());
+    auto chunk_key = blob_vault_key(chunk);
+    if (!chunk_key) return std::nullopt;
+    auto bytes = vault->get(*chunk_key);
+    if (!bytes || !*bytes) return std::nullopt;
+    running.update(**bytes);
+    out.insert(out.end(), (*bytes)->begin(), (*bytes)->end());
+    ends.push_back(out.size());
   }
   if (running.finalize() == hash) return out;
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (!hashes_to(base::ByteView(out).subspan(begin, ends[i] - begin), manifest->chunk_hashes[i])) return std::nullopt;
+    begin = ends[i];
+  }
   logging::log_info("blob: chunked content hash mismatch on load \xE2\x80\x94 dropped");
   return std::nullopt;
 }

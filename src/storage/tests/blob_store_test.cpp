@@ -100,6 +100,22 @@ TEST_F(BlobStore, ChunkedLoadNeedsEveryChunkAndTheWholeHash) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "blob: chunked content hash mismatch on load \xE2\x80\x94 dropped"),
             lines.end());
 
+  // A chunk altered in the store fails the load as a bad chunk, with no log line of
+  // a corrupt whole; put back, the blob loads again.
+  const auto chunk_key = *blob_vault_key((*m)->chunk_hashes[2]);
+  auto altered = base::Bytes(big.begin() + 2 * kBlobChunkSize, big.end());
+  altered[99] ^= 1;
+  ASSERT_TRUE(h.vault->put(chunk_key, altered));
+  EXPECT_FALSE(load_blob_verified(secret, hash));
+  const auto whole_lines = [&] {
+    const auto l = logged();
+    return std::count(l.begin(), l.end(), "blob: chunked content hash mismatch on load \xE2\x80\x94 dropped");
+  };
+  EXPECT_EQ(whole_lines(), 1);
+  altered[99] ^= 1;
+  ASSERT_TRUE(h.vault->put(chunk_key, altered));
+  EXPECT_EQ(load_blob_verified(secret, hash), big);
+
   ASSERT_TRUE(h.vault->delete_entry(*blob_vault_key((*m)->chunk_hashes[1])));
   EXPECT_EQ(held_chunks_of_manifest(hash), (std::vector<bool>{true, false, true}));
   EXPECT_FALSE(load_blob_verified(secret, hash));
