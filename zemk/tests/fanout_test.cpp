@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "primitives/x25519.hpp"
+
 #include "fleet_chain_util.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 
@@ -125,6 +129,54 @@ TEST(FanoutWrap, SealsOpenForTheirMemberOnly) {
     EXPECT_FALSE(unwrap_fanout_key(filled32(0x12), fp, *wraps, a, kSeed));
     EXPECT_FALSE(unwrap_fanout_key(kHp, fp, *wraps, a, filled32(0x34)));
     EXPECT_FALSE(unwrap_fanout_key(kHp, filled32(0), *wraps, a, kSeed));
+  }
+}
+
+TEST(FanoutWrap, RememberedConversionsEqualTheDirectOne) {
+  Key32 not_a_point{};
+  not_a_point.fill(0xFF);
+  Key32 low_order{};  // the identity point: small order, refused
+  low_order[0] = 1;
+  std::vector<Key32> keys{not_a_point, low_order};
+  for (std::uint8_t i = 1; i <= 20; ++i) keys.push_back(ed_key(i).public_key());
+  // Twice over: the first pass converts, the second answers from memory.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const Key32& k : keys) {
+      auto direct = primitives::ed25519_public_to_x25519(k);
+      auto remembered = member_x25519(k);
+      ASSERT_EQ(direct.has_value(), remembered.has_value());
+      if (direct) {
+        EXPECT_EQ(*remembered, *direct);
+      } else {
+        EXPECT_EQ(remembered.error(), direct.error());
+      }
+    }
+  }
+}
+
+TEST(FanoutWrap, WrapsMatchTheWrapKeyOfTheDirectConversion) {
+  std::vector<primitives::Ed25519KeyPair> devices;
+  std::vector<Key32> members;
+  for (std::uint8_t i = 1; i <= 6; ++i) {
+    devices.push_back(ed_key(i));
+    members.push_back(devices.back().public_key());
+  }
+  const FleetKey key = key_of_fill(0x42);
+  const Key32 fp = fleet_key_fingerprint(key.span());
+  for (int round = 0; round < 2; ++round) {
+    auto wraps = seal_fanout(kHp, key.span(), members, kSeed).value();
+    ASSERT_EQ(wraps.size(), members.size());
+    for (std::size_t i = 0; i < wraps.size(); ++i) {
+      // Recomputed from the member's side with conversions made afresh.
+      const auto member_x = primitives::ed25519_public_to_x25519(members[i]).value();
+      const auto own_secret = primitives::ed25519_secret_to_x25519(devices[i]);
+      const auto shared = primitives::x25519(own_secret.span(), wraps[i].ephemeral).value();
+      const auto w = fanout_wrap_key(kHp, fp, members[i], wraps[i].ephemeral, member_x, shared.span(), kSeed);
+      EXPECT_TRUE(std::equal(wraps[i].check.begin(), wraps[i].check.end(), w.data() + 32));
+      EXPECT_EQ(wraps[i].sealed.size(), 48u);
+      // Every wrap has its own one-time key.
+      for (std::size_t j = 0; j < i; ++j) EXPECT_NE(wraps[i].ephemeral, wraps[j].ephemeral);
+    }
   }
 }
 

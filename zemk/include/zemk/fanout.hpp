@@ -57,6 +57,12 @@ Key32 fleet_key_fingerprint(std::span<const std::uint8_t, 32> fleet_key);
 // key). CPU-heavy (a Falcon-512 and a SPHINCS+ key generation).
 KeyBundle epoch_key_bundle(std::span<const std::uint8_t, 32> fleet_key);
 
+// The X25519 form of a member's Ed25519 key. Each key is converted once per
+// process and remembered (the conversion checks the point and costs about as much
+// as the key agreement itself); a key that is not a valid point is refused with
+// the conversion's text every time and never remembered.
+std::expected<Key32, std::string> member_x25519(const Key32& member);
+
 // The first 64 bytes of the BLAKE3 XOF of "QORVAT_FLEET_FANOUT_v", 3, and the seven
 // 32-byte inputs: the AEAD key (0-31) and the check value (32-63).
 base::Secret<64> fanout_wrap_key(const Key32& hp, const Key32& fingerprint, const Key32& member,

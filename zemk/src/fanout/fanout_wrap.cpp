@@ -57,14 +57,18 @@ std::expected<std::vector<FanoutWrap>, std::string> seal_fanout(const Key32& hp,
                                                                 std::span<const Key32> members,
                                                                 const Key32& handle_seed) {
   const Key32 fingerprint = fleet_key_fingerprint(fleet_key);
+  // Every one-time secret in one draw.
+  base::SecretBytes ephemeral_secrets(members.size() * 32);
+  primitives::random_bytes(ephemeral_secrets);
   std::vector<FanoutWrap> wraps;
   wraps.reserve(members.size());
-  for (const Key32& member : members) {
-    auto member_x = primitives::ed25519_public_to_x25519(member);
+  for (std::size_t i = 0; i < members.size(); ++i) {
+    const Key32& member = members[i];
+    auto member_x = member_x25519(member);
     if (!member_x) return std::unexpected(std::string("fanout: bad member pubkey"));
-    const auto ephemeral_secret = primitives::random_secret<32>();
-    const Key32 ephemeral = primitives::x25519_public_key(ephemeral_secret.span());
-    auto shared = primitives::x25519(ephemeral_secret.span(), *member_x);
+    const std::span<const std::uint8_t, 32> ephemeral_secret(ephemeral_secrets.data() + 32 * i, 32);
+    const Key32 ephemeral = primitives::x25519_public_key(ephemeral_secret);
+    auto shared = primitives::x25519(ephemeral_secret, *member_x);
     if (!shared) return std::unexpected(std::string("fanout: member pubkey is low-order"));
     const auto w = fanout_wrap_key(hp, fingerprint, member, ephemeral, *member_x, shared->span(), handle_seed);
     auto sealed = primitives::aead_seal(primitives::Aead::xchacha20_poly1305, aead_key_of(w), kZeroNonce, fleet_key);
@@ -79,7 +83,7 @@ std::expected<std::vector<FanoutWrap>, std::string> seal_fanout(const Key32& hp,
 std::optional<FleetKey> unwrap_fanout_key(const Key32& hp, const Key32& fingerprint,
                                           std::span<const FanoutWrap> wraps,
                                           const primitives::Ed25519KeyPair& own, const Key32& handle_seed) {
-  auto own_x = primitives::ed25519_public_to_x25519(own.public_key());
+  auto own_x = member_x25519(own.public_key());
   if (!own_x) return std::nullopt;
   const base::Secret<32> own_secret = primitives::ed25519_secret_to_x25519(own);
   for (const FanoutWrap& wrap : wraps) {
