@@ -1,9 +1,11 @@
 #pragma once
 // FriendshipChains: the key-chain state of one conversation (a friendship
-// between two identities, or a group). So far it holds its identity, the lane
-// columns that name each lane and its last receive time, and the current era;
-// the lanes themselves, the retired and pending eras and the pending rows join
-// it with the chain operations.
+// between two identities, or a group): its participants, one lane per sending
+// participant, the current, retired and pending eras, the messages sent and not
+// yet acknowledged, and the markers of the last message sent and received.
+// Everything here is what the stored document carries plus the values derived
+// from it; the receive buffer and the message code's runtime fields join it with
+// the chain operations.
 
 #include <array>
 #include <cstdint>
@@ -12,41 +14,159 @@
 #include <utility>
 #include <vector>
 
+#include "base/bytes.hpp"
+#include "base/clock.hpp"
 #include "base/secret.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::types {
 
 using Id32 = std::array<std::uint8_t, 32>;
+using Key32 = base::Secret<32>;
+
+inline constexpr std::size_t kLaneKeys = 512;
+inline constexpr std::size_t kLaneWindowBytes = kLaneKeys * 32;  // 16,384
+
+// One sender's chain within one era.
+struct Lane {
+  std::optional<qxd::OrvenTime> stamp;  // the message that last advanced it; never stored
+  base::SecretBytes window;             // 512 keys of 32 bytes, oldest first
+};
+
+// The previous era, kept while its frames may still arrive.
+struct RetiredEra {
+  Key32 root;
+  std::uint64_t index = 0;
+  std::uint32_t tag = 0;  // era_tag_of_key(root)
+  std::uint32_t grace = 0;
+  std::uint8_t braid = 1;
+  std::optional<Key32> history_key;
+  bool heavy = false;  // retired by adopting another copy rather than by rotation
+};
+
+// The next era, agreed and not yet in force.
+struct PendingEra {
+  std::uint64_t index = 0;
+  Key32 root;
+  std::uint32_t tag = 0;  // era_tag_of_key(root)
+  std::optional<Key32> history_key;
+  std::optional<std::int64_t> resp_osc;  // the time of our era response, ticks
+};
+
+// One message sent and not yet acknowledged.
+struct PendingRow {
+  std::int64_t orven_time = 0;
+  base::Bytes ident;
+  Id32 plaintext_hash{};
+  Id32 prev_msg_hp{};
+  Id32 msg_hp{};
+  base::Bytes ciphertext;
+  std::uint8_t attempts = 1;  // 1 to 255
+  std::vector<Id32> targets;  // group: who must acknowledge
+  std::vector<Id32> acked;    // group: who has
+};
+
+// A group's secret key set for its era wraps.
+struct KemSet {
+  base::SecretBytes mlkem_sk;
+  base::SecretBytes hqc_sk;
+  std::uint64_t published_era = 0;
+  Id32 bundle_id{};
+  Key32 x_sk;
+  std::uint8_t set = 0;
+};
 
 struct FriendshipChains {
   // Identity.
   Id32 friendship_id{};
   std::vector<Id32> participants;
-  // The conversation token: conversation_token over the participants (for a
-  // group, derived from the group's id).
+  // The conversation token: conversation_token over the participants, or for a
+  // group molecule_token_key of the friendship id. Never stored.
   Id32 token{};
+  bool group = false;
+  base::Bytes molecule_roster;  // group only
 
-  // Lane columns: entry i of each belongs to lane i.
+  // Lane columns: entry i of each belongs to lane i; all of one length.
   std::vector<Id32> lane_labels;
+  std::vector<std::uint64_t> positions;
+  std::vector<Lane> lanes;
+  std::vector<std::uint64_t> era_tags;  // 32-bit tags, zero-extended
+  std::vector<base::Bytes> last_ident;
+  std::vector<std::optional<Id32>> last_received_hash;
   std::vector<std::optional<std::int64_t>> last_received_time;  // OrvenTime ticks
+  std::vector<Id32> anchors;                                    // never stored
 
   // Current era.
-  std::optional<base::Secret<32>> lane_root;  // the current era key
+  std::optional<Key32> lane_root;  // the current era key
   std::uint64_t era_index = 0;
+  Id32 era_lineage{};
+  std::optional<Key32> history_key;
+  std::uint8_t braid = 1;
+  std::uint32_t rows_since_ratchet = 0;
+  std::int64_t genesis_osc = 0;
+
+  std::optional<RetiredEra> retired;
+  std::optional<PendingEra> pending;
+
+  // Sent and received markers.
+  std::optional<Id32> our_label;
+  std::optional<Id32> last_sent_hash;
+  std::optional<Id32> last_sent_weave;
+  std::optional<Id32> last_received_weave;
+  std::optional<Id32> last_incorporated_hp;
+  std::int64_t mutated_osc = 0;
+
+  std::vector<PendingRow> pending_rows;
+  std::vector<KemSet> kem_sets;  // group only, the newest two
+
+  std::size_t lane_count() const { return lane_labels.size(); }
 };
+
+// A new friendship's chains: the token over the participants, braid 1, no lanes
+// and no eras.
+FriendshipChains make_friendship_chains(const Id32& friendship_id, std::vector<Id32> participants,
+                                        std::optional<Id32> last_sent_hash, std::optional<Id32> last_received_weave,
+                                        std::vector<PendingRow> pending_rows, std::optional<Id32> last_sent_weave,
+                                        std::optional<Id32> last_incorporated_hp);
 
 // The chains of every friendship and group, as the application holds them:
 // (friendship id, chains), found by comparing ids.
 using FriendshipList = std::vector<std::pair<Id32, FriendshipChains>>;
 
+// --- identifiers ------------------------------------------------------------------
+
 // hardened_hash of "QORVAT_CONVERSATION_TOKEN_v", the byte 1, then the ids sorted
 // ascending by their bytes (duplicates kept).
 Id32 conversation_token(std::span<const Id32> ids);
+// Plain BLAKE3 of "QORVAT_FRIENDSHIP_v", the byte 2, then the ids sorted ascending
+// (duplicates kept).
+Id32 compute_friendship_id(std::span<const Id32> ids);
+// derive_key("qorvat.molecule.token.v1", id): the token of a group's chains.
+Id32 molecule_token_key(const Id32& id);
+
+// --- eras -------------------------------------------------------------------------
 
 // The first four bytes, little-endian, of hardened_hash of "QORVAT_ERA_TAG_v",
 // the byte 1 and the key.
 std::uint32_t era_tag_of_key(std::span<const std::uint8_t, 32> key);
 // The tag of the current era key; none without one.
 std::optional<std::uint32_t> era_tag(const FriendshipChains& chains);
+// The stored lineage when there is one; else hardened_hash of "QORVAT_ERA_LINEAGE_v",
+// the byte 1 and the key; else none.
+std::optional<Id32> era_lineage_hash(const std::optional<Id32>& stored, const Key32* key);
+// Installs `pending` unless the same root is already pending; stamps mutated_osc.
+bool set_pending_era(FriendshipChains& chains, PendingEra pending, base::Clock& clock = base::system_clock());
+
+// --- lanes ------------------------------------------------------------------------
+
+// BLAKE3 of "QORVAT_ANCHOR_v", the byte 2, the label and the BLAKE3 of the
+// window's newer half (keys 256 to 511).
+Id32 anchor_hash(const Id32& label, const Lane& lane);
+// Group chains only: replaces the roster when it differs and stamps mutated_osc.
+void set_molecule_roster(FriendshipChains& chains, base::ByteView roster, base::Clock& clock = base::system_clock());
+// Removes the oldest lanes that never received a message (our own lane excepted)
+// while more than 8 of them exist; stamps mutated_osc when it removed any.
+// Returns how many it removed.
+std::size_t drop_dataless_lanes(FriendshipChains& chains, base::Clock& clock = base::system_clock());
 
 }  // namespace qorvat::types
