@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libsodium-dev libssl-dev librust-blake3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
-  libutf8proc-dev libtbb-dev libsdl2-dev libcurl4-openssl-dev libsqlite3-dev
+  libutf8proc-dev libtbb-dev libsdl2-dev libcurl4-openssl-dev libsqlite3-dev libdav1d-dev
 )
 
 sudo_cmd=()
