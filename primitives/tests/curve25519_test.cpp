@@ -5,6 +5,7 @@
 #include "base/encoding.hpp"
 #include "base/testing/vectors.hpp"
 #include "primitives/ed25519.hpp"
+#include "primitives/random.hpp"
 #include "primitives/x25519.hpp"
 
 namespace primitives {
@@ -16,6 +17,38 @@ template <std::size_t N>
 std::span<const std::uint8_t, N> fixed(const base::Bytes& b) {
   EXPECT_EQ(b.size(), N);
   return std::span<const std::uint8_t, N>(b.data(), N);
+}
+
+TEST(X25519, BatchPublicKeysEqualTheLadders) {
+  base::Bytes secrets;
+  auto add = [&](std::array<std::uint8_t, 32> s) { secrets.insert(secrets.end(), s.begin(), s.end()); };
+  std::array<std::uint8_t, 32> s{};
+  add(s);  // zero: refused on the Edwards side, computed by the ladder
+  s.fill(0xFF);
+  add(s);
+  s.fill(0);
+  s[0] = 1;
+  add(s);  // clamps to 2^254
+  s.fill(0);
+  s[31] = 0x80;
+  add(s);  // only the bit that clamping clears
+  for (int i = 0; i < 60; ++i) {
+    const auto r = random_secret<32>();
+    std::copy(r.span().begin(), r.span().end(), s.begin());
+    add(s);
+  }
+  const std::size_t n = secrets.size() / 32;
+  secrets.push_back(0xAB);  // a tail shorter than a key is ignored
+  const auto batch = x25519_public_keys(secrets);
+  ASSERT_EQ(batch.size(), n);
+  for (std::size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(batch[i], x25519_public_key(std::span<const std::uint8_t, 32>(secrets.data() + 32 * i, 32))) << i;
+  }
+  EXPECT_TRUE(x25519_public_keys(base::Bytes(31, 1)).empty());
+  // One key alone: the inversion has nothing to share.
+  const auto one = x25519_public_keys(base::ByteView(secrets).subspan(64, 32));
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], x25519_public_key(std::span<const std::uint8_t, 32>(secrets.data() + 64, 32)));
 }
 
 TEST(Ed25519, Rfc8032) {

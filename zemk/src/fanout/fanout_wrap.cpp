@@ -60,6 +60,7 @@ std::expected<std::vector<FanoutWrap>, std::string> seal_fanout(const Key32& hp,
   // Every one-time secret in one draw.
   base::SecretBytes ephemeral_secrets(members.size() * 32);
   primitives::random_bytes(ephemeral_secrets);
+  const auto ephemerals = primitives::x25519_public_keys(ephemeral_secrets);
   std::vector<FanoutWrap> wraps;
   wraps.reserve(members.size());
   for (std::size_t i = 0; i < members.size(); ++i) {
@@ -67,7 +68,7 @@ std::expected<std::vector<FanoutWrap>, std::string> seal_fanout(const Key32& hp,
     auto member_x = member_x25519(member);
     if (!member_x) return std::unexpected(std::string("fanout: bad member pubkey"));
     const std::span<const std::uint8_t, 32> ephemeral_secret(ephemeral_secrets.data() + 32 * i, 32);
-    const Key32 ephemeral = primitives::x25519_public_key(ephemeral_secret);
+    const Key32& ephemeral = ephemerals[i];
     auto shared = primitives::x25519(ephemeral_secret, *member_x);
     if (!shared) return std::unexpected(std::string("fanout: member pubkey is low-order"));
     const auto w = fanout_wrap_key(hp, fingerprint, member, ephemeral, *member_x, shared->span(), handle_seed);
