@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <random>
@@ -93,11 +94,16 @@ void BM_Lookup100k(benchmark::State& state) {
 }
 BENCHMARK(BM_Lookup100k);
 
-// Puts of one large value into a mirrored pair of files in the temporary folder.
+// Puts of one large value into a mirrored pair of files in the temporary folder
+// (or QORVAT_BENCH_DIR). A put writes and reads back its blocks without a sync;
+// with the second argument 1 each put is followed by the sync of both files
+// that the commit makes before its spine, so the value is durable.
 void BM_LargePutFiles(benchmark::State& state) {
   const std::size_t size = static_cast<std::size_t>(state.range(0));
+  const bool synced = state.range(1) != 0;
   const std::uint64_t tract_length = 4 * (furrow_count(size) + 1);
-  auto folder = std::filesystem::temp_directory_path() /
+  const char* dir = std::getenv("QORVAT_BENCH_DIR");
+  auto folder = (dir ? std::filesystem::path(dir) : std::filesystem::temp_directory_path()) /
                 ("belmistrad-bench-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(folder);
   auto open = [&](const char* name) {
@@ -122,12 +128,18 @@ void BM_LargePutFiles(benchmark::State& state) {
       tract.reap = tract.plow;  // everything before is dead space
       TractAccess a{mirror, tract, live, furrows};
       if (!index.put(a, bench_key(n++), value)) std::abort();
+      if (synced && !mirror.sync_written()) std::abort();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   }
   std::filesystem::remove_all(folder);
 }
-BENCHMARK(BM_LargePutFiles)->Arg(1 << 20)->Arg(8 << 20)->UseRealTime();
+BENCHMARK(BM_LargePutFiles)
+    ->Args({1 << 20, 0})
+    ->Args({8 << 20, 0})
+    ->Args({1 << 20, 1})
+    ->Args({8 << 20, 1})
+    ->UseRealTime();
 
 // A block file that counts its syncs (each is one fdatasync on a real file).
 class CountingFile final : public BlockFile {

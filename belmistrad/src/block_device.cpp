@@ -44,13 +44,23 @@ VaultResult<void> BlockDevice::read_block_into(std::uint64_t n, Block& out) {
 }
 
 VaultResult<void> BlockDevice::write_block(std::uint64_t n, const Block& data) {
+  unsynced_ = true;
   return write_all_at(*file_, n * kBlockSize, data);
 }
 
 VaultResult<void> BlockDevice::sync() {
   auto r = file_->sync();
-  if (!r) return std::unexpected(VaultError::io(r.error()));
+  if (!r) {
+    sync_failed_ = true;
+    return std::unexpected(VaultError::io(r.error()));
+  }
+  unsynced_ = false;
   return {};
+}
+
+VaultResult<void> BlockDevice::sync_written() {
+  if (!unsynced_) return {};
+  return sync();
 }
 
 // The second attempt of a verified write, after a read-back differed.
@@ -89,6 +99,22 @@ VaultResult<void> BlockDevice::write_batch(std::span<const BatchEntry> entries) 
     if (auto r = read_exact_at(*file_, e.block * kBlockSize, back); !r) return r;
     if (back == *e.data) continue;
     if (auto r = write_checked(e.block, *e.data, back); !r) return r;
+  }
+  return {};
+}
+
+VaultResult<void> BlockDevice::write_batch_unsynced(std::span<const BatchEntry> entries) {
+  for (const BatchEntry& e : entries) {
+    if (e.block >= length_) return std::unexpected(VaultError::out_of_bounds(e.block));
+    if (auto r = write_block(e.block, *e.data); !r) return r;
+  }
+  Block back;
+  for (const BatchEntry& e : entries) {
+    if (auto r = read_exact_at(*file_, e.block * kBlockSize, back); !r) return r;
+    if (back == *e.data) continue;
+    if (auto r = write_block(e.block, *e.data); !r) return r;
+    if (auto r = read_exact_at(*file_, e.block * kBlockSize, back); !r) return r;
+    if (back != *e.data) return std::unexpected(VaultError::write_verification(e.block));
   }
   return {};
 }

@@ -19,10 +19,24 @@ std::shared_ptr<MemoryDisk> MemoryDisk::survivor() const {
   return disk;
 }
 
+std::shared_ptr<MemoryDisk> MemoryDisk::survivor(
+    const std::function<std::size_t(std::uint64_t block)>& kept_bytes) const {
+  auto disk = survivor();
+  for (std::uint64_t b : unsynced) {
+    const std::uint64_t at = b * kBlockSize;
+    if (at >= disk->data.size() || at >= data.size()) continue;
+    const std::uint64_t room = std::min(disk->data.size(), data.size()) - at;
+    const std::uint64_t n = std::min<std::uint64_t>({kept_bytes(b), kBlockSize, room});
+    std::memcpy(disk->data.data() + at, data.data() + at, n);
+  }
+  return disk;
+}
+
 std::expected<std::size_t, FileError> MemoryBlockFile::read_at(std::uint64_t offset,
                                                                std::span<std::uint8_t> out) {
   MemoryDisk& d = *disk_;
   ++d.reads;
+  if (d.journaling) d.journal.push_back({MemoryDisk::Call::read, offset / kBlockSize});
   if (d.fail_reads) return std::unexpected(FileError("injected read failure"));
   if (offset >= d.data.size()) return 0;
   std::size_t n = std::min<std::uint64_t>(out.size(), d.data.size() - offset);
@@ -43,6 +57,7 @@ std::expected<std::size_t, FileError> MemoryBlockFile::write_at(std::uint64_t of
                                                                 base::ByteView data) {
   MemoryDisk& d = *disk_;
   std::uint64_t number = d.writes++;
+  if (d.journaling) d.journal.push_back({MemoryDisk::Call::write, offset / kBlockSize});
   if (d.cut) return std::unexpected(FileError("device cut"));
   std::size_t land = data.size();
   bool cutting = d.cut_after_writes && number >= *d.cut_after_writes;
@@ -77,6 +92,8 @@ std::expected<std::size_t, FileError> MemoryBlockFile::write_at(std::uint64_t of
 std::expected<void, FileError> MemoryBlockFile::sync() {
   MemoryDisk& d = *disk_;
   const std::uint64_t number = d.sync_calls++;
+  if (d.journaling) d.journal.push_back({MemoryDisk::Call::sync, 0});
+  if (d.cut_at_sync == number) d.cut = true;
   if (d.cut) return std::unexpected(FileError("device cut"));
   if (d.fail_sync || d.fail_sync_at == number) {
     return std::unexpected(FileError("injected sync failure"));

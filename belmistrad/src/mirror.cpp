@@ -1,5 +1,7 @@
 #include "belmistrad/mirror.hpp"
 
+#include "side_by_side.hpp"
+
 namespace belmistrad {
 
 Mirror::Mirror(std::unique_ptr<BlockDevice> primary, std::unique_ptr<BlockDevice> secondary)
@@ -47,6 +49,29 @@ VaultResult<void> Mirror::extend(std::uint64_t blocks) {
   if (auto r = primary_->extend(blocks); !r) return r;
   if (secondary_ && !secondary_->extend(blocks)) degrade();
   return {};
+}
+
+VaultResult<void> Mirror::sync_written() {
+  if (!primary_) return secondary_ ? secondary_->sync_written() : VaultResult<void>{};
+  VaultResult<void> on_primary;
+  VaultResult<void> on_secondary;
+  if (secondary_ && primary_->has_unsynced() && secondary_->has_unsynced()) {
+    auto beside = [&] { on_secondary = secondary_->sync_written(); };
+    auto here = [&] { on_primary = primary_->sync_written(); };
+    run_side_by_side(beside, here);
+  } else {
+    on_primary = primary_->sync_written();
+    if (on_primary && secondary_) on_secondary = secondary_->sync_written();
+  }
+  if (!on_primary) return on_primary;
+  if (!on_secondary) degrade();
+  return {};
+}
+
+bool Mirror::take_sync_failure() {
+  bool failed = primary_ && primary_->take_sync_failure();
+  if (secondary_ && secondary_->take_sync_failure()) failed = true;
+  return failed;
 }
 
 }  // namespace belmistrad

@@ -1,33 +1,11 @@
 #include "belmistrad/tract.hpp"
 
-#include <system_error>
-#include <thread>
-
-#include "base/thread.hpp"
+#include "side_by_side.hpp"
 
 namespace belmistrad {
 namespace {
 
 constexpr std::size_t kParallelFrom = 4;
-
-// Writes the secondary copy beside the calling thread; falls back to writing it
-// afterwards when no thread can be started.
-VaultResult<void> write_both_parallel(BlockDevice& primary, BlockDevice& secondary,
-                                      std::span<const BatchEntry> entries,
-                                      VaultResult<void>& secondary_result) {
-  std::thread worker;
-  try {
-    worker = base::spawn_named("yelb-mirror",
-                               [&] { secondary_result = secondary.write_batch(entries); });
-  } catch (const std::system_error&) {
-    auto r = primary.write_batch(entries);
-    if (r) secondary_result = secondary.write_batch(entries);
-    return r;
-  }
-  auto r = primary.write_batch(entries);
-  worker.join();
-  return r;
-}
 
 }  // namespace
 
@@ -62,16 +40,21 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
   }
   BlockDevice* primary = mirror.primary();
   BlockDevice* secondary = mirror.secondary();
+  // No sync here: the commit syncs both files before the spine that makes
+  // these blocks part of the vault, and until then nothing on disk names them.
   if (!primary) {
     if (!secondary) return std::unexpected(VaultError::corrupt(kNoDevices));
-    if (auto r = secondary->write_batch(entries); !r) return std::unexpected(r.error());
+    if (auto r = secondary->write_batch_unsynced(entries); !r) return std::unexpected(r.error());
   } else if (!secondary || count < kParallelFrom) {
-    if (auto r = primary->write_batch(entries); !r) return std::unexpected(r.error());
-    if (secondary && !secondary->write_batch(entries)) mirror.degrade();
+    if (auto r = primary->write_batch_unsynced(entries); !r) return std::unexpected(r.error());
+    if (secondary && !secondary->write_batch_unsynced(entries)) mirror.degrade();
   } else {
+    VaultResult<void> primary_result;
     VaultResult<void> secondary_result;
-    auto r = write_both_parallel(*primary, *secondary, entries, secondary_result);
-    if (!r) return std::unexpected(r.error());
+    auto on_secondary = [&] { secondary_result = secondary->write_batch_unsynced(entries); };
+    auto on_primary = [&] { primary_result = primary->write_batch_unsynced(entries); };
+    run_side_by_side(on_secondary, on_primary);
+    if (!primary_result) return std::unexpected(primary_result.error());
     if (!secondary_result) mirror.degrade();
   }
   tract.plow += count;

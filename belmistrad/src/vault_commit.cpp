@@ -73,6 +73,21 @@ VaultResult<void> Vault::reset_index() {
   return {};
 }
 
+std::uint64_t Vault::reap_over_live(std::uint64_t plow, std::uint64_t length) const {
+  const std::uint64_t d = length - plow % length;
+  std::uint64_t m = length;
+  for (const auto& [p, seal] : live_) m = std::min(m, (p + d) % length);
+  for (std::uint64_t p : furrows_) m = std::min(m, (p + d) % length);
+  return plow + m > length ? plow + m - length : 0;
+}
+
+void Vault::drop_unsynced() {
+  if (has_pending()) ++drops_;
+  if (ring_.head()) index_.root = head_root();
+  index_.clear_transaction();
+  tract_.reap = std::min(tract_.reap, reap_over_live(tract_.plow, tract_.length));
+}
+
 VaultResult<bool> Vault::discard_pending() {
   const bool pending = has_pending();
   if (auto r = reset_index(); !r) return std::unexpected(r.error());
@@ -137,7 +152,26 @@ VaultResult<void> Vault::flush_root(std::int64_t now) {
 }
 
 VaultResult<void> Vault::commit(std::int64_t now) {
-  if (auto r = flush_root(now); !r) return r;
+  Mirror& mirror = ring_.mirror();
+  // A sync that failed outside a commit (growth, a restored block) leaves what
+  // was written before it in doubt.
+  if (mirror.take_sync_failure()) {
+    drop_unsynced();
+    return std::unexpected(VaultError::io(
+        "an earlier sync failed; the changes since the last commit were dropped"));
+  }
+  if (auto r = flush_root(now); !r) {
+    if (mirror.take_sync_failure()) drop_unsynced();
+    return r;
+  }
+  // Every block this commit names reaches stable storage before its spine.
+  auto synced = mirror.sync_written();
+  if (mirror.take_sync_failure() || !synced) {
+    drop_unsynced();
+    if (!synced) return synced;
+    return std::unexpected(
+        VaultError::io("a sync failed; the changes since the last commit were dropped"));
+  }
   index_.nodes.clear();
   std::vector<StoredPtr> fresh = std::move(index_.fresh);
   std::vector<StoredPtr> retired = std::move(index_.retired);
@@ -157,6 +191,9 @@ VaultResult<void> Vault::commit(std::int64_t now) {
     return std::unexpected(corrupt("commit on pre-genesis vault"));
   }
   if (auto r = ring_.append(next_spine(now)); !r) {
+    // The blocks are durable; only the spine's slot is in doubt, and the next
+    // commit writes it afresh.
+    (void)mirror.take_sync_failure();
     keep_pending();
     return r;
   }
@@ -165,7 +202,11 @@ VaultResult<void> Vault::commit(std::int64_t now) {
     const std::uint64_t gen = ring_.head()->gen;
     const std::uint64_t stayed = gen > root_->since ? gen - root_->since : 0;
     if (stayed / ring_slots(ring_.ring()) >= root_->stay) {
-      if (auto r = rotate_band(root_, ring_, now); !r) return r;
+      if (auto r = rotate_band(root_, ring_, now); !r) {
+        // The next commit writes the band afresh.
+        (void)mirror.take_sync_failure();
+        return r;
+      }
     }
   }
   return {};

@@ -142,14 +142,8 @@ VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
     if (!v.live_.contains(f)) v.furrows_.insert(f);
   }
 
-  // The oldest live block, in log order from the plow around the ring, fixes
-  // the reap cursor.
-  const std::uint64_t length = head.tract;
-  const std::uint64_t d = length - head.plow % length;
-  std::uint64_t m = length;
-  for (const auto& [p, seal] : v.live_) m = std::min(m, (p + d) % length);
-  for (std::uint64_t p : v.furrows_) m = std::min(m, (p + d) % length);
-  v.tract_.reap = head.plow + m > length ? head.plow + m - length : 0;
+  // The oldest live block fixes the reap cursor.
+  v.tract_.reap = v.reap_over_live(head.plow, head.tract);
 
   if (auto r = v.refresh_fence(); !r) return std::unexpected(r.error());
 

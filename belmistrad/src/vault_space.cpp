@@ -18,6 +18,7 @@ std::uint64_t doubled(std::uint64_t n) { return n > UINT64_MAX / 2 ? UINT64_MAX 
 VaultResult<PutOutcome> Vault::put(const Key& key, base::ByteView value, std::int64_t now) {
   bool grown = false;
   bool reset = false;
+  const std::uint64_t drops = drops_;
   std::uint64_t bound = tract_.length / reap_quantum(tract_.length) + 14;
   std::uint64_t attempt = 0;
   // Drops the pending changes before a rescue or growth, remembering whether
@@ -35,7 +36,9 @@ VaultResult<PutOutcome> Vault::put(const Key& key, base::ByteView value, std::in
   for (;;) {
     auto a = access();
     auto stored = index_.put(a, key, value);
-    if (stored) return reset ? PutOutcome::stored_after_reset : PutOutcome::stored;
+    if (stored) {
+      return reset || drops_ != drops ? PutOutcome::stored_after_reset : PutOutcome::stored;
+    }
 
     bool rescue_path = false;
     if (stored.error().kind == VaultErrorKind::RollbackFence) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <sys/stat.h>
 
 #include "base/testing/sandbox.hpp"
@@ -86,6 +88,50 @@ TEST(BlockDevice, BatchSyncsOnceAndStopsAtTheFirstBadEntry) {
 
   disk->fail_write_blocks = {2};
   EXPECT_EQ(device->write_batch(ok).error().message(), "I/O: injected write failure");
+}
+
+TEST(BlockDevice, UnsyncedBatchVerifiesWithoutSyncingAndTheNextSyncCoversIt) {
+  struct Case {
+    std::uint32_t garbled_reads;  // read-backs of block 2 returned altered
+    bool ok;
+    std::uint64_t writes;
+  };
+  for (Case c : {Case{0, true, 3}, Case{1, true, 4}, Case{2, false, 4}}) {
+    auto disk = MemoryDisk::with_blocks(8);
+    disk->start_tracking_durable();
+    auto device = memory_device(disk);
+    Block a = pattern_block(1), b = pattern_block(2), d = pattern_block(3);
+    std::vector<BatchEntry> entries{{1, &a}, {2, &b}, {3, &d}};
+    if (c.garbled_reads) disk->garble_reads[2] = c.garbled_reads;
+    EXPECT_FALSE(device->has_unsynced());
+    auto r = device->write_batch_unsynced(entries);
+    EXPECT_EQ(r.has_value(), c.ok) << c.garbled_reads;
+    if (!c.ok) EXPECT_EQ(r.error(), VaultError::write_verification(2));
+    EXPECT_EQ(disk->writes, c.writes);
+    EXPECT_EQ(disk->sync_calls, 0u);
+    EXPECT_TRUE(device->has_unsynced());
+    EXPECT_EQ(disk->unsynced, (std::set<std::uint64_t>{1, 2, 3}));
+
+    ASSERT_TRUE(device->sync_written());
+    EXPECT_EQ(disk->syncs, 1u);
+    EXPECT_FALSE(device->has_unsynced());
+    ASSERT_TRUE(device->sync_written());  // nothing written since
+    EXPECT_EQ(disk->sync_calls, 1u);
+  }
+}
+
+TEST(BlockDevice, AFailedSyncIsRememberedUntilTaken) {
+  auto disk = MemoryDisk::with_blocks(8);
+  auto device = memory_device(disk);
+  Block a = pattern_block(1);
+  std::vector<BatchEntry> entries{{1, &a}};
+  ASSERT_TRUE(device->write_batch_unsynced(entries));
+  disk->fail_sync_at = 0;
+  EXPECT_EQ(device->sync_written().error().message(), "I/O: injected sync failure");
+  EXPECT_TRUE(device->has_unsynced());
+  ASSERT_TRUE(device->sync_written());  // a retry may succeed...
+  EXPECT_TRUE(device->take_sync_failure());  // ...but the failure stays known
+  EXPECT_FALSE(device->take_sync_failure());
 }
 
 TEST(BlockDevice, ExtendOnlyGrows) {

@@ -19,6 +19,18 @@ void fill(IndexHarness& h) {
   ASSERT_TRUE(h.index.root.is_dirty());
 }
 
+// Tract appends in a disk's journal: each writes its blocks, then reads them back.
+std::uint64_t appends_in(const MemoryDisk& disk) {
+  std::uint64_t appends = 0;
+  bool writing = false;
+  for (const MemoryDisk::Event& e : disk.journal) {
+    const bool write = e.call == MemoryDisk::Call::write;
+    if (write && !writing) ++appends;
+    writing = write;
+  }
+  return appends;
+}
+
 void expect_values(IndexHarness& h) {
   for (std::uint32_t i = 0; i < kKeys; ++i) {
     auto got = h.lookup(key_of(i));
@@ -35,16 +47,16 @@ TEST(Flush, RunsWriteTheSameBlocksAsOneAppend) {
   fill(runs);
   runs.index.flush_run = 3;
 
-  const std::uint64_t syncs_whole = whole.pair.primary->syncs;
-  const std::uint64_t syncs_runs = runs.pair.primary->syncs;
+  whole.pair.primary->journaling = true;
+  runs.pair.primary->journaling = true;
   ASSERT_TRUE(whole.commit());
   ASSERT_TRUE(runs.commit());
-  EXPECT_EQ(whole.pair.primary->syncs - syncs_whole, 1u);  // every dirty node in one append
+  EXPECT_EQ(appends_in(*whole.pair.primary), 1u);  // every dirty node in one append
   EXPECT_EQ(whole.index.root, runs.index.root);
   EXPECT_EQ(whole.tract.plow, runs.tract.plow);
   EXPECT_EQ(whole.pair.primary->data, runs.pair.primary->data);
   EXPECT_EQ(whole.pair.secondary->data, runs.pair.secondary->data);
-  EXPECT_GT(runs.pair.primary->syncs - syncs_runs, 1u);
+  EXPECT_GT(appends_in(*runs.pair.primary), 1u);
   expect_values(runs);
 
   HamtIndex reopened(runs.index.root);
@@ -84,13 +96,15 @@ TEST(Flush, FailedRunKeepsTheRunsBeforeIt) {
   expect_values(h);
 }
 
-TEST(Flush, VaultCommitSyncsEachFileOnceForNodesAndOnceForTheSpine) {
+TEST(Flush, PutsSyncNothingAndACommitSyncsEachFileOnceForItsBlocksAndOnceForTheSpine) {
   VaultDisks disks(256 + 4000);
   auto v = Vault::format(disks.mirror(), 1000);
   ASSERT_TRUE(v) << v.error().message();
+  const std::uint64_t formatted = disks.primary->syncs + disks.secondary->syncs;
   for (std::uint32_t i = 0; i < kKeys; ++i) {
-    ASSERT_TRUE(v->put(key_of(i), value_of(100, i), 1000));
+    ASSERT_TRUE(v->put(key_of(i), value_of(i % 7 == 0 ? 9000 : 100, i), 1000));
   }
+  EXPECT_EQ(disks.primary->syncs + disks.secondary->syncs, formatted);
   ASSERT_TRUE(v->index().root.is_dirty());
   ASSERT_GT(v->index().nodes.size(), 4u);
   const std::uint64_t primary = disks.primary->syncs;
@@ -104,7 +118,7 @@ TEST(Flush, VaultCommitSyncsEachFileOnceForNodesAndOnceForTheSpine) {
   for (std::uint32_t i = 0; i < kKeys; ++i) {
     auto got = reopened->lookup(key_of(i));
     ASSERT_TRUE(got && got->has_value()) << i;
-    EXPECT_EQ(**got, value_of(100, i));
+    EXPECT_EQ(**got, value_of(i % 7 == 0 ? 9000 : 100, i));
   }
 }
 

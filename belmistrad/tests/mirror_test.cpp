@@ -83,6 +83,40 @@ struct TractFixture {
   FurrowSet furrows;
 };
 
+// Appends write both files without syncing; the commit's sync_written syncs
+// each written file once. Side by side from four blocks, one after the other
+// below; a failing secondary sync degrades, a failing primary sync is returned.
+TEST(Mirror, SyncWrittenSyncsEachWrittenFileOnce) {
+  struct Case {
+    std::size_t blocks;
+    bool secondary_fails;
+    bool primary_fails;
+  };
+  for (Case c : {Case{1, false, false}, Case{4, false, false}, Case{4, true, false},
+                 Case{1, true, false}, Case{4, false, true}, Case{2, false, true}}) {
+    MemoryPair pair(64);
+    TractState tract;
+    tract.start = 8;
+    tract.length = 32;
+    std::vector<Block> blocks;
+    for (std::size_t i = 0; i < c.blocks; ++i) blocks.push_back(pattern_block(static_cast<std::uint32_t>(i)));
+    ASSERT_TRUE(append_to_tract(tract, pair.mirror, {}, {}, blocks));
+    EXPECT_EQ(pair.primary->sync_calls + pair.secondary->sync_calls, 0u);
+    if (c.secondary_fails) pair.secondary->fail_sync = true;
+    if (c.primary_fails) pair.primary->fail_sync = true;
+    auto r = pair.mirror.sync_written();
+    EXPECT_EQ(r.has_value(), !c.primary_fails) << c.blocks;
+    EXPECT_EQ(pair.mirror.degraded(), c.secondary_fails) << c.blocks;
+    EXPECT_EQ(pair.mirror.take_sync_failure(), c.primary_fails) << c.blocks;
+    if (r) {
+      EXPECT_EQ(pair.primary->syncs, 1u);
+      EXPECT_EQ(pair.secondary->syncs, c.secondary_fails ? 0u : 1u);
+      ASSERT_TRUE(pair.mirror.sync_written());  // nothing written since
+      EXPECT_EQ(pair.primary->sync_calls, 1u);
+    }
+  }
+}
+
 TEST(AppendToTract, DeadSpaceAndFenceLimits) {
   TractFixture f(10);
   f.tract.plow = 25;

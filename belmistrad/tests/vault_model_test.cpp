@@ -1,7 +1,8 @@
 // A seeded randomized run of the vault against a std::map, on a small tract that
 // forces reaps, rescues and growth, with clean reopens, crashes that cut every
-// write after a random one, and single failed writes or syncs. After every
-// reopen the vault must hold exactly a state that was committed.
+// write after a random one or strike during a sync (the disk having written
+// back any part of what was not synced), and single failed writes or syncs.
+// After every reopen the vault must hold exactly a state that was committed.
 //
 // QORVAT_SOAK_SEEDS sets how many seeds run (make soak raises it).
 
@@ -137,11 +138,24 @@ class ModelRun {
   // Reopens from the disks and checks that the vault holds one of `allowed`.
   std::string reopen(const std::vector<Model>& allowed, bool survivors) {
     vault_.reset();
-    // Fault-free disks holding what the power loss kept (or everything written).
+    // Fault-free disks holding what the power loss kept: the synced contents
+    // and, of each block written since, all, nothing or a torn part (or
+    // everything written).
+    auto fate = [&](std::uint64_t) -> std::size_t {
+      switch (rng_() % 3) {
+        case 0: return 0;
+        case 1: return kBlockSize;
+        default: return rng_() % kBlockSize;
+      }
+    };
     for (auto* d : {&disks_.primary, &disks_.secondary}) {
-      auto fresh = std::make_shared<MemoryDisk>();
-      fresh->data = std::move(survivors ? (*d)->durable : (*d)->data);
-      *d = fresh;
+      if (survivors) {
+        *d = (*d)->survivor(fate);
+      } else {
+        auto fresh = std::make_shared<MemoryDisk>();
+        fresh->data = std::move((*d)->data);
+        *d = fresh;
+      }
     }
     track();
     OpenReport report;
@@ -173,15 +187,19 @@ class ModelRun {
     return out;
   }
 
-  // Cuts one or both disks after a random number of further writes, runs a
-  // batch into the cut and reopens what survived.
+  // Cuts one or both disks after a random number of further writes, or during
+  // one of the next syncs, runs a batch into the cut and reopens what survived.
   std::string crash() {
     const int which = static_cast<int>(rng_() % 3);  // primary, secondary, both
     for (int side = 0; side < 2; ++side) {
       if (which != 2 && which != side) continue;
       auto& disk = side == 0 ? disks_.primary : disks_.secondary;
-      disk->cut_after_writes = disk->writes + rng_() % 60;
-      disk->torn_bytes = rng_() % 2 ? 0 : rng_() % kBlockSize;
+      if (rng_() % 3 == 0) {
+        disk->cut_at_sync = disk->sync_calls + rng_() % 6;
+      } else {
+        disk->cut_after_writes = disk->writes + rng_() % 60;
+        disk->torn_bytes = rng_() % 2 ? 0 : rng_() % kBlockSize;
+      }
     }
     auto batch = make_batch();
     (void)apply(batch);

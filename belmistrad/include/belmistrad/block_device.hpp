@@ -1,11 +1,13 @@
 #pragma once
 // One block file seen as numbered 4096-byte blocks: bounds-checked reads,
 // verified writes (write, sync, read back, compare, rewrite once), batches with
-// a single sync, and growth.
+// a single sync or none, and growth. The device remembers whether anything was
+// written since its last sync, and whether a sync failed.
 
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 
 #include "belmistrad/block_file.hpp"
 #include "belmistrad/error.hpp"
@@ -31,9 +33,19 @@ class BlockDevice {
   VaultResult<void> write_verified(std::uint64_t n, const Block& data, Block& scratch);
   // Writes every entry, syncs once, then verifies each as write_verified does.
   VaultResult<void> write_batch(std::span<const BatchEntry> entries);
+  // Writes every entry and reads each back, without a sync: the blocks become
+  // durable with the next sync. A differing read-back is written once more; a
+  // second difference is WriteVerification.
+  VaultResult<void> write_batch_unsynced(std::span<const BatchEntry> entries);
   // Grows the file to `blocks` blocks and syncs; never shrinks it.
   VaultResult<void> extend(std::uint64_t blocks);
   VaultResult<void> sync();
+  // Syncs when something was written since the last successful sync.
+  VaultResult<void> sync_written();
+  bool has_unsynced() const { return unsynced_; }
+  // Whether a sync failed since the last call. After a failed sync the platform
+  // may have dropped what was written before it, even if a later sync succeeds.
+  bool take_sync_failure() { return std::exchange(sync_failed_, false); }
 
  private:
   BlockDevice(std::unique_ptr<BlockFile> file, std::uint64_t length)
@@ -45,6 +57,8 @@ class BlockDevice {
 
   std::unique_ptr<BlockFile> file_;
   std::uint64_t length_;
+  bool unsynced_ = false;
+  bool sync_failed_ = false;
 };
 
 // Moves exactly one block at byte offset n * 4096, in as many calls as needed.

@@ -1,13 +1,15 @@
 #pragma once
 // A block file held in memory, with a plan of faults to inject: failing writes,
 // short and failing reads, read-backs that differ from what was written, and a
-// cut after the N-th write that stands for a power loss.
+// cut after the N-th write or at the N-th sync that stands for a power loss.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 #include "belmistrad/block_file.hpp"
 
@@ -37,6 +39,7 @@ struct MemoryDisk {
   std::set<std::uint64_t> fail_write_blocks;      // writes touching these blocks fail
   std::optional<std::uint64_t> cut_after_writes;  // the device dies after this many writes...
   std::size_t torn_bytes = 0;                     // ...the next write landing only this many bytes
+  std::optional<std::uint64_t> cut_at_sync;       // the device dies during the sync call of this number
   std::size_t read_chunk = 0;                     // nonzero: reads return at most this many bytes
   bool fail_reads = false;
   bool fail_sync = false;
@@ -50,10 +53,25 @@ struct MemoryDisk {
   std::uint64_t reads = 0;
   bool cut = false;  // the cut happened: every later write, sync and resize fails
 
+  // Optional record of every write, read and sync call, in order.
+  enum class Call : std::uint8_t { write, read, sync };
+  struct Event {
+    Call call;
+    std::uint64_t block;  // first block touched (0 for a sync)
+  };
+  bool journaling = false;
+  std::vector<Event> journal;
+
   static std::shared_ptr<MemoryDisk> with_blocks(std::uint64_t blocks);
   // A fault-free disk holding what survives a power loss now: the synced
   // contents while tracked, else everything written.
   std::shared_ptr<MemoryDisk> survivor() const;
+  // The same, with a disk that may have written back any of the blocks written
+  // since the last sync, in any order: `kept_bytes` tells for each such block
+  // how much of its newest contents reached the platter (0: none, 4096: all,
+  // anything between: a torn block). Needs tracking.
+  std::shared_ptr<MemoryDisk> survivor(
+      const std::function<std::size_t(std::uint64_t block)>& kept_bytes) const;
 };
 
 class MemoryBlockFile final : public BlockFile {

@@ -30,6 +30,10 @@ class Mirror {
   VaultResult<void> write_block(std::uint64_t n, const Block& data);
   // Grows both devices to at least `blocks` blocks.
   VaultResult<void> extend(std::uint64_t blocks);
+  // Syncs every device written since its last sync, both files side by side.
+  VaultResult<void> sync_written();
+  // Whether a sync of a present device failed since the last call.
+  bool take_sync_failure();
 
   // Closes the secondary, sets the degraded flag and reports MirrorDegraded.
   void degrade();

@@ -29,7 +29,9 @@ using FurrowSet = std::unordered_set<std::uint64_t>;
 
 // Appends `blocks` at the plow after checking dead space, the fence and that no
 // target position is live; returns the positions written, in order. From four
-// blocks on the secondary copy is written on a second thread.
+// blocks on the secondary copy is written on a second thread. The blocks are
+// written and read back but not synced: they are durable once the commit that
+// names them has synced the files (Mirror::sync_written).
 VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirror& mirror,
                                                         const LiveMap& live,
                                                         const FurrowSet& furrows,

@@ -86,6 +86,13 @@ class Vault {
   VaultResult<void> refresh_fence();
   VaultResult<void> flush_root(std::int64_t now);
   VaultResult<void> reset_index();
+  // After a failed sync: no spine may name a block written since the last
+  // commit, so every pending change is dropped (the index goes back to the
+  // head) and the reap cursor moves back to cover every block the head needs.
+  void drop_unsynced();
+  // The reap cursor that puts the oldest live block, in log order from the
+  // plow back around the ring, first in the window.
+  std::uint64_t reap_over_live(std::uint64_t plow, std::uint64_t length) const;
   // Open's fix-up when the repair pruned pointers: commit, else double the
   // tract in place and commit again.
   bool commit_fixups(std::int64_t t);
@@ -99,6 +106,7 @@ class Vault {
   LiveMap live_;
   FurrowSet furrows_;
   bool zero_on_delete_ = false;
+  std::uint64_t drops_ = 0;  // times drop_unsynced threw pending changes away
 };
 
 }  // namespace belmistrad
