@@ -103,18 +103,57 @@ VaultResult<void> BlockDevice::write_batch(std::span<const BatchEntry> entries) 
   return {};
 }
 
-VaultResult<void> BlockDevice::write_batch_unsynced(std::span<const BatchEntry> entries) {
-  for (const BatchEntry& e : entries) {
-    if (e.block >= length_) return std::unexpected(VaultError::out_of_bounds(e.block));
-    if (auto r = write_block(e.block, *e.data); !r) return r;
+namespace {
+
+// Blocks read back with one call.
+constexpr std::size_t kReadBackRun = 64;
+
+// How many entries from `i` on name consecutive blocks whose bytes also lie
+// one after the other in memory, so that one transfer moves them all.
+std::size_t run_length(std::span<const BatchEntry> entries, std::size_t i) {
+  std::size_t n = 1;
+  while (i + n < entries.size() && entries[i + n].block == entries[i].block + n &&
+         entries[i + n].data == entries[i].data + n) {
+    ++n;
   }
-  Block back;
-  for (const BatchEntry& e : entries) {
-    if (auto r = read_exact_at(*file_, e.block * kBlockSize, back); !r) return r;
-    if (back == *e.data) continue;
-    if (auto r = write_block(e.block, *e.data); !r) return r;
-    if (auto r = read_exact_at(*file_, e.block * kBlockSize, back); !r) return r;
-    if (back != *e.data) return std::unexpected(VaultError::write_verification(e.block));
+  return n;
+}
+
+base::ByteView run_bytes(const BatchEntry& first, std::size_t n) {
+  return {first.data->data(), n * kBlockSize};
+}
+
+}  // namespace
+
+VaultResult<void> BlockDevice::write_batch_unsynced(std::span<const BatchEntry> entries) {
+  for (std::size_t i = 0; i < entries.size();) {
+    std::size_t n = run_length(entries, i);
+    for (std::size_t j = 0; j < n; ++j) {
+      if (entries[i + j].block >= length_) {
+        n = j;
+        break;
+      }
+    }
+    if (n == 0) return std::unexpected(VaultError::out_of_bounds(entries[i].block));
+    unsynced_ = true;
+    if (auto r = write_all_at(*file_, entries[i].block * kBlockSize, run_bytes(entries[i], n)); !r) {
+      return r;
+    }
+    i += n;
+  }
+  if (!read_back_) read_back_ = std::make_unique<Block[]>(kReadBackRun);
+  for (std::size_t i = 0; i < entries.size();) {
+    const std::size_t n = std::min(run_length(entries, i), kReadBackRun);
+    std::span<std::uint8_t> back(read_back_[0].data(), n * kBlockSize);
+    if (auto r = read_exact_at(*file_, entries[i].block * kBlockSize, back); !r) return r;
+    for (std::size_t j = 0; j < n; ++j) {
+      const BatchEntry& e = entries[i + j];
+      if (read_back_[j] == *e.data) continue;
+      if (auto r = write_block(e.block, *e.data); !r) return r;
+      if (auto r = read_exact_at(*file_, e.block * kBlockSize, read_back_[j]); !r) return r;
+      if (read_back_[j] != *e.data) return std::unexpected(VaultError::write_verification(e.block));
+    }
+    i += n;
   }
   return {};
 }

@@ -92,25 +92,34 @@ TEST(BlockDevice, BatchSyncsOnceAndStopsAtTheFirstBadEntry) {
 
 TEST(BlockDevice, UnsyncedBatchVerifiesWithoutSyncingAndTheNextSyncCoversIt) {
   struct Case {
+    bool one_run;                 // consecutive blocks, consecutive in memory
     std::uint32_t garbled_reads;  // read-backs of block 2 returned altered
     bool ok;
     std::uint64_t writes;
+    std::uint64_t reads;
   };
-  for (Case c : {Case{0, true, 3}, Case{1, true, 4}, Case{2, false, 4}}) {
+  for (Case c : {Case{true, 0, true, 1, 1}, Case{true, 1, true, 2, 2}, Case{true, 2, false, 2, 2},
+                 Case{false, 0, true, 3, 3}, Case{false, 1, true, 4, 4}}) {
     auto disk = MemoryDisk::with_blocks(8);
     disk->start_tracking_durable();
     auto device = memory_device(disk);
-    Block a = pattern_block(1), b = pattern_block(2), d = pattern_block(3);
-    std::vector<BatchEntry> entries{{1, &a}, {2, &b}, {3, &d}};
+    const std::vector<Block> blocks{pattern_block(1), pattern_block(2), pattern_block(3)};
+    std::vector<BatchEntry> entries{{1, &blocks[0]}, {2, &blocks[1]}, {3, &blocks[2]}};
+    if (!c.one_run) entries = {{3, &blocks[2]}, {2, &blocks[1]}, {1, &blocks[0]}};
     if (c.garbled_reads) disk->garble_reads[2] = c.garbled_reads;
     EXPECT_FALSE(device->has_unsynced());
     auto r = device->write_batch_unsynced(entries);
     EXPECT_EQ(r.has_value(), c.ok) << c.garbled_reads;
-    if (!c.ok) EXPECT_EQ(r.error(), VaultError::write_verification(2));
+    if (!c.ok) {
+      EXPECT_EQ(r.error(), VaultError::write_verification(2));
+    }
     EXPECT_EQ(disk->writes, c.writes);
+    EXPECT_EQ(disk->reads, c.reads);
     EXPECT_EQ(disk->sync_calls, 0u);
     EXPECT_TRUE(device->has_unsynced());
     EXPECT_EQ(disk->unsynced, (std::set<std::uint64_t>{1, 2, 3}));
+    testing::MemoryPair view(1);
+    for (std::uint64_t b = 1; b <= 3 && c.ok; ++b) EXPECT_EQ(view.block_on(disk, b), blocks[b - 1]);
 
     ASSERT_TRUE(device->sync_written());
     EXPECT_EQ(disk->syncs, 1u);
@@ -118,6 +127,14 @@ TEST(BlockDevice, UnsyncedBatchVerifiesWithoutSyncingAndTheNextSyncCoversIt) {
     ASSERT_TRUE(device->sync_written());  // nothing written since
     EXPECT_EQ(disk->sync_calls, 1u);
   }
+  // A run stops at the device's end: what lies before it is written.
+  auto disk = MemoryDisk::with_blocks(4);
+  auto device = memory_device(disk);
+  const std::vector<Block> blocks{pattern_block(1), pattern_block(2)};
+  std::vector<BatchEntry> over{{3, &blocks[0]}, {4, &blocks[1]}};
+  EXPECT_EQ(device->write_batch_unsynced(over).error(), VaultError::out_of_bounds(4));
+  testing::MemoryPair view(1);
+  EXPECT_EQ(view.block_on(disk, 3), blocks[0]);
 }
 
 TEST(BlockDevice, AFailedSyncIsRememberedUntilTaken) {

@@ -35,7 +35,8 @@ class BlockDevice {
   VaultResult<void> write_batch(std::span<const BatchEntry> entries);
   // Writes every entry and reads each back, without a sync: the blocks become
   // durable with the next sync. A differing read-back is written once more; a
-  // second difference is WriteVerification.
+  // second difference is WriteVerification. Entries for consecutive blocks
+  // whose bytes are consecutive in memory move in one transfer.
   VaultResult<void> write_batch_unsynced(std::span<const BatchEntry> entries);
   // Grows the file to `blocks` blocks and syncs; never shrinks it.
   VaultResult<void> extend(std::uint64_t blocks);
@@ -57,6 +58,7 @@ class BlockDevice {
 
   std::unique_ptr<BlockFile> file_;
   std::uint64_t length_;
+  std::unique_ptr<Block[]> read_back_;  // read-back buffer of unsynced batches
   bool unsynced_ = false;
   bool sync_failed_ = false;
 };
