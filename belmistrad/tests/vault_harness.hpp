@@ -163,8 +163,15 @@ inline VaultResult<void> write_batch(Vault& vault, const std::vector<BatchOp>& b
       const TractState& t = vault.tract();
       const std::uint64_t window = std::min(t.plow - t.reap, t.length);
       const std::uint64_t dead = window > vault.live_count() ? window - vault.live_count() : 0;
+      // The commit made the batch durable: a reap held up by the fence or a
+      // full tract leaves its moves pending for a later commit (the storage
+      // thread logs it and reports success); any other failure is returned.
       if (4 * dead > t.length) {
-        if (auto reaped = vault.reap_step(now); !reaped) return std::unexpected(reaped.error());
+        auto reaped = vault.reap_step(now);
+        if (!reaped && reaped.error().kind != VaultErrorKind::RollbackFence &&
+            reaped.error().kind != VaultErrorKind::TractFull) {
+          return std::unexpected(reaped.error());
+        }
       }
       return r;
     }
