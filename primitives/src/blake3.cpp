@@ -15,6 +15,8 @@ using namespace detail;
 
 namespace {
 
+constexpr std::uint8_t kKeyedHash = 16, kDeriveKeyContext = 32, kDeriveKeyMaterial = 64;
+
 static_assert(sizeof(blake3_hasher) == 1912 && alignof(blake3_hasher) <= 8,
               "update Blake3::state_ to the C library's hasher size");
 
@@ -68,24 +70,34 @@ void Blake3::finalize(std::span<std::uint8_t> out, std::uint64_t offset) const {
 
 namespace {
 
-// The plain hash of at most one chunk: its blocks chained through the portable
-// compression (latency-bound, where it beats the SIMD kernels), the last one as root.
-Blake3Digest blake3_one_chunk(base::ByteView data) {
+// At most one chunk from the starting words `key` with the mode `flags`: its
+// blocks chained through the portable compression (latency-bound, where it beats
+// the SIMD kernels), the last one as root. The copied tail block and the chaining
+// words are wiped, since keyed and derived modes run over secrets.
+void one_chunk(const std::uint32_t key[8], base::ByteView data, std::uint8_t flags, std::uint8_t* out) {
   std::uint32_t cv[8];
-  std::memcpy(cv, kIv, sizeof cv);
+  std::memcpy(cv, key, sizeof cv);
   std::size_t at = 0;
-  std::uint8_t flags = kChunkStart;
+  std::uint8_t block_flags = flags | kChunkStart;
   while (data.size() - at > 64) {
-    blake3_compress_in_place_portable(cv, data.data() + at, 64, 0, flags);
-    flags = 0;
+    blake3_compress_in_place_portable(cv, data.data() + at, 64, 0, block_flags);
+    block_flags = flags;
     at += 64;
   }
   std::uint8_t block[64] = {};
   const std::size_t last = data.size() - at;
   if (last != 0) std::memcpy(block, data.data() + at, last);
-  blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(last), 0, flags | kChunkEnd | kRoot);
+  blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(last), 0, block_flags | kChunkEnd | kRoot);
+  for (int i = 0; i < 8; ++i) base::store_u32_le(out + 4 * i, cv[i]);
+  if (flags != 0) {
+    base::wipe(block, sizeof block);
+    base::wipe(cv, sizeof cv);
+  }
+}
+
+Blake3Digest blake3_one_chunk(base::ByteView data) {
   Blake3Digest out;
-  for (int i = 0; i < 8; ++i) base::store_u32_le(out.data() + 4 * i, cv[i]);
+  one_chunk(kIv, data, 0, out.data());
   return out;
 }
 
@@ -202,14 +214,32 @@ std::array<std::uint32_t, 8> blake3_32_words(const std::uint8_t* data) {
   return cv;
 }
 
+// Keyed and derived modes over at most one chunk skip the incremental hasher (its
+// state is large to set up and to wipe).
 Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
                           base::ByteView data) {
-  return Blake3::keyed(key).update(data).finalize();
+  if (data.size() > kChunkLen) return Blake3::keyed(key).update(data).finalize();
+  std::uint32_t words[8];
+  for (int i = 0; i < 8; ++i) words[i] = base::load_u32_le(key.data() + 4 * i);
+  Blake3Digest out;
+  one_chunk(words, data, kKeyedHash, out.data());
+  base::wipe(words, sizeof words);
+  return out;
 }
 
 base::Secret<32> blake3_derive_key(std::string_view context, base::ByteView material) {
   base::Secret<32> key;
-  Blake3::derive_key(context).update(material).finalize(key.span());
+  if (context.size() > kChunkLen || material.size() > kChunkLen) {
+    Blake3::derive_key(context).update(material).finalize(key.span());
+    return key;
+  }
+  std::uint8_t context_key[32];
+  one_chunk(kIv, base::as_bytes(context), kDeriveKeyContext, context_key);
+  std::uint32_t words[8];
+  for (int i = 0; i < 8; ++i) words[i] = base::load_u32_le(context_key + 4 * i);
+  one_chunk(words, material, kDeriveKeyMaterial, key.span().data());
+  base::wipe(words, sizeof words);
+  base::wipe(context_key, sizeof context_key);
   return key;
 }
 

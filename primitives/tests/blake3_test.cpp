@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <string>
 #include <vector>
 
 #include "base/encoding.hpp"
@@ -96,6 +99,32 @@ TEST(Blake3, ShortInputsMatchTheHasher) {
   for (std::size_t len : lengths) {
     const auto part = base::ByteView(input).first(len);
     ASSERT_EQ(blake3(part), Blake3().update(part).finalize()) << len;
+  }
+}
+
+// Keyed hashes and derived keys of up to one chunk (material and context) take a
+// short path: every length around the block edges and the chunk edge, with
+// contexts on both sides of the chunk length, must match the hasher.
+TEST(Blake3, ShortKeyedAndDerivedMatchTheHasher) {
+  base::Bytes input(1024 + 70);
+  for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(0x5A ^ (11 * i) ^ (i >> 7));
+  std::array<std::uint8_t, 32> key{};
+  for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(200 - 3 * i);
+  std::vector<std::size_t> lengths;
+  for (std::size_t len = 0; len <= 130; ++len) lengths.push_back(len);
+  for (std::size_t len : {191, 192, 193, 959, 960, 961, 1023, 1024, 1025, 1094}) lengths.push_back(len);
+  const std::string long_context(1030, 'c');
+  const std::string contexts[] = {"", "qorvat.storage.entry.v0", std::string(64, 'x'), std::string(65, 'y'),
+                                  long_context.substr(0, 1024), long_context};
+  for (std::size_t len : lengths) {
+    const auto part = base::ByteView(input).first(len);
+    ASSERT_EQ(blake3_keyed(key, part), Blake3::keyed(key).update(part).finalize()) << len;
+    for (const std::string& context : contexts) {
+      std::array<std::uint8_t, 32> want{};
+      Blake3::derive_key(context).update(part).finalize(want);
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), blake3_derive_key(context, part).span().begin()))
+          << len << " context " << context.size();
+    }
   }
 }
 

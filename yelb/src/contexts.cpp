@@ -1,5 +1,6 @@
 #include "yelb/contexts.hpp"
 
+#include <array>
 #include <cstring>
 
 #include "base/secret.hpp"
@@ -23,10 +24,22 @@ EntryKey derive_entry_key(std::string_view context, base::ByteView material) {
 }
 
 EntryKey record_entry_key(std::string_view name, std::span<const std::uint8_t, 32> qualifier) {
-  base::SecretBytes material(name.size() + qualifier.size());
+  static const std::string context = context_text(kAppName, kIdentityEntryTail);
+  // Usual names fit a stack buffer, wiped after use like the heap one.
+  constexpr std::size_t kOnStack = 256;
+  const std::size_t n = name.size() + qualifier.size();
+  if (n > kOnStack) {
+    base::SecretBytes material(n);
+    std::memcpy(material.data(), name.data(), name.size());
+    std::memcpy(material.data() + name.size(), qualifier.data(), qualifier.size());
+    return derive_entry_key(context, material);
+  }
+  std::array<std::uint8_t, kOnStack> material;
   std::memcpy(material.data(), name.data(), name.size());
   std::memcpy(material.data() + name.size(), qualifier.data(), qualifier.size());
-  return derive_entry_key(context_text(kAppName, kIdentityEntryTail), material);
+  const EntryKey key = derive_entry_key(context, base::ByteView(material.data(), n));
+  base::wipe(material.data(), n);
+  return key;
 }
 
 }  // namespace yelb

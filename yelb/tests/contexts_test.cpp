@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+
 #include "base/encoding.hpp"
 #include "primitives/blake3.hpp"
 #include "yelb/contexts.hpp"
@@ -43,6 +46,20 @@ TEST(Contexts, DeriveEntryKeyIsPinned) {
   DeviceVault vault(tx, {});
   EXPECT_EQ(vault.named_key("meta/superroot"), direct);
   EXPECT_EQ(base::to_hex(vault.device_entry_key("meta/superroot")), "0e7b97fca02892896f8450a981988deba4173fd791734f1c9e8a0e56a5dc970d");
+}
+
+// Record keys: the identity entry context over the name then the qualifier, for
+// short names (kept on the stack) and long ones alike.
+TEST(Contexts, RecordEntryKeyIsDeriveKeyOverNameAndQualifier) {
+  std::array<std::uint8_t, 32> qualifier{};
+  for (std::size_t i = 0; i < qualifier.size(); ++i) qualifier[i] = static_cast<std::uint8_t>(0x90 + i);
+  for (std::size_t len : {0, 1, 13, 224, 225, 300, 1100}) {
+    std::string name(len, 'n');
+    for (std::size_t i = 0; i < len; ++i) name[i] = static_cast<char>('a' + i % 26);
+    base::Bytes material(name.begin(), name.end());
+    material.insert(material.end(), qualifier.begin(), qualifier.end());
+    EXPECT_EQ(record_entry_key(name, qualifier), derive_entry_key("qorvat.storage.entry.v0", material)) << len;
+  }
 }
 
 }  // namespace
