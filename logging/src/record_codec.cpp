@@ -54,10 +54,11 @@ std::expected<base::Bytes, std::string> encode_log_record(Level level, std::stri
                                                           std::span<const LogValue> values,
                                                           std::int64_t time) {
   qxd::QxdSection section("log");
+  section.fields.reserve(2 + values.size());
   section.add_value("lvl", qxd::QxdType::u(static_cast<std::uint8_t>(level)));
   section.add_value("msg", qxd::QxdType::x(std::string(message)));
   for (const LogValue& v : values) section.add_value("val", to_qxd(v));
-  qxd::QxdBuilder builder;
+  auto builder = qxd::QxdBuilder::without_creation_time();
   builder.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(time))).add_section(std::move(section));
   return std::move(builder).build();
 }

@@ -17,11 +17,9 @@ QxdBuilder::QxdBuilder() : QxdBuilder(base::system_clock()) {}
 
 QxdBuilder::QxdBuilder(base::Clock& clock) : creation_time(QxdType::e(OrvenTime::e6(OrvenTime::now(clock)))) {}
 
-QxdBuilder QxdBuilder::without_creation_time() {
-  QxdBuilder b;
-  b.creation_time.reset();
-  return b;
-}
+QxdBuilder::QxdBuilder(NoTime) {}
+
+QxdBuilder QxdBuilder::without_creation_time() { return QxdBuilder(NoTime{}); }
 
 QxdBuilder& QxdBuilder::with_creation_time(std::optional<QxdType> time) {
   creation_time = std::move(time);
@@ -57,18 +55,6 @@ QxdBuilder& QxdBuilder::with_signer(QxdType signer) {
   return *this;
 }
 
-namespace detail {
-
-std::expected<void, std::string> settle_layout(const std::function<bool()>& pass) {
-  int changed_passes = 0;
-  while (pass()) {
-    if (++changed_passes == 10) return std::unexpected(std::string("Failed to stabilize header after 10 iterations"));
-  }
-  return {};
-}
-
-}  // namespace detail
-
 namespace {
 
 constexpr std::size_t kChunkBytes = 1024;  // BLAKE3's chunk
@@ -80,31 +66,37 @@ struct Positioned {
   std::size_t toc_piece;  // index into the header pieces
   const std::string* name;
   const std::optional<QxdType>* toc_value;
-  std::optional<Digest32> hash;
+  base::Bytes hash;  // the encoded hb value, or empty
   std::uint64_t count;
   std::uint64_t length;
   std::uint64_t offset = 0;  // remembered
   std::uint64_t written_length = 0;
 };
 
-void encode_toc_entry(base::Bytes& out, const Positioned& p) {
+void encode_toc_entry(base::Bytes& out, const Positioned& p, bool with_hash) {
   out.clear();
-  QxdField f{*p.name, {}};
-  f.values.reserve(5);
-  if (p.hash) f.values.push_back(QxdType::bytes(Kind::hb, base::Bytes(p.hash->begin(), p.hash->end())));
-  if (*p.toc_value) f.values.push_back(**p.toc_value);
-  f.values.push_back(QxdType::o(p.offset));
-  f.values.push_back(QxdType::b(p.written_length));
-  f.values.push_back(QxdType::n(p.count));
-  f.encode_into(out);
+  FieldWriter f(out, *p.name);
+  if (with_hash && !p.hash.empty()) {
+    base::Bytes& v = f.next_value();
+    v.insert(v.end(), p.hash.begin(), p.hash.end());
+  }
+  if (*p.toc_value) (**p.toc_value).encode_into(f.next_value());
+  QxdType::o(p.offset).encode_into(f.next_value());
+  QxdType::b(p.written_length).encode_into(f.next_value());
+  QxdType::n(p.count).encode_into(f.next_value());
+  f.close();
+}
+
+// Replaces `piece` with the encoding of `v`, keeping its storage.
+void encode_piece(base::Bytes& piece, const QxdType& v) {
+  piece.clear();
+  v.encode_into(piece);
 }
 
 std::size_t total(const std::vector<base::Bytes>& pieces) {
   return std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
                          [](std::size_t s, const base::Bytes& p) { return s + p.size(); });
 }
-
-base::Bytes encoded(const QxdType& v) { return v.encode(); }
 
 // About how many bytes a value encodes to: exact enough for the large payloads
 // that matter when reserving, never needed to be right.
@@ -189,53 +181,58 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   const std::uint64_t body_total = doc.size();
   auto body = [&](std::size_t i) { return base::ByteView(doc).subspan(body_spans[i].first, body_spans[i].second); };
 
-  // 2. Header pieces: magic, z y, b, l, the slots and n, one per entry, ">".
+  // 2. Header pieces: magic with z and y, b, l, the slots and n, one per entry, ">".
+  // Each piece keeps its storage when a pass writes it again.
+  const std::uint64_t entries =
+      b.sections.size() + b.raw_sections.size() + b.header_fields.size() + (b.avatar_id ? 1 : 0);
   std::vector<base::Bytes> header;
-  header.emplace_back(std::begin(qxd_magic), std::end(qxd_magic));
-  base::Bytes zy = encoded(QxdType::z(b.version));
-  QxdType::y(b.backward_compat).encode_into(zy);
-  header.push_back(std::move(zy));
+  header.reserve(5 + entries + 1);
+  base::Bytes& prefix = header.emplace_back();  // the magic, z and y
+  prefix.reserve(32);
+  prefix.assign(std::begin(qxd_magic), std::end(qxd_magic));
+  QxdType::z(b.version).encode_into(prefix);
+  QxdType::y(b.backward_compat).encode_into(prefix);
   const std::size_t b_piece = header.size();
-  header.push_back(encoded(QxdType::b(0)));
+  header.emplace_back().reserve(16);
+  encode_piece(header[b_piece], QxdType::b(0));
   const std::size_t l_piece = header.size();
-  header.push_back(encoded(QxdType::l(0)));
+  header.emplace_back().reserve(16);
+  encode_piece(header[l_piece], QxdType::l(0));
 
   std::optional<std::size_t> hb_in_slots;
-  base::Bytes slots;
+  base::Bytes& slots = header.emplace_back();
+  slots.reserve(160 + (b.signature ? b.signature->raw.size() : 0));
   if (b.creation_time) b.creation_time->encode_into(slots);
   const std::size_t hp_in_slots = slots.size();
   if (b.provenance_hash) {
     QxdType::bytes(Kind::hp, base::Bytes(b.provenance_hash->begin(), b.provenance_hash->end())).encode_into(slots);
   } else {
-    auto p = write_hash_placeholder('p');
-    slots.insert(slots.end(), p.begin(), p.end());
+    append_hash_placeholder(slots, 'p');
   }
   if (b.signer_pubkey) b.signer_pubkey->encode_into(slots);
   if (b.signature) {
     b.signature->value.encode_into(slots);
   } else if (b.add_rolling_hash) {
     hb_in_slots = slots.size();
-    auto p = write_hash_placeholder('b');
-    slots.insert(slots.end(), p.begin(), p.end());
+    append_hash_placeholder(slots, 'b');
   }
-  const std::size_t slots_piece = header.size();
-  const std::uint64_t entries =
-      b.sections.size() + b.raw_sections.size() + b.header_fields.size() + (b.avatar_id ? 1 : 0);
+  const std::size_t slots_piece = header.size() - 1;
   QxdType::n(entries).encode_into(slots);
-  header.push_back(std::move(slots));
 
   // 3. Entries, with the body hashes of hashed sections.
   std::vector<Positioned> positioned;
-  auto hash_of = [&](bool hashed, base::ByteView bytes) -> std::optional<Digest32> {
-    if (!hashed && !b.hash_all_sections) return std::nullopt;
-    return primitives::blake3(bytes);
+  positioned.reserve(b.sections.size() + b.raw_sections.size());
+  auto hash_of = [&](bool hashed, base::ByteView bytes) -> base::Bytes {
+    if (!hashed && !b.hash_all_sections) return {};
+    const Digest32 hash = primitives::blake3(bytes);
+    return QxdType::bytes(Kind::hb, base::Bytes(hash.begin(), hash.end())).encode();
   };
   for (std::size_t i = 0; i < b.sections.size(); ++i) {
     const auto& s = b.sections[i];
     if (s.section.fields.empty()) {
-      QxdField f{s.section.name, {}};
-      if (s.toc_value) f.values.push_back(*s.toc_value);
-      header.push_back(f.encode());
+      FieldWriter f(header.emplace_back(), s.section.name);
+      if (s.toc_value) s.toc_value->encode_into(f.next_value());
+      f.close();
       continue;
     }
     positioned.push_back(Positioned{header.size(), &s.section.name, &s.toc_value, hash_of(s.hashed, body(i)),
@@ -249,9 +246,8 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   }
   // First form of the positioned entries: o 0, b 0 and no hash.
   for (auto& p : positioned) {
-    auto hash = std::exchange(p.hash, std::nullopt);
-    encode_toc_entry(header[p.toc_piece], p);
-    p.hash = hash;
+    header[p.toc_piece].reserve(96 + p.name->size() + p.hash.size());
+    encode_toc_entry(header[p.toc_piece], p, false);
   }
   for (const auto& f : b.header_fields) header.push_back(f.encode());
   if (b.avatar_id) {
@@ -259,7 +255,7 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
         QxdField{"avatar_id", {QxdType::bytes(Kind::hp, base::Bytes(b.avatar_id->begin(), b.avatar_id->end()))}}
             .encode());
   }
-  header.push_back(base::Bytes{'>'});
+  header.emplace_back(1, std::uint8_t{'>'});
 
   // 4. Layout passes.
   std::uint64_t header_length = 0;
@@ -268,13 +264,13 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
     bool changed = false;
     const std::uint64_t h = total(header);
     if (h != header_length) {
-      header[b_piece] = encoded(QxdType::b(h));
+      encode_piece(header[b_piece], QxdType::b(h));
       header_length = h;
       changed = true;
     }
     const std::uint64_t f = total(header) + body_total + raw_total;
     if (f != file_length) {
-      header[l_piece] = encoded(QxdType::l(f));
+      encode_piece(header[l_piece], QxdType::l(f));
       file_length = f;
       changed = true;
     }
@@ -283,7 +279,7 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
       if (offset != p.offset || p.length != p.written_length) {
         p.offset = offset;
         p.written_length = p.length;
-        encode_toc_entry(header[p.toc_piece], p);
+        encode_toc_entry(header[p.toc_piece], p, true);
         changed = true;
       }
       offset += p.length;
@@ -295,10 +291,9 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   // 5. Raw sections after the bodies, then the header in front (moved within
   // the buffer when it has room).
   for (const auto& r : b.raw_sections) doc.insert(doc.end(), r.data.begin(), r.data.end());
-  base::Bytes head;
-  head.reserve(header_length);
-  for (const auto& p : header) head.insert(head.end(), p.begin(), p.end());
-  doc.insert(doc.begin(), head.begin(), head.end());
+  doc.insert(doc.begin(), header_length, std::uint8_t{0});
+  auto at = doc.begin();
+  for (const auto& p : header) at = std::copy(p.begin(), p.end(), at);
 
   // 6. Provenance hash, taken while hp and hb hold zeros; 7. the rolling hash,
   // over the document with its provenance hash in place. When the slots lie where

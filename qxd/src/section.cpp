@@ -7,7 +7,34 @@
 
 namespace qxd {
 
+namespace {
+
+bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
+
+// The rules below for plain ASCII names, without building any message.
+bool is_plain_valid_name(std::string_view name) {
+  if (name.empty() || name.back() == '.' || name.back() == '_') return false;
+  bool segment_start = true;
+  char previous = 0;
+  for (char c : name) {
+    if (c == '.') {
+      if (segment_start) return false;  // a leading dot or ".."
+      segment_start = true;
+    } else if (segment_start) {
+      if (!(c >= 'a' && c <= 'z')) return false;
+      segment_start = false;
+    } else if (!is_name_char(c) || (c == '_' && previous == '_')) {
+      return false;
+    }
+    previous = c;
+  }
+  return true;
+}
+
+}  // namespace
+
 std::expected<void, std::string> validate_qxd_name(std::string_view name) {
+  if (is_plain_valid_name(name)) return {};
   if (name.empty()) return std::unexpected(std::string("Name cannot be empty"));
   std::string n(name);
   if (name.front() == '.' || name.back() == '.') {
@@ -74,14 +101,23 @@ void append_name(base::Bytes& out, std::string_view name) {
 
 }  // namespace
 
+FieldWriter::FieldWriter(base::Bytes& out, std::string_view name) : out_(out) {
+  out_.push_back('(');
+  append_name(out_, name);
+}
+
+base::Bytes& FieldWriter::next_value() {
+  out_.push_back(first_ ? ':' : ',');
+  first_ = false;
+  return out_;
+}
+
+void FieldWriter::close() { out_.push_back(')'); }
+
 void QxdField::encode_into(base::Bytes& out) const {
-  out.push_back('(');
-  append_name(out, name);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    out.push_back(i == 0 ? ':' : ',');
-    values[i].encode_into(out);
-  }
-  out.push_back(')');
+  FieldWriter w(out, name);
+  for (const QxdType& v : values) v.encode_into(w.next_value());
+  w.close();
 }
 
 base::Bytes QxdField::encode() const {
@@ -97,9 +133,9 @@ QxdSection::QxdSection(std::string section_name) : name(std::move(section_name))
 
 QxdSection& QxdSection::add_value(std::string_view field_name, QxdType value) {
   require_field_name(field_name);
-  std::vector<QxdType> values;
-  values.push_back(std::move(value));
-  fields.push_back(QxdField{std::string(field_name), std::move(values)});
+  QxdField& f = fields.emplace_back(QxdField{std::string(field_name), {}});
+  f.values.reserve(1);
+  f.values.push_back(std::move(value));
   return *this;
 }
 
@@ -141,12 +177,18 @@ base::Bytes encode_section_bytes(const QxdSection& section) {
   return out;
 }
 
+void append_hash_placeholder(base::Bytes& out, std::uint8_t kind_letter) {
+  const std::size_t at = out.size();
+  out.resize(at + 36, 0);
+  out[at] = 'h';
+  out[at + 1] = kind_letter;
+  out[at + 2] = '3';
+  out[at + 3] = 0x1F;
+}
+
 base::Bytes write_hash_placeholder(std::uint8_t kind_letter) {
-  base::Bytes out(36, 0);
-  out[0] = 'h';
-  out[1] = kind_letter;
-  out[2] = '3';
-  out[3] = 0x1F;
+  base::Bytes out;
+  append_hash_placeholder(out, kind_letter);
   return out;
 }
 

@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -88,12 +87,23 @@ struct QxdBuilder {
   // The document bytes, or "Failed to stabilize header after 10 iterations" and the
   // errors of the hash slots. Leaves the builder empty.
   std::expected<base::Bytes, std::string> build();
+
+ private:
+  struct NoTime {};
+  explicit QxdBuilder(NoTime);
 };
 
 namespace detail {
 // Runs layout passes until one changes nothing; `pass` returns whether it changed
 // anything. Fails when ten passes have changed something.
-std::expected<void, std::string> settle_layout(const std::function<bool()>& pass);
+template <class Pass>
+std::expected<void, std::string> settle_layout(Pass&& pass) {
+  int changed_passes = 0;
+  while (pass()) {
+    if (++changed_passes == 10) return std::unexpected(std::string("Failed to stabilize header after 10 iterations"));
+  }
+  return {};
+}
 }  // namespace detail
 
 }  // namespace qxd

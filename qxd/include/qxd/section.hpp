@@ -21,6 +21,20 @@ struct TocEntry;
 // each starting with a letter; no leading/trailing '.' or '_', no ".." or "__".
 std::expected<void, std::string> validate_qxd_name(std::string_view name);
 
+// Writes one field in place: "(" d-name, then ":" before the first value and ","
+// before each later one, then ")" on close(). The values are encoded by the caller
+// into the buffer next_value() returns.
+class FieldWriter {
+ public:
+  FieldWriter(base::Bytes& out, std::string_view name);
+  base::Bytes& next_value();
+  void close();
+
+ private:
+  base::Bytes& out_;
+  bool first_ = true;
+};
+
 struct QxdField {
   std::string name;
   std::vector<QxdType> values;
@@ -69,5 +83,6 @@ base::Bytes encode_section_bytes(const QxdSection& section);
 
 // An empty 32-byte hash slot: 'h', the kind letter, '3', 0x1F, 32 zero bytes.
 base::Bytes write_hash_placeholder(std::uint8_t kind_letter);
+void append_hash_placeholder(base::Bytes& out, std::uint8_t kind_letter);
 
 }  // namespace qxd

@@ -13,7 +13,10 @@ namespace qxd {
 
 namespace {
 
-void put_marker(Bytes& out, std::string_view m) { out.insert(out.end(), m.begin(), m.end()); }
+// Markers are one to three letters: pushed one by one, which beats a range insert.
+void put_marker(Bytes& out, std::string_view m) {
+  for (char c : m) out.push_back(static_cast<std::uint8_t>(c));
+}
 
 template <class T>
 void put_be(Bytes& out, T v) {

@@ -22,10 +22,8 @@ inline void put(base::Bytes& out, std::uint8_t marker, std::uint64_t v, std::siz
 
 void append_ewe(base::Bytes& out, std::uint64_t v) {
   if (v < 0x100) {
-    std::size_t pos = out.size();
-    out.resize(pos + 2);
-    out[pos] = '3';
-    out[pos + 1] = static_cast<std::uint8_t>(v);
+    out.push_back('3');
+    out.push_back(static_cast<std::uint8_t>(v));
   } else if (v < 0x10000) {
     put(out, '4', v, 2);
   } else if ((v >> 32) == 0) {
