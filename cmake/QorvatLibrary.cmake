@@ -48,12 +48,11 @@ function(qorvat_tests prefix target)
                        DISCOVERY_TIMEOUT 120)
 endfunction()
 
-# qorvat_bench(NAME SOURCE): one Google Benchmark binary linked with every library
-# and with the application's own library.
+# qorvat_bench(NAME SOURCE): one Google Benchmark binary linked with every library,
+# the application's own library and the shared entry (bench/main.cpp).
 function(qorvat_bench name source)
   add_executable(${name}_bench ${source})
-  target_link_libraries(${name}_bench PRIVATE qorvat_libs benchmark::benchmark
-                        benchmark::benchmark_main)
+  target_link_libraries(${name}_bench PRIVATE qorvat_libs benchmark::benchmark qorvat_bench_main)
   if(TARGET app)
     target_link_libraries(${name}_bench PRIVATE app)
   endif()

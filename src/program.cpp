@@ -5,6 +5,7 @@
 
 #include "base/fatal.hpp"
 #include "base/format.hpp"
+#include "base/heap.hpp"
 #include "logging/crash.hpp"
 #include "logging/library_log.hpp"
 #include "logging/log.hpp"
@@ -69,6 +70,8 @@ int run_steps(std::span<const std::string_view> args) {
 }  // namespace
 
 int run_program(std::span<const std::string_view> args) {
+  // Before any thread starts: buffers of a few hundred KiB are reused, not mapped anew.
+  base::tune_heap();
   // A peer that hangs up must never end the process.
   std::signal(SIGPIPE, SIG_IGN);
   int status = run_steps(args);
