@@ -24,6 +24,9 @@ std::vector<yelb::ContactListEntry> contacts(std::size_t n) {
 struct Vault {
   Vault() {
     handle = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+    // The test double keeps every request it serves unless told not to: each save
+    // would add a fresh copy of the list, faulted in, to what is measured.
+    handle.service->set_recording(false);
     std::array<std::uint8_t, 32> seed;
     seed.fill(9);
     if (!handle.vault->set_identity(seed)) std::abort();

@@ -60,6 +60,8 @@ void BM_SingleRowCommit(benchmark::State& state) {
   yelb::DeviceVaultOptions options;
   options.device_id.fill(0xDE);
   auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>(), options);
+  // The test double would otherwise keep a copy of every batch it serves.
+  h.service->set_recording(false);
   std::array<std::uint8_t, 32> seed{};
   seed.fill(0x5E);
   if (!h.vault->set_identity(seed)) base::fatal("bench: set_identity");
