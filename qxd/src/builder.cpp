@@ -98,28 +98,6 @@ std::size_t total(const std::vector<base::Bytes>& pieces) {
                          [](std::size_t s, const base::Bytes& p) { return s + p.size(); });
 }
 
-// About how many bytes a value encodes to: exact enough for the large payloads
-// that matter when reserving, never needed to be right.
-std::size_t size_hint(const QxdType& v) {
-  if (const auto* bytes = v.bytes_payload()) return bytes->size() + 16;
-  if (const auto* text = v.text_payload()) return text->size() + 16;
-  if (const auto* packed = v.get_if<BitPackedTensor>()) return packed->data.size() + 64;
-  if (const auto* wrapped = v.get_if<Wrapped>()) return wrapped->bytes.size() + 16;
-  return 32;
-}
-
-std::size_t size_hint(const QxdField& f) {
-  std::size_t n = f.name.size() + 8;
-  for (const auto& v : f.values) n += size_hint(v) + 1;
-  return n;
-}
-
-std::size_t size_hint(const QxdSection& s) {
-  std::size_t n = 2;
-  for (const auto& f : s.fields) n += size_hint(f);
-  return n;
-}
-
 // The hash of `doc`, whose tree is `tree`, with the bytes of `zeros` read as zeros:
 // the chunks they touch are copied, zeroed and hashed again.
 Digest32 root_with_zeros(const primitives::Blake3Tree& tree, base::ByteView doc,
@@ -168,8 +146,8 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   std::uint64_t raw_total = 0;
   for (const auto& r : b.raw_sections) raw_total += r.data.size();
   std::size_t room = 4096 + raw_total;
-  for (const auto& s : b.sections) room += size_hint(s.section) + 160;
-  for (const auto& f : b.header_fields) room += size_hint(f);
+  for (const auto& s : b.sections) room += encoded_size_hint(s.section) + 160;
+  for (const auto& f : b.header_fields) room += encoded_size_hint(f);
   base::Bytes doc;
   base::reserve_large(doc, room);
   std::vector<std::pair<std::size_t, std::size_t>> body_spans(b.sections.size());  // offset, length

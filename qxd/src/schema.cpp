@@ -215,7 +215,10 @@ std::expected<base::Bytes, QxdSchemaError> TypedSection::encode() const {
     bool present = std::any_of(fields.begin(), fields.end(), [&](const QxdField& f) { return f.name == spec.name; });
     if (!present) return std::unexpected(QxdSchemaError::missing_field(schema.name, spec.name));
   }
+  std::size_t room = 2;
+  for (const auto& f : fields) room += encoded_size_hint(f);
   base::Bytes out;
+  out.reserve(room);
   out.push_back('[');
   for (const auto& f : fields) f.encode_into(out);
   out.push_back(']');

@@ -177,6 +177,26 @@ base::Bytes encode_section_bytes(const QxdSection& section) {
   return out;
 }
 
+std::size_t encoded_size_hint(const QxdType& v) {
+  if (const auto* bytes = v.bytes_payload()) return bytes->size() + 16;
+  if (const auto* text = v.text_payload()) return text->size() + 16;
+  if (const auto* packed = v.get_if<BitPackedTensor>()) return packed->data.size() + 64;
+  if (const auto* wrapped = v.get_if<Wrapped>()) return wrapped->bytes.size() + 16;
+  return 32;
+}
+
+std::size_t encoded_size_hint(const QxdField& f) {
+  std::size_t n = f.name.size() + 8;
+  for (const auto& v : f.values) n += encoded_size_hint(v) + 1;
+  return n;
+}
+
+std::size_t encoded_size_hint(const QxdSection& s) {
+  std::size_t n = 2;
+  for (const auto& f : s.fields) n += encoded_size_hint(f);
+  return n;
+}
+
 void append_hash_placeholder(base::Bytes& out, std::uint8_t kind_letter) {
   const std::size_t at = out.size();
   out.resize(at + 36, 0);

@@ -26,6 +26,15 @@ qxd::SectionSchema list_schema(std::string_view section, std::string_view field,
 
 QxdType bytes_value(Kind k, std::span<const std::uint8_t> b) { return QxdType::bytes(k, base::Bytes(b.begin(), b.end())); }
 
+// The values of one row, moved in (a braced list would copy each one).
+template <class... Values>
+std::vector<QxdType> row(Values&&... values) {
+  std::vector<QxdType> out;
+  out.reserve(sizeof...(Values));
+  (out.push_back(std::forward<Values>(values)), ...);
+  return out;
+}
+
 std::expected<base::Bytes, YelbError> encode_bare(qxd::TypedSection section) {
   auto body = section.encode();
   if (!body) return std::unexpected(schema_error_to_yelb(body.error()));
@@ -35,8 +44,9 @@ std::expected<base::Bytes, YelbError> encode_bare(qxd::TypedSection section) {
 std::expected<qxd::TypedSection, YelbError> one_value_rows(qxd::SectionSchema schema, std::string_view field, Kind kind,
                                                            const std::vector<ListId>& ids) {
   qxd::TypedSection section{std::move(schema), {}};
+  section.fields.reserve(ids.size());
   for (const auto& id : ids) {
-    auto next = write_list_rows(std::move(section), field, {bytes_value(kind, id)});
+    auto next = write_list_rows(std::move(section), field, row(bytes_value(kind, id)));
     if (!next) return std::unexpected(schema_error_to_yelb(next.error()));
     section = std::move(*next);
   }
@@ -76,10 +86,11 @@ std::expected<qxd::TypedSection, qxd::QxdSchemaError> write_list_rows(qxd::Typed
 
 std::expected<base::Bytes, YelbError> encode_contact_list(const std::vector<ContactListEntry>& entries) {
   qxd::TypedSection section{contact_list_schema(), {}};
+  section.fields.reserve(entries.size());
   for (const auto& e : entries) {
     auto next = write_list_rows(std::move(section), "contact",
-                                {bytes_value(Kind::hP, e.handle_proof), bytes_value(Kind::ke, e.device_key),
-                                 bytes_value(Kind::ge, e.signature)});
+                                row(bytes_value(Kind::hP, e.handle_proof), bytes_value(Kind::ke, e.device_key),
+                                    bytes_value(Kind::ge, e.signature)));
     if (!next) return std::unexpected(schema_error_to_yelb(next.error()));
     section = std::move(*next);
   }

@@ -81,6 +81,12 @@ struct QxdSection {
 // b value counts the whole body, itself included.
 base::Bytes encode_section_bytes(const QxdSection& section);
 
+// About how many bytes a value, field or section body encodes to: exact enough
+// for the large payloads that matter when reserving, never needed to be right.
+std::size_t encoded_size_hint(const QxdType& v);
+std::size_t encoded_size_hint(const QxdField& f);
+std::size_t encoded_size_hint(const QxdSection& s);
+
 // An empty 32-byte hash slot: 'h', the kind letter, '3', 0x1F, 32 zero bytes.
 base::Bytes write_hash_placeholder(std::uint8_t kind_letter);
 void append_hash_placeholder(base::Bytes& out, std::uint8_t kind_letter);
