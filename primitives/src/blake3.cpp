@@ -8,6 +8,7 @@
 #include "base/fatal.hpp"
 #include "blake3_internal.hpp"
 #include "primitives/blake3_tree.hpp"
+#include "blake3_lanes.hpp"
 
 namespace primitives {
 
@@ -127,69 +128,148 @@ void detail::parent_of(const std::uint8_t* pair, bool root, std::uint32_t out[8]
 
 namespace {
 
-// The chaining value of `count` (two or more) chunks whose values start at `cvs`:
-// a parent of the largest power-of-two run of chunks shorter than `count` and the rest.
-void parent_cv(const std::uint8_t* cvs, std::size_t count, bool root, std::uint32_t out[8]) {
-  std::size_t left = 1;
-  while (2 * left < count) left *= 2;
-  std::uint8_t block[64];
-  std::uint32_t sub[8];
-  if (left == 1) {
-    std::memcpy(block, cvs, 32);
-  } else {
-    parent_cv(cvs, left, false, sub);
-    store_cv(block, sub);
+// Lanes of one finishing step of small_trees: lane l is chunk l % n of input l / n.
+struct ChunkLanes {
+  const base::ByteView* inputs;
+  std::size_t n;           // chunks per input
+  std::size_t last_len;    // bytes of each input's last chunk
+  std::size_t last_blocks;
+
+  std::size_t blocks(std::size_t lane) const { return lane % n + 1 == n ? last_blocks : 16; }
+};
+
+// Runs chunk lanes first..first + count - 1 (at most 16) from block `from` to
+// their ends; `cvs` holds their state before block `from` and gets their final
+// chaining values.
+void finish_chunks(const ChunkLanes& c, std::size_t first, std::size_t count, std::size_t from,
+                   std::uint32_t (*cvs)[8]) {
+  blake3_lanes::Batch batch{};
+  for (std::size_t j = 0; j < count; ++j) batch.set_cv(j, cvs[first + j]);
+  for (std::size_t s = from; s < 16; ++s) {
+    bool any = false;
+    for (std::size_t j = 0; j < count; ++j) {
+      const std::size_t l = first + j;
+      const std::size_t i = l % c.n;
+      const std::size_t blocks = c.blocks(l);
+      if (s >= blocks) continue;
+      any = true;
+      const std::size_t chunk_len = i + 1 == c.n ? c.last_len : kChunkLen;
+      const std::size_t block_len = std::min<std::size_t>(64, chunk_len - 64 * s);
+      batch.set_block(j, c.inputs[l / c.n].data() + i * kChunkLen + 64 * s, block_len);
+      const std::uint8_t flags = static_cast<std::uint8_t>((s == 0 ? kChunkStart : 0) |
+                                                           (s + 1 == blocks ? kChunkEnd : 0));
+      batch.set_params(j, i, static_cast<std::uint32_t>(block_len), flags);
+    }
+    if (!any) break;
+    blake3_lanes::compress(batch, count);
+    for (std::size_t j = 0; j < count; ++j) {
+      if (s + 1 == c.blocks(first + j)) batch.get_cv(j, cvs[first + j]);
+    }
   }
-  if (count - left == 1) {
-    std::memcpy(block + 32, cvs + 32 * left, 32);
-  } else {
-    parent_cv(cvs + 32 * left, count - left, false, sub);
-    store_cv(block + 32, sub);
-  }
-  std::memcpy(out, kIv, 32);
-  blake3_compress_in_place_portable(out, block, 64, 0, static_cast<std::uint8_t>(kParent | (root ? kRoot : 0)));
 }
 
-// The plain hash of two to kTreeChunks chunks. The chunks run side by side in SIMD
-// lanes for every block but each one's last (the last chunk may be short), then
-// each chunk is finished and the tree above them merged; the streaming hasher
-// would instead take the chunks of so short an input one after another.
-Blake3Digest blake3_small_tree(base::ByteView data) {
-  const std::size_t n = (data.size() + kChunkLen - 1) / kChunkLen;
-  const std::size_t last_blocks = (data.size() - (n - 1) * kChunkLen + 63) / 64;
-  const std::size_t shared = std::min<std::size_t>(15, last_blocks - 1);
-  std::uint8_t cvs[kTreeChunks * 32];
+// The plain hashes of `count` (at most kTreeChunks) inputs of one length, of two to
+// kTreeChunks chunks each. Every block but the last chunk's final one runs through
+// the library's multi-input kernel, chunks side by side; the chunk ends (the last
+// chunk may be short) and then each tree level of every input go through the
+// per-lane kernel together.
+void small_trees(const base::ByteView* inputs, std::size_t count, Blake3Digest* out) {
+  const std::size_t len = inputs[0].size();
+  const std::size_t n = (len + kChunkLen - 1) / kChunkLen;
+  const std::size_t last_len = len - (n - 1) * kChunkLen;
+  const ChunkLanes c{inputs, n, last_len, (last_len + 63) / 64};
+  // Blocks every chunk has before the last chunk's final one.
+  const std::size_t shared = c.last_blocks - 1;
+  const std::size_t lanes = count * n;
+  std::uint32_t cvs[kTreeChunks * kTreeChunks][8];
+  for (std::size_t l = 0; l < lanes; ++l) std::memcpy(cvs[l], kIv, 32);
   if (shared > 0) {
-    // Whole groups of four lanes: padding lanes repeat the first chunk and are dropped.
-    const std::size_t lanes = (n + 3) & ~std::size_t{3};
-    const std::uint8_t* inputs[kTreeChunks];
-    for (std::size_t i = 0; i < lanes; ++i) inputs[i] = data.data() + (i < n ? i : 0) * kChunkLen;
-    blake3_hash_many(inputs, lanes, shared, kIv, 0, true, 0, kChunkStart, 0, cvs);
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    std::uint32_t cv[8];
-    if (shared > 0) {
-      for (int w = 0; w < 8; ++w) cv[w] = base::load_u32_le(cvs + 32 * i + 4 * w);
+    std::uint8_t out_cvs[kTreeChunks * 32];
+    const std::uint8_t* ptrs[kTreeChunks];
+    // Whole groups of four lanes: padding lanes repeat the first and are dropped.
+    auto run = [&](std::size_t used, std::uint64_t counter, bool increment) {
+      const std::size_t padded = (used + 3) & ~std::size_t{3};
+      for (std::size_t j = used; j < padded; ++j) ptrs[j] = ptrs[0];
+      blake3_hash_many(ptrs, padded, shared, kIv, counter, increment, 0, kChunkStart, 0, out_cvs);
+    };
+    auto take = [&](std::size_t from, std::size_t lane) {
+      for (int w = 0; w < 8; ++w) cvs[lane][w] = base::load_u32_le(out_cvs + 32 * from + 4 * w);
+    };
+    if (count >= 4) {
+      // Chunk i of every input in one call, whose lanes then share the counter i.
+      for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t k = 0; k < count; ++k) ptrs[k] = inputs[k].data() + i * kChunkLen;
+        run(count, i, false);
+        for (std::size_t k = 0; k < count; ++k) take(k, k * n + i);
+      }
     } else {
-      std::memcpy(cv, kIv, sizeof cv);
+      for (std::size_t k = 0; k < count; ++k) {
+        for (std::size_t i = 0; i < n; ++i) ptrs[i] = inputs[k].data() + i * kChunkLen;
+        run(n, 0, true);
+        for (std::size_t i = 0; i < n; ++i) take(i, k * n + i);
+      }
     }
-    finish_chunk(cv, data.subspan(i * kChunkLen, std::min(kChunkLen, data.size() - i * kChunkLen)), shared, i);
-    store_cv(cvs + 32 * i, cv);
   }
-  std::uint32_t root[8];
-  parent_cv(cvs, n, true, root);
-  Blake3Digest out;
-  store_cv(out.data(), root);
-  return out;
+  for (std::size_t first = 0; first < lanes; first += blake3_lanes::kMaxLanes) {
+    finish_chunks(c, first, std::min(blake3_lanes::kMaxLanes, lanes - first), shared, cvs);
+  }
+  // Tree levels: pairs merge left to right, an odd last one moves up as it is.
+  // Input k's values at a level sit at cvs[k * n ...].
+  std::size_t level = n;
+  while (level > 1) {
+    const std::size_t pairs = level / 2;
+    const std::uint8_t flags = static_cast<std::uint8_t>(kParent | (level == 2 ? kRoot : 0));
+    const std::size_t total = count * pairs;
+    for (std::size_t first = 0; first < total; first += blake3_lanes::kMaxLanes) {
+      const std::size_t used = std::min(blake3_lanes::kMaxLanes, total - first);
+      blake3_lanes::Batch batch{};
+      for (std::size_t j = 0; j < used; ++j) {
+        const std::size_t k = (first + j) / pairs, p = (first + j) % pairs;
+        batch.set_cv(j, kIv);
+        batch.set_parent(j, cvs[k * n + 2 * p], cvs[k * n + 2 * p + 1]);
+        batch.set_params(j, 0, 64, flags);
+      }
+      blake3_lanes::compress(batch, used);
+      // Pair p's parent lands at p, at or below its left child: written after read.
+      for (std::size_t j = 0; j < used; ++j) {
+        const std::size_t k = (first + j) / pairs, p = (first + j) % pairs;
+        batch.get_cv(j, cvs[k * n + p]);
+      }
+    }
+    if (level % 2 == 1) {
+      for (std::size_t k = 0; k < count; ++k) std::memcpy(cvs[k * n + pairs], cvs[k * n + level - 1], 32);
+    }
+    level = pairs + level % 2;
+  }
+  for (std::size_t k = 0; k < count; ++k) store_cv(out[k].data(), cvs[k * n]);
 }
 
 }  // namespace
 
 Blake3Digest blake3(base::ByteView data) {
   if (data.size() <= kChunkLen) return blake3_one_chunk(data);
-  if (data.size() <= kTreeChunks * kChunkLen) return blake3_small_tree(data);
+  if (data.size() <= kTreeChunks * kChunkLen) {
+    Blake3Digest out;
+    small_trees(&data, 1, &out);
+    return out;
+  }
   if (data.size() >= 2 * Blake3Tree::kBytesPerThread) return Blake3Tree(data).root();
   return Blake3().update(data).finalize();
+}
+
+void blake3_many(std::span<const base::ByteView> inputs, std::span<Blake3Digest> out) {
+  base::ensure(out.size() == inputs.size(), "blake3_many: one digest per input");
+  if (inputs.empty()) return;
+  const std::size_t len = inputs[0].size();
+  const bool same = std::all_of(inputs.begin(), inputs.end(),
+                                [&](base::ByteView v) { return v.size() == len; });
+  if (!same || len <= kChunkLen || len > kTreeChunks * kChunkLen) {
+    for (std::size_t k = 0; k < inputs.size(); ++k) out[k] = blake3(inputs[k]);
+    return;
+  }
+  for (std::size_t k = 0; k < inputs.size(); k += kTreeChunks) {
+    small_trees(inputs.data() + k, std::min(kTreeChunks, inputs.size() - k), out.data() + k);
+  }
 }
 
 Blake3Digest blake3_one_block(base::ByteView data) {

@@ -128,6 +128,37 @@ TEST(Blake3, ShortKeyedAndDerivedMatchTheHasher) {
   }
 }
 
+// Several inputs at once: equal lengths of every chunk count (so every grouping of
+// trees into lanes), counts around the lane groups, and mixed lengths, each against
+// the one-input hash.
+TEST(Blake3, ManyMatchesOneAtATime) {
+  base::Bytes pool(40 * 16384);
+  for (std::size_t i = 0; i < pool.size(); ++i) pool[i] = static_cast<std::uint8_t>((i * 131) ^ (i >> 9));
+  std::vector<std::size_t> lengths = {0, 1, 64, 1024, 4055, 16384 + 1};
+  for (std::size_t chunks = 2; chunks <= 16; ++chunks) {
+    for (std::size_t len : {chunks * 1024 - 1023, chunks * 1024 - 983, chunks * 1024 - 64, chunks * 1024}) {
+      lengths.push_back(len);
+    }
+  }
+  for (std::size_t len : lengths) {
+    for (std::size_t count : {1, 2, 3, 4, 5, 9, 17, 33}) {
+      std::vector<base::ByteView> inputs;
+      // Inputs overlap at odd offsets so that no two are equal.
+      for (std::size_t k = 0; k < count; ++k) inputs.push_back(base::ByteView(pool).subspan(k * 16381 + k, len));
+      std::vector<Blake3Digest> out(count);
+      blake3_many(inputs, out);
+      for (std::size_t k = 0; k < count; ++k) {
+        ASSERT_EQ(out[k], Blake3().update(inputs[k]).finalize()) << len << " " << count << " " << k;
+      }
+    }
+  }
+  std::vector<base::ByteView> mixed = {base::ByteView(pool).first(4055), base::ByteView(pool).first(3000),
+                                       base::ByteView(pool).subspan(7, 4055)};
+  std::vector<Blake3Digest> out(mixed.size());
+  blake3_many(mixed, out);
+  for (std::size_t k = 0; k < mixed.size(); ++k) EXPECT_EQ(out[k], Blake3().update(mixed[k]).finalize()) << k;
+}
+
 TEST(Blake3, ContextIsPartOfTheKey) {
   const auto material = base::as_bytes("material");
   EXPECT_FALSE(blake3_derive_key("ctx-a", material) == blake3_derive_key("ctx-b", material));

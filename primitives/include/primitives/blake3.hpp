@@ -20,6 +20,10 @@ using Blake3Digest = std::array<std::uint8_t, blake3_out_size>;
 // The plain hash. Inputs of a few MiB and more are hashed on several threads
 // (primitives/blake3_tree.hpp).
 Blake3Digest blake3(base::ByteView data);
+// The plain hashes of several inputs, out[i] = blake3(inputs[i]). Inputs of one
+// length, of two to sixteen chunks (1025 to 16384 bytes), are hashed side by side,
+// several trees at once: far faster per input than one at a time.
+void blake3_many(std::span<const base::ByteView> inputs, std::span<Blake3Digest> out);
 Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
                           base::ByteView data);
 // The plain hash of at most 64 bytes in a single compression, without the
