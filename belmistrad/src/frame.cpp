@@ -53,12 +53,24 @@ std::expected<std::size_t, std::string> open_header_block(const Block& block,
 
 namespace {
 
-// The text of a well-formed `d` value at `at` (advanced past it), as the value
-// reader reads it; nothing, `at` unmoved, when it is not one.
+// An EWE number at `p` (moved past it); the one-byte form, by far the most common,
+// without a call.
+std::optional<std::uint64_t> quick_ewe(const Block& block, std::size_t& p) {
+  if (block.size() - p >= 2 && block[p] == '3') {
+    p += 2;
+    return block[p - 1];
+  }
+  auto n = qxd::read_ewe(base::ByteView(block), p);
+  if (!n) return std::nullopt;
+  return *n;
+}
+
+}  // namespace
+
 std::optional<std::string_view> quick_identifier(const Block& block, std::size_t& at) {
   if (at >= block.size() || block[at] != 'd') return std::nullopt;
   std::size_t p = at + 1;
-  auto n = qxd::read_ewe(base::ByteView(block), p);
+  auto n = quick_ewe(block, p);
   if (!n || *n > block.size() - p) return std::nullopt;
   const std::uint8_t* text = block.data() + p;
   if (std::any_of(text, text + *n, [](std::uint8_t c) { return c >= 0x80; })) return std::nullopt;
@@ -66,20 +78,51 @@ std::optional<std::string_view> quick_identifier(const Block& block, std::size_t
   return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(*n));
 }
 
-}  // namespace
-
 std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor) {
   std::size_t at = cursor;
+  auto f = next_quick_field(block, at);
+  if (!f || f->kind != QuickField::Kind::Hash) return std::nullopt;
+  cursor = at;
+  return HashField{f->name, f->hash};
+}
+
+std::optional<QuickField> next_quick_field(const Block& block, std::size_t& cursor) {
+  std::size_t at = cursor;
   auto name = quick_identifier(block, at);
-  if (!name || block.size() - at < 2 || block[at] != 'h' || block[at + 1] != 'p') return std::nullopt;
-  at += 2;
-  auto len = qxd::read_ewe(base::ByteView(block), at);
-  // The stored length is one less than the byte count.
-  if (!len || *len != 31 || block.size() - at < 32) return std::nullopt;
-  HashField f{*name, {}};
-  std::memcpy(f.hash.data(), block.data() + at, 32);
-  cursor = at + 32;
-  return f;
+  if (!name || block.size() - at < 2) return std::nullopt;
+  const std::uint8_t marker = block[at];
+  const std::uint8_t digit = block[at + 1];
+  if (marker == 'h' && digit == 'p') {
+    // The stored length is one less than the byte count.
+    std::size_t p = at + 2;
+    auto len = quick_ewe(block, p);
+    if (!len || *len != 31 || block.size() - p < 32) return std::nullopt;
+    QuickField f{*name, QuickField::Kind::Hash, {}, 0, {}};
+    std::memcpy(f.hash.data(), block.data() + p, 32);
+    cursor = p + 32;
+    return f;
+  }
+  if (marker == 'u' && digit >= '3' && digit <= '6') {
+    // 'u' and a width digit: 1, 2, 4 or 8 bytes, big-endian, any value.
+    const std::size_t width = std::size_t{1} << (digit - '3');
+    if (block.size() - at - 2 < width) return std::nullopt;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < width; ++i) v = (v << 8) | block[at + 2 + i];
+    cursor = at + 2 + width;
+    return QuickField{*name, QuickField::Kind::Unsigned, {}, v, {}};
+  }
+  if (marker == 'v') {
+    // 'v', the encoding byte, the bit length, then the bytes that hold those bits.
+    std::size_t p = at + 2;
+    auto bits = quick_ewe(block, p);
+    if (!bits) return std::nullopt;
+    const std::uint64_t n = *bits / 8 + (*bits % 8 != 0);
+    if (block.size() - p < n) return std::nullopt;
+    cursor = p + static_cast<std::size_t>(n);
+    return QuickField{*name, QuickField::Kind::Wrapped, {}, 0,
+                      base::ByteView(block).subspan(p, static_cast<std::size_t>(n))};
+  }
+  return std::nullopt;
 }
 
 std::expected<std::optional<Field>, FieldError> next_field(const Block& block,

@@ -61,6 +61,23 @@ struct HashField {
 };
 std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor);
 
+// A field of the kinds tract records carry (a 32-byte hp hash, an unsigned number of
+// the fixed 1- to 8-byte kinds, wrapped bytes) read without making a value, exactly
+// as next_field would read it. Nothing, and the cursor unmoved, for any other field.
+struct QuickField {
+  enum class Kind : std::uint8_t { Hash, Unsigned, Wrapped };
+  std::string_view name;
+  Kind kind = Kind::Hash;
+  Seal hash{};
+  std::uint64_t number = 0;
+  base::ByteView bytes;  // Wrapped: the value's bytes, inside the block
+};
+std::optional<QuickField> next_quick_field(const Block& block, std::size_t& cursor);
+
+// The text of a well-formed identifier at `cursor` (moved past it), as the value
+// reader reads it; nothing, the cursor unmoved, when it is not one.
+std::optional<std::string_view> quick_identifier(const Block& block, std::size_t& cursor);
+
 // A number from any unsigned kind: u0, u, u3 to u6, and u7 when it fits 64 bits.
 std::optional<std::uint64_t> unsigned_of(const qxd::QxdType& value);
 // The bytes of an hp hash value (any length), else none.

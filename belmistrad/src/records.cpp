@@ -1,6 +1,7 @@
 #include "belmistrad/records.hpp"
 
 #include <bit>
+#include <cstring>
 
 #include "base/fatal.hpp"
 #include "base/format.hpp"
@@ -44,6 +45,28 @@ void file_hash(RecordFields& r, std::string_view name, const Seal& hash) {
   }
 }
 
+// A number under `name`: the counters, sizes and positions take it; every other
+// name ignores a number.
+void file_number(RecordFields& r, std::string_view n, std::uint64_t number) {
+  if (n == "depth") {
+    r.depth = number;
+  } else if (n == "map") {
+    r.map = number;
+  } else if (n == "size") {
+    r.size = number;
+  } else if (n == "i") {
+    r.index = number;
+  } else if (n == "at") {
+    r.at.push_back(number);
+  } else if (n == "s") {
+    r.s.push_back(number);
+  } else if (n == "c") {
+    r.c.push_back(number);
+  } else if (n == "f") {
+    r.f.push_back(number);
+  }
+}
+
 std::expected<void, std::string> file_field(RecordFields& r, const Field& field) {
   const std::string& n = field.name;
   const qxd::QxdType& value = field.value;
@@ -59,29 +82,28 @@ std::expected<void, std::string> file_field(RecordFields& r, const Field& field)
     if (const base::Bytes* w = wrapped_of(value)) r.v = *w;
     return {};
   }
-  std::optional<std::uint64_t> number = unsigned_of(value);
-  if (!number) return {};
-  if (n == "depth") {
-    r.depth = number;
-  } else if (n == "map") {
-    r.map = number;
-  } else if (n == "size") {
-    r.size = number;
-  } else if (n == "i") {
-    r.index = number;
-  } else if (n == "at") {
-    r.at.push_back(*number);
-  } else if (n == "s") {
-    r.s.push_back(*number);
-  } else if (n == "c") {
-    r.c.push_back(*number);
-  } else if (n == "f") {
-    r.f.push_back(*number);
-  }
+  if (std::optional<std::uint64_t> number = unsigned_of(value)) file_number(r, n, *number);
   return {};
 }
 
-std::expected<DecodedRecord, std::string> build_record(const std::string& schema,
+// A field read by the short path, filed as file_field files its value.
+void file_quick(RecordFields& r, const QuickField& f) {
+  switch (f.kind) {
+    case QuickField::Kind::Hash:
+      file_hash(r, f.name, f.hash);
+      return;
+    case QuickField::Kind::Unsigned:
+      if (f.name != "key" && f.name != "route" && f.name != "ch" && f.name != "v") {
+        file_number(r, f.name, f.number);
+      }
+      return;
+    case QuickField::Kind::Wrapped:
+      if (f.name == "v") r.v.emplace(f.bytes.begin(), f.bytes.end());
+      return;
+  }
+}
+
+std::expected<DecodedRecord, std::string> build_record(std::string_view schema,
                                                        RecordFields& r) {
   using Out = std::expected<DecodedRecord, std::string>;
   if (schema == kSchemaLone) {
@@ -198,20 +220,37 @@ Block encode_direct_leaf(const Key& key, std::uint64_t size,
 
 std::expected<DecodedRecord, std::string> decode_record(const Block& block) {
   std::size_t cursor = sizeof kMagic;
-  auto seal = parse_value(block, cursor);
-  if (!seal) return std::unexpected(seal.error().display());
-  if (cursor >= block.size()) return std::unexpected("missing schema");
+  // The seal slot every writer leaves ('h' 'p' '3' 0x1F and 32 bytes) is stepped
+  // over; anything else goes through the value reader and its texts.
+  static constexpr std::uint8_t kSealHead[4] = {'h', 'p', '3', 0x1F};
+  if (std::memcmp(block.data() + cursor, kSealHead, sizeof kSealHead) == 0) {
+    cursor += sizeof kSealHead + 32;
+  } else {
+    auto seal = parse_value(block, cursor);
+    if (!seal) return std::unexpected(seal.error().display());
+    if (cursor >= block.size()) return std::unexpected("missing schema");
+  }
   ++cursor;  // the '>'
-  auto schema_value = parse_value(block, cursor);
-  if (!schema_value) return std::unexpected(schema_value.error().display());
-  const std::string* schema = identifier_of(*schema_value);
-  if (!schema) return std::unexpected("missing schema");
+  std::string schema_text;
+  std::optional<std::string_view> schema = quick_identifier(block, cursor);
+  if (!schema) {
+    auto schema_value = parse_value(block, cursor);
+    if (!schema_value) return std::unexpected(schema_value.error().display());
+    const std::string* text = identifier_of(*schema_value);
+    if (!text) return std::unexpected("missing schema");
+    schema_text = *text;
+    schema = schema_text;
+  }
 
   RecordFields fields;
+  if (*schema == kSchemaNode) {
+    fields.ch.reserve(kFanout);
+    fields.at.reserve(kFanout);
+  }
   for (;;) {
-    // Hashes (every child of a node) are read straight into seals.
-    if (auto hash = next_hash_field(block, cursor)) {
-      file_hash(fields, hash->name, hash->hash);
+    // Hashes (every child of a node), numbers and value bytes are read in place.
+    if (auto quick = next_quick_field(block, cursor)) {
+      file_quick(fields, *quick);
       continue;
     }
     auto field = next_field(block, cursor);

@@ -108,9 +108,10 @@ TEST(DecodeRecord, RefusalsCarryTheirTexts) {
   }
 }
 
-// Hash fields are read by a short path; whatever it takes must read as next_field
-// reads it, and whatever it leaves (cursor unmoved) is left whole for next_field.
-TEST(DecodeRecord, HashFieldShortPathMatchesTheFieldReader) {
+// Hash, number and value-byte fields are read by a short path; whatever it takes
+// must read as next_field reads it, and whatever it leaves (cursor unmoved) is left
+// whole for next_field.
+TEST(DecodeRecord, ShortFieldPathsMatchTheFieldReader) {
   auto bytes = [](std::initializer_list<base::Bytes> parts) {
     base::Bytes out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -118,6 +119,7 @@ TEST(DecodeRecord, HashFieldShortPathMatchesTheFieldReader) {
   };
   auto name = [](const char* n) { return encode_value(qxd::QxdType::d(n)); };
   auto hp = [](std::size_t n) { return encode_value(qxd::QxdType::bytes(qxd::Kind::hp, base::Bytes(n, 0xAB))); };
+  auto wrapped = [](std::size_t n) { return encode_value(wrapped_value(base::Bytes(n, 0x5C))); };
   base::Bytes wide_len = {'h', 'p', '4', 0x00, 0x1F};  // a length wider than needed
   wide_len.resize(wide_len.size() + 32, 0xAB);
   const base::Bytes fields[] = {
@@ -129,6 +131,22 @@ TEST(DecodeRecord, HashFieldShortPathMatchesTheFieldReader) {
       bytes({name("ch"), wide_len}),
       bytes({name("ch"), encode_value(qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(32, 1)))}),
       bytes({name("at"), encode_value(unsigned_value(5))}),
+      bytes({name("at"), encode_value(unsigned_value(300))}),
+      bytes({name("at"), encode_value(unsigned_value(UINT64_MAX))}),
+      bytes({name("at"), {'u', '4', 0x00, 0x07}}),  // wider than needed
+      bytes({name("at"), {'u', '6', 0xFF}}),        // runs short
+      bytes({name("at"), encode_value(qxd::QxdType::u7(qxd::u128{1} << 70))}),
+      bytes({name("at"), encode_value(qxd::QxdType::u0(true))}),
+      bytes({name("at"), {'u', '0', 0xFF}}),
+      bytes({name("at"), {'u', '9', 0x01}}),  // no such width
+      bytes({name("v"), wrapped(0)}),
+      bytes({name("v"), wrapped(100)}),
+      bytes({name("v"), wrapped(3927)}),
+      bytes({name("v"), {'v', 'r', '3', 12, 0xAA, 0xBB}}),  // 12 bits: two bytes
+      bytes({name("v"), {'v', 'x', '3', 8, 0xAA}}),         // another encoding byte
+      bytes({name("v"), {'v', 'r', '4', 0x00, 8, 0xAA}}),   // a bit length wider than needed
+      bytes({name("v"), {'v', 'r', '4', 0x01, 0x00, 0xAA}}),  // more bytes than there are
+      bytes({name("v"), {'v'}}),
       bytes({{'d', '3', 2, 'c', 0xE8}, hp(32)}),  // a name that is not ASCII
       bytes({{'d', '4', 0, 2, 'c', 'h'}, hp(32)}),  // a name length wider than needed
       bytes({encode_value(qxd::QxdType::u3(1)), hp(32)}),
@@ -137,9 +155,18 @@ TEST(DecodeRecord, HashFieldShortPathMatchesTheFieldReader) {
     for (const base::Bytes& f : fields) {
       Block b{};
       std::copy_n(f.begin(), std::min(f.size(), kBlockSize - at), b.begin() + static_cast<std::ptrdiff_t>(at));
-      std::size_t quick_at = at, full_at = at;
-      auto quick = next_hash_field(b, quick_at);
+      std::size_t hash_at = at, quick_at = at, full_at = at;
+      auto hash = next_hash_field(b, hash_at);
+      auto quick = next_quick_field(b, quick_at);
       auto full = next_field(b, full_at);
+      if (hash) {
+        ASSERT_TRUE(quick && quick->kind == QuickField::Kind::Hash) << base::to_hex(f);
+        EXPECT_EQ(hash_at, quick_at);
+        EXPECT_EQ(hash->name, quick->name);
+        EXPECT_EQ(hash->hash, quick->hash);
+      } else {
+        EXPECT_EQ(hash_at, at);
+      }
       if (!quick) {
         EXPECT_EQ(quick_at, at);
         continue;
@@ -147,9 +174,29 @@ TEST(DecodeRecord, HashFieldShortPathMatchesTheFieldReader) {
       ASSERT_TRUE(full && *full) << base::to_hex(f);
       EXPECT_EQ(quick_at, full_at);
       EXPECT_EQ(quick->name, (*full)->name);
-      ASSERT_EQ((*full)->value.kind(), qxd::Kind::hp);
-      EXPECT_EQ(base::Bytes(quick->hash.begin(), quick->hash.end()), *(*full)->value.bytes_payload());
+      const qxd::QxdType& value = (*full)->value;
+      switch (quick->kind) {
+        case QuickField::Kind::Hash:
+          ASSERT_EQ(value.kind(), qxd::Kind::hp);
+          EXPECT_EQ(base::Bytes(quick->hash.begin(), quick->hash.end()), *value.bytes_payload());
+          break;
+        case QuickField::Kind::Unsigned:
+          EXPECT_EQ(unsigned_of(value), std::optional{quick->number}) << base::to_hex(f);
+          break;
+        case QuickField::Kind::Wrapped:
+          ASSERT_TRUE(wrapped_of(value)) << base::to_hex(f);
+          EXPECT_EQ(base::Bytes(quick->bytes.begin(), quick->bytes.end()), *wrapped_of(value));
+          break;
+      }
     }
+  }
+  // What the writers write takes the short path.
+  for (const base::Bytes& f : {bytes({name("ch"), hp(32)}), bytes({name("at"), encode_value(unsigned_value(300))}),
+                               bytes({name("v"), wrapped(100)})}) {
+    Block b{};
+    std::copy(f.begin(), f.end(), b.begin() + 100);
+    std::size_t cursor = 100;
+    EXPECT_TRUE(next_quick_field(b, cursor)) << base::to_hex(f);
   }
   // Read through decode_record: a node's children, and a short hash still refused.
   HamtNode node = HamtNode::make(4, key_of(3));
