@@ -43,6 +43,14 @@ VaultResult<void> BlockDevice::read_block_into(std::uint64_t n, Block& out) {
   return read_exact_at(*file_, n * kBlockSize, out);
 }
 
+VaultResult<void> BlockDevice::read_blocks_into(std::uint64_t n, std::span<Block> out) {
+  if (n >= length_) return std::unexpected(VaultError::out_of_bounds(n));
+  if (out.size() > length_ - n) return std::unexpected(VaultError::out_of_bounds(length_));
+  static_assert(sizeof(Block) == kBlockSize);
+  return read_exact_at(*file_, n * kBlockSize,
+                       std::span<std::uint8_t>(out.data()->data(), out.size() * kBlockSize));
+}
+
 VaultResult<void> BlockDevice::write_block(std::uint64_t n, const Block& data) {
   unsynced_ = true;
   return write_all_at(*file_, n * kBlockSize, data);

@@ -4,6 +4,7 @@
 
 #include "base/format.hpp"
 #include "belmistrad/sealed_block.hpp"
+#include "index_scan.hpp"
 #include "mirror_read.hpp"
 
 namespace belmistrad {
@@ -184,6 +185,9 @@ VaultResult<WalkResult> collect_reachable_on(BlockDevice* device, std::uint64_t 
 
 VaultResult<WalkResult> open_walk(Mirror& mirror, std::uint64_t tract_start,
                                   std::uint64_t tract_length, const StoredPtr& root) {
+  if (auto clean = scan_clean_index(mirror.read_device(), tract_start, tract_length, root)) {
+    return std::move(*clean);
+  }
   return IndexWalker({mirror.read_device(), &mirror, tract_start, tract_length}, WalkMode::Open)
       .run(root);
 }

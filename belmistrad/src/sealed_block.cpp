@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "frame.hpp"
@@ -74,11 +75,59 @@ Seal written_seal(const Block& block) {
   return s;
 }
 
-std::optional<Seal> seal_of_block(const Block& block) {
+namespace {
+
+// The seal slot: the form every writer leaves read in place, any other through
+// the value reader.
+std::optional<SealSlot> seal_slot(const Block& block) {
+  static constexpr std::uint8_t kHead[4] = {'h', 'p', '3', 0x1F};
+  if (std::memcmp(block.data(), kMagic, sizeof kMagic) == 0 &&
+      std::memcmp(block.data() + kSealAt, kHead, sizeof kHead) == 0 &&
+      block[kSealedFrom - 1] == '>') {
+    SealSlot slot;
+    std::memcpy(slot.seal.data(), block.data() + kSealAt + sizeof kHead, slot.seal.size());
+    slot.after = kSealedFrom;
+    return slot;
+  }
   auto head = read_seal_slot(block);
+  if (!head) return std::nullopt;
+  return *head;
+}
+
+}  // namespace
+
+std::optional<Seal> seal_of_block(const Block& block) {
+  auto head = seal_slot(block);
   if (!head) return std::nullopt;
   if (hash_after_marker(block, head->after) != head->seal) return std::nullopt;
   return head->seal;
+}
+
+void seal_of_blocks(std::span<const Block* const> blocks, std::span<std::optional<Seal>> out) {
+  base::ensure(out.size() == blocks.size(), "seal_of_blocks: one result per block");
+  // Frames of the usual shape are hashed together; others one by one.
+  std::vector<base::ByteView> inputs;
+  std::vector<std::size_t> which;
+  std::vector<SealSlot> slots(blocks.size());
+  inputs.reserve(blocks.size());
+  which.reserve(blocks.size());
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    out[i].reset();
+    auto head = seal_slot(*blocks[i]);
+    if (!head) continue;
+    slots[i] = *head;
+    if (head->after == kSealedFrom) {
+      inputs.push_back(base::ByteView(*blocks[i]).subspan(kSealedFrom));
+      which.push_back(i);
+    } else if (hash_after_marker(*blocks[i], head->after) == head->seal) {
+      out[i] = head->seal;
+    }
+  }
+  std::vector<primitives::Blake3Digest> digests(inputs.size());
+  primitives::blake3_many(inputs, digests);
+  for (std::size_t j = 0; j < which.size(); ++j) {
+    if (digests[j] == slots[which[j]].seal) out[which[j]] = digests[j];
+  }
 }
 
 }  // namespace belmistrad

@@ -28,6 +28,8 @@ class BlockDevice {
 
   VaultResult<Block> read_block(std::uint64_t n);
   VaultResult<void> read_block_into(std::uint64_t n, Block& out);
+  // Blocks n to n + out.size() - 1 in one transfer.
+  VaultResult<void> read_blocks_into(std::uint64_t n, std::span<Block> out);
   // Writes, syncs and reads back into `scratch`; a differing read-back is written
   // once more, and a second difference is WriteVerification.
   VaultResult<void> write_verified(std::uint64_t n, const Block& data, Block& scratch);

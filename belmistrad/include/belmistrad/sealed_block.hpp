@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -37,6 +38,9 @@ class BlockWriter {
 // The block's seal when its frame is whole and its seal matches; none otherwise.
 // A block of zeros is not sealed.
 std::optional<Seal> seal_of_block(const Block& block);
+// seal_of_block of every block, out[i] for blocks[i]; the blocks are hashed side
+// by side, several at once.
+void seal_of_blocks(std::span<const Block* const> blocks, std::span<std::optional<Seal>> out);
 
 bool is_blank(const Block& block);
 

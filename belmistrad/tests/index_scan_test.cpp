@@ -1,0 +1,112 @@
+// The open walk's level-by-level scan against the exact walk.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+
+#include "index_harness.hpp"
+#include "index_scan.hpp"
+
+namespace belmistrad {
+namespace {
+
+using testing::IndexHarness;
+using testing::key_of;
+using testing::value_of;
+
+// Position -> seal of what the exact walk reaches (nodes, leaves and furrows).
+std::map<std::uint64_t, Seal> exact_reach(IndexHarness& h) {
+  auto walk = collect_reachable(*h.mirror, h.tract.start, h.tract.length, h.index.root.pointer());
+  EXPECT_TRUE(walk);
+  std::map<std::uint64_t, Seal> out;
+  for (const StoredPtr& p : walk->reachable) out[p.pos] = p.seal;
+  return out;
+}
+
+// An index of small and large values, several levels deep.
+void fill(IndexHarness& h) {
+  for (std::uint32_t i = 0; i < 600; ++i) {
+    const std::size_t size = i % 97 == 0 ? 9000 : i % 5;
+    ASSERT_TRUE(h.put(key_of(i), value_of(size, i)));
+  }
+  ASSERT_TRUE(h.commit());
+}
+
+TEST(IndexScan, ReachesWhatTheWalkReaches) {
+  IndexHarness h(4000);
+  fill(h);
+  auto scan = scan_clean_index(h.mirror->read_device(), h.tract.start, h.tract.length,
+                               h.index.root.pointer());
+  ASSERT_TRUE(scan);
+  EXPECT_TRUE(scan->stale.empty());
+  std::map<std::uint64_t, Seal> got;
+  for (const StoredPtr& p : scan->reachable) got[p.pos] = p.seal;
+  EXPECT_EQ(got.size(), scan->reachable.size());
+  // Furrows are listed, not read: the exact walk's seal stands for them.
+  const auto want = exact_reach(h);
+  for (std::uint64_t f : scan->furrow_positions) {
+    ASSERT_TRUE(want.contains(f)) << f;
+    got[f] = want.at(f);
+  }
+  EXPECT_EQ(got, want);
+  EXPECT_EQ(scan->furrow_positions.size(), 7u * 3u);  // seven values of three furrows
+
+  auto walk = open_walk(*h.mirror, h.tract.start, h.tract.length, h.index.root.pointer());
+  ASSERT_TRUE(walk);
+  EXPECT_EQ(walk->reachable, scan->reachable);
+}
+
+// Anything not clean sends the open walk back to the exact walk, which reads the
+// secondary's copy of a damaged block and reports a blank one as stale.
+TEST(IndexScan, GivesUpOnAnyBlockThatIsNotClean) {
+  struct Case {
+    const char* what;
+    std::function<void(IndexHarness&, const StoredPtr& leaf)> damage;
+    bool stale = false;
+  };
+  const Case cases[] = {
+      {"blank leaf", [](IndexHarness& h, const StoredPtr& leaf) { h.place_primary(leaf.pos, Block{}); },
+       true},
+      {"resealed leaf",
+       [](IndexHarness& h, const StoredPtr& leaf) {
+         h.place_primary(leaf.pos, encode_lone_leaf(key_of(9999), value_of(3, 1)));
+       }},
+      {"torn leaf",
+       [](IndexHarness& h, const StoredPtr& leaf) {
+         Block b = h.pair.block_on(h.pair.primary, h.tract.start + leaf.pos);
+         b[2000] ^= 1;
+         h.place_primary(leaf.pos, b);
+       }},
+  };
+  for (const Case& c : cases) {
+    IndexHarness h(4000);
+    fill(h);
+    auto a = h.access();
+    auto leaf = h.index.locate_leaf(a, key_of(7));
+    ASSERT_TRUE(leaf && *leaf);
+    const auto want = exact_reach(h);
+    c.damage(h, **leaf);
+    EXPECT_FALSE(scan_clean_index(h.mirror->read_device(), h.tract.start, h.tract.length,
+                                  h.index.root.pointer()))
+        << c.what;
+    auto walk = open_walk(*h.mirror, h.tract.start, h.tract.length, h.index.root.pointer());
+    ASSERT_TRUE(walk) << c.what;
+    if (c.stale) {
+      ASSERT_EQ(walk->stale.size(), 1u);
+      EXPECT_EQ(walk->stale[0].pos, (*leaf)->pos);
+      continue;
+    }
+    EXPECT_TRUE(walk->stale.empty()) << c.what;
+    // The secondary's copy came back over the primary.
+    EXPECT_EQ(h.pair.block_on(h.pair.primary, h.tract.start + (*leaf)->pos),
+              h.pair.block_on(h.pair.secondary, h.tract.start + (*leaf)->pos))
+        << c.what;
+    EXPECT_TRUE(scan_clean_index(h.mirror->read_device(), h.tract.start, h.tract.length,
+                                 h.index.root.pointer()))
+        << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace belmistrad
