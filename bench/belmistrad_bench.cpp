@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <random>
+#include <vector>
 
 #include "belmistrad/bootstrap.hpp"
 #include "belmistrad/hamt_index.hpp"
@@ -29,9 +30,10 @@ Key bench_key(std::uint64_t n) {
 }
 
 void BM_SealBlock(benchmark::State& state) {
-  base::Bytes value(3900, 0x5A);
+  const base::Bytes value(3900, 0x5A);
+  const Key key = bench_key(1);
   for (auto _ : state) {
-    Block b = encode_lone_leaf(bench_key(1), value);
+    Block b = encode_lone_leaf(key, value);
     benchmark::DoNotOptimize(b);
   }
 }
@@ -42,6 +44,21 @@ void BM_SealCheck(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(seal_of_block(b));
 }
 BENCHMARK(BM_SealCheck);
+
+// Seal checks of sixteen blocks side by side (as open reads them), per block.
+void BM_SealCheckMany(benchmark::State& state) {
+  std::vector<Block> blocks;
+  std::vector<const Block*> ptrs;
+  for (std::uint64_t i = 0; i < 16; ++i) blocks.push_back(encode_lone_leaf(bench_key(i), base::Bytes(3900, 0x5A)));
+  for (const Block& b : blocks) ptrs.push_back(&b);
+  std::vector<std::optional<Seal>> out(blocks.size());
+  for (auto _ : state) {
+    seal_of_blocks(ptrs, out);
+    benchmark::DoNotOptimize(out);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * blocks.size()));
+}
+BENCHMARK(BM_SealCheckMany);
 
 void BM_DecodeNode32(benchmark::State& state) {
   HamtNode node = HamtNode::make(3, bench_key(2));

@@ -11,8 +11,6 @@
 namespace belmistrad {
 namespace {
 
-qxd::QxdType key_value(const Key& key) { return hash_value(key); }
-
 // Every field a tract record may carry, gathered in block order.
 struct RecordFields {
   std::optional<Key> key;
@@ -165,14 +163,14 @@ std::uint32_t HamtNode::presence() const {
 
 Block HamtNode::encode() const {
   BlockWriter w = BlockWriter::start(kSchemaNode);
-  w.field("depth", unsigned_value(depth));
-  w.field("route", key_value(route));
-  w.field("map", unsigned_value(presence()));
+  w.field_unsigned("depth", depth);
+  w.field_hash("route", route);
+  w.field_unsigned("map", presence());
   for (const ChildSlot& child : children) {
     if (child.is_empty()) continue;
     base::ensure(child.is_stored(), "encode_node on un-flushed child");
-    w.field("ch", hash_value(child.seal));
-    w.field("at", unsigned_value(child.at));
+    w.field_hash("ch", child.seal);
+    w.field_unsigned("at", child.at);
   }
   return w.seal();
 }
@@ -185,36 +183,36 @@ std::expected<Block, std::string> ExtentLeaf::encode(const Key& key, std::uint64
         kMaxExtentRuns));
   }
   BlockWriter w = BlockWriter::start(kSchemaExtent);
-  w.field("key", key_value(key));
-  w.field("size", unsigned_value(size));
+  w.field_hash("key", key);
+  w.field_unsigned("size", size);
   for (const ExtentRun& run : runs) {
-    w.field("s", unsigned_value(run.start));
-    w.field("c", unsigned_value(run.count));
+    w.field_unsigned("s", run.start);
+    w.field_unsigned("c", run.count);
   }
   return w.seal();
 }
 
 Block encode_lone_leaf(const Key& key, base::ByteView value) {
   BlockWriter w = BlockWriter::start(kSchemaLone);
-  w.field("key", key_value(key));
-  w.field("v", wrapped_value(value));
+  w.field_hash("key", key);
+  w.field_wrapped("v", value);
   return w.seal();
 }
 
 Block encode_furrow_leaf(const Key& key, std::uint64_t index, base::ByteView payload) {
   BlockWriter w = BlockWriter::start(kSchemaFurrow);
-  w.field("key", key_value(key));
-  w.field("i", unsigned_value(index));
-  w.field("v", wrapped_value(payload));
+  w.field_hash("key", key);
+  w.field_unsigned("i", index);
+  w.field_wrapped("v", payload);
   return w.seal();
 }
 
 Block encode_direct_leaf(const Key& key, std::uint64_t size,
                          std::span<const std::uint64_t> positions) {
   BlockWriter w = BlockWriter::start(kSchemaDirect);
-  w.field("key", key_value(key));
-  w.field("size", unsigned_value(size));
-  for (std::uint64_t p : positions) w.field("f", unsigned_value(p));
+  w.field_hash("key", key);
+  w.field_unsigned("size", size);
+  for (std::uint64_t p : positions) w.field_unsigned("f", p);
   return w.seal();
 }
 

@@ -12,7 +12,6 @@ namespace belmistrad {
 namespace {
 
 constexpr std::size_t kSealAt = 4;
-constexpr std::size_t kSealValueSize = 36;  // 'h' 'p' '3' 0x1F and 32 bytes
 
 Seal hash_after_marker(const Block& block, std::size_t from) {
   return primitives::blake3(base::ByteView(block).subspan(from));
@@ -37,31 +36,77 @@ qxd::QxdType wrapped_value(base::ByteView bytes) {
 BlockWriter BlockWriter::start(std::string_view schema) {
   BlockWriter w;
   std::memcpy(w.buffer_.data(), kMagic, sizeof kMagic);
-  w.cursor_ = kSealAt;
-  w.put(encode_value(hash_value(Seal{})));
-  w.put(base::Bytes{'>'});
-  w.put(encode_value(qxd::QxdType::d(std::string(schema))));
+  // The seal slot: an hp value of 32 zero bytes until seal() fills it, then '>'.
+  static constexpr std::uint8_t kSlotHead[4] = {'h', 'p', '3', 0x1F};
+  std::memcpy(w.buffer_.data() + kSealAt, kSlotHead, sizeof kSlotHead);
+  w.buffer_[kSealedFrom - 1] = '>';
+  w.cursor_ = kSealedFrom;
+  w.put_identifier(schema);
   return w;
 }
 
 void BlockWriter::put(const base::Bytes& bytes) {
-  base::ensure(bytes.size() <= kBlockSize - cursor_, "sealed block field does not fit");
-  std::memcpy(buffer_.data() + cursor_, bytes.data(), bytes.size());
-  cursor_ += bytes.size();
+  std::memcpy(reserve(bytes.size()), bytes.data(), bytes.size());
+}
+
+std::uint8_t* BlockWriter::reserve(std::size_t n) {
+  base::ensure(n <= kBlockSize - cursor_, "sealed block field does not fit");
+  std::uint8_t* at = buffer_.data() + cursor_;
+  cursor_ += n;
+  return at;
+}
+
+void BlockWriter::put_ewe(std::uint64_t v) {
+  // The narrowest width digit that holds v, then v big-endian.
+  const std::size_t width = v < 0x100 ? 1 : v < 0x10000 ? 2 : (v >> 32) == 0 ? 4 : 8;
+  std::uint8_t* at = reserve(1 + width);
+  at[0] = static_cast<std::uint8_t>(width == 1 ? '3' : width == 2 ? '4' : width == 4 ? '5' : '6');
+  for (std::size_t i = 0; i < width; ++i) at[1 + i] = static_cast<std::uint8_t>(v >> (8 * (width - 1 - i)));
+}
+
+void BlockWriter::put_identifier(std::string_view text) {
+  *reserve(1) = 'd';
+  put_ewe(text.size());
+  std::memcpy(reserve(text.size()), text.data(), text.size());
 }
 
 BlockWriter& BlockWriter::field(std::string_view name, const qxd::QxdType& value) {
-  base::Bytes bytes = encode_value(qxd::QxdType::d(std::string(name)));
-  append_value(bytes, value);
-  put(bytes);
+  put_identifier(name);
+  put(encode_value(value));
+  return *this;
+}
+
+BlockWriter& BlockWriter::field_unsigned(std::string_view name, std::uint64_t value) {
+  put_identifier(name);
+  *reserve(1) = 'u';
+  put_ewe(value);
+  return *this;
+}
+
+BlockWriter& BlockWriter::field_hash(std::string_view name, const Seal& value) {
+  put_identifier(name);
+  std::uint8_t* at = reserve(4 + value.size());
+  at[0] = 'h';
+  at[1] = 'p';
+  at[2] = '3';
+  at[3] = static_cast<std::uint8_t>(value.size() - 1);
+  std::memcpy(at + 4, value.data(), value.size());
+  return *this;
+}
+
+BlockWriter& BlockWriter::field_wrapped(std::string_view name, base::ByteView value) {
+  put_identifier(name);
+  std::uint8_t* at = reserve(2);
+  at[0] = 'v';
+  at[1] = 'r';
+  put_ewe(8 * static_cast<std::uint64_t>(value.size()));
+  if (!value.empty()) std::memcpy(reserve(value.size()), value.data(), value.size());
   return *this;
 }
 
 Block BlockWriter::seal() {
   Seal s = hash_after_marker(buffer_, kSealedFrom);
-  base::Bytes slot = encode_value(hash_value(s));
-  base::ensure(slot.size() == kSealValueSize, "seal value is not 36 bytes");
-  std::memcpy(buffer_.data() + kSealAt, slot.data(), slot.size());
+  std::memcpy(buffer_.data() + kSealAt + 4, s.data(), s.size());
   return buffer_;
 }
 

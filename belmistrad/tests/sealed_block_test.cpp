@@ -68,3 +68,52 @@ TEST(SealedBlock, ASealSlotOfAnotherLengthIsNotSealed) {
 
 }  // namespace
 }  // namespace belmistrad
+
+namespace belmistrad {
+namespace {
+
+// The typed field writers write what field() writes with the value makers.
+TEST(SealedBlock, TypedFieldsWriteTheGeneralEncoding) {
+  const std::uint64_t numbers[] = {0, 1, 0xFF, 0x100, 0xFFFF, 0x10000, 0xFFFFFFFF, 0x100000000, UINT64_MAX};
+  for (std::uint64_t n : numbers) {
+    EXPECT_EQ(BlockWriter::start("t").field_unsigned("n", n).seal(),
+              BlockWriter::start("t").field("n", unsigned_value(n)).seal())
+        << n;
+  }
+  const Seal h{1, 2, 3, 250};
+  EXPECT_EQ(BlockWriter::start("belmistrad.hamt").field_hash("route", h).seal(),
+            BlockWriter::start("belmistrad.hamt").field("route", hash_value(h)).seal());
+  for (std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{31}, std::size_t{32},
+                           std::size_t{8191}, std::size_t{3927}}) {
+    base::Bytes v(std::min<std::size_t>(size, 3927), 0x7E);
+    EXPECT_EQ(BlockWriter::start("x").field_wrapped("v", v).seal(),
+              BlockWriter::start("x").field("v", wrapped_value(v)).seal())
+        << size;
+  }
+  const std::string long_name(300, 'n');  // a name length of two bytes
+  EXPECT_EQ(BlockWriter::start(long_name).field_unsigned(long_name, 5).seal(),
+            BlockWriter::start(long_name).field(long_name, unsigned_value(5)).seal());
+}
+
+// Checked side by side or one at a time, every block gets the same answer.
+TEST(SealedBlock, SealsOfManyBlocksMatchOneAtATime) {
+  std::vector<Block> blocks;
+  for (std::uint64_t i = 0; i < 37; ++i) {
+    Block b = BlockWriter::start("belmistrad.test").field_unsigned("n", i).seal();
+    if (i % 5 == 1) b[100 + i] ^= 0x40;  // torn
+    if (i % 7 == 2) b = Block{};         // blank
+    if (i % 11 == 3) b[8] ^= 1;          // a wrong seal
+    blocks.push_back(b);
+  }
+  blocks.push_back(BlockWriter::start("belmistrad.test").seal());
+  std::vector<const Block*> ptrs;
+  for (const Block& b : blocks) ptrs.push_back(&b);
+  std::vector<std::optional<Seal>> out(blocks.size(), Seal{9});
+  seal_of_blocks(ptrs, out);
+  for (std::size_t i = 0; i < blocks.size(); ++i) EXPECT_EQ(out[i], seal_of_block(blocks[i])) << i;
+  EXPECT_TRUE(out[0]);
+  EXPECT_FALSE(out[1]);
+}
+
+}  // namespace
+}  // namespace belmistrad

@@ -24,6 +24,11 @@ class BlockWriter {
   // Appends the name as an identifier, then the value. A field that does not fit
   // is a broken invariant: every writer keeps within the block capacities.
   BlockWriter& field(std::string_view name, const qxd::QxdType& value);
+  // The same bytes as field() with unsigned_value, hash_value and wrapped_value,
+  // written straight into the block.
+  BlockWriter& field_unsigned(std::string_view name, std::uint64_t value);
+  BlockWriter& field_hash(std::string_view name, const Seal& value);
+  BlockWriter& field_wrapped(std::string_view name, base::ByteView value);
   // Computes the seal into the seal slot and hands out the block.
   Block seal();
 
@@ -31,6 +36,10 @@ class BlockWriter {
 
  private:
   void put(const base::Bytes& bytes);
+  // Room for `n` more bytes (a broken invariant otherwise); returns where they go.
+  std::uint8_t* reserve(std::size_t n);
+  void put_ewe(std::uint64_t v);
+  void put_identifier(std::string_view text);
   Block buffer_{};
   std::size_t cursor_ = 0;
 };
