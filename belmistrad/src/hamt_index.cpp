@@ -69,12 +69,18 @@ VaultResult<std::optional<base::Bytes>> HamtIndex::lookup(TractAccess& access, c
       slot = nodes[slot.at].children[route_digit(key, depth)];
       continue;
     }
+    if (const HamtNode* cached = lookup_nodes.find(slot.pointer())) {
+      if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
+      slot = cached->children[route_digit(key, depth)];
+      continue;
+    }
     auto block = read_index_block(access, slot.pointer());
     if (!block) return std::unexpected(block.error());
     if (!*block) return std::optional<base::Bytes>{};
     DecodedRecord& record = **block;
     if (auto* node = std::get_if<HamtNode>(&record)) {
       if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
+      lookup_nodes.put(slot.pointer(), *node);
       slot = node->children[route_digit(key, depth)];
       continue;
     }

@@ -9,6 +9,7 @@
 #include <span>
 #include <vector>
 
+#include "belmistrad/node_cache.hpp"
 #include "belmistrad/records.hpp"
 #include "belmistrad/tract.hpp"
 
@@ -46,6 +47,7 @@ class HamtIndex {
   std::vector<StoredPtr> retired;   // blocks this transaction superseded
   std::uint64_t repoints = 0;       // never reset
   std::size_t flush_run = 4096;     // most node blocks one flush append carries
+  NodeCache lookup_nodes;           // nodes lookups read
 
   VaultResult<std::optional<base::Bytes>> lookup(TractAccess& access, const Key& key);
   VaultResult<void> put(TractAccess& access, const Key& key, base::ByteView value);

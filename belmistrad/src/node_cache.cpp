@@ -1,0 +1,26 @@
+#include "belmistrad/node_cache.hpp"
+
+namespace belmistrad {
+
+std::size_t NodeCache::slot_of(std::uint64_t pos) {
+  return static_cast<std::size_t>((pos * 0x9E3779B97F4A7C15ull) >> 52) % kSlots;
+}
+
+const HamtNode* NodeCache::find(const StoredPtr& ptr) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& s = slots_[slot_of(ptr.pos)];
+  return s.used && s.ptr == ptr ? &s.node : nullptr;
+}
+
+void NodeCache::put(const StoredPtr& ptr, const HamtNode& node) {
+  if (slots_.empty()) slots_.resize(kSlots);
+  Slot& s = slots_[slot_of(ptr.pos)];
+  // A deeper node takes a shallower one's place one time in eight, so that nodes
+  // of an old index version do not hold their places for ever.
+  if (s.used && node.depth > s.node.depth && (++collisions_ & 7) != 0) return;
+  s.used = true;
+  s.ptr = ptr;
+  s.node = node;
+}
+
+}  // namespace belmistrad
