@@ -17,13 +17,17 @@ struct Pending {
 
 // Blocks read and judged together; their buffer is a few megabytes.
 constexpr std::size_t kBatch = 512;
+constexpr std::size_t kBufferBlocks = 1024;
+// Blocks between two wanted ones that are read along rather than split the read.
+constexpr std::uint64_t kGap = 8;
 // Blocks one thread judges at a time: a multiple of the four a hash call takes.
 constexpr std::size_t kGrain = 16;
 
 class Scan {
  public:
   Scan(BlockDevice* device, std::uint64_t start, std::uint64_t length)
-      : device_(device), start_(start), length_(length), blocks_(kBatch), records_(kBatch) {}
+      : device_(device), start_(start), length_(length), buffer_(kBufferBlocks), blocks_(kBatch),
+        records_(kBatch) {}
 
   bool run(const StoredPtr& root) {
     std::vector<Pending> level{{root, 0}};
@@ -33,9 +37,12 @@ class Scan {
       std::sort(level.begin(), level.end(),
                 [](const Pending& a, const Pending& b) { return a.ptr.pos < b.ptr.pos; });
       next.clear();
-      for (std::size_t at = 0; at < level.size(); at += kBatch) {
-        const std::span<const Pending> batch(level.data() + at, std::min(kBatch, level.size() - at));
-        if (!read(batch) || !judge(batch) || !take(batch, next)) return false;
+      for (std::size_t at = 0; at < level.size();) {
+        const std::size_t n = read(std::span<const Pending>(level).subspan(at));
+        if (n == 0) return false;
+        const std::span<const Pending> batch(level.data() + at, n);
+        if (!judge(batch) || !take(batch, next)) return false;
+        at += n;
       }
       std::swap(level, next);
     }
@@ -45,20 +52,37 @@ class Scan {
   WalkResult out;
 
  private:
-  bool read(std::span<const Pending> batch) {
-    if (!device_) return false;
-    std::size_t i = 0;
-    while (i < batch.size()) {
-      std::size_t j = i + 1;
-      while (j < batch.size() && batch[j].ptr.pos == batch[j - 1].ptr.pos + 1) ++j;
-      const std::uint64_t pos = batch[i].ptr.pos;
-      if (pos >= length_ || j - i > length_ - pos) return false;
-      const std::uint64_t block = start_ + pos;
-      if (block < start_ || block >= device_->length_blocks()) return false;
-      if (!device_->read_blocks_into(block, std::span<Block>(blocks_).subspan(i, j - i))) return false;
-      i = j;
+  // Reads the blocks of the first pending entries, as many as fit the buffer,
+  // neighbours (and short gaps between them) in one transfer; blocks_[k] points
+  // at entry k's block. Returns how many entries were read, 0 on any failure.
+  std::size_t read(std::span<const Pending> pending) {
+    if (!device_) return 0;
+    std::size_t used = 0;  // buffer blocks filled
+    std::size_t k = 0;
+    while (k < pending.size() && k < kBatch && used < kBufferBlocks) {
+      const std::uint64_t first = pending[k].ptr.pos;
+      if (first >= length_) return 0;
+      // The span: later entries while the gap is short and the buffer has room.
+      std::size_t end = k + 1;
+      std::uint64_t last = first;
+      while (end < pending.size() && end < kBatch) {
+        const std::uint64_t pos = pending[end].ptr.pos;
+        if (pos - last > kGap || pos - first >= kBufferBlocks - used || pos >= length_) break;
+        last = pos;
+        ++end;
+      }
+      const std::uint64_t count = last - first + 1;
+      const std::uint64_t block = start_ + first;
+      if (block < start_ || block >= device_->length_blocks()) return 0;
+      auto span = std::span<Block>(buffer_).subspan(used, static_cast<std::size_t>(count));
+      if (!device_->read_blocks_into(block, span)) return 0;
+      for (std::size_t j = k; j < end; ++j) {
+        blocks_[j] = &buffer_[used + static_cast<std::size_t>(pending[j].ptr.pos - first)];
+      }
+      used += static_cast<std::size_t>(count);
+      k = end;
     }
-    return true;
+    return k;
   }
 
   // Seal, pointer seal and decode of every block, on several threads.
@@ -69,7 +93,7 @@ class Scan {
       const std::size_t n = std::min(kGrain, batch.size() - first);
       const Block* blocks[kGrain];
       std::optional<Seal> seals[kGrain];
-      for (std::size_t k = 0; k < n; ++k) blocks[k] = &blocks_[first + k];
+      for (std::size_t k = 0; k < n; ++k) blocks[k] = blocks_[first + k];
       seal_of_blocks(std::span<const Block* const>(blocks, n), std::span(seals, n));
       for (std::size_t k = 0; k < n; ++k) {
         // A blank block (a stale pointer) is never sealed.
@@ -77,7 +101,7 @@ class Scan {
           clean = false;
           return;
         }
-        auto record = decode_record(blocks_[first + k]);
+        auto record = decode_record(*blocks_[first + k]);
         if (!record) {
           clean = false;
           return;
@@ -120,7 +144,8 @@ class Scan {
   BlockDevice* device_;
   std::uint64_t start_;
   std::uint64_t length_;
-  std::vector<Block> blocks_;
+  std::vector<Block> buffer_;
+  std::vector<const Block*> blocks_;
   std::vector<DecodedRecord> records_;
   std::unordered_set<std::uint64_t> seen_nodes_;
 };
