@@ -93,6 +93,8 @@ void encode_piece(base::Bytes& piece, const QxdType& v) {
   v.encode_into(piece);
 }
 
+std::uint64_t field_count(const BuilderSection& s) { return s.section.fields.size() + (s.last_field ? 1 : 0); }
+
 std::size_t total(const std::vector<base::Bytes>& pieces) {
   return std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
                          [](std::size_t s, const base::Bytes& p) { return s + p.size(); });
@@ -146,14 +148,23 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   std::uint64_t raw_total = 0;
   for (const auto& r : b.raw_sections) raw_total += r.data.size();
   std::size_t room = 4096 + raw_total;
-  for (const auto& s : b.sections) room += encoded_size_hint(s.section) + 160;
+  for (const auto& s : b.sections) {
+    room += encoded_size_hint(s.section) + 160;
+    if (s.last_field) room += s.last_field->data.size() + s.last_field->field.size() + 64;
+  }
   for (const auto& f : b.header_fields) room += encoded_size_hint(f);
   base::Bytes doc;
   base::reserve_large(doc, room);
   std::vector<std::pair<std::size_t, std::size_t>> body_spans(b.sections.size());  // offset, length
   for (std::size_t i = 0; i < b.sections.size(); ++i) {
     const std::size_t at = doc.size();
-    if (!b.sections[i].section.fields.empty()) b.sections[i].section.encode_body_into(doc);
+    const BuilderSection& s = b.sections[i];
+    if (s.last_field) {
+      s.section.encode_body_into(doc, s.last_field->field, s.last_field->bit_depth, s.last_field->shape,
+                                 s.last_field->data);
+    } else if (!s.section.fields.empty()) {
+      s.section.encode_body_into(doc);
+    }
     body_spans[i] = {at, doc.size() - at};
   }
   const std::uint64_t body_total = doc.size();
@@ -207,14 +218,14 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   };
   for (std::size_t i = 0; i < b.sections.size(); ++i) {
     const auto& s = b.sections[i];
-    if (s.section.fields.empty()) {
+    if (field_count(s) == 0) {
       FieldWriter f(header.emplace_back(), s.section.name);
       if (s.toc_value) s.toc_value->encode_into(f.next_value());
       f.close();
       continue;
     }
     positioned.push_back(Positioned{header.size(), &s.section.name, &s.toc_value, hash_of(s.hashed, body(i)),
-                                    s.section.fields.size(), body_spans[i].second});
+                                    field_count(s), body_spans[i].second});
     header.emplace_back();
   }
   for (const auto& r : b.raw_sections) {

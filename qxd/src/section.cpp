@@ -3,6 +3,7 @@
 #include "base/fatal.hpp"
 #include "base/format.hpp"
 #include "qxd/debug_text.hpp"
+#include "qxd/encode.hpp"
 #include "qxd/ewe.hpp"
 
 namespace qxd {
@@ -148,6 +149,19 @@ QxdSection& QxdSection::add_field(std::string_view field_name, std::vector<QxdTy
 void QxdSection::encode_body_into(base::Bytes& out) const {
   out.push_back('[');
   for (const auto& f : fields) f.encode_into(out);
+  out.push_back(']');
+}
+
+void QxdSection::encode_body_into(base::Bytes& out, std::string_view last_field, std::uint8_t bit_depth,
+                                  const Shape64& shape, base::ByteView data) const {
+  require_field_name(last_field);
+  out.push_back('[');
+  for (const auto& f : fields) f.encode_into(out);
+  out.push_back('(');
+  append_name(out, last_field);
+  out.push_back(':');
+  append_bit_packed(out, bit_depth, shape, data);
+  out.push_back(')');
   out.push_back(']');
 }
 

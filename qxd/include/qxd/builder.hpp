@@ -26,10 +26,20 @@
 
 namespace qxd {
 
+// A field holding a bit-packed tensor whose data stays in the caller's memory
+// (which must outlive build()) and is copied only into the document.
+struct BorrowedBitPacked {
+  std::string field;
+  std::uint8_t bit_depth = 0;
+  Shape64 shape;
+  base::ByteView data;
+};
+
 struct BuilderSection {
   QxdSection section;
   std::optional<QxdType> toc_value;  // an extra value in its table-of-contents entry
   bool hashed = false;               // put the BLAKE3 of its body into its entry
+  std::optional<BorrowedBitPacked> last_field;  // written after the section's fields
 };
 
 struct RawSection {

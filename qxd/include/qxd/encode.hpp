@@ -27,6 +27,10 @@ base::Bytes encode_socket_addr(const SocketAddress& a);
 // Product of a shape (1 when empty), or "shape [..] overflows the address space".
 std::expected<std::uint64_t, std::string> shape_element_count(const Shape64& shape);
 
+// A `p` value (marker, rank, depth, dimensions, packed data) for a tensor whose
+// data lies elsewhere; data that does not fit the shape stops the process.
+void append_bit_packed(base::Bytes& out, std::uint8_t bit_depth, const Shape64& shape, base::ByteView data);
+
 // Element data of a vector or tensor, as stored after the head.
 void append_elements(base::Bytes& out, const ElementList& data);
 

@@ -65,6 +65,11 @@ struct QxdSection {
 
   // "[" fields "]" (the form the document builder writes; the name lives in the table of contents).
   void encode_body_into(base::Bytes& out) const;
+  // The same body with one more field after `fields`, holding a bit-packed tensor
+  // whose data is read where it lies (an invalid field name or data that does not
+  // fit the shape stops the process).
+  void encode_body_into(base::Bytes& out, std::string_view last_field, std::uint8_t bit_depth, const Shape64& shape,
+                        base::ByteView data) const;
 
   // Reads a section body at `pos`: "[" d-name n-count b-length fields "]" or "[" fields "]".
   static std::expected<QxdSection, std::string> parse(base::ByteView data, std::size_t& pos);

@@ -80,28 +80,30 @@ void store_u128(std::uint8_t* p, u128 v) {
 
 void put_head_marker(Bytes& out, ElementType t) { put_marker(out, element_info(t).marker); }
 
-void put_bit_packed(Bytes& out, const BitPackedTensor& t) {
+void put_bit_packed(Bytes& out, const BitPackedTensor& t) { append_bit_packed(out, t.bit_depth, t.shape, t.data); }
+
+}  // namespace
+
+void append_bit_packed(Bytes& out, std::uint8_t bit_depth, const Shape64& shape, ByteView data) {
   // A rank-0 tensor (which a document may carry) is one element; its layout is well defined.
-  auto elements = shape_element_count(t.shape);
+  auto elements = shape_element_count(shape);
   if (!elements) base::fatal("bit-packed tensor shape overflows the address space: " + elements.error());
-  std::uint64_t depth = t.bit_depth == 0 ? 256 : t.bit_depth;
+  std::uint64_t depth = bit_depth == 0 ? 256 : bit_depth;
   std::uint64_t bits = 0;
   if (__builtin_mul_overflow(*elements, depth, &bits)) {
     base::fatal("bit-packed tensor bit length overflows the address space");
   }
   std::uint64_t expected = bits / 8 + (bits % 8 != 0);
-  if (t.data.size() != expected) {
+  if (data.size() != expected) {
     base::fatal(base::format("Bitpacked tensor data length {} doesn't match expected {} bytes for {} elements",
-                             t.data.size(), expected, *elements));
+                             data.size(), expected, *elements));
   }
   out.push_back('p');
-  append_ewe(out, t.shape.size());
-  out.push_back(t.bit_depth);
-  for (auto d : t.shape) append_ewe(out, d);
-  put_bytes(out, t.data);
+  append_ewe(out, shape.size());
+  out.push_back(bit_depth);
+  for (auto d : shape) append_ewe(out, d);
+  put_bytes(out, data);
 }
-
-}  // namespace
 
 std::expected<std::uint64_t, std::string> shape_element_count(const Shape64& shape) {
   auto n = checked_element_count(shape);

@@ -272,7 +272,7 @@ std::optional<VisualSection> provenance_section(const VisualDocument& d) {
   return s;
 }
 
-Checked<VisualSection> plane_section(const VisualPlane& p) {
+Checked<VisualSection> plane_section(const VisualPlane& p, bool borrow_samples) {
   std::uint64_t c = p.channels.size();
   if (p.black.size() != c || p.white.size() != c) {
     return std::unexpected(message(base::format("plane {}: black/white length {}/{} != channel count {}",
@@ -338,6 +338,10 @@ Checked<VisualSection> plane_section(const VisualPlane& p) {
   } else {
     const auto& packed = std::get<BitPackedTensor>(p.samples);
     if (auto ok = check_bit_packed(packed, s.name + " samples"); !ok) return std::unexpected(ok.error());
+    if (borrow_samples) {
+      s.borrowed_samples = BorrowedBitPacked{"samples", packed.bit_depth, packed.shape, packed.data};
+      return s;
+    }
     base::Bytes samples;
     base::reserve_large(samples, packed.data.size());
     samples.assign(packed.data.begin(), packed.data.end());
@@ -367,7 +371,10 @@ std::optional<QxdType> visual_creation_time(const VisualDocument& doc) {
   return std::nullopt;
 }
 
-std::expected<std::vector<VisualSection>, VisualDocumentError> visual_sections(const VisualDocument& d) {
+namespace {
+
+std::expected<std::vector<VisualSection>, VisualDocumentError> list_sections(const VisualDocument& d,
+                                                                            bool borrow_samples) {
   std::vector<VisualSection> out;
   auto add = [&](Checked<VisualSection> s) -> Checked<void> {
     if (!s) return std::unexpected(std::move(s.error()));
@@ -385,10 +392,21 @@ std::expected<std::vector<VisualSection>, VisualDocumentError> visual_sections(c
   for (const VisualView& v : d.views) QXD_ADD(view_section(v));
   if (auto s = foreign_section(d)) out.push_back(std::move(*s));
   if (auto s = provenance_section(d)) out.push_back(std::move(*s));
-  for (const VisualPlane& p : d.planes) QXD_ADD(plane_section(p));
+  for (const VisualPlane& p : d.planes) QXD_ADD(plane_section(p, borrow_samples));
 #undef QXD_ADD
   if (auto ok = check_ascii(out); !ok) return std::unexpected(std::move(ok.error()));
   return out;
+}
+
+}  // namespace
+
+std::expected<std::vector<VisualSection>, VisualDocumentError> visual_sections(const VisualDocument& d) {
+  return list_sections(d, false);
+}
+
+std::expected<std::vector<VisualSection>, VisualDocumentError> visual_sections_borrowing_samples(
+    const VisualDocument& d) {
+  return list_sections(d, true);
 }
 
 }  // namespace qxd

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "qxd/builder.hpp"
 #include "qxd/container/errors.hpp"
 #include "qxd/visual/document.hpp"
 #include "qxd/visual/section_fields.hpp"
@@ -19,6 +20,9 @@ namespace qxd {
 struct VisualSection {
   std::string name;
   VisualFields fields;
+  // A plane's bit-packed samples left in the document, written after `fields`
+  // (only in the writer's own listing below).
+  std::optional<BorrowedBitPacked> borrowed_samples;
 };
 
 // The sections in writing order. Refuses, as a Message, what could not be written
@@ -30,6 +34,11 @@ struct VisualSection {
 // unequal length) and a plane whose black or white list does not hold one value
 // per channel ("plane {}: black/white length {}/{} != channel count {}").
 std::expected<std::vector<VisualSection>, VisualDocumentError> visual_sections(const VisualDocument& doc);
+
+// The same list, but a plane's bit-packed samples stay in `doc` (which must
+// outlive the list) as `borrowed_samples` instead of a copied last field.
+std::expected<std::vector<VisualSection>, VisualDocumentError> visual_sections_borrowing_samples(
+    const VisualDocument& doc);
 
 // The header's creation time: the capture time as an e6 value, when set.
 std::optional<QxdType> visual_creation_time(const VisualDocument& doc);
