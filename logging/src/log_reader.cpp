@@ -132,4 +132,12 @@ ParsedLog parse_log_records(base::ByteView data) {
   return out;
 }
 
+std::vector<std::string> read_log_texts() {
+  std::vector<std::string> out;
+  auto bytes = read_log_file();
+  if (!bytes) return out;
+  for (auto& e : parse_log_records(*bytes).entries) out.push_back(std::move(e.text));
+  return out;
+}
+
 }  // namespace logging

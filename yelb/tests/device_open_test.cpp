@@ -60,13 +60,7 @@ class DeviceOpenTest : public base::testing::SandboxTest {
   std::optional<std::string> saved_tmpdir_;
   VaultPaths paths() const { return *vault_paths(vault_path_token("qorvat", id_of(0x42))); }
 
-  static std::vector<std::string> records() {
-    std::vector<std::string> out;
-    auto bytes = logging::read_log_file();
-    if (!bytes) return out;
-    for (auto& e : logging::parse_log_records(*bytes).entries) out.push_back(e.text);
-    return out;
-  }
+  static std::vector<std::string> records() { return logging::read_log_texts(); }
   static std::size_t records_with(std::string_view part) {
     std::size_t n = 0;
     for (const auto& r : records()) n += r.find(part) != std::string::npos;

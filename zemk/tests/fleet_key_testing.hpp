@@ -45,13 +45,7 @@ inline RosterRow roster_row(std::uint8_t fill, std::int64_t updated = 10) {
 }
 
 // The texts of the log's records so far, in order.
-inline std::vector<std::string> logged_lines() {
-  std::vector<std::string> out;
-  auto bytes = logging::read_log_file();
-  if (!bytes) return out;
-  for (auto& e : logging::parse_log_records(*bytes).entries) out.push_back(e.text);
-  return out;
-}
+inline std::vector<std::string> logged_lines() { return logging::read_log_texts(); }
 inline bool was_logged(std::string_view text) {
   for (const auto& line : logged_lines()) {
     if (line == text) return true;

@@ -35,6 +35,9 @@ std::optional<base::Bytes> read_log_file();
 // caller can parse on from `consumed` once more has been appended.
 ParsedLog parse_log_records(base::ByteView data);
 
+// The texts of the log file's records in order; empty when there is no file.
+std::vector<std::string> read_log_texts();
+
 // The log value a document value stands for; kinds without one of their own
 // become their text form.
 LogValue log_value_from_qxd(const qxd::QxdType& value);

@@ -53,13 +53,7 @@ class BlobVaultTest : public base::testing::SandboxTest {
     SandboxTest::TearDown();
   }
 
-  static std::vector<std::string> logged() {
-    std::vector<std::string> out;
-    auto bytes = logging::read_log_file();
-    if (!bytes) return out;
-    for (auto& e : logging::parse_log_records(*bytes).entries) out.push_back(e.text);
-    return out;
-  }
+  static std::vector<std::string> logged() { return logging::read_log_texts(); }
 
   std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
   yelb::MemoryVaultHandle h;

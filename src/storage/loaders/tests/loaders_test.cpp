@@ -59,13 +59,7 @@ struct LoadersTest : base::testing::SandboxTest {
     logging::clear_log();
     SandboxTest::TearDown();
   }
-  std::vector<std::string> logged() {
-    std::vector<std::string> out;
-    auto bytes = logging::read_log_file();
-    if (!bytes) return out;
-    for (auto& e : logging::parse_log_records(*bytes).entries) out.push_back(e.text);
-    return out;
-  }
+  std::vector<std::string> logged() { return logging::read_log_texts(); }
   void list(std::vector<yelb::ContactListEntry> rows) { ASSERT_TRUE(yelb::save_contact_list(*h.vault, rows)); }
   void put_state(const yelb::ContactListEntry& r, base::ByteView bytes) {
     ASSERT_TRUE(h.vault->put(entry_key(entry_names::state, r.device_key), bytes));

@@ -47,13 +47,7 @@ struct LaneGcTest : base::testing::SandboxTest {
     logging::clear_log();
     SandboxTest::TearDown();
   }
-  std::vector<std::string> logged() {
-    std::vector<std::string> out;
-    auto bytes = logging::read_log_file();
-    if (!bytes) return out;
-    for (auto& e : logging::parse_log_records(*bytes).entries) out.push_back(e.text);
-    return out;
-  }
+  std::vector<std::string> logged() { return logging::read_log_texts(); }
   void store_chains(const types::Id32& id, base::ByteView doc) {
     ASSERT_TRUE(h.vault->put(yelb::record_entry_key("chains", id), doc));
   }
