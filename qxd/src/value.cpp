@@ -1,5 +1,7 @@
 #include "qxd/value.hpp"
 
+#include <algorithm>
+
 #include <cstring>
 #include <limits>
 
@@ -122,6 +124,15 @@ std::string QxdType::debug_string(bool pretty) const {
   std::string s;
   debug_text(s, pretty);
   return s;
+}
+
+std::optional<std::array<std::uint8_t, 32>> bytes32_of(const QxdType& v, Kind kind) {
+  if (v.kind() != kind) return std::nullopt;
+  const Bytes* b = v.bytes_payload();
+  if (!b || b->size() != 32) return std::nullopt;
+  std::array<std::uint8_t, 32> out;
+  std::copy(b->begin(), b->end(), out.begin());
+  return out;
 }
 
 }  // namespace qxd

@@ -94,3 +94,14 @@ TEST(Value, IntegerAccessors) {
 
 }  // namespace
 }  // namespace qxd
+
+TEST(ValueBytes32, OnlyThirtyTwoBytesOfTheAskedKind) {
+  const qxd::Bytes b32(32, 7);
+  auto got = qxd::bytes32_of(qxd::QxdType::bytes(qxd::Kind::hp, b32), qxd::Kind::hp);
+  ASSERT_TRUE(got);
+  EXPECT_TRUE(std::equal(got->begin(), got->end(), b32.begin()));
+  EXPECT_FALSE(qxd::bytes32_of(qxd::QxdType::bytes(qxd::Kind::ke, b32), qxd::Kind::hp));
+  EXPECT_FALSE(qxd::bytes32_of(qxd::QxdType::bytes(qxd::Kind::hp, qxd::Bytes(31, 7)), qxd::Kind::hp));
+  EXPECT_FALSE(qxd::bytes32_of(qxd::QxdType::bytes(qxd::Kind::hp, qxd::Bytes(33, 7)), qxd::Kind::hp));
+  EXPECT_FALSE(qxd::bytes32_of(qxd::QxdType::u3(5), qxd::Kind::hp));
+}

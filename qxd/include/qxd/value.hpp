@@ -7,6 +7,7 @@
 // are deep, and nothing refers back to the bytes a value was read from.
 
 #include <cstdint>
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -176,5 +177,8 @@ class QxdType {
   Kind kind_;
   Payload payload_;
 };
+
+// The 32 bytes of a byte value of `kind`; nullopt for another kind or length.
+std::optional<std::array<std::uint8_t, 32>> bytes32_of(const QxdType& v, Kind kind);
 
 }  // namespace qxd

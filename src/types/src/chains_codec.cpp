@@ -143,12 +143,8 @@ const QxdType* value_of(Fields fields, std::string_view name) {
 }
 
 std::optional<Id32> hash32_of(const QxdType* v, Kind kind) {
-  if (v == nullptr || v->kind() != kind) return std::nullopt;
-  const base::Bytes* b = v->bytes_payload();
-  if (b == nullptr || b->size() != 32) return std::nullopt;
-  Id32 out;
-  std::copy(b->begin(), b->end(), out.begin());
-  return out;
+  if (v == nullptr) return std::nullopt;
+  return qxd::bytes32_of(*v, kind);
 }
 std::optional<Id32> hash32(Fields fields, std::string_view name, Kind kind) {
   return hash32_of(value_of(fields, name), kind);

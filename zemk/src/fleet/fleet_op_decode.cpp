@@ -11,14 +11,6 @@ using qxd::Kind;
 using qxd::QxdType;
 using Fail = std::unexpected<std::string>;
 
-std::optional<Key32> bytes32_of(const QxdType& v, Kind kind) {
-  if (v.kind() != kind) return std::nullopt;
-  const base::Bytes* b = v.bytes_payload();
-  if (!b || b->size() != 32) return std::nullopt;
-  Key32 out;
-  std::copy(b->begin(), b->end(), out.begin());
-  return out;
-}
 
 // An unsigned byte value: u0, u3, or u below 256. Wider `u` values are refused.
 std::optional<std::uint8_t> byte_of(const QxdType& v) {

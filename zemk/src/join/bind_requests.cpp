@@ -40,14 +40,7 @@ std::expected<void, std::string> evaluate_reply(const http::HttpReply& reply, co
   return {};
 }
 
-std::optional<Key32> exact32(const QxdType& v, Kind kind) {
-  if (v.kind() != kind) return std::nullopt;
-  const base::Bytes* b = v.bytes_payload();
-  if (!b || b->size() != 32) return std::nullopt;
-  Key32 out;
-  std::copy(b->begin(), b->end(), out.begin());
-  return out;
-}
+std::optional<Key32> exact32(const QxdType& v, Kind kind) { return qxd::bytes32_of(v, kind); }
 
 // Integer time forms as ticks; float forms count as 0.
 std::optional<std::int64_t> ticks_of(const QxdType& v) {

@@ -19,14 +19,7 @@ constexpr std::string_view kContinuityTag = "QORVAT_SUCCESSION_v1";
 
 QxdType key_value(Kind kind, const Key32& k) { return QxdType::bytes(kind, base::Bytes(k.begin(), k.end())); }
 
-std::optional<Key32> exact32(const QxdType& v, Kind kind) {
-  if (v.kind() != kind) return std::nullopt;
-  const base::Bytes* b = v.bytes_payload();
-  if (!b || b->size() != 32) return std::nullopt;
-  Key32 out;
-  std::copy(b->begin(), b->end(), out.begin());
-  return out;
-}
+std::optional<Key32> exact32(const QxdType& v, Kind kind) { return qxd::bytes32_of(v, kind); }
 
 const qxd::QxdField* first_field(const qxd::QxdSection& s, std::string_view name) {
   for (const auto& f : s.fields) {
