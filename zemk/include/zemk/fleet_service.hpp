@@ -79,4 +79,13 @@ std::expected<HttpReply, std::string> send_device_signed_request(const ZemkEndpo
                                                                  qxd::QxdSection section, std::string_view name,
                                                                  base::Clock& clock = base::system_clock());
 
+// A stamped request of the section `name` carrying the one field "hp". The service's
+// reply when it accepted; nullopt when it refused with "not_found"; other refusals
+// are "zemk {name} {reason}: {detail}", a bad status the transport's text.
+std::expected<std::optional<HttpReply>, std::string> zemk_hp_get(const ZemkEndpoint& endpoint, std::string_view name,
+                                                                 const Key32& hp, base::Clock& clock);
+
+// The bytes of the first "bl" field when its value is a ge blob; null otherwise.
+const base::Bytes* first_blob_field(const std::vector<qxd::QxdField>& fields);
+
 }  // namespace zemk

@@ -8,26 +8,12 @@ namespace http = qorvat::network::http;
 
 std::expected<FanoutBlob, std::string> fetch_fanout_blob(const ZemkEndpoint& endpoint, const Key32& hp,
                                                          base::Clock& clock) {
-  qxd::QxdSection section("fanout_get");
-  section.add_value("hp", qxd::QxdType::bytes(qxd::Kind::hP, base::Bytes(hp.begin(), hp.end())));
-  auto doc = http::build_stamped_request(std::move(section), clock);
-  if (!doc) return std::unexpected(doc.error());
-  auto reply = http::zemk_request(endpoint, *doc);
+  auto reply = zemk_hp_get(endpoint, "fanout_get", hp, clock);
   if (!reply) return std::unexpected(reply.error());
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
-    if (refusal->reason == "not_found") return FanoutBlob{std::nullopt, true};
-    return std::unexpected(base::format("zemk fanout_get {}: {}", refusal->reason, refusal->detail));
-  }
-  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
-  auto first = http::verify_zemk_response(reply->body, endpoint.service_key);
+  if (!*reply) return FanoutBlob{std::nullopt, true};
+  auto first = http::verify_zemk_response((*reply)->body, endpoint.service_key);
   if (!first) return std::unexpected(first.error());
-  for (const qxd::QxdField& f : first->fields) {
-    if (f.name != "bl") continue;
-    if (f.values.empty() || f.values.front().kind() != qxd::Kind::ge) break;
-    const base::Bytes* bytes = f.values.front().bytes_payload();
-    if (bytes == nullptr) break;
-    return FanoutBlob{*bytes, false};
-  }
+  if (const base::Bytes* bytes = first_blob_field(first->fields)) return FanoutBlob{*bytes, false};
   return FanoutBlob{};
 }
 

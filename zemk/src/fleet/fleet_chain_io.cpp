@@ -43,21 +43,13 @@ std::expected<void, std::string> put_fleet_chain(const ZemkEndpoint& endpoint, s
 
 std::expected<std::optional<std::vector<FleetOp>>, std::string> zemk_fleet_get(const ZemkEndpoint& endpoint,
                                                                                const Key32& hp, base::Clock& clock) {
-  qxd::QxdSection request("fleet_get");
-  request.add_value("hp", qxd::QxdType::bytes(qxd::Kind::hP, base::Bytes(hp.begin(), hp.end())));
-  auto doc = http::build_stamped_request(std::move(request), clock);
-  if (!doc) return std::unexpected(doc.error());
-  auto reply = http::zemk_request(endpoint, *doc);
-  if (!reply) return std::unexpected(reply.error());
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
-    if (refusal->reason == "not_found") return std::optional<std::vector<FleetOp>>();
-    return std::unexpected(base::format("zemk fleet_get {}: {}", refusal->reason, refusal->detail));
-  }
-  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
-
-  auto header = qxd::parse_verified_header(reply->body, endpoint.service_key);
+  auto got = zemk_hp_get(endpoint, "fleet_get", hp, clock);
+  if (!got) return std::unexpected(got.error());
+  if (!*got) return std::optional<std::vector<FleetOp>>();
+  const HttpReply& reply = **got;
+  auto header = qxd::parse_verified_header(reply.body, endpoint.service_key);
   if (!header) return std::unexpected("fleet chain verification: " + header.error());
-  auto section = qxd::QxdSection::parse_at(header->toc, reply->body, header->header_length);
+  auto section = qxd::QxdSection::parse_at(header->toc, reply.body, header->header_length);
   if (!section) return std::unexpected("fleet section: " + section.error());
   auto ops = decode_fleet_chain_section(*section);
   if (!ops) return std::unexpected(ops.error());

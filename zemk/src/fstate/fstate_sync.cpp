@@ -40,25 +40,12 @@ std::string fleet_key_log_name(std::span<const std::uint8_t, 32> fleet_key) {
 
 std::expected<std::optional<FleetStateDocument>, std::string> pull_fleet_state(
     const ZemkEndpoint& endpoint, const Key32& hp, std::span<const std::uint8_t, 32> fleet_key, base::Clock& clock) {
-  qxd::QxdSection section("fstate_get");
-  section.add_value("hp", qxd::QxdType::bytes(qxd::Kind::hP, base::Bytes(hp.begin(), hp.end())));
-  auto doc = http::build_stamped_request(std::move(section), clock);
-  if (!doc) return std::unexpected(doc.error());
-  auto reply = http::zemk_request(endpoint, *doc);
+  auto reply = zemk_hp_get(endpoint, "fstate_get", hp, clock);
   if (!reply) return std::unexpected(reply.error());
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
-    if (refusal->reason == "not_found") return std::optional<FleetStateDocument>();
-    return std::unexpected(base::format("zemk fstate_get {}: {}", refusal->reason, refusal->detail));
-  }
-  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
-  auto first = http::verify_zemk_response(reply->body, endpoint.service_key);
+  if (!*reply) return std::optional<FleetStateDocument>();
+  auto first = http::verify_zemk_response((*reply)->body, endpoint.service_key);
   if (!first) return std::unexpected(first.error());
-  const base::Bytes* sealed = nullptr;
-  for (const qxd::QxdField& f : first->fields) {
-    if (f.name != "bl") continue;
-    if (!f.values.empty() && f.values.front().kind() == qxd::Kind::ge) sealed = f.values.front().bytes_payload();
-    break;
-  }
+  const base::Bytes* sealed = first_blob_field(first->fields);
   if (sealed == nullptr) return std::optional<FleetStateDocument>();
   auto plain = yelb::open_with_key(*sealed, fleet_key);
   if (!plain) return std::unexpected(plain.error());

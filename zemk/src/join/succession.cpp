@@ -118,21 +118,14 @@ std::expected<SuccessionRecord, std::string> decode_succession_record(const qxd:
 
 std::expected<std::optional<SuccessionRecord>, std::string> succession_get(const ZemkEndpoint& endpoint,
                                                                            const Key32& hp, base::Clock& clock) {
-  qxd::QxdSection request("succession_get");
-  request.add_value("hp", key_value(Kind::hP, hp));
-  auto document = http::build_stamped_request(std::move(request), clock);
-  if (!document) return Fail(std::move(document.error()));
-  auto reply = http::zemk_request(endpoint, *document);
-  if (!reply) return Fail(std::move(reply.error()));
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
-    if (refusal->reason == "not_found") return std::optional<SuccessionRecord>();
-    return Fail(base::format("zemk succession_get {}: {}", refusal->reason, refusal->detail));
-  }
-  if (!http::zemk_status_ok(reply->status)) return Fail(http::zemk_transport_status_text(reply->status));
+  auto got = zemk_hp_get(endpoint, "succession_get", hp, clock);
+  if (!got) return Fail(std::move(got.error()));
+  if (!*got) return std::optional<SuccessionRecord>();
+  const HttpReply& reply = **got;
   // The record proves itself against the pin; the reply's own signer is not pinned.
-  auto header = qxd::parse_verified_header(reply->body);
+  auto header = qxd::parse_verified_header(reply.body);
   if (!header) return Fail("succession verification: " + header.error());
-  auto section = qxd::QxdSection::parse_at(header->toc, reply->body, header->header_length);
+  auto section = qxd::QxdSection::parse_at(header->toc, reply.body, header->header_length);
   if (!section) return Fail("succession section: " + section.error());
   auto record = decode_succession_record(*section);
   if (!record) return Fail(std::move(record.error()));
