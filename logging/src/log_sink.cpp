@@ -13,6 +13,7 @@
 #include "logging/orven_clock.hpp"
 #include "qxd/orven_time.hpp"
 #include "record_codec.hpp"
+#include "scratch.hpp"
 
 namespace logging {
 namespace {
@@ -110,20 +111,24 @@ std::optional<std::filesystem::path> LogSink::file_path() {
 void LogSink::record(Level level, std::string_view message,
                      std::span<const LogValue> values) noexcept {
   try {
-    auto doc = detail::encode_log_record(level, message, values, now_ticks());
-    if (!doc) return;
-    store(*doc);
+    // Built in the thread's buffer, then copied in under the lock.
+    thread_local detail::ScratchSlot slot;
+    detail::Scratch scratch(slot);
+    const std::int64_t now = now_ticks();
+    detail::append_log_record(scratch.bytes(), level, message, values, now);
+    store_at(scratch.bytes(), now);
   } catch (...) {
     // A record that cannot be built is dropped.
   }
 }
 
-void LogSink::store(base::ByteView document) noexcept {
+void LogSink::store(base::ByteView document) noexcept { store_at(document, now_ticks()); }
+
+void LogSink::store_at(base::ByteView document, std::int64_t now) noexcept {
   bool do_flush = false;
   try {
     Guard write(write_mu_, clock_);
     if (!write) return;
-    std::int64_t now = now_ticks();
     if (hard_until_.load() > now) {
       open_file_locked();
       if (fd_ >= 0) {

@@ -1,17 +1,18 @@
 #include "record_codec.hpp"
+#include "scratch.hpp"
 
 #include <limits>
 
-#include "qxd/builder.hpp"
+#include "qxd/encode.hpp"
 #include "qxd/header.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/section.hpp"
+#include "qxd/single_section.hpp"
 #include "qxd/value.hpp"
 
 namespace logging::detail {
-namespace {
 
-qxd::QxdType to_qxd(const LogValue& v) {
+qxd::QxdType log_value_qxd(const LogValue& v) {
   switch (v.kind()) {
     case LogValue::Kind::Unsigned: return qxd::QxdType::u(v.as_unsigned());
     case LogValue::Kind::Signed: return qxd::QxdType::i(v.as_signed());
@@ -30,6 +31,8 @@ qxd::QxdType to_qxd(const LogValue& v) {
   }
   return qxd::QxdType::u(0);
 }
+
+namespace {
 
 RecordTime time_of(const std::optional<qxd::QxdType>& creation) {
   if (!creation) return {};
@@ -50,17 +53,38 @@ RecordTime time_of(const std::optional<qxd::QxdType>& creation) {
 
 }  // namespace
 
-std::expected<base::Bytes, std::string> encode_log_record(Level level, std::string_view message,
-                                                          std::span<const LogValue> values,
-                                                          std::int64_t time) {
-  qxd::QxdSection section("log");
-  section.fields.reserve(2 + values.size());
-  section.add_value("lvl", qxd::QxdType::u(static_cast<std::uint8_t>(level)));
-  section.add_value("msg", qxd::QxdType::x(std::string(message)));
-  for (const LogValue& v : values) section.add_value("val", to_qxd(v));
-  auto builder = qxd::QxdBuilder::without_creation_time();
-  builder.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(time))).add_section(std::move(section));
-  return std::move(builder).build();
+void append_log_record(base::Bytes& out, Level level, std::string_view message, std::span<const LogValue> values,
+                       std::int64_t time) {
+  // The fields are gathered first: the header in front of them needs their length.
+  thread_local ScratchSlot slot;
+  Scratch scratch(slot);
+  base::Bytes& fields = scratch.bytes();
+  qxd::FieldWriter lvl(fields, "lvl");
+  qxd::QxdType::u(static_cast<std::uint8_t>(level)).encode_into(lvl.next_value());
+  lvl.close();
+  qxd::FieldWriter msg(fields, "msg");
+  qxd::append_x_value(msg.next_value(), message);
+  msg.close();
+  for (const LogValue& v : values) {
+    qxd::FieldWriter val(fields, "val");
+    // Texts are written where they lie; the other kinds are small values.
+    if (v.kind() == LogValue::Kind::Text) {
+      qxd::append_x_value(val.next_value(), v.as_text());
+    } else {
+      log_value_qxd(v).encode_into(val.next_value());
+    }
+    val.close();
+  }
+  const std::size_t start = out.size();
+  const qxd::HashSlotOffsets slots = qxd::append_single_section_document(out, time, "log", 2 + values.size(), fields);
+  qxd::fill_document_hashes(std::span<std::uint8_t>(out).subspan(start), slots);
+}
+
+base::Bytes encode_log_record(Level level, std::string_view message, std::span<const LogValue> values,
+                              std::int64_t time) {
+  base::Bytes out;
+  append_log_record(out, level, message, values, time);
+  return out;
 }
 
 std::optional<RecordTime> header_time(base::ByteView head) {

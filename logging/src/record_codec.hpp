@@ -13,15 +13,21 @@
 #include "logging/log.hpp"
 #include "logging/log_value.hpp"
 #include "qxd/section.hpp"
+#include "qxd/value.hpp"
 
 
 namespace logging::detail {
 
+// The value a LogValue is stored as.
+qxd::QxdType log_value_qxd(const LogValue& v);
+
 // One document: header with the creation time `time` (integer Orven ticks), then
-// the section "log" with "lvl", "msg" and one "val" per value.
-std::expected<base::Bytes, std::string> encode_log_record(Level level, std::string_view message,
-                                                          std::span<const LogValue> values,
-                                                          std::int64_t time);
+// the section "log" with "lvl", "msg" and one "val" per value. Appended to `out`
+// with its hashes filled; no allocation when `out` has room.
+void append_log_record(base::Bytes& out, Level level, std::string_view message, std::span<const LogValue> values,
+                       std::int64_t time);
+base::Bytes encode_log_record(Level level, std::string_view message, std::span<const LogValue> values,
+                              std::int64_t time);
 
 // A document header's creation time.
 struct RecordTime {

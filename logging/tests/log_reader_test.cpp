@@ -12,7 +12,7 @@ namespace {
 constexpr std::int64_t kTime = 2'600'000'000'000'000'000;
 
 base::Bytes record(std::string_view msg, std::vector<LogValue> values = {}, Level level = Level::info) {
-  return detail::encode_log_record(level, msg, values, kTime).value();
+  return detail::encode_log_record(level, msg, values, kTime);
 }
 
 base::Bytes document(qxd::QxdSection section, std::optional<qxd::QxdType> time) {

@@ -25,7 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 base::Bytes record_at(std::int64_t time, std::string_view msg = "filler record for the trim") {
-  return detail::encode_log_record(Level::info, msg, {}, time).value();
+  return detail::encode_log_record(Level::info, msg, {}, time);
 }
 
 // Repeats `record` until `bytes` more are appended.

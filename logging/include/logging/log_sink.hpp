@@ -59,6 +59,8 @@ class LogSink {
 
  private:
   std::int64_t now_ticks();
+  // store() of a record made at `now`.
+  void store_at(base::ByteView document, std::int64_t now) noexcept;
   std::int64_t draw_age(std::int64_t span);
   std::optional<std::filesystem::path> file_path();
   void open_file_locked();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <expected>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/bytes.hpp"
@@ -15,6 +16,10 @@ namespace qxd {
 // 0x00, then the two country bytes.
 base::Bytes encode_wa_address(const WaAddress& a);
 void append_wa_address(base::Bytes& out, const WaAddress& a);
+
+// An `x` value of a text held elsewhere: the bytes QxdType::x(text) encodes to,
+// without copying the text into a value first.
+void append_x_value(base::Bytes& out, std::string_view text);
 
 // An IP socket address as stored in byte-array values: 4 or 16 address bytes,
 // then the port, big-endian (6 or 18 bytes).

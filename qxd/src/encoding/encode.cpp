@@ -173,6 +173,11 @@ Bytes encode_wa_address(const WaAddress& a) {
   return out;
 }
 
+void append_x_value(Bytes& out, std::string_view text) {
+  put_marker(out, kind_info(Kind::x).marker);
+  append_text_value(out, text);
+}
+
 Bytes encode_socket_addr(const SocketAddress& a) {
   Bytes out;
   std::visit([&](const auto& ip) { put_bytes(out, ip); }, a.ip);
@@ -255,10 +260,12 @@ void QxdType::encode_into(Bytes& out) const {
     }
     case Shape::text: {
       const auto& s = std::get<std::string>(p);
-      put_marker(out, kind_info(k).marker);
       if (k == Kind::x) {
-        append_text_value(out, s);
-      } else if (k == Kind::d || k == Kind::a) {
+        append_x_value(out, s);
+        return;
+      }
+      put_marker(out, kind_info(k).marker);
+      if (k == Kind::d || k == Kind::a) {
         append_ewe(out, s.size());
         put_bytes(out, base::as_bytes(s));
       } else {
