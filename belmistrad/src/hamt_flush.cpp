@@ -42,6 +42,7 @@ VaultResult<StoredPtr> HamtIndex::flush_node(TractAccess& access, std::uint64_t 
   // failed run leaves it as it was and a retry starts from that run.
   std::unordered_map<std::uint64_t, StoredPtr> planned;
   std::vector<Block> blocks;
+  std::vector<HamtNode> encoded;
   std::vector<StoredPtr> written;
   StoredPtr top;
   const std::size_t run = std::max<std::size_t>(flush_run, 1);
@@ -49,6 +50,7 @@ VaultResult<StoredPtr> HamtIndex::flush_node(TractAccess& access, std::uint64_t 
     const std::size_t to = std::min(order.size(), from + run);
     const TractState& tract = access.tract;
     blocks.clear();
+    encoded.clear();
     written.clear();
     planned.clear();
     for (std::size_t i = from; i < to; ++i) {
@@ -57,6 +59,7 @@ VaultResult<StoredPtr> HamtIndex::flush_node(TractAccess& access, std::uint64_t 
         if (child.is_dirty()) child = ChildSlot::stored(planned.at(child.at));
       }
       blocks.push_back(node.encode());
+      encoded.push_back(std::move(node));
       const StoredPtr ptr{(tract.plow + (i - from)) % tract.length, written_seal(blocks.back())};
       planned.emplace(order[i].node, ptr);
       written.push_back(ptr);
@@ -69,6 +72,7 @@ VaultResult<StoredPtr> HamtIndex::flush_node(TractAccess& access, std::uint64_t 
       const FlushEntry& e = order[from + j];
       if (e.parent != kNoParent) nodes[e.parent].children[e.digit] = ChildSlot::stored(written[j]);
       fresh.push_back(written[j]);
+      node_cache.put(written[j], encoded[j]);
     }
     top = written.back();
   }

@@ -69,7 +69,7 @@ VaultResult<std::optional<base::Bytes>> HamtIndex::lookup(TractAccess& access, c
       slot = nodes[slot.at].children[route_digit(key, depth)];
       continue;
     }
-    if (const HamtNode* cached = lookup_nodes.find(slot.pointer())) {
+    if (const HamtNode* cached = node_cache.find(slot.pointer())) {
       if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
       slot = cached->children[route_digit(key, depth)];
       continue;
@@ -80,7 +80,7 @@ VaultResult<std::optional<base::Bytes>> HamtIndex::lookup(TractAccess& access, c
     DecodedRecord& record = **block;
     if (auto* node = std::get_if<HamtNode>(&record)) {
       if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
-      lookup_nodes.put(slot.pointer(), *node);
+      node_cache.put(slot.pointer(), *node);
       slot = node->children[route_digit(key, depth)];
       continue;
     }
@@ -103,6 +103,39 @@ VaultResult<std::optional<base::Bytes>> HamtIndex::lookup(TractAccess& access, c
   }
 }
 
+VaultResult<HamtIndex::Step> HamtIndex::step(TractAccess& access, const StoredPtr& ptr) {
+  Step out;
+  if (const HamtNode* cached = node_cache.find(ptr)) {
+    out.kind = Step::Kind::node;
+    out.node = *cached;
+    return out;
+  }
+  if (const Key* key = leaf_keys.find(ptr)) {
+    out.kind = Step::Kind::leaf;
+    out.key = *key;
+    return out;
+  }
+  auto block = read_index_block(access, ptr);
+  if (!block) return std::unexpected(block.error());
+  if (!*block) return out;
+  DecodedRecord& record = **block;
+  if (auto* node = std::get_if<HamtNode>(&record)) {
+    node_cache.put(ptr, *node);
+    out.kind = Step::Kind::node;
+    out.node = std::move(*node);
+    return out;
+  }
+  if (std::holds_alternative<FurrowLeaf>(record)) {
+    out.kind = Step::Kind::furrow;
+    return out;
+  }
+  out.kind = Step::Kind::leaf;
+  out.key = leaf_key(record);
+  if (std::holds_alternative<LoneLeaf>(record)) leaf_keys.put(ptr, out.key);
+  out.leaf = std::move(*block);
+  return out;
+}
+
 VaultResult<std::optional<StoredPtr>> HamtIndex::locate_leaf(TractAccess& access,
                                                              const Key& key) {
   ChildSlot slot = root;
@@ -113,19 +146,21 @@ VaultResult<std::optional<StoredPtr>> HamtIndex::locate_leaf(TractAccess& access
       slot = nodes[slot.at].children[route_digit(key, depth)];
       continue;
     }
-    auto block = read_index_block(access, slot.pointer());
-    if (!block) return std::unexpected(block.error());
-    if (!*block) return std::optional<StoredPtr>{};
-    const DecodedRecord& record = **block;
-    if (auto* node = std::get_if<HamtNode>(&record)) {
-      if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
-      slot = node->children[route_digit(key, depth)];
-      continue;
+    auto here = step(access, slot.pointer());
+    if (!here) return std::unexpected(here.error());
+    switch (here->kind) {
+      case Step::Kind::blank:
+        return std::optional<StoredPtr>{};
+      case Step::Kind::node:
+        if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
+        slot = here->node.children[route_digit(key, depth)];
+        continue;
+      case Step::Kind::furrow:
+        return std::unexpected(corrupt("furrow in index position"));
+      case Step::Kind::leaf:
+        break;
     }
-    if (std::holds_alternative<FurrowLeaf>(record)) {
-      return std::unexpected(corrupt("furrow in index position"));
-    }
-    if (leaf_key(record) != key) return std::optional<StoredPtr>{};
+    if (here->key != key) return std::optional<StoredPtr>{};
     return std::optional{slot.pointer()};
   }
 }
@@ -144,6 +179,7 @@ VaultResult<void> HamtIndex::put(TractAccess& access, const Key& key, base::Byte
     auto p = append_one(access, encode_lone_leaf(key, value));
     if (!p) return undo(p.error());
     leaf = *p;
+    leaf_keys.put(leaf, key);
   } else {
     const std::uint64_t n = furrow_count(value.size());
     std::vector<Block> furrows;
@@ -184,28 +220,32 @@ VaultResult<ChildSlot> HamtIndex::insert_at(TractAccess& access, ChildSlot slot,
     return slot;
   }
   const StoredPtr here = slot.pointer();
-  auto block = read_index_block(access, here);
-  if (!block) return std::unexpected(block.error());
-  if (!*block) return leaf;
-  DecodedRecord& record = **block;
-  if (auto* node = std::get_if<HamtNode>(&record)) {
-    if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
-    std::uint8_t digit = route_digit(key, depth);
-    std::uint64_t k = copy_node(*node);
-    auto child = insert_at(access, nodes[k].children[digit], depth + 1, key, leaf);
-    if (!child) return child;
-    nodes[k].children[digit] = *child;
+  auto found = step(access, here);
+  if (!found) return std::unexpected(found.error());
+  switch (found->kind) {
+    case Step::Kind::blank:
+      return leaf;
+    case Step::Kind::node: {
+      if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
+      std::uint8_t digit = route_digit(key, depth);
+      std::uint64_t k = copy_node(found->node);
+      auto child = insert_at(access, nodes[k].children[digit], depth + 1, key, leaf);
+      if (!child) return child;
+      nodes[k].children[digit] = *child;
+      retired.push_back(here);
+      return ChildSlot::dirty(k);
+    }
+    case Step::Kind::furrow:
+      return std::unexpected(corrupt("furrow in index position"));
+    case Step::Kind::leaf:
+      break;
+  }
+  if (found->key == key) {
     retired.push_back(here);
-    return ChildSlot::dirty(k);
-  }
-  if (std::holds_alternative<FurrowLeaf>(record)) {
-    return std::unexpected(corrupt("furrow in index position"));
-  }
-  if (leaf_key(record) == key) {
-    if (auto r = retire_leaf(access, here); !r) return std::unexpected(r.error());
+    if (auto r = retire_furrows(access, *found); !r) return std::unexpected(r.error());
     return leaf;
   }
-  return split_leaves(depth, leaf_key(record), slot, key, leaf);
+  return split_leaves(depth, found->key, slot, key, leaf);
 }
 
 VaultResult<ChildSlot> HamtIndex::split_leaves(std::uint32_t depth, const Key& key_a,
@@ -228,16 +268,20 @@ VaultResult<ChildSlot> HamtIndex::split_leaves(std::uint32_t depth, const Key& k
 
 VaultResult<void> HamtIndex::retire_leaf(TractAccess& access, const StoredPtr& leaf) {
   retired.push_back(leaf);
-  auto block = read_index_block(access, leaf);
-  if (!block) return std::unexpected(block.error());
-  if (!*block) return {};
+  auto found = step(access, leaf);
+  if (!found) return std::unexpected(found.error());
+  return retire_furrows(access, *found);
+}
+
+VaultResult<void> HamtIndex::retire_furrows(TractAccess& access, const Step& leaf) {
+  if (!leaf.leaf) return {};
   std::vector<std::uint64_t> positions;
-  if (auto* extent = std::get_if<ExtentLeaf>(&**block)) {
+  if (auto* extent = std::get_if<ExtentLeaf>(&*leaf.leaf)) {
     auto p = extent_positions(extent->runs, extent->size, access.tract.length);
     if (!p) return std::unexpected(corrupt(p.error()));
     positions = std::move(*p);
-  } else if (auto* direct = std::get_if<DirectLeaf>(&**block)) {
-    positions = std::move(direct->positions);
+  } else if (auto* direct = std::get_if<DirectLeaf>(&*leaf.leaf)) {
+    positions = direct->positions;
   } else {
     return {};
   }
@@ -271,14 +315,12 @@ VaultResult<ChildSlot> HamtIndex::unlink_at(TractAccess& access, ChildSlot slot,
     nodes[slot.at].children[digit] = *child;
     return slot;
   }
-  auto block = read_index_block(access, slot.pointer());
-  if (!block) return std::unexpected(block.error());
-  if (!*block) return slot;
-  auto* node = std::get_if<HamtNode>(&**block);
-  if (!node) return slot;
+  auto found = step(access, slot.pointer());
+  if (!found) return std::unexpected(found.error());
+  if (found->kind != Step::Kind::node) return slot;
   if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
   std::uint8_t digit = route_digit(key, depth);
-  std::uint64_t k = copy_node(*node);
+  std::uint64_t k = copy_node(found->node);
   auto child = unlink_at(access, nodes[k].children[digit], depth + 1, key, target);
   if (!child) return child;
   nodes[k].children[digit] = *child;
@@ -307,14 +349,12 @@ VaultResult<ChildSlot> HamtIndex::repoint_walk(TractAccess& access, ChildSlot sl
     return slot;
   }
   if (limit != 255 && depth > std::uint32_t{limit} + 1) return slot;
-  auto block = read_index_block(access, slot.pointer());
-  if (!block) return std::unexpected(block.error());
-  if (!*block) return slot;
-  auto* node = std::get_if<HamtNode>(&**block);
-  if (!node) return slot;
+  auto found = step(access, slot.pointer());
+  if (!found) return std::unexpected(found.error());
+  if (found->kind != Step::Kind::node) return slot;
   if (auto r = check_depth(depth); !r) return std::unexpected(r.error());
   std::uint8_t digit = route_digit(key, depth);
-  std::uint64_t k = copy_node(*node);
+  std::uint64_t k = copy_node(found->node);
   auto child = repoint_walk(access, nodes[k].children[digit], depth + 1, key, limit, old_ptr, new_ptr);
   if (!child) return child;
   nodes[k].children[digit] = *child;

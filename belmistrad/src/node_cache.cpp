@@ -23,4 +23,19 @@ void NodeCache::put(const StoredPtr& ptr, const HamtNode& node) {
   s.node = node;
 }
 
+const Key* LeafKeyCache::find(const StoredPtr& ptr) const {
+  if (slots_.empty()) return nullptr;
+  const Slot& s = slots_[ptr.pos % kSlots];
+  return s.used && s.ptr == ptr ? &s.key : nullptr;
+}
+
+void LeafKeyCache::put(const StoredPtr& ptr, const Key& key) {
+  if (slots_.empty()) slots_.resize(kSlots);
+  slots_[ptr.pos % kSlots] = {true, ptr, key};
+}
+
+void LeafKeyCache::forget(std::uint64_t pos) {
+  if (!slots_.empty()) slots_[pos % kSlots].used = false;
+}
+
 }  // namespace belmistrad

@@ -240,6 +240,7 @@ VaultResult<bool> Vault::delete_key(const Key& key) {
       const Block zero{};
       for (std::uint64_t p : positions) {
         if (p >= tract_.length) return std::unexpected(VaultError::out_of_bounds(p));
+        index_.forget_block(p);
         if (auto w = ring_.mirror().write_block(tract_.start + p, zero); !w) {
           return std::unexpected(w.error());
         }

@@ -145,6 +145,22 @@ TEST(Vault, ZeroingDeleteWipesTheLeafAndFurrowsBeforeTheCommit) {
   EXPECT_EQ(*repaired->first.lookup(key_of(2)), value_of(10, 2));
 }
 
+// A wiped value whose unlink was dropped is absent, though this session wrote
+// and knew its leaf before the wipe.
+TEST(Vault, AWipedLeafIsAbsentOnceItsUnlinkIsDropped) {
+  VaultDisks disks(256 + 200);
+  Vault v = formatted(disks);
+  ASSERT_TRUE(v.put(key_of(3), value_of(10, 3), kNow));
+  ASSERT_TRUE(v.put(key_of(4), value_of(10, 4), kNow));
+  ASSERT_TRUE(v.commit(kNow));
+  v.set_zero_on_delete(true);
+  ASSERT_EQ(v.delete_key(key_of(3)), true);
+  ASSERT_EQ(v.discard_pending(), true);
+  EXPECT_EQ(v.delete_key(key_of(3)), false);
+  EXPECT_EQ(v.value_matches(key_of(3), value_of(10, 3)), false);
+  EXPECT_EQ(v.delete_key(key_of(4)), true);
+}
+
 TEST(Vault, GrowMovesThePlowToTheFirstNewBlock) {
   VaultDisks disks(256 + 100);
   Vault v = formatted(disks);

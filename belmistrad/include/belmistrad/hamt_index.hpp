@@ -47,7 +47,8 @@ class HamtIndex {
   std::vector<StoredPtr> retired;   // blocks this transaction superseded
   std::uint64_t repoints = 0;       // never reset
   std::size_t flush_run = 4096;     // most node blocks one flush append carries
-  NodeCache lookup_nodes;           // nodes lookups read
+  NodeCache node_cache;             // nodes the walks read or the flushes wrote
+  LeafKeyCache leaf_keys;           // keys of lone leaves read or written
 
   VaultResult<std::optional<base::Bytes>> lookup(TractAccess& access, const Key& key);
   VaultResult<void> put(TractAccess& access, const Key& key, base::ByteView value);
@@ -55,6 +56,8 @@ class HamtIndex {
   VaultResult<std::optional<StoredPtr>> locate_leaf(TractAccess& access, const Key& key);
   // Puts a leaf and its sealed furrows on the retired list.
   VaultResult<void> retire_leaf(TractAccess& access, const StoredPtr& leaf);
+  // Before a block named by a pointer is overwritten in place (wiped).
+  void forget_block(std::uint64_t pos) { leaf_keys.forget(pos); }
   VaultResult<ChildSlot> insert_at(TractAccess& access, ChildSlot slot, std::uint32_t depth,
                                    const Key& key, ChildSlot leaf);
   // Removes `target` from the key's path.
@@ -80,6 +83,18 @@ class HamtIndex {
   void clear_transaction();
 
  private:
+  // What a stored slot names, as the walks that search or change the index
+  // need it: from the caches, else read and checked.
+  struct Step {
+    enum class Kind : std::uint8_t { blank, node, leaf, furrow };
+    Kind kind = Kind::blank;
+    HamtNode node;    // a node
+    Key key{};        // a leaf's key
+    IndexBlock leaf;  // the leaf as read; none when the key came from the cache (a lone leaf)
+  };
+  VaultResult<Step> step(TractAccess& access, const StoredPtr& ptr);
+  // Puts the sealed furrows of a leaf (as `step` gave it) on the retired list.
+  VaultResult<void> retire_furrows(TractAccess& access, const Step& leaf);
   VaultResult<StoredPtr> append_one(TractAccess& access, const Block& block);
   std::uint64_t copy_node(const HamtNode& node);
 };
