@@ -65,6 +65,8 @@ void release_storage(base::Bytes& buffer) { base::Bytes().swap(buffer); }
 // Room for a flush's worth of records, kept between flushes: growing the buffer
 // anew each time costs a fresh allocation (and its page faults) per flush.
 constexpr std::size_t kKeptCapacity = LogSink::kFlushAt + 65'536;
+// Entries of the records waiting for their hashes, kept likewise.
+constexpr std::size_t kKeptUnhashed = 8'192;
 
 // Empties the buffer after a flush, keeping its storage unless a burst (records
 // held while no file could be opened) grew it past the usual size.
@@ -111,45 +113,97 @@ std::optional<std::filesystem::path> LogSink::file_path() {
 void LogSink::record(Level level, std::string_view message,
                      std::span<const LogValue> values) noexcept {
   try {
-    // Built in the thread's buffer, then copied in under the lock.
+    // Built in the thread's buffer, then copied in under the lock. Buffered
+    // records get their hashes when they leave the buffer, many side by side.
     thread_local detail::ScratchSlot slot;
     detail::Scratch scratch(slot);
     const std::int64_t now = now_ticks();
-    detail::append_log_record(scratch.bytes(), level, message, values, now);
-    store_at(scratch.bytes(), now);
+    const qxd::HashSlotOffsets slots = detail::append_unhashed_log_record(scratch.bytes(), level, message, values, now);
+    store_unhashed(scratch.bytes(), slots, now);
   } catch (...) {
     // A record that cannot be built is dropped.
   }
 }
 
-void LogSink::store(base::ByteView document) noexcept { store_at(document, now_ticks()); }
+void LogSink::store(base::ByteView document) noexcept {
+  bool do_flush = false;
+  try {
+    const std::int64_t now = now_ticks();
+    Guard write(write_mu_, clock_);
+    if (!write) return;
+    if (hard_until_.load() > now) {
+      store_hard_locked(document);
+      return;
+    }
+    Guard buf(buffer_mu_, clock_);
+    if (!buf) return;
+    do_flush = buffer_locked(document, now, nullptr);
+  } catch (...) {
+    return;
+  }
+  if (do_flush) flush();
+}
 
-void LogSink::store_at(base::ByteView document, std::int64_t now) noexcept {
+void LogSink::store_unhashed(std::span<std::uint8_t> document, const qxd::HashSlotOffsets& slots,
+                             std::int64_t now) noexcept {
   bool do_flush = false;
   try {
     Guard write(write_mu_, clock_);
     if (!write) return;
     if (hard_until_.load() > now) {
-      open_file_locked();
-      if (fd_ >= 0) {
-        detail::write_all(fd_, document);
-        file_length_ += document.size();
-        trim_locked();
-        return;
-      }
-      Guard buf(buffer_mu_, clock_);
-      if (buf) append_bounded(buffer_, document);
+      qxd::fill_document_hashes(document, slots);
+      store_hard_locked(document);
       return;
     }
     Guard buf(buffer_mu_, clock_);
     if (!buf) return;
-    if (buffer_.empty()) first_buffered_ = now;
-    append_bounded(buffer_, document);
-    do_flush = buffer_.size() >= kFlushAt || saturating_sub(now, first_buffered_) >= kTicks30s;
+    do_flush = buffer_locked(document, now, &slots);
   } catch (...) {
     return;
   }
   if (do_flush) flush();
+}
+
+void LogSink::store_hard_locked(base::ByteView document) {
+  open_file_locked();
+  if (fd_ >= 0) {
+    detail::write_all(fd_, document);
+    file_length_ += document.size();
+    trim_locked();
+    return;
+  }
+  Guard buf(buffer_mu_, clock_);
+  if (buf) append_bounded(buffer_, document);
+}
+
+bool LogSink::buffer_locked(base::ByteView document, std::int64_t now, const qxd::HashSlotOffsets* unhashed) {
+  if (buffer_.empty()) first_buffered_ = now;
+  const std::size_t at = buffer_.size();
+  // The entry goes first: a record must never sit in the buffer without it.
+  if (unhashed != nullptr) unhashed_.push_back({at, document.size(), *unhashed});
+  bool kept = false;
+  try {
+    kept = append_bounded(buffer_, document);
+  } catch (...) {
+    if (unhashed != nullptr) unhashed_.pop_back();
+    throw;
+  }
+  if (!kept && unhashed != nullptr) unhashed_.pop_back();
+  return buffer_.size() >= kFlushAt || saturating_sub(now, first_buffered_) >= kTicks30s;
+}
+
+void LogSink::hash_buffered_locked() {
+  if (unhashed_.empty()) return;
+  qxd::fill_document_hashes_many(buffer_, unhashed_);
+  forget_unhashed_locked();
+}
+
+void LogSink::forget_unhashed_locked() {
+  if (unhashed_.capacity() > kKeptUnhashed) {
+    std::vector<qxd::PlacedDocument>().swap(unhashed_);
+  } else {
+    unhashed_.clear();
+  }
 }
 
 void LogSink::flush() noexcept {
@@ -163,8 +217,10 @@ void LogSink::flush() noexcept {
       Guard buf(buffer_mu_, clock_);
       if (!buf) return;
       if (!buffer_.empty()) {
+        hash_buffered_locked();
         written = detail::write_all(fd_, buffer_) ? buffer_.size() : 0;
         empty_after_flush(buffer_);
+        forget_unhashed_locked();
       }
     }
     if (written > 0) {
@@ -186,8 +242,10 @@ void LogSink::open_file_locked() {
   {
     Guard buf(buffer_mu_, clock_);
     if (buf && !buffer_.empty()) {
+      hash_buffered_locked();
       detail::write_all(fd.get(), buffer_);
       release_storage(buffer_);
+      forget_unhashed_locked();
     }
   }
   file_length_ = detail::file_size(fd.get()).value_or(0);
@@ -263,7 +321,10 @@ void LogSink::clear() noexcept {
       }
     }
     Guard buf(buffer_mu_, clock_);
-    if (buf) release_storage(buffer_);
+    if (buf) {
+      release_storage(buffer_);
+      forget_unhashed_locked();
+    }
   } catch (...) {
   }
 }

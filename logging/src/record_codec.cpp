@@ -1,5 +1,4 @@
 #include "record_codec.hpp"
-#include "scratch.hpp"
 
 #include <limits>
 
@@ -9,6 +8,7 @@
 #include "qxd/section.hpp"
 #include "qxd/single_section.hpp"
 #include "qxd/value.hpp"
+#include "scratch.hpp"
 
 namespace logging::detail {
 
@@ -53,8 +53,8 @@ RecordTime time_of(const std::optional<qxd::QxdType>& creation) {
 
 }  // namespace
 
-void append_log_record(base::Bytes& out, Level level, std::string_view message, std::span<const LogValue> values,
-                       std::int64_t time) {
+qxd::HashSlotOffsets append_unhashed_log_record(base::Bytes& out, Level level, std::string_view message,
+                                                std::span<const LogValue> values, std::int64_t time) {
   // The fields are gathered first: the header in front of them needs their length.
   thread_local ScratchSlot slot;
   Scratch scratch(slot);
@@ -75,8 +75,13 @@ void append_log_record(base::Bytes& out, Level level, std::string_view message, 
     }
     val.close();
   }
+  return qxd::append_single_section_document(out, time, "log", 2 + values.size(), fields);
+}
+
+void append_log_record(base::Bytes& out, Level level, std::string_view message, std::span<const LogValue> values,
+                       std::int64_t time) {
   const std::size_t start = out.size();
-  const qxd::HashSlotOffsets slots = qxd::append_single_section_document(out, time, "log", 2 + values.size(), fields);
+  const qxd::HashSlotOffsets slots = append_unhashed_log_record(out, level, message, values, time);
   qxd::fill_document_hashes(std::span<std::uint8_t>(out).subspan(start), slots);
 }
 

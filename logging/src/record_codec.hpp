@@ -13,6 +13,7 @@
 #include "logging/log.hpp"
 #include "logging/log_value.hpp"
 #include "qxd/section.hpp"
+#include "qxd/single_section.hpp"
 #include "qxd/value.hpp"
 
 
@@ -26,6 +27,10 @@ qxd::QxdType log_value_qxd(const LogValue& v);
 // with its hashes filled; no allocation when `out` has room.
 void append_log_record(base::Bytes& out, Level level, std::string_view message, std::span<const LogValue> values,
                        std::int64_t time);
+// The same with its hash slots still zero, and where they lie in the record
+// (qxd::fill_document_hashes and fill_document_hashes_many fill them).
+qxd::HashSlotOffsets append_unhashed_log_record(base::Bytes& out, Level level, std::string_view message,
+                                                std::span<const LogValue> values, std::int64_t time);
 base::Bytes encode_log_record(Level level, std::string_view message, std::span<const LogValue> values,
                               std::int64_t time);
 

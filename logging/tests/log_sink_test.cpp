@@ -8,11 +8,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "base/clock.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log_sink.hpp"
 #include "logging/orven_clock.hpp"
+#include "record_codec.hpp"
 
 namespace logging {
 namespace {
@@ -160,6 +162,36 @@ TEST_F(Sink, TrimKeepsWhatItCannotRead) {
   sink.store(bytes_of(LogSink::kFlushAt, 'n'));
   EXPECT_EQ(fs::file_size(file()), LogSink::kTrimAbove + 1 + LogSink::kFlushAt);
   EXPECT_EQ(sink.file_length(), LogSink::kTrimAbove + 1 + LogSink::kFlushAt);
+}
+
+TEST_F(Sink, RecordsReachTheFileAsTheyEncodeAlone) {
+  // Records pass through every way out of the buffer: a file that opens late, a
+  // flush, the 512 KiB flush, hard mode; long, non-ASCII and signature-like ones
+  // among them. The file holds each record's own bytes, hashes included.
+  folder_ok_ = false;
+  LogSink sink(clock_, folder());
+  base::Bytes expected;
+  auto log = [&](std::size_t i) {
+    clock_.advance(std::chrono::microseconds(1 + i % 7));
+    const std::string message = i % 9 == 0 ? std::string(1'500, 'm') : i % 5 == 0 ? "ünïcode {} ✓" : "record {} {}";
+    const LogValue values[] = {LogValue::of_unsigned(i % 13 == 0 ? 0x6765'3301'AABB'0000ull : i),
+                               LogValue::of_text(std::string(i % 40, 't'))};
+    const auto level = static_cast<Level>(i % 5);
+    const std::int64_t now = sink.now();
+    sink.record(level, message, values);
+    const base::Bytes alone = detail::encode_log_record(level, message, values, now);
+    expected.insert(expected.end(), alone.begin(), alone.end());
+  };
+  std::size_t i = 0;
+  for (; i < 40; ++i) log(i);
+  folder_ok_ = true;
+  for (; i < 80; ++i) log(i);
+  sink.flush();
+  ASSERT_EQ(sink.buffered_bytes(), 0u);
+  while (sink.file_length() < LogSink::kFlushAt + 200'000) log(i++);
+  sink.set_hard_until(sink.now() + kTicks48h);
+  for (std::size_t end = i + 20; i < end; ++i) log(i);
+  EXPECT_EQ(read_file(file()), expected);
 }
 
 }  // namespace

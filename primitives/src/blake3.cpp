@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "blake3_internal.hpp"
@@ -244,6 +245,40 @@ void small_trees(const base::ByteView* inputs, std::size_t count, Blake3Digest* 
   for (std::size_t k = 0; k < count; ++k) store_cv(out[k].data(), cvs[k * n]);
 }
 
+// The plain hashes of inputs of at most one chunk, of any lengths, sixteen side by
+// side through the per-lane kernel: input `which[j]` of `inputs` goes to the same
+// place of `out`. The lanes step through their blocks together; a lane whose input
+// has ended runs idle until the longest one ends (callers sort by length).
+void short_inputs(const base::ByteView* inputs, const std::uint32_t* which, std::size_t count, Blake3Digest* out) {
+  blake3_lanes::Batch batch{};
+  std::size_t blocks[blake3_lanes::kMaxLanes];
+  std::size_t steps = 0;
+  for (std::size_t j = 0; j < count; ++j) {
+    blocks[j] = std::max<std::size_t>(1, (inputs[which[j]].size() + 63) / 64);
+    steps = std::max(steps, blocks[j]);
+    batch.set_cv(j, kIv);
+  }
+  for (std::size_t s = 0; s < steps; ++s) {
+    for (std::size_t j = 0; j < count; ++j) {
+      if (s >= blocks[j]) continue;
+      const base::ByteView in = inputs[which[j]];
+      const std::size_t len = std::min<std::size_t>(64, in.size() - 64 * s);
+      static constexpr std::uint8_t kNothing[1] = {};
+      batch.set_block(j, len > 0 ? in.data() + 64 * s : kNothing, len);
+      const std::uint8_t flags = static_cast<std::uint8_t>((s == 0 ? kChunkStart : 0) |
+                                                           (s + 1 == blocks[j] ? kChunkEnd | kRoot : 0));
+      batch.set_params(j, 0, static_cast<std::uint32_t>(len), flags);
+    }
+    blake3_lanes::compress(batch, count);
+    for (std::size_t j = 0; j < count; ++j) {
+      if (s + 1 != blocks[j]) continue;
+      std::uint32_t cv[8];
+      batch.get_cv(j, cv);
+      store_cv(out[which[j]].data(), cv);
+    }
+  }
+}
+
 }  // namespace
 
 Blake3Digest blake3(base::ByteView data) {
@@ -264,7 +299,27 @@ void blake3_many(std::span<const base::ByteView> inputs, std::span<Blake3Digest>
   const bool same = std::all_of(inputs.begin(), inputs.end(),
                                 [&](base::ByteView v) { return v.size() == len; });
   if (!same || len <= kChunkLen || len > kTreeChunks * kChunkLen) {
-    for (std::size_t k = 0; k < inputs.size(); ++k) out[k] = blake3(inputs[k]);
+    // Inputs of at most one chunk go side by side, in order of their block counts
+    // (1 to 16) so that lanes of one group end together; longer ones one at a time.
+    std::size_t starts[18] = {};
+    auto blocks = [&](std::size_t k) { return std::max<std::size_t>(1, (inputs[k].size() + 63) / 64); };
+    const bool side_by_side = inputs.size() > 1;
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      if (side_by_side && inputs[k].size() <= kChunkLen) {
+        ++starts[blocks(k) + 1];
+      } else {
+        out[k] = blake3(inputs[k]);
+      }
+    }
+    for (std::size_t b = 1; b < 18; ++b) starts[b] += starts[b - 1];
+    std::vector<std::uint32_t> short_ones(starts[17]);
+    for (std::size_t k = 0; k < inputs.size(); ++k) {
+      if (side_by_side && inputs[k].size() <= kChunkLen) short_ones[starts[blocks(k)]++] = static_cast<std::uint32_t>(k);
+    }
+    for (std::size_t k = 0; k < short_ones.size(); k += blake3_lanes::kMaxLanes) {
+      short_inputs(inputs.data(), short_ones.data() + k, std::min(blake3_lanes::kMaxLanes, short_ones.size() - k),
+                   out.data());
+    }
     return;
   }
   for (std::size_t k = 0; k < inputs.size(); k += kTreeChunks) {

@@ -157,6 +157,19 @@ TEST(Blake3, ManyMatchesOneAtATime) {
   std::vector<Blake3Digest> out(mixed.size());
   blake3_many(mixed, out);
   for (std::size_t k = 0; k < mixed.size(); ++k) EXPECT_EQ(out[k], Blake3().update(mixed[k]).finalize()) << k;
+
+  // Every length up to one chunk and a little past it in one call, shuffled so the
+  // lanes of a group end at different blocks.
+  std::vector<base::ByteView> shorts;
+  for (std::size_t len = 0; len <= 1100; ++len) {
+    const std::size_t at = (len * 7919) % 3001;
+    shorts.push_back(base::ByteView(pool).subspan(at, (len * 389) % 1101));
+  }
+  std::vector<Blake3Digest> short_out(shorts.size());
+  blake3_many(shorts, short_out);
+  for (std::size_t k = 0; k < shorts.size(); ++k) {
+    ASSERT_EQ(short_out[k], Blake3().update(shorts[k]).finalize()) << k << " " << shorts[k].size();
+  }
 }
 
 TEST(Blake3, ContextIsPartOfTheKey) {

@@ -89,4 +89,35 @@ void fill_document_hashes(std::span<std::uint8_t> doc, HashSlotOffsets slots) {
   std::copy(rolling.begin(), rolling.end(), doc.begin() + static_cast<std::ptrdiff_t>(slots.hb));
 }
 
+void fill_document_hashes_many(std::span<std::uint8_t> buffer, std::span<const PlacedDocument> docs) {
+  // Documents whose provenance hash reads nothing as zeros go side by side: every
+  // provenance hash first, then (with those filled in) every rolling hash.
+  std::vector<base::ByteView> plain;
+  std::vector<const PlacedDocument*> placed;
+  plain.reserve(docs.size());
+  placed.reserve(docs.size());
+  std::vector<detail::ZeroRange> signatures;
+  for (const PlacedDocument& d : docs) {
+    const std::span<std::uint8_t> doc = buffer.subspan(d.offset, d.length);
+    detail::signature_payloads(doc, {}, signatures);
+    if (!signatures.empty()) {
+      signatures.clear();
+      fill_document_hashes(doc, d.slots);
+      continue;
+    }
+    plain.push_back(doc);
+    placed.push_back(&d);
+  }
+  std::vector<primitives::Blake3Digest> digests(plain.size());
+  auto hash_into = [&](std::size_t HashSlotOffsets::*slot) {
+    primitives::blake3_many(plain, digests);
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+      const std::size_t at = placed[k]->offset + placed[k]->slots.*slot;
+      std::copy(digests[k].begin(), digests[k].end(), buffer.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  };
+  hash_into(&HashSlotOffsets::hp);
+  hash_into(&HashSlotOffsets::hb);
+}
+
 }  // namespace qxd

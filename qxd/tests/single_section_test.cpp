@@ -93,5 +93,31 @@ TEST(SingleSection, SignatureLikeBytesReadAsZerosForTheProvenanceHash) {
   EXPECT_TRUE(std::equal(hp->begin(), hp->end(), doc.begin() + static_cast<std::ptrdiff_t>(at->offset)));
 }
 
+TEST(SingleSection, ManyInOneBufferHashAsOneAtATime) {
+  // Documents of many lengths (some past one BLAKE3 chunk, one with a signature-like
+  // run) back to back, then hashed together: each as its own builder makes it.
+  std::vector<QxdSection> sections;
+  for (std::size_t n = 0; n < 40; ++n) sections.push_back(section_of("log", 1 + n % 3, n * 37));
+  QxdSection odd("log");
+  odd.add_value("v", QxdType::u(0x6765'3301'AABB'0000ull));
+  sections.insert(sections.begin() + 5, odd);
+  base::Bytes buffer;
+  std::vector<PlacedDocument> placed;
+  for (const QxdSection& s : sections) {
+    base::Bytes fields;
+    for (const QxdField& f : s.fields) f.encode_into(fields);
+    const std::size_t at = buffer.size();
+    const HashSlotOffsets slots = append_single_section_document(buffer, 3, s.name, s.fields.size(), fields);
+    placed.push_back({at, buffer.size() - at, slots});
+  }
+  fill_document_hashes_many(buffer, placed);
+  base::Bytes expected;
+  for (const QxdSection& s : sections) {
+    const base::Bytes one = built(3, s);
+    expected.insert(expected.end(), one.begin(), one.end());
+  }
+  EXPECT_EQ(buffer, expected);
+}
+
 }  // namespace
 }  // namespace qxd

@@ -15,11 +15,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "logging/log.hpp"
 #include "logging/log_value.hpp"
+#include "qxd/single_section.hpp"
 
 namespace logging {
 
@@ -59,8 +61,16 @@ class LogSink {
 
  private:
   std::int64_t now_ticks();
-  // store() of a record made at `now`.
-  void store_at(base::ByteView document, std::int64_t now) noexcept;
+  // store() of a record made at `now` whose hash slots are still zero.
+  void store_unhashed(std::span<std::uint8_t> document, const qxd::HashSlotOffsets& slots,
+                      std::int64_t now) noexcept;
+  void store_hard_locked(base::ByteView document);
+  // Appends a record to the buffer (noting where an unhashed one's slots lie);
+  // returns whether the buffer is due for a flush.
+  bool buffer_locked(base::ByteView document, std::int64_t now, const qxd::HashSlotOffsets* unhashed);
+  // Fills the hashes of the buffered records that have none yet.
+  void hash_buffered_locked();
+  void forget_unhashed_locked();
   std::int64_t draw_age(std::int64_t span);
   std::optional<std::filesystem::path> file_path();
   void open_file_locked();
@@ -73,6 +83,8 @@ class LogSink {
   std::mutex write_mu_;
   std::mutex buffer_mu_;
   base::Bytes buffer_;                 // guarded by buffer_mu_
+  // Records in buffer_ whose hash slots are still zero; guarded by buffer_mu_.
+  std::vector<qxd::PlacedDocument> unhashed_;
   std::int64_t first_buffered_ = 0;    // guarded by buffer_mu_
   int fd_ = -1;                        // guarded by write_mu_
   std::int64_t rotation_age_ = 0;      // guarded by write_mu_

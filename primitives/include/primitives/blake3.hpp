@@ -22,7 +22,8 @@ using Blake3Digest = std::array<std::uint8_t, blake3_out_size>;
 Blake3Digest blake3(base::ByteView data);
 // The plain hashes of several inputs, out[i] = blake3(inputs[i]). Inputs of one
 // length, of two to sixteen chunks (1025 to 16384 bytes), are hashed side by side,
-// several trees at once: far faster per input than one at a time.
+// several trees at once: far faster per input than one at a time. So are inputs
+// of at most one chunk (1024 bytes), whatever their lengths.
 void blake3_many(std::span<const base::ByteView> inputs, std::span<Blake3Digest> out);
 Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
                           base::ByteView data);

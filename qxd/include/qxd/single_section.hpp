@@ -29,4 +29,15 @@ HashSlotOffsets append_single_section_document(base::Bytes& out, std::int64_t ti
 // at `slots` and hold zeros, as QxdBuilder::build does.
 void fill_document_hashes(std::span<std::uint8_t> doc, HashSlotOffsets slots);
 
+// A document written as above that lies in a larger buffer.
+struct PlacedDocument {
+  std::size_t offset = 0;
+  std::size_t length = 0;
+  HashSlotOffsets slots;
+};
+
+// fill_document_hashes for every document of `docs` in `buffer`; short ones are
+// hashed many side by side, far faster than one at a time.
+void fill_document_hashes_many(std::span<std::uint8_t> buffer, std::span<const PlacedDocument> docs);
+
 }  // namespace qxd
