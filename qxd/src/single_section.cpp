@@ -48,6 +48,17 @@ std::size_t write_header(base::Bytes& out, const HeaderNumbers& numbers, std::in
   return hp;
 }
 
+// The length of the header with zero lengths, an empty name and one field, as
+// the writer above makes it.
+std::uint64_t zero_form_base() {
+  static const std::uint64_t length = [] {
+    base::Bytes header;
+    write_header(header, {}, 0, "", 1, 0);
+    return header.size();
+  }();
+  return length;
+}
+
 }  // namespace
 
 HashSlotOffsets append_single_section_document(base::Bytes& out, std::int64_t ticks, std::string_view name,
@@ -56,13 +67,18 @@ HashSlotOffsets append_single_section_document(base::Bytes& out, std::int64_t ti
   base::ensure(field_count > 0, "A single-section document needs a field");
   const std::uint64_t body_length = fields.size() + 2;
   const std::size_t start = out.size();
-  out.reserve(start + 160 + name.size() + body_length);
+  // Room for the whole document at once; a buffer that documents are appended to
+  // one after another still grows geometrically.
+  const std::size_t need = start + 160 + name.size() + body_length;
+  if (out.capacity() < need) out.reserve(std::max(need, 2 * out.capacity()));
 
-  // Written once with zero lengths (each the narrowest EWE), then again with the
-  // real ones: only b, l and the entry's o change width. Like the builder's
-  // passes, the lengths settle from below, at the smallest header that holds them.
-  write_header(out, {}, ticks, name, field_count, body_length);
-  const std::uint64_t with_zeros = out.size() - start;
+  // The header with zero lengths (each the narrowest EWE) is as long as that of
+  // an empty name, a zero body length and one field, with the name's bytes and the
+  // wider EWEs added. From there only b, l and the entry's o change width; like
+  // the builder's passes, the lengths settle from below, at the smallest header
+  // that holds them.
+  const std::uint64_t with_zeros = zero_form_base() + name.size() + (ewe_size(name.size()) - ewe_size(0)) +
+                                   (ewe_size(body_length) - ewe_size(0)) + (ewe_size(field_count) - ewe_size(1));
   std::uint64_t header_length = with_zeros;
   for (;;) {
     const std::uint64_t next = with_zeros + 2 * (ewe_size(header_length) - ewe_size(0)) +
@@ -70,7 +86,6 @@ HashSlotOffsets append_single_section_document(base::Bytes& out, std::int64_t ti
     if (next == header_length) break;
     header_length = next;
   }
-  out.resize(start);
   const HeaderNumbers numbers{header_length, header_length + body_length};
   const std::size_t hp = write_header(out, numbers, ticks, name, field_count, body_length);
   base::ensure(out.size() - start == header_length, "Single-section header length");
