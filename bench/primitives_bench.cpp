@@ -5,6 +5,7 @@
 
 #include "primitives/aead.hpp"
 #include "primitives/blake3.hpp"
+#include "primitives/detail/blake3_kernels.hpp"
 #include "primitives/ed25519.hpp"
 #include "primitives/pq_kems.hpp"
 
@@ -15,7 +16,16 @@ void BM_Blake3(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(primitives::blake3(data));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
-BENCHMARK(BM_Blake3)->Arg(64)->Arg(4 << 10)->Arg(1 << 20);
+BENCHMARK(BM_Blake3)->Arg(64)->Arg(2 << 10)->Arg(4 << 10)->Arg(6 << 10)->Arg(8 << 10)->Arg(16 << 10)->Arg(1 << 20);
+
+// The same small trees through the word-per-lane kernels only (the path of CPUs
+// without a row kernel), to compare with the above.
+void BM_Blake3WordLanes(benchmark::State& state) {
+  primitives::detail::select_blake3_row_kernel(primitives::detail::Blake3RowKernel::off);
+  BM_Blake3(state);
+  primitives::detail::select_blake3_row_kernel(primitives::detail::Blake3RowKernel::best);
+}
+BENCHMARK(BM_Blake3WordLanes)->Arg(2 << 10)->Arg(4 << 10)->Arg(6 << 10)->Arg(8 << 10)->Arg(16 << 10);
 
 void BM_XChaCha20Poly1305Seal(benchmark::State& state) {
   const base::Bytes data(static_cast<std::size_t>(state.range(0)), 0x11);

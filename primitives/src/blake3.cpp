@@ -10,6 +10,7 @@
 #include "blake3_internal.hpp"
 #include "primitives/blake3_tree.hpp"
 #include "blake3_lanes.hpp"
+#include "blake3_rows.hpp"
 
 namespace primitives {
 
@@ -279,11 +280,50 @@ void short_inputs(const base::ByteView* inputs, const std::uint32_t* which, std:
   }
 }
 
+// One input of two or more chunks, as many as the row kernel runs at once: its
+// chunks side by side, then each tree level's parents.
+Blake3Digest row_tree(base::ByteView data) {
+  const std::size_t n = (data.size() + kChunkLen - 1) / kChunkLen;
+  blake3_rows::Chain chains[kTreeChunks];
+  for (std::size_t i = 0; i < n; ++i) {
+    chains[i] = {data.data() + i * kChunkLen, std::min(kChunkLen, data.size() - i * kChunkLen), i, 0,
+                 kChunkStart, kChunkEnd};
+  }
+  std::uint32_t cvs[kTreeChunks][8];
+  blake3_rows::run(chains, n, cvs);
+  // Pairs merge left to right, an odd last one moves up as it is. A level of at
+  // most two parents is faster through the portable compression (its latency is
+  // lower than a vector kernel's).
+  for (std::size_t level = n; level > 1;) {
+    const std::size_t pairs = level / 2;
+    const auto flags = static_cast<std::uint8_t>(kParent | (level == 2 ? kRoot : 0));
+    if (pairs <= 2) {
+      std::uint32_t next[2][8];
+      for (std::size_t p = 0; p < pairs; ++p) {
+        std::memcpy(next[p], kIv, 32);
+        blake3_compress_in_place_portable(next[p], reinterpret_cast<const std::uint8_t*>(cvs[2 * p]), 64, 0, flags);
+      }
+      std::memcpy(cvs, next, 32 * pairs);
+    } else {
+      for (std::size_t p = 0; p < pairs; ++p) {
+        chains[p] = {reinterpret_cast<const std::uint8_t*>(cvs[2 * p]), 64, 0, flags, 0, 0};
+      }
+      blake3_rows::run(chains, pairs, cvs);
+    }
+    if (level % 2 == 1) std::memcpy(cvs[pairs], cvs[level - 1], 32);
+    level = pairs + level % 2;
+  }
+  Blake3Digest out;
+  store_cv(out.data(), cvs[0]);
+  return out;
+}
+
 }  // namespace
 
 Blake3Digest blake3(base::ByteView data) {
   if (data.size() <= kChunkLen) return blake3_one_chunk(data);
   if (data.size() <= kTreeChunks * kChunkLen) {
+    if (data.size() <= blake3_rows::width() * kChunkLen) return row_tree(data);
     Blake3Digest out;
     small_trees(&data, 1, &out);
     return out;
