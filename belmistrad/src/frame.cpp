@@ -54,28 +54,38 @@ std::expected<std::size_t, std::string> open_header_block(const Block& block,
 namespace {
 
 // An EWE number at `p` (moved past it); the one-byte form, by far the most common,
-// without a call.
-std::optional<std::uint64_t> quick_ewe(const Block& block, std::size_t& p) {
+// without a call. Results come back through references: a returned optional makes
+// the compiler store its flag byte and reload it wider, which stalls.
+[[gnu::always_inline]] inline bool quick_ewe(const Block& block, std::size_t& p, std::uint64_t& out) {
   if (block.size() - p >= 2 && block[p] == '3') {
+    out = block[p + 1];
     p += 2;
-    return block[p - 1];
+    return true;
   }
   auto n = qxd::read_ewe(base::ByteView(block), p);
-  if (!n) return std::nullopt;
-  return *n;
+  if (!n) return false;
+  out = *n;
+  return true;
+}
+
+[[gnu::always_inline]] inline bool read_identifier(const Block& block, std::size_t& at, std::string_view& out) {
+  if (at >= block.size() || block[at] != 'd') return false;
+  std::size_t p = at + 1;
+  std::uint64_t n = 0;
+  if (!quick_ewe(block, p, n) || n > block.size() - p) return false;
+  const std::uint8_t* text = block.data() + p;
+  if (std::any_of(text, text + n, [](std::uint8_t c) { return c >= 0x80; })) return false;
+  at = p + static_cast<std::size_t>(n);
+  out = std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n));
+  return true;
 }
 
 }  // namespace
 
 std::optional<std::string_view> quick_identifier(const Block& block, std::size_t& at) {
-  if (at >= block.size() || block[at] != 'd') return std::nullopt;
-  std::size_t p = at + 1;
-  auto n = quick_ewe(block, p);
-  if (!n || *n > block.size() - p) return std::nullopt;
-  const std::uint8_t* text = block.data() + p;
-  if (std::any_of(text, text + *n, [](std::uint8_t c) { return c >= 0x80; })) return std::nullopt;
-  at = p + static_cast<std::size_t>(*n);
-  return std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(*n));
+  std::string_view text;
+  if (!read_identifier(block, at, text)) return std::nullopt;
+  return text;
 }
 
 std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor) {
@@ -86,43 +96,55 @@ std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor
   return HashField{f->name, f->hash};
 }
 
-std::optional<QuickField> next_quick_field(const Block& block, std::size_t& cursor) {
+bool read_quick_field(const Block& block, std::size_t& cursor, QuickField& f) {
   std::size_t at = cursor;
-  auto name = quick_identifier(block, at);
-  if (!name || block.size() - at < 2) return std::nullopt;
+  std::string_view name;
+  if (!read_identifier(block, at, name) || block.size() - at < 2) return false;
   const std::uint8_t marker = block[at];
   const std::uint8_t digit = block[at + 1];
   if (marker == 'h' && digit == 'p') {
     // The stored length is one less than the byte count.
     std::size_t p = at + 2;
-    auto len = quick_ewe(block, p);
-    if (!len || *len != 31 || block.size() - p < 32) return std::nullopt;
-    QuickField f{*name, QuickField::Kind::Hash, {}, 0, {}};
+    std::uint64_t len = 0;
+    if (!quick_ewe(block, p, len) || len != 31 || block.size() - p < 32) return false;
+    f.name = name;
+    f.kind = QuickField::Kind::Hash;
     std::memcpy(f.hash.data(), block.data() + p, 32);
     cursor = p + 32;
-    return f;
+    return true;
   }
   if (marker == 'u' && digit >= '3' && digit <= '6') {
     // 'u' and a width digit: 1, 2, 4 or 8 bytes, big-endian, any value.
     const std::size_t width = std::size_t{1} << (digit - '3');
-    if (block.size() - at - 2 < width) return std::nullopt;
+    if (block.size() - at - 2 < width) return false;
     std::uint64_t v = 0;
     for (std::size_t i = 0; i < width; ++i) v = (v << 8) | block[at + 2 + i];
+    f.name = name;
+    f.kind = QuickField::Kind::Unsigned;
+    f.number = v;
     cursor = at + 2 + width;
-    return QuickField{*name, QuickField::Kind::Unsigned, {}, v, {}};
+    return true;
   }
   if (marker == 'v') {
     // 'v', the encoding byte, the bit length, then the bytes that hold those bits.
     std::size_t p = at + 2;
-    auto bits = quick_ewe(block, p);
-    if (!bits) return std::nullopt;
-    const std::uint64_t n = *bits / 8 + (*bits % 8 != 0);
-    if (block.size() - p < n) return std::nullopt;
+    std::uint64_t bits = 0;
+    if (!quick_ewe(block, p, bits)) return false;
+    const std::uint64_t n = bits / 8 + (bits % 8 != 0);
+    if (block.size() - p < n) return false;
+    f.name = name;
+    f.kind = QuickField::Kind::Wrapped;
+    f.bytes = base::ByteView(block).subspan(p, static_cast<std::size_t>(n));
     cursor = p + static_cast<std::size_t>(n);
-    return QuickField{*name, QuickField::Kind::Wrapped, {}, 0,
-                      base::ByteView(block).subspan(p, static_cast<std::size_t>(n))};
+    return true;
   }
-  return std::nullopt;
+  return false;
+}
+
+std::optional<QuickField> next_quick_field(const Block& block, std::size_t& cursor) {
+  QuickField f;
+  if (!read_quick_field(block, cursor, f)) return std::nullopt;
+  return f;
 }
 
 std::expected<std::optional<Field>, FieldError> next_field(const Block& block,

@@ -67,12 +67,16 @@ std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor
 struct QuickField {
   enum class Kind : std::uint8_t { Hash, Unsigned, Wrapped };
   std::string_view name;
-  Kind kind = Kind::Hash;
-  Seal hash{};
+  Seal hash{};  // after the name: whole 16-byte pieces, so copies of it stay cheap
   std::uint64_t number = 0;
   base::ByteView bytes;  // Wrapped: the value's bytes, inside the block
+  Kind kind = Kind::Hash;
 };
 std::optional<QuickField> next_quick_field(const Block& block, std::size_t& cursor);
+// The same into `out` (its fields a field of another kind does not use are left as
+// they were): false, and the cursor unmoved, for any other field. For loops over
+// many fields, where building an optional each time costs more than the read.
+bool read_quick_field(const Block& block, std::size_t& cursor, QuickField& out);
 
 // The text of a well-formed identifier at `cursor` (moved past it), as the value
 // reader reads it; nothing, the cursor unmoved, when it is not one.

@@ -118,15 +118,23 @@ std::expected<DecodedRecord, std::string> build_record(std::string_view schema,
     }
     if (!r.depth) return std::unexpected("node: missing depth");
     if (!r.route) return std::unexpected("node: missing route");
-    HamtNode node = HamtNode::make(static_cast<std::uint8_t>(*r.depth), *r.route);
+    // Built in place, field by field: a node is large, and a slot made whole and
+    // then copied stalls on its narrow stores.
+    Out out{std::in_place, std::in_place_type<HamtNode>};
+    HamtNode& node = std::get<HamtNode>(*out);
+    node.depth = static_cast<std::uint8_t>(*r.depth);
+    node.route = *r.route;
     std::size_t k = 0;
     for (std::uint32_t i = 0; i < kFanout; ++i) {
       if (presence & (1u << i)) {
-        node.children[i] = ChildSlot::stored(r.at[k], r.ch[k]);
+        ChildSlot& slot = node.children[i];
+        slot.state = ChildSlot::State::Stored;
+        slot.at = r.at[k];
+        slot.seal = r.ch[k];
         ++k;
       }
     }
-    return Out{std::move(node)};
+    return out;
   }
   if (schema == kSchemaExtent) {
     if (r.s.size() != r.c.size()) return std::unexpected("extent: run start/count mismatch");
@@ -245,10 +253,11 @@ std::expected<DecodedRecord, std::string> decode_record(const Block& block) {
     fields.ch.reserve(kFanout);
     fields.at.reserve(kFanout);
   }
+  QuickField quick;
   for (;;) {
     // Hashes (every child of a node), numbers and value bytes are read in place.
-    if (auto quick = next_quick_field(block, cursor)) {
-      file_quick(fields, *quick);
+    if (read_quick_field(block, cursor, quick)) {
+      file_quick(fields, quick);
       continue;
     }
     auto field = next_field(block, cursor);
