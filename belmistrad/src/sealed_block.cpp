@@ -39,6 +39,7 @@ BlockWriter BlockWriter::start(std::string_view schema) {
   // The seal slot: an hp value of 32 zero bytes until seal() fills it, then '>'.
   static constexpr std::uint8_t kSlotHead[4] = {'h', 'p', '3', 0x1F};
   std::memcpy(w.buffer_.data() + kSealAt, kSlotHead, sizeof kSlotHead);
+  std::memset(w.buffer_.data() + kSealAt + sizeof kSlotHead, 0, kSealedFrom - 1 - kSealAt - sizeof kSlotHead);
   w.buffer_[kSealedFrom - 1] = '>';
   w.cursor_ = kSealedFrom;
   w.put_identifier(schema);
@@ -105,6 +106,7 @@ BlockWriter& BlockWriter::field_wrapped(std::string_view name, base::ByteView va
 }
 
 Block BlockWriter::seal() {
+  std::memset(buffer_.data() + cursor_, 0, kBlockSize - cursor_);
   Seal s = hash_after_marker(buffer_, kSealedFrom);
   std::memcpy(buffer_.data() + kSealAt + 4, s.data(), s.size());
   return buffer_;

@@ -3,6 +3,7 @@
 #include <blake3.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -280,6 +281,52 @@ void short_inputs(const base::ByteView* inputs, const std::uint32_t* which, std:
   }
 }
 
+// `N` parents (at most two) of the values at pairs[p] (64 bytes each), side by side
+// in scalar registers. A chain of scalar compressions has half the latency of a
+// vector one; each step adds the message word before the row it waits for, which
+// keeps one add off the chain.
+template <std::size_t N>
+void parents(const std::uint8_t* const* pairs, std::uint8_t flags, std::uint32_t (*out)[8]) {
+  std::uint32_t m[N][16], v[N][16];
+  for (std::size_t n = 0; n < N; ++n) {
+    for (int i = 0; i < 16; ++i) m[n][i] = base::load_u32_le(pairs[n] + 4 * i);
+    for (int i = 0; i < 8; ++i) v[n][i] = kIv[i];
+    for (int i = 0; i < 4; ++i) v[n][8 + i] = kIv[i];
+    v[n][12] = 0;
+    v[n][13] = 0;
+    v[n][14] = 64;
+    v[n][15] = flags;
+  }
+  auto g = [&](int a, int b, int c, int d, const std::uint8_t* s) {
+    for (std::size_t n = 0; n < N; ++n) {
+      std::uint32_t* x = v[n];
+      x[a] = x[a] + m[n][s[0]] + x[b];
+      x[d] = std::rotr(x[d] ^ x[a], 16);
+      x[c] = x[c] + x[d];
+      x[b] = std::rotr(x[b] ^ x[c], 12);
+      x[a] = x[a] + m[n][s[1]] + x[b];
+      x[d] = std::rotr(x[d] ^ x[a], 8);
+      x[c] = x[c] + x[d];
+      x[b] = std::rotr(x[b] ^ x[c], 7);
+    }
+  };
+#pragma GCC unroll 7
+  for (int r = 0; r < 7; ++r) {
+    const std::uint8_t* s = kSchedule[r];
+    g(0, 4, 8, 12, s + 0);
+    g(1, 5, 9, 13, s + 2);
+    g(2, 6, 10, 14, s + 4);
+    g(3, 7, 11, 15, s + 6);
+    g(0, 5, 10, 15, s + 8);
+    g(1, 6, 11, 12, s + 10);
+    g(2, 7, 8, 13, s + 12);
+    g(3, 4, 9, 14, s + 14);
+  }
+  for (std::size_t n = 0; n < N; ++n) {
+    for (int i = 0; i < 8; ++i) out[n][i] = v[n][i] ^ v[n][8 + i];
+  }
+}
+
 // One input of two or more chunks, as many as the row kernel runs at once: its
 // chunks side by side, then each tree level's parents.
 Blake3Digest row_tree(base::ByteView data) {
@@ -292,18 +339,18 @@ Blake3Digest row_tree(base::ByteView data) {
   std::uint32_t cvs[kTreeChunks][8];
   blake3_rows::run(chains, n, cvs);
   // Pairs merge left to right, an odd last one moves up as it is. A level of at
-  // most two parents is faster through the portable compression (its latency is
-  // lower than a vector kernel's).
+  // most two parents is faster in scalar registers.
   for (std::size_t level = n; level > 1;) {
     const std::size_t pairs = level / 2;
     const auto flags = static_cast<std::uint8_t>(kParent | (level == 2 ? kRoot : 0));
     if (pairs <= 2) {
-      std::uint32_t next[2][8];
-      for (std::size_t p = 0; p < pairs; ++p) {
-        std::memcpy(next[p], kIv, 32);
-        blake3_compress_in_place_portable(next[p], reinterpret_cast<const std::uint8_t*>(cvs[2 * p]), 64, 0, flags);
+      const std::uint8_t* at[2] = {reinterpret_cast<const std::uint8_t*>(cvs[0]),
+                                   reinterpret_cast<const std::uint8_t*>(cvs[2])};
+      if (pairs == 1) {
+        parents<1>(at, flags, cvs);
+      } else {
+        parents<2>(at, flags, cvs);
       }
-      std::memcpy(cvs, next, 32 * pairs);
     } else {
       for (std::size_t p = 0; p < pairs; ++p) {
         chains[p] = {reinterpret_cast<const std::uint8_t*>(cvs[2 * p]), 64, 0, flags, 0, 0};

@@ -40,7 +40,7 @@ class BlockWriter {
   std::uint8_t* reserve(std::size_t n);
   void put_ewe(std::uint64_t v);
   void put_identifier(std::string_view text);
-  Block buffer_{};
+  Block buffer_;  // bytes from cursor_ on are set (to zero) by seal() only
   std::size_t cursor_ = 0;
 };
 
