@@ -78,6 +78,14 @@ void empty_after_flush(base::Bytes& buffer) {
   }
 }
 
+void forget_unhashed(std::vector<qxd::PlacedDocument>& entries) {
+  if (entries.capacity() > kKeptUnhashed) {
+    std::vector<qxd::PlacedDocument>().swap(entries);
+  } else {
+    entries.clear();
+  }
+}
+
 bool append_bounded(base::Bytes& buffer, base::ByteView record) {
   if (buffer.size() + record.size() > LogSink::kBufferCap) return false;
   if (buffer.capacity() < kKeptCapacity) buffer.reserve(kKeptCapacity);
@@ -195,15 +203,7 @@ bool LogSink::buffer_locked(base::ByteView document, std::int64_t now, const qxd
 void LogSink::hash_buffered_locked() {
   if (unhashed_.empty()) return;
   qxd::fill_document_hashes_many(buffer_, unhashed_);
-  forget_unhashed_locked();
-}
-
-void LogSink::forget_unhashed_locked() {
-  if (unhashed_.capacity() > kKeptUnhashed) {
-    std::vector<qxd::PlacedDocument>().swap(unhashed_);
-  } else {
-    unhashed_.clear();
-  }
+  forget_unhashed(unhashed_);
 }
 
 void LogSink::flush() noexcept {
@@ -212,19 +212,32 @@ void LogSink::flush() noexcept {
     if (!write) return;
     open_file_locked();
     if (fd_ < 0) return;
-    std::size_t written = 0;
+    // The batch leaves the buffer under its lock, then is hashed and written under
+    // the write lock alone: records keep arriving meanwhile.
     {
       Guard buf(buffer_mu_, clock_);
-      if (!buf) return;
-      if (!buffer_.empty()) {
-        hash_buffered_locked();
-        written = detail::write_all(fd_, buffer_) ? buffer_.size() : 0;
-        empty_after_flush(buffer_);
-        forget_unhashed_locked();
-      }
+      if (!buf || buffer_.empty()) return;
+      outgoing_.swap(buffer_);
+      outgoing_unhashed_.swap(unhashed_);
+      in_flight_ = outgoing_.size();
+    }
+    std::size_t written = 0;
+    try {
+      if (!outgoing_unhashed_.empty()) qxd::fill_document_hashes_many(outgoing_, outgoing_unhashed_);
+      written = detail::write_all(fd_, outgoing_) ? outgoing_.size() : 0;
+    } catch (...) {
+      // Dropped, as a batch whose write fails is.
+    }
+    empty_after_flush(outgoing_);
+    forget_unhashed(outgoing_unhashed_);
+    {
+      // Taken when it can be (not always in crash mode): size() then never counts
+      // the batch twice or not at all.
+      Guard buf(buffer_mu_, clock_);
+      file_length_ += written;
+      in_flight_ = 0;
     }
     if (written > 0) {
-      file_length_ += written;
       std::int64_t unset = kUnset;
       first_record_time_.compare_exchange_strong(unset, now_ticks());
       trim_locked();
@@ -245,7 +258,7 @@ void LogSink::open_file_locked() {
       hash_buffered_locked();
       detail::write_all(fd.get(), buffer_);
       release_storage(buffer_);
-      forget_unhashed_locked();
+      forget_unhashed(unhashed_);
     }
   }
   file_length_ = detail::file_size(fd.get()).value_or(0);
@@ -323,7 +336,7 @@ void LogSink::clear() noexcept {
     Guard buf(buffer_mu_, clock_);
     if (buf) {
       release_storage(buffer_);
-      forget_unhashed_locked();
+      forget_unhashed(unhashed_);
     }
   } catch (...) {
   }
@@ -333,7 +346,7 @@ std::uint64_t LogSink::size() noexcept {
   std::uint64_t buffered = 0;
   {
     Guard buf(buffer_mu_, clock_);
-    if (buf) buffered = buffer_.size();
+    if (buf) buffered = buffer_.size() + in_flight_.load();
   }
   return buffered + file_length_.load();
 }

@@ -95,6 +95,10 @@ Kernel pick_kernel() {
 }  // namespace
 
 void Batch::set_block(std::size_t lane, const std::uint8_t* block, std::size_t len) {
+  if (len == 64) {
+    for (int w = 0; w < 16; ++w) msg[w][lane] = base::load_u32_le(block + 4 * w);
+    return;
+  }
   std::uint8_t padded[64] = {};
   std::memcpy(padded, block, len);
   for (int w = 0; w < 16; ++w) msg[w][lane] = base::load_u32_le(padded + 4 * w);

@@ -70,7 +70,6 @@ class LogSink {
   bool buffer_locked(base::ByteView document, std::int64_t now, const qxd::HashSlotOffsets* unhashed);
   // Fills the hashes of the buffered records that have none yet.
   void hash_buffered_locked();
-  void forget_unhashed_locked();
   std::int64_t draw_age(std::int64_t span);
   std::optional<std::filesystem::path> file_path();
   void open_file_locked();
@@ -87,6 +86,12 @@ class LogSink {
   std::vector<qxd::PlacedDocument> unhashed_;
   std::int64_t first_buffered_ = 0;    // guarded by buffer_mu_
   int fd_ = -1;                        // guarded by write_mu_
+  // A flush's batch while it is hashed and written, and its records still
+  // unhashed; guarded by write_mu_. Kept between flushes for their storage.
+  base::Bytes outgoing_;
+  std::vector<qxd::PlacedDocument> outgoing_unhashed_;
+  // Bytes of the batch, changed under buffer_mu_ so size() counts them once.
+  std::atomic<std::size_t> in_flight_{0};
   std::int64_t rotation_age_ = 0;      // guarded by write_mu_
   std::mt19937_64 rng_;                // guarded by write_mu_
   std::atomic<std::uint64_t> file_length_{0};
