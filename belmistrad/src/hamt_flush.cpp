@@ -79,4 +79,19 @@ VaultResult<StoredPtr> HamtIndex::flush_node(TractAccess& access, std::uint64_t 
   return top;
 }
 
+std::uint64_t HamtIndex::flush_size() const {
+  if (!root.is_dirty()) return 0;
+  std::uint64_t count = 0;
+  std::vector<std::uint64_t> todo{root.at};
+  while (!todo.empty()) {
+    const std::uint64_t k = todo.back();
+    todo.pop_back();
+    ++count;
+    for (const ChildSlot& child : nodes[k].children) {
+      if (child.is_dirty()) todo.push_back(child.at);
+    }
+  }
+  return count;
+}
+
 }  // namespace belmistrad

@@ -61,4 +61,20 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
   return positions;
 }
 
+bool room_at_plow(const TractState& tract, const LiveMap& live, const FurrowSet& furrows,
+                  std::uint64_t count) {
+  const std::uint64_t in_use = tract.plow - tract.reap;
+  if (tract.plow < tract.reap || in_use > tract.length || count > tract.length - in_use) {
+    return false;
+  }
+  if (tract.fence && (tract.plow + count < tract.plow || tract.plow + count > *tract.fence)) {
+    return false;
+  }
+  for (std::uint64_t i = 0; i < count; ++i) {
+    const std::uint64_t p = (tract.plow + i) % tract.length;
+    if (live.contains(p) || furrows.contains(p)) return false;
+  }
+  return true;
+}
+
 }  // namespace belmistrad

@@ -2,6 +2,7 @@
 // the reap step, the rescue and growth.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "belmistrad/reap.hpp"
 #include "belmistrad/vault.hpp"
@@ -92,10 +93,48 @@ VaultResult<bool> Vault::reap_step(std::int64_t now) {
     if (tract_.fence) n = std::min(n, floor_sub(room, 4));
     if (n == 0) return false;
   }
-  auto a = access();
-  if (auto r = reap_window(index_, a, n); !r) return std::unexpected(r.error());
+  auto reaped = reap_fitting(n);
+  if (!reaped) return std::unexpected(reaped.error());
+  if (*reaped == 0) return false;
   if (auto r = commit(now); !r) return std::unexpected(r.error());
   return true;
+}
+
+VaultResult<std::uint64_t> Vault::reap_fitting(std::uint64_t n) {
+  // Offsets in the window of blocks a reap may move.
+  std::unordered_set<std::uint64_t> pending;
+  for (const StoredPtr& p : index_.fresh) pending.insert(p.pos);
+  std::vector<std::uint64_t> movers;
+  for (std::uint64_t i = 0; i < n; ++i) {
+    const std::uint64_t p = (tract_.reap + i) % tract_.length;
+    if (live_.contains(p) || furrows_.contains(p) || pending.contains(p)) movers.push_back(i);
+  }
+  const ChildSlot root = index_.root;
+  const std::vector<HamtNode> nodes = index_.nodes;
+  const std::vector<StoredPtr> fresh = index_.fresh;
+  const std::vector<StoredPtr> retired = index_.retired;
+  const std::uint64_t plow = tract_.plow;
+  const std::uint64_t reap = tract_.reap;
+  for (;;) {
+    if (n == 0) return 0;
+    auto a = access();
+    auto r = reap_window(index_, a, n);
+    if (r && room_at_plow(tract_, live_, furrows_, index_.flush_size())) return n;
+    if (!r && r.error().kind != VaultErrorKind::TractFull &&
+        r.error().kind != VaultErrorKind::RollbackFence) {
+      return std::unexpected(r.error());
+    }
+    // Back to before the window: the blocks it wrote are dead space past the
+    // plow that nothing names, and the next try writes over them.
+    index_.root = root;
+    index_.nodes = nodes;
+    index_.fresh = fresh;
+    index_.retired = retired;
+    tract_.plow = plow;
+    tract_.reap = reap;
+    while (!movers.empty() && movers.back() >= n) movers.pop_back();
+    n = movers.empty() ? 0 : movers.back();
+  }
 }
 
 VaultResult<std::uint64_t> Vault::rescue(std::int64_t now) {
@@ -120,6 +159,12 @@ VaultResult<std::uint64_t> Vault::rescue(std::int64_t now) {
         }
       }
     }
+    if (n > 0) {
+      tract_.fence.reset();
+      auto reaped = reap_fitting(n);
+      if (!reaped) return std::unexpected(reaped.error());
+      n = *reaped;
+    }
     if (n == 0) {
       if (grown) return std::unexpected(VaultError::tract_full());
       const std::uint64_t target =
@@ -130,9 +175,6 @@ VaultResult<std::uint64_t> Vault::rescue(std::int64_t now) {
       --passes;
       continue;
     }
-    tract_.fence.reset();
-    auto a = access();
-    if (auto r = reap_window(index_, a, n); !r) return std::unexpected(r.error());
     if (auto r = commit(now); !r) return std::unexpected(r.error());
     if (++done == passes) break;
   }

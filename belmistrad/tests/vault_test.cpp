@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <array>
+
+#include "belmistrad/route.hpp"
 #include "vault_harness.hpp"
 
 namespace belmistrad {
@@ -241,6 +244,81 @@ TEST(Vault, APutThatResetsTheIndexSaysSo) {
   EXPECT_EQ(*again->lookup(key_of(1)), value_of(10, 298));
   EXPECT_EQ(*again->lookup(key_of(2)), value_of(10, 2));
   EXPECT_EQ(*again->lookup(key_of(3)), value_of(10, 3));
+}
+
+// Two keys that share their first `depth` route digits (a chain of nodes down
+// to depth `depth`) and a third beside the chain at the root.
+std::array<Key, 3> chain_keys(std::uint32_t depth) {
+  Key x = key_of(1);
+  for (std::uint32_t d = 0; d < depth; ++d) x = with_route_digit(x, d, 0);
+  Key y = with_route_digit(x, depth, 2);
+  x = with_route_digit(x, depth, 1);
+  const Key z = with_route_digit(key_of(2), 0, 31);
+  return {x, y, z};
+}
+
+// A tract of 100 whose first blocks hold two deep leaves (0 and 1) and the
+// chain above them (3-8), with the plow at 94 and the reap cursor at 0: moving
+// the leaves makes the next commit write the whole chain again, more blocks
+// than the six dead ones ahead of the plow.
+struct ChainVault {
+  VaultDisks disks{256 + 100};
+  Vault v = formatted(disks);
+  std::array<Key, 3> keys = chain_keys(6);
+
+  void fill() {
+    const auto [x, y, z] = keys;
+    ASSERT_TRUE(v.put(x, value_of(10, 1), kNow));
+    ASSERT_TRUE(v.put(y, value_of(10, 2), kNow));
+    ASSERT_TRUE(v.put(z, value_of(10, 3), kNow));
+    ASSERT_TRUE(v.commit(kNow));
+    // Leaves at 0-2, the seven nodes from depth 6 up to the root at 3-9.
+    ASSERT_EQ(v.tract().plow, 10u);
+    // Each overwrite of z appends its leaf and a new root.
+    for (std::uint32_t i = 0; i < 42; ++i) {
+      ASSERT_EQ(v.put(z, value_of(10, 100 + i), kNow), PutOutcome::stored);
+      ASSERT_TRUE(v.commit(kNow));
+    }
+    ASSERT_EQ(v.tract().plow, 94u);
+    ASSERT_EQ(v.tract().reap, 0u);
+    ASSERT_EQ(v.tract().fence, 100u);
+  }
+
+  void expect_every_value() {
+    auto again = reopen(disks);
+    ASSERT_TRUE(again) << again.error().message();
+    EXPECT_EQ(*again->lookup(keys[0]), value_of(10, 1));
+    EXPECT_EQ(*again->lookup(keys[1]), value_of(10, 2));
+    EXPECT_EQ(*again->lookup(keys[2]), value_of(10, 141));
+  }
+};
+
+// The flush would run onto the leaves' old positions, which stay live until
+// the commit lands: the rescue must size its pass for it.
+TEST(Vault, ARescueSizesItsPassForTheNodesItsCommitWrites) {
+  ChainVault c;
+  ASSERT_NO_FATAL_FAILURE(c.fill());
+  auto r = c.v.rescue(kNow + 1);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_GT(*r, 0u);
+  EXPECT_FALSE(c.v.has_pending());
+  c.expect_every_value();
+}
+
+// Under the fence the same moves cannot be committed: the reap step makes no
+// room and leaves the vault as it was instead of leaving moves pending.
+TEST(Vault, AReapStepWhoseCommitWouldNotFitChangesNothing) {
+  ChainVault c;
+  ASSERT_NO_FATAL_FAILURE(c.fill());
+  const std::uint64_t gen = c.v.ring().head()->gen;
+  auto r = c.v.reap_step(kNow + 1);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_FALSE(*r);
+  EXPECT_FALSE(c.v.has_pending());
+  EXPECT_EQ(c.v.tract().plow, 94u);
+  EXPECT_EQ(c.v.tract().reap, 0u);
+  EXPECT_EQ(c.v.ring().head()->gen, gen);
+  c.expect_every_value();
 }
 
 TEST(Vault, CommitsMoveTheRingToTheNextBandAfterItsStay) {

@@ -78,6 +78,8 @@ class HamtIndex {
   // tract append; a flush of more than `flush_run` nodes goes out in runs of
   // that many. A failed run leaves the table as the runs before it left it.
   VaultResult<StoredPtr> flush_node(TractAccess& access, std::uint64_t k);
+  // Blocks a flush of the root would write: the dirty nodes it reaches.
+  std::uint64_t flush_size() const;
 
   // What the commit does once it consumed the lists.
   void clear_transaction();

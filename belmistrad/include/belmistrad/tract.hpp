@@ -37,4 +37,10 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
                                                         const FurrowSet& furrows,
                                                         std::span<const Block> blocks);
 
+// Whether append_to_tract could put `count` blocks at the plow now: within the
+// dead space and the fence, and onto no position the live map or the furrow
+// set holds.
+bool room_at_plow(const TractState& tract, const LiveMap& live, const FurrowSet& furrows,
+                  std::uint64_t count);
+
 }  // namespace belmistrad

@@ -86,6 +86,11 @@ class Vault {
   VaultResult<void> refresh_fence();
   VaultResult<void> flush_root(std::int64_t now);
   VaultResult<void> reset_index();
+  // Reaps the longest part of the next `n` positions whose moves, and the index
+  // nodes the commit after them writes, fit ahead of the plow: within the fence
+  // and a lap of the reap cursor, and onto no block that stays live until that
+  // commit lands. Returns the positions reaped; with none, nothing changed.
+  VaultResult<std::uint64_t> reap_fitting(std::uint64_t n);
   // After a failed sync: no spine may name a block written since the last
   // commit, so every pending change is dropped (the index goes back to the
   // head) and the reap cursor moves back to cover every block the head needs.
