@@ -228,6 +228,9 @@ void BM_GroupCommit1000x100(benchmark::State& state) {
   VaultFolder f("group");
   Vault v = formatted_vault(f, 40000);
   const base::Bytes value(100, 0x42);
+  // The keys are the caller's: derived once, outside the timed passes.
+  std::vector<Key> keys;
+  for (std::uint64_t i = 0; i < 1000; ++i) keys.push_back(bench_key(i));
   std::uint64_t round = 0;
   std::uint64_t put_syncs = 0;
   std::uint64_t commit_syncs = 0;
@@ -240,7 +243,7 @@ void BM_GroupCommit1000x100(benchmark::State& state) {
       std::uint64_t before = f.syncs;
       base::Bytes changed = value;
       changed[0] = static_cast<std::uint8_t>(round);
-      if (!v.put(bench_key(i), changed, kBenchNow)) std::abort();
+      if (!v.put(keys[i], changed, kBenchNow)) std::abort();
       put_syncs += f.syncs - before;
       ++puts;
     }

@@ -40,6 +40,9 @@ VaultResult<Block> BlockDevice::read_block(std::uint64_t n) {
 
 VaultResult<void> BlockDevice::read_block_into(std::uint64_t n, Block& out) {
   if (n >= length_) return std::unexpected(VaultError::out_of_bounds(n));
+  if (touches_staged(n, 1)) {
+    if (auto r = write_staged(); !r) return r;
+  }
   return read_exact_at(*file_, n * kBlockSize, out);
 }
 
@@ -47,16 +50,21 @@ VaultResult<void> BlockDevice::read_blocks_into(std::uint64_t n, std::span<Block
   if (n >= length_) return std::unexpected(VaultError::out_of_bounds(n));
   if (out.size() > length_ - n) return std::unexpected(VaultError::out_of_bounds(length_));
   static_assert(sizeof(Block) == kBlockSize);
+  if (touches_staged(n, out.size())) {
+    if (auto r = write_staged(); !r) return r;
+  }
   return read_exact_at(*file_, n * kBlockSize,
                        std::span<std::uint8_t>(out.data()->data(), out.size() * kBlockSize));
 }
 
 VaultResult<void> BlockDevice::write_block(std::uint64_t n, const Block& data) {
+  if (auto r = write_staged(); !r) return r;
   unsynced_ = true;
   return write_all_at(*file_, n * kBlockSize, data);
 }
 
 VaultResult<void> BlockDevice::sync() {
+  if (auto w = write_staged(); !w) return w;
   auto r = file_->sync();
   if (!r) {
     sync_failed_ = true;
@@ -67,7 +75,7 @@ VaultResult<void> BlockDevice::sync() {
 }
 
 VaultResult<void> BlockDevice::sync_written() {
-  if (!unsynced_) return {};
+  if (!has_unsynced()) return {};
   return sync();
 }
 
@@ -134,6 +142,65 @@ base::ByteView run_bytes(const BatchEntry& first, std::size_t n) {
 }  // namespace
 
 VaultResult<void> BlockDevice::write_batch_unsynced(std::span<const BatchEntry> entries) {
+  if (staged_.empty()) return write_run(entries);
+  // Blocks that go on where the staged run ends join it in one write and one
+  // read-back; any others are written after the run.
+  bool follows = true;
+  for (std::size_t i = 0; i < entries.size() && follows; ++i) {
+    follows = entries[i].block == staged_at_ + staged_.size() + i;
+  }
+  if (!follows) {
+    if (auto r = write_staged(); !r) return r;
+    return write_run(entries);
+  }
+  std::vector<BatchEntry> all;
+  all.reserve(staged_.size() + entries.size());
+  for (std::size_t i = 0; i < staged_.size(); ++i) all.push_back({staged_at_ + i, &staged_[i]});
+  all.insert(all.end(), entries.begin(), entries.end());
+  auto r = write_run(all);
+  staged_.clear();
+  if (!r) sync_failed_ = true;
+  return r;
+}
+
+namespace {
+
+// Blocks one staged run holds at most (1 MiB).
+constexpr std::size_t kStagedRun = 256;
+
+}  // namespace
+
+VaultResult<void> BlockDevice::stage_batch(std::span<const BatchEntry> entries) {
+  if (entries.empty()) return {};
+  bool run = entries.size() <= kStagedRun && entries.back().block < length_;
+  for (std::size_t i = 1; i < entries.size() && run; ++i) {
+    run = entries[i].block == entries[0].block + i;
+  }
+  if (!run) return write_batch_unsynced(entries);
+  if (!staged_.empty() && (entries[0].block != staged_at_ + staged_.size() ||
+                           staged_.size() + entries.size() > kStagedRun)) {
+    if (auto r = write_staged(); !r) return r;
+  }
+  if (staged_.empty()) {
+    staged_.reserve(kStagedRun);
+    staged_at_ = entries[0].block;
+  }
+  for (const BatchEntry& e : entries) staged_.push_back(*e.data);
+  return {};
+}
+
+VaultResult<void> BlockDevice::write_staged() {
+  if (staged_.empty()) return {};
+  std::vector<BatchEntry> all;
+  all.reserve(staged_.size());
+  for (std::size_t i = 0; i < staged_.size(); ++i) all.push_back({staged_at_ + i, &staged_[i]});
+  auto r = write_run(all);
+  staged_.clear();
+  if (!r) sync_failed_ = true;
+  return r;
+}
+
+VaultResult<void> BlockDevice::write_run(std::span<const BatchEntry> entries) {
   for (std::size_t i = 0; i < entries.size();) {
     std::size_t n = run_length(entries, i);
     for (std::size_t j = 0; j < n; ++j) {
@@ -157,7 +224,8 @@ VaultResult<void> BlockDevice::write_batch_unsynced(std::span<const BatchEntry> 
     for (std::size_t j = 0; j < n; ++j) {
       const BatchEntry& e = entries[i + j];
       if (read_back_[j] == *e.data) continue;
-      if (auto r = write_block(e.block, *e.data); !r) return r;
+      unsynced_ = true;
+      if (auto r = write_all_at(*file_, e.block * kBlockSize, *e.data); !r) return r;
       if (auto r = read_exact_at(*file_, e.block * kBlockSize, read_back_[j]); !r) return r;
       if (read_back_[j] != *e.data) return std::unexpected(VaultError::write_verification(e.block));
     }
@@ -168,6 +236,7 @@ VaultResult<void> BlockDevice::write_batch_unsynced(std::span<const BatchEntry> 
 
 VaultResult<void> BlockDevice::extend(std::uint64_t blocks) {
   if (blocks <= length_) return {};
+  if (auto r = write_staged(); !r) return r;
   if (blocks > UINT64_MAX / kBlockSize) {
     return std::unexpected(VaultError::io("file length too large"));
   }

@@ -51,9 +51,10 @@ std::uint64_t HamtIndex::copy_node(const HamtNode& node) {
   return nodes.size() - 1;
 }
 
-VaultResult<StoredPtr> HamtIndex::append_one(TractAccess& access, const Block& block) {
+VaultResult<StoredPtr> HamtIndex::append_one(TractAccess& access, const Block& block,
+                                             Append how) {
   auto positions = append_to_tract(access.tract, access.mirror, access.live, access.furrows,
-                                   std::span<const Block>(&block, 1));
+                                   std::span<const Block>(&block, 1), how);
   if (!positions) return std::unexpected(positions.error());
   StoredPtr ptr{positions->front(), written_seal(block)};
   fresh.push_back(ptr);
@@ -176,7 +177,7 @@ VaultResult<void> HamtIndex::put(TractAccess& access, const Key& key, base::Byte
 
   StoredPtr leaf;
   if (value.size() <= kPayloadPerBlock) {
-    auto p = append_one(access, encode_lone_leaf(key, value));
+    auto p = append_one(access, encode_lone_leaf(key, value), Append::staged);
     if (!p) return undo(p.error());
     leaf = *p;
     leaf_keys.put(leaf, key);
@@ -190,7 +191,8 @@ VaultResult<void> HamtIndex::put(TractAccess& access, const Key& key, base::Byte
       furrows.push_back(encode_furrow_leaf(key, i, value.subspan(from, len)));
     }
     auto positions =
-        append_to_tract(access.tract, access.mirror, access.live, access.furrows, furrows);
+        append_to_tract(access.tract, access.mirror, access.live, access.furrows, furrows,
+                        Append::staged);
     if (!positions) return undo(positions.error());
     for (std::uint64_t j = 0; j < n; ++j) {
       fresh.push_back({(*positions)[j], written_seal(furrows[j])});
@@ -198,7 +200,7 @@ VaultResult<void> HamtIndex::put(TractAccess& access, const Key& key, base::Byte
     auto runs = positions_to_runs(*positions);
     auto extent = ExtentLeaf::encode(key, value.size(), runs);
     if (!extent) return undo(corrupt(extent.error()));
-    auto p = append_one(access, *extent);
+    auto p = append_one(access, *extent, Append::staged);
     if (!p) return undo(p.error());
     leaf = *p;
   }

@@ -12,7 +12,8 @@ constexpr std::size_t kParallelFrom = 4;
 VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirror& mirror,
                                                         const LiveMap& live,
                                                         const FurrowSet& furrows,
-                                                        std::span<const Block> blocks) {
+                                                        std::span<const Block> blocks,
+                                                        Append how) {
   const std::uint64_t count = blocks.size();
   const std::uint64_t in_use = tract.plow - tract.reap;
   if (tract.plow < tract.reap || in_use > tract.length || count > tract.length - in_use) {
@@ -42,17 +43,21 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
   BlockDevice* secondary = mirror.secondary();
   // No sync here: the commit syncs both files before the spine that makes
   // these blocks part of the vault, and until then nothing on disk names them.
+  auto write = [&](BlockDevice& device) {
+    return how == Append::staged ? device.stage_batch(entries)
+                                 : device.write_batch_unsynced(entries);
+  };
   if (!primary) {
     if (!secondary) return std::unexpected(VaultError::corrupt(kNoDevices));
-    if (auto r = secondary->write_batch_unsynced(entries); !r) return std::unexpected(r.error());
+    if (auto r = write(*secondary); !r) return std::unexpected(r.error());
   } else if (!secondary || count < kParallelFrom) {
-    if (auto r = primary->write_batch_unsynced(entries); !r) return std::unexpected(r.error());
-    if (secondary && !secondary->write_batch_unsynced(entries)) mirror.degrade();
+    if (auto r = write(*primary); !r) return std::unexpected(r.error());
+    if (secondary && !write(*secondary)) mirror.degrade();
   } else {
     VaultResult<void> primary_result;
     VaultResult<void> secondary_result;
-    auto on_secondary = [&] { secondary_result = secondary->write_batch_unsynced(entries); };
-    auto on_primary = [&] { primary_result = primary->write_batch_unsynced(entries); };
+    auto on_secondary = [&] { secondary_result = write(*secondary); };
+    auto on_primary = [&] { primary_result = write(*primary); };
     run_side_by_side(on_secondary, on_primary);
     if (!primary_result) return std::unexpected(primary_result.error());
     if (!secondary_result) mirror.degrade();

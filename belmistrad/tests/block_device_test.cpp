@@ -137,6 +137,83 @@ TEST(BlockDevice, UnsyncedBatchVerifiesWithoutSyncingAndTheNextSyncCoversIt) {
   EXPECT_EQ(view.block_on(disk, 3), blocks[0]);
 }
 
+// Staged blocks stay off the file until something needs them there: a read
+// that touches them, a batch written at once that goes on where they end (one
+// write pass, then one read-back pass), or a sync. A read elsewhere leaves them.
+TEST(BlockDevice, StagedBlocksReachTheFileInOneRunWhenNeeded) {
+  auto disk = MemoryDisk::with_blocks(16);
+  disk->journaling = true;
+  auto device = memory_device(disk);
+  std::vector<Block> blocks;
+  for (std::uint32_t i = 0; i < 6; ++i) blocks.push_back(pattern_block(i + 1));
+  auto stage = [&](std::uint64_t n, const Block& b) {
+    const BatchEntry e{n, &b};
+    return device->stage_batch(std::span<const BatchEntry>(&e, 1));
+  };
+  auto calls = [&] {
+    std::vector<std::pair<MemoryDisk::Call, std::uint64_t>> out;
+    for (const auto& e : disk->journal) out.emplace_back(e.call, e.block);
+    disk->journal.clear();
+    return out;
+  };
+  using C = MemoryDisk::Call;
+  testing::MemoryPair view(1);
+
+  ASSERT_TRUE(stage(4, blocks[0]));
+  ASSERT_TRUE(stage(5, blocks[1]));
+  EXPECT_TRUE(device->has_unsynced());
+  ASSERT_TRUE(device->read_block(9));
+  EXPECT_EQ(calls(), (decltype(calls()){{C::read, 9}}));
+  auto got = device->read_block(5);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, blocks[1]);
+  EXPECT_EQ(calls(), (decltype(calls()){{C::write, 4}, {C::read, 4}, {C::read, 5}}));
+
+  ASSERT_TRUE(stage(6, blocks[2]));
+  const BatchEntry next{7, &blocks[3]};
+  ASSERT_TRUE(device->write_batch_unsynced(std::span<const BatchEntry>(&next, 1)));
+  EXPECT_EQ(calls(), (decltype(calls()){{C::write, 6}, {C::write, 7}, {C::read, 6}, {C::read, 7}}));
+
+  // A block that does not go on where the run ends sends the run out first.
+  ASSERT_TRUE(stage(8, blocks[4]));
+  ASSERT_TRUE(stage(2, blocks[5]));
+  EXPECT_EQ(calls(), (decltype(calls()){{C::write, 8}, {C::read, 8}}));
+  ASSERT_TRUE(device->sync_written());
+  EXPECT_EQ(calls(), (decltype(calls()){{C::write, 2}, {C::read, 2}, {C::sync, 0}}));
+  EXPECT_FALSE(device->has_unsynced());
+  for (std::uint64_t b : {4, 5, 6, 7, 8}) EXPECT_EQ(view.block_on(disk, b), blocks[b - 4]) << b;
+  EXPECT_EQ(view.block_on(disk, 2), blocks[5]);
+}
+
+// A staged run whose write fails, or whose read-back differs twice, is dropped
+// and reported as a sync failure: what was written since the last sync is in doubt.
+TEST(BlockDevice, AStagedRunThatFailsIsDroppedAsASyncFailure) {
+  for (bool garble : {false, true}) {
+    auto disk = MemoryDisk::with_blocks(8);
+    auto device = memory_device(disk);
+    const Block a = pattern_block(1);
+    const BatchEntry e{3, &a};
+    ASSERT_TRUE(device->stage_batch(std::span<const BatchEntry>(&e, 1)));
+    if (garble) {
+      disk->garble_reads[3] = 2;
+    } else {
+      disk->fail_writes_from = 0;
+    }
+    auto r = device->sync_written();
+    ASSERT_FALSE(r);
+    if (garble) {
+      EXPECT_EQ(r.error(), VaultError::write_verification(3));
+    }
+    EXPECT_EQ(disk->syncs, 0u);
+    EXPECT_TRUE(device->take_sync_failure());
+    disk->fail_writes_from.reset();
+    ASSERT_TRUE(device->sync_written());
+    const std::uint64_t writes = disk->writes;
+    ASSERT_TRUE(device->sync_written());
+    EXPECT_EQ(disk->writes, writes);  // the run is not written again
+  }
+}
+
 TEST(BlockDevice, AFailedSyncIsRememberedUntilTaken) {
   auto disk = MemoryDisk::with_blocks(8);
   auto device = memory_device(disk);

@@ -80,6 +80,10 @@ struct OneDisk {
 TEST(Durability, PutsDoNotSyncAndAPowerLossBeforeTheCommitKeepsTheOldState) {
   OneDisk f;
   EXPECT_EQ(f.disk->syncs, f.committed_syncs);
+  // The puts' staged blocks go out to the file, still unsynced, as a read of
+  // them would send them.
+  ASSERT_TRUE(f.vault->mirror().primary()->write_staged());
+  EXPECT_EQ(f.disk->syncs, f.committed_syncs);
   EXPECT_FALSE(f.disk->unsynced.empty());
   // The disk wrote back every unsynced block: still only the head counts.
   for (std::size_t kept : {std::size_t{0}, kBlockSize}) {

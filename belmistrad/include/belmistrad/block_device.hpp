@@ -8,6 +8,7 @@
 #include <memory>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "belmistrad/block_file.hpp"
 #include "belmistrad/error.hpp"
@@ -40,12 +41,22 @@ class BlockDevice {
   // second difference is WriteVerification. Entries for consecutive blocks
   // whose bytes are consecutive in memory move in one transfer.
   VaultResult<void> write_batch_unsynced(std::span<const BatchEntry> entries);
+  // Takes consecutive blocks that go on where the staged ones end (or start a
+  // new run) and writes them later, with the run, as write_batch_unsynced
+  // does: before any other write, sync or growth, before a read that touches
+  // them, and when the run is full. Other entries are written at once. Until
+  // the run is written its blocks are not on the file; if writing it fails,
+  // the blocks are dropped and the device reports a sync failure (what was
+  // written since the last sync is in doubt).
+  VaultResult<void> stage_batch(std::span<const BatchEntry> entries);
+  // Writes the staged run now.
+  VaultResult<void> write_staged();
   // Grows the file to `blocks` blocks and syncs; never shrinks it.
   VaultResult<void> extend(std::uint64_t blocks);
   VaultResult<void> sync();
   // Syncs when something was written since the last successful sync.
   VaultResult<void> sync_written();
-  bool has_unsynced() const { return unsynced_; }
+  bool has_unsynced() const { return unsynced_ || !staged_.empty(); }
   // Whether a sync failed since the last call. After a failed sync the platform
   // may have dropped what was written before it, even if a later sync succeeds.
   bool take_sync_failure() { return std::exchange(sync_failed_, false); }
@@ -58,9 +69,17 @@ class BlockDevice {
   VaultResult<void> write_checked(std::uint64_t n, const Block& data, Block& scratch);
   VaultResult<void> rewrite_checked(std::uint64_t n, const Block& data);
 
+  // Writes and reads back `entries` (no staged block among them).
+  VaultResult<void> write_run(std::span<const BatchEntry> entries);
+  bool touches_staged(std::uint64_t n, std::uint64_t count) const {
+    return !staged_.empty() && n < staged_at_ + staged_.size() && staged_at_ < n + count;
+  }
+
   std::unique_ptr<BlockFile> file_;
   std::uint64_t length_;
   std::unique_ptr<Block[]> read_back_;  // read-back buffer of unsynced batches
+  std::vector<Block> staged_;           // blocks staged_at_, staged_at_ + 1, ...
+  std::uint64_t staged_at_ = 0;
   bool unsynced_ = false;
   bool sync_failed_ = false;
 };

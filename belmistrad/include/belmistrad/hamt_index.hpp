@@ -97,7 +97,7 @@ class HamtIndex {
   VaultResult<Step> step(TractAccess& access, const StoredPtr& ptr);
   // Puts the sealed furrows of a leaf (as `step` gave it) on the retired list.
   VaultResult<void> retire_furrows(TractAccess& access, const Step& leaf);
-  VaultResult<StoredPtr> append_one(TractAccess& access, const Block& block);
+  VaultResult<StoredPtr> append_one(TractAccess& access, const Block& block, Append how);
   std::uint64_t copy_node(const HamtNode& node);
 };
 

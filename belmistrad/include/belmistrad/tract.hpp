@@ -27,6 +27,11 @@ using LiveMap = std::unordered_map<std::uint64_t, Seal>;
 // Tract positions of furrow blocks in use outside the live map.
 using FurrowSet = std::unordered_set<std::uint64_t>;
 
+// How an append reaches the files: written and read back at once, or staged
+// on each device to go out with the blocks appended after it
+// (BlockDevice::stage_batch), at the latest before the next sync.
+enum class Append : std::uint8_t { now, staged };
+
 // Appends `blocks` at the plow after checking dead space, the fence and that no
 // target position is live; returns the positions written, in order. From four
 // blocks on the secondary copy is written on a second thread. The blocks are
@@ -35,7 +40,8 @@ using FurrowSet = std::unordered_set<std::uint64_t>;
 VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirror& mirror,
                                                         const LiveMap& live,
                                                         const FurrowSet& furrows,
-                                                        std::span<const Block> blocks);
+                                                        std::span<const Block> blocks,
+                                                        Append how = Append::now);
 
 // Whether append_to_tract could put `count` blocks at the plow now: within the
 // dead space and the fence, and onto no position the live map or the furrow
