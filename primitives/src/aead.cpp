@@ -47,6 +47,20 @@ std::expected<void, std::string> check_sizes(Aead a, base::ByteView nonce, std::
   return {};
 }
 
+// Ciphers looked up once: the EVP_chacha20_poly1305() and EVP_aes_256_gcm()
+// handles make every init find their provider implementation again.
+const EVP_CIPHER* fetched_cipher(Aead a) {
+  static const EVP_CIPHER* const chacha = [] {
+    const EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, "ChaCha20-Poly1305", nullptr);
+    return c != nullptr ? c : EVP_chacha20_poly1305();
+  }();
+  static const EVP_CIPHER* const gcm = [] {
+    const EVP_CIPHER* c = EVP_CIPHER_fetch(nullptr, "AES-256-GCM", nullptr);
+    return c != nullptr ? c : EVP_aes_256_gcm();
+  }();
+  return a == Aead::aes_256_gcm ? gcm : chacha;
+}
+
 struct CipherCtxFree {
   void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
@@ -125,15 +139,15 @@ std::expected<AeadTag, std::string> aead_seal_detached(Aead a, AeadKey key,
   bool sealed = true;
   switch (a) {
     case Aead::chacha20_poly1305:
-      sealed = evp_seal(EVP_chacha20_poly1305(), key, nonce, plaintext, ad, out.data(), tag);
+      sealed = evp_seal(fetched_cipher(a), key, nonce, plaintext, ad, out.data(), tag);
       break;
     case Aead::xchacha20_poly1305: {
       const XChaChaParts p = xchacha_parts(key, nonce);
-      sealed = evp_seal(EVP_chacha20_poly1305(), p.subkey.span(), p.nonce, plaintext, ad, out.data(), tag);
+      sealed = evp_seal(fetched_cipher(a), p.subkey.span(), p.nonce, plaintext, ad, out.data(), tag);
       break;
     }
     case Aead::aes_256_gcm:
-      sealed = evp_seal(EVP_aes_256_gcm(), key, nonce, plaintext, ad, out.data(), tag);
+      sealed = evp_seal(fetched_cipher(a), key, nonce, plaintext, ad, out.data(), tag);
       break;
   }
   if (!sealed) return std::unexpected(base::format("{}: encryption failed", cipher_name(a)));
@@ -151,15 +165,15 @@ std::expected<void, std::string> aead_open_detached(Aead a, AeadKey key, base::B
   bool opened = false;
   switch (a) {
     case Aead::chacha20_poly1305:
-      opened = evp_open(EVP_chacha20_poly1305(), key, nonce, ciphertext, tag, ad, out.data());
+      opened = evp_open(fetched_cipher(a), key, nonce, ciphertext, tag, ad, out.data());
       break;
     case Aead::xchacha20_poly1305: {
       const XChaChaParts p = xchacha_parts(key, nonce);
-      opened = evp_open(EVP_chacha20_poly1305(), p.subkey.span(), p.nonce, ciphertext, tag, ad, out.data());
+      opened = evp_open(fetched_cipher(a), p.subkey.span(), p.nonce, ciphertext, tag, ad, out.data());
       break;
     }
     case Aead::aes_256_gcm:
-      opened = evp_open(EVP_aes_256_gcm(), key, nonce, ciphertext, tag, ad, out.data());
+      opened = evp_open(fetched_cipher(a), key, nonce, ciphertext, tag, ad, out.data());
       break;
   }
   if (!opened) {
