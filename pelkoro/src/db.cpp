@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "pelkoro/record.hpp"
+#include "primitives/random.hpp"
 #include "yelb/seal.hpp"
 
 namespace pelkoro {
@@ -57,6 +58,15 @@ std::expected<void, std::string> table_put_named(DeviceVault& vault, std::string
 
 std::expected<void, TableError> apply_wal(DeviceVault& vault, std::uint64_t seq, const std::vector<WalOp>& ops,
                                           base::ByteView superroot) {
+  // The nonces of every value sealed here, drawn in one go.
+  base::Bytes nonces;
+  if (vault.seals_entries()) {
+    std::size_t values = 1;  // the superroot
+    for (const auto& op : ops) values += op.value ? 1 : 0;
+    nonces.resize(values * yelb::kSealNonceSize);
+    primitives::random_bytes(nonces);
+  }
+  std::size_t next_nonce = 0;
   std::vector<yelb::VaultWrite> batch;
   batch.reserve(ops.size() + 2);
   auto add = [&](const WalTarget& target, std::optional<base::Bytes> value) -> std::expected<void, TableError> {
@@ -64,7 +74,8 @@ std::expected<void, TableError> apply_wal(DeviceVault& vault, std::uint64_t seq,
     if (value && vault.seals_entries()) {
       auto value_key = vault.entry_encryption_key(key);
       if (!value_key) return std::unexpected(TableError::store(value_key.error().text));
-      auto sealed = yelb::seal_with_key(*value, value_key->span());
+      const auto nonce = std::span(nonces).subspan(next_nonce++ * yelb::kSealNonceSize);
+      auto sealed = yelb::seal_with_nonce(*value, value_key->span(), nonce.first<yelb::kSealNonceSize>());
       if (!sealed) return std::unexpected(TableError::store(sealed.error()));
       value = std::move(*sealed);
     }

@@ -11,8 +11,13 @@ namespace yelb {
 using primitives::Aead;
 
 std::expected<base::Bytes, std::string> seal_with_key(base::ByteView plaintext, ValueKey key) {
-  std::array<std::uint8_t, 24> nonce{};
+  std::array<std::uint8_t, kSealNonceSize> nonce{};
   primitives::random_bytes(nonce);
+  return seal_with_nonce(plaintext, key, nonce);
+}
+
+std::expected<base::Bytes, std::string> seal_with_nonce(base::ByteView plaintext, ValueKey key,
+                                                        SealNonce nonce) {
   base::Bytes out(nonce.size() + plaintext.size() + primitives::aead_tag_size);
   std::copy(nonce.begin(), nonce.end(), out.begin());
   auto body = std::span<std::uint8_t>(out).subspan(nonce.size(), plaintext.size());

@@ -31,6 +31,23 @@ TEST(Seal, RoundTripsWithFreshNonces) {
   EXPECT_EQ(direct, value);
 }
 
+TEST(Seal, GivenNonceGivesTheNonceThenTheAeadSeal) {
+  auto key = key_of(3);
+  std::array<std::uint8_t, kSealNonceSize> nonce;
+  for (std::size_t i = 0; i < nonce.size(); ++i) nonce[i] = static_cast<std::uint8_t>(0xA0 + i);
+  for (std::size_t len : {0u, 1u, 63u, 64u, 65u, 1000u}) {
+    base::Bytes value(len);
+    for (std::size_t i = 0; i < len; ++i) value[i] = static_cast<std::uint8_t>(i * 7);
+    auto sealed = seal_with_nonce(value, key, nonce);
+    auto body = primitives::aead_seal(primitives::Aead::xchacha20_poly1305, key, nonce, value);
+    ASSERT_TRUE(sealed && body) << len;
+    base::Bytes expected(nonce.begin(), nonce.end());
+    expected.insert(expected.end(), body->begin(), body->end());
+    EXPECT_EQ(*sealed, expected) << len;
+    EXPECT_EQ(open_with_key(*sealed, key), value) << len;
+  }
+}
+
 TEST(Seal, OpensTheLegacyForm) {
   auto key = key_of(9);
   base::Bytes nonce(12, 0x42);

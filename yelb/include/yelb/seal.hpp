@@ -18,8 +18,16 @@ inline constexpr std::size_t kLegacySealOverhead = 28;
 
 using ValueKey = std::span<const std::uint8_t, 32>;
 
+inline constexpr std::size_t kSealNonceSize = 24;
+using SealNonce = std::span<const std::uint8_t, kSealNonceSize>;
+
 // Fails only with the text "aead::Error".
 std::expected<base::Bytes, std::string> seal_with_key(base::ByteView plaintext, ValueKey key);
+// The same stored form under a nonce the caller drew (fresh random bytes, never
+// used with the key before): callers sealing several values draw their nonces
+// in one go.
+std::expected<base::Bytes, std::string> seal_with_nonce(base::ByteView plaintext, ValueKey key,
+                                                        SealNonce nonce);
 
 // Tries the 24-byte-nonce form when the input has at least 40 bytes, then the
 // legacy form; the error names why neither opened.
