@@ -449,19 +449,39 @@ Blake3Digest blake3_keyed(std::span<const std::uint8_t, blake3_key_size> key,
   return out;
 }
 
+namespace {
+
+void context_words(std::string_view context, std::uint32_t words[8]) {
+  std::uint8_t context_key[32];
+  one_chunk(kIv, base::as_bytes(context), kDeriveKeyContext, context_key);
+  for (int i = 0; i < 8; ++i) words[i] = base::load_u32_le(context_key + 4 * i);
+  base::wipe(context_key, sizeof context_key);
+}
+
+}  // namespace
+
 base::Secret<32> blake3_derive_key(std::string_view context, base::ByteView material) {
   base::Secret<32> key;
   if (context.size() > kChunkLen || material.size() > kChunkLen) {
     Blake3::derive_key(context).update(material).finalize(key.span());
     return key;
   }
-  std::uint8_t context_key[32];
-  one_chunk(kIv, base::as_bytes(context), kDeriveKeyContext, context_key);
   std::uint32_t words[8];
-  for (int i = 0; i < 8; ++i) words[i] = base::load_u32_le(context_key + 4 * i);
+  context_words(context, words);
   one_chunk(words, material, kDeriveKeyMaterial, key.span().data());
   base::wipe(words, sizeof words);
-  base::wipe(context_key, sizeof context_key);
+  return key;
+}
+
+Blake3DeriveContext::Blake3DeriveContext(std::string_view context)
+    : text_(context), short_(context.size() <= kChunkLen) {
+  if (short_) context_words(context, words_.data());
+}
+
+base::Secret<32> blake3_derive_key(const Blake3DeriveContext& context, base::ByteView material) {
+  if (!context.short_ || material.size() > kChunkLen) return blake3_derive_key(context.text_, material);
+  base::Secret<32> key;
+  one_chunk(context.words_.data(), material, kDeriveKeyMaterial, key.span().data());
   return key;
 }
 

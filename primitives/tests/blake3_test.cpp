@@ -125,8 +125,9 @@ TEST(Blake3, ShortInputsMatchTheHasher) {
 }
 
 // Keyed hashes and derived keys of up to one chunk (material and context) take a
-// short path: every length around the block edges and the chunk edge, with
-// contexts on both sides of the chunk length, must match the hasher.
+// short path, as do keys under a context worked out once: every length around the
+// block edges and the chunk edge, with contexts on both sides of the chunk length,
+// must match the hasher.
 TEST(Blake3, ShortKeyedAndDerivedMatchTheHasher) {
   base::Bytes input(1024 + 70);
   for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(0x5A ^ (11 * i) ^ (i >> 7));
@@ -138,14 +139,19 @@ TEST(Blake3, ShortKeyedAndDerivedMatchTheHasher) {
   const std::string long_context(1030, 'c');
   const std::string contexts[] = {"", "qorvat.storage.entry.v0", std::string(64, 'x'), std::string(65, 'y'),
                                   long_context.substr(0, 1024), long_context};
+  std::vector<Blake3DeriveContext> prepared;
+  for (const std::string& context : contexts) prepared.emplace_back(context);
   for (std::size_t len : lengths) {
     const auto part = base::ByteView(input).first(len);
     ASSERT_EQ(blake3_keyed(key, part), Blake3::keyed(key).update(part).finalize()) << len;
-    for (const std::string& context : contexts) {
+    for (std::size_t c = 0; c < std::size(contexts); ++c) {
+      const std::string& context = contexts[c];
       std::array<std::uint8_t, 32> want{};
       Blake3::derive_key(context).update(part).finalize(want);
       ASSERT_TRUE(std::equal(want.begin(), want.end(), blake3_derive_key(context, part).span().begin()))
           << len << " context " << context.size();
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), blake3_derive_key(prepared[c], part).span().begin()))
+          << len << " prepared context " << context.size();
     }
   }
 }

@@ -23,8 +23,15 @@ EntryKey derive_entry_key(std::string_view context, base::ByteView material) {
   return out;
 }
 
+EntryKey derive_entry_key(const primitives::Blake3DeriveContext& context, base::ByteView material) {
+  const auto key = primitives::blake3_derive_key(context, material);
+  EntryKey out;
+  std::memcpy(out.data(), key.data(), out.size());
+  return out;
+}
+
 EntryKey record_entry_key(std::string_view name, std::span<const std::uint8_t, 32> qualifier) {
-  static const std::string context = context_text(kAppName, kIdentityEntryTail);
+  static const primitives::Blake3DeriveContext context(context_text(kAppName, kIdentityEntryTail));
   // Usual names fit a stack buffer, wiped after use like the heap one.
   constexpr std::size_t kOnStack = 256;
   const std::size_t n = name.size() + qualifier.size();

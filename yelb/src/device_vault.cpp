@@ -8,8 +8,26 @@
 #include "yelb/seal.hpp"
 
 namespace yelb {
+
+struct DeviceVault::Contexts {
+  explicit Contexts(std::string_view app)
+      : identity_entry(context_text(app, kIdentityEntryTail)),
+        device_entry(context_text(app, kDeviceEntryTail)),
+        identity_value(context_text(app, kIdentityEncryptionTail)),
+        device_value(context_text(app, kDeviceEncryptionTail)),
+        device_secret_value(context_text(app, kDeviceSecretEncryptionTail)) {}
+
+  primitives::Blake3DeriveContext identity_entry;
+  primitives::Blake3DeriveContext device_entry;
+  primitives::Blake3DeriveContext identity_value;
+  primitives::Blake3DeriveContext device_value;
+  primitives::Blake3DeriveContext device_secret_value;
+};
+
 DeviceVault::DeviceVault(Mailbox mailbox, DeviceVaultOptions options)
-    : options_(std::move(options)), mailbox_(std::move(mailbox)) {}
+    : options_(std::move(options)),
+      contexts_(std::make_shared<const Contexts>(options_.app_name)),
+      mailbox_(std::move(mailbox)) {}
 
 std::size_t DeviceVault::KeyHash::operator()(const EntryKey& k) const noexcept {
   std::uint64_t h;
@@ -38,11 +56,11 @@ std::expected<void, YelbError> DeviceVault::set_identity(std::span<const std::ui
 // --- keys -------------------------------------------------------------------------------------
 
 EntryKey DeviceVault::named_key(std::string_view name) const {
-  return derive_entry_key(context_text(options_.app_name, kIdentityEntryTail), base::as_bytes(name));
+  return derive_entry_key(contexts_->identity_entry, base::as_bytes(name));
 }
 
 EntryKey DeviceVault::device_entry_key(std::string_view name) const {
-  return derive_entry_key(context_text(options_.app_name, kDeviceEntryTail), base::as_bytes(name));
+  return derive_entry_key(contexts_->device_entry, base::as_bytes(name));
 }
 
 std::expected<base::Secret<32>, YelbError> DeviceVault::entry_encryption_key(const EntryKey& key) const {
@@ -52,8 +70,7 @@ std::expected<base::Secret<32>, YelbError> DeviceVault::entry_encryption_key(con
   std::memcpy(material.data(), key.data(), 32);
   std::memcpy(material.data() + 32, seed->data(), 32);
   std::memcpy(material.data() + 64, options_.device_id.data(), 32);
-  return primitives::blake3_derive_key(context_text(options_.app_name, kIdentityEncryptionTail),
-                                       material.span());
+  return primitives::blake3_derive_key(contexts_->identity_value, material.span());
 }
 
 base::Secret<32> DeviceVault::device_value_key(const EntryKey& key) const {
@@ -62,16 +79,14 @@ base::Secret<32> DeviceVault::device_value_key(const EntryKey& key) const {
   std::memcpy(material.data(), key.data(), 32);
   std::memcpy(material.data() + 32, options_.device_id.data(), 32);
   std::memcpy(material.data() + 64, options_.install_secret->data(), 32);
-  return primitives::blake3_derive_key(context_text(options_.app_name, kDeviceSecretEncryptionTail),
-                                       material.span());
+  return primitives::blake3_derive_key(contexts_->device_secret_value, material.span());
 }
 
 base::Secret<32> DeviceVault::device_id_value_key(const EntryKey& key) const {
   base::Secret<64> material;
   std::memcpy(material.data(), key.data(), 32);
   std::memcpy(material.data() + 32, options_.device_id.data(), 32);
-  return primitives::blake3_derive_key(context_text(options_.app_name, kDeviceEncryptionTail),
-                                       material.span());
+  return primitives::blake3_derive_key(contexts_->device_value, material.span());
 }
 
 // --- cache --------------------------------------------------------------------------------------

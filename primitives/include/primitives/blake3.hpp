@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/bytes.hpp"
@@ -37,6 +38,22 @@ Blake3Digest blake3_one_block(base::ByteView data);
 std::array<std::uint32_t, 8> blake3_32_words(const std::uint8_t* data);
 // The 32-byte key derived from `material` under `context` (any bytes, given at run time).
 base::Secret<32> blake3_derive_key(std::string_view context, base::ByteView material);
+
+// A derivation context worked out once: keys derived under it are those of
+// blake3_derive_key(text, material), without hashing the context text each time.
+class Blake3DeriveContext {
+ public:
+  explicit Blake3DeriveContext(std::string_view context);
+  const std::string& text() const { return text_; }
+
+ private:
+  friend base::Secret<32> blake3_derive_key(const Blake3DeriveContext& context, base::ByteView material);
+  std::string text_;
+  // The context key as words, when the text is at most one chunk.
+  std::array<std::uint32_t, 8> words_{};
+  bool short_ = false;
+};
+base::Secret<32> blake3_derive_key(const Blake3DeriveContext& context, base::ByteView material);
 
 // The incremental hasher. Its state (which may hold key material) is wiped when it dies.
 class Blake3 {

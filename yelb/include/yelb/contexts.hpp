@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
+#include "primitives/blake3.hpp"
 #include "yelb/request.hpp"
 
 namespace yelb {
@@ -36,6 +37,7 @@ std::string context_text(std::string_view app, std::string_view tail);
 // BLAKE3 derive_key(context, material) as a vault key: the one derivation behind
 // every entry key of the vault's callers.
 EntryKey derive_entry_key(std::string_view context, base::ByteView material);
+EntryKey derive_entry_key(const primitives::Blake3DeriveContext& context, base::ByteView material);
 
 // Entry key of an application record: the identity entry context over the record's
 // name followed by its 32-byte qualifier.

@@ -152,6 +152,9 @@ class DeviceVault {
   std::expected<void, YelbError> reply_to_result(std::expected<WriteReply, YelbError> r);
 
   DeviceVaultOptions options_;
+  // The derivation contexts of options_.app_name, worked out once.
+  struct Contexts;
+  std::shared_ptr<const Contexts> contexts_;
 
   mutable std::mutex seed_mu_;
   std::optional<Seed> seed_;
