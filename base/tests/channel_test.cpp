@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -60,6 +61,57 @@ TEST(Channel, ManyProducersLoseNothing) {
   for (auto& th : threads) th.join();
   EXPECT_EQ(count, 4000);
   EXPECT_EQ(sum, 3999L * 4000 / 2);
+}
+
+// A receiver that busy-waits first gets what arrives while it spins, what arrives
+// after it has gone to sleep, and the close, with nothing lost or taken twice.
+struct SpinCase {
+  std::chrono::microseconds spin;
+  std::chrono::microseconds delay;  // before each send
+};
+const SpinCase kSpinCases[] = {
+    {std::chrono::microseconds(0), std::chrono::microseconds(0)},
+    {std::chrono::microseconds(2000), std::chrono::microseconds(0)},
+    {std::chrono::microseconds(2000), std::chrono::microseconds(100)},
+    {std::chrono::microseconds(20), std::chrono::microseconds(3000)},
+};
+
+TEST(Channel, SpinningReceiverLosesNothing) {
+  for (const SpinCase& c : kSpinCases) {
+    auto [tx, rx] = channel<int>();
+    std::thread producer([tx = std::move(tx), c]() mutable {
+      for (int i = 0; i < 20; ++i) {
+        std::this_thread::sleep_for(c.delay);
+        ASSERT_TRUE(tx.send(i));
+      }
+    });
+    std::vector<int> got;
+    while (auto v = rx.recv(c.spin)) got.push_back(*v);
+    producer.join();
+    std::vector<int> want(20);
+    for (int i = 0; i < 20; ++i) want[i] = i;
+    EXPECT_EQ(got, want) << c.spin.count() << "us spin, " << c.delay.count() << "us apart";
+  }
+}
+
+TEST(OneShot, SpinningReceiverGetsTheValueOrTheDrop) {
+  for (const SpinCase& c : kSpinCases) {
+    for (bool send : {true, false}) {
+      auto [tx, rx] = oneshot<std::string>();
+      std::thread th([tx = std::move(tx), c, send]() mutable {
+        std::this_thread::sleep_for(c.delay);
+        if (send) {
+          ASSERT_TRUE(std::move(tx).send("reply"));
+        } else {
+          auto gone = std::move(tx);
+        }
+      });
+      EXPECT_EQ(rx.recv(c.spin), send ? std::optional<std::string>("reply") : std::nullopt)
+          << c.spin.count() << "us spin, " << c.delay.count() << "us delay";
+      th.join();
+      EXPECT_EQ(rx.try_recv().error(), RecvError::closed);
+    }
+  }
 }
 
 TEST(OneShot, DeliversOnce) {

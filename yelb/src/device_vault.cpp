@@ -1,5 +1,6 @@
 #include "yelb/device_vault.hpp"
 
+#include <chrono>
 #include <cstring>
 
 #include "base/bytes.hpp"
@@ -185,6 +186,12 @@ std::size_t DeviceVault::cached_entries() const {
 
 // --- mailbox ---------------------------------------------------------------------------------------
 
+namespace {
+// How long a caller busy-waits for its reply before it sleeps: about what an
+// answer from memory takes, so such a reply needs no sleep and no wake-up.
+constexpr std::chrono::microseconds kReplySpin{20};
+}  // namespace
+
 template <class Reply, class Make>
 std::expected<Reply, YelbError> DeviceVault::send(Make make) {
   auto [tx, rx] = base::oneshot<Reply>();
@@ -194,7 +201,7 @@ std::expected<Reply, YelbError> DeviceVault::send(Make make) {
       return std::unexpected(YelbError::vault(kThreadGone));
     }
   }
-  auto reply = rx.recv();
+  auto reply = rx.recv(kReplySpin);
   if (!reply) return std::unexpected(YelbError::vault(kThreadGone));
   return std::move(*reply);
 }

@@ -1,6 +1,7 @@
 #include "yelb/memory_vault.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <type_traits>
 #include <variant>
 
@@ -108,6 +109,10 @@ std::optional<Fault> take_fault(std::deque<Fault>& faults, RequestKind kind) {
   return std::nullopt;
 }
 
+// How long the service busy-waits for the next request before it sleeps: a
+// caller's next request of the same job usually comes sooner.
+constexpr std::chrono::microseconds kServiceSpin{50};
+
 template <class Reply>
 void answer(base::OneShotSender<Reply>& tx, Reply reply) {
   (void)std::move(tx).send(std::move(reply));  // a caller that stopped waiting is ignored
@@ -121,7 +126,7 @@ std::pair<std::unique_ptr<MemoryVault>, Mailbox> MemoryVault::start(std::shared_
   std::thread thread = base::spawn_named(
       "yelb-memory", [store, shared, rx = std::move(rx)]() mutable {
         for (;;) {
-          auto request = rx.recv();
+          auto request = rx.recv(kServiceSpin);
           if (!request || shared->stop.load()) return;
           const RequestKind kind = kind_of(*request);
           std::optional<Fault> fault;

@@ -3,7 +3,12 @@
 // when the other side is gone: a receiver whose senders were all dropped drains
 // what is queued and then sees the channel closed; a sender whose receiver was
 // dropped gets its value back.
+//
+// A receiver may ask to busy-wait a little before it sleeps (recv(spin)): each
+// state keeps an atomic copy of "something to take", written under the lock
+// and only read while spinning; the sleep that follows checks the real state.
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -13,6 +18,8 @@
 #include <mutex>
 #include <optional>
 #include <utility>
+
+#include "base/spin.hpp"
 
 namespace base {
 
@@ -27,6 +34,10 @@ struct ChannelState {
   std::deque<T> queue;
   std::size_t senders = 1;
   bool receiver_alive = true;
+  // A value is queued or every sender is gone; set and cleared under mu.
+  std::atomic<bool> ready{false};
+
+  void update_ready_locked() { ready.store(!queue.empty() || senders == 0, std::memory_order_release); }
 };
 
 }  // namespace detail
@@ -58,6 +69,7 @@ class Sender {
       std::lock_guard lock(state_->mu);
       if (!state_->receiver_alive) return std::unexpected(std::move(value));
       state_->queue.push_back(std::move(value));
+      state_->ready.store(true, std::memory_order_release);
     }
     state_->cv.notify_one();
     return {};
@@ -79,6 +91,7 @@ class Sender {
     {
       std::lock_guard lock(state_->mu);
       last = --state_->senders == 0;
+      state_->update_ready_locked();
     }
     if (last) state_->cv.notify_all();
     state_.reset();
@@ -103,7 +116,9 @@ class Receiver {
   ~Receiver() { close(); }
 
   // Blocks until a value arrives; nullopt once every sender is gone and the queue is empty.
-  std::optional<T> recv() {
+  // With a spin budget, busy-waits up to that long before it sleeps.
+  std::optional<T> recv(std::chrono::nanoseconds spin = {}) {
+    spin_until_ready(spin, [&] { return state_->ready.load(std::memory_order_acquire); });
     std::unique_lock lock(state_->mu);
     state_->cv.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
     return pop_locked();
@@ -144,6 +159,7 @@ class Receiver {
     if (state_->queue.empty()) return std::nullopt;
     T value = std::move(state_->queue.front());
     state_->queue.pop_front();
+    state_->update_ready_locked();
     return value;
   }
 
@@ -181,6 +197,8 @@ struct OneShotState {
   std::optional<T> value;
   bool sender_alive = true;
   bool receiver_alive = true;
+  // The sender has sent or gone; set under mu.
+  std::atomic<bool> settled{false};
 };
 
 }  // namespace detail
@@ -212,6 +230,7 @@ class OneShotSender {
       }
       state_->value.emplace(std::move(value));
       state_->sender_alive = false;
+      state_->settled.store(true, std::memory_order_release);
     }
     state_->cv.notify_all();
     state_.reset();
@@ -233,6 +252,7 @@ class OneShotSender {
     {
       std::lock_guard lock(state_->mu);
       state_->sender_alive = false;
+      state_->settled.store(true, std::memory_order_release);
     }
     state_->cv.notify_all();
     state_.reset();
@@ -257,8 +277,10 @@ class OneShotReceiver {
   ~OneShotReceiver() { drop(); }
 
   // Blocks for the value; nullopt when the sender was dropped without sending.
-  std::optional<T> recv() {
+  // With a spin budget, busy-waits up to that long before it sleeps.
+  std::optional<T> recv(std::chrono::nanoseconds spin = {}) {
     if (!state_) return std::nullopt;
+    spin_until_ready(spin, [&] { return state_->settled.load(std::memory_order_acquire); });
     std::unique_lock lock(state_->mu);
     state_->cv.wait(lock, [&] { return state_->value.has_value() || !state_->sender_alive; });
     return take_locked();
