@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 #include "pelkoro/db.hpp"
@@ -100,6 +101,45 @@ TEST_F(ByteTableTest, RowsRoundTrip) {
   auto deleted = load_table_row(*h.vault, table, keys[0]);
   ASSERT_TRUE(deleted);
   EXPECT_FALSE(*deleted);
+}
+
+// The values of one group take their nonces from one draw: each must still get
+// its own, and open under its entry's key to what was committed.
+TEST_F(ByteTableTest, EveryValueOfAGroupHasItsOwnNonce) {
+  auto h = start();
+  auto t = load(h);
+  const std::vector<WalOp> ops = {WalOp{row_key(table, std::uint64_t{1}), base::Bytes{1}},
+                                  WalOp{row_key(table, std::uint64_t{2}), std::nullopt},
+                                  WalOp{row_key(table, std::uint64_t{3}), base::Bytes(300, 3)},
+                                  WalOp{std::string("named"), base::Bytes{}},
+                                  WalOp{catalog_key(table), base::Bytes{4, 4}}};
+  const auto before = h.service->seen().size();
+  ASSERT_TRUE(t.commit(ops));
+  auto seen = h.service->seen();
+  ASSERT_EQ(seen.size(), before + 2);
+  const auto& batch = seen[before + 1].writes;
+  ASSERT_EQ(batch.size(), ops.size() + 2);
+  std::set<base::Bytes> nonces;
+  nonces.insert(base::Bytes(seen[before].writes[0].value->begin(), seen[before].writes[0].value->begin() + 24));
+  std::vector<std::optional<base::Bytes>> want;
+  for (const auto& op : ops) want.push_back(op.value);
+  want.push_back(base::Bytes{});  // the superroot, checked by its sequence number
+  want.push_back(std::nullopt);
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    ASSERT_EQ(batch[i].value.has_value(), want[i].has_value()) << i;
+    if (!batch[i].value) continue;
+    const base::Bytes& stored = *batch[i].value;
+    ASSERT_GE(stored.size(), yelb::kSealOverhead) << i;
+    EXPECT_TRUE(nonces.insert(base::Bytes(stored.begin(), stored.begin() + 24)).second) << i;
+    auto plain = yelb::open_with_key(stored, h.vault->entry_encryption_key(batch[i].key)->span());
+    ASSERT_TRUE(plain) << i;
+    if (i == ops.size()) {
+      EXPECT_EQ(decode_superroot(*plain), 1u);
+    } else {
+      EXPECT_EQ(*plain, *want[i]) << i;
+    }
+  }
+  EXPECT_EQ(nonces.size(), 6u);  // the log record, four values and the superroot
 }
 
 TEST_F(ByteTableTest, CommitKilledAfterItsLogWriteIsReplayedByTheNextLoad) {
