@@ -337,10 +337,15 @@ Blake3Digest row_tree(base::ByteView data) {
                  kChunkStart, kChunkEnd};
   }
   std::uint32_t cvs[kTreeChunks][8];
-  blake3_rows::run(chains, n, cvs);
+  std::size_t level = n;
+  if (n == 4 && blake3_rows::run_pairs(chains, cvs)) {
+    level = 2;
+  } else {
+    blake3_rows::run(chains, n, cvs);
+  }
   // Pairs merge left to right, an odd last one moves up as it is. A level of at
   // most two parents is faster in scalar registers.
-  for (std::size_t level = n; level > 1;) {
+  while (level > 1) {
     const std::size_t pairs = level / 2;
     const auto flags = static_cast<std::uint8_t>(kParent | (level == 2 ? kRoot : 0));
     if (pairs <= 2) {

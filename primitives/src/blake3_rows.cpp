@@ -15,6 +15,7 @@ namespace {
 struct Kernel {
   void (*run)(const Chain*, std::size_t, std::uint32_t (*)[8]) = nullptr;
   std::size_t width = 0;
+  void (*pairs)(const Chain*, std::uint32_t (*)[8]) = nullptr;
 };
 
 #if defined(__x86_64__)
@@ -165,8 +166,11 @@ template <class V>
 }
 
 // Up to S * kLanes<V> chains, each in its own lane, all their blocks in turn.
-template <class V, int S>
+// With `pairs` (four chains in one register), out[0] and out[1] get the parents of
+// chains 0 and 1 and of chains 2 and 3 instead, merged in the same register.
+template <class V, int S, bool pairs = false>
 [[gnu::always_inline]] inline void run_group(const Chain* chains, std::size_t count, std::uint32_t (*out)[8]) {
+  static_assert(!pairs || (S == 1 && kLanes<V> == 4));
   constexpr int P = kLanes<V>, G = S * P;
   alignas(64) std::uint8_t tails[G][64] = {};
   const std::uint8_t* data[G];
@@ -206,7 +210,10 @@ template <class V, int S>
     r[q].b = iv_hi;
   }
   alignas(64) std::uint32_t result[G][8];
+  // pairs: each lane's chaining value from the block that ends its chain.
+  V final_a{}, final_b{};
   for (std::size_t s = 0; s < steps; ++s) {
+    V at_end[S];
     V t[S][4];
     for (int q = 0; q < S; ++q) {
       const std::uint8_t* p[P];
@@ -217,9 +224,9 @@ template <class V, int S>
       V m[4];
       load_message(p, m);
       first_order(m, t[q]);
-      const V at_end = reinterpret_cast<V>(last_v[q] == (V{} + static_cast<std::uint32_t>(s)));
+      at_end[q] = reinterpret_cast<V>(last_v[q] == (V{} + static_cast<std::uint32_t>(s)));
       r[q].c = iv_lo;
-      r[q].d = mid_v[q] ^ ((mid_v[q] ^ end_v[q]) & at_end);
+      r[q].d = mid_v[q] ^ ((mid_v[q] ^ end_v[q]) & at_end[q]);
       if (s == 0) r[q].d |= start_v[q];
     }
     round<S>(r, t);
@@ -234,7 +241,10 @@ template <class V, int S>
       r[q].a ^= r[q].c;
       r[q].b ^= r[q].d;
     }
-    if (ends[s] != 0) {
+    if constexpr (pairs) {
+      final_a = (r[0].a & at_end[0]) | (final_a & ~at_end[0]);
+      final_b = (r[0].b & at_end[0]) | (final_b & ~at_end[0]);
+    } else if (ends[s] != 0) {
       for (int k = 0; k < G; ++k) {
         if ((ends[s] >> k & 1) == 0) continue;
         const int q = k / P, l = k % P;
@@ -243,7 +253,34 @@ template <class V, int S>
       }
     }
   }
-  std::memcpy(out, result, 32 * count);
+  if constexpr (pairs) {
+    // Parent blocks: lane 0 is chain 0's value then chain 1's, lane 1 those of 2 and 3.
+    const V m[4] = {lanes_of<0, 2, 0, 2>(final_a, final_a), lanes_of<0, 2, 0, 2>(final_b, final_b),
+                    lanes_of<1, 3, 1, 3>(final_a, final_a), lanes_of<1, 3, 1, 3>(final_b, final_b)};
+    static constexpr V parent = make<V>(
+        [](int w) { return w % 4 == 2 ? 64u : w % 4 == 3 ? std::uint32_t{detail::kParent} : 0u; },
+        std::make_index_sequence<kWords<V>>{});
+    Rows<V> p[1] = {{iv_lo, iv_hi, iv_lo, parent}};
+    V t[1][4];
+    first_order(m, t[0]);
+    round<1>(p, t);
+#pragma GCC unroll 6
+    for (int i = 0; i < 6; ++i) {
+      V n[1][4];
+      next_order(t[0], n[0]);
+      round<1>(p, n);
+      std::memcpy(t[0], n[0], sizeof n[0]);
+    }
+    // Lanes 0 and 1 of the rows joined: out[0] then out[1].
+    const V both = lanes_of<0, 4, 1, 5>(p[0].a ^ p[0].c, p[0].b ^ p[0].d);
+    std::memcpy(out, &both, 64);
+  } else {
+    std::memcpy(out, result, 32 * count);
+  }
+}
+
+[[gnu::target("avx512f,avx512vl")]] void run_pairs_avx512(const Chain* chains, std::uint32_t (*out)[8]) {
+  run_group<V16, 1, true>(chains, 4, out);
 }
 
 [[gnu::target("avx512f,avx512vl")]] void run_avx512(const Chain* chains, std::size_t count,
@@ -260,7 +297,7 @@ Kernel kernel_for(detail::Blake3RowKernel which) {
   __builtin_cpu_init();
   const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
   const bool avx2 = __builtin_cpu_supports("avx2");
-  const Kernel wide{run_avx512, 8}, narrow{run_avx2, 4};
+  const Kernel wide{run_avx512, 8, run_pairs_avx512}, narrow{run_avx2, 4};
   switch (which) {
     case detail::Blake3RowKernel::best:
       return avx512 ? wide : avx2 ? narrow : Kernel{};
@@ -293,6 +330,13 @@ void run(const Chain* chains, std::size_t count, std::uint32_t (*out)[8]) {
   const Kernel& k = current();
   base::ensure(count <= k.width, "blake3 rows: more chains than the kernel runs");
   k.run(chains, count, out);
+}
+
+bool run_pairs(const Chain* chains, std::uint32_t (*out)[8]) {
+  const Kernel& k = current();
+  if (k.pairs == nullptr) return false;
+  k.pairs(chains, out);
+  return true;
 }
 
 }  // namespace primitives::blake3_rows

@@ -30,4 +30,9 @@ std::size_t width();
 // the data of chains 0 to i.
 void run(const Chain* chains, std::size_t count, std::uint32_t (*out)[8]);
 
+// Four chains, then the parents of chains 0 and 1 and of chains 2 and 3 (neither
+// one a root) into out[0] and out[1], without the values leaving the registers.
+// False, and nothing done, when the kernel in use has no such form.
+bool run_pairs(const Chain* chains, std::uint32_t (*out)[8]);
+
 }  // namespace primitives::blake3_rows
