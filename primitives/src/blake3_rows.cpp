@@ -115,6 +115,25 @@ template <int S, class V>
   for (int q = 0; q < S; ++q) undiagonalize(r[q]);
 }
 
+// The last round, its feed-forward folded in: rows a and b end as the chaining
+// value, c and d are spent. d's xor joins b's before b's last rotation (rotation
+// spreads over xor), off the chain that waits for c.
+template <int S, class V>
+[[gnu::always_inline]] inline void last_round(Rows<V> (&r)[S], const V (&t)[S][4]) {
+  for (int q = 0; q < S; ++q) g<16, 12>(r[q], t[q][0]);
+  for (int q = 0; q < S; ++q) g<8, 7>(r[q], t[q][1]);
+  for (int q = 0; q < S; ++q) diagonalize(r[q]);
+  for (int q = 0; q < S; ++q) g<16, 12>(r[q], t[q][2]);
+  for (int q = 0; q < S; ++q) {
+    Rows<V>& x = r[q];
+    x.a = x.a + t[q][3] + x.b;
+    x.d = rotr<8>(x.d ^ x.a);
+    x.c = x.c + x.d;
+    x.b = rotr<7>((x.b ^ rotr<25>(pick<2, 3, 0, 1>(x.d))) ^ x.c);
+    x.a = pick<1, 2, 3, 0>(x.a) ^ pick<3, 0, 1, 2>(x.c);
+  }
+}
+
 // The first round's message order from the block's words (rows of four).
 template <class V>
 [[gnu::always_inline]] inline void first_order(const V (&m)[4], V (&t)[4]) {
@@ -230,16 +249,17 @@ template <class V, int S, bool pairs = false>
       if (s == 0) r[q].d |= start_v[q];
     }
     round<S>(r, t);
-#pragma GCC unroll 6
-    for (int i = 0; i < 6; ++i) {
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) {
       V n[S][4];
       for (int q = 0; q < S; ++q) next_order(t[q], n[q]);
       round<S>(r, n);
       for (int q = 0; q < S; ++q) std::memcpy(t[q], n[q], sizeof n[q]);
     }
-    for (int q = 0; q < S; ++q) {
-      r[q].a ^= r[q].c;
-      r[q].b ^= r[q].d;
+    {
+      V n[S][4];
+      for (int q = 0; q < S; ++q) next_order(t[q], n[q]);
+      last_round<S>(r, n);
     }
     if constexpr (pairs) {
       final_a = (r[0].a & at_end[0]) | (final_a & ~at_end[0]);
@@ -264,15 +284,18 @@ template <class V, int S, bool pairs = false>
     V t[1][4];
     first_order(m, t[0]);
     round<1>(p, t);
-#pragma GCC unroll 6
-    for (int i = 0; i < 6; ++i) {
+#pragma GCC unroll 5
+    for (int i = 0; i < 5; ++i) {
       V n[1][4];
       next_order(t[0], n[0]);
       round<1>(p, n);
       std::memcpy(t[0], n[0], sizeof n[0]);
     }
+    V n[1][4];
+    next_order(t[0], n[0]);
+    last_round<1>(p, n);
     // Lanes 0 and 1 of the rows joined: out[0] then out[1].
-    const V both = lanes_of<0, 4, 1, 5>(p[0].a ^ p[0].c, p[0].b ^ p[0].d);
+    const V both = lanes_of<0, 4, 1, 5>(p[0].a, p[0].b);
     std::memcpy(out, &both, 64);
   } else {
     std::memcpy(out, result, 32 * count);
