@@ -153,14 +153,7 @@ VaultResult<void> BlockDevice::write_batch_unsynced(std::span<const BatchEntry> 
     if (auto r = write_staged(); !r) return r;
     return write_run(entries);
   }
-  std::vector<BatchEntry> all;
-  all.reserve(staged_.size() + entries.size());
-  for (std::size_t i = 0; i < staged_.size(); ++i) all.push_back({staged_at_ + i, &staged_[i]});
-  all.insert(all.end(), entries.begin(), entries.end());
-  auto r = write_run(all);
-  staged_.clear();
-  if (!r) sync_failed_ = true;
-  return r;
+  return write_staged_and(entries);
 }
 
 namespace {
@@ -191,9 +184,14 @@ VaultResult<void> BlockDevice::stage_batch(std::span<const BatchEntry> entries) 
 
 VaultResult<void> BlockDevice::write_staged() {
   if (staged_.empty()) return {};
+  return write_staged_and({});
+}
+
+VaultResult<void> BlockDevice::write_staged_and(std::span<const BatchEntry> more) {
   std::vector<BatchEntry> all;
-  all.reserve(staged_.size());
+  all.reserve(staged_.size() + more.size());
   for (std::size_t i = 0; i < staged_.size(); ++i) all.push_back({staged_at_ + i, &staged_[i]});
+  all.insert(all.end(), more.begin(), more.end());
   auto r = write_run(all);
   staged_.clear();
   if (!r) sync_failed_ = true;

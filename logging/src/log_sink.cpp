@@ -70,21 +70,9 @@ constexpr std::size_t kKeptUnhashed = 8'192;
 
 // Empties the buffer after a flush, keeping its storage unless a burst (records
 // held while no file could be opened) grew it past the usual size.
-void empty_after_flush(base::Bytes& buffer) {
-  if (buffer.capacity() > kKeptCapacity) {
-    release_storage(buffer);
-  } else {
-    buffer.clear();
-  }
-}
+void empty_after_flush(base::Bytes& buffer) { detail::clear_keeping(buffer, kKeptCapacity); }
 
-void forget_unhashed(std::vector<qxd::PlacedDocument>& entries) {
-  if (entries.capacity() > kKeptUnhashed) {
-    std::vector<qxd::PlacedDocument>().swap(entries);
-  } else {
-    entries.clear();
-  }
-}
+void forget_unhashed(std::vector<qxd::PlacedDocument>& entries) { detail::clear_keeping(entries, kKeptUnhashed); }
 
 bool append_bounded(base::Bytes& buffer, base::ByteView record) {
   if (buffer.size() + record.size() > LogSink::kBufferCap) return false;

@@ -9,6 +9,16 @@
 
 namespace logging::detail {
 
+// Empties `v`, keeping its storage unless it grew past `keep` elements.
+template <class Vector>
+void clear_keeping(Vector& v, std::size_t keep) {
+  if (v.capacity() > keep) {
+    Vector().swap(v);
+  } else {
+    v.clear();
+  }
+}
+
 struct ScratchSlot {
   base::Bytes bytes;
   bool busy = false;
@@ -27,7 +37,7 @@ class Scratch {
   }
   ~Scratch() {
     if (slot_ == nullptr) return;
-    if (slot_->bytes.capacity() > kKeptCapacity) base::Bytes().swap(slot_->bytes);
+    clear_keeping(slot_->bytes, kKeptCapacity);
     slot_->busy = false;
   }
   Scratch(const Scratch&) = delete;

@@ -71,6 +71,9 @@ class BlockDevice {
 
   // Writes and reads back `entries` (no staged block among them).
   VaultResult<void> write_run(std::span<const BatchEntry> entries);
+  // Writes the staged run with `more` (blocks that go on where it ends) in one
+  // run; a failure drops the run and counts as a failed sync.
+  VaultResult<void> write_staged_and(std::span<const BatchEntry> more);
   bool touches_staged(std::uint64_t n, std::uint64_t count) const {
     return !staged_.empty() && n < staged_at_ + staged_.size() && staged_at_ < n + count;
   }
