@@ -170,7 +170,8 @@ std::uint32_t HamtNode::presence() const {
 }
 
 Block HamtNode::encode() const {
-  BlockWriter w = BlockWriter::start(kSchemaNode);
+  Block out;
+  BlockWriter w(out, kSchemaNode);
   w.field_unsigned("depth", depth);
   w.field_hash("route", route);
   w.field_unsigned("map", presence());
@@ -180,7 +181,8 @@ Block HamtNode::encode() const {
     w.field_hash("ch", child.seal);
     w.field_unsigned("at", child.at);
   }
-  return w.seal();
+  w.seal_in_place();
+  return out;
 }
 
 std::expected<Block, std::string> ExtentLeaf::encode(const Key& key, std::uint64_t size,
@@ -190,38 +192,46 @@ std::expected<Block, std::string> ExtentLeaf::encode(const Key& key, std::uint64
         "extent leaf overflow: {} runs > {} \u2014 value pathologically fragmented", runs.size(),
         kMaxExtentRuns));
   }
-  BlockWriter w = BlockWriter::start(kSchemaExtent);
+  Block out;
+  BlockWriter w(out, kSchemaExtent);
   w.field_hash("key", key);
   w.field_unsigned("size", size);
   for (const ExtentRun& run : runs) {
     w.field_unsigned("s", run.start);
     w.field_unsigned("c", run.count);
   }
-  return w.seal();
+  w.seal_in_place();
+  return out;
 }
 
 Block encode_lone_leaf(const Key& key, base::ByteView value) {
-  BlockWriter w = BlockWriter::start(kSchemaLone);
+  Block out;
+  BlockWriter w(out, kSchemaLone);
   w.field_hash("key", key);
   w.field_wrapped("v", value);
-  return w.seal();
+  w.seal_in_place();
+  return out;
 }
 
 Block encode_furrow_leaf(const Key& key, std::uint64_t index, base::ByteView payload) {
-  BlockWriter w = BlockWriter::start(kSchemaFurrow);
+  Block out;
+  BlockWriter w(out, kSchemaFurrow);
   w.field_hash("key", key);
   w.field_unsigned("i", index);
   w.field_wrapped("v", payload);
-  return w.seal();
+  w.seal_in_place();
+  return out;
 }
 
 Block encode_direct_leaf(const Key& key, std::uint64_t size,
                          std::span<const std::uint64_t> positions) {
-  BlockWriter w = BlockWriter::start(kSchemaDirect);
+  Block out;
+  BlockWriter w(out, kSchemaDirect);
   w.field_hash("key", key);
   w.field_unsigned("size", size);
   for (std::uint64_t p : positions) w.field_unsigned("f", p);
-  return w.seal();
+  w.seal_in_place();
+  return out;
 }
 
 std::expected<DecodedRecord, std::string> decode_record(const Block& block) {

@@ -8,7 +8,8 @@
 namespace belmistrad {
 
 Block RootRecord::encode() const {
-  BlockWriter w = BlockWriter::start(kSchemaRoot);
+  Block out;
+  BlockWriter w(out, kSchemaRoot);
   w.field("gen", unsigned_value(gen));
   w.field("prev", hash_value(prev));
   w.field("ring", unsigned_value(ring));
@@ -18,7 +19,8 @@ Block RootRecord::encode() const {
   w.field("band", unsigned_value(band));
   w.field("stay", unsigned_value(stay));
   w.field("time", time_value(time));
-  return w.seal();
+  w.seal_in_place();
+  return out;
 }
 
 std::expected<RootRecord, std::string> read_root_slot(const Block& block, std::uint64_t slot) {

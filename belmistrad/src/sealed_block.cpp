@@ -35,15 +35,33 @@ qxd::QxdType wrapped_value(base::ByteView bytes) {
 
 BlockWriter BlockWriter::start(std::string_view schema) {
   BlockWriter w;
-  std::memcpy(w.buffer_.data(), kMagic, sizeof kMagic);
-  // The seal slot: an hp value of 32 zero bytes until seal() fills it, then '>'.
-  static constexpr std::uint8_t kSlotHead[4] = {'h', 'p', '3', 0x1F};
-  std::memcpy(w.buffer_.data() + kSealAt, kSlotHead, sizeof kSlotHead);
-  std::memset(w.buffer_.data() + kSealAt + sizeof kSlotHead, 0, kSealedFrom - 1 - kSealAt - sizeof kSlotHead);
-  w.buffer_[kSealedFrom - 1] = '>';
-  w.cursor_ = kSealedFrom;
-  w.put_identifier(schema);
+  w.begin(schema);
   return w;
+}
+
+BlockWriter::BlockWriter(Block& out, std::string_view schema) : data_(out.data()) { begin(schema); }
+
+BlockWriter::BlockWriter(const BlockWriter& other)
+    : own_(other.own_), data_(other.owns() ? own_.data() : other.data_), cursor_(other.cursor_) {}
+
+BlockWriter& BlockWriter::operator=(const BlockWriter& other) {
+  if (this != &other) {
+    own_ = other.own_;
+    data_ = other.owns() ? own_.data() : other.data_;
+    cursor_ = other.cursor_;
+  }
+  return *this;
+}
+
+void BlockWriter::begin(std::string_view schema) {
+  std::memcpy(data_, kMagic, sizeof kMagic);
+  // The seal slot: an hp value of 32 zero bytes until sealed, then '>'.
+  static constexpr std::uint8_t kSlotHead[4] = {'h', 'p', '3', 0x1F};
+  std::memcpy(data_ + kSealAt, kSlotHead, sizeof kSlotHead);
+  std::memset(data_ + kSealAt + sizeof kSlotHead, 0, kSealedFrom - 1 - kSealAt - sizeof kSlotHead);
+  data_[kSealedFrom - 1] = '>';
+  cursor_ = kSealedFrom;
+  put_identifier(schema);
 }
 
 void BlockWriter::put(const base::Bytes& bytes) {
@@ -52,7 +70,7 @@ void BlockWriter::put(const base::Bytes& bytes) {
 
 std::uint8_t* BlockWriter::reserve(std::size_t n) {
   base::ensure(n <= kBlockSize - cursor_, "sealed block field does not fit");
-  std::uint8_t* at = buffer_.data() + cursor_;
+  std::uint8_t* at = data_ + cursor_;
   cursor_ += n;
   return at;
 }
@@ -105,11 +123,17 @@ BlockWriter& BlockWriter::field_wrapped(std::string_view name, base::ByteView va
   return *this;
 }
 
+void BlockWriter::seal_in_place() {
+  std::memset(data_ + cursor_, 0, kBlockSize - cursor_);
+  const Seal s = primitives::blake3(base::ByteView(data_ + kSealedFrom, kBlockSize - kSealedFrom));
+  std::memcpy(data_ + kSealAt + 4, s.data(), s.size());
+}
+
 Block BlockWriter::seal() {
-  std::memset(buffer_.data() + cursor_, 0, kBlockSize - cursor_);
-  Seal s = hash_after_marker(buffer_, kSealedFrom);
-  std::memcpy(buffer_.data() + kSealAt + 4, s.data(), s.size());
-  return buffer_;
+  seal_in_place();
+  Block out;
+  std::memcpy(out.data(), data_, kBlockSize);
+  return out;
 }
 
 bool is_blank(const Block& block) {

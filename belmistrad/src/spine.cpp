@@ -22,7 +22,8 @@ std::expected<void, std::string> take_hash(const qxd::QxdType& value, std::optio
 }  // namespace
 
 Block SpineBlock::encode() const {
-  BlockWriter w = BlockWriter::start(kSchemaSpine);
+  Block out;
+  BlockWriter w(out, kSchemaSpine);
   w.field("gen", unsigned_value(gen));
   w.field("prev", hash_value(prev));
   w.field("ring", unsigned_value(ring));
@@ -33,7 +34,8 @@ Block SpineBlock::encode() const {
   w.field("live", unsigned_value(live));
   w.field("time", time_value(time));
   if (reap) w.field("reap", unsigned_value(*reap));
-  return w.seal();
+  w.seal_in_place();
+  return out;
 }
 
 Seal spine_hash(const SpineBlock& spine) { return written_seal(spine.encode()); }

@@ -20,7 +20,15 @@ inline constexpr std::size_t kSealedFrom = 41;
 
 class BlockWriter {
  public:
+  // A writer holding its own block, handed out by seal().
   static BlockWriter start(std::string_view schema);
+  // A writer filling `out` in place (it must outlive the writer); seal_in_place()
+  // finishes it. Saves the copy seal() makes of the whole block.
+  BlockWriter(Block& out, std::string_view schema);
+
+  BlockWriter(const BlockWriter& other);
+  BlockWriter& operator=(const BlockWriter& other);
+
   // Appends the name as an identifier, then the value. A field that does not fit
   // is a broken invariant: every writer keeps within the block capacities.
   BlockWriter& field(std::string_view name, const qxd::QxdType& value);
@@ -31,16 +39,22 @@ class BlockWriter {
   BlockWriter& field_wrapped(std::string_view name, base::ByteView value);
   // Computes the seal into the seal slot and hands out the block.
   Block seal();
+  // Computes the seal into the seal slot of the block being written.
+  void seal_in_place();
 
   std::size_t cursor() const { return cursor_; }
 
  private:
+  BlockWriter() = default;
+  void begin(std::string_view schema);
   void put(const base::Bytes& bytes);
   // Room for `n` more bytes (a broken invariant otherwise); returns where they go.
   std::uint8_t* reserve(std::size_t n);
   void put_ewe(std::uint64_t v);
   void put_identifier(std::string_view text);
-  Block buffer_;  // bytes from cursor_ on are set (to zero) by seal() only
+  bool owns() const { return data_ == own_.data(); }
+  Block own_;  // the block when the writer holds its own
+  std::uint8_t* data_ = own_.data();  // bytes from cursor_ on are set (to zero) when sealed
   std::size_t cursor_ = 0;
 };
 
