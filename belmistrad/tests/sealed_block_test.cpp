@@ -95,6 +95,35 @@ TEST(SealedBlock, TypedFieldsWriteTheGeneralEncoding) {
             BlockWriter::start(long_name).field(long_name, unsigned_value(5)).seal());
 }
 
+// A writer filling a block in place leaves the bytes the one holding its own block
+// hands out, over whatever the block held before; a copy of a writer holding its
+// own block writes its own bytes, not the original's.
+TEST(SealedBlock, InPlaceAndCopiedWritersWriteTheirOwnBlocks) {
+  const base::Bytes value(3900, 0x5A);
+  for (std::uint8_t junk : {std::uint8_t{0}, std::uint8_t{0xA5}}) {
+    Block out;
+    out.fill(junk);
+    BlockWriter w(out, "belmistrad.test");
+    w.field_unsigned("n", 300).field_wrapped("v", value);
+    w.seal_in_place();
+    EXPECT_EQ(out, BlockWriter::start("belmistrad.test").field_unsigned("n", 300).field_wrapped("v", value).seal())
+        << int{junk};
+    EXPECT_EQ(seal_of_block(out), written_seal(out));
+  }
+
+  BlockWriter first = BlockWriter::start("belmistrad.test");
+  first.field_unsigned("n", 1);
+  BlockWriter second = first;
+  second.field_unsigned("m", 2);
+  first.field_unsigned("m", 3);
+  BlockWriter third = BlockWriter::start("other");
+  third = second;
+  EXPECT_EQ(first.seal(), BlockWriter::start("belmistrad.test").field_unsigned("n", 1).field_unsigned("m", 3).seal());
+  const Block two = BlockWriter::start("belmistrad.test").field_unsigned("n", 1).field_unsigned("m", 2).seal();
+  EXPECT_EQ(second.seal(), two);
+  EXPECT_EQ(third.seal(), two);
+}
+
 // Checked side by side or one at a time, every block gets the same answer.
 TEST(SealedBlock, SealsOfManyBlocksMatchOneAtATime) {
   std::vector<Block> blocks;
