@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstring>
 
 #include "primitives/aead.hpp"
 #include "primitives/blake3.hpp"
@@ -26,6 +27,54 @@ void BM_Blake3WordLanes(benchmark::State& state) {
   primitives::detail::select_blake3_row_kernel(primitives::detail::Blake3RowKernel::best);
 }
 BENCHMARK(BM_Blake3WordLanes)->Arg(2 << 10)->Arg(4 << 10)->Arg(6 << 10)->Arg(8 << 10)->Arg(16 << 10);
+
+// One-chain compressions each waiting for the one before: through the chaining value
+// (the blocks of a chunk), through the message (parents up a tree), and whole blocks
+// of a chunk in one call. Arg 0 is the kernel: best, rorx, ror, portable.
+bool use_scalar_kernel(benchmark::State& state) {
+  const auto kernel = static_cast<primitives::detail::Blake3ScalarKernel>(state.range(0));
+  if (primitives::detail::select_blake3_scalar_kernel(kernel)) return true;
+  state.SkipWithError("kernel not on this CPU");
+  return false;
+}
+
+void BM_Blake3CompressChain(benchmark::State& state) {
+  if (!use_scalar_kernel(state)) return;
+  std::uint8_t block[64];
+  for (int i = 0; i < 64; ++i) block[i] = static_cast<std::uint8_t>(7 * i);
+  std::uint32_t cv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::uint64_t counter = 0;
+  for (auto _ : state) primitives::detail::blake3_compress(cv, block, 64, counter++, 0);
+  benchmark::DoNotOptimize(cv);
+  primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
+}
+BENCHMARK(BM_Blake3CompressChain)->DenseRange(0, 3);
+
+void BM_Blake3ParentChain(benchmark::State& state) {
+  if (!use_scalar_kernel(state)) return;
+  std::uint32_t pair[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  for (auto _ : state) {
+    std::uint32_t cv[8] = {0x6A09E667, 0xBB67AE85, 0x3C6EF372, 0xA54FF53A,
+                           0x510E527F, 0x9B05688C, 0x1F83D9AB, 0x5BE0CD19};
+    primitives::detail::blake3_compress(cv, reinterpret_cast<const std::uint8_t*>(pair), 64, 0, 4);
+    std::memcpy(pair, cv, sizeof cv);
+  }
+  benchmark::DoNotOptimize(pair);
+  primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
+}
+BENCHMARK(BM_Blake3ParentChain)->DenseRange(0, 3);
+
+void BM_Blake3ChunkBlocks(benchmark::State& state) {
+  if (!use_scalar_kernel(state)) return;
+  std::uint8_t chunk[1024];
+  for (int i = 0; i < 1024; ++i) chunk[i] = static_cast<std::uint8_t>(3 * i);
+  std::uint32_t cv[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (auto _ : state) primitives::detail::blake3_compress_blocks(cv, chunk, 16, 0, 1);
+  benchmark::DoNotOptimize(cv);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1024);
+  primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
+}
+BENCHMARK(BM_Blake3ChunkBlocks)->DenseRange(0, 3);
 
 void BM_XChaCha20Poly1305Seal(benchmark::State& state) {
   const base::Bytes data(static_cast<std::size_t>(state.range(0)), 0x11);

@@ -9,6 +9,7 @@
 
 #include "base/fatal.hpp"
 #include "blake3_internal.hpp"
+#include "primitives/detail/blake3_kernels.hpp"
 #include "primitives/blake3_tree.hpp"
 #include "blake3_lanes.hpp"
 #include "blake3_rows.hpp"
@@ -75,23 +76,23 @@ void Blake3::finalize(std::span<std::uint8_t> out, std::uint64_t offset) const {
 namespace {
 
 // At most one chunk from the starting words `key` with the mode `flags`: its
-// blocks chained through the portable compression (latency-bound, where it beats
-// the SIMD kernels), the last one as root. The copied tail block and the chaining
+// blocks chained through the one-chain kernel (latency-bound, where it beats the
+// SIMD kernels), the last one as root. The copied tail block and the chaining
 // words are wiped, since keyed and derived modes run over secrets.
 void one_chunk(const std::uint32_t key[8], base::ByteView data, std::uint8_t flags, std::uint8_t* out) {
   std::uint32_t cv[8];
   std::memcpy(cv, key, sizeof cv);
-  std::size_t at = 0;
   std::uint8_t block_flags = flags | kChunkStart;
-  while (data.size() - at > 64) {
-    blake3_compress_in_place_portable(cv, data.data() + at, 64, 0, block_flags);
+  const std::size_t whole = data.empty() ? 0 : (data.size() - 1) / 64;
+  if (whole != 0) {
+    blake3_compress_blocks(cv, data.data(), whole, 0, block_flags);
     block_flags = flags;
-    at += 64;
   }
+  const std::size_t at = 64 * whole;
   std::uint8_t block[64] = {};
   const std::size_t last = data.size() - at;
   if (last != 0) std::memcpy(block, data.data() + at, last);
-  blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(last), 0, block_flags | kChunkEnd | kRoot);
+  blake3_compress(cv, block, static_cast<std::uint8_t>(last), 0, block_flags | kChunkEnd | kRoot);
   for (int i = 0; i < 8; ++i) base::store_u32_le(out + 4 * i, cv[i]);
   if (flags != 0) {
     base::wipe(block, sizeof block);
@@ -111,22 +112,23 @@ constexpr std::size_t kTreeChunks = 16;
 }  // namespace
 
 void detail::finish_chunk(std::uint32_t cv[8], base::ByteView chunk, std::size_t done, std::uint64_t index) {
-  std::size_t at = 64 * done;
   std::uint8_t flags = done == 0 ? kChunkStart : 0;
-  while (chunk.size() - at > 64) {
-    blake3_compress_in_place_portable(cv, chunk.data() + at, 64, index, flags);
+  // The blocks before the last one, from block `done`.
+  const std::size_t whole = chunk.empty() ? 0 : (chunk.size() - 1) / 64;
+  if (whole > done) {
+    blake3_compress_blocks(cv, chunk.data() + 64 * done, whole - done, index, flags);
     flags = 0;
-    at += 64;
   }
+  const std::size_t at = 64 * std::max(whole, done);
   std::uint8_t block[64] = {};
   const std::size_t last = chunk.size() - at;
   std::memcpy(block, chunk.data() + at, last);
-  blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(last), index, flags | kChunkEnd);
+  blake3_compress(cv, block, static_cast<std::uint8_t>(last), index, flags | kChunkEnd);
 }
 
 void detail::parent_of(const std::uint8_t* pair, bool root, std::uint32_t out[8]) {
   std::memcpy(out, kIv, 32);
-  blake3_compress_in_place_portable(out, pair, 64, 0, static_cast<std::uint8_t>(kParent | (root ? kRoot : 0)));
+  blake3_compress(out, pair, 64, 0, static_cast<std::uint8_t>(kParent | (root ? kRoot : 0)));
 }
 
 namespace {
@@ -348,14 +350,15 @@ Blake3Digest row_tree(base::ByteView data) {
   while (level > 1) {
     const std::size_t pairs = level / 2;
     const auto flags = static_cast<std::uint8_t>(kParent | (level == 2 ? kRoot : 0));
-    if (pairs <= 2) {
+    if (pairs == 1) {
+      std::uint32_t cv[8];
+      std::memcpy(cv, kIv, sizeof cv);
+      blake3_compress(cv, reinterpret_cast<const std::uint8_t*>(cvs[0]), 64, 0, flags);
+      std::memcpy(cvs[0], cv, sizeof cv);
+    } else if (pairs == 2) {
       const std::uint8_t* at[2] = {reinterpret_cast<const std::uint8_t*>(cvs[0]),
                                    reinterpret_cast<const std::uint8_t*>(cvs[2])};
-      if (pairs == 1) {
-        parents<1>(at, flags, cvs);
-      } else {
-        parents<2>(at, flags, cvs);
-      }
+      parents<2>(at, flags, cvs);
     } else {
       for (std::size_t p = 0; p < pairs; ++p) {
         chains[p] = {reinterpret_cast<const std::uint8_t*>(cvs[2 * p]), 64, 0, flags, 0, 0};
@@ -425,8 +428,7 @@ Blake3Digest blake3_one_block(base::ByteView data) {
   if (!data.empty()) std::memcpy(block, data.data(), data.size());
   std::uint32_t cv[8];
   std::memcpy(cv, kIv, sizeof cv);
-  blake3_compress_in_place_portable(cv, block, static_cast<std::uint8_t>(data.size()), 0,
-                           kChunkStart | kChunkEnd | kRoot);
+  blake3_compress(cv, block, static_cast<std::uint8_t>(data.size()), 0, kChunkStart | kChunkEnd | kRoot);
   Blake3Digest out;
   for (int i = 0; i < 8; ++i) base::store_u32_le(out.data() + 4 * i, cv[i]);
   return out;
@@ -437,7 +439,7 @@ std::array<std::uint32_t, 8> blake3_32_words(const std::uint8_t* data) {
   for (int i = 0; i < 8; ++i) std::memcpy(block + 4 * i, data + 4 * i, 4);
   std::array<std::uint32_t, 8> cv;
   std::memcpy(cv.data(), kIv, sizeof kIv);
-  blake3_compress_in_place_portable(cv.data(), block, 32, 0, kChunkStart | kChunkEnd | kRoot);
+  blake3_compress(cv.data(), block, 32, 0, kChunkStart | kChunkEnd | kRoot);
   return cv;
 }
 

@@ -8,7 +8,7 @@
 #include "base/bytes.hpp"
 
 // The library's portable compression function (declared in its internal header, which is
-// C only). For one latency-bound compression it beats the SIMD kernels.
+// C only): the one-chain kernel where there is no faster one (blake3_scalar.cpp).
 extern "C" void blake3_compress_in_place_portable(std::uint32_t cv[8], const std::uint8_t block[64],
                                                   std::uint8_t block_len, std::uint64_t counter,
                                                   std::uint8_t flags);

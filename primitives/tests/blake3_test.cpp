@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,33 @@
 #include "base/testing/vectors.hpp"
 #include "primitives/detail/blake3_kernels.hpp"
 
+extern "C" void blake3_compress_in_place_portable(std::uint32_t cv[8], const std::uint8_t block[64],
+                                                  std::uint8_t block_len, std::uint64_t counter,
+                                                  std::uint8_t flags);
+
 namespace primitives {
 namespace {
 
+// Runs `body` once under every one-chain kernel this CPU has, then goes back to
+// the one chosen at start.
+template <class F>
+void for_each_scalar_kernel(F body) {
+  using detail::Blake3ScalarKernel;
+  const std::pair<Blake3ScalarKernel, const char*> kernels[] = {{Blake3ScalarKernel::best, "best"},
+                                                                {Blake3ScalarKernel::rorx, "rorx"},
+                                                                {Blake3ScalarKernel::ror, "ror"},
+                                                                {Blake3ScalarKernel::portable, "portable"}};
+  for (const auto& [kernel, name] : kernels) {
+    if (!detail::select_blake3_scalar_kernel(kernel)) continue;
+    SCOPED_TRACE(name);
+    body();
+  }
+  ASSERT_TRUE(detail::select_blake3_scalar_kernel(Blake3ScalarKernel::best));
+}
+
 // Every case: the input (bytes 0..250 repeating) through all three modes, the full
 // 131-byte extended output, the 32-byte default, an output read from an offset, and the
-// same input fed in two pieces.
+// same input fed in two pieces; the one-shot forms under every one-chain kernel.
 TEST(Blake3, OfficialVectors) {
   QORVAT_REQUIRE_VECTORS("blake3/test_vectors.json");
   const auto doc = base::testing::read_vector_json("blake3/test_vectors.json");
@@ -55,14 +77,16 @@ TEST(Blake3, OfficialVectors) {
       split.update(base::ByteView(input).first(len / 3)).update(base::ByteView(input).subspan(len / 3));
       EXPECT_EQ(base::to_hex(split.finalize()), want.substr(0, 64));
     }
-    EXPECT_EQ(base::to_hex(blake3(input)), c["hash"].get<std::string>().substr(0, 64));
-    if (len <= 64) {
-      EXPECT_EQ(base::to_hex(blake3_one_block(input)), c["hash"].get<std::string>().substr(0, 64));
-    }
-    EXPECT_EQ(base::to_hex(blake3_keyed(key, input)),
-              c["keyed_hash"].get<std::string>().substr(0, 64));
-    EXPECT_EQ(base::to_hex(blake3_derive_key(context, input).span()),
-              c["derive_key"].get<std::string>().substr(0, 64));
+    for_each_scalar_kernel([&] {
+      SCOPED_TRACE(testing::Message() << "one-shot len " << len);
+      EXPECT_EQ(base::to_hex(blake3(input)), c["hash"].get<std::string>().substr(0, 64));
+      if (len <= 64) {
+        EXPECT_EQ(base::to_hex(blake3_one_block(input)), c["hash"].get<std::string>().substr(0, 64));
+      }
+      EXPECT_EQ(base::to_hex(blake3_keyed(key, input)), c["keyed_hash"].get<std::string>().substr(0, 64));
+      EXPECT_EQ(base::to_hex(blake3_derive_key(context, input).span()),
+                c["derive_key"].get<std::string>().substr(0, 64));
+    });
   }
 }
 
@@ -124,6 +148,86 @@ TEST(Blake3, ShortInputsMatchTheHasher) {
   });
 }
 
+// The one-chain kernels against the portable compression on the same inputs: every
+// block length, flags and counters around the 32-bit split, random chaining values
+// and messages; and runs of whole blocks against portable compressions one by one,
+// from an unaligned start too.
+TEST(Blake3, ScalarKernelsMatchThePortableCompression) {
+  using detail::Blake3ScalarKernel;
+  std::mt19937_64 rng(0xB1AE3);
+  auto random_words = [&](std::uint32_t* w, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) w[i] = static_cast<std::uint32_t>(rng());
+  };
+  const std::uint64_t counters[] = {0, 1, 0xFFFFFFFF, 0x100000000, 0x123456789ABCDEF0, ~std::uint64_t{0}};
+  const std::uint8_t flags[] = {0, 1, 2, 3, 4, 8, 11, 16, 33, 64, 0xFF};
+  struct Case {
+    std::uint32_t cv[8];
+    std::uint8_t block[64];
+    std::uint8_t len, flags;
+    std::uint64_t counter;
+    std::uint32_t want[8];
+  };
+  std::vector<Case> cases;
+  for (std::size_t len = 0; len <= 64; ++len) {
+    for (std::size_t k = 0; k < std::size(counters) * std::size(flags); k += 5) {
+      Case c{};
+      random_words(c.cv, 8);
+      for (std::size_t i = 0; i < len; ++i) c.block[i] = static_cast<std::uint8_t>(rng());
+      c.len = static_cast<std::uint8_t>(len);
+      c.counter = counters[k % std::size(counters)];
+      c.flags = flags[(k + len) % std::size(flags)];
+      cases.push_back(c);
+    }
+  }
+  struct Run {
+    std::uint32_t cv[8];
+    std::size_t n, at;
+    std::uint8_t flags;
+    std::uint64_t counter;
+    std::uint32_t want[8];
+  };
+  std::vector<std::uint8_t> data(16 * 64 + 1);
+  for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  std::vector<Run> runs;
+  for (std::size_t n : {1, 2, 3, 15, 16}) {
+    for (std::uint8_t f : {0, 1, 17, 33, 65}) {
+      Run r{};
+      random_words(r.cv, 8);
+      r.n = n;
+      r.at = n % 2;
+      r.flags = f;
+      r.counter = counters[(n + f) % std::size(counters)];
+      runs.push_back(r);
+    }
+  }
+  for (Case& c : cases) {
+    std::copy(std::begin(c.cv), std::end(c.cv), c.want);
+    blake3_compress_in_place_portable(c.want, c.block, c.len, c.counter, c.flags);
+  }
+  for (Run& r : runs) {
+    std::copy(std::begin(r.cv), std::end(r.cv), r.want);
+    for (std::size_t i = 0; i < r.n; ++i) {
+      blake3_compress_in_place_portable(r.want, data.data() + r.at + 64 * i, 64, r.counter,
+                                        static_cast<std::uint8_t>(i == 0 ? r.flags : r.flags & ~1));
+    }
+  }
+  for_each_scalar_kernel([&] {
+    for (const Case& c : cases) {
+      std::uint32_t cv[8];
+      std::copy(std::begin(c.cv), std::end(c.cv), cv);
+      detail::blake3_compress(cv, c.block, c.len, c.counter, c.flags);
+      ASSERT_TRUE(std::equal(std::begin(cv), std::end(cv), c.want))
+          << "len " << int{c.len} << " counter " << c.counter << " flags " << int{c.flags};
+    }
+    for (const Run& r : runs) {
+      std::uint32_t cv[8];
+      std::copy(std::begin(r.cv), std::end(r.cv), cv);
+      detail::blake3_compress_blocks(cv, data.data() + r.at, r.n, r.counter, r.flags);
+      ASSERT_TRUE(std::equal(std::begin(cv), std::end(cv), r.want)) << r.n << " blocks, flags " << int{r.flags};
+    }
+  });
+}
+
 // Keyed hashes and derived keys of up to one chunk (material and context) take a
 // short path, as do keys under a context worked out once: every length around the
 // block edges and the chunk edge, with contexts on both sides of the chunk length,
@@ -141,19 +245,21 @@ TEST(Blake3, ShortKeyedAndDerivedMatchTheHasher) {
                                   long_context.substr(0, 1024), long_context};
   std::vector<Blake3DeriveContext> prepared;
   for (const std::string& context : contexts) prepared.emplace_back(context);
-  for (std::size_t len : lengths) {
-    const auto part = base::ByteView(input).first(len);
-    ASSERT_EQ(blake3_keyed(key, part), Blake3::keyed(key).update(part).finalize()) << len;
-    for (std::size_t c = 0; c < std::size(contexts); ++c) {
-      const std::string& context = contexts[c];
-      std::array<std::uint8_t, 32> want{};
-      Blake3::derive_key(context).update(part).finalize(want);
-      ASSERT_TRUE(std::equal(want.begin(), want.end(), blake3_derive_key(context, part).span().begin()))
-          << len << " context " << context.size();
-      ASSERT_TRUE(std::equal(want.begin(), want.end(), blake3_derive_key(prepared[c], part).span().begin()))
-          << len << " prepared context " << context.size();
+  for_each_scalar_kernel([&] {
+    for (std::size_t len : lengths) {
+      const auto part = base::ByteView(input).first(len);
+      ASSERT_EQ(blake3_keyed(key, part), Blake3::keyed(key).update(part).finalize()) << len;
+      for (std::size_t c = 0; c < std::size(contexts); ++c) {
+        const std::string& context = contexts[c];
+        std::array<std::uint8_t, 32> want{};
+        Blake3::derive_key(context).update(part).finalize(want);
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), blake3_derive_key(context, part).span().begin()))
+            << len << " context " << context.size();
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), blake3_derive_key(prepared[c], part).span().begin()))
+            << len << " prepared context " << context.size();
+      }
     }
-  }
+  });
 }
 
 // Several inputs at once: equal lengths of every chunk count (so every grouping of

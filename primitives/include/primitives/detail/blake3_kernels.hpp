@@ -1,14 +1,33 @@
 #pragma once
-// The kernel that hashes the chunks and parents of small inputs, chosen at start
-// from the CPU. Tests switch it to run every kernel this CPU has against the
-// incremental hasher.
+// The kernels that hash with BLAKE3, chosen at start from the CPU. Tests switch
+// them to run every kernel this CPU has against the others.
+
+#include <cstddef>
+#include <cstdint>
 
 namespace primitives::detail {
 
+// The kernel that hashes the chunks and parents of small inputs.
 enum class Blake3RowKernel { best, avx512, avx2, off };
 
 // Makes `kernel` the one in use (`off`: the word-per-lane kernels only). False, and
 // nothing changed, when this CPU lacks it. Not for use while other threads hash.
 bool select_blake3_row_kernel(Blake3RowKernel kernel);
+
+// The kernel for one chain of compressions at a time: x86-64 scalar registers with
+// BMI2 rotations (`rorx`) or plain ones (`ror`), or the C library's portable code.
+enum class Blake3ScalarKernel { best, rorx, ror, portable };
+
+// As select_blake3_row_kernel, for the one-chain kernel.
+bool select_blake3_scalar_kernel(Blake3ScalarKernel kernel);
+
+// One compression of `block` into `cv` in place, through the one-chain kernel in use.
+void blake3_compress(std::uint32_t cv[8], const std::uint8_t block[64], std::uint8_t block_len,
+                     std::uint64_t counter, std::uint8_t flags);
+
+// `n` (at least one) whole blocks of one chunk in a row into `cv`, none of them the
+// chunk's last: the first with `flags`, the rest the same without the chunk-start flag.
+void blake3_compress_blocks(std::uint32_t cv[8], const std::uint8_t* blocks, std::size_t n,
+                            std::uint64_t counter, std::uint8_t flags);
 
 }  // namespace primitives::detail
