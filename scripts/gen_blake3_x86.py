@@ -179,7 +179,8 @@ def emit():
     e('//                                   uint64_t counter, uint8_t flags);')
     e('//   n >= 1 whole blocks of one chunk in a row, the chaining value kept in registers;')
     e('//   the first block with `flags`, the rest without the chunk-start flag (1).')
-    e('// <v> is rorx (needs BMI2) or ror. No calls, no red zone, callee-saved registers kept.')
+    e('// <v> is rorx (needs BMI2) or ror. No calls, no red zone; callee-saved registers are kept')
+    e('// and %xmm0 is clobbered.')
     e('')
     e('.macro ROTR n, r')
     e('.if ROTR_BMI2')
@@ -272,6 +273,10 @@ def emit():
     out_ptr = q(next(r for r in REGS if r not in end.values()))
     e(f'\tmov {CV_PTR}(%rsp), %{out_ptr}')
     e('\t' + '; '.join(f'mov %{end[w]}, {4 * w}(%{out_ptr})' for w in range(8)))
+    # The message and state words left in the frame are cleared: keyed and derived
+    # modes hash secrets.
+    e('\tpxor %xmm0, %xmm0')
+    e('\t' + '; '.join(f'movaps %xmm0, {k}(%rsp)' for k in range(0, CV_PTR, 16)))
     e(f'\tadd ${FRAME}, %rsp')
     e(f'\t.cfi_adjust_cfa_offset -{FRAME}')
     for r in reversed(SAVED):

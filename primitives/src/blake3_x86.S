@@ -8,7 +8,8 @@
 //                                   uint64_t counter, uint8_t flags);
 //   n >= 1 whole blocks of one chunk in a row, the chaining value kept in registers;
 //   the first block with `flags`, the rest without the chunk-start flag (1).
-// <v> is rorx (needs BMI2) or ror. No calls, no red zone, callee-saved registers kept.
+// <v> is rorx (needs BMI2) or ror. No calls, no red zone; callee-saved registers are kept
+// and %xmm0 is clobbered.
 
 .macro ROTR n, r
 .if ROTR_BMI2
@@ -378,6 +379,8 @@ primitives_blake3_compress_\name:
 3:
 	mov 128(%rsp), %rdx
 	mov %eax, 0(%rdx); mov %ebx, 4(%rdx); mov %ecx, 8(%rdx); mov %r12d, 12(%rdx); mov %esi, 16(%rdx); mov %edi, 20(%rdx); mov %ebp, 24(%rdx); mov %r8d, 28(%rdx)
+	pxor %xmm0, %xmm0
+	movaps %xmm0, 0(%rsp); movaps %xmm0, 16(%rsp); movaps %xmm0, 32(%rsp); movaps %xmm0, 48(%rsp); movaps %xmm0, 64(%rsp); movaps %xmm0, 80(%rsp); movaps %xmm0, 96(%rsp); movaps %xmm0, 112(%rsp)
 	add $168, %rsp
 	.cfi_adjust_cfa_offset -168
 	pop %r15
