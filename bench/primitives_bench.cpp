@@ -29,8 +29,9 @@ void BM_Blake3WordLanes(benchmark::State& state) {
 BENCHMARK(BM_Blake3WordLanes)->Arg(2 << 10)->Arg(4 << 10)->Arg(6 << 10)->Arg(8 << 10)->Arg(16 << 10);
 
 // One-chain compressions each waiting for the one before: through the chaining value
-// (the blocks of a chunk), through the message (parents up a tree), and whole blocks
-// of a chunk in one call. Arg 0 is the kernel: best, rorx, ror, portable.
+// (the blocks of a chunk), through the message (parents up a tree, 32-byte words),
+// and whole blocks of a chunk in one call. Arg 0 is the kernel: best, rorx, ror,
+// portable.
 bool use_scalar_kernel(benchmark::State& state) {
   const auto kernel = static_cast<primitives::detail::Blake3ScalarKernel>(state.range(0));
   if (primitives::detail::select_blake3_scalar_kernel(kernel)) return true;
@@ -63,6 +64,16 @@ void BM_Blake3ParentChain(benchmark::State& state) {
   primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
 }
 BENCHMARK(BM_Blake3ParentChain)->DenseRange(0, 3);
+
+// The 32-byte word form, each digest the next input (as the handle hash's chains).
+void BM_Blake3WordsChain(benchmark::State& state) {
+  if (!use_scalar_kernel(state)) return;
+  std::array<std::uint32_t, 8> words = {1, 2, 3, 4, 5, 6, 7, 8};
+  for (auto _ : state) words = primitives::blake3_32_words(reinterpret_cast<const std::uint8_t*>(words.data()));
+  benchmark::DoNotOptimize(words);
+  primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
+}
+BENCHMARK(BM_Blake3WordsChain)->DenseRange(0, 3);
 
 void BM_Blake3ChunkBlocks(benchmark::State& state) {
   if (!use_scalar_kernel(state)) return;

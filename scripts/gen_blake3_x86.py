@@ -81,12 +81,13 @@ def words_of(op):
     return [op[1]] if op[0] in ('addm', 'ror') else [op[1], op[2]]
 
 
-def body():
-    """The instructions of one block, from the state set up to the chaining value in registers.
+def body(half):
+    """The instructions of one block, from the state set up to the chaining value in registers;
+    with `half`, message words 8 to 15 are zero and not added.
 
     Returns (lines, start, end): the register of each word before the rounds (one word,
     start[w] None, in its slot) and the register of each chaining value word after."""
-    groups = round_ops()
+    groups = [[op for op in grp if not (half and op[0] == 'addm' and op[2] >= 8)] for grp in round_ops()]
     flat = [op for grp in groups for op in grp]
     uses = {w: [] for w in range(16)}
     for i, op in enumerate(flat):
@@ -166,7 +167,6 @@ def body():
 
 
 def emit():
-    lines, start, end = body()
     out = []
     e = out.append
     e('// BLAKE3 compression for one chain at a time in scalar registers, x86-64 SysV.')
@@ -179,6 +179,10 @@ def emit():
     e('//                                   uint64_t counter, uint8_t flags);')
     e('//   n >= 1 whole blocks of one chunk in a row, the chaining value kept in registers;')
     e('//   the first block with `flags`, the rest without the chunk-start flag (1).')
+    e('// void primitives_blake3_compress_half_<v>(uint32_t cv[8], const uint8_t words[32],')
+    e('//                                          uint8_t flags);')
+    e('//   one compression in place of a block of 32 bytes (`words`, then zeros, block_len 32)')
+    e('//   at counter 0, reading `words` a word at a time.')
     e('// <v> is rorx (needs BMI2) or ror. No calls, no red zone; callee-saved registers are kept')
     e('// and %xmm0 is clobbered.')
     e('')
@@ -190,6 +194,38 @@ def emit():
     e('.endif')
     e('.endm')
     e('')
+    function_macro(e, False)
+    e('')
+    function_macro(e, True)
+    e('')
+    e('\t.text')
+    e('\t.set ROTR_BMI2, 1')
+    e('\tBLAKE3_X86 rorx')
+    e('\tBLAKE3_X86_HALF rorx')
+    e('\t.set ROTR_BMI2, 0')
+    e('\tBLAKE3_X86 ror')
+    e('\tBLAKE3_X86_HALF ror')
+    e('\t.section .note.GNU-stack,"",@progbits')
+    print('\n'.join(out))
+
+
+def function_macro(e, half):
+    lines, start, end = body(half)
+    if half:
+        e('.macro BLAKE3_X86_HALF name')
+        e('\t.p2align 5')
+        e('\t.globl primitives_blake3_compress_half_\\name')
+        e('\t.type primitives_blake3_compress_half_\\name, @function')
+        e('primitives_blake3_compress_half_\\name:')
+        e('\t.cfi_startproc')
+        e('\tmovzbl %dl, %r8d')
+        e('\txor %ecx, %ecx')
+        e('\tmovl $32, %eax')
+        e('\tmovl $1, %edx')
+        emit_function(e, lines, start, end, half)
+        e('\t.size primitives_blake3_compress_half_\\name, .-primitives_blake3_compress_half_\\name')
+        e('.endm')
+        return
     e('.macro BLAKE3_X86 name')
     e('\t.p2align 5')
     e('\t.globl primitives_blake3_blocks_\\name')
@@ -205,12 +241,17 @@ def emit():
     e('\tmovzbl %dl, %eax')
     e('\tmovl $1, %edx')
     e('1:')
+    emit_function(e, lines, start, end, half)
+    e('\t.size primitives_blake3_blocks_\\name, .-primitives_blake3_blocks_\\name')
+    e('\t.size primitives_blake3_compress_\\name, .-primitives_blake3_compress_\\name')
+    e('.endm')
+
+
+def emit_function(e, lines, start, end, half):
+    """From the arguments in the registers of the blocks entry (plus %eax: block_len) to ret."""
     for r in SAVED:
-        e(f'\tpush %{r}')
-        e('\t.cfi_adjust_cfa_offset 8')
-        e(f'\t.cfi_rel_offset %{r}, 0')
-    e(f'\tsub ${FRAME}, %rsp')
-    e(f'\t.cfi_adjust_cfa_offset {FRAME}')
+        e(f'\tpush %{r}; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %{r}, 0')
+    e(f'\tsub ${FRAME}, %rsp; .cfi_adjust_cfa_offset {FRAME}')
     e(f'\tmov %rdi, {CV_PTR}(%rsp)')
     e(f'\tmov %rsi, {BLOCK_PTR}(%rsp)')
     e(f'\tmov %rdx, {LEFT}(%rsp)')
@@ -227,9 +268,14 @@ def emit():
     free = [start[w] for w in range(8, 16) if start[w] is not None]
     ptr, tmps = q(free[0]), [q(r) for r in free[1:]]
     e(f'\tmov {BLOCK_PTR}(%rsp), %{ptr}')
-    for k in range(8):
-        t = tmps[k % len(tmps)]
-        e(f'\tmov {8 * k}(%{ptr}), %{t}; mov %{t}, {MSG + 8 * k}(%rsp)')
+    if half:
+        for k in range(8):
+            t = free[1 + k % len(tmps)]
+            e(f'\tmov {4 * k}(%{ptr}), %{t}; mov %{t}, {MSG + 4 * k}(%rsp)')
+    else:
+        for k in range(8):
+            t = tmps[k % len(tmps)]
+            e(f'\tmov {8 * k}(%{ptr}), %{t}; mov %{t}, {MSG + 8 * k}(%rsp)')
     # The word that starts in its slot first, through a register set after it.
     for w in sorted(range(8, 16), key=lambda w: start[w] is not None):
         dst = start[w]
@@ -250,10 +296,14 @@ def emit():
                 e(f'\tmov {src}, %{free[0]}; mov %{free[0]}, {SPILL + 4 * w}(%rsp)')
         else:
             e(f'\tmov {src}, %{dst}')
-    e(f'\tandl $-2, {FLAGS}(%rsp)')
-    e(f'\taddq $64, {BLOCK_PTR}(%rsp)')
+    if not half:
+        e(f'\tandl $-2, {FLAGS}(%rsp)')
+        e(f'\taddq $64, {BLOCK_PTR}(%rsp)')
     for line in lines:
         e('\t' + '; '.join(line))
+    if half:
+        emit_return(e, end)
+        return
     e(f'\tdecq {LEFT}(%rsp)')
     e('\tjz 3f')
     # Next block: the chaining value back to the registers it starts in.
@@ -270,6 +320,10 @@ def emit():
             moves[spare[0]] = moves.pop(s)
     e('\tjmp 2b')
     e('3:')
+    emit_return(e, end)
+
+
+def emit_return(e, end):
     out_ptr = q(next(r for r in REGS if r not in end.values()))
     e(f'\tmov {CV_PTR}(%rsp), %{out_ptr}')
     e('\t' + '; '.join(f'mov %{end[w]}, {4 * w}(%{out_ptr})' for w in range(8)))
@@ -277,25 +331,11 @@ def emit():
     # modes hash secrets.
     e('\tpxor %xmm0, %xmm0')
     e('\t' + '; '.join(f'movaps %xmm0, {k}(%rsp)' for k in range(0, CV_PTR, 16)))
-    e(f'\tadd ${FRAME}, %rsp')
-    e(f'\t.cfi_adjust_cfa_offset -{FRAME}')
+    e(f'\tadd ${FRAME}, %rsp; .cfi_adjust_cfa_offset -{FRAME}')
     for r in reversed(SAVED):
-        e(f'\tpop %{r}')
-        e('\t.cfi_adjust_cfa_offset -8')
-        e(f'\t.cfi_restore %{r}')
+        e(f'\tpop %{r}; .cfi_adjust_cfa_offset -8; .cfi_restore %{r}')
     e('\tret')
     e('\t.cfi_endproc')
-    e('\t.size primitives_blake3_blocks_\\name, .-primitives_blake3_blocks_\\name')
-    e('\t.size primitives_blake3_compress_\\name, .-primitives_blake3_compress_\\name')
-    e('.endm')
-    e('')
-    e('\t.text')
-    e('\t.set ROTR_BMI2, 1')
-    e('\tBLAKE3_X86 rorx')
-    e('\t.set ROTR_BMI2, 0')
-    e('\tBLAKE3_X86 ror')
-    e('\t.section .note.GNU-stack,"",@progbits')
-    print('\n'.join(out))
 
 
 if __name__ == '__main__':

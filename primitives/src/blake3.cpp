@@ -435,11 +435,9 @@ Blake3Digest blake3_one_block(base::ByteView data) {
 }
 
 std::array<std::uint32_t, 8> blake3_32_words(const std::uint8_t* data) {
-  std::uint8_t block[64] = {};
-  for (int i = 0; i < 8; ++i) std::memcpy(block + 4 * i, data + 4 * i, 4);
   std::array<std::uint32_t, 8> cv;
   std::memcpy(cv.data(), kIv, sizeof kIv);
-  blake3_compress(cv.data(), block, 32, 0, kChunkStart | kChunkEnd | kRoot);
+  blake3_compress_half_block(cv.data(), data, kChunkStart | kChunkEnd | kRoot);
   return cv;
 }
 

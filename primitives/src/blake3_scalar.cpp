@@ -2,6 +2,8 @@
 // blake3_x86.S (scripts/gen_blake3_x86.py), with `rorx` where the CPU has BMI2;
 // elsewhere, or when switched, the C library's portable one.
 
+#include <cstring>
+
 #include "base/fatal.hpp"
 #include "blake3_internal.hpp"
 #include "primitives/detail/blake3_kernels.hpp"
@@ -16,6 +18,8 @@ void primitives_blake3_compress_ror(std::uint32_t cv[8], const std::uint8_t bloc
                                     std::uint64_t counter, std::uint8_t flags);
 void primitives_blake3_blocks_ror(std::uint32_t cv[8], const std::uint8_t* blocks, std::size_t n,
                                   std::uint64_t counter, std::uint8_t flags);
+void primitives_blake3_compress_half_rorx(std::uint32_t cv[8], const std::uint8_t words[32], std::uint8_t flags);
+void primitives_blake3_compress_half_ror(std::uint32_t cv[8], const std::uint8_t words[32], std::uint8_t flags);
 }
 #endif
 
@@ -30,18 +34,26 @@ void portable_blocks(std::uint32_t cv[8], const std::uint8_t* blocks, std::size_
   }
 }
 
+void portable_half(std::uint32_t cv[8], const std::uint8_t words[32], std::uint8_t flags) {
+  std::uint8_t block[64] = {};
+  std::memcpy(block, words, 32);
+  blake3_compress_in_place_portable(cv, block, 32, 0, flags);
+}
+
 struct Kernel {
   decltype(&blake3_compress_in_place_portable) compress = nullptr;
   decltype(&portable_blocks) blocks = nullptr;
+  decltype(&portable_half) half = nullptr;
 };
 
 Kernel kernel_for(Blake3ScalarKernel which) {
-  const Kernel portable{blake3_compress_in_place_portable, portable_blocks};
+  const Kernel portable{blake3_compress_in_place_portable, portable_blocks, portable_half};
 #if QORVAT_BLAKE3_X86
   __builtin_cpu_init();
   const bool bmi2 = __builtin_cpu_supports("bmi2");
-  const Kernel rorx{primitives_blake3_compress_rorx, primitives_blake3_blocks_rorx};
-  const Kernel ror{primitives_blake3_compress_ror, primitives_blake3_blocks_ror};
+  const Kernel rorx{primitives_blake3_compress_rorx, primitives_blake3_blocks_rorx,
+                    primitives_blake3_compress_half_rorx};
+  const Kernel ror{primitives_blake3_compress_ror, primitives_blake3_blocks_ror, primitives_blake3_compress_half_ror};
   switch (which) {
     case Blake3ScalarKernel::best:
       return bmi2 ? rorx : ror;
@@ -81,6 +93,10 @@ void blake3_compress_blocks(std::uint32_t cv[8], const std::uint8_t* blocks, std
                             std::uint64_t counter, std::uint8_t flags) {
   base::ensure(n > 0, "blake3_compress_blocks: no blocks");
   current().blocks(cv, blocks, n, counter, flags);
+}
+
+void blake3_compress_half_block(std::uint32_t cv[8], const std::uint8_t words[32], std::uint8_t flags) {
+  current().half(cv, words, flags);
 }
 
 }  // namespace primitives::detail

@@ -8,6 +8,10 @@
 //                                   uint64_t counter, uint8_t flags);
 //   n >= 1 whole blocks of one chunk in a row, the chaining value kept in registers;
 //   the first block with `flags`, the rest without the chunk-start flag (1).
+// void primitives_blake3_compress_half_<v>(uint32_t cv[8], const uint8_t words[32],
+//                                          uint8_t flags);
+//   one compression in place of a block of 32 bytes (`words`, then zeros, block_len 32)
+//   at counter 0, reading `words` a word at a time.
 // <v> is rorx (needs BMI2) or ror. No calls, no red zone; callee-saved registers are kept
 // and %xmm0 is clobbered.
 
@@ -34,26 +38,13 @@ primitives_blake3_compress_\name:
 	movzbl %dl, %eax
 	movl $1, %edx
 1:
-	push %rbx
-	.cfi_adjust_cfa_offset 8
-	.cfi_rel_offset %rbx, 0
-	push %rbp
-	.cfi_adjust_cfa_offset 8
-	.cfi_rel_offset %rbp, 0
-	push %r12
-	.cfi_adjust_cfa_offset 8
-	.cfi_rel_offset %r12, 0
-	push %r13
-	.cfi_adjust_cfa_offset 8
-	.cfi_rel_offset %r13, 0
-	push %r14
-	.cfi_adjust_cfa_offset 8
-	.cfi_rel_offset %r14, 0
-	push %r15
-	.cfi_adjust_cfa_offset 8
-	.cfi_rel_offset %r15, 0
-	sub $168, %rsp
-	.cfi_adjust_cfa_offset 168
+	push %rbx; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %rbx, 0
+	push %rbp; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %rbp, 0
+	push %r12; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %r12, 0
+	push %r13; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %r13, 0
+	push %r14; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %r14, 0
+	push %r15; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %r15, 0
+	sub $168, %rsp; .cfi_adjust_cfa_offset 168
 	mov %rdi, 128(%rsp)
 	mov %rsi, 136(%rsp)
 	mov %rdx, 144(%rsp)
@@ -381,35 +372,369 @@ primitives_blake3_compress_\name:
 	mov %eax, 0(%rdx); mov %ebx, 4(%rdx); mov %ecx, 8(%rdx); mov %r12d, 12(%rdx); mov %esi, 16(%rdx); mov %edi, 20(%rdx); mov %ebp, 24(%rdx); mov %r8d, 28(%rdx)
 	pxor %xmm0, %xmm0
 	movaps %xmm0, 0(%rsp); movaps %xmm0, 16(%rsp); movaps %xmm0, 32(%rsp); movaps %xmm0, 48(%rsp); movaps %xmm0, 64(%rsp); movaps %xmm0, 80(%rsp); movaps %xmm0, 96(%rsp); movaps %xmm0, 112(%rsp)
-	add $168, %rsp
-	.cfi_adjust_cfa_offset -168
-	pop %r15
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %r15
-	pop %r14
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %r14
-	pop %r13
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %r13
-	pop %r12
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %r12
-	pop %rbp
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %rbp
-	pop %rbx
-	.cfi_adjust_cfa_offset -8
-	.cfi_restore %rbx
+	add $168, %rsp; .cfi_adjust_cfa_offset -168
+	pop %r15; .cfi_adjust_cfa_offset -8; .cfi_restore %r15
+	pop %r14; .cfi_adjust_cfa_offset -8; .cfi_restore %r14
+	pop %r13; .cfi_adjust_cfa_offset -8; .cfi_restore %r13
+	pop %r12; .cfi_adjust_cfa_offset -8; .cfi_restore %r12
+	pop %rbp; .cfi_adjust_cfa_offset -8; .cfi_restore %rbp
+	pop %rbx; .cfi_adjust_cfa_offset -8; .cfi_restore %rbx
 	ret
 	.cfi_endproc
 	.size primitives_blake3_blocks_\name, .-primitives_blake3_blocks_\name
 	.size primitives_blake3_compress_\name, .-primitives_blake3_compress_\name
 .endm
 
+.macro BLAKE3_X86_HALF name
+	.p2align 5
+	.globl primitives_blake3_compress_half_\name
+	.type primitives_blake3_compress_half_\name, @function
+primitives_blake3_compress_half_\name:
+	.cfi_startproc
+	movzbl %dl, %r8d
+	xor %ecx, %ecx
+	movl $32, %eax
+	movl $1, %edx
+	push %rbx; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %rbx, 0
+	push %rbp; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %rbp, 0
+	push %r12; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %r12, 0
+	push %r13; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %r13, 0
+	push %r14; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %r14, 0
+	push %r15; .cfi_adjust_cfa_offset 8; .cfi_rel_offset %r15, 0
+	sub $168, %rsp; .cfi_adjust_cfa_offset 168
+	mov %rdi, 128(%rsp)
+	mov %rsi, 136(%rsp)
+	mov %rdx, 144(%rsp)
+	mov %rcx, 152(%rsp)
+	mov %eax, 160(%rsp)
+	movzbl %r8b, %r8d
+	mov %r8d, 164(%rsp)
+	mov 0(%rdi), %eax
+	mov 4(%rdi), %ebx
+	mov 8(%rdi), %ecx
+	mov 12(%rdi), %edx
+	mov 16(%rdi), %esi
+	mov 24(%rdi), %ebp
+	mov 28(%rdi), %r8d
+	mov 20(%rdi), %edi
+2:
+	mov 136(%rsp), %r9
+	mov 0(%r9), %r10d; mov %r10d, 0(%rsp)
+	mov 4(%r9), %r11d; mov %r11d, 4(%rsp)
+	mov 8(%r9), %r12d; mov %r12d, 8(%rsp)
+	mov 12(%r9), %r13d; mov %r13d, 12(%rsp)
+	mov 16(%r9), %r14d; mov %r14d, 16(%rsp)
+	mov 20(%r9), %r15d; mov %r15d, 20(%rsp)
+	mov 24(%r9), %r10d; mov %r10d, 24(%rsp)
+	mov 28(%r9), %r11d; mov %r11d, 28(%rsp)
+	movl $0xa54ff53a, 108(%rsp)
+	mov $0x6a09e667, %r9d
+	mov $0xbb67ae85, %r10d
+	mov $0x3c6ef372, %r11d
+	mov 152(%rsp), %r12d
+	mov 156(%rsp), %r13d
+	mov 160(%rsp), %r14d
+	mov 164(%rsp), %r15d
+	add 0(%rsp), %eax; add 8(%rsp), %ebx
+	add %esi, %eax; add %edi, %ebx; add 16(%rsp), %ecx; add 24(%rsp), %edx
+	xor %eax, %r12d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %edx
+	ROTR 16, %r12d; ROTR 16, %r13d; xor %ecx, %r14d; xor %edx, %r15d
+	add %r12d, %r9d; add %r13d, %r10d; ROTR 16, %r14d; ROTR 16, %r15d
+	xor %r9d, %esi; xor %r10d, %edi; add %r14d, %r11d
+	mov %r10d, 100(%rsp); mov 108(%rsp), %r10d
+	add %r15d, %r10d
+	ROTR 12, %esi; ROTR 12, %edi; xor %r11d, %ebp; xor %r10d, %r8d
+	add 4(%rsp), %eax; add 12(%rsp), %ebx; ROTR 12, %ebp; ROTR 12, %r8d
+	add %esi, %eax; add %edi, %ebx; add 20(%rsp), %ecx; add 28(%rsp), %edx
+	xor %eax, %r12d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %edx
+	ROTR 8, %r12d; ROTR 8, %r13d; xor %ecx, %r14d; xor %edx, %r15d
+	add %r12d, %r9d
+	mov %r12d, 112(%rsp); mov 100(%rsp), %r12d
+	add %r13d, %r12d; ROTR 8, %r14d; ROTR 8, %r15d
+	xor %r9d, %esi; xor %r12d, %edi; add %r14d, %r11d; add %r15d, %r10d
+	ROTR 7, %esi; ROTR 7, %edi; xor %r11d, %ebp; xor %r10d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add %edi, %eax; add %esi, %edx
+	xor %eax, %r15d; xor %edx, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 16, %r15d; ROTR 16, %r14d
+	mov %edx, 76(%rsp); mov 112(%rsp), %edx
+	xor %ebx, %edx; xor %ecx, %r13d
+	add %r15d, %r11d; add %r14d, %r12d; ROTR 16, %edx; ROTR 16, %r13d
+	xor %r11d, %edi; xor %r12d, %esi; add %edx, %r10d; add %r13d, %r9d
+	ROTR 12, %edi; ROTR 12, %esi; xor %r10d, %ebp; xor %r9d, %r8d
+	ROTR 12, %ebp; ROTR 12, %r8d
+	add %edi, %eax
+	mov %r9d, 96(%rsp); mov 76(%rsp), %r9d
+	add %esi, %r9d
+	xor %eax, %r15d; xor %r9d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 8, %r15d; ROTR 8, %r14d; xor %ebx, %edx; xor %ecx, %r13d
+	add %r15d, %r11d; add %r14d, %r12d; ROTR 8, %edx; ROTR 8, %r13d
+	xor %r11d, %edi; xor %r12d, %esi; add %edx, %r10d
+	mov %r11d, 104(%rsp); mov 96(%rsp), %r11d
+	add %r13d, %r11d
+	ROTR 7, %edi; ROTR 7, %esi; xor %r10d, %ebp; xor %r11d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 8(%rsp), %eax; add 12(%rsp), %ebx
+	add %esi, %eax; add %edi, %ebx; add 28(%rsp), %ecx; add 16(%rsp), %r9d
+	xor %eax, %edx; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r9d
+	ROTR 16, %edx; ROTR 16, %r13d; xor %ecx, %r14d; xor %r9d, %r15d
+	add %edx, %r11d; add %r13d, %r12d; ROTR 16, %r14d; ROTR 16, %r15d
+	xor %r11d, %esi; xor %r12d, %edi
+	mov %r12d, 100(%rsp); mov 104(%rsp), %r12d
+	add %r14d, %r12d; add %r15d, %r10d
+	ROTR 12, %esi; ROTR 12, %edi; xor %r12d, %ebp; xor %r10d, %r8d
+	add 24(%rsp), %eax; ROTR 12, %ebp; ROTR 12, %r8d
+	add %esi, %eax; add %edi, %ebx; add 0(%rsp), %ecx
+	xor %eax, %edx; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r9d
+	ROTR 8, %edx; ROTR 8, %r13d; xor %ecx, %r14d; xor %r9d, %r15d
+	add %edx, %r11d
+	mov %edx, 112(%rsp); mov 100(%rsp), %edx
+	add %r13d, %edx; ROTR 8, %r14d; ROTR 8, %r15d
+	xor %r11d, %esi; xor %edx, %edi; add %r14d, %r12d; add %r15d, %r10d
+	ROTR 7, %esi; ROTR 7, %edi; xor %r12d, %ebp; xor %r10d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 4(%rsp), %eax
+	add %edi, %eax; add %esi, %r9d
+	xor %eax, %r15d; xor %r9d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 16, %r15d; ROTR 16, %r14d
+	mov %r9d, 76(%rsp); mov 112(%rsp), %r9d
+	xor %ebx, %r9d; xor %ecx, %r13d
+	add %r15d, %r12d; add %r14d, %edx; ROTR 16, %r9d; ROTR 16, %r13d
+	xor %r12d, %edi; xor %edx, %esi; add %r9d, %r10d; add %r13d, %r11d
+	ROTR 12, %edi; ROTR 12, %esi; xor %r10d, %ebp; xor %r11d, %r8d
+	ROTR 12, %ebp; ROTR 12, %r8d
+	add %edi, %eax
+	mov %r11d, 96(%rsp); mov 76(%rsp), %r11d
+	add %esi, %r11d; add 20(%rsp), %ebx
+	xor %eax, %r15d; xor %r11d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 8, %r15d; ROTR 8, %r14d; xor %ebx, %r9d; xor %ecx, %r13d
+	add %r15d, %r12d; add %r14d, %edx; ROTR 8, %r9d; ROTR 8, %r13d
+	xor %r12d, %edi; xor %edx, %esi; add %r9d, %r10d
+	mov %r12d, 104(%rsp); mov 96(%rsp), %r12d
+	add %r13d, %r12d
+	ROTR 7, %edi; ROTR 7, %esi; xor %r10d, %ebp; xor %r12d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 12(%rsp), %eax
+	add %esi, %eax; add %edi, %ebx; add 28(%rsp), %r11d
+	xor %eax, %r9d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r11d
+	ROTR 16, %r9d; ROTR 16, %r13d; xor %ecx, %r14d; xor %r11d, %r15d
+	add %r9d, %r12d; add %r13d, %edx; ROTR 16, %r14d; ROTR 16, %r15d
+	xor %r12d, %esi; xor %edx, %edi
+	mov %edx, 100(%rsp); mov 104(%rsp), %edx
+	add %r14d, %edx; add %r15d, %r10d
+	ROTR 12, %esi; ROTR 12, %edi; xor %edx, %ebp; xor %r10d, %r8d
+	add 16(%rsp), %eax; ROTR 12, %ebp; ROTR 12, %r8d
+	add %esi, %eax; add %edi, %ebx; add 8(%rsp), %ecx
+	xor %eax, %r9d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r11d
+	ROTR 8, %r9d; ROTR 8, %r13d; xor %ecx, %r14d; xor %r11d, %r15d
+	add %r9d, %r12d
+	mov %r9d, 112(%rsp); mov 100(%rsp), %r9d
+	add %r13d, %r9d; ROTR 8, %r14d; ROTR 8, %r15d
+	xor %r12d, %esi; xor %r9d, %edi; add %r14d, %edx; add %r15d, %r10d
+	ROTR 7, %esi; ROTR 7, %edi; xor %edx, %ebp; xor %r10d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 24(%rsp), %eax
+	add %edi, %eax; add %esi, %r11d
+	xor %eax, %r15d; xor %r11d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 16, %r15d; ROTR 16, %r14d
+	mov %r11d, 76(%rsp); mov 112(%rsp), %r11d
+	xor %ebx, %r11d; xor %ecx, %r13d
+	add %r15d, %edx; add %r14d, %r9d; ROTR 16, %r11d; ROTR 16, %r13d
+	xor %edx, %edi; xor %r9d, %esi; add %r11d, %r10d; add %r13d, %r12d
+	ROTR 12, %edi; ROTR 12, %esi; xor %r10d, %ebp; xor %r12d, %r8d
+	add 20(%rsp), %eax
+	mov %r12d, 96(%rsp); mov 76(%rsp), %r12d
+	add 4(%rsp), %r12d; ROTR 12, %ebp; ROTR 12, %r8d
+	add %edi, %eax; add %esi, %r12d; add 0(%rsp), %ebx
+	xor %eax, %r15d; xor %r12d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 8, %r15d; ROTR 8, %r14d; xor %ebx, %r11d; xor %ecx, %r13d
+	add %r15d, %edx; add %r14d, %r9d; ROTR 8, %r11d; ROTR 8, %r13d
+	xor %edx, %edi; xor %r9d, %esi; add %r11d, %r10d
+	mov %edx, 104(%rsp); mov 96(%rsp), %edx
+	add %r13d, %edx
+	ROTR 7, %edi; ROTR 7, %esi; xor %r10d, %ebp; xor %edx, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add %esi, %eax; add %edi, %ebx
+	xor %eax, %r11d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r12d
+	ROTR 16, %r11d; ROTR 16, %r13d; xor %ecx, %r14d; xor %r12d, %r15d
+	add %r11d, %edx; add %r13d, %r9d; ROTR 16, %r14d; ROTR 16, %r15d
+	xor %edx, %esi; xor %r9d, %edi
+	mov %r9d, 100(%rsp); mov 104(%rsp), %r9d
+	add %r14d, %r9d; add %r15d, %r10d
+	ROTR 12, %esi; ROTR 12, %edi; xor %r9d, %ebp; xor %r10d, %r8d
+	add 28(%rsp), %eax; ROTR 12, %ebp; ROTR 12, %r8d
+	add %esi, %eax; add %edi, %ebx; add 12(%rsp), %ecx
+	xor %eax, %r11d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r12d
+	ROTR 8, %r11d; ROTR 8, %r13d; xor %ecx, %r14d; xor %r12d, %r15d
+	add %r11d, %edx
+	mov %r11d, 112(%rsp); mov 100(%rsp), %r11d
+	add %r13d, %r11d; ROTR 8, %r14d; ROTR 8, %r15d
+	xor %edx, %esi; xor %r11d, %edi; add %r14d, %r9d; add %r15d, %r10d
+	ROTR 7, %esi; ROTR 7, %edi; xor %r9d, %ebp; xor %r10d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 16(%rsp), %eax; add 4(%rsp), %r12d
+	add %edi, %eax; add %esi, %r12d; add 20(%rsp), %ecx
+	xor %eax, %r15d; xor %r12d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 16, %r15d; ROTR 16, %r14d
+	mov %r12d, 76(%rsp); mov 112(%rsp), %r12d
+	xor %ebx, %r12d; xor %ecx, %r13d
+	add %r15d, %r9d; add %r14d, %r11d; ROTR 16, %r12d; ROTR 16, %r13d
+	xor %r9d, %edi; xor %r11d, %esi; add %r12d, %r10d; add %r13d, %edx
+	ROTR 12, %edi; ROTR 12, %esi; xor %r10d, %ebp; xor %edx, %r8d
+	add 0(%rsp), %eax
+	mov %edx, 96(%rsp); mov 76(%rsp), %edx
+	add 24(%rsp), %edx; ROTR 12, %ebp; ROTR 12, %r8d
+	add %edi, %eax; add %esi, %edx; add 8(%rsp), %ebx
+	xor %eax, %r15d; xor %edx, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 8, %r15d; ROTR 8, %r14d; xor %ebx, %r12d; xor %ecx, %r13d
+	add %r15d, %r9d; add %r14d, %r11d; ROTR 8, %r12d; ROTR 8, %r13d
+	xor %r9d, %edi; xor %r11d, %esi; add %r12d, %r10d
+	mov %r9d, 104(%rsp); mov 96(%rsp), %r9d
+	add %r13d, %r9d
+	ROTR 7, %edi; ROTR 7, %esi; xor %r10d, %ebp; xor %r9d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add %esi, %eax; add %edi, %ebx
+	xor %eax, %r12d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %edx
+	ROTR 16, %r12d; ROTR 16, %r13d; xor %ecx, %r14d; xor %edx, %r15d
+	add %r12d, %r9d; add %r13d, %r11d; ROTR 16, %r14d; ROTR 16, %r15d
+	xor %r9d, %esi; xor %r11d, %edi
+	mov %r11d, 100(%rsp); mov 104(%rsp), %r11d
+	add %r14d, %r11d; add %r15d, %r10d
+	ROTR 12, %esi; ROTR 12, %edi; xor %r11d, %ebp; xor %r10d, %r8d
+	ROTR 12, %ebp; ROTR 12, %r8d
+	add %esi, %eax; add %edi, %ebx
+	xor %eax, %r12d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %edx
+	ROTR 8, %r12d; ROTR 8, %r13d; xor %ecx, %r14d; xor %edx, %r15d
+	add %r12d, %r9d
+	mov %r12d, 112(%rsp); mov 100(%rsp), %r12d
+	add %r13d, %r12d; ROTR 8, %r14d; ROTR 8, %r15d
+	xor %r9d, %esi; xor %r12d, %edi; add %r14d, %r11d; add %r15d, %r10d
+	ROTR 7, %esi; ROTR 7, %edi; xor %r11d, %ebp; xor %r10d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 28(%rsp), %eax; add 24(%rsp), %edx
+	add %edi, %eax; add %esi, %edx; add 20(%rsp), %ebx; add 0(%rsp), %ecx
+	xor %eax, %r15d; xor %edx, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 16, %r15d; ROTR 16, %r14d
+	mov %edx, 76(%rsp); mov 112(%rsp), %edx
+	xor %ebx, %edx; xor %ecx, %r13d
+	add %r15d, %r11d; add %r14d, %r12d; ROTR 16, %edx; ROTR 16, %r13d
+	xor %r11d, %edi; xor %r12d, %esi; add %edx, %r10d; add %r13d, %r9d
+	ROTR 12, %edi; ROTR 12, %esi; xor %r10d, %ebp; xor %r9d, %r8d
+	add 8(%rsp), %eax
+	mov %r9d, 96(%rsp); mov 76(%rsp), %r9d
+	add 16(%rsp), %r9d; ROTR 12, %ebp; ROTR 12, %r8d
+	add %edi, %eax; add %esi, %r9d; add 12(%rsp), %ebx; add 4(%rsp), %ecx
+	xor %eax, %r15d; xor %r9d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 8, %r15d; ROTR 8, %r14d; xor %ebx, %edx; xor %ecx, %r13d
+	add %r15d, %r11d; add %r14d, %r12d; ROTR 8, %edx; ROTR 8, %r13d
+	xor %r11d, %edi; xor %r12d, %esi; add %edx, %r10d
+	mov %r11d, 104(%rsp); mov 96(%rsp), %r11d
+	add %r13d, %r11d
+	ROTR 7, %edi; ROTR 7, %esi; xor %r10d, %ebp; xor %r11d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add %esi, %eax; add %edi, %ebx
+	xor %eax, %edx; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r9d
+	ROTR 16, %edx; ROTR 16, %r13d; xor %ecx, %r14d; xor %r9d, %r15d
+	add %edx, %r11d; add %r13d, %r12d; ROTR 16, %r14d; ROTR 16, %r15d
+	xor %r11d, %esi; xor %r12d, %edi
+	mov %r12d, 100(%rsp); mov 104(%rsp), %r12d
+	add %r14d, %r12d; add %r15d, %r10d
+	ROTR 12, %esi; ROTR 12, %edi; xor %r12d, %ebp; xor %r10d, %r8d
+	add 20(%rsp), %ebx; ROTR 12, %ebp; ROTR 12, %r8d
+	add %esi, %eax; add %edi, %ebx; add 4(%rsp), %r9d
+	xor %eax, %edx; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r9d
+	ROTR 8, %edx; ROTR 8, %r13d; xor %ecx, %r14d; xor %r9d, %r15d
+	add %edx, %r11d
+	mov %edx, 112(%rsp); mov 100(%rsp), %edx
+	add %r13d, %edx; ROTR 8, %r14d; ROTR 8, %r15d
+	xor %r11d, %esi; xor %edx, %edi; add %r14d, %r12d; add %r15d, %r10d
+	ROTR 7, %esi; ROTR 7, %edi; xor %r12d, %ebp; xor %r10d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 16(%rsp), %r9d
+	add %edi, %eax; add %esi, %r9d; add 0(%rsp), %ebx; add 8(%rsp), %ecx
+	xor %eax, %r15d; xor %r9d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 16, %r15d; ROTR 16, %r14d
+	mov %r9d, 76(%rsp); mov 112(%rsp), %r9d
+	xor %ebx, %r9d; xor %ecx, %r13d
+	add %r15d, %r12d; add %r14d, %edx; ROTR 16, %r9d; ROTR 16, %r13d
+	xor %r12d, %edi; xor %edx, %esi; add %r9d, %r10d; add %r13d, %r11d
+	ROTR 12, %edi; ROTR 12, %esi; xor %r10d, %ebp; xor %r11d, %r8d
+	add 12(%rsp), %eax
+	mov %r11d, 96(%rsp); mov 76(%rsp), %r11d
+	add 28(%rsp), %r11d; ROTR 12, %ebp; ROTR 12, %r8d
+	add %edi, %eax; add %esi, %r11d; add 24(%rsp), %ecx
+	xor %eax, %r15d; xor %r11d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 8, %r15d; ROTR 8, %r14d; xor %ebx, %r9d; xor %ecx, %r13d
+	add %r15d, %r12d; add %r14d, %edx; ROTR 8, %r9d; ROTR 8, %r13d
+	xor %r12d, %edi; xor %edx, %esi; add %r9d, %r10d
+	mov %r12d, 104(%rsp); mov 96(%rsp), %r12d
+	add %r13d, %r12d
+	ROTR 7, %edi; ROTR 7, %esi; xor %r10d, %ebp; xor %r12d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 20(%rsp), %ebx
+	add %esi, %eax; add %edi, %ebx; add 4(%rsp), %ecx
+	xor %eax, %r9d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r11d
+	ROTR 16, %r9d; ROTR 16, %r13d; xor %ecx, %r14d; xor %r11d, %r15d
+	add %r9d, %r12d; add %r13d, %edx; ROTR 16, %r14d; ROTR 16, %r15d
+	xor %r12d, %esi; xor %edx, %edi
+	mov %edx, 100(%rsp); mov 104(%rsp), %edx
+	add %r14d, %edx; add %r15d, %r10d
+	ROTR 12, %esi; ROTR 12, %edi; xor %edx, %ebp; xor %r10d, %r8d
+	add 0(%rsp), %ebx; ROTR 12, %ebp; ROTR 12, %r8d
+	add %esi, %eax; add %edi, %ebx; add 24(%rsp), %r11d
+	xor %eax, %r9d; xor %ebx, %r13d; add %ebp, %ecx; add %r8d, %r11d
+	ROTR 8, %r9d; ROTR 8, %r13d; xor %ecx, %r14d; xor %r11d, %r15d
+	add %r9d, %r12d
+	mov %r9d, 112(%rsp); mov 100(%rsp), %r9d
+	add %r13d, %r9d; ROTR 8, %r14d; ROTR 8, %r15d
+	xor %r12d, %esi; xor %r9d, %edi; add %r14d, %edx; add %r15d, %r10d
+	ROTR 7, %esi; ROTR 7, %edi; xor %edx, %ebp; xor %r10d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	add 28(%rsp), %r11d
+	add %edi, %eax; add %esi, %r11d; add 8(%rsp), %ebx; add 12(%rsp), %ecx
+	xor %eax, %r15d; xor %r11d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 16, %r15d; ROTR 16, %r14d
+	mov %r11d, 76(%rsp); mov 112(%rsp), %r11d
+	xor %ebx, %r11d; xor %ecx, %r13d
+	add %r15d, %edx; add %r14d, %r9d; ROTR 16, %r11d; ROTR 16, %r13d
+	xor %edx, %edi; xor %r9d, %esi; add %r11d, %r10d; add %r13d, %r12d
+	ROTR 12, %edi; ROTR 12, %esi; xor %r10d, %ebp; xor %r12d, %r8d
+	ROTR 12, %ebp; ROTR 12, %r8d
+	add %edi, %eax
+	mov %r12d, 96(%rsp); mov 76(%rsp), %r12d
+	add %esi, %r12d; add 16(%rsp), %ecx
+	xor %eax, %r15d; xor %r12d, %r14d; add %ebp, %ebx; add %r8d, %ecx
+	ROTR 8, %r15d; ROTR 8, %r14d; xor %ebx, %r11d; xor %ecx, %r13d
+	add %r15d, %edx; add %r14d, %r9d; ROTR 8, %r11d; ROTR 8, %r13d
+	xor %edx, %edi; xor %r9d, %esi; add %r11d, %r10d
+	mov %r15d, 124(%rsp); mov 96(%rsp), %r15d
+	add %r13d, %r15d
+	ROTR 7, %edi; ROTR 7, %esi; xor %r10d, %ebp; xor %r15d, %r8d
+	ROTR 7, %ebp; ROTR 7, %r8d
+	xor %r15d, %eax; xor %r9d, %ebx; xor %edx, %ecx; xor %r10d, %r12d; xor %r11d, %esi; xor %r13d, %edi; xor %r14d, %ebp
+	mov 124(%rsp), %edx
+	xor %edx, %r8d
+	mov 128(%rsp), %rdx
+	mov %eax, 0(%rdx); mov %ebx, 4(%rdx); mov %ecx, 8(%rdx); mov %r12d, 12(%rdx); mov %esi, 16(%rdx); mov %edi, 20(%rdx); mov %ebp, 24(%rdx); mov %r8d, 28(%rdx)
+	pxor %xmm0, %xmm0
+	movaps %xmm0, 0(%rsp); movaps %xmm0, 16(%rsp); movaps %xmm0, 32(%rsp); movaps %xmm0, 48(%rsp); movaps %xmm0, 64(%rsp); movaps %xmm0, 80(%rsp); movaps %xmm0, 96(%rsp); movaps %xmm0, 112(%rsp)
+	add $168, %rsp; .cfi_adjust_cfa_offset -168
+	pop %r15; .cfi_adjust_cfa_offset -8; .cfi_restore %r15
+	pop %r14; .cfi_adjust_cfa_offset -8; .cfi_restore %r14
+	pop %r13; .cfi_adjust_cfa_offset -8; .cfi_restore %r13
+	pop %r12; .cfi_adjust_cfa_offset -8; .cfi_restore %r12
+	pop %rbp; .cfi_adjust_cfa_offset -8; .cfi_restore %rbp
+	pop %rbx; .cfi_adjust_cfa_offset -8; .cfi_restore %rbx
+	ret
+	.cfi_endproc
+	.size primitives_blake3_compress_half_\name, .-primitives_blake3_compress_half_\name
+.endm
+
 	.text
 	.set ROTR_BMI2, 1
 	BLAKE3_X86 rorx
+	BLAKE3_X86_HALF rorx
 	.set ROTR_BMI2, 0
 	BLAKE3_X86 ror
+	BLAKE3_X86_HALF ror
 	.section .note.GNU-stack,"",@progbits

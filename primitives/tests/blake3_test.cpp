@@ -99,12 +99,14 @@ TEST(Blake3, OneBlockMatchesTheHasher) {
     EXPECT_EQ(blake3_one_block(part), Blake3().update(part).finalize()) << len;
   }
   // The 32-byte word form gives the digest's bytes as little-endian words.
-  for (std::size_t at : {0, 1, 7, 32}) {
-    const auto words = blake3_32_words(input.data() + at);
-    Blake3Digest bytes;
-    for (int i = 0; i < 8; ++i) base::store_u32_le(bytes.data() + 4 * i, words[i]);
-    EXPECT_EQ(bytes, Blake3().update(base::ByteView(input).subspan(at, 32)).finalize()) << at;
-  }
+  for_each_scalar_kernel([&] {
+    for (std::size_t at : {0, 1, 7, 32}) {
+      const auto words = blake3_32_words(input.data() + at);
+      Blake3Digest bytes;
+      for (int i = 0; i < 8; ++i) base::store_u32_le(bytes.data() + 4 * i, words[i]);
+      EXPECT_EQ(bytes, Blake3().update(base::ByteView(input).subspan(at, 32)).finalize()) << at;
+    }
+  });
 }
 
 // Runs `body` once under every small-tree kernel this CPU has (the one chosen at
@@ -150,8 +152,8 @@ TEST(Blake3, ShortInputsMatchTheHasher) {
 
 // The one-chain kernels against the portable compression on the same inputs: every
 // block length, flags and counters around the 32-bit split, random chaining values
-// and messages; and runs of whole blocks against portable compressions one by one,
-// from an unaligned start too.
+// and messages; runs of whole blocks against portable compressions one by one, from
+// an unaligned start too; and half blocks against their zero-padded whole blocks.
 TEST(Blake3, ScalarKernelsMatchThePortableCompression) {
   using detail::Blake3ScalarKernel;
   std::mt19937_64 rng(0xB1AE3);
@@ -188,6 +190,20 @@ TEST(Blake3, ScalarKernelsMatchThePortableCompression) {
   };
   std::vector<std::uint8_t> data(16 * 64 + 1);
   for (auto& b : data) b = static_cast<std::uint8_t>(rng());
+  struct Half {
+    std::uint32_t cv[8];
+    std::uint8_t words[33];
+    std::uint8_t flags;
+    std::uint32_t want[8];
+  };
+  std::vector<Half> halves;
+  for (std::uint8_t f : flags) {
+    Half h{};
+    random_words(h.cv, 8);
+    for (auto& b : h.words) b = static_cast<std::uint8_t>(rng());
+    h.flags = f;
+    halves.push_back(h);
+  }
   std::vector<Run> runs;
   for (std::size_t n : {1, 2, 3, 15, 16}) {
     for (std::uint8_t f : {0, 1, 17, 33, 65}) {
@@ -211,6 +227,12 @@ TEST(Blake3, ScalarKernelsMatchThePortableCompression) {
                                         static_cast<std::uint8_t>(i == 0 ? r.flags : r.flags & ~1));
     }
   }
+  for (Half& h : halves) {
+    std::uint8_t block[64] = {};
+    std::copy(h.words + 1, h.words + 33, block);
+    std::copy(std::begin(h.cv), std::end(h.cv), h.want);
+    blake3_compress_in_place_portable(h.want, block, 32, 0, h.flags);
+  }
   for_each_scalar_kernel([&] {
     for (const Case& c : cases) {
       std::uint32_t cv[8];
@@ -224,6 +246,12 @@ TEST(Blake3, ScalarKernelsMatchThePortableCompression) {
       std::copy(std::begin(r.cv), std::end(r.cv), cv);
       detail::blake3_compress_blocks(cv, data.data() + r.at, r.n, r.counter, r.flags);
       ASSERT_TRUE(std::equal(std::begin(cv), std::end(cv), r.want)) << r.n << " blocks, flags " << int{r.flags};
+    }
+    for (const Half& h : halves) {
+      std::uint32_t cv[8];
+      std::copy(std::begin(h.cv), std::end(h.cv), cv);
+      detail::blake3_compress_half_block(cv, h.words + 1, h.flags);
+      ASSERT_TRUE(std::equal(std::begin(cv), std::end(cv), h.want)) << "half block, flags " << int{h.flags};
     }
   });
 }

@@ -30,4 +30,8 @@ void blake3_compress(std::uint32_t cv[8], const std::uint8_t block[64], std::uin
 void blake3_compress_blocks(std::uint32_t cv[8], const std::uint8_t* blocks, std::size_t n,
                             std::uint64_t counter, std::uint8_t flags);
 
+// One compression into `cv` in place of the block of the 32 bytes `words` and 32 zero
+// bytes (block length 32) at counter 0, through the one-chain kernel in use.
+void blake3_compress_half_block(std::uint32_t cv[8], const std::uint8_t words[32], std::uint8_t flags);
+
 }  // namespace primitives::detail
