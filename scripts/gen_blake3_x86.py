@@ -8,11 +8,15 @@ so one word at a time waits in a stack slot: when a word is needed that is not i
 a register, the word whose next use is furthest away goes to its slot. The CPU
 forwards such a store to the load that follows it, so a swap costs two memory
 operations and no time on the chain. The message is copied to the stack, where
-its words are read as memory operands.
+its words are read as memory operands; each G adds its message word before the
+word it waits for, which keeps that add off the chain.
 
 Program order: in each half round the four G functions go step by step, two of
-them one step behind the other two, which lets the out-of-order core keep its
-rotation units busy.
+them one step behind the other two (the out-of-order core reorders the steps
+anyway; this order measured best, by a little, of those tried).
+
+The half-block form (the 32-byte word hash) copies its eight message words one at
+a time and leaves out the adds of the eight zero ones.
 
 Usage: scripts/gen_blake3_x86.py > primitives/src/blake3_x86.S
 """
