@@ -29,6 +29,7 @@ Key bench_key(std::uint64_t n) {
   return k;
 }
 
+// Encoding a lone leaf of 3900 bytes and sealing it.
 void BM_SealBlock(benchmark::State& state) {
   const base::Bytes value(3900, 0x5A);
   const Key key = bench_key(1);
@@ -38,6 +39,21 @@ void BM_SealBlock(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SealBlock);
+
+// The seal alone of a block whose fields are written: zero the tail, hash,
+// write the seal slot.
+void BM_SealWritten(benchmark::State& state) {
+  const base::Bytes value(3900, 0x5A);
+  Block out;
+  BlockWriter w(out, kSchemaLone);
+  w.field_hash("key", bench_key(1)).field_wrapped("v", value);
+  for (auto _ : state) {
+    w.seal_in_place();
+    benchmark::DoNotOptimize(out);
+  }
+  if (!seal_of_block(out)) state.SkipWithError("the block does not carry its seal");
+}
+BENCHMARK(BM_SealWritten);
 
 void BM_SealCheck(benchmark::State& state) {
   Block b = encode_lone_leaf(bench_key(1), base::Bytes(3900, 0x5A));
