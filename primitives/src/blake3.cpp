@@ -352,8 +352,7 @@ Blake3Digest row_tree(base::ByteView data) {
     const auto flags = static_cast<std::uint8_t>(kParent | (level == 2 ? kRoot : 0));
     if (pairs == 1) {
       std::uint32_t cv[8];
-      std::memcpy(cv, kIv, sizeof cv);
-      blake3_compress(cv, reinterpret_cast<const std::uint8_t*>(cvs[0]), 64, 0, flags);
+      detail::parent_of(reinterpret_cast<const std::uint8_t*>(cvs[0]), level == 2, cv);
       std::memcpy(cvs[0], cv, sizeof cv);
     } else if (pairs == 2) {
       const std::uint8_t* at[2] = {reinterpret_cast<const std::uint8_t*>(cvs[0]),
