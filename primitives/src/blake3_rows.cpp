@@ -103,14 +103,21 @@ template <class V>
   r.c = pick<3, 0, 1, 2>(r.c);
 }
 
-// One round of S interleaved states; t holds each state's message words for the
+// A round of S interleaved states up to its last half step: the column step, the
+// turn, the diagonal step's first half. t holds each state's message words for the
 // column step's two halves, then the diagonal step's (lane order after the turn).
 template <int S, class V>
-[[gnu::always_inline]] inline void round(Rows<V> (&r)[S], const V (&t)[S][4]) {
+[[gnu::always_inline]] inline void round_but_last_half(Rows<V> (&r)[S], const V (&t)[S][4]) {
   for (int q = 0; q < S; ++q) g<16, 12>(r[q], t[q][0]);
   for (int q = 0; q < S; ++q) g<8, 7>(r[q], t[q][1]);
   for (int q = 0; q < S; ++q) diagonalize(r[q]);
   for (int q = 0; q < S; ++q) g<16, 12>(r[q], t[q][2]);
+}
+
+// One round of S interleaved states.
+template <int S, class V>
+[[gnu::always_inline]] inline void round(Rows<V> (&r)[S], const V (&t)[S][4]) {
+  round_but_last_half<S>(r, t);
   for (int q = 0; q < S; ++q) g<8, 7>(r[q], t[q][3]);
   for (int q = 0; q < S; ++q) undiagonalize(r[q]);
 }
@@ -120,10 +127,7 @@ template <int S, class V>
 // spreads over xor), off the chain that waits for c.
 template <int S, class V>
 [[gnu::always_inline]] inline void last_round(Rows<V> (&r)[S], const V (&t)[S][4]) {
-  for (int q = 0; q < S; ++q) g<16, 12>(r[q], t[q][0]);
-  for (int q = 0; q < S; ++q) g<8, 7>(r[q], t[q][1]);
-  for (int q = 0; q < S; ++q) diagonalize(r[q]);
-  for (int q = 0; q < S; ++q) g<16, 12>(r[q], t[q][2]);
+  round_but_last_half<S>(r, t);
   for (int q = 0; q < S; ++q) {
     Rows<V>& x = r[q];
     x.a = x.a + t[q][3] + x.b;
