@@ -6,15 +6,15 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/log_seal.hpp"
-#include "qorvat/network/http/curl_transport.hpp"
-#include "qorvat/network/http/signed_request.hpp"
-#include "qorvat/network/http/zemk_calls.hpp"
 #include "qxd/orven_time.hpp"
+#include "service_client/curl_transport.hpp"
+#include "service_client/signed_request.hpp"
+#include "service_client/zemk_calls.hpp"
 
 namespace qorvat {
 namespace {
 
-using network::http::ZemkError;
+using service_client::ZemkError;
 
 // A failure as the user reads it.
 struct Failure {
@@ -68,7 +68,7 @@ std::expected<bool, Failure> run_upload(const DiagnosticUpload& up, DiagnosticUp
   }
 
   for (int attempt = 0;; ++attempt) {
-    auto doc = network::http::build_signed_qxd("log_put", fields, *up.signer, *env.clock);
+    auto doc = service_client::build_signed_qxd("log_put", fields, *up.signer, *env.clock);
     if (!doc) return std::unexpected(from(doc.error()));
     const auto sent_at = env.clock->monotonic_now();
     auto reply = (*client)->post(*doc, kDiagnosticUploadTimeout);
@@ -76,12 +76,12 @@ std::expected<bool, Failure> run_upload(const DiagnosticUpload& up, DiagnosticUp
       // The cause's own detail goes to the log only.
       logging::log_record(logging::Level::info, "DIAG: log_put transport failure: {}",
                           {logging::LogValue::of_text(reply.error().detail)});
-      const std::string text = network::http::describe_zemk_error(reply.error());
+      const std::string text = service_client::describe_zemk_error(reply.error());
       return std::unexpected(from(ZemkError::network(base::format("log_put request failed: {}", text))));
     }
-    const auto refusal = network::http::read_zemk_reply(reply->body, env.service_key);
+    const auto refusal = service_client::read_zemk_reply(reply->body, env.service_key);
     if (!refusal) {
-      if (network::http::zemk_status_ok(reply->status)) {
+      if (service_client::zemk_status_ok(reply->status)) {
         logging::log_record(
             logging::Level::info, "ZEMK: submitted diagnostic log ({} bytes){}",
             {logging::LogValue::of_unsigned(length),
@@ -117,7 +117,7 @@ void submit_diagnostic_log(DiagnosticUpload up, DiagnosticUploadEnv env) {
 
 DiagnosticUploadEnv diagnostic_upload_env(std::string url) {
   DiagnosticUploadEnv env;
-  env.open_transport = [url = std::move(url)] { return network::http::make_curl_transport(url); };
+  env.open_transport = [url = std::move(url)] { return service_client::make_curl_transport(url); };
   return env;
 }
 

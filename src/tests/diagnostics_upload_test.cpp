@@ -16,9 +16,9 @@ using namespace qorvat::testing;
 constexpr std::int64_t kSecond = qxd::OrvenTime::ticks_per_second;
 
 // Hands the upload's requests to the test's transport.
-struct Forward final : network::http::ZemkTransport {
+struct Forward final : service_client::ZemkTransport {
   explicit Forward(ScriptedTransport& t) : to(t) {}
-  std::expected<network::http::HttpReply, network::http::TransportFailure> post(
+  std::expected<service_client::HttpReply, service_client::TransportFailure> post(
       base::ByteView body, std::chrono::milliseconds timeout) override {
     return to.post(body, timeout);
   }
@@ -42,7 +42,7 @@ class DiagnosticsUploadTest : public ::testing::Test {
     up.handle_proof.fill(0x77);
     up.log_seed = base::Secret<32>(std::span<const std::uint8_t, 32>(seed));
     DiagnosticUploadEnv env;
-    env.open_transport = [this]() -> std::expected<std::unique_ptr<network::http::ZemkTransport>, std::string> {
+    env.open_transport = [this]() -> std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string> {
       if (refuse_client) return std::unexpected(*refuse_client);
       return std::make_unique<Forward>(transport);
     };
@@ -64,7 +64,7 @@ class DiagnosticsUploadTest : public ::testing::Test {
 };
 
 TEST_F(DiagnosticsUploadTest, SealedSignedRequest) {
-  transport.replies.push_back(network::http::HttpReply{{}, 200});
+  transport.replies.push_back(service_client::HttpReply{{}, 200});
   ASSERT_TRUE(run());
   ASSERT_EQ(transport.requests.size(), 1u);
   EXPECT_EQ(transport.timeouts[0], std::chrono::seconds(300));
@@ -106,7 +106,7 @@ TEST_F(DiagnosticsUploadTest, SealedSignedRequest) {
 }
 
 TEST_F(DiagnosticsUploadTest, NoteIsSealedApart) {
-  transport.replies.push_back(network::http::HttpReply{{}, 204});
+  transport.replies.push_back(service_client::HttpReply{{}, 204});
   ASSERT_TRUE(run("x"));
   const auto s = first_section(transport.requests[0]);
   ASSERT_EQ(s.fields.size(), 6u);
@@ -123,9 +123,9 @@ TEST_F(DiagnosticsUploadTest, NoteIsSealedApart) {
 }
 
 TEST_F(DiagnosticsUploadTest, Failures) {
-  using network::http::HttpReply;
-  using network::http::TransportCause;
-  using network::http::TransportFailure;
+  using service_client::HttpReply;
+  using service_client::TransportCause;
+  using service_client::TransportFailure;
   struct Case {
     const char* what;
     std::optional<std::string> refuse_client;
@@ -161,8 +161,8 @@ TEST_F(DiagnosticsUploadTest, Failures) {
 TEST_F(DiagnosticsUploadTest, OneRetryAfterTheServerReanchorsTheClock) {
   const std::int64_t server = qxd::OrvenTime::now(clock) + 3'600 * kSecond;
   const std::string detail = "stamp out of window; server_now=" + std::to_string(server);
-  transport.replies.push_back(network::http::HttpReply{error_reply("stale", detail), 401});
-  transport.replies.push_back(network::http::HttpReply{{}, 200});
+  transport.replies.push_back(service_client::HttpReply{error_reply("stale", detail), 401});
+  transport.replies.push_back(service_client::HttpReply{{}, 200});
   ASSERT_TRUE(run());
   ASSERT_EQ(transport.requests.size(), 2u);
   auto stamp_of = [&](std::size_t i) {
@@ -174,9 +174,9 @@ TEST_F(DiagnosticsUploadTest, OneRetryAfterTheServerReanchorsTheClock) {
 
   // Refused again: no third try.
   transport = ScriptedTransport{};
-  transport.replies.push_back(network::http::HttpReply{error_reply("stale", detail), 401});
-  transport.replies.push_back(network::http::HttpReply{error_reply("stale", detail), 401});
-  transport.replies.push_back(network::http::HttpReply{{}, 200});
+  transport.replies.push_back(service_client::HttpReply{error_reply("stale", detail), 401});
+  transport.replies.push_back(service_client::HttpReply{error_reply("stale", detail), 401});
+  transport.replies.push_back(service_client::HttpReply{{}, 200});
   const auto outcome = run();
   ASSERT_FALSE(outcome);
   EXPECT_EQ(outcome.error(), "Server error: stale: " + detail);

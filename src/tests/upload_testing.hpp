@@ -7,11 +7,11 @@
 #include <mutex>
 
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/http/transport.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
 #include "qxd/signer.hpp"
+#include "service_client/transport.hpp"
 #include "zemk/device_signer.hpp"
 
 namespace qorvat::testing {
@@ -25,19 +25,19 @@ inline std::shared_ptr<const zemk::DeviceSigner> make_signer(std::uint8_t fill) 
 }
 
 // Replies in order; a failure stands for a request that did not come back.
-class ScriptedTransport final : public network::http::ZemkTransport {
+class ScriptedTransport final : public service_client::ZemkTransport {
  public:
-  using Reply = std::expected<network::http::HttpReply, network::http::TransportFailure>;
+  using Reply = std::expected<service_client::HttpReply, service_client::TransportFailure>;
 
   std::deque<Reply> replies;
   std::vector<base::Bytes> requests;
   std::vector<std::chrono::milliseconds> timeouts;
 
-  std::expected<network::http::HttpReply, network::http::TransportFailure> post(
+  std::expected<service_client::HttpReply, service_client::TransportFailure> post(
       base::ByteView body, std::chrono::milliseconds timeout) override {
     requests.emplace_back(body.begin(), body.end());
     timeouts.push_back(timeout);
-    if (replies.empty()) return std::unexpected(network::http::TransportFailure{});
+    if (replies.empty()) return std::unexpected(service_client::TransportFailure{});
     auto reply = std::move(replies.front());
     replies.pop_front();
     return reply;

@@ -228,7 +228,7 @@ TEST_F(FleetServiceTest, SignedRequestsCarryEd25519AndFalconEggs) {
     auto reply = send_device_signed_request(service.endpoint(), *signer, std::move(probe), "probe", clock);
     ASSERT_TRUE(reply) << reply.error();
     EXPECT_EQ(reply->status, 200);
-    EXPECT_EQ(qorvat::network::http::verify_zemk_response(reply->body, service.service_key())->name, "probe_ack");
+    EXPECT_EQ(service_client::verify_zemk_response(reply->body, service.service_key())->name, "probe_ack");
   }
   const auto sent = service.received("probe");
   ASSERT_EQ(sent.size(), 2u);
@@ -247,8 +247,8 @@ TEST_F(FleetServiceTest, SignedRequestsCarryEd25519AndFalconEggs) {
     }
   }
   // The same document twice is a replay.
-  auto again = qorvat::network::http::zemk_request(service.endpoint(), sent[0].bytes);
-  EXPECT_EQ(qorvat::network::http::read_zemk_reply(again->body, service.service_key())->reason, "replay");
+  auto again = service_client::zemk_request(service.endpoint(), sent[0].bytes);
+  EXPECT_EQ(service_client::read_zemk_reply(again->body, service.service_key())->reason, "replay");
 }
 
 TEST_F(FleetServiceTest, MemberOnlyOperationsRefuseOthers) {
@@ -262,10 +262,10 @@ TEST_F(FleetServiceTest, MemberOnlyOperationsRefuseOthers) {
     lock.add_value("hp", qxd::QxdType::bytes(qxd::Kind::hP, base::Bytes(kHp.begin(), kHp.end())));
     return send_device_signed_request(service.endpoint(), who, std::move(lock), "device_lock", clock).value();
   };
-  EXPECT_EQ(qorvat::network::http::read_zemk_reply(send(me_signer).body, service.service_key())->reason, "not_member");
+  EXPECT_EQ(service_client::read_zemk_reply(send(me_signer).body, service.service_key())->reason, "not_member");
   const auto ok = send(other);
   EXPECT_EQ(ok.status, 200);
-  EXPECT_FALSE(qorvat::network::http::read_zemk_reply(ok.body, service.service_key()));
+  EXPECT_FALSE(service_client::read_zemk_reply(ok.body, service.service_key()));
 }
 
 }  // namespace

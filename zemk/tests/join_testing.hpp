@@ -9,14 +9,14 @@
 
 namespace zemk::testing {
 
-class StaleUploads final : public http::ZemkTransport {
+class StaleUploads final : public service_client::ZemkTransport {
  public:
   explicit StaleUploads(FakeZemkService& service) : service_(service) {}
 
   void refuse_next(int n) { left_ = n; }
-  http::ZemkEndpoint endpoint() { return {this, service_.service_key()}; }
+  service_client::ZemkEndpoint endpoint() { return {this, service_.service_key()}; }
 
-  std::expected<http::HttpReply, http::TransportFailure> post(base::ByteView body,
+  std::expected<service_client::HttpReply, service_client::TransportFailure> post(base::ByteView body,
                                                               std::chrono::milliseconds timeout) override {
     if (left_ > 0 && operation(body) == "fleet") {
       --left_;

@@ -16,10 +16,10 @@
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/secret.hpp"
-#include "qorvat/network/http/transport.hpp"
-#include "qxd/verified.hpp"
 #include "qorvat/network/time_base.hpp"
 #include "qxd/signer.hpp"
+#include "qxd/verified.hpp"
+#include "service_client/transport.hpp"
 
 namespace qorvat {
 
@@ -37,7 +37,7 @@ struct DiagnosticUpload {
 };
 
 using OpenTransport =
-    std::function<std::expected<std::unique_ptr<network::http::ZemkTransport>, std::string>()>;
+    std::function<std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string>()>;
 
 // Where and how the upload goes; the program's defaults, or doubles in tests.
 struct DiagnosticUploadEnv {

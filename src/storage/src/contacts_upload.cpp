@@ -7,9 +7,8 @@
 
 namespace qorvat::storage {
 
-namespace http = network::http;
 
-std::expected<void, CloudContactsError> upload_contacts_backup(const http::ZemkEndpoint& endpoint,
+std::expected<void, CloudContactsError> upload_contacts_backup(const service_client::ZemkEndpoint& endpoint,
                                                                const std::vector<types::Contact>& contacts,
                                                                Secret32View handle_seed, Secret32View fleet_key,
                                                                const zemk::DeviceSigner& signer, const zemk::Key32& hp,
@@ -24,13 +23,13 @@ std::expected<void, CloudContactsError> upload_contacts_backup(const http::ZemkE
   auto put = zemk::zemk_blob_put(endpoint, name, *sealed, signer, hp, clock);
   if (put) return {};
   switch (put.error().kind) {
-    case http::ZemkError::Kind::NotFound: return std::unexpected(CloudContactsError::network("Blob not found"));
-    case http::ZemkError::Kind::Unauthorized: return std::unexpected(CloudContactsError::encryption(put.error().display()));
+    case service_client::ZemkError::Kind::NotFound: return std::unexpected(CloudContactsError::network("Blob not found"));
+    case service_client::ZemkError::Kind::Unauthorized: return std::unexpected(CloudContactsError::encryption(put.error().display()));
     default: return std::unexpected(CloudContactsError::network(put.error().display()));
   }
 }
 
-std::move_only_function<void()> rewrite_backup_after_boot(http::ZemkEndpoint endpoint,
+std::move_only_function<void()> rewrite_backup_after_boot(service_client::ZemkEndpoint endpoint,
                                                           std::vector<types::Contact> remaining,
                                                           base::Secret<32> handle_seed, base::Secret<32> fleet_key,
                                                           zemk::DeviceSigner signer, zemk::Key32 hp) {

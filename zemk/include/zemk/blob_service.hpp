@@ -8,7 +8,7 @@
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
-#include "qorvat/network/http/zemk_calls.hpp"
+#include "service_client/zemk_calls.hpp"
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_op.hpp"
 
@@ -18,7 +18,7 @@ namespace zemk {
 // or signing failure), Unauthorized ("{reason}: {detail}" for "replay" and
 // "slot_owned"), ServerError (another refusal, or "transport {}" for a status
 // outside 200 to 299).
-std::expected<void, qorvat::network::http::ZemkError> zemk_blob_put(const qorvat::network::http::ZemkEndpoint& endpoint,
+std::expected<void, service_client::ZemkError> zemk_blob_put(const service_client::ZemkEndpoint& endpoint,
                                                                     std::string_view storage_key, base::ByteView bytes,
                                                                     const DeviceSigner& signer, const Key32& hp,
                                                                     base::Clock& clock = base::system_clock());

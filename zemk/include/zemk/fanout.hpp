@@ -21,7 +21,7 @@
 #include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/http/zemk_calls.hpp"
+#include "service_client/zemk_calls.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_op.hpp"
 #include "zemk/key_bundle.hpp"
@@ -117,7 +117,7 @@ std::expected<std::optional<FleetKey>, std::string> open_fanout(const Fanout& fa
 
 // --- service ------------------------------------------------------------------------------
 
-using ZemkEndpoint = qorvat::network::http::ZemkEndpoint;
+using ZemkEndpoint = service_client::ZemkEndpoint;
 
 // What the slot holds: the frame bytes, or nothing. `not_found` tells the service's
 // own "not_found" apart from a reply that carries no usable "bl".

@@ -14,16 +14,16 @@
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/http/zemk_calls.hpp"
 #include "qxd/section.hpp"
+#include "service_client/zemk_calls.hpp"
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_op.hpp"
 
 namespace zemk {
 
-using ZemkEndpoint = qorvat::network::http::ZemkEndpoint;
-using HttpReply = qorvat::network::http::HttpReply;
+using ZemkEndpoint = service_client::ZemkEndpoint;
+using HttpReply = service_client::HttpReply;
 
 // The section "fleet" with one field "op" per op, in chain order.
 qxd::QxdSection fleet_chain_section(std::span<const FleetOp> chain);

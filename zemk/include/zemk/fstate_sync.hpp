@@ -14,8 +14,8 @@
 
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/http/zemk_calls.hpp"
 #include "qxd/signer.hpp"
+#include "service_client/zemk_calls.hpp"
 #include "zemk/fanout.hpp"
 #include "zemk/fstate.hpp"
 

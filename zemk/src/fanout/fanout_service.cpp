@@ -4,14 +4,13 @@
 
 namespace zemk {
 
-namespace http = qorvat::network::http;
 
 std::expected<FanoutBlob, std::string> fetch_fanout_blob(const ZemkEndpoint& endpoint, const Key32& hp,
                                                          base::Clock& clock) {
   auto reply = zemk_hp_get(endpoint, "fanout_get", hp, clock);
   if (!reply) return std::unexpected(reply.error());
   if (!*reply) return FanoutBlob{std::nullopt, true};
-  auto first = http::verify_zemk_response((*reply)->body, endpoint.service_key);
+  auto first = service_client::verify_zemk_response((*reply)->body, endpoint.service_key);
   if (!first) return std::unexpected(first.error());
   if (const base::Bytes* bytes = first_blob_field(first->fields)) return FanoutBlob{*bytes, false};
   return FanoutBlob{};

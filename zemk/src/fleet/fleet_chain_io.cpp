@@ -6,7 +6,6 @@
 
 namespace zemk {
 
-namespace http = qorvat::network::http;
 
 qxd::QxdSection fleet_chain_section(std::span<const FleetOp> chain) {
   qxd::QxdSection section("fleet");
@@ -31,13 +30,13 @@ std::expected<void, std::string> put_fleet_chain(const ZemkEndpoint& endpoint, s
   b.add_section(fleet_chain_section(chain));
   auto doc = b.build();
   if (!doc) return std::unexpected("fleet to_qxd: " + doc.error());
-  auto reply = http::zemk_request(endpoint, *doc);
+  auto reply = service_client::zemk_request(endpoint, *doc);
   if (!reply) return std::unexpected(reply.error());
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
+  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
     if (refusal->reason == "stale") return std::unexpected(std::string("fleet: stale"));
     return std::unexpected(base::format("zemk fleet_put {}: {}", refusal->reason, refusal->detail));
   }
-  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
+  if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(service_client::zemk_transport_status_text(reply->status));
   return {};
 }
 

@@ -3,21 +3,20 @@
 
 namespace zemk {
 
-namespace http = qorvat::network::http;
 
 std::expected<std::optional<HttpReply>, std::string> zemk_hp_get(const ZemkEndpoint& endpoint, std::string_view name,
                                                                  const Key32& hp, base::Clock& clock) {
   qxd::QxdSection section{std::string(name)};
   section.add_value("hp", qxd::QxdType::bytes(qxd::Kind::hP, base::Bytes(hp.begin(), hp.end())));
-  auto doc = http::build_stamped_request(std::move(section), clock);
+  auto doc = service_client::build_stamped_request(std::move(section), clock);
   if (!doc) return std::unexpected(doc.error());
-  auto reply = http::zemk_request(endpoint, *doc);
+  auto reply = service_client::zemk_request(endpoint, *doc);
   if (!reply) return std::unexpected(reply.error());
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
+  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
     if (refusal->reason == "not_found") return std::optional<HttpReply>();
     return std::unexpected(base::format("zemk {} {}: {}", name, refusal->reason, refusal->detail));
   }
-  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
+  if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(service_client::zemk_transport_status_text(reply->status));
   return std::optional<HttpReply>(std::move(*reply));
 }
 

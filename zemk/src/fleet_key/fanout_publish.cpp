@@ -8,7 +8,6 @@
 
 namespace zemk {
 
-namespace http = qorvat::network::http;
 
 std::expected<void, std::string> publish_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
                                                 const primitives::Ed25519KeyPair& own, std::uint64_t revision,
@@ -28,12 +27,12 @@ std::expected<void, std::string> publish_fanout(const ZemkEndpoint& endpoint, co
   if (!doc) return std::unexpected("fanout_put build: " + doc.error());
   auto signed_doc = qxd::sign_document_with_keys(std::move(*doc), own);
   if (!signed_doc) return std::unexpected("fanout_put sign: " + signed_doc.error());
-  auto reply = http::zemk_request(endpoint, *signed_doc);
+  auto reply = service_client::zemk_request(endpoint, *signed_doc);
   if (!reply) return std::unexpected(reply.error());
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
+  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
     return std::unexpected(base::format("zemk fanout_put {}: {}", refusal->reason, refusal->detail));
   }
-  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
+  if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(service_client::zemk_transport_status_text(reply->status));
   return {};
 }
 

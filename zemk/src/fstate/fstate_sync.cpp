@@ -10,7 +10,6 @@
 namespace zemk {
 namespace {
 
-namespace http = qorvat::network::http;
 
 constexpr std::string_view kPullLine = "FSTATE\xE2\x86\x90 pull: {} roster, globals [{}], {} device map(s), key {}";
 constexpr std::string_view kPushLine = "FSTATE\xE2\x86\x92 push: {} roster, globals [{}], {} device map(s), key {}";
@@ -43,7 +42,7 @@ std::expected<std::optional<FleetStateDocument>, std::string> pull_fleet_state(
   auto reply = zemk_hp_get(endpoint, "fstate_get", hp, clock);
   if (!reply) return std::unexpected(reply.error());
   if (!*reply) return std::optional<FleetStateDocument>();
-  auto first = http::verify_zemk_response((*reply)->body, endpoint.service_key);
+  auto first = service_client::verify_zemk_response((*reply)->body, endpoint.service_key);
   if (!first) return std::unexpected(first.error());
   const base::Bytes* sealed = first_blob_field(first->fields);
   if (sealed == nullptr) return std::optional<FleetStateDocument>();
@@ -74,10 +73,10 @@ std::expected<void, std::string> push_fleet_state_sealed(const ZemkEndpoint& end
   section.add_value("t", qxd::QxdType::e(qxd::OrvenTime::e6(qxd::OrvenTime::now(clock))));
   auto reply = send_device_signed_request(endpoint, signer, std::move(section), "fstate_put", clock);
   if (!reply) return std::unexpected(reply.error());
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
+  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
     return std::unexpected(base::format("zemk fstate_put {}: {}", refusal->reason, refusal->detail));
   }
-  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
+  if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(service_client::zemk_transport_status_text(reply->status));
   return {};
 }
 

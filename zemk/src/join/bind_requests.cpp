@@ -11,7 +11,6 @@
 namespace zemk {
 namespace {
 
-namespace http = qorvat::network::http;
 using qxd::Kind;
 using qxd::QxdType;
 
@@ -28,15 +27,15 @@ qxd::QxdSection hp_section(std::string name, const Key32& hp) {
 }
 
 // The common reply rule: an error section names the refusal, else the status decides.
-std::expected<void, std::string> evaluate_reply(const http::HttpReply& reply, const ZemkEndpoint& endpoint,
+std::expected<void, std::string> evaluate_reply(const service_client::HttpReply& reply, const ZemkEndpoint& endpoint,
                                                 std::string_view operation) {
-  if (auto refusal = http::read_zemk_reply(reply.body, endpoint.service_key)) {
+  if (auto refusal = service_client::read_zemk_reply(reply.body, endpoint.service_key)) {
     if (operation == "bindreq_put" && refusal->reason == "device_owned") {
       return std::unexpected(std::string(kDeviceOwned));
     }
     return std::unexpected(base::format("zemk {} {}: {}", operation, refusal->reason, refusal->detail));
   }
-  if (!http::zemk_status_ok(reply.status)) return std::unexpected(http::zemk_transport_status_text(reply.status));
+  if (!service_client::zemk_status_ok(reply.status)) return std::unexpected(service_client::zemk_transport_status_text(reply.status));
   return {};
 }
 
@@ -117,9 +116,9 @@ std::expected<std::int64_t, std::string> send_bind_request(const ZemkEndpoint& e
                                                            std::span<const std::uint8_t, 32> pairing_nonce,
                                                            base::Clock& clock) {
   const std::int64_t t = qxd::OrvenTime::now(clock);
-  auto document = http::build_stamped_request(bind_request_section(signer, handle_seed, hp, pairing_nonce, t), clock);
+  auto document = service_client::build_stamped_request(bind_request_section(signer, handle_seed, hp, pairing_nonce, t), clock);
   if (!document) return std::unexpected(std::move(document.error()));
-  auto reply = http::zemk_request(endpoint, *document);
+  auto reply = service_client::zemk_request(endpoint, *document);
   if (!reply) return std::unexpected(std::move(reply.error()));
   auto ok = evaluate_reply(*reply, endpoint, "bindreq_put");
   if (!ok) return std::unexpected(std::move(ok.error()));
@@ -144,12 +143,12 @@ std::expected<std::vector<BindRequest>, std::string> list_bind_requests(const Ze
   const DeviceSigner keys = effective_device_keys(signer.ed25519());
   auto reply = send_device_signed_request(endpoint, keys, hp_section("bindreq_list", hp), "bindreq_list", clock);
   if (!reply) return std::unexpected(std::move(reply.error()));
-  if (auto refusal = http::read_zemk_reply(reply->body, endpoint.service_key)) {
+  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
     if (refusal->reason == "not_found") return std::vector<BindRequest>{};
     return std::unexpected(base::format("zemk bindreq_list {}: {}", refusal->reason, refusal->detail));
   }
-  if (!http::zemk_status_ok(reply->status)) return std::unexpected(http::zemk_transport_status_text(reply->status));
-  auto section = http::verify_zemk_response(reply->body, endpoint.service_key);
+  if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(service_client::zemk_transport_status_text(reply->status));
+  auto section = service_client::verify_zemk_response(reply->body, endpoint.service_key);
   if (!section) return std::unexpected(std::move(section.error()));
 
   const std::int64_t now = qxd::OrvenTime::now(clock);

@@ -10,7 +10,6 @@
 namespace zemk {
 namespace {
 
-namespace http = qorvat::network::http;
 using qxd::Kind;
 using qxd::QxdType;
 using Fail = std::unexpected<std::string>;

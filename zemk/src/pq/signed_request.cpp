@@ -16,7 +16,7 @@ std::expected<HttpReply, std::string> send_device_signed_request(const ZemkEndpo
     const char* step = signed_doc.error().step == qxd::SignedBuildError::Step::build ? "build" : "sign";
     return std::unexpected(base::format("{} {}: {}", name, step, signed_doc.error().text));
   }
-  return qorvat::network::http::zemk_request(endpoint, *signed_doc);
+  return service_client::zemk_request(endpoint, *signed_doc);
 }
 
 }  // namespace zemk

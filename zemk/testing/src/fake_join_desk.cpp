@@ -82,7 +82,7 @@ void FakeJoinDesk::store_succession(const Key32& hp, qxd::QxdSection record) {
 
 // A join request must verify under the identity key of the fleet's genesis; a
 // second request of the same device replaces its first.
-http::HttpReply FakeJoinDesk::put(FakeZemkService& s, const ServiceRequest& r) {
+service_client::HttpReply FakeJoinDesk::put(FakeZemkService& s, const ServiceRequest& r) {
   const auto hp = key_value(r.section, "hp");
   const auto dk = key_value(r.section, "dk");
   const qxd::QxdType* t = first_value(r.section, "t");
@@ -123,7 +123,7 @@ http::HttpReply FakeJoinDesk::put(FakeZemkService& s, const ServiceRequest& r) {
   return s.reply(qxd::QxdSection("bindreq_put"));
 }
 
-http::HttpReply FakeJoinDesk::withdraw(FakeZemkService& s, const ServiceRequest& r) {
+service_client::HttpReply FakeJoinDesk::withdraw(FakeZemkService& s, const ServiceRequest& r) {
   const auto hp = key_value(r.section, "hp");
   if (!hp || !r.signer) return s.refuse(reason::bad_request, "bindreq_withdraw needs hp and a signature");
   std::lock_guard lock(mu_);
@@ -134,7 +134,7 @@ http::HttpReply FakeJoinDesk::withdraw(FakeZemkService& s, const ServiceRequest&
   return s.reply(qxd::QxdSection("bindreq_withdraw"));
 }
 
-http::HttpReply FakeJoinDesk::list(FakeZemkService& s, const ServiceRequest& r) {
+service_client::HttpReply FakeJoinDesk::list(FakeZemkService& s, const ServiceRequest& r) {
   const auto hp = key_value(r.section, "hp");
   if (!hp) return s.refuse(reason::bad_request, "bindreq_list needs hp");
   if (auto refused = s.require_member(r, *hp)) return *refused;
@@ -152,7 +152,7 @@ http::HttpReply FakeJoinDesk::list(FakeZemkService& s, const ServiceRequest& r) 
   return s.reply(std::move(out));
 }
 
-http::HttpReply FakeJoinDesk::succession(FakeZemkService& s, const ServiceRequest& r) {
+service_client::HttpReply FakeJoinDesk::succession(FakeZemkService& s, const ServiceRequest& r) {
   const auto hp = key_value(r.section, "hp");
   if (!hp) return s.refuse(reason::bad_request, "succession_get needs hp");
   std::lock_guard lock(mu_);

@@ -71,8 +71,8 @@ FakeZemkService::FakeZemkService(std::uint8_t key_fill)
   on("fanout_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.fanout_put(r); });
 }
 
-http::ZemkEndpoint FakeZemkService::endpoint() { return {this, service_key_}; }
-http::ZemkEndpoint FakeZemkService::unpinned_endpoint() { return {this, std::nullopt}; }
+service_client::ZemkEndpoint FakeZemkService::endpoint() { return {this, service_key_}; }
+service_client::ZemkEndpoint FakeZemkService::unpinned_endpoint() { return {this, std::nullopt}; }
 
 void FakeZemkService::on(std::string operation, Handler handler) {
   std::lock_guard lock(mu_);
@@ -94,7 +94,7 @@ std::optional<FakeZemkService::Fault> FakeZemkService::take_fault(std::string_vi
   return std::nullopt;
 }
 
-std::expected<http::HttpReply, http::TransportFailure> FakeZemkService::post(base::ByteView body,
+std::expected<service_client::HttpReply, service_client::TransportFailure> FakeZemkService::post(base::ByteView body,
                                                                              std::chrono::milliseconds) {
   std::lock_guard lock(mu_);
   ServiceRequest request;
@@ -109,11 +109,11 @@ std::expected<http::HttpReply, http::TransportFailure> FakeZemkService::post(bas
   log_.push_back(request.operation);
 
   const auto fault = take_fault(request.operation);
-  if (fault == Fault::unavailable) return http::HttpReply{{}, 503};
-  if (fault == Fault::connect) return std::unexpected(http::TransportFailure{http::TransportCause::connect, "refused"});
-  if (fault == Fault::timeout) return std::unexpected(http::TransportFailure{http::TransportCause::timeout, "timed out"});
+  if (fault == Fault::unavailable) return service_client::HttpReply{{}, 503};
+  if (fault == Fault::connect) return std::unexpected(service_client::TransportFailure{service_client::TransportCause::connect, "refused"});
+  if (fault == Fault::timeout) return std::unexpected(service_client::TransportFailure{service_client::TransportCause::timeout, "timed out"});
 
-  http::HttpReply reply;
+  service_client::HttpReply reply;
   if (!header) {
     reply = refuse(reason::bad_request, header.error());
   } else if (!section) {
@@ -128,12 +128,12 @@ std::expected<http::HttpReply, http::TransportFailure> FakeZemkService::post(bas
     reply = handle(request);
   }
 
-  if (fault == Fault::lose_reply) return std::unexpected(http::TransportFailure{http::TransportCause::timeout, "lost"});
+  if (fault == Fault::lose_reply) return std::unexpected(service_client::TransportFailure{service_client::TransportCause::timeout, "lost"});
   if (fault == Fault::tamper && !reply.body.empty()) reply.body[reply.body.size() - 2] ^= 0x5A;
   return reply;
 }
 
-http::HttpReply FakeZemkService::handle(const ServiceRequest& request) {
+service_client::HttpReply FakeZemkService::handle(const ServiceRequest& request) {
   if (request.signer) {
     // A signed document is good for one use. Its bytes name it: the provenance hash
     // leaves out every signature-kind payload, so two uploads of different blobs
@@ -149,7 +149,7 @@ http::HttpReply FakeZemkService::handle(const ServiceRequest& request) {
   return handler(*this, request);
 }
 
-http::HttpReply FakeZemkService::reply(qxd::QxdSection section, std::uint16_t status) const {
+service_client::HttpReply FakeZemkService::reply(qxd::QxdSection section, std::uint16_t status) const {
   const auto pub = key_.public_key();
   qxd::QxdBuilder b;
   b.with_eggs(qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(pub.begin(), pub.end())), qxd::egg_slots_for_mask(1));
@@ -158,10 +158,10 @@ http::HttpReply FakeZemkService::reply(qxd::QxdSection section, std::uint16_t st
   base::ensure(doc.has_value(), "the fake service's reply builds");
   auto signed_doc = qxd::sign_document_with_keys(std::move(*doc), key_);
   base::ensure(signed_doc.has_value(), "the fake service signs its reply");
-  return http::HttpReply{std::move(*signed_doc), status};
+  return service_client::HttpReply{std::move(*signed_doc), status};
 }
 
-http::HttpReply FakeZemkService::refuse(std::string_view why, std::string_view detail, std::uint16_t status) const {
+service_client::HttpReply FakeZemkService::refuse(std::string_view why, std::string_view detail, std::uint16_t status) const {
   qxd::QxdSection error("error");
   error.add_value("reason", qxd::QxdType::x(std::string(why)));
   if (!detail.empty()) error.add_value("detail", qxd::QxdType::x(std::string(detail)));
@@ -218,7 +218,7 @@ std::vector<Key32> FakeZemkService::fleet_members(const Key32& hp) const {
   return members ? std::move(*members) : std::vector<Key32>{};
 }
 
-std::optional<http::HttpReply> FakeZemkService::require_member(const ServiceRequest& request, const Key32& hp) const {
+std::optional<service_client::HttpReply> FakeZemkService::require_member(const ServiceRequest& request, const Key32& hp) const {
   const auto members = fleet_members(hp);
   if (request.signer && std::find(members.begin(), members.end(), *request.signer) != members.end()) {
     return std::nullopt;
@@ -226,7 +226,7 @@ std::optional<http::HttpReply> FakeZemkService::require_member(const ServiceRequ
   return refuse(reason::not_member, "signer is not a member of this fleet");
 }
 
-std::optional<http::HttpReply> FakeZemkService::require_unlocked_member(const ServiceRequest& request,
+std::optional<service_client::HttpReply> FakeZemkService::require_unlocked_member(const ServiceRequest& request,
                                                                         const Key32& hp) const {
   if (auto refusal = require_member(request, hp)) return refusal;
   auto chain = fleet_chain(hp);
@@ -261,7 +261,7 @@ std::optional<base::Bytes> FakeZemkService::fanout(const Key32& hp) const {
   return it->second;
 }
 
-http::HttpReply FakeZemkService::slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots,
+service_client::HttpReply FakeZemkService::slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots,
                                           std::string_view reply_name) {
   const auto hp = hp_field(request.section);
   if (!hp) return refuse(reason::bad_request, request.operation + " needs hp");
@@ -272,7 +272,7 @@ http::HttpReply FakeZemkService::slot_get(const ServiceRequest& request, std::ma
   return reply(std::move(out));
 }
 
-http::HttpReply FakeZemkService::fstate_put(const ServiceRequest& request) {
+service_client::HttpReply FakeZemkService::fstate_put(const ServiceRequest& request) {
   const auto hp = hp_field(request.section);
   auto sealed = bl_field(request.section);
   if (!hp || !sealed) return refuse(reason::bad_request, "fstate_put needs hp and bl");
@@ -281,7 +281,7 @@ http::HttpReply FakeZemkService::fstate_put(const ServiceRequest& request) {
   return reply(qxd::QxdSection("fstate_ack"));
 }
 
-http::HttpReply FakeZemkService::fanout_put(const ServiceRequest& request) {
+service_client::HttpReply FakeZemkService::fanout_put(const ServiceRequest& request) {
   const auto hp = hp_field(request.section);
   auto frame = bl_field(request.section);
   if (!hp || !frame) return refuse(reason::bad_request, "fanout_put needs hp and bl");
@@ -294,7 +294,7 @@ http::HttpReply FakeZemkService::fanout_put(const ServiceRequest& request) {
   return reply(qxd::QxdSection("fanout_ack"));
 }
 
-http::HttpReply FakeZemkService::fleet_get(const ServiceRequest& request) {
+service_client::HttpReply FakeZemkService::fleet_get(const ServiceRequest& request) {
   const auto hp = hp_field(request.section);
   if (!hp) return refuse(reason::bad_request, "fleet_get needs hp");
   auto it = fleet_chains_.find(*hp);
@@ -304,7 +304,7 @@ http::HttpReply FakeZemkService::fleet_get(const ServiceRequest& request) {
   return reply(std::move(chain));
 }
 
-http::HttpReply FakeZemkService::fleet_put(const ServiceRequest& request) {
+service_client::HttpReply FakeZemkService::fleet_put(const ServiceRequest& request) {
   auto ops = decode_fleet_chain_section(request.section);
   if (!ops) return refuse(reason::bad_request, ops.error());
   if (ops->empty()) return refuse(reason::bad_request, "empty chain");
@@ -344,7 +344,7 @@ http::HttpReply FakeZemkService::fleet_put(const ServiceRequest& request) {
 
 // A signed write of one slot: the signature over the slot id must be the signer's,
 // and a slot stays with the device that first wrote it.
-http::HttpReply FakeZemkService::blob_put(const ServiceRequest& request) {
+service_client::HttpReply FakeZemkService::blob_put(const ServiceRequest& request) {
   std::lock_guard lock(mu_);
   if (!request.signer) return refuse(reason::bad_request, "blob_put must be signed");
   auto first = [&](std::string_view name) -> const qxd::QxdType* {

@@ -15,7 +15,7 @@
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "base/secret.hpp"
-#include "qorvat/network/http/zemk_calls.hpp"
+#include "service_client/zemk_calls.hpp"
 #include "yelb/device_vault.hpp"
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_op.hpp"
@@ -27,7 +27,7 @@ using ScopedReader = std::array<std::uint8_t, 32>;
 
 // Where and as whom blob slots are written.
 struct ScopedContext {
-  network::http::ZemkEndpoint endpoint;
+  service_client::ZemkEndpoint endpoint;
   zemk::DeviceSigner signer;
   zemk::Key32 hp{};
   base::Clock* clock = &base::system_clock();

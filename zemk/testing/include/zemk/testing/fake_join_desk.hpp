@@ -42,10 +42,10 @@ class FakeJoinDesk final : public BindNotices {
     Key32 hp;
     base::Sender<NoticeWake> wake;
   };
-  http::HttpReply put(FakeZemkService& s, const ServiceRequest& r);
-  http::HttpReply withdraw(FakeZemkService& s, const ServiceRequest& r);
-  http::HttpReply list(FakeZemkService& s, const ServiceRequest& r);
-  http::HttpReply succession(FakeZemkService& s, const ServiceRequest& r);
+  service_client::HttpReply put(FakeZemkService& s, const ServiceRequest& r);
+  service_client::HttpReply withdraw(FakeZemkService& s, const ServiceRequest& r);
+  service_client::HttpReply list(FakeZemkService& s, const ServiceRequest& r);
+  service_client::HttpReply succession(FakeZemkService& s, const ServiceRequest& r);
 
   mutable std::mutex mu_;
   std::map<Key32, std::vector<std::pair<Key32, std::vector<qxd::QxdType>>>> requests_;

@@ -22,15 +22,14 @@
 #include <vector>
 
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/http/transport.hpp"
-#include "qorvat/network/http/zemk_calls.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
+#include "service_client/transport.hpp"
+#include "service_client/zemk_calls.hpp"
 #include "zemk/fleet_op.hpp"
 
 namespace zemk::testing {
 
-namespace http = qorvat::network::http;
 
 // Refusal reasons the service gives.
 namespace reason {
@@ -53,7 +52,7 @@ struct ServiceRequest {
   base::Bytes bytes;
 };
 
-class FakeZemkService final : public http::ZemkTransport {
+class FakeZemkService final : public service_client::ZemkTransport {
  public:
   enum class Fault : std::uint8_t {
     unavailable,  // status 503 with no body; the request is not handled
@@ -62,16 +61,16 @@ class FakeZemkService final : public http::ZemkTransport {
     tamper,       // handled, then one byte of the reply is changed
     lose_reply,   // handled, then the reply is lost (a time-out)
   };
-  using Handler = std::function<http::HttpReply(FakeZemkService&, const ServiceRequest&)>;
+  using Handler = std::function<service_client::HttpReply(FakeZemkService&, const ServiceRequest&)>;
 
   explicit FakeZemkService(std::uint8_t key_fill = 0x5E);
 
   const Key32& service_key() const { return service_key_; }
   // An endpoint on this service that pins its key, and one that pins nothing.
-  http::ZemkEndpoint endpoint();
-  http::ZemkEndpoint unpinned_endpoint();
+  service_client::ZemkEndpoint endpoint();
+  service_client::ZemkEndpoint unpinned_endpoint();
 
-  std::expected<http::HttpReply, http::TransportFailure> post(base::ByteView body,
+  std::expected<service_client::HttpReply, service_client::TransportFailure> post(base::ByteView body,
                                                               std::chrono::milliseconds timeout) override;
 
   // Adds or replaces the handler of an operation (section name).
@@ -81,8 +80,8 @@ class FakeZemkService final : public http::ZemkTransport {
 
   // Replies signed by the service: a section, or a refusal "error" with "reason" and
   // "detail" (status by reason when 0: not_found 404, stale 409, bad_request 400, else 403).
-  http::HttpReply reply(qxd::QxdSection section, std::uint16_t status = 200) const;
-  http::HttpReply refuse(std::string_view why, std::string_view detail = {}, std::uint16_t status = 0) const;
+  service_client::HttpReply reply(qxd::QxdSection section, std::uint16_t status = 200) const;
+  service_client::HttpReply refuse(std::string_view why, std::string_view detail = {}, std::uint16_t status = 0) const;
 
   // What arrived, in order (requests that met a fault before handling included).
   std::vector<std::string> operations() const;
@@ -100,9 +99,9 @@ class FakeZemkService final : public http::ZemkTransport {
   std::optional<base::Bytes> blob(std::string_view key) const;
 
   // A refusal "not_member" unless the request is signed by a member of the fleet under `hp`.
-  std::optional<http::HttpReply> require_member(const ServiceRequest& request, const Key32& hp) const;
+  std::optional<service_client::HttpReply> require_member(const ServiceRequest& request, const Key32& hp) const;
   // The same, and "locked" when that member is locked out on the chain.
-  std::optional<http::HttpReply> require_unlocked_member(const ServiceRequest& request, const Key32& hp) const;
+  std::optional<service_client::HttpReply> require_unlocked_member(const ServiceRequest& request, const Key32& hp) const;
 
   // The fleet state slot ("fstate_get", "fstate_put") and the fan-out slot
   // ("fanout_get", "fanout_put") by handle proof: sealed bytes and frames as
@@ -120,13 +119,13 @@ class FakeZemkService final : public http::ZemkTransport {
     int times;
   };
 
-  http::HttpReply handle(const ServiceRequest& request);
-  http::HttpReply fleet_get(const ServiceRequest& request);
-  http::HttpReply fleet_put(const ServiceRequest& request);
-  http::HttpReply blob_put(const ServiceRequest& request);
-  http::HttpReply slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots, std::string_view reply_name);
-  http::HttpReply fstate_put(const ServiceRequest& request);
-  http::HttpReply fanout_put(const ServiceRequest& request);
+  service_client::HttpReply handle(const ServiceRequest& request);
+  service_client::HttpReply fleet_get(const ServiceRequest& request);
+  service_client::HttpReply fleet_put(const ServiceRequest& request);
+  service_client::HttpReply blob_put(const ServiceRequest& request);
+  service_client::HttpReply slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots, std::string_view reply_name);
+  service_client::HttpReply fstate_put(const ServiceRequest& request);
+  service_client::HttpReply fanout_put(const ServiceRequest& request);
   std::optional<Fault> take_fault(std::string_view operation);
 
   mutable std::recursive_mutex mu_;

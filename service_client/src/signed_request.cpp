@@ -1,9 +1,9 @@
-#include "qorvat/network/http/signed_request.hpp"
+#include "service_client/signed_request.hpp"
 
 #include "base/format.hpp"
 #include "qxd/signing.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 
 std::expected<base::Bytes, ZemkError> build_signed_qxd(std::string_view section, qxd::FieldPairs fields,
                                                        const qxd::DeviceKeys& signer, base::Clock& clock) {
@@ -19,4 +19,4 @@ std::expected<base::Bytes, ZemkError> build_signed_qxd(std::string_view section,
   return std::move(*signed_doc);
 }
 
-}  // namespace qorvat::network::http
+}  // namespace service_client

@@ -6,11 +6,11 @@
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
-#include "qorvat/network/http/zemk_calls.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/signer.hpp"
+#include "service_client/zemk_calls.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 
 // A document with the one section, its creation time from `clock`, signed with
 // the signer's Ed25519 key alone: its key and one Ed25519 egg in the header.
@@ -19,4 +19,4 @@ std::expected<base::Bytes, ZemkError> build_signed_qxd(std::string_view section,
                                                        const qxd::DeviceKeys& signer,
                                                        base::Clock& clock = base::system_clock());
 
-}  // namespace qorvat::network::http
+}  // namespace service_client

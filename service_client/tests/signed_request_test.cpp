@@ -1,4 +1,4 @@
-#include "qorvat/network/http/signed_request.hpp"
+#include "service_client/signed_request.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "qxd/section.hpp"
 #include "qxd/verified.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 namespace {
 
 // A full key set that records which schemes it was asked to sign with; its
@@ -61,4 +61,4 @@ TEST(SignedRequest, SignedWithTheEd25519KeyAloneEvenWithAFullKeySet) {
 }
 
 }  // namespace
-}  // namespace qorvat::network::http
+}  // namespace service_client

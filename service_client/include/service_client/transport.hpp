@@ -10,7 +10,7 @@
 
 #include "base/bytes.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 
 struct HttpReply {
   base::Bytes body;
@@ -40,4 +40,4 @@ class ZemkTransport {
 // in time (reach ZEMK)" or "Couldn't reach ZEMK".
 std::string describe_zemk_error(const TransportFailure& failure);
 
-}  // namespace qorvat::network::http
+}  // namespace service_client

@@ -15,9 +15,9 @@
 #include "base/clock.hpp"
 #include "qxd/section.hpp"
 #include "qxd/verified.hpp"
-#include "qorvat/network/http/transport.hpp"
+#include "service_client/transport.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 
 inline constexpr std::chrono::milliseconds kZemkRequestTimeout{15'000};
 
@@ -73,4 +73,4 @@ inline bool zemk_status_ok(std::uint16_t status) { return status >= 200 && statu
 // "ZEMK transport {}", the fleet calls' text for a status outside 200 to 299.
 std::string zemk_transport_status_text(std::uint16_t status);
 
-}  // namespace qorvat::network::http
+}  // namespace service_client

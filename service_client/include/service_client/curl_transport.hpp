@@ -7,11 +7,11 @@
 #include <memory>
 #include <string>
 
-#include "qorvat/network/http/transport.hpp"
+#include "service_client/transport.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 
 // An error text when libcurl cannot make a client.
 std::expected<std::unique_ptr<ZemkTransport>, std::string> make_curl_transport(std::string url);
 
-}  // namespace qorvat::network::http
+}  // namespace service_client

@@ -1,8 +1,8 @@
-#include "qorvat/network/http/transport.hpp"
+#include "service_client/transport.hpp"
 
 #include "base/format.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 
 std::string describe_zemk_error(const TransportFailure& failure) {
   constexpr const char* kAction = "reach ZEMK";
@@ -17,4 +17,4 @@ std::string describe_zemk_error(const TransportFailure& failure) {
   return base::format("Couldn't {}", kAction);
 }
 
-}  // namespace qorvat::network::http
+}  // namespace service_client

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <mutex>
 
-#include "qorvat/network/http/curl_transport.hpp"
+#include "service_client/curl_transport.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 namespace {
 
 void global_init() {
@@ -111,4 +111,4 @@ std::expected<std::unique_ptr<ZemkTransport>, std::string> make_curl_transport(s
   return std::make_unique<CurlTransport>(curl, std::move(url));
 }
 
-}  // namespace qorvat::network::http
+}  // namespace service_client

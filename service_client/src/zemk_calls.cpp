@@ -1,4 +1,4 @@
-#include "qorvat/network/http/zemk_calls.hpp"
+#include "service_client/zemk_calls.hpp"
 
 #include "base/fatal.hpp"
 #include "base/format.hpp"
@@ -6,7 +6,7 @@
 #include "qxd/header.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 
 std::string ZemkError::display() const {
   switch (kind) {
@@ -62,4 +62,4 @@ std::optional<ZemkRefusal> read_zemk_reply(base::ByteView reply, const qxd::Pinn
 
 std::string zemk_transport_status_text(std::uint16_t status) { return base::format("ZEMK transport {}", status); }
 
-}  // namespace qorvat::network::http
+}  // namespace service_client

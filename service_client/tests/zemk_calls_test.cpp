@@ -1,4 +1,4 @@
-#include "qorvat/network/http/zemk_calls.hpp"
+#include "service_client/zemk_calls.hpp"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include "qxd/hash_slots.hpp"
 #include "qxd/signing.hpp"
 
-namespace qorvat::network::http {
+namespace service_client {
 namespace {
 
 using qxd::QxdSection;
@@ -132,4 +132,4 @@ TEST(ZemkCalls, StampedRequestGoesOutAsItIs) {
 }
 
 }  // namespace
-}  // namespace qorvat::network::http
+}  // namespace service_client
