@@ -6,29 +6,13 @@
 
 #include "vimra/paint/alpha_mask.hpp"
 #include "vimra/paint/colour.hpp"
+#include "paint/paint_reference.hpp"
 
 namespace vimra::paint {
 namespace {
 
-// The under operator as the formula states it, one channel at a time.
-std::uint32_t under_reference(std::uint32_t d, std::uint32_t sa, std::uint32_t colour) {
-  const std::uint32_t da = d >> 24;
-  if (da == 255) return d;
-  const std::uint32_t w = ((256 - da) * sa) >> 8;
-  std::uint32_t out = (da + w) << 24;
-  for (int shift : {16, 8, 0}) {
-    const std::uint32_t dc = (d >> shift) & 0xFF;
-    const std::uint32_t sc = (colour >> shift) & 0xFF;
-    out |= (dc + ((sc * w) >> 8)) << shift;
-  }
-  return out;
-}
-
-// A valid canvas pixel of alpha `a`: channels spread over 0..a.
-std::uint32_t pixel_of_alpha(std::uint32_t a, std::uint32_t seed) {
-  const std::uint32_t r = a * (seed % 7) / 6, g = a * ((seed / 7) % 5) / 4, b = a == 0 ? 0 : seed % (a + 1);
-  return a << 24 | r << 16 | g << 8 | b;
-}
+using testing::pixel_of_alpha;
+using testing::under_reference;
 
 TEST(Under, MatchesTheFormulaForEveryAlphaPair) {
   for (std::uint32_t da = 0; da < 256; ++da) {

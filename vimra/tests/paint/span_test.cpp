@@ -1,0 +1,156 @@
+// The span kernels and rectangle fills against the per-pixel formulas, for every
+// pair of canvas and source alpha and every span length up to 17 (vector heads
+// and tails).
+
+#include "vimra/paint/span.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "paint/paint_reference.hpp"
+#include "vimra/paint/fill.hpp"
+
+namespace vimra::paint {
+namespace {
+
+using testing::pixel_of_alpha;
+using testing::TestCanvas;
+using testing::under_reference;
+
+constexpr std::size_t kMaxSpan = 17;
+
+// A row of n pixels for the pair: every pixel of alpha da (so whole vector
+// groups are transparent or opaque at the ends of the range), or, on odd
+// pairs, alphas mixed around da.
+std::vector<std::uint32_t> row_for(std::uint32_t da, std::uint32_t sa, std::size_t n) {
+  std::vector<std::uint32_t> row(n);
+  const bool mixed = (da + sa) % 2 == 1;
+  for (std::size_t j = 0; j < n; ++j) {
+    const std::uint32_t a = mixed ? (da + 67 * static_cast<std::uint32_t>(j)) % 256 : da;
+    row[j] = pixel_of_alpha(a, da * 977 + sa * 31 + static_cast<std::uint32_t>(j));
+  }
+  return row;
+}
+
+std::uint32_t colour_for(std::uint32_t sa, std::uint32_t seed) {
+  return sa << 24 | ((seed * 0x9E3779B1u) >> 8);
+}
+
+TEST(Span, FillMatchesTheFormula) {
+  for (std::uint32_t da = 0; da < 256; ++da) {
+    for (std::uint32_t sa = 0; sa < 256; ++sa) {
+      const std::uint32_t colour = colour_for(sa, da);
+      for (std::size_t n = 1; n <= kMaxSpan; ++n) {
+        std::vector<std::uint32_t> row = row_for(da, sa, n), fast = row, slow = row;
+        fill_span_under(fast, sa, colour);
+        plain::fill_span_under(slow, sa, colour);
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::uint32_t want = under_reference(row[j], sa, colour);
+          ASSERT_EQ(fast[j], want) << da << " " << sa << " n=" << n << " j=" << j;
+          ASSERT_EQ(slow[j], want) << da << " " << sa << " n=" << n << " j=" << j;
+        }
+      }
+    }
+  }
+}
+
+TEST(Span, PerPixelAlphaAndMaskMatchTheFormula) {
+  for (std::uint32_t da = 0; da < 256; ++da) {
+    for (std::uint32_t sa = 0; sa < 256; ++sa) {
+      const std::uint32_t colour = colour_for(sa, da + 7);
+      for (std::size_t n = 1; n <= kMaxSpan; ++n) {
+        const std::vector<std::uint32_t> row = row_for(da, sa, n);
+        // Alphas and mask bytes: sa itself, then 0 and 255 and values between.
+        std::vector<std::uint8_t> bytes(n);
+        for (std::size_t j = 0; j < n; ++j) {
+          bytes[j] = static_cast<std::uint8_t>(j == 0 ? sa : (j % 3 == 1 ? 0 : (j % 3 == 2 ? 255 : sa * j)));
+        }
+        std::vector<std::uint32_t> a_fast = row, a_slow = row, m_fast = row, m_slow = row;
+        alpha_span_under(a_fast, bytes.data(), colour);
+        plain::alpha_span_under(a_slow, bytes.data(), colour);
+        mask_span_under(m_fast, bytes.data(), sa, colour);
+        plain::mask_span_under(m_slow, bytes.data(), sa, colour);
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::uint32_t a_want = under_reference(row[j], bytes[j], colour);
+          const std::uint32_t scaled = (sa * (bytes[j] + 1u)) >> 8;
+          const std::uint32_t m_want = scaled == 0 ? row[j] : under_reference(row[j], scaled, colour);
+          ASSERT_EQ(a_fast[j], a_want) << da << " " << sa << " n=" << n << " j=" << j;
+          ASSERT_EQ(a_slow[j], a_want);
+          ASSERT_EQ(m_fast[j], m_want) << da << " " << sa << " n=" << n << " j=" << j;
+          ASSERT_EQ(m_slow[j], m_want);
+        }
+      }
+    }
+  }
+}
+
+TEST(Span, BlendMatchesTheFormula) {
+  for (std::uint32_t da = 0; da < 256; ++da) {
+    for (std::uint32_t sa = 0; sa < 256; ++sa) {
+      for (std::size_t n = 1; n <= kMaxSpan; ++n) {
+        const std::vector<std::uint32_t> row = row_for(da, sa, n);
+        std::vector<std::uint32_t> src(n);
+        for (std::size_t j = 0; j < n; ++j) {
+          // Source alphas sa, with a transparent and an opaque pixel mixed in.
+          const std::uint32_t a = j % 5 == 3 ? 0 : (j % 5 == 4 ? 255 : sa);
+          src[j] = colour_for(a, da + static_cast<std::uint32_t>(j));
+        }
+        std::vector<std::uint32_t> fast = row, slow = row;
+        blend_span_under(fast, src);
+        plain::blend_span_under(slow, src);
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::uint32_t want = under_reference(row[j], src[j] >> 24, src[j]);
+          ASSERT_EQ(fast[j], want) << da << " " << sa << " n=" << n << " j=" << j;
+          ASSERT_EQ(slow[j], want);
+        }
+      }
+    }
+  }
+}
+
+TEST(Span, BlendStopsAtTheShorterRun) {
+  std::vector<std::uint32_t> dst(9, 0);
+  const std::vector<std::uint32_t> src(5, 0xFF000000u);
+  blend_span_under(dst, src);
+  EXPECT_EQ(dst, (std::vector<std::uint32_t>{0xFF000000u, 0xFF000000u, 0xFF000000u, 0xFF000000u,
+                                             0xFF000000u, 0, 0, 0, 0}));
+}
+
+// fill_rect_under over whole canvases, with and without a mask, for every
+// alpha pair: rows of 1 to 17 pixels inside a wider canvas.
+TEST(FillRect, MatchesTheFormulaWithAndWithoutMask) {
+  constexpr std::size_t kWidth = 24;
+  for (std::uint32_t da = 0; da < 256; ++da) {
+    for (std::uint32_t sa = 0; sa < 256; sa += 1) {
+      const std::uint32_t colour = colour_for(sa, da + 3);
+      const std::size_t n = 1 + (da * 256 + sa) % kMaxSpan;
+      const std::int64_t x = static_cast<std::int64_t>((da + sa) % (kWidth - n + 1));
+      const std::vector<std::uint32_t> start = row_for(da, sa, kWidth * 2);
+      std::vector<std::uint8_t> mask_bytes(kWidth * 2);
+      for (std::size_t j = 0; j < mask_bytes.size(); ++j) mask_bytes[j] = static_cast<std::uint8_t>(j * 41 + sa);
+      const AlphaMask mask = *AlphaMask::make(mask_bytes, kWidth, 2);
+
+      for (const AlphaMask* m : {static_cast<const AlphaMask*>(nullptr), &mask}) {
+        TestCanvas c(kWidth, 2);
+        std::copy(start.begin(), start.end(), c.pixels.begin());
+        fill_rect_under(c.view, x, 1, n, 1, colour, std::nullopt, m);
+        ASSERT_EQ(c.damage, (PixelRect{static_cast<std::size_t>(x), 1, static_cast<std::size_t>(x) + n, 2}));
+        for (std::size_t j = 0; j < start.size(); ++j) {
+          const std::size_t col = j % kWidth;
+          const bool inside = j >= kWidth && col >= static_cast<std::size_t>(x) && col < static_cast<std::size_t>(x) + n;
+          std::uint32_t want = start[j];
+          if (inside) {
+            const std::uint32_t a = m ? (sa * (mask_bytes[j] + 1u)) >> 8 : sa;
+            if (a != 0) want = under_reference(start[j], a, colour);
+          }
+          ASSERT_EQ(c.pixels[j], want) << da << " " << sa << " mask=" << (m != nullptr) << " j=" << j;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vimra::paint
