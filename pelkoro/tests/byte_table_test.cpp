@@ -272,6 +272,18 @@ TEST_F(ByteTableTest, CatalogAndRowDecoding) {
   ASSERT_TRUE(row);
   EXPECT_EQ(*row, (Row{{"t5", RowTime{-2}}, {"t7", RowTime{7}}, {"u", std::uint64_t{9}}}));
 
+  // A stored name the writer would refuse (a control byte) is corrupt, and a row that
+  // does decode can always be written back.
+  qxd::QxdSection odd{"row"};
+  odd.fields.push_back(qxd::QxdField{"a\x01", {qxd::QxdType::u3(1)}});
+  qxd::QxdBuilder odd_builder;
+  odd_builder.add_section(std::move(odd));
+  const auto refused = decode_row_record(*std::move(odd_builder).build());
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, TableError::Kind::Corrupt);
+  EXPECT_NE(refused.error().text.find("Invalid field name"), std::string::npos) << refused.error().text;
+  EXPECT_EQ(decode_row_record(encode_row_record(*row)), *row);
+
   // A record without fields has no section body.
   EXPECT_EQ(decode_row_record(encode_row_record({})), Row{});
   EXPECT_EQ(decode_catalog(encode_catalog({})), std::vector<PkValue>{});

@@ -4,6 +4,7 @@
 
 #include "base/fatal.hpp"
 #include "base/format.hpp"
+#include "qxd/section.hpp"
 
 namespace qxd {
 
@@ -326,6 +327,9 @@ std::expected<TypedSection, QxdSchemaError> TypedSection::parse(SectionSchema sc
       return std::unexpected(fail(base::format("Expected field name (d), got {}", name->debug_string())));
     }
     std::string field_name = *name->text_payload();
+    if (auto ok = validate_qxd_name(field_name); !ok) {
+      return std::unexpected(fail(base::format("Invalid field name: {}", ok.error())));
+    }
     skip_space(in, pos);
     auto spec = field_def(out.schema, field_name);
     if (!spec && unknown == UnknownFields::refuse) return std::unexpected(spec.error());

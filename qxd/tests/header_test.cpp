@@ -224,9 +224,15 @@ TEST(Sections, BodiesAndFirstSection) {
   EXPECT_FALSE(r->count);
   EXPECT_EQ(r->fields, s.fields);
 
-  Bytes empty_body = text("[]");
+  // The writer's body of a section without fields reads back as one.
+  Bytes empty_body;
+  QxdSection("empty").encode_body_into(empty_body);
+  EXPECT_EQ(empty_body, text("[]"));
   pos = 0;
-  EXPECT_FALSE(QxdSection::parse(empty_body, pos));
+  r = QxdSection::parse(empty_body, pos);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_TRUE(r->fields.empty());
+  EXPECT_EQ(pos, 2u);
 
   // Document with an empty first section and a second, real one.
   Bytes doc;
@@ -278,6 +284,100 @@ TEST(Sections, BodiesAndFirstSection) {
   EXPECT_FALSE(parse_toc_sections(h->toc, bad_name, h->header_length));
   std::vector<TocEntry> none;
   EXPECT_FALSE(QxdSection::parse_at(none, bad_name, 0));
+}
+
+
+// Bytes `b` with `n` bytes at `at` replaced by `with`.
+Bytes splice(Bytes b, std::size_t at, std::size_t n, const Bytes& with) {
+  b.erase(b.begin() + static_cast<std::ptrdiff_t>(at), b.begin() + static_cast<std::ptrdiff_t>(at + n));
+  b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), with.begin(), with.end());
+  return b;
+}
+
+TEST(Sections, BodiesThatDisagreeWithWhatTheyDeclareAreRefused) {
+  QxdSection s("msg");
+  s.add_value("a", QxdType::u3(1)).add_value("b", QxdType::a("x"));
+  const Bytes named = encode_section_bytes(s);
+  const std::size_t second = named.size() - 1 - s.fields[1].encode().size();
+  const std::string size = std::to_string(named.size());
+  struct Case { const char* what; Bytes in; std::string error; };
+  const Case cases[] = {
+      {"as written", named, ""},
+      {"last field cut", splice(named, second, named.size() - 1 - second, {}),
+       "QxdSection: section 'msg' declares 2 field(s) but holds 1"},
+      {"a byte between fields", splice(named, second, 0, text("Z")),
+       "QxdSection: section 'msg' declares " + size + " bytes but takes " + std::to_string(named.size() + 1)},
+      {"a third field", splice(named, second, 0, QxdField{"c", {}}.encode()),
+       "QxdSection: section 'msg' declares 2 field(s) but holds 3"},
+  };
+  for (const auto& c : cases) {
+    std::size_t pos = 0;
+    auto r = QxdSection::parse(c.in, pos);
+    if (c.error.empty()) {
+      ASSERT_TRUE(r) << c.what << ": " << r.error();
+      EXPECT_EQ(r->fields, s.fields);
+      EXPECT_EQ(pos, c.in.size());
+    } else {
+      ASSERT_FALSE(r) << c.what;
+      EXPECT_EQ(r.error(), c.error) << c.what;
+    }
+  }
+}
+
+TEST(Sections, NamesTheWriterRefusesAreRefusedWhenRead) {
+  const Bytes good_field = QxdField{"ok", {QxdType::u3(1)}}.encode();
+  const Bytes control_field = QxdField{"a\x01", {QxdType::u3(1)}}.encode();
+  auto unnamed = [](const Bytes& field) {
+    Bytes b = text("[");
+    add(b, field);
+    add(b, text("]"));
+    return b;
+  };
+  // A self-describing body named "msg", and the same with the name's first letter in capitals.
+  const Bytes named = encode_section_bytes(QxdSection("msg").add_value("ok", QxdType::u3(1)));
+  ASSERT_EQ(named[4], 'm');
+  const Bytes capital = splice(named, 4, 1, text("M"));
+  struct Case { Bytes in; const char* error; };
+  const Case cases[] = {
+      {unnamed(good_field), nullptr},
+      {named, nullptr},
+      {unnamed(control_field),
+       "QxdField: Invalid field name: Invalid name 'a\x01' - use lowercase letters, digits, and underscores only "
+       "(found '\x01')"},
+      {capital,
+       "QxdSection: Invalid section name: Invalid name 'Msg' - segment 'Msg' must start with lowercase letter "
+       "(found 'M')"},
+  };
+  for (const auto& c : cases) {
+    std::size_t pos = 0;
+    auto r = QxdSection::parse(c.in, pos);
+    if (c.error == nullptr) {
+      ASSERT_TRUE(r) << r.error();
+      // What was read can be written again.
+      QxdSection again(r->name.empty() ? "again" : r->name);
+      for (auto& f : r->fields) again.add_field(f.name, f.values);
+    } else {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error(), c.error);
+    }
+  }
+
+  // An unnamed first body takes its entry's name, which must then be a valid one too.
+  Bytes doc = document(9, 9, [&] {
+    Bytes rest;
+    add(rest, entry("Not A Name", {QxdType::o(0), QxdType::b(1), QxdType::n(1)}));
+    add(rest, text(">"));
+    return rest;
+  }());
+  add(doc, unnamed(good_field));
+  auto h = QxdHeader::parse(doc);
+  ASSERT_TRUE(h) << h.error();
+  auto first = QxdSection::parse_at(h->toc, doc, h->header_length);
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().rfind("QxdSection: Invalid section name: Invalid name 'Not A Name'", 0), 0u) << first.error();
+  auto all = parse_toc_sections(h->toc, doc, h->header_length);
+  ASSERT_FALSE(all);
+  EXPECT_EQ(all.error(), first.error());
 }
 
 }  // namespace

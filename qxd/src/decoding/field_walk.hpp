@@ -8,6 +8,7 @@
 
 #include "base/bytes.hpp"
 #include "base/format.hpp"
+#include "qxd/section.hpp"
 #include "qxd/value.hpp"
 #include "decoding/scalar_readers.hpp"
 
@@ -15,6 +16,14 @@ namespace qxd::detail {
 
 inline std::string found_at(base::ByteView d, std::size_t pos) {
   return pos < d.size() ? base::format("Some({})", d[pos]) : std::string("None");
+}
+
+// Names a writer would refuse are refused when read, so whatever is read can be
+// written again: "{what}: {the naming rule's text}".
+inline std::expected<void, std::string> check_read_name(std::string_view what, std::string_view name) {
+  auto ok = validate_qxd_name(name);
+  if (!ok) return std::unexpected(base::format("{}: {}", what, ok.error()));
+  return {};
 }
 
 // Reads one field at `pos`: its name into `name`, each value through

@@ -196,7 +196,12 @@ std::expected<std::vector<QxdSection>, std::string> parse_toc_sections(const std
     std::size_t pos = static_cast<std::size_t>(at);
     auto s = QxdSection::parse(d, pos);
     if (!s) return std::unexpected(s.error());
-    if (s->name.empty()) s->name = e.name;
+    if (s->name.empty()) {
+      if (auto ok = detail::check_read_name("QxdSection: Invalid section name", e.name); !ok) {
+        return std::unexpected(std::move(ok.error()));
+      }
+      s->name = e.name;
+    }
     out.push_back(std::move(*s));
   }
   return out;

@@ -10,6 +10,7 @@ namespace qxd {
 namespace {
 
 using detail::found_at;
+using detail::check_read_name;
 
 }  // namespace
 
@@ -21,6 +22,9 @@ std::expected<QxdField, std::string> QxdField::parse(base::ByteView d, std::size
   };
   auto ok = detail::walk_field(d, pos, field.name, detail::parse_each_value(push));
   if (!ok) return std::unexpected(std::move(ok.error()));
+  if (auto named = check_read_name("QxdField: Invalid field name", field.name); !named) {
+    return std::unexpected(std::move(named.error()));
+  }
   return field;
 }
 
@@ -28,9 +32,11 @@ std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::
   if (pos >= d.size() || d[pos] != '[') {
     return std::unexpected(base::format("Expected '[' at position {}, found {}", pos, found_at(d, pos)));
   }
+  const std::size_t start = pos;
   ++pos;
   QxdSection s;
-  if (!(pos < d.size() && d[pos] == '(')) {
+  // "[]" is the body of a section without fields.
+  if (!(pos < d.size() && (d[pos] == '(' || d[pos] == ']'))) {
     auto name = QxdType::parse(d, pos);
     if (!name) return std::unexpected("QxdSection: Failed to parse name: " + name.error().display());
     if (name->kind() != Kind::d) {
@@ -47,6 +53,9 @@ std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::
       return std::unexpected("QxdSection: Expected b{length} after n{count}, got " + length->debug_string());
     }
     s.name = *name->text_payload();
+    if (auto named = check_read_name("QxdSection: Invalid section name", s.name); !named) {
+      return std::unexpected(std::move(named.error()));
+    }
     s.count = *count->get_if<std::uint64_t>();
     s.length = length->get_if<Counted>()->value;
   }
@@ -58,6 +67,16 @@ std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::
       s.fields.push_back(std::move(*f));
     } else if (b == ']') {
       ++pos;
+      // A self-describing body must hold what it declares: a cut or damaged body
+      // never reads back as a valid shorter one.
+      if (s.count && *s.count != s.fields.size()) {
+        return std::unexpected(base::format("QxdSection: section '{}' declares {} field(s) but holds {}", s.name,
+                                            *s.count, s.fields.size()));
+      }
+      if (s.length && *s.length != pos - start) {
+        return std::unexpected(base::format("QxdSection: section '{}' declares {} bytes but takes {}", s.name,
+                                            *s.length, pos - start));
+      }
       return s;
     } else {
       ++pos;  // stray bytes between fields are skipped
@@ -89,7 +108,12 @@ std::expected<QxdSection, std::string> QxdSection::parse_at(const std::vector<To
     std::size_t pos = static_cast<std::size_t>(at);
     auto s = QxdSection::parse(d, pos);
     if (!s) return s;
-    if (s->name.empty()) s->name = first.name;
+    if (s->name.empty()) {
+      if (auto named = check_read_name("QxdSection: Invalid section name", first.name); !named) {
+        return std::unexpected(std::move(named.error()));
+      }
+      s->name = first.name;
+    }
     return s;
   }
   return std::unexpected(base::format(
