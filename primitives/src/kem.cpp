@@ -11,6 +11,10 @@ std::string wrong_size(std::string_view algorithm, std::string_view what, std::s
   return base::format("{}: {} must be {} bytes, got {}", algorithm, what, want, got);
 }
 
+std::string failed_check(std::string_view algorithm, std::string_view what, std::string_view check) {
+  return base::format("{}: {} fails the {} check", algorithm, what, check);
+}
+
 }  // namespace
 
 KemKeyPair kem_keypair(const Kem& kem) {
@@ -28,6 +32,9 @@ std::expected<KemEncapsulation, std::string> kem_encapsulate(const Kem& kem,
   if (public_key.size() != kem.public_key_size) {
     return std::unexpected(wrong_size(kem.name, "public key", kem.public_key_size,
                                       public_key.size()));
+  }
+  if (kem.public_key_ok && !kem.public_key_ok(public_key.data())) {
+    return std::unexpected(failed_check(kem.name, "public key", kem.public_key_check));
   }
   KemEncapsulation out;
   out.ciphertext.resize(kem.ciphertext_size);
@@ -49,6 +56,9 @@ std::expected<base::SecretBytes, std::string> kem_decapsulate(const Kem& kem,
   if (secret_key.size() != kem.secret_key_size) {
     return std::unexpected(wrong_size(kem.name, "secret key", kem.secret_key_size,
                                       secret_key.size()));
+  }
+  if (kem.secret_key_ok && !kem.secret_key_ok(secret_key.data())) {
+    return std::unexpected(failed_check(kem.name, "secret key", kem.secret_key_check));
   }
   base::SecretBytes shared(kem.shared_secret_size);
   // Every KEM here rejects implicitly: a ciphertext that fails its check still yields a

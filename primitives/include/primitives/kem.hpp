@@ -28,6 +28,12 @@ struct Kem {
                          const std::uint8_t* public_key);
   int (*raw_decapsulate)(std::uint8_t* shared_secret, const std::uint8_t* ciphertext,
                          const std::uint8_t* secret_key);
+  // Input checks the algorithm asks for before a key is used (null: none), each
+  // on a key of the size above, with the name of the check for the error text.
+  bool (*public_key_ok)(const std::uint8_t* public_key) = nullptr;
+  std::string_view public_key_check;
+  bool (*secret_key_ok)(const std::uint8_t* secret_key) = nullptr;
+  std::string_view secret_key_check;
 };
 
 struct KemKeyPair {
@@ -43,10 +49,12 @@ struct KemEncapsulation {
 // A fresh key pair. A generator that reports failure is a broken invariant.
 KemKeyPair kem_keypair(const Kem& kem);
 
-// Errors name the algorithm and the wrong size ("ML-KEM-1024: public key must be ...").
+// Errors name the algorithm and the wrong size ("ML-KEM-1024: public key must be ...")
+// or the failed input check ("ML-KEM-1024: public key fails the modulus check").
 std::expected<KemEncapsulation, std::string> kem_encapsulate(const Kem& kem,
                                                              base::ByteView public_key);
 // Implicit rejection: a tampered ciphertext of the right size yields an unrelated secret.
+// A secret key that fails its input check is refused.
 std::expected<base::SecretBytes, std::string> kem_decapsulate(const Kem& kem,
                                                               base::ByteView ciphertext,
                                                               base::ByteView secret_key);

@@ -6,12 +6,22 @@
 
 namespace primitives {
 
+namespace detail {
+// FIPS 203's input checks for ML-KEM-1024: every 12-bit coefficient of the
+// encapsulation key's vector is below q; the hash stored in a decapsulation key
+// is SHA3-256 of the encapsulation key it holds.
+bool ml_kem_1024_modulus_ok(const std::uint8_t* public_key);
+bool ml_kem_1024_hash_ok(const std::uint8_t* secret_key);
+}  // namespace detail
+
 // ML-KEM-1024 (FIPS 203).
 inline constexpr Kem ml_kem_1024{
     "ML-KEM-1024", 1568, 3168, 1568, 32,
     &PQCLEAN_MLKEM1024_CLEAN_crypto_kem_keypair,
     &PQCLEAN_MLKEM1024_CLEAN_crypto_kem_enc,
     &PQCLEAN_MLKEM1024_CLEAN_crypto_kem_dec,
+    &detail::ml_kem_1024_modulus_ok, "modulus",
+    &detail::ml_kem_1024_hash_ok, "hash",
 };
 
 inline constexpr Kem hqc_256{
