@@ -47,18 +47,36 @@ TEST(ScopedSlot, OpensOnlyForItsReader) {
   auto altered = slot->sealed;
   altered[10] ^= 1;
   EXPECT_FALSE(open_scoped_slot(a, label, altered).has_value());
-  EXPECT_FALSE(open_scoped_slot(a, label, base::ByteView(slot->sealed).first(79)).has_value());
+  EXPECT_FALSE(open_scoped_slot(a, label, base::ByteView(slot->sealed).first(kSealedSlotSize - 1)).has_value());
+  // The nonce travels in the slot: altering it fails too.
+  altered = slot->sealed;
+  altered[0] ^= 1;
+  EXPECT_FALSE(open_scoped_slot(a, label, altered).has_value());
 }
 
-TEST(ScopedSlot, SealingIsDeterministicAndKeepsReaderOrder) {
+TEST(ScopedSlot, EverySlotHasItsOwnNonceAndReaderOrderIsKept) {
   const auto label = base::as_bytes("");
   const std::array<std::uint8_t, 32> readers[] = {reader(5), reader(6), reader(5)};
   const auto slots = seal_scoped_slots(readers, label, capsule());
   ASSERT_TRUE(slots.has_value());
   ASSERT_EQ(slots->size(), 3u);
-  EXPECT_EQ((*slots)[0].sealed, (*slots)[2].sealed);
-  EXPECT_NE((*slots)[0].sealed, (*slots)[1].sealed);
+  ASSERT_EQ((*slots)[0].sealed.size(), 104u);
   EXPECT_EQ((*slots)[1].id, scoped_slot_id(readers[1], label));
+  EXPECT_EQ((*slots)[0].id, (*slots)[2].id);
+
+  // Republishing for one reader and label (same wrap key) never repeats a nonce,
+  // so two slots never share a keystream; each still opens.
+  EXPECT_FALSE(std::equal((*slots)[0].sealed.begin(), (*slots)[0].sealed.begin() + kSlotNonceSize,
+                          (*slots)[2].sealed.begin()));
+  const auto c = capsule();
+  for (std::size_t i : {0u, 2u}) {
+    const auto opened = open_scoped_slot(readers[i], label, (*slots)[i].sealed);
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_TRUE(std::equal(c.begin(), c.end(), opened->span().begin()));
+  }
+  // Under one wrap key the capsule bytes differ between slots: no XOR of two capsules leaks.
+  EXPECT_FALSE(std::equal((*slots)[0].sealed.begin() + kSlotNonceSize, (*slots)[0].sealed.end(),
+                          (*slots)[2].sealed.begin() + kSlotNonceSize));
 }
 
 }  // namespace

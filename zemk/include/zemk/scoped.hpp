@@ -1,6 +1,6 @@
 #pragma once
 // Scoped slot keys: per reader of a scoped publication, a slot id derived from the
-// reader's 32-byte identifier and a label, and an 80-byte sealed slot carrying the
+// reader's 32-byte identifier and a label, and a 104-byte sealed slot carrying the
 // 64-byte reader capsule under a wrap key derived the same way.
 
 #include <array>
@@ -17,7 +17,9 @@
 namespace zemk {
 
 inline constexpr std::size_t kCapsuleSize = 64;
-inline constexpr std::size_t kSealedSlotSize = 80;
+inline constexpr std::size_t kSlotNonceSize = 24;
+// The nonce, the sealed capsule, its 16-byte tag.
+inline constexpr std::size_t kSealedSlotSize = kSlotNonceSize + kCapsuleSize + 16;
 
 using SlotId = std::array<std::uint8_t, 32>;
 using ReaderId = std::span<const std::uint8_t, 32>;
@@ -32,8 +34,10 @@ struct ScopedSlot {
   SlotId id;
 };
 
-// The capsule sealed for one reader (XChaCha20-Poly1305 under the wrap key, zero nonce,
-// no associated data: the same inputs always give the same bytes), with its slot id.
+// The capsule sealed for one reader (XChaCha20-Poly1305 under the wrap key, a fresh
+// random nonce written at the front of the slot, no associated data), with its slot
+// id. The wrap key stays the same for a reader and label, so every slot has its own
+// nonce.
 // Error: "scoped: slot seal failed".
 std::expected<ScopedSlot, std::string> seal_scoped_slot(ReaderId reader, base::ByteView label,
                                                         ReaderCapsule capsule);

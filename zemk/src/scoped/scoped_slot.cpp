@@ -2,12 +2,12 @@
 
 #include "primitives/aead.hpp"
 #include "primitives/blake3.hpp"
+#include "primitives/random.hpp"
 #include "zemk/scoped.hpp"
 
 namespace zemk {
 namespace {
 
-constexpr std::array<std::uint8_t, 24> kZeroNonce{};
 constexpr std::uint8_t kVersion = 0x00;
 
 }  // namespace
@@ -39,13 +39,16 @@ base::Secret<32> scoped_slot_keys(ReaderId reader, base::ByteView label) {
 std::expected<ScopedSlot, std::string> seal_scoped_slot(ReaderId reader, base::ByteView label,
                                                         ReaderCapsule capsule) {
   const base::Secret<32> wrap = scoped_slot_keys(reader, label);
+  std::array<std::uint8_t, kSlotNonceSize> nonce;
+  primitives::random_bytes(nonce);
   const auto sealed =
-      primitives::aead_seal(primitives::Aead::xchacha20_poly1305, wrap.span(), kZeroNonce, capsule);
-  if (!sealed || sealed->size() != kSealedSlotSize) {
+      primitives::aead_seal(primitives::Aead::xchacha20_poly1305, wrap.span(), nonce, capsule);
+  if (!sealed || nonce.size() + sealed->size() != kSealedSlotSize) {
     return std::unexpected("scoped: slot seal failed");
   }
   ScopedSlot slot;
-  std::copy(sealed->begin(), sealed->end(), slot.sealed.begin());
+  std::copy(nonce.begin(), nonce.end(), slot.sealed.begin());
+  std::copy(sealed->begin(), sealed->end(), slot.sealed.begin() + kSlotNonceSize);
   slot.id = scoped_slot_id(reader, label);
   return slot;
 }
@@ -69,10 +72,11 @@ std::expected<base::Secret<kCapsuleSize>, std::string> open_scoped_slot(ReaderId
   if (sealed.size() != kSealedSlotSize) return std::unexpected("scoped: slot does not open");
   const base::Secret<32> wrap = scoped_slot_keys(reader, label);
   base::Secret<kCapsuleSize> capsule;
-  const auto tag = sealed.subspan<kCapsuleSize, primitives::aead_tag_size>();
-  if (!primitives::aead_open_detached(primitives::Aead::xchacha20_poly1305, wrap.span(),
-                                      kZeroNonce, sealed.first(kCapsuleSize), tag, {},
-                                      capsule.span())) {
+  const auto nonce = sealed.first<kSlotNonceSize>();
+  const auto body = sealed.subspan<kSlotNonceSize, kCapsuleSize>();
+  const auto tag = sealed.subspan<kSlotNonceSize + kCapsuleSize, primitives::aead_tag_size>();
+  if (!primitives::aead_open_detached(primitives::Aead::xchacha20_poly1305, wrap.span(), nonce,
+                                      body, tag, {}, capsule.span())) {
     return std::unexpected("scoped: slot does not open");
   }
   return capsule;
