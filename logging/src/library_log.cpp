@@ -66,10 +66,11 @@ void LogBridge::log(const LibraryRecord& record) {
   sink_->record(level, base::format("{}: {}", record.target, record.message), {});
 }
 
-void install_log_bridge() noexcept {
+bool install_log_bridge() noexcept {
   static LogBridge* bridge = new LogBridge();
   set_library_max_level(LibraryLevel::debug);
-  set_library_logger(bridge);
+  LibraryLogger* none = nullptr;
+  return g_logger.compare_exchange_strong(none, bridge);
 }
 
 }  // namespace logging

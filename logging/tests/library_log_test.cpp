@@ -60,6 +60,18 @@ TEST_F(Facade, MaximumLevelStopsRecordsBeforeTheLogger) {
   EXPECT_EQ(capture_.seen.size(), 1u);
 }
 
+TEST_F(Facade, BridgeKeepsAnInstalledLogger) {
+  EXPECT_FALSE(install_log_bridge());
+  EXPECT_EQ(library_max_level(), LibraryLevel::debug);
+  library_log(LibraryLevel::info, "x", "still mine");
+  ASSERT_EQ(capture_.seen.size(), 1u);
+  EXPECT_EQ(capture_.seen[0].message, "still mine");
+  // Without one, the bridge becomes the logger.
+  set_library_logger(nullptr);
+  EXPECT_TRUE(install_log_bridge());
+  EXPECT_FALSE(install_log_bridge());
+}
+
 TEST(NoisyTargets, MatchByPrefixOnly) {
   struct Case {
     std::string_view target;

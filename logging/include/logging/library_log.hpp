@@ -69,8 +69,9 @@ class LogBridge final : public LibraryLogger {
   LogSink* sink_;
 };
 
-// Installs a process-wide LogBridge and sets the maximum level to debug. Start-up
-// calls it once.
-void install_log_bridge() noexcept;
+// Sets the maximum level to debug and installs a process-wide LogBridge unless a
+// logger is installed already, which then stays; true when the bridge became the
+// logger. Start-up calls it once.
+bool install_log_bridge() noexcept;
 
 }  // namespace logging
