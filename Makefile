@@ -4,7 +4,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 
-.PHONY: all setup build test run bench fuzz soak clean
+.PHONY: all setup build test run bench fuzz fuzz-seeds soak clean
 
 all: build
 
@@ -34,18 +34,33 @@ bench: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@set -e; for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done
 
-# libFuzzer targets (fuzz/NAME_fuzz.cpp), built with clang; each runs FUZZ_SECONDS.
+# libFuzzer targets (fuzz/NAME_fuzz.cpp), built with the clang that `scripts/setup.sh
+# --fuzz` installs; each runs FUZZ_SECONDS from its committed corpus, at most
+# FUZZ_JOBS at a time; new inputs and findings go to build/fuzz/. `make fuzz-seeds`
+# rewrites the committed corpora from the harnesses' seeds (the project's writers).
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
-fuzz: setup
-	@command -v clang++-16 >/dev/null || apt-get install -y -qq clang-16 libclang-rt-16-dev
+FUZZ_JOBS ?= 1
+FUZZ_CLANG := clang-16
+FUZZ_TMPDIR ?= $(if $(wildcard /dev/shm),/dev/shm,/tmp)
+FUZZ_TARGETS = $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
+fuzz:
+	@bash scripts/setup.sh --fuzz
 	cmake -S . -B $(FUZZ_DIR) $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-	  -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
+	  -DCMAKE_C_COMPILER=$(FUZZ_CLANG) -DCMAKE_CXX_COMPILER=$(subst clang,clang++,$(FUZZ_CLANG)) \
 	  -DCMAKE_CXX_FLAGS="-U__cpp_concepts -D__cpp_concepts=202002L -Wno-builtin-macro-redefined" \
 	  -DQORVAT_SANITIZE=ON -DQORVAT_BUILD_TESTS=OFF -DQORVAT_BUILD_FUZZ=ON
-	@set -e; for f in fuzz/*_fuzz.cpp; do t=$$(basename $$f .cpp); \
-	  cmake --build $(FUZZ_DIR) --target $$t; mkdir -p $(FUZZ_DIR)/corpus/$$t; \
-	  ./$(FUZZ_DIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) $(FUZZ_DIR)/corpus/$$t; done
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_JOBS) -I{} sh -c \
+	  'mkdir -p $(FUZZ_DIR)/corpus/{} $(FUZZ_DIR)/findings/{} && cd $(FUZZ_DIR)/findings/{} && \
+	   TMPDIR=$(FUZZ_TMPDIR) ../../fuzz/{}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	     ../../corpus/{} $(CURDIR)/fuzz/corpus/{} > ../{}.log 2>&1; s=$$?; \
+	   echo "{}: $$(grep -h "stat::number_of_executed_units" ../{}.log | tr -s " " | cut -d: -f4) runs, exit $$s"'
+
+fuzz-seeds: setup $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target $(addsuffix _replay,$(FUZZ_TARGETS))
+	@set -e; for t in $(FUZZ_TARGETS); do rm -rf fuzz/corpus/$$t; \
+	  ./$(TEST_DIR)/fuzz/$${t}_replay --write-seeds fuzz/corpus/$$t; done
 
 # Long randomized runs: the model tests of `make test` with many more seeds.
 SOAK_SEEDS ?= 300

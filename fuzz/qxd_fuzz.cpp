@@ -122,6 +122,19 @@ std::vector<Seed> seeds() {
     v.encode_into(values);
   }
   out.push_back({"values", values});
+
+  // Reproducers: a field name the writer refuses (a control byte); a self-describing
+  // body cut after its first field, which still declares two.
+  base::Bytes control{'['};
+  const base::Bytes field = QxdField{"a\x01", {QxdType::u3(1)}}.encode();
+  control.insert(control.end(), field.begin(), field.end());
+  control.push_back(']');
+  out.push_back({"repro-field-name-control-byte", control});
+  QxdSection two("msg");
+  two.add_value("a", QxdType::u3(1)).add_value("b", QxdType::u3(2));
+  base::Bytes cut = qxd::encode_section_bytes(two);
+  cut.erase(cut.end() - 1 - static_cast<std::ptrdiff_t>(two.fields[1].encode().size()), cut.end() - 1);
+  out.push_back({"repro-section-count-disagrees", cut});
   return out;
 }
 

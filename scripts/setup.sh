@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing. Fast and quiet when nothing is.
+# With --fuzz, what the fuzz build needs as well.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libutf8proc-dev libtbb-dev libsdl2-dev libcurl4-openssl-dev libsqlite3-dev libdav1d-dev
 )
+# `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
+if [ "${1:-}" = "--fuzz" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
