@@ -39,6 +39,22 @@ constexpr V make(F f, std::index_sequence<k...>) {
   return V{f(static_cast<int>(k))...};
 }
 
+// Word w of the result is word mask[w] of x followed by y. Clang (the fuzz build)
+// has no __builtin_shuffle; the mask is a constant there too, so the loop folds.
+template <class V>
+[[gnu::always_inline]] inline V shuffle(V x, V y, V mask) {
+#if defined(__clang__)
+  V out{};
+  for (int w = 0; w < kWords<V>; ++w) {
+    const auto m = static_cast<int>(mask[w]);
+    out[w] = m < kWords<V> ? x[m] : y[m - kWords<V>];
+  }
+  return out;
+#else
+  return __builtin_shuffle(x, y, mask);
+#endif
+}
+
 // Word j of every lane from word idx[j] of the same lane: 0-3 of x, 4-7 of y.
 template <int i0, int i1, int i2, int i3, class V>
 [[gnu::always_inline]] inline V pick(V x, V y) {
@@ -49,7 +65,7 @@ template <int i0, int i1, int i2, int i3, class V>
         return static_cast<std::uint32_t>(i < 4 ? 4 * lane + i : kWords<V> + 4 * lane + i - 4);
       },
       std::make_index_sequence<kWords<V>>{});
-  return __builtin_shuffle(x, y, mask);
+  return shuffle(x, y, mask);
 }
 
 template <int i0, int i1, int i2, int i3, class V>
@@ -67,7 +83,7 @@ template <int... q, class V>
         return static_cast<std::uint32_t>(4 * from[w / 4] + w % 4);
       },
                          std::make_index_sequence<kWords<V>>{});
-  return __builtin_shuffle(x, y, mask);
+  return shuffle(x, y, mask);
 }
 
 template <int n, class V>
