@@ -19,15 +19,6 @@ void BM_Blake3(benchmark::State& state) {
 }
 BENCHMARK(BM_Blake3)->Arg(64)->Arg(2 << 10)->Arg(4 << 10)->Arg(6 << 10)->Arg(8 << 10)->Arg(16 << 10)->Arg(1 << 20);
 
-// The same small trees through the word-per-lane kernels only (the path of CPUs
-// without a row kernel), to compare with the above.
-void BM_Blake3WordLanes(benchmark::State& state) {
-  primitives::detail::select_blake3_row_kernel(primitives::detail::Blake3RowKernel::off);
-  BM_Blake3(state);
-  primitives::detail::select_blake3_row_kernel(primitives::detail::Blake3RowKernel::best);
-}
-BENCHMARK(BM_Blake3WordLanes)->Arg(2 << 10)->Arg(4 << 10)->Arg(6 << 10)->Arg(8 << 10)->Arg(16 << 10);
-
 // One-chain compressions each waiting for the one before: through the chaining value
 // (the blocks of a chunk), through the message (parents up a tree, 32-byte words),
 // and whole blocks of a chunk in one call. Arg 0 is the kernel: best, rorx, ror,

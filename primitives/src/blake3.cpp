@@ -3,8 +3,8 @@
 #include <blake3.h>
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -12,7 +12,6 @@
 #include "primitives/detail/blake3_kernels.hpp"
 #include "primitives/blake3_tree.hpp"
 #include "blake3_lanes.hpp"
-#include "blake3_rows.hpp"
 
 namespace primitives {
 
@@ -22,6 +21,8 @@ namespace {
 
 constexpr std::uint8_t kKeyedHash = 16, kDeriveKeyContext = 32, kDeriveKeyMaterial = 64;
 
+static_assert(std::string_view(BLAKE3_VERSION_STRING) == QORVAT_BLAKE3_VERSION,
+              "the BLAKE3 header is not the version the build pins");
 static_assert(sizeof(blake3_hasher) == 1912 && alignof(blake3_hasher) <= 8,
               "update Blake3::state_ to the C library's hasher size");
 
@@ -283,105 +284,10 @@ void short_inputs(const base::ByteView* inputs, const std::uint32_t* which, std:
   }
 }
 
-// `N` parents (at most two) of the values at pairs[p] (64 bytes each), side by side
-// in scalar registers. A chain of scalar compressions has half the latency of a
-// vector one; each step adds the message word before the row it waits for, which
-// keeps one add off the chain.
-template <std::size_t N>
-void parents(const std::uint8_t* const* pairs, std::uint8_t flags, std::uint32_t (*out)[8]) {
-  std::uint32_t m[N][16], v[N][16];
-  for (std::size_t n = 0; n < N; ++n) {
-    for (int i = 0; i < 16; ++i) m[n][i] = base::load_u32_le(pairs[n] + 4 * i);
-    for (int i = 0; i < 8; ++i) v[n][i] = kIv[i];
-    for (int i = 0; i < 4; ++i) v[n][8 + i] = kIv[i];
-    v[n][12] = 0;
-    v[n][13] = 0;
-    v[n][14] = 64;
-    v[n][15] = flags;
-  }
-  auto g = [&](int a, int b, int c, int d, const std::uint8_t* s) {
-    for (std::size_t n = 0; n < N; ++n) {
-      std::uint32_t* x = v[n];
-      x[a] = x[a] + m[n][s[0]] + x[b];
-      x[d] = std::rotr(x[d] ^ x[a], 16);
-      x[c] = x[c] + x[d];
-      x[b] = std::rotr(x[b] ^ x[c], 12);
-      x[a] = x[a] + m[n][s[1]] + x[b];
-      x[d] = std::rotr(x[d] ^ x[a], 8);
-      x[c] = x[c] + x[d];
-      x[b] = std::rotr(x[b] ^ x[c], 7);
-    }
-  };
-#pragma GCC unroll 7
-  for (int r = 0; r < 7; ++r) {
-    const std::uint8_t* s = kSchedule[r];
-    g(0, 4, 8, 12, s + 0);
-    g(1, 5, 9, 13, s + 2);
-    g(2, 6, 10, 14, s + 4);
-    g(3, 7, 11, 15, s + 6);
-    g(0, 5, 10, 15, s + 8);
-    g(1, 6, 11, 12, s + 10);
-    g(2, 7, 8, 13, s + 12);
-    g(3, 4, 9, 14, s + 14);
-  }
-  for (std::size_t n = 0; n < N; ++n) {
-    for (int i = 0; i < 8; ++i) out[n][i] = v[n][i] ^ v[n][8 + i];
-  }
-}
-
-// One input of two or more chunks, as many as the row kernel runs at once: its
-// chunks side by side, then each tree level's parents.
-Blake3Digest row_tree(base::ByteView data) {
-  const std::size_t n = (data.size() + kChunkLen - 1) / kChunkLen;
-  blake3_rows::Chain chains[kTreeChunks];
-  for (std::size_t i = 0; i < n; ++i) {
-    chains[i] = {data.data() + i * kChunkLen, std::min(kChunkLen, data.size() - i * kChunkLen), i, 0,
-                 kChunkStart, kChunkEnd};
-  }
-  std::uint32_t cvs[kTreeChunks][8];
-  std::size_t level = n;
-  if (n == 4 && blake3_rows::run_pairs(chains, cvs)) {
-    level = 2;
-  } else {
-    blake3_rows::run(chains, n, cvs);
-  }
-  // Pairs merge left to right, an odd last one moves up as it is. A level of at
-  // most two parents is faster in scalar registers.
-  while (level > 1) {
-    const std::size_t pairs = level / 2;
-    const auto flags = static_cast<std::uint8_t>(kParent | (level == 2 ? kRoot : 0));
-    if (pairs == 1) {
-      std::uint32_t cv[8];
-      detail::parent_of(reinterpret_cast<const std::uint8_t*>(cvs[0]), level == 2, cv);
-      std::memcpy(cvs[0], cv, sizeof cv);
-    } else if (pairs == 2) {
-      const std::uint8_t* at[2] = {reinterpret_cast<const std::uint8_t*>(cvs[0]),
-                                   reinterpret_cast<const std::uint8_t*>(cvs[2])};
-      parents<2>(at, flags, cvs);
-    } else {
-      for (std::size_t p = 0; p < pairs; ++p) {
-        chains[p] = {reinterpret_cast<const std::uint8_t*>(cvs[2 * p]), 64, 0, flags, 0, 0};
-      }
-      blake3_rows::run(chains, pairs, cvs);
-    }
-    if (level % 2 == 1) std::memcpy(cvs[pairs], cvs[level - 1], 32);
-    level = pairs + level % 2;
-  }
-  Blake3Digest out;
-  store_cv(out.data(), cvs[0]);
-  return out;
-}
-
 }  // namespace
 
 Blake3Digest blake3(base::ByteView data) {
   if (data.size() <= kChunkLen) return blake3_one_chunk(data);
-  if (data.size() <= kTreeChunks * kChunkLen) {
-    if (data.size() <= blake3_rows::width() * kChunkLen) return row_tree(data);
-    Blake3Digest out;
-    small_trees(&data, 1, &out);
-    return out;
-  }
   if (data.size() >= 2 * Blake3Tree::kBytesPerThread) return Blake3Tree(data).root();
   return Blake3().update(data).finalize();
 }

@@ -1,23 +1,14 @@
 #pragma once
 // What the BLAKE3 sources share: the C library's kernels that its public header
-// leaves out, the constants, and the chunk and parent steps built on them.
+// leaves out (blake3_library.h), the constants, and the chunk and parent steps
+// built on them.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "base/bytes.hpp"
 
-// The library's portable compression function (declared in its internal header, which is
-// C only): the one-chain kernel where there is no faster one (blake3_scalar.cpp).
-extern "C" void blake3_compress_in_place_portable(std::uint32_t cv[8], const std::uint8_t block[64],
-                                                  std::uint8_t block_len, std::uint64_t counter,
-                                                  std::uint8_t flags);
-// The library's dispatching multi-input kernel: `blocks` whole blocks of each input,
-// the inputs side by side in SIMD lanes.
-extern "C" void blake3_hash_many(const std::uint8_t* const* inputs, std::size_t num_inputs, std::size_t blocks,
-                                 const std::uint32_t key[8], std::uint64_t counter, bool increment_counter,
-                                 std::uint8_t flags, std::uint8_t flags_start, std::uint8_t flags_end,
-                                 std::uint8_t* out);
+#include "blake3_library.h"
 
 namespace primitives::detail {
 

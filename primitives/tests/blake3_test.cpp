@@ -10,11 +10,9 @@
 
 #include "base/encoding.hpp"
 #include "base/testing/vectors.hpp"
+#include "blake3_library.h"
 #include "primitives/detail/blake3_kernels.hpp"
 
-extern "C" void blake3_compress_in_place_portable(std::uint32_t cv[8], const std::uint8_t block[64],
-                                                  std::uint8_t block_len, std::uint64_t counter,
-                                                  std::uint8_t flags);
 
 namespace primitives {
 namespace {
@@ -109,26 +107,10 @@ TEST(Blake3, OneBlockMatchesTheHasher) {
   });
 }
 
-// Runs `body` once under every small-tree kernel this CPU has (the one chosen at
-// start among them), then goes back to the chosen one.
-template <class F>
-void for_each_kernel(F body) {
-  using detail::Blake3RowKernel;
-  const std::pair<Blake3RowKernel, const char*> kernels[] = {
-      {Blake3RowKernel::best, "best"}, {Blake3RowKernel::avx512, "avx512 rows"},
-      {Blake3RowKernel::avx2, "avx2 rows"}, {Blake3RowKernel::off, "word lanes"}};
-  for (const auto& [kernel, name] : kernels) {
-    if (!detail::select_blake3_row_kernel(kernel)) continue;
-    SCOPED_TRACE(name);
-    body();
-  }
-  ASSERT_TRUE(detail::select_blake3_row_kernel(Blake3RowKernel::best));
-}
-
-// Inputs of up to one chunk, and of up to sixteen chunks, take short paths of their
-// own: every length up to two chunks, the lengths around each chunk and block edge
-// up to past sixteen chunks, and a spread between, must hash as the hasher does,
-// under every kernel and from an unaligned start too.
+// Inputs of up to one chunk take a short path of their own, longer ones the
+// library's: every length up to two chunks, the lengths around each chunk and block
+// edge up to past sixteen chunks, and a spread between, must hash as the hasher
+// does, under every one-chain kernel and from an unaligned start too.
 TEST(Blake3, ShortInputsMatchTheHasher) {
   base::Bytes input(17 * 1024 + 100);
   for (std::size_t i = 0; i < input.size(); ++i) input[i] = static_cast<std::uint8_t>(0x3C ^ (13 * i) ^ (i >> 8));
@@ -140,7 +122,7 @@ TEST(Blake3, ShortInputsMatchTheHasher) {
     }
   }
   for (std::size_t len = 2048; len + 3 <= input.size(); len += 97) lengths.push_back(len);
-  for_each_kernel([&] {
+  for_each_scalar_kernel([&] {
     for (std::size_t at : {0, 3}) {
       for (std::size_t len : lengths) {
         const auto part = base::ByteView(input).subspan(at, len);
@@ -316,11 +298,11 @@ TEST(Blake3, ManyMatchesOneAtATime) {
   }
   std::vector<base::ByteView> mixed = {base::ByteView(pool).first(4055), base::ByteView(pool).first(3000),
                                        base::ByteView(pool).subspan(7, 4055)};
-  for_each_kernel([&] {
+  {
     std::vector<Blake3Digest> out(mixed.size());
     blake3_many(mixed, out);
     for (std::size_t k = 0; k < mixed.size(); ++k) EXPECT_EQ(out[k], Blake3().update(mixed[k]).finalize()) << k;
-  });
+  }
 
   // Every length up to one chunk and a little past it in one call, shuffled so the
   // lanes of a group end at different blocks.

@@ -7,18 +7,12 @@
 
 namespace primitives::detail {
 
-// The kernel that hashes the chunks and parents of small inputs.
-enum class Blake3RowKernel { best, avx512, avx2, off };
-
-// Makes `kernel` the one in use (`off`: the word-per-lane kernels only). False, and
-// nothing changed, when this CPU lacks it. Not for use while other threads hash.
-bool select_blake3_row_kernel(Blake3RowKernel kernel);
-
 // The kernel for one chain of compressions at a time: x86-64 scalar registers with
 // BMI2 rotations (`rorx`) or plain ones (`ror`), or the C library's portable code.
 enum class Blake3ScalarKernel { best, rorx, ror, portable };
 
-// As select_blake3_row_kernel, for the one-chain kernel.
+// Makes `kernel` the one in use. False, and nothing changed, when this CPU lacks it.
+// Not for use while other threads hash.
 bool select_blake3_scalar_kernel(Blake3ScalarKernel kernel);
 
 // One compression of `block` into `cv` in place, through the one-chain kernel in use.
