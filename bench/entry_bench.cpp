@@ -6,7 +6,7 @@
 #include <atomic>
 #include <filesystem>
 
-#include "qorvat/log_seal.hpp"
+#include "qorvat/diagnostics/log_seal.hpp"
 #include "qorvat/platform/control_socket.hpp"
 
 namespace {
@@ -52,10 +52,10 @@ BENCHMARK(BM_ShowHandoff)->Unit(benchmark::kMicrosecond);
 void BM_SealLog16MiB(benchmark::State& state) {
   std::array<std::uint8_t, 32> seed{};
   seed.fill(3);
-  auto key = qorvat::log_key(seed);
+  auto key = qorvat::diagnostics::log_key(seed);
   base::Bytes log(16u << 20, 0x42);
   for (auto _ : state) {
-    auto sealed = qorvat::seal_log_bytes(key, log);
+    auto sealed = qorvat::diagnostics::seal_log_bytes(key, log);
     benchmark::DoNotOptimize(sealed);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * log.size()));

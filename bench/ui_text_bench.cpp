@@ -2,12 +2,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qorvat/number_format.hpp"
-#include "qorvat/ui_text.hpp"
+#include "qorvat/text/number_format.hpp"
+#include "qorvat/text/ui_text.hpp"
 
 namespace {
 
-using namespace qorvat;
+using namespace qorvat::text;
 
 // A fixed text borrows its static string: no allocation.
 void BM_UiTextFixedKey(benchmark::State& state) {

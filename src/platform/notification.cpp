@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <mutex>
 
-#include "qorvat/presence.hpp"
+#include "qorvat/platform/presence.hpp"
 
 namespace qorvat::platform {
 namespace {

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/sandbox.hpp"
-#include "qorvat/device_flags.hpp"
+#include "qorvat/startup/device_flags.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"
 
-namespace qorvat {
+namespace qorvat::startup {
 namespace {
 
 class DeviceFlags : public base::testing::SandboxTest {
@@ -49,4 +49,4 @@ TEST_F(DeviceFlags, NoVaultOrAFailedReadIsFalse) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::startup

@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <thread>
 
-#include "qorvat/diagnostics_upload.hpp"
+#include "qorvat/diagnostics/diagnostics_upload.hpp"
 #include "qxd/orven_time.hpp"
 #include "upload_testing.hpp"
 
-namespace qorvat {
+namespace qorvat::diagnostics {
 namespace {
 
 using namespace qorvat::testing;
@@ -178,4 +178,4 @@ TEST(DiagnosticsLoopback, RequestsArriveAsPostedDocuments) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::diagnostics

@@ -2,13 +2,13 @@
 
 #include "primitives/aead.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/diagnostics_upload.hpp"
-#include "qorvat/log_seal.hpp"
+#include "qorvat/diagnostics/diagnostics_upload.hpp"
+#include "qorvat/diagnostics/log_seal.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/verified.hpp"
 #include "upload_testing.hpp"
 
-namespace qorvat {
+namespace qorvat::diagnostics {
 namespace {
 
 using namespace qorvat::testing;
@@ -184,4 +184,4 @@ TEST_F(DiagnosticsUploadTest, OneRetryAfterTheServerReanchorsTheClock) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::diagnostics

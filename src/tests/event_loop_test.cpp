@@ -5,11 +5,11 @@
 #include <thread>
 
 #include "platform_testing.hpp"
-#include "qorvat/event_loop.hpp"
-#include "qorvat/presence.hpp"
+#include "qorvat/startup/event_loop.hpp"
+#include "qorvat/platform/presence.hpp"
 #include "vimra/fake_shell.hpp"
 
-namespace qorvat {
+namespace qorvat::startup {
 namespace {
 
 using ui::QorvatApp;
@@ -26,7 +26,7 @@ class EventLoopGlue : public qorvat::testing::RuntimeSandbox {};
 
 // Kept first in this file: the wake hook can be set once per process.
 TEST_F(EventLoopGlue, WiresTheControlSocketProxyAndWakeHookIntoTheLoop) {
-  window_visible = false;
+  platform::window_visible = false;
   auto app = make_app(/*resident=*/true, /*background=*/true);
   platform::bind_control_socket(data_dir());
 
@@ -42,7 +42,7 @@ TEST_F(EventLoopGlue, WiresTheControlSocketProxyAndWakeHookIntoTheLoop) {
     while (fake == nullptr || fake->windows().empty()) std::this_thread::yield();
     woke = wake_ui();
     EXPECT_TRUE(platform::send_show_to_running(data_dir()));
-    while (!window_visible) std::this_thread::yield();
+    while (!platform::window_visible) std::this_thread::yield();
     fake->post(vimra::QuitRequested{});
   });
   EventLoopOutcome out = run_event_loop(std::move(app), factory);
@@ -86,11 +86,11 @@ TEST_F(EventLoopGlue, LoopCreationFailureHandsTheStateBackUntouched) {
 // the same process cannot be made.
 TEST_F(EventLoopGlue, SdlLoopSurfacesTheHiddenWindowAndRunsOncePerProcess) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
-  window_visible = false;
+  platform::window_visible = false;
   platform::bind_control_socket(data_dir());
   std::thread second_launch([&] {
     // Commands sent before the loop takes them are dropped: repeat until seen.
-    while (!window_visible) {
+    while (!platform::window_visible) {
       platform::send_show_to_running(data_dir());
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -132,4 +132,4 @@ TEST(QorvatApp, CloseHidesOnlyAResidentWindowAndWindowStartsHiddenInBackground) 
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::startup

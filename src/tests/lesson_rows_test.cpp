@@ -1,4 +1,4 @@
-#include "qorvat/lesson_rows.hpp"
+#include "qorvat/text/lesson_rows.hpp"
 
 #include <cmath>
 
@@ -6,7 +6,7 @@
 
 #include "text_testing.hpp"
 
-namespace qorvat {
+namespace qorvat::text {
 namespace {
 
 using testing::BaseScope;
@@ -56,4 +56,4 @@ TEST(LessonRows, GradeRows) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::text

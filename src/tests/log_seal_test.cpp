@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "primitives/aead.hpp"
-#include "qorvat/log_seal.hpp"
+#include "qorvat/diagnostics/log_seal.hpp"
 
-namespace qorvat {
+namespace qorvat::diagnostics {
 namespace {
 
 std::array<std::uint8_t, 32> seed_of(std::uint8_t b) {
@@ -42,4 +42,4 @@ TEST(LogSeal, KeyAndTagDifferAndFollowTheSeed) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::diagnostics

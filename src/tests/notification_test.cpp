@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "qorvat/platform/notification.hpp"
-#include "qorvat/presence.hpp"
+#include "qorvat/platform/presence.hpp"
 
 namespace qorvat::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "qorvat/number_format.hpp"
+#include "qorvat/text/number_format.hpp"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +7,7 @@
 
 #include "text_testing.hpp"
 
-namespace qorvat {
+namespace qorvat::text {
 namespace {
 
 using testing::BaseScope;
@@ -166,4 +166,4 @@ TEST(NumberFormat, FractionsOfAWhole) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::text

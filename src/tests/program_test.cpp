@@ -14,14 +14,14 @@
 #include "base/clock.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
-#include "qxd/header.hpp"
-#include "qxd/section.hpp"
 #include "platform_testing.hpp"
 #include "program_runner.hpp"
 #include "qorvat/platform/control_socket.hpp"
-#include "qorvat/startup.hpp"
+#include "qorvat/startup/startup.hpp"
+#include "qxd/header.hpp"
+#include "qxd/section.hpp"
 
-namespace qorvat {
+namespace qorvat::startup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -247,4 +247,4 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::startup

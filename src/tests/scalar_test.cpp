@@ -1,4 +1,4 @@
-#include "qorvat/scalar.hpp"
+#include "qorvat/numbers/scalar.hpp"
 
 #include <cmath>
 #include <limits>
@@ -8,7 +8,7 @@
 #include "base/format.hpp"
 #include "text_testing.hpp"
 
-namespace qorvat {
+namespace qorvat::numbers {
 
 void PrintTo(const Scalar& s, std::ostream* os) {
   *os << to_string(s) << " (fraction " << std::hex << s.fraction << std::dec << ", exponent "
@@ -303,4 +303,4 @@ TEST(Scalar, ComparesWithUnorderedSpecials) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::numbers

@@ -3,11 +3,11 @@
 #include <cstdlib>
 
 #include "base/testing/sandbox.hpp"
-#include "qorvat/build_info.hpp"
 #include "qorvat/network/update_files.hpp"
-#include "qorvat/startup.hpp"
+#include "qorvat/startup/build_info.hpp"
+#include "qorvat/startup/startup.hpp"
 
-namespace qorvat {
+namespace qorvat::startup {
 namespace {
 
 namespace fs = std::filesystem;
@@ -80,4 +80,4 @@ TEST(RefusalText, NamesTheDataFolder) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::startup

@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "qorvat/number_format.hpp"
-#include "qorvat/ui_text.hpp"
+#include "qorvat/text/number_format.hpp"
+#include "qorvat/text/ui_text.hpp"
 
 namespace qorvat::testing {
 
@@ -31,8 +31,8 @@ inline std::string glyphs(std::string_view plain) {
 
 class BaseScope {
  public:
-  explicit BaseScope(std::uint8_t base) : saved_(display_base()) { set_display_base(base); }
-  ~BaseScope() { set_display_base(saved_); }
+  explicit BaseScope(std::uint8_t base) : saved_(text::display_base()) { text::set_display_base(base); }
+  ~BaseScope() { text::set_display_base(saved_); }
   BaseScope(const BaseScope&) = delete;
   BaseScope& operator=(const BaseScope&) = delete;
 
@@ -42,10 +42,10 @@ class BaseScope {
 
 class LanguageScope {
  public:
-  explicit LanguageScope(std::uint8_t language) : saved_(interface_language()) {
-    set_interface_language(language);
+  explicit LanguageScope(std::uint8_t language) : saved_(text::interface_language()) {
+    text::set_interface_language(language);
   }
-  ~LanguageScope() { set_interface_language(saved_); }
+  ~LanguageScope() { text::set_interface_language(saved_); }
   LanguageScope(const LanguageScope&) = delete;
   LanguageScope& operator=(const LanguageScope&) = delete;
 

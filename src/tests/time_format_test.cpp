@@ -1,4 +1,4 @@
-#include "qorvat/time_format.hpp"
+#include "qorvat/text/time_format.hpp"
 
 #include <cstdlib>
 #include <ctime>
@@ -10,7 +10,7 @@
 
 #include "text_testing.hpp"
 
-namespace qorvat {
+namespace qorvat::text {
 namespace {
 
 using testing::BaseScope;
@@ -207,4 +207,4 @@ TEST(Calendar, FormatsPatternsInTheCLocale) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::text

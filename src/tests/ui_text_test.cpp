@@ -1,13 +1,13 @@
-#include "qorvat/ui_text.hpp"
+#include "qorvat/text/ui_text.hpp"
 
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "qorvat/ui_text_languages.hpp"
+#include "qorvat/text/ui_text_languages.hpp"
 #include "text_testing.hpp"
 
-namespace qorvat {
+namespace qorvat::text {
 namespace {
 
 using testing::BaseScope;
@@ -205,4 +205,4 @@ TEST(UiText, FrenchElision) {
 }
 
 }  // namespace
-}  // namespace qorvat
+}  // namespace qorvat::text

@@ -1,6 +1,5 @@
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
 
-#include "qorvat/event_loop.hpp"
 #include "qorvat/storage/blob_census.hpp"
 
 namespace qorvat::ui {

@@ -1,6 +1,6 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-#include "qorvat/presence.hpp"
+#include "qorvat/platform/presence.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
 namespace qorvat::ui {
@@ -28,9 +28,9 @@ QorvatApp::CloseAction QorvatApp::close_requested(bool explicit_quit) {
   return resident && !explicit_quit ? CloseAction::hide : CloseAction::quit;
 }
 
-void QorvatApp::visibility_changed(bool visible) { window_visible = visible; }
+void QorvatApp::visibility_changed(bool visible) { platform::window_visible = visible; }
 
-void QorvatApp::focus_changed(bool focused) { window_focused = focused; }
+void QorvatApp::focus_changed(bool focused) { platform::window_focused = focused; }
 
 void QorvatApp::render(std::span<std::uint32_t>, vimra::WindowSize) {}
 

@@ -14,9 +14,12 @@ namespace qorvat::ui {
 // The empty message that tells the UI thread a worker finished something.
 struct UiWake {};
 
+// Posted to the event loop by other threads only to wake it for a tick.
+inline constexpr vimra::UserEvent kWakeEvent = 4;
+
 // Takes the whole pending census list. When it is not empty, posts one job that
 // probes every hash in order, then sends one UiWake and wakes the event loop
-// with the code 4. Returns whether a job was posted.
+// with kWakeEvent. Returns whether a job was posted.
 bool post_census_probes(JobWorker& worker, base::Sender<UiWake> wake, std::shared_ptr<vimra::EventLoopProxy> proxy);
 
 }  // namespace qorvat::ui

@@ -1,0 +1,20 @@
+#pragma once
+// What this build is, fixed when it was built; written into the log's banner.
+
+#include <cstdint>
+#include <string_view>
+
+namespace qorvat::startup {
+
+struct BuildInfo {
+  std::uint64_t major = 0;
+  std::uint64_t minor = 0;
+  std::uint64_t patch = 0;
+  std::string_view commit;         // 12 hex digits of the source revision, or "unknown"
+  std::string_view update_target;  // "os/arch" as update manifests name this platform
+  std::string_view build_target;   // "os-arch" the program was built for
+};
+
+const BuildInfo& build_info();
+
+}  // namespace qorvat::startup

@@ -1,0 +1,16 @@
+#pragma once
+// Device flags: device-scope vault entries that are set when present,
+// whatever their value ("flags/background_optout", "flags/unattended_reboot").
+
+#include <string_view>
+
+namespace qorvat::startup {
+
+inline constexpr std::string_view kBackgroundOptout = "flags/background_optout";
+inline constexpr std::string_view kUnattendedReboot = "flags/unattended_reboot";
+
+// True exactly when the device vault holds the entry. Opens the device vault
+// when none is open yet; without a vault, or when the read fails, false.
+bool read_device_flag(std::string_view key);
+
+}  // namespace qorvat::startup

@@ -1,0 +1,38 @@
+#pragma once
+// The bridge from start-up to the window shell: runs the process's one event loop
+// with the GUI host around the application state, with the control socket and any
+// thread able to post into it.
+
+#include <expected>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "qorvat/ui/qorvat_app/census_probes.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "vimra/window_shell.hpp"
+
+namespace qorvat::startup {
+
+using EventLoopFactory =
+    std::function<std::expected<std::unique_ptr<vimra::EventLoop>, std::string>()>;
+
+struct EventLoopOutcome {
+  std::unique_ptr<ui::QorvatApp> app;  // always handed back
+  std::expected<void, std::string> result;
+};
+
+// Runs until the host ends the loop. Makes the loop's proxy the control socket's
+// event sink, starts the control listener thread when a listener is parked, logs
+// the one-time tray notice for a resident application, sets the wake hook and the
+// application's event proxy. Fails without touching `app` when the loop cannot be
+// created (a second loop in one process never can).
+EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app);
+EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventLoopFactory& create);
+
+// The process-wide wake hook, set once (later attempts are discarded: false).
+bool set_ui_wake_hook(std::function<bool()> hook);
+// Wakes the UI thread's loop; false when no hook is set or the loop has ended.
+bool wake_ui();
+
+}  // namespace qorvat::startup

@@ -1,0 +1,9 @@
+#include "qorvat/platform/presence.hpp"
+
+namespace qorvat::platform {
+
+std::atomic<bool> window_visible{true};
+std::atomic<bool> window_focused{true};
+std::atomic<bool> attention_held{true};
+
+}  // namespace qorvat::platform

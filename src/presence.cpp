@@ -1,9 +1,0 @@
-#include "qorvat/presence.hpp"
-
-namespace qorvat {
-
-std::atomic<bool> window_visible{true};
-std::atomic<bool> window_focused{true};
-std::atomic<bool> attention_held{true};
-
-}  // namespace qorvat

@@ -1,0 +1,33 @@
+#include "qorvat/startup/build_info.hpp"
+
+#ifndef QORVAT_COMMIT
+#define QORVAT_COMMIT "unknown"
+#endif
+
+namespace qorvat::startup {
+namespace {
+
+#if defined(__linux__)
+#define QORVAT_OS "linux"
+#else
+#define QORVAT_OS "unknown"
+#endif
+
+#if defined(__x86_64__)
+#define QORVAT_ARCH "x86_64"
+#elif defined(__aarch64__)
+#define QORVAT_ARCH "aarch64"
+#else
+#define QORVAT_ARCH "unknown"
+#endif
+
+}  // namespace
+
+const BuildInfo& build_info() {
+  static const BuildInfo info{QORVAT_VERSION_MAJOR, QORVAT_VERSION_MINOR, QORVAT_VERSION_PATCH,
+                              QORVAT_COMMIT,        "unsupported/unsupported",
+                              QORVAT_OS "-" QORVAT_ARCH};
+  return info;
+}
+
+}  // namespace qorvat::startup

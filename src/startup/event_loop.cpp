@@ -1,0 +1,78 @@
+#include "qorvat/startup/event_loop.hpp"
+
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "base/fatal.hpp"
+#include "base/thread.hpp"
+#include "logging/log.hpp"
+#include "qorvat/platform/control_socket.hpp"
+#include "vimra/host.hpp"
+#include "vimra/sdl_shell.hpp"
+
+namespace qorvat::startup {
+namespace {
+
+std::mutex g_wake_mu;
+std::function<bool()> g_wake_hook;  // guarded by g_wake_mu
+
+void start_control_listener() {
+  auto listener = platform::take_pending_control_listener();
+  if (!listener) return;
+  try {
+    base::spawn_named("qorvat-control", [fd = std::move(*listener)]() mutable {
+      platform::control_listener(std::move(fd));
+    }).detach();
+  } catch (const std::system_error&) {
+    base::fatal("failed to spawn thread");
+  }
+}
+
+}  // namespace
+
+bool set_ui_wake_hook(std::function<bool()> hook) {
+  std::lock_guard lock(g_wake_mu);
+  if (g_wake_hook) return false;
+  g_wake_hook = std::move(hook);
+  return true;
+}
+
+bool wake_ui() {
+  std::function<bool()> hook;
+  {
+    std::lock_guard lock(g_wake_mu);
+    hook = g_wake_hook;
+  }
+  return hook && hook();
+}
+
+EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app) {
+  return run_event_loop(std::move(app), [] { return vimra::create_sdl_event_loop(); });
+}
+
+EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventLoopFactory& create) {
+  auto loop = create();
+  if (!loop) return {std::move(app), std::unexpected(loop.error())};
+
+  platform::set_control_event_sink((*loop)->create_proxy());
+  start_control_listener();
+  if (app->resident && !app->tray_notice_logged) {
+    logging::log_info(
+        "TRAY: no backend for this platform \u2014 residency still works via relaunch-to-surface");
+    app->tray_notice_logged = true;
+  }
+  set_ui_wake_hook([proxy = (*loop)->create_proxy()] { return proxy->send_event(ui::kWakeEvent); });
+  app->event_proxy = (*loop)->create_proxy();
+
+  std::expected<void, std::string> result;
+  {
+    vimra::Host host(*app);
+    result = (*loop)->run(host);
+    host.release_window();
+  }
+  loop->reset();
+  return {std::move(app), std::move(result)};
+}
+
+}  // namespace qorvat::startup

@@ -1,0 +1,82 @@
+// The start-up sequence, from the banner to the end of the event loop.
+
+#include <csignal>
+#include <iostream>
+
+#include "base/fatal.hpp"
+#include "base/format.hpp"
+#include "base/heap.hpp"
+#include "logging/crash.hpp"
+#include "logging/library_log.hpp"
+#include "logging/log.hpp"
+#include "qorvat/platform/control_socket.hpp"
+#include "qorvat/platform/presence.hpp"
+#include "qorvat/startup/device_flags.hpp"
+#include "qorvat/startup/event_loop.hpp"
+#include "qorvat/startup/startup.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::startup {
+namespace {
+
+int run_steps(std::span<const std::string_view> args) {
+  log_banner();
+  remove_update_leftovers();
+  logging::install_crash_hook();
+  logging::report_prior_crash();
+
+  const Options options = parse_options(args);
+  if (options.test_panic) {
+    logging::log_info("Testing panic hook...");
+    base::fatal("TEST PANIC - this should appear in the log");
+  }
+
+  const std::filesystem::path dir = data_dir();
+  if (options.lifeline) {
+    std::cerr << kLifelineRefusal << std::flush;
+    return 1;
+  }
+
+  base::UniqueFd lock;
+  if (auto status = take_instance(dir, base::system_clock(), std::cout, std::cerr, lock)) {
+    return *status;
+  }
+  platform::bind_control_socket(dir);
+  log_credits();
+  logging::install_log_bridge();
+
+  // Residency. The first flag read opens the device vault and starts its
+  // storage thread.
+  const bool background_optout = read_device_flag(kBackgroundOptout);
+  ui::StartupFlags flags;
+  if (options.background) platform::window_visible = false;
+  enroll_residency(background_optout);
+  flags.resident = options.background || !background_optout;
+  flags.unattended_reboot = read_device_flag(kUnattendedReboot);
+  flags.launched_background = options.background;
+
+  ui::JobWorker seal = ui::spawn_job_worker("qorvat-seal");
+  ui::JobWorker braid = ui::spawn_job_worker("qorvat-braid");
+  auto app = std::make_unique<ui::QorvatApp>(flags, std::move(seal), std::move(braid));
+
+  EventLoopOutcome ended = run_event_loop(std::move(app));
+  ended.app.reset();
+  if (!ended.result) base::fatal(base::format("event loop failed: {}", ended.result.error()));
+
+  lock.reset();
+  return 0;
+}
+
+}  // namespace
+
+int run_program(std::span<const std::string_view> args) {
+  // Before any thread starts: buffers of a few hundred KiB are reused, not mapped anew.
+  base::tune_heap();
+  // A peer that hangs up must never end the process.
+  std::signal(SIGPIPE, SIG_IGN);
+  int status = run_steps(args);
+  logging::flush_log();
+  return status;
+}
+
+}  // namespace qorvat::startup

@@ -1,0 +1,79 @@
+// The interface language and the lookup that picks its table.
+
+#include "qorvat/text/ui_text.hpp"
+
+#include <atomic>
+
+#include "qorvat/text/ui_text_languages.hpp"
+
+namespace qorvat::text {
+
+namespace {
+
+std::atomic<std::uint8_t> g_language{0};
+
+using Table = UiText (*)(const UiTextKey&);
+
+// Indexed by the language byte.
+constexpr Table kTables[16] = {
+    ui_text_english,    ui_text_spanish, ui_text_maori,   ui_text_portuguese,
+    ui_text_french,     ui_text_indonesian, ui_text_german, ui_text_swahili,
+    ui_text_vietnamese, ui_text_turkish, ui_text_russian, ui_text_hindi,
+    ui_text_ukrainian,  ui_text_italian, ui_text_polish,  ui_text_filipino,
+};
+
+// Decodes the first UTF-8 character of a non-empty text; malformed input
+// gives its first byte.
+char32_t first_char(std::string_view s) {
+  auto b = static_cast<unsigned char>(s[0]);
+  int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (len <= 1 || s.size() < static_cast<std::size_t>(len)) return b;
+  char32_t c = b & (0x7F >> len);
+  for (int i = 1; i < len; ++i) {
+    auto cont = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
+    if ((cont >> 6) != 2) return b;
+    c = (c << 6) | (cont & 0x3F);
+  }
+  return c;
+}
+
+// Lower-case mapping, as far as it can reach the vowels below: ASCII and
+// Latin-1 capitals, and the dotted capital I (whose lower case starts with i).
+char32_t fold(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 32;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
+  if (c == 0x130) return U'i';
+  return c;
+}
+
+bool elides(char32_t c) {
+  switch (fold(c)) {
+    case U'a': case U'e': case U'i': case U'o': case U'u': case U'y':
+    case U'à': case U'â': case U'ä': case U'è': case U'é': case U'ê': case U'ë':
+    case U'î': case U'ï': case U'ô': case U'ö': case U'ù': case U'û': case U'ü':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::uint8_t interface_language() { return g_language.load(std::memory_order_relaxed); }
+
+void set_interface_language(std::uint8_t language) {
+  g_language.store(language, std::memory_order_relaxed);
+}
+
+UiText ui_text(const UiTextKey& key) {
+  std::uint8_t language = interface_language();
+  return kTables[language < 16 ? language : 0](key);
+}
+
+std::string french_de_elision(std::string_view word) {
+  std::string out = !word.empty() && elides(first_char(word)) ? "d’" : "de ";
+  out.append(word);
+  return out;
+}
+
+}  // namespace qorvat::text
