@@ -86,6 +86,8 @@ SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_rin
   if (!plow) return invalid("missing plow");
   if (!live) return invalid("missing live");
   if (!time) return invalid("missing time");
+  // The open times its own commits a second or two after the head's.
+  if (*time > kLatestSpineTime) return invalid("time cannot advance");
   if (*ring < kMinRing || *ring > kMaxRing) {
     return invalid(base::format("insane ring exponent {}", *ring));
   }

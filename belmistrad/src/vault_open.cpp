@@ -34,7 +34,8 @@ VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device) {
     auto block = device.read_block(s);
     if (!block) return std::unexpected(block.error());
     auto record = read_root_slot(*block, s);
-    if (record && (!best || record->gen > best->gen)) best = *record;
+    if (!record || record->ring != kDefaultRing) continue;
+    if (!best || record->gen > best->gen) best = *record;
   }
   return best;
 }
@@ -46,7 +47,7 @@ VaultResult<std::optional<std::uint8_t>> find_legacy_ring(Mirror& mirror) {
   for (std::uint64_t i = 0; i < n; ++i) {
     auto block = device->read_block(i);
     if (!block) return std::unexpected(block.error());
-    auto slot = read_spine_slot(*block, i, false, 0);
+    auto slot = read_spine_slot(*block, i, true, kDefaultRing);
     if (auto* spine = std::get_if<SpineBlock>(&slot)) return std::optional{spine->ring};
   }
   return std::optional<std::uint8_t>{};

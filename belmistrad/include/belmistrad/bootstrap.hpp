@@ -13,11 +13,13 @@
 namespace belmistrad {
 
 // The valid root record with the highest gen among the root slots; damaged
-// slots and records in the wrong slot are skipped. Only read errors fail.
+// slots, records in the wrong slot and records naming a ring exponent other
+// than the engine's are skipped. Only read errors fail.
 VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device);
 
 // The ring exponent of the first spine among the first 16 blocks (read from the
-// primary, else the secondary), taking any exponent; none without a device.
+// primary, else the secondary); spines of another exponent than the engine's
+// are not taken. None without a device.
 VaultResult<std::optional<std::uint8_t>> find_legacy_ring(Mirror& mirror);
 
 // The first 8 bytes as 16 lower-case hex digits.

@@ -8,9 +8,11 @@
 namespace belmistrad {
 
 inline constexpr std::uint64_t kRootSlots = 4;
-// The ring exponent of every ring this engine creates (256 spine slots).
+// The ring exponent of every ring this engine creates (256 spine slots), and
+// the only one a vault's layout may name: the fence needs four spines in the
+// ring, and the mirror heal reads bands of this size.
 inline constexpr std::uint8_t kDefaultRing = 8;
-// Ring exponents a spine may carry.
+// Ring exponents a spine block may carry.
 inline constexpr std::uint8_t kMinRing = 1;
 inline constexpr std::uint8_t kMaxRing = 32;
 

@@ -16,6 +16,10 @@ namespace belmistrad {
 
 inline constexpr const char* kSchemaSpine = "belmistrad.spine";
 
+// The latest time a spine may carry: the open commits at the head's time plus
+// one and plus two, which must not overflow.
+inline constexpr std::int64_t kLatestSpineTime = INT64_MAX - 2;
+
 struct SpineBlock {
   std::uint64_t gen = 0;
   Seal prev{};              // spine hash of the previous spine; zeros for genesis
@@ -44,7 +48,8 @@ struct InvalidSlot {
 using SpineSlot = std::variant<BlankSlot, InvalidSlot, SpineBlock>;
 
 // Judges one slot block. With `check_ring` the spine's exponent must be
-// `expected_ring`; its gen must always land in `slot`.
+// `expected_ring`; its gen must always land in `slot`, and its time must leave
+// room to advance.
 SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_ring,
                           std::uint8_t expected_ring);
 

@@ -1,0 +1,123 @@
+#pragma once
+// Vaults on real block files in a sandbox, opened by the program's own opener
+// and written through the storage thread's write phase; what a test does to
+// the files between two opens (blocks zeroed or overwritten, files cut short
+// or removed); and where the live blocks of the newest committed state lie.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/testing/sandbox.hpp"
+#include "belmistrad/bootstrap.hpp"
+#include "belmistrad/geometry.hpp"
+#include "belmistrad/heal.hpp"
+#include "belmistrad/sealed_block.hpp"
+#include "yelb/storage_thread.hpp"
+#include "yelb/vault_files.hpp"
+#include "yelb/vault_open.hpp"
+
+namespace yelb::testing {
+
+using belmistrad::Block;
+using belmistrad::kBlockSize;
+
+// A vault opened through open_vault_engine and driven as the storage thread drives it.
+struct OpenFiles {
+  std::unique_ptr<PassVault> vault;
+  std::uint64_t values_lost = 0;
+  bool mirror_diverged = false;
+};
+
+inline EntryKey key_of(std::uint32_t n) {
+  EntryKey k{};
+  std::uint64_t x = n * 0x9E3779B97F4A7C15ull + 0x6A09E667F3BCC909ull;
+  for (std::size_t i = 0; i < k.size(); ++i) {
+    x ^= x >> 29;
+    x *= 0xBF58476D1CE4E5B9ull;
+    k[i] = static_cast<std::uint8_t>(x >> 56);
+  }
+  return k;
+}
+
+inline base::Bytes value_of(std::uint32_t n, std::size_t size) {
+  base::Bytes v(size);
+  for (std::size_t i = 0; i < size; ++i) v[i] = static_cast<std::uint8_t>(n * 31 + i * 7 + (i >> 8));
+  return v;
+}
+
+// The file's blocks as the files hold them (no device layer in between).
+class BlockFileView {
+ public:
+  explicit BlockFileView(std::filesystem::path path) : path_(std::move(path)) {}
+
+  std::uint64_t blocks() const { return std::filesystem::file_size(path_) / kBlockSize; }
+  Block read(std::uint64_t n) const;
+  void write(std::uint64_t n, const Block& b) const;
+  void zero(std::uint64_t n) const { write(n, Block{}); }
+  void truncate(std::uint64_t blocks) const {
+    std::filesystem::resize_file(path_, blocks * kBlockSize);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The newest committed state one file holds, found the way the heal probes it.
+struct FileState {
+  belmistrad::SpineBlock head;
+  std::uint64_t head_block = 0;
+  std::uint64_t tract_start = 0;
+  std::optional<belmistrad::RootRecord> root;
+  // Every block the head's index reaches: its position, seal and what it holds.
+  struct Live {
+    std::uint64_t block = 0;
+    belmistrad::Seal seal{};
+    belmistrad::DecodedRecord record;
+  };
+  std::vector<Live> live;
+
+  // The block of the key's leaf, if it is live.
+  std::optional<std::uint64_t> leaf_block(const EntryKey& key) const;
+  std::uint64_t root_block() const { return tract_start + head.hamtat; }
+};
+std::optional<FileState> file_state(const std::filesystem::path& file);
+
+// The device id the tests open under, and the sandbox around the files. The
+// files lie on a memory file system where there is one.
+class VaultFilesTest : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  const VaultPaths& paths() const { return paths_; }
+  BlockFileView primary() const { return BlockFileView(paths_.primary_file); }
+  BlockFileView mirror() const { return BlockFileView(paths_.mirror_file); }
+
+  std::optional<OpenFiles> open(std::string* error = nullptr);
+  // One write phase; the test fails when the writers would hear an error.
+  static void write(PassVault& vault, std::vector<VaultWrite> writes);
+  // Puts `values` (keys key_of(first) on) in passes of `per_pass`.
+  static void fill(PassVault& vault, std::uint32_t first, std::uint32_t count,
+                   std::uint32_t per_pass, std::size_t size);
+  // What the vault holds under key_of(0) .. key_of(count - 1).
+  static std::map<std::uint32_t, base::Bytes> read(PassVault& vault, std::uint32_t count);
+  // Both files made by hand in the legacy layout: a ring of 256 spine slots
+  // from block 0 holding the genesis spine, the tract behind it.
+  void make_legacy_files();
+
+ private:
+  VaultPaths paths_;
+  std::optional<std::string> saved_tmpdir_;
+};
+
+}  // namespace yelb::testing
