@@ -9,6 +9,9 @@ packages=(
   libsodium-dev libssl-dev librust-blake3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libutf8proc-dev libtbb-dev libsdl2-dev libcurl4-openssl-dev libsqlite3-dev libdav1d-dev
+  libharfbuzz-dev libfreetype-dev libfribidi-dev
+  # Faces the text renderer embeds, and the tools that derive two of them.
+  fonts-noto-core fonts-noto-mono fonts-noto-color-emoji python3-fonttools
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
 if [ "${1:-}" = "--fuzz" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
@@ -31,7 +34,7 @@ if [ "${#missing[@]}" -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Source packages from npm: compiled by the build, never executed.
+# Source and font packages from npm: compiled or embedded by the build, never executed.
 npm_dir=third_party/npm
 want=$(sha256sum "$npm_dir/package-lock.json" | cut -d' ' -f1)
 stamp="$npm_dir/node_modules/.qorvat-lock-sha256"
