@@ -1,5 +1,3 @@
-#include <optional>
-
 #include "utf8_text.hpp"
 #include "vimra/text/layout.hpp"
 
@@ -15,24 +13,22 @@ constexpr std::size_t kSelectorLength = 3;
 std::vector<Span> presentation_spans(std::string_view text, const Attrs& attrs) {
   std::vector<Span> spans;
   if (text.find("\xEF\xB8") == std::string_view::npos) return spans;  // no U+FE0x at all
-  struct Previous {
-    std::size_t at;
-    std::size_t length;
-  };
-  std::optional<Previous> previous;
+  constexpr std::size_t kNone = std::string_view::npos;
+  std::size_t previous_at = kNone, previous_length = 0;  // the previous character
   std::size_t last = 0;
   for (std::size_t i = 0; i < text.size();) {
     Utf8Char ch = decode_utf8(text, i);
     bool selector = ch.c == kTextPresentation || ch.c == kEmojiPresentation;
-    if (selector && previous) {
-      if (previous->at > last) spans.push_back({text.substr(last, previous->at - last), attrs});
-      Span styled{text.substr(previous->at, previous->length + kSelectorLength), attrs};
+    if (selector && previous_at != kNone) {
+      if (previous_at > last) spans.push_back({text.substr(last, previous_at - last), attrs});
+      Span styled{text.substr(previous_at, previous_length + kSelectorLength), attrs};
       styled.attrs.family = ch.c == kEmojiPresentation ? "Noto Color Emoji" : "Noto Sans Symbols 2";
       spans.push_back(std::move(styled));
-      last = previous->at + previous->length + kSelectorLength;
-      previous.reset();
+      last = previous_at + previous_length + kSelectorLength;
+      previous_at = kNone;
     } else {
-      previous = Previous{i, ch.length};
+      previous_at = i;
+      previous_length = ch.length;
     }
     i += ch.length;
   }

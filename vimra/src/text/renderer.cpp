@@ -40,7 +40,8 @@ std::size_t box_bound(float v, std::size_t limit) {
 
 }  // namespace
 
-TextRenderer::TextRenderer() : fonts_(make_font_system()) {}
+TextRenderer::TextRenderer(std::size_t image_cache_bytes)
+    : fonts_(make_font_system()), rasteriser_(image_cache_bytes) {}
 
 void TextRenderer::add_face(std::span<const std::uint8_t> bytes) { fonts_.add_face(bytes); }
 

@@ -38,8 +38,9 @@ struct Affine {
 class TextRenderer {
  public:
   // The font system with the four faces of group A and "Open Sans" as the generic
-  // sans-serif family, an empty image cache and an empty transformed glyph list.
-  TextRenderer();
+  // sans-serif family, an empty image cache (bounded by `image_cache_bytes`) and an empty
+  // transformed glyph list.
+  explicit TextRenderer(std::size_t image_cache_bytes = GlyphRasteriser::kDefaultByteLimit);
 
   // Copies one font file into the database; later lookups see it.
   void add_face(std::span<const std::uint8_t> bytes);
