@@ -1,14 +1,28 @@
 #include "composite_image.hpp"
 
 #include <algorithm>
+#include <array>
 
 #include "vimra/paint/colour.hpp"
+#include "vimra/paint/span.hpp"
 
 namespace vimra::text {
+namespace {
+
+// Pixels handed to the span kernels at a time.
+constexpr std::size_t kChunk = 256;
+
+// Effective source alpha of coverage s under text alpha a and mask byte m.
+inline std::uint32_t source_alpha(std::uint32_t s, std::uint32_t a, std::uint32_t m) {
+  return s * a * m / 65025;
+}
+
+}  // namespace
 
 void composite_glyph_image(const GlyphImage& image, std::int64_t col0, std::int64_t row0,
                            const ClipBounds& clip, std::span<std::uint32_t> pixels,
-                           std::size_t width, std::uint32_t colour, const paint::AlphaMask* mask) {
+                           std::size_t width, std::uint32_t colour,
+                           const paint::AlphaMask* mask) {
   const auto w = static_cast<std::int64_t>(image.width);
   const auto h = static_cast<std::int64_t>(image.height);
   const std::int64_t i0 = std::max<std::int64_t>(0, clip.min_x - col0);
@@ -20,25 +34,37 @@ void composite_glyph_image(const GlyphImage& image, std::int64_t col0, std::int6
   const std::size_t stride = colour_image ? 4 : 1;
   if (image.data.size() < std::size_t(w) * std::size_t(h) * stride) return;
   const std::uint32_t text_alpha = paint::alpha_of(colour);
-  std::span<const std::uint8_t> mask_bytes;
-  if (mask != nullptr) mask_bytes = mask->pixels();
+  if (text_alpha == 0) return;
+  const std::uint8_t* mask_bytes = mask != nullptr ? mask->pixels().data() : nullptr;
+  std::array<std::uint8_t, kChunk> alphas;
+  std::array<std::uint32_t, kChunk> sources;
+
   for (std::int64_t j = j0; j < j1; ++j) {
     const std::size_t row = std::size_t(row0 + j) * width;
-    const std::uint8_t* src = image.data.data() + std::size_t(j * w) * stride;
-    for (std::int64_t i = i0; i < i1; ++i) {
-      const std::uint8_t* px = src + std::size_t(i) * stride;
-      const std::uint32_t s = colour_image ? px[3] : px[0];
-      if (s == 0) continue;
+    for (std::int64_t i = i0; i < i1; i += std::int64_t(kChunk)) {
+      const std::size_t n = std::size_t(std::min<std::int64_t>(i1 - i, kChunk));
       const std::size_t at = row + std::size_t(col0 + i);
-      const std::uint32_t m = mask != nullptr ? mask_bytes[at] : 255;
-      const std::uint32_t p = s * text_alpha * m;
-      if (p < 65025) continue;
-      const std::uint32_t sa = p / 65025;
-      std::uint32_t channels = colour;
-      if (colour_image)  // displayed colour to canvas form
-        channels = std::uint32_t(255 - px[0]) << 16 | std::uint32_t(255 - px[1]) << 8 |
-                   std::uint32_t(255 - px[2]);
-      pixels[at] = paint::under(pixels[at], sa, channels);
+      const std::span<std::uint32_t> dst = pixels.subspan(at, n);
+      const std::uint8_t* src = image.data.data() + (std::size_t(j * w + i)) * stride;
+      const std::uint8_t* m = mask_bytes != nullptr ? mask_bytes + at : nullptr;
+      if (!colour_image) {
+        if (text_alpha == 255 && m == nullptr) {  // the coverage is the source alpha
+          paint::alpha_span_under(dst, src, colour);
+          continue;
+        }
+        for (std::size_t k = 0; k < n; ++k)
+          alphas[k] = std::uint8_t(source_alpha(src[k], text_alpha, m != nullptr ? m[k] : 255));
+        paint::alpha_span_under(dst, alphas.data(), colour);
+        continue;
+      }
+      // A colour image brings its own colour, complemented into canvas form.
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::uint8_t* px = src + 4 * k;
+        const std::uint32_t sa = source_alpha(px[3], text_alpha, m != nullptr ? m[k] : 255);
+        sources[k] = sa << 24 | std::uint32_t(255 - px[0]) << 16 |
+                     std::uint32_t(255 - px[1]) << 8 | std::uint32_t(255 - px[2]);
+      }
+      paint::blend_span_under(dst, std::span<const std::uint32_t>(sources.data(), n));
     }
   }
 }

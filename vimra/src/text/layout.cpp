@@ -22,6 +22,16 @@ struct HbBufferDeleter {
   void operator()(hb_buffer_t* b) const { hb_buffer_destroy(b); }
 };
 
+struct Run {
+  std::uint32_t first, last;  // characters [first, last) of the line
+  std::uint8_t level;
+};
+
+struct LineStart {
+  std::size_t glyph_begin;
+  float top, baseline;
+};
+
 // Per-thread scratch space reused by every shaping pass.
 struct Scratch {
   std::unique_ptr<hb_buffer_t, HbBufferDeleter> hb{hb_buffer_create()};
@@ -33,6 +43,8 @@ struct Scratch {
   std::vector<hb_script_t> scripts;
   std::vector<FaceId> faces;
   std::vector<std::uint32_t> clusters;
+  std::vector<Run> runs;
+  std::vector<LineStart> lines;
 };
 
 Scratch& scratch() {
@@ -109,7 +121,13 @@ void resolve_scripts(const std::vector<char32_t>& chars, std::vector<hb_script_t
 void resolve_levels(Scratch& s) {
   std::size_t n = s.chars.size();
   s.levels.assign(n, 0);
-  bool plain = std::all_of(s.chars.begin(), s.chars.end(), [](char32_t c) { return c < 0x0590; });
+  // Without right-to-left letters, Arabic numbers or explicit embeddings every level is 0.
+  bool plain = std::all_of(s.chars.begin(), s.chars.end(), [](char32_t c) {
+    if (c < 0x0590) return true;
+    FriBidiCharType t = fribidi_get_bidi_type(c);
+    return !(FRIBIDI_IS_RTL(t) || FRIBIDI_IS_ARABIC(t) || FRIBIDI_IS_EXPLICIT(t) ||
+             FRIBIDI_IS_ISOLATE(t));
+  });
   if (plain || n > static_cast<std::size_t>(std::numeric_limits<FriBidiStrIndex>::max())) return;
   auto len = static_cast<FriBidiStrIndex>(n);
   s.types.resize(n);
@@ -122,11 +140,6 @@ void resolve_levels(Scratch& s) {
                                           s.levels.data()) == 0)
     s.levels.assign(n, 0);
 }
-
-struct Run {
-  std::uint32_t first, last;  // characters [first, last) of the line
-  std::uint8_t level;
-};
 
 // Rule L2 of the bidirectional algorithm on whole runs: from the highest level down to the
 // lowest odd one, every stretch of runs at that level or above is reversed.
@@ -239,12 +252,10 @@ void LayoutBuffer::shape(FontSystem& fonts) {
                                                    static_cast<int>(fonts.locale().size()));
   const float size = metrics_.font_size;
   const float lh = metrics_.line_height;
-  std::vector<Run> runs;
-  struct LineSpan {
-    std::size_t glyph_begin;
-    float top, baseline;
-  };
-  std::vector<LineSpan> spans;
+  std::vector<Run>& runs = s.runs;
+  std::vector<LineStart>& starts = s.lines;
+  starts.clear();
+  glyphs_.reserve(text_.size());
 
   std::size_t line_start = 0;
   std::size_t attr_run = 0;
@@ -350,20 +361,20 @@ void LayoutBuffer::shape(FontSystem& fonts) {
 
     // The line's glyphs are centred in its height by the largest ascent and descent of
     // the faces on it.
-    float top = static_cast<float>(spans.size()) * lh;
+    float top = static_cast<float>(starts.size()) * lh;
     float baseline = top + (lh - (ascent + descent)) / 2 + ascent;
-    spans.push_back({glyph_begin, top, baseline});
+    starts.push_back({glyph_begin, top, baseline});
 
     if (line_end >= text_.size()) break;
     line_start = line_end + break_len;
   }
 
-  lines_.reserve(spans.size());
-  for (std::size_t i = 0; i < spans.size(); ++i) {
-    std::size_t end = i + 1 < spans.size() ? spans[i + 1].glyph_begin : glyphs_.size();
-    lines_.push_back(LayoutLine{spans[i].top, lh, spans[i].baseline,
-                                std::span(glyphs_).subspan(spans[i].glyph_begin,
-                                                           end - spans[i].glyph_begin)});
+  lines_.reserve(starts.size());
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    std::size_t end = i + 1 < starts.size() ? starts[i + 1].glyph_begin : glyphs_.size();
+    lines_.push_back(LayoutLine{starts[i].top, lh, starts[i].baseline,
+                                std::span(glyphs_).subspan(starts[i].glyph_begin,
+                                                           end - starts[i].glyph_begin)});
   }
 }
 
