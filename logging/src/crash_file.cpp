@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "crash_lines.hpp"
+#include "base/fd_io.hpp"
 #include "log_file.hpp"
 #include "logging/crash.hpp"
 #include "logging/log.hpp"
@@ -39,10 +40,10 @@ void append_crash_file(std::string_view text) noexcept {
   try {
     auto dir = log_dir();
     if (!dir) return;
-    detail::Fd fd = detail::open_private_file(*dir / kCrashFileName, O_WRONLY | O_APPEND | O_CREAT);
+    base::UniqueFd fd = detail::open_private_file(*dir / kCrashFileName, O_WRONLY | O_APPEND | O_CREAT);
     if (!fd) return;
-    detail::write_all(fd.get(), base::as_bytes(text));
-    detail::write_all(fd.get(), base::as_bytes("\n"));
+    base::write_all(fd.get(), base::as_bytes(text));
+    base::write_all(fd.get(), base::as_bytes("\n"));
   } catch (...) {
   }
 }
@@ -54,7 +55,7 @@ void report_prior_crash() noexcept {
     auto path = *dir / kCrashFileName;
     std::string text;
     {
-      detail::Fd fd = detail::open_private_file(path, O_RDONLY);
+      base::UniqueFd fd = detail::open_private_file(path, O_RDONLY);
       if (!fd) return;
       auto bytes = detail::read_whole(fd.get());
       if (!bytes) return;

@@ -7,37 +7,13 @@
 #include <optional>
 
 #include "base/bytes.hpp"
+#include "base/unique_fd.hpp"
 
 namespace logging::detail {
 
-// An owned file descriptor.
-class Fd {
- public:
-  Fd() = default;
-  explicit Fd(int fd) : fd_(fd) {}
-  Fd(Fd&& o) noexcept : fd_(o.release()) {}
-  Fd& operator=(Fd&& o) noexcept;
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  ~Fd() { reset(); }
-
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  int release() {
-    int fd = fd_;
-    fd_ = -1;
-    return fd;
-  }
-  void reset();
-
- private:
-  int fd_ = -1;
-};
-
 // `flags` are the access flags (O_RDONLY, O_WRONLY | O_APPEND, ...); O_CREAT may be added.
-Fd open_private_file(const std::filesystem::path& path, int flags);
+base::UniqueFd open_private_file(const std::filesystem::path& path, int flags);
 
-bool write_all(int fd, base::ByteView data);
 bool pwrite_all(int fd, base::ByteView data, std::uint64_t offset);
 std::optional<std::uint64_t> file_size(int fd);
 // Up to `max` bytes from the start of the file.

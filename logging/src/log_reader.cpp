@@ -103,7 +103,7 @@ std::optional<base::Bytes> read_log_file() {
   flush_log();
   auto dir = log_dir();
   if (!dir) return std::nullopt;
-  detail::Fd fd = detail::open_private_file(*dir / kLogFileName, O_RDONLY);
+  base::UniqueFd fd = detail::open_private_file(*dir / kLogFileName, O_RDONLY);
   if (!fd) return std::nullopt;
   auto bytes = detail::read_whole(fd.get());
   if (!bytes || bytes->empty()) return std::nullopt;

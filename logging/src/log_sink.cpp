@@ -8,6 +8,7 @@
 #include <chrono>
 #include <limits>
 
+#include "base/fd_io.hpp"
 #include "log_file.hpp"
 #include "log_trim.hpp"
 #include "logging/orven_clock.hpp"
@@ -163,7 +164,7 @@ void LogSink::store_unhashed(std::span<std::uint8_t> document, const qxd::HashSl
 void LogSink::store_hard_locked(base::ByteView document) {
   open_file_locked();
   if (fd_ >= 0) {
-    detail::write_all(fd_, document);
+    base::write_all(fd_, document);
     file_length_ += document.size();
     trim_locked();
     return;
@@ -212,7 +213,7 @@ void LogSink::flush() noexcept {
     std::size_t written = 0;
     try {
       if (!outgoing_unhashed_.empty()) qxd::fill_document_hashes_many(outgoing_, outgoing_unhashed_);
-      written = detail::write_all(fd_, outgoing_) ? outgoing_.size() : 0;
+      written = base::write_all(fd_, outgoing_) ? outgoing_.size() : 0;
     } catch (...) {
       // Dropped, as a batch whose write fails is.
     }
@@ -238,13 +239,13 @@ void LogSink::open_file_locked() {
   if (fd_ >= 0) return;
   auto path = file_path();
   if (!path) return;
-  detail::Fd fd = detail::open_private_file(*path, O_RDWR | O_APPEND | O_CREAT);
+  base::UniqueFd fd = detail::open_private_file(*path, O_RDWR | O_APPEND | O_CREAT);
   if (!fd) return;
   {
     Guard buf(buffer_mu_, clock_);
     if (buf && !buffer_.empty()) {
       hash_buffered_locked();
-      detail::write_all(fd.get(), buffer_);
+      base::write_all(fd.get(), buffer_);
       release_storage(buffer_);
       forget_unhashed(unhashed_);
     }
@@ -279,7 +280,7 @@ void LogSink::trim_locked() {
   if (!due) return;
   auto path = file_path();
   if (!path) return;
-  detail::Fd file = detail::open_private_file(*path, O_RDWR | O_CREAT);
+  base::UniqueFd file = detail::open_private_file(*path, O_RDWR | O_CREAT);
   if (!file) return;
   // Closing `file` releases the advisory lock on every way out.
   if (::flock(file.get(), LOCK_EX | LOCK_NB) != 0) return;
@@ -296,7 +297,7 @@ void LogSink::trim_locked() {
   // dies halfway leaves whole records the reader can still find.
   if (!detail::pwrite_all(file.get(), kept, 0)) return;
   if (::ftruncate(file.get(), static_cast<off_t>(kept.size())) != 0) return;
-  detail::Fd reopened = detail::open_private_file(*path, O_RDWR | O_APPEND | O_CREAT);
+  base::UniqueFd reopened = detail::open_private_file(*path, O_RDWR | O_APPEND | O_CREAT);
   if (!reopened) return;
   close_file_locked();
   fd_ = reopened.release();

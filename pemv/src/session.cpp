@@ -1,15 +1,10 @@
 #include "pemv/session.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 
+#include "base/atomic_file.hpp"
 #include "base/utf8.hpp"
 #include "private_dir.hpp"
 
@@ -47,78 +42,51 @@ fs::path folder_path(const PrivatePath& where) {
   return p;
 }
 
-bool write_all(int fd, const std::uint8_t* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    data += n;
-    size -= static_cast<std::size_t>(n);
+// The step of a failed write, as the error names it.
+std::string_view step_word(base::FileStep step) {
+  switch (step) {
+    case base::FileStep::create:
+      return "create";
+    case base::FileStep::protect:
+      return "protect";
+    case base::FileStep::write:
+      return "write";
+    case base::FileStep::sync:
+      return "sync";
+    case base::FileStep::close:
+      return "close";
+    default:
+      return "replace";
   }
-  return true;
-}
-
-// A fresh name beside the session file for the file being written.
-std::string temp_name(int attempt) {
-  static std::atomic<unsigned> counter{0};
-  return ".session." + std::to_string(::getpid()) + "." + std::to_string(counter++) + "." +
-         std::to_string(attempt);
 }
 
 }  // namespace
 
 fs::path session_runtime_dir() { return folder_path(session_folder()) / kFileName; }
 
-std::expected<void, std::string> seal_session(const SessionSecret& secret) {
+std::expected<void, std::string> seal_session(const SessionSecret& secret, base::FileSystem& files) {
   const PrivatePath where = session_folder();
-  const fs::path folder = folder_path(where);
   auto dir = detail::open_private_dir(where, DirUse::create);
   if (!dir) return std::unexpected(dir.error());
-
-  std::string tmp;
-  base::UniqueFd fd;
-  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
-    tmp = temp_name(attempt);
-    fd.reset(::openat(dir->get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (!fd && errno != EEXIST) return std::unexpected(system_error_text("create", folder / tmp, errno));
+  base::Secret<kSessionFileSize> bytes;
+  for (std::size_t i = 0; i < secret.parts.size(); ++i) {
+    std::memcpy(bytes.data() + 32 * i, secret.parts[i].data(), 32);
   }
-  if (!fd) return std::unexpected(system_error_text("create", folder / tmp, EEXIST));
-
-  auto fail = [&](std::string_view what, int err) -> std::expected<void, std::string> {
-    fd.reset();
-    ::unlinkat(dir->get(), tmp.c_str(), 0);
-    return std::unexpected(system_error_text(what, folder / kFileName, err));
-  };
-  if (::fchmod(fd.get(), 0600) != 0) return fail("protect", errno);
-  for (const auto& part : secret.parts) {
-    if (!write_all(fd.get(), part.data(), part.size())) return fail("write", errno ? errno : EIO);
+  auto written = base::write_file_atomically(files, dir->get(), kFileName, bytes.span(), {.temp_prefix = ".session."});
+  if (!written) {
+    return std::unexpected(system_error_text(step_word(written.error().step), folder_path(where) / kFileName,
+                                             written.error().code));
   }
-  if (::fsync(fd.get()) != 0) return fail("sync", errno);
-  if (::close(fd.release()) != 0) return fail("close", errno);
-  if (::renameat(dir->get(), tmp.c_str(), dir->get(), kFileName) != 0) return fail("replace", errno);
-  ::fsync(dir->get());  // the rename is done; a folder that cannot sync keeps it all the same
   return {};
 }
 
-std::optional<SessionSecret> open_session() {
+std::optional<SessionSecret> open_session(base::FileSystem& files) {
   auto dir = detail::open_private_dir(session_folder(), DirUse::read);
   if (!dir) return std::nullopt;
-  base::UniqueFd fd(::openat(dir->get(), kFileName, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  if (!fd) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) return std::nullopt;
-
   // One byte more than a secret, to tell a longer file from a whole one.
   base::Secret<kSessionFileSize + 1> buf;
-  std::size_t got = 0;
-  while (got < buf.size()) {
-    const ssize_t n = ::read(fd.get(), buf.data() + got, buf.size() - got);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return std::nullopt;
-    if (n == 0) break;
-    got += static_cast<std::size_t>(n);
-  }
-  if (got != kSessionFileSize) return std::nullopt;
+  auto got = base::read_file(files, dir->get(), kFileName, buf.span(), base::Access::own_file);
+  if (!got || *got != kSessionFileSize) return std::nullopt;
   SessionSecret secret;
   for (std::size_t i = 0; i < secret.parts.size(); ++i) {
     std::memcpy(secret.parts[i].data(), buf.data() + 32 * i, 32);
@@ -126,9 +94,9 @@ std::optional<SessionSecret> open_session() {
   return secret;
 }
 
-void forget_session() {
+void forget_session(base::FileSystem& files) {
   auto dir = detail::open_private_dir(session_folder(), DirUse::remove);
-  if (dir) ::unlinkat(dir->get(), kFileName, 0);
+  if (dir) (void)files.remove(dir->get(), kFileName);
 }
 
 }  // namespace pemv

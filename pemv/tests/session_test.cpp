@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/fault_file_system.hpp"
 #include "base/testing/sandbox.hpp"
 #include "pemv/session.hpp"
 
@@ -176,6 +177,56 @@ TEST_F(Session, AFileOfAnotherUserIsNotRead) {
   ASSERT_TRUE(seal_session(secret_of(10)));
   ASSERT_EQ(::chown(file().c_str(), 4242, 4242), 0);
   EXPECT_FALSE(open_session());
+}
+
+// A crash at any step of a seal, then any power loss: the session opens as the
+// earlier secret or the new one (or none, when there was none), and the file is
+// never cut short; a seal that finished opens as the new secret.
+TEST_F(Session, ACrashWhileSealingLeavesTheOldOrTheNewSessionWhole) {
+  for (bool earlier : {false, true}) {
+    SCOPED_TRACE(earlier ? "over an earlier session" : "no earlier session");
+    base::testing::for_each_crash(
+        [&] {
+          forget_session();
+          if (earlier) {
+            ASSERT_TRUE(seal_session(secret_of(1)));
+          }
+        },
+        [&](base::FileSystem& files) { (void)seal_session(secret_of(2), files); },
+        [&](const base::testing::CrashRun& run) {
+          const auto now = open_session();
+          EXPECT_TRUE(now == secret_of(2) || (earlier ? now == secret_of(1) : !now));
+          EXPECT_TRUE(!fs::exists(file()) || read_file(file()).size() == 96u);
+          if (!run.crashed) {
+            EXPECT_EQ(now, secret_of(2));
+          }
+        });
+  }
+}
+
+// Each step of a seal failing in turn (a failed write, a failed sync, ...): the
+// seal reports it and the earlier session stays, with nothing left beside it.
+TEST_F(Session, AFailedStepWhileSealingIsReportedAndKeepsTheOldSession) {
+  base::testing::for_each_failure(
+      [&] { ASSERT_TRUE(seal_session(secret_of(1))); },
+      [&](base::FileSystem& files) {
+        auto sealed = seal_session(secret_of(2), files);
+        if (!sealed) {
+          EXPECT_TRUE(sealed.error().starts_with("pemv: ")) << sealed.error();
+        }
+        return sealed.has_value();
+      },
+      [&](const base::testing::FailureRun& run) {
+        if (run.succeeded) {
+          EXPECT_EQ(open_session(), secret_of(2));
+          return;
+        }
+        EXPECT_TRUE(run.failed);
+        EXPECT_EQ(open_session(), secret_of(1));
+        std::size_t entries = 0;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(file().parent_path())) ++entries;
+        EXPECT_EQ(entries, 1u);
+      });
 }
 
 }  // namespace

@@ -6,9 +6,7 @@
 #include <cstring>
 #include <mutex>
 
-#include <fcntl.h>
-#include <unistd.h>
-
+#include "base/atomic_file.hpp"
 #include "base/encoding.hpp"
 #include "base/format.hpp"
 #include "belmistrad/sealed_block.hpp"
@@ -48,10 +46,6 @@ std::optional<fs::path> home_joined(const char* rest) {
   const char* home = std::getenv("HOME");
   if (!home || !*home) return std::nullopt;
   return fs::path(home) / rest;
-}
-
-std::string errno_text(int code) {
-  return base::format("{} (os error {})", std::strerror(code), code);
 }
 
 bool is_token(std::string_view t) {
@@ -147,69 +141,31 @@ bool has_valid_seal(const belmistrad::Block& block) {
   return belmistrad::seal_of_block(block).has_value();
 }
 
-std::expected<base::Secret<32>, YelbError> load_install_secret(const fs::path& file) {
-  auto read_existing = [&]() -> std::expected<base::Secret<32>, YelbError> {
-    int fd;
-    do {
-      fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) return std::unexpected(YelbError::io(errno_text(errno)));
-    base::Secret<32> out;
-    std::uint8_t extra = 0;
-    std::size_t got = 0;
-    while (got < 32) {
-      ssize_t n = ::read(fd, out.data() + got, 32 - got);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      got += static_cast<std::size_t>(n);
+std::expected<base::Secret<32>, YelbError> load_install_secret(const fs::path& file, base::FileSystem& files) {
+  auto dir = files.open_folder(file.parent_path());
+  if (!dir) return std::unexpected(YelbError::io(dir.error().message()));
+  const std::string name = file.filename().string();
+  auto fd = files.open_read(dir->get(), name, base::Access::any);
+  if (!fd && fd.error().kind == base::FileErrorKind::not_found) {
+    // Written whole under a temporary name, then named without replacing: a second
+    // opener that wins the race keeps its secret and this one reads it.
+    base::Secret<32> fresh = primitives::random_secret<32>();
+    const std::string temp_prefix = name + ".tmp-";
+    auto written = base::write_file_atomically(files, dir->get(), name, fresh.span(), {.temp_prefix = temp_prefix},
+                                               base::Existing::keep);
+    if (!written && written.error().kind != base::FileErrorKind::exists) {
+      return std::unexpected(YelbError::io(written.error().message()));
     }
-    ssize_t more;
-    do {
-      more = ::read(fd, &extra, 1);
-    } while (more < 0 && errno == EINTR);
-    ::close(fd);
-    if (got != 32 || more != 0) {
-      return std::unexpected(YelbError::io(
-          base::format("install secret {} is damaged (not 32 bytes)", file.filename().string())));
-    }
-    return out;
-  };
-
-  std::error_code ec;
-  if (fs::exists(file, ec)) return read_existing();
-
-  // Written whole under a temporary name, then linked into place: a second
-  // opener that wins the race keeps its secret and this one reads it.
-  base::Secret<32> fresh = primitives::random_secret<32>();
-  std::array<std::uint8_t, 8> tag{};
-  primitives::random_bytes(tag);
-  const fs::path temp = file.string() + ".tmp-" + base::to_hex(tag);
-  int fd;
-  do {
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return std::unexpected(YelbError::io(errno_text(errno)));
-  std::size_t put = 0;
-  int failure = 0;
-  while (put < 32) {
-    ssize_t n = ::write(fd, fresh.data() + put, 32 - put);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failure = n < 0 ? errno : EIO;
-      break;
-    }
-    put += static_cast<std::size_t>(n);
+    fd = files.open_read(dir->get(), name, base::Access::any);
   }
-  if (!failure && ::fsync(fd) != 0) failure = errno;
-  ::close(fd);
-  if (!failure && ::link(temp.c_str(), file.c_str()) != 0 && errno != EEXIST) failure = errno;
-  ::unlink(temp.c_str());
-  if (failure) return std::unexpected(YelbError::io(errno_text(failure)));
-  if (int dir = ::open(file.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    (void)::fsync(dir);
-    ::close(dir);
+  if (!fd) return std::unexpected(YelbError::io(fd.error().message()));
+  // One byte more than a secret, to tell a longer file from a whole one.
+  base::Secret<33> buf;
+  auto got = files.read(fd->get(), buf.span());
+  if (!got || *got != 32) {
+    return std::unexpected(YelbError::io(base::format("install secret {} is damaged (not 32 bytes)", name)));
   }
-  return read_existing();
+  return base::Secret<32>(buf.span().first<32>());
 }
 
 bool vault_trouble() { return trouble().load(); }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/testing/fault_file_system.hpp"
 #include "base/testing/sandbox.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "log_capture.hpp"
@@ -372,6 +373,56 @@ TEST_F(CensusTest, MirrorInsideThePrimaryFolderStays) {
   run_census(p);
   EXPECT_TRUE(fs::exists(p.mirror_file));
   EXPECT_FALSE(fs::exists(p.primary_dir / "stray"));
+}
+
+// The install secret is made once: a crash at any step of making it, then any
+// power loss, leaves no file or the whole 32 bytes, and the next load reads what
+// is there or makes it anew; it never finds a damaged secret.
+TEST_F(DeviceOpenTest, ACrashWhileMakingTheInstallSecretNeverLeavesItDamaged) {
+  const fs::path secret = root() / "crash.secret";
+  std::optional<base::Secret<32>> made;
+  base::testing::for_each_crash(
+      [&] {
+        fs::remove(secret);
+        made.reset();
+      },
+      [&](base::FileSystem& files) {
+        auto r = load_install_secret(secret, files);
+        if (r) made = *r;
+      },
+      [&](const base::testing::CrashRun& run) {
+        std::error_code ec;
+        const bool there = fs::exists(secret, ec);
+        if (there) {
+          EXPECT_EQ(fs::file_size(secret), 32u);
+        }
+        auto next = load_install_secret(secret);
+        ASSERT_TRUE(next) << next.error().text;
+        // A process that died never used what it made; one that finished did.
+        if (!run.crashed) {
+          EXPECT_TRUE(made && there);
+          EXPECT_TRUE(made && *next == *made);
+        }
+      });
+}
+
+// A failed step while making it is reported, and leaves nothing behind but a
+// whole secret.
+TEST_F(DeviceOpenTest, AFailedStepWhileMakingTheInstallSecretIsReported) {
+  const fs::path secret = root() / "failing.secret";
+  base::testing::for_each_failure(
+      [&] { fs::remove(secret); },
+      [&](base::FileSystem& files) { return load_install_secret(secret, files).has_value(); },
+      [&](const base::testing::FailureRun& run) {
+        if (run.succeeded) {
+          EXPECT_EQ(fs::file_size(secret), 32u);
+        } else {
+          EXPECT_FALSE(fs::exists(secret));
+        }
+        std::size_t entries = 0;
+        for (const auto& e : fs::directory_iterator(root())) entries += e.path().filename().string().starts_with("failing.");
+        EXPECT_EQ(entries, run.succeeded ? 1u : 0u);
+      });
 }
 
 }  // namespace

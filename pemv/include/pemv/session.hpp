@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "base/file_system.hpp"
 #include "base/secret.hpp"
 
 namespace pemv {
@@ -33,13 +34,14 @@ std::filesystem::path session_runtime_dir();
 
 // Writes the secret; any failure leaves the earlier file (if any) as it was.
 // Errors read "pemv: ..." with the step and the system's reason.
-std::expected<void, std::string> seal_session(const SessionSecret& secret);
+std::expected<void, std::string> seal_session(const SessionSecret& secret,
+                                              base::FileSystem& files = base::posix_file_system());
 
 // The secret, when the file is ours and holds exactly 96 bytes; none otherwise
 // (missing, unreadable, another length, a link, a foreign owner).
-std::optional<SessionSecret> open_session();
+std::optional<SessionSecret> open_session(base::FileSystem& files = base::posix_file_system());
 
 // Removes the file; failures (a missing file included) are ignored.
-void forget_session();
+void forget_session(base::FileSystem& files = base::posix_file_system());
 
 }  // namespace pemv

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/fault_file_system.hpp"
 #include "blob_testing.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_files.hpp"
@@ -152,6 +153,54 @@ TEST_F(BlobFiles, ATakenNameOrALinkIsNeverWrittenThrough) {
   EXPECT_EQ(read(out() / "photo.jpg"), base::Bytes{1});
   EXPECT_EQ(read(out() / "photo (2).jpg"), third);
   EXPECT_EQ(export_file_name(".hidden"), ".hidden");
+}
+
+// A crash at any step of an export, then any power loss: a file already there
+// keeps its bytes, and the export's name holds nothing or the whole blob; an
+// export that finished holds the blob. Whole and chunked blobs alike.
+TEST_F(BlobFiles, ACrashWhileExportingLeavesNoPartOfAFile) {
+  for (std::size_t size : {std::size_t{5000}, 2 * kBlobChunkSize + 7}) {
+    SCOPED_TRACE(size);
+    const auto bytes = fresh_bytes(size);
+    const Hash32 hash = saved(bytes);
+    base::testing::for_each_crash(
+        [&] {
+          fs::remove_all(out());
+          fs::create_directories(out());
+          write(out() / "photo.jpg", base::Bytes{1, 2});
+        },
+        [&](base::FileSystem& files) { (void)export_blob_to_file(secret, hash, out(), "photo.jpg", files); },
+        [&](const base::testing::CrashRun& run) {
+          EXPECT_EQ(read(out() / "photo.jpg"), (base::Bytes{1, 2}));
+          const fs::path exported = out() / "photo (1).jpg";
+          if (fs::exists(exported)) {
+            EXPECT_TRUE(read(exported) == bytes);
+          }
+          if (!run.crashed) {
+            EXPECT_TRUE(fs::exists(exported));
+          }
+        });
+  }
+}
+
+// Each step of an export failing in turn: no file appears but a whole one.
+TEST_F(BlobFiles, AFailedStepWhileExportingLeavesNoFile) {
+  const auto bytes = fresh_bytes(2 * kBlobChunkSize + 7);
+  const Hash32 hash = saved(bytes);
+  base::testing::for_each_failure(
+      [&] {
+        fs::remove_all(out());
+        fs::create_directories(out());
+      },
+      [&](base::FileSystem& files) { return export_blob_to_file(secret, hash, out(), "a.bin", files).has_value(); },
+      [&](const base::testing::FailureRun& run) {
+        if (run.succeeded) {
+          EXPECT_EQ(names_in(out()), std::vector<std::string>{"a.bin"});
+          EXPECT_EQ(read(out() / "a.bin"), bytes);
+        } else {
+          EXPECT_TRUE(names_in(out()).empty());
+        }
+      });
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.hpp"
 #include "base/secret.hpp"
 #include "belmistrad/block_device.hpp"
 #include "yelb/error.hpp"
@@ -59,7 +60,8 @@ bool has_valid_seal(const belmistrad::Block& block);
 
 // The install secret in `file`, created once (32 random bytes, 0600) when it
 // does not exist yet. A file of another length is an error, never replaced.
-std::expected<base::Secret<32>, YelbError> load_install_secret(const std::filesystem::path& file);
+std::expected<base::Secret<32>, YelbError> load_install_secret(
+    const std::filesystem::path& file, base::FileSystem& files = base::posix_file_system());
 
 // Raised by a failed or lossy open; never cleared within a run.
 bool vault_trouble();

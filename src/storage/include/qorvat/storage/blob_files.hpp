@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_system.hpp"
 #include "qorvat/storage/blob_store.hpp"
 
 namespace qorvat::storage {
@@ -25,7 +26,8 @@ std::expected<ImportedBlob, std::string> save_blob_from_file(BlobSecret secret, 
 // it holds NUL or control characters; a name already taken gets " (n)" before
 // its extension. The file appears only once complete and checked.
 std::optional<std::string> export_blob_to_file(BlobSecret secret, const Hash32& hash,
-                                               const std::filesystem::path& directory, std::string_view name);
+                                               const std::filesystem::path& directory, std::string_view name,
+                                               base::FileSystem& files = base::posix_file_system());
 
 // The name an export writes under, or none when it is refused.
 std::optional<std::string> export_file_name(std::string_view name);
