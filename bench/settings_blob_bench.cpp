@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/format.hpp"
-#include "yelb/settings_blob.hpp"
+#include "qorvat/storage/settings_blob.hpp"
 #include "zemk/fstate.hpp"
 
 namespace {
@@ -36,7 +36,7 @@ void BM_SettingsBlobBuildDecode512KiB(benchmark::State& state) {
   for (auto _ : state) {
     const base::Bytes blob = zemk::build_settings_document(globals, devices);
     length = blob.size();
-    auto decoded = yelb::decode_settings_blob(blob);
+    auto decoded = qorvat::storage::decode_settings_blob(blob);
     if (!decoded || decoded->globals.size() != globals.size()) state.SkipWithError("decode failed");
     benchmark::DoNotOptimize(decoded);
   }
@@ -48,7 +48,7 @@ void BM_SettingsTopFamilies(benchmark::State& state) {
   std::vector<zemk::GlobalsRow> globals;
   std::vector<zemk::DeviceMap> devices;
   rows(globals, devices);
-  for (auto _ : state) benchmark::DoNotOptimize(yelb::settings_top_families(globals));
+  for (auto _ : state) benchmark::DoNotOptimize(qorvat::storage::settings_top_families(globals));
 }
 BENCHMARK(BM_SettingsTopFamilies)->Unit(benchmark::kMicrosecond);
 

@@ -4,11 +4,11 @@
 #include "base/clock.hpp"
 #include "fleet_state.hpp"
 #include "harness.hpp"
-#include "yelb/settings_blob.hpp"
+#include "qorvat/storage/settings_blob.hpp"
 
 namespace {
 
-base::Bytes written(const yelb::SettingsRows& rows) {
+base::Bytes written(const qorvat::storage::SettingsRows& rows) {
   base::ManualClock clock;
   return zemk::build_settings_document(rows.globals, rows.devices, clock);
 }
@@ -16,13 +16,13 @@ base::Bytes written(const yelb::SettingsRows& rows) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  auto rows = yelb::decode_settings_blob(base::ByteView(data, size));
+  auto rows = qorvat::storage::decode_settings_blob(base::ByteView(data, size));
   if (!rows) return 0;
   const base::Bytes once = written(*rows);
-  auto again = yelb::decode_settings_blob(once);
+  auto again = qorvat::storage::decode_settings_blob(once);
   fuzz::check(again.has_value(), "a written settings blob reads back", again ? "" : again.error());
   fuzz::check(written(*again) == once, "a settings blob reads back as written");
-  (void)yelb::settings_top_families(rows->globals);
+  (void)qorvat::storage::settings_top_families(rows->globals);
   return 0;
 }
 

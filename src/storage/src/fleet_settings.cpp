@@ -123,7 +123,7 @@ std::move_only_function<void()> persist_settings_after_merge(std::shared_ptr<yel
                                                              std::vector<GlobalsRow> globals,
                                                              std::vector<DeviceMap> devices) {
   return [vault = std::move(vault), globals = std::move(globals), devices = std::move(devices)] {
-    if (auto r = yelb::save_settings_blob(*vault, globals, devices); !r) {
+    if (auto r = save_settings_blob(*vault, globals, devices); !r) {
       log_info_values("SETTINGS: persist after merge failed: {}", {display_to_string(yelb::yelb_error_fmt(r.error()))});
     }
   };

@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
+#include "qorvat/storage/settings_blob.hpp"
 #include "qxd/value.hpp"
 #include "yelb/device_vault.hpp"
-#include "yelb/settings_blob.hpp"
 #include "zemk/fstate.hpp"
 
 namespace qorvat::storage {
@@ -70,8 +70,7 @@ bool merge_settings_into_app(FleetSettings& store, std::vector<GlobalsRow> pulle
 
 std::vector<DeviceMap> clone_setting_rows(const std::vector<DeviceMap>& maps);
 
-// The vault entry "settings" is written by yelb::save_settings_blob.
-using yelb::save_settings_blob;
+// The vault entry "settings" is written by save_settings_blob (settings_blob.hpp).
 
 // The job posted after a merge changed the store: persists the copies it holds and
 // logs a failure.

@@ -1,4 +1,4 @@
-#include "yelb/settings_blob.hpp"
+#include "qorvat/storage/settings_blob.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
 
-namespace yelb {
+namespace qorvat::storage {
 namespace {
 
 using qxd::QxdType;
@@ -68,7 +68,7 @@ class SettingsBlobStore : public base::testing::SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     logging::clear_log();
-    h = open_memory_vault(store);
+    h = yelb::open_memory_vault(store);
     ASSERT_TRUE(h.vault->set_identity(filled(5)));
   }
   void TearDown() override {
@@ -76,7 +76,7 @@ class SettingsBlobStore : public base::testing::SandboxTest {
     SandboxTest::TearDown();
   }
   base::Bytes stored() {
-    auto got = h.vault->get(record_entry_key(kSettingsEntryName, filled(5)));
+    auto got = h.vault->get(yelb::record_entry_key(kSettingsEntryName, filled(5)));
     EXPECT_TRUE(got.has_value() && got->has_value());
     return got.has_value() && got->has_value() ? **got : base::Bytes{};
   }
@@ -103,8 +103,8 @@ class SettingsBlobStore : public base::testing::SandboxTest {
   }
 
   base::ManualClock clock;
-  std::shared_ptr<MemoryStore> store = std::make_shared<MemoryStore>();
-  MemoryVaultHandle h;
+  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
+  yelb::MemoryVaultHandle h;
 };
 
 TEST_F(SettingsBlobStore, SavedBlobDecodesToTheSameRows) {
@@ -215,10 +215,10 @@ TEST(SettingsBlobDecode, DamagedBlobsFailWithTheReadersText) {
 }
 
 TEST(SettingsBlobDeathTest, SavingBeforeTheIdentityIsFatal) {
-  auto [tx, rx] = base::channel<VaultRequest>();
-  DeviceVault vault(tx, {});
+  auto [tx, rx] = base::channel<yelb::VaultRequest>();
+  yelb::DeviceVault vault(tx, {});
   EXPECT_DEATH((void)save_settings_blob(vault, {}, {}), "vault_seed\\(\\) before set_identity on a device vault");
 }
 
 }  // namespace
-}  // namespace yelb
+}  // namespace qorvat::storage

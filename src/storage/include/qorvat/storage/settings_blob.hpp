@@ -19,7 +19,7 @@
 #include "yelb/error.hpp"
 #include "zemk/fstate.hpp"
 
-namespace yelb {
+namespace qorvat::storage {
 
 inline constexpr std::string_view kSettingsEntryName = "settings";
 // Blobs longer than this are reported.
@@ -43,9 +43,10 @@ std::optional<std::vector<logging::LogValue>> settings_size_report(std::size_t b
 
 // Builds the settings document (created now by `clock`), reports it when large
 // and stores it. Calling this before the identity is bound is a broken invariant.
-std::expected<void, YelbError> save_settings_blob(DeviceVault& vault, const std::vector<zemk::GlobalsRow>& globals,
-                                                  const std::vector<zemk::DeviceMap>& devices,
-                                                  base::Clock& clock = base::system_clock());
+std::expected<void, yelb::YelbError> save_settings_blob(yelb::DeviceVault& vault,
+                                                        const std::vector<zemk::GlobalsRow>& globals,
+                                                        const std::vector<zemk::DeviceMap>& devices,
+                                                        base::Clock& clock = base::system_clock());
 
 struct SettingsRows {
   std::vector<zemk::GlobalsRow> globals;
@@ -58,4 +59,4 @@ struct SettingsRows {
 // does not read.
 std::expected<SettingsRows, std::string> decode_settings_blob(base::ByteView blob);
 
-}  // namespace yelb
+}  // namespace qorvat::storage

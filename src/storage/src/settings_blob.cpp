@@ -1,4 +1,4 @@
-#include "yelb/settings_blob.hpp"
+#include "qorvat/storage/settings_blob.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
 
-namespace yelb {
+namespace qorvat::storage {
 
 namespace {
 
@@ -64,8 +64,9 @@ std::optional<std::vector<logging::LogValue>> settings_size_report(std::size_t b
   };
 }
 
-std::expected<void, YelbError> save_settings_blob(DeviceVault& vault, const std::vector<zemk::GlobalsRow>& globals,
-                                                  const std::vector<zemk::DeviceMap>& devices, base::Clock& clock) {
+std::expected<void, yelb::YelbError> save_settings_blob(yelb::DeviceVault& vault,
+                                                        const std::vector<zemk::GlobalsRow>& globals,
+                                                        const std::vector<zemk::DeviceMap>& devices, base::Clock& clock) {
   const base::Bytes blob = zemk::build_settings_document(globals, devices, clock);
   if (auto report = settings_size_report(blob.size(), globals, devices.size())) {
     logging::log_record(logging::Level::info, kSettingsReportMessage, *report);
@@ -84,4 +85,4 @@ std::expected<SettingsRows, std::string> decode_settings_blob(base::ByteView blo
   return SettingsRows{zemk::decode_globals_rows(globals->fields), zemk::decode_device_rows(devices->fields)};
 }
 
-}  // namespace yelb
+}  // namespace qorvat::storage
