@@ -37,8 +37,10 @@ text::TextStyle label_style() {
 
 // Sixty-character lines mixing Latin, emoji, Devanagari and dozenal digits.
 std::vector<std::string> mixed_lines() {
-  const std::string pieces[] = {"Sent ", "\U0001F600 ", "\u0928\u092E\u0938\u094D\u0924\u0947 ",
-                                "\x13\x1a\x10 ", "ok ", "\U0001F44D ", "\u0938\u092C ", "\x1b\x11 "};
+  const std::string pieces[] = {
+      "Sent ",         "\U0001F600 ", "\u0928\u092E\u0938\u094D\u0924\u0947 ",
+      "\x13\x1a\x10 ", "ok ",         "\U0001F44D ",
+      "\u0938\u092C ", "\x1b\x11 "};
   std::vector<std::string> lines;
   for (int i = 0; i < 40; ++i) {
     std::string line;
@@ -98,7 +100,8 @@ void BM_DrawFortyMixedLinesCached(benchmark::State& state) {
   std::vector<std::uint32_t> frame(640 * 720, 0);
   paint::PixelRect damage;
   paint::Canvas canvas(frame, damage, 640, 720);
-  for (std::size_t i = 0; i < lines.size(); ++i) r.draw(canvas, lines[i], s, std::nullopt, 4, 9 + 17.5f * i);
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    r.draw(canvas, lines[i], s, std::nullopt, 4, 9 + 17.5f * i);
   for (auto _ : state) {
     std::fill(frame.begin(), frame.end(), 0);
     for (std::size_t i = 0; i < lines.size(); ++i)

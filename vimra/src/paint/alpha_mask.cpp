@@ -1,5 +1,6 @@
 #include "vimra/paint/alpha_mask.hpp"
 
+#include "base/fatal.hpp"
 #include "base/format.hpp"
 
 namespace vimra::paint {
@@ -25,6 +26,13 @@ std::expected<AlphaMask, std::string> AlphaMask::make(std::vector<std::uint8_t> 
                                        pixels.size(), width, height, decimal(area)));
   }
   return AlphaMask(std::move(pixels), width, height);
+}
+
+void require_mask_fits(const AlphaMask* mask, std::size_t width, std::size_t height) {
+  if (mask != nullptr && (mask->width() != width || mask->height() != height)) {
+    base::fatal(base::format("AlphaMask dimensions {}×{} don't match buffer {}×{}", mask->width(),
+                             mask->height(), width, height));
+  }
 }
 
 }  // namespace vimra::paint

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "base/fatal.hpp"
-#include "base/format.hpp"
 #include "vimra/paint/colour.hpp"
 #include "vimra/paint/numeric.hpp"
 #include "vimra/paint/span.hpp"
@@ -16,10 +14,7 @@ void fill_rect_under(const Canvas& canvas, std::int64_t x, std::int64_t y, std::
   w = std::max<std::size_t>(w, 1);
   h = std::max<std::size_t>(h, 1);
   const PixelRect area = canvas.clip(clip);
-  if (mask && (mask->width() != canvas.width() || mask->height() != canvas.height())) {
-    base::fatal(base::format("AlphaMask dimensions {}×{} don't match buffer {}×{}", mask->width(),
-                             mask->height(), canvas.width(), canvas.height()));
-  }
+  require_mask_fits(mask, canvas.width(), canvas.height());
   const PixelRect r = clip_rect_span(area, x, y, w, h);
   canvas.grow_damage(r);
   if (r.empty()) return;

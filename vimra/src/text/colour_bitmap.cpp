@@ -70,7 +70,8 @@ ColourPlane plane_from_bgra(const FT_Bitmap& bitmap, std::int32_t left, std::int
 std::optional<ColourPlane> scale_plane(const ColourPlane& plane, float scale,
                                        std::size_t max_pixels) {
   if (!std::isfinite(scale) || scale <= 0) return std::nullopt;
-  double w = std::round(static_cast<double>(plane.width) * scale), h = std::round(static_cast<double>(plane.height) * scale);
+  double w = std::round(static_cast<double>(plane.width) * scale),
+         h = std::round(static_cast<double>(plane.height) * scale);
   if (w < 1 || h < 1 || w * h > double(max_pixels)) return std::nullopt;
   ColourPlane out;
   out.width = static_cast<std::uint32_t>(w);
@@ -79,7 +80,8 @@ std::optional<ColourPlane> scale_plane(const ColourPlane& plane, float scale,
   out.top = static_cast<std::int32_t>(std::lround(static_cast<double>(plane.top) * scale));
   out.rgba.assign(std::size_t{out.width} * out.height * 4, 0.0f);
   // Each target pixel averages the source area it covers.
-  const double fx = static_cast<double>(plane.width) / out.width, fy = static_cast<double>(plane.height) / out.height;
+  const double fx = static_cast<double>(plane.width) / out.width,
+               fy = static_cast<double>(plane.height) / out.height;
   for (std::uint32_t ty = 0; ty < out.height; ++ty) {
     double y0 = ty * fy, y1 = y0 + fy;
     for (std::uint32_t tx = 0; tx < out.width; ++tx) {
@@ -160,8 +162,7 @@ GlyphImage image_from_plane(const ColourPlane& plane) {
     const float* p = &plane.rgba[i];
     std::uint8_t alpha = to_byte(p[3]);
     image.data[i + 3] = alpha;
-    for (int c = 0; c < 3; ++c)
-      image.data[i + c] = alpha == 0 ? 0 : to_byte(p[c] * 255.0f / p[3]);
+    for (int c = 0; c < 3; ++c) image.data[i + c] = alpha == 0 ? 0 : to_byte(p[c] * 255.0f / p[3]);
   }
   return image;
 }

@@ -2,8 +2,6 @@
 #include <cmath>
 #include <numbers>
 
-#include "base/fatal.hpp"
-#include "base/format.hpp"
 #include "composite_image.hpp"
 #include "vimra/paint/numeric.hpp"
 #include "vimra/text/renderer.hpp"
@@ -51,9 +49,7 @@ void composite_glyphs(TextRenderer& renderer, const LayoutBuffer& layout,
                    : alignment == Alignment::left ? x
                                                   : x - line_width / 2;
   const float y0 = y - line_height / 2;
-  if (mask != nullptr && (mask->width() != width || mask->height() != height))
-    base::fatal(base::format("AlphaMask dimensions {}×{} don't match buffer {}×{}", mask->width(),
-                            mask->height(), width, height));
+  paint::require_mask_fits(mask, width, height);
   if (!paint::holds_area(pixels.size(), width, height)) return;
   // The clip, kept inside the canvas so that no write leaves it.
   paint::PixelRect area = paint::intersect(clip.value_or(paint::PixelRect{0, 0, width, height}),
@@ -73,8 +69,8 @@ void composite_glyphs(TextRenderer& renderer, const LayoutBuffer& layout,
         const GlyphImage* image = renderer.rasteriser().image(db, at.key);
         if (image == nullptr) continue;
         composite_glyph_image(*image, std::int64_t{at.x} + image->left,
-                        std::int64_t{at.y} + baseline - image->top, bounds, pixels, width, colour,
-                        mask);
+                              std::int64_t{at.y} + baseline - image->top, bounds, pixels, width,
+                              colour, mask);
         continue;
       }
       const TransformedKey key{glyph.face, glyph.glyph, glyph.font_size,
@@ -90,8 +86,8 @@ void composite_glyphs(TextRenderer& renderer, const LayoutBuffer& layout,
       const auto py = static_cast<float>(std::int64_t{at.y} + baseline);
       const std::int64_t tx = paint::trunc_i32(m.a * px + m.c * py + m.e);
       const std::int64_t ty = paint::trunc_i32(m.b * px + m.d * py + m.f);
-      composite_glyph_image(*image, tx + image->left, ty - image->top, bounds, pixels, width, colour,
-                      mask);
+      composite_glyph_image(*image, tx + image->left, ty - image->top, bounds, pixels, width,
+                            colour, mask);
     }
   }
 }

@@ -54,10 +54,10 @@ Scratch& scratch() {
 
 // Characters that belong to the cluster before them and take its face.
 bool extends_cluster(char32_t c) {
-  if (c == 0x200C || c == 0x200D) return true;                     // joiners
+  if (c == 0x200C || c == 0x200D) return true;  // joiners
   if ((c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0100 && c <= 0xE01EF)) return true;
-  if (c >= 0x1F3FB && c <= 0x1F3FF) return true;                   // skin tones
-  if (c >= 0xE0020 && c <= 0xE007F) return true;                   // tags
+  if (c >= 0x1F3FB && c <= 0x1F3FF) return true;  // skin tones
+  if (c >= 0xE0020 && c <= 0xE007F) return true;  // tags
   switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
@@ -193,8 +193,8 @@ PhysicalGlyph LayoutGlyph::physical(float offset_x, float offset_y, float scale)
   SubpixelPosition py =
       subpixel_position(std::trunc(offset_y + (y - y_offset * font_size) * scale));
   PhysicalGlyph p;
-  p.key = GlyphKey{face, glyph, std::bit_cast<std::uint32_t>(font_size * scale), px.bin, py.bin,
-                   flags};
+  p.key =
+      GlyphKey{face, glyph, std::bit_cast<std::uint32_t>(font_size * scale), px.bin, py.bin, flags};
   p.x = px.pixel;
   p.y = py.pixel;
   return p;
@@ -248,8 +248,8 @@ void LayoutBuffer::shape(FontSystem& fonts) {
   Scratch& s = scratch();
   glyphs_.clear();
   lines_.clear();
-  hb_language_t language = hb_language_from_string(fonts.locale().data(),
-                                                   static_cast<int>(fonts.locale().size()));
+  hb_language_t language =
+      hb_language_from_string(fonts.locale().data(), static_cast<int>(fonts.locale().size()));
   const float size = metrics_.font_size;
   const float lh = metrics_.line_height;
   std::vector<Run>& runs = s.runs;
@@ -321,7 +321,8 @@ void LayoutBuffer::shape(FontSystem& fonts) {
       hb_buffer_t* buf = s.hb.get();
       hb_buffer_clear_contents(buf);
       std::uint32_t begin = s.offsets[run.first];
-      std::uint32_t end = run.last < n ? s.offsets[run.last] : static_cast<std::uint32_t>(line.size());
+      std::uint32_t end =
+          run.last < n ? s.offsets[run.last] : static_cast<std::uint32_t>(line.size());
       hb_buffer_add_utf8(buf, line.data(), static_cast<int>(line.size()), begin,
                          static_cast<int>(end - begin));
       hb_buffer_set_direction(buf, run.level & 1 ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
@@ -372,9 +373,9 @@ void LayoutBuffer::shape(FontSystem& fonts) {
   lines_.reserve(starts.size());
   for (std::size_t i = 0; i < starts.size(); ++i) {
     std::size_t end = i + 1 < starts.size() ? starts[i + 1].glyph_begin : glyphs_.size();
-    lines_.push_back(LayoutLine{starts[i].top, lh, starts[i].baseline,
-                                std::span(glyphs_).subspan(starts[i].glyph_begin,
-                                                           end - starts[i].glyph_begin)});
+    lines_.push_back(
+        LayoutLine{starts[i].top, lh, starts[i].baseline,
+                   std::span(glyphs_).subspan(starts[i].glyph_begin, end - starts[i].glyph_begin)});
   }
 }
 

@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <ft2build.h>
+#include <gtest/gtest.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
@@ -108,7 +107,8 @@ TEST(TextDraw, ClipThatMissesSkipsTheLayout) {
   const paint::PixelRect clip{0, 100, 800, 200};
   auto before = r.layouts_built();
   EXPECT_EQ(r.draw(c.canvas, "Scrolled away", style(20), clip, 10, 30), 0.0f);
-  EXPECT_EQ(r.draw(c.canvas, "Scrolled away", style(20), paint::PixelRect{0, 0, 0, 0}, 10, 30), 0.0f);
+  EXPECT_EQ(r.draw(c.canvas, "Scrolled away", style(20), paint::PixelRect{0, 0, 0, 0}, 10, 30),
+            0.0f);
   EXPECT_EQ(r.draw(c.canvas, "Scrolled away", style(20), clip, 10, 260), 0.0f);
   EXPECT_EQ(r.layouts_built(), before);
   EXPECT_FALSE(c.painted());
@@ -164,7 +164,8 @@ TEST(TextDraw, GlyphEqualsFreeTypesRendering) {
   const float lh = 1.2f * size;
   const float baseline = (lh - (ascent + descent)) / 2 + ascent;
   const int col0 = 20 + face->glyph->bitmap_left;
-  const int row0 = int(std::trunc(y - lh / 2)) + int(std::trunc(baseline)) - face->glyph->bitmap_top;
+  const int row0 =
+      int(std::trunc(y - lh / 2)) + int(std::trunc(baseline)) - face->glyph->bitmap_top;
 
   std::vector<std::uint32_t> expected(64 * 64, 0);
   for (unsigned int j = 0; j < bm.rows; ++j)

@@ -52,7 +52,8 @@ TEST(TextFaces, FamilyAndWeightMatching) {
       {"Open Sans", 900, "Open Sans Bold"},      {"Oxanium", 800, "Oxanium ExtraBold"},
       {"Oxanium", 200, "Oxanium ExtraLight"},    {"Oxanium", 400, "Oxanium Regular"},
       {"Oxanium", 450, "Oxanium Medium"},        {"Oxanium", 600, "Oxanium SemiBold"},
-      {"oxanium", 700, "Oxanium Bold"},          {"Noto Sans Symbols 2", 400, "Noto Sans Symbols 2"},
+      {"oxanium", 700, "Oxanium Bold"},
+      {"Noto Sans Symbols 2", 400, "Noto Sans Symbols 2"},
       {"Noto Sans Symbols", 400, "Noto Sans Symbols"}, {"sans-serif", 400, "Open Sans Regular"},
       {"Helvetica", 400, ""},
   };
@@ -97,7 +98,8 @@ TEST(TextFaces, MonoSubsetHoldsItsThreeRanges) {
   const Face* mono = db.face(*db.query("Noto Sans Mono", 400));
   for (char32_t c : {0x200Cu, 0x200Du, 0x20ACu, 0x20BFu, 0x2500u, 0x2588u, 0x259Fu})
     EXPECT_TRUE(mono->has_char(c)) << std::hex << +c;
-  for (char32_t c : {0x41u, 0x30u, 0x25A0u, 0x2190u}) EXPECT_FALSE(mono->has_char(c)) << std::hex << +c;
+  for (char32_t c : {0x41u, 0x30u, 0x25A0u, 0x2190u})
+    EXPECT_FALSE(mono->has_char(c)) << std::hex << +c;
 }
 
 TEST(TextFaces, AddedFaceIsSeenByLaterLookupsAndGarbageAddsNothing) {
@@ -125,7 +127,8 @@ std::vector<std::pair<std::string, std::string>> spans_of(std::string_view text)
 
 TEST(TextPresentation, SelectorCases) {
   using Spans = std::vector<std::pair<std::string, std::string>>;
-  const std::string emoji = "Noto Color Emoji", symbols = "Noto Sans Symbols 2", given = "Open Sans";
+  const std::string emoji = "Noto Color Emoji", symbols = "Noto Sans Symbols 2";
+  const std::string given = "Open Sans";
   struct Case {
     std::string text;
     Spans spans;
@@ -136,7 +139,8 @@ TEST(TextPresentation, SelectorCases) {
       {"ab\u263A\uFE0Fcd", {{"ab", given}, {"\u263A\uFE0F", emoji}, {"cd", given}}},
       {"\uFE0Fab", {}},  // a leading selector overrides nothing
       {"a\uFE0F\uFE0F", {{"a\uFE0F", emoji}, {"\uFE0F", given}}},
-      {"x\u2764\uFE0F\u2764\uFE0E", {{"x", given}, {"\u2764\uFE0F", emoji}, {"\u2764\uFE0E", symbols}}},
+      {"x\u2764\uFE0F\u2764\uFE0E",
+       {{"x", given}, {"\u2764\uFE0F", emoji}, {"\u2764\uFE0E", symbols}}},
       {"plain text", {}},
       {"\xFF\uFE0F", {{"\xFF\uFE0F", emoji}}},  // an ill-formed byte counts as one character
   };

@@ -148,7 +148,12 @@ TEST(TextComposite, PixelCases) {
       {"zero coverage", {0}, mask, 0xFFFFFFFF, 0x10101010, std::nullopt, 0x10101010},
       {"opaque canvas", {255}, mask, 0xFF123456, 0xFF000000, std::nullopt, 0xFF000000},
       {"emoji red", {255, 0, 0, 255}, colour, 0xFF000000, 0, std::nullopt, 0xFF00FEFE},
-      {"emoji alpha from the image", {0, 0, 0, 128}, colour, 0xFF000000, 0, std::nullopt,
+      {"emoji alpha from the image",
+       {0, 0, 0, 128},
+       colour,
+       0xFF000000,
+       0,
+       std::nullopt,
        0x807F7F7F},
       {"mask 0", {255}, mask, 0xFF204060, 0, std::uint8_t{0}, 0},
       {"mask 255", {255}, mask, 0xFF204060, 0, std::uint8_t{255}, 0xFF1F3F5F},
@@ -157,7 +162,8 @@ TEST(TextComposite, PixelCases) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(composite_one(c.bytes, c.content, c.colour, c.canvas, c.mask_byte), c.expected)
-        << c.what << std::hex << " got " << composite_one(c.bytes, c.content, c.colour, c.canvas, c.mask_byte);
+        << c.what << std::hex << " got "
+        << composite_one(c.bytes, c.content, c.colour, c.canvas, c.mask_byte);
 }
 
 TEST(TextComposite, GlyphOverTheClipsLeftEdgePaintsOnlyInside) {

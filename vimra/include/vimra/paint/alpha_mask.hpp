@@ -31,4 +31,8 @@ class AlphaMask {
   std::size_t height_;
 };
 
+// A mask handed to a primitive must be the canvas's size; any other ends the process
+// with "AlphaMask dimensions W×H don't match buffer W×H". No mask passes.
+void require_mask_fits(const AlphaMask* mask, std::size_t width, std::size_t height);
+
 }  // namespace vimra::paint
