@@ -33,7 +33,7 @@ struct Chain {
   void advance() {
     const std::uint64_t before = s;
     s = (std::rotl(s, 13) + step) ^ before;
-    if (s < kFleckBelow) {
+    if (s < kFleckBelow) [[unlikely]] {
       j = static_cast<std::uint32_t>(s >> 8) & 0x3F1F7F;  // an occasional brighter fleck
     } else {
       // A random walk per channel: red 0..15, green 0..7, blue 0..31.

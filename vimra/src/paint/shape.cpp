@@ -80,7 +80,9 @@ void fill_circle(const Canvas& canvas, std::uint32_t colour, const std::optional
   const float k = 1.0f / (outer2 - inner2);
   const float sa = static_cast<float>(colour >> 24);
   const PixelRect r = detail::painted_rect(canvas, clip, cx - outer, cx + outer + 1.0f, cy - outer, cy + outer + 1.0f);
-  const std::int64_t m = trunc_i64(std::floor(cx));
+  // The column nearest the centre (truncation is floor here: the column is
+  // clamped into the canvas, which starts at 0).
+  const std::int64_t m = trunc_i64(cx);
   paint_rows(canvas, r, [&](std::size_t y, std::span<std::uint32_t> row) {
     const float dy = centre(y) - cy;
     const float dy2 = dy * dy;
@@ -88,10 +90,10 @@ void fill_circle(const Canvas& canvas, std::uint32_t colour, const std::optional
       const float dx = centre(x) - cx;
       return dx * dx + dy2;
     };
-    // Estimates of the chord ends; the exact ends are found from them.
+    // Estimates of the chord's first and last columns; the exact ends are found from them.
     auto chord = [&](float rr) {
       const float half = std::sqrt(max_f32(rr - dy2, 0.0f));
-      return std::pair{trunc_i64(std::floor(cx - half)), trunc_i64(std::ceil(cx + half))};
+      return std::pair{trunc_i64(cx - half), trunc_i64(cx + half - 0.5f)};
     };
     const auto [o_est_lo, o_est_hi] = chord(outer2);
     const auto [o_lo, o_hi] = interval_around(r.min_x, r.max_x, m, o_est_lo, o_est_hi,

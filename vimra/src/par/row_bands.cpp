@@ -3,6 +3,7 @@
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
 #include <oneapi/tbb/parallel_for.h>
+#include <oneapi/tbb/task_arena.h>
 
 #include <algorithm>
 
@@ -10,6 +11,15 @@
 #include "vimra/paint/numeric.hpp"
 
 namespace vimra::par {
+namespace {
+
+// True when the pool may run only the calling thread.
+bool single_thread() {
+  return tbb::this_task_arena::max_concurrency() == 1 ||
+         tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) == 1;
+}
+
+}  // namespace
 
 void paint_row_bands(std::span<std::uint32_t> pixels, std::size_t width, std::size_t first_row,
                      std::size_t end_row, RowFn fn) {
@@ -17,6 +27,11 @@ void paint_row_bands(std::span<std::uint32_t> pixels, std::size_t width, std::si
   base::ensure(width != 0, "paint_row_bands: zero width");
   base::ensure(paint::holds_area(pixels.size(), width, end_row),
                "paint_row_bands: band reaches past the buffer");
+  // A pool of one thread runs the rows in order, without tasks.
+  if (single_thread()) {
+    for (std::size_t y = first_row; y < end_row; ++y) fn(y, pixels.subspan(y * width, width));
+    return;
+  }
   // One item per row; the auto partitioner starts from one split per thread and
   // divides further where rows cost unevenly.
   tbb::parallel_for(tbb::blocked_range<std::size_t>(first_row, end_row, 1),
@@ -29,8 +44,8 @@ void paint_row_bands(std::span<std::uint32_t> pixels, std::size_t width, std::si
 
 void for_each_item(std::size_t count, FunctionRef<void(std::size_t)> fn) {
   if (count == 0) return;
-  if (count == 1) {
-    fn(0);
+  if (count == 1 || single_thread()) {
+    for (std::size_t i = 0; i < count; ++i) fn(i);
     return;
   }
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, count, 1),
