@@ -179,5 +179,69 @@ TEST(TextComposite, GlyphOverTheClipsLeftEdgePaintsOnlyInside) {
           << x << "," << y;
 }
 
+// The compositing rule pixel by pixel, written from its definition.
+std::uint32_t reference_pixel(std::uint32_t d, const std::uint8_t* px, bool colour_image,
+                              std::uint32_t colour, std::uint32_t m) {
+  const std::uint32_t s = colour_image ? px[3] : px[0];
+  const std::uint32_t p = s * (colour >> 24) * m;
+  if (s == 0 || p < 65025 || d > 0xFEFFFFFF) return d;
+  const std::uint32_t sa = p / 65025, da = d >> 24, w = ((256 - da) * sa) >> 8;
+  std::uint32_t out = (da + w) << 24;
+  for (int c = 0; c < 3; ++c) {
+    const int shift = 16 - 8 * c;
+    const std::uint32_t sc = colour_image ? 255u - px[c] : (colour >> shift) & 0xFF;
+    out |= (((d >> shift) & 0xFF) + ((sc * w) >> 8)) << shift;
+  }
+  return out;
+}
+
+TEST(TextComposite, WideAndNarrowImagesMatchTheRuleAtEveryClip) {
+  const std::size_t width = 700, height = 3;
+  struct Case {
+    std::uint32_t image_width;
+    std::int64_t col0;
+    std::int64_t clip_max_x;
+    bool colour_image;
+    bool masked;
+    std::uint32_t colour;
+  };
+  const Case cases[] = {
+      {600, 3, 601, false, false, 0xFF204060}, {600, 3, 700, false, true, 0xC8204060},
+      {5, 0, 6, false, false, 0xFF000000},     {5, 690, 695, false, false, 0xFF000000},
+      {7, 10, 700, true, false, 0xFF000000},   {300, 1, 299, true, true, 0x80FFFFFF},
+      {255, 0, 700, false, false, 0x7F102030}, {3, 697, 700, true, false, 0xFF000000},
+  };
+  for (const Case& c : cases) {
+    GlyphImage image;
+    image.width = c.image_width;
+    image.height = 2;
+    image.content = c.colour_image ? ImageContent::colour : ImageContent::mask;
+    const std::size_t stride = c.colour_image ? 4 : 1;
+    image.data.resize(std::size_t{image.width} * image.height * stride);
+    for (std::size_t i = 0; i < image.data.size(); ++i)
+      image.data[i] = std::uint8_t(i * 37 % 7 == 0 ? 0 : i * 89 % 256);
+    std::vector<std::uint32_t> pixels(width * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      const std::uint32_t a = std::uint32_t(i * 53 % 256);
+      pixels[i] = a == 255 ? 0xFF000000 : a << 24 | (a / 2) << 16 | (a / 3) << 8 | a / 4;
+    }
+    std::vector<std::uint8_t> coverage(width * height);
+    for (std::size_t i = 0; i < coverage.size(); ++i) coverage[i] = std::uint8_t(i * 101 % 256);
+    auto mask = paint::AlphaMask::make(coverage, width, height).value();
+    std::vector<std::uint32_t> expected = pixels;
+    for (std::size_t j = 0; j < image.height; ++j)
+      for (std::size_t i = 0; i < image.width; ++i) {
+        const std::int64_t x = c.col0 + std::int64_t(i);
+        if (x >= c.clip_max_x) continue;
+        const std::size_t at = (j + 1) * width + std::size_t(x);
+        expected[at] = reference_pixel(pixels[at], &image.data[(j * image.width + i) * stride],
+                                       c.colour_image, c.colour, c.masked ? coverage[at] : 255);
+      }
+    composite_glyph_image(image, c.col0, 1, ClipBounds{0, 0, c.clip_max_x, 3}, pixels, width,
+                          c.colour, c.masked ? &mask : nullptr);
+    EXPECT_EQ(pixels, expected) << c.image_width << " at " << c.col0 << " clip " << c.clip_max_x;
+  }
+}
+
 }  // namespace
 }  // namespace vimra::text
