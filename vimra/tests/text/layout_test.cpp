@@ -113,6 +113,10 @@ TEST(TextLayout, IllFormedBytesBecomeReplacementCharacters) {
   EXPECT_EQ(layout->text(), std::string("a\uFFFD" "b\uFFFD") + std::string(1, '\0') +
                                 "\uFFFD\uFFFD");
   EXPECT_EQ(layout->lines()[0].glyphs.size(), 7u);
+  // Surrogates and code points past U+10FFFF are ill-formed too, byte by byte.
+  auto beyond =
+      full_renderer().layout("\xED\xA0\x80|\xF4\x90\x80\x80", Attrs{"Open Sans"}, {10, 12});
+  EXPECT_EQ(beyond->text(), "\uFFFD\uFFFD\uFFFD|\uFFFD\uFFFD\uFFFD\uFFFD");
 }
 
 TEST(TextLayout, PhysicalPositionAddsOffsetAndTruncatesVertically) {
