@@ -5,7 +5,7 @@
 
 #include "base/testing/sandbox.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/app/store_cache.hpp"
+#include "qorvat/services/store_cache.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
@@ -30,14 +30,14 @@ class CensusProbes : public base::testing::SandboxTest {
     h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
     ASSERT_TRUE(h.vault->set_identity(id));
     yelb::set_process_vault(h.vault);
-    app::cache_store_for_identity(h.vault, id);
-    app::set_current_identity(id);
+    services::cache_store_for_identity(h.vault, id);
+    services::set_current_identity(id);
     storage::ensure_blob_key(id);
     (void)storage::take_pending_census();
   }
   void TearDown() override {
-    app::cache_store_for_identity(nullptr, id);
-    app::set_current_identity(std::nullopt);
+    services::cache_store_for_identity(nullptr, id);
+    services::set_current_identity(std::nullopt);
     yelb::set_process_vault(nullptr);
     SandboxTest::TearDown();
   }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "qorvat/app/store_cache.hpp"
+#include "qorvat/services/store_cache.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 #include "yelb/memory_vault.hpp"
@@ -13,8 +13,8 @@ namespace {
 class VaultStatusAction : public ::testing::Test {
  protected:
   void TearDown() override {
-    app::cache_store_for_identity(nullptr, identity);
-    app::set_current_identity(std::nullopt);
+    services::cache_store_for_identity(nullptr, identity);
+    services::set_current_identity(std::nullopt);
   }
   // Waits for the job's one message without taking it off the channel.
   static void await_answer(QorvatApp& a) {
@@ -22,13 +22,13 @@ class VaultStatusAction : public ::testing::Test {
   }
 
   QorvatApp app{StartupFlags{}, spawn_job_worker("test-seal"), spawn_job_worker("test-braid")};
-  app::IdentityTag identity = {9};
+  services::IdentityTag identity = {9};
 };
 
 TEST_F(VaultStatusAction, AnswerIsKeptOnTheNextTickAndTheSlotFreed) {
   auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
-  app::cache_store_for_identity(h.vault, identity);
-  app::set_current_identity(identity);
+  services::cache_store_for_identity(h.vault, identity);
+  services::set_current_identity(identity);
 
   ASSERT_TRUE(spawn_vault_status_job(app));
   EXPECT_FALSE(spawn_vault_status_job(app)) << "a second job while the first is awaited";

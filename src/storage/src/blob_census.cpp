@@ -6,7 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "qorvat/app/store_cache.hpp"
+#include "qorvat/services/store_cache.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "yelb/process_vault.hpp"
 
@@ -63,7 +63,7 @@ std::uint8_t blob_state(const Hash32& hash) {
     auto it = census().states.find(hash);
     if (it != census().states.end()) return it->second;
   }
-  if (blob_vault_key(hash) && app::cached_store_for_identity() != nullptr) queue_probe(hash);
+  if (blob_vault_key(hash) && services::cached_store_for_identity() != nullptr) queue_probe(hash);
   return kBlobUnknown;
 }
 

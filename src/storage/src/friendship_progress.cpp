@@ -27,7 +27,7 @@ std::vector<FriendshipProgress> FriendshipProgressSlot::snapshot() const {
 }
 
 std::vector<FriendshipProgress> build_friendship_progress(const types::FriendshipList& friendships,
-                                                          std::vector<app::Conversation>& conversations) {
+                                                          std::vector<conversation::Conversation>& conversations) {
   std::vector<FriendshipProgress> out;
   out.reserve(friendships.size());
   for (const auto& [id, chains] : friendships) {
@@ -37,9 +37,9 @@ std::vector<FriendshipProgress> build_friendship_progress(const types::Friendshi
     }
     p.marked = collect_marked_entries(chains);
     auto conv = std::find_if(conversations.begin(), conversations.end(),
-                             [&](const app::Conversation& c) { return c.token == id; });
+                             [&](const conversation::Conversation& c) { return c.token == id; });
     if (conv != conversations.end()) {
-      const auto d = app::conversation_row_digest(*conv);
+      const auto d = conversation::conversation_row_digest(*conv);
       p.row_count = d.count;
       p.digest = d.digest;
     }
@@ -52,7 +52,7 @@ std::vector<FriendshipProgress> build_friendship_progress(const types::Friendshi
 }
 
 void friendship_progress_rows(const types::FriendshipList& friendships,
-                              std::vector<app::Conversation>& conversations, FriendshipProgressSlot& slot) {
+                              std::vector<conversation::Conversation>& conversations, FriendshipProgressSlot& slot) {
   slot.replace(build_friendship_progress(friendships, conversations));
 }
 

@@ -32,10 +32,10 @@ class Columns {
     return v ? std::optional(v->ticks) : std::nullopt;
   }
   const base::Bytes* bytes(std::string_view name) const { return get<base::Bytes>(name); }
-  std::optional<app::Id32> id32(std::string_view name) const {
+  std::optional<conversation::Id32> id32(std::string_view name) const {
     auto* b = bytes(name);
     if (!b || b->size() != 32) return std::nullopt;
-    app::Id32 out;
+    conversation::Id32 out;
     std::copy(b->begin(), b->end(), out.begin());
     return out;
   }
@@ -92,11 +92,11 @@ std::uint8_t low_byte(std::uint64_t v) { return static_cast<std::uint8_t>(v & 0x
 
 }  // namespace
 
-std::vector<app::RowMark> decode_row_marks(base::ByteView packed) {
-  std::vector<app::RowMark> marks;
+std::vector<conversation::RowMark> decode_row_marks(base::ByteView packed) {
+  std::vector<conversation::RowMark> marks;
   base::ByteReader r(packed);
   while (r.remaining() >= 11 && marks.size() < kMaxMarks) {
-    app::RowMark m;
+    conversation::RowMark m;
     m.kind = *r.u8();
     m.start = *r.u32_le();
     m.len = *r.u32_le();
@@ -110,28 +110,28 @@ std::vector<app::RowMark> decode_row_marks(base::ByteView packed) {
   return marks;
 }
 
-std::optional<app::RowLink> next_link_mark(std::string_view content, std::span<const app::RowMark> marks,
+std::optional<conversation::RowLink> next_link_mark(std::string_view content, std::span<const conversation::RowMark> marks,
                                            std::size_t& pos) {
   while (pos < marks.size()) {
-    const app::RowMark& m = marks[pos++];
+    const conversation::RowMark& m = marks[pos++];
     if (m.kind != 1 || m.len == 0) continue;
     const std::uint64_t end = std::uint64_t{m.start} + m.len;  // no overflow in 64 bits
     if (end > content.size()) continue;
     if (!on_char_boundary(content, m.start) || !on_char_boundary(content, end)) continue;
     if (m.text.empty() || m.text.size() > kMaxLinkTarget) continue;
     if (!starts_with_web_scheme(m.text)) continue;
-    return app::RowLink{m.text, m.start, m.len, m.kind};
+    return conversation::RowLink{m.text, m.start, m.len, m.kind};
   }
   return std::nullopt;
 }
 
-std::vector<app::RowLink> collect_links(std::string_view content, std::span<const app::RowMark> marks) {
-  std::vector<app::RowLink> found;
+std::vector<conversation::RowLink> collect_links(std::string_view content, std::span<const conversation::RowMark> marks) {
+  std::vector<conversation::RowLink> found;
   std::size_t pos = 0;
   while (auto link = next_link_mark(content, marks, pos)) found.push_back(std::move(*link));
   std::stable_sort(found.begin(), found.end(),
-                   [](const app::RowLink& a, const app::RowLink& b) { return a.start < b.start; });
-  std::vector<app::RowLink> kept;
+                   [](const conversation::RowLink& a, const conversation::RowLink& b) { return a.start < b.start; });
+  std::vector<conversation::RowLink> kept;
   std::uint64_t last_end = 0;
   for (auto& l : found) {
     if (!kept.empty() && l.start < last_end) continue;
@@ -142,9 +142,9 @@ std::vector<app::RowLink> collect_links(std::string_view content, std::span<cons
   return kept;
 }
 
-std::optional<app::ControlValue> decode_control_value(const ControlColumns& c) {
+std::optional<conversation::ControlValue> decode_control_value(const ControlColumns& c) {
   if (!c.kind) return std::nullopt;
-  app::ControlValue v;
+  conversation::ControlValue v;
   const bool id16 = c.id && c.id->size() == 16;
   auto with_id = [&] { std::copy(c.id->begin(), c.id->end(), v.id.begin()); };
   switch (*c.kind) {
@@ -202,12 +202,12 @@ std::optional<app::ControlValue> decode_control_value(const ControlColumns& c) {
   }
 }
 
-std::optional<app::MessageRow> decode_message_row(std::span<const Column> pairs, std::int64_t fallback_time) {
+std::optional<conversation::MessageRow> decode_message_row(std::span<const Column> pairs, std::int64_t fallback_time) {
   const Columns col(pairs);
   const std::string* content = col.get<std::string>("content");
   if (!content || content->starts_with(kOldRowPrefix)) return std::nullopt;
 
-  app::MessageRow row;
+  conversation::MessageRow row;
   row.content = *content;
   row.timestamp = col.time("timestamp").value_or(fallback_time);
   row.is_outgoing = col.flag("is_outgoing");
@@ -237,7 +237,7 @@ std::optional<app::MessageRow> decode_message_row(std::span<const Column> pairs,
   if (auto* env = col.bytes("wave_env")) row.wave_env = *env;
 
   if (auto k = col.u64("attach_kind"); k && low_byte(*k) <= 9) {
-    app::RowAttachment a;
+    conversation::RowAttachment a;
     a.attach_kind = low_byte(*k);
     auto w = col.u64("attach_w");
     auto h = col.u64("attach_h");
@@ -269,7 +269,7 @@ std::optional<app::MessageRow> decode_message_row(std::span<const Column> pairs,
     const std::string* name = hash ? col.get<std::string>("file_name") : nullptr;
     auto size = name ? col.u64("file_size") : std::nullopt;
     if (size) {
-      app::RowFile f;
+      conversation::RowFile f;
       f.file_role = static_cast<std::uint8_t>(*role - 1);
       f.file_hash = *hash;
       f.file_name = *name;
@@ -281,8 +281,8 @@ std::optional<app::MessageRow> decode_message_row(std::span<const Column> pairs,
   return row;
 }
 
-app::MessageRow history_copy_of_row(const app::MessageRow& row) {
-  app::MessageRow copy;
+conversation::MessageRow history_copy_of_row(const conversation::MessageRow& row) {
+  conversation::MessageRow copy;
   copy.content = row.content;
   copy.links = row.links;
   copy.timestamp = row.timestamp;

@@ -8,9 +8,9 @@
 #include <cstring>
 
 #include "base/format.hpp"
-#include "qorvat/app/required_field.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/conversions.hpp"
+#include "qxd/required_field.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/field_setters.hpp"
 
@@ -78,7 +78,7 @@ std::optional<SpoolRegister> read_register(base::ByteView doc) {
   const auto* name = qxd::field(fields, "name");
   if (name == nullptr || name->values.empty() || name->values.front().kind() != Kind::x) return std::nullopt;
   reg.name = *name->values.front().text_payload();
-  auto hash = app::required_field(fields, "hash");
+  auto hash = qxd::required_field(fields, "hash");
   if (!hash) return std::nullopt;
   reg.hash = *hash;
   auto size = qxd::field_u64(fields, "size");
@@ -88,7 +88,7 @@ std::optional<SpoolRegister> read_register(base::ByteView doc) {
   reg.size = *size;
   reg.csz = static_cast<std::uint32_t>(*csz);
   reg.ovh = static_cast<std::uint32_t>(*ovh);
-  if (auto from = app::required_field(fields, "from")) reg.from = *from;
+  if (auto from = qxd::required_field(fields, "from")) reg.from = *from;
   return reg;
 }
 

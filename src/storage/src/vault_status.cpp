@@ -1,12 +1,12 @@
 #include "qorvat/storage/vault_status.hpp"
 
-#include "qorvat/app/store_cache.hpp"
+#include "qorvat/services/store_cache.hpp"
 
 namespace qorvat::storage {
 
 void vault_status_job(base::Sender<VaultStatus> sender) {
   VaultStatus status;
-  if (auto vault = app::cached_store_for_identity()) {
+  if (auto vault = services::cached_store_for_identity()) {
     if (auto stats = vault->call(yelb::Stats{})) {
       status.stats = stats->to_bytes();
       status.counter = vault->values_lost();

@@ -31,7 +31,7 @@ TEST_F(BlobCensus, AMissQueuesOneProbeUntilTheDrainTakesIt) {
   EXPECT_EQ(take_pending_census(), (std::vector<Hash32>{a, b}));
   EXPECT_TRUE(take_pending_census().empty());
 
-  app::set_current_identity(std::nullopt);  // no identity's vault: nothing is queued
+  services::set_current_identity(std::nullopt);  // no identity's vault: nothing is queued
   EXPECT_EQ(blob_state(a), kBlobUnknown);
   EXPECT_TRUE(take_pending_census().empty());
 }

@@ -8,7 +8,7 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/app/store_cache.hpp"
+#include "qorvat/services/store_cache.hpp"
 #include "qorvat/storage/blob_keys.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/process_vault.hpp"
@@ -41,13 +41,13 @@ class BlobVaultTest : public base::testing::SandboxTest {
     h = yelb::open_memory_vault(store, options);
     ASSERT_TRUE(h.vault->set_identity(filled(5)));
     yelb::set_process_vault(h.vault);
-    app::cache_store_for_identity(h.vault, filled(5));
-    app::set_current_identity(filled(5));
+    services::cache_store_for_identity(h.vault, filled(5));
+    services::set_current_identity(filled(5));
     ensure_blob_key(secret);
   }
   void TearDown() override {
-    app::cache_store_for_identity(nullptr, filled(5));
-    app::set_current_identity(std::nullopt);
+    services::cache_store_for_identity(nullptr, filled(5));
+    services::set_current_identity(std::nullopt);
     yelb::set_process_vault(nullptr);
     logging::clear_log();
     SandboxTest::TearDown();

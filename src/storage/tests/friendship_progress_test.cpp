@@ -38,14 +38,14 @@ TEST(FriendshipProgress, RecordsPerFriendship) {
   b.era_index = 2;
   types::FriendshipList friendships = {{with_conv, a}, {without_conv, b}};
 
-  std::vector<app::Conversation> convs(3);
+  std::vector<conversation::Conversation> convs(3);
   convs[0].token = filled(0x01);
   convs[1].token = with_conv;
   convs[1].rows.resize(2);
   convs[1].rows[0].content = "x";
   convs[1].rows[1].content = "y";
   convs[2].token = with_conv;  // only the first match counts
-  const auto digest = app::conversation_row_digest(convs[1]);
+  const auto digest = conversation::conversation_row_digest(convs[1]);
   convs[1].row_digest.reset();
 
   const auto rows = build_friendship_progress(friendships, convs);
@@ -66,7 +66,7 @@ TEST(FriendshipProgress, RecordsPerFriendship) {
   EXPECT_TRUE(rows[1].marked.empty());
 
   auto newest = chains_with({filled(1), filled(2), filled(3)}, {std::int64_t{8}, std::nullopt, std::int64_t{30}});
-  std::vector<app::Conversation> none;
+  std::vector<conversation::Conversation> none;
   EXPECT_EQ(build_friendship_progress({{with_conv, newest}}, none)[0].newest, 30);
 }
 
@@ -74,7 +74,7 @@ TEST(FriendshipProgress, SlotSwapsWholeLists) {
   auto slot = std::make_shared<FriendshipProgressSlot>();
   EXPECT_TRUE(slot->snapshot().empty());
   types::FriendshipList friendships = {{filled(1), chains_with({filled(1)}, {std::int64_t{3}})}};
-  std::vector<app::Conversation> convs;
+  std::vector<conversation::Conversation> convs;
   friendship_progress_rows(friendships, convs, *slot);
   std::vector<FriendshipProgress> seen;
   std::thread reader([&, s = slot] { seen = s->snapshot(); });

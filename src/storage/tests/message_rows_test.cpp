@@ -13,10 +13,10 @@ constexpr std::int64_t kFallback = -77;
 
 base::Bytes b32(std::uint8_t v) { return base::Bytes(32, v); }
 
-app::MessageRow decode(const Row& r) {
+conversation::MessageRow decode(const Row& r) {
   auto row = decode_message_row(r, kFallback);
   EXPECT_TRUE(row);
-  return row.value_or(app::MessageRow{});
+  return row.value_or(conversation::MessageRow{});
 }
 
 Row with_content(std::initializer_list<Column> extra) {
@@ -212,7 +212,7 @@ TEST(MessageRows, Links) {
 
 TEST(MessageRows, LinkRules) {
   const std::string content = "caf\xC3\xA9 http://x";  // "é" spans bytes 3 and 4
-  using app::RowMark;
+  using conversation::RowMark;
   std::vector<RowMark> marks = {
       {1, 6, 8, "http://x"},        // good
       {1, 4, 2, "http://mid-char"}, // starts inside a character
@@ -243,14 +243,14 @@ TEST(MessageRows, LinkRules) {
 }
 
 TEST(MessageRows, HistoryCopy) {
-  app::MessageRow row;
+  conversation::MessageRow row;
   row.content = "x";
   row.timestamp = 5;
   row.notified = true;
-  row.author = app::Id32{};
-  row.attachment = app::RowAttachment{3, 10, 20, std::nullopt};
+  row.author = conversation::Id32{};
+  row.attachment = conversation::RowAttachment{3, 10, 20, std::nullopt};
   row.attach_pv = {1, 2};
-  row.file = app::RowFile{1, {}, 9, "n", std::nullopt};
+  row.file = conversation::RowFile{1, {}, 9, "n", std::nullopt};
   row.scratch = {7};
   auto copy = history_copy_of_row(row);
   EXPECT_EQ(copy.content, "x");
@@ -261,7 +261,7 @@ TEST(MessageRows, HistoryCopy) {
   EXPECT_EQ(copy.attach_pv, row.attach_pv);
   EXPECT_EQ(copy.file, row.file);
 
-  row.file->file_head = app::Id32{};
+  row.file->file_head = conversation::Id32{};
   copy = history_copy_of_row(row);
   EXPECT_FALSE(copy.attachment);
   EXPECT_TRUE(copy.attach_pv.empty());

@@ -8,8 +8,8 @@ namespace {
 
 using base::testing::hex;
 
-app::Id32 filled(std::uint8_t v) {
-  app::Id32 a;
+conversation::Id32 filled(std::uint8_t v) {
+  conversation::Id32 a;
   a.fill(v);
   return a;
 }
@@ -79,13 +79,13 @@ TEST(RowKey, ControlValueEncodings) {
 }
 
 TEST(RowKey, RowPicksControlThenFileThenContent) {
-  app::MessageRow row;
+  conversation::MessageRow row;
   EXPECT_TRUE(row_pk_bytes(row).empty());
   row.content = "hi";
   EXPECT_EQ(row_pk_bytes(row), hex("6869"));
-  row.file = app::RowFile{};
+  row.file = conversation::RowFile{};
   row.file->file_name = "f";
-  EXPECT_EQ(row_pk_bytes(row), app::encode_hashed_blob_payload(*row.file));
+  EXPECT_EQ(row_pk_bytes(row), conversation::encode_hashed_blob_payload(*row.file));
   EXPECT_EQ(row_pk_bytes(row)[1], 0x02);
   row.control = ControlValue{};
   EXPECT_EQ(row_pk_bytes(row), hex("ff01010000000000000000"));

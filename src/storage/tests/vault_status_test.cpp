@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qorvat/app/store_cache.hpp"
+#include "qorvat/services/store_cache.hpp"
 #include "qorvat/storage/vault_status.hpp"
 #include "yelb/memory_vault.hpp"
 
@@ -10,15 +10,15 @@ namespace {
 class VaultStatusJob : public ::testing::Test {
  protected:
   void TearDown() override {
-    app::cache_store_for_identity(nullptr, identity);
-    app::set_current_identity(std::nullopt);
+    services::cache_store_for_identity(nullptr, identity);
+    services::set_current_identity(std::nullopt);
   }
   yelb::MemoryVaultHandle open(std::uint64_t values_lost = 0) {
     yelb::DeviceVaultOptions options;
     options.values_lost = values_lost;
     auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>(), options);
-    app::cache_store_for_identity(h.vault, identity);
-    app::set_current_identity(identity);
+    services::cache_store_for_identity(h.vault, identity);
+    services::set_current_identity(identity);
     return h;
   }
   static VaultStatus run() {
@@ -35,7 +35,7 @@ class VaultStatusJob : public ::testing::Test {
     return n;
   }
 
-  app::IdentityTag identity = {7};
+  services::IdentityTag identity = {7};
 };
 
 TEST_F(VaultStatusJob, WithoutAVaultTheFlagIsTwo) { EXPECT_EQ(run().flag, kVaultStatusUnread); }

@@ -6,9 +6,9 @@
 #include <utility>
 
 #include "base/format.hpp"
-#include "qorvat/app/qxd_document.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/conversions.hpp"
+#include "qxd/document.hpp"
 
 namespace qorvat::types {
 namespace {
@@ -346,7 +346,7 @@ std::expected<base::Bytes, std::string> encode_friendship_chains(const Friendshi
 }
 
 std::expected<FriendshipChains, std::string> decode_friendship_chains(base::ByteView bytes, base::Clock& clock) {
-  auto sections = app::parse_qxd_document(bytes);
+  auto sections = qxd::parse_qxd_document(bytes);
   if (!sections) return std::unexpected(base::format("chains failed verified read: {}", sections.error()));
   const auto main = std::find_if(sections->begin(), sections->end(),
                                  [](const qxd::QxdSection& s) { return s.name == "friendship_chains"; });

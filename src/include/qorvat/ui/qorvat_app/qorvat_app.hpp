@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "qorvat/app/conversation.hpp"
 #include "base/channel.hpp"
+#include "qorvat/conversation/conversation.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"
 #include "qorvat/types/friendship_chains.hpp"
@@ -37,7 +37,7 @@ class QorvatApp final : public vimra::Application {
 
   // The chains of every friendship and group, and the conversations shown.
   types::FriendshipList friendships;
-  std::vector<app::Conversation> conversations;
+  std::vector<conversation::Conversation> conversations;
   // Created empty with the application; the network thread gets a handle.
   storage::FriendshipProgressHandle friendship_progress = std::make_shared<storage::FriendshipProgressSlot>();
   // The vault's usage figures, and the receiver of a status job still running.

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "qorvat/app/conversation.hpp"
+#include "qorvat/conversation/conversation.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
 namespace qorvat::storage {
@@ -50,10 +50,10 @@ using FriendshipProgressHandle = std::shared_ptr<FriendshipProgressSlot>;
 // conversation is the first whose token equals the friendship id; its digest
 // cache is filled on the way.
 std::vector<FriendshipProgress> build_friendship_progress(const types::FriendshipList& friendships,
-                                                          std::vector<app::Conversation>& conversations);
+                                                          std::vector<conversation::Conversation>& conversations);
 
 // Rebuilds the list and swaps it into the slot.
 void friendship_progress_rows(const types::FriendshipList& friendships,
-                              std::vector<app::Conversation>& conversations, FriendshipProgressSlot& slot);
+                              std::vector<conversation::Conversation>& conversations, FriendshipProgressSlot& slot);
 
 }  // namespace qorvat::storage

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pelkoro/row.hpp"
-#include "qorvat/app/message_row.hpp"
+#include "qorvat/conversation/message_row.hpp"
 
 namespace qorvat::storage {
 
@@ -23,7 +23,7 @@ inline constexpr std::size_t kMaxMarks = 32;
 inline constexpr std::size_t kMaxLinkTarget = 2048;
 
 // None only when "content" is absent, not text, or carries the old-format prefix.
-std::optional<app::MessageRow> decode_message_row(std::span<const pelkoro::Column> pairs,
+std::optional<conversation::MessageRow> decode_message_row(std::span<const pelkoro::Column> pairs,
                                                   std::int64_t fallback_time);
 
 // The ctl_* columns as found (each absent when missing or not accepted).
@@ -32,27 +32,27 @@ struct ControlColumns {
   std::uint8_t sub = 0;
   std::optional<std::int64_t> ts;
   std::optional<base::Bytes> id;
-  std::optional<app::Id32> nonce;
-  std::optional<app::Id32> dev;
+  std::optional<conversation::Id32> nonce;
+  std::optional<conversation::Id32> dev;
   std::optional<std::uint64_t> num;
   std::optional<std::uint32_t> tag;
   std::optional<std::uint8_t> set;
 };
-std::optional<app::ControlValue> decode_control_value(const ControlColumns& c);
+std::optional<conversation::ControlValue> decode_control_value(const ControlColumns& c);
 
 // Packed marks: kind, start (u32 LE), length (u32 LE), target length (u16 LE),
 // target. At most 32; a target past the end or not UTF-8 empties the whole list.
-std::vector<app::RowMark> decode_row_marks(base::ByteView packed);
+std::vector<conversation::RowMark> decode_row_marks(base::ByteView packed);
 
 // One step of the link scan: the next mark from `pos` that is a web link over
 // `content`, or none at the end.
-std::optional<app::RowLink> next_link_mark(std::string_view content, std::span<const app::RowMark> marks,
+std::optional<conversation::RowLink> next_link_mark(std::string_view content, std::span<const conversation::RowMark> marks,
                                            std::size_t& pos);
 // Links by start, overlaps dropped (the earlier start, then the earlier mark,
 // wins), at most 32.
-std::vector<app::RowLink> collect_links(std::string_view content, std::span<const app::RowMark> marks);
+std::vector<conversation::RowLink> collect_links(std::string_view content, std::span<const conversation::RowMark> marks);
 
 // The copy of a row that history pages carry to sibling devices.
-app::MessageRow history_copy_of_row(const app::MessageRow& row);
+conversation::MessageRow history_copy_of_row(const conversation::MessageRow& row);
 
 }  // namespace qorvat::storage

@@ -1,0 +1,28 @@
+#include "qorvat/conversation/conversation.hpp"
+
+#include "primitives/blake3.hpp"
+#include "qorvat/conversation/row_payload.hpp"
+
+namespace qorvat::conversation {
+
+RowDigest conversation_row_digest(Conversation& conversation) {
+  if (conversation.row_digest) return *conversation.row_digest;
+  RowDigest d;
+  for (const auto& row : conversation.rows) {
+    if (row.control || row.deleted) continue;
+    std::array<std::uint8_t, 40> leaf_input{};
+    base::store_u64_le(leaf_input.data(), static_cast<std::uint64_t>(row.timestamp));
+    const auto payload_hash = primitives::blake3(row_payload_bytes(row));
+    std::copy(payload_hash.begin(), payload_hash.end(), leaf_input.begin() + 8);
+    const auto leaf = primitives::blake3(leaf_input);
+    std::array<std::uint8_t, 64> link{};
+    std::copy(d.digest.begin(), d.digest.end(), link.begin());
+    std::copy(leaf.begin(), leaf.end(), link.begin() + 32);
+    d.digest = primitives::blake3(link);
+    ++d.count;
+  }
+  conversation.row_digest = d;
+  return d;
+}
+
+}  // namespace qorvat::conversation
