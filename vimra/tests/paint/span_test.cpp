@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 #include "paint/paint_reference.hpp"
@@ -24,8 +25,10 @@ constexpr std::size_t kMaxSpan = 17;
 // A row of n pixels for the pair: every pixel of alpha da (so whole vector
 // groups are transparent or opaque at the ends of the range), or, on odd
 // pairs, alphas mixed around da.
-std::vector<std::uint32_t> row_for(std::uint32_t da, std::uint32_t sa, std::size_t n) {
-  std::vector<std::uint32_t> row(n);
+using Row = std::array<std::uint32_t, 48>;
+
+Row row_for(std::uint32_t da, std::uint32_t sa, std::size_t n) {
+  Row row{};
   const bool mixed = (da + sa) % 2 == 1;
   for (std::size_t j = 0; j < n; ++j) {
     const std::uint32_t a = mixed ? (da + 67 * static_cast<std::uint32_t>(j)) % 256 : da;
@@ -43,9 +46,9 @@ TEST(Span, FillMatchesTheFormula) {
     for (std::uint32_t sa = 0; sa < 256; ++sa) {
       const std::uint32_t colour = colour_for(sa, da);
       for (std::size_t n = 1; n <= kMaxSpan; ++n) {
-        std::vector<std::uint32_t> row = row_for(da, sa, n), fast = row, slow = row;
-        fill_span_under(fast, sa, colour);
-        plain::fill_span_under(slow, sa, colour);
+        Row row = row_for(da, sa, n), fast = row, slow = row;
+        fill_span_under(std::span(fast).first(n), sa, colour);
+        plain::fill_span_under(std::span(slow).first(n), sa, colour);
         for (std::size_t j = 0; j < n; ++j) {
           const std::uint32_t want = under_reference(row[j], sa, colour);
           ASSERT_EQ(fast[j], want) << da << " " << sa << " n=" << n << " j=" << j;
@@ -61,17 +64,17 @@ TEST(Span, PerPixelAlphaAndMaskMatchTheFormula) {
     for (std::uint32_t sa = 0; sa < 256; ++sa) {
       const std::uint32_t colour = colour_for(sa, da + 7);
       for (std::size_t n = 1; n <= kMaxSpan; ++n) {
-        const std::vector<std::uint32_t> row = row_for(da, sa, n);
+        const Row row = row_for(da, sa, n);
         // Alphas and mask bytes: sa itself, then 0 and 255 and values between.
-        std::vector<std::uint8_t> bytes(n);
+        std::array<std::uint8_t, kMaxSpan> bytes{};
         for (std::size_t j = 0; j < n; ++j) {
           bytes[j] = static_cast<std::uint8_t>(j == 0 ? sa : (j % 3 == 1 ? 0 : (j % 3 == 2 ? 255 : sa * j)));
         }
-        std::vector<std::uint32_t> a_fast = row, a_slow = row, m_fast = row, m_slow = row;
-        alpha_span_under(a_fast, bytes.data(), colour);
-        plain::alpha_span_under(a_slow, bytes.data(), colour);
-        mask_span_under(m_fast, bytes.data(), sa, colour);
-        plain::mask_span_under(m_slow, bytes.data(), sa, colour);
+        Row a_fast = row, a_slow = row, m_fast = row, m_slow = row;
+        alpha_span_under(std::span(a_fast).first(n), bytes.data(), colour);
+        plain::alpha_span_under(std::span(a_slow).first(n), bytes.data(), colour);
+        mask_span_under(std::span(m_fast).first(n), bytes.data(), sa, colour);
+        plain::mask_span_under(std::span(m_slow).first(n), bytes.data(), sa, colour);
         for (std::size_t j = 0; j < n; ++j) {
           const std::uint32_t a_want = under_reference(row[j], bytes[j], colour);
           const std::uint32_t scaled = (sa * (bytes[j] + 1u)) >> 8;
@@ -90,16 +93,16 @@ TEST(Span, BlendMatchesTheFormula) {
   for (std::uint32_t da = 0; da < 256; ++da) {
     for (std::uint32_t sa = 0; sa < 256; ++sa) {
       for (std::size_t n = 1; n <= kMaxSpan; ++n) {
-        const std::vector<std::uint32_t> row = row_for(da, sa, n);
-        std::vector<std::uint32_t> src(n);
+        const Row row = row_for(da, sa, n);
+        std::array<std::uint32_t, kMaxSpan> src{};
         for (std::size_t j = 0; j < n; ++j) {
           // Source alphas sa, with a transparent and an opaque pixel mixed in.
           const std::uint32_t a = j % 5 == 3 ? 0 : (j % 5 == 4 ? 255 : sa);
           src[j] = colour_for(a, da + static_cast<std::uint32_t>(j));
         }
-        std::vector<std::uint32_t> fast = row, slow = row;
-        blend_span_under(fast, src);
-        plain::blend_span_under(slow, src);
+        Row fast = row, slow = row;
+        blend_span_under(std::span(fast).first(n), std::span(src).first(n));
+        plain::blend_span_under(std::span(slow).first(n), std::span(src).first(n));
         for (std::size_t j = 0; j < n; ++j) {
           const std::uint32_t want = under_reference(row[j], src[j] >> 24, src[j]);
           ASSERT_EQ(fast[j], want) << da << " " << sa << " n=" << n << " j=" << j;
@@ -122,12 +125,13 @@ TEST(Span, BlendStopsAtTheShorterRun) {
 // alpha pair: rows of 1 to 17 pixels inside a wider canvas.
 TEST(FillRect, MatchesTheFormulaWithAndWithoutMask) {
   constexpr std::size_t kWidth = 24;
+  static_assert(std::tuple_size_v<Row> == kWidth * 2);
   for (std::uint32_t da = 0; da < 256; ++da) {
     for (std::uint32_t sa = 0; sa < 256; sa += 1) {
       const std::uint32_t colour = colour_for(sa, da + 3);
       const std::size_t n = 1 + (da * 256 + sa) % kMaxSpan;
       const std::int64_t x = static_cast<std::int64_t>((da + sa) % (kWidth - n + 1));
-      const std::vector<std::uint32_t> start = row_for(da, sa, kWidth * 2);
+      const Row start = row_for(da, sa, kWidth * 2);
       std::vector<std::uint8_t> mask_bytes(kWidth * 2);
       for (std::size_t j = 0; j < mask_bytes.size(); ++j) mask_bytes[j] = static_cast<std::uint8_t>(j * 41 + sa);
       const AlphaMask mask = *AlphaMask::make(mask_bytes, kWidth, 2);
