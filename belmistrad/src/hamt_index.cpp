@@ -39,7 +39,8 @@ VaultResult<IndexBlock> read_tract_block(BlockDevice* device, std::uint64_t trac
 }
 
 VaultResult<IndexBlock> read_index_block(TractAccess& access, const StoredPtr& ptr) {
-  // A blank secondary copy is no better than a damaged primary one.
+  // A pointer leads to a block that was written: a blank copy on one file is
+  // damage when the other file holds the block.
   return read_judged(
       access.mirror, access.tract.start, access.tract.length, ptr.pos,
       [&](const Block& b) { return judge_index_block(b, ptr); },

@@ -16,6 +16,7 @@ struct BandScan {
   bool found = false;
   std::uint64_t gen = 0;
   std::uint64_t slot = 0;
+  std::uint64_t tract = 0;
 };
 
 // Linear scan of up to 256 slots from `base`, keeping the highest gen.
@@ -28,9 +29,13 @@ VaultResult<BandScan> scan_band(BlockDevice& device, std::uint64_t base) {
     if (!block) return std::unexpected(block.error());
     auto slot = read_spine_slot(*block, i, true, kDefaultRing);
     auto* spine = std::get_if<SpineBlock>(&slot);
-    if (spine && (!out.found || spine->gen > out.gen)) out = {true, spine->gen, i};
+    if (spine && (!out.found || spine->gen > out.gen)) out = {true, spine->gen, i, spine->tract};
   }
   return out;
+}
+
+std::uint64_t geometry_blocks(std::uint64_t tract_start, std::uint64_t tract) {
+  return tract > UINT64_MAX - tract_start ? UINT64_MAX : tract_start + tract;
 }
 
 // Writes src's block over dst's when they differ; true when it wrote.
@@ -76,6 +81,7 @@ VaultResult<ProbeResult> probe_device(BlockDevice& device) {
     out.base = take_was ? r.was : r.at;
     out.has_root = true;
     out.tract_start = banded_tract_start(r.band, r.ring);
+    out.needed = geometry_blocks(out.tract_start, pick.tract);
     return out;
   }
   auto legacy = scan_band(device, 0);
@@ -85,6 +91,7 @@ VaultResult<ProbeResult> probe_device(BlockDevice& device) {
   out.slot = legacy->slot;
   out.base = 0;
   out.tract_start = legacy_tract_start(kDefaultRing);
+  out.needed = geometry_blocks(out.tract_start, legacy->tract);
   return out;
 }
 
@@ -155,6 +162,12 @@ VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResul
     if (*a == *b) return HealDirection::none;
   }
   if ((!p.found && s.found) || (p.found && s.found && p.gen < s.gen)) {
+    return HealDirection::secondary_to_primary;
+  }
+  // Of two files at one generation, one cut short of the committed geometry
+  // is the damaged one.
+  if (p.found && s.found && p.gen == s.gen && primary.length_blocks() < p.needed &&
+      secondary.length_blocks() >= s.needed) {
     return HealDirection::secondary_to_primary;
   }
   return HealDirection::primary_to_secondary;

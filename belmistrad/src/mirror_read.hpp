@@ -27,8 +27,10 @@ inline bool is_damage(const VaultError& e) {
 }
 
 // Reads tract position `pos` and judges it with `judge` (Block -> VaultResult<T>).
-// A damaged primary copy is replaced by the secondary's when `accept` takes the
-// secondary's judgement; otherwise the primary's judgement is the result.
+// A primary copy that is damaged, or whose judgement `accept` does not take
+// (an index block read blank where a pointer leads), is replaced by the
+// secondary's when `accept` takes the secondary's judgement; otherwise the
+// primary's judgement is the result.
 template <class Judge, class Accept>
 auto read_judged(Mirror& mirror, std::uint64_t tract_start, std::uint64_t tract_length,
                  std::uint64_t pos, Judge&& judge, Accept&& accept)
@@ -36,7 +38,7 @@ auto read_judged(Mirror& mirror, std::uint64_t tract_start, std::uint64_t tract_
   auto raw = read_tract_raw(mirror.read_device(), tract_start, tract_length, pos);
   if (!raw) return std::unexpected(raw.error());
   auto first = judge(*raw);
-  if (first || !is_damage(first.error())) return first;
+  if (first ? accept(*first) : !is_damage(first.error())) return first;
   auto alt = secondary_copy(mirror, tract_start, tract_length, pos);
   if (!alt) return first;
   auto second = judge(*alt);

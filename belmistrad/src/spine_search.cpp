@@ -2,11 +2,15 @@
 
 #include "belmistrad/geometry.hpp"
 #include "belmistrad/spine.hpp"
+#include "mirror_read.hpp"
 
 namespace belmistrad {
 namespace {
 
 bool is_invalid(const SpineSlot& s) { return std::holds_alternative<InvalidSlot>(s); }
+
+// Slots a survey reads in one transfer.
+constexpr std::uint64_t kSurveyRun = 256;
 
 }  // namespace
 
@@ -55,16 +59,72 @@ std::uint64_t plow_limit(const SpineBlock& spine) {
 VaultResult<SpineSlot> SpineRing::read_slot(std::uint64_t slot) {
   auto block = mirror_.read_block(base_ + slot);
   if (!block) return std::unexpected(block.error());
-  return read_spine_slot(*block, slot, true, ring_);
+  SpineSlot judged = read_spine_slot(*block, slot, true, ring_);
+  if (std::holds_alternative<SpineBlock>(judged)) return judged;
+  if (auto alt = secondary_spine(slot)) return SpineSlot{std::move(*alt)};
+  return judged;
+}
+
+std::optional<SpineBlock> SpineRing::secondary_spine(std::uint64_t slot) {
+  BlockDevice* secondary = mirror_.primary() ? mirror_.secondary() : nullptr;
+  if (!secondary) return std::nullopt;
+  auto block = secondary->read_block(base_ + slot);
+  if (!block) return std::nullopt;
+  SpineSlot judged = read_spine_slot(*block, slot, true, ring_);
+  auto* spine = std::get_if<SpineBlock>(&judged);
+  if (!spine) return std::nullopt;
+  restore_primary(mirror_, base_ + slot, *block);
+  return std::move(*spine);
 }
 
 VaultResult<std::optional<RingHead>> SpineRing::find_head(std::uint64_t lo, std::uint64_t hi) {
   return search_head([this](std::uint64_t slot) { return read_slot(slot); }, lo, hi);
 }
 
+VaultResult<std::optional<RingHead>> SpineRing::survey() {
+  BlockDevice* device = mirror_.read_device();
+  if (!device) return std::unexpected(VaultError::corrupt(kNoDevices));
+  BlockDevice* secondary = mirror_.primary() ? mirror_.secondary() : nullptr;
+  const std::uint64_t slots = ring_slots(ring_);
+  const std::size_t run_size = static_cast<std::size_t>(std::min(slots, kSurveyRun));
+  std::vector<Block> run(run_size);
+  std::vector<Block> other;
+  std::optional<RingHead> head;
+  auto take = [&](std::uint64_t slot, SpineSlot judged) {
+    auto* spine = std::get_if<SpineBlock>(&judged);
+    if (spine && (!head || spine->gen > head->spine.gen)) head = RingHead{slot, std::move(*spine)};
+  };
+  for (std::uint64_t first = 0; first < slots; first += run_size) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run_size, slots - first));
+    if (auto r = device->read_blocks_into(base_ + first, std::span<Block>(run).first(n)); !r) {
+      return std::unexpected(r.error());
+    }
+    std::vector<std::size_t> missing;
+    for (std::size_t i = 0; i < n; ++i) {
+      SpineSlot judged = read_spine_slot(run[i], first + i, true, ring_);
+      if (std::holds_alternative<SpineBlock>(judged)) {
+        take(first + i, std::move(judged));
+      } else {
+        missing.push_back(i);
+      }
+    }
+    // A slot the primary lost is taken from the secondary and written back.
+    if (missing.empty() || !secondary) continue;
+    other.resize(run_size);
+    if (!secondary->read_blocks_into(base_ + first, std::span<Block>(other).first(n))) continue;
+    for (std::size_t i : missing) {
+      SpineSlot judged = read_spine_slot(other[i], first + i, true, ring_);
+      if (!std::holds_alternative<SpineBlock>(judged)) continue;
+      restore_primary(mirror_, base_ + first + i, other[i]);
+      take(first + i, std::move(judged));
+    }
+  }
+  return head;
+}
+
 VaultResult<SpineRing> SpineRing::open(Mirror mirror, std::uint8_t ring, std::uint64_t base) {
   SpineRing r(std::move(mirror), base, ring);
-  auto head = r.find_head(0, ring_slots(ring) - 1);
+  auto head = r.survey();
   if (!head) return std::unexpected(head.error());
   if (*head) r.set_head((*head)->slot, std::move((*head)->spine));
   return r;

@@ -25,6 +25,15 @@ std::uint64_t shortest_device(Mirror& mirror) {
   return 0;
 }
 
+// The files of a pair have one length: a shorter one was cut, and its missing
+// blocks are brought back as blank blocks, which reads take from the other.
+VaultResult<void> equalize_lengths(Mirror& mirror) {
+  BlockDevice* p = mirror.primary();
+  BlockDevice* s = mirror.secondary();
+  if (!p || !s || p->length_blocks() == s->length_blocks()) return {};
+  return mirror.extend(std::max(p->length_blocks(), s->length_blocks()));
+}
+
 }  // namespace
 
 VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device) {
@@ -59,6 +68,7 @@ std::string short_hex(const Seal& value) {
 
 VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report) {
   using Opened = std::variant<Vault, Mirror>;
+  if (auto r = equalize_lengths(mirror); !r) return std::unexpected(r.error());
   std::optional<RootRecord> root;
   if (BlockDevice* device = mirror.read_device()) {
     auto r = read_root(*device);

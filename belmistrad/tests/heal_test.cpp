@@ -109,6 +109,24 @@ TEST(MirrorHeal, EqualGensWithDifferentHeadBlocksCopyPrimaryToSecondary) {
             disks.block_on(disks.primary, v.ring().head_slot()));
 }
 
+// Of two files at one generation, the one too short for the committed
+// geometry is healed from the other, whichever side it is.
+TEST(MirrorHeal, AFileCutShortOfItsGeometryIsHealedFromTheOther) {
+  for (bool primary_cut : {true, false}) {
+    VaultDisks disks(256 + 100);
+    vault_with(disks, 5);
+    auto& cut = primary_cut ? disks.primary : disks.secondary;
+    auto& whole = primary_cut ? disks.secondary : disks.primary;
+    cut->data.resize((256 + 3) * kBlockSize);
+    HealOutcome out = heal(disks);
+    EXPECT_FALSE(out.error) << out.error->message();
+    EXPECT_EQ(out.direction, primary_cut ? HealDirection::secondary_to_primary
+                                         : HealDirection::primary_to_secondary);
+    EXPECT_EQ(cut->data.size(), whole->data.size());
+    expect_values_on(disks, primary_cut, 5);
+  }
+}
+
 TEST(MirrorHeal, AReplicationErrorSkipsTheHeal) {
   VaultDisks disks(256 + 100);
   vault_with(disks, 3);
@@ -125,13 +143,13 @@ TEST(ProbeDevice, FindsTheNewestSpineOfEachLayout) {
   vault_with(legacy, 2);
   auto p = probe_device(*testing::memory_device(legacy.primary));
   ASSERT_TRUE(p);
-  EXPECT_EQ(*p, (ProbeResult{true, 2, 0, 256, false, 2}));
+  EXPECT_EQ(*p, (ProbeResult{true, 2, 0, 256, false, 2, 256 + 100}));
 
   VaultDisks banded(1);
   testing::format_banded(banded, 3, 1000, 100, kNow);
   auto b = probe_device(*testing::memory_device(banded.primary));
   ASSERT_TRUE(b);
-  EXPECT_EQ(*b, (ProbeResult{true, 0, 4, 4 + 3 * 256, true, 0}));
+  EXPECT_EQ(*b, (ProbeResult{true, 0, 4, 4 + 3 * 256, true, 0, 4 + 3 * 256 + 100}));
 
   VaultDisks blank(300);
   auto none = probe_device(*testing::memory_device(blank.primary));

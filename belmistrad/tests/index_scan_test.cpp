@@ -58,16 +58,14 @@ TEST(IndexScan, ReachesWhatTheWalkReaches) {
 }
 
 // Anything not clean sends the open walk back to the exact walk, which reads the
-// secondary's copy of a damaged block and reports a blank one as stale.
+// secondary's copy of a damaged or blank block.
 TEST(IndexScan, GivesUpOnAnyBlockThatIsNotClean) {
   struct Case {
     const char* what;
     std::function<void(IndexHarness&, const StoredPtr& leaf)> damage;
-    bool stale = false;
   };
   const Case cases[] = {
-      {"blank leaf", [](IndexHarness& h, const StoredPtr& leaf) { h.place_primary(leaf.pos, Block{}); },
-       true},
+      {"blank leaf", [](IndexHarness& h, const StoredPtr& leaf) { h.place_primary(leaf.pos, Block{}); }},
       {"resealed leaf",
        [](IndexHarness& h, const StoredPtr& leaf) {
          h.place_primary(leaf.pos, encode_lone_leaf(key_of(9999), value_of(3, 1)));
@@ -92,11 +90,6 @@ TEST(IndexScan, GivesUpOnAnyBlockThatIsNotClean) {
         << c.what;
     auto walk = open_walk(*h.mirror, h.tract.start, h.tract.length, h.index.root.pointer());
     ASSERT_TRUE(walk) << c.what;
-    if (c.stale) {
-      ASSERT_EQ(walk->stale.size(), 1u);
-      EXPECT_EQ(walk->stale[0].pos, (*leaf)->pos);
-      continue;
-    }
     EXPECT_TRUE(walk->stale.empty()) << c.what;
     // The secondary's copy came back over the primary.
     EXPECT_EQ(h.pair.block_on(h.pair.primary, h.tract.start + (*leaf)->pos),

@@ -96,6 +96,12 @@ TEST(HeadSearch, FindsTheNewestSpineAfterTheRingWrapped) {
                                kDefaultRing, 0);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->head_slot(), 43u);
+  // A slot zeroed among the written ones is no end of the chain.
+  ASSERT_TRUE(testing::memory_device(pair.primary)->write_verified(32, Block{}, scratch));
+  auto zeroed = SpineRing::open(Mirror(testing::memory_device(pair.primary), nullptr),
+                                kDefaultRing, 0);
+  ASSERT_TRUE(zeroed);
+  EXPECT_EQ(zeroed->head()->gen, 299u);
   // The head slot itself torn: the spine before it is the newest intact one.
   auto device = testing::memory_device(pair.primary);
   ASSERT_TRUE(device->write_verified(43, pattern_block(43), scratch));
@@ -104,6 +110,27 @@ TEST(HeadSearch, FindsTheNewestSpineAfterTheRingWrapped) {
   ASSERT_TRUE(torn);
   EXPECT_EQ(torn->head_slot(), 42u);
   EXPECT_EQ(torn->head()->gen, 298u);
+}
+
+// A slot the primary lost is taken from the secondary and written back.
+TEST(HeadSearch, ASlotThePrimaryLostComesFromTheSecondary) {
+  MemoryPair pair(256);
+  SpineRing ring(std::move(pair.mirror), 0, kDefaultRing);
+  Seal prev{};
+  for (std::uint64_t g = 0; g < 10; ++g) {
+    SpineBlock s = spine_of(g, prev);
+    ASSERT_TRUE(ring.append(s));
+    prev = spine_hash(s);
+  }
+  const Block head = pair.block_on(pair.secondary, 9);
+  Block scratch;
+  ASSERT_TRUE(testing::memory_device(pair.primary)->write_verified(9, Block{}, scratch));
+  auto opened = SpineRing::open(
+      Mirror(testing::memory_device(pair.primary), testing::memory_device(pair.secondary)),
+      kDefaultRing, 0);
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(opened->head()->gen, 9u);
+  EXPECT_EQ(pair.block_on(pair.primary, 9), head);
 }
 
 TEST(ReadRoot, TheHighestValidGenInItsOwnSlotWins) {
@@ -159,10 +186,15 @@ TEST(OpenExisting, ACrashDuringABandMoveOpensThePreviousBand) {
   EXPECT_EQ(*v->lookup(key_of(1)), value_of(10, 1));
 }
 
-TEST(OpenExisting, ShortDevicesAreRefused) {
+// A file cut short is brought back to its partner's length (its lost blocks
+// read blank and come from the partner); two files cut alike are refused.
+TEST(OpenExisting, AShortFileTakesItsPartnersLengthAndTwoShortFilesAreRefused) {
   VaultDisks disks(256 + 100);
   ASSERT_TRUE(Vault::format(disks.mirror(), kNow));
   disks.secondary->data.resize((256 + 99) * kBlockSize);
+  ASSERT_TRUE(reopen(disks));
+  EXPECT_EQ(disks.secondary->data.size(), (256 + 100) * kBlockSize);
+  for (auto& disk : {disks.primary, disks.secondary}) disk->data.resize((256 + 99) * kBlockSize);
   EXPECT_EQ(reopen(disks).error(),
             VaultError::corrupt("device truncated: committed geometry needs 356 blocks"));
 }

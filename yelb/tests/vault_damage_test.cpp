@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "log_capture.hpp"
 #include "vault_files_fixture.hpp"
 
@@ -82,6 +84,77 @@ TEST_F(VaultDamageTest, GeometryAndTimesTheEngineCannotServeAreNotTaken) {
       EXPECT_EQ(primary().blocks(), blocks);
     }
   }
+}
+
+// Damage to the primary alone, the mirror whole: every committed value comes
+// back from the mirror, the primary is healed, and nothing counts as lost.
+TEST_F(VaultDamageTest, DamageToThePrimaryAloneIsHealedFromTheMirror) {
+  struct Case {
+    const char* what;
+    std::function<void(const testing::FileState&, const BlockFileView&)> damage;
+  };
+  const Case cases[] = {
+      {"root node zeroed", [](const auto& s, const auto& f) { f.zero(s.root_block()); }},
+      {"one leaf zeroed", [](const auto& s, const auto& f) { f.zero(*s.leaf_block(key_of(7))); }},
+      {"head spine zeroed", [](const auto& s, const auto& f) { f.zero(s.head_block); }},
+      {"spine before the head zeroed", [](const auto& s, const auto& f) { f.zero(s.head_block - 1); }},
+      {"cut inside the spine ring", [](const auto& s, const auto& f) { f.truncate(s.head_block - 1); }},
+      {"cut after the root node", [](const auto& s, const auto& f) { f.truncate(s.root_block() + 1); }},
+      {"cut at the tract's start", [](const auto& s, const auto& f) { f.truncate(s.tract_start); }},
+      {"cut behind the first leaf", [](const auto& s, const auto& f) {
+         f.truncate(*s.leaf_block(key_of(0)) + 1);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_over(false);
+    {
+      auto v = open();
+      ASSERT_TRUE(v);
+      fill(*v->vault, 0, 40, 8, 300);
+    }
+    auto state = file_state(paths().primary_file);
+    ASSERT_TRUE(state);
+    c.damage(*state, primary());
+    auto v = open();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->values_lost, 0u);
+    auto seen = read(*v->vault, 40);
+    ASSERT_EQ(seen.size(), 40u);
+    for (const auto& [k, value] : seen) EXPECT_EQ(value, value_of(k, 300)) << k;
+    v.reset();
+    auto healed = file_state(paths().primary_file);
+    ASSERT_TRUE(healed);
+    EXPECT_EQ(healed->live.size(), state->live.size());
+  }
+}
+
+// A vault whose files grew past their first size, the primary cut short of
+// the committed geometry: it is healed from the mirror and opens whole.
+TEST_F(VaultDamageTest, AGrownPrimaryCutShortIsHealedFromTheMirror) {
+  constexpr std::uint32_t kValues = 24;
+  constexpr std::size_t kSize = 1 << 20;  // 268 furrows each: the files grow
+  const std::uint64_t first_size = kNewFileBytes / kBlockSize;
+  {
+    auto v = open();
+    ASSERT_TRUE(v);
+    fill(*v->vault, 0, kValues, 4, kSize);
+  }
+  const std::uint64_t grown = primary().blocks();
+  ASSERT_GT(grown, first_size);
+  primary().truncate(grown - (grown - first_size) / 2);
+  testing::LogCapture log;
+  auto v = open();
+  ASSERT_TRUE(v);
+  EXPECT_EQ(v->values_lost, 0u);
+  EXPECT_EQ(log.count_starting("yelb: vault open refused"), 0u);
+  for (std::uint32_t i = 0; i < kValues; ++i) {
+    auto got = v->vault->lookup(key_of(i));
+    ASSERT_TRUE(got && *got) << i;
+    EXPECT_EQ(**got, value_of(i, kSize)) << i;
+  }
+  v.reset();
+  EXPECT_EQ(primary().blocks(), grown);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct ProbeResult {
   std::uint64_t tract_start = 0;
   bool has_root = false;
   std::uint64_t slot = 0;
+  std::uint64_t needed = 0;  // blocks the newest spine's geometry needs
   bool operator==(const ProbeResult&) const = default;
 };
 
@@ -65,8 +66,9 @@ enum class HealDirection : std::uint8_t { none, primary_to_secondary, secondary_
 
 // Which way the copy goes: nothing when both probes found the same newest
 // spine in the same place on devices of one length and the head blocks agree;
-// secondary to primary when the primary found nothing or an older spine;
-// primary to secondary otherwise.
+// secondary to primary when the primary found nothing or an older spine, or
+// the same generation on a file too short for its geometry while the
+// secondary holds it; primary to secondary otherwise.
 VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResult& p,
                                           BlockDevice& secondary, const ProbeResult& s);
 

@@ -74,7 +74,8 @@ std::uint64_t plow_limit(const SpineBlock& spine);
 
 class SpineRing {
  public:
-  // A ring over `mirror` in the band at `base`, with its head searched.
+  // A ring over `mirror` in the band at `base`, with its head found by a
+  // survey of every slot of the band.
   static VaultResult<SpineRing> open(Mirror mirror, std::uint8_t ring, std::uint64_t base);
 
   SpineRing(Mirror mirror, std::uint64_t base, std::uint8_t ring)
@@ -97,14 +98,25 @@ class SpineRing {
   VaultResult<void> append(const SpineBlock& spine);
 
   // Reads slot `slot` of the band (primary, else secondary) and judges it with
-  // the ring's exponent.
+  // the ring's exponent. A primary slot that holds no spine while the
+  // secondary's does is damage: the secondary's spine is taken and written
+  // back over the primary.
   VaultResult<SpineSlot> read_slot(std::uint64_t slot);
+  // Binary search for the head among slots lo..hi.
   VaultResult<std::optional<RingHead>> find_head(std::uint64_t lo, std::uint64_t hi);
+  // The spine with the highest gen in the whole band, every slot read (the
+  // primary's in a few transfers) under read_slot's rule. A binary search
+  // would take a slot zeroed in the middle of the written ones for the end
+  // of the chain.
+  VaultResult<std::optional<RingHead>> survey();
   // Plow limits of the newest min(head gen + 1, 4) spines, newest first; a slot
   // that does not hold the expected gen gives 0.
   VaultResult<std::vector<std::uint64_t>> recent_limits();
 
  private:
+  // The secondary's spine in `slot`, written back over the primary's block.
+  std::optional<SpineBlock> secondary_spine(std::uint64_t slot);
+
   Mirror mirror_;
   std::uint64_t base_;
   std::uint8_t ring_;
