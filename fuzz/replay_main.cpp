@@ -26,7 +26,9 @@ void run(const base::Bytes& input) { LLVMFuzzerTestOneInput(input.data(), input.
 
 class Replay : public base::testing::SandboxTest {};
 
-TEST_F(Replay, CommittedCorpus) {
+// One test, so that what a harness keeps for the whole process (its scratch
+// folder) lives in one sandbox.
+TEST_F(Replay, CommittedCorpusThenFreshSeeds) {
   const fs::path dir = QORVAT_FUZZ_CORPUS;
   std::vector<fs::path> files;
   if (fs::is_directory(dir)) {
@@ -40,16 +42,14 @@ TEST_F(Replay, CommittedCorpus) {
     SCOPED_TRACE(f.filename().string());
     run(read_file(f));
   }
-  std::printf("replayed %zu corpus file(s) of %s\n", files.size(), dir.filename().c_str());
-}
-
-TEST_F(Replay, FreshSeeds) {
   const auto seeds = fuzz::seeds();
   ASSERT_FALSE(seeds.empty());
   for (const auto& s : seeds) {
     SCOPED_TRACE(s.name);
     run(s.bytes);
   }
+  std::printf("replayed %zu corpus file(s) of %s and %zu fresh seed(s)\n", files.size(), dir.filename().c_str(),
+              seeds.size());
 }
 
 }  // namespace

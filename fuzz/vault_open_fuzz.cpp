@@ -3,7 +3,10 @@
 // two files (a block zeroed, a byte flipped, a file cut short, an old block copied
 // over another). Damage to one file only is healed from the other: every committed
 // value comes back and none is reported lost. With both files damaged, a value may
-// be lost, but never silently and never changed.
+// be lost, but never silently and never changed. A flipped byte may also be sealed
+// over (seals are unkeyed, so anyone who can write the file can do it): such a
+// block is no damage the seal shows, so then only the open's own safety holds (no
+// crash, no undefined behaviour, no value changed, files of a bounded size).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,7 +18,9 @@
 #include <set>
 
 #include "belmistrad/error.hpp"
+#include "belmistrad/sealed_block.hpp"
 #include "harness.hpp"
+#include "primitives/blake3.hpp"
 #include "yelb/vault_open.hpp"
 
 namespace {
@@ -117,13 +122,30 @@ void write_file(const fs::path& path, const base::Bytes& bytes) {
   ::close(fd);
 }
 
+// Seals the block at `at` over again when it has a block's frame.
+void reseal(base::Bytes& f, std::size_t at) {
+  const auto block = f.begin() + static_cast<std::ptrdiff_t>(at);
+  if (!std::equal(std::begin(belmistrad::kMagic), std::end(belmistrad::kMagic), block)) return;
+  if (block[belmistrad::kSealedFrom - 1] != '>') return;
+  const auto seal = primitives::blake3(base::ByteView(f).subspan(at + belmistrad::kSealedFrom,
+                                                                 kBlockSize - belmistrad::kSealedFrom));
+  std::copy(seal.begin(), seal.end(), block + 8);
+}
+
+std::uint64_t length_of(const fs::path& path) {
+  std::error_code ec;
+  const auto n = fs::file_size(path, ec);
+  return ec ? 0 : n;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Base& b = base_vault();
   base::Bytes files[2] = {b.files[0], b.files[1]};
   bool damaged[2] = {false, false};
-  // Up to eight damages of five bytes: kind and file, block, offset, value.
+  bool forged = false;
+  // Up to eight damages of five bytes: kind, file and reseal, block, offset, value.
   fuzz::Input in(data, size);
   for (int i = 0; i < 8 && !in.empty(); ++i) {
     const std::uint8_t op = in.byte();
@@ -136,7 +158,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (at >= f.size()) continue;
     switch (op & 3) {
       case 0: std::fill_n(f.begin() + static_cast<std::ptrdiff_t>(at), kBlockSize, std::uint8_t{0}); break;
-      case 1: f[at + offset] ^= static_cast<std::uint8_t>(value | 1); break;
+      case 1:
+        f[at + offset] ^= static_cast<std::uint8_t>(value | 1);
+        if (op & 8) {
+          reseal(f, at);
+          forged = true;
+        }
+        break;
       case 2: f.resize(at); break;
       default: {
         // An older block of the other file (or this one) copied over this one.
@@ -155,6 +183,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   write_file(b.paths.mirror_file, files[1]);
 
   auto opened = yelb::open_vault_engine(b.paths);
+  // A new file is 17,825,792 bytes; a vault this small never needs to grow.
+  constexpr std::uint64_t kBound = 2 * yelb::kNewFileBytes;
+  fuzz::check(length_of(b.paths.primary_file) <= kBound && length_of(b.paths.mirror_file) <= kBound,
+              "opening a small vault keeps its files small");
+  // One more value stored and committed: it never makes the files grow without end.
+  auto put_one = [&](belmistrad::Vault& v) {
+    const std::int64_t now = 1'800'000'000;
+    const bool stored = v.put(key_of(200), base::Bytes(40, 0x44), now).has_value() && v.commit(now + 1).has_value();
+    fuzz::check(length_of(b.paths.primary_file) <= kBound && length_of(b.paths.mirror_file) <= kBound,
+                "a put to a small vault keeps its files small");
+    return stored;
+  };
+  if (forged) {
+    if (!opened) return 0;
+    for (const auto& [key, value] : b.values) {
+      auto got = opened->vault.lookup(key);
+      if (got && *got) fuzz::check(**got == value, "a value never comes back changed");
+    }
+    put_one(opened->vault);
+    return 0;
+  }
   const bool one_side = !(damaged[0] && damaged[1]);
   if (!opened) {
     fuzz::check(!one_side, "a vault with one good file opens", opened.error().text);
@@ -178,6 +227,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (one_side) {
     fuzz::check(missing == 0, "damage to one file loses no value");
     fuzz::check(opened->values_lost == 0, "damage to one file reports no loss");
+    fuzz::check(put_one(opened->vault), "a vault healed from one file takes a put");
   } else if (missing > 0) {
     fuzz::check(opened->values_lost > 0, "a value lost from both files is reported lost");
   }
@@ -188,7 +238,8 @@ namespace fuzz {
 
 std::vector<Seed> seeds() {
   // Damages that hold today: each file alone, a bit flipped in a spine and in a
-  // tract block, a stale copy over the mirror, and the same block flipped in both.
+  // tract block, a stale copy over the mirror, the same block flipped in both, and
+  // a flipped byte sealed over.
   auto damage = [](std::initializer_list<std::array<std::uint8_t, 5>> ops) {
     base::Bytes out;
     for (const auto& op : ops) out.insert(out.end(), op.begin(), op.end());
@@ -202,6 +253,8 @@ std::vector<Seed> seeds() {
       {"stale-over-mirror", damage({{7, 9, 0, 3, 0x01}})},
       {"zero-mirror", damage({{4, 30, 0, 0, 0}})},
       {"flip-both", damage({{1, 40, 0, 100, 0x02}, {5, 40, 0, 100, 0x02}})},
+      {"forged-primary", damage({{9, 1, 0, 120, 0x01}})},
+      {"forged-mirror", damage({{13, 3, 0, 60, 0x04}})},
   };
 }
 
