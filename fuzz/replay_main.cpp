@@ -1,6 +1,7 @@
 // The test form of a harness: every file of its committed corpus, then every seed
 // its writers make now, through LLVMFuzzerTestOneInput. `--write-seeds DIR` writes
-// the seeds as corpus files instead (how the committed corpus is made).
+// the seeds as corpus files instead (how the committed corpus is made); files named
+// as arguments are run alone.
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,12 @@ int main(int argc, char** argv) {
       std::ofstream out(dir / s.name, std::ios::binary | std::ios::trunc);
       out.write(reinterpret_cast<const char*>(s.bytes.data()), static_cast<std::streamsize>(s.bytes.size()));
     }
+    return 0;
+  }
+  // Files named on the command line are run as they are (to look at a finding).
+  if (argc >= 2 && !std::string_view(argv[1]).starts_with("--")) {
+    for (int i = 1; i < argc; ++i) run(read_file(argv[i]));
+    std::printf("ran %d input(s)\n", argc - 1);
     return 0;
   }
   ::testing::InitGoogleTest(&argc, argv);

@@ -1,11 +1,14 @@
-// Records of the application read back from the vault: a contact's stored state
-// and a friendship's chains. The first byte picks the reader. What decodes is
-// written again and reads back to the same bytes.
+// Records of the application read back from the vault: a contact's stored state,
+// a friendship's chains, the named contact and sibling lists and a blob manifest.
+// The first byte picks the reader. What decodes is written again and reads back
+// the same.
 
 #include "base/clock.hpp"
 #include "harness.hpp"
 #include "qorvat/types/chains_codec.hpp"
+#include "qorvat/storage/blob_store.hpp"
 #include "qorvat/types/contact_state.hpp"
+#include "yelb/named_lists.hpp"
 
 namespace {
 
@@ -34,15 +37,46 @@ void chains(base::ByteView bytes) {
   fuzz::check(twice.has_value() && *twice == *once, "chains read back as written");
 }
 
+void contact_list(base::ByteView bytes) {
+  auto entries = yelb::decode_contact_list(bytes);
+  if (!entries) return;
+  auto once = yelb::encode_contact_list(*entries);
+  fuzz::check(once.has_value(), "a decoded contact list is written");
+  auto again = yelb::decode_contact_list(*once);
+  fuzz::check(again.has_value() && *again == *entries, "a contact list reads back as written");
+}
+
+void sibling_list(base::ByteView bytes) {
+  auto keys = yelb::decode_sibling_list(bytes);
+  if (!keys) return;
+  auto once = yelb::encode_sibling_list(*keys);
+  fuzz::check(once.has_value(), "a decoded sibling list is written");
+  auto again = yelb::decode_sibling_list(*once);
+  fuzz::check(again.has_value() && *again == *keys, "a sibling list reads back as written");
+}
+
+void blob_manifest(base::ByteView bytes) {
+  auto manifest = qorvat::storage::decode_blob_manifest(bytes);
+  if (!manifest) return;
+  const base::Bytes once = qorvat::storage::encode_blob_manifest(*manifest);
+  fuzz::check(std::equal(once.begin(), once.end(), bytes.begin(), bytes.end()),
+              "a blob manifest is written as it was read");
+}
+
+enum : std::uint8_t { kChains, kContact, kContactList, kSiblingList, kBlobManifest, kReaders };
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzz::Input in(data, size);
-  const bool is_contact = in.byte() & 1;
-  if (is_contact) {
-    contact(in.rest());
-  } else {
-    chains(in.rest());
+  const std::uint8_t reader = in.byte() % kReaders;
+  const base::ByteView bytes = in.rest();
+  switch (reader) {
+    case kChains: chains(bytes); break;
+    case kContact: contact(bytes); break;
+    case kContactList: contact_list(bytes); break;
+    case kSiblingList: sibling_list(bytes); break;
+    default: blob_manifest(bytes); break;
   }
   return 0;
 }
@@ -73,9 +107,20 @@ std::vector<Seed> seeds() {
                                               filled(7));
   f.era_index = 3;
   f.rows_since_ratchet = 17;
+  yelb::ContactListEntry entry;
+  entry.signature.fill(0x61);
+  entry.handle_proof.fill(0x62);
+  entry.device_key.fill(0x63);
+  qorvat::storage::BlobManifest manifest;
+  manifest.total_size = 600'000;
+  manifest.chunk_size = 262'144;
+  manifest.chunk_hashes = {filled(0x71), filled(0x72), filled(0x73)};
   return {
-      {"contact", tagged(1, *encode_contact_state(c))},
-      {"chains", tagged(0, *encode_friendship_chains(f, clock))},
+      {"contact", tagged(kContact, *encode_contact_state(c))},
+      {"chains", tagged(kChains, *encode_friendship_chains(f, clock))},
+      {"contact-list", tagged(kContactList, *yelb::encode_contact_list({entry, entry}))},
+      {"sibling-list", tagged(kSiblingList, *yelb::encode_sibling_list({filled(0x64)}))},
+      {"blob-manifest", tagged(kBlobManifest, qorvat::storage::encode_blob_manifest(manifest))},
   };
 }
 
