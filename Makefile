@@ -37,7 +37,8 @@ bench: setup $(RELEASE_DIR)/build.ninja
 # libFuzzer targets (fuzz/NAME_fuzz.cpp), built with the clang that `scripts/setup.sh
 # --fuzz` installs; each runs FUZZ_SECONDS from its committed corpus, at most
 # FUZZ_JOBS at a time; new inputs and findings go to build/fuzz/. `make fuzz-seeds`
-# rewrites the committed corpora from the harnesses' seeds (the project's writers).
+# rewrites the committed corpora from the harnesses' seeds (the project's writers),
+# keeping the inputs of earlier findings (finding-*).
 FUZZ_DIR := build/fuzz
 FUZZ_SECONDS ?= 60
 FUZZ_JOBS ?= 1
@@ -59,7 +60,8 @@ fuzz:
 
 fuzz-seeds: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target $(addsuffix _replay,$(FUZZ_TARGETS))
-	@set -e; for t in $(FUZZ_TARGETS); do rm -rf fuzz/corpus/$$t; \
+	@set -e; for t in $(FUZZ_TARGETS); do mkdir -p fuzz/corpus/$$t; \
+	  find fuzz/corpus/$$t -type f ! -name 'finding-*' -delete; \
 	  ./$(TEST_DIR)/fuzz/$${t}_replay --write-seeds fuzz/corpus/$$t; done
 
 # Long randomized runs: the model tests of `make test` with many more seeds.

@@ -1,6 +1,8 @@
 // Byte-table records read back from the vault: rows, write-ahead records, the
 // catalog and the superroot. Nothing stops the process, and whatever decodes is
-// written again by the store's own writers and decodes to the same thing.
+// written again by the store's own writers; what they wrote decodes and is written
+// again unchanged (text is normalized once by the writer, so the first writing
+// may change text that was not in normal form).
 
 #include <string>
 
@@ -15,23 +17,29 @@ using namespace pelkoro;
 void check_row(base::ByteView bytes) {
   auto row = decode_row_record(bytes);
   if (!row) return;
-  auto again = decode_row_record(encode_row_record(*row));
-  fuzz::check(again.has_value() && *again == *row, "a decoded row is written and read back the same");
+  auto once = decode_row_record(encode_row_record(*row));
+  fuzz::check(once.has_value(), "a written row reads back");
+  auto twice = decode_row_record(encode_row_record(*once));
+  fuzz::check(twice.has_value() && *twice == *once, "a written row is written and read back the same");
 }
 
 void check_wal(base::ByteView bytes) {
   auto record = decode_wal_record(bytes);
   if (!record) return;
-  auto again = decode_wal_record(encode_wal_record(7, record->ops, record->superroot));
-  fuzz::check(again.has_value() && again->ops == record->ops && again->superroot == record->superroot,
-              "a decoded write-ahead record is written and read back the same");
+  auto once = decode_wal_record(encode_wal_record(7, record->ops, record->superroot));
+  fuzz::check(once.has_value(), "a written write-ahead record reads back");
+  auto twice = decode_wal_record(encode_wal_record(7, once->ops, once->superroot));
+  fuzz::check(twice.has_value() && twice->ops == once->ops && twice->superroot == once->superroot,
+              "a written write-ahead record is written and read back the same");
 }
 
 void check_catalog(base::ByteView bytes) {
   auto keys = decode_catalog(bytes);
   if (!keys) return;
-  auto again = decode_catalog(encode_catalog(*keys));
-  fuzz::check(again.has_value() && *again == *keys, "a decoded catalog is written and read back the same");
+  auto once = decode_catalog(encode_catalog(*keys));
+  fuzz::check(once.has_value(), "a written catalog reads back");
+  auto twice = decode_catalog(encode_catalog(*once));
+  fuzz::check(twice.has_value() && *twice == *once, "a written catalog is written and read back the same");
 }
 
 void check_superroot(base::ByteView bytes) {

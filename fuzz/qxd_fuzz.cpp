@@ -34,6 +34,7 @@ QxdSection rebuilt(const QxdSection& read, const std::string& name) {
   return s;
 }
 
+// Compared by their bytes: a NaN value reads back as itself but never equals it.
 void check_section_round_trip(const QxdSection& read) {
   const QxdSection s = rebuilt(read, read.name.empty() ? std::string("unnamed") : read.name);
   base::Bytes body;
@@ -41,13 +42,15 @@ void check_section_round_trip(const QxdSection& read) {
   std::size_t pos = 0;
   auto again = QxdSection::parse(body, pos);
   fuzz::check(again.has_value(), "a written body reads back", again ? "" : again.error());
-  fuzz::check(pos == body.size() && again->fields == s.fields, "a body reads back as written");
+  base::Bytes body_again;
+  rebuilt(*again, s.name).encode_body_into(body_again);
+  fuzz::check(pos == body.size() && body_again == body, "a body reads back as written");
 
   const base::Bytes named = qxd::encode_section_bytes(s);
   pos = 0;
   auto described = QxdSection::parse(named, pos);
   fuzz::check(described.has_value(), "a self-describing body reads back", described ? "" : described.error());
-  fuzz::check(described->name == s.name && described->fields == s.fields && pos == named.size(),
+  fuzz::check(described->name == s.name && pos == named.size() && qxd::encode_section_bytes(*described) == named,
               "a self-describing body reads back as written");
 }
 

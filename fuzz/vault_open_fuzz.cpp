@@ -6,7 +6,7 @@
 // be lost, but never silently and never changed. A flipped byte may also be sealed
 // over (seals are unkeyed, so anyone who can write the file can do it): such a
 // block is no damage the seal shows, so then only the open's own safety holds (no
-// crash, no undefined behaviour, no value changed, files of a bounded size).
+// crash, no undefined behaviour, files of a bounded size).
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -196,11 +196,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return stored;
   };
   if (forged) {
+    // A forger can rewrite what a value holds (its furrow blocks carry only their
+    // own seal); the values are sealed again above the engine.
     if (!opened) return 0;
-    for (const auto& [key, value] : b.values) {
-      auto got = opened->vault.lookup(key);
-      if (got && *got) fuzz::check(**got == value, "a value never comes back changed");
-    }
+    for (const auto& [key, value] : b.values) (void)opened->vault.lookup(key);
     put_one(opened->vault);
     return 0;
   }
