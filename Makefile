@@ -30,6 +30,11 @@ run: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) --target qorvat
 	./$(RELEASE_DIR)/src/qorvat
 
+# The log file as text: `make log`, or `make log LOG=path` for another file.
+log: setup $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) --target qorvat-log
+	./$(RELEASE_DIR)/logging/qorvat-log $(LOG)
+
 bench: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)
 	@set -e; for b in $(RELEASE_DIR)/bench/*_bench; do echo "== $$b"; $$b; done

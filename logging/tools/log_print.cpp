@@ -1,0 +1,56 @@
+// qorvat-log: prints the log file as text, one record a line: its level and its
+// message with the values filled in. Reads the file named on the command line,
+// else the log file in the log folder.
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string_view>
+
+#include "logging/log.hpp"
+#include "logging/log_reader.hpp"
+
+namespace {
+
+std::string_view level_name(const std::optional<std::uint8_t>& level) {
+  if (!level) return "?    ";
+  switch (*level) {
+    case 0: return "TRACE";
+    case 1: return "DEBUG";
+    case 2: return "INFO ";
+    case 3: return "WARN ";
+    case 4: return "ERROR";
+    default: return "?    ";
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::filesystem::path path;
+  if (argc > 1) {
+    path = argv[1];
+  } else {
+    auto dir = logging::log_dir();
+    if (!dir) {
+      std::fprintf(stderr, "qorvat-log: %s\n", dir.error().c_str());
+      return 1;
+    }
+    path = *dir / std::string(logging::kLogFileName);
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "qorvat-log: cannot read %s\n", path.c_str());
+    return 1;
+  }
+  const base::Bytes bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const auto parsed = logging::parse_log_records(bytes);
+  for (const auto& entry : parsed.entries) {
+    const auto level = level_name(entry.level);
+    std::printf("%.*s %s\n", static_cast<int>(level.size()), level.data(), entry.text.c_str());
+  }
+  if (parsed.consumed < bytes.size()) {
+    std::fprintf(stderr, "qorvat-log: %zu bytes at the end are not a whole record\n", bytes.size() - parsed.consumed);
+  }
+  return 0;
+}
