@@ -1,5 +1,6 @@
 #include "qorvat/startup/event_loop.hpp"
 
+#include <iostream>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -48,7 +49,15 @@ bool wake_ui() {
 }
 
 EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app) {
-  return run_event_loop(std::move(app), [] { return vimra::create_sdl_event_loop(); });
+  return run_event_loop(std::move(app), [] {
+    auto loop = vimra::create_sdl_event_loop();
+    if (loop) {
+      const std::string driver = vimra::sdl_video_driver();
+      std::cerr << "qorvat: the window uses the \"" << driver << "\" video driver\n";
+      logging::log_record(logging::Level::info, "WINDOW: video driver {}", {logging::LogValue::of_text(driver)});
+    }
+    return loop;
+  });
 }
 
 EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventLoopFactory& create) {
@@ -65,14 +74,15 @@ EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventL
   set_ui_wake_hook([proxy = (*loop)->create_proxy()] { return proxy->send_event(ui::kWakeEvent); });
   app->event_proxy = (*loop)->create_proxy();
 
-  std::expected<void, std::string> result;
+  std::expected<void, std::string> ran;
   {
     vimra::Host host(*app);
-    result = (*loop)->run(host);
+    ran = (*loop)->run(host);
     host.release_window();
   }
   loop->reset();
-  return {std::move(app), std::move(result)};
+  if (!ran) return {std::move(app), std::unexpected(vimra::ShellError{vimra::ShellError::Kind::failed, ran.error()})};
+  return {std::move(app), {}};
 }
 
 }  // namespace qorvat::startup

@@ -61,7 +61,16 @@ int run_steps(std::span<const std::string_view> args) {
 
   EventLoopOutcome ended = run_event_loop(std::move(app));
   ended.app.reset();
-  if (!ended.result) base::fatal(base::format("event loop failed: {}", ended.result.error()));
+  if (!ended.result) {
+    const vimra::ShellError& failure = ended.result.error();
+    if (failure.kind != vimra::ShellError::Kind::no_display) {
+      base::fatal(base::format("event loop failed: {}", failure.text));
+    }
+    // Without a display there is nothing to show: one line, and a failed exit.
+    logging::log_record(logging::Level::error, "WINDOW: no display \u2014 {}", {logging::LogValue::of_text(failure.text)});
+    std::cerr << "qorvat: no display: " << failure.text << "\n";
+    return 1;
+  }
 
   lock.reset();
   return 0;

@@ -31,7 +31,7 @@ TEST_F(EventLoopGlue, WiresTheControlSocketProxyAndWakeHookIntoTheLoop) {
   platform::bind_control_socket(data_dir());
 
   vimra::FakeEventLoop* fake = nullptr;
-  EventLoopFactory factory = [&]() -> std::expected<std::unique_ptr<vimra::EventLoop>, std::string> {
+  EventLoopFactory factory = [&]() -> std::expected<std::unique_ptr<vimra::EventLoop>, vimra::ShellError> {
     auto loop = std::make_unique<vimra::FakeEventLoop>(/*stop_when_idle=*/false);
     fake = loop.get();
     return loop;
@@ -61,7 +61,7 @@ TEST_F(EventLoopGlue, WiresTheControlSocketProxyAndWakeHookIntoTheLoop) {
 
 TEST_F(EventLoopGlue, TrayNoticeOnlyForAResidentApplication) {
   for (bool resident : {false, true}) {
-    auto factory = [] { return std::expected<std::unique_ptr<vimra::EventLoop>, std::string>(
+    auto factory = [] { return std::expected<std::unique_ptr<vimra::EventLoop>, vimra::ShellError>(
                             std::make_unique<vimra::FakeEventLoop>()); };
     EventLoopOutcome out = run_event_loop(make_app(resident, false), factory);
     EXPECT_EQ(out.app->tray_notice_logged, resident);
@@ -72,12 +72,12 @@ TEST_F(EventLoopGlue, LoopCreationFailureHandsTheStateBackUntouched) {
   auto app = make_app(true, false);
   QorvatApp* before = app.get();
   EventLoopOutcome out = run_event_loop(std::move(app), [] {
-    return std::expected<std::unique_ptr<vimra::EventLoop>, std::string>(
-        std::unexpected(std::string("no window system")));
+    return std::expected<std::unique_ptr<vimra::EventLoop>, vimra::ShellError>(
+        std::unexpected(vimra::ShellError{vimra::ShellError::Kind::no_display, "no window system"}));
   });
   EXPECT_EQ(out.app.get(), before);
   ASSERT_FALSE(out.result.has_value());
-  EXPECT_EQ(out.result.error(), "no window system");
+  EXPECT_EQ(out.result.error().text, "no window system");
   EXPECT_FALSE(out.app->event_proxy);
   EXPECT_FALSE(out.app->tray_notice_logged);
 }
@@ -100,7 +100,7 @@ TEST_F(EventLoopGlue, SdlLoopSurfacesTheHiddenWindowAndRunsOncePerProcess) {
   });
   EventLoopOutcome out = run_event_loop(make_app(true, true));
   second_launch.join();
-  EXPECT_TRUE(out.result.has_value()) << out.result.error();
+  EXPECT_TRUE(out.result.has_value()) << out.result.error().text;
   ASSERT_TRUE(out.app);
 
   QorvatApp* before = out.app.get();

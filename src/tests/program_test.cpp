@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -84,12 +86,10 @@ class Program : public qorvat::testing::RuntimeSandbox {
     return n;
   }
 
-  // Whether log records reach the log file in this build (the record writer needs
-  // the document builder); checks of the log's content wait for it.
-  static bool log_holds_records() {
-    std::uint64_t before = logging::log_size();
-    logging::log_info("TEST: probe");
-    return logging::log_size() > before;
+  // The program wrote its log file; its checks fail, never skip, when it did not.
+  bool log_file_written() {
+    std::error_code ec;
+    return fs::file_size(log_folder() / std::string(logging::kLogFileName), ec) > 0 && !ec;
   }
 
   // Waits until the running program's control listener thread exists, which it
@@ -156,11 +156,38 @@ TEST_F(Program, TestPanicIsReportedByTheNextStart) {
   // The next start exits early, and still its report reaches the log.
   EXPECT_EQ(run({"--lifeline"}), 1);
   EXPECT_FALSE(fs::exists(crash));
-  if (!log_holds_records()) GTEST_SKIP() << "log records are not written yet";
+  ASSERT_TRUE(log_file_written()) << "the program wrote no log file";
   std::string log = log_text();
   EXPECT_GE(count(log, "PRIOR RUN DIED: {}"), 2u);
   EXPECT_EQ(count(log_lines(true), kMessage), 2u);  // the panic record, then its report
   EXPECT_EQ(count(log, "Testing panic hook..."), 1u);
+}
+
+TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndFails) {
+  // No window system to reach: X11 asked for without a display, or nothing asked
+  // for, where SDL would fall back to a driver that draws nowhere.
+  const char* asked[] = {"x11", nullptr};
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char* v = std::getenv(name);
+    saved[name] = v ? std::optional<std::string>(v) : std::nullopt;
+    unsetenv(name);
+  }
+  for (const char* driver : asked) {
+    if (driver) setenv("SDL_VIDEODRIVER", driver, 1);
+    Child c;
+    EXPECT_EQ(run({}, &c), 1) << (driver ? driver : "no driver asked");
+    const std::string err = c.err();
+    EXPECT_TRUE(err.starts_with("qorvat: no display: ")) << err;
+    EXPECT_EQ(count(err, "\n"), 1u) << err;
+    EXPECT_TRUE(err.ends_with("\n")) << err;
+    EXPECT_EQ(c.out(), "");
+    EXPECT_FALSE(fs::exists(log_folder() / std::string(logging::kCrashFileName)));
+    unsetenv("SDL_VIDEODRIVER");
+  }
+  for (const auto& [name, value] : saved) {
+    if (value) setenv(name.c_str(), value->c_str(), 1);
+  }
 }
 
 TEST_F(Program, UpdateLeftoversAreDeletedButNotFolders) {
@@ -228,12 +255,14 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
   ASSERT_EQ(::kill(running_.pid, SIGTERM), 0);
   EXPECT_EQ(running_.wait(), 0) << running_.err();
   EXPECT_EQ(running_.out(), "");
+  EXPECT_NE(running_.err().find("qorvat: the window uses the \"dummy\" video driver\n"), std::string::npos)
+      << running_.err();
   // The lock and the socket file stay for the next owner, who takes the lock at once.
   EXPECT_TRUE(fs::exists(*platform::control_path(data_dir(), "lock")));
   EXPECT_TRUE(fs::is_socket(sock));
   EXPECT_TRUE(platform::acquire_instance_lock(data_dir()).has_value());
 
-  if (!log_holds_records()) GTEST_SKIP() << "log records are not written yet";
+  ASSERT_TRUE(log_file_written()) << "the program wrote no log file";
   std::string log = log_text();
   auto yield_at = log.find("CONTROL: yield requested by a full-UI launch");
   auto show_at = log.find("CONTROL: show requested by a second launch");

@@ -9,8 +9,10 @@
 #include <SDL.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -225,9 +227,10 @@ class SdlEventLoop final : public EventLoop, private ActiveLoop {
 
 }  // namespace
 
-std::expected<std::unique_ptr<EventLoop>, std::string> create_sdl_event_loop() {
+std::expected<std::unique_ptr<EventLoop>, ShellError> create_sdl_event_loop() {
+  using Kind = ShellError::Kind;
   if (g_loop_created.exchange(true)) {
-    return std::unexpected(std::string("an event loop was already created in this process"));
+    return std::unexpected(ShellError{Kind::failed, "an event loop was already created in this process"});
   }
   route_sdl_log();
   // Closing the last window only hides it; the program decides when to end.
@@ -235,14 +238,28 @@ std::expected<std::unique_ptr<EventLoop>, std::string> create_sdl_event_loop() {
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     std::string why = SDL_GetError();
     SDL_Quit();
-    return std::unexpected(base::format("window system: {}", why));
+    return std::unexpected(ShellError{Kind::no_display, base::format("window system: {}", why)});
+  }
+  const char* driver = SDL_GetCurrentVideoDriver();
+  const std::string_view chosen = driver != nullptr ? driver : "";
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if ((chosen == "offscreen" || chosen == "dummy") && (asked == nullptr || chosen != asked)) {
+    SDL_Quit();
+    return std::unexpected(ShellError{
+        Kind::no_display,
+        base::format("no window system could be reached (SDL fell back to its \"{}\" video driver)", chosen)});
   }
   auto session = std::make_shared<SdlSession>();
   Uint32 type = SDL_RegisterEvents(1);
   if (type == static_cast<Uint32>(-1)) {
-    return std::unexpected(std::string("window system: no user event type left"));
+    return std::unexpected(ShellError{Kind::failed, "window system: no user event type left"});
   }
   return std::make_unique<SdlEventLoop>(std::move(session), type);
+}
+
+std::string sdl_video_driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver != nullptr ? driver : "";
 }
 
 }  // namespace vimra

@@ -53,9 +53,11 @@ class Script final : public ShellHandler {
 TEST(SdlShell, OneLoopPerProcessProxiesFromOtherThreadsAndAFramePresented) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   auto loop = create_sdl_event_loop();
-  ASSERT_TRUE(loop.has_value()) << loop.error();
+  ASSERT_TRUE(loop.has_value()) << loop.error().text;
+  EXPECT_EQ(sdl_video_driver(), "dummy");
   auto second = create_sdl_event_loop();
-  EXPECT_FALSE(second.has_value());
+  ASSERT_FALSE(second.has_value());
+  EXPECT_EQ(second.error().kind, ShellError::Kind::failed);
 
   Script script;
   script.proxy = (*loop)->create_proxy();

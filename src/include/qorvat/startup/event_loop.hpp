@@ -10,19 +10,21 @@
 
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "vimra/sdl_shell.hpp"
 #include "vimra/window_shell.hpp"
 
 namespace qorvat::startup {
 
 using EventLoopFactory =
-    std::function<std::expected<std::unique_ptr<vimra::EventLoop>, std::string>()>;
+    std::function<std::expected<std::unique_ptr<vimra::EventLoop>, vimra::ShellError>()>;
 
 struct EventLoopOutcome {
   std::unique_ptr<ui::QorvatApp> app;  // always handed back
-  std::expected<void, std::string> result;
+  std::expected<void, vimra::ShellError> result;  // a failed run is Kind::failed
 };
 
-// Runs until the host ends the loop. Makes the loop's proxy the control socket's
+// Runs until the host ends the loop. The SDL loop (the first form) says on
+// standard error which video driver its window uses. Makes the loop's proxy the control socket's
 // event sink, starts the control listener thread when a listener is parked, logs
 // the one-time tray notice for a resident application, sets the wake hook and the
 // application's event proxy. Fails without touching `app` when the loop cannot be
