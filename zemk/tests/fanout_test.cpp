@@ -266,11 +266,18 @@ TEST_F(FanoutServiceTest, FetchFailures) {
   service.inject(FakeZemkService::Fault::unavailable, "fanout_get");
   auto r = decode_fanout(service.endpoint(), kHp, clock);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "ZEMK transport 503");
+  EXPECT_EQ(r.error().message, "ZEMK transport 503");
+  EXPECT_EQ(r.error().kind, FanoutFetchError::Kind::service);
   service.on("fanout_get", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("busy", "later"); });
   r = decode_fanout(service.endpoint(), kHp, clock);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "zemk fanout_get busy: later");
+  EXPECT_EQ(r.error().message, "zemk fanout_get busy: later");
+  // A refusal worded like a damaged frame is still service trouble.
+  service.on("fanout_get", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("fanout:", "damaged"); });
+  r = decode_fanout(service.endpoint(), kHp, clock);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, FanoutFetchError::Kind::service);
+  EXPECT_EQ(r.error().message, "zemk fanout_get fanout:: damaged");
   // A "bl" of another kind reads as nothing published, but not as the service's "not_found".
   service.on("fanout_get", [](FakeZemkService& s, const ServiceRequest&) {
     qxd::QxdSection out("fanout");
@@ -289,6 +296,9 @@ TEST_F(FanoutServiceTest, RecoverTreatsDamagedFramesAsAbsentAndServiceTroubleAsE
   auto damaged = recover_fleet_key_from_fanout(service.endpoint(), kHp, b_key, kSeed, 0, {}, clock);
   ASSERT_TRUE(damaged);
   EXPECT_FALSE(*damaged);
+  auto fetched = fetch_fanout(service.endpoint(), kHp, clock);
+  ASSERT_FALSE(fetched);
+  EXPECT_EQ(fetched.error().kind, FanoutFetchError::Kind::bad_frame);
   service.inject(FakeZemkService::Fault::connect, "fanout_get");
   auto down = recover_fleet_key_from_fanout(service.endpoint(), kHp, b_key, kSeed, 0, {}, clock);
   ASSERT_FALSE(down);

@@ -143,8 +143,19 @@ TEST_F(FleetExtendTest, OtherUploadFailuresEndAtOnce) {
   service.inject(FakeZemkService::Fault::unavailable, "fleet");
   EXPECT_EQ(lock(a, b, true).error(), "ZEMK transport 503");
   EXPECT_EQ(service.count("fleet_get"), 1u);
-  EXPECT_TRUE(is_stale_answer("zemk fleet_put stale: moved"));
-  EXPECT_FALSE(is_stale_answer("ZEMK transport 409"));
+  EXPECT_TRUE(is_stale_answer({FleetPutError::Kind::stale, "zemk fleet_put stale: moved"}));
+  EXPECT_FALSE(is_stale_answer({FleetPutError::Kind::other, "ZEMK transport 409"}));
+}
+
+// The retry follows the refusal's reason, not the words of its text.
+TEST_F(FleetExtendTest, OnlyTheStaleReasonIsRetriedWhateverTheTextSays) {
+  found(a, {&b});
+  service.on("fleet", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("bad_request", "stale chain"); });
+  EXPECT_EQ(lock(a, b, true).error(), "zemk fleet_put bad_request: stale chain");
+  EXPECT_EQ(service.count("fleet"), 1u);
+  service.on("fleet", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("stale", "moved on"); });
+  EXPECT_FALSE(lock(a, b, true).has_value());
+  EXPECT_EQ(service.count("fleet"), 1u + kChainExtendAttempts);
 }
 
 class AddDeviceTest : public FleetExtendTest {

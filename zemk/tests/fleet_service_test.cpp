@@ -142,6 +142,12 @@ TEST_F(FleetServiceTest, FailedUploadIsReportedWhenNoChainFollows) {
             "this device is still enrolled in another identity's fleet — wipe it (Settings → Security), or remove it "
             "from that fleet, before claiming a new name");
 
+  // That answer follows the refusal's reason: a text that only mentions it is reported as it is.
+  FakeZemkService wordy;
+  wordy.on("fleet", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("locked", "device_owned"); });
+  EXPECT_EQ(establish_fleet_membership(wordy.endpoint(), me, kHp, kIdentitySeed, clock, nullptr).error(),
+            "failed to establish fleet membership: zemk fleet_put locked: device_owned");
+
   // The service takes the genesis but then holds no chain.
   FakeZemkService forgetful;
   forgetful.on("fleet", [](FakeZemkService& s, const ServiceRequest&) {
@@ -157,9 +163,10 @@ TEST_F(FleetServiceTest, UploadReplies) {
   ASSERT_TRUE(put_fleet_chain(service.endpoint(), c.ops, clock));
   EXPECT_EQ(service.received("fleet").size(), 1u);
   // The same chain again, and a fork, do not extend the head.
-  EXPECT_EQ(put_fleet_chain(service.endpoint(), c.ops, clock).error(), "fleet: stale");
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), c.ops, clock).error().message, "fleet: stale");
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), c.ops, clock).error().kind, FleetPutError::Kind::stale);
   auto fork = chain_of(ed_device(0xE5));
-  EXPECT_EQ(put_fleet_chain(service.endpoint(), fork.ops, clock).error(), "fleet: stale");
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), fork.ops, clock).error().message, "fleet: stale");
   // An extension by a member moves the head; one by a non-member does not fold.
   auto grown = c;
   grown.add(other, me_signer);
@@ -167,14 +174,20 @@ TEST_F(FleetServiceTest, UploadReplies) {
   EXPECT_EQ(service.fleet_chain(kHp)->size(), 2u);
   auto intruder = grown;
   intruder.simple(FleetOpKind::lock, ed_device(0xE6), key_of(other));
-  EXPECT_EQ(put_fleet_chain(service.endpoint(), intruder.ops, clock).error(),
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), intruder.ops, clock).error().message,
             "zemk fleet_put bad_request: chain does not fold: SignerNotMember { index: 2 }");
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), intruder.ops, clock).error().kind, FleetPutError::Kind::other);
 
   // "stale" is stale whatever the status; other statuses follow the status rule.
   service.on("fleet", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("stale", "", 200); });
-  EXPECT_EQ(put_fleet_chain(service.endpoint(), grown.ops, clock).error(), "fleet: stale");
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), grown.ops, clock).error().message, "fleet: stale");
   service.inject(Fault::unavailable, "fleet");
-  EXPECT_EQ(put_fleet_chain(service.endpoint(), grown.ops, clock).error(), "ZEMK transport 503");
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), grown.ops, clock).error().message, "ZEMK transport 503");
+  // The kind comes from the refusal's reason, not from the words of its text.
+  service.on("fleet", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("device_owned", "elsewhere"); });
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), grown.ops, clock).error().kind, FleetPutError::Kind::device_owned);
+  service.on("fleet", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("locked", "device_owned stale"); });
+  EXPECT_EQ(put_fleet_chain(service.endpoint(), grown.ops, clock).error().kind, FleetPutError::Kind::other);
 }
 
 TEST_F(FleetServiceTest, UploadKeepsVersionOneOps) {

@@ -124,14 +124,15 @@ TEST_F(FstateSyncTest, PullFailuresAndRefusals) {
   service.store_fstate(kFleetHp, base::Bytes(20, 7));
   auto pulled = pull_fleet_state(service.endpoint(), kFleetHp, held.span(), clock);
   ASSERT_FALSE(pulled);
-  EXPECT_EQ(pulled.error(), "ciphertext too short: 20 bytes (need ≥ 28 for a legacy nonce + tag)");
+  EXPECT_EQ(pulled.error().message, "ciphertext too short: 20 bytes (need ≥ 28 for a legacy nonce + tag)");
+  EXPECT_EQ(pulled.error().kind, FleetStateError::Kind::other);
   EXPECT_FALSE(push({roster_row(2)}));
   EXPECT_EQ(service.count("fstate_put"), 0u);
 
   service.inject(Fault::unavailable, "fstate_get");
   pulled = pull_fleet_state(service.endpoint(), kFleetHp, held.span(), clock);
   ASSERT_FALSE(pulled);
-  EXPECT_EQ(pulled.error(), "ZEMK transport 503");
+  EXPECT_EQ(pulled.error().message, "ZEMK transport 503");
 
   service.on("fstate_get", [](FakeZemkService& s, const ServiceRequest&) {
     qxd::QxdSection out("fstate");
@@ -141,6 +142,28 @@ TEST_F(FstateSyncTest, PullFailuresAndRefusals) {
   pulled = pull_fleet_state(service.endpoint(), kFleetHp, held.span(), clock);
   ASSERT_TRUE(pulled);
   EXPECT_FALSE(*pulled);
+}
+
+// Whether the slot is sealed under another key follows what the pull met, not the
+// words of its text: a refusal that speaks of decrypting is still a failed pull.
+TEST_F(FstateSyncTest, OnlyBytesThatDoNotOpenAreAWrongKey) {
+  service.store_fstate(kFleetHp, base::Bytes(64, 7));
+  auto pulled = pull_fleet_state(service.endpoint(), kFleetHp, held.span(), clock);
+  ASSERT_FALSE(pulled);
+  EXPECT_EQ(pulled.error().kind, FleetStateError::Kind::wrong_key);
+  EXPECT_EQ(pulled.error().message, "decrypt failed under both XChaCha and legacy ChaCha formats");
+
+  service.on("fstate_get", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("locked", "aead decrypt"); });
+  pulled = pull_fleet_state(service.endpoint(), kFleetHp, held.span(), clock);
+  ASSERT_FALSE(pulled);
+  EXPECT_EQ(pulled.error().kind, FleetStateError::Kind::other);
+  auto r = push({roster_row(2)});
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().starts_with("refusing to push fleet state: the pull failed (zemk fstate_get locked: aead "
+                                    "decrypt)"))
+      << r.error();
+  EXPECT_EQ(service.count("fanout_get"), 0u);
+  EXPECT_EQ(service.count("fstate_put"), 0u);
 }
 
 TEST_F(FstateSyncTest, UploadRefusedForANonMember) {

@@ -135,15 +135,23 @@ struct FanoutFetch {
   std::optional<Fanout> fanout;
   bool not_found = false;  // the service said "not_found"
 };
+// Why a fetch failed: `bad_frame`, the slot's frame does not decode (the decoder's
+// "fanout: ..." texts); `service`, the fetch itself failed (fetch_fanout_blob's texts).
+struct FanoutFetchError {
+  enum class Kind : std::uint8_t { bad_frame, service };
+  Kind kind = Kind::service;
+  std::string message;
+};
+
 // fetch_fanout_blob, then decode_fanout_frame.
-std::expected<FanoutFetch, std::string> fetch_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
-                                                     base::Clock& clock = base::system_clock());
+std::expected<FanoutFetch, FanoutFetchError> fetch_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                          base::Clock& clock = base::system_clock());
 // The decoded fan-out, or nothing when none is published.
-std::expected<std::optional<Fanout>, std::string> decode_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
-                                                                base::Clock& clock = base::system_clock());
+std::expected<std::optional<Fanout>, FanoutFetchError> decode_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                                     base::Clock& clock = base::system_clock());
 
 // The fleet key from the published fan-out for a device that holds none: nothing when
-// no fan-out is published, the frame is damaged ("fanout:" errors of the decoder) or
+// no fan-out is published, the frame is damaged (a `bad_frame` fetch) or
 // this device has no wrap; other errors are returned. The publisher is checked
 // against the chain fetched with fetch_folded_fleet_chain, less `locked_out`.
 std::expected<std::optional<FleetKey>, std::string> recover_fleet_key_from_fanout(

@@ -22,7 +22,7 @@ namespace zemk {
 inline constexpr int kChainExtendAttempts = 4;
 
 // True for an upload failure that means the chain moved since it was fetched.
-bool is_stale_answer(std::string_view upload_error);
+bool is_stale_answer(const FleetPutError& upload_error);
 
 // The caller's own texts for the two ends the loop decides.
 struct ChainExtendTexts {

@@ -30,10 +30,19 @@ qxd::QxdSection fleet_chain_section(std::span<const FleetOp> chain);
 // Every "op" field of a chain section decoded in order; the first failure is returned.
 std::expected<std::vector<FleetOp>, std::string> decode_fleet_chain_section(const qxd::QxdSection& section);
 
-// Uploads the whole chain. Errors: "fleet to_qxd: {}", the transport's text,
-// "fleet: stale", "zemk fleet_put {}: {}" (reason, detail), "ZEMK transport {}".
-std::expected<void, std::string> put_fleet_chain(const ZemkEndpoint& endpoint, std::span<const FleetOp> chain,
-                                                 base::Clock& clock = base::system_clock());
+// Why an upload of the chain failed. `stale`: the service holds a chain this one
+// does not extend ("fleet: stale"); `device_owned`: the device belongs to another
+// identity's fleet ("zemk fleet_put device_owned: {}"); `other`: anything else.
+struct FleetPutError {
+  enum class Kind : std::uint8_t { stale, device_owned, other };
+  Kind kind = Kind::other;
+  std::string message;
+};
+
+// Uploads the whole chain. Other errors: "fleet to_qxd: {}", the transport's text,
+// "zemk fleet_put {}: {}" (reason, detail), "ZEMK transport {}".
+std::expected<void, FleetPutError> put_fleet_chain(const ZemkEndpoint& endpoint, std::span<const FleetOp> chain,
+                                                   base::Clock& clock = base::system_clock());
 
 // The identity's chain, or nothing when the service answers "not_found". Errors:
 // the request's texts, "zemk fleet_get {}: {}", "ZEMK transport {}", "fleet chain

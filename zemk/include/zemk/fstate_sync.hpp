@@ -26,12 +26,20 @@ namespace zemk {
 // never by its own bytes.
 std::string fleet_key_log_name(std::span<const std::uint8_t, 32> fleet_key);
 
+// Why a pull failed. `wrong_key`: the slot holds sealed bytes that do not open
+// under the key ("decrypt failed under both XChaCha and legacy ChaCha formats");
+// `other`: anything else.
+struct FleetStateError {
+  enum class Kind : std::uint8_t { wrong_key, other };
+  Kind kind = Kind::other;
+  std::string message;
+};
+
 // The slot's document; nothing when the slot is empty or its reply carries no
-// usable "bl". Errors: "zemk request build: {}", the transport's text, "zemk
-// fstate_get {}: {}", "ZEMK transport {}", the verifier's, the opener's ("ciphertext
-// too short: ...", "decrypt failed under both XChaCha and legacy ChaCha formats")
-// and the decoder's texts.
-std::expected<std::optional<FleetStateDocument>, std::string> pull_fleet_state(
+// usable "bl". Other errors: "zemk request build: {}", the transport's text, "zemk
+// fstate_get {}: {}", "ZEMK transport {}", the verifier's, "ciphertext too short:
+// ..." and the decoder's texts.
+std::expected<std::optional<FleetStateDocument>, FleetStateError> pull_fleet_state(
     const ZemkEndpoint& endpoint, const Key32& hp, std::span<const std::uint8_t, 32> fleet_key,
     base::Clock& clock = base::system_clock());
 

@@ -16,18 +16,19 @@ std::expected<FanoutBlob, std::string> fetch_fanout_blob(const ZemkEndpoint& end
   return FanoutBlob{};
 }
 
-std::expected<FanoutFetch, std::string> fetch_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
-                                                     base::Clock& clock) {
+std::expected<FanoutFetch, FanoutFetchError> fetch_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                          base::Clock& clock) {
+  using Kind = FanoutFetchError::Kind;
   auto blob = fetch_fanout_blob(endpoint, hp, clock);
-  if (!blob) return std::unexpected(blob.error());
+  if (!blob) return std::unexpected(FanoutFetchError{Kind::service, std::move(blob.error())});
   if (!blob->frame) return FanoutFetch{std::nullopt, blob->not_found};
   auto fanout = decode_fanout_frame(*blob->frame);
-  if (!fanout) return std::unexpected(fanout.error());
+  if (!fanout) return std::unexpected(FanoutFetchError{Kind::bad_frame, std::move(fanout.error())});
   return FanoutFetch{std::move(*fanout), false};
 }
 
-std::expected<std::optional<Fanout>, std::string> decode_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
-                                                                base::Clock& clock) {
+std::expected<std::optional<Fanout>, FanoutFetchError> decode_fanout(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                                     base::Clock& clock) {
   auto fetched = fetch_fanout(endpoint, hp, clock);
   if (!fetched) return std::unexpected(fetched.error());
   return std::move(fetched->fanout);
@@ -39,8 +40,8 @@ std::expected<std::optional<FleetKey>, std::string> recover_fleet_key_from_fanou
   auto fanout = decode_fanout(endpoint, hp, clock);
   if (!fanout) {
     // A damaged or foreign frame reads like an absent one; service trouble does not.
-    if (fanout.error().size() >= 7 && fanout.error().starts_with("fanout:")) return std::optional<FleetKey>();
-    return std::unexpected(fanout.error());
+    if (fanout.error().kind == FanoutFetchError::Kind::bad_frame) return std::optional<FleetKey>();
+    return std::unexpected(std::move(fanout.error().message));
   }
   if (!*fanout) return std::optional<FleetKey>();
   auto chain = fetch_folded_fleet_chain(endpoint, hp, clock);

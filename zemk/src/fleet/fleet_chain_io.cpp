@@ -24,19 +24,24 @@ std::expected<std::vector<FleetOp>, std::string> decode_fleet_chain_section(cons
   return ops;
 }
 
-std::expected<void, std::string> put_fleet_chain(const ZemkEndpoint& endpoint, std::span<const FleetOp> chain,
-                                                 base::Clock& clock) {
+std::expected<void, FleetPutError> put_fleet_chain(const ZemkEndpoint& endpoint, std::span<const FleetOp> chain,
+                                                   base::Clock& clock) {
+  using Kind = FleetPutError::Kind;
+  const auto fail = [](Kind kind, std::string message) { return std::unexpected(FleetPutError{kind, std::move(message)}); };
   qxd::QxdBuilder b(clock);
   b.add_section(fleet_chain_section(chain));
   auto doc = b.build();
-  if (!doc) return std::unexpected("fleet to_qxd: " + doc.error());
+  if (!doc) return fail(Kind::other, "fleet to_qxd: " + doc.error());
   auto reply = service_client::zemk_request(endpoint, *doc);
-  if (!reply) return std::unexpected(reply.error());
+  if (!reply) return fail(Kind::other, reply.error());
   if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
-    if (refusal->reason == "stale") return std::unexpected(std::string("fleet: stale"));
-    return std::unexpected(base::format("zemk fleet_put {}: {}", refusal->reason, refusal->detail));
+    if (refusal->reason == "stale") return fail(Kind::stale, "fleet: stale");
+    const Kind kind = refusal->reason == "device_owned" ? Kind::device_owned : Kind::other;
+    return fail(kind, base::format("zemk fleet_put {}: {}", refusal->reason, refusal->detail));
   }
-  if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(service_client::zemk_transport_status_text(reply->status));
+  if (!service_client::zemk_status_ok(reply->status)) {
+    return fail(Kind::other, service_client::zemk_transport_status_text(reply->status));
+  }
   return {};
 }
 

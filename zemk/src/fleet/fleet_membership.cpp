@@ -79,12 +79,12 @@ std::expected<void, std::string> establish_fleet_membership(const ZemkEndpoint& 
   if (!second) return std::unexpected(membership_failure(second.error()));
   if (!*second) {
     if (published) return std::unexpected(std::string("failed to establish fleet membership for this device"));
-    if (published.error().find("device_owned") != std::string::npos) {
+    if (published.error().kind == FleetPutError::Kind::device_owned) {
       return std::unexpected(std::string(
           "this device is still enrolled in another identity's fleet — wipe it (Settings → Security), or remove it "
           "from that fleet, before claiming a new name"));
     }
-    return std::unexpected("failed to establish fleet membership: " + published.error());
+    return std::unexpected("failed to establish fleet membership: " + published.error().message);
   }
   if (lists((*second)->fold, device)) return {};
   return std::unexpected(std::string(kNotInFleet));

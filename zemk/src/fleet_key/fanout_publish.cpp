@@ -39,7 +39,7 @@ std::expected<void, std::string> publish_fanout(const ZemkEndpoint& endpoint, co
 std::expected<std::optional<FanoutHeader>, std::string> fetch_fanout_header(const ZemkEndpoint& endpoint,
                                                                             const Key32& hp, base::Clock& clock) {
   auto fanout = decode_fanout(endpoint, hp, clock);
-  if (!fanout) return std::unexpected(fanout.error());
+  if (!fanout) return std::unexpected(std::move(fanout.error().message));
   if (!*fanout) return std::optional<FanoutHeader>();
   Fanout& f = **fanout;
   return std::optional<FanoutHeader>(FanoutHeader{f.fingerprint, f.publisher, f.revision, std::move(f.wraps)});

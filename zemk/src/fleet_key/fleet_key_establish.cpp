@@ -6,10 +6,6 @@
 namespace zemk {
 namespace {
 
-bool names_a_wrong_key(const std::string& error) {
-  return error.find("aead") != std::string::npos || error.find("decrypt") != std::string::npos;
-}
-
 void log_info(std::string_view message, std::initializer_list<logging::LogValue> values) {
   logging::log_record(logging::Level::info, message, values);
 }
@@ -39,7 +35,8 @@ std::expected<std::optional<FleetKey>, std::string> adopt(const ZemkEndpoint& en
   }
 
   auto pulled = pull_fleet_state(endpoint, r.hp, key->span(), clock);
-  if (!pulled && names_a_wrong_key(pulled.error()) && *chain && is_solo((*chain)->fold, r.own->public_key())) {
+  if (!pulled && pulled.error().kind == FleetStateError::Kind::wrong_key && *chain &&
+      is_solo((*chain)->fold, r.own->public_key())) {
     // The only member holds the published key: the slot's bytes are lost to everyone.
     auto pushed = push_fleet_state_sealed(endpoint, r.hp, *r.own, key->span(), r.local_state, clock);
     if (pushed) {
@@ -58,7 +55,7 @@ std::expected<std::optional<FleetKey>, std::string> establish_fleet_mint(const Z
                                                                          base::Clock& clock) {
   FleetKeyStore store(*r.vault, r.entry_name);
   auto published = fetch_fanout(endpoint, r.hp, clock);
-  if (!published) return std::unexpected(published.error());
+  if (!published) return std::unexpected(std::move(published.error().message));
   if (published->fanout) return adopt(endpoint, r, *published->fanout, store, clock);
   if (!published->not_found) {
     return std::unexpected(

@@ -60,7 +60,7 @@ std::optional<FleetStateDocument> heal_base(KeySyncJob& job, std::string& why) {
   const FleetKey probe_key = held && *held ? **held : FleetKey();
   auto pulled = pull_fleet_state(c.endpoint, c.hp, probe_key.span(), *c.clock);
   if (!pulled) {
-    why = pulled.error();
+    why = pulled.error().message;
     return std::nullopt;
   }
   if (*pulled) {

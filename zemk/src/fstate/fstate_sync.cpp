@@ -26,10 +26,6 @@ void log_summary(std::string_view line, const FleetStateDocument& doc, std::span
                        logging::LogValue::of_text(fleet_key_log_name(key))});
 }
 
-bool names_a_wrong_key(const std::string& error) {
-  return error.find("aead") != std::string::npos || error.find("decrypt") != std::string::npos;
-}
-
 }  // namespace
 
 std::string fleet_key_log_name(std::span<const std::uint8_t, 32> fleet_key) {
@@ -37,20 +33,28 @@ std::string fleet_key_log_name(std::span<const std::uint8_t, 32> fleet_key) {
   return base::to_hex(base::ByteView(fp.data(), 4));
 }
 
-std::expected<std::optional<FleetStateDocument>, std::string> pull_fleet_state(
+std::expected<std::optional<FleetStateDocument>, FleetStateError> pull_fleet_state(
     const ZemkEndpoint& endpoint, const Key32& hp, std::span<const std::uint8_t, 32> fleet_key, base::Clock& clock) {
+  using Kind = FleetStateError::Kind;
+  const auto fail = [](Kind kind, std::string message) {
+    return std::unexpected(FleetStateError{kind, std::move(message)});
+  };
   auto reply = zemk_hp_get(endpoint, "fstate_get", hp, clock);
-  if (!reply) return std::unexpected(reply.error());
+  if (!reply) return fail(Kind::other, reply.error());
   if (!*reply) return std::optional<FleetStateDocument>();
   auto first = service_client::verify_zemk_response((*reply)->body, endpoint.service_key);
-  if (!first) return std::unexpected(first.error());
+  if (!first) return fail(Kind::other, first.error());
   const base::Bytes* sealed = first_blob_field(first->fields);
   if (sealed == nullptr) return std::optional<FleetStateDocument>();
   auto plain = yelb::open_with_key(*sealed, fleet_key);
-  if (!plain) return std::unexpected(plain.error());
+  if (!plain) {
+    // Bytes long enough to be sealed that open under neither form: another key sealed them.
+    const bool sealed_form = sealed->size() >= yelb::kLegacySealOverhead;
+    return fail(sealed_form ? Kind::wrong_key : Kind::other, plain.error());
+  }
   auto state = decode_fstate_document(*plain);
   base::wipe(*plain);
-  if (!state) return std::unexpected(state.error());
+  if (!state) return fail(Kind::other, state.error());
   log_summary(kPullLine, *state, fleet_key);
   return std::optional<FleetStateDocument>(std::move(*state));
 }
@@ -90,7 +94,7 @@ std::expected<void, std::string> push_fleet_state(const ZemkEndpoint& endpoint, 
   FleetStateDocument merged;
   if (pulled) {
     if (*pulled) merged = std::move(**pulled);
-  } else if (names_a_wrong_key(pulled.error())) {
+  } else if (pulled.error().kind == FleetStateError::Kind::wrong_key) {
     // Only the holder of the published key may re-seal an unreadable slot; a device
     // still holding a superseded key would overwrite the fleet's state with its own.
     auto published = fetch_fanout(endpoint, hp, clock);
@@ -99,17 +103,17 @@ std::expected<void, std::string> push_fleet_state(const ZemkEndpoint& endpoint, 
       return std::unexpected(base::format(
           "refusing to push fleet state: the slot is sealed under a key this device does not hold ({}), and the held "
           "key is not the published fleet key — fetch the current key first",
-          pulled.error()));
+          pulled.error().message));
     }
     logging::log_record(logging::Level::info,
                         "FLEET: slot is sealed under a superseded key ({}) \xE2\x80\x94 re-sealing from local state, "
                         "since bytes no device can open are already lost",
-                        {logging::LogValue::of_text(pulled.error())});
+                        {logging::LogValue::of_text(pulled.error().message)});
   } else {
     return std::unexpected(base::format(
         "refusing to push fleet state: the pull failed ({}), so the merge base is unknown \xE2\x80\x94 pushing now "
         "would overwrite the fleet's roster and settings with this device's view alone",
-        pulled.error()));
+        pulled.error().message));
   }
   merged.roster = merge_roster_rows(std::move(merged.roster), std::vector<RosterRow>(roster.begin(), roster.end()));
   if (settings) {

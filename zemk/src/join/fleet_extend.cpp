@@ -15,7 +15,7 @@ bool contains(const std::vector<Key32>& keys, const Key32& key) {
 
 }  // namespace
 
-bool is_stale_answer(std::string_view upload_error) { return upload_error.find("stale") != std::string_view::npos; }
+bool is_stale_answer(const FleetPutError& upload_error) { return upload_error.kind == FleetPutError::Kind::stale; }
 
 std::expected<bool, std::string> extend_fleet_chain(const ZemkEndpoint& endpoint, const Key32& hp,
                                                     const ChainExtendTexts& texts, const ChainExtendStep& step,
@@ -34,7 +34,7 @@ std::expected<bool, std::string> extend_fleet_chain(const ZemkEndpoint& endpoint
     chain.ops.push_back(std::move(**op));
     auto put = put_fleet_chain(endpoint, chain.ops, clock);
     if (put) return true;
-    if (!is_stale_answer(put.error())) return std::unexpected(std::move(put.error()));
+    if (!is_stale_answer(put.error())) return std::unexpected(std::move(put.error().message));
     if (attempt >= kChainExtendAttempts) return std::unexpected(std::string(texts.raced));
   }
 }
