@@ -205,9 +205,11 @@ VaultResult<void> HamtIndex::put(TractAccess& access, const Key& key, base::Byte
     if (!p) return undo(p.error());
     leaf = *p;
   }
+  replaced = false;
   auto new_root = insert_at(access, root, 0, key, ChildSlot::stored(leaf));
   if (!new_root) return undo(new_root.error());
   root = *new_root;
+  if (!replaced) ++key_delta;
   return {};
 }
 
@@ -246,6 +248,7 @@ VaultResult<ChildSlot> HamtIndex::insert_at(TractAccess& access, ChildSlot slot,
   if (found->key == key) {
     retired.push_back(here);
     if (auto r = retire_furrows(access, *found); !r) return std::unexpected(r.error());
+    replaced = true;
     return leaf;
   }
   return split_leaves(depth, found->key, slot, key, leaf);
@@ -400,6 +403,7 @@ void HamtIndex::clear_transaction() {
   nodes.clear();
   fresh.clear();
   retired.clear();
+  key_delta = 0;
 }
 
 }  // namespace belmistrad

@@ -80,6 +80,7 @@ class IndexWalker {
     if (auto* node = std::get_if<HamtNode>(&record)) return visit_node(*node, ptr, route, depth);
     if (std::holds_alternative<LoneLeaf>(record)) {
       out_.reachable.push_back(ptr);
+      ++out_.leaves;
       return {};
     }
     if (std::holds_alternative<FurrowLeaf>(record)) {
@@ -131,20 +132,19 @@ class IndexWalker {
 
   VaultResult<void> visit_large_leaf(const StoredPtr& ptr, const Key& key, const Key& route,
                                      std::span<const std::uint64_t> positions) {
-    switch (mode_) {
-      case WalkMode::Open:
-        out_.reachable.push_back(ptr);
-        out_.furrow_positions.insert(out_.furrow_positions.end(), positions.begin(),
-                                     positions.end());
-        return {};
-      case WalkMode::Repair:
-        return check_furrows(source_, ptr, key, route, positions, out_.reachable,
-                             out_.dangling);
-      case WalkMode::Reachable:
-        break;
+    if (mode_ == WalkMode::Repair) {
+      const std::size_t lost = out_.dangling.size();
+      if (auto r = check_furrows(source_, ptr, key, route, positions, out_.reachable,
+                                 out_.dangling);
+          !r) {
+        return r;
+      }
+      if (out_.dangling.size() == lost) ++out_.leaves;
+      return {};
     }
     out_.reachable.push_back(ptr);
-    for (std::uint64_t f : positions) {
+    for (std::uint64_t i = 0; i < positions.size(); ++i) {
+      const std::uint64_t f = positions[i];
       auto seal = source_.read(
           f,
           [](const Block& b) -> VaultResult<Seal> {
@@ -156,8 +156,11 @@ class IndexWalker {
         out_.reachable.push_back({f, *seal});
       } else if (!is_damage(seal.error())) {
         return std::unexpected(seal.error());
+      } else if (mode_ == WalkMode::Open) {
+        return std::unexpected(VaultError::corrupt(base::format("furrow {} @{} unsealed", i, f)));
       }
     }
+    ++out_.leaves;
     return {};
   }
 

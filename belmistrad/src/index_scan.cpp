@@ -33,9 +33,7 @@ class Scan {
     std::vector<Pending> level{{root, 0}};
     std::vector<Pending> next;
     while (!level.empty()) {
-      // By position, so that neighbouring blocks come in one transfer.
-      std::sort(level.begin(), level.end(),
-                [](const Pending& a, const Pending& b) { return a.ptr.pos < b.ptr.pos; });
+      sort_by_position(level);
       next.clear();
       for (std::size_t at = 0; at < level.size();) {
         const std::size_t n = read(std::span<const Pending>(level).subspan(at));
@@ -45,6 +43,14 @@ class Scan {
         at += n;
       }
       std::swap(level, next);
+    }
+    // The furrows of large values: each must be sealed.
+    sort_by_position(furrows_);
+    for (std::size_t at = 0; at < furrows_.size();) {
+      const std::size_t n = read(std::span<const Pending>(furrows_).subspan(at));
+      if (n == 0) return false;
+      if (!judge_furrows(std::span<const Pending>(furrows_.data() + at, n))) return false;
+      at += n;
     }
     return true;
   }
@@ -112,6 +118,32 @@ class Scan {
     return clean;
   }
 
+  // Only the seal of a furrow is checked; it joins the reachable blocks.
+  bool judge_furrows(std::span<const Pending> batch) {
+    std::vector<std::optional<Seal>> seals(batch.size());
+    tbb::parallel_for(std::size_t{0}, (batch.size() + kGrain - 1) / kGrain, [&](std::size_t g) {
+      const std::size_t first = g * kGrain;
+      const std::size_t n = std::min(kGrain, batch.size() - first);
+      seal_of_blocks(std::span<const Block* const>(blocks_.data() + first, n),
+                     std::span(seals).subspan(first, n));
+    });
+    for (std::size_t k = 0; k < batch.size(); ++k) {
+      if (!seals[k]) return false;
+      out.reachable.push_back({batch[k].ptr.pos, *seals[k]});
+    }
+    return true;
+  }
+
+  static void sort_by_position(std::vector<Pending>& v) {
+    // Neighbouring blocks come in one transfer.
+    std::sort(v.begin(), v.end(),
+              [](const Pending& a, const Pending& b) { return a.ptr.pos < b.ptr.pos; });
+  }
+
+  void list_furrows(std::span<const std::uint64_t> positions) {
+    for (std::uint64_t f : positions) furrows_.push_back({{f, {}}, 0});
+  }
+
   // What the walk does with each block, in the batch's order.
   bool take(std::span<const Pending> batch, std::vector<Pending>& next) {
     for (std::size_t k = 0; k < batch.size(); ++k) {
@@ -127,14 +159,16 @@ class Scan {
         auto positions = extent_positions(extent->runs, extent->size, length_);
         if (!positions) return false;
         out.reachable.push_back(p.ptr);
-        out.furrow_positions.insert(out.furrow_positions.end(), positions->begin(), positions->end());
+        ++out.leaves;
+        list_furrows(*positions);
       } else if (auto* direct = std::get_if<DirectLeaf>(&record)) {
         out.reachable.push_back(p.ptr);
-        out.furrow_positions.insert(out.furrow_positions.end(), direct->positions.begin(),
-                                    direct->positions.end());
+        ++out.leaves;
+        list_furrows(direct->positions);
       } else {
         // A lone leaf, or a furrow in an index position (the open walk keeps it live).
         out.reachable.push_back(p.ptr);
+        if (std::holds_alternative<LoneLeaf>(record)) ++out.leaves;
       }
       record = DecodedRecord{};
     }
@@ -148,6 +182,7 @@ class Scan {
   std::vector<const Block*> blocks_;
   std::vector<DecodedRecord> records_;
   std::unordered_set<std::uint64_t> seen_nodes_;
+  std::vector<Pending> furrows_;
 };
 
 }  // namespace

@@ -34,6 +34,7 @@ Block SpineBlock::encode() const {
   w.field("live", unsigned_value(live));
   w.field("time", time_value(time));
   if (reap) w.field("reap", unsigned_value(*reap));
+  if (keys) w.field("keys", unsigned_value(*keys));
   w.seal_in_place();
   return out;
 }
@@ -46,7 +47,7 @@ SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_rin
   auto cursor = open_header_block(block, kSchemaSpine);
   if (!cursor) return invalid(std::move(cursor.error()));
 
-  std::optional<std::uint64_t> gen, ring, tract, hamtat, plow, live, reap;
+  std::optional<std::uint64_t> gen, ring, tract, hamtat, plow, live, reap, keys;
   std::optional<Seal> prev, hamt;
   std::optional<std::int64_t> time;
   std::size_t at = *cursor;
@@ -71,6 +72,7 @@ SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_rin
                                              : name == "plow"   ? &plow
                                              : name == "live"   ? &live
                                              : name == "reap"   ? &reap
+                                             : name == "keys"   ? &keys
                                                                 : nullptr;
       if (target) {
         if (auto n = unsigned_of(value)) *target = n;
@@ -94,7 +96,7 @@ SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_rin
   const auto exponent = static_cast<std::uint8_t>(*ring);
   if (check_ring && exponent != expected_ring) return invalid("ring exponent mismatch");
   if (spine_slot(*gen, exponent) != slot) return invalid("spine in the wrong slot");
-  return SpineBlock{*gen, *prev, exponent, *tract, *hamt, *hamtat, *plow, *live, *time, reap};
+  return SpineBlock{*gen, *prev, exponent, *tract, *hamt, *hamtat, *plow, *live, *time, reap, keys};
 }
 
 VaultResult<void> SpineRing::append(const SpineBlock& spine) {

@@ -89,10 +89,14 @@ VaultResult<std::optional<RingHead>> SpineRing::survey() {
   const std::size_t run_size = static_cast<std::size_t>(std::min(slots, kSurveyRun));
   std::vector<Block> run(run_size);
   std::vector<Block> other;
+  std::vector<SlotSeen> seen(static_cast<std::size_t>(slots));
   std::optional<RingHead> head;
   auto take = [&](std::uint64_t slot, SpineSlot judged) {
+    if (std::holds_alternative<InvalidSlot>(judged)) seen[slot].kind = SlotSeen::Kind::invalid;
     auto* spine = std::get_if<SpineBlock>(&judged);
-    if (spine && (!head || spine->gen > head->spine.gen)) head = RingHead{slot, std::move(*spine)};
+    if (!spine) return;
+    seen[slot] = {SlotSeen::Kind::spine, spine->gen};
+    if (!head || spine->gen > head->spine.gen) head = RingHead{slot, std::move(*spine)};
   };
   for (std::uint64_t first = 0; first < slots; first += run_size) {
     const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run_size, slots - first));
@@ -102,11 +106,8 @@ VaultResult<std::optional<RingHead>> SpineRing::survey() {
     std::vector<std::size_t> missing;
     for (std::size_t i = 0; i < n; ++i) {
       SpineSlot judged = read_spine_slot(run[i], first + i, true, ring_);
-      if (std::holds_alternative<SpineBlock>(judged)) {
-        take(first + i, std::move(judged));
-      } else {
-        missing.push_back(i);
-      }
+      if (!std::holds_alternative<SpineBlock>(judged)) missing.push_back(i);
+      take(first + i, std::move(judged));
     }
     // A slot the primary lost is taken from the secondary and written back.
     if (missing.empty() || !secondary) continue;
@@ -119,6 +120,7 @@ VaultResult<std::optional<RingHead>> SpineRing::survey() {
       take(first + i, std::move(judged));
     }
   }
+  if (head) after_head_ = seen[static_cast<std::size_t>((head->slot + 1) % slots)];
   return head;
 }
 

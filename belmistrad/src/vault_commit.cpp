@@ -94,6 +94,13 @@ VaultResult<bool> Vault::discard_pending() {
   return pending;
 }
 
+std::uint64_t Vault::key_count() const {
+  const std::int64_t d = index_.key_delta;
+  if (d >= 0) return keys_ + static_cast<std::uint64_t>(d);
+  const auto removed = static_cast<std::uint64_t>(-d);
+  return removed > keys_ ? 0 : keys_ - removed;
+}
+
 SpineBlock Vault::next_spine(std::int64_t now) const {
   const SpineBlock& head = *ring_.head();
   SpineBlock s;
@@ -109,6 +116,7 @@ SpineBlock Vault::next_spine(std::int64_t now) const {
   s.live = live_count();
   s.time = now;
   s.ring = ring_.ring();
+  s.keys = key_count();
   return s;
 }
 
@@ -190,13 +198,16 @@ VaultResult<void> Vault::commit(std::int64_t now) {
     keep_pending();
     return std::unexpected(corrupt("commit on pre-genesis vault"));
   }
-  if (auto r = ring_.append(next_spine(now)); !r) {
+  const SpineBlock spine = next_spine(now);
+  if (auto r = ring_.append(spine); !r) {
     // The blocks are durable; only the spine's slot is in doubt, and the next
     // commit writes it afresh.
     (void)mirror.take_sync_failure();
     keep_pending();
     return r;
   }
+  keys_ = *spine.keys;
+  index_.key_delta = 0;
   if (auto r = refresh_fence(); !r) return r;
   if (root_) {
     const std::uint64_t gen = ring_.head()->gen;
@@ -250,6 +261,7 @@ VaultResult<bool> Vault::delete_key(const Key& key) {
   auto root = index_.unlink_at(a, index_.root, 0, key, leaf);
   if (!root) return std::unexpected(root.error());
   index_.root = *root;
+  --index_.key_delta;
   return true;
 }
 

@@ -66,7 +66,8 @@ std::string short_hex(const Seal& value) {
   return base::to_hex(base::ByteView(value.data(), 8));
 }
 
-VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report) {
+VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report,
+                                                       OpenMode mode) {
   using Opened = std::variant<Vault, Mirror>;
   if (auto r = equalize_lengths(mirror); !r) return std::unexpected(r.error());
   std::optional<RootRecord> root;
@@ -87,7 +88,7 @@ VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairRepo
       if (!ring) return std::unexpected(ring.error());
     }
     auto vault = Vault::open(std::move(*ring), banded_tract_start(root->band, root->ring), root,
-                             report);
+                             report, mode);
     if (!vault) return std::unexpected(vault.error());
     return Opened{std::move(*vault)};
   }
@@ -97,13 +98,31 @@ VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairRepo
   const std::uint8_t e = **exponent;
   auto ring = SpineRing::open(std::move(mirror), e, 0);
   if (!ring) return std::unexpected(ring.error());
-  auto vault = Vault::open(std::move(*ring), legacy_tract_start(e), std::nullopt, report);
+  auto vault = Vault::open(std::move(*ring), legacy_tract_start(e), std::nullopt, report, mode);
   if (!vault) return std::unexpected(vault.error());
   return Opened{std::move(*vault)};
 }
 
+namespace {
+
+// Whether the slot after the head shows that a newer spine was written there:
+// it holds something that is no spine, or, once every slot of the band has
+// been written, nothing or a spine of another lap than the one before.
+bool newer_spine_lost(const SpineRing& ring, std::uint64_t first_gen) {
+  const SpineBlock& head = *ring.head();
+  const SlotSeen& next = ring.after_head();
+  if (next.kind == SlotSeen::Kind::invalid) return true;
+  const std::uint64_t slots = ring_slots(ring.ring());
+  const bool wrapped = head.gen >= first_gen && head.gen - first_gen + 1 >= slots;
+  if (!wrapped) return false;
+  return next.kind == SlotSeen::Kind::blank || next.gen + slots != head.gen + 1;
+}
+
+}  // namespace
+
 VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
-                               std::optional<RootRecord> root, RepairReport* report) {
+                               std::optional<RootRecord> root, RepairReport* report,
+                               OpenMode mode) {
   if (!ring.head()) {
     return std::unexpected(corrupt("bootstrap found entries but head search found none"));
   }
@@ -129,8 +148,8 @@ VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
   WalkResult walk;
   if (v.index_.root.is_stored()) {
     const StoredPtr top = v.index_.root.pointer();
-    auto w = report ? repair_walk(v.mirror(), tract_start, head.tract, top)
-                    : open_walk(v.mirror(), tract_start, head.tract, top);
+    auto w = mode == OpenMode::repair ? repair_walk(v.mirror(), tract_start, head.tract, top)
+                                      : open_walk(v.mirror(), tract_start, head.tract, top);
     if (!w) return std::unexpected(w.error());
     walk = std::move(*w);
   }
@@ -149,9 +168,7 @@ VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
   }
 
   for (const StoredPtr& p : walk.reachable) v.live_[p.pos] = p.seal;
-  for (std::uint64_t f : walk.furrow_positions) {
-    if (!v.live_.contains(f)) v.furrows_.insert(f);
-  }
+  v.keys_ = walk.leaves;
 
   // The oldest live block fixes the reap cursor.
   v.tract_.reap = v.reap_over_live(head.plow, head.tract);
@@ -163,6 +180,12 @@ VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
   bool fixups_held = true;
   if (fixed) fixups_held = v.commit_fixups(t);
   if (report) {
+    if (head.keys) {
+      report->values_lost = *head.keys > walk.leaves ? *head.keys - walk.leaves : 0;
+    } else {
+      report->values_lost = walk.stale.size() + walk.dangling.size();
+    }
+    if (newer_spine_lost(v.ring_, v.root_ ? v.root_->since : 0)) report->newer_spine_lost = true;
     report->stale = std::move(walk.stale);
     report->dangling = std::move(walk.dangling);
   }
@@ -226,7 +249,7 @@ VaultResult<Vault> Vault::format(Mirror mirror, std::int64_t now) {
 
 VaultResult<std::pair<Vault, RepairReport>> Vault::repair_open(Mirror mirror, std::int64_t now) {
   RepairReport report;
-  auto opened = open_existing(std::move(mirror), &report);
+  auto opened = open_existing(std::move(mirror), &report, OpenMode::repair);
   if (!opened) return std::unexpected(opened.error());
   if (std::holds_alternative<Mirror>(*opened)) {
     return std::unexpected(

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 
+#include "base/format.hpp"
 #include "index_harness.hpp"
 #include "index_scan.hpp"
 
@@ -43,14 +44,8 @@ TEST(IndexScan, ReachesWhatTheWalkReaches) {
   std::map<std::uint64_t, Seal> got;
   for (const StoredPtr& p : scan->reachable) got[p.pos] = p.seal;
   EXPECT_EQ(got.size(), scan->reachable.size());
-  // Furrows are listed, not read: the exact walk's seal stands for them.
-  const auto want = exact_reach(h);
-  for (std::uint64_t f : scan->furrow_positions) {
-    ASSERT_TRUE(want.contains(f)) << f;
-    got[f] = want.at(f);
-  }
-  EXPECT_EQ(got, want);
-  EXPECT_EQ(scan->furrow_positions.size(), 7u * 3u);  // seven values of three furrows
+  EXPECT_EQ(got, exact_reach(h));
+  EXPECT_EQ(scan->leaves, 600u);
 
   auto walk = open_walk(*h.mirror, h.tract.start, h.tract.length, h.index.root.pointer());
   ASSERT_TRUE(walk);
@@ -99,6 +94,33 @@ TEST(IndexScan, GivesUpOnAnyBlockThatIsNotClean) {
                                  h.index.root.pointer()))
         << c.what;
   }
+}
+
+// A furrow is checked by its seal alone: one the primary lost comes from the
+// secondary; one lost on both files fails the open walk.
+TEST(IndexScan, FurrowsAreCheckedForTheirSeal) {
+  IndexHarness h(4000);
+  fill(h);
+  auto a = h.access();
+  auto leaf = h.index.locate_leaf(a, key_of(0));  // 9000 bytes: three furrows
+  ASSERT_TRUE(leaf && *leaf);
+  auto block = read_index_block(a, **leaf);
+  ASSERT_TRUE(block && *block);
+  const auto& extent = std::get<ExtentLeaf>(**block);
+  const std::uint64_t furrow = extent.runs[0].start + 1;
+  const Block good = h.pair.block_on(h.pair.secondary, h.tract.start + furrow);
+  h.place_primary(furrow, Block{});
+  EXPECT_FALSE(scan_clean_index(h.mirror->read_device(), h.tract.start, h.tract.length,
+                                h.index.root.pointer()));
+  auto walk = open_walk(*h.mirror, h.tract.start, h.tract.length, h.index.root.pointer());
+  ASSERT_TRUE(walk);
+  EXPECT_EQ(walk->leaves, 600u);
+  EXPECT_EQ(h.pair.block_on(h.pair.primary, h.tract.start + furrow), good);
+
+  h.place(furrow, Block{});
+  auto lost = open_walk(*h.mirror, h.tract.start, h.tract.length, h.index.root.pointer());
+  ASSERT_FALSE(lost);
+  EXPECT_EQ(lost.error(), VaultError::corrupt(base::format("furrow 1 @{} unsealed", furrow)));
 }
 
 }  // namespace

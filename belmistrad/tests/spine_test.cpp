@@ -32,6 +32,12 @@ TEST(SpineSlot, RoundTripAndBlankness) {
   SpineSlot got = read_spine_slot(s.encode(), 44, true, 8);
   ASSERT_TRUE(is_spine(got));
   EXPECT_EQ(std::get<SpineBlock>(got), s);
+  // The count of values is written when known and read back; older spines lack it.
+  s.keys = 123456;
+  EXPECT_EQ(std::get<SpineBlock>(read_spine_slot(s.encode(), 44, true, 8)), s);
+  // A time the open could not advance from is no spine.
+  s.time = INT64_MAX - 1;
+  EXPECT_TRUE(is_invalid(read_spine_slot(s.encode(), 44, true, 8)));
   EXPECT_TRUE(std::holds_alternative<BlankSlot>(read_spine_slot(Block{}, 3, false, 8)));
   for (std::size_t i : {0u, 40u, 41u, 2000u, 4095u}) {
     Block b{};

@@ -115,11 +115,15 @@ TEST(Vault, DeleteAndValueMatches) {
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 2)), false);
   ASSERT_TRUE(v.put(key_of(1), value_of(5000, 1), kNow));  // put again in this batch
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), false);
+  EXPECT_EQ(v.key_count(), 1u);  // a value replaced is no new one
   ASSERT_TRUE(v.commit(kNow));
+  EXPECT_EQ(v.ring().head()->keys, 1u);
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), true);
   EXPECT_EQ(v.delete_key(key_of(1)), true);
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), false);
+  EXPECT_EQ(v.key_count(), 0u);
   ASSERT_TRUE(v.commit(kNow));
+  EXPECT_EQ(v.ring().head()->keys, 0u);
   EXPECT_EQ(*v.lookup(key_of(1)), std::nullopt);
   EXPECT_TRUE(v.live().empty());
   EXPECT_TRUE(v.furrows().empty());

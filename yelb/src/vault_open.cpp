@@ -52,18 +52,15 @@ belmistrad::VaultResult<Vault> format_if_blank(Mirror mirror, std::int64_t now) 
   return Vault::format(std::move(mirror), now);
 }
 
-belmistrad::VaultResult<Vault> open_or_format(Mirror mirror, std::int64_t now) {
-  auto opened = belmistrad::open_existing(std::move(mirror), nullptr);
+belmistrad::VaultResult<Vault> open_or_format(Mirror mirror, std::int64_t now,
+                                              belmistrad::RepairReport& report) {
+  auto opened = belmistrad::open_existing(std::move(mirror), &report);
   if (!opened) return std::unexpected(opened.error());
   if (auto* v = std::get_if<Vault>(&*opened)) return std::move(*v);
   return format_if_blank(std::move(std::get<Mirror>(*opened)), now);
 }
 
-void log_repair(const belmistrad::RepairReport& report) {
-  yelb_log(LibraryLevel::warn,
-           base::format("yelb: repair open succeeded \xE2\x80\x94 {} stale pointer(s) unlinked, {} "
-                        "dangling pointer(s) pruned (those values are LOST)",
-                        report.stale.size(), report.dangling.size()));
+void log_pruned(const belmistrad::RepairReport& report) {
   for (const auto& d : report.dangling) {
     yelb_log(LibraryLevel::warn,
              base::format("yelb: pruned dangling \xE2\x80\x94 lba {} hash {} key {} route {}: {}", d.pos,
@@ -76,6 +73,30 @@ void log_repair(const belmistrad::RepairReport& report) {
              base::format("yelb: unlinked stale \xE2\x80\x94 lba {} hash {} route {} (fast-deleted, no "
                           "data behind it)",
                           s.pos, belmistrad::short_hex(s.seal), belmistrad::short_hex(s.route)));
+  }
+}
+
+void log_repair(const belmistrad::RepairReport& report) {
+  yelb_log(LibraryLevel::warn,
+           base::format("yelb: repair open succeeded \xE2\x80\x94 {} stale pointer(s) unlinked, {} "
+                        "dangling pointer(s) pruned (those values are LOST)",
+                        report.stale.size(), report.dangling.size()));
+  log_pruned(report);
+}
+
+// What any open lost: nothing the program writes is ever blank on both files,
+// so even an ordinary open that unlinked pointers to blank blocks lost data.
+void log_losses(const belmistrad::RepairReport& report) {
+  if (report.values_lost != 0) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: {} value(s) LOST at open \xE2\x80\x94 their blocks are damaged or "
+                          "blank on both vault files",
+                          report.values_lost));
+  }
+  if (report.newer_spine_lost) {
+    yelb_log(LibraryLevel::warn,
+             "yelb: the last commit may be LOST \xE2\x80\x94 the spine slot after the newest one "
+             "is damaged on both vault files");
   }
 }
 
@@ -101,8 +122,18 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
   std::optional<Mirror> pair;
   pair.emplace(std::move(*primary), std::move(*secondary));
   pair->set_sink(std::make_unique<LogEventSink>());
-  auto vault = open_or_format(std::move(*pair), unix_time_secs());
-  if (vault) return OpenedVault{std::move(*vault), 0, diverged};
+  belmistrad::RepairReport report;
+  auto vault = open_or_format(std::move(*pair), unix_time_secs(), report);
+  if (vault) {
+    if (!report.stale.empty()) {
+      yelb_log(LibraryLevel::warn,
+               base::format("yelb: open unlinked {} pointer(s) to blocks blank on both vault files",
+                            report.stale.size()));
+      log_pruned(report);
+    }
+    log_losses(report);
+    return OpenedVault{std::move(*vault), report.values_lost, diverged};
+  }
 
   const VaultError& refused = vault.error();
   if (refused.kind != VaultErrorKind::Corrupt && refused.kind != VaultErrorKind::SealVerification) {
@@ -118,8 +149,8 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
   auto repaired = Vault::repair_open(std::move(*again), unix_time_secs());
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
   log_repair(repaired->second);
-  const std::uint64_t lost = repaired->second.dangling.size();
-  return OpenedVault{std::move(repaired->first), lost, diverged};
+  log_losses(repaired->second);
+  return OpenedVault{std::move(repaired->first), repaired->second.values_lost, diverged};
 }
 
 }  // namespace yelb

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "base/format.hpp"
 #include "log_capture.hpp"
 #include "vault_files_fixture.hpp"
 
@@ -126,6 +127,72 @@ TEST_F(VaultDamageTest, DamageToThePrimaryAloneIsHealedFromTheMirror) {
     auto healed = file_state(paths().primary_file);
     ASSERT_TRUE(healed);
     EXPECT_EQ(healed->live.size(), state->live.size());
+  }
+}
+
+// The same block damaged on both files: what it held is lost, counted in
+// values (not pointers) and logged, never silent; everything else stays.
+TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {
+  constexpr std::uint32_t kSmall = 40, kLarge = 2;  // large ones: keys 40 and 41
+  const Block garbage = [] {
+    Block b;
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = static_cast<std::uint8_t>(i * 37 + 11);
+    return b;
+  }();
+  struct Case {
+    const char* what;
+    std::function<std::uint64_t(const testing::FileState&)> block;
+    bool garbage = false;
+    std::vector<std::uint32_t> lost;  // keys gone; empty with lost_commit: the last pass
+    bool lost_commit = false;
+  };
+  std::vector<std::uint32_t> everything;
+  for (std::uint32_t i = 0; i < kSmall + kLarge; ++i) everything.push_back(i);
+  const Case cases[] = {
+      {"one leaf zeroed", [](const auto& s) { return *s.leaf_block(key_of(7)); }, false, {7}},
+      {"one leaf overwritten", [](const auto& s) { return *s.leaf_block(key_of(7)); }, true, {7}},
+      {"the root node zeroed", [](const auto& s) { return s.root_block(); }, false, everything},
+      {"a furrow zeroed", [](const auto& s) { return *s.furrow_block(key_of(40), 1); }, false, {40}},
+      {"the head spine overwritten", [](const auto& s) { return s.head_block; }, true,
+       {32, 33, 34, 35, 36, 37, 38, 39}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    start_over(false);
+    {
+      auto v = open();
+      ASSERT_TRUE(v);
+      for (std::uint32_t i = kSmall; i < kSmall + kLarge; ++i) {
+        write(*v->vault, {{key_of(i), value_of(i, 10000)}});
+      }
+      fill(*v->vault, 0, kSmall, 8, 300);
+    }
+    auto state = file_state(paths().primary_file);
+    ASSERT_TRUE(state);
+    const std::uint64_t n = c.block(*state);
+    write_both(primary(), mirror(), n, c.garbage ? garbage : Block{});
+    testing::LogCapture log;
+    auto v = open();
+    ASSERT_TRUE(v);
+    auto seen = read(*v->vault, kSmall + kLarge);
+    for (std::uint32_t i = 0; i < kSmall + kLarge; ++i) {
+      const bool gone = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();
+      EXPECT_EQ(seen.contains(i), !gone) << i;
+      if (seen.contains(i)) EXPECT_EQ(seen[i], value_of(i, i < kSmall ? 300 : 10000)) << i;
+    }
+    if (c.lost_commit) {
+      EXPECT_EQ(v->values_lost, 0u);
+      EXPECT_EQ(log.count_starting("yelb: the last commit may be LOST"), 1u);
+    } else {
+      EXPECT_EQ(v->values_lost, c.lost.size());
+      EXPECT_EQ(log.count_starting(base::format("yelb: {} value(s) LOST at open", c.lost.size())), 1u);
+    }
+    // Reopened, the loss stays what it was and is not counted again.
+    v.reset();
+    auto again = open();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->values_lost, 0u);
+    EXPECT_EQ(read(*again->vault, kSmall + kLarge).size(), seen.size());
   }
 }
 

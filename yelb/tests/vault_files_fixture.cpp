@@ -34,6 +34,15 @@ std::optional<std::uint64_t> FileState::leaf_block(const EntryKey& key) const {
   return std::nullopt;
 }
 
+std::optional<std::uint64_t> FileState::furrow_block(const EntryKey& key,
+                                                     std::uint64_t index) const {
+  for (const Live& l : live) {
+    auto* f = std::get_if<FurrowLeaf>(&l.record);
+    if (f && f->key == key && f->index == index) return l.block;
+  }
+  return std::nullopt;
+}
+
 std::optional<FileState> file_state(const fs::path& file) {
   auto opened = PosixBlockFile::open(file, PosixBlockFile::Create::no);
   if (!opened) return std::nullopt;

@@ -88,6 +88,8 @@ struct FileState {
 
   // The block of the key's leaf, if it is live.
   std::optional<std::uint64_t> leaf_block(const EntryKey& key) const;
+  // The block of furrow `index` of the key's value, if it is live.
+  std::optional<std::uint64_t> furrow_block(const EntryKey& key, std::uint64_t index) const;
   std::uint64_t root_block() const { return tract_start + head.hamtat; }
 };
 std::optional<FileState> file_state(const std::filesystem::path& file);

@@ -27,8 +27,9 @@ std::string short_hex(const Seal& value);
 
 // The open order: the root record of the primary (else the secondary) and its
 // ring at `at`, or at `was` when `at` holds no spine yet; without a root the
-// legacy ring. With a report the vault is opened in repair mode. The mirror
+// legacy ring. The report (when given) tells what the open lost. The mirror
 // comes back unopened when neither a root record nor a legacy ring is found.
-VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report);
+VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report,
+                                                       OpenMode mode = OpenMode::ordinary);
 
 }  // namespace belmistrad

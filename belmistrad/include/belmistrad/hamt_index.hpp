@@ -46,6 +46,7 @@ class HamtIndex {
   std::vector<StoredPtr> fresh;     // blocks this transaction wrote
   std::vector<StoredPtr> retired;   // blocks this transaction superseded
   std::uint64_t repoints = 0;       // never reset
+  std::int64_t key_delta = 0;       // values this transaction added; negative: removed
   std::size_t flush_run = 4096;     // most node blocks one flush append carries
   NodeCache node_cache;             // nodes the walks read or the flushes wrote
   LeafKeyCache leaf_keys;           // keys of lone leaves read or written
@@ -58,8 +59,10 @@ class HamtIndex {
   VaultResult<void> retire_leaf(TractAccess& access, const StoredPtr& leaf);
   // Before a block named by a pointer is overwritten in place (wiped).
   void forget_block(std::uint64_t pos) { leaf_keys.forget(pos); }
+  // Sets `replaced` when the key's leaf was there already.
   VaultResult<ChildSlot> insert_at(TractAccess& access, ChildSlot slot, std::uint32_t depth,
                                    const Key& key, ChildSlot leaf);
+  bool replaced = false;
   // Removes `target` from the key's path.
   VaultResult<ChildSlot> unlink_at(TractAccess& access, ChildSlot slot, std::uint32_t depth,
                                    const Key& key, const StoredPtr& target);

@@ -33,20 +33,22 @@ struct DanglingPointer {
 struct WalkResult {
   std::vector<StoredPtr> reachable;
   std::vector<StalePointer> stale;
-  std::vector<std::uint64_t> furrow_positions;  // open walk: furrows listed, not read
-  std::vector<DanglingPointer> dangling;        // repair walk
+  std::vector<DanglingPointer> dangling;  // repair walk
+  std::uint64_t leaves = 0;               // values reached whole
 };
 
 // Walks through a mirror read a damaged primary block from the secondary when
 // its copy there is intact, and write that copy back over the primary.
 
-// Every node and leaf, and every sealed furrow, through the mirror.
+// Every node and leaf, and every sealed furrow, through the mirror; unsealed
+// furrows are left out.
 VaultResult<WalkResult> collect_reachable(Mirror& mirror, std::uint64_t tract_start,
                                           std::uint64_t tract_length, const StoredPtr& root);
 // The same on one given device (the first present of a pair).
 VaultResult<WalkResult> collect_reachable_on(BlockDevice* device, std::uint64_t tract_start,
                                              std::uint64_t tract_length, const StoredPtr& root);
-// Nodes and leaves; furrow positions are listed without being read.
+// Every node and leaf, and every furrow, whose seal alone is checked: an
+// unsealed furrow fails the walk.
 VaultResult<WalkResult> open_walk(Mirror& mirror, std::uint64_t tract_start,
                                   std::uint64_t tract_length, const StoredPtr& root);
 // Reads everything and records bad targets as dangling pointers instead of failing.

@@ -31,6 +31,9 @@ struct SpineBlock {
   std::uint64_t live = 0;
   std::int64_t time = 0;    // whole seconds since the Unix epoch
   std::optional<std::uint64_t> reap;
+  // Values the index holds; written by this engine, absent in older spines.
+  // The open counts what a damaged index lost against it.
+  std::optional<std::uint64_t> keys;
 
   Block encode() const;
   bool operator==(const SpineBlock&) const = default;
@@ -57,6 +60,15 @@ SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_rin
 struct RingHead {
   std::uint64_t slot = 0;
   SpineBlock spine;
+};
+
+// What a slot held when the ring was surveyed: nothing, something that is no
+// spine of the slot, or a spine of that gen.
+struct SlotSeen {
+  enum class Kind : std::uint8_t { blank, invalid, spine };
+  Kind kind = Kind::blank;
+  std::uint64_t gen = 0;
+  bool operator==(const SlotSeen&) const = default;
 };
 
 // Judges one slot of a band by its number.
@@ -109,6 +121,8 @@ class SpineRing {
   // would take a slot zeroed in the middle of the written ones for the end
   // of the chain.
   VaultResult<std::optional<RingHead>> survey();
+  // What the slot after the head held at the last survey.
+  const SlotSeen& after_head() const { return after_head_; }
   // Plow limits of the newest min(head gen + 1, 4) spines, newest first; a slot
   // that does not hold the expected gen gives 0.
   VaultResult<std::vector<std::uint64_t>> recent_limits();
@@ -122,6 +136,7 @@ class SpineRing {
   std::uint8_t ring_;
   std::uint64_t head_slot_ = 0;
   std::optional<SpineBlock> head_;
+  SlotSeen after_head_;
 };
 
 }  // namespace belmistrad

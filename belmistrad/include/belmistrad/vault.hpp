@@ -25,11 +25,21 @@ enum class PutOutcome : std::uint8_t {
   stored_after_reset,
 };
 
-// What a repair open cut from the index.
+// What an open cut from the index and what the files lost. Pointers are
+// stale when their block is blank on both files, dangling when it is damaged
+// on both (only the repair open prunes those; the ordinary open fails).
 struct RepairReport {
   std::vector<StalePointer> stale;
   std::vector<DanglingPointer> dangling;
+  // Values the head's index held that the open could not reach: counted
+  // against the head's own count of values, else one per pruned pointer.
+  std::uint64_t values_lost = 0;
+  // The slot after the head shows a newer spine that was written and is lost:
+  // the last commit may be gone.
+  bool newer_spine_lost = false;
 };
+
+enum class OpenMode : std::uint8_t { ordinary, repair };
 
 // Blocks one reap step moves at most: L / 64, but at least 16 until that is 17.
 std::uint64_t reap_quantum(std::uint64_t tract_length);
@@ -38,10 +48,12 @@ class Vault {
  public:
   // Blanks the legacy ring of a new vault and writes its genesis spine.
   static VaultResult<Vault> format(Mirror mirror, std::int64_t now);
-  // The committed state the ring's head names; with a report, a repair open
-  // that prunes every pointer whose target is lost instead of failing.
+  // The committed state the ring's head names, with what was lost in `report`
+  // (when given). The repair open prunes every pointer whose target is lost
+  // instead of failing.
   static VaultResult<Vault> open(SpineRing ring, std::uint64_t tract_start,
-                                 std::optional<RootRecord> root, RepairReport* report);
+                                 std::optional<RootRecord> root, RepairReport* report,
+                                 OpenMode mode = OpenMode::ordinary);
   static VaultResult<std::pair<Vault, RepairReport>> repair_open(Mirror mirror, std::int64_t now);
 
   // Makes every pending change durable with one spine.
@@ -71,6 +83,8 @@ class Vault {
   const LiveMap& live() const { return live_; }
   const FurrowSet& furrows() const { return furrows_; }
   std::uint64_t live_count() const { return live_.size() + furrows_.size(); }
+  // Values the committed index holds, with the pending changes.
+  std::uint64_t key_count() const;
   bool zero_on_delete() const { return zero_on_delete_; }
   void set_zero_on_delete(bool on) { zero_on_delete_ = on; }
   // Whether the index differs from the head spine's root or holds unbooked work.
@@ -110,6 +124,7 @@ class Vault {
   SpineRing ring_;
   LiveMap live_;
   FurrowSet furrows_;
+  std::uint64_t keys_ = 0;  // values the head's index holds
   bool zero_on_delete_ = false;
   std::uint64_t drops_ = 0;  // times drop_unsynced threw pending changes away
 };

@@ -14,7 +14,7 @@ namespace yelb {
 
 struct OpenedVault {
   belmistrad::Vault vault;
-  std::uint64_t values_lost = 0;  // dangling pointers the repair pruned
+  std::uint64_t values_lost = 0;  // values the open could not reach on either file
   bool mirror_diverged = false;   // reconciliation copied blocks
 };
 
