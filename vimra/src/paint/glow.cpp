@@ -128,4 +128,26 @@ void glow_down(const Canvas& canvas, std::int64_t x, std::int64_t y, std::int64_
   glow(Side::down, canvas, x, y, w, h, colour, decay, clip);
 }
 
+GlowDecays focus_glow_decays(float s) noexcept {
+  auto decay = [](float quotient) {
+    const std::int64_t t = std::min<std::int64_t>(trunc_i64(quotient), 256);
+    return static_cast<std::uint32_t>(std::clamp<std::int64_t>(256 - t, 96, 254));
+  };
+  return {decay(1240.0f / (1.5f * s)), decay(1240.0f / (0.75f * s))};
+}
+
+GlowReach glow_reach(const GlowDecays& decays) noexcept {
+  GlowTable table;
+  return {glow_falloff(kGlowStartHorizontal, decays.horizontal, table),
+          glow_falloff(kGlowStartVertical, decays.vertical, table)};
+}
+
+void glow_around(const Canvas& canvas, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+                 std::uint32_t colour, const GlowDecays& decays, const std::optional<PixelRect>& clip) {
+  glow_right(canvas, x, y, w, h, colour, decays.horizontal, clip);
+  glow_left(canvas, x, y, w, h, colour, decays.horizontal, clip);
+  glow_up(canvas, x, y, w, h, colour, decays.vertical, clip);
+  glow_down(canvas, x, y, w, h, colour, decays.vertical, clip);
+}
+
 }  // namespace vimra::paint

@@ -35,6 +35,11 @@ void blend_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_
   for (std::size_t i = 0; i < n; ++i) dst[i] = under(dst[i], src[i]);
 }
 
+void premul_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src) noexcept {
+  const std::size_t n = std::min(dst.size(), src.size());
+  for (std::size_t i = 0; i < n; ++i) dst[i] = premul_under(dst[i], src[i]);
+}
+
 }  // namespace plain
 
 #if defined(__SSE2__)
@@ -190,6 +195,40 @@ void blend_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_
   for (; i < n; ++i) p[i] = under(p[i], q[i]);
 }
 
+namespace {
+
+// Four canvas pixels with four premultiplied pixels under them: every lane
+// gains (S × (256 − Da)) >> 8; S × k stays below 2^16, so the 16-bit product
+// and its logical shift are exact.
+__m128i premul4(__m128i d, __m128i s) {
+  const __m128i z = _mm_setzero_si128();
+  const __m128i full = _mm_set1_epi16(256);
+  auto two = [&](__m128i d2, __m128i s2) {
+    const __m128i k = _mm_sub_epi16(full, spread_alpha(d2));
+    return _mm_add_epi16(d2, _mm_srli_epi16(_mm_mullo_epi16(s2, k), 8));
+  };
+  return _mm_packus_epi16(two(_mm_unpacklo_epi8(d, z), _mm_unpacklo_epi8(s, z)),
+                          two(_mm_unpackhi_epi8(d, z), _mm_unpackhi_epi8(s, z)));
+}
+
+}  // namespace
+
+void premul_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src) noexcept {
+  const std::size_t n = std::min(dst.size(), src.size());
+  std::uint32_t* p = dst.data();
+  const std::uint32_t* q = src.data();
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i d = load4(p + i);
+    if (all_opaque(d)) continue;
+    const __m128i s = load4(q + i);
+    if (all_zero(s)) continue;
+    // Transparent pixels take the source as it is.
+    store4(p + i, all_zero(d) ? s : premul4(d, s));
+  }
+  for (; i < n; ++i) p[i] = premul_under(p[i], q[i]);
+}
+
 #else  // no SSE2: the plain forms serve
 
 void fill_span_under(std::span<std::uint32_t> dst, std::uint32_t sa, std::uint32_t colour) noexcept {
@@ -205,6 +244,9 @@ void mask_span_under(std::span<std::uint32_t> dst, const std::uint8_t* mask, std
 }
 void blend_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src) noexcept {
   plain::blend_span_under(dst, src);
+}
+void premul_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src) noexcept {
+  plain::premul_span_under(dst, src);
 }
 
 #endif

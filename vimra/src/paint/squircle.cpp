@@ -85,7 +85,14 @@ SquircleFromOne squircle_edge_table_from_one(float radius, std::int32_t exponent
 
 std::uint32_t SquircleColour::at(std::size_t x, std::size_t y, std::size_t w, std::size_t h) const noexcept {
   if (!two_tone_) return first_;
-  const float s = static_cast<float>(x) / static_cast<float>(w) + static_cast<float>(y) / static_cast<float>(h);
+  float fx = static_cast<float>(x), fy = static_cast<float>(y);
+  if (framed_) {
+    fx = static_cast<float>(static_cast<std::int64_t>(x) - frame_left_);
+    fy = static_cast<float>(static_cast<std::int64_t>(y) - frame_top_);
+    w = frame_width_;
+    h = frame_height_;
+  }
+  const float s = fx / static_cast<float>(w) + fy / static_cast<float>(h);
   return s <= 1.0f ? first_ : second_;
 }
 
@@ -99,11 +106,12 @@ struct Face {
   std::int64_t tw, th;
   std::int64_t left, top, right, bottom;
   const SquircleColour& colour;
+  PixelRect clip;  // within the target
 
-  std::int64_t x_lo() const { return std::max<std::int64_t>(left, 0); }
-  std::int64_t x_hi() const { return std::min(right, tw); }
-  std::int64_t y_lo() const { return std::max<std::int64_t>(top, 0); }
-  std::int64_t y_hi() const { return std::min(bottom, th); }
+  std::int64_t x_lo() const { return std::max({left, std::int64_t{0}, to_i64_sat(clip.min_x)}); }
+  std::int64_t x_hi() const { return std::min({right, tw, to_i64_sat(clip.max_x)}); }
+  std::int64_t y_lo() const { return std::max({top, std::int64_t{0}, to_i64_sat(clip.min_y)}); }
+  std::int64_t y_hi() const { return std::min({bottom, th, to_i64_sat(clip.max_y)}); }
   bool inside(std::int64_t x, std::int64_t y) const { return x >= x_lo() && y >= y_lo() && x < x_hi() && y < y_hi(); }
 
   void edge(std::int64_t x, std::int64_t y, std::uint32_t alpha) const {
@@ -185,10 +193,13 @@ void fill_corner(const Face& f, std::int64_t r, bool mx, bool my, std::span<cons
 void fill_squircle(std::span<std::uint32_t> target, std::size_t target_width,
                    std::size_t target_height, std::int64_t left, std::int64_t top,
                    std::int64_t right, std::int64_t bottom, const SquircleRadii& radii,
-                   float exponent, const SquircleColour& colour) {
+                   float exponent, const SquircleColour& colour,
+                   const std::optional<PixelRect>& clip) {
   if (!holds_area(target.size(), target_width, target_height)) return;
   if (left >= right || top >= bottom) return;
-  const Face f{target, to_i64_sat(target_width), to_i64_sat(target_height), left, top, right, bottom, colour};
+  const PixelRect whole{0, 0, target_width, target_height};
+  const Face f{target,      to_i64_sat(target_width), to_i64_sat(target_height), left, top, right, bottom,
+               colour,      clip ? intersect(*clip, whole) : whole};
 
   constexpr bool kMirrorX[4] = {false, true, true, false};
   constexpr bool kMirrorY[4] = {false, false, true, true};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "paint/paint_reference.hpp"
@@ -144,6 +145,44 @@ TEST(Glow, StopsAtTheCanvasEdgesAndTheClip) {
     glow_left(c.view, -8, 0, 5, 5, kGlow, 128, std::nullopt);
     EXPECT_TRUE(c.damage.empty());
   }
+}
+
+TEST(FocusGlow, DecaysAndReach) {
+  struct Case {
+    float s;
+    std::uint32_t dh, dv;
+  };
+  // s = 20: 256 − trunc(1240 / 30) = 215 and 256 − trunc(1240 / 15) = 174; a quotient
+  // above 256 (s = 4 vertically, s = 0 both ways) gives 96; NaN gives a quotient of 0.
+  for (const Case& c : {Case{20, 215, 174}, Case{0, 96, 96}, Case{12, 188, 119}, Case{4, 96, 96},
+                        Case{1000, 254, 254}, Case{-5, 254, 254}, Case{std::nanf(""), 254, 254}}) {
+    const GlowDecays d = focus_glow_decays(c.s);
+    EXPECT_EQ(d.horizontal, c.dh) << c.s;
+    EXPECT_EQ(d.vertical, c.dv) << c.s;
+  }
+  // Decay 96: 128, 48, 18, 6, 2 and 64, 24, 9, 3, 1.
+  const GlowReach low = glow_reach(focus_glow_decays(0));
+  EXPECT_EQ(low.horizontal, 5u);
+  EXPECT_EQ(low.vertical, 5u);
+  const GlowReach s20 = glow_reach(focus_glow_decays(20));
+  EXPECT_EQ(s20.horizontal, 21u);
+  EXPECT_EQ(s20.vertical, 10u);
+}
+
+TEST(FocusGlow, AroundIsTheFourPasses) {
+  TestCanvas a(40, 30), b(40, 30);
+  for (TestCanvas* c : {&a, &b}) {
+    for (std::size_t y = 10; y < 20; ++y)
+      for (std::size_t x = 12; x < 28; ++x) c->pixels[y * 40 + x] = 0xFF000000u;
+  }
+  const GlowDecays d{200, 150};
+  glow_around(a.view, 12, 10, 16, 10, 0x00FFFFFFu, d, PixelRect{2, 2, 38, 28});
+  glow_right(b.view, 12, 10, 16, 10, 0x00FFFFFFu, 200, PixelRect{2, 2, 38, 28});
+  glow_left(b.view, 12, 10, 16, 10, 0x00FFFFFFu, 200, PixelRect{2, 2, 38, 28});
+  glow_up(b.view, 12, 10, 16, 10, 0x00FFFFFFu, 150, PixelRect{2, 2, 38, 28});
+  glow_down(b.view, 12, 10, 16, 10, 0x00FFFFFFu, 150, PixelRect{2, 2, 38, 28});
+  EXPECT_EQ(a.pixels, b.pixels);
+  EXPECT_EQ(a.damage, b.damage);
 }
 
 }  // namespace

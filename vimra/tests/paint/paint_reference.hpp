@@ -23,6 +23,18 @@ inline std::uint32_t under_reference(std::uint32_t d, std::uint32_t sa, std::uin
   return out;
 }
 
+// A premultiplied pixel s (a sprite's) under canvas pixel d: k = 256 − Da, each
+// of the four bytes D + ((S × k) >> 8); an opaque d stays.
+inline std::uint32_t premul_under_reference(std::uint32_t d, std::uint32_t s) {
+  const std::uint32_t da = d >> 24;
+  if (da == 255) return d;
+  std::uint32_t out = 0;
+  for (int shift : {24, 16, 8, 0}) {
+    out |= (((d >> shift) & 0xFF) + ((((s >> shift) & 0xFF) * (256 - da)) >> 8)) << shift;
+  }
+  return out;
+}
+
 // A valid canvas pixel of alpha `a` (every channel at most a), varied by `seed`.
 inline std::uint32_t pixel_of_alpha(std::uint32_t a, std::uint32_t seed) {
   seed = seed * 2654435761u + 12345u;

@@ -17,6 +17,7 @@ namespace vimra::paint {
 namespace {
 
 using testing::pixel_of_alpha;
+using testing::premul_under_reference;
 using testing::TestCanvas;
 using testing::under_reference;
 
@@ -107,6 +108,31 @@ TEST(Span, BlendMatchesTheFormula) {
           const std::uint32_t want = under_reference(row[j], src[j] >> 24, src[j]);
           ASSERT_EQ(fast[j], want) << da << " " << sa << " n=" << n << " j=" << j;
           ASSERT_EQ(slow[j], want);
+        }
+      }
+    }
+  }
+}
+
+TEST(Span, PremultipliedMatchesTheFormula) {
+  for (std::uint32_t da = 0; da < 256; ++da) {
+    for (std::uint32_t sa = 0; sa < 256; ++sa) {
+      for (std::size_t n = 1; n <= kMaxSpan; ++n) {
+        const Row row = row_for(da, sa, n);
+        std::array<std::uint32_t, kMaxSpan> src{};
+        for (std::size_t j = 0; j < n; ++j) {
+          // Premultiplied sources of alpha sa, with transparent and opaque ones mixed in.
+          const std::uint32_t a = j % 5 == 3 ? 0 : (j % 5 == 4 ? 255 : sa);
+          src[j] = pixel_of_alpha(a, da * 131 + static_cast<std::uint32_t>(j));
+        }
+        Row fast = row, slow = row;
+        premul_span_under(std::span(fast).first(n), std::span(src).first(n));
+        plain::premul_span_under(std::span(slow).first(n), std::span(src).first(n));
+        for (std::size_t j = 0; j < n; ++j) {
+          const std::uint32_t want = premul_under_reference(row[j], src[j]);
+          ASSERT_EQ(fast[j], want) << da << " " << sa << " n=" << n << " j=" << j;
+          ASSERT_EQ(slow[j], want);
+          ASSERT_EQ(premul_under(row[j], src[j]), want);
         }
       }
     }

@@ -169,6 +169,33 @@ TEST(SquircleFill, BackingColourTurnsOnTheAntiDiagonal) {
   }
 }
 
+// A face painted into a larger target at an offset, with the two-tone rule
+// framed on it, equals the face painted alone into a target of its own size;
+// a clip keeps exactly its part of that.
+TEST(SquircleFill, FramedRuleAndClipMatchTheFaceAlone) {
+  const std::size_t w = 17, h = 9;
+  TestCanvas alone(w, h);
+  fill_squircle(alone.pixels, w, h, 0, 0, w, h, {4, 2, 4, 2}, 1.75f, SquircleColour::backing());
+  for (std::int64_t ox : {-3, 0, 5}) {
+    for (std::int64_t oy : {-2, 4}) {
+      for (const std::optional<PixelRect>& clip : {std::optional<PixelRect>{}, std::optional<PixelRect>{PixelRect{4, 5, 11, 9}}}) {
+        TestCanvas big(24, 16);
+        fill_squircle(big.pixels, 24, 16, ox, oy, ox + static_cast<std::int64_t>(w), oy + static_cast<std::int64_t>(h),
+                      {4, 2, 4, 2}, 1.75f, SquircleColour::backing().framed(ox, oy, w, h), clip);
+        for (std::size_t y = 0; y < 16; ++y) {
+          for (std::size_t x = 0; x < 24; ++x) {
+            const std::int64_t fx = static_cast<std::int64_t>(x) - ox, fy = static_cast<std::int64_t>(y) - oy;
+            const bool in_face = fx >= 0 && fy >= 0 && fx < static_cast<std::int64_t>(w) && fy < static_cast<std::int64_t>(h);
+            const bool in_clip = !clip || (x >= clip->min_x && x < clip->max_x && y >= clip->min_y && y < clip->max_y);
+            const std::uint32_t want = in_face && in_clip ? alone.at(static_cast<std::size_t>(fx), static_cast<std::size_t>(fy)) : 0;
+            ASSERT_EQ(big.at(x, y), want) << ox << "," << oy << " clip=" << clip.has_value() << " at " << x << "," << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(SquircleFill, StaysInsideItsFaceAndTheTarget) {
   // A face narrower than twice its radius, and faces hanging over the target's edges.
   TestCanvas c(30, 20);

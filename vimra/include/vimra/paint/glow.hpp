@@ -37,4 +37,27 @@ void glow_up(const Canvas& canvas, std::int64_t x, std::int64_t y, std::int64_t 
 void glow_down(const Canvas& canvas, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
                std::uint32_t colour, std::uint32_t decay, const std::optional<PixelRect>& clip);
 
+// The decays of a control's focus glow for its text size s: 256 − trunc(1240 /
+// (1.5 s)) for the horizontal passes and 256 − trunc(1240 / (0.75 s)) for the
+// vertical ones, a truncated quotient above 256 counting as 256, then clamped to
+// 96..254 (so s = 0 gives 96 for both).
+struct GlowDecays {
+  std::uint32_t horizontal = 96;
+  std::uint32_t vertical = 96;
+};
+GlowDecays focus_glow_decays(float s) noexcept;
+
+// The lengths of the two falloff tables of those decays: how far the glow
+// reaches sideways (start 128) and up and down (start 64).
+struct GlowReach {
+  std::size_t horizontal = 0;
+  std::size_t vertical = 0;
+};
+GlowReach glow_reach(const GlowDecays& decays) noexcept;
+
+// The four passes over the region (x, y, w, h): right and left with the
+// horizontal decay, up and down with the vertical one.
+void glow_around(const Canvas& canvas, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h,
+                 std::uint32_t colour, const GlowDecays& decays, const std::optional<PixelRect>& clip);
+
 }  // namespace vimra::paint

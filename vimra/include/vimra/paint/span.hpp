@@ -28,6 +28,24 @@ void mask_span_under(std::span<std::uint32_t> dst, const std::uint8_t* mask, std
 // channels). Only the first min(dst.size(), src.size()) pixels are touched.
 void blend_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src) noexcept;
 
+// dst[i] gets src[i] composited under it as a premultiplied pixel (a sprite's
+// pixels): with k = 256 − Da, every channel and the alpha become
+// D + ((S × k) >> 8). Opaque pixels stay; only the first
+// min(dst.size(), src.size()) pixels are touched.
+void premul_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src) noexcept;
+
+// One pixel of premul_span_under.
+constexpr std::uint32_t premul_under(std::uint32_t d, std::uint32_t s) noexcept {
+  if (d > 0xFEFFFFFFu) return d;
+  const std::uint32_t k = 256 - (d >> 24);
+  std::uint32_t out = 0;
+  for (int shift : {24, 16, 8, 0}) {
+    const std::uint32_t c = ((d >> shift) & 0xFF) + ((((s >> shift) & 0xFF) * k) >> 8);
+    out |= (c > 255 ? 255u : c) << shift;
+  }
+  return out;
+}
+
 namespace plain {
 void fill_span_under(std::span<std::uint32_t> dst, std::uint32_t sa, std::uint32_t colour) noexcept;
 void alpha_span_under(std::span<std::uint32_t> dst, const std::uint8_t* alphas,
@@ -35,6 +53,7 @@ void alpha_span_under(std::span<std::uint32_t> dst, const std::uint8_t* alphas,
 void mask_span_under(std::span<std::uint32_t> dst, const std::uint8_t* mask, std::uint32_t sa,
                      std::uint32_t colour) noexcept;
 void blend_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src) noexcept;
+void premul_span_under(std::span<std::uint32_t> dst, std::span<const std::uint32_t> src) noexcept;
 }  // namespace plain
 
 }  // namespace vimra::paint

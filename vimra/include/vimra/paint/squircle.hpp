@@ -13,8 +13,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
+
+#include "vimra/paint/pixel_rect.hpp"
 
 namespace vimra::paint {
 
@@ -50,8 +53,22 @@ class SquircleColour {
     return {kBackingLowerRight, kBackingUpperLeft, true};
   }
 
+  // The same rule over the rectangle (left, top, w, h) of the target instead of
+  // the whole target: for a face painted straight into the canvas.
+  constexpr SquircleColour framed(std::int64_t left, std::int64_t top, std::size_t w,
+                                  std::size_t h) const {
+    SquircleColour out = *this;
+    out.framed_ = true;
+    out.frame_left_ = left;
+    out.frame_top_ = top;
+    out.frame_width_ = w;
+    out.frame_height_ = h;
+    return out;
+  }
+
   // The colour at (x, y) of a target of width w and height h: the first colour
-  // where x / w + y / h <= 1 (in f32), the second elsewhere.
+  // where x / w + y / h <= 1 (in f32), the second elsewhere. A framed rule
+  // measures x and y from the frame's corner and divides by the frame's size.
   std::uint32_t at(std::size_t x, std::size_t y, std::size_t w, std::size_t h) const noexcept;
 
   bool two_tone() const noexcept { return two_tone_; }
@@ -65,6 +82,11 @@ class SquircleColour {
   std::uint32_t first_;
   std::uint32_t second_;
   bool two_tone_;
+  bool framed_ = false;
+  std::int64_t frame_left_ = 0;
+  std::int64_t frame_top_ = 0;
+  std::size_t frame_width_ = 0;
+  std::size_t frame_height_ = 0;
 };
 
 // Corner radii in the order top-left, top-right, bottom-right, bottom-left.
@@ -75,10 +97,12 @@ using SquircleRadii = std::array<std::size_t, 4>;
 // the four corners from their tables (a radius of 0 is skipped), then the rows
 // between them. Edge pixels take the table's coverage as their alpha, all others
 // alpha 255; the colour's own alpha is not used. Nothing is written outside the
-// face or the target. The caller grows the damage when the target is the canvas.
+// face, the target or the clip. The caller grows the damage when the target is
+// the canvas.
 void fill_squircle(std::span<std::uint32_t> target, std::size_t target_width,
                    std::size_t target_height, std::int64_t left, std::int64_t top,
                    std::int64_t right, std::int64_t bottom, const SquircleRadii& radii,
-                   float exponent, const SquircleColour& colour);
+                   float exponent, const SquircleColour& colour,
+                   const std::optional<PixelRect>& clip = std::nullopt);
 
 }  // namespace vimra::paint
