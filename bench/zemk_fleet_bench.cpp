@@ -4,10 +4,14 @@
 #include <array>
 #include <memory>
 
+#include "qxd/builder.hpp"
+#include "qxd/header.hpp"
+
 #include "zemk/device_keys.hpp"
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_op.hpp"
+#include "zemk/fleet_service.hpp"
 #include "zemk/fleet_sign.hpp"
 
 namespace {
@@ -76,5 +80,22 @@ void BM_DecodeFleetOp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_DecodeFleetOp);
+
+// A 20-op chain as the service sends it: the document read back into ops.
+void BM_DecodeFleetChain20(benchmark::State& state) {
+  const auto signer = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(3)));
+  qxd::QxdBuilder b;
+  b.add_section(zemk::fleet_chain_section(chain_of(signer, 20, false, 1)));
+  const base::Bytes doc = b.build().value();
+  for (auto _ : state) {
+    auto header = qxd::QxdHeader::parse(doc);
+    auto section = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
+    auto ops = zemk::decode_fleet_chain_section(*section);
+    if (!ops || ops->size() != 20) state.SkipWithError("chain does not decode");
+    benchmark::DoNotOptimize(ops);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_DecodeFleetChain20);
 
 }  // namespace

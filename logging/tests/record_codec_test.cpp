@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/encoding.hpp"
+#include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/section.hpp"
 #include "record_codec.hpp"
@@ -86,6 +88,26 @@ TEST(RecordCodec, AppendsAfterWhatTheBufferHolds) {
   ASSERT_EQ(out.size(), 3 + alone.size());
   EXPECT_EQ(base::Bytes(out.begin(), out.begin() + 3), (base::Bytes{1, 2, 3}));
   EXPECT_EQ(base::Bytes(out.begin() + 3, out.end()), alone);
+}
+
+// Log files are read back by later builds: a record's bytes are pinned by digest.
+TEST(RecordCodec, StoredBytesAreFixed) {
+  const LogValue values[] = {LogValue::of_unsigned(4096), LogValue::of_signed(-12), LogValue::of_float(0.25),
+                             LogValue::of_flag(true), LogValue::of_text("peer 7f3a91"),
+                             LogValue::of_addr(SocketAddr::v4({10, 0, 0, 1}, 4383)), LogValue::of_version(9)};
+  struct Case {
+    const char* name;
+    std::string message;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"every kind", "CHAT: {} {} {} {} {} {} {}", "8470a78ee785417365a0957676bb9855cc60686c878d74eeb2b6fd4d89b65ef0"},
+      {"long message", std::string(300, 'm'), "25318e12a009e741ebd80eee0230f8b60c7b8a6b9386c369bb9fac6072ec46c9"},
+  };
+  for (const Case& c : cases) {
+    const base::Bytes record = detail::encode_log_record(Level::info, c.message, values, 2'600'000'000'000'000'000);
+    EXPECT_EQ(base::to_hex(primitives::blake3(record)), c.digest) << c.name;
+  }
 }
 
 }  // namespace

@@ -113,45 +113,8 @@ TEST(FleetOpDecode, VersionsAndOptionalValues) {
   EXPECT_EQ(decode_fleet_op(float_time)->time, 0);
 }
 
-// One op of every kind in both versions.
-std::vector<FleetOp> sample_chain() {
-  const auto a = ed_device(0xA1);
-  const auto fb = falcon_device(0xB5);
-  ChainBuilder c;
-  const auto identity = ed_key(0x77);
-  FleetOp g = c.op(FleetOpKind::genesis, key_of(a));
-  g.identity = identity.public_key();
-  g.signer = key_of(a);
-  const auto binding = identity.sign(fleet_op_signing_bytes(g));
-  g.identity_binding.assign(binding.begin(), binding.end());
-  c.push(g, a);
-  c.add(a, fb, ed_falcon_bundle(fb), 1, 3);
-  c.declare(fb, ed_falcon_bundle(fb), 3);
-  FleetOp cp = c.op(FleetOpKind::checkpoint, key_of(a));
-  cp.k = 1;
-  cp.commit = filled32(8);
-  cp.fanout_epoch = 1'000'000'000'000ULL;
-  c.push(cp, a);
-  c.simple(FleetOpKind::lock, a, key_of(fb)).simple(FleetOpKind::unlock, a, key_of(fb));
-  FleetOp rm = c.op(FleetOpKind::remove, key_of(fb));
-  rm.consent_time = kOpTime - 1;
-  rm.consent = leave_consent(fb, c.hp, rm.consent_time, 3);
-  c.push(rm, a);
-  // Version 1: an add with a single Ed25519 consent, and a plain remove.
-  const auto d = ed_device(0xD4);
-  FleetOp add1 = c.op(FleetOpKind::add, key_of(d));
-  add1.version = 1;
-  add1.consent_time = kOpTime;
-  add1.consent = join_consent(d, c.hp, kOpTime);
-  c.push(add1, a);
-  FleetOp rm1 = c.op(FleetOpKind::remove, key_of(d));
-  rm1.version = 1;
-  c.push(rm1, d);
-  return c.ops;
-}
-
 TEST(FleetOp, ChainRoundTripsThroughTheDocument) {
-  const auto chain = sample_chain();
+  const auto chain = every_kind_chain();
   ASSERT_TRUE(fold_fleet_chain(chain)) << debug_text(fold_fleet_chain(chain).error());
 
   qxd::QxdBuilder b;
@@ -205,7 +168,7 @@ TEST(FleetOp, SigningBytesLayout) {
 }
 
 TEST(FleetOp, HashCommitsToEggsButSigningBytesDoNot) {
-  auto chain = sample_chain();
+  auto chain = every_kind_chain();
   for (FleetOp op : {chain[1], chain[7]}) {
     const auto bytes = fleet_op_signing_bytes(op);
     const auto hash = fleet_op_hash(op);

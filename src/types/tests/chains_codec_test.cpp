@@ -4,6 +4,8 @@
 
 #include "base/clock.hpp"
 #include "qorvat/types/chains_codec.hpp"
+#include "base/encoding.hpp"
+#include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
 
 namespace qorvat::types {
@@ -341,6 +343,24 @@ TEST(ChainsCodec, EncodeWritesEachLabelsFirstLaneAndEra) {
   EXPECT_EQ(back.lanes[2].window, c.lanes[0].window);
   EXPECT_EQ(back.era_tags[2], c.era_tags[0]);
   EXPECT_EQ(back.positions[2], c.positions[2]);
+}
+
+// Stored chain documents are pinned by digest: the encoder must write the same bytes.
+TEST(ChainsCodec, StoredBytesAreFixed) {
+  base::ManualClock clock;
+  struct Case {
+    const char* name;
+    bool group;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"pair", false, "006c98a3828daff34984c1b1283bdbb23b9d905d3eeb18f6fbcedc563940d258"},
+      {"group", true, "1c2f185bef6cda1c224f720c09dfcd44c8ff0d86c05d42d7239ead0d30d551ba"},
+  };
+  for (const Case& c : cases) {
+    const base::Bytes doc = encode_friendship_chains(full_chains(c.group), clock).value();
+    EXPECT_EQ(base::to_hex(primitives::blake3(doc)), c.digest) << c.name;
+  }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/encoding.hpp"
+#include "primitives/blake3.hpp"
 #include "qorvat/types/contact_state.hpp"
 
 namespace qorvat::types {
@@ -74,6 +76,34 @@ TEST(ContactState, FallbacksAndParseErrors) {
   ASSERT_FALSE(r.has_value());
   EXPECT_EQ(r.error().rfind("Contact state parse: ", 0), 0u) << r.error();
   EXPECT_EQ(d.published_name, "untouched");
+}
+
+// Stored contact records are pinned by digest: the encoder must write the same bytes.
+TEST(ContactState, StoredBytesAreFixed) {
+  Contact full;
+  full.id = filled(1);
+  full.identity_key = filled(2);
+  full.trust_level = 3;
+  full.friendship_id = filled(4);
+  full.added = -5;
+  full.roster_updated = 77;
+  full.published_name = "Zo\xC3\xAB";
+  full.pubkey = filled(6);
+  full.sibling = true;
+  Contact bare;
+  bare.id = filled(9);
+  struct Case {
+    const char* name;
+    const Contact* contact;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {"full", &full, "aa777ab59d39024697c5c78c15cfabf8b3a3d1418ea66721e8a884ac939b4e1e"},
+      {"bare", &bare, "2b92d77c23ae8c43625603bbfb61072a2409ee90a7161e03a3ef5065ac227c5f"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(base::to_hex(primitives::blake3(encode_contact_state(*c.contact).value())), c.digest) << c.name;
+  }
 }
 
 }  // namespace
