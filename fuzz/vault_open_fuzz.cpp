@@ -13,7 +13,6 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <set>
 
@@ -46,8 +45,10 @@ Key key_of(std::uint8_t n) {
 }
 
 base::Bytes read_prefix(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  base::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  base::Bytes bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   std::size_t end = bytes.size() / kBlockSize;
   while (end > 0 && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>((end - 1) * kBlockSize),
                                 bytes.begin() + static_cast<std::ptrdiff_t>(end * kBlockSize),
