@@ -43,6 +43,8 @@ std::optional<std::uint8_t> deliver_to_hit_widget(WidgetWalk walk, HitId target,
   return visitor.result();
 }
 
+paint::PixelRect BasicWidget::bounds() const { return bounds_from_centre(centre_x, centre_y, width, height); }
+
 paint::PixelRect bounds_from_centre(float cx, float cy, float w, float h) noexcept {
   const float x0 = cx - w / 2, y0 = cy - h / 2;
   const float x1 = x0 + w, y1 = y0 + h;

@@ -16,6 +16,19 @@ Utf8Char decode_utf8(std::string_view text, std::size_t i) {
   return {static_cast<char32_t>(c), static_cast<std::uint32_t>(n)};
 }
 
+bool is_white_space(char32_t c) {
+  if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85) return true;
+  if (c < 0xA0 || c > 0x10FFFF) return false;
+  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
+    case UTF8PROC_CATEGORY_ZS:
+    case UTF8PROC_CATEGORY_ZL:
+    case UTF8PROC_CATEGORY_ZP:
+      return true;
+    default:
+      return false;
+  }
+}
+
 void append_checked_utf8(std::string& out, std::string_view text) {
   std::size_t i = 0;
   while (i < text.size()) {

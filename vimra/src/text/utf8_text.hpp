@@ -19,4 +19,8 @@ struct Utf8Char {
 };
 Utf8Char decode_utf8(std::string_view text, std::size_t i);
 
+// Unicode white space: the space separators, the line and paragraph
+// separators, and the controls U+0009 to U+000D and U+0085.
+bool is_white_space(char32_t c);
+
 }  // namespace vimra::text

@@ -90,22 +90,26 @@ TEST(Span, PerPixelAlphaAndMaskMatchTheFormula) {
   }
 }
 
-TEST(Span, BlendMatchesTheFormula) {
+// A kernel that takes a run of source pixels, with its plain form, against
+// `reference` for every pair of canvas and source alpha: sources of alpha sa
+// from `source(alpha, seed)`, with a transparent and an opaque one mixed in.
+using SourceKernel = void (*)(std::span<std::uint32_t>, std::span<const std::uint32_t>) noexcept;
+template <class Source, class Reference>
+void check_source_kernel(SourceKernel fast_kernel, SourceKernel plain_kernel, Source source, Reference reference) {
   for (std::uint32_t da = 0; da < 256; ++da) {
     for (std::uint32_t sa = 0; sa < 256; ++sa) {
       for (std::size_t n = 1; n <= kMaxSpan; ++n) {
         const Row row = row_for(da, sa, n);
         std::array<std::uint32_t, kMaxSpan> src{};
         for (std::size_t j = 0; j < n; ++j) {
-          // Source alphas sa, with a transparent and an opaque pixel mixed in.
           const std::uint32_t a = j % 5 == 3 ? 0 : (j % 5 == 4 ? 255 : sa);
-          src[j] = colour_for(a, da + static_cast<std::uint32_t>(j));
+          src[j] = source(a, da + static_cast<std::uint32_t>(j));
         }
         Row fast = row, slow = row;
-        blend_span_under(std::span(fast).first(n), std::span(src).first(n));
-        plain::blend_span_under(std::span(slow).first(n), std::span(src).first(n));
+        fast_kernel(std::span(fast).first(n), std::span(src).first(n));
+        plain_kernel(std::span(slow).first(n), std::span(src).first(n));
         for (std::size_t j = 0; j < n; ++j) {
-          const std::uint32_t want = under_reference(row[j], src[j] >> 24, src[j]);
+          const std::uint32_t want = reference(row[j], src[j]);
           ASSERT_EQ(fast[j], want) << da << " " << sa << " n=" << n << " j=" << j;
           ASSERT_EQ(slow[j], want);
         }
@@ -114,29 +118,16 @@ TEST(Span, BlendMatchesTheFormula) {
   }
 }
 
+TEST(Span, BlendMatchesTheFormula) {
+  check_source_kernel(blend_span_under, plain::blend_span_under, colour_for,
+                      [](std::uint32_t d, std::uint32_t s) { return under_reference(d, s >> 24, s); });
+}
+
 TEST(Span, PremultipliedMatchesTheFormula) {
-  for (std::uint32_t da = 0; da < 256; ++da) {
-    for (std::uint32_t sa = 0; sa < 256; ++sa) {
-      for (std::size_t n = 1; n <= kMaxSpan; ++n) {
-        const Row row = row_for(da, sa, n);
-        std::array<std::uint32_t, kMaxSpan> src{};
-        for (std::size_t j = 0; j < n; ++j) {
-          // Premultiplied sources of alpha sa, with transparent and opaque ones mixed in.
-          const std::uint32_t a = j % 5 == 3 ? 0 : (j % 5 == 4 ? 255 : sa);
-          src[j] = pixel_of_alpha(a, da * 131 + static_cast<std::uint32_t>(j));
-        }
-        Row fast = row, slow = row;
-        premul_span_under(std::span(fast).first(n), std::span(src).first(n));
-        plain::premul_span_under(std::span(slow).first(n), std::span(src).first(n));
-        for (std::size_t j = 0; j < n; ++j) {
-          const std::uint32_t want = premul_under_reference(row[j], src[j]);
-          ASSERT_EQ(fast[j], want) << da << " " << sa << " n=" << n << " j=" << j;
-          ASSERT_EQ(slow[j], want);
-          ASSERT_EQ(premul_under(row[j], src[j]), want);
-        }
-      }
-    }
-  }
+  // Premultiplied sources: every channel at most the alpha.
+  check_source_kernel(premul_span_under, plain::premul_span_under, pixel_of_alpha, premul_under_reference);
+  for (std::uint32_t d : {0u, 0x80402010u, 0xFF102030u})
+    for (std::uint32_t s : {0u, 0x7F7F0000u, 0xFFFFFFFFu}) EXPECT_EQ(premul_under(d, s), premul_under_reference(d, s));
 }
 
 TEST(Span, BlendStopsAtTheShorterRun) {

@@ -141,6 +141,40 @@ class Widget {
   virtual bool accepts_text() const = 0;
 };
 
+// A widget that is its own four capabilities, offered while it is enabled,
+// placed by its centre and size, with the answers most kinds give: no damage of
+// its own, no typed text, no pressed state, no highlight rectangle.
+class BasicWidget : public Widget,
+                    public PointerTarget,
+                    public KeyTarget,
+                    public FocusTarget,
+                    public HoverTarget {
+ public:
+  explicit BasicWidget(HitId id) : id(id) {}
+
+  HitId hit_id() const override { return id; }
+  PointerTarget* as_pointer() final { return is_enabled() ? this : nullptr; }
+  KeyTarget* as_key() final { return is_enabled() ? this : nullptr; }
+  FocusTarget* as_focus() final { return is_enabled() ? this : nullptr; }
+  HoverTarget* as_hover() final { return is_enabled() ? this : nullptr; }
+  std::optional<paint::PixelRect> damage_rect(std::uint64_t, std::uint64_t) const override {
+    return std::nullopt;
+  }
+  bool accepts_text() const override { return false; }
+  void set_pressed(bool) override {}
+  paint::PixelRect bounds() const override;
+  std::optional<paint::PixelRect> highlight_rect(std::uint64_t, std::uint64_t) const override {
+    return std::nullopt;
+  }
+
+  HitId id;
+  float centre_x = 0, centre_y = 0, width = 1, height = 1;
+
+ protected:
+  // Whether the capabilities are offered.
+  virtual bool is_enabled() const = 0;
+};
+
 // Handed each widget of the current screen, in the application's order.
 class WidgetVisitor {
  public:

@@ -88,4 +88,12 @@ constexpr std::int64_t to_i64_sat(std::uint64_t v) noexcept {
              : static_cast<std::int64_t>(v);
 }
 
+// Widget positions and sizes truncated (NaN as 0) and held within ±2^40, far
+// beyond any canvas, so that sums of a few of them cannot overflow.
+inline constexpr std::int64_t kFarPixels = std::int64_t{1} << 40;
+inline std::int64_t trunc_far(float v) noexcept {
+  const std::int64_t t = trunc_i64(v);
+  return t < -kFarPixels ? -kFarPixels : (t > kFarPixels ? kFarPixels : t);
+}
+
 }  // namespace vimra::paint
