@@ -84,9 +84,8 @@ void blit_sprite_under(std::span<const std::uint32_t> pixels, std::size_t w, std
     paint::premul_span_under(canvas.row(cy).subspan(r.min_x, span), src);
     if (mask == nullptr) continue;
     HitId* ids = mask->ids().data() + cy * mask->width() + r.min_x;
-    for (std::size_t i = 0; i < span; ++i) {
-      if (src[i] >= 0xFF000000u) ids[i] = id;
-    }
+    // Every entry is written back, changed or not, so the loop runs without branches.
+    for (std::size_t i = 0; i < span; ++i) ids[i] = src[i] >= 0xFF000000u ? id : ids[i];
   }
 }
 

@@ -146,6 +146,33 @@ TEST(TextPill, LinesAreCentredOnThePill) {
   EXPECT_EQ(canvas.pixels, want.pixels);
 }
 
+TEST(TextPill, WrapsAgainWhenItsInputsChange) {
+  // Each change of the pill paints as a fresh pill with the new values does.
+  widgets::Checkbox kept = pill("Show previews in notifications", 200);
+  TestCanvas first(240, 60);
+  paint_text_pill(kept, first.view, std::nullopt, renderer(), nullptr);
+  ASSERT_TRUE(kept.wrapped.has_value());
+  EXPECT_EQ(kept.wrapped->lines, wrap_pill_words(renderer(), kept));
+  const auto change_and_compare = [&](auto change) {
+    change(kept);
+    widgets::Checkbox fresh = pill("", 200);
+    fresh.label = kept.label;
+    fresh.width = kept.width;
+    fresh.height = kept.height;
+    fresh.text_size = kept.text_size;
+    TestCanvas a(240, 60), b(240, 60);
+    paint_text_pill(kept, a.view, std::nullopt, renderer(), nullptr);
+    paint_text_pill(fresh, b.view, std::nullopt, renderer(), nullptr);
+    EXPECT_EQ(a.pixels, b.pixels);
+    EXPECT_EQ(kept.wrapped->lines, wrap_pill_words(renderer(), fresh));
+  };
+  change_and_compare([](widgets::Checkbox& c) { c.label = "Sound on"; });
+  change_and_compare([](widgets::Checkbox& c) { c.label = "Show previews in notifications"; });
+  change_and_compare([](widgets::Checkbox& c) { c.width = 120; });
+  change_and_compare([](widgets::Checkbox& c) { c.text_size = 12; });
+  change_and_compare([](widgets::Checkbox& c) { c.height = 30; });
+}
+
 TEST(TextPill, ClipHoldsEverything) {
   widgets::Checkbox c = pill("Show message previews", 200);
   c.ticked = true;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "vimra/host/widget.hpp"
 
@@ -44,6 +45,16 @@ class Checkbox final : public host::BasicWidget {
   bool ticked = false;
   bool focused = false;
   bool hovered = false;
+
+  // The label's lines as the pill painter last wrapped them, with what they were
+  // wrapped for (the painter wraps again when any of it differs).
+  struct WrappedLabel {
+    std::string label;
+    float width = 0, height = 0, text_size = 0;
+    std::size_t faces = 0;  // the renderer's face count: a new face can change widths
+    std::vector<std::string> lines;
+  };
+  std::optional<WrappedLabel> wrapped;
 
  private:
   bool is_enabled() const override { return true; }  // no disabled state

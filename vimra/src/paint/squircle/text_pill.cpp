@@ -36,6 +36,18 @@ std::vector<std::string_view> split_words(std::string_view text) {
   return words;
 }
 
+// The pill's lines, wrapped again only when what they depend on changed.
+const std::vector<std::string>& pill_lines(text::TextRenderer& renderer, widgets::Checkbox& pill) {
+  const std::size_t faces = renderer.fonts().db().size();
+  std::optional<widgets::Checkbox::WrappedLabel>& w = pill.wrapped;
+  if (!w || w->label != pill.label || w->width != pill.width || w->height != pill.height ||
+      w->text_size != pill.text_size || w->faces != faces) {
+    w = widgets::Checkbox::WrappedLabel{pill.label, pill.width, pill.height, pill.text_size, faces,
+                                        wrap_pill_words(renderer, pill)};
+  }
+  return w->lines;
+}
+
 }  // namespace
 
 float pill_line_width(const widgets::Checkbox& pill) noexcept {
@@ -110,7 +122,7 @@ void paint_text_pill(widgets::Checkbox& pill, const Canvas& canvas, const std::o
     canvas.grow_damage(clip_rect_span(area, bx, by, uside, uside));
   }
 
-  const std::vector<std::string> lines = wrap_pill_words(renderer, pill);
+  const std::vector<std::string>& lines = pill_lines(renderer, pill);
   const float pitch = 1.25f * fs;
   const float first = y - pitch * static_cast<float>(lines.size() - (lines.empty() ? 0 : 1)) / 2;
   const text::TextStyle style = controls::label_style(kPillFamily, fs, widgets::kLabelColour);
