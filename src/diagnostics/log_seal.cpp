@@ -1,10 +1,6 @@
 #include "qorvat/diagnostics/log_seal.hpp"
 
-#include <algorithm>
-
-#include "primitives/aead.hpp"
 #include "primitives/blake3.hpp"
-#include "primitives/random.hpp"
 
 namespace qorvat::diagnostics {
 namespace {
@@ -32,17 +28,7 @@ std::array<std::uint8_t, 32> log_tag(LogSeed seed) {
 
 std::expected<base::Bytes, std::string> seal_log_bytes(const base::Secret<32>& key,
                                                        base::ByteView plaintext) {
-  constexpr auto kCipher = primitives::Aead::xchacha20_poly1305;
-  constexpr std::size_t kNonce = primitives::aead_nonce_size(kCipher);
-  // One buffer, written in place: nonce, ciphertext, tag.
-  base::Bytes out(kNonce + plaintext.size() + primitives::aead_tag_size);
-  std::span<std::uint8_t> nonce(out.data(), kNonce);
-  primitives::random_bytes(nonce);
-  auto tag = primitives::aead_seal_detached(kCipher, key.span(), nonce, plaintext, {},
-                                            std::span(out).subspan(kNonce, plaintext.size()));
-  if (!tag) return std::unexpected(tag.error());
-  std::copy(tag->begin(), tag->end(), out.end() - primitives::aead_tag_size);
-  return out;
+  return primitives::seal_box(key.span(), plaintext);
 }
 
 }  // namespace qorvat::diagnostics

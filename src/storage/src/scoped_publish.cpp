@@ -4,9 +4,9 @@
 
 #include "base/encoding.hpp"
 #include "base/format.hpp"
-#include "primitives/aead.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/random.hpp"
+#include "primitives/seal_box.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/log_helpers.hpp"
 #include "zemk/blob_service.hpp"
@@ -52,14 +52,11 @@ std::expected<ScopedPublication, std::string> publish_scoped_content(base::ByteV
   ScopedPublication out;
   primitives::random_bytes(out.capsule.span());  // the content id, then the content key
   std::copy_n(out.capsule.span().begin(), 32, out.content_id.begin());
-  std::array<std::uint8_t, 24> nonce;
-  primitives::random_bytes(nonce);
 
   const auto key = std::span<const std::uint8_t, 32>(out.capsule.span().subspan<32, 32>());
-  auto sealed = primitives::aead_seal(primitives::Aead::xchacha20_poly1305, key, nonce, content, out.content_id);
+  auto sealed = primitives::seal_box(key, content, out.content_id);
   if (!sealed) return std::unexpected(std::string("scoped: content seal failed"));
-  base::Bytes blob(nonce.begin(), nonce.end());
-  blob.insert(blob.end(), sealed->begin(), sealed->end());
+  const base::Bytes& blob = *sealed;
   auto put = zemk::zemk_blob_put(context.endpoint, scoped_slot_name(out.content_id), blob, context.signer, context.hp,
                                  *context.clock);
   if (!put) return std::unexpected("scoped: content upload failed: " + put.error().display());

@@ -4,6 +4,7 @@
 
 #include "base/format.hpp"
 #include "primitives/aead.hpp"
+#include "primitives/seal_box.hpp"
 
 namespace qorvat::storage {
 namespace {
@@ -67,7 +68,7 @@ std::expected<base::Bytes, std::string> open_avatar_wrapper(base::ByteView seale
     return std::unexpected(
         base::format("Encrypted data too short: {} bytes (need at least 40)", sealed_avatar.size()));
   }
-  auto plain = open_sealed_with_nonce(key, sealed_avatar.first<24>(), sealed_avatar.subspan(24));
+  auto plain = primitives::open_box(key, sealed_avatar);
   if (!plain) return std::unexpected(std::string("Decryption failed: aead::Error"));
   const base::Bytes& p = *plain;
   if (p.size() < 2) return std::unexpected(std::string("v'a' wrapper too short"));

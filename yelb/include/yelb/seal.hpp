@@ -1,7 +1,6 @@
 #pragma once
-// The stored form of a value: a fresh 24-byte nonce, the XChaCha20-Poly1305
-// ciphertext and its 16-byte tag, no associated data (40 bytes more than the
-// value). Reading also accepts the legacy form with a 12-byte nonce and
+// The stored form of a value: a sealed box (primitives/seal_box.hpp) with no
+// associated data, 40 bytes more than the value. Reading also accepts the legacy form with a 12-byte nonce and
 // ChaCha20-Poly1305 (28 bytes more).
 
 #include <cstddef>
@@ -10,16 +9,17 @@
 #include <string>
 
 #include "base/bytes.hpp"
+#include "primitives/seal_box.hpp"
 
 namespace yelb {
 
-inline constexpr std::size_t kSealOverhead = 40;
+using primitives::kSealOverhead;
 inline constexpr std::size_t kLegacySealOverhead = 28;
 
 using ValueKey = std::span<const std::uint8_t, 32>;
 
-inline constexpr std::size_t kSealNonceSize = 24;
-using SealNonce = std::span<const std::uint8_t, kSealNonceSize>;
+using primitives::kSealNonceSize;
+using primitives::SealNonce;
 
 // Fails only with the text "aead::Error".
 std::expected<base::Bytes, std::string> seal_with_key(base::ByteView plaintext, ValueKey key);

@@ -13,13 +13,14 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "primitives/seal_box.hpp"
 
 namespace zemk {
 
 inline constexpr std::size_t kCapsuleSize = 64;
-inline constexpr std::size_t kSlotNonceSize = 24;
+inline constexpr std::size_t kSlotNonceSize = primitives::kSealNonceSize;
 // The nonce, the sealed capsule, its 16-byte tag.
-inline constexpr std::size_t kSealedSlotSize = kSlotNonceSize + kCapsuleSize + 16;
+inline constexpr std::size_t kSealedSlotSize = kCapsuleSize + primitives::kSealOverhead;
 
 using SlotId = std::array<std::uint8_t, 32>;
 using ReaderId = std::span<const std::uint8_t, 32>;

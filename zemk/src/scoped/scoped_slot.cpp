@@ -1,6 +1,5 @@
 #include <algorithm>
 
-#include "primitives/aead.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/random.hpp"
 #include "zemk/scoped.hpp"
@@ -41,14 +40,10 @@ std::expected<ScopedSlot, std::string> seal_scoped_slot(ReaderId reader, base::B
   const base::Secret<32> wrap = scoped_slot_keys(reader, label);
   std::array<std::uint8_t, kSlotNonceSize> nonce;
   primitives::random_bytes(nonce);
-  const auto sealed =
-      primitives::aead_seal(primitives::Aead::xchacha20_poly1305, wrap.span(), nonce, capsule);
-  if (!sealed || nonce.size() + sealed->size() != kSealedSlotSize) {
+  ScopedSlot slot;
+  if (!primitives::seal_box_into(wrap.span(), nonce, capsule, {}, slot.sealed)) {
     return std::unexpected("scoped: slot seal failed");
   }
-  ScopedSlot slot;
-  std::copy(nonce.begin(), nonce.end(), slot.sealed.begin());
-  std::copy(sealed->begin(), sealed->end(), slot.sealed.begin() + kSlotNonceSize);
   slot.id = scoped_slot_id(reader, label);
   return slot;
 }
@@ -72,11 +67,7 @@ std::expected<base::Secret<kCapsuleSize>, std::string> open_scoped_slot(ReaderId
   if (sealed.size() != kSealedSlotSize) return std::unexpected("scoped: slot does not open");
   const base::Secret<32> wrap = scoped_slot_keys(reader, label);
   base::Secret<kCapsuleSize> capsule;
-  const auto nonce = sealed.first<kSlotNonceSize>();
-  const auto body = sealed.subspan<kSlotNonceSize, kCapsuleSize>();
-  const auto tag = sealed.subspan<kSlotNonceSize + kCapsuleSize, primitives::aead_tag_size>();
-  if (!primitives::aead_open_detached(primitives::Aead::xchacha20_poly1305, wrap.span(), nonce,
-                                      body, tag, {}, capsule.span())) {
+  if (!primitives::open_box_into(wrap.span(), sealed, {}, capsule.span())) {
     return std::unexpected("scoped: slot does not open");
   }
   return capsule;

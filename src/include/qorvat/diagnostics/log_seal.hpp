@@ -10,10 +10,11 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "primitives/seal_box.hpp"
 
 namespace qorvat::diagnostics {
 
-inline constexpr std::size_t kSealOverhead = 40;  // nonce and tag
+using primitives::kSealOverhead;
 
 using LogSeed = std::span<const std::uint8_t, 32>;
 
@@ -22,8 +23,8 @@ base::Secret<32> log_key(LogSeed seed);
 // BLAKE3 of the tag context followed by the seed: names the upload.
 std::array<std::uint8_t, 32> log_tag(LogSeed seed);
 
-// A fresh 24-byte random nonce, then the XChaCha20-Poly1305 ciphertext of
-// `plaintext` under `key` (no associated data) and its 16-byte tag.
+// `plaintext` in a sealed box under `key` (primitives/seal_box.hpp): a fresh
+// 24-byte random nonce, the XChaCha20-Poly1305 ciphertext, its 16-byte tag.
 std::expected<base::Bytes, std::string> seal_log_bytes(const base::Secret<32>& key,
                                                        base::ByteView plaintext);
 
