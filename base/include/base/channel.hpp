@@ -38,6 +38,88 @@ struct ChannelState {
   std::atomic<bool> ready{false};
 
   void update_ready_locked() { ready.store(!queue.empty() || senders == 0, std::memory_order_release); }
+
+  // What ReceiverHalf asks of a state.
+  bool senders_gone_locked() const { return senders == 0; }
+  bool can_take_locked() const { return !queue.empty() || senders == 0; }
+  std::atomic<bool>& ready_flag() { return ready; }
+  std::optional<T> take_locked() {
+    if (queue.empty()) return std::nullopt;
+    T value = std::move(queue.front());
+    queue.pop_front();
+    update_ready_locked();
+    return value;
+  }
+  // Marks the receiver gone; the values it never took, to be destroyed unlocked.
+  std::deque<T> drop_receiver_locked() {
+    receiver_alive = false;
+    return std::exchange(queue, {});
+  }
+};
+
+// The receiving end over a shared `State`: blocking, deadline and polling takes,
+// and the state told when the receiver goes.
+template <class State, class T>
+class ReceiverHalf {
+ public:
+  ReceiverHalf(ReceiverHalf&& other) noexcept : state_(std::move(other.state_)) {}
+  ReceiverHalf& operator=(ReceiverHalf&& other) noexcept {
+    if (this != &other) {
+      drop();
+      state_ = std::move(other.state_);
+    }
+    return *this;
+  }
+  ReceiverHalf(const ReceiverHalf&) = delete;
+  ReceiverHalf& operator=(const ReceiverHalf&) = delete;
+  ~ReceiverHalf() { drop(); }
+
+  // Blocks until a value arrives; nullopt once the sending side is gone and
+  // nothing is left to take. With a spin budget, busy-waits up to that long
+  // before it sleeps.
+  std::optional<T> recv(std::chrono::nanoseconds spin = {}) {
+    if (!state_) return std::nullopt;
+    spin_until_ready(spin, [&] { return state_->ready_flag().load(std::memory_order_acquire); });
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait(lock, [&] { return state_->can_take_locked(); });
+    return state_->take_locked();
+  }
+
+  // Like recv(), but gives up at `deadline` with RecvError::empty.
+  template <class Clock, class Duration>
+  std::expected<T, RecvError> recv_until(std::chrono::time_point<Clock, Duration> deadline) {
+    if (!state_) return std::unexpected(RecvError::closed);
+    std::unique_lock lock(state_->mu);
+    state_->cv.wait_until(lock, deadline, [&] { return state_->can_take_locked(); });
+    return take_or_why_locked();
+  }
+
+  std::expected<T, RecvError> try_recv() {
+    if (!state_) return std::unexpected(RecvError::closed);
+    std::lock_guard lock(state_->mu);
+    return take_or_why_locked();
+  }
+
+ protected:
+  explicit ReceiverHalf(std::shared_ptr<State> s) : state_(std::move(s)) {}
+
+  std::shared_ptr<State> state_;
+
+ private:
+  std::expected<T, RecvError> take_or_why_locked() {
+    if (auto v = state_->take_locked()) return std::move(*v);
+    return std::unexpected(state_->senders_gone_locked() ? RecvError::closed : RecvError::empty);
+  }
+
+  void drop() {
+    if (!state_) return;
+    decltype(state_->drop_receiver_locked()) dropped;  // destroyed once unlocked
+    {
+      std::lock_guard lock(state_->mu);
+      dropped = state_->drop_receiver_locked();
+    }
+    state_.reset();
+  }
 };
 
 }  // namespace detail
@@ -101,80 +183,24 @@ class Sender {
 };
 
 template <class T>
-class Receiver {
+class Receiver : public detail::ReceiverHalf<detail::ChannelState<T>, T> {
+  using Half = detail::ReceiverHalf<detail::ChannelState<T>, T>;
+
  public:
-  Receiver(Receiver&& other) noexcept : state_(std::move(other.state_)) {}
-  Receiver& operator=(Receiver&& other) noexcept {
-    if (this != &other) {
-      close();
-      state_ = std::move(other.state_);
-    }
-    return *this;
-  }
-  Receiver(const Receiver&) = delete;
-  Receiver& operator=(const Receiver&) = delete;
-  ~Receiver() { close(); }
-
-  // Blocks until a value arrives; nullopt once every sender is gone and the queue is empty.
-  // With a spin budget, busy-waits up to that long before it sleeps.
-  std::optional<T> recv(std::chrono::nanoseconds spin = {}) {
-    spin_until_ready(spin, [&] { return state_->ready.load(std::memory_order_acquire); });
-    std::unique_lock lock(state_->mu);
-    state_->cv.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
-    return pop_locked();
-  }
-
-  // Like recv(), but gives up at `deadline` with RecvError::empty.
-  template <class Clock, class Duration>
-  std::expected<T, RecvError> recv_until(std::chrono::time_point<Clock, Duration> deadline) {
-    std::unique_lock lock(state_->mu);
-    state_->cv.wait_until(lock, deadline,
-                          [&] { return !state_->queue.empty() || state_->senders == 0; });
-    if (auto v = pop_locked()) return std::move(*v);
-    return std::unexpected(state_->senders == 0 ? RecvError::closed : RecvError::empty);
-  }
-
-  std::expected<T, RecvError> try_recv() {
-    std::lock_guard lock(state_->mu);
-    if (auto v = pop_locked()) return std::move(*v);
-    return std::unexpected(state_->senders == 0 ? RecvError::closed : RecvError::empty);
-  }
-
   // True once every sender is gone (queued values may still be waiting).
   bool senders_gone() const {
-    std::lock_guard lock(state_->mu);
-    return state_->senders == 0;
+    std::lock_guard lock(this->state_->mu);
+    return this->state_->senders == 0;
   }
 
   std::size_t size() const {
-    std::lock_guard lock(state_->mu);
-    return state_->queue.size();
+    std::lock_guard lock(this->state_->mu);
+    return this->state_->queue.size();
   }
 
  private:
   friend std::pair<Sender<T>, Receiver<T>> channel<T>();
-  explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
-
-  std::optional<T> pop_locked() {
-    if (state_->queue.empty()) return std::nullopt;
-    T value = std::move(state_->queue.front());
-    state_->queue.pop_front();
-    state_->update_ready_locked();
-    return value;
-  }
-
-  void close() {
-    if (!state_) return;
-    std::deque<T> dropped;
-    {
-      std::lock_guard lock(state_->mu);
-      state_->receiver_alive = false;
-      dropped.swap(state_->queue);
-    }
-    state_.reset();
-  }
-
-  std::shared_ptr<detail::ChannelState<T>> state_;
+  explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : Half(std::move(s)) {}
 };
 
 template <class T>
@@ -199,6 +225,16 @@ struct OneShotState {
   bool receiver_alive = true;
   // The sender has sent or gone; set under mu.
   std::atomic<bool> settled{false};
+
+  // What ReceiverHalf asks of a state.
+  bool senders_gone_locked() const { return !sender_alive; }
+  bool can_take_locked() const { return value.has_value() || !sender_alive; }
+  std::atomic<bool>& ready_flag() { return settled; }
+  std::optional<T> take_locked() { return std::exchange(value, std::nullopt); }
+  std::optional<T> drop_receiver_locked() {
+    receiver_alive = false;
+    return std::exchange(value, std::nullopt);
+  }
 };
 
 }  // namespace detail
@@ -262,69 +298,11 @@ class OneShotSender {
 };
 
 template <class T>
-class OneShotReceiver {
- public:
-  OneShotReceiver(OneShotReceiver&& other) noexcept : state_(std::move(other.state_)) {}
-  OneShotReceiver& operator=(OneShotReceiver&& other) noexcept {
-    if (this != &other) {
-      drop();
-      state_ = std::move(other.state_);
-    }
-    return *this;
-  }
-  OneShotReceiver(const OneShotReceiver&) = delete;
-  OneShotReceiver& operator=(const OneShotReceiver&) = delete;
-  ~OneShotReceiver() { drop(); }
-
-  // Blocks for the value; nullopt when the sender was dropped without sending.
-  // With a spin budget, busy-waits up to that long before it sleeps.
-  std::optional<T> recv(std::chrono::nanoseconds spin = {}) {
-    if (!state_) return std::nullopt;
-    spin_until_ready(spin, [&] { return state_->settled.load(std::memory_order_acquire); });
-    std::unique_lock lock(state_->mu);
-    state_->cv.wait(lock, [&] { return state_->value.has_value() || !state_->sender_alive; });
-    return take_locked();
-  }
-
-  template <class Clock, class Duration>
-  std::expected<T, RecvError> recv_until(std::chrono::time_point<Clock, Duration> deadline) {
-    if (!state_) return std::unexpected(RecvError::closed);
-    std::unique_lock lock(state_->mu);
-    state_->cv.wait_until(lock, deadline,
-                          [&] { return state_->value.has_value() || !state_->sender_alive; });
-    if (auto v = take_locked()) return std::move(*v);
-    return std::unexpected(state_->sender_alive ? RecvError::empty : RecvError::closed);
-  }
-
-  std::expected<T, RecvError> try_recv() {
-    if (!state_) return std::unexpected(RecvError::closed);
-    std::lock_guard lock(state_->mu);
-    if (auto v = take_locked()) return std::move(*v);
-    return std::unexpected(state_->sender_alive ? RecvError::empty : RecvError::closed);
-  }
-
+class OneShotReceiver : public detail::ReceiverHalf<detail::OneShotState<T>, T> {
  private:
   friend std::pair<OneShotSender<T>, OneShotReceiver<T>> oneshot<T>();
-  explicit OneShotReceiver(std::shared_ptr<detail::OneShotState<T>> s) : state_(std::move(s)) {}
-
-  std::optional<T> take_locked() {
-    std::optional<T> out = std::move(state_->value);
-    state_->value.reset();
-    return out;
-  }
-
-  void drop() {
-    if (!state_) return;
-    std::optional<T> dropped;
-    {
-      std::lock_guard lock(state_->mu);
-      state_->receiver_alive = false;
-      dropped.swap(state_->value);
-    }
-    state_.reset();
-  }
-
-  std::shared_ptr<detail::OneShotState<T>> state_;
+  explicit OneShotReceiver(std::shared_ptr<detail::OneShotState<T>> s)
+      : detail::ReceiverHalf<detail::OneShotState<T>, T>(std::move(s)) {}
 };
 
 template <class T>
