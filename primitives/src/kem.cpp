@@ -18,13 +18,7 @@ std::string failed_check(std::string_view algorithm, std::string_view what, std:
 }  // namespace
 
 KemKeyPair kem_keypair(const Kem& kem) {
-  KemKeyPair pair;
-  pair.secret_key.resize(kem.secret_key_size);
-  pair.public_key.resize(kem.public_key_size);
-  if (kem.raw_keypair(pair.public_key.data(), pair.secret_key.data()) != 0) {
-    base::fatal(base::format("{}: key generation failed", kem.name));
-  }
-  return pair;
+  return generate_key_pair(kem.name, kem.public_key_size, kem.secret_key_size, kem.raw_keypair);
 }
 
 std::expected<KemEncapsulation, std::string> kem_encapsulate(const Kem& kem,

@@ -15,13 +15,7 @@ const std::uint8_t* message_data(base::ByteView message) {
 }  // namespace
 
 SignatureKeyPair signature_keypair(const SignatureScheme& scheme) {
-  SignatureKeyPair pair;
-  pair.secret_key.resize(scheme.secret_key_size);
-  pair.public_key.resize(scheme.public_key_size);
-  if (scheme.raw_keypair(pair.public_key.data(), pair.secret_key.data()) != 0) {
-    base::fatal(base::format("{}: key generation failed", scheme.name));
-  }
-  return pair;
+  return generate_key_pair(scheme.name, scheme.public_key_size, scheme.secret_key_size, scheme.raw_keypair);
 }
 
 std::expected<base::Bytes, std::string> sign(const SignatureScheme& scheme,

@@ -12,6 +12,7 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "primitives/key_pair.hpp"
 
 namespace primitives {
 
@@ -36,10 +37,7 @@ struct Kem {
   std::string_view secret_key_check;
 };
 
-struct KemKeyPair {
-  base::SecretBytes secret_key;
-  base::Bytes public_key;
-};
+using KemKeyPair = KeyPair;
 
 struct KemEncapsulation {
   base::Bytes ciphertext;

@@ -12,6 +12,7 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "primitives/key_pair.hpp"
 
 namespace primitives {
 
@@ -30,10 +31,7 @@ struct SignatureScheme {
                     const std::uint8_t* public_key);
 };
 
-struct SignatureKeyPair {
-  base::SecretBytes secret_key;
-  base::Bytes public_key;
-};
+using SignatureKeyPair = KeyPair;
 
 // A fresh key pair. A generator that reports failure is a broken invariant.
 SignatureKeyPair signature_keypair(const SignatureScheme& scheme);
