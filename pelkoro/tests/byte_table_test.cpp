@@ -3,6 +3,7 @@
 #include <set>
 #include <thread>
 
+#include "base/testing/bytes.hpp"
 #include "pelkoro/db.hpp"
 #include "pelkoro/record.hpp"
 #include "yelb/memory_vault.hpp"
@@ -14,11 +15,7 @@ namespace {
 using yelb::Fault;
 using yelb::RequestKind;
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 class ByteTableTest : public ::testing::Test {
  protected:

@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
 #include "pelkoro/keys.hpp"
 #include "primitives/blake3.hpp"
 
 namespace pelkoro {
 namespace {
 
-TableId filled(std::uint8_t v) {
-  TableId a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 bool same(const EntryKey& k, const base::Secret<32>& s) { return std::equal(k.begin(), k.end(), s.data()); }
 

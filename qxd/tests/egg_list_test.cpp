@@ -1,3 +1,4 @@
+#include "base/testing/bytes.hpp"
 #include "qxd/egg_list.hpp"
 
 #include <gtest/gtest.h>
@@ -7,11 +8,7 @@
 namespace qxd {
 namespace {
 
-base::Bytes cat(std::initializer_list<base::Bytes> parts) {
-  base::Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using base::testing::cat;
 
 TEST(EggList, ParseErrors) {
   const base::Bytes anchor = cat({{0x01, 0x00, 0x40, 0, 0, 0}, base::Bytes(64, 0x11)});

@@ -1,3 +1,4 @@
+#include "base/testing/bytes.hpp"
 #include "qxd/hash_slots.hpp"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@ namespace {
 
 using base::to_hex;
 
-base::Bytes cat(std::initializer_list<base::Bytes> parts) {
-  base::Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using base::testing::cat;
 
 base::Bytes magic() { return base::Bytes(std::begin(qxd_magic), std::end(qxd_magic)); }
 base::Bytes enc(const QxdType& v) { return v.encode(); }

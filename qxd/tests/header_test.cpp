@@ -1,3 +1,4 @@
+#include "base/testing/bytes.hpp"
 #include "qxd/header.hpp"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,7 @@ namespace {
 
 using testing::hex;
 
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
+using base::testing::text;
 void add(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
 void add(Bytes& out, const QxdType& v) { add(out, v.encode()); }
 

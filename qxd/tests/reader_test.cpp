@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "base/testing/bytes.hpp"
 #include "qxd/reader.hpp"
 #include "qxd/value.hpp"
 #include "test_util.hpp"
@@ -11,12 +12,8 @@ namespace {
 
 using testing::hex;
 
-Bytes text(std::string_view s) { return Bytes(s.begin(), s.end()); }
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using base::testing::cat;
+using base::testing::text;
 
 struct Outcome {
   std::string value;  // debug text on success

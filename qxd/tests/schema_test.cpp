@@ -1,3 +1,4 @@
+#include "base/testing/bytes.hpp"
 #include "qxd/schema.hpp"
 
 #include <gtest/gtest.h>
@@ -201,20 +202,16 @@ TEST(TypedSections, SetU8ReplacesEveryFieldOfTheName) {
   EXPECT_EQ(bad.error().display(), "Type constraint violation: expected UTF-8 text (x), got u3");
 }
 
-base::Bytes bytes_of(std::string_view text) { return base::Bytes(text.begin(), text.end()); }
 base::Bytes enc(const QxdType& v) { return v.encode(); }
-base::Bytes cat(std::initializer_list<base::Bytes> parts) {
-  base::Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using base::testing::cat;
+using base::testing::text;
 // "(" name, then the rest as given.
 base::Bytes field_open(std::string_view name) { return cat({{'('}, enc(QxdType::d(std::string(name)))}); }
 
 TEST(TypedSections, ParseAcceptsWhitespaceWhereAllowed) {
-  auto body = cat({bytes_of("["), field_open("idx"), bytes_of(" :"), enc(QxdType::u3(1)), bytes_of("\n,"),
-                   enc(QxdType::u(300)), bytes_of("\r)\f"), field_open("txt"), bytes_of(")"), field_open("extra"),
-                   bytes_of(":"), enc(QxdType::a("skipped")), bytes_of(") ]trailing")});
+  auto body = cat({text("["), field_open("idx"), text(" :"), enc(QxdType::u3(1)), text("\n,"),
+                   enc(QxdType::u(300)), text("\r)\f"), field_open("txt"), text(")"), field_open("extra"),
+                   text(":"), enc(QxdType::a("skipped")), text(") ]trailing")});
   auto r = TypedSection::parse(frame_schema(), body);
   ASSERT_TRUE(r) << r.error().display();
   ASSERT_EQ(r->fields.size(), 2u);
@@ -223,9 +220,9 @@ TEST(TypedSections, ParseAcceptsWhitespaceWhereAllowed) {
   EXPECT_EQ(r->fields[1], (QxdField{"txt", {}}));
   EXPECT_EQ(r->schema.name, "frame");
 
-  EXPECT_TRUE(TypedSection::parse(frame_schema(), bytes_of("[]"))->fields.empty());
+  EXPECT_TRUE(TypedSection::parse(frame_schema(), text("[]"))->fields.empty());
   // A body that names its section.
-  auto named = cat({{'['}, enc(QxdType::d("frame")), field_open("flag"), {':'}, enc(QxdType::u3(1)), bytes_of(")]")});
+  auto named = cat({{'['}, enc(QxdType::d("frame")), field_open("flag"), {':'}, enc(QxdType::u3(1)), text(")]")});
   EXPECT_TRUE(TypedSection::parse(frame_schema(), named));
   // Repeated fields are all kept, in order.
   QxdSection twice("frame");
@@ -237,13 +234,13 @@ TEST(TypedSections, ParseAcceptsWhitespaceWhereAllowed) {
 
 TEST(TypedSections, RefusingReaderFailsOnAFieldTheSchemaDoesNotName) {
   // Whitespace and a named body, so the refusal is found wherever the field sits.
-  auto body = cat({{'['}, enc(QxdType::d("frame")), field_open("idx"), {':'}, enc(QxdType::u3(1)), bytes_of(") \n"),
-                   field_open("extra"), bytes_of(")]")});
+  auto body = cat({{'['}, enc(QxdType::d("frame")), field_open("idx"), {':'}, enc(QxdType::u3(1)), text(") \n"),
+                   field_open("extra"), text(")]")});
   EXPECT_TRUE(TypedSection::parse(frame_schema(), body));
   auto r = TypedSection::parse(frame_schema(), body, UnknownFields::refuse);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().display(), "Field 'extra' not valid for section 'frame'. Allowed fields: tok, idx, txt, flag");
-  auto known = cat({{'['}, field_open("idx"), {':'}, enc(QxdType::u3(1)), bytes_of(")]")});
+  auto known = cat({{'['}, field_open("idx"), {':'}, enc(QxdType::u3(1)), text(")]")});
   EXPECT_TRUE(TypedSection::parse(frame_schema(), known, UnknownFields::refuse));
 }
 
@@ -278,8 +275,8 @@ TEST(TypedSections, ParseErrors) {
   };
   const Case cases[] = {
       {{}, "Expected '[' to start section, found None"},
-      {bytes_of("x[]"), "Expected '[' to start section, found Some(120)"},
-      {bytes_of("[ ]"), "Failed to parse section name: " + [] {
+      {text("x[]"), "Expected '[' to start section, found Some(120)"},
+      {text("[ ]"), "Failed to parse section name: " + [] {
          base::Bytes b{' ', ']'};
          std::size_t p = 0;
          return QxdType::parse(b, p).error().display();
@@ -287,25 +284,25 @@ TEST(TypedSections, ParseErrors) {
       {cat({{'['}, u3}), "Expected section name (d), got u3(1)"},
       {cat({{'['}, enc(QxdType::d("other")), {']'}}), "Section name mismatch: expected 'frame', found 'other'"},
       {cat({{'['}, field_open("idx"), {')'}}), "Expected ']' to close section, found None"},
-      {cat({{'['}, field_open("txt"), bytes_of(") x")}), "Expected '(' to start field at position 10, found Some(120)"},
-      {bytes_of("[( d"), "Failed to parse field name: " + [] {
+      {cat({{'['}, field_open("txt"), text(") x")}), "Expected '(' to start field at position 10, found Some(120)"},
+      {text("[( d"), "Failed to parse field name: " + [] {
          base::Bytes b{' ', 'd'};
          std::size_t p = 0;
          return QxdType::parse(b, p).error().display();
        }()},
-      {cat({bytes_of("[("), u3, bytes_of(")]")}), "Expected field name (d), got u3(1)"},
+      {cat({text("[("), u3, text(")]")}), "Expected field name (d), got u3(1)"},
       {cat({{'['}, field_open("idx")}), "Expected ')' to close field 'idx', found None"},
-      {cat({{'['}, field_open("idx"), bytes_of(";")}), "Expected ')' to close field 'idx', found Some(59)"},
-      {cat({{'['}, field_open("idx"), bytes_of(": ")}), "Failed to parse field 'idx' value: " + [] {
+      {cat({{'['}, field_open("idx"), text(";")}), "Expected ')' to close field 'idx', found Some(59)"},
+      {cat({{'['}, field_open("idx"), text(": ")}), "Failed to parse field 'idx' value: " + [] {
          base::Bytes b{' '};
          std::size_t p = 0;
          return QxdType::parse(b, p).error().display();
        }()},
-      {cat({{'['}, field_open("idx"), bytes_of(":!")}), "Failed to parse field 'idx' value: " + bad_value},
-      {cat({{'['}, field_open("extra"), bytes_of(":!")}), "Failed to parse field 'extra' value: " + bad_value},
+      {cat({{'['}, field_open("idx"), text(":!")}), "Failed to parse field 'idx' value: " + bad_value},
+      {cat({{'['}, field_open("extra"), text(":!")}), "Failed to parse field 'extra' value: " + bad_value},
       {cat({{'['}, field_open("idx"), {':'}, u3, {' '}}), "Unexpected end of input while parsing field 'idx'"},
       {cat({{'['}, field_open("idx"), {':'}, u3, {';'}}), "Expected ',' or ')' after value in field 'idx', found Some(59)"},
-      {cat({{'['}, field_open("txt"), {':'}, u3, bytes_of(")]")}),
+      {cat({{'['}, field_open("txt"), {':'}, u3, text(")]")}),
        "Type constraint violation: expected UTF-8 text (x), got u3"},
   };
   for (const auto& c : cases) {

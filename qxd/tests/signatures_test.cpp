@@ -11,7 +11,7 @@
 namespace qxd {
 namespace {
 
-using testing::seed_of;
+using testing::filled;
 
 QxdBuilder with_msg(QxdBuilder b) {
   b.add_section_fields("msg", {{"txt", QxdType::x("hi")}});
@@ -30,7 +30,7 @@ base::Bytes plain_signed(const primitives::Ed25519KeyPair& key) {
 }
 
 TEST(Signatures, PlainSignatureCoversEveryOtherByte) {
-  auto key = primitives::Ed25519KeyPair::from_seed(seed_of(4));
+  auto key = primitives::Ed25519KeyPair::from_seed(filled(4));
   auto doc = plain_signed(key);
   EXPECT_EQ(verify_qxd_signature(doc), true);
   EXPECT_EQ(read_signer_pubkey(doc).value(), key.public_key());
@@ -63,7 +63,7 @@ TEST(Signatures, WithSignatureWritesTheGivenBytes) {
 }
 
 TEST(Signatures, WhatVerificationCannotCheck) {
-  auto key = primitives::Ed25519KeyPair::from_seed(seed_of(4));
+  auto key = primitives::Ed25519KeyPair::from_seed(filled(4));
   auto pub = key.public_key();
   auto ke = QxdType::bytes(Kind::ke, base::Bytes(pub.begin(), pub.end()));
 

@@ -21,7 +21,7 @@ namespace qxd {
 namespace {
 
 using testing::FullKeySet;
-using testing::seed_of;
+using testing::filled;
 
 QxdType ke_of(const std::array<std::uint8_t, 32>& k) { return QxdType::bytes(Kind::ke, base::Bytes(k.begin(), k.end())); }
 
@@ -40,7 +40,7 @@ void add_frame_fields(QxdBuilder& b) {
 
 // A plain ge slot filled with the Ed25519 signature of the signed digest.
 base::Bytes plain_signed() {
-  const auto key = primitives::Ed25519KeyPair::from_seed(seed_of(3));
+  const auto key = primitives::Ed25519KeyPair::from_seed(filled(3));
   auto b = frame_builder(11);
   b.with_signer(ke_of(key.public_key()));
   add_frame_fields(b);
@@ -54,11 +54,11 @@ base::Bytes plain_signed() {
 }
 
 base::Bytes egg_signed_with_seed() {
-  const auto key = primitives::Ed25519KeyPair::from_seed(seed_of(4));
+  const auto key = primitives::Ed25519KeyPair::from_seed(filled(4));
   auto b = frame_builder(12);
   b.with_eggs(ke_of(key.public_key()), egg_slots_for_mask(1));
   add_frame_fields(b);
-  return sign_qxd_document(b.build().value(), key.public_key(), seed_of(4), nullptr).value();
+  return sign_qxd_document(b.build().value(), key.public_key(), filled(4), nullptr).value();
 }
 
 base::Bytes egg_signed_with_key_set() {

@@ -5,22 +5,19 @@
 #include <array>
 
 #include "base/fatal.hpp"
+#include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
 #include "primitives/fn_dsa.hpp"
 #include "qxd/signer.hpp"
 
 namespace qxd::testing {
 
-inline std::array<std::uint8_t, 32> seed_of(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> s;
-  s.fill(fill);
-  return s;
-}
+using base::testing::filled;
 
 class Ed25519OnlyKeys : public DeviceKeys {
  public:
   explicit Ed25519OnlyKeys(std::uint8_t fill)
-      : pair_(primitives::Ed25519KeyPair::from_seed(seed_of(fill))) {}
+      : pair_(primitives::Ed25519KeyPair::from_seed(filled(fill))) {}
   bool has_post_quantum_keys() const override { return false; }
   std::array<std::uint8_t, 32> ed25519_public_key() const override { return pair_.public_key(); }
   std::vector<KeyBundleEntry> device_key_bundle() const override {
@@ -40,7 +37,7 @@ class Ed25519OnlyKeys : public DeviceKeys {
 
 class FullKeySet : public Ed25519OnlyKeys {
  public:
-  explicit FullKeySet(std::uint8_t fill) : Ed25519OnlyKeys(fill), falcon_(primitives::fn_dsa_keygen(seed_of(fill ^ 0x5A))) {}
+  explicit FullKeySet(std::uint8_t fill) : Ed25519OnlyKeys(fill), falcon_(primitives::fn_dsa_keygen(filled(fill ^ 0x5A))) {}
   bool has_post_quantum_keys() const override { return true; }
   std::vector<KeyBundleEntry> device_key_bundle() const override {
     auto ed = ed25519_public_key();
@@ -51,7 +48,7 @@ class FullKeySet : public Ed25519OnlyKeys {
   EggList sign_with_device_keys(base::ByteView message, std::uint16_t mask) const override {
     EggList eggs = sign_ed25519_egg(message);
     if (mask & 2) {
-      auto sig = primitives::fn_dsa_sign(falcon_.secret_key, message, seed_of(7));
+      auto sig = primitives::fn_dsa_sign(falcon_.secret_key, message, filled(7));
       if (!sig) base::fatal("falcon sign");
       eggs.push_back(Egg{scheme_falcon512, std::move(*sig)});
     }

@@ -14,7 +14,7 @@ namespace {
 
 using testing::Ed25519OnlyKeys;
 using testing::FullKeySet;
-using testing::seed_of;
+using testing::filled;
 
 QxdType ke_of(const std::array<std::uint8_t, 32>& k) { return QxdType::bytes(Kind::ke, base::Bytes(k.begin(), k.end())); }
 
@@ -47,7 +47,7 @@ TEST(EggSlots, ReservedListLayout) {
   };
   const Case cases[] = {{1, {'g', 'm', '3', 0x45}}, {7, {'g', 'm', '4', 0x21, 0x99}}, {0, {'g', 'm', '3', 0x00, 0x00}}};
   for (const auto& c : cases) {
-    auto doc = built_with_eggs(seed_of(1), egg_slots_for_mask(c.mask));
+    auto doc = built_with_eggs(filled(1), egg_slots_for_mask(c.mask));
     auto slot = locate_signature_slot(doc).value();
     EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), doc.begin() + static_cast<std::ptrdiff_t>(slot.marker_pos)))
         << c.mask;
@@ -70,7 +70,7 @@ TEST(DocumentSigning, InstalledKeySetFillsEveryReservedEgg) {
   const auto unsigned_size = doc.size();
   EXPECT_EQ(verify_qxd_signature(doc).error(), "Signature is all zeros - file not signed");
 
-  auto signed_doc = sign_qxd_document(doc, pub, seed_of(99), &keys).value();
+  auto signed_doc = sign_qxd_document(doc, pub, filled(99), &keys).value();
   EXPECT_EQ(signed_doc.size(), unsigned_size);
   EXPECT_EQ(verify_qxd_signature(signed_doc), true);
 
@@ -89,21 +89,21 @@ TEST(DocumentSigning, InstalledKeySetFillsEveryReservedEgg) {
     ASSERT_EQ(doc[i], signed_doc[i]) << i;
   }
 
-  auto twice = sign_qxd_document(signed_doc, pub, seed_of(99), &keys);
+  auto twice = sign_qxd_document(signed_doc, pub, filled(99), &keys);
   EXPECT_EQ(twice.error(), "signature slot is already filled - file may already be signed");
 }
 
 TEST(DocumentSigning, SeedSignerWhenTheInstalledSetIsSomeoneElses) {
   FullKeySet installed(3);
-  auto own = primitives::Ed25519KeyPair::from_seed(seed_of(8));
+  auto own = primitives::Ed25519KeyPair::from_seed(filled(8));
   auto doc = built_with_eggs(own.public_key(), egg_slots_for_mask(1));
-  auto signed_doc = sign_qxd_document(doc, own.public_key(), seed_of(8), &installed).value();
+  auto signed_doc = sign_qxd_document(doc, own.public_key(), filled(8), &installed).value();
   EXPECT_EQ(verify_qxd_signature(signed_doc), true);
   EXPECT_EQ(read_signer_pubkey(signed_doc).value(), own.public_key());
 }
 
 TEST(DocumentSigning, EggsMustFitTheReservedSlots) {
-  auto own = primitives::Ed25519KeyPair::from_seed(seed_of(8));
+  auto own = primitives::Ed25519KeyPair::from_seed(filled(8));
   struct Case {
     std::vector<EggSlot> slots;
     const char* error;
@@ -115,7 +115,7 @@ TEST(DocumentSigning, EggsMustFitTheReservedSlots) {
   };
   for (const auto& c : cases) {
     auto doc = built_with_eggs(own.public_key(), c.slots);
-    EXPECT_EQ(sign_qxd_document(doc, own.public_key(), seed_of(8), nullptr).error(), c.error);
+    EXPECT_EQ(sign_qxd_document(doc, own.public_key(), filled(8), nullptr).error(), c.error);
   }
 
   // A key set that signs without its anchor.
@@ -129,7 +129,7 @@ TEST(DocumentSigning, EggsMustFitTheReservedSlots) {
 }
 
 TEST(DocumentSigning, PlainSlotIsNotAnEggList) {
-  auto own = primitives::Ed25519KeyPair::from_seed(seed_of(8));
+  auto own = primitives::Ed25519KeyPair::from_seed(filled(8));
   QxdBuilder b;
   b.with_signer(ke_of(own.public_key())).add_section_fields("s", {{"a", QxdType::u3(1)}});
   auto doc = b.build().value();
@@ -137,7 +137,7 @@ TEST(DocumentSigning, PlainSlotIsNotAnEggList) {
 }
 
 TEST(DocumentSigning, FillsAPlaceholderProvenanceHashFirst) {
-  auto own = primitives::Ed25519KeyPair::from_seed(seed_of(8));
+  auto own = primitives::Ed25519KeyPair::from_seed(filled(8));
   auto doc = built_with_eggs(own.public_key(), egg_slots_for_mask(1));
   auto hp = locate_hash_slot(doc).value();
   const Digest32 filled = compute_provenance_hash(doc).value();

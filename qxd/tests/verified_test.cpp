@@ -11,7 +11,7 @@ namespace qxd {
 namespace {
 
 using testing::FullKeySet;
-using testing::seed_of;
+using testing::filled;
 
 using C = TypeConstraint::Code;
 
@@ -31,7 +31,7 @@ base::Bytes signed_doc(const DeviceKeys& installed, const std::array<std::uint8_
   b.with_eggs(QxdType::bytes(Kind::ke, base::Bytes(signer.begin(), signer.end())), egg_slots_for_mask(mask));
   add_msg(b).add_section_fields("pad", {{"fill", QxdType::v(0, base::Bytes(700, 0x61))}});
   auto doc = b.build().value();
-  auto signed_bytes = sign_qxd_document(std::move(doc), signer, seed_of(seed), &installed);
+  auto signed_bytes = sign_qxd_document(std::move(doc), signer, filled(seed), &installed);
   EXPECT_TRUE(signed_bytes) << signed_bytes.error();
   return signed_bytes.value_or(base::Bytes{});
 }
@@ -39,7 +39,7 @@ base::Bytes signed_doc(const DeviceKeys& installed, const std::array<std::uint8_
 TEST(VerifiedReading, EndToEndWithAndWithoutPin) {
   FullKeySet full(3);
   testing::Ed25519OnlyKeys ed_only(5);
-  const auto own = primitives::Ed25519KeyPair::from_seed(seed_of(9)).public_key();
+  const auto own = primitives::Ed25519KeyPair::from_seed(filled(9)).public_key();
   struct Case {
     const DeviceKeys* installed;
     std::array<std::uint8_t, 32> signer;
@@ -92,7 +92,7 @@ TEST(VerifiedReading, CheckOrderAndUnsignedDocuments) {
   auto h = parse_verified_header(doc);
   ASSERT_TRUE(h) << h.error();
   EXPECT_FALSE(h->signer_pubkey);
-  EXPECT_EQ(parse_verified_header(doc, PinnedKey{seed_of(1)}).error(),
+  EXPECT_EQ(parse_verified_header(doc, PinnedKey{filled(1)}).error(),
             "expected a signed document from a pinned signer, got an unsigned one");
 
   auto changed = doc;
@@ -132,7 +132,7 @@ TEST(VerifiedReading, TwoSignerKeysAreRefused) {
   // A document signed by A that also names B later in its header.
   FullKeySet keys(3);
   auto a = keys.ed25519_public_key();
-  auto b = primitives::Ed25519KeyPair::from_seed(seed_of(9)).public_key();
+  auto b = primitives::Ed25519KeyPair::from_seed(filled(9)).public_key();
   QxdBuilder builder;
   builder.with_eggs(QxdType::bytes(Kind::ke, base::Bytes(a.begin(), a.end())), egg_slots_for_mask(egg_scheme_mask(keys)));
   builder.header_fields.push_back(QxdField{"x", {}});
@@ -145,7 +145,7 @@ TEST(VerifiedReading, TwoSignerKeysAreRefused) {
   doc.insert(doc.begin() + static_cast<std::ptrdiff_t>(gt), second.begin(), second.end());
   auto hp = locate_hash_slot(doc).value();
   std::fill_n(doc.begin() + static_cast<std::ptrdiff_t>(hp.offset), 32, 0);
-  auto signed_doc = sign_qxd_document(doc, a, seed_of(3), &keys);
+  auto signed_doc = sign_qxd_document(doc, a, filled(3), &keys);
   ASSERT_TRUE(signed_doc) << signed_doc.error();
   EXPECT_EQ(parse_verified_header(*signed_doc).error(), "QxdHeader: a second signer_pubkey value is refused");
   EXPECT_FALSE(parse_verified_header(*signed_doc, PinnedKey{b}));

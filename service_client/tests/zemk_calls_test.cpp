@@ -1,3 +1,4 @@
+#include "base/testing/bytes.hpp"
 #include "service_client/zemk_calls.hpp"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,7 @@ namespace {
 using qxd::QxdSection;
 using qxd::QxdType;
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 // A reply document signed by the key of `fill` (or unsigned when 0).
 base::Bytes reply_doc(QxdSection section, std::uint8_t fill = 1) {

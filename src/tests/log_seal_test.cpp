@@ -1,19 +1,16 @@
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "primitives/aead.hpp"
 #include "qorvat/diagnostics/log_seal.hpp"
 
 namespace qorvat::diagnostics {
 namespace {
 
-std::array<std::uint8_t, 32> seed_of(std::uint8_t b) {
-  std::array<std::uint8_t, 32> s{};
-  s.fill(b);
-  return s;
-}
+using base::testing::filled;
 
 TEST(LogSeal, SealedLogIsFortyBytesLongerAndOpensUnderTheDerivedKey) {
-  auto seed = seed_of(7);
+  auto seed = filled(7);
   auto key = log_key(seed);
   for (std::size_t n : {0u, 1u, 4096u}) {
     base::Bytes log(n, 0x5A);
@@ -31,7 +28,7 @@ TEST(LogSeal, SealedLogIsFortyBytesLongerAndOpensUnderTheDerivedKey) {
 }
 
 TEST(LogSeal, KeyAndTagDifferAndFollowTheSeed) {
-  auto a = seed_of(1), b = seed_of(2);
+  auto a = filled(1), b = filled(2);
   auto ka = log_key(a);
   auto ta = log_tag(a);
   EXPECT_FALSE(std::equal(ta.begin(), ta.end(), ka.data()));

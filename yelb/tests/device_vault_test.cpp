@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "base/testing/bytes.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/seal.hpp"
 #include "primitives/blake3.hpp"
@@ -9,11 +10,7 @@
 namespace yelb {
 namespace {
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 std::optional<base::Bytes> ok(const std::expected<std::optional<base::Bytes>, YelbError>& r) {
   EXPECT_TRUE(r) << (r ? "" : yelb_error_fmt(r.error()));

@@ -1,3 +1,4 @@
+#include "base/testing/bytes.hpp"
 #include "yelb/named_lists.hpp"
 
 #include <gtest/gtest.h>
@@ -13,11 +14,7 @@ namespace {
 using qxd::Kind;
 using qxd::QxdType;
 
-ListId filled(std::uint8_t v) {
-  ListId a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 ContactListEntry entry(std::uint8_t v) {
   ContactListEntry e;

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -15,11 +16,7 @@
 
 namespace qorvat::storage::testing {
 
-inline std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 // Bytes no other test writes (the census and the blob key are process-wide).
 inline base::Bytes fresh_bytes(std::size_t n) {

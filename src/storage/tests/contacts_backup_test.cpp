@@ -2,6 +2,7 @@
 
 #include "base/clock.hpp"
 #include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
 #include "qorvat/storage/booted_ledger.hpp"
 #include "qorvat/storage/contacts_backup.hpp"
 #include "qxd/header.hpp"
@@ -14,11 +15,7 @@ namespace {
 using qxd::Kind;
 using qxd::QxdType;
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 std::vector<types::Contact> contacts() {
   types::Contact a;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "base/testing/bytes.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/contact_state.hpp"
 #include "yelb/contexts.hpp"
@@ -11,11 +12,7 @@
 namespace qorvat::storage {
 namespace {
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 types::Contact friend_contact(std::uint8_t n) {
   types::Contact c;

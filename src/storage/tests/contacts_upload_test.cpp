@@ -1,17 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.hpp"
+#include "base/testing/bytes.hpp"
 #include "qorvat/storage/contacts_upload.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 
 namespace qorvat::storage {
 namespace {
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 std::vector<types::Contact> some_contacts() {
   std::vector<types::Contact> out(2);

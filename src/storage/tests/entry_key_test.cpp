@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/spool_slots.hpp"
@@ -8,11 +9,7 @@
 namespace qorvat::storage {
 namespace {
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 TEST(EntryKey, IsDeriveKeyOverNameThenQualifier) {
   auto q = filled(0x33);

@@ -1,3 +1,4 @@
+#include "base/testing/bytes.hpp"
 #include "qorvat/storage/fleet_key_wait.hpp"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,7 @@ namespace {
 
 using zemk::Key32;
 
-Key32 filled(std::uint8_t v) {
-  Key32 a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 class FleetKeyWaitTest : public ::testing::Test {
  protected:

@@ -2,17 +2,14 @@
 
 #include <thread>
 
+#include "base/testing/bytes.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/row_problem.hpp"
 
 namespace qorvat::storage {
 namespace {
 
-Id32 filled(std::uint8_t v) {
-  Id32 a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 types::FriendshipChains chains_with(std::vector<Id32> labels, std::vector<std::optional<std::int64_t>> times) {
   types::FriendshipChains c;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "base/testing/vectors.hpp"
 #include "qorvat/storage/row_key.hpp"
 
@@ -8,17 +9,9 @@ namespace {
 
 using base::testing::hex;
 
-conversation::Id32 filled(std::uint8_t v) {
-  conversation::Id32 a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
-base::Bytes cat(std::initializer_list<base::Bytes> parts) {
-  base::Bytes out;
-  for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using base::testing::cat;
 
 base::Bytes part(const base::Bytes& b) {
   base::Bytes out = {0x01, static_cast<std::uint8_t>(b.size()), 0, 0, 0};

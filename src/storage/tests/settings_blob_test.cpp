@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/channel.hpp"
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -18,11 +19,7 @@ using zemk::DeviceMap;
 using zemk::DeviceMapRow;
 using zemk::GlobalsRow;
 
-zemk::Bytes32 filled(std::uint8_t v) {
-  zemk::Bytes32 a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 // Wrapped bytes of `n` bytes (plain bytes: text values may be stored compressed).
 QxdType filler(std::size_t n) { return QxdType::v(0, base::Bytes(n, 0x5A)); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "base/clock.hpp"
+#include "base/testing/bytes.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "base/encoding.hpp"
 #include "primitives/blake3.hpp"
@@ -14,11 +15,7 @@ namespace {
 using qxd::Kind;
 using qxd::QxdType;
 
-Id32 filled(std::uint8_t v) {
-  Id32 a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 Key32 key(std::uint8_t v) { return Key32(std::span<const std::uint8_t, 32>(filled(v))); }
 base::SecretBytes window(std::uint8_t seed) {
   base::SecretBytes w(kLaneWindowBytes);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/types/contact_state.hpp"
 
@@ -10,11 +11,7 @@ namespace {
 using qxd::Kind;
 using qxd::QxdType;
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 base::Bytes body(std::vector<std::pair<const char*, QxdType>> fields) {
   qxd::QxdSection s("contact_state");

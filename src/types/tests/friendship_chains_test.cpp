@@ -2,6 +2,7 @@
 
 #include "base/clock.hpp"
 #include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/crypto/hardened_hash.hpp"
 #include "qorvat/types/friendship_chains.hpp"
@@ -9,11 +10,7 @@
 namespace qorvat::types {
 namespace {
 
-Id32 filled(std::uint8_t v) {
-  Id32 a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 TEST(FriendshipChains, EraTagIsTheLittleEndianHeadOfTheHardenedHash) {
   const Id32 key = filled(0x42);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "avatar_testing.hpp"
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
@@ -11,11 +12,7 @@ namespace {
 using testing::FakeDecoder;
 using testing::flat_picture;
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 TEST(AvatarKey, IsThePlainHashOfSeedAndSuffix) {
   base::Bytes input(32, 7);

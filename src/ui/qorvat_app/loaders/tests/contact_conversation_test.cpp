@@ -1,16 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/app/contact_conversation.hpp"
 
 namespace qorvat::app {
 namespace {
 
-types::Id32 filled(std::uint8_t v) {
-  types::Id32 a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 types::Contact friend_with_key(std::uint8_t v) {
   types::Contact c;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "../../../ui/avatar/tests/avatar_testing.hpp"
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -19,11 +20,7 @@
 namespace qorvat::app {
 namespace {
 
-std::array<std::uint8_t, 32> filled(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 yelb::ContactListEntry row(std::uint8_t n) {
   yelb::ContactListEntry r;

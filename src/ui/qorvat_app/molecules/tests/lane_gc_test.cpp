@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -13,11 +14,7 @@
 namespace qorvat::app {
 namespace {
 
-types::Id32 filled(std::uint8_t v) {
-  types::Id32 a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 // Chains with `n` lanes, none of which received anything.
 types::FriendshipChains chains_with_lanes(std::size_t n) {
