@@ -217,10 +217,8 @@ void Vault::relieve_legacy_fence(std::int64_t t) {
   if (!tract_.fence) return;
   const std::uint64_t room = *tract_.fence > tract_.plow ? *tract_.fence - tract_.plow : 0;
   if (room >= reap_quantum(tract_.length) + 8) return;
-  auto rescued = rescue(t);
-  if (!rescued && rescued.error().kind == VaultErrorKind::TractFull) {
-    (void)grow(2 * tract_.length, t);
-  }
+  // Bounded by what the files hold: a lap of reaping at most, or one growth.
+  (void)rescue(t);
 }
 
 VaultResult<Vault> Vault::format(Mirror mirror, std::int64_t now) {

@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "belmistrad/reap.hpp"
+#include "belmistrad/records.hpp"
 #include "belmistrad/vault.hpp"
 
 namespace belmistrad {
@@ -16,66 +17,64 @@ std::uint64_t doubled(std::uint64_t n) { return n > UINT64_MAX / 2 ? UINT64_MAX 
 
 }  // namespace
 
+namespace {
+
+// Heartbeats a put may write to lift the fence: four push every older spine
+// out of the fence's reckoning.
+constexpr int kFenceHeartbeats = 4;
+
+// Blocks a value's put appends: its leaf, and its furrows when it needs them.
+std::uint64_t value_blocks(std::uint64_t size) {
+  return size <= kPayloadPerBlock ? 1 : furrow_count(size) + 1;
+}
+
+}  // namespace
+
+// A put never commits the changes pending before it: they belong to the
+// caller's batch, which becomes durable whole or not at all. The fence is
+// lifted with heartbeats (spines that repeat the head); room that needs a
+// commit of its own (reaping, growth) is made after going back to the head,
+// and the outcome tells the caller to apply its batch again.
 VaultResult<PutOutcome> Vault::put(const Key& key, base::ByteView value, std::int64_t now) {
-  bool grown = false;
-  bool reset = false;
   const std::uint64_t drops = drops_;
-  std::uint64_t bound = tract_.length / reap_quantum(tract_.length) + 14;
-  std::uint64_t attempt = 0;
-  // Drops the pending changes before a rescue or growth, remembering whether
-  // there were any for the caller to apply again.
-  auto drop_pending = [&]() -> VaultResult<void> {
-    auto r = discard_pending();
-    if (!r) return std::unexpected(r.error());
-    reset = reset || *r;
-    return {};
-  };
-  auto grow_twice = [&]() -> VaultResult<void> {
-    if (auto r = drop_pending(); !r) return r;
-    return grow(doubled(tract_.length), now);
-  };
+  bool reset = false;
+  bool lifted = false;
+  bool roomed = false;
   for (;;) {
     auto a = access();
     auto stored = index_.put(a, key, value);
     if (stored) {
       return reset || drops_ != drops ? PutOutcome::stored_after_reset : PutOutcome::stored;
     }
-
-    bool rescue_path = false;
-    if (stored.error().kind == VaultErrorKind::RollbackFence) {
-      auto c = commit(now);
-      rescue_path = !c && c.error().kind == VaultErrorKind::RollbackFence;
-    } else if (stored.error().kind == VaultErrorKind::TractFull) {
-      auto room = reap_step(now);
-      if (!room) return std::unexpected(room.error());
-      rescue_path = !*room;
-    } else {
+    const VaultErrorKind kind = stored.error().kind;
+    if (kind != VaultErrorKind::RollbackFence && kind != VaultErrorKind::TractFull) {
       return std::unexpected(stored.error());
     }
-
-    if (rescue_path) {
-      if (!ring_.head()) return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
-      if (auto r = drop_pending(); !r) return std::unexpected(r.error());
-      auto rescued = rescue(now);
-      if (!rescued) {
-        if (rescued.error().kind != VaultErrorKind::TractFull || grown) {
-          return std::unexpected(rescued.error());
-        }
-        if (auto r = grow_twice(); !r) return std::unexpected(r.error());
-        grown = true;
+    if (!ring_.head()) return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
+    if (kind == VaultErrorKind::RollbackFence && !lifted) {
+      lifted = true;
+      for (int i = 0; i < kFenceHeartbeats && tract_.fence &&
+                      *tract_.fence < tract_.plow + value_blocks(value.size());
+           ++i) {
+        if (auto r = heartbeat(now); !r) return std::unexpected(r.error());
+        if (auto r = refresh_fence(); !r) return std::unexpected(r.error());
       }
+      continue;
     }
-
-    if (attempt == bound) {
-      if (grown) return std::unexpected(VaultError::tract_full());
-      if (auto r = grow_twice(); !r) return std::unexpected(r.error());
-      grown = true;
-      bound = tract_.length / reap_quantum(tract_.length) + 14;
-      attempt = 0;
-    } else {
-      ++attempt;
-    }
+    if (roomed) return std::unexpected(stored.error());
+    roomed = true;
+    auto dropped = discard_pending();
+    if (!dropped) return std::unexpected(dropped.error());
+    reset = reset || *dropped;
+    const std::uint64_t room = value_blocks(value.size()) + reap_quantum(tract_.length) + 8;
+    if (auto r = make_room(room, now); !r) return std::unexpected(r.error());
   }
+}
+
+VaultResult<void> Vault::reserve(std::uint64_t blocks, std::int64_t now) {
+  if (has_pending()) return {};
+  if (room_at_plow(tract_, live_, furrows_, blocks)) return {};
+  return make_room(blocks, now);
 }
 
 VaultResult<bool> Vault::reap_step(std::int64_t now) {
@@ -138,48 +137,75 @@ VaultResult<std::uint64_t> Vault::reap_fitting(std::uint64_t n) {
 }
 
 VaultResult<std::uint64_t> Vault::rescue(std::int64_t now) {
-  std::uint64_t passes = tract_.length / 16 >= 9 ? tract_.length / 16 : 8;
-  std::uint64_t done = 0;
+  if (auto r = reset_index(); !r) return std::unexpected(r.error());
+  auto passes = make_room_passes(reap_quantum(tract_.length) + 8, now);
+  if (!passes) return std::unexpected(passes.error());
+  return *passes;
+}
+
+VaultResult<void> Vault::make_room(std::uint64_t blocks, std::int64_t now) {
+  auto passes = make_room_passes(blocks, now);
+  if (!passes) return std::unexpected(passes.error());
+  return {};
+}
+
+// Room for `blocks` at the plow, made without anything pending. A fence that
+// lags behind the reap cursor is lifted by spines that record the cursor
+// (they repeat the head). Dead space is won back by reaping, at most one lap
+// in all and only while each pass wins something; a tract more than half
+// live, or without that much dead space in a whole lap, grows instead, once.
+VaultResult<std::uint64_t> Vault::make_room_passes(std::uint64_t blocks, std::int64_t now) {
+  if (!ring_.head()) return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
+  std::uint64_t passes = 0;
+  std::uint64_t reaped = 0;
+  int lifts = 0;
   bool grown = false;
+  bool stalled = false;
   for (;;) {
+    if (room_at_plow(tract_, live_, furrows_, blocks)) return passes;
     const std::uint64_t length = tract_.length;
     const std::uint64_t q = reap_quantum(length);
-    const std::uint64_t d = tract_.plow - tract_.reap;
-    if (d == 0) break;
-    if (done > 0 && (!tract_.fence || floor_sub(*tract_.fence, tract_.plow) >= q + 8)) break;
-    std::uint64_t n = std::min(d, q);
-    if (!live_.empty()) {
-      const std::uint64_t free = floor_sub(length, d);
-      std::uint64_t count = 0;
-      for (std::uint64_t i = 0; i < n; ++i) {
-        if (live_.contains((tract_.reap + i) % length)) ++count;
-        if (count > 0 && count + 4 > free) {
-          n = i;
-          break;
-        }
-      }
+    const std::uint64_t in_use = tract_.plow - tract_.reap;
+    const std::uint64_t dead_ahead = floor_sub(length, in_use);
+    const std::uint64_t live = live_count();
+    if (dead_ahead >= blocks && tract_.fence && *tract_.fence < tract_.reap + length &&
+        lifts < kFenceHeartbeats) {
+      if (auto r = commit(now); !r) return std::unexpected(r.error());
+      ++lifts;
+      continue;
     }
-    if (n > 0) {
-      tract_.fence.reset();
-      auto reaped = reap_fitting(n);
-      if (!reaped) return std::unexpected(reaped.error());
-      n = *reaped;
-    }
-    if (n == 0) {
+    const bool reaping_pays = !stalled && reaped < length && 2 * live <= length &&
+                              length - std::min(length, live) >= blocks + q && in_use > 0;
+    if (!reaping_pays) {
       if (grown) return std::unexpected(VaultError::tract_full());
-      const std::uint64_t target =
-          2 * live_count() > length ? doubled(length) : length + 4 * q;
+      // As much as the data needs: doubled while more than half would be
+      // live, and new blocks enough for the blocks asked for and a quantum
+      // besides (the growth lands ahead of the plow).
+      std::uint64_t target = length;
+      do {
+        target = 2 * live > target ? doubled(target) : target + 4 * reap_quantum(target);
+      } while (target < UINT64_MAX / 2 && target - length < blocks + reap_quantum(target));
       if (auto r = grow(target, now); !r) return std::unexpected(r.error());
       grown = true;
-      if (done + 1 >= passes) break;
-      --passes;
+      lifts = 0;
+      continue;
+    }
+    // One pass: the fence gives way while the window moves; the spines the
+    // commit writes set it again.
+    tract_.fence.reset();
+    auto moved = reap_fitting(std::min(q, in_use));
+    if (!moved) return std::unexpected(moved.error());
+    if (*moved == 0) {
+      stalled = true;
+      if (auto r = refresh_fence(); !r) return std::unexpected(r.error());
       continue;
     }
     if (auto r = commit(now); !r) return std::unexpected(r.error());
-    if (++done == passes) break;
+    ++passes;
+    reaped += *moved;
+    lifts = 0;
+    if (floor_sub(length, tract_.plow - tract_.reap) <= dead_ahead) stalled = true;
   }
-  if (auto r = refresh_fence(); !r) return std::unexpected(r.error());
-  return done;
 }
 
 VaultResult<void> Vault::grow(std::uint64_t new_length, std::int64_t now) {
@@ -188,19 +214,10 @@ VaultResult<void> Vault::grow(std::uint64_t new_length, std::int64_t now) {
   if (auto r = ring_.mirror().extend(tract_.start + new_length); !r) return r;
   if (!ring_.head()) return std::unexpected(VaultError::corrupt("grow on pre-genesis vault"));
   const SpineBlock head = *ring_.head();
-  // The committed index is walked before anything changes, so a failed walk
-  // leaves the vault as it was.
-  LiveMap live;
-  if (head.hamt != Seal{}) {
-    auto walk =
-        collect_reachable(ring_.mirror(), tract_.start, old_length, {head.hamtat, head.hamt});
-    if (!walk) return std::unexpected(walk.error());
-    for (const StoredPtr& p : walk->reachable) live[p.pos] = p.seal;
-  }
+  // The live map describes the head: commits change it only once their spine
+  // landed. What is pending goes.
   index_.root = head_root();
   index_.clear_transaction();
-  live_ = std::move(live);
-  furrows_.clear();
   const std::uint64_t plow = head.plow;
   tract_.plow = plow + (old_length + new_length - plow % new_length) % new_length;
   tract_.reap = tract_.plow - old_length;

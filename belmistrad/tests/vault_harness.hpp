@@ -122,13 +122,20 @@ struct BatchOp {
   std::optional<base::Bytes> value;  // none: delete
 };
 
-// The storage thread's write phase: apply every entry (a put that went back to
-// the last commit makes the whole batch go again), commit, and on a full or
-// fenced tract rescue or grow and apply the whole batch again; reap after a
-// commit that left a quarter of the tract dead.
+// The storage thread's write phase: make room for the batch, apply every
+// entry (a put that went back to the last commit makes the whole batch go
+// again), commit, and on a full or fenced tract go back to the head, rescue
+// and apply the whole batch again, growing the tract once at most; reap after
+// a commit that left a quarter of the tract dead.
 inline VaultResult<void> write_batch(Vault& vault, const std::vector<BatchOp>& batch,
                                      std::int64_t now) {
+  std::uint64_t need = 16;
+  for (const BatchOp& op : batch) {
+    need += 2 + (op.value ? op.value->size() / kPayloadPerBlock + 2 : 0);
+  }
+  bool grew = false;
   for (int attempt = 0; attempt < 40; ++attempt) {
+    if (auto r = vault.reserve(need, now); !r) return r;
     bool complete = true;
     VaultResult<void> r;
     for (const BatchOp& op : batch) {
@@ -156,7 +163,10 @@ inline VaultResult<void> write_batch(Vault& vault, const std::vector<BatchOp>& b
         break;
       }
     }
-    if (!complete) continue;
+    if (!complete) {
+      need *= 2;
+      continue;
+    }
     if (r) r = vault.commit(now);
     if (r) {
       // Reclaim once a quarter of the tract is dead.
@@ -175,17 +185,18 @@ inline VaultResult<void> write_batch(Vault& vault, const std::vector<BatchOp>& b
       }
       return r;
     }
-    if (r.error().kind == VaultErrorKind::RollbackFence) {
-      if (auto d = vault.discard_pending(); !d) return std::unexpected(d.error());
-      auto rescued = vault.rescue(now);
-      if (rescued) continue;
-      if (rescued.error().kind != VaultErrorKind::TractFull) {
-        return std::unexpected(rescued.error());
-      }
-    } else if (r.error().kind != VaultErrorKind::TractFull) {
+    if (r.error().kind != VaultErrorKind::RollbackFence &&
+        r.error().kind != VaultErrorKind::TractFull) {
       return r;
     }
+    if (auto d = vault.discard_pending(); !d) return std::unexpected(d.error());
+    auto rescued = vault.rescue(now);
+    if (rescued) continue;
+    if (rescued.error().kind != VaultErrorKind::TractFull || grew) {
+      return std::unexpected(rescued.error());
+    }
     if (auto g = vault.grow(2 * vault.tract().length, now); !g) return g;
+    grew = true;
   }
   return std::unexpected(VaultError::corrupt("batch kept resetting"));
 }

@@ -2,7 +2,9 @@
 // forces reaps, rescues and growth, with clean reopens, crashes that cut every
 // write after a random one or strike during a sync (the disk having written
 // back any part of what was not synced), and single failed writes or syncs.
-// After every reopen the vault must hold exactly a state that was committed.
+// After every reopen the vault must hold exactly a state that was committed:
+// the one before the batch that was running, or the one after it, never a
+// part of it.
 //
 // QORVAT_SOAK_SEEDS sets how many seeds run (make soak raises it).
 
@@ -107,8 +109,10 @@ class ModelRun {
     }
   }
 
+  // Mostly a few writes; now and then a batch long enough to meet the fence or
+  // a full tract half way, where room must be made before it goes on.
   std::vector<Op> make_batch() {
-    std::vector<Op> batch(1 + rng_() % 10);
+    std::vector<Op> batch(rng_() % 4 == 0 ? 10 + rng_() % 40 : 1 + rng_() % 10);
     for (Op& op : batch) {
       op.key = static_cast<std::uint32_t>(rng_() % kKeys);
       if (rng_() % 5 != 0) op.value = make_value();
@@ -181,10 +185,9 @@ class ModelRun {
                         report.repair.dangling.size());
   }
 
-  std::vector<Model> prefixes(const std::vector<Op>& batch) const {
-    std::vector<Model> out;
-    for (std::size_t n = 0; n <= batch.size(); ++n) out.push_back(after(batch, n));
-    return out;
+  // A batch is durable whole or not at all.
+  std::vector<Model> before_or_after(const std::vector<Op>& batch) const {
+    return {committed_, after(batch, batch.size())};
   }
 
   // Cuts one or both disks after a random number of further writes, or during
@@ -195,15 +198,15 @@ class ModelRun {
       if (which != 2 && which != side) continue;
       auto& disk = side == 0 ? disks_.primary : disks_.secondary;
       if (rng_() % 3 == 0) {
-        disk->cut_at_sync = disk->sync_calls + rng_() % 6;
+        disk->cut_at_sync = disk->sync_calls + rng_() % 12;
       } else {
-        disk->cut_after_writes = disk->writes + rng_() % 60;
+        disk->cut_after_writes = disk->writes + rng_() % 200;
         disk->torn_bytes = rng_() % 2 ? 0 : rng_() % kBlockSize;
       }
     }
     auto batch = make_batch();
     (void)apply(batch);
-    return reopen(prefixes(batch), rng_() % 4 != 0);
+    return reopen(before_or_after(batch), rng_() % 4 != 0);
   }
 
   // One failed write or sync somewhere in the next batch, on one disk.
@@ -223,7 +226,7 @@ class ModelRun {
       return {};
     }
     // A failure ends the session: what is on the disks must be a committed state.
-    return reopen(prefixes(batch), rng_() % 2 != 0);
+    return reopen(before_or_after(batch), rng_() % 2 != 0);
   }
 
   std::mt19937_64 rng_;

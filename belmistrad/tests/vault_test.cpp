@@ -57,12 +57,17 @@ TEST(Vault, CommitsAppendOneSpineEachAndTheFenceStartsWithTheFourth) {
 }
 
 TEST(Vault, AMissingRecentSpineHoldsTheFenceAtZeroUntilHeartbeatsPassIt) {
-  VaultDisks disks(256 + 200);
-  Vault v = formatted(disks);
-  for (int i = 0; i < 4; ++i) ASSERT_TRUE(v.commit(kNow + i));  // gens 1-4
+  // Banded: the legacy open would lift a fence that leaves no room.
+  VaultDisks disks(1);
+  testing::format_banded(disks, 1, 1000, 200, kNow);
+  {
+    auto v = reopen(disks);
+    ASSERT_TRUE(v);
+    for (int i = 0; i < 4; ++i) ASSERT_TRUE(v->commit(kNow + i));  // gens 1-4
+  }
   // Gen 2's slot is wiped on both disks.
-  disks.put_block(disks.primary, 2, Block{});
-  disks.put_block(disks.secondary, 2, Block{});
+  disks.put_block(disks.primary, band_base(0, kDefaultRing) + 2, Block{});
+  disks.put_block(disks.secondary, band_base(0, kDefaultRing) + 2, Block{});
   auto r = reopen(disks);
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_EQ(r->tract().fence, 0u);
@@ -304,8 +309,9 @@ TEST(Vault, ARescueSizesItsPassForTheNodesItsCommitWrites) {
   ASSERT_NO_FATAL_FAILURE(c.fill());
   auto r = c.v.rescue(kNow + 1);
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_GT(*r, 0u);
   EXPECT_FALSE(c.v.has_pending());
+  const TractState& t = c.v.tract();
+  EXPECT_TRUE(room_at_plow(t, c.v.live(), c.v.furrows(), reap_quantum(t.length) + 8));
   c.expect_every_value();
 }
 

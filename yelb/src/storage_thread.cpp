@@ -6,6 +6,7 @@
 
 #include "base/format.hpp"
 #include "base/thread.hpp"
+#include "belmistrad/runs.hpp"
 #include "logging/library_log.hpp"
 
 namespace yelb {
@@ -29,13 +30,29 @@ std::uint64_t doubled(std::uint64_t n) { return n > kMax / 2 ? kMax : 2 * n; }
 
 std::string grow_failed(const VaultError& e) { return "vault grow: " + e.message(); }
 
-// Applies every write in order. A put that had to go back to the last commit
-// (growth or rescue inside the engine) dropped the writes applied before it
-// in this round, so the round starts over; the rounds are bounded like the
-// attempts. Gives whether anything changed.
+// Blocks a batch is likely to append before its commit lands: each value's
+// leaf and furrows, and two index nodes per write for the paths it changes.
+std::uint64_t batch_blocks(const std::vector<VaultWrite>& writes) {
+  std::uint64_t blocks = 16;
+  for (const VaultWrite& w : writes) {
+    blocks += 2;
+    if (!w.value) continue;
+    const std::uint64_t size = w.value->size();
+    blocks += size <= belmistrad::kPayloadPerBlock ? 1 : belmistrad::furrow_count(size) + 1;
+  }
+  return blocks;
+}
+
+// Applies every write in order, after room for the whole batch was made at
+// the plow. A put that had to go back to the last commit (it made room with
+// a commit of its own) dropped the writes applied before it in this round, so
+// the round starts over with room for twice as much; the rounds are bounded
+// like the attempts. Gives whether anything changed.
 VaultResult<bool> apply_writes(PassVault& v, const std::vector<VaultWrite>& writes,
                                std::int64_t now) {
+  std::uint64_t need = batch_blocks(writes);
   for (std::uint32_t round = 1;; ++round) {
+    if (auto r = v.reserve(need, now); !r) return std::unexpected(r.error());
     bool changed = false;
     bool reset = false;
     for (const VaultWrite& w : writes) {
@@ -58,22 +75,22 @@ VaultResult<bool> apply_writes(PassVault& v, const std::vector<VaultWrite>& writ
     }
     if (!reset) return changed;
     if (round == kMaxAttempts) return std::unexpected(VaultError::tract_full());
+    need = doubled(need);
   }
 }
 
-// Grows, or rescues past the fence, after a refused commit; the caller then
-// applies the writes again.
+// Makes room after a commit refused for want of it: back to the head, and the
+// rescue (which grows the tract when it must); the caller then applies the
+// writes again.
 VaultResult<void> make_room(PassVault& v, const VaultError& refused, std::int64_t now) {
-  if (refused.kind == VaultErrorKind::TractFull) return v.grow(doubled(v.stats().tract_len), now);
-  if (refused.kind != VaultErrorKind::RollbackFence) return std::unexpected(refused);
+  if (refused.kind != VaultErrorKind::TractFull && refused.kind != VaultErrorKind::RollbackFence) {
+    return std::unexpected(refused);
+  }
   if (!v.has_head()) {
     return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
   }
   if (auto r = v.discard_pending(); !r) return r;
-  auto rescued = v.rescue(now);
-  if (rescued) return {};
-  if (rescued.error().kind != VaultErrorKind::TractFull) return rescued;
-  return v.grow(doubled(v.stats().tract_len), now);
+  return v.rescue(now);
 }
 
 // Reaps one quantum when more than a quarter of the tract is dead. The commit
@@ -126,10 +143,14 @@ PassOutcome apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std:
       }
     }
   }
-  for (std::uint32_t n = 1;; ++n) {
+  // A batch that still finds the tract full grows it once, by doubling; the
+  // room the data needs was made before the writes were applied, so a second
+  // failure is no want of space that growing would cure.
+  for (bool grew = false;; grew = true) {
     auto r = attempt(v, writes, unix_time_secs(clock));
     if (r) return {};
     if (r.error().kind != VaultErrorKind::TractFull) return std::unexpected(r.error().message());
+    if (grew) return std::unexpected(std::string(kGrowLoopExhausted));
     const std::uint64_t old = v.stats().tract_len;
     const std::uint64_t grown = doubled(old);
     yelb_log(LibraryLevel::info,
@@ -138,7 +159,6 @@ PassOutcome apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std:
     if (auto g = v.grow(grown, unix_time_secs(clock)); !g) {
       return std::unexpected(grow_failed(g.error()));
     }
-    if (n == kMaxAttempts) return std::unexpected(std::string(kGrowLoopExhausted));
   }
 }
 
@@ -198,6 +218,9 @@ class EnginePassVault final : public PassVault {
     return v_.grow(new_length, now);
   }
   VaultResult<void> rescue(std::int64_t now) override { return done(v_.rescue(now)); }
+  VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now) override {
+    return v_.reserve(blocks, now);
+  }
   VaultResult<void> reap_step(std::int64_t now) override { return done(v_.reap_step(now)); }
   VaultResult<void> discard_pending() override { return done(v_.discard_pending()); }
   bool has_head() override { return v_.ring().head().has_value(); }

@@ -32,7 +32,8 @@ class ScriptedVault final : public PassVault {
   std::deque<VaultError> commit_errors, reap_errors, rescue_errors;
   // Puts (counted from 1) that report a reset: the pending map falls back.
   std::vector<int> reset_on_put;
-  int puts = 0, commits = 0, grows = 0, reaps = 0, rescues = 0, discards = 0;
+  int puts = 0, commits = 0, grows = 0, reaps = 0, rescues = 0, discards = 0, reserves = 0;
+  std::uint64_t reserved = 0;  // blocks the last reserve asked for
   base::ManualClock* clock = nullptr;
   std::chrono::milliseconds commit_takes{0};
 
@@ -78,6 +79,11 @@ class ScriptedVault final : public PassVault {
       rescue_errors.pop_front();
       return std::unexpected(e);
     }
+    return {};
+  }
+  VaultResult<void> reserve(std::uint64_t blocks, std::int64_t) override {
+    ++reserves;
+    reserved = blocks;
     return {};
   }
   VaultResult<void> reap_step(std::int64_t) override {
@@ -168,14 +174,19 @@ TEST_F(WritePhaseTest, PreSizingGrowsByDoublingBeforeAnythingIsApplied) {
   }
 }
 
-TEST_F(WritePhaseTest, FortyGrowthsThenTheLoopIsExhausted) {
+// Room for the batch is made before it is applied; a tract still full after
+// a rescue grows once, and a second failure ends the phase instead of growing
+// the files again.
+TEST_F(WritePhaseTest, OneGrowthThenTheLoopIsExhausted) {
   for (int i = 0; i < 100; ++i) v.commit_errors.push_back(VaultError::tract_full());
-  // Every commit fails: the growth inside the attempt, then the one of the
-  // error step, each attempt.
-  auto r = run_write_phase(v, writes_of({{1, 8}, {2, 8}}), clock);
+  auto r = run_write_phase(v, writes_of({{1, 8}, {2, 5000}, {3, -1}}), clock);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "vault grow loop exhausted \xE2\x80\x94 growth is not sticking (batch)");
-  EXPECT_EQ(log.count_starting("yelb: tract full of live data"), 40u);
+  EXPECT_EQ(log.count_starting("yelb: tract full of live data"), 1u);
+  EXPECT_EQ(v.grows, 1);
+  EXPECT_EQ(v.rescues, 2);  // one per attempt, after its refused commit
+  // Leaf 1, leaf and two furrows of 2, two nodes per write and sixteen more.
+  EXPECT_EQ(v.reserved, 1u + 3u + 3u * 2u + 16u);
 }
 
 TEST_F(WritePhaseTest, ReapFailureAfterADurableCommitIsSuccess) {

@@ -19,9 +19,10 @@ namespace belmistrad {
 // What a put did besides storing its value.
 enum class PutOutcome : std::uint8_t {
   stored,
-  // To make room the put went back to the last commit (rescue or growth):
-  // every change made since that commit before this put is gone, and the
-  // caller must apply those writes again before it commits.
+  // To make room the put went back to the last commit (reaping, rescue or
+  // growth, which commit on their own): every change made since that commit
+  // before this put is gone, and the caller must apply those writes again
+  // before it commits. A put never commits the changes before it.
   stored_after_reset,
 };
 
@@ -68,8 +69,12 @@ class Vault {
   VaultResult<void> grow(std::uint64_t new_length, std::int64_t now);
   // Relocates at most one reap quantum and commits; false when no room was made.
   VaultResult<bool> reap_step(std::int64_t now);
-  // Reclaims space ignoring the fence, growing once if nothing can move.
+  // Goes back to the head and makes room for a reap quantum and eight blocks
+  // at the plow (make_room); gives the reap passes it committed.
   VaultResult<std::uint64_t> rescue(std::int64_t now);
+  // With nothing pending, makes room for `blocks` at the plow before a batch
+  // is applied; with changes pending it does nothing.
+  VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now);
   // Puts the index back to the head spine's root, dropping every pending change;
   // true when something was pending.
   VaultResult<bool> discard_pending();
@@ -97,6 +102,12 @@ class Vault {
   ChildSlot head_root() const;
   SpineBlock next_spine(std::int64_t now) const;
   VaultResult<void> heartbeat(std::int64_t now);
+  // Room for `blocks` at the plow with nothing pending: the fence lifted by
+  // spines, dead space reaped (a lap at most, while it pays), or the tract
+  // grown as much as the data needs, once. Commits only the head's state and
+  // the reap's moves.
+  VaultResult<void> make_room(std::uint64_t blocks, std::int64_t now);
+  VaultResult<std::uint64_t> make_room_passes(std::uint64_t blocks, std::int64_t now);
   VaultResult<void> refresh_fence();
   VaultResult<void> flush_root(std::int64_t now);
   VaultResult<void> reset_index();
@@ -115,7 +126,7 @@ class Vault {
   // Open's fix-up when the repair pruned pointers: commit, else double the
   // tract in place and commit again.
   bool commit_fixups(std::int64_t t);
-  // Open's doubling of a legacy tract whose fence leaves too little room.
+  // Open's rescue of a legacy tract whose fence leaves too little room.
   void relieve_legacy_fence(std::int64_t t);
 
   TractState tract_;

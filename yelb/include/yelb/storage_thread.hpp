@@ -3,8 +3,10 @@
 // mailbox in passes. A pass takes every request already queued, answers its
 // reads at once, applies its writes in queue order and makes them durable with
 // one commit (group commit), then gives every writer of the pass the same
-// outcome. Around the commit it pre-sizes the tract, grows or rescues it when
-// it fills, reaps dead space and reports slow commits.
+// outcome. Before the writes it pre-sizes the tract and makes room for the
+// batch at the plow; a commit refused for want of room rescues (growing the
+// tract once at most) and applies the batch again, so a batch is durable whole
+// or not at all. After the commit it reaps dead space and reports slow commits.
 
 #include <cstdint>
 #include <memory>
@@ -35,6 +37,8 @@ class PassVault {
   virtual VaultResult<void> commit(std::int64_t now) = 0;
   virtual VaultResult<void> grow(std::uint64_t new_length, std::int64_t now) = 0;
   virtual VaultResult<void> rescue(std::int64_t now) = 0;
+  // With nothing pending, makes room at the plow for `blocks` blocks.
+  virtual VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now) = 0;
   virtual VaultResult<void> reap_step(std::int64_t now) = 0;
   // Puts the index back to the head spine's root (pending changes dropped).
   virtual VaultResult<void> discard_pending() = 0;
@@ -51,6 +55,7 @@ std::unique_ptr<PassVault> engine_pass_vault(belmistrad::Vault vault);
 std::int64_t unix_time_secs(base::Clock& clock);
 std::int64_t unix_time_secs();
 
+// Rounds of applying a batch whose puts had to make room.
 inline constexpr std::uint32_t kMaxAttempts = 40;
 inline constexpr std::uint64_t kSlowCommitMs = 200;
 
