@@ -1,9 +1,11 @@
 #include "vimra/text/renderer.hpp"
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
 #include "vimra/paint/numeric.hpp"
+#include "text/utf8_text.hpp"
 #include "vimra/text/embedded_faces.hpp"
 
 namespace vimra::text {
@@ -11,6 +13,8 @@ namespace {
 
 constexpr float kLineHeightFactor = 1.2f;
 constexpr float kMeasureBoxWidth = 10000;
+// Remembered single-character widths, over all families and sizes, before they are dropped.
+constexpr std::size_t kCharWidthLimit = 1u << 16;
 
 // Sizes that lay out: greater than 0 and finite. Anything else measures and draws nothing.
 bool drawable_size(float size) { return std::isfinite(size) && size > 0; }
@@ -71,6 +75,37 @@ float TextRenderer::measure(std::string_view text, const TextStyle& style) {
     widest = paint::max_f32(widest, sum);
   }
   return widest * style.stretch;
+}
+
+float TextRenderer::measure_char(char32_t c, std::string_view family, float size,
+                                 std::uint16_t weight) {
+  if (!drawable_size(size)) return 0;
+  const std::size_t faces = fonts_.db().size();
+  if (faces != char_widths_faces_ || char_widths_count_ >= kCharWidthLimit) {
+    char_widths_.clear();
+    char_widths_faces_ = faces;
+    char_widths_count_ = 0;
+  }
+  const std::uint32_t bits = std::bit_cast<std::uint32_t>(size);
+  CharWidths* table = nullptr;
+  for (CharWidths& t : char_widths_) {
+    if (t.size_bits == bits && t.weight == weight && t.family == family) {
+      table = &t;
+      break;
+    }
+  }
+  if (table == nullptr) table = &char_widths_.emplace_back(CharWidths{std::string(family), bits, weight, {}});
+  if (auto it = table->widths.find(c); it != table->widths.end()) return it->second;
+  std::string utf8;
+  append_utf8(utf8, c);
+  TextStyle style;
+  style.family = family;
+  style.size = size;
+  style.weight = weight;
+  const float width = measure(utf8, style);
+  table->widths.emplace(c, width);
+  ++char_widths_count_;
+  return width;
 }
 
 float TextRenderer::draw_aligned(paint::Canvas& canvas, std::string_view text,

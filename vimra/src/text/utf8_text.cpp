@@ -16,6 +16,13 @@ Utf8Char decode_utf8(std::string_view text, std::size_t i) {
   return {static_cast<char32_t>(c), static_cast<std::uint32_t>(n)};
 }
 
+void append_utf8(std::string& out, char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  utf8proc_uint8_t bytes[4];
+  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(c), bytes);
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+}
+
 bool is_white_space(char32_t c) {
   if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85) return true;
   if (c < 0xA0 || c > 0x10FFFF) return false;

@@ -19,6 +19,9 @@ struct Utf8Char {
 };
 Utf8Char decode_utf8(std::string_view text, std::size_t i);
 
+// Appends `c` encoded as UTF-8; a surrogate or a value past U+10FFFF as U+FFFD.
+void append_utf8(std::string& out, char32_t c);
+
 // Unicode white space: the space separators, the line and paragraph
 // separators, and the controls U+0009 to U+000D and U+0085.
 bool is_white_space(char32_t c);

@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "vimra/paint/alpha_mask.hpp"
@@ -47,6 +49,9 @@ class TextRenderer {
 
   // The width `text` takes when drawn with `style`.
   float measure(std::string_view text, const TextStyle& style);
+  // The width of the one character `c` measured alone in `family` at `size` and
+  // `weight` (no stretch); remembered until the font database changes.
+  float measure_char(char32_t c, std::string_view family, float size, std::uint16_t weight = 400);
 
   // Draws the text's first line from x, centred vertically on y; returns its width.
   float draw(paint::Canvas& canvas, std::string_view text, const TextStyle& style,
@@ -81,7 +86,18 @@ class TextRenderer {
                      std::optional<paint::PixelRect> clip, float x, float y,
                      const paint::AlphaMask* mask, Alignment alignment);
 
+  // Widths of single characters for one family, size and weight.
+  struct CharWidths {
+    std::string family;
+    std::uint32_t size_bits = 0;
+    std::uint16_t weight = 0;
+    std::unordered_map<char32_t, float> widths;
+  };
+
   FontSystem fonts_;
+  std::vector<CharWidths> char_widths_;
+  std::size_t char_widths_faces_ = 0;  // the database's face count they were measured with
+  std::size_t char_widths_count_ = 0;
   GlyphRasteriser rasteriser_;
   TransformedGlyphList transformed_;
   std::uint64_t layouts_built_ = 0;
