@@ -10,6 +10,7 @@
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"
 #include "qorvat/types/friendship_chains.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "vimra/host.hpp"
 
@@ -35,6 +36,8 @@ class QorvatApp final : public vimra::Application {
   JobWorker seal_worker;   // "qorvat-seal"
   JobWorker braid_worker;  // "qorvat-braid"
 
+  // What our party id comes from: the fleet party id and the identity seed.
+  types::IdentityValues identity;
   // The chains of every friendship and group, and the conversations shown.
   types::FriendshipList friendships;
   std::vector<conversation::Conversation> conversations;
