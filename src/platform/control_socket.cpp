@@ -16,7 +16,7 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/platform/runtime_dir.hpp"
-#include "vimra/host.hpp"
+#include "vimra/host/app.hpp"
 
 namespace qorvat::platform {
 namespace {
@@ -175,10 +175,10 @@ void control_dispatch(base::ByteView bytes) {
   std::string_view text = base::as_chars(bytes);
   if (text.size() >= 4 && text.starts_with("show")) {
     logging::log_info("CONTROL: show requested by a second launch \u2014 surfacing the window");
-    (void)proxy->send_event(vimra::kShowEvent);
+    (void)proxy->send_event(vimra::host::kShowEvent);
   } else if (text.size() >= 5 && text.starts_with("yield")) {
     logging::log_info("CONTROL: yield requested by a full-UI launch");
-    (void)proxy->send_event(vimra::kYieldEvent);
+    (void)proxy->send_event(vimra::host::kYieldEvent);
   }
 }
 

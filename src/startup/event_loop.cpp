@@ -1,15 +1,18 @@
 #include "qorvat/startup/event_loop.hpp"
 
+#include <unistd.h>
+
 #include <iostream>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "base/clock.hpp"
 #include "base/fatal.hpp"
 #include "base/thread.hpp"
 #include "logging/log.hpp"
 #include "qorvat/platform/control_socket.hpp"
-#include "vimra/host.hpp"
+#include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"
 
 namespace qorvat::startup {
@@ -32,6 +35,11 @@ void start_control_listener() {
 
 }  // namespace
 
+void exit_after_close() {
+  logging::flush_log();
+  ::_exit(0);
+}
+
 bool set_ui_wake_hook(std::function<bool()> hook) {
   std::lock_guard lock(g_wake_mu);
   if (g_wake_hook) return false;
@@ -48,8 +56,10 @@ bool wake_ui() {
   return hook && hook();
 }
 
-EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app) {
-  return run_event_loop(std::move(app), [] {
+EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, vimra::host::ExitProcess exit_process) {
+  return run_event_loop(
+      std::move(app),
+      [] {
     auto loop = vimra::create_sdl_event_loop();
     if (loop) {
       const std::string driver = vimra::sdl_video_driver();
@@ -57,10 +67,13 @@ EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app) {
       logging::log_record(logging::Level::info, "WINDOW: video driver {}", {logging::LogValue::of_text(driver)});
     }
     return loop;
-  });
+      },
+      std::move(exit_process));
 }
 
-EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventLoopFactory& create) {
+EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventLoopFactory& create,
+                                vimra::host::ExitProcess exit_process) {
+  if (!exit_process) exit_process = [](vimra::ActiveLoop&) { exit_after_close(); };
   auto loop = create();
   if (!loop) return {std::move(app), std::unexpected(loop.error())};
 
@@ -76,9 +89,9 @@ EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventL
 
   std::expected<void, std::string> ran;
   {
-    vimra::Host host(*app);
+    vimra::host::Host host(*app, base::system_clock(), std::move(exit_process));
     ran = (*loop)->run(host);
-    host.release_window();
+    host.release_windows();
   }
   loop->reset();
   if (!ran) return {std::move(app), std::unexpected(vimra::ShellError{vimra::ShellError::Kind::failed, ran.error()})};

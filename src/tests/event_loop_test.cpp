@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <thread>
 
 #include "platform_testing.hpp"
@@ -24,6 +25,18 @@ std::unique_ptr<QorvatApp> make_app(bool resident, bool background) {
 
 class EventLoopGlue : public qorvat::testing::RuntimeSandbox {};
 
+// Stands in for the program's way out: counts the quits and ends the loop, so
+// that the test process lives on.
+struct RecordedExits {
+  int count = 0;
+  vimra::host::ExitProcess seam() {
+    return [this](vimra::ActiveLoop& loop) {
+      ++count;
+      loop.exit();
+    };
+  }
+};
+
 // Kept first in this file: the wake hook can be set once per process.
 TEST_F(EventLoopGlue, WiresTheControlSocketProxyAndWakeHookIntoTheLoop) {
   platform::window_visible = false;
@@ -45,8 +58,11 @@ TEST_F(EventLoopGlue, WiresTheControlSocketProxyAndWakeHookIntoTheLoop) {
     while (!platform::window_visible) std::this_thread::yield();
     fake->post(vimra::QuitRequested{});
   });
-  EventLoopOutcome out = run_event_loop(std::move(app), factory);
+  RecordedExits exits;
+  EventLoopOutcome out = run_event_loop(std::move(app), factory, exits.seam());
   second_launch.join();
+  // The termination request took the close path and the way out.
+  EXPECT_EQ(exits.count, 1);
 
   ASSERT_TRUE(out.app);
   EXPECT_TRUE(out.result.has_value());
@@ -98,13 +114,15 @@ TEST_F(EventLoopGlue, SdlLoopSurfacesTheHiddenWindowAndRunsOncePerProcess) {
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);
   });
-  EventLoopOutcome out = run_event_loop(make_app(true, true));
+  RecordedExits exits;
+  EventLoopOutcome out = run_event_loop(make_app(true, true), exits.seam());
   second_launch.join();
+  EXPECT_EQ(exits.count, 1);
   EXPECT_TRUE(out.result.has_value()) << out.result.error().text;
   ASSERT_TRUE(out.app);
 
   QorvatApp* before = out.app.get();
-  EventLoopOutcome again = run_event_loop(std::move(out.app));
+  EventLoopOutcome again = run_event_loop(std::move(out.app), exits.seam());
   EXPECT_FALSE(again.result.has_value());
   EXPECT_EQ(again.app.get(), before);
   unsetenv("SDL_VIDEODRIVER");
@@ -120,15 +138,42 @@ TEST(JobWorker, RunsJobsInOrderAndFinishesThemBeforeItIsDropped) {
   for (int i = 0; i < 100; ++i) EXPECT_EQ(done[i], i);
 }
 
-TEST(QorvatApp, CloseHidesOnlyAResidentWindowAndWindowStartsHiddenInBackground) {
-  auto app = make_app(true, true);
-  EXPECT_EQ(app->window_attributes().title, "Qorvat");
-  EXPECT_FALSE(app->window_attributes().visible);
-  EXPECT_EQ(app->close_requested(false), QorvatApp::CloseAction::hide);
-  EXPECT_EQ(app->close_requested(true), QorvatApp::CloseAction::quit);
-  app->resident = false;
-  EXPECT_EQ(app->close_requested(false), QorvatApp::CloseAction::quit);
-  EXPECT_TRUE(make_app(false, false)->window_attributes().visible);
+TEST(QorvatApp, CloseHidesOnlyAResidentWindowAndAnExplicitQuitDrainsTheWorkers) {
+  struct Case {
+    bool resident;
+    bool quit_requested;
+    bool shift_held;
+    bool stays;
+  } cases[] = {
+      {true, false, false, true},
+      {true, true, false, false},
+      {true, false, true, false},
+      {false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.resident << c.quit_requested << c.shift_held);
+    platform::window_visible = true;
+    auto app = make_app(c.resident, false);
+    std::atomic<int> done = 0;
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(app->seal_worker.post([&] { ++done; }));
+    app->quit_requested = c.quit_requested;
+    app->shift_held = c.shift_held;
+    EXPECT_EQ(app->on_close(), c.stays);
+    EXPECT_FALSE(app->quit_requested);
+    EXPECT_EQ(platform::window_visible, c.stays ? false : true);
+    if (!c.stays) {
+      // The close path let the queued job finish and ended the workers.
+      EXPECT_EQ(done.load(), 100);
+      EXPECT_FALSE(app->seal_worker.post([] {}));
+      EXPECT_FALSE(app->braid_worker.post([] {}));
+    }
+  }
+  platform::window_visible = true;
+}
+
+TEST(QorvatApp, StartsHiddenOnlyWhenLaunchedInTheBackground) {
+  EXPECT_TRUE(make_app(true, true)->start_hidden);
+  EXPECT_FALSE(make_app(true, false)->start_hidden);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ class VaultStatusAction : public ::testing::Test {
 
   QorvatApp app{StartupFlags{}, spawn_job_worker("test-seal"), spawn_job_worker("test-braid")};
   services::IdentityTag identity = {9};
+  vimra::host::HostCtx ctx;  // the tick reads nothing of it yet
 };
 
 TEST_F(VaultStatusAction, AnswerIsKeptOnTheNextTickAndTheSlotFreed) {
@@ -33,11 +34,11 @@ TEST_F(VaultStatusAction, AnswerIsKeptOnTheNextTickAndTheSlotFreed) {
   ASSERT_TRUE(spawn_vault_status_job(app));
   EXPECT_FALSE(spawn_vault_status_job(app)) << "a second job while the first is awaited";
   await_answer(app);
-  EXPECT_TRUE(app.tick());
+  EXPECT_TRUE(app.tick(ctx));
   ASSERT_TRUE(app.vault_status);
   EXPECT_EQ(app.vault_status->flag, 0);
   EXPECT_FALSE(app.vault_status_rx);
-  EXPECT_FALSE(app.tick());
+  EXPECT_FALSE(app.tick(ctx));
   EXPECT_TRUE(spawn_vault_status_job(app));
   await_answer(app);
 }
@@ -48,7 +49,7 @@ TEST_F(VaultStatusAction, AnUnreadStatusKeepsTheEarlierOne) {
   app.vault_status = earlier;
   ASSERT_TRUE(spawn_vault_status_job(app));  // no vault: the job answers flag 2
   await_answer(app);
-  EXPECT_FALSE(app.tick());
+  EXPECT_FALSE(app.tick(ctx));
   EXPECT_FALSE(app.vault_status_rx);
   ASSERT_TRUE(app.vault_status);
   EXPECT_EQ(app.vault_status->flag, 1);

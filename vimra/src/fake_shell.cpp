@@ -1,15 +1,41 @@
 #include "vimra/fake_shell.hpp"
 
-#include "base/fatal.hpp"
+#include <algorithm>
 
 namespace vimra {
+
+// An event as posted: a window event posted by window index names its window
+// once that window exists.
+struct PostedEvent {
+  ShellEvent event;
+  std::optional<std::size_t> window_index;
+};
 
 struct FakeEventLoop::Shared {
   mutable std::mutex mu;
   std::condition_variable cv;
-  std::deque<ShellEvent> queue;
+  std::deque<PostedEvent> queue;
   bool alive = true;
   std::vector<std::shared_ptr<FakeWindowState>> windows;
+  std::vector<DisplayInfo> displays;
+  std::optional<base::Clock::Monotonic> wake;
+  int passes = 0;
+
+  bool ready(const PostedEvent& p) const { return !p.window_index || *p.window_index < windows.size(); }
+  // Whether an event can be delivered now; under the lock.
+  bool due() const {
+    return std::any_of(queue.begin(), queue.end(), [&](const PostedEvent& p) { return ready(p); }) ||
+           std::any_of(windows.begin(), windows.end(), [](const auto& w) { return w->redraw_pending; });
+  }
+  // The first event that can be delivered, in posting order; under the lock.
+  std::optional<ShellEvent> take_next() {
+    const auto it = std::find_if(queue.begin(), queue.end(), [&](const PostedEvent& p) { return ready(p); });
+    if (it == queue.end()) return std::nullopt;
+    ShellEvent event = std::move(it->event);
+    if (it->window_index) std::get<WindowEvent>(event).window = windows[*it->window_index]->id;
+    queue.erase(it);
+    return event;
+  }
 };
 
 namespace {
@@ -21,7 +47,7 @@ class FakeProxy final : public EventLoopProxy {
     {
       std::lock_guard lock(shared_->mu);
       if (!shared_->alive) return false;
-      shared_->queue.push_back(event);
+      shared_->queue.push_back({event, std::nullopt});
     }
     shared_->cv.notify_all();
     return true;
@@ -34,16 +60,30 @@ class FakeProxy final : public EventLoopProxy {
 class FakeWindow final : public Window {
  public:
   explicit FakeWindow(std::shared_ptr<FakeWindowState> state) : state_(std::move(state)) {}
+  WindowId id() const override { return state_->id; }
   void set_visible(bool visible) override { state_->visible = visible; }
   bool is_visible() const override { return state_->visible; }
-  void focus() override { ++state_->focus_calls; }
+  void set_outer_position(std::int32_t x, std::int32_t y) override {
+    state_->outer_positions.emplace_back(x, y);
+  }
+  void set_topmost(bool topmost) override { state_->topmost_calls.push_back(topmost); }
+  void minimize() override { state_->minimized = true; }
   void request_redraw() override { state_->redraw_pending = true; }
-  WindowSize size() const override { return state_->size; }
+  DesktopRect bounds() const override { return state_->bounds; }
+  void set_cursor_visible(bool visible) override { state_->cursor_visible = visible; }
+  void set_cursor(CursorIcon icon) override {
+    state_->cursor = icon;
+    ++state_->cursor_calls;
+  }
+  void set_input_region(std::int32_t x, std::int32_t y, std::int32_t w, std::int32_t h) override {
+    state_->input_region = DesktopRect{x, y, static_cast<std::uint32_t>(std::max(w, 0)),
+                                       static_cast<std::uint32_t>(std::max(h, 0))};
+  }
   std::expected<void, std::string> present(std::span<const std::uint32_t> pixels,
                                            WindowSize size) override {
     ++state_->presents;
     state_->last_frame.assign(pixels.begin(), pixels.end());
-    state_->size = size;
+    state_->last_size = size;
     return {};
   }
 
@@ -55,23 +95,37 @@ class FakeWindow final : public Window {
 
 class FakeEventLoop::Active final : public ActiveLoop {
  public:
-  explicit Active(Shared& shared) : shared_(shared) {}
+  Active(FakeEventLoop& loop, Shared& shared) : loop_(loop), shared_(shared) {}
   std::expected<std::unique_ptr<Window>, std::string> create_window(
       const WindowAttributes& attributes) override {
-    auto state = std::make_shared<FakeWindowState>();
-    state->attributes = attributes;
-    state->visible = attributes.visible;
-    state->size = attributes.size;
-    {
-      std::lock_guard lock(shared_.mu);
-      shared_.windows.push_back(state);
+    std::unique_ptr<Window> window = loop_.make_window(attributes);
+    std::lock_guard lock(shared_.mu);
+    // A surface covers the first display's usable area, as the SDL shell's do.
+    if (!shared_.displays.empty()) {
+      FakeWindowState& state = *shared_.windows.back();
+      state.bounds = shared_.displays.front().usable;
+      shared_.queue.push_front({WindowEvent{state.id, window_event::Resized{state.bounds.width, state.bounds.height}}, std::nullopt});
+      shared_.queue.push_front({WindowEvent{state.id, window_event::Moved{state.bounds.x, state.bounds.y}}, std::nullopt});
     }
-    return std::make_unique<FakeWindow>(state);
+    return window;
+  }
+  std::vector<DisplayInfo> displays() const override {
+    std::lock_guard lock(shared_.mu);
+    return shared_.displays;
+  }
+  void wait_until(base::Clock::Monotonic instant) override {
+    std::lock_guard lock(shared_.mu);
+    shared_.wake = instant;
+  }
+  std::optional<base::Clock::Monotonic> wake_instant() const override {
+    std::lock_guard lock(shared_.mu);
+    return shared_.wake;
   }
   void exit() override { exit_ = true; }
   bool exiting() const { return exit_; }
 
  private:
+  FakeEventLoop& loop_;
   Shared& shared_;
   bool exit_ = false;
 };
@@ -91,9 +145,34 @@ std::shared_ptr<EventLoopProxy> FakeEventLoop::create_proxy() {
 void FakeEventLoop::post(ShellEvent event) {
   {
     std::lock_guard lock(shared_->mu);
-    shared_->queue.push_back(event);
+    shared_->queue.push_back({std::move(event), std::nullopt});
   }
   shared_->cv.notify_all();
+}
+
+void FakeEventLoop::post_to(std::size_t index, WindowEvent::Payload payload) {
+  {
+    std::lock_guard lock(shared_->mu);
+    shared_->queue.push_back({WindowEvent{0, std::move(payload)}, index});
+  }
+  shared_->cv.notify_all();
+}
+
+void FakeEventLoop::set_displays(std::vector<DisplayInfo> displays) {
+  std::lock_guard lock(shared_->mu);
+  shared_->displays = std::move(displays);
+}
+
+std::unique_ptr<Window> FakeEventLoop::make_window(const WindowAttributes& attributes) {
+  auto state = std::make_shared<FakeWindowState>();
+  state->attributes = attributes;
+  state->visible = attributes.visible;
+  state->bounds = {attributes.x, attributes.y, static_cast<std::uint32_t>(std::max(attributes.size.width, 0)),
+                   static_cast<std::uint32_t>(std::max(attributes.size.height, 0))};
+  std::lock_guard lock(shared_->mu);
+  state->id = shared_->windows.size() + 1;
+  shared_->windows.push_back(state);
+  return std::make_unique<FakeWindow>(state);
 }
 
 std::vector<std::shared_ptr<FakeWindowState>> FakeEventLoop::windows() const {
@@ -101,24 +180,42 @@ std::vector<std::shared_ptr<FakeWindowState>> FakeEventLoop::windows() const {
   return shared_->windows;
 }
 
+std::optional<base::Clock::Monotonic> FakeEventLoop::wake_instant() const {
+  std::lock_guard lock(shared_->mu);
+  return shared_->wake;
+}
+
+int FakeEventLoop::passes() const {
+  std::lock_guard lock(shared_->mu);
+  return shared_->passes;
+}
+
 std::expected<void, std::string> FakeEventLoop::run(ShellHandler& handler) {
-  Active active(*shared_);
+  Active active(*this, *shared_);
   handler.handle_event(active, Resumed{});
+  // One event a pass, so that every event is followed by its redraws and the
+  // pass's end, as a real loop that is woken by each event does.
   while (!active.exiting()) {
+    handler.handle_event(active, NewEvents{});
+    std::optional<ShellEvent> next;
+    {
+      std::unique_lock lock(shared_->mu);
+      next = shared_->take_next();
+    }
+    if (next) handler.handle_event(active, *next);
     for (const auto& w : windows()) {
       if (active.exiting()) break;
       if (std::exchange(w->redraw_pending, false)) {
-        handler.handle_event(active, WindowEvent{WindowEvent::Kind::redraw_requested});
+        handler.handle_event(active, WindowEvent{w->id, window_event::RedrawRequested{}});
       }
     }
     if (active.exiting()) break;
+    handler.handle_event(active, AboutToWait{});
     std::unique_lock lock(shared_->mu);
-    if (shared_->queue.empty() && stop_when_idle_) break;
-    shared_->cv.wait(lock, [&] { return !shared_->queue.empty(); });
-    ShellEvent next = shared_->queue.front();
-    shared_->queue.pop_front();
-    lock.unlock();
-    handler.handle_event(active, next);
+    ++shared_->passes;
+    if (shared_->due()) continue;
+    if (stop_when_idle_) break;
+    shared_->cv.wait(lock, [&] { return shared_->due() || active.exiting(); });
   }
   exited_ = active.exiting();
   std::lock_guard lock(shared_->mu);

@@ -1,56 +1,142 @@
-// The SDL shell on its "dummy" video driver. One loop per process, so this file
-// holds the only test that makes one.
+// The SDL shell on its "dummy" video driver, with the host and a scripted
+// application. One loop per process, so this file holds the only test that
+// makes one: it walks through proxies from another thread, a typed key, a
+// click on a painted widget and the termination request.
 
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <cstdlib>
 #include <thread>
 #include <vector>
 
+#include "base/clock.hpp"
+#include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"
 
-namespace vimra {
+namespace vimra::host {
 namespace {
 
-class Script final : public ShellHandler {
+namespace ce = chrome_event;
+
+class ScriptedApp final : public Application {
  public:
   std::shared_ptr<EventLoopProxy> proxy;
-  std::unique_ptr<Window> window;
-  std::vector<UserEvent> events;
-  bool hidden_at_start = false;
-  bool shown_after = false;
-  std::string present_error = "not presented";
   std::thread poster;
+  std::vector<UserEvent> user_events;  // seen as ticks after each wake
+  std::vector<ChromeEvent> events;
+  std::vector<HitId> clicks;
+  int renders = 0;
+  int terminations = 0;
+  Uint32 window_id = 0;
+  int stage = 0;
 
-  void handle_event(ActiveLoop& loop, const ShellEvent& event) override {
-    if (std::holds_alternative<Resumed>(event)) {
-      auto w = loop.create_window({"Qorvat", false, {64, 48}});
-      ASSERT_TRUE(w.has_value()) << w.error();
-      window = std::move(*w);
-      hidden_at_start = !window->is_visible();
-      // Posted from another thread while the loop waits.
-      poster = std::thread([p = proxy] {
-        p->send_event(4);
-        p->send_event(9);
-      });
-      return;
+  void init(HostCtx& ctx) override {
+    chrome.emplace(ctx.viewport, 2, std::array<HitId, 4>{1, 2, 3, 4});
+    window_id = static_cast<Uint32>(ctx.window->id());
+    // Posted from another thread while the loop waits.
+    poster = std::thread([p = proxy] {
+      p->send_event(4);
+      p->send_event(kShowEvent);
+    });
+  }
+  bool tick(HostCtx& ctx) override {
+    // Each stage waits for the one before to show its effect.
+    if (stage == 0 && renders > 0 && ctx.window->is_visible()) {
+      stage = 1;
+      push_key();
+    } else if (stage == 1 && !keys().empty()) {
+      stage = 2;
+      push_click(ctx);
+    } else if (stage == 2 && !clicks.empty()) {
+      stage = 3;
+      SDL_Event quit{};
+      quit.type = SDL_QUIT;
+      SDL_PushEvent(&quit);
     }
-    if (const auto* u = std::get_if<UserEvent>(&event)) {
-      events.push_back(*u);
-      if (*u == 9) {
-        window->set_visible(true);
-        window->focus();
-        shown_after = window->is_visible();
-        std::vector<std::uint32_t> frame(64 * 48, 0xFF204060);
-        auto r = window->present(frame, window->size());
-        present_error = r ? "" : r.error();
-        loop.exit();
-      }
+    return false;
+  }
+  std::optional<base::Clock::Monotonic> next_wake() override { return std::nullopt; }
+  HostRequest dispatch_action(HitId id, Modifiers, HostCtx&) override {
+    clicks.push_back(id);
+    return request::kNothing;
+  }
+  std::optional<ChromeEvent> convert_window_event(const WindowEvent& e, const HostCtx& ctx) override {
+    return to_chrome_event(e, ctx.pointer_x, ctx.pointer_y);
+  }
+  HostRequest on_chrome_event(const ChromeEvent& e, HostCtx&) override {
+    events.push_back(e);
+    return request::kHandled;
+  }
+  bool on_close() override { return true; }
+  void on_terminate() override { ++terminations; }
+  void on_window_geometry(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
+  void on_focus(bool) override {}
+  void on_viewport_changed(HostCtx& ctx) override { chrome->on_viewport_changed(ctx.viewport, ctx.maximised); }
+  void on_zoom(HostCtx&, float, float, float) override {}
+  CursorCode cursor_at(HostCtx&, float, float) override { return kCursorHand; }
+  void render(std::span<std::uint32_t> pixels, HostCtx&) override {
+    ++renders;
+    std::fill(pixels.begin(), pixels.end(), 0xFF000000);
+    chrome->mask.clear();
+    fill_hit_rect(chrome->mask, 20, 30, 60, 50, 42);
+  }
+
+  std::vector<KeyEvent> keys() const {
+    std::vector<KeyEvent> out;
+    for (const auto& e : events) {
+      if (const auto* k = std::get_if<ce::Key>(&e)) out.push_back(k->key);
     }
+    return out;
+  }
+
+ private:
+  void push_key() {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = window_id;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = SDLK_a;
+    down.key.keysym.scancode = SDL_SCANCODE_A;
+    down.key.keysym.mod = KMOD_LSHIFT;
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    text.text.windowID = window_id;
+    std::snprintf(text.text.text, sizeof text.text.text, "A");
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    SDL_PushEvent(&down);
+    SDL_PushEvent(&text);
+    SDL_PushEvent(&up);
+  }
+  void push_click(const HostCtx& ctx) {
+    // The widget's middle in the surface's pixels.
+    const int x = ctx.offset_x + 40;
+    const int y = ctx.offset_y + 40;
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.windowID = window_id;
+    motion.motion.x = x;
+    motion.motion.y = y;
+    SDL_Event press{};
+    press.type = SDL_MOUSEBUTTONDOWN;
+    press.button.windowID = window_id;
+    press.button.button = SDL_BUTTON_LEFT;
+    press.button.state = SDL_PRESSED;
+    press.button.x = x;
+    press.button.y = y;
+    SDL_Event release = press;
+    release.type = SDL_MOUSEBUTTONUP;
+    release.button.state = SDL_RELEASED;
+    SDL_PushEvent(&motion);
+    SDL_PushEvent(&press);
+    SDL_PushEvent(&release);
   }
 };
 
-TEST(SdlShell, OneLoopPerProcessProxiesFromOtherThreadsAndAFramePresented) {
+TEST(SdlShell, KeysWithTheirTextAndClicksOnPaintedWidgetsReachTheApplication) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   auto loop = create_sdl_event_loop();
   ASSERT_TRUE(loop.has_value()) << loop.error().text;
@@ -59,19 +145,55 @@ TEST(SdlShell, OneLoopPerProcessProxiesFromOtherThreadsAndAFramePresented) {
   ASSERT_FALSE(second.has_value());
   EXPECT_EQ(second.error().kind, ShellError::Kind::failed);
 
-  Script script;
-  script.proxy = (*loop)->create_proxy();
-  ASSERT_TRUE((*loop)->run(script).has_value());
-  script.poster.join();
-  EXPECT_EQ(script.events, (std::vector<UserEvent>{4, 9}));
-  EXPECT_TRUE(script.hidden_at_start);
-  EXPECT_TRUE(script.shown_after);
-  EXPECT_EQ(script.present_error, "");
-  EXPECT_FALSE(script.proxy->send_event(9));
-  EXPECT_FALSE((*loop)->run(script).has_value());
-  script.window.reset();
+  ScriptedApp app;
+  app.start_hidden = true;
+  app.proxy = (*loop)->create_proxy();
+  int exits = 0;
+  {
+    Host host(app, base::system_clock(), [&](ActiveLoop& l) {
+      ++exits;
+      l.exit();
+    });
+    ASSERT_TRUE((*loop)->run(host).has_value());
+    app.poster.join();
+
+    // The surface is a display's usable area; the window sits inside it.
+    ASSERT_EQ(host.surfaces().size(), 1u);
+    const SurfaceEntry& s = host.surfaces()[0];
+    EXPECT_GT(s.width, 100u);
+    EXPECT_EQ(host.window_rect().width, std::min(s.width, s.height) / 4);
+    // "show" surfaced the window that started hidden.
+    EXPECT_TRUE(s.window->is_visible());
+    EXPECT_TRUE(s.presenter.sized);
+
+    // One key event for the key and its text; then its release, without text.
+    const std::vector<KeyEvent> keys = app.keys();
+    ASSERT_EQ(keys.size(), 2u);
+    EXPECT_EQ(keys[0].characters, "a");
+    EXPECT_EQ(keys[0].text, std::optional<std::string>("A"));
+    EXPECT_FALSE(keys[0].released);
+    EXPECT_TRUE(keys[1].released);
+    EXPECT_FALSE(keys[1].text.has_value());
+    bool shift_seen = false;
+    for (const auto& e : app.events) {
+      if (const auto* m = std::get_if<ce::ModifiersChanged>(&e)) shift_seen |= m->shift;
+      EXPECT_FALSE(std::holds_alternative<ce::TextCommit>(e));
+    }
+    EXPECT_TRUE(shift_seen);
+
+    EXPECT_EQ(app.clicks, std::vector<HitId>{42});
+    EXPECT_EQ(app.terminations, 1);
+    EXPECT_EQ(exits, 1);
+    host.release_windows();
+  }
+  EXPECT_FALSE(app.proxy->send_event(kShowEvent));
+  struct Idle final : ShellHandler {
+    void handle_event(ActiveLoop&, const ShellEvent&) override {}
+  } idle;
+  EXPECT_FALSE((*loop)->run(idle).has_value());
   loop->reset();
+  unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace
-}  // namespace vimra
+}  // namespace vimra::host

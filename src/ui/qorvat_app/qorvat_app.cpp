@@ -1,38 +1,49 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-#include "qorvat/platform/presence.hpp"
+#include <algorithm>
+
+#include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+#include "vimra/paint/canvas.hpp"
+#include "vimra/paint/fill.hpp"
+#include "vimra/paint/paint_stats.hpp"
 
 namespace qorvat::ui {
 
 QorvatApp::QorvatApp(StartupFlags flags, JobWorker seal, JobWorker braid)
     : resident(flags.resident),
-      launched_background(flags.launched_background),
       unattended_reboot(flags.unattended_reboot),
       seal_worker(std::move(seal)),
-      braid_worker(std::move(braid)) {}
-
-vimra::WindowAttributes QorvatApp::window_attributes() const {
-  vimra::WindowAttributes a;
-  a.title = "Qorvat";
-  a.visible = !launched_background;
-  return a;
+      braid_worker(std::move(braid)) {
+  start_hidden = flags.launched_background;
 }
 
-// Nothing is started yet at init: the window opens on an empty frame.
-void QorvatApp::init() {}
-
-bool QorvatApp::tick() { return poll_vault_status(*this); }
-
-QorvatApp::CloseAction QorvatApp::close_requested(bool explicit_quit) {
-  return resident && !explicit_quit ? CloseAction::hide : CloseAction::quit;
+// Nothing is started yet at init: the window opens on the plain backdrop.
+void QorvatApp::init(vimra::host::HostCtx&) {
+  base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
 }
 
-void QorvatApp::visibility_changed(bool visible) { platform::window_visible = visible; }
+bool QorvatApp::tick(vimra::host::HostCtx&) { return poll_vault_status(*this); }
 
-void QorvatApp::focus_changed(bool focused) { platform::window_focused = focused; }
+std::optional<base::Clock::Monotonic> QorvatApp::next_wake() { return std::nullopt; }
 
-void QorvatApp::render(std::span<std::uint32_t>, vimra::WindowSize) {}
+void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ctx) {
+  needs_redraw = false;
+  if (chrome) chrome->mask.clear();
+  const std::size_t w = ctx.viewport.width;
+  const std::size_t h = ctx.viewport.height;
+  vimra::paint::Canvas canvas(pixels, *ctx.damage, w, h);
+  const vimra::paint::PixelRect clip = canvas.clip(ctx.clip);
+  // The window covers its whole rectangle.
+  if (ctx.mask_plane.size() >= w * h) {
+    for (std::size_t y = clip.min_y; y < clip.max_y; ++y) {
+      std::fill_n(ctx.mask_plane.begin() + static_cast<std::ptrdiff_t>(y * w + clip.min_x), clip.width(), 255);
+    }
+  }
+  vimra::paint::fill_rect_under(canvas, static_cast<std::int64_t>(clip.min_x), static_cast<std::int64_t>(clip.min_y),
+                                clip.width(), clip.height(), kBackdrop, clip);
+  vimra::paint::count_paint();
+}
 
 void friendship_progress_rows(QorvatApp& app) {
   storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);

@@ -23,6 +23,8 @@ class JobWorker {
 
   // Queues `job`; false when the worker has ended.
   bool post(Job job);
+  // Lets the jobs already posted finish, then joins the thread; later posts fail.
+  void finish() { stop(); }
 
  private:
   friend JobWorker spawn_job_worker(std::string name);

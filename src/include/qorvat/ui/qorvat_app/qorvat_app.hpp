@@ -1,5 +1,6 @@
 #pragma once
-// The application state, owned by the UI thread and driven by the GUI host.
+// The application state, owned by the UI thread and driven by the GUI host
+// through its hooks.
 
 #include <memory>
 #include <optional>
@@ -10,9 +11,8 @@
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"
 #include "qorvat/types/friendship_chains.hpp"
-#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
-#include "vimra/host.hpp"
+#include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
 
@@ -22,22 +22,26 @@ struct StartupFlags {
   bool unattended_reboot = false;    // the device flag of that name
 };
 
-class QorvatApp final : public vimra::Application {
+// The colour behind every screen until the screens paint their own (canvas form).
+inline constexpr std::uint32_t kBackdrop = 0xFFEFEBE5;
+
+class QorvatApp final : public vimra::host::Application {
  public:
   QorvatApp(StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 
   // Read by the close hook; the application may change it while it runs.
   bool resident;
-  bool launched_background;
   bool unattended_reboot;
   bool tray_notice_logged = false;
   // Set by the event-loop glue before the host calls init().
   std::shared_ptr<vimra::EventLoopProxy> event_proxy;
   JobWorker seal_worker;   // "qorvat-seal"
   JobWorker braid_worker;  // "qorvat-braid"
+  // Shift at the latest window event: a close with it held quits.
+  bool shift_held = false;
+  // Shift+Escape: the close that follows quits instead of hiding the window.
+  bool quit_requested = false;
 
-  // What our party id comes from: the fleet party id and the identity seed.
-  types::IdentityValues identity;
   // The chains of every friendship and group, and the conversations shown.
   types::FriendshipList friendships;
   std::vector<conversation::Conversation> conversations;
@@ -47,14 +51,30 @@ class QorvatApp final : public vimra::Application {
   std::optional<storage::VaultStatus> vault_status;
   std::optional<base::Receiver<storage::VaultStatus>> vault_status_rx;
 
-  vimra::WindowAttributes window_attributes() const override;
-  bool has_event_proxy() const override { return event_proxy != nullptr; }
-  void init() override;
-  bool tick() override;
-  CloseAction close_requested(bool explicit_quit) override;
-  void visibility_changed(bool visible) override;
-  void focus_changed(bool focused) override;
-  void render(std::span<std::uint32_t> pixels, vimra::WindowSize size) override;
+  void init(vimra::host::HostCtx& ctx) override;
+  bool tick(vimra::host::HostCtx& ctx) override;
+  std::optional<base::Clock::Monotonic> next_wake() override;
+  vimra::host::HostRequest dispatch_action(vimra::host::HitId id, vimra::host::Modifiers modifiers,
+                                           vimra::host::HostCtx& ctx) override;
+  std::optional<vimra::host::ChromeEvent> convert_window_event(const vimra::WindowEvent& event,
+                                                               const vimra::host::HostCtx& ctx) override;
+  vimra::host::HostRequest on_chrome_event(const vimra::host::ChromeEvent& event,
+                                           vimra::host::HostCtx& ctx) override;
+  bool on_close() override;
+  void on_terminate() override;
+  void on_window_geometry(std::int32_t x, std::int32_t y, std::uint32_t width,
+                          std::uint32_t height) override;
+  void on_focus(bool focused) override;
+  void on_viewport_changed(vimra::host::HostCtx& ctx) override;
+  void on_zoom(vimra::host::HostCtx& ctx, float ratio, float anchor_x, float anchor_y) override;
+  vimra::host::CursorCode cursor_at(vimra::host::HostCtx& ctx, float x, float y) override;
+  void render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ctx) override;
+  void on_surfaced() override;
+
+ private:
+  // The way out every quit takes: the job workers finish what they hold, then
+  // the log is flushed.
+  void close_path();
 };
 
 // Rebuilds the friendship progress list from the friendships and conversations.

@@ -1,0 +1,88 @@
+// The application's side of the window: closing, quitting, focus, geometry and
+// the window events the host hands over.
+
+#include "logging/log.hpp"
+#include "qorvat/platform/presence.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+namespace host = vimra::host;
+namespace ce = vimra::host::chrome_event;
+
+void QorvatApp::close_path() {
+  seal_worker.finish();
+  braid_worker.finish();
+  logging::flush_log();
+}
+
+bool QorvatApp::on_close() {
+  const bool explicit_quit = quit_requested || shift_held;
+  quit_requested = false;
+  if (resident && !explicit_quit) {
+    platform::window_visible = false;
+    return true;
+  }
+  close_path();
+  return false;
+}
+
+void QorvatApp::on_terminate() { close_path(); }
+
+void QorvatApp::on_surfaced() { platform::window_visible = true; }
+
+void QorvatApp::on_focus(bool focused) { platform::window_focused = focused; }
+
+void QorvatApp::on_window_geometry(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) {}
+
+std::optional<host::ChromeEvent> QorvatApp::convert_window_event(const vimra::WindowEvent& event,
+                                                                 const host::HostCtx& ctx) {
+  return host::to_chrome_event(event, ctx.pointer_x, ctx.pointer_y);
+}
+
+host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, host::HostCtx& ctx) {
+  shift_held = ctx.shift;
+  if (!std::holds_alternative<ce::PointerMoved>(event) && !std::holds_alternative<ce::Wheel>(event)) {
+    needs_redraw = true;
+  }
+  if (const auto* k = std::get_if<ce::Key>(&event)) {
+    if (!k->key.released && k->key.is(host::NamedKey::escape) && ctx.shift) {
+      quit_requested = true;
+      return host::request::kClose;
+    }
+  } else if (const auto* b = std::get_if<ce::MouseButton>(&event)) {
+    // A press of the left button drags the window: by its border to resize it,
+    // anywhere else to move it.
+    if (b->button == 0 && !b->released) {
+      if (!ctx.maximised) {
+        const host::ResizeZone edge = host::resize_edge_at(ctx.viewport, ctx.pointer_x, ctx.pointer_y);
+        if (edge != host::ResizeZone::none) return host::resize_request(edge);
+      }
+      return host::request::kBeginMove;
+    }
+  }
+  return host::request::kHandled;
+}
+
+host::HostRequest QorvatApp::dispatch_action(host::HitId, host::Modifiers, host::HostCtx&) {
+  return host::request::kNothing;
+}
+
+void QorvatApp::on_viewport_changed(host::HostCtx& ctx) {
+  if (chrome) chrome->on_viewport_changed(ctx.viewport, ctx.maximised);
+  needs_redraw = true;
+}
+
+void QorvatApp::on_zoom(host::HostCtx&, float, float, float) { needs_redraw = true; }
+
+host::CursorCode QorvatApp::cursor_at(host::HostCtx& ctx, float x, float y) {
+  if (!ctx.maximised) {
+    const host::CursorCode band = host::zone_cursor(host::resize_edge_at(ctx.viewport, x, y));
+    if (band != host::kCursorArrow) return band;
+  }
+  const host::HitId under = chrome ? chrome->hit_at(x, y) : host::kNoHit;
+  if (chrome && chrome->is_chrome_button(under)) return host::kCursorHand;
+  return host::zone_cursor(host::resize_edge_at(ctx.viewport, x, y));
+}
+
+}  // namespace qorvat::ui
