@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libutf8proc-dev libtbb-dev libsdl2-dev libcurl4-openssl-dev libsqlite3-dev libdav1d-dev
   libharfbuzz-dev libfreetype-dev libfribidi-dev libx11-dev libxext-dev
+  # Asio and Beast. python3-munkres stands in for SciPy under python3-fonttools:
+  # SciPy's build tools pull in the older Boost, which conflicts with this one.
+  libboost1.81-dev python3-munkres
   # Faces the text renderer embeds, and the tools that derive two of them.
   fonts-noto-core fonts-noto-mono fonts-noto-color-emoji python3-fonttools
 )

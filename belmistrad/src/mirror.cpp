@@ -1,6 +1,10 @@
 #include "belmistrad/mirror.hpp"
 
-#include "side_by_side.hpp"
+#include <algorithm>
+#include <vector>
+
+#include "belmistrad/sealed_block.hpp"
+#include "side_worker.hpp"
 
 namespace belmistrad {
 
@@ -8,7 +12,17 @@ Mirror::Mirror(std::unique_ptr<BlockDevice> primary, std::unique_ptr<BlockDevice
     : primary_(std::move(primary)),
       secondary_(std::move(secondary)),
       scratch_(std::make_unique<Block>()),
-      sink_(std::make_unique<NullEventSink>()) {}
+      sink_(std::make_unique<NullEventSink>()),
+      worker_(std::make_unique<SideWorker>()) {}
+
+Mirror::Mirror(Mirror&&) noexcept = default;
+Mirror& Mirror::operator=(Mirror&&) noexcept = default;
+Mirror::~Mirror() = default;
+
+void Mirror::run_beside(void (*beside)(void*), void* beside_arg, void (*here)(void*),
+                        void* here_arg) {
+  worker_->run(beside, beside_arg, here, here_arg);
+}
 
 BlockDevice* Mirror::read_device() {
   if (primary_) return primary_.get();
@@ -41,6 +55,48 @@ VaultResult<void> Mirror::write_block(std::uint64_t n, const Block& data) {
   return {};
 }
 
+namespace {
+
+// Blocks blank_run reads in one transfer.
+constexpr std::uint64_t kBlankRun = 256;
+
+VaultResult<void> blank_on(BlockDevice& device, std::uint64_t first, std::uint64_t count) {
+  static const Block zero{};
+  std::vector<Block> run(static_cast<std::size_t>(std::min(count, kBlankRun)));
+  std::vector<BatchEntry> writes;
+  for (std::uint64_t at = first; at < first + count; at += run.size()) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(run.size(), first + count - at));
+    if (auto r = device.read_blocks_into(at, std::span<Block>(run).first(n)); !r) return r;
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!is_blank(run[i])) writes.push_back({at + i, &zero});
+    }
+  }
+  if (writes.empty()) return {};
+  return device.write_batch(writes);
+}
+
+}  // namespace
+
+VaultResult<void> Mirror::blank_run(std::uint64_t first, std::uint64_t count) {
+  if (count == 0) return {};
+  if (!primary_) {
+    if (!secondary_) return std::unexpected(VaultError::corrupt(kNoDevices));
+    return blank_on(*secondary_, first, count);
+  }
+  VaultResult<void> on_primary;
+  VaultResult<void> on_secondary;
+  if (secondary_) {
+    auto beside = [&] { on_secondary = blank_on(*secondary_, first, count); };
+    auto here = [&] { on_primary = blank_on(*primary_, first, count); };
+    side_by_side(beside, here);
+  } else {
+    on_primary = blank_on(*primary_, first, count);
+  }
+  if (!on_primary) return on_primary;
+  if (!on_secondary) degrade();
+  return {};
+}
+
 VaultResult<void> Mirror::extend(std::uint64_t blocks) {
   if (!primary_) {
     if (!secondary_) return std::unexpected(VaultError::corrupt(kNoDevices));
@@ -58,7 +114,7 @@ VaultResult<void> Mirror::sync_written() {
   if (secondary_ && primary_->has_unsynced() && secondary_->has_unsynced()) {
     auto beside = [&] { on_secondary = secondary_->sync_written(); };
     auto here = [&] { on_primary = primary_->sync_written(); };
-    run_side_by_side(beside, here);
+    side_by_side(beside, here);
   } else {
     on_primary = primary_->sync_written();
     if (on_primary && secondary_) on_secondary = secondary_->sync_written();

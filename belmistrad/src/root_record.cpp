@@ -90,10 +90,7 @@ VaultResult<void> rotate_band(std::optional<RootRecord>& root, SpineRing& ring, 
   if (at < kRootSlots) return std::unexpected(VaultError::corrupt("spine band before the bands"));
   const std::uint64_t next = band_base((((at - kRootSlots) / slots) + 1) % r.band, e);
 
-  const Block zero{};
-  for (std::uint64_t i = 0; i < slots; ++i) {
-    if (auto w = ring.mirror().write_block(next + i, zero); !w) return w;
-  }
+  if (auto w = ring.mirror().blank_run(next, slots); !w) return w;
   RootRecord fresh{};
   fresh.gen = r.gen + 1;
   fresh.prev = written_seal(r.encode());

@@ -1,7 +1,5 @@
 #include "belmistrad/tract.hpp"
 
-#include "side_by_side.hpp"
-
 namespace belmistrad {
 namespace {
 
@@ -58,7 +56,7 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
     VaultResult<void> secondary_result;
     auto on_secondary = [&] { secondary_result = write(*secondary); };
     auto on_primary = [&] { primary_result = write(*primary); };
-    run_side_by_side(on_secondary, on_primary);
+    mirror.side_by_side(on_secondary, on_primary);
     if (!primary_result) return std::unexpected(primary_result.error());
     if (!secondary_result) mirror.degrade();
   }

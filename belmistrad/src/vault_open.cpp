@@ -227,10 +227,7 @@ VaultResult<Vault> Vault::format(Mirror mirror, std::int64_t now) {
     return std::unexpected(corrupt(
         base::format("device too small: {} blocks \u2264 ring {}", capacity, kFormatSlots)));
   }
-  const Block zero{};
-  for (std::uint64_t b = 0; b < kFormatSlots; ++b) {
-    if (auto r = mirror.write_block(b, zero); !r) return std::unexpected(r.error());
-  }
+  if (auto r = mirror.blank_run(0, kFormatSlots); !r) return std::unexpected(r.error());
   auto ring = SpineRing::open(std::move(mirror), kDefaultRing, 0);
   if (!ring) return std::unexpected(ring.error());
   SpineBlock genesis;

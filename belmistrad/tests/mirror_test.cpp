@@ -1,5 +1,10 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "belmistrad/sealed_block.hpp"
 #include "belmistrad/tract.hpp"
 #include "fixtures.hpp"
 
@@ -115,6 +120,76 @@ TEST(Mirror, SyncWrittenSyncsEachWrittenFileOnce) {
       EXPECT_EQ(pair.primary->sync_calls, 1u);
     }
   }
+}
+
+// A blank run writes zeros only over the blocks that are not blank yet, in
+// one synced batch per file; a secondary that fails degrades, a primary that
+// fails is returned.
+TEST(Mirror, BlankRunWritesOnlyWhatIsNotBlankOnEachFile) {
+  MemoryPair pair(600);
+  ASSERT_TRUE(pair.mirror.write_block(3, pattern_block(1)));
+  ASSERT_TRUE(pair.mirror.write_block(300, pattern_block(2)));
+  pair.secondary->data[500 * kBlockSize + 7] = 1;  // only the secondary holds 500
+  const std::uint64_t primary_writes = pair.primary->writes;
+  const std::uint64_t secondary_writes = pair.secondary->writes;
+  ASSERT_TRUE(pair.mirror.blank_run(0, 520));
+  for (std::uint64_t b : {3u, 300u, 500u}) {
+    EXPECT_TRUE(is_blank(pair.block_on(pair.primary, b))) << b;
+    EXPECT_TRUE(is_blank(pair.block_on(pair.secondary, b))) << b;
+  }
+  EXPECT_EQ(pair.primary->writes - primary_writes, 2u);
+  EXPECT_EQ(pair.secondary->writes - secondary_writes, 3u);
+  ASSERT_TRUE(pair.mirror.write_block(599, pattern_block(3)));
+  ASSERT_TRUE(pair.mirror.blank_run(520, 79));
+  EXPECT_EQ(pair.block_on(pair.primary, 599), pattern_block(3));  // past the run
+
+  MemoryPair blank(300);
+  ASSERT_TRUE(blank.mirror.blank_run(0, 300));
+  EXPECT_EQ(blank.primary->writes + blank.secondary->writes, 0u);
+
+  MemoryPair failing(16);
+  ASSERT_TRUE(failing.mirror.write_block(2, pattern_block(4)));
+  failing.secondary->fail_writes_from = 0;
+  ASSERT_TRUE(failing.mirror.blank_run(0, 16));
+  EXPECT_TRUE(failing.mirror.degraded());
+  MemoryPair broken(16);
+  ASSERT_TRUE(broken.mirror.write_block(2, pattern_block(4)));
+  broken.primary->fail_writes_from = 0;
+  EXPECT_EQ(broken.mirror.blank_run(0, 16).error().kind, VaultErrorKind::Io);
+}
+
+// Threads of this process with the mirror's side thread name.
+std::size_t mirror_threads() {
+  std::size_t n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    std::getline(comm, name);
+    if (name == "yelb-mirror") ++n;
+  }
+  return n;
+}
+
+// Side-by-side work runs on one thread kept for the life of the mirror, not
+// on a new thread per write or sync.
+TEST(Mirror, SideBySideWorkReusesOneThreadForTheLifeOfTheMirror) {
+  {
+    MemoryPair pair(64);
+    TractState tract;
+    tract.start = 8;
+    tract.length = 32;
+    for (std::uint32_t round = 0; round < 5; ++round) {
+      std::vector<Block> blocks(4, pattern_block(round));
+      ASSERT_TRUE(append_to_tract(tract, pair.mirror, {}, {}, blocks));
+      ASSERT_TRUE(pair.mirror.sync_written());
+      EXPECT_EQ(mirror_threads(), 1u) << round;
+    }
+    Mirror moved = std::move(pair.mirror);
+    std::vector<Block> blocks(4, pattern_block(9));
+    ASSERT_TRUE(append_to_tract(tract, moved, {}, {}, blocks));
+    EXPECT_EQ(mirror_threads(), 1u);
+  }
+  EXPECT_EQ(mirror_threads(), 0u);
 }
 
 TEST(AppendToTract, DeadSpaceAndFenceLimits) {

@@ -200,12 +200,17 @@ TEST(RootRecord, RotationMovesToTheNextBandAndWrapsAfterTheLast) {
   EXPECT_EQ(*stored, *root);
   EXPECT_EQ(pair.block_on(pair.secondary, 4 + 9), Block{});
 
-  // A failing write keeps the old root and band.
-  pair.primary->fail_writes_from = pair.primary->writes + 3;
-  RootRecord before = *root;
-  EXPECT_FALSE(rotate_band(root, ring, 1900000000));
-  EXPECT_EQ(*root, before);
-  EXPECT_EQ(ring.base(), 4u);
+  // A failing write, blanking the next band or writing the root, keeps the
+  // old root and band.
+  for (std::uint64_t failing : {0u, 1u}) {
+    ASSERT_TRUE(ring.mirror().write_block(band_base(1, 8) + 3, testing::pattern_block(2)));
+    pair.primary->fail_writes_from = pair.primary->writes + failing;
+    RootRecord before = *root;
+    EXPECT_FALSE(rotate_band(root, ring, 1900000000)) << failing;
+    EXPECT_EQ(*root, before) << failing;
+    EXPECT_EQ(ring.base(), 4u) << failing;
+    pair.primary->fail_writes_from.reset();
+  }
 
   std::optional<RootRecord> none;
   EXPECT_TRUE(rotate_band(none, ring, 1));

@@ -6,7 +6,10 @@
 #include <charconv>
 #include <filesystem>
 #include <mutex>
+#include <vector>
 
+#include "base/fatal.hpp"
+#include "base/format.hpp"
 #include "service_client/curl_transport.hpp"
 
 namespace service_client {
@@ -40,10 +43,21 @@ int mark_sockets_close_on_exec(void*, curl_socket_t, curlsocktype) {
   return CURL_SOCKOPT_OK;
 }
 
+struct Collector {
+  base::Bytes* body;
+  std::size_t cap;
+  bool over = false;
+};
+
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* out = static_cast<base::Bytes*>(user);
-  out->insert(out->end(), data, data + size * count);
-  return size * count;
+  auto* c = static_cast<Collector*>(user);
+  const std::size_t n = size * count;
+  if (n > c->cap - c->body->size()) {
+    c->over = true;
+    return 0;  // libcurl ends the transfer with a write error
+  }
+  c->body->insert(c->body->end(), data, data + n);
+  return n;
 }
 
 TransportCause cause_of(CURLcode rc) {
@@ -56,59 +70,125 @@ TransportCause cause_of(CURLcode rc) {
   }
 }
 
+// One POST on `curl`, which keeps its open connection for the next one.
+PostResult perform(CURL* curl, const ServiceConfig& config, base::ByteView body, std::chrono::milliseconds timeout) {
+  curl_easy_reset(curl);
+  HttpReply reply;
+  Collector collector{&reply.body, config.max_reply_bytes};
+  char error[CURL_ERROR_SIZE] = {};
+  curl_slist* headers = curl_slist_append(nullptr, base::format("Content-Type: {}", kZemkContentType).c_str());
+  // No "Expect: 100-continue" round trip for large bodies.
+  headers = curl_slist_append(headers, "Expect:");
+  curl_easy_setopt(curl, CURLOPT_URL, config.base_url.c_str());
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // The endpoint is the configured one: no proxy from the environment.
+  curl_easy_setopt(curl, CURLOPT_PROXY, "");
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_blob ca_blob{const_cast<char*>(config.ca_pem.data()), config.ca_pem.size(), CURL_BLOB_COPY};
+  if (!config.ca_pem.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca_blob);
+  } else if (!config.ca_file.empty()) {
+    curl_easy_setopt(curl, CURLOPT_CAINFO, config.ca_file.c_str());
+  }
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
+  curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &mark_sockets_close_on_exec);
+  const auto deadline = request_deadline(timeout, config.blocking_timeout);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline.count()));
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(config.max_reply_bytes));
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.data()));
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collector);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
+  const CURLcode rc = curl_easy_perform(curl);
+  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
+  curl_slist_free_all(headers);
+  if (collector.over || rc == CURLE_FILESIZE_EXCEEDED) {
+    return std::unexpected(
+        TransportFailure{TransportCause::other, base::format("reply body past {} bytes", config.max_reply_bytes)});
+  }
+  if (rc != CURLE_OK) {
+    return std::unexpected(
+        TransportFailure{cause_of(rc), error[0] ? std::string(error) : std::string(curl_easy_strerror(rc))});
+  }
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  reply.status = static_cast<std::uint16_t>(status);
+  return reply;
+}
+
+struct CurlDeleter {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
+
 class CurlTransport final : public ZemkTransport {
  public:
-  CurlTransport(CURL* curl, std::string url) : curl_(curl), url_(std::move(url)) {}
-  ~CurlTransport() override { curl_easy_cleanup(curl_); }
+  CurlTransport(CurlHandle curl, ServiceConfig config) : curl_(std::move(curl)), config_(std::move(config)) {}
 
-  std::expected<HttpReply, TransportFailure> post(base::ByteView body, std::chrono::milliseconds timeout) override {
-    curl_easy_reset(curl_);
-    HttpReply reply;
-    char error[CURL_ERROR_SIZE] = {};
-    curl_slist* headers = curl_slist_append(nullptr, "Content-Type: application/octet-stream");
-    // No "Expect: 100-continue" round trip for large bodies.
-    headers = curl_slist_append(headers, "Expect:");
-    curl_easy_setopt(curl_, CURLOPT_URL, url_.c_str());
-    curl_easy_setopt(curl_, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl_, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl_, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl_, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl_, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
-    curl_easy_setopt(curl_, CURLOPT_SOCKOPTFUNCTION, &mark_sockets_close_on_exec);
-    curl_easy_setopt(curl_, CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(curl_, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.data()));
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &collect);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &reply.body);
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, error);
-    const CURLcode rc = curl_easy_perform(curl_);
-    curl_easy_setopt(curl_, CURLOPT_ERRORBUFFER, nullptr);
-    curl_slist_free_all(headers);
-    if (rc != CURLE_OK) {
-      return std::unexpected(
-          TransportFailure{cause_of(rc), error[0] ? std::string(error) : std::string(curl_easy_strerror(rc))});
-    }
-    long status = 0;
-    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
-    reply.status = static_cast<std::uint16_t>(status);
-    return reply;
+  PostResult post(base::ByteView body, std::chrono::milliseconds timeout) override {
+    return perform(curl_.get(), config_, body, timeout);
   }
 
  private:
-  CURL* curl_;
-  std::string url_;
+  CurlHandle curl_;
+  ServiceConfig config_;
+};
+
+class SharedCurlClient final : public ZemkTransport {
+ public:
+  explicit SharedCurlClient(ServiceConfig config) : config_(std::move(config)) {}
+
+  PostResult post(base::ByteView body, std::chrono::milliseconds timeout) override {
+    CurlHandle curl = take();
+    if (!curl) return std::unexpected(TransportFailure{TransportCause::other, "curl_easy_init failed"});
+    auto result = perform(curl.get(), config_, body, timeout);
+    std::lock_guard lock(mu_);
+    idle_.push_back(std::move(curl));
+    return result;
+  }
+
+ private:
+  CurlHandle take() {
+    {
+      std::lock_guard lock(mu_);
+      if (!idle_.empty()) {
+        CurlHandle c = std::move(idle_.back());
+        idle_.pop_back();
+        return c;
+      }
+    }
+    return CurlHandle(curl_easy_init());
+  }
+
+  const ServiceConfig config_;
+  std::mutex mu_;
+  std::vector<CurlHandle> idle_;
 };
 
 }  // namespace
 
-std::expected<std::unique_ptr<ZemkTransport>, std::string> make_curl_transport(std::string url) {
+std::expected<std::unique_ptr<ZemkTransport>, std::string> make_curl_transport(const ServiceConfig& config) {
   global_init();
-  CURL* curl = curl_easy_init();
+  CurlHandle curl(curl_easy_init());
   if (!curl) return std::unexpected(std::string("curl_easy_init failed"));
-  return std::make_unique<CurlTransport>(curl, std::move(url));
+  return std::make_unique<CurlTransport>(std::move(curl), config);
+}
+
+std::expected<std::unique_ptr<ZemkTransport>, std::string> make_curl_transport(std::string url) {
+  ServiceConfig config;
+  config.base_url = std::move(url);
+  return make_curl_transport(config);
+}
+
+std::unique_ptr<ZemkTransport> make_shared_curl_client(const ServiceConfig& config) {
+  global_init();
+  return std::make_unique<SharedCurlClient>(config);
 }
 
 }  // namespace service_client

@@ -5,6 +5,7 @@
 #include "qxd/builder.hpp"
 #include "qxd/header.hpp"
 #include "qxd/orven_time.hpp"
+#include "service_client/request_frame.hpp"
 
 namespace service_client {
 
@@ -26,9 +27,35 @@ std::expected<base::Bytes, std::string> build_stamped_request(qxd::QxdSection se
   return std::move(*doc);
 }
 
+std::expected<CallClient<ZemkTransport>, std::string> blocking_client_for_call(const ZemkEndpoint& endpoint) {
+  if (endpoint.blocking_for_call) {
+    auto made = endpoint.blocking_for_call();
+    if (!made) return std::unexpected(std::move(made.error()));
+    ZemkTransport* raw = made->get();
+    return CallClient<ZemkTransport>{std::move(*made), raw};
+  }
+  base::ensure(endpoint.transport != nullptr, "a service call needs a transport");
+  return CallClient<ZemkTransport>{nullptr, endpoint.transport};
+}
+
+std::expected<CallClient<AsyncZemkTransport>, std::string> async_client_for_call(const ZemkEndpoint& endpoint) {
+  if (endpoint.async_for_call) {
+    auto made = endpoint.async_for_call();
+    if (!made) return std::unexpected(std::move(made.error()));
+    AsyncZemkTransport* raw = made->get();
+    return CallClient<AsyncZemkTransport>{std::move(*made), raw};
+  }
+  base::ensure(endpoint.async_transport != nullptr, "an async service call needs a transport");
+  return CallClient<AsyncZemkTransport>{nullptr, endpoint.async_transport};
+}
+
+std::int64_t zemk_time_base_now(const ZemkEndpoint& endpoint, base::Clock& clock) {
+  return endpoint.time_base ? endpoint.time_base() : qxd::OrvenTime::now(clock);
+}
+
 std::expected<HttpReply, std::string> zemk_request(const ZemkEndpoint& endpoint, base::ByteView document) {
   base::ensure(endpoint.transport != nullptr, "a service call needs a transport");
-  auto reply = endpoint.transport->post(document, kZemkRequestTimeout);
+  auto reply = zemk_post(zemk_request_builder(*endpoint.transport, kZemkRequestTimeout), document).send();
   if (!reply) return std::unexpected(describe_zemk_error(reply.error()));
   return std::move(*reply);
 }

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "primitives/ed25519.hpp"
+#include "qxd/hash_slots.hpp"
 #include "qxd/header.hpp"
+#include "qxd/orven_time.hpp"
 #include "qxd/section.hpp"
+#include "qxd/signatures.hpp"
 #include "qxd/verified.hpp"
 
 namespace service_client {
@@ -40,12 +43,20 @@ class RecordingKeys final : public qxd::DeviceKeys {
   std::optional<primitives::Ed25519KeyPair> key_;
 };
 
-TEST(SignedRequest, SignedWithTheEd25519KeyAloneEvenWithAFullKeySet) {
+TEST(SignedRequest, CarriesTheKeyAndOneSignatureOverTheFinalDocument) {
   RecordingKeys keys;
-  base::ManualClock clock;
-  auto doc = build_signed_qxd("log_put", {{"note", qxd::QxdType::x("hi")}}, keys, clock);
+  const std::int64_t created = 1'234'567'890'123;
+  auto doc = build_signed_qxd("log_put", {{"note", qxd::QxdType::x("hi")}}, keys, created);
   ASSERT_TRUE(doc);
-  EXPECT_EQ(keys.masks, std::vector<std::uint16_t>{1});
+  // The full key set is not asked for post-quantum eggs: a plain ge.
+  EXPECT_TRUE(keys.masks.empty());
+  const auto raw = qxd::QxdHeader::parse(*doc).value();
+  ASSERT_TRUE(raw.signature);
+  EXPECT_EQ(raw.signature->kind(), qxd::Kind::ge);
+  EXPECT_EQ(raw.creation_time->get_if<qxd::OrvenTime>()->as_e6(), created);
+  EXPECT_EQ(*raw.provenance_hash.as_bytes32(), qxd::compute_provenance_hash(*doc).value());
+  EXPECT_EQ(qxd::verify_qxd_signature(*doc), true);
+
   auto header = qxd::parse_verified_header(*doc, keys.ed25519_public_key());
   ASSERT_TRUE(header) << header.error();
   auto section = qxd::QxdSection::parse_at(header->toc, *doc, header->header_length);
@@ -54,10 +65,13 @@ TEST(SignedRequest, SignedWithTheEd25519KeyAloneEvenWithAFullKeySet) {
   ASSERT_EQ(section->fields.size(), 1u);
   EXPECT_EQ(section->fields[0].name, "note");
 
-  // Another key does not verify it.
+  // Another key does not verify it, nor does a changed byte.
   std::array<std::uint8_t, 32> other{};
   other.fill(0x2C);
   EXPECT_FALSE(qxd::parse_verified_header(*doc, primitives::Ed25519KeyPair::from_seed(other).public_key()));
+  auto changed = *doc;
+  changed[changed.size() - 2] ^= 1;
+  EXPECT_FALSE(qxd::parse_verified_header(changed, keys.ed25519_public_key()));
 }
 
 }  // namespace

@@ -68,7 +68,7 @@ std::expected<bool, Failure> run_upload(const DiagnosticUpload& up, DiagnosticUp
   }
 
   for (int attempt = 0;; ++attempt) {
-    auto doc = service_client::build_signed_qxd("log_put", fields, *up.signer, *env.clock);
+    auto doc = service_client::build_signed_qxd("log_put", fields, *up.signer, env.time_base->now_ticks());
     if (!doc) return std::unexpected(from(doc.error()));
     const auto sent_at = env.clock->monotonic_now();
     auto reply = (*client)->post(*doc, kDiagnosticUploadTimeout);

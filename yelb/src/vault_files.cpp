@@ -165,6 +165,11 @@ std::expected<base::Secret<32>, YelbError> load_install_secret(const fs::path& f
   if (!got || *got != 32) {
     return std::unexpected(YelbError::io(base::format("install secret {} is damaged (not 32 bytes)", name)));
   }
+  // Values get sealed under this secret as soon as it is handed out, so its name must
+  // outlive a power loss first: a folder that cannot sync fails the load.
+  if (auto synced = files.sync_folder(dir->get()); !synced) {
+    return std::unexpected(YelbError::io(synced.error().message()));
+  }
   return base::Secret<32>(buf.span().first<32>());
 }
 

@@ -414,15 +414,36 @@ TEST_F(DeviceOpenTest, AFailedStepWhileMakingTheInstallSecretIsReported) {
       [&] { fs::remove(secret); },
       [&](base::FileSystem& files) { return load_install_secret(secret, files).has_value(); },
       [&](const base::testing::FailureRun& run) {
-        if (run.succeeded) {
+        // Only a failed folder sync comes after the naming: it may leave a whole secret.
+        const bool there = fs::exists(secret);
+        if (run.succeeded || there) {
           EXPECT_EQ(fs::file_size(secret), 32u);
-        } else {
-          EXPECT_FALSE(fs::exists(secret));
         }
+        if (run.succeeded) EXPECT_TRUE(there);
         std::size_t entries = 0;
         for (const auto& e : fs::directory_iterator(root())) entries += e.path().filename().string().starts_with("failing.");
-        EXPECT_EQ(entries, run.succeeded ? 1u : 0u);
+        EXPECT_EQ(entries, there ? 1u : 0u);
       });
+}
+
+// A secret handed out is one that survives the power going right after: whatever
+// step failed, a load that reported success finds the same secret after any power
+// loss.
+TEST_F(DeviceOpenTest, AnInstallSecretHandedOutSurvivesAPowerLoss) {
+  const fs::path secret = root() / "durable.secret";
+  for (std::size_t step = 0; step < 16; ++step) {
+    for (const auto& loss : base::testing::every_power_loss()) {
+      fs::remove(secret);
+      base::testing::FaultFileSystem files;
+      files.fail_step(step);
+      auto handed = load_install_secret(secret, files);
+      files.lose_power(loss);
+      if (!handed) continue;
+      auto next = load_install_secret(secret);
+      ASSERT_TRUE(next) << next.error().text;
+      EXPECT_TRUE(*next == *handed) << "step " << step << ", " << loss.describe();
+    }
+  }
 }
 
 }  // namespace

@@ -11,9 +11,14 @@
 
 namespace belmistrad {
 
+class SideWorker;
+
 class Mirror {
  public:
   Mirror(std::unique_ptr<BlockDevice> primary, std::unique_ptr<BlockDevice> secondary);
+  Mirror(Mirror&&) noexcept;
+  Mirror& operator=(Mirror&&) noexcept;
+  ~Mirror();
 
   BlockDevice* primary() { return primary_.get(); }
   BlockDevice* secondary() { return secondary_.get(); }
@@ -28,6 +33,10 @@ class Mirror {
   VaultResult<Block> read_block(std::uint64_t n);
   // A verified write to the primary, then to the secondary.
   VaultResult<void> write_block(std::uint64_t n, const Block& data);
+  // Makes blocks first .. first + count - 1 blank on both devices: each reads
+  // the run in one transfer and writes zeros over the blocks that are not
+  // blank yet, in one batch.
+  VaultResult<void> blank_run(std::uint64_t first, std::uint64_t count);
   // Grows both devices to at least `blocks` blocks.
   VaultResult<void> extend(std::uint64_t blocks);
   // Syncs every device written since its last sync, both files side by side.
@@ -38,12 +47,24 @@ class Mirror {
   // Closes the secondary, sets the degraded flag and reports MirrorDegraded.
   void degrade();
 
+  // Runs `beside` on the mirror's worker thread (kept for the life of the
+  // mirror) while the calling thread runs `here`; both have finished when it
+  // returns.
+  template <class Beside, class Here>
+  void side_by_side(Beside& beside, Here& here) {
+    run_beside([](void* f) { (*static_cast<Beside*>(f))(); }, &beside,
+               [](void* f) { (*static_cast<Here*>(f))(); }, &here);
+  }
+
  private:
+  void run_beside(void (*beside)(void*), void* beside_arg, void (*here)(void*), void* here_arg);
+
   std::unique_ptr<BlockDevice> primary_;
   std::unique_ptr<BlockDevice> secondary_;
   std::unique_ptr<Block> scratch_;
   bool degraded_ = false;
   std::unique_ptr<StorageEventSink> sink_;
+  std::unique_ptr<SideWorker> worker_;
 };
 
 }  // namespace belmistrad

@@ -1,11 +1,12 @@
 #pragma once
-// The HTTP seam of the discovery service client: one POST of a document to the
-// service's base URL, answered with a status and a body. The real client sits
-// behind it; tests put an in-process service there.
+// The HTTP seams of the discovery service client: one POST of a document to the
+// service's base URL, answered with a status and a body, blocking or async. The
+// real clients sit behind them; tests put an in-process service there.
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <string>
 
 #include "base/bytes.hpp"
@@ -29,11 +30,26 @@ struct TransportFailure {
   std::string detail;  // for the log; never shown to the user
 };
 
+inline constexpr const char* kZemkContentType = "application/octet-stream";
+
+using PostResult = std::expected<HttpReply, TransportFailure>;
+
 class ZemkTransport {
  public:
   virtual ~ZemkTransport() = default;
   // POST with Content-Type "application/octet-stream", waiting for the whole body.
-  virtual std::expected<HttpReply, TransportFailure> post(base::ByteView body, std::chrono::milliseconds timeout) = 0;
+  // The time-out covers connecting, the TLS handshake, sending and the whole body.
+  virtual PostResult post(base::ByteView body, std::chrono::milliseconds timeout) = 0;
+};
+
+// The async form: the request is sent in the background and `done` is called
+// once, on a thread of the client's runtime (or, for an in-process service, on
+// the calling thread before post returns).
+class AsyncZemkTransport {
+ public:
+  using Done = std::move_only_function<void(PostResult)>;
+  virtual ~AsyncZemkTransport() = default;
+  virtual void async_post(base::Bytes body, std::chrono::milliseconds timeout, Done done) = 0;
 };
 
 // The user-facing text of a failure: "No connection to ZEMK", "ZEMK didn't answer

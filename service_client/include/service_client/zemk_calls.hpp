@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -15,19 +17,45 @@
 #include "base/clock.hpp"
 #include "qxd/section.hpp"
 #include "qxd/verified.hpp"
+#include "service_client/service_config.hpp"
 #include "service_client/transport.hpp"
 
 namespace service_client {
 
-inline constexpr std::chrono::milliseconds kZemkRequestTimeout{15'000};
+// Clients made for one call, or why one could not be made.
+using TransportMaker = std::function<std::expected<std::unique_ptr<ZemkTransport>, std::string>()>;
+using AsyncTransportMaker = std::function<std::expected<std::unique_ptr<AsyncZemkTransport>, std::string>()>;
 
 // Where requests go and, when known, the key the service signs its replies with.
 // With a pinned key a reply counts (as an answer or a refusal) only when that key
 // signed it.
 struct ZemkEndpoint {
-  ZemkTransport* transport = nullptr;
+  ZemkTransport* transport = nullptr;  // the shared blocking client
   qxd::PinnedKey service_key;
+  AsyncZemkTransport* async_transport = nullptr;  // the shared async client
+  // The calls that build a client of their own use these; without them, the shared ones.
+  TransportMaker blocking_for_call;
+  AsyncTransportMaker async_for_call;
+  // The program's time base (OrvenTime ticks) for the stamps that follow it;
+  // without it, the system clock.
+  std::function<std::int64_t()> time_base;
 };
+
+// A client for one call: one made for it, or a shared one lent to it.
+template <class T>
+struct CallClient {
+  std::unique_ptr<T> owned;
+  T* client = nullptr;
+  T& operator*() const { return *client; }
+  T* operator->() const { return client; }
+};
+
+// The endpoint's client for one call; an error text when it cannot be made.
+std::expected<CallClient<ZemkTransport>, std::string> blocking_client_for_call(const ZemkEndpoint& endpoint);
+std::expected<CallClient<AsyncZemkTransport>, std::string> async_client_for_call(const ZemkEndpoint& endpoint);
+
+// time_base_now of the endpoint in ticks, or OrvenTime::now(clock) without one.
+std::int64_t zemk_time_base_now(const ZemkEndpoint& endpoint, base::Clock& clock = base::system_clock());
 
 struct ZemkRefusal {
   std::string reason;

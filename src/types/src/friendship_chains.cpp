@@ -5,6 +5,7 @@
 
 #include "base/bytes.hpp"
 #include "primitives/blake3.hpp"
+#include "lane_columns.hpp"
 #include "qorvat/crypto/hardened_hash.hpp"
 
 namespace qorvat::types {
@@ -29,21 +30,6 @@ Id32 hardened_of_key(std::string_view tag, std::span<const std::uint8_t, 32> key
   std::copy(tag.begin(), tag.end(), input.begin());
   std::copy(key.begin(), key.end(), input.begin() + static_cast<std::ptrdiff_t>(tag.size()));
   return crypto::hardened_hash(base::ByteView(input.data(), input.size()));
-}
-
-// Removes lane i from every column.
-void erase_lane(FriendshipChains& c, std::size_t i) {
-  auto erase_at = [i](auto& column) {
-    if (i < column.size()) column.erase(column.begin() + static_cast<std::ptrdiff_t>(i));
-  };
-  erase_at(c.lane_labels);
-  erase_at(c.positions);
-  erase_at(c.lanes);
-  erase_at(c.era_tags);
-  erase_at(c.last_ident);
-  erase_at(c.last_received_hash);
-  erase_at(c.last_received_time);
-  erase_at(c.anchors);
 }
 
 }  // namespace
@@ -140,7 +126,7 @@ std::size_t drop_dataless_lanes(FriendshipChains& chains, base::Clock& clock) {
   if (candidates.size() <= kKeptDatalessLanes) return 0;
   const std::size_t removed = candidates.size() - kKeptDatalessLanes;
   // Highest index first, so the lower indices stay valid.
-  for (std::size_t k = removed; k-- > 0;) erase_lane(chains, candidates[k]);
+  for (std::size_t k = removed; k-- > 0;) detail::erase_lane(chains, candidates[k]);
   chains.mutated_osc = qxd::OrvenTime::now(clock);
   return removed;
 }

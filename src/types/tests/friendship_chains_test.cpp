@@ -47,6 +47,8 @@ TEST(FriendshipChains, FriendshipIdIsThePlainHashOfTheSortedIds) {
   const Id32 a = filled(0x01), b = filled(0xF0);
   const std::vector<Id32> ab = {a, b}, ba = {b, a}, one = {a};
   EXPECT_EQ(compute_friendship_id(ab), compute_friendship_id(ba));
+  const std::vector<Id32> aa = {a, a};
+  EXPECT_NE(compute_friendship_id(aa), compute_friendship_id(one));  // the same id twice is hashed twice
   base::Bytes input = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'F', 'R', 'I', 'E', 'N', 'D', 'S', 'H', 'I', 'P', '_', 'v', 0x02};
   input.insert(input.end(), a.begin(), a.end());
   EXPECT_EQ(compute_friendship_id(one), primitives::blake3(input));

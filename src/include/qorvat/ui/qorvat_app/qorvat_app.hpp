@@ -11,6 +11,7 @@
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"
 #include "qorvat/types/friendship_chains.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "vimra/host/app.hpp"
 
@@ -42,6 +43,8 @@ class QorvatApp final : public vimra::host::Application {
   // Shift+Escape: the close that follows quits instead of hiding the window.
   bool quit_requested = false;
 
+  // What our party id comes from: the fleet party id and the identity seed.
+  types::IdentityValues identity;
   // The chains of every friendship and group, and the conversations shown.
   types::FriendshipList friendships;
   std::vector<conversation::Conversation> conversations;

@@ -22,6 +22,8 @@ struct Contact {
   bool sibling = false;
   // A stored conversation token of a sibling, used instead of the derived one.
   std::optional<std::array<std::uint8_t, 32>> sibling_conversation_id;
+  // The participant count of that sibling conversation. Runtime only: never stored.
+  std::uint32_t sibling_participant_count = 0;
 
   // Friendship.
   std::uint8_t trust_level = 0;  // 0 to 3

@@ -1,0 +1,43 @@
+#pragma once
+// An HTTPS front for tests: a Beast server on 127.0.0.1 (an ephemeral port)
+// that hands every POST body to an in-process service and sends its reply back
+// over real TLS, keeping connections open between requests. It counts the
+// connections it accepts, and can stand for a broken server.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "service_client/testing/test_ca.hpp"
+#include "service_client/transport.hpp"
+
+namespace service_client::testing {
+
+class HttpsFront {
+ public:
+  enum class Mode : std::uint8_t {
+    serve,      // answers every request
+    refuse,     // the port is closed: connections are refused
+    silent,     // accepts connections and never answers, not even the handshake
+    slow_body,  // sends the reply's head, then its body a byte every 50 ms
+  };
+
+  HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode = Mode::serve);
+  ~HttpsFront();
+  HttpsFront(const HttpsFront&) = delete;
+  HttpsFront& operator=(const HttpsFront&) = delete;
+
+  std::uint16_t port() const { return port_; }
+  // "https://HOST:PORT" for the host name the client should use.
+  std::string url(const std::string& host = "127.0.0.1") const;
+  // TCP connections accepted so far.
+  std::size_t accepts() const;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+  std::uint16_t port_ = 0;
+};
+
+}  // namespace service_client::testing
