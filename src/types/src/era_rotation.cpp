@@ -27,10 +27,7 @@ std::optional<EraRotation> rotate_era(FriendshipChains& chains, network::TimeBas
   chains.genesis_osc = time_base.now_ticks();
 
   EraRotation out{ending_tag, pending->tag, chains.pending_rows.size()};
-  chains.pending_rows.clear();
-  chains.our_label.reset();
-  chains.last_sent_hash.reset();
-  chains.rows_since_ratchet = 0;
+  detail::restart_sending(chains);
   chains.mutated_osc = qxd::OrvenTime::now(clock);
   return out;
 }

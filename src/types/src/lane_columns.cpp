@@ -56,4 +56,11 @@ void erase_lane(FriendshipChains& c, std::size_t i) {
   erase_at(c.anchors);
 }
 
+void restart_sending(FriendshipChains& c) {
+  c.pending_rows.clear();
+  c.our_label.reset();
+  c.last_sent_hash.reset();
+  c.rows_since_ratchet = 0;
+}
+
 }  // namespace qorvat::types::detail

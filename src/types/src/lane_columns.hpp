@@ -30,4 +30,8 @@ void append_lane(FriendshipChains& chains, LaneEntry entry);
 // Removes lane i from every column.
 void erase_lane(FriendshipChains& chains, std::size_t i);
 
+// A new era's start for the sending side: pending rows dropped, our_label and
+// last_sent_hash cleared, the ratchet count zeroed.
+void restart_sending(FriendshipChains& chains);
+
 }  // namespace qorvat::types::detail

@@ -163,7 +163,8 @@ void expect_same(const FriendshipChains& a, const FriendshipChains& b) {
 TEST(ChainsCodec, RoundTripsEveryStoredField) {
   for (bool group : {false, true}) {
     SCOPED_TRACE(group ? "group" : "friendship");
-    const FriendshipChains c = full_chains(group);
+    FriendshipChains c = full_chains(group);
+    c.gap_buffer.push_back(GapEntry{{1, 2}, c.lane_labels.at(0), 5, {}, {}});  // never stored
     auto doc = encode_friendship_chains(c);
     ASSERT_TRUE(doc) << doc.error();
     base::ManualClock clock;
@@ -175,6 +176,7 @@ TEST(ChainsCodec, RoundTripsEveryStoredField) {
     expect_same(*back, want);
     EXPECT_EQ(back->mutated_osc, want.mutated_osc);
     for (const auto& lane : back->lanes) EXPECT_FALSE(lane.stamp.has_value());
+    EXPECT_TRUE(back->gap_buffer.empty());
   }
 }
 

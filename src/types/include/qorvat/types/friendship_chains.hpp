@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <utility>
@@ -66,6 +67,18 @@ struct PendingRow {
   std::vector<Id32> acked;    // group: who has
 };
 
+// A received chat frame held back because its previous-message hash did not
+// match the lane's; replayed once its predecessor is in. Never stored.
+struct GapEntry {
+  base::Bytes ciphertext;
+  Id32 label{};                     // the sender's lane
+  std::int64_t orven_time = 0;      // the message time, ticks
+  Id32 prev_hash{};                 // the previous-message hash the frame carries
+  std::array<Id32, 2> carried{};    // two more values of the frame, the drain's to choose
+};
+
+inline constexpr std::size_t kGapBufferLimit = 256;
+
 // A group's secret key set for its era wraps.
 struct KemSet {
   base::SecretBytes mlkem_sk;
@@ -118,6 +131,9 @@ struct FriendshipChains {
 
   std::vector<PendingRow> pending_rows;
   std::vector<KemSet> kem_sets;  // group only, the newest two
+  // Frames that came ahead of their predecessor, oldest first, at most 256 and
+  // one per (label, time). Never stored.
+  std::deque<GapEntry> gap_buffer;
 
   std::size_t lane_count() const { return lane_labels.size(); }
 };
