@@ -1,7 +1,7 @@
 // The SDL shell on its "dummy" video driver, with the host and a scripted
 // application. One loop per process, so this file holds the only test that
 // makes one: it walks through proxies from another thread, a typed key, a
-// click on a painted widget and the termination request.
+// click on a painted widget, a keypad zoom chord and the termination request.
 
 #include <gtest/gtest.h>
 
@@ -27,6 +27,7 @@ class ScriptedApp final : public Application {
   std::vector<UserEvent> user_events;  // seen as ticks after each wake
   std::vector<ChromeEvent> events;
   std::vector<HitId> clicks;
+  std::vector<float> zoom_ratios;
   int renders = 0;
   int terminations = 0;
   Uint32 window_id = 0;
@@ -51,6 +52,9 @@ class ScriptedApp final : public Application {
       push_click(ctx);
     } else if (stage == 2 && !clicks.empty()) {
       stage = 3;
+      push_zoom_chord();
+    } else if (stage == 3 && !zoom_ratios.empty()) {
+      stage = 4;
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
@@ -74,7 +78,7 @@ class ScriptedApp final : public Application {
   void on_window_geometry(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
   void on_focus(bool) override {}
   void on_viewport_changed(HostCtx& ctx) override { chrome->on_viewport_changed(ctx.viewport, ctx.maximised); }
-  void on_zoom(HostCtx&, float, float, float) override {}
+  void on_zoom(HostCtx&, float ratio, float, float) override { zoom_ratios.push_back(ratio); }
   CursorCode cursor_at(HostCtx&, float, float) override { return kCursorHand; }
   void render(std::span<std::uint32_t> pixels, HostCtx&) override {
     ++renders;
@@ -109,6 +113,22 @@ class ScriptedApp final : public Application {
     up.key.state = SDL_RELEASED;
     SDL_PushEvent(&down);
     SDL_PushEvent(&text);
+    SDL_PushEvent(&up);
+  }
+  // Control with the keypad's "+": SDL types no text for it, the key alone
+  // names the zoom chord.
+  void push_zoom_chord() {
+    SDL_Event down{};
+    down.type = SDL_KEYDOWN;
+    down.key.windowID = window_id;
+    down.key.state = SDL_PRESSED;
+    down.key.keysym.sym = SDLK_KP_PLUS;
+    down.key.keysym.scancode = SDL_SCANCODE_KP_PLUS;
+    down.key.keysym.mod = KMOD_LCTRL;
+    SDL_Event up = down;
+    up.type = SDL_KEYUP;
+    up.key.state = SDL_RELEASED;
+    SDL_PushEvent(&down);
     SDL_PushEvent(&up);
   }
   void push_click(const HostCtx& ctx) {
@@ -167,13 +187,19 @@ TEST(SdlShell, KeysWithTheirTextAndClicksOnPaintedWidgetsReachTheApplication) {
     EXPECT_TRUE(s.presenter.sized);
 
     // One key event for the key and its text; then its release, without text.
+    // The zoom chord's press is the host's; only its release is forwarded.
     const std::vector<KeyEvent> keys = app.keys();
-    ASSERT_EQ(keys.size(), 2u);
+    ASSERT_EQ(keys.size(), 3u);
     EXPECT_EQ(keys[0].characters, "a");
     EXPECT_EQ(keys[0].text, std::optional<std::string>("A"));
     EXPECT_FALSE(keys[0].released);
     EXPECT_TRUE(keys[1].released);
     EXPECT_FALSE(keys[1].text.has_value());
+    EXPECT_EQ(keys[2].characters, "+");
+    EXPECT_TRUE(keys[2].released);
+    ASSERT_EQ(app.zoom_ratios.size(), 1u);
+    EXPECT_FLOAT_EQ(app.zoom_ratios[0], 1.0f / 0.96875f);
+    EXPECT_FLOAT_EQ(host.viewport().zoom, 1.0f / 0.96875f);
     bool shift_seen = false;
     for (const auto& e : app.events) {
       if (const auto* m = std::get_if<ce::ModifiersChanged>(&e)) shift_seen |= m->shift;

@@ -1,0 +1,101 @@
+// The application's window hooks as the host calls them: the cursor over the
+// border bands and the chrome, the drags a left press starts, the explicit quit.
+
+#include <gtest/gtest.h>
+
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "vimra/host/hit.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+namespace host = vimra::host;
+namespace ce = vimra::host::chrome_event;
+
+class WindowHooks : public ::testing::Test {
+ protected:
+  WindowHooks() {
+    ctx.viewport = host::Viewport::of(400, 300, 1.0f);
+    app.chrome.emplace(ctx.viewport, 2, std::array<host::HitId, 4>{1, 2, 3, 4});
+    // A chrome button over the top-left corner, another widget in the middle.
+    host::fill_hit_rect(app.chrome->mask, 0, 0, 40, 40, 1);
+    host::fill_hit_rect(app.chrome->mask, 150, 100, 250, 200, 300);
+  }
+
+  QorvatApp app{StartupFlags{}, spawn_job_worker("test-seal"), spawn_job_worker("test-braid")};
+  host::HostCtx ctx;
+};
+
+TEST_F(WindowHooks, BorderBandsComeFirstUnlessMaximised) {
+  // 400 × 300: harmonic 342.86, unit 11, bands 5.5 wide.
+  struct Case {
+    float x, y;
+    bool maximised;
+    host::CursorCode cursor;
+  } cases[] = {
+      {2, 2, false, 5},      // top-left, over the chrome button
+      {397, 2, false, 6},    // top-right
+      {200, 2, false, 3},    // top
+      {2, 297, false, 6},    // bottom-left
+      {398, 297, false, 5},  // bottom-right
+      {2, 150, false, 4},    // left
+      {20, 20, false, 1},    // the chrome button inside the bands
+      {200, 150, false, 0},  // a widget without a cursor of its own
+      {2, 2, true, 1},       // maximised: the chrome button wins
+      {2, 150, true, 4},     // no widget: the zone's cursor still shows
+      {200, 150, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " maximised " << c.maximised);
+    ctx.maximised = c.maximised;
+    EXPECT_EQ(app.cursor_at(ctx, c.x, c.y), c.cursor);
+  }
+}
+
+TEST_F(WindowHooks, ALeftPressResizesOnTheBandsAndMovesElsewhere) {
+  struct Case {
+    float x, y;
+    bool maximised;
+    host::HostRequest request;
+  } cases[] = {
+      {2, 2, false, host::resize_request(host::ResizeZone::top_left)},
+      {398, 150, false, host::resize_request(host::ResizeZone::right)},
+      {200, 150, false, host::request::kBeginMove},
+      // Maximised there is nothing to resize.
+      {2, 2, true, host::request::kBeginMove},
+  };
+  for (const Case& c : cases) {
+    ctx.pointer_x = c.x;
+    ctx.pointer_y = c.y;
+    ctx.maximised = c.maximised;
+    EXPECT_EQ(app.on_chrome_event(ce::MouseButton{0, 0, false}, ctx), c.request) << c.x << "," << c.y;
+  }
+  // A release and the other buttons start nothing.
+  EXPECT_EQ(app.on_chrome_event(ce::MouseButton{0, 0, true}, ctx), host::request::kHandled);
+  EXPECT_EQ(app.on_chrome_event(ce::MouseButton{1, 0, false}, ctx), host::request::kHandled);
+}
+
+TEST_F(WindowHooks, ShiftEscapeClosesAndTheCloseQuits) {
+  ctx.shift = true;
+  const host::KeyEvent escape = host::KeyEvent::named(host::NamedKey::escape, false);
+  EXPECT_EQ(app.on_chrome_event(ce::Key{escape}, ctx), host::request::kClose);
+  app.resident = true;
+  EXPECT_FALSE(app.on_close());  // the explicit quit beats residency
+  // Escape alone is the focused widget's.
+  ctx.shift = false;
+  EXPECT_EQ(app.on_chrome_event(ce::Key{escape}, ctx), host::request::kHandled);
+}
+
+TEST_F(WindowHooks, AViewportChangeResizesTheChromeLayer) {
+  ctx.viewport = host::Viewport::of(800, 600, 1.5f);
+  ctx.maximised = true;
+  app.on_viewport_changed(ctx);
+  EXPECT_EQ(app.chrome->width, 800.0f);
+  EXPECT_EQ(app.chrome->height, 600.0f);
+  EXPECT_EQ(app.chrome->mask.ids().size(), 800u * 600u);
+  EXPECT_TRUE(app.chrome->maximised);
+  EXPECT_TRUE(app.needs_redraw);
+}
+
+}  // namespace
+}  // namespace qorvat::ui
