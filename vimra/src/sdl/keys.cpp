@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "text/utf8_text.hpp"
 #include "vimra/window_shell.hpp"
 
 namespace vimra::sdl {
@@ -9,26 +10,6 @@ namespace {
 
 using host::KeyEvent;
 using host::NamedKey;
-
-std::string utf8_of(std::uint32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-  return out;
-}
 
 std::optional<NamedKey> named_of(SDL_Keycode k) {
   switch (k) {
@@ -100,7 +81,9 @@ KeyEvent key_event_of(SDL_Keycode k, bool released) {
   }
   // Printable keys carry their own character; SDL's other keys have bit 30 set.
   if (k >= 0x20 && k != 0x7F && (k & SDLK_SCANCODE_MASK) == 0 && k <= 0x10FFFF) {
-    KeyEvent e = KeyEvent::character(utf8_of(static_cast<std::uint32_t>(k)), released);
+    std::string character;
+    text::append_utf8(character, static_cast<char32_t>(k));
+    KeyEvent e = KeyEvent::character(character, released);
     e.text.reset();
     return e;
   }
