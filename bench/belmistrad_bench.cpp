@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "belmistrad/bootstrap.hpp"
+#include "belmistrad/geometry.hpp"
 #include "belmistrad/hamt_index.hpp"
 #include "belmistrad/memory_block_file.hpp"
 #include "belmistrad/sealed_block.hpp"
@@ -230,9 +231,11 @@ struct VaultFolder {
 };
 
 constexpr std::int64_t kBenchNow = 1'700'000'000;
+// Blocks before the tract of a new vault.
+constexpr std::uint64_t kFormatStart = banded_tract_start(kFormatBands, kDefaultRing);
 
 Vault formatted_vault(VaultFolder& f, std::uint64_t tract) {
-  auto v = Vault::format(f.mirror(256 + tract), kBenchNow);
+  auto v = Vault::format(f.mirror(kFormatStart + tract), kBenchNow);
   if (!v) std::abort();
   return std::move(*v);
 }
@@ -307,7 +310,7 @@ BENCHMARK(BM_SinglePutCommit)->Unit(benchmark::kMillisecond)->Iterations(50)->Us
 // large setup its fdatasync calls.
 // One in-memory disk stands for both files: they hold the same blocks.
 struct BuiltVault {
-  explicit BuiltVault(std::uint64_t tract) : disk(MemoryDisk::with_blocks(256 + tract)) {
+  explicit BuiltVault(std::uint64_t tract) : disk(MemoryDisk::with_blocks(kFormatStart + tract)) {
     auto v = Vault::format(
         Mirror(std::move(*BlockDevice::open(std::make_unique<MemoryBlockFile>(disk))), nullptr),
         kBenchNow);

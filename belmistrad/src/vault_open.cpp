@@ -6,6 +6,7 @@
 #include "base/format.hpp"
 #include "belmistrad/bootstrap.hpp"
 #include "belmistrad/geometry.hpp"
+#include "frame.hpp"
 
 namespace belmistrad {
 namespace {
@@ -13,7 +14,6 @@ namespace {
 VaultError corrupt(std::string text) { return VaultError::corrupt(std::move(text)); }
 
 constexpr std::uint64_t kLegacyProbe = 16;
-constexpr std::uint64_t kFormatSlots = 256;
 
 // Blocks of the shortest present device; 0 when none is present.
 std::uint64_t shortest_device(Mirror& mirror) {
@@ -62,6 +62,11 @@ VaultResult<std::optional<std::uint8_t>> find_legacy_ring(Mirror& mirror) {
   return std::optional<std::uint8_t>{};
 }
 
+bool is_spine_or_root(const Block& block) {
+  return open_header_block(block, kSchemaSpine).has_value() ||
+         open_header_block(block, kSchemaRoot).has_value();
+}
+
 std::string short_hex(const Seal& value) {
   return base::to_hex(base::ByteView(value.data(), 8));
 }
@@ -87,6 +92,9 @@ VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairRepo
       ring = SpineRing::open(std::move(ring->mirror()), root->ring, root->was);
       if (!ring) return std::unexpected(ring.error());
     }
+    // A root record without a spine in either band is a format that was cut
+    // off: nothing bootstraps.
+    if (!ring->head()) return Opened{std::move(ring->mirror())};
     auto vault = Vault::open(std::move(*ring), banded_tract_start(root->band, root->ring), root,
                              report, mode);
     if (!vault) return std::unexpected(vault.error());
@@ -222,23 +230,38 @@ void Vault::relieve_legacy_fence(std::int64_t t) {
 }
 
 VaultResult<Vault> Vault::format(Mirror mirror, std::int64_t now) {
+  const std::uint64_t start = banded_tract_start(kFormatBands, kDefaultRing);
   const std::uint64_t capacity = shortest_device(mirror);
-  if (capacity <= kFormatSlots) {
-    return std::unexpected(corrupt(
-        base::format("device too small: {} blocks \u2264 ring {}", capacity, kFormatSlots)));
+  if (capacity <= start) {
+    return std::unexpected(
+        corrupt(base::format("device too small: {} blocks \u2264 ring {}", capacity, start)));
   }
-  if (auto r = mirror.blank_run(0, kFormatSlots); !r) return std::unexpected(r.error());
-  auto ring = SpineRing::open(std::move(mirror), kDefaultRing, 0);
-  if (!ring) return std::unexpected(ring.error());
+  // Blank root slots and bands, then the root record, then the genesis spine:
+  // files cut off before the spine hold nothing that bootstraps, and the
+  // opener formats them again.
+  if (auto r = mirror.blank_run(0, start); !r) return std::unexpected(r.error());
+  RootRecord root;
+  root.ring = kDefaultRing;
+  root.at = band_base(0, kDefaultRing);
+  root.was = root.at;
+  root.band = kFormatBands;
+  root.stay = kFormatStay;
+  root.time = now;
+  if (auto r = mirror.write_block(root_slot(root.gen), root.encode()); !r) {
+    return std::unexpected(r.error());
+  }
+  SpineRing ring(std::move(mirror), root.at, kDefaultRing);
   SpineBlock genesis;
   genesis.reap = 0;
   genesis.ring = kDefaultRing;
-  genesis.tract = capacity - kFormatSlots;
+  genesis.tract = capacity - start;
   genesis.time = now;
-  if (auto r = ring->append(genesis); !r) return std::unexpected(r.error());
-  Vault v(std::move(*ring));
-  v.tract_.start = legacy_tract_start(kDefaultRing);
-  v.tract_.length = capacity - kFormatSlots;
+  genesis.keys = 0;
+  if (auto r = ring.append(genesis); !r) return std::unexpected(r.error());
+  Vault v(std::move(ring));
+  v.tract_.start = start;
+  v.tract_.length = capacity - start;
+  v.root_ = root;
   return v;
 }
 

@@ -51,7 +51,7 @@ State contents(Vault& v) {
 // A vault on one in-memory disk holding kOld committed, with kNew applied.
 struct OneDisk {
   OneDisk() : disk(MemoryDisk::with_blocks(256 + kTract)) {
-    auto v = Vault::format(Mirror(memory_device(disk), nullptr), kNow);
+    auto v = testing::format_legacy(Mirror(memory_device(disk), nullptr), kNow);
     EXPECT_TRUE(v) << v.error().message();
     vault.emplace(std::move(*v));
     apply(*vault, {}, kOld);
@@ -127,7 +127,7 @@ TEST(Durability, APowerLossAtAnySyncOfACommitReopensTheOldOrTheNewState) {
 
 TEST(Durability, AFailedSyncInACommitDropsThePendingChangesAndTheNextCommitWorks) {
   VaultDisks disks(256 + kTract);
-  auto v = Vault::format(disks.mirror(), kNow);
+  auto v = testing::format_legacy(disks.mirror(), kNow);
   ASSERT_TRUE(v) << v.error().message();
   apply(*v, {}, kOld);
   ASSERT_TRUE(v->commit(kNow + 1));
@@ -159,7 +159,7 @@ TEST(Durability, AFailedSyncInAReapStepMovesTheReapCursorBackOverTheLiveBlocks) 
   bool dropped_moves = false;
   for (std::uint64_t j = 0; j < 6; ++j) {
     VaultDisks disks(256 + 200);
-    auto v = Vault::format(disks.mirror(), kNow);
+    auto v = testing::format_legacy(disks.mirror(), kNow);
     ASSERT_TRUE(v) << v.error().message();
     State state;
     for (std::uint32_t k = 0; k < 6; ++k) state[k] = value_of(300, k);

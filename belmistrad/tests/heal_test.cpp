@@ -29,7 +29,7 @@ void expect_values_on(VaultDisks& disks, bool primary_side, std::uint32_t n) {
 }
 
 Vault vault_with(VaultDisks& disks, std::uint32_t keys) {
-  auto v = Vault::format(disks.mirror(), kNow);
+  auto v = testing::format_legacy(disks.mirror(), kNow);
   EXPECT_TRUE(v);
   for (std::uint32_t k = 0; k < keys; ++k) {
     EXPECT_TRUE(testing::write_batch(*v, {{key_of(k), value_of(500, k)}}, kNow));

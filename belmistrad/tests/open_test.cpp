@@ -38,26 +38,58 @@ SpineBlock spine_of(std::uint64_t gen, const Seal& prev) {
   return s;
 }
 
-TEST(Format, ANewVaultReopensAtGenesis) {
-  VaultDisks disks(256 + 100);
+// A new vault has the banded layout: its root record in slot 0, the ring in
+// the first of two bands, the tract behind them. It writes nothing over
+// blocks that are blank already.
+TEST(Format, ANewVaultIsBandedAndReopensAtGenesis) {
+  const std::uint64_t start = banded_tract_start(kFormatBands, kDefaultRing);
+  VaultDisks disks(start + 100);
   {
     auto v = Vault::format(disks.mirror(), kNow);
     ASSERT_TRUE(v) << v.error().message();
+    EXPECT_EQ(disks.primary->writes, disks.secondary->writes);
+    EXPECT_LE(disks.primary->writes, 2u);  // the root record and the genesis spine
   }
   auto v = reopen(disks);
   ASSERT_TRUE(v) << v.error().message();
   EXPECT_EQ(v->ring().head()->gen, 0u);
   EXPECT_EQ(v->ring().head()->time, kNow);
-  EXPECT_EQ(v->tract().start, 256u);
+  EXPECT_EQ(v->ring().base(), band_base(0, kDefaultRing));
+  EXPECT_EQ(v->tract().start, start);
   EXPECT_EQ(v->tract().length, 100u);
   EXPECT_EQ(v->tract().plow, 0u);
   EXPECT_EQ(v->tract().reap, 0u);
   EXPECT_FALSE(v->tract().fence);
-  EXPECT_FALSE(v->root());
+  ASSERT_TRUE(v->root());
+  EXPECT_EQ(v->root()->gen, 0u);
+  EXPECT_EQ(v->root()->band, kFormatBands);
+  EXPECT_EQ(v->root()->stay, kFormatStay);
+  EXPECT_EQ(read_root_slot(disks.block_on(disks.secondary, 0), 0).value(), *v->root());
 
-  VaultDisks small(256);
+  // Leftovers of an earlier use of the files are blanked.
+  VaultDisks used(start + 100);
+  used.put_block(used.primary, 7, pattern_block(7));
+  used.put_block(used.secondary, start - 1, pattern_block(8));
+  ASSERT_TRUE(Vault::format(used.mirror(), kNow));
+  EXPECT_EQ(used.block_on(used.primary, 7), Block{});
+  EXPECT_EQ(used.block_on(used.secondary, start - 1), Block{});
+  ASSERT_TRUE(reopen(used));
+
+  VaultDisks small(start);
   auto refused = Vault::format(small.mirror(), kNow);
-  EXPECT_EQ(refused.error(), VaultError::corrupt("device too small: 256 blocks \u2264 ring 256"));
+  EXPECT_EQ(refused.error(), VaultError::corrupt("device too small: 516 blocks \u2264 ring 516"));
+}
+
+// Files cut off in the middle of a format hold a root record and no spine:
+// nothing bootstraps, so the opener formats them again.
+TEST(Format, AFormatCutOffBeforeItsGenesisSpineBootstrapsNothing) {
+  const std::uint64_t start = banded_tract_start(kFormatBands, kDefaultRing);
+  VaultDisks disks(start + 100);
+  ASSERT_TRUE(Vault::format(disks.mirror(), kNow));
+  for (auto& disk : {disks.primary, disks.secondary}) disks.put_block(disk, band_base(0, 8), Block{});
+  auto opened = open_existing(disks.mirror(), nullptr);
+  ASSERT_TRUE(opened) << opened.error().message();
+  EXPECT_TRUE(std::holds_alternative<Mirror>(*opened));
 }
 
 TEST(OpenExisting, BlankDisksBootstrapNothing) {
@@ -190,7 +222,7 @@ TEST(OpenExisting, ACrashDuringABandMoveOpensThePreviousBand) {
 // read blank and come from the partner); two files cut alike are refused.
 TEST(OpenExisting, AShortFileTakesItsPartnersLengthAndTwoShortFilesAreRefused) {
   VaultDisks disks(256 + 100);
-  ASSERT_TRUE(Vault::format(disks.mirror(), kNow));
+  ASSERT_TRUE(testing::format_legacy(disks.mirror(), kNow));
   disks.secondary->data.resize((256 + 99) * kBlockSize);
   ASSERT_TRUE(reopen(disks));
   EXPECT_EQ(disks.secondary->data.size(), (256 + 100) * kBlockSize);
@@ -201,7 +233,7 @@ TEST(OpenExisting, AShortFileTakesItsPartnersLengthAndTwoShortFilesAreRefused) {
 
 TEST(VaultOpen, TheReapCursorFollowsTheOldestLiveBlock) {
   VaultDisks disks(256 + 100);
-  auto v = Vault::format(disks.mirror(), kNow);
+  auto v = testing::format_legacy(disks.mirror(), kNow);
   ASSERT_TRUE(v);
   // A node at position 60 naming a leaf at position 10.
   Block leaf = encode_lone_leaf(key_of(1), value_of(10, 1));
@@ -226,7 +258,7 @@ TEST(VaultOpen, APointerToAWipedLeafIsUnlinkedAndCommitted) {
   std::uint64_t gen = 0;
   std::uint64_t leaf_pos = 0;
   {
-    auto v = Vault::format(disks.mirror(), kNow);
+    auto v = testing::format_legacy(disks.mirror(), kNow);
     ASSERT_TRUE(testing::write_batch(*v, {{key_of(1), value_of(10, 1)}, {key_of(2), value_of(10, 2)}},
                                      kNow));
     gen = v->ring().head()->gen;
@@ -248,7 +280,7 @@ struct ThreeValues {
 
 // A large value and two small ones, committed.
 ThreeValues three_values(VaultDisks& disks) {
-  auto v = Vault::format(disks.mirror(), kNow);
+  auto v = testing::format_legacy(disks.mirror(), kNow);
   EXPECT_TRUE(testing::write_batch(*v,
                                    {{key_of(1), value_of(9000, 1)},
                                     {key_of(2), value_of(10, 2)},
@@ -312,6 +344,53 @@ TEST(RepairOpen, DamageOnThePrimaryAloneIsHealedFromTheSecondary) {
   EXPECT_EQ(*v->lookup(key_of(1)), value_of(9000, 1));
   EXPECT_EQ(disks.block_on(disks.primary, 256 + furrows[2]),
             disks.block_on(disks.secondary, 256 + furrows[2]));
+}
+
+// Whether the rollback fence leaves less room at the plow than a reap pass
+// needs: the state in which a legacy open has to make room before it returns.
+bool fence_is_tight(const Vault& v) {
+  const TractState& t = v.tract();
+  if (!t.fence) return false;
+  const std::uint64_t room = *t.fence > t.plow ? *t.fence - t.plow : 0;
+  return room < reap_quantum(t.length) + 8;
+}
+
+// A vault filled by many batches and closed normally, with the fence tight
+// against the plow, opens without rewriting its tract: what the open writes
+// stays within its live blocks, in either layout.
+TEST(VaultOpen, OpeningAfterABulkWriteWritesNoMoreThanTheLiveData) {
+  constexpr std::uint32_t kBatch = 50;
+  constexpr std::uint32_t kMaxValues = 20000;
+  for (bool legacy : {true, false}) {
+    SCOPED_TRACE(legacy ? "legacy" : "banded");
+    const std::uint64_t start =
+        legacy ? legacy_tract_start(kDefaultRing) : banded_tract_start(kFormatBands, kDefaultRing);
+    VaultDisks disks(start + 64);
+    std::uint64_t live = 0;
+    std::uint32_t values = 0;
+    {
+      auto v = legacy ? testing::format_legacy(disks.mirror(), kNow)
+                      : Vault::format(disks.mirror(), kNow);
+      ASSERT_TRUE(v) << v.error().message();
+      while (values < 1000 || (!fence_is_tight(*v) && values < kMaxValues)) {
+        std::vector<testing::BatchOp> batch;
+        for (std::uint32_t k = values; k < values + kBatch; ++k) {
+          batch.push_back({key_of(k), value_of(100, k)});
+        }
+        ASSERT_TRUE(testing::write_batch(*v, batch, kNow + values));
+        values += kBatch;
+      }
+      ASSERT_TRUE(fence_is_tight(*v)) << values;
+      live = v->live_count();
+    }
+    const std::uint64_t written = disks.primary->writes;
+    auto v = reopen(disks);
+    ASSERT_TRUE(v) << v.error().message();
+    EXPECT_LE(disks.primary->writes - written, live);
+    for (std::uint32_t k : {0u, values / 2, values - 1}) {
+      EXPECT_EQ(v->lookup(key_of(k)).value(), std::optional(value_of(100, k))) << k;
+    }
+  }
 }
 
 }  // namespace

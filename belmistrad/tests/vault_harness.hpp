@@ -117,6 +117,26 @@ inline void format_banded(VaultDisks& disks, std::uint64_t bands, std::uint64_t 
   (void)ring.append(genesis);
 }
 
+// An old vault: the legacy layout (a ring of 256 spine slots from block 0, the
+// tract behind it) with its genesis spine, as earlier versions formatted it.
+inline VaultResult<Vault> format_legacy(Mirror mirror, std::int64_t now) {
+  const std::uint64_t start = legacy_tract_start(kDefaultRing);
+  BlockDevice* device = mirror.primary() ? mirror.primary() : mirror.secondary();
+  if (!device || device->length_blocks() <= start) {
+    return std::unexpected(VaultError::corrupt("device too small for a legacy vault"));
+  }
+  const std::uint64_t tract = device->length_blocks() - start;
+  if (auto r = mirror.blank_run(0, start); !r) return std::unexpected(r.error());
+  SpineRing ring(std::move(mirror), 0, kDefaultRing);
+  SpineBlock genesis;
+  genesis.reap = 0;
+  genesis.ring = kDefaultRing;
+  genesis.tract = tract;
+  genesis.time = now;
+  if (auto r = ring.append(genesis); !r) return std::unexpected(r.error());
+  return Vault::open(std::move(ring), start, std::nullopt, nullptr);
+}
+
 struct BatchOp {
   Key key{};
   std::optional<base::Bytes> value;  // none: delete

@@ -15,7 +15,7 @@ using testing::VaultDisks;
 constexpr std::int64_t kNow = 1'700'000'000;
 
 Vault formatted(VaultDisks& disks) {
-  auto v = Vault::format(disks.mirror(), kNow);
+  auto v = testing::format_legacy(disks.mirror(), kNow);
   EXPECT_TRUE(v) << v.error().message();
   return std::move(*v);
 }

@@ -35,14 +35,28 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p) {
   return Mirror(std::move(*primary), std::move(*mirror));
 }
 
-// Formats only blank files: any sealed block means a vault that lost its spines.
+// Blocks the blank-file scan reads in one transfer.
+constexpr std::uint64_t kScanRun = 256;
+
+// Whether a block may hold data: sealed, and no spine or root record (which
+// is all a format cut off leaves).
+bool may_hold_data(const belmistrad::Block& block) {
+  return has_valid_seal(block) && !belmistrad::is_spine_or_root(block);
+}
+
+// Formats only files that hold no data: any other sealed block means a vault
+// that lost its spines.
 belmistrad::VaultResult<Vault> format_if_blank(Mirror mirror, std::int64_t now) {
+  std::vector<belmistrad::Block> run(kScanRun);
   for (BlockDevice* device : {mirror.primary(), mirror.secondary()}) {
     if (!device) continue;
-    for (std::uint64_t b = 0; b < device->length_blocks(); ++b) {
-      auto block = device->read_block(b);
-      if (!block) return std::unexpected(block.error());
-      if (has_valid_seal(*block)) {
+    for (std::uint64_t b = 0; b < device->length_blocks(); b += kScanRun) {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min(kScanRun, device->length_blocks() - b));
+      auto span = std::span<belmistrad::Block>(run).first(n);
+      if (auto r = device->read_blocks_into(b, span); !r) return std::unexpected(r.error());
+      for (const belmistrad::Block& block : span) {
+        if (!may_hold_data(block)) continue;
         return std::unexpected(VaultError::corrupt(
             "sealed blocks exist but no spine bootstraps: real vault needing recovery "
             "\xE2\x80\x94 refusing to format"));

@@ -35,6 +35,47 @@ void write_both(const BlockFileView& a, const BlockFileView& b, std::uint64_t n,
   b.write(n, block);
 }
 
+// The opener makes new vaults in the banded layout; files a format left
+// with its root record but without its genesis spine hold nothing and are
+// formatted again, while files that also hold data are refused.
+TEST_F(VaultDamageTest, ANewVaultIsBandedAndAFormatCutOffIsMadeAgain) {
+  start_over(false);
+  { ASSERT_TRUE(open()); }
+  auto state = file_state(paths().primary_file);
+  ASSERT_TRUE(state);
+  ASSERT_TRUE(state->root);
+  EXPECT_EQ(state->tract_start, banded_tract_start(kFormatBands, kDefaultRing));
+  EXPECT_EQ(state->head.gen, 0u);
+
+  write_both(primary(), mirror(), state->head_block, Block{});
+  {
+    auto v = open();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->values_lost, 0u);
+    EXPECT_TRUE(read(*v->vault, 1).empty());
+  }
+  auto again = file_state(paths().primary_file);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->head.gen, 0u);
+
+  {
+    auto v = open();
+    ASSERT_TRUE(v);
+    fill(*v->vault, 0, 3, 3, 100);
+  }
+  auto filled = file_state(paths().primary_file);
+  ASSERT_TRUE(filled);
+  for (std::uint64_t b = filled->root->at; b < filled->root->at + ring_slots(kDefaultRing); ++b) {
+    write_both(primary(), mirror(), b, Block{});
+  }
+  ASSERT_FALSE(filled->live.empty());
+  const Block data = primary().read(filled->live[0].block);
+  std::string error;
+  EXPECT_FALSE(open(&error));
+  EXPECT_NE(error.find("nothing bootstraps"), std::string::npos) << error;
+  EXPECT_EQ(primary().read(filled->live[0].block), data);
+}
+
 // A head the engine cannot serve, written with a valid seal on both files:
 // a root record or spine naming a ring of two slots (the fence needs four),
 // or a spine whose time cannot advance. The committed state before it opens.

@@ -22,13 +22,18 @@ VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device);
 // are not taken. None without a device.
 VaultResult<std::optional<std::uint8_t>> find_legacy_ring(Mirror& mirror);
 
+// Whether the block is a sealed spine or root record, whatever its slot: what
+// a format cut off before its genesis spine leaves behind.
+bool is_spine_or_root(const Block& block);
+
 // The first 8 bytes as 16 lower-case hex digits.
 std::string short_hex(const Seal& value);
 
 // The open order: the root record of the primary (else the secondary) and its
 // ring at `at`, or at `was` when `at` holds no spine yet; without a root the
 // legacy ring. The report (when given) tells what the open lost. The mirror
-// comes back unopened when neither a root record nor a legacy ring is found.
+// comes back unopened when neither a root record with a spine in its bands
+// nor a legacy ring is found.
 VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report,
                                                        OpenMode mode = OpenMode::ordinary);
 

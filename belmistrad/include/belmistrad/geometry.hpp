@@ -18,6 +18,10 @@ inline constexpr std::uint8_t kMaxRing = 32;
 
 inline constexpr std::uint64_t ring_slots(std::uint8_t ring) { return std::uint64_t{1} << ring; }
 
+// A new vault's spine bands, and the laps the ring stays in each.
+inline constexpr std::uint64_t kFormatBands = 2;
+inline constexpr std::uint64_t kFormatStay = 16;
+
 // Root record slot of root generation `gen`.
 inline constexpr std::uint64_t root_slot(std::uint64_t gen) { return gen % kRootSlots; }
 

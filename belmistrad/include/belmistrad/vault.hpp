@@ -47,7 +47,8 @@ std::uint64_t reap_quantum(std::uint64_t tract_length);
 
 class Vault {
  public:
-  // Blanks the legacy ring of a new vault and writes its genesis spine.
+  // A new vault in the banded layout: root slots, kFormatBands spine bands of
+  // kFormatStay laps each, and the tract; its root record and genesis spine.
   static VaultResult<Vault> format(Mirror mirror, std::int64_t now);
   // The committed state the ring's head names, with what was lost in `report`
   // (when given). The repair open prunes every pointer whose target is lost

@@ -1,0 +1,105 @@
+// The device vault's opener on block files in a temporary folder (or in
+// QORVAT_BENCH_DIR): opening a vault that holds 100,000 values of 100 bytes,
+// written by the storage thread's write phase in batches of 1,000 and closed
+// normally, and making a new vault in an empty folder.
+
+#include <stdlib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "yelb/storage_thread.hpp"
+#include "yelb/vault_files.hpp"
+#include "yelb/vault_open.hpp"
+
+namespace {
+namespace fs = std::filesystem;
+
+fs::path bench_root() {
+  const char* dir = std::getenv("QORVAT_BENCH_DIR");
+  return dir ? fs::path(dir) : fs::temp_directory_path();
+}
+
+// A folder holding the two vault files of one device id; removed when it goes.
+struct VaultFolder {
+  explicit VaultFolder(const char* tag) {
+    folder = bench_root() / (std::string("vault-open-") + tag + "-" +
+                             std::to_string(std::random_device{}()));
+    fs::create_directories(folder);
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    yelb::DeviceIdBytes id;
+    id.fill(0xB0);
+    paths = *yelb::vault_paths(yelb::vault_path_token("qorvat", id));
+  }
+  ~VaultFolder() {
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+  fs::path folder;
+  yelb::VaultPaths paths;
+};
+
+yelb::EntryKey value_key(std::uint64_t i) {
+  yelb::EntryKey k{};
+  std::mt19937_64 rng(i * 0x9E3779B97F4A7C15ull + 1);
+  for (std::size_t j = 0; j < k.size(); j += 8) {
+    const std::uint64_t w = rng();
+    for (std::size_t b = 0; b < 8; ++b) k[j + b] = static_cast<std::uint8_t>(w >> (8 * b));
+  }
+  return k;
+}
+
+constexpr std::uint64_t kValues = 100000;
+constexpr std::uint64_t kBatch = 1000;
+
+// 100 write phases of 1,000 puts each, then the vault is dropped (closed).
+struct BulkWritten {
+  BulkWritten() : f("bulk") {
+    auto opened = yelb::open_vault_engine(f.paths);
+    if (!opened) std::abort();
+    auto vault = yelb::engine_pass_vault(std::move(opened->vault));
+    for (std::uint64_t first = 0; first < kValues; first += kBatch) {
+      std::vector<yelb::VaultWrite> writes;
+      for (std::uint64_t i = first; i < first + kBatch; ++i) {
+        base::Bytes value(100, static_cast<std::uint8_t>(i));
+        writes.push_back({value_key(i), std::move(value)});
+      }
+      if (!yelb::run_write_phase(*vault, writes, base::system_clock())) std::abort();
+    }
+  }
+  VaultFolder f;
+};
+
+void BM_OpenAfterBulkWrite(benchmark::State& state) {
+  static BulkWritten bulk;
+  for (auto _ : state) {
+    auto opened = yelb::open_vault_engine(bulk.f.paths);
+    if (!opened || opened->values_lost != 0) std::abort();
+    if (opened->vault.live_count() < kValues) std::abort();
+    benchmark::DoNotOptimize(opened);
+  }
+}
+BENCHMARK(BM_OpenAfterBulkWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FormatNewVault(benchmark::State& state) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      VaultFolder f("format");
+      state.ResumeTiming();
+      auto opened = yelb::open_vault_engine(f.paths);
+      if (!opened) std::abort();
+      benchmark::DoNotOptimize(opened);
+      state.PauseTiming();
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_FormatNewVault)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
