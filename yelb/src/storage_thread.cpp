@@ -236,6 +236,11 @@ class EnginePassVault final : public PassVault {
     s.live_total = s.live;
     return s;
   }
+  VaultResult<belmistrad::MirrorCheckStep> check_mirror(std::uint64_t budget) override {
+    // Only the committed state is compared.
+    if (v_.has_pending()) return belmistrad::MirrorCheckStep{};
+    return check_.step(v_, budget);
+  }
 
  private:
   template <class T>
@@ -244,7 +249,44 @@ class EnginePassVault final : public PassVault {
     return {};
   }
   belmistrad::Vault v_;
+  belmistrad::MirrorCheck check_;
 };
+
+// What the mirror check found over its lap.
+struct CheckTotals {
+  std::uint64_t checked = 0;
+  std::uint64_t repaired = 0;
+  std::uint64_t unrepaired = 0;
+  void add(const belmistrad::MirrorCheckStep& s) {
+    checked += s.checked;
+    repaired += s.repaired;
+    unrepaired += s.unrepaired;
+  }
+};
+
+void log_mirror_check(const CheckTotals& t, bool degraded) {
+  if (t.unrepaired != 0) {
+    yelb_log(LibraryLevel::error,
+             base::format("yelb: mirror check \xE2\x80\x94 {} block(s) whole on neither vault file: "
+                          "the mirror cannot be repaired there ({} compared, {} mended)",
+                          t.unrepaired, t.checked, t.repaired));
+  } else if (degraded) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: mirror check stopped \xE2\x80\x94 the mirror file failed ({} "
+                          "block(s) compared, {} mended)",
+                          t.checked, t.repaired));
+  } else if (t.repaired != 0) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: mirror check \xE2\x80\x94 {} block(s) compared, {} mended from "
+                          "the other vault file",
+                          t.checked, t.repaired));
+  } else {
+    yelb_log(LibraryLevel::info,
+             base::format("yelb: mirror check \xE2\x80\x94 {} block(s) compared, both vault files "
+                          "agree",
+                          t.checked));
+  }
+}
 
 }  // namespace
 
@@ -283,11 +325,37 @@ PassOutcome run_write_phase(PassVault& v, const std::vector<VaultWrite>& writes,
 }
 
 void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox,
-                       base::Clock& clock) {
+                       base::Clock& clock, MirrorCheckPace pace) {
   std::deque<VaultRequest> queue;
+  bool checking = true;
+  CheckTotals totals;
   for (;;) {
-    auto first = mailbox.recv();
-    if (!first) break;
+    std::optional<VaultRequest> first;
+    if (checking) {
+      auto got = mailbox.recv_until(std::chrono::steady_clock::now() + pace.every);
+      if (got) {
+        first = std::move(*got);
+      } else if (got.error() == base::RecvError::closed) {
+        break;
+      } else {
+        auto step = vault->check_mirror(pace.blocks);
+        if (!step) {
+          yelb_log(LibraryLevel::warn,
+                   base::format("yelb: mirror check stopped \xE2\x80\x94 {}", step.error().message()));
+          checking = false;
+        } else {
+          totals.add(*step);
+          if (step->done) {
+            log_mirror_check(totals, vault->degraded());
+            checking = false;
+          }
+        }
+        continue;
+      }
+    } else {
+      first = mailbox.recv();
+      if (!first) break;
+    }
     queue.push_back(std::move(*first));
     for (;;) {
       auto more = mailbox.try_recv();

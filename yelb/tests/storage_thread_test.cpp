@@ -103,6 +103,21 @@ class ScriptedVault final : public PassVault {
   bool has_head() override { return head; }
   bool degraded() override { return is_degraded; }
   VaultStats stats() override { return geometry; }
+  // Steps of the mirror check, answered in turn (with none left: done); the
+  // mailbox sender held here goes with the last one, which ends the thread.
+  std::deque<belmistrad::MirrorCheckStep> checks;
+  std::optional<Mailbox> close_after_checks;
+  int check_calls = 0;
+  VaultResult<belmistrad::MirrorCheckStep> check_mirror(std::uint64_t) override {
+    ++check_calls;
+    belmistrad::MirrorCheckStep step{0, 0, 0, true};
+    if (!checks.empty()) {
+      step = checks.front();
+      checks.pop_front();
+    }
+    if (step.done) close_after_checks.reset();
+    return step;
+  }
 };
 
 std::vector<VaultWrite> writes_of(std::initializer_list<std::pair<std::uint8_t, int>> list) {
@@ -264,6 +279,50 @@ TEST(VaultThread, PassReadsBeforeItsWritesAndAnswersEveryoneBeforeEnding) {
   auto del = del_rx.recv();
   ASSERT_TRUE(del && *del);
   EXPECT_EQ(flag_rx.recv(), std::optional<bool>(false));
+}
+
+// While the mailbox is quiet the thread checks the mirror step by step after
+// serving what was queued, and logs the lap's outcome once.
+TEST(VaultThread, AQuietMailboxChecksTheMirrorAndLogsTheOutcomeOnce) {
+  using Step = belmistrad::MirrorCheckStep;
+  struct Case {
+    std::vector<Step> steps;
+    bool degraded;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {{{2, 1, 0, false}, {3, 0, 0, true}}, false,
+       "yelb: mirror check \xE2\x80\x94 5 block(s) compared, 1 mended from the other vault file"},
+      {{{4, 0, 0, true}}, false,
+       "yelb: mirror check \xE2\x80\x94 4 block(s) compared, both vault files agree"},
+      {{{2, 0, 0, false}, {0, 0, 1, true}}, false,
+       "yelb: mirror check \xE2\x80\x94 1 block(s) whole on neither vault file: the mirror "
+       "cannot be repaired there (2 compared, 0 mended)"},
+      {{{1, 0, 0, true}}, true,
+       "yelb: mirror check stopped \xE2\x80\x94 the mirror file failed (1 block(s) compared, 0 "
+       "mended)"},
+  };
+  for (const Case& c : cases) {
+    testing::LogCapture log;
+    auto owned = std::make_unique<ScriptedVault>();
+    ScriptedVault& v = *owned;
+    v.committed[key_of(1)] = {7};
+    v.pending = v.committed;
+    v.is_degraded = c.degraded;
+    v.checks.assign(c.steps.begin(), c.steps.end());
+    auto [tx, rx] = base::channel<VaultRequest>();
+    auto [get_tx, get_rx] = base::oneshot<GetReply>();
+    ASSERT_TRUE(tx.send(GetRequest{key_of(1), std::move(get_tx)}));
+    v.close_after_checks.emplace(std::move(tx));
+    base::ManualClock clock;
+    vault_thread_main(std::move(owned), std::move(rx), clock,
+                      MirrorCheckPace{8, std::chrono::milliseconds(0)});
+    auto got = get_rx.recv();
+    ASSERT_TRUE(got && *got && **got);
+    EXPECT_EQ(***got, base::Bytes{7});
+    EXPECT_EQ(log.count_starting("yelb: mirror check"), 1u) << c.line;
+    EXPECT_EQ(log.count_starting(c.line), 1u) << c.line;
+  }
 }
 
 TEST(StorageEvents, EachEventHasItsLine) {

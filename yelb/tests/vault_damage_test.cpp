@@ -171,6 +171,70 @@ TEST_F(VaultDamageTest, DamageToThePrimaryAloneIsHealedFromTheMirror) {
   }
 }
 
+// Damage in the mirror file alone is found by the check that runs after the
+// open and mended from the primary: afterwards both files hold every live
+// block alike, and nothing was lost.
+TEST_F(VaultDamageTest, TheMirrorCheckMendsDamageInTheMirrorFile) {
+  struct Case {
+    const char* what;
+    std::function<void(const testing::FileState&, const BlockFileView&)> damage;
+  };
+  const Case cases[] = {
+      {"root node zeroed", [](const auto& s, const auto& f) { f.zero(s.root_block()); }},
+      {"one leaf zeroed", [](const auto& s, const auto& f) { f.zero(*s.leaf_block(key_of(7))); }},
+      {"garbage in a leaf",
+       [](const auto& s, const auto& f) {
+         Block junk;
+         junk.fill(0x5A);
+         f.write(*s.leaf_block(key_of(3)), junk);
+       }},
+      {"head spine zeroed", [](const auto& s, const auto& f) { f.zero(s.head_block); }},
+      {"cut behind the first leaf", [](const auto& s, const auto& f) {
+         f.truncate(*s.leaf_block(key_of(0)) + 1);
+       }},
+  };
+  for (bool legacy : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << (legacy ? "legacy" : "opener's layout") << ", "
+                                        << c.what);
+      start_over(legacy);
+      {
+        auto v = open();
+        ASSERT_TRUE(v);
+        fill(*v->vault, 0, 40, 8, 300);
+      }
+      auto state = file_state(paths().primary_file);
+      ASSERT_TRUE(state);
+      c.damage(*state, mirror());
+      {
+        auto v = open();
+        ASSERT_TRUE(v);
+        EXPECT_EQ(v->values_lost, 0u);
+        belmistrad::MirrorCheckStep total;
+        for (int i = 0; i < 1000 && !total.done; ++i) {
+          auto step = v->vault->check_mirror(16);
+          ASSERT_TRUE(step) << step.error().message();
+          total.checked += step->checked;
+          total.repaired += step->repaired;
+          total.unrepaired += step->unrepaired;
+          total.done = step->done;
+        }
+        EXPECT_TRUE(total.done);
+        EXPECT_EQ(total.unrepaired, 0u);
+        EXPECT_FALSE(v->vault->degraded());
+        auto seen = read(*v->vault, 40);
+        ASSERT_EQ(seen.size(), 40u);
+      }
+      auto after = file_state(paths().primary_file);
+      ASSERT_TRUE(after);
+      for (const auto& live : after->live) {
+        EXPECT_EQ(mirror().read(live.block), primary().read(live.block)) << live.block;
+      }
+      EXPECT_EQ(mirror().read(after->head_block), primary().read(after->head_block));
+    }
+  }
+}
+
 // The same block damaged on both files: what it held is lost, counted in
 // values (not pointers) and logged, never silent; everything else stays.
 TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {

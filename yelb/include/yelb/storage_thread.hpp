@@ -7,7 +7,10 @@
 // batch at the plow; a commit refused for want of room rescues (growing the
 // tract once at most) and applies the batch again, so a batch is durable whole
 // or not at all. After the commit it reaps dead space and reports slow commits.
+// While the mailbox is quiet it checks the mirror once after the open, a few
+// blocks at a time, and logs what it mended and what neither file holds.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -16,6 +19,7 @@
 
 #include "base/clock.hpp"
 #include "belmistrad/events.hpp"
+#include "belmistrad/mirror_check.hpp"
 #include "belmistrad/vault.hpp"
 #include "yelb/request.hpp"
 
@@ -46,6 +50,21 @@ class PassVault {
   virtual bool degraded() = 0;
   // gen, tract length, plow, reap and the live count.
   virtual VaultStats stats() = 0;
+  // One step of the mirror check (belmistrad::MirrorCheck); a vault without
+  // a mirror to check is done at once.
+  virtual VaultResult<belmistrad::MirrorCheckStep> check_mirror(std::uint64_t budget) {
+    (void)budget;
+    belmistrad::MirrorCheckStep done;
+    done.done = true;
+    return done;
+  }
+};
+
+// How fast the storage thread checks the mirror while the mailbox is quiet:
+// `blocks` blocks every `every` (about 2.5 MB/s by default).
+struct MirrorCheckPace {
+  std::uint64_t blocks = 32;
+  std::chrono::milliseconds every{50};
 };
 
 // A PassVault over an open engine vault, which it owns.
@@ -69,7 +88,7 @@ PassOutcome run_write_phase(PassVault& vault, const std::vector<VaultWrite>& wri
 // Serves passes until every sender of the mailbox is gone and it is empty,
 // then drops the vault.
 void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox,
-                       base::Clock& clock = base::system_clock());
+                       base::Clock& clock = base::system_clock(), MirrorCheckPace pace = {});
 
 // Creates the mailbox and starts the detached thread "yelb-librarian" serving
 // it; the mailbox's sending end comes back, or the platform's error text.
