@@ -62,7 +62,9 @@ TEST_F(WindowHooks, ALeftPressResizesOnTheBandsAndMovesElsewhere) {
       {398, 150, false, host::resize_request(host::ResizeZone::right)},
       {200, 150, false, host::request::kBeginMove},
       // Maximised there is nothing to resize.
-      {2, 2, true, host::request::kBeginMove},
+      {2, 150, true, host::request::kBeginMove},
+      // A chrome button is pressed, not dragged.
+      {20, 20, false, host::request::kHandled},
   };
   for (const Case& c : cases) {
     ctx.pointer_x = c.x;
@@ -73,6 +75,62 @@ TEST_F(WindowHooks, ALeftPressResizesOnTheBandsAndMovesElsewhere) {
   // A release and the other buttons start nothing.
   EXPECT_EQ(app.on_chrome_event(ce::MouseButton{0, 0, true}, ctx), host::request::kHandled);
   EXPECT_EQ(app.on_chrome_event(ce::MouseButton{1, 0, false}, ctx), host::request::kHandled);
+}
+
+TEST_F(WindowHooks, ChromeButtonsFollowThePointerAndTheLeftButton) {
+  const auto flags = [&] {
+    std::vector<std::pair<bool, bool>> out;
+    for (const auto& b : app.chrome->buttons) out.emplace_back(b.hovered, b.pressed);
+    return out;
+  };
+  using Flags = std::vector<std::pair<bool, bool>>;
+  const auto at = [&](float x, float y) {
+    ctx.pointer_x = x;
+    ctx.pointer_y = y;
+  };
+  at(20, 20);
+  app.needs_redraw = false;
+  app.on_chrome_event(ce::PointerMoved{20, 20}, ctx);
+  EXPECT_EQ(flags(), (Flags{{true, false}, {false, false}, {false, false}, {false, false}}));
+  EXPECT_TRUE(app.needs_redraw);  // the hover shows
+  app.needs_redraw = false;
+  app.on_chrome_event(ce::PointerMoved{21, 20}, ctx);
+  EXPECT_FALSE(app.needs_redraw);  // nothing changed
+  app.on_chrome_event(ce::MouseButton{0, 0, false}, ctx);
+  EXPECT_EQ(flags(), (Flags{{true, true}, {false, false}, {false, false}, {false, false}}));
+  // Off the button, then released elsewhere.
+  at(200, 150);
+  app.on_chrome_event(ce::PointerMoved{200, 150}, ctx);
+  EXPECT_EQ(flags(), (Flags{{false, true}, {false, false}, {false, false}, {false, false}}));
+  app.on_chrome_event(ce::MouseButton{0, 0, true}, ctx);
+  EXPECT_EQ(flags(), (Flags{{false, false}, {false, false}, {false, false}, {false, false}}));
+  // Leaving the window ends the hover.
+  at(20, 20);
+  app.on_chrome_event(ce::PointerMoved{20, 20}, ctx);
+  app.on_chrome_event(ce::PointerLeft{}, ctx);
+  EXPECT_EQ(flags(), (Flags{{false, false}, {false, false}, {false, false}, {false, false}}));
+}
+
+TEST_F(WindowHooks, AChromeButtonClickAsksForItsWindowAction) {
+  struct Case {
+    host::HitId id;
+    host::Modifiers modifiers;
+    host::HostRequest request;
+    bool quits;
+  } cases[] = {
+      {1, 0, host::request::kMinimise, false},
+      {2, 0, host::request::kMaximise, false},
+      {3, 0, host::request::kClose, false},
+      {3, host::kShift, host::request::kClose, true},
+      {2, host::kShift, host::request::kMaximise, false},
+      {4, 0, host::request::kNothing, false},
+      {300, 0, host::request::kNothing, false},
+  };
+  for (const Case& c : cases) {
+    app.quit_requested = false;
+    EXPECT_EQ(app.dispatch_action(c.id, c.modifiers, ctx), c.request) << c.id;
+    EXPECT_EQ(app.quit_requested, c.quits) << c.id;
+  }
 }
 
 TEST_F(WindowHooks, ShiftEscapeClosesAndTheCloseQuits) {

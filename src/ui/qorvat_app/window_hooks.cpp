@@ -9,6 +9,7 @@ namespace qorvat::ui {
 
 namespace host = vimra::host;
 namespace ce = vimra::host::chrome_event;
+namespace widgets = vimra::widgets;
 
 void QorvatApp::close_path() {
   seal_worker.finish();
@@ -40,23 +41,62 @@ std::optional<host::ChromeEvent> QorvatApp::convert_window_event(const vimra::Wi
   return host::to_chrome_event(event, ctx.pointer_x, ctx.pointer_y);
 }
 
+namespace {
+
+// The window action of a chrome button's kind: minimise, maximise, close, or none.
+host::HostRequest chrome_action(std::uint8_t kind) noexcept {
+  static constexpr host::HostRequest kActions[] = {host::request::kMinimise, host::request::kMaximise,
+                                                   host::request::kClose, host::request::kNothing};
+  return kind < 4 ? kActions[kind] : host::request::kNothing;
+}
+
+constexpr std::uint8_t kCloseKind = 2;
+
+}  // namespace
+
+widgets::ChromeButton* QorvatApp::chrome_button(host::HitId id) {
+  if (!chrome || id == host::kNoHit) return nullptr;
+  for (widgets::ChromeButton& b : chrome->buttons) {
+    if (b.hit_id == id) return &b;
+  }
+  return nullptr;
+}
+
 host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, host::HostCtx& ctx) {
   shift_held = ctx.shift;
   if (!std::holds_alternative<ce::PointerMoved>(event) && !std::holds_alternative<ce::Wheel>(event)) {
     needs_redraw = true;
   }
-  if (const auto* k = std::get_if<ce::Key>(&event)) {
+  const host::HitId under = chrome ? chrome->hit_at(ctx.pointer_x, ctx.pointer_y) : host::kNoHit;
+  if (std::holds_alternative<ce::PointerMoved>(event) || std::holds_alternative<ce::PointerLeft>(event)) {
+    // The chrome buttons show the pointer over them.
+    const host::HitId hovered = std::holds_alternative<ce::PointerLeft>(event) ? host::kNoHit : under;
+    if (chrome) {
+      for (widgets::ChromeButton& b : chrome->buttons) {
+        const bool over = b.hit_id != host::kNoHit && b.hit_id == hovered;
+        if (b.hovered != over) needs_redraw = true;
+        b.hovered = over;
+      }
+    }
+  } else if (const auto* k = std::get_if<ce::Key>(&event)) {
     if (!k->key.released && k->key.is(host::NamedKey::escape) && ctx.shift) {
       quit_requested = true;
       return host::request::kClose;
     }
   } else if (const auto* b = std::get_if<ce::MouseButton>(&event)) {
+    if (b->button == 0 && b->released && chrome) {
+      for (widgets::ChromeButton& c : chrome->buttons) c.pressed = false;
+    }
     // A press of the left button drags the window: by its border to resize it,
-    // anywhere else to move it.
+    // anywhere else but on a chrome button to move it.
     if (b->button == 0 && !b->released) {
       if (!ctx.maximised) {
         const host::ResizeZone edge = host::resize_edge_at(ctx.viewport, ctx.pointer_x, ctx.pointer_y);
         if (edge != host::ResizeZone::none) return host::resize_request(edge);
+      }
+      if (widgets::ChromeButton* pressed = chrome_button(under)) {
+        pressed->pressed = true;
+        return host::request::kHandled;
       }
       return host::request::kBeginMove;
     }
@@ -64,7 +104,12 @@ host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, hos
   return host::request::kHandled;
 }
 
-host::HostRequest QorvatApp::dispatch_action(host::HitId, host::Modifiers, host::HostCtx&) {
+host::HostRequest QorvatApp::dispatch_action(host::HitId id, host::Modifiers modifiers, host::HostCtx&) {
+  if (const widgets::ChromeButton* b = chrome_button(id)) {
+    // A shifted close quits even when the window would only hide.
+    if (b->kind == kCloseKind && (modifiers & host::kShift) != 0) quit_requested = true;
+    return chrome_action(b->kind);
+  }
   return host::request::kNothing;
 }
 

@@ -75,6 +75,8 @@ class QorvatApp final : public vimra::host::Application {
   void on_surfaced() override;
 
  private:
+  // The chrome button with hit id `id`, if the application has one.
+  vimra::widgets::ChromeButton* chrome_button(vimra::host::HitId id);
   // The way out every quit takes: the job workers finish what they hold, then
   // the log is flushed.
   void close_path();
