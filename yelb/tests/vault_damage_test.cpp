@@ -27,7 +27,36 @@ class VaultDamageTest : public testing::VaultFilesTest {
     std::filesystem::remove(paths().mirror_file);
     if (legacy) make_legacy_files();
   }
+  // New files holding keys 0-39 (300 bytes each), written in passes of 8;
+  // the primary's committed state.
+  std::optional<testing::FileState> forty_values(bool legacy) {
+    start_over(legacy);
+    {
+      auto v = open();
+      EXPECT_TRUE(v);
+      if (!v) return std::nullopt;
+      fill(*v->vault, 0, 40, 8, 300);
+    }
+    return file_state(paths().primary_file);
+  }
 };
+
+// Damage done to one file, given the primary's committed state.
+struct OneFileDamage {
+  const char* what;
+  std::function<void(const testing::FileState&, const BlockFileView&)> damage;
+};
+
+const OneFileDamage kRootNodeZeroed{"root node zeroed",
+                                    [](const auto& s, const auto& f) { f.zero(s.root_block()); }};
+const OneFileDamage kLeafZeroed{"one leaf zeroed", [](const auto& s, const auto& f) {
+                                  f.zero(*s.leaf_block(key_of(7)));
+                                }};
+const OneFileDamage kHeadSpineZeroed{"head spine zeroed",
+                                     [](const auto& s, const auto& f) { f.zero(s.head_block); }};
+const OneFileDamage kCutBehindFirstLeaf{"cut behind the first leaf", [](const auto& s, const auto& f) {
+                                          f.truncate(*s.leaf_block(key_of(0)) + 1);
+                                        }};
 
 // Writes the block on both files.
 void write_both(const BlockFileView& a, const BlockFileView& b, std::uint64_t n, const Block& block) {
@@ -131,31 +160,19 @@ TEST_F(VaultDamageTest, GeometryAndTimesTheEngineCannotServeAreNotTaken) {
 // Damage to the primary alone, the mirror whole: every committed value comes
 // back from the mirror, the primary is healed, and nothing counts as lost.
 TEST_F(VaultDamageTest, DamageToThePrimaryAloneIsHealedFromTheMirror) {
-  struct Case {
-    const char* what;
-    std::function<void(const testing::FileState&, const BlockFileView&)> damage;
-  };
-  const Case cases[] = {
-      {"root node zeroed", [](const auto& s, const auto& f) { f.zero(s.root_block()); }},
-      {"one leaf zeroed", [](const auto& s, const auto& f) { f.zero(*s.leaf_block(key_of(7))); }},
-      {"head spine zeroed", [](const auto& s, const auto& f) { f.zero(s.head_block); }},
+  const OneFileDamage cases[] = {
+      kRootNodeZeroed,
+      kLeafZeroed,
+      kHeadSpineZeroed,
       {"spine before the head zeroed", [](const auto& s, const auto& f) { f.zero(s.head_block - 1); }},
       {"cut inside the spine ring", [](const auto& s, const auto& f) { f.truncate(s.head_block - 1); }},
       {"cut after the root node", [](const auto& s, const auto& f) { f.truncate(s.root_block() + 1); }},
       {"cut at the tract's start", [](const auto& s, const auto& f) { f.truncate(s.tract_start); }},
-      {"cut behind the first leaf", [](const auto& s, const auto& f) {
-         f.truncate(*s.leaf_block(key_of(0)) + 1);
-       }},
+      kCutBehindFirstLeaf,
   };
-  for (const Case& c : cases) {
+  for (const OneFileDamage& c : cases) {
     SCOPED_TRACE(c.what);
-    start_over(false);
-    {
-      auto v = open();
-      ASSERT_TRUE(v);
-      fill(*v->vault, 0, 40, 8, 300);
-    }
-    auto state = file_state(paths().primary_file);
+    auto state = forty_values(false);
     ASSERT_TRUE(state);
     c.damage(*state, primary());
     auto v = open();
@@ -175,50 +192,30 @@ TEST_F(VaultDamageTest, DamageToThePrimaryAloneIsHealedFromTheMirror) {
 // open and mended from the primary: afterwards both files hold every live
 // block alike, and nothing was lost.
 TEST_F(VaultDamageTest, TheMirrorCheckMendsDamageInTheMirrorFile) {
-  struct Case {
-    const char* what;
-    std::function<void(const testing::FileState&, const BlockFileView&)> damage;
-  };
-  const Case cases[] = {
-      {"root node zeroed", [](const auto& s, const auto& f) { f.zero(s.root_block()); }},
-      {"one leaf zeroed", [](const auto& s, const auto& f) { f.zero(*s.leaf_block(key_of(7))); }},
+  const OneFileDamage cases[] = {
+      kRootNodeZeroed,
+      kLeafZeroed,
       {"garbage in a leaf",
        [](const auto& s, const auto& f) {
          Block junk;
          junk.fill(0x5A);
          f.write(*s.leaf_block(key_of(3)), junk);
        }},
-      {"head spine zeroed", [](const auto& s, const auto& f) { f.zero(s.head_block); }},
-      {"cut behind the first leaf", [](const auto& s, const auto& f) {
-         f.truncate(*s.leaf_block(key_of(0)) + 1);
-       }},
+      kHeadSpineZeroed,
+      kCutBehindFirstLeaf,
   };
   for (bool legacy : {false, true}) {
-    for (const Case& c : cases) {
+    for (const OneFileDamage& c : cases) {
       SCOPED_TRACE(::testing::Message() << (legacy ? "legacy" : "opener's layout") << ", "
                                         << c.what);
-      start_over(legacy);
-      {
-        auto v = open();
-        ASSERT_TRUE(v);
-        fill(*v->vault, 0, 40, 8, 300);
-      }
-      auto state = file_state(paths().primary_file);
+      auto state = forty_values(legacy);
       ASSERT_TRUE(state);
       c.damage(*state, mirror());
       {
         auto v = open();
         ASSERT_TRUE(v);
         EXPECT_EQ(v->values_lost, 0u);
-        belmistrad::MirrorCheckStep total;
-        for (int i = 0; i < 1000 && !total.done; ++i) {
-          auto step = v->vault->check_mirror(16);
-          ASSERT_TRUE(step) << step.error().message();
-          total.checked += step->checked;
-          total.repaired += step->repaired;
-          total.unrepaired += step->unrepaired;
-          total.done = step->done;
-        }
+        const belmistrad::MirrorCheckStep total = check_mirror_fully(*v->vault, 16);
         EXPECT_TRUE(total.done);
         EXPECT_EQ(total.unrepaired, 0u);
         EXPECT_FALSE(v->vault->degraded());
@@ -283,7 +280,9 @@ TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {
     for (std::uint32_t i = 0; i < kSmall + kLarge; ++i) {
       const bool gone = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();
       EXPECT_EQ(seen.contains(i), !gone) << i;
-      if (seen.contains(i)) EXPECT_EQ(seen[i], value_of(i, i < kSmall ? 300 : 10000)) << i;
+      if (seen.contains(i)) {
+        EXPECT_EQ(seen[i], value_of(i, i < kSmall ? 300 : 10000)) << i;
+      }
     }
     if (c.lost_commit) {
       EXPECT_EQ(v->values_lost, 0u);

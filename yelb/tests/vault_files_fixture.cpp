@@ -130,6 +130,20 @@ std::map<std::uint32_t, base::Bytes> VaultFilesTest::read(PassVault& vault, std:
   return out;
 }
 
+MirrorCheckStep VaultFilesTest::check_mirror_fully(PassVault& vault, std::uint64_t budget) {
+  MirrorCheckStep total;
+  for (int i = 0; i < 1000000 && !total.done; ++i) {
+    auto step = vault.check_mirror(budget);
+    EXPECT_TRUE(step) << step.error().message();
+    if (!step) break;
+    total.checked += step->checked;
+    total.repaired += step->repaired;
+    total.unrepaired += step->unrepaired;
+    total.done = step->done;
+  }
+  return total;
+}
+
 void VaultFilesTest::make_legacy_files() {
   fs::create_directories(paths_.primary_dir);
   fs::create_directories(paths_.mirror_dir);

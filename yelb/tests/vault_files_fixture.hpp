@@ -113,6 +113,9 @@ class VaultFilesTest : public base::testing::SandboxTest {
                    std::uint32_t per_pass, std::size_t size);
   // What the vault holds under key_of(0) .. key_of(count - 1).
   static std::map<std::uint32_t, base::Bytes> read(PassVault& vault, std::uint32_t count);
+  // The mirror check run to its end, `budget` blocks a step, as the storage
+  // thread runs it after an open; what all its steps found.
+  static belmistrad::MirrorCheckStep check_mirror_fully(PassVault& vault, std::uint64_t budget);
   // Both files made by hand in the legacy layout: a ring of 256 spine slots
   // from block 0 holding the genesis spine, the tract behind it.
   void make_legacy_files();

@@ -267,14 +267,9 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
     }
     // The storage thread checks the mirror after each open: damage a cycle
     // left in the mirror is mended before the next one strikes.
-    bool checked = false;
-    for (int i = 0; i < 100000 && !checked; ++i) {
-      auto step = v->vault->check_mirror(1024);
-      ASSERT_TRUE(step) << step.error().message();
-      EXPECT_EQ(step->unrepaired, 0u);
-      checked = step->done;
-    }
-    EXPECT_TRUE(checked);
+    const MirrorCheckStep check = check_mirror_fully(*v->vault, 1024);
+    EXPECT_TRUE(check.done);
+    EXPECT_EQ(check.unrepaired, 0u);
     next = in_flight + (present == kPerBatch ? 1 : 0);
     if (present != 0 && present != kPerBatch) next = in_flight + 1;
   }
