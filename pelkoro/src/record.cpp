@@ -13,16 +13,6 @@ namespace pelkoro {
 using qxd::Kind;
 using qxd::QxdType;
 
-QxdType byte_string_value(base::ByteView bytes) {
-  return QxdType::tensor(qxd::Tensor({bytes.size()}, std::vector<std::uint8_t>(bytes.begin(), bytes.end())));
-}
-
-const std::vector<std::uint8_t>* byte_string_of(const QxdType& v) {
-  if (v.kind() != Kind::t_u3) return nullptr;
-  const qxd::Tensor* t = v.get_if<qxd::Tensor>();
-  return t ? std::get_if<std::vector<std::uint8_t>>(&t->data()) : nullptr;
-}
-
 QxdType narrowest_unsigned(std::uint64_t v) {
   if (v < 0x100) return QxdType::u3(static_cast<std::uint8_t>(v));
   if (v < 0x10000) return QxdType::u4(static_cast<std::uint16_t>(v));

@@ -14,15 +14,15 @@
 #include "base/bytes.hpp"
 #include "pelkoro/row.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/byte_string.hpp"
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
 
 namespace pelkoro {
 
 // --- values -------------------------------------------------------------------------------
-qxd::QxdType byte_string_value(base::ByteView bytes);
-// The data of any tensor of u3 elements, else null.
-const std::vector<std::uint8_t>* byte_string_of(const qxd::QxdType& v);
+using qxd::byte_string_of;
+using qxd::byte_string_value;
 // u3 below 256, u4 below 65,536, u5 below 2^32, else u6.
 qxd::QxdType narrowest_unsigned(std::uint64_t v);
 // u3, u4, u5 or u6 widened; nothing for any other kind.
