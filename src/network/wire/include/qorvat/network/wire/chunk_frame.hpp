@@ -1,0 +1,29 @@
+#pragma once
+// The shared reader of the chunked frames ("attach_manifest", "attach_chunk",
+// "pigeon_chunk"): the verified envelope, then raw finders for tok, hash, idx, data.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string_view>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/wire/envelope.hpp"
+
+namespace qorvat::network::wire {
+
+struct ChunkFrame {
+  Key32 tok{};
+  Key32 hash{};
+  std::optional<std::uint32_t> idx;  // the low 32 bits of the value
+  base::Bytes data;
+  Key32 sender{};
+  friend bool operator==(const ChunkFrame&, const ChunkFrame&) = default;
+};
+
+// Texts besides the envelope's: "{} missing tok", "{} missing hash", "{} missing data".
+std::expected<ChunkFrame, WireError> parse_chunk_frame(std::string_view name, base::ByteView doc);
+// The same reading over an envelope already opened.
+std::expected<ChunkFrame, WireError> read_chunk_fields(std::string_view name, const Envelope& env);
+
+}  // namespace qorvat::network::wire

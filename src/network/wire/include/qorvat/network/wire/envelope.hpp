@@ -1,0 +1,61 @@
+#pragma once
+// The signed envelope every peer frame shares: the structural header checks of
+// the datagram messages, and the verified envelope of the frame parsers, which
+// takes a frame in a sender's name only when that sender's key signed it.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/wire/wire_error.hpp"
+#include "qxd/header.hpp"
+#include "qxd/section.hpp"
+
+namespace qorvat::network::wire {
+
+using Key32 = std::array<std::uint8_t, 32>;
+using Sig64 = std::array<std::uint8_t, 64>;
+
+// No peer frame is larger: a transfer of the transfer layer's largest payload.
+inline constexpr std::size_t kMaxFrameBytes = std::size_t{64} << 20;
+
+// Header values read without verifying anything. Texts: "Invalid header
+// timestamp", "Invalid or missing header signer pubkey", "Invalid or missing
+// header provenance hash", "Invalid or missing header signature" (the punch
+// codec uses them in lower case).
+struct HeaderChecks {
+  static std::expected<std::int64_t, WireError> timestamp(const qxd::QxdHeader& h);
+  static std::expected<Key32, WireError> signer(const qxd::QxdHeader& h);
+  static std::expected<Key32, WireError> provenance(const qxd::QxdHeader& h);
+  static std::expected<Sig64, WireError> signature(const qxd::QxdHeader& h);
+};
+
+// The four checks in order: the values of a signed datagram message.
+struct SignedHeader {
+  std::int64_t timestamp = 0;
+  Key32 signer{};
+  Key32 provenance{};
+  Sig64 signature{};
+};
+std::expected<SignedHeader, WireError> read_signed_header(const qxd::QxdHeader& h);
+
+// A frame whose header verified and whose first section is the one asked for.
+struct Envelope {
+  qxd::QxdHeader header;
+  Key32 sender{};  // the key whose signature verified
+  qxd::QxdSection section;
+};
+
+// Steps, first failure wins: size ("{name} verification failed: frame of {n}
+// bytes is too large", oversized); the verified header without a pinned signer
+// ("{name} verification failed: {reason}", unverified); a signer whose signature
+// verified ("{name} verification failed: unsigned frame", unsigned_frame); the
+// first section ("Failed to parse section: {}"); its name ("Expected '{}'
+// section, got '{}'", wrong_section).
+std::expected<Envelope, WireError> open_envelope(std::string_view name, base::ByteView doc);
+
+}  // namespace qorvat::network::wire

@@ -1,0 +1,78 @@
+#include "qorvat/network/wire/envelope.hpp"
+
+#include "base/format.hpp"
+#include "qxd/header_checks.hpp"
+#include "qxd/verified.hpp"
+
+namespace qorvat::network::wire {
+
+namespace {
+
+// The document library's checks speak in lower case; messages start with a capital.
+template <class T>
+std::expected<T, WireError> capitalised(std::expected<T, std::string> r) {
+  if (r) return *r;
+  std::string text = std::move(r.error());
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return std::unexpected(malformed(std::move(text)));
+}
+
+}  // namespace
+
+std::expected<std::int64_t, WireError> HeaderChecks::timestamp(const qxd::QxdHeader& h) {
+  return capitalised(qxd::header_timestamp(h));
+}
+std::expected<Key32, WireError> HeaderChecks::signer(const qxd::QxdHeader& h) {
+  return capitalised(qxd::header_signer_pubkey(h));
+}
+std::expected<Key32, WireError> HeaderChecks::provenance(const qxd::QxdHeader& h) {
+  return capitalised(qxd::header_provenance_hash(h));
+}
+std::expected<Sig64, WireError> HeaderChecks::signature(const qxd::QxdHeader& h) {
+  return capitalised(qxd::header_signature(h));
+}
+
+std::expected<SignedHeader, WireError> read_signed_header(const qxd::QxdHeader& h) {
+  SignedHeader out;
+  auto t = HeaderChecks::timestamp(h);
+  if (!t) return std::unexpected(t.error());
+  out.timestamp = *t;
+  auto k = HeaderChecks::signer(h);
+  if (!k) return std::unexpected(k.error());
+  out.signer = *k;
+  auto p = HeaderChecks::provenance(h);
+  if (!p) return std::unexpected(p.error());
+  out.provenance = *p;
+  auto s = HeaderChecks::signature(h);
+  if (!s) return std::unexpected(s.error());
+  out.signature = *s;
+  return out;
+}
+
+std::expected<Envelope, WireError> open_envelope(std::string_view name, base::ByteView doc) {
+  if (doc.size() > kMaxFrameBytes) {
+    return std::unexpected(WireError{WireErrorKind::oversized,
+                                     base::format("{} verification failed: frame of {} bytes is too large", name,
+                                                  doc.size())});
+  }
+  auto header = qxd::parse_verified_header(doc);
+  if (!header) {
+    return std::unexpected(
+        WireError{WireErrorKind::unverified, base::format("{} verification failed: {}", name, header.error())});
+  }
+  // The verified header names a signer only when its signature checked out.
+  const auto sender = header->signer_pubkey ? qxd::bytes32_of(*header->signer_pubkey, qxd::Kind::ke) : std::nullopt;
+  if (!sender) {
+    return std::unexpected(
+        WireError{WireErrorKind::unsigned_frame, base::format("{} verification failed: unsigned frame", name)});
+  }
+  auto section = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
+  if (!section) return std::unexpected(malformed(base::format("Failed to parse section: {}", section.error())));
+  if (section->name != name) {
+    return std::unexpected(WireError{WireErrorKind::wrong_section,
+                                     base::format("Expected '{}' section, got '{}'", name, section->name)});
+  }
+  return Envelope{std::move(*header), *sender, std::move(*section)};
+}
+
+}  // namespace qorvat::network::wire
