@@ -1,0 +1,23 @@
+#pragma once
+// The digest a chat frame's sender signs and its receiver checks: it binds every
+// field the decryption reads (token, lane, previous hash, era, message time and
+// the ciphertext), so nothing of a chat frame can be changed in transit.
+
+#include <cstdint>
+#include <optional>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/wire/envelope.hpp"
+
+namespace qorvat::network::wire {
+
+// BLAKE3 over "QORVAT_CHAT_FRAME_v" 0x01, tok, lane, prev, an era flag byte (1
+// with an era, 0 without) and the era as u32 little-endian (0 without), the
+// message time as 8 bytes little-endian, and BLAKE3(data).
+Key32 chat_frame_digest(const Key32& tok, const Key32& lane, const Key32& prev, std::optional<std::uint32_t> era,
+                        std::int64_t time, base::ByteView data);
+
+// BLAKE3(tok, the acknowledged message's time as 8 bytes little-endian, hash, "ack").
+Key32 ack_digest(const Key32& tok, std::int64_t time, const Key32& hash);
+
+}  // namespace qorvat::network::wire

@@ -1,0 +1,47 @@
+#include "qorvat/network/wire/chat_digest.hpp"
+
+#include <string_view>
+
+#include "primitives/blake3.hpp"
+
+namespace qorvat::network::wire {
+
+namespace {
+
+// Fixed for ever: changing it changes every chat frame's signature.
+constexpr std::uint8_t kChatFrameTag[] = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'C', 'H', 'A', 'T', '_',
+                                          'F', 'R', 'A', 'M', 'E', '_', 'v', 0x01};
+
+void put_le(base::Bytes& out, std::uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+void put(base::Bytes& out, const Key32& k) { out.insert(out.end(), k.begin(), k.end()); }
+
+}  // namespace
+
+Key32 chat_frame_digest(const Key32& tok, const Key32& lane, const Key32& prev, std::optional<std::uint32_t> era,
+                        std::int64_t time, base::ByteView data) {
+  base::Bytes in(std::begin(kChatFrameTag), std::end(kChatFrameTag));
+  in.reserve(sizeof kChatFrameTag + 3 * 32 + 1 + 4 + 8 + 32);
+  put(in, tok);
+  put(in, lane);
+  put(in, prev);
+  in.push_back(era ? 1 : 0);
+  put_le(in, era.value_or(0), 4);
+  put_le(in, static_cast<std::uint64_t>(time), 8);
+  put(in, primitives::blake3(data));
+  return primitives::blake3(in);
+}
+
+Key32 ack_digest(const Key32& tok, std::int64_t time, const Key32& hash) {
+  base::Bytes in;
+  in.reserve(32 + 8 + 32 + 3);
+  put(in, tok);
+  put_le(in, static_cast<std::uint64_t>(time), 8);
+  put(in, hash);
+  for (char c : std::string_view("ack")) in.push_back(static_cast<std::uint8_t>(c));
+  return primitives::blake3(in);
+}
+
+}  // namespace qorvat::network::wire

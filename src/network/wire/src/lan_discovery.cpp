@@ -1,0 +1,63 @@
+#include "qorvat/network/wire/lan_discovery.hpp"
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/wire/field_readers.hpp"
+#include "qxd/header.hpp"
+
+namespace qorvat::network::wire {
+
+namespace {
+
+// 0.0.0.0, 127.0.0.0/8, 169.254.0.0/16, 192.0.0.0/24: never a LAN address of ours.
+bool unusable_own_address(const Ipv4Octets& a) {
+  if (a == Ipv4Octets{0, 0, 0, 0}) return true;
+  if (a[0] == 127) return true;
+  if (a[0] == 169 && a[1] == 254) return true;
+  return a[0] == 192 && a[1] == 0 && a[2] == 0;
+}
+
+}  // namespace
+
+std::optional<LanDiscovery> parse_lan_discovery(base::ByteView bytes, const SocketAddr& source, const Key32& own_key,
+                                                http::LocalIp& local) {
+  if (bytes.size() > kMaxFrameBytes) return std::nullopt;
+  auto header = qxd::QxdHeader::parse(bytes);
+  if (!header) return std::nullopt;
+  auto provenance = qxd::bytes32_of(header->provenance_hash, qxd::Kind::hp);
+  if (!provenance) return std::nullopt;
+  auto section = qxd::QxdSection::parse_at(header->toc, bytes, header->header_length);
+  if (!section || section->name != "pt_disc") return std::nullopt;
+  const Gathered g = gather_fields(section->fields);
+  std::optional<std::uint64_t> port;
+  for (const auto& f : g)
+    if (f.name == "port") {
+      port = f.value->as_u64();
+      break;
+    }
+  if (!port || *port > 0xFFFF) return std::nullopt;
+  std::optional<Key32> key;
+  for (const auto& f : g)
+    if (f.name == "ke") {
+      key = qxd::bytes32_of(*f.value, qxd::Kind::ke);
+      break;
+    }
+
+  const bool source_v6 = source.is_v6();
+  std::optional<Ipv4Octets> ip = source_v6 ? source.ip.mapped_v4() : source.ip.v4_octets();
+  if (key && *key == own_key) {
+    if (source_v6 || unusable_own_address(*ip)) return std::nullopt;
+    return OurLanAddrObserved{*ip};
+  }
+  if (!ip) return std::nullopt;
+  if (!key && local.local_ip() == ip) return std::nullopt;
+
+  logging::log_record(logging::Level::info, "LAN: Received discovery from {} (handle_proof: {}..., port: {})",
+                      {logging::LogValue::of_addr(source.to_log()),
+                       logging::LogValue::of_text(base::to_hex(base::ByteView(provenance->data(), 4))),
+                       logging::LogValue::of_unsigned(*port)});
+  LanPeerDiscovered out{*provenance, *ip, static_cast<std::uint16_t>(*port), key.has_value(), key.value_or(Key32{})};
+  return out;
+}
+
+}  // namespace qorvat::network::wire
