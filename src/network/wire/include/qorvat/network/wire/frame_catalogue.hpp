@@ -1,0 +1,189 @@
+#pragma once
+// The peer frames besides the datagram messages and the ceremony: history,
+// chain synchronisation, checkpoints, focus and attention, knocks, departure
+// requests, attachments, the sibling file drop and chain resets. Each parser
+// opens the verified envelope (only a frame its sender's key signed is read),
+// checks the section name and reads its fields by one table; every record holds
+// the key that signed it.
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/wire/envelope.hpp"
+
+namespace qorvat::network::wire {
+
+#define WIRE_RECORD_EQ(T) friend bool operator==(const T&, const T&) = default
+
+struct HistReqFrame {
+  Key32 tok{}, rid{};
+  std::int64_t before = 0;
+  std::int64_t header_time = 0;  // the header's creation time; 0 when absent or floating
+  std::uint32_t limit = 0;
+  Key32 sender{};
+  WIRE_RECORD_EQ(HistReqFrame);
+};
+struct HistPageFrame {
+  Key32 tok{}, rid{};
+  std::optional<std::uint64_t> ek, skf;
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(HistPageFrame);
+};
+struct ChainSyncFrame {
+  Key32 tok{};
+  std::uint64_t ek = 0;
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(ChainSyncFrame);
+};
+struct CkptRootFrame {
+  std::uint64_t ek = 0, fe = 0;
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(CkptRootFrame);
+};
+struct FocusFrame {
+  Key32 tok{};
+  std::int64_t osc = 0;
+  bool act = false;
+  Key32 sender{};
+  WIRE_RECORD_EQ(FocusFrame);
+};
+struct FriendKnockFrame {
+  Key32 tok{};
+  Key32 sender{};
+  WIRE_RECORD_EQ(FriendKnockFrame);
+};
+struct AttnFrame {
+  std::int64_t osc = 0;
+  Key32 sender{};
+  WIRE_RECORD_EQ(AttnFrame);
+};
+struct ChainPullFrame {
+  Key32 tok{};
+  std::optional<std::uint64_t> era;
+  std::optional<std::uint32_t> tag;
+  Key32 sender{};
+  WIRE_RECORD_EQ(ChainPullFrame);
+};
+struct ChainPullMissFrame {
+  Key32 tok{};
+  Key32 sender{};
+  WIRE_RECORD_EQ(ChainPullMissFrame);
+};
+struct DepartReqFrame {
+  std::int64_t t = 0;
+  base::Bytes cs;
+  std::uint8_t it = 0;
+  std::optional<Key32> wc;
+  Key32 sender{};
+  WIRE_RECORD_EQ(DepartReqFrame);
+};
+struct CkptReqFrame {
+  std::uint64_t ek = 0;
+  Key32 sender{};
+  WIRE_RECORD_EQ(CkptReqFrame);
+};
+struct CkptStateFrame {
+  std::uint64_t ek = 0;
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(CkptStateFrame);
+};
+struct AttachBlobFrame {
+  Key32 tok{}, hash{};
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(AttachBlobFrame);
+};
+struct AttachManifestFrame {
+  Key32 tok{}, hash{};
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(AttachManifestFrame);
+};
+struct AttachChunkFrame {
+  Key32 tok{}, hash{};
+  std::uint32_t idx = 0;
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(AttachChunkFrame);
+};
+struct AttachHaveFrame {
+  Key32 tok{}, hash{};
+  Key32 sender{};
+  WIRE_RECORD_EQ(AttachHaveFrame);
+};
+struct AttachReqFrame {
+  Key32 tok{}, hash{};
+  std::optional<base::Bytes> want;
+  Key32 sender{};
+  WIRE_RECORD_EQ(AttachReqFrame);
+};
+struct PigeonChunkFrame {
+  Key32 tok{}, hash{};
+  std::uint32_t idx = 0;
+  base::Bytes data;
+  std::optional<std::uint64_t> sz;
+  std::optional<base::Bytes> snm;
+  Key32 sender{};
+  WIRE_RECORD_EQ(PigeonChunkFrame);
+};
+struct PigeonWantFrame {
+  Key32 tok{}, hash{};
+  std::vector<std::uint32_t> want;
+  Key32 sender{};
+  WIRE_RECORD_EQ(PigeonWantFrame);
+};
+struct PigeonAckFrame {
+  Key32 tok{}, hash{};
+  std::uint32_t got = 0, of = 0;
+  Key32 sender{};
+  WIRE_RECORD_EQ(PigeonAckFrame);
+};
+struct WfdCredFrame {
+  Key32 tok{};
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(WfdCredFrame);
+};
+struct ChainResetFrame {
+  Key32 tok{};
+  base::Bytes data;
+  Key32 sender{};
+  WIRE_RECORD_EQ(ChainResetFrame);
+};
+
+#undef WIRE_RECORD_EQ
+
+template <class T>
+using FrameResult = std::expected<T, WireError>;
+
+FrameResult<HistReqFrame> parse_hist_req(base::ByteView doc);
+FrameResult<HistPageFrame> parse_hist_page(base::ByteView doc);
+FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc);
+FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc);
+FrameResult<FocusFrame> parse_focus(base::ByteView doc);
+FrameResult<FriendKnockFrame> parse_friend_knock(base::ByteView doc);
+FrameResult<AttnFrame> parse_attn(base::ByteView doc);
+FrameResult<ChainPullFrame> parse_chain_pull(base::ByteView doc);
+FrameResult<ChainPullMissFrame> parse_chain_pull_miss(base::ByteView doc);
+FrameResult<DepartReqFrame> parse_depart_req(base::ByteView doc);
+FrameResult<CkptReqFrame> parse_ckpt_req(base::ByteView doc);
+FrameResult<CkptStateFrame> parse_ckpt_state(base::ByteView doc);
+FrameResult<AttachBlobFrame> parse_attach_blob(base::ByteView doc);
+FrameResult<AttachManifestFrame> parse_attach_manifest(base::ByteView doc);
+FrameResult<AttachChunkFrame> parse_attach_chunk(base::ByteView doc);
+FrameResult<AttachHaveFrame> parse_attach_have(base::ByteView doc);
+FrameResult<AttachReqFrame> parse_attach_req(base::ByteView doc);
+FrameResult<PigeonChunkFrame> parse_pigeon_chunk(base::ByteView doc);
+FrameResult<PigeonWantFrame> parse_pigeon_want(base::ByteView doc);
+FrameResult<PigeonAckFrame> parse_pigeon_ack(base::ByteView doc);
+FrameResult<WfdCredFrame> parse_wfd_cred(base::ByteView doc);
+FrameResult<ChainResetFrame> parse_chain_reset(base::ByteView doc);
+
+}  // namespace qorvat::network::wire
