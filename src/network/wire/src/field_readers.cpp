@@ -4,6 +4,7 @@
 
 #include "base/format.hpp"
 #include "qxd/byte_string.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::wire {
 
@@ -11,12 +12,6 @@ using qxd::Kind;
 using qxd::QxdType;
 
 namespace {
-
-const QxdType* first_pair(const Gathered& g, std::string_view key) {
-  for (const auto& f : g)
-    if (f.name == key) return f.value;
-  return nullptr;
-}
 
 // The fixed-size byte readers: the first pair of the key must be one of `kinds`
 // and `N` bytes long.
@@ -37,6 +32,12 @@ std::expected<std::array<std::uint8_t, N>, WireError> exact_bytes(const Gathered
 const base::Bytes* bytes_of_kinds(const QxdType* v, std::initializer_list<Kind> kinds) {
   if (!v || std::find(kinds.begin(), kinds.end(), v->kind()) == kinds.end()) return nullptr;
   return v->bytes_payload();
+}
+
+const QxdType* first_pair(const Gathered& g, std::string_view key) {
+  for (const auto& f : g)
+    if (f.name == key) return f.value;
+  return nullptr;
 }
 
 Gathered gather_fields(std::span<const qxd::QxdField> fields) {
@@ -77,9 +78,9 @@ std::expected<base::Bytes, WireError> read_data_field(const Gathered& g) {
 
 std::expected<std::int64_t, WireError> read_time_field(const Gathered& g) {
   const QxdType* v = first_pair(g, "time");
-  const qxd::OrvenTime* t = v && v->kind() == Kind::e ? v->get_if<qxd::OrvenTime>() : nullptr;
-  if (!t || t->backing() != qxd::OrvenTime::Backing::e6) return std::unexpected(malformed("Missing or invalid orven time: time"));
-  return t->as_e6();
+  auto ticks = v ? e6_ticks(*v) : std::nullopt;
+  if (!ticks) return std::unexpected(malformed("Missing or invalid orven time: time"));
+  return *ticks;
 }
 
 std::optional<std::uint32_t> read_era_field(const Gathered& g) {
@@ -120,6 +121,27 @@ std::optional<base::Bytes> read_enc_field(const Gathered& g) {
     if (f.name == "enc")
       if (const auto* b = qxd::byte_string_of(*f.value)) return *b;
   return std::nullopt;
+}
+
+std::optional<std::int64_t> e6_ticks(const QxdType& v) {
+  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
+  if (!t || t->backing() != qxd::OrvenTime::Backing::e6) return std::nullopt;
+  return t->as_e6();
+}
+
+std::optional<std::int64_t> integer_ticks(const QxdType& v) {
+  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
+  if (!t) return std::nullopt;
+  switch (t->backing()) {
+    case qxd::OrvenTime::Backing::e5: return t->as_e5();
+    case qxd::OrvenTime::Backing::e6: return t->as_e6();
+    case qxd::OrvenTime::Backing::e7: {
+      const qxd::i128 x = t->as_e7();
+      if (x < INT64_MIN || x > INT64_MAX) return std::nullopt;
+      return static_cast<std::int64_t>(x);
+    }
+    default: return std::nullopt;
+  }
 }
 
 const QxdType* first_value(std::span<const qxd::QxdField> fields, std::string_view key) {

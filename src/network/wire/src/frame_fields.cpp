@@ -14,23 +14,6 @@ using qxd::QxdType;
 
 namespace {
 
-std::optional<std::int64_t> orven_ticks(const QxdType& v, bool any_integer) {
-  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
-  if (!t) return std::nullopt;
-  switch (t->backing()) {
-    case qxd::OrvenTime::Backing::e6: return t->as_e6();
-    case qxd::OrvenTime::Backing::e5:
-      if (any_integer) return t->as_e5();
-      return std::nullopt;
-    case qxd::OrvenTime::Backing::e7: {
-      const qxd::i128 x = t->as_e7();
-      if (!any_integer || x < INT64_MIN || x > INT64_MAX) return std::nullopt;
-      return static_cast<std::int64_t>(x);
-    }
-    default: return std::nullopt;
-  }
-}
-
 // The raw bytes "cs" and "wc" accept.
 std::optional<base::Bytes> raw_bytes_of(const QxdType& v) {
   static constexpr Kind kByteKinds[] = {Kind::hp, Kind::hb, Kind::hs, Kind::hm, Kind::hg, Kind::hc, Kind::hk,
@@ -81,10 +64,10 @@ FieldValue read_value(const QxdType& v, FieldRule rule) {
       if (auto n = v.as_u64()) return *n < 256 ? *n : std::uint64_t{0};
       return {};
     case FieldRule::time:
-      if (auto t = orven_ticks(v, false)) return *t;
+      if (auto t = e6_ticks(v)) return *t;
       return {};
     case FieldRule::integer_time:
-      if (auto t = orven_ticks(v, true)) return *t;
+      if (auto t = integer_ticks(v)) return *t;
       return {};
     case FieldRule::raw_bytes:
       if (auto b = raw_bytes_of(v)) return std::move(*b);

@@ -29,19 +29,11 @@ std::optional<LanDiscovery> parse_lan_discovery(base::ByteView bytes, const Sock
   auto section = qxd::QxdSection::parse_at(header->toc, bytes, header->header_length);
   if (!section || section->name != "pt_disc") return std::nullopt;
   const Gathered g = gather_fields(section->fields);
-  std::optional<std::uint64_t> port;
-  for (const auto& f : g)
-    if (f.name == "port") {
-      port = f.value->as_u64();
-      break;
-    }
+  const qxd::QxdType* port_value = first_pair(g, "port");
+  const auto port = port_value ? port_value->as_u64() : std::nullopt;
   if (!port || *port > 0xFFFF) return std::nullopt;
-  std::optional<Key32> key;
-  for (const auto& f : g)
-    if (f.name == "ke") {
-      key = qxd::bytes32_of(*f.value, qxd::Kind::ke);
-      break;
-    }
+  const qxd::QxdType* key_value = first_pair(g, "ke");
+  const auto key = key_value ? qxd::bytes32_of(*key_value, qxd::Kind::ke) : std::nullopt;
 
   const bool source_v6 = source.is_v6();
   std::optional<Ipv4Octets> ip = source_v6 ? source.ip.mapped_v4() : source.ip.v4_octets();

@@ -22,28 +22,6 @@ std::optional<Key32> hash32(const QxdType& v, Kind kind) {
   return out;
 }
 
-std::optional<std::int64_t> e6_ticks(const QxdType& v) {
-  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
-  if (!t || t->backing() != qxd::OrvenTime::Backing::e6) return std::nullopt;
-  return t->as_e6();
-}
-
-// An OrvenTime with an integer backing: e5 sign-extended, e6, e7 within 64 bits.
-std::optional<std::int64_t> integer_ticks(const QxdType& v) {
-  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
-  if (!t) return std::nullopt;
-  switch (t->backing()) {
-    case qxd::OrvenTime::Backing::e5: return t->as_e5();
-    case qxd::OrvenTime::Backing::e6: return t->as_e6();
-    case qxd::OrvenTime::Backing::e7: {
-      const qxd::i128 x = t->as_e7();
-      if (x < INT64_MIN || x > INT64_MAX) return std::nullopt;
-      return static_cast<std::int64_t>(x);
-    }
-    default: return std::nullopt;
-  }
-}
-
 SyncRow* row_of(std::vector<SyncRow>& rows, const Key32& key) {
   auto it = std::find_if(rows.begin(), rows.end(), [&](const SyncRow& r) { return r.token == key; });
   return it == rows.end() ? nullptr : &*it;

@@ -65,12 +65,7 @@ std::string lower_first(std::string s) {
 }
 
 Result<ZemkMessage> decode_zemk(const qxd::QxdSection& s, const Gathered& g) {
-  const qxd::QxdType* type_value = nullptr;
-  for (const auto& f : g)
-    if (f.name == "msg_type") {
-      type_value = f.value;
-      break;
-    }
+  const qxd::QxdType* type_value = first_pair(g, "msg_type");
   if (!type_value) return std::unexpected(malformed("Missing msg_type"));
   auto type = type_value->as_u8();
   if (!type) return std::unexpected(malformed(base::format("Invalid msg_type: {}", type.error().display())));
@@ -95,12 +90,7 @@ Result<ZemkMessage> decode_zemk(const qxd::QxdSection& s, const Gathered& g) {
     case 4: {
       WIRE_TRY(proof, read_hash_field(g, "handle_proof"));
       WIRE_TRY(key, read_pubkey_field(g, "device_pubkey"));
-      const qxd::QxdType* port_value = nullptr;
-      for (const auto& f : g)
-        if (f.name == "port") {
-          port_value = f.value;
-          break;
-        }
+      const qxd::QxdType* port_value = first_pair(g, "port");
       if (!port_value) return std::unexpected(malformed("Missing port"));
       auto port = port_value->as_u16();
       if (!port) return std::unexpected(malformed(base::format("Invalid port: {}", port.error().display())));

@@ -29,6 +29,8 @@ using Gathered = std::vector<GatheredField>;
 
 // Views into `fields`, which must outlive the list.
 Gathered gather_fields(std::span<const qxd::QxdField> fields);
+// The value of the first pair of the key, or null.
+const qxd::QxdType* first_pair(const Gathered& g, std::string_view key);
 
 // Required readers, first pair of the key decides. {} is the key.
 // hg 32: "Missing or invalid spaghetti hash: {}" / "Spaghetti hash {} must be 32 bytes".
@@ -57,6 +59,11 @@ std::optional<base::Bytes> read_enc_field(const Gathered& g);      // first pass
 const qxd::QxdType* first_value(std::span<const qxd::QxdField> fields, std::string_view key);
 // That value through as_u64; absent when the field is missing, empty or does not convert.
 std::optional<std::uint64_t> find_u64(std::span<const qxd::QxdField> fields, std::string_view key);
+
+// Time values: an OrvenTime with the e6 backing; or with any integer backing
+// (e5 sign-extended, e6, e7 within the signed 64-bit range).
+std::optional<std::int64_t> e6_ticks(const qxd::QxdType& v);
+std::optional<std::int64_t> integer_ticks(const qxd::QxdType& v);
 
 // The bytes of a byte value of one of `kinds` (hash, key, signature kinds), else null.
 const base::Bytes* bytes_of_kinds(const qxd::QxdType* v, std::initializer_list<qxd::Kind> kinds);
