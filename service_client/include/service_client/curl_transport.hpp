@@ -3,8 +3,8 @@
 // TLS peers and host names are always verified (against the configured
 // authorities, else the system's store), only http and https are spoken,
 // redirects are not followed, no proxy is taken from the environment, every
-// socket is close-on-exec, and a reply body
-// past the configured cap fails the request.
+// socket is close-on-exec, and a reply body past the configured cap fails the
+// request.
 
 #include <expected>
 #include <memory>

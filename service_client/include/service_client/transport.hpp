@@ -52,6 +52,19 @@ class AsyncZemkTransport {
   virtual void async_post(base::Bytes body, std::chrono::milliseconds timeout, Done done) = 0;
 };
 
+// The async form of a blocking seam, for in-process services: the request runs
+// on the calling thread and `done` is called before async_post returns.
+class InlineAsyncTransport final : public AsyncZemkTransport {
+ public:
+  explicit InlineAsyncTransport(ZemkTransport& inner) : inner_(inner) {}
+  void async_post(base::Bytes body, std::chrono::milliseconds timeout, Done done) override {
+    done(inner_.post(body, timeout));
+  }
+
+ private:
+  ZemkTransport& inner_;
+};
+
 // The user-facing text of a failure: "No connection to ZEMK", "ZEMK didn't answer
 // in time (reach ZEMK)" or "Couldn't reach ZEMK".
 std::string describe_zemk_error(const TransportFailure& failure);

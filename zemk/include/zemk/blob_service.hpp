@@ -1,9 +1,13 @@
 #pragma once
-// Blob slots at the discovery service: one signed "blob_put" request writes the
-// bytes of a named slot (the slot name is a 32-byte id in unpadded URL-safe
-// base64; the request carries the device's signature over those 32 bytes).
+// Blob slots at the discovery service. A slot is named by a 32-byte id written
+// as its storage key: unpadded URL-safe base64, 43 characters. Writes
+// ("blob_put") and deletes ("blob_delete") are signed documents that also carry
+// the device's signature over the 32 slot-id bytes; reads ("blob_get") are
+// unsigned. A refusal is judged before the status; a reply that does not verify
+// carries no refusal and is judged by its status alone.
 
 #include <expected>
+#include <optional>
 #include <string_view>
 
 #include "base/bytes.hpp"
@@ -14,13 +18,35 @@
 
 namespace zemk {
 
-// Errors: Network ("Invalid storage key: {}", "PUT request failed: {}", a build
-// or signing failure), Unauthorized ("{reason}: {detail}" for "replay" and
-// "slot_owned"), ServerError (another refusal, or "transport {}" for a status
-// outside 200 to 299).
+// The slot id a storage key names. Error (Network): "Invalid storage key: {}"
+// for a text that is not unpadded URL-safe base64 of exactly 32 bytes.
+std::expected<Key32, service_client::ZemkError> decode_storage_key(std::string_view storage_key);
+std::string encode_storage_key(const Key32& slot_id);
+
+// Writes the slot on a client made for the call (30 s), stamped by the
+// endpoint's time base. Errors: Network ("Invalid storage key: {}", "Failed to
+// create HTTP client: {}", a build failure, "PUT request failed: {}"),
+// Unauthorized ("{reason}: {detail}" for "replay" and "slot_owned"), ServerError
+// (another refusal, or "transport {}" for a status outside 200 to 299).
 std::expected<void, service_client::ZemkError> zemk_blob_put(const service_client::ZemkEndpoint& endpoint,
-                                                                    std::string_view storage_key, base::ByteView bytes,
-                                                                    const DeviceSigner& signer, const Key32& hp,
-                                                                    base::Clock& clock = base::system_clock());
+                                                             std::string_view storage_key, base::ByteView bytes,
+                                                             const DeviceSigner& signer, const Key32& hp,
+                                                             base::Clock& clock = base::system_clock());
+
+// Reads the slot on a client made for the call (30 s): its bytes, or nothing
+// when the service has no such slot or its answer holds no wrapped `data`.
+// Errors: Network ("Failed to create HTTP client: {}", "Build QXD: {}", "GET
+// request failed: {}", "Parse response header: {}", "Parse blob_data section:
+// {}"), ServerError (a refusal other than "not_found", "transport {}").
+std::expected<std::optional<base::Bytes>, service_client::ZemkError> zemk_blob_get(
+    const service_client::ZemkEndpoint& endpoint, std::string_view storage_key);
+
+// Deletes the slot on the shared client (30 s). A slot already gone counts as
+// deleted. Errors: Network ("Invalid storage key: {}", a build failure, "DELETE
+// request failed: {}"), Unauthorized ("slot_owned: {detail}"), ServerError
+// (another refusal, "transport {}").
+std::expected<void, service_client::ZemkError> zemk_blob_delete(const service_client::ZemkEndpoint& endpoint,
+                                                                std::string_view storage_key,
+                                                                const DeviceSigner& signer);
 
 }  // namespace zemk

@@ -58,6 +58,23 @@ std::optional<base::Bytes> bl_field(const qxd::QxdSection& section) {
   return std::nullopt;
 }
 
+// The first value of the first field named `name`, or null.
+const qxd::QxdType* first_value(const qxd::QxdSection& section, std::string_view name) {
+  for (const qxd::QxdField& f : section.fields) {
+    if (f.name == name) return f.values.empty() ? nullptr : &f.values.front();
+  }
+  return nullptr;
+}
+
+// The 32 bytes of a wrapped value with the given encoding byte.
+std::optional<Key32> wrapped32(const qxd::QxdType* value, std::uint8_t encoding) {
+  const auto* w = value ? value->get_if<qxd::Wrapped>() : nullptr;
+  if (!w || w->algorithm != encoding || w->bytes.size() != 32) return std::nullopt;
+  Key32 out;
+  std::copy(w->bytes.begin(), w->bytes.end(), out.begin());
+  return out;
+}
+
 }  // namespace
 
 FakeZemkService::FakeZemkService(std::uint8_t key_fill)
@@ -69,10 +86,24 @@ FakeZemkService::FakeZemkService(std::uint8_t key_fill)
   on("fstate_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.fstate_put(r); });
   on("fanout_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.slot_get(r, s.fanouts_, "fanout"); });
   on("fanout_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.fanout_put(r); });
+  on("blob_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.blob_get(r); });
+  on("blob_delete", [](FakeZemkService& s, const ServiceRequest& r) { return s.blob_delete(r); });
+  on("pb_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.pb_get(r); });
+  on("gripe_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.gripe_put(r); });
+  on("gripe_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.gripe_get(r); });
 }
 
-service_client::ZemkEndpoint FakeZemkService::endpoint() { return {this, service_key_}; }
-service_client::ZemkEndpoint FakeZemkService::unpinned_endpoint() { return {this, std::nullopt}; }
+service_client::ZemkEndpoint FakeZemkService::endpoint() {
+  service_client::ZemkEndpoint e{this, service_key_};
+  e.async_transport = &async_;
+  return e;
+}
+
+service_client::ZemkEndpoint FakeZemkService::unpinned_endpoint() {
+  service_client::ZemkEndpoint e = endpoint();
+  e.service_key = std::nullopt;
+  return e;
+}
 
 void FakeZemkService::on(std::string operation, Handler handler) {
   std::lock_guard lock(mu_);
@@ -371,6 +402,97 @@ service_client::HttpReply FakeZemkService::blob_put(const ServiceRequest& reques
   }
   blobs_[*key->text_payload()] = Blob{*request.signer, data->get_if<qxd::Wrapped>()->bytes};
   return reply(qxd::QxdSection("blob_put"));
+}
+
+// A read of one slot by its storage key; unsigned.
+service_client::HttpReply FakeZemkService::blob_get(const ServiceRequest& request) {
+  const qxd::QxdType* key = first_value(request.section, "key");
+  if (!key || key->kind() != qxd::Kind::d) return refuse(reason::bad_request, "blob_get needs key");
+  auto it = blobs_.find(*key->text_payload());
+  if (it == blobs_.end()) return refuse(reason::not_found, "no such blob");
+  qxd::QxdSection out("blob_data");
+  out.add_value("data", qxd::QxdType::v('e', it->second.data));
+  return reply(std::move(out));
+}
+
+// A signed delete: the slot signature must be the signer's, and only the owner deletes.
+service_client::HttpReply FakeZemkService::blob_delete(const ServiceRequest& request) {
+  if (!request.signer) return refuse(reason::bad_request, "blob_delete must be signed");
+  const qxd::QxdType* key = first_value(request.section, "key");
+  const qxd::QxdType* signature = first_value(request.section, "signature");
+  if (!key || key->kind() != qxd::Kind::d || !signature || signature->kind() != qxd::Kind::ge) {
+    return refuse(reason::bad_request, "blob_delete needs key and signature");
+  }
+  auto slot = base::base64url_decode(*key->text_payload());
+  if (!slot || slot->size() != 32 ||
+      !primitives::ed25519_verify(*request.signer, *slot, *signature->bytes_payload())) {
+    return refuse(reason::bad_request, "slot signature does not verify");
+  }
+  auto it = blobs_.find(*key->text_payload());
+  if (it == blobs_.end()) return refuse(reason::not_found, "no such blob");
+  if (it->second.owner != *request.signer) return refuse(reason::slot_owned, "the slot belongs to another device");
+  blobs_.erase(it);
+  return reply(qxd::QxdSection("blob_delete"));
+}
+
+void FakeZemkService::store_phonebook(const Key32& address, base::Bytes record, base::Bytes eggs) {
+  std::lock_guard lock(mu_);
+  phonebook_[address] = {std::move(record), std::move(eggs)};
+}
+
+service_client::HttpReply FakeZemkService::pb_get(const ServiceRequest& request) {
+  const auto address = wrapped32(first_value(request.section, "key"), 'r');
+  if (!address) return refuse(reason::bad_request, "pb_get needs a 32-byte key");
+  auto it = phonebook_.find(*address);
+  if (it == phonebook_.end()) return refuse(reason::not_found, "no record at this address");
+  qxd::QxdSection out("pb_rec");
+  out.add_value("rec", qxd::QxdType::v('r', it->second.first));
+  out.add_value("eggs", qxd::QxdType::v('r', it->second.second));
+  return reply(std::move(out));
+}
+
+service_client::HttpReply FakeZemkService::gripe_put(const ServiceRequest& request) {
+  const auto id = wrapped32(first_value(request.section, "id"), 'g');
+  const auto nonce = wrapped32(first_value(request.section, "nonce"), 'n');
+  const qxd::QxdType* kind = first_value(request.section, "kind");
+  const qxd::QxdType* text = first_value(request.section, "text");
+  const auto* text_bytes = text ? text->get_if<qxd::Wrapped>() : nullptr;
+  if (!id || !nonce || !kind || kind->kind() != qxd::Kind::a || !text_bytes || text_bytes->algorithm != 't') {
+    return refuse(reason::bad_request, "gripe_put needs id, nonce, kind and text");
+  }
+  Gripe& g = gripes_[*id];
+  g.kind = *kind->text_payload();
+  g.text = text_bytes->bytes;
+  qxd::QxdSection ack("gripe_put_ack");
+  ack.add_value("id", qxd::QxdType::v('g', base::Bytes(id->begin(), id->end())));
+  return reply(std::move(ack));
+}
+
+service_client::HttpReply FakeZemkService::gripe_get(const ServiceRequest& request) {
+  const auto id = wrapped32(first_value(request.section, "id"), 'g');
+  if (!id) return refuse(reason::bad_request, "gripe_get needs a 32-byte id");
+  auto it = gripes_.find(*id);
+  if (it == gripes_.end()) return refuse(reason::not_found, "no such idea");
+  qxd::QxdSection ack("gripe_get_ack");
+  ack.add_value("state", qxd::QxdType::x(it->second.state));
+  ack.add_value("note", qxd::QxdType::v('t', it->second.note));
+  ack.add_value("version", qxd::QxdType::x(it->second.version));
+  return reply(std::move(ack));
+}
+
+void FakeZemkService::set_gripe_status(const Key32& id, std::string state, base::Bytes note, std::string version) {
+  std::lock_guard lock(mu_);
+  Gripe& g = gripes_[id];
+  g.state = std::move(state);
+  g.note = std::move(note);
+  g.version = std::move(version);
+}
+
+std::optional<FakeZemkService::Gripe> FakeZemkService::gripe(const Key32& id) const {
+  std::lock_guard lock(mu_);
+  auto it = gripes_.find(id);
+  if (it == gripes_.end()) return std::nullopt;
+  return it->second;
 }
 
 std::optional<base::Bytes> FakeZemkService::blob(std::string_view key) const {

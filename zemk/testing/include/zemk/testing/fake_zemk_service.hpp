@@ -67,6 +67,8 @@ class FakeZemkService final : public service_client::ZemkTransport {
 
   const Key32& service_key() const { return service_key_; }
   // An endpoint on this service that pins its key, and one that pins nothing.
+  // Both serve blocking and async calls (an async call is answered before its
+  // post returns).
   service_client::ZemkEndpoint endpoint();
   service_client::ZemkEndpoint unpinned_endpoint();
 
@@ -95,8 +97,26 @@ class FakeZemkService final : public service_client::ZemkTransport {
   std::optional<std::vector<FleetOp>> fleet_chain(const Key32& hp) const;
   // The members of the chain stored under `hp`; empty when there is none or it does not fold.
   std::vector<Key32> fleet_members(const Key32& hp) const;
-  // Blob slots by name: the bytes last written, or nothing.
+  // Blob slots by name: the bytes last written, or nothing. "blob_get" answers
+  // a section "blob_data" with the bytes in `data`; "blob_delete" must be signed
+  // by the slot's owner with the slot signature, and a missing slot is "not_found".
   std::optional<base::Bytes> blob(std::string_view key) const;
+
+  // Phonebook records by address ("pb_get" answers "pb_rec" with `rec` and `eggs`).
+  void store_phonebook(const Key32& address, base::Bytes record, base::Bytes eggs);
+
+  // Ideas: "gripe_put" keeps the idea and acks its id; "gripe_get" answers
+  // "gripe_get_ack" with the idea's state, note and version ("not_found" for an
+  // unknown id). set_gripe_status plants what the service would say.
+  struct Gripe {
+    std::string kind;
+    base::Bytes text;
+    std::string state = "open";
+    base::Bytes note;
+    std::string version;
+  };
+  void set_gripe_status(const Key32& id, std::string state, base::Bytes note, std::string version);
+  std::optional<Gripe> gripe(const Key32& id) const;
 
   // A refusal "not_member" unless the request is signed by a member of the fleet under `hp`.
   std::optional<service_client::HttpReply> require_member(const ServiceRequest& request, const Key32& hp) const;
@@ -123,6 +143,11 @@ class FakeZemkService final : public service_client::ZemkTransport {
   service_client::HttpReply fleet_get(const ServiceRequest& request);
   service_client::HttpReply fleet_put(const ServiceRequest& request);
   service_client::HttpReply blob_put(const ServiceRequest& request);
+  service_client::HttpReply blob_get(const ServiceRequest& request);
+  service_client::HttpReply blob_delete(const ServiceRequest& request);
+  service_client::HttpReply pb_get(const ServiceRequest& request);
+  service_client::HttpReply gripe_put(const ServiceRequest& request);
+  service_client::HttpReply gripe_get(const ServiceRequest& request);
   service_client::HttpReply slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots, std::string_view reply_name);
   service_client::HttpReply fstate_put(const ServiceRequest& request);
   service_client::HttpReply fanout_put(const ServiceRequest& request);
@@ -144,6 +169,9 @@ class FakeZemkService final : public service_client::ZemkTransport {
   std::map<std::string, Blob, std::less<>> blobs_;
   std::map<Key32, base::Bytes> fstates_;
   std::map<Key32, base::Bytes> fanouts_;
+  std::map<Key32, std::pair<base::Bytes, base::Bytes>> phonebook_;
+  std::map<Key32, Gripe> gripes_;
+  service_client::InlineAsyncTransport async_{*this};
 };
 
 }  // namespace zemk::testing
