@@ -82,6 +82,10 @@ class FakeWindow final : public Window {
   std::expected<void, std::string> present(std::span<const std::uint32_t> pixels,
                                            WindowSize size) override {
     ++state_->presents;
+    if (state_->refuse_presents > 0) {
+      --state_->refuse_presents;
+      return std::unexpected(std::string("surface refused"));
+    }
     state_->last_frame.assign(pixels.begin(), pixels.end());
     state_->last_size = size;
     return {};

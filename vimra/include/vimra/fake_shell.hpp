@@ -32,6 +32,8 @@ struct FakeWindowState {
   std::vector<std::pair<std::int32_t, std::int32_t>> outer_positions;
   std::optional<DesktopRect> input_region;
   int presents = 0;
+  // The next this many presents fail, as a surface the system refuses.
+  int refuse_presents = 0;
   WindowSize last_size;
   std::vector<std::uint32_t> last_frame;
 };

@@ -21,7 +21,7 @@ struct PaintedWidget {
   HitId id;
 };
 
-class RecordingApp final : public Application {
+class RecordingApp : public Application {
  public:
   int inits = 0;
   int ticks = 0;
@@ -86,6 +86,7 @@ class RecordingApp final : public Application {
   void render(std::span<std::uint32_t> pixels, HostCtx& ctx) override {
     ++renders;
     needs_redraw = false;
+    scroll_request.reset();
     if (!pixels.empty()) pixels[0] = 0xFF000000;
     if (!chrome) return;
     chrome->mask.clear();

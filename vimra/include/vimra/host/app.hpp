@@ -5,6 +5,7 @@
 // calls of the application's hooks, resolves the pointer through the chrome
 // layer's hit mask, and paints the frames. Everything runs on the UI thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -87,6 +88,14 @@ struct HostCtx {
   Modifiers modifiers() const noexcept;
 };
 
+// A scroll blit: the region of the framebuffer moves by dy rows (positive down)
+// and only the uncovered band, with the widgets' damage, is repainted.
+struct ScrollRequest {
+  paint::PixelRect region;
+  std::int32_t dy = 0;
+  paint::PixelRect band;
+};
+
 struct GeometryRequest {
   std::int32_t x = 0;
   std::int32_t y = 0;
@@ -134,6 +143,12 @@ class Application {
   virtual void render(std::span<std::uint32_t> pixels, HostCtx& ctx) = 0;
   // A later launch asked to see the window; the host shows it next.
   virtual void on_surfaced() {}
+  // The part of the framebuffer that changed since the last frame, asked before
+  // every frame that is not forced; it may also set scroll_request. Without a
+  // report of its own the application repaints the whole viewport.
+  virtual paint::PixelRect frame_damage(std::uint32_t width, std::uint32_t height) {
+    return {0, 0, width, height};
+  }
 
   bool start_hidden = false;
   // The zoom the settings ask for; the host applies it and writes the applied
@@ -144,6 +159,8 @@ class Application {
   std::optional<GeometryRequest> pending_geometry;
   // A redraw is pending; the render clears it.
   bool needs_redraw = false;
+  // The scroll blit of the next frame; the render clears it.
+  std::optional<ScrollRequest> scroll_request;
   // Zoom steps go to the open image viewer instead of the interface.
   bool image_viewer_open = false;
   std::optional<ChromeLayer> chrome;
@@ -195,6 +212,28 @@ struct SurfaceEntry {
   DesktopRect rect() const noexcept { return {origin_x, origin_y, width, height}; }
 };
 
+// The application painted once more at a scale factor other than the home
+// surface's, for the surfaces of that scale.
+struct ScaleRender {
+  std::vector<std::uint32_t> pixels;  // canvas form
+  std::vector<std::uint8_t> mask;
+  double scale = 1.0;
+  Viewport viewport;
+};
+
+// What the frames cost; the times and painted_damage are those of the last
+// frame in which something was painted.
+struct FrameStats {
+  std::uint64_t frames = 0;
+  std::uint64_t painted_frames = 0;
+  float app_secs = 0;
+  float fill_secs = 0;      // backing sizing and clearing, all surfaces
+  float finalize_secs = 0;  // composites, all surfaces
+  float shadow_secs = 0;
+  float painted_damage = 0;  // frame rectangle over framebuffer area
+  float damage = 0;          // the same for the last frame
+};
+
 // Ends the process with status 0 once the application's close path has run. The
 // program's seam flushes the log and exits at once; a test's records the call
 // (and may end the loop).
@@ -215,6 +254,9 @@ class Host final : public ShellHandler {
   void add_surface(std::unique_ptr<Window> window, DesktopRect rect, double scale_factor = 1.0);
 
   const std::vector<SurfaceEntry>& surfaces() const { return surfaces_; }
+  // Backing pixels per desktop unit of surface i, where the shell reports a
+  // density other than 1.
+  void set_surface_ratio(std::size_t i, double ratio) { surfaces_.at(i).ratio = ratio; }
   const std::vector<MonitorEntry>& monitors() const { return monitors_; }
   DesktopRect window_rect() const { return window_; }
   const Viewport& viewport() const { return viewport_; }
@@ -232,6 +274,9 @@ class Host final : public ShellHandler {
   std::span<const std::uint8_t> mask_plane() const { return mask_plane_; }
   bool has_text_renderer() const { return text_ != nullptr; }
   bool exited() const { return exited_; }
+  const FrameStats& frame_stats() const { return stats_; }
+  const std::vector<ScaleRender>& scale_renders() const { return scale_renders_; }
+  std::span<const std::uint8_t> highlight_memory() const { return highlight_memory_; }
 
   // The operations the other parts of the host use.
   void redraw();
@@ -277,7 +322,9 @@ class Host final : public ShellHandler {
   bool home_exists() const { return home_ < surfaces_.size(); }
   bool can_call_app() const { return home_exists() && text_ != nullptr; }
   std::size_t monitor_index_at(std::int32_t x, std::int32_t y) const;
-  void present(SurfaceEntry& surface);
+  // False when the shell refused the frame.
+  bool present(SurfaceEntry& surface);
+  bool forced_by_switches();
 
   Application& app_;
   base::Clock& clock_;
@@ -312,6 +359,11 @@ class Host final : public ShellHandler {
   ResizeZone resize_edge_ = ResizeZone::none;
   std::uint8_t extra_redraws_ = 0;
   paint::PixelRect damage_;
+  std::vector<std::uint8_t> highlight_memory_;
+  std::vector<ScaleRender> scale_renders_;
+  FrameStats stats_;
+  std::array<std::uint8_t, 4> switch_memory_{};
+  bool present_refused_ = false;
 };
 
 }  // namespace vimra::host

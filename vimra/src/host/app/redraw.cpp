@@ -1,27 +1,23 @@
-// One frame, whole: the application paints the window into the framebuffer,
-// which is then shown on every surface the window overlaps, at the window's
-// place, and presented. Incremental frames, the finalize pass and the shadow
-// build on this.
+// One frame: the application repaints the part of the framebuffer that
+// changed (or all of it when the frame is forced), once more per foreign scale
+// factor, and every surface the window overlaps gets that part composed into
+// its backing at the window's place, the shadow around it on full
+// recompositions, and is presented.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <utility>
 
+#include "host_log.hpp"
 #include "vimra/host/app.hpp"
-#include "vimra/paint/numeric.hpp"
+#include "vimra/host/debug_switches.hpp"
+#include "vimra/paint/finalize.hpp"
+#include "vimra/paint/paint_stats.hpp"
+#include "vimra/paint/shadow.hpp"
 
 namespace vimra::host {
 namespace {
-
-// A canvas pixel (complemented, premultiplied channels) as a displayed one
-// (plain premultiplied channels).
-std::uint32_t displayed(std::uint32_t p) noexcept {
-  const std::uint32_t a = p >> 24;
-  auto channel = [&](int shift) {
-    const std::uint32_t c = (p >> shift) & 0xFF;
-    return (c > a ? 0 : a - c) << shift;
-  };
-  return a << 24 | channel(16) | channel(8) | channel(0);
-}
 
 std::int32_t nearest_i32(double v) noexcept {
   if (!(v == v)) return 0;
@@ -29,14 +25,68 @@ std::int32_t nearest_i32(double v) noexcept {
   return static_cast<std::int32_t>(std::clamp(r, -2147483648.0, 2147483647.0));
 }
 
+// A region edge scaled into a backing and moved by its blit origin.
+std::size_t scaled_edge(std::size_t e, double ratio, std::int32_t origin) noexcept {
+  const std::int64_t v = std::int64_t{nearest_i32(static_cast<double>(e) * ratio)} + origin;
+  return static_cast<std::size_t>(std::max<std::int64_t>(0, v));
+}
+
+bool same_scale(double a, double b) noexcept { return std::fabs(a - b) < 0.000001; }
+
+float seconds_between(base::Clock::Monotonic a, base::Clock::Monotonic b) noexcept {
+  if (b <= a) return 0;
+  const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(b - a).count();
+  return static_cast<float>(ns / 1'000'000'000) + static_cast<float>(ns % 1'000'000'000) / 1e9f;
+}
+
+float damage_fraction(const paint::PixelRect& r, std::size_t pixels) noexcept {
+  if (pixels == 0 || r.empty()) return 0;
+  return static_cast<float>(static_cast<double>(r.width()) * static_cast<double>(r.height()) /
+                            static_cast<double>(pixels));
+}
+
+Viewport scale_viewport(std::uint32_t w, std::uint32_t h, float zoom) noexcept {
+  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+  Viewport v;
+  v.width = w;
+  v.height = h;
+  v.harmonic = (fw + fw) * fh / (fw + fh);
+  v.sum = fw + fh;
+  v.sum_of_squares = fw * fw + fh * fh;
+  v.zoom = zoom;
+  v.centre_x = fw * 0.5f;
+  v.centre_y = fh * 0.5f;
+  return v;
+}
+
 }  // namespace
 
-void Host::present(SurfaceEntry& s) {
+bool Host::present(SurfaceEntry& s) {
   const std::uint64_t n = static_cast<std::uint64_t>(s.presenter.width) * s.presenter.height;
-  if (n != s.pixels.size()) return;
+  if (n != s.pixels.size()) return true;  // the presenter catches up with a resize later
   s.presenter.sized = true;
-  // A frame the shell cannot show is dropped; the next redraw tries again.
-  (void)s.window->present(s.pixels, {static_cast<int>(s.presenter.width), static_cast<int>(s.presenter.height)});
+  const auto shown =
+      s.window->present(s.pixels, {static_cast<int>(s.presenter.width), static_cast<int>(s.presenter.height)});
+  if (shown) {
+    present_refused_ = false;
+    return true;
+  }
+  // A surface refused for a frame (a resize in flight, a hidden window): the
+  // frame is dropped and the next one recomposes everything.
+  if (!present_refused_) host_log_warn(base::format("frame dropped: the surface refused it ({})", shown.error()));
+  present_refused_ = true;
+  full_redraw_ = true;
+  return false;
+}
+
+bool Host::forced_by_switches() {
+  const std::array<std::uint8_t, 4> now{
+      static_cast<std::uint8_t>(debug_on(DebugSwitch::hitmask)), debug_switch(DebugSwitch::show_alpha),
+      static_cast<std::uint8_t>(debug_on(DebugSwitch::fps_strip)),
+      static_cast<std::uint8_t>(debug_on(DebugSwitch::opaque_tint))};
+  if (now == switch_memory_) return false;
+  switch_memory_ = now;
+  return true;
 }
 
 void Host::redraw() {
@@ -48,38 +98,161 @@ void Host::redraw() {
   if (framebuffer_.size() != w * h) framebuffer_.assign(w * h, 0);
   if (mask_plane_.size() != w * h) mask_plane_.assign(w * h, 255);
   damage_ = {};
-  full_redraw_ = false;
-  std::fill(framebuffer_.begin(), framebuffer_.end(), 0);
-  if (text_) {
-    HostCtx ctx = make_ctx();
-    ctx.clip = {0, 0, w, h};
-    app_.render(framebuffer_, ctx);
+
+  // Forced frames repaint and recompose everything; others take the damage the
+  // application reports, after its scroll blit.
+  const bool switches_changed = forced_by_switches();
+  const bool forced = switches_changed || full_redraw_;
+  paint::PixelRect frame;
+  std::optional<ScrollRequest> scroll;
+  if (forced) {
+    full_redraw_ = false;
+    std::fill(highlight_memory_.begin(), highlight_memory_.end(), 0);
+    frame = {0, 0, w, h};
+  } else {
+    frame = app_.frame_damage(viewport_.width, viewport_.height);
+    if (app_.scroll_request) {
+      scroll = *app_.scroll_request;
+      paint::scroll_pixels(framebuffer_, w, h, scroll->region.min_x, scroll->region.min_y,
+                           scroll->region.max_x, scroll->region.max_y, scroll->dy);
+    }
   }
-  for (std::size_t i : surfaces_overlapping_window()) {
+
+  const std::size_t rows = framebuffer_.size() / std::max<std::size_t>(w, 1);
+  if (!frame.empty() && frame.min_x < w && frame.min_y < rows) {
+    const std::size_t x1 = std::min(frame.max_x, w), y1 = std::min(frame.max_y, rows);
+    for (std::size_t y = frame.min_y; y < y1; ++y)
+      std::fill(framebuffer_.begin() + static_cast<std::ptrdiff_t>(y * w + frame.min_x),
+                framebuffer_.begin() + static_cast<std::ptrdiff_t>(y * w + x1), 0u);
+  }
+
+  float app_secs = 0;
+  HostCtx home_ctx = make_ctx();
+  home_ctx.clip = frame;
+  if (text_) {
+    const auto start = clock_.monotonic_now();
+    app_.render(framebuffer_, home_ctx);
+    app_secs = seconds_between(start, clock_.monotonic_now());
+  }
+
+  // The application once more for every other scale factor among the surfaces.
+  const std::vector<std::size_t> overlapped = surfaces_overlapping_window();
+  const double home_scale = surfaces_[home_].scale_factor;
+  std::vector<double> foreign;
+  for (std::size_t i : overlapped) {
+    const double s = surfaces_[i].scale_factor;
+    if (same_scale(s, home_scale)) continue;
+    if (std::none_of(foreign.begin(), foreign.end(), [&](double f) { return same_scale(f, s); }))
+      foreign.push_back(s);
+  }
+  std::erase_if(scale_renders_, [&](const ScaleRender& r) {
+    return std::none_of(foreign.begin(), foreign.end(), [&](double f) { return same_scale(f, r.scale); });
+  });
+  for (double s : foreign) {
+    auto it = std::find_if(scale_renders_.begin(), scale_renders_.end(),
+                           [&](const ScaleRender& r) { return same_scale(r.scale, s); });
+    if (it == scale_renders_.end()) {
+      scale_renders_.push_back({});
+      scale_renders_.back().scale = s;
+      it = scale_renders_.end() - 1;
+    }
+    const std::uint32_t sw = window_.width, sh = window_.height;
+    it->viewport = scale_viewport(sw, sh, static_cast<float>(s / home_scale) * viewport_.zoom);
+    const std::size_t n = std::size_t{sw} * sh;
+    if (it->pixels.size() == n)
+      std::fill(it->pixels.begin(), it->pixels.end(), 0u);
+    else
+      it->pixels.assign(n, 0);
+    it->mask.assign(n, 255);
+    if (!text_) continue;
+    HostCtx ctx = make_ctx();
+    ctx.viewport = it->viewport;
+    ctx.clip = {0, 0, sw, sh};
+    ctx.mask_plane = it->mask;
+    ctx.offset_x = window_.x;
+    ctx.offset_y = window_.y;
+    app_.on_viewport_changed(ctx);
+    app_.render(it->pixels, ctx);
+  }
+  if (!foreign.empty() && text_) app_.on_viewport_changed(home_ctx);
+
+  const paint::CompositeModes base_modes{
+      .hitmask = debug_on(DebugSwitch::hitmask),
+      .show_alpha = debug_switch(DebugSwitch::show_alpha),
+      .skip_premult = debug_on(DebugSwitch::skip_premult),
+      .maximised = maximised_,
+      .opaque_tint = debug_on(DebugSwitch::opaque_tint),
+  };
+  float fill_secs = 0, finalize_secs = 0, shadow_secs = 0;
+  for (std::size_t i : overlapped) {
     SurfaceEntry& s = surfaces_[i];
-    s.woke = false;
-    const std::uint32_t bw = std::max(1, nearest_i32(s.width * s.ratio));
-    const std::uint32_t bh = std::max(1, nearest_i32(s.height * s.ratio));
-    s.pixels.assign(static_cast<std::size_t>(bw) * bh, 0);
-    const std::int32_t ox = nearest_i32((window_.x - s.origin_x) * s.ratio);
-    const std::int32_t oy = nearest_i32((window_.y - s.origin_y) * s.ratio);
-    const std::int32_t pw = nearest_i32(window_.width * s.ratio);
-    const std::int32_t ph = nearest_i32(window_.height * s.ratio);
-    // Each backing pixel takes the framebuffer pixel it falls on.
-    const std::int64_t y0 = std::max<std::int64_t>(oy, 0), y1 = std::min<std::int64_t>(oy + std::int64_t{ph}, bh);
-    const std::int64_t x0 = std::max<std::int64_t>(ox, 0), x1 = std::min<std::int64_t>(ox + std::int64_t{pw}, bw);
-    for (std::int64_t y = y0; y < y1; ++y) {
-      const std::size_t sy = std::min<std::size_t>(static_cast<std::size_t>((y - oy) / s.ratio), h - 1);
-      for (std::int64_t x = x0; x < x1; ++x) {
-        const std::size_t sx = std::min<std::size_t>(static_cast<std::size_t>((x - ox) / s.ratio), w - 1);
-        s.pixels[static_cast<std::size_t>(y) * bw + static_cast<std::size_t>(x)] =
-            displayed(framebuffer_[sy * w + sx]);
+    paint::CompositeSource source{framebuffer_, mask_plane_, w, h, frame};
+    const Viewport* vp = &viewport_;
+    bool full = forced;
+    if (!same_scale(s.scale_factor, home_scale)) {
+      auto it = std::find_if(scale_renders_.begin(), scale_renders_.end(),
+                             [&](const ScaleRender& r) { return same_scale(r.scale, s.scale_factor); });
+      if (it != scale_renders_.end()) {
+        source = {it->pixels, it->mask, it->viewport.width, it->viewport.height,
+                  {0, 0, it->viewport.width, it->viewport.height}};
+        vp = &it->viewport;
+        full = true;
       }
     }
+    const double ratio = s.ratio;
+    const std::uint32_t bw = static_cast<std::uint32_t>(std::max(1, nearest_i32(s.width * ratio)));
+    const std::uint32_t bh = static_cast<std::uint32_t>(std::max(1, nearest_i32(s.height * ratio)));
+    const std::int32_t ox = nearest_i32((window_.x - s.origin_x) * ratio);
+    const std::int32_t oy = nearest_i32((window_.y - s.origin_y) * ratio);
+    const std::int32_t pw = nearest_i32(window_.width * ratio);
+    const std::int32_t ph = nearest_i32(window_.height * ratio);
+    const bool woke = std::exchange(s.woke, false);
+    if (woke) {
+      host_log_info(base::format(
+          "VIMRA-MON: surface {} first composite after wake: blit_origin=({},{}) win_px={}x{} backing={}x{} ratio={}",
+          i, ox, oy, pw, ph, bw, bh, ratio));
+    }
+    const bool whole = full || woke;
+
+    auto t0 = clock_.monotonic_now();
+    s.pixels.resize(std::size_t{bw} * bh, 0);
+    if (whole) std::fill(s.pixels.begin(), s.pixels.end(), 0u);
+    auto t1 = clock_.monotonic_now();
+    fill_secs += seconds_between(t0, t1);
+
+    if (scroll && !whole) {
+      paint::scroll_pixels(s.pixels, bw, bh, scaled_edge(scroll->region.min_x, ratio, ox),
+                           scaled_edge(scroll->region.min_y, ratio, oy),
+                           scaled_edge(scroll->region.max_x, ratio, ox),
+                           scaled_edge(scroll->region.max_y, ratio, oy), nearest_i32(scroll->dy * ratio));
+    }
+
+    t0 = clock_.monotonic_now();
+    paint::composite(source, ox, oy, s.pixels, bw, whole, base_modes);
+    t1 = clock_.monotonic_now();
+    finalize_secs += seconds_between(t0, t1);
+
+    if (!base_modes.hitmask && whole && !maximised_) {
+      paint::draw_window_shadow(s.pixels, bw, {ox, oy, pw, ph}, vp->harmonic, vp->zoom, any_focused_);
+      shadow_secs += seconds_between(t1, clock_.monotonic_now());
+    }
+
     if (s.presenter.width != bw || s.presenter.height != bh) s.presenter = {bw, bh, false};
     present(s);
   }
   last_redrawn_ = window_;
+
+  const float fraction = damage_fraction(frame, framebuffer_.size());
+  ++stats_.frames;
+  stats_.damage = fraction;
+  if (paint::take_paint_count() != 0) {
+    ++stats_.painted_frames;
+    stats_.app_secs = app_secs;
+    stats_.fill_secs = fill_secs;
+    stats_.finalize_secs = finalize_secs;
+    stats_.shadow_secs = shadow_secs;
+    stats_.painted_damage = fraction;
+  }
 }
 
 }  // namespace vimra::host
