@@ -53,6 +53,10 @@ class QorvatApp final : public vimra::host::Application {
   // The vault's usage figures, and the receiver of a status job still running.
   std::optional<storage::VaultStatus> vault_status;
   std::optional<base::Receiver<storage::VaultStatus>> vault_status_rx;
+  // The hit-mask view of the debug chord: the render paints every pixel in
+  // the colour of its hit id (canvas form, one per id).
+  bool hitmask_view = false;
+  std::vector<std::uint32_t> hitmask_colours;
 
   void init(vimra::host::HostCtx& ctx) override;
   bool tick(vimra::host::HostCtx& ctx) override;
