@@ -6,6 +6,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/phonebook_client.hpp"
 #include "qxd/egg_list.hpp"
+#include "service_client/request_frame.hpp"
 #include "service_client/service_clients.hpp"
 #include "service_client/signed_request.hpp"
 #include "service_client/testing/https_front.hpp"
