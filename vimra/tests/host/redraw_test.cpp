@@ -347,5 +347,39 @@ TEST(Redraw, ARefusedFrameIsDroppedAndTheNextOneIsWhole) {
   EXPECT_EQ(r.window().last_frame, r.host.surfaces()[0].pixels);
 }
 
+TEST(Redraw, DraggingWithinOneSurfaceRotatesThePresentedFrame) {
+  for (int wrap : {0, 1}) {
+    PatternRun r({display(0, 0, 1920, 1080)});
+    r.app.answer = [](const ChromeEvent& e) {
+      const auto* b = std::get_if<chrome_event::MouseButton>(&e);
+      return b && !b->released ? request::kBeginMove : request::kHandled;
+    };
+    const DesktopRect start = r.host.window_rect();
+    const float px = static_cast<float>(start.x + 20), py = static_cast<float>(start.y + 20);
+    r.loop.post_to(0, we::CursorMoved{px, py});
+    r.loop.post_to(0, we::MouseInput{MouseButton::left, 1, true});
+    r.go();
+    const std::vector<std::uint32_t> composed = r.host.surfaces()[0].pixels;
+    ASSERT_EQ(composed.size(), 1920u * 1080u);
+    const int renders = r.app.renders;
+    // A drag of 5 to the right; 1925 is the same rotation of a 1920-wide frame,
+    // but leaves the surface, so that one is recomposed.
+    r.loop.post_to(0, we::CursorMoved{px + (wrap ? 1925 : 5), py});
+    r.go();
+    ASSERT_TRUE(r.host.moving());
+    if (!wrap) {
+      EXPECT_EQ(r.host.window_rect().x, start.x + 5);
+      EXPECT_EQ(r.app.renders, renders) << "nothing repainted";
+      EXPECT_EQ(r.host.surfaces()[0].pixels, composed) << "the backing keeps the composition";
+      std::vector<std::uint32_t> rotated = composed;
+      for (std::size_t y = 0; y < 1080; ++y)
+        for (std::size_t x = 0; x < 1920; ++x) rotated[y * 1920 + (x + 5) % 1920] = composed[y * 1920 + x];
+      EXPECT_EQ(r.window().last_frame, rotated);
+    } else {
+      EXPECT_GT(r.app.renders, renders) << "off the surface: a real frame";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vimra::host

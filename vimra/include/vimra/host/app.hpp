@@ -280,6 +280,11 @@ class Host final : public ShellHandler {
 
   // The operations the other parts of the host use.
   void redraw();
+  // The move fast path: the presented frame of the home surface rotated by the
+  // window's move since the last composition, nothing repainted.
+  void shift_window();
+  // The one surface that holds `rect` wholly, if any.
+  std::optional<std::size_t> rect_on_one_surface(DesktopRect rect) const;
   void apply_request(HostRequest request);
   void apply_app_requests();
   void choose_home_surface();
@@ -364,6 +369,9 @@ class Host final : public ShellHandler {
   FrameStats stats_;
   std::array<std::uint8_t, 4> switch_memory_{};
   bool present_refused_ = false;
+  // The home surface's rotation since its last composition, backing pixels.
+  std::int64_t shift_px_ = 0, shift_py_ = 0;
+  std::vector<std::uint32_t> shifted_;
 };
 
 }  // namespace vimra::host

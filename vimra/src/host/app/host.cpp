@@ -267,9 +267,15 @@ void Host::redraw_requested(std::size_t i) {
     present(surfaces_[i]);
     return;
   }
-  // The window-move shift of the redraw pipeline takes over here once it
-  // exists; until then a moved window is recomposed in full.
-  if (moving_) full_redraw_ = true;
+  // Dragged within one surface, the presented frame is only rotated.
+  if (moving_) {
+    const std::optional<std::size_t> before = rect_on_one_surface(last_redrawn_);
+    if (before && before == rect_on_one_surface(window_)) {
+      shift_window();
+      return;
+    }
+    full_redraw_ = true;
+  }
   if (resizing_) apply_resize_drag();
   apply_app_requests();
   redraw();

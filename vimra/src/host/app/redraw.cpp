@@ -241,6 +241,7 @@ void Host::redraw() {
     present(s);
   }
   last_redrawn_ = window_;
+  shift_px_ = shift_py_ = 0;
 
   const float fraction = damage_fraction(frame, framebuffer_.size());
   ++stats_.frames;
@@ -253,6 +254,49 @@ void Host::redraw() {
     stats_.shadow_secs = shadow_secs;
     stats_.painted_damage = fraction;
   }
+}
+
+std::optional<std::size_t> Host::rect_on_one_surface(DesktopRect r) const {
+  for (std::size_t i = 0; i < surfaces_.size(); ++i) {
+    const SurfaceEntry& s = surfaces_[i];
+    const std::int64_t x0 = s.origin_x, y0 = s.origin_y;
+    if (r.x >= x0 && r.y >= y0 && std::int64_t{r.x} + r.width <= x0 + s.width &&
+        std::int64_t{r.y} + r.height <= y0 + s.height)
+      return i;
+  }
+  return std::nullopt;
+}
+
+void Host::shift_window() {
+  if ((window_.x == last_redrawn_.x && window_.y == last_redrawn_.y) || !home_exists()) return;
+  SurfaceEntry& s = surfaces_[home_];
+  const double ratio = s.ratio;
+  const std::uint32_t bw = static_cast<std::uint32_t>(std::max(1, nearest_i32(s.width * ratio)));
+  const std::uint32_t bh = static_cast<std::uint32_t>(std::max(1, nearest_i32(s.height * ratio)));
+  const double dx = static_cast<double>(window_.x) - last_redrawn_.x;
+  const double dy = static_cast<double>(window_.y) - last_redrawn_.y;
+  shift_px_ = (shift_px_ + nearest_i32(dx * ratio)) % bw;
+  shift_py_ = (shift_py_ + nearest_i32(dy * ratio)) % bh;
+  last_redrawn_ = window_;
+  // The presenter shows the last composition rotated by every shift since.
+  if (s.pixels.size() != std::size_t{bw} * bh) {
+    full_redraw_ = true;
+    return;
+  }
+  shifted_.assign(s.pixels.begin(), s.pixels.end());
+  paint::rotate_pixels(shifted_, bw, bh, shift_px_, shift_py_);
+  const std::uint64_t n = static_cast<std::uint64_t>(s.presenter.width) * s.presenter.height;
+  if (n == shifted_.size()) {
+    const auto shown = s.window->present(shifted_, {static_cast<int>(bw), static_cast<int>(bh)});
+    if (!shown) {
+      if (!present_refused_) host_log_warn(base::format("frame dropped: the surface refused it ({})", shown.error()));
+      present_refused_ = true;
+      full_redraw_ = true;
+    } else {
+      present_refused_ = false;
+    }
+  }
+  update_input_region(home_);
 }
 
 }  // namespace vimra::host
