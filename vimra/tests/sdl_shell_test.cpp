@@ -7,7 +7,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -32,6 +35,14 @@ class ScriptedApp final : public Application {
   int terminations = 0;
   Uint32 window_id = 0;
   int stage = 0;
+  // The window surface as SDL holds it after the first frame: a pixel in the
+  // window, one just beyond its bottom-right corner (the shadow) and one far
+  // from it, as RGBA.
+  struct Readback {
+    SDL_Color inside, shadow, far;
+    bool alpha = false;  // the surface keeps an alpha channel
+  };
+  std::optional<Readback> readback;
 
   void init(HostCtx& ctx) override {
     chrome.emplace(ctx.viewport, 2, std::array<HitId, 4>{1, 2, 3, 4});
@@ -46,6 +57,7 @@ class ScriptedApp final : public Application {
     // Each stage waits for the one before to show its effect.
     if (stage == 0 && renders > 0 && ctx.window->is_visible()) {
       stage = 1;
+      read_back(ctx);
       push_key();
     } else if (stage == 1 && !keys().empty()) {
       stage = 2;
@@ -96,6 +108,26 @@ class ScriptedApp final : public Application {
   }
 
  private:
+  void read_back(const HostCtx& ctx) {
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(window_id));
+    if (surface == nullptr) return;
+    auto at = [&](int x, int y) {
+      SDL_Color c{};
+      x = std::clamp(x, 0, surface->w - 1);
+      y = std::clamp(y, 0, surface->h - 1);
+      const auto* row = static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::size_t>(y) * surface->pitch;
+      Uint32 p = 0;
+      std::memcpy(&p, row + static_cast<std::size_t>(x) * surface->format->BytesPerPixel, surface->format->BytesPerPixel);
+      SDL_GetRGBA(p, surface->format, &c.r, &c.g, &c.b, &c.a);
+      return c;
+    };
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    const int right = ctx.offset_x + static_cast<int>(ctx.viewport.width);
+    const int bottom = ctx.offset_y + static_cast<int>(ctx.viewport.height);
+    readback = Readback{at(ctx.offset_x + 40, ctx.offset_y + 40), at(right + 1, bottom + 1),
+                        at(right + 200, bottom + 200), surface->format->Amask != 0};
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
   void push_key() {
     SDL_Event down{};
     down.type = SDL_KEYDOWN;
@@ -185,6 +217,20 @@ TEST(SdlShell, KeysWithTheirTextAndClicksOnPaintedWidgetsReachTheApplication) {
     // "show" surfaced the window that started hidden.
     EXPECT_TRUE(s.window->is_visible());
     EXPECT_TRUE(s.presenter.sized);
+
+    // The first frame reached the window surface: the window white (alpha 254
+    // where kept), its shadow black below and right of it, nothing far away.
+    ASSERT_TRUE(app.readback.has_value());
+    const auto& rb = *app.readback;
+    EXPECT_GE(rb.inside.r, 250);
+    EXPECT_GE(rb.inside.g, 250);
+    EXPECT_EQ(rb.far.r, 0);
+    EXPECT_EQ(rb.shadow.r, 0);
+    if (rb.alpha) {
+      EXPECT_EQ(rb.inside.a, 254);
+      EXPECT_GT(rb.shadow.a, 0);
+      EXPECT_EQ(rb.far.a, 0);
+    }
 
     // One key event for the key and its text; then its release, without text.
     // The zoom chord's press is the host's; only its release is forwarded.
