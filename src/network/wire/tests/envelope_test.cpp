@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "qorvat/network/wire/envelope.hpp"
+#include "qxd/hash_slots.hpp"
 #include "wire_fixture.hpp"
 
 namespace qorvat::network::wire {
@@ -41,6 +42,28 @@ TEST(Envelope, RefusesWhatItCannotTakeInASendersName) {
       EXPECT_EQ(env.error().text, c.text);
     }
   }
+}
+
+// A body that does not read, under a signature that holds.
+TEST(Envelope, SignedFrameWhoseSectionDoesNotRead) {
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(e6(1));
+  b.with_eggs(ke_value(sender_key()), qxd::egg_slots_for_mask(1));
+  b.add_section(section("attn", {{"osc", {e6(3)}}}));
+  base::Bytes doc = built(b);
+  auto header = qxd::QxdHeader::parse(doc);
+  ASSERT_TRUE(header);
+  ASSERT_EQ(doc[header->header_length], '[');
+  doc[header->header_length] = 'X';
+  auto digest = qxd::compute_provenance_hash(doc);
+  ASSERT_TRUE(digest) << digest.error();
+  ASSERT_TRUE(qxd::fill_provenance_hash(doc, *digest));
+  auto signed_doc = qxd::sign_document_with_keys(std::move(doc), sender_key());
+  ASSERT_TRUE(signed_doc) << signed_doc.error();
+  auto env = open_envelope("attn", *signed_doc);
+  ASSERT_FALSE(env);
+  EXPECT_EQ(env.error().kind, WireErrorKind::malformed);
+  EXPECT_TRUE(env.error().text.starts_with("Failed to parse section: ")) << env.error().text;
 }
 
 TEST(Envelope, RefusesOversizedInputBeforeReadingIt) {

@@ -127,6 +127,15 @@ TEST(ZemkMessage, DecoderEdgeCases) {
   EXPECT_EQ(std::get<PbResp>(*pb).peers.size(), 2u);
 }
 
+// A message whose first body does not read.
+base::Bytes broken_body() {
+  base::Bytes doc = message_doc("ping", {{"x", {QxdType::u(1)}}});
+  auto header = qxd::QxdHeader::parse(doc);
+  if (!header || doc[header->header_length] != '[') base::fatal("no body to break");
+  doc[header->header_length] = 'X';
+  return doc;
+}
+
 base::Bytes zemk_doc(const Fields& f) {
   qxd::QxdBuilder b;
   b.add_section(section("zemk", f));
@@ -145,6 +154,7 @@ TEST(ZemkMessage, ErrorTexts) {
       {{0x52, 0xC3, 0x85}, "Message too short"},
       {{0x52, 0xC3, 0x85, 0x3D}, "Not a QXD file (invalid magic)"},
       {magic_only, "Failed to parse QXD header: "},
+      {broken_body(), "Failed to parse section: "},
       {message_doc("clutch_offer", {}), "clutch_offer is parsed by its dedicated parser, not ZemkMessage::from_qxd_bytes (recv-dispatch mis-route)"},
       {message_doc("clutch", {}), "Expected 'zemk', 'ping'/'pong', 'clutch_*', 'msg', 'ack', 'pb_*', or 'av_*' section, got 'clutch'"},
       {zemk_doc({}), "Missing msg_type"},
