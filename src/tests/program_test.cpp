@@ -195,7 +195,7 @@ TEST_F(Program, UpdateLeftoversAreDeletedButNotFolders) {
   fs::create_directories(bin);
   fs::copy_file(QORVAT_PROGRAM, bin / "qorvat");
   for (const char* f : {"qorvat.old", "qorvat (deleted)", "qorvat (deleted).update-staged",
-                        "qorvat.keep"}) {
+                        "qorvat.update-partial", "qorvat.keep"}) {
     std::ofstream(bin / f) << "x";
   }
   fs::create_directories(bin / "qorvat.update-staged" / "inside");
@@ -204,6 +204,7 @@ TEST_F(Program, UpdateLeftoversAreDeletedButNotFolders) {
   EXPECT_FALSE(fs::exists(bin / "qorvat.old"));
   EXPECT_FALSE(fs::exists(bin / "qorvat (deleted)"));
   EXPECT_FALSE(fs::exists(bin / "qorvat (deleted).update-staged"));
+  EXPECT_FALSE(fs::exists(bin / "qorvat.update-partial"));
   EXPECT_TRUE(fs::exists(bin / "qorvat.update-staged" / "inside"));
   EXPECT_TRUE(fs::exists(bin / "qorvat.keep"));
   EXPECT_TRUE(fs::exists(bin / "qorvat"));

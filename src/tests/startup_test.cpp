@@ -47,10 +47,12 @@ TEST(UpdateLeftovers, ExtensionIsReplacedOrAddedAndDeletedVariantsFollow) {
   EXPECT_EQ(a[1], "/opt/q/qorvat.update-staged");
   EXPECT_EQ(a[2], "/opt/q/qorvat (deleted)");
   EXPECT_EQ(a[3], "/opt/q/qorvat (deleted).update-staged");
+  EXPECT_EQ(a[4], "/opt/q/qorvat.update-partial");
   auto b = network::update_leftovers("/opt/q/qorvat.bin");
   EXPECT_EQ(b[0], "/opt/q/qorvat.old");
   EXPECT_EQ(b[1], "/opt/q/qorvat.update-staged");
   EXPECT_EQ(b[2], "/opt/q/qorvat.bin (deleted)");
+  EXPECT_EQ(b[4], "/opt/q/qorvat.update-partial");
 }
 
 TEST(CurrentExePath, NamesThisTestProgram) {

@@ -27,16 +27,23 @@ std::expected<fs::path, std::string> current_exe_path() {
     return std::unexpected(std::string("executable path: too long"));
   }
   buf.resize(static_cast<std::size_t>(n));
-  if (std::string_view(buf).ends_with(kDeleted)) buf.resize(buf.size() - kDeleted.size());
-  std::error_code ec;
-  if (!fs::exists(buf, ec)) return std::unexpected("executable path: no file at " + buf);
-  return fs::path(buf);
+  return exe_path_from_link(std::move(buf));
 }
 
-std::array<fs::path, 4> update_leftovers(const fs::path& exe) {
-  return {with_extension(exe, "old"), with_extension(exe, "update-staged"),
-          fs::path(exe.native() + std::string(kDeleted)),
-          fs::path(exe.native() + std::string(kDeleted) + ".update-staged")};
+std::expected<fs::path, std::string> exe_path_from_link(std::string link) {
+  if (std::string_view(link).ends_with(kDeleted)) link.resize(link.size() - kDeleted.size());
+  std::error_code ec;
+  if (!fs::exists(link, ec)) return std::unexpected("executable path: no file at " + link);
+  return fs::path(link);
+}
+
+fs::path staged_update_path(const fs::path& exe) { return with_extension(exe, "update-staged"); }
+
+fs::path partial_update_path(const fs::path& exe) { return with_extension(exe, "update-partial"); }
+
+std::array<fs::path, 5> update_leftovers(const fs::path& exe) {
+  return {with_extension(exe, "old"), staged_update_path(exe), fs::path(exe.native() + std::string(kDeleted)),
+          fs::path(exe.native() + std::string(kDeleted) + ".update-staged"), partial_update_path(exe)};
 }
 
 }  // namespace qorvat::network
