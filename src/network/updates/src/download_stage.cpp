@@ -43,7 +43,7 @@ class ArtefactSink final : public BodySink {
                         {LogValue::of_unsigned(expected_), LogValue::of_unsigned(from_size),
                          LogValue::of_unsigned(content_length.value_or(0))});
     if (content_length && *content_length > limit_) return fail("artefact read: too large");
-    fd_.reset(::open(partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    fd_.reset(::open(partial_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd_) return fail("artefact write: " + errno_text());
     created_ = true;
     return {};

@@ -93,7 +93,10 @@ class UpdateTest : public base::testing::SandboxTest {
   }
 
   std::vector<UpdateEvent> download(const ManifestEntry& entry, UpdateConfig c) {
-    update_download_and_stage(DownloadJob{tx, entry, [this](std::uint32_t code) { wakes.push_back(code); }, std::move(c)});
+    update_download_and_stage(DownloadJob{tx, entry, [this](std::uint32_t code) {
+      wakes.push_back(code);
+      if (on_wake) on_wake();
+    }, std::move(c)});
     return drain();
   }
 
@@ -122,6 +125,7 @@ class UpdateTest : public base::testing::SandboxTest {
   fs::path exe;
   const base::Bytes old_program = base::Bytes{'o', 'l', 'd'};
   std::vector<std::uint32_t> wakes;
+  std::function<void()> on_wake;  // called at each wake, on the job's thread
   std::pair<base::Sender<UpdateEvent>, base::Receiver<UpdateEvent>> ch = base::channel<UpdateEvent>();
   base::Sender<UpdateEvent>& tx = ch.first;
   base::Receiver<UpdateEvent>& rx = ch.second;
