@@ -9,24 +9,15 @@
 namespace vimra::paint {
 namespace {
 
-constexpr std::size_t kLanes = 8;
-
-// Eight pixels in lanes the compiler can keep in vector registers.
-inline void finalize8(const std::uint32_t* src, const std::uint8_t* mask, std::uint32_t* out,
-                      bool skip_premult) noexcept {
-  std::uint32_t p[kLanes], m[kLanes], res[kLanes];
-  std::memcpy(p, src, sizeof p);
-  for (std::size_t i = 0; i < kLanes; ++i) m[i] = mask[i];
-  for (std::size_t i = 0; i < kLanes; ++i) {
-    const std::uint32_t a = (m[i] * (p[i] >> 24)) >> 8;
-    const std::uint32_t k = skip_premult ? 256u : a;
-    const std::uint32_t c = ~p[i];
-    const std::uint32_t r = (((c >> 16) & 0xFF) * k) >> 8;
-    const std::uint32_t g = (((c >> 8) & 0xFF) * k) >> 8;
-    const std::uint32_t b = ((c & 0xFF) * k) >> 8;
-    res[i] = a << 24 | r << 16 | g << 8 | b;
-  }
-  std::memcpy(out, res, sizeof res);
+// One pixel in 16-bit arithmetic: every product fits (255 × 255 and 255 × 256),
+// which lets the loop below run eight pixels per step in baseline SIMD.
+inline std::uint32_t finalize16(std::uint32_t p, std::uint8_t m, std::uint16_t scale_all) noexcept {
+  const std::uint16_t a = static_cast<std::uint16_t>((std::uint16_t{m} * static_cast<std::uint16_t>(p >> 24)) >> 8);
+  const std::uint16_t k = scale_all ? scale_all : a;
+  const std::uint16_t r = static_cast<std::uint16_t>((static_cast<std::uint16_t>(~p >> 16 & 0xFF) * k) >> 8);
+  const std::uint16_t g = static_cast<std::uint16_t>((static_cast<std::uint16_t>(~p >> 8 & 0xFF) * k) >> 8);
+  const std::uint16_t b = static_cast<std::uint16_t>((static_cast<std::uint16_t>(~p & 0xFF) * k) >> 8);
+  return std::uint32_t{a} << 24 | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
 }
 
 std::uint32_t opaque_stored(std::uint32_t p) noexcept { return 0xFF000000u | (~p & 0xFFFFFFu); }
@@ -38,11 +29,10 @@ std::uint32_t grey_coverage(std::uint32_t p, std::uint8_t m) noexcept {
 
 }  // namespace
 
-void finalize_span(const std::uint32_t* src, const std::uint8_t* mask, std::uint32_t* out,
-                   std::size_t n, bool skip_premult) noexcept {
-  std::size_t i = 0;
-  for (; i + kLanes <= n; i += kLanes) finalize8(src + i, mask + i, out + i, skip_premult);
-  for (; i < n; ++i) out[i] = finalize_pixel(src[i], mask[i], skip_premult);
+void finalize_span(const std::uint32_t* __restrict src, const std::uint8_t* __restrict mask,
+                   std::uint32_t* __restrict out, std::size_t n, bool skip_premult) noexcept {
+  const std::uint16_t scale_all = skip_premult ? 256 : 0;
+  for (std::size_t i = 0; i < n; ++i) out[i] = finalize16(src[i], mask[i], scale_all);
 }
 
 void composite(const CompositeSource& source, std::int32_t ox, std::int32_t oy,
