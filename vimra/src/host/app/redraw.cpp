@@ -45,20 +45,6 @@ float damage_fraction(const paint::PixelRect& r, std::size_t pixels) noexcept {
                             static_cast<double>(pixels));
 }
 
-Viewport scale_viewport(std::uint32_t w, std::uint32_t h, float zoom) noexcept {
-  const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-  Viewport v;
-  v.width = w;
-  v.height = h;
-  v.harmonic = (fw + fw) * fh / (fw + fh);
-  v.sum = fw + fh;
-  v.sum_of_squares = fw * fw + fh * fh;
-  v.zoom = zoom;
-  v.centre_x = fw * 0.5f;
-  v.centre_y = fh * 0.5f;
-  return v;
-}
-
 }  // namespace
 
 bool Host::present(SurfaceEntry& s) {
@@ -156,8 +142,8 @@ void Host::redraw() {
       scale_renders_.back().scale = s;
       it = scale_renders_.end() - 1;
     }
-    const std::uint32_t sw = window_.width, sh = window_.height;
-    it->viewport = scale_viewport(sw, sh, static_cast<float>(s / home_scale) * viewport_.zoom);
+    it->viewport = Viewport::of(window_.width, window_.height, static_cast<float>(s / home_scale) * viewport_.zoom);
+    const std::uint32_t sw = it->viewport.width, sh = it->viewport.height;
     const std::size_t n = std::size_t{sw} * sh;
     if (it->pixels.size() == n)
       std::fill(it->pixels.begin(), it->pixels.end(), 0u);
