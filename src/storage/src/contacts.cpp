@@ -1,6 +1,7 @@
 #include "qorvat/storage/contacts.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -19,6 +20,22 @@ std::mutex& contact_list_lock() {
 std::mutex& sibling_list_lock() {
   static std::mutex mu;
   return mu;
+}
+
+std::atomic<ListUpdateObserver*> list_observer{nullptr};
+
+// Takes the lock of `list`, telling the observer when another save holds it.
+std::unique_lock<std::mutex> lock_list(std::mutex& mu, std::string_view list) {
+  std::unique_lock lock(mu, std::try_to_lock);
+  if (!lock.owns_lock()) {
+    if (auto* o = list_observer.load(std::memory_order_acquire)) o->waiting(list);
+    lock.lock();
+  }
+  return lock;
+}
+
+void list_read(std::string_view list) {
+  if (auto* o = list_observer.load(std::memory_order_acquire)) o->read(list);
 }
 
 // The list as stored, for an update. A storage error is returned as it is. A
@@ -44,18 +61,20 @@ auto read_for_update(yelb::DeviceVault& vault, std::string_view name, std::strin
 
 std::expected<void, yelb::YelbError> list_sibling(const types::Contact& c, yelb::DeviceVault& vault) {
   if (!c.pubkey) return {};
-  std::lock_guard lock(sibling_list_lock());
+  auto lock = lock_list(sibling_list_lock(), yelb::list_names::siblings);
   auto keys = read_for_update(vault, yelb::list_names::siblings, kUnreadableSiblings, yelb::decode_sibling_list);
   if (!keys) return std::unexpected(keys.error());
+  list_read(yelb::list_names::siblings);
   if (std::find(keys->begin(), keys->end(), *c.pubkey) != keys->end()) return {};
   keys->push_back(*c.pubkey);
   return yelb::save_sibling_list(vault, *keys);
 }
 
 std::expected<void, yelb::YelbError> list_friend(const types::Contact& c, yelb::DeviceVault& vault) {
-  std::lock_guard lock(contact_list_lock());
+  auto lock = lock_list(contact_list_lock(), yelb::list_names::contacts);
   auto rows = read_for_update(vault, yelb::list_names::contacts, kUnreadableContacts, yelb::decode_contact_list);
   if (!rows) return std::unexpected(rows.error());
+  list_read(yelb::list_names::contacts);
   const yelb::ContactListEntry wanted{c.identity_signature, c.identity_hash, c.identity_key};
   auto it = std::find_if(rows->begin(), rows->end(),
                          [&](const yelb::ContactListEntry& r) { return r.handle_proof == c.identity_hash; });
@@ -70,6 +89,8 @@ std::expected<void, yelb::YelbError> list_friend(const types::Contact& c, yelb::
 
 }  // namespace
 
+void observe_list_updates(ListUpdateObserver* observer) { list_observer.store(observer, std::memory_order_release); }
+
 std::expected<void, yelb::YelbError> save_contact(const types::Contact& contact, yelb::DeviceVault& vault) {
   if (auto stored = types::store_contact_state(contact, vault); !stored) return stored;
   return contact.sibling ? list_sibling(contact, vault) : list_friend(contact, vault);
@@ -77,7 +98,7 @@ std::expected<void, yelb::YelbError> save_contact(const types::Contact& contact,
 
 std::expected<void, yelb::YelbError> write_contact_list(yelb::DeviceVault& vault,
                                                         const std::vector<yelb::ContactListEntry>& rows) {
-  std::lock_guard lock(contact_list_lock());
+  auto lock = lock_list(contact_list_lock(), yelb::list_names::contacts);
   return yelb::save_contact_list(vault, rows);
 }
 

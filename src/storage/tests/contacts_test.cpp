@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include "base/testing/bytes.hpp"
@@ -153,6 +157,105 @@ TEST_F(ContactsTest, ConcurrentSavesKeepEveryContact) {
   for (auto& t : threads) t.join();
   EXPECT_EQ(contact_rows().size(), static_cast<std::size_t>(kThreads * kEach));
   EXPECT_EQ(yelb::load_sibling_list(*h.vault)->size(), static_cast<std::size_t>(kThreads * kEach));
+}
+
+// Holds the first save at the point where it has read its list and starts the
+// second on another thread; the first goes on only once the second has met the
+// held lock, read the list itself (which would lose one of the two) or ended
+// without meeting the lock.
+class Interleaver final : public ListUpdateObserver {
+ public:
+  explicit Interleaver(std::function<void()> second) : second_(std::move(second)) { observe_list_updates(this); }
+  ~Interleaver() override {
+    if (thread_.joinable()) thread_.join();
+    observe_list_updates(nullptr);
+  }
+
+  void waiting(std::string_view list) override { record("waits for " + std::string(list)); }
+  void read(std::string_view list) override {
+    std::unique_lock lock(mu_);
+    if (started_) {
+      lock.unlock();
+      record("reads " + std::string(list));
+      return;
+    }
+    started_ = true;
+    thread_ = std::thread([this] {
+      second_();
+      std::lock_guard ended(mu_);
+      second_ended_ = true;
+      seen_.notify_all();
+    });
+    seen_.wait(lock, [&] { return !events_.empty() || second_ended_; });
+  }
+
+  // What the second did, in order, once it has finished.
+  std::vector<std::string> events() {
+    if (thread_.joinable()) thread_.join();
+    std::lock_guard lock(mu_);
+    return events_;
+  }
+
+ private:
+  void record(std::string event) {
+    std::lock_guard lock(mu_);
+    events_.push_back(std::move(event));
+    seen_.notify_all();
+  }
+
+  std::function<void()> second_;
+  std::mutex mu_;
+  std::condition_variable seen_;
+  bool started_ = false;
+  bool second_ended_ = false;
+  std::vector<std::string> events_;
+  std::thread thread_;
+};
+
+TEST_F(ContactsTest, ASaveWaitsForTheListAnotherSaveHasRead) {
+  using Rows = std::vector<yelb::ContactListEntry>;
+  auto row = [](const types::Contact& c) {
+    return yelb::ContactListEntry{c.identity_signature, c.identity_hash, c.identity_key};
+  };
+  auto pubkeys = [](std::initializer_list<types::Contact> cs) {
+    std::vector<std::array<std::uint8_t, 32>> out;
+    for (const auto& c : cs) out.push_back(*c.pubkey);
+    return out;
+  };
+  struct Case {
+    const char* what;
+    types::Contact first;
+    std::function<void(yelb::DeviceVault&)> second;
+    std::vector<std::string> events;
+    std::function<void(ContactsTest&)> check;
+  };
+  const Case cases[] = {
+      {"two friends", friend_contact(1),
+       [](yelb::DeviceVault& v) { EXPECT_TRUE(save_contact(friend_contact(2), v)); },
+       {"waits for contacts", "reads contacts"},
+       [&](ContactsTest& t) { EXPECT_EQ(t.contact_rows(), (Rows{row(friend_contact(1)), row(friend_contact(2))})); }},
+      {"two siblings", sibling_contact(1),
+       [](yelb::DeviceVault& v) { EXPECT_TRUE(save_contact(sibling_contact(2), v)); },
+       {"waits for siblings", "reads siblings"},
+       [&](ContactsTest& t) {
+         EXPECT_EQ(*yelb::load_sibling_list(*t.h.vault), pubkeys({sibling_contact(1), sibling_contact(2)}));
+       }},
+      {"a friend, then the whole list", friend_contact(1),
+       [&](yelb::DeviceVault& v) { EXPECT_TRUE(write_contact_list(v, {row(friend_contact(2))})); },
+       {"waits for contacts"},
+       [&](ContactsTest& t) { EXPECT_EQ(t.contact_rows(), (Rows{row(friend_contact(2))})); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    store = std::make_shared<yelb::MemoryStore>();
+    open();
+    {
+      Interleaver interleave([&] { c.second(*h.vault); });
+      EXPECT_TRUE(save_contact(c.first, *h.vault));
+      EXPECT_EQ(interleave.events(), c.events);
+    }
+    c.check(*this);
+  }
 }
 
 TEST_F(ContactsTest, JobsWriteAndCarryOn) {

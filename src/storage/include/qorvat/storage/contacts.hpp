@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "qorvat/types/contact.hpp"
@@ -39,5 +40,19 @@ std::move_only_function<void()> persist_contact_list_job(std::shared_ptr<yelb::D
                                                          std::vector<yelb::ContactListEntry> rows);
 std::move_only_function<void()> persist_contacts_job(std::shared_ptr<yelb::DeviceVault> vault,
                                                      std::vector<types::Contact> contacts);
+
+// Observes the read-modify-write of the two lists, so a test can interleave two
+// saves at their critical points without sleeping. Called on the saving thread.
+class ListUpdateObserver {
+ public:
+  virtual ~ListUpdateObserver() = default;
+  // Another save holds `list`; this one waits for it next.
+  virtual void waiting(std::string_view list) = 0;
+  // `list` has been read under its lock and is about to be changed and written.
+  virtual void read(std::string_view list) = 0;
+};
+
+// Installs `observer` (null: none). The caller keeps it alive while installed.
+void observe_list_updates(ListUpdateObserver* observer);
 
 }  // namespace qorvat::storage
