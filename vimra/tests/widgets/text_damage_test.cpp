@@ -110,7 +110,9 @@ Step random_step(Scene& s, std::mt19937& rng) {
       return {"line hover"};
     case 9:
       s.focus(static_cast<host::HitId>(pick(4)));
-      return {"focus"};
+      // The compose box repaints its field and margin on a focus change even
+      // when it shows no caret (a selection hides it).
+      return {"focus", true};
     case 10:
       s.line.set_rect(150 + static_cast<float>(pick(7)) - 3, 30 + static_cast<float>(pick(5)) - 2,
                       190 + static_cast<float>(pick(20)), 30);
@@ -151,7 +153,9 @@ Step random_step(Scene& s, std::mt19937& rng) {
       return {"compose moved", true};
     case 23:
       s.button.set_hovered(!s.button.hovered);
-      return {"button hover"};
+      // The button's rule repaints its field on a hover change (the host's tint
+      // goes over it) even when its face keeps its colour.
+      return {"button hover", true};
     case 24:
       s.button.set_label(pick(2) ? "Send" : "Sent!");
       return {"button label", true};
