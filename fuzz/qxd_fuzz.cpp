@@ -1,13 +1,17 @@
 // Untrusted bytes through the document readers: values, section bodies, headers
 // and first sections. Whatever is read can be written again, and what is written
-// reads back the same; a body that reads holds what it declares.
+// reads back the same; a body that reads holds what it declares. The in-place
+// readers (value views, the field cursor) read exactly what the value and section
+// readers read, and their typed readers give what the values hold.
 
 #include <string>
 
 #include "harness.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/field_cursor.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
+#include "qxd/value_view.hpp"
 
 namespace {
 
@@ -54,7 +58,107 @@ void check_section_round_trip(const QxdSection& read) {
               "a self-describing body reads back as written");
 }
 
+// Two values are the same when they encode the same (a NaN never equals itself).
+bool same_value(const QxdType& a, const QxdType& b) { return a.encode() == b.encode(); }
+
+// A view holds what the value holds, through every typed reader.
+void check_typed_readers(const qxd::ValueView& view, const QxdType& v) {
+  fuzz::check(view.kind() == v.kind(), "a view has the value's kind");
+  fuzz::check(same_value(view.to_value(), v), "a view stands for its value");
+  if (const qxd::Bytes* b = v.bytes_payload()) {
+    auto got = view.bytes(v.kind());
+    fuzz::check(got && qxd::Bytes(got->begin(), got->end()) == *b, "a view holds the value's bytes");
+    fuzz::check(view.bytes32(v.kind()).has_value() == (b->size() == 32), "a 32-byte view is one of 32 bytes");
+  } else {
+    fuzz::check(!view.bytes(v.kind()), "only byte arrays read as bytes");
+  }
+  auto u = view.unsigned64();
+  if (v.kind() == qxd::Kind::u7) {
+    const qxd::u128 n = *v.get_if<qxd::u128>();
+    fuzz::check(u.has_value() == (n >> 64 == 0) && (!u || *u == static_cast<std::uint64_t>(n)), "u7 reads when it fits");
+  } else if (v.kind() != qxd::Kind::o && v.kind() != qxd::Kind::n) {
+    fuzz::check(u.has_value() == v.as_u64().has_value() && (!u || *u == *v.as_u64()), "unsigned reads as as_u64");
+  }
+  auto u64 = qxd::read_u64_or_count(view);
+  fuzz::check(u64.has_value() == v.as_u64().has_value() && (!u64 || *u64 == *v.as_u64()), "the as_u64 reading");
+  auto i64 = qxd::read_i64_or_unsigned(view);
+  fuzz::check(i64.has_value() == v.as_i64().has_value() && (!i64 || *i64 == *v.as_i64()), "the as_i64 reading");
+  auto text = view.text();
+  const bool plain_text = v.kind() == qxd::Kind::d || v.kind() == qxd::Kind::a;
+  fuzz::check(text.has_value() == plain_text && (!text || *text == *v.text_payload()), "a text view");
+  auto wrapped = view.wrapped();
+  const auto* w = v.get_if<qxd::Wrapped>();
+  fuzz::check(wrapped.has_value() == (w != nullptr) &&
+                  (!w || (wrapped->algorithm == w->algorithm &&
+                          qxd::Bytes(wrapped->bytes.begin(), wrapped->bytes.end()) == w->bytes)),
+              "a wrapped view");
+  auto time = view.time();
+  const auto* t = v.get_if<qxd::OrvenTime>();
+  fuzz::check(time.has_value() == (t != nullptr) && (!t || same_value(QxdType::e(*time), v)), "a time view");
+  auto from_number = qxd::read_time_from_number(view);
+  auto expected_time = qxd::OrvenTime::from_value(v);
+  fuzz::check(from_number.has_value() == (expected_time.has_value() && v.kind() != qxd::Kind::u),
+              "a time from a number");
+  if (from_number) fuzz::check(same_value(QxdType::e(*from_number), QxdType::e(*expected_time)), "the same time");
+}
+
+// A view of the bytes at `pos` reads what the value reader reads, or fails as it does.
+void check_view(base::ByteView bytes, std::size_t pos) {
+  std::size_t value_end = pos, view_end = pos;
+  auto v = QxdType::parse(bytes, value_end);
+  auto view = qxd::read_value_view(bytes, view_end);
+  fuzz::check(v.has_value() == view.has_value(), "a view reads what the value reader reads");
+  if (!v) {
+    fuzz::check(v.error() == view.error(), "a view fails as the value reader fails", view.error().display());
+    return;
+  }
+  fuzz::check(value_end == view_end, "a view ends where the value ends");
+  check_typed_readers(*view, *v);
+}
+
+// The cursor reads the body the section reader reads, field by field, or fails as it does.
+void check_cursor(base::ByteView bytes, std::size_t start) {
+  std::size_t pos = start;
+  auto section = QxdSection::parse(bytes, pos);
+  std::optional<std::string> failure;
+  std::vector<qxd::FieldView> fields;
+  std::size_t end = 0;
+  if (auto cursor = qxd::SectionCursor::open(bytes, start)) {
+    fuzz::check(!section || cursor->name() == section->name, "the cursor reads the section's name");
+    for (;;) {
+      auto f = cursor->next();
+      if (!f) {
+        failure = f.error();
+        break;
+      }
+      if (!*f) break;
+      fields.push_back(**f);
+    }
+    end = cursor->position();
+  } else {
+    failure = cursor.error();
+  }
+  fuzz::check(section.has_value() != failure.has_value(), "the cursor reads the bodies the section reader reads");
+  if (!section) {
+    fuzz::check(*failure == section.error(), "the cursor fails as the section reader fails", *failure);
+    return;
+  }
+  fuzz::check(end == pos && fields.size() == section->fields.size(), "the cursor reads the whole body");
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const qxd::QxdField& f = section->fields[i];
+    fuzz::check(fields[i].name == f.name && fields[i].value_count == f.values.size(), "a field view");
+    qxd::ValueCursor values = fields[i].values;
+    for (const QxdType& v : f.values) {
+      auto view = values.next();
+      fuzz::check(view.has_value(), "a field view holds every value");
+      check_typed_readers(*view, v);
+    }
+    fuzz::check(!values.next(), "a field view holds no more values");
+  }
+}
+
 void check_section(base::ByteView bytes, std::size_t start) {
+  check_cursor(bytes, start);
   std::size_t pos = start;
   auto s = QxdSection::parse(bytes, pos);
   if (!s) return;
@@ -81,6 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const base::ByteView bytes(data, size);
   std::size_t pos = 0;
   while (pos < bytes.size()) {
+    check_view(bytes, pos);
     auto v = QxdType::parse(bytes, pos);
     if (!v) break;
     check_value_round_trip(*v);

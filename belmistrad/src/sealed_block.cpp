@@ -7,6 +7,7 @@
 #include "base/fatal.hpp"
 #include "frame.hpp"
 #include "primitives/blake3.hpp"
+#include "qxd/span_writer.hpp"
 
 namespace belmistrad {
 namespace {
@@ -54,73 +55,38 @@ BlockWriter& BlockWriter::operator=(const BlockWriter& other) {
 }
 
 void BlockWriter::begin(std::string_view schema) {
-  std::memcpy(data_, kMagic, sizeof kMagic);
+  static constexpr Seal kUnsealed{};
   // The seal slot: an hp value of 32 zero bytes until sealed, then '>'.
-  static constexpr std::uint8_t kSlotHead[4] = {'h', 'p', '3', 0x1F};
-  std::memcpy(data_ + kSealAt, kSlotHead, sizeof kSlotHead);
-  std::memset(data_ + kSealAt + sizeof kSlotHead, 0, kSealedFrom - 1 - kSealAt - sizeof kSlotHead);
-  data_[kSealedFrom - 1] = '>';
-  cursor_ = kSealedFrom;
-  put_identifier(schema);
+  qxd::SpanWriter w(std::span<std::uint8_t>(data_, kBlockSize));
+  w.raw(kMagic).byte_array(qxd::Kind::hp, kUnsealed).byte('>').identifier(schema);
+  base::ensure(w.fits(), "sealed block field does not fit");
+  cursor_ = w.position();
 }
 
-void BlockWriter::put(const base::Bytes& bytes) {
-  std::memcpy(reserve(bytes.size()), bytes.data(), bytes.size());
-}
-
-std::uint8_t* BlockWriter::reserve(std::size_t n) {
-  base::ensure(n <= kBlockSize - cursor_, "sealed block field does not fit");
-  std::uint8_t* at = data_ + cursor_;
-  cursor_ += n;
-  return at;
-}
-
-void BlockWriter::put_ewe(std::uint64_t v) {
-  // The narrowest width digit that holds v, then v big-endian.
-  const std::size_t width = v < 0x100 ? 1 : v < 0x10000 ? 2 : (v >> 32) == 0 ? 4 : 8;
-  std::uint8_t* at = reserve(1 + width);
-  at[0] = static_cast<std::uint8_t>(width == 1 ? '3' : width == 2 ? '4' : width == 4 ? '5' : '6');
-  for (std::size_t i = 0; i < width; ++i) at[1 + i] = static_cast<std::uint8_t>(v >> (8 * (width - 1 - i)));
-}
-
-void BlockWriter::put_identifier(std::string_view text) {
-  *reserve(1) = 'd';
-  put_ewe(text.size());
-  std::memcpy(reserve(text.size()), text.data(), text.size());
+template <class Value>
+BlockWriter& BlockWriter::put_field(std::string_view name, Value&& value) {
+  qxd::SpanWriter w(std::span<std::uint8_t>(data_, kBlockSize), cursor_);
+  w.identifier(name);
+  value(w);
+  base::ensure(w.fits(), "sealed block field does not fit");
+  cursor_ = w.position();
+  return *this;
 }
 
 BlockWriter& BlockWriter::field(std::string_view name, const qxd::QxdType& value) {
-  put_identifier(name);
-  put(encode_value(value));
-  return *this;
+  return put_field(name, [&](qxd::SpanWriter& w) { w.value(value); });
 }
 
 BlockWriter& BlockWriter::field_unsigned(std::string_view name, std::uint64_t value) {
-  put_identifier(name);
-  *reserve(1) = 'u';
-  put_ewe(value);
-  return *this;
+  return put_field(name, [&](qxd::SpanWriter& w) { w.unsigned_value(value); });
 }
 
 BlockWriter& BlockWriter::field_hash(std::string_view name, const Seal& value) {
-  put_identifier(name);
-  std::uint8_t* at = reserve(4 + value.size());
-  at[0] = 'h';
-  at[1] = 'p';
-  at[2] = '3';
-  at[3] = static_cast<std::uint8_t>(value.size() - 1);
-  std::memcpy(at + 4, value.data(), value.size());
-  return *this;
+  return put_field(name, [&](qxd::SpanWriter& w) { w.byte_array(qxd::Kind::hp, value); });
 }
 
 BlockWriter& BlockWriter::field_wrapped(std::string_view name, base::ByteView value) {
-  put_identifier(name);
-  std::uint8_t* at = reserve(2);
-  at[0] = 'v';
-  at[1] = 'r';
-  put_ewe(8 * static_cast<std::uint64_t>(value.size()));
-  if (!value.empty()) std::memcpy(reserve(value.size()), value.data(), value.size());
-  return *this;
+  return put_field(name, [&](qxd::SpanWriter& w) { w.wrapped('r', value); });
 }
 
 void BlockWriter::seal_in_place() {

@@ -3,37 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "allocation_watch.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
-
-namespace {
-
-std::atomic<bool> watching{false};
-std::atomic<std::size_t> largest{0};
-
-void note(std::size_t n) {
-  if (!watching.load(std::memory_order_relaxed)) return;
-  std::size_t cur = largest.load(std::memory_order_relaxed);
-  while (n > cur && !largest.compare_exchange_weak(cur, n)) {
-  }
-}
-
-}  // namespace
-
-void* operator new(std::size_t n) {
-  note(n);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* operator new[](std::size_t n) { return operator new(n); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 
 namespace qxd {
 namespace {
@@ -95,23 +67,25 @@ TEST(Mutation, ReadersSurviveMutatedDocuments) {
       }
       if (doc.empty()) doc.push_back('<');
     }
-    largest = 0;
-    watching = true;
-    auto h = QxdHeader::parse(doc);
-    if (h) {
-      (void)parse_toc_sections(h->toc, doc, h->header_length);
-      (void)QxdSection::parse_at(h->toc, doc, h->header_length);
+    std::size_t largest = 0;
+    {
+      testing::AllocationWatch watch;
+      auto h = QxdHeader::parse(doc);
+      if (h) {
+        (void)parse_toc_sections(h->toc, doc, h->header_length);
+        (void)QxdSection::parse_at(h->toc, doc, h->header_length);
+      }
+      for (std::size_t start = 0; start < doc.size(); start += 7) {
+        std::size_t pos = start;
+        (void)QxdType::parse(doc, pos);
+        pos = start;
+        (void)QxdSection::parse(doc, pos);
+      }
+      largest = watch.largest();
     }
-    for (std::size_t start = 0; start < doc.size(); start += 7) {
-      std::size_t pos = start;
-      (void)QxdType::parse(doc, pos);
-      pos = start;
-      (void)QxdSection::parse(doc, pos);
-    }
-    watching = false;
     // Decoded text may take up to 4 output bytes per 3 input bits and values are
     // held in native form, so allow a small multiple (plus fixed overhead).
-    ASSERT_LE(largest.load(), 64 * doc.size() + 4096) << "round " << round;
+    ASSERT_LE(largest, 64 * doc.size() + 4096) << "round " << round;
   }
 }
 

@@ -66,6 +66,30 @@ TEST(OrvenTime, FromValueTakesNumericKindsAndRefusesOthers) {
   }
 }
 
+TEST(OrvenTime, NamedTickReadings) {
+  struct Case {
+    const char* name;
+    OrvenTime t;
+    std::optional<std::int64_t> e6, integer, integer_or_zero;
+    std::int64_t truncated;
+  };
+  const i128 wide = (static_cast<i128>(1) << 64) + 5;
+  const Case cases[] = {
+      {"e6", OrvenTime::e6(-7), -7, -7, -7, -7},
+      {"e5", OrvenTime::e5(12), std::nullopt, 12, 12, 12},
+      {"e7 that fits", OrvenTime::e7(-9), std::nullopt, -9, -9, -9},
+      {"e7 past 64 bits", OrvenTime::e7(wide), std::nullopt, std::nullopt, std::nullopt, 5},
+      {"f6", OrvenTime::f6(1.0), std::nullopt, std::nullopt, 0, 0},
+      {"f5", OrvenTime::f5(-2.5f), std::nullopt, std::nullopt, 0, 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.t.e6_ticks(), c.e6) << c.name;
+    EXPECT_EQ(c.t.integer_ticks(), c.integer) << c.name;
+    EXPECT_EQ(c.t.integer_ticks_or_zero(), c.integer_or_zero) << c.name;
+    EXPECT_EQ(c.t.truncated_ticks(), c.truncated) << c.name;
+  }
+}
+
 TEST(OrvenTime, NowRoundsToTheNearestTickHalfUp) {
   // 0.25 s after the epoch is exactly 355101956.5 ticks.
   const std::int64_t epoch_ns = -14'182'940'000'000'000;

@@ -47,11 +47,10 @@ class BlockWriter {
  private:
   BlockWriter() = default;
   void begin(std::string_view schema);
-  void put(const base::Bytes& bytes);
-  // Room for `n` more bytes (a broken invariant otherwise); returns where they go.
-  std::uint8_t* reserve(std::size_t n);
-  void put_ewe(std::uint64_t v);
-  void put_identifier(std::string_view text);
+  // The name, then what `value(qxd::SpanWriter&)` writes; a field that does not fit
+  // is a broken invariant.
+  template <class Value>
+  BlockWriter& put_field(std::string_view name, Value&& value);
   bool owns() const { return data_ == own_.data(); }
   Block own_;  // the block when the writer holds its own
   std::uint8_t* data_ = own_.data();  // bytes from cursor_ on are set (to zero) when sealed

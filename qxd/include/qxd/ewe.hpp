@@ -11,6 +11,11 @@
 
 namespace qxd {
 
+// Encoders into a caller's buffer, which must have room for the bytes (ewe_size,
+// signed_ewe_size); each returns how many it wrote.
+std::size_t encode_ewe(std::uint8_t* out, std::uint64_t v);
+std::size_t encode_signed_ewe(std::uint8_t* out, std::int64_t v);
+
 // Appenders (the hot path): add the bytes to `out`.
 void append_ewe(base::Bytes& out, std::uint64_t v);
 void append_signed_ewe(base::Bytes& out, std::int64_t v);
@@ -32,6 +37,13 @@ base::Bytes write_inclusive_ewe(std::uint64_t v);
 // Bytes of an unsigned EWE (2, 3, 5 or 9).
 constexpr std::size_t ewe_size(std::uint64_t v) {
   return v < 0x100 ? 2 : v < 0x10000 ? 3 : (v >> 32) == 0 ? 5 : 9;
+}
+// Bytes of a signed EWE (2, 3, 5 or 9).
+constexpr std::size_t signed_ewe_size(std::int64_t v) {
+  return v == static_cast<std::int8_t>(v)    ? 2
+         : v == static_cast<std::int16_t>(v) ? 3
+         : v == static_cast<std::int32_t>(v) ? 5
+                                             : 9;
 }
 
 }  // namespace qxd

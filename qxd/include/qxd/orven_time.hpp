@@ -64,6 +64,17 @@ class OrvenTime {
   // saturate (NaN gives 0); an `e7` outside the 64-bit range gives nothing.
   std::optional<std::int64_t> ticks64() const;
 
+  // The named readings of a stored time as a signed 64-bit tick count; record
+  // codecs whose rules differ name different ones.
+  // Only the `e6` backing, as it is.
+  std::optional<std::int64_t> e6_ticks() const;
+  // The integer backings (`e7` when it fits 64 bits); nothing for the floats.
+  std::optional<std::int64_t> integer_ticks() const;
+  // integer_ticks, with the float backings read as 0.
+  std::optional<std::int64_t> integer_ticks_or_zero() const;
+  // `e5` and `e6` as they are, `e7` cut to its low 64 bits, the floats as 0.
+  std::int64_t truncated_ticks() const;
+
   // The UTC calendar time, or nothing for ticks outside the signed 64-bit range.
   std::optional<DateTime> to_datetime_opt() const;
   // The same, with a message naming the time when it has no calendar date.

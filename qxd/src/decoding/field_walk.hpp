@@ -26,11 +26,11 @@ inline std::expected<void, std::string> check_read_name(std::string_view what, s
   return {};
 }
 
-// Reads one field at `pos`: its name into `name`, each value through
-// `read_value(data, pos) -> QxdResult<void>`, which reads exactly as
+// Reads one field at `pos`: its name into `name` (a view of `d`), each value
+// through `read_value(data, pos) -> QxdResult<void>`, which reads exactly as
 // QxdType::parse would (see parse_each_value). On success `pos` stands after ")".
 template <class ReadValue>
-std::expected<void, std::string> walk_field(base::ByteView d, std::size_t& pos, std::string& name,
+std::expected<void, std::string> walk_field(base::ByteView d, std::size_t& pos, std::string_view& name,
                                             ReadValue&& read_value) {
   if (pos >= d.size() || d[pos] != '(') {
     return std::unexpected(base::format("Expected '(' at position {}, found {}", pos, found_at(d, pos)));
@@ -41,14 +41,12 @@ std::expected<void, std::string> walk_field(base::ByteView d, std::size_t& pos, 
     ++pos;
     auto n = read_ascii_text(d, pos, true);
     if (!n) return std::unexpected("QxdField: Failed to parse name: " + n.error().display());
-    name.assign(*n);
+    name = *n;
   } else {
+    // Any other value is not a name.
     auto n = QxdType::parse(d, pos);
     if (!n) return std::unexpected("QxdField: Failed to parse name: " + n.error().display());
-    if (n->kind() != Kind::d) {
-      return std::unexpected("QxdField: Expected field name (d type), got " + n->debug_string());
-    }
-    name = *n->text_payload();
+    return std::unexpected("QxdField: Expected field name (d type), got " + n->debug_string());
   }
   if (pos < d.size() && d[pos] == ':') {
     ++pos;

@@ -156,10 +156,12 @@ std::expected<QxdHeader, std::string> QxdHeader::parse(base::ByteView d) {
         if (h.toc.empty()) h.toc.reserve(std::clamp<std::size_t>((d.size() - pos) / 16, 4, 32));
         TocEntry e;
         bool saw_offset = false;
-        auto f = detail::walk_field(d, pos, e.name, [&](base::ByteView data, std::size_t& at) {
+        std::string_view name;
+        auto f = detail::walk_field(d, pos, name, [&](base::ByteView data, std::size_t& at) {
           return read_toc_value(data, at, e, saw_offset);
         });
         if (!f) return fail("Failed to parse header field: " + f.error());
+        e.name = name;
         finish_toc_entry(e, saw_offset);
         h.toc.push_back(std::move(e));
         break;

@@ -12,6 +12,7 @@
 #include "qxd/text_codebook.hpp"
 #include "qxd/value.hpp"
 #include "qxd/world.hpp"
+#include "decoding/byte_kinds.hpp"
 #include "decoding/scalar_readers.hpp"
 #include "decoding/tensor_reader.hpp"
 
@@ -218,51 +219,8 @@ Result read_text_value(base::ByteView d, std::size_t& pos) {
   return QxdType::x(std::move(r->text));
 }
 
-struct Family {
-  const char* first;
-  const char* second;
-  const char* unknown;
-  // letter -> kind, 0 when unknown
-  std::array<std::uint8_t, 128> kinds;
-};
-
-constexpr std::uint8_t none = 0xFF;
-
-Family make_family(const char* first, const char* second, const char* unknown,
-                   std::initializer_list<std::pair<char, Kind>> letters) {
-  Family f{first, second, unknown, {}};
-  f.kinds.fill(none);
-  for (auto [c, k] : letters) f.kinds[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(k);
-  return f;
-}
-
-const Family hash_family = make_family(
-    "Not enough data for hash algorithm", "Not enough data for hash", "Unknown hash algorithm: ",
-    {{'p', Kind::hp}, {'b', Kind::hb}, {'s', Kind::hs}, {'m', Kind::hm}, {'g', Kind::hg},
-     {'P', Kind::hP}, {'R', Kind::hR}, {'I', Kind::hI}, {'V', Kind::hV}});
-const Family signature_family = make_family(
-    "Not enough data for signature algorithm", "Not enough data for signature", "Unknown signature algorithm: ",
-    {{'e', Kind::ge}, {'m', Kind::gm}, {'p', Kind::gp}, {'d', Kind::gd}, {'s', Kind::gs},
-     {'f', Kind::gf}, {'H', Kind::gH}, {'r', Kind::gr}});
-const Family mac_family = make_family(
-    "Not enough data for MAC algorithm", "Not enough data for MAC tag", "Unknown MAC algorithm: ",
-    {{'h', Kind::mh}, {'p', Kind::mp}, {'b', Kind::mb}, {'c', Kind::mc}});
-const Family key_family = make_family(
-    "Not enough data for key algorithm", "Not enough data for key", "Unknown key algorithm: ",
-    {{'e', Kind::ke}, {'x', Kind::kx}, {'p', Kind::kp}, {'k', Kind::kk}, {'c', Kind::kc}, {'a', Kind::ka},
-     {'m', Kind::km}, {'f', Kind::kf}, {'l', Kind::kl}, {'n', Kind::kn}, {'h', Kind::kh}, {'d', Kind::kd},
-     {'b', Kind::kb}});
-const Family verification_family = make_family(
-    "Not enough data for verification key algorithm", "Not enough data for verification key",
-    "Unknown verification key algorithm: ", {{'f', Kind::kvf}, {'s', Kind::kvs}});
-const Family secret_family = make_family(
-    "Not enough data for shared secret algorithm", "Not enough data for shared secret",
-    "Unknown shared secret algorithm: ",
-    {{'x', Kind::ksx}, {'p', Kind::ksp}, {'k', Kind::ksk}, {'f', Kind::ksf}, {'n', Kind::ksn},
-     {'l', Kind::ksl}, {'h', Kind::ksh}, {'m', Kind::ksm}});
-
 // The kind letter, the inclusive length, the bytes; the letter is judged last.
-Result read_byte_kind(const Family& f, base::ByteView d, std::size_t& pos) {
+Result read_byte_kind(const detail::Family& f, base::ByteView d, std::size_t& pos) {
   if (pos >= d.size()) return eof(f.first);
   std::uint8_t letter = d[pos++];
   auto l = read_ewe(d, pos);
@@ -272,17 +230,17 @@ Result read_byte_kind(const Family& f, base::ByteView d, std::size_t& pos) {
   if (left(d, pos) < n) return eof(f.second);
   Bytes bytes(d.data() + pos, d.data() + pos + n);
   pos += static_cast<std::size_t>(n);
-  std::uint8_t k = letter < 128 ? f.kinds[letter] : none;
-  if (k == none) return bad(f.unknown + ch(letter));
+  std::uint8_t k = letter < 128 ? f.kinds[letter] : detail::no_kind;
+  if (k == detail::no_kind) return bad(f.unknown + ch(letter));
   return QxdType::bytes(static_cast<Kind>(k), std::move(bytes));
 }
 
 Result read_key_value(base::ByteView d, std::size_t& pos) {
-  if (pos >= d.size()) return eof(key_family.first);
+  if (pos >= d.size()) return eof(detail::key_family.first);
   std::uint8_t letter = d[pos];
-  if (letter == 'v') return ++pos, read_byte_kind(verification_family, d, pos);
-  if (letter == 's') return ++pos, read_byte_kind(secret_family, d, pos);
-  return read_byte_kind(key_family, d, pos);
+  if (letter == 'v') return ++pos, read_byte_kind(detail::verification_family, d, pos);
+  if (letter == 's') return ++pos, read_byte_kind(detail::secret_family, d, pos);
+  return read_byte_kind(detail::key_family, d, pos);
 }
 
 Result read_wrapped_value(base::ByteView d, std::size_t& pos) {
@@ -508,13 +466,13 @@ std::expected<QxdType, QxdError> QxdType::parse(ByteView d, std::size_t& pos) {
     case 'd': return read_plain_text(d, pos, true);
     case 'e': return read_time_value(d, pos);
     case 'f': return read_float_value(d, pos);
-    case 'g': return read_byte_kind(signature_family, d, pos);
-    case 'h': return read_byte_kind(hash_family, d, pos);
+    case 'g': return read_byte_kind(detail::signature_family, d, pos);
+    case 'h': return read_byte_kind(detail::hash_family, d, pos);
     case 'i': return read_signed_value(d, pos);
     case 'j': return read_complex_value(d, pos);
     case 'k': return read_key_value(d, pos);
     case 'l': return read_count<Kind::l>(d, pos);
-    case 'm': return read_byte_kind(mac_family, d, pos);
+    case 'm': return read_byte_kind(detail::mac_family, d, pos);
     case 'n':
       if (pos < d.size() && d[pos] >= 'a' && d[pos] <= 'z') return read_network_value(d, pos);
       return read_count<Kind::n>(d, pos);

@@ -4,6 +4,7 @@
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
 #include "decoding/field_walk.hpp"
+#include "qxd/field_cursor.hpp"
 
 namespace qxd {
 
@@ -20,8 +21,10 @@ std::expected<QxdField, std::string> QxdField::parse(base::ByteView d, std::size
     if (field.values.empty()) field.values.reserve(4);
     field.values.push_back(std::move(v));
   };
-  auto ok = detail::walk_field(d, pos, field.name, detail::parse_each_value(push));
+  std::string_view name;
+  auto ok = detail::walk_field(d, pos, name, detail::parse_each_value(push));
   if (!ok) return std::unexpected(std::move(ok.error()));
+  field.name = name;
   if (auto named = check_read_name("QxdField: Invalid field name", field.name); !named) {
     return std::unexpected(std::move(named.error()));
   }
@@ -29,60 +32,22 @@ std::expected<QxdField, std::string> QxdField::parse(base::ByteView d, std::size
 }
 
 std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::size_t& pos) {
-  if (pos >= d.size() || d[pos] != '[') {
-    return std::unexpected(base::format("Expected '[' at position {}, found {}", pos, found_at(d, pos)));
-  }
-  const std::size_t start = pos;
-  ++pos;
+  auto cursor = SectionCursor::open(d, pos);
+  if (!cursor) return std::unexpected(std::move(cursor.error()));
   QxdSection s;
-  // "[]" is the body of a section without fields.
-  if (!(pos < d.size() && (d[pos] == '(' || d[pos] == ']'))) {
-    auto name = QxdType::parse(d, pos);
-    if (!name) return std::unexpected("QxdSection: Failed to parse name: " + name.error().display());
-    if (name->kind() != Kind::d) {
-      return std::unexpected("QxdSection: Expected section name (d type), got " + name->debug_string());
-    }
-    auto count = QxdType::parse(d, pos);
-    if (!count) return std::unexpected("QxdSection: Failed to parse n{count}: " + count.error().display());
-    if (count->kind() != Kind::n) {
-      return std::unexpected("QxdSection: Expected n{count} after section name, got " + count->debug_string());
-    }
-    auto length = QxdType::parse(d, pos);
-    if (!length) return std::unexpected("QxdSection: Failed to parse b{length}: " + length.error().display());
-    if (length->kind() != Kind::b) {
-      return std::unexpected("QxdSection: Expected b{length} after n{count}, got " + length->debug_string());
-    }
-    s.name = *name->text_payload();
-    if (auto named = check_read_name("QxdSection: Invalid section name", s.name); !named) {
-      return std::unexpected(std::move(named.error()));
-    }
-    s.count = *count->get_if<std::uint64_t>();
-    s.length = length->get_if<Counted>()->value;
+  s.name = cursor->name();
+  s.count = cursor->declared_count();
+  s.length = cursor->declared_length();
+  for (;;) {
+    auto more = cursor->advance();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) break;
+    auto f = QxdField::parse(d, cursor->position());
+    if (!f) return std::unexpected(f.error());
+    s.fields.push_back(std::move(*f));
   }
-  while (pos < d.size()) {
-    std::uint8_t b = d[pos];
-    if (b == '(') {
-      auto f = QxdField::parse(d, pos);
-      if (!f) return std::unexpected(f.error());
-      s.fields.push_back(std::move(*f));
-    } else if (b == ']') {
-      ++pos;
-      // A self-describing body must hold what it declares: a cut or damaged body
-      // never reads back as a valid shorter one.
-      if (s.count && *s.count != s.fields.size()) {
-        return std::unexpected(base::format("QxdSection: section '{}' declares {} field(s) but holds {}", s.name,
-                                            *s.count, s.fields.size()));
-      }
-      if (s.length && *s.length != pos - start) {
-        return std::unexpected(base::format("QxdSection: section '{}' declares {} bytes but takes {}", s.name,
-                                            *s.length, pos - start));
-      }
-      return s;
-    } else {
-      ++pos;  // stray bytes between fields are skipped
-    }
-  }
-  return std::unexpected(base::format("Expected ']' at position {}, found {}", pos, found_at(d, pos)));
+  pos = cursor->position();
+  return s;
 }
 
 namespace {

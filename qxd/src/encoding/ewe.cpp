@@ -8,42 +8,55 @@ namespace qxd {
 
 namespace {
 
+// Writes `marker` and the low `width` (1..8) bytes of v, big-endian, at `p`.
+inline std::size_t store(std::uint8_t* p, std::uint8_t marker, std::uint64_t v, std::size_t width) {
+  p[0] = marker;
+  std::uint64_t be = __builtin_bswap64(v << (8 * (8 - width)));
+  std::memcpy(p + 1, &be, width);
+  return 1 + width;
+}
+
 // Appends `marker` and the low `width` (1..8) bytes of v, big-endian.
 inline void put(base::Bytes& out, std::uint8_t marker, std::uint64_t v, std::size_t width) {
   std::size_t pos = out.size();
   out.resize(pos + 1 + width);
-  std::uint8_t* p = out.data() + pos;
-  p[0] = marker;
-  std::uint64_t be = __builtin_bswap64(v << (8 * (8 - width)));
-  std::memcpy(p + 1, &be, width);
+  store(out.data() + pos, marker, v, width);
 }
 
 }  // namespace
+
+std::size_t encode_ewe(std::uint8_t* out, std::uint64_t v) {
+  if (v < 0x100) {
+    out[0] = '3';
+    out[1] = static_cast<std::uint8_t>(v);
+    return 2;
+  }
+  if (v < 0x10000) return store(out, '4', v, 2);
+  if ((v >> 32) == 0) return store(out, '5', v, 4);
+  return store(out, '6', v, 8);
+}
+
+std::size_t encode_signed_ewe(std::uint8_t* out, std::int64_t v) {
+  const std::size_t n = signed_ewe_size(v);
+  return store(out, static_cast<std::uint8_t>(n == 2 ? '3' : n == 3 ? '4' : n == 5 ? '5' : '6'),
+               static_cast<std::uint64_t>(v), n - 1);
+}
 
 void append_ewe(base::Bytes& out, std::uint64_t v) {
   if (v < 0x100) {
     out.push_back('3');
     out.push_back(static_cast<std::uint8_t>(v));
-  } else if (v < 0x10000) {
-    put(out, '4', v, 2);
-  } else if ((v >> 32) == 0) {
-    put(out, '5', v, 4);
-  } else {
-    put(out, '6', v, 8);
+    return;
   }
+  const std::size_t pos = out.size();
+  out.resize(pos + ewe_size(v));
+  encode_ewe(out.data() + pos, v);
 }
 
 void append_signed_ewe(base::Bytes& out, std::int64_t v) {
-  auto u = static_cast<std::uint64_t>(v);
-  if (v == static_cast<std::int8_t>(v)) {
-    put(out, '3', u, 1);
-  } else if (v == static_cast<std::int16_t>(v)) {
-    put(out, '4', u, 2);
-  } else if (v == static_cast<std::int32_t>(v)) {
-    put(out, '5', u, 4);
-  } else {
-    put(out, '6', u, 8);
-  }
+  const std::size_t pos = out.size();
+  out.resize(pos + signed_ewe_size(v));
+  encode_signed_ewe(out.data() + pos, v);
 }
 
 void append_fixed_unsigned(base::Bytes& out, std::size_t width, u128 v) {

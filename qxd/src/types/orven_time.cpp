@@ -127,6 +127,30 @@ std::optional<std::int64_t> OrvenTime::ticks64() const {
   return std::nullopt;
 }
 
+std::optional<std::int64_t> OrvenTime::e6_ticks() const {
+  if (backing() != Backing::e6) return std::nullopt;
+  return as_e6();
+}
+
+std::optional<std::int64_t> OrvenTime::integer_ticks() const {
+  if (backing() == Backing::f5 || backing() == Backing::f6) return std::nullopt;
+  return ticks64();
+}
+
+std::optional<std::int64_t> OrvenTime::integer_ticks_or_zero() const {
+  if (backing() == Backing::f5 || backing() == Backing::f6) return 0;
+  return ticks64();
+}
+
+std::int64_t OrvenTime::truncated_ticks() const {
+  switch (backing()) {
+    case Backing::e5: return as_e5();
+    case Backing::e6: return as_e6();
+    case Backing::e7: return static_cast<std::int64_t>(static_cast<std::uint64_t>(as_e7()));
+    default: return 0;
+  }
+}
+
 std::optional<DateTime> OrvenTime::to_datetime_opt() const {
   auto t = ticks64();
   if (!t) return std::nullopt;
