@@ -11,6 +11,7 @@
 #include "qxd/builder.hpp"
 #include "qxd/signing.hpp"
 #include "qxd/verified.hpp"
+#include "../qxd/tests/verified_reference.hpp"
 
 // Heap allocations are counted, so a benchmark can report them per call.
 namespace {
@@ -59,6 +60,22 @@ void BM_VerifySignedFrame1KiB(benchmark::State& state) {
   state.counters["allocs"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_VerifySignedFrame1KiB);
+
+// The same verdict with every slot found again by walking the header (the slot
+// locators, as the verified read worked before it read the header once).
+void BM_VerifySignedFrame1KiBSlotLocators(benchmark::State& state) {
+  const auto key = primitives::Ed25519KeyPair::from_seed(seed());
+  const auto doc = qxd::sign_document_with_keys(unsigned_frame(key), key).value();
+  const qxd::PinnedKey pin = key.public_key();
+  const std::uint64_t before = allocations.load();
+  for (auto _ : state) {
+    auto verdict = qxd::testing::reference_verified(doc, pin);
+    benchmark::DoNotOptimize(verdict->data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  state.counters["allocs"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_VerifySignedFrame1KiBSlotLocators);
 
 // Signing only: the build is measured by the builder benchmark.
 void BM_SignDocumentEd25519(benchmark::State& state) {

@@ -1,17 +1,21 @@
 // Untrusted bytes through the document readers: values, section bodies, headers
 // and first sections. Whatever is read can be written again, and what is written
-// reads back the same; a body that reads holds what it declares. The in-place
+// reads back the same; a body that reads holds what it declares. The verified read,
+// which reads the header once, gives what finding every slot again gives. The in-place
 // readers (value views, the field cursor) read exactly what the value and section
 // readers read, and their typed readers give what the values hold.
 
 #include <string>
 
 #include "harness.hpp"
+#include "primitives/ed25519.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/signing.hpp"
 #include "qxd/field_cursor.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
 #include "qxd/value_view.hpp"
+#include "qxd/tests/verified_reference.hpp"
 
 namespace {
 
@@ -157,6 +161,18 @@ void check_cursor(base::ByteView bytes, std::size_t start) {
   }
 }
 
+// Unpinned, and pinned to the key the header names when it names one.
+void check_verified(base::ByteView bytes) {
+  std::vector<qxd::PinnedKey> pins{qxd::PinnedKey{}};
+  if (auto key = qxd::read_signer_pubkey(bytes)) pins.push_back(qxd::PinnedKey{*key});
+  for (const qxd::PinnedKey& pin : pins) {
+    auto want = qxd::testing::reference_verified(bytes, pin);
+    auto got = qxd::testing::verified_verdict(bytes, pin);
+    fuzz::check(got.has_value() == want.has_value() && (want ? *got == *want : got.error() == want.error()),
+                "the verified read agrees with the slot locators", want ? "" : want.error());
+  }
+}
+
 void check_section(base::ByteView bytes, std::size_t start) {
   check_cursor(bytes, start);
   std::size_t pos = start;
@@ -191,6 +207,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check_value_round_trip(*v);
   }
   check_section(bytes, 0);
+  check_verified(bytes);
   auto h = qxd::QxdHeader::parse(bytes);
   if (h) {
     if (auto all = qxd::parse_toc_sections(h->toc, bytes, h->header_length)) {
@@ -216,6 +233,18 @@ std::vector<Seed> seeds() {
     qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
     b.add_section(QxdSection("empty"));
     out.push_back({"document-empty-section", *std::move(b).build()});
+  }
+  {
+    // Egg-signed, so the signature checks are reached.
+    std::array<std::uint8_t, 32> seed;
+    seed.fill(0x21);
+    const auto key = primitives::Ed25519KeyPair::from_seed(seed);
+    const base::Bytes pub(key.public_key().begin(), key.public_key().end());
+    qxd::QxdBuilder eggs = qxd::QxdBuilder::without_creation_time();
+    eggs.with_eggs(QxdType::bytes(qxd::Kind::ke, pub), qxd::egg_slots_for_mask(1)).add_section(s);
+    auto egg_doc = qxd::sign_qxd_document(*std::move(eggs).build(), key.public_key(), seed, nullptr);
+    fuzz::check(egg_doc.has_value(), "the signed seed is made", egg_doc ? "" : egg_doc.error());
+    out.push_back({"document-egg-signed", *egg_doc});
   }
   out.push_back({"section-self-describing", qxd::encode_section_bytes(s)});
   base::Bytes body;

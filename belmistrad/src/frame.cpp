@@ -193,10 +193,8 @@ const base::Bytes* hash_of(const qxd::QxdType& value) {
 }
 
 std::optional<std::int64_t> time_of(const qxd::QxdType& value) {
-  if (value.kind() != qxd::Kind::e) return std::nullopt;
-  const qxd::OrvenTime* t = value.get_if<qxd::OrvenTime>();
-  if (!t || t->backing() != qxd::OrvenTime::Backing::e6) return std::nullopt;
-  return t->as_e6();
+  const qxd::OrvenTime* t = value.kind() == qxd::Kind::e ? value.get_if<qxd::OrvenTime>() : nullptr;
+  return t ? t->e6_ticks() : std::nullopt;
 }
 
 const base::Bytes* wrapped_of(const qxd::QxdType& value) {

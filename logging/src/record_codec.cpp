@@ -39,15 +39,8 @@ RecordTime time_of(const std::optional<qxd::QxdType>& creation) {
   const qxd::OrvenTime* t = creation->get_if<qxd::OrvenTime>();
   if (t == nullptr) return {};
   using B = qxd::OrvenTime::Backing;
-  switch (t->backing()) {
-    case B::e5:
-    case B::e6:
-    case B::e7:
-      if (auto ticks = t->ticks64()) return {RecordTime::Kind::integer, *ticks};
-      return {};
-    case B::f5:
-    case B::f6: return {RecordTime::Kind::floating, 0};
-  }
+  if (t->backing() == B::f5 || t->backing() == B::f6) return {RecordTime::Kind::floating, 0};
+  if (auto ticks = t->integer_ticks()) return {RecordTime::Kind::integer, *ticks};
   return {};
 }
 

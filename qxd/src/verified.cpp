@@ -27,7 +27,8 @@ std::expected<QxdHeader, std::string> parse_verified_header(base::ByteView doc, 
   auto header = QxdHeader::parse(doc);
   if (!header) return std::unexpected(header.error());
 
-  auto provenance = compute_provenance_hash(doc);
+  // The header is read once: the digests and the signature check take its slots.
+  auto provenance = compute_provenance_hash(doc, *header);
   if (!provenance) return std::unexpected(provenance.error());
   if (auto ok = compare_hash(&header->provenance_hash, Kind::hp, *provenance, "Missing provenance hash (hp) in header",
                              "Invalid provenance hash size: expected 32 bytes, found {}",
@@ -37,14 +38,14 @@ std::expected<QxdHeader, std::string> parse_verified_header(base::ByteView doc, 
   }
 
   if (header->signature && header->signer_pubkey) {
-    auto verdict = verify_qxd_signature(doc);
+    auto verdict = verify_qxd_signature(doc, *header);
     if (!verdict) return std::unexpected(verdict.error());
     if (!*verdict) return std::unexpected(std::string("bad signature"));
-    // The key that verified is the one the header names from here on.
-    auto key = read_signer_pubkey(doc);
-    if (!key) return std::unexpected(key.error());
-    if (pinned && *pinned != *key) return std::unexpected(std::string("untrusted signer"));
-    header->signer_pubkey = QxdType::bytes(Kind::ke, base::Bytes(key->begin(), key->end()));
+    // A signature holds only under a 32-byte ke right behind hp: the header's key.
+    const SlotLocation& key = *header->slots.signer_key;
+    if (pinned && !std::equal(pinned->begin(), pinned->end(), doc.begin() + static_cast<std::ptrdiff_t>(key.offset))) {
+      return std::unexpected(std::string("untrusted signer"));
+    }
     return header;
   }
 
@@ -52,6 +53,8 @@ std::expected<QxdHeader, std::string> parse_verified_header(base::ByteView doc, 
   // Nothing verified a key or signature: none is handed on.
   header->signer_pubkey.reset();
   header->signature.reset();
+  header->slots.signer_key.reset();
+  header->slots.signature.reset();
   if (!header->rolling_hash) return header;
   auto rolling = compute_rolling_hash(doc);
   if (!rolling) return std::unexpected(rolling.error());

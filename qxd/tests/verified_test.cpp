@@ -6,6 +6,7 @@
 #include "qxd/signatures.hpp"
 #include "qxd/signing.hpp"
 #include "signing_doubles.hpp"
+#include "verified_reference.hpp"
 
 namespace qxd {
 namespace {
@@ -126,6 +127,82 @@ TEST(VerifiedReading, CheckOrderAndUnsignedDocuments) {
   auto sdoc = signed_doc(keys, keys.ed25519_public_key(), 3);
   sdoc[sdoc.size() - 2] ^= 1;
   EXPECT_EQ(parse_verified_header(sdoc).error(), "File has been modified - provenance hash does not match content");
+}
+
+// Documents whose header puts the slots where the locators do and do not look.
+std::vector<std::pair<const char*, base::Bytes>> layouts() {
+  FullKeySet keys(3);
+  std::vector<std::pair<const char*, base::Bytes>> out;
+  out.emplace_back("egg-signed", signed_doc(keys, keys.ed25519_public_key(), 3));
+  {
+    const auto pair = primitives::Ed25519KeyPair::from_seed(filled(4));
+    QxdBuilder b;
+    b.with_signer(QxdType::bytes(Kind::ke, base::Bytes(pair.public_key().begin(), pair.public_key().end())));
+    add_msg(b);
+    out.emplace_back("plain ge, unsigned", b.build().value());
+  }
+  {
+    QxdBuilder b;
+    add_msg(b);
+    out.emplace_back("unsigned with hb", b.build().value());
+  }
+  {
+    QxdBuilder b;
+    b.add_rolling_hash = false;
+    b.signer_pubkey = QxdType::bytes(Kind::ke, base::Bytes(32, 5));
+    add_msg(b);
+    out.emplace_back("key without signature", b.build().value());
+  }
+  return out;
+}
+
+TEST(VerifiedReading, TheHeaderRecordsWhereTheLocatorsFindItsSlots) {
+  for (const auto& [name, doc] : layouts()) {
+    auto h = QxdHeader::parse(doc);
+    ASSERT_TRUE(h) << name << ": " << h.error();
+    EXPECT_EQ(h->slots.provenance, locate_hash_slot(doc).value()) << name;
+    if (auto key = locate_signer_key(doc)) {
+      EXPECT_EQ(h->slots.signer_key, *key) << name;
+    }
+    if (auto sig = locate_signature_slot(doc)) {
+      EXPECT_EQ(h->slots.signature, *sig) << name;
+    }
+    if (h->rolling_hash) {
+      ASSERT_TRUE(h->slots.rolling) << name;
+      EXPECT_EQ(h->slots.rolling->len, h->rolling_hash->bytes_payload()->size()) << name;
+      const auto stored = base::ByteView(doc).subspan(h->slots.rolling->offset, h->slots.rolling->len);
+      EXPECT_EQ(base::Bytes(stored.begin(), stored.end()), *h->rolling_hash->bytes_payload()) << name;
+    }
+  }
+}
+
+// Reading the header once gives what finding every slot again gives, error for
+// error, over every single-byte change of each header (and a few bytes past it).
+TEST(VerifiedReading, ReadOnceAgreesWithTheSlotLocators) {
+  const auto other = primitives::Ed25519KeyPair::from_seed(filled(8)).public_key();
+  for (const auto& [name, doc] : layouts()) {
+    const std::size_t header_end = static_cast<std::size_t>(QxdHeader::parse(doc)->header_length);
+    auto key = read_signer_pubkey(doc);
+    std::vector<PinnedKey> pins{PinnedKey{}, PinnedKey{other}};
+    if (key) pins.push_back(PinnedKey{*key});
+    for (std::size_t i = 0; i < std::min(doc.size(), header_end + 8); ++i) {
+      for (std::uint8_t flip : {0x01, 0x80, 0xFF}) {
+        auto changed = doc;
+        changed[i] ^= flip;
+        for (const PinnedKey& pin : pins) {
+          auto want = testing::reference_verified(changed, pin);
+          auto got = testing::verified_verdict(changed, pin);
+          ASSERT_EQ(got.has_value(), want.has_value()) << name << " byte " << i << ": " << (want ? "" : want.error());
+          if (want) {
+            EXPECT_EQ(*got, *want) << name << " byte " << i;
+          } else {
+            EXPECT_EQ(got.error(), want.error()) << name << " byte " << i;
+          }
+        }
+      }
+    }
+    for (const PinnedKey& pin : pins) EXPECT_EQ(testing::verified_verdict(doc, pin), testing::reference_verified(doc, pin)) << name;
+  }
 }
 
 TEST(VerifiedReading, TwoSignerKeysAreRefused) {

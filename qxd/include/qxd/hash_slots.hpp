@@ -31,6 +31,9 @@ struct SlotLocation {
 };
 
 std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc);
+// The same over `doc` and its header parsed once: the slots come from the header.
+struct QxdHeader;
+std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc, const QxdHeader& header);
 std::expected<Digest32, std::string> compute_rolling_hash(base::ByteView doc);
 
 // Index of the first payload byte of the hp / hb value at `pos`.

@@ -6,9 +6,11 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "qxd/hash_slots.hpp"
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
 
@@ -45,10 +47,27 @@ struct QxdHeader {
   std::optional<QxdType> signature;
   std::vector<TocEntry> toc;
 
+  // Where the values above lie in the parsed bytes: the first byte of each and its
+  // payload, so digests and signature checks need not walk the header again.
+  struct Slots {
+    SlotLocation provenance;
+    std::optional<SlotLocation> rolling;
+    std::optional<SlotLocation> signer_key;
+    std::optional<SlotLocation> signature;
+  };
+  Slots slots;
+
   // Refuses a second rolling hash, signer key or signature: verification and the
   // parsed header must never name different slots.
   static std::expected<QxdHeader, std::string> parse(base::ByteView data);
 };
+
+// Where an entry's body starts ("["), or nothing for an empty section (size 0 and
+// count 0); the errors are parse_toc_sections'.
+std::expected<std::optional<std::size_t>, std::string> toc_body_at(const TocEntry& entry, base::ByteView data,
+                                                                  std::uint64_t header_length);
+// A body read without a name of its own takes the entry's, which must then be valid.
+std::expected<void, std::string> check_toc_body_name(const TocEntry& entry, std::string_view body_name);
 
 // One section per entry, in order: size 0 and count 0 is an empty section,
 // otherwise the body at the entry's offset (or at header_length for offset 0).

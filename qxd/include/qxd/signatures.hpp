@@ -27,6 +27,9 @@ std::expected<std::array<std::uint8_t, 32>, std::string> read_signer_pubkey(base
 // Ed25519 anchor, a valid key, a filled signature). Ed25519 is checked strictly:
 // besides a canonical S, keys and R of small order are refused (false).
 std::expected<bool, std::string> verify_qxd_signature(base::ByteView doc);
+// The same over `doc` and its header parsed once, from the slots the header holds.
+struct QxdHeader;
+std::expected<bool, std::string> verify_qxd_signature(base::ByteView doc, const QxdHeader& header);
 
 // Writes 64 bytes over a plain `ge` slot; never fills an egg slot. The document is
 // unchanged on failure.

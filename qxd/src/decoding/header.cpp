@@ -7,6 +7,7 @@
 #include "qxd/debug_text.hpp"
 #include "qxd/reader.hpp"
 #include "decoding/field_walk.hpp"
+#include "slots/header_walk.hpp"
 
 namespace qxd {
 
@@ -122,15 +123,20 @@ std::expected<QxdHeader, std::string> QxdHeader::parse(base::ByteView d) {
     if (e->kind() != Kind::e) return fail("Expected creation_time (e), got " + e->debug_string());
     h.creation_time = std::move(*e);
   }
+  const std::size_t hp_at = pos;
   auto hp = read("provenance_hash");
   if (!hp) return fail(hp.error());
   if (hp->kind() != Kind::hp) return fail("Expected provenance_hash (hp), got " + hp->debug_string());
+  h.slots.provenance = detail::slot_of(d, hp_at, pos, *hp);
   h.provenance_hash = std::move(*hp);
 
-  auto slot = [&](const char* what, std::optional<QxdType>& into) -> std::expected<void, std::string> {
+  auto slot = [&](const char* what, std::optional<QxdType>& into,
+                  std::optional<SlotLocation>& where) -> std::expected<void, std::string> {
     if (into) return std::unexpected(base::format("QxdHeader: a second {} value is refused", what));
+    const std::size_t at = pos;
     auto v = read(what);
     if (!v) return std::unexpected(v.error());
+    where = detail::slot_of(d, at, pos, *v);
     into = std::move(*v);
     return {};
   };
@@ -142,9 +148,9 @@ std::expected<QxdHeader, std::string> QxdHeader::parse(base::ByteView d) {
     }
     std::expected<void, std::string> ok;
     switch (b) {
-      case 'g': ok = slot("signature", h.signature); break;
-      case 'h': ok = slot("rolling_hash", h.rolling_hash); break;
-      case 'k': ok = slot("signer_pubkey", h.signer_pubkey); break;
+      case 'g': ok = slot("signature", h.signature, h.slots.signature); break;
+      case 'h': ok = slot("rolling_hash", h.rolling_hash, h.slots.rolling); break;
+      case 'k': ok = slot("signer_pubkey", h.signer_pubkey, h.slots.signer_key); break;
       case 'n': {
         auto n = read("field_count");
         if (!n) ok = std::unexpected(n.error());
@@ -178,32 +184,43 @@ std::expected<QxdHeader, std::string> QxdHeader::parse(base::ByteView d) {
   return h;
 }
 
+std::expected<std::optional<std::size_t>, std::string> toc_body_at(const TocEntry& e, base::ByteView d,
+                                                                  std::uint64_t header_length) {
+  if (e.size == 0 && e.count == 0) {
+    auto ok = validate_qxd_name(e.name);
+    if (!ok) return std::unexpected(base::format("QxdHeader: TOC names an invalid section: {}", ok.error()));
+    return std::nullopt;
+  }
+  std::uint64_t at = e.offset != 0 ? e.offset : header_length;
+  if (!(at < d.size() && d[static_cast<std::size_t>(at)] == '[')) {
+    return std::unexpected(base::format(
+        "QxdHeader: TOC names section '{}' at offset {} but no body starts there (truncated?)", e.name, at));
+  }
+  return static_cast<std::size_t>(at);
+}
+
+std::expected<void, std::string> check_toc_body_name(const TocEntry& e, std::string_view body_name) {
+  if (!body_name.empty()) return {};
+  return detail::check_read_name("QxdSection: Invalid section name", e.name);
+}
+
 std::expected<std::vector<QxdSection>, std::string> parse_toc_sections(const std::vector<TocEntry>& toc,
                                                                        base::ByteView d,
                                                                        std::uint64_t header_length) {
   std::vector<QxdSection> out;
   out.reserve(toc.size());
   for (const TocEntry& e : toc) {
-    if (e.size == 0 && e.count == 0) {
-      auto ok = validate_qxd_name(e.name);
-      if (!ok) return std::unexpected(base::format("QxdHeader: TOC names an invalid section: {}", ok.error()));
+    auto at = toc_body_at(e, d, header_length);
+    if (!at) return std::unexpected(std::move(at.error()));
+    if (!*at) {
       out.emplace_back(e.name);
       continue;
     }
-    std::uint64_t at = e.offset != 0 ? e.offset : header_length;
-    if (!(at < d.size() && d[static_cast<std::size_t>(at)] == '[')) {
-      return std::unexpected(base::format(
-          "QxdHeader: TOC names section '{}' at offset {} but no body starts there (truncated?)", e.name, at));
-    }
-    std::size_t pos = static_cast<std::size_t>(at);
+    std::size_t pos = **at;
     auto s = QxdSection::parse(d, pos);
     if (!s) return std::unexpected(s.error());
-    if (s->name.empty()) {
-      if (auto ok = detail::check_read_name("QxdSection: Invalid section name", e.name); !ok) {
-        return std::unexpected(std::move(ok.error()));
-      }
-      s->name = e.name;
-    }
+    if (auto ok = check_toc_body_name(e, s->name); !ok) return std::unexpected(std::move(ok.error()));
+    if (s->name.empty()) s->name = e.name;
     out.push_back(std::move(*s));
   }
   return out;

@@ -7,6 +7,7 @@
 #include "base/format.hpp"
 #include "digest.hpp"
 #include "header_walk.hpp"
+#include "qxd/header.hpp"
 
 namespace qxd {
 
@@ -98,6 +99,20 @@ std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc)
     if (next->kind() == Kind::hb && slot.len == 32) zeros.push_back({slot.offset, slot.len});
   }
   // Signature values are found in the document as it reads with hp and hb zeroed.
+  const std::vector<ZeroRange> slots = zeros;
+  signature_payloads(doc, slots, zeros);
+  return digest_with_zeros(doc, std::move(zeros));
+}
+
+std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc, const QxdHeader& header) {
+  const SlotLocation& hp = header.slots.provenance;
+  if (hp.len != 32) return std::unexpected(base::format("Invalid hash size: expected 32 bytes, found {}", hp.len));
+  std::vector<ZeroRange> zeros{{hp.offset, hp.len}};
+  // An hb directly behind hp is the first value after it, so the header holds it.
+  const auto& hb = header.slots.rolling;
+  if (hb && hb->marker_pos == hp.offset + hp.len && header.rolling_hash->kind() == Kind::hb && hb->len == 32) {
+    zeros.push_back({hb->offset, hb->len});
+  }
   const std::vector<ZeroRange> slots = zeros;
   signature_payloads(doc, slots, zeros);
   return digest_with_zeros(doc, std::move(zeros));

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/format.hpp"
+#include "digest.hpp"
 #include "header_walk.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/ed25519.hpp"
@@ -38,11 +39,9 @@ std::expected<SlotLocation, std::string> read_slot(base::ByteView doc, std::size
   return slot;
 }
 
-// The BLAKE3 of the document with `slot`'s payload zeroed: what signatures cover.
+// The BLAKE3 of the document with `slot`'s payload read as zeros: what signatures cover.
 Digest32 signed_digest(base::ByteView doc, const SlotLocation& slot) {
-  base::Bytes copy(doc.begin(), doc.end());
-  std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(slot.offset), slot.len, std::uint8_t{0});
-  return primitives::blake3(copy);
+  return detail::digest_with_zeros(doc, {{slot.offset, slot.len}});
 }
 
 std::expected<bool, std::string> verify_ed25519(base::ByteView key, const Digest32& digest, base::ByteView sig) {
@@ -65,33 +64,33 @@ std::expected<SlotLocation, std::string> located_key32(base::ByteView doc) {
 
 const char* const unsigned_text = "Signature is all zeros - file not signed";
 
-std::expected<bool, std::string> verify_plain(base::ByteView doc) {
-  auto key = located_key32(doc);
-  if (!key) return std::unexpected(key.error());
-  auto sig = locate_signature_slot(doc);
-  if (!sig) return std::unexpected(sig.error());
-  if (sig->len != 64) return std::unexpected(base::format("Expected 64-byte Ed25519 signature, got {}", sig->len));
-  auto sig_bytes = doc.subspan(sig->offset, sig->len);
+// The checks after the key (32 bytes at `key`) and the signature slot are found.
+std::expected<bool, std::string> verify_plain(base::ByteView doc, const SlotLocation& key, const SlotLocation& sig) {
+  if (sig.len != 64) return std::unexpected(base::format("Expected 64-byte Ed25519 signature, got {}", sig.len));
+  auto sig_bytes = doc.subspan(sig.offset, sig.len);
   if (all_zero(sig_bytes)) return std::unexpected(std::string(unsigned_text));
-  const Digest32 digest = signed_digest(doc, *sig);
-  return verify_ed25519(doc.subspan(key->offset, 32), digest, sig_bytes);
+  return verify_ed25519(doc.subspan(key.offset, 32), signed_digest(doc, sig), sig_bytes);
 }
 
-std::expected<bool, std::string> verify_eggs(base::ByteView doc) {
-  auto key = located_key32(doc);
-  if (!key) return std::unexpected(key.error());
-  auto slot = locate_signature_slot(doc);
-  if (!slot) return std::unexpected(slot.error());
-  auto eggs = parse_egg_list(doc.subspan(slot->offset, slot->len));
+std::expected<bool, std::string> verify_eggs(base::ByteView doc, const SlotLocation& key, const SlotLocation& slot) {
+  auto eggs = parse_egg_list(doc.subspan(slot.offset, slot.len));
   if (!eggs) return std::unexpected(base::format("header eggs: {}", eggs.error()));
   if (std::all_of(eggs->begin(), eggs->end(), [](const Egg& e) { return all_zero(e.signature); })) {
     return std::unexpected(std::string(unsigned_text));
   }
-  const Digest32 digest = signed_digest(doc, *slot);
+  const Digest32 digest = signed_digest(doc, slot);
   auto anchor = std::find_if(eggs->begin(), eggs->end(), [](const Egg& e) { return e.scheme == 0; });
   if (anchor == eggs->end()) return std::unexpected(std::string("header eggs: no Ed25519 anchor"));
   if (anchor->signature.size() != 64) return std::unexpected(std::string("header eggs: Ed25519 egg is not 64 bytes"));
-  return verify_ed25519(doc.subspan(key->offset, 32), digest, anchor->signature);
+  return verify_ed25519(doc.subspan(key.offset, 32), digest, anchor->signature);
+}
+
+std::expected<bool, std::string> verify_located(base::ByteView doc, bool eggs) {
+  auto key = located_key32(doc);
+  if (!key) return std::unexpected(key.error());
+  auto sig = locate_signature_slot(doc);
+  if (!sig) return std::unexpected(sig.error());
+  return eggs ? verify_eggs(doc, *key, *sig) : verify_plain(doc, *key, *sig);
 }
 
 }  // namespace
@@ -135,7 +134,29 @@ std::expected<std::array<std::uint8_t, 32>, std::string> read_signer_pubkey(base
 std::expected<bool, std::string> verify_qxd_signature(base::ByteView doc) {
   auto header = QxdHeader::parse(doc);
   const bool eggs = header && header->signature && header->signature->kind() == Kind::gm;
-  return eggs ? verify_eggs(doc) : verify_plain(doc);
+  return verify_located(doc, eggs);
+}
+
+std::expected<bool, std::string> verify_qxd_signature(base::ByteView doc, const QxdHeader& header) {
+  const QxdHeader::Slots& s = header.slots;
+  const bool eggs = header.signature && header.signature->kind() == Kind::gm;
+  // The locators take the key right behind hp and the signature right behind the
+  // key; a header laid out otherwise is judged by them, with their words.
+  const std::size_t hp_end = s.provenance.offset + s.provenance.len;
+  if (!s.signer_key || s.signer_key->marker_pos != hp_end || !s.signature ||
+      s.signature->marker_pos != s.signer_key->offset + s.signer_key->len) {
+    return verify_located(doc, eggs);
+  }
+  if (header.signer_pubkey->kind() != Kind::ke) {
+    return std::unexpected(base::format("Expected ke type, got {}", header.signer_pubkey->debug_string()));
+  }
+  if (s.signer_key->len != 32) {
+    return std::unexpected(base::format("Expected 32-byte Ed25519 pubkey, got {}", s.signer_key->len));
+  }
+  if (header.signature->kind() != Kind::ge && header.signature->kind() != Kind::gm) {
+    return std::unexpected(base::format("Expected ge type, got {}", header.signature->debug_string()));
+  }
+  return eggs ? verify_eggs(doc, *s.signer_key, *s.signature) : verify_plain(doc, *s.signer_key, *s.signature);
 }
 
 std::expected<void, std::string> fill_signature(base::Bytes& doc, std::span<const std::uint8_t, 64> signature) {

@@ -49,12 +49,7 @@ std::optional<std::int64_t> time_of(const QxdType* v) {
   if (!v) return std::nullopt;
   auto t = qxd::OrvenTime::from_value(*v);
   if (!t) return std::nullopt;
-  switch (t->backing()) {
-    case qxd::OrvenTime::Backing::e5: return t->as_e5();
-    case qxd::OrvenTime::Backing::e6: return t->as_e6();
-    case qxd::OrvenTime::Backing::e7: return static_cast<std::int64_t>(static_cast<std::uint64_t>(t->as_e7()));
-    default: return 0;
-  }
+  return t->truncated_ticks();
 }
 
 std::optional<std::array<std::uint8_t, 32>> bytes32_of(const QxdType* v) {

@@ -22,16 +22,8 @@ std::optional<std::uint8_t> byte_of(const QxdType& v) {
 
 // Integer time forms as ticks; float forms read as 0.
 std::optional<std::int64_t> time_of(const QxdType& v) {
-  if (v.kind() != Kind::e) return std::nullopt;
-  const qxd::OrvenTime* t = v.get_if<qxd::OrvenTime>();
-  if (!t) return std::nullopt;
-  switch (t->backing()) {
-    case qxd::OrvenTime::Backing::f5:
-    case qxd::OrvenTime::Backing::f6:
-      return 0;
-    default:
-      return t->ticks64();
-  }
+  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
+  return t ? t->integer_ticks_or_zero() : std::nullopt;
 }
 
 const base::Bytes* ge_of(const QxdType& v) { return v.kind() == Kind::ge ? v.bytes_payload() : nullptr; }

@@ -65,10 +65,8 @@ class Attributes {
   // Only the 64-bit integer form of the time kind.
   std::optional<std::int64_t> time(std::string_view name) const {
     const QxdType* v = find(name);
-    if (!v || v->kind() != Kind::e) return std::nullopt;
-    const qxd::OrvenTime* t = v->get_if<qxd::OrvenTime>();
-    if (!t || t->backing() != qxd::OrvenTime::Backing::e6) return std::nullopt;
-    return t->as_e6();
+    const qxd::OrvenTime* t = v && v->kind() == Kind::e ? v->get_if<qxd::OrvenTime>() : nullptr;
+    return t ? t->e6_ticks() : std::nullopt;
   }
 
   // An unsigned number below 256 in o, n, a boolean, u, u3, u4, u5 or u6.

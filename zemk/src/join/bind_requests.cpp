@@ -45,8 +45,7 @@ std::optional<Key32> exact32(const QxdType& v, Kind kind) { return qxd::bytes32_
 std::optional<std::int64_t> ticks_of(const QxdType& v) {
   const qxd::OrvenTime* t = v.get_if<qxd::OrvenTime>();
   if (v.kind() != Kind::e || !t) return std::nullopt;
-  if (t->backing() == qxd::OrvenTime::Backing::f5 || t->backing() == qxd::OrvenTime::Backing::f6) return 0;
-  return t->ticks64();
+  return t->integer_ticks_or_zero();
 }
 
 // One `req` value list as a pending request, or nothing when it is malformed,
