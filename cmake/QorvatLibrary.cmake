@@ -44,6 +44,7 @@ function(qorvat_tests prefix target)
   target_link_libraries(${prefix}_tests PRIVATE ${target} ${ARGN} qorvat_testing
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${prefix}_tests PRIVATE ${QORVAT_WARNINGS})
+  qorvat_test_speed(${prefix}_tests)
   gtest_discover_tests(${prefix}_tests TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 120)
 endfunction()

@@ -17,7 +17,7 @@ using testing::memory_device;
 using testing::value_of;
 using testing::VaultDisks;
 
-constexpr std::int64_t kNow = 1'700'000'000;
+using testing::kNow;
 constexpr std::uint64_t kTract = 400;
 
 using State = std::map<std::uint32_t, base::Bytes>;

@@ -10,7 +10,7 @@ using testing::key_of;
 using testing::value_of;
 using testing::VaultDisks;
 
-constexpr std::int64_t kNow = 1'700'000'000;
+using testing::kNow;
 
 HealOutcome heal(VaultDisks& disks) {
   Mirror m = disks.mirror();

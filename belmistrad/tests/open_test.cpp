@@ -11,21 +11,11 @@ using testing::pattern_block;
 using testing::value_of;
 using testing::VaultDisks;
 
-constexpr std::int64_t kNow = 1'700'000'000;
+using testing::kNow;
 
-VaultResult<Vault> reopen(VaultDisks& disks, bool with_secondary = true) {
-  auto opened = open_existing(disks.mirror(with_secondary), nullptr);
-  if (!opened) return std::unexpected(opened.error());
-  if (!std::holds_alternative<Vault>(*opened)) return std::unexpected(VaultError::corrupt("none"));
-  return std::move(std::get<Vault>(*opened));
-}
+using testing::reopen;
 
-void append_crafted(Vault& v, SpineBlock s) {
-  s.gen = v.ring().head()->gen + 1;
-  s.prev = spine_hash(*v.ring().head());
-  s.ring = kDefaultRing;
-  ASSERT_TRUE(v.ring().append(s));
-}
+using testing::append_crafted;
 
 SpineBlock spine_of(std::uint64_t gen, const Seal& prev) {
   SpineBlock s;

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 
 #include "belmistrad/bootstrap.hpp"
 #include "belmistrad/geometry.hpp"
@@ -59,6 +61,25 @@ inline bool holds_sealed_block(const MemoryDisk& disk) {
     if (seal_of_block(b)) return true;
   }
   return false;
+}
+
+// The clock reading the vault tests start from.
+inline constexpr std::int64_t kNow = 1'700'000'000;
+
+// The vault on the disks as a plain open finds it (an error, or not a vault, is an error).
+inline VaultResult<Vault> reopen(VaultDisks& disks, bool with_secondary = true) {
+  auto opened = open_existing(disks.mirror(with_secondary), nullptr);
+  if (!opened) return std::unexpected(opened.error());
+  if (!std::holds_alternative<Vault>(*opened)) return std::unexpected(VaultError::corrupt("none"));
+  return std::move(std::get<Vault>(*opened));
+}
+
+// Appends a spine of the caller's making after the head (for crafted states).
+inline void append_crafted(Vault& v, SpineBlock s) {
+  s.gen = v.ring().head()->gen + 1;
+  s.prev = spine_hash(*v.ring().head());
+  s.ring = kDefaultRing;
+  ASSERT_TRUE(v.ring().append(s));
 }
 
 // Damage the repair open can cut around.

@@ -12,7 +12,7 @@ using testing::key_of;
 using testing::value_of;
 using testing::VaultDisks;
 
-constexpr std::int64_t kNow = 1'700'000'000;
+using testing::kNow;
 
 Vault formatted(VaultDisks& disks) {
   auto v = testing::format_legacy(disks.mirror(), kNow);
@@ -20,20 +20,9 @@ Vault formatted(VaultDisks& disks) {
   return std::move(*v);
 }
 
-VaultResult<Vault> reopen(VaultDisks& disks) {
-  auto opened = open_existing(disks.mirror(), nullptr);
-  if (!opened) return std::unexpected(opened.error());
-  if (!std::holds_alternative<Vault>(*opened)) return std::unexpected(VaultError::corrupt("none"));
-  return std::move(std::get<Vault>(*opened));
-}
+using testing::reopen;
 
-// Appends a spine of the caller's making after the head (for crafted states).
-void append_crafted(Vault& v, SpineBlock s) {
-  s.gen = v.ring().head()->gen + 1;
-  s.prev = spine_hash(*v.ring().head());
-  s.ring = kDefaultRing;
-  ASSERT_TRUE(v.ring().append(s));
-}
+using testing::append_crafted;
 
 TEST(Vault, CommitsAppendOneSpineEachAndTheFenceStartsWithTheFourth) {
   VaultDisks disks(256 + 200);

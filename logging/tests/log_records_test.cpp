@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/format.hpp"
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -21,10 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-base::Bytes read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return base::Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using base::testing::read_file;
 
 // The process-wide log, cleared around each test.
 class Records : public base::testing::SandboxTest {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "base/clock.hpp"
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log_sink.hpp"
 #include "logging/orven_clock.hpp"
@@ -24,10 +25,7 @@ using std::chrono::seconds;
 
 base::Bytes bytes_of(std::size_t n, std::uint8_t fill = 'a') { return base::Bytes(n, fill); }
 
-base::Bytes read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return base::Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using base::testing::read_file;
 
 // A sink of its own on a sandbox folder and a hand-driven clock.
 class Sink : public base::testing::SandboxTest {

@@ -33,7 +33,7 @@ base::Bytes shake256_64(base::ByteView in) {
   return out;
 }
 
-struct Fixture {
+struct FnDsaFixture {
   std::array<std::uint8_t, 32> seed = key32(0x01);
   std::array<std::uint8_t, 32> stream = key32(0x02);
   SignatureKeyPair pair = fn_dsa_keygen(seed);
@@ -41,13 +41,13 @@ struct Fixture {
   base::Bytes signature = *fn_dsa_sign(pair.secret_key, message, stream);
 };
 
-const Fixture& fixture() {
-  static const Fixture f;
+const FnDsaFixture& fn_dsa_fixture() {
+  static const FnDsaFixture f;
   return f;
 }
 
 TEST(FnDsa, KeyAndSignatureForms) {
-  const auto& f = fixture();
+  const auto& f = fn_dsa_fixture();
   ASSERT_EQ(f.pair.secret_key.size(), 1345u);
   ASSERT_EQ(f.pair.public_key.size(), 897u);
   ASSERT_EQ(f.signature.size(), 666u);
@@ -63,7 +63,7 @@ TEST(FnDsa, KeyAndSignatureForms) {
 
 // Plain Falcon over key hash || 0x00 || 0x00 || m is the same signature scheme.
 TEST(FnDsa, HashedMessageIsKeyHashPureByteEmptyContextThenMessage) {
-  const auto& f = fixture();
+  const auto& f = fn_dsa_fixture();
   base::Bytes framed = shake256_64(f.pair.public_key);
   framed.push_back(0x00);
   framed.push_back(0x00);
@@ -78,7 +78,7 @@ TEST(FnDsa, HashedMessageIsKeyHashPureByteEmptyContextThenMessage) {
 }
 
 TEST(FnDsa, SameSeedSameKeysAndSameStreamSameSignature) {
-  const auto& f = fixture();
+  const auto& f = fn_dsa_fixture();
   const auto again = fn_dsa_keygen(f.seed);
   EXPECT_EQ(again.secret_key, f.pair.secret_key);
   EXPECT_EQ(again.public_key, f.pair.public_key);
@@ -100,7 +100,7 @@ TEST(FnDsa, SameSeedSameKeysAndSameStreamSameSignature) {
 }
 
 TEST(FnDsa, VerifyAcceptsOnlyTheSignedMessageUnderTheRightKey) {
-  const auto& f = fixture();
+  const auto& f = fn_dsa_fixture();
   EXPECT_TRUE(fn_dsa_verify(f.pair.public_key, f.message, f.signature));
 
   base::Bytes other_message = f.message;
@@ -118,7 +118,7 @@ TEST(FnDsa, VerifyAcceptsOnlyTheSignedMessageUnderTheRightKey) {
 }
 
 TEST(FnDsa, FlippedOrResizedSignatureFails) {
-  const auto& f = fixture();
+  const auto& f = fn_dsa_fixture();
   // Header, nonce, first and last bytes of the compressed vector.
   for (std::size_t at : {std::size_t{0}, std::size_t{1}, std::size_t{40}, std::size_t{41},
                          std::size_t{300}, std::size_t{665}}) {
@@ -135,7 +135,7 @@ TEST(FnDsa, FlippedOrResizedSignatureFails) {
 }
 
 TEST(FnDsa, MalformedSigningKeysAreRefused) {
-  const auto& f = fixture();
+  const auto& f = fn_dsa_fixture();
   const auto stream = key32(0x06);
   const auto short_key = fn_dsa_sign(base::ByteView(f.pair.secret_key).first(1281), f.message,
                                      stream);
@@ -152,7 +152,7 @@ TEST(FnDsa, MalformedSigningKeysAreRefused) {
 // All devices deriving one key set must agree, so the output for a fixed seed and
 // stream is pinned (taken from this implementation) to catch any silent change.
 TEST(FnDsa, OutputForAFixedSeedIsStable) {
-  const auto& f = fixture();
+  const auto& f = fn_dsa_fixture();
   EXPECT_EQ(sha256_hex(f.pair.secret_key),
             "4fbf7d5cb307245bfdb35a3cc1e1aaaada0a99f11e88f0245fc185c444423090");
   EXPECT_EQ(sha256_hex(f.pair.public_key),

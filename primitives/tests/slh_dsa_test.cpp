@@ -134,7 +134,7 @@ TEST(SlhDsa, AcvpSigGen) {
   EXPECT_EQ(answered, 2);
 }
 
-struct Fixture {
+struct SlhDsaFixture {
   base::Bytes sk_seed = base::Bytes(16, 0x11);
   base::Bytes sk_prf = base::Bytes(16, 0x22);
   base::Bytes pk_seed = base::Bytes(16, 0x33);
@@ -144,21 +144,21 @@ struct Fixture {
   base::Bytes context = base::Bytes{'c', 't', 'x'};
 };
 
-const Fixture& fixture() {
-  static const Fixture f;
+const SlhDsaFixture& slh_dsa_fixture() {
+  static const SlhDsaFixture f;
   return f;
 }
 
 const base::Bytes& fixture_signature() {
   static const base::Bytes sig = [] {
-    const auto& f = fixture();
+    const auto& f = slh_dsa_fixture();
     return *slh_dsa_sign(f.pair.secret_key, f.message, f.context, seed_of(f.rand));
   }();
   return sig;
 }
 
 TEST(SlhDsa, PureSignatureVerifiesAndBindsMessageContextAndKey) {
-  const auto& f = fixture();
+  const auto& f = slh_dsa_fixture();
   const auto& sig = fixture_signature();
   EXPECT_TRUE(slh_dsa_verify(f.pair.public_key, f.message, f.context, sig));
 
@@ -180,7 +180,7 @@ TEST(SlhDsa, PureSignatureVerifiesAndBindsMessageContextAndKey) {
 }
 
 TEST(SlhDsa, FlippedSignatureBytesFail) {
-  const auto& f = fixture();
+  const auto& f = slh_dsa_fixture();
   const auto& sig = fixture_signature();
   // R, the FORS part, the first and the last hypertree layer.
   for (std::size_t at : {std::size_t{0}, std::size_t{15}, std::size_t{16}, std::size_t{2000},
@@ -199,7 +199,7 @@ TEST(SlhDsa, FlippedSignatureBytesFail) {
 }
 
 TEST(SlhDsa, HedgedSignaturesDependOnRandomnessAndDeterministicUsesPkSeed) {
-  const auto& f = fixture();
+  const auto& f = slh_dsa_fixture();
   const base::Bytes other_rand(16, 0x45);
   const auto hedged = slh_dsa_sign(f.pair.secret_key, f.message, f.context, seed_of(other_rand));
   ASSERT_TRUE(hedged);
@@ -214,7 +214,7 @@ TEST(SlhDsa, HedgedSignaturesDependOnRandomnessAndDeterministicUsesPkSeed) {
 }
 
 TEST(SlhDsa, ContextLongerThan255BytesIsRefused) {
-  const auto& f = fixture();
+  const auto& f = slh_dsa_fixture();
   const base::Bytes context(256, 0x01);
   const auto r = slh_dsa_sign(f.pair.secret_key, f.message, context, seed_of(f.rand));
   ASSERT_FALSE(r);
@@ -229,7 +229,7 @@ TEST(SlhDsa, ContextLongerThan255BytesIsRefused) {
 }
 
 TEST(SlhDsa, KeyPairHoldsSeedsAndPublicKey) {
-  const auto& f = fixture();
+  const auto& f = slh_dsa_fixture();
   const auto& sk = f.pair.secret_key;
   EXPECT_TRUE(std::equal(f.sk_seed.begin(), f.sk_seed.end(), sk.data()));
   EXPECT_TRUE(std::equal(f.sk_prf.begin(), f.sk_prf.end(), sk.data() + 16));

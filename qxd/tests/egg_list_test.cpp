@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "test_util.hpp"
+
 namespace qxd {
 namespace {
 

@@ -13,6 +13,7 @@
 #include "qxd/builder.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
+#include "test_util.hpp"
 
 namespace qxd {
 namespace {
@@ -22,7 +23,7 @@ using base::to_hex;
 using base::testing::cat;
 
 base::Bytes magic() { return base::Bytes(std::begin(qxd_magic), std::end(qxd_magic)); }
-base::Bytes enc(const QxdType& v) { return v.encode(); }
+using testing::enc;
 base::Bytes prefix() { return cat({magic(), enc(QxdType::z(9)), enc(QxdType::y(9)), enc(QxdType::b(0)), enc(QxdType::l(0))}); }
 QxdType hash_value(Kind k, std::size_t n, std::uint8_t fill = 0) { return QxdType::bytes(k, base::Bytes(n, fill)); }
 

@@ -11,8 +11,7 @@ namespace {
 using testing::hex;
 
 using base::testing::text;
-void add(Bytes& out, const Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
-void add(Bytes& out, const QxdType& v) { add(out, v.encode()); }
+using testing::add;
 
 // Magic, z, y, b, hp and then `rest` (slots, entries, ">" and bodies).
 Bytes document(std::uint64_t z, std::uint64_t y, const Bytes& rest) {

@@ -202,7 +202,7 @@ TEST(TypedSections, SetU8ReplacesEveryFieldOfTheName) {
   EXPECT_EQ(bad.error().display(), "Type constraint violation: expected UTF-8 text (x), got u3");
 }
 
-base::Bytes enc(const QxdType& v) { return v.encode(); }
+using testing::enc;
 using base::testing::cat;
 using base::testing::text;
 // "(" name, then the rest as given.

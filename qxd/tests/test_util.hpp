@@ -6,6 +6,7 @@
 
 #include "base/bytes.hpp"
 #include "base/encoding.hpp"
+#include "qxd/value.hpp"
 
 namespace qxd::testing {
 
@@ -21,5 +22,11 @@ inline base::Bytes hex(std::string_view spaced) {
 }
 
 inline std::string to_hex(const base::Bytes& b) { return base::to_hex(b); }
+
+inline base::Bytes enc(const QxdType& v) { return v.encode(); }
+
+// Appends `b`, or the encoding of `v`, to `out`.
+inline void add(base::Bytes& out, const base::Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
+inline void add(base::Bytes& out, const QxdType& v) { add(out, v.encode()); }
 
 }  // namespace qxd::testing

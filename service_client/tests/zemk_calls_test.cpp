@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/hash_slots.hpp"

@@ -13,7 +13,7 @@ namespace {
 using testing::BaseScope;
 using testing::glyphs;
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
+using testing::kU64Max;
 constexpr std::int32_t kI32Min = std::numeric_limits<std::int32_t>::min();
 
 struct BaseCase {

@@ -3,6 +3,7 @@
 // settings of the display base and interface language.
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,8 @@
 #include "qorvat/text/ui_text.hpp"
 
 namespace qorvat::testing {
+
+inline constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 
 // In `plain`, 0-9 stand for the glyphs zero to nine, X for ten and E for
 // eleven; every other character is kept.

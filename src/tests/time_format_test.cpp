@@ -16,8 +16,8 @@ namespace {
 using testing::BaseScope;
 using testing::glyphs;
 
-constexpr std::int64_t kSecond = 1'420'407'826;
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
+constexpr std::int64_t kSecondTicks = 1'420'407'826;
+using testing::kU64Max;
 
 struct Case {
   std::uint8_t base;
@@ -33,8 +33,8 @@ TEST(TimeFormat, SecondsAndDurations) {
     EXPECT_EQ(format_seconds_in_base(0), want);
   }
   const Case seconds[] = {
-      {16, 90 * kSecond + 7, "5A"}, {10, 90 * kSecond + 7, "90 s"},
-      {12, kSecond, glyphs("26·4X")}, {12, 1, glyphs("0·00")},
+      {16, 90 * kSecondTicks + 7, "5A"}, {10, 90 * kSecondTicks + 7, "90 s"},
+      {12, kSecondTicks, glyphs("26·4X")}, {12, 1, glyphs("0·00")},
   };
   for (const auto& c : seconds) {
     BaseScope scope(c.base);
@@ -59,13 +59,13 @@ TEST(TimeFormat, AgesAreDoublingCountsOfTicks) {
   const Case cases[] = {
       {16, 1, "0"},
       {16, 0, "0"},
-      {16, 3600 * kSecond, "E10"},
+      {16, 3600 * kSecondTicks, "E10"},
       {10, 1, "0"},
       {10, 0, "now"},
-      {10, kSecond, "30"},
-      {12, kSecond, glyphs("26")},
-      {10, 60 * kSecond, "36"},
-      {10, 365ull * 86'400 * kSecond, "55"},
+      {10, kSecondTicks, "30"},
+      {12, kSecondTicks, glyphs("26")},
+      {10, 60 * kSecondTicks, "36"},
+      {10, 365ull * 86'400 * kSecondTicks, "55"},
       {12, 0, "now"},
       {10, kU64Max, "63"},
   };
@@ -112,11 +112,11 @@ TEST(TimeFormat, SizesAreDoublingCountsOfBits) {
 TEST(TimeFormat, TicksBecomeUnixInstantsToTheNearestNanosecond) {
   const std::pair<std::int64_t, UnixInstant> cases[] = {
       {0, {-14'182'940, 0}},
-      {kSecond / 2, {-14'182'940, 500'000'000}},
+      {kSecondTicks / 2, {-14'182'940, 500'000'000}},
       {-1, {-14'182'941, 999'999'999}},  // -0.704 ns rounds to -1 ns
       {1, {-14'182'940, 1}},             // 0.704 ns rounds up
-      {-kSecond, {-14'182'941, 0}},
-      {14'182'940 * kSecond, {0, 0}},
+      {-kSecondTicks, {-14'182'941, 0}},
+      {14'182'940 * kSecondTicks, {0, 0}},
   };
   for (const auto& [ticks, want] : cases) EXPECT_EQ(orven_ticks_to_unix(ticks), want) << ticks;
   // The extremes stay in range.
@@ -126,7 +126,7 @@ TEST(TimeFormat, TicksBecomeUnixInstantsToTheNearestNanosecond) {
 
 TEST(TimeFormat, OrvenTimestamps) {
   FixedOffsetCalendar utc;
-  const std::int64_t new_year_2025 = (1'735'689'600 + 14'182'940) * kSecond;
+  const std::int64_t new_year_2025 = (1'735'689'600 + 14'182'940) * kSecondTicks;
   struct TsCase {
     std::uint8_t base;
     std::int64_t ticks;

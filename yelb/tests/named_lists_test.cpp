@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/channel.hpp"
+#include "base/testing/bytes.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"

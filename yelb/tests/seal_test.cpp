@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "base/testing/vectors.hpp"
 #include "primitives/aead.hpp"
 #include "yelb/seal.hpp"
@@ -7,16 +8,11 @@
 namespace yelb {
 namespace {
 
+using base::testing::filled;
 using base::testing::hex;
 
-std::array<std::uint8_t, 32> key_of(std::uint8_t fill) {
-  std::array<std::uint8_t, 32> k;
-  k.fill(fill);
-  return k;
-}
-
 TEST(Seal, RoundTripsWithFreshNonces) {
-  auto key = key_of(7);
+  auto key = filled(7);
   base::Bytes value = {1, 2, 3, 4, 5};
   auto a = seal_with_key(value, key);
   auto b = seal_with_key(value, key);
@@ -32,7 +28,7 @@ TEST(Seal, RoundTripsWithFreshNonces) {
 }
 
 TEST(Seal, GivenNonceGivesTheNonceThenTheAeadSeal) {
-  auto key = key_of(3);
+  auto key = filled(3);
   std::array<std::uint8_t, kSealNonceSize> nonce;
   for (std::size_t i = 0; i < nonce.size(); ++i) nonce[i] = static_cast<std::uint8_t>(0xA0 + i);
   for (std::size_t len : {0u, 1u, 63u, 64u, 65u, 1000u}) {
@@ -49,7 +45,7 @@ TEST(Seal, GivenNonceGivesTheNonceThenTheAeadSeal) {
 }
 
 TEST(Seal, OpensTheLegacyForm) {
-  auto key = key_of(9);
+  auto key = filled(9);
   base::Bytes nonce(12, 0x42);
   for (std::size_t len : {2u, 30u}) {  // 30 bytes stored: legacy only; 58: XChaCha tried first
     base::Bytes value(len, 0x5A);
@@ -62,7 +58,7 @@ TEST(Seal, OpensTheLegacyForm) {
 }
 
 TEST(Seal, FailureTexts) {
-  auto key = key_of(1);
+  auto key = filled(1);
   EXPECT_EQ(open_with_key(base::Bytes(20, 0), key).error(),
             "ciphertext too short: 20 bytes (need \xE2\x89\xA5 28 for a legacy nonce + tag)");
   EXPECT_EQ(open_with_key(base::Bytes(27, 0), key).error().substr(0, 24), "ciphertext too short: 27");
@@ -70,7 +66,7 @@ TEST(Seal, FailureTexts) {
   ASSERT_TRUE(sealed);
   (*sealed)[30] ^= 1;
   EXPECT_EQ(open_with_key(*sealed, key).error(), "decrypt failed under both XChaCha and legacy ChaCha formats");
-  EXPECT_FALSE(open_with_key(*seal_with_key(hex("00"), key), key_of(2)));
+  EXPECT_FALSE(open_with_key(*seal_with_key(hex("00"), key), filled(2)));
 }
 
 }  // namespace

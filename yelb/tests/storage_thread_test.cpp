@@ -6,21 +6,18 @@
 #include <deque>
 #include <map>
 
+#include "base/testing/bytes.hpp"
 #include "log_capture.hpp"
 #include "yelb/storage_thread.hpp"
 
 namespace yelb {
 namespace {
 
+using base::testing::filled;
+
 using belmistrad::PutOutcome;
 using belmistrad::VaultError;
 using namespace std::chrono_literals;
-
-EntryKey key_of(std::uint8_t v) {
-  EntryKey k;
-  k.fill(v);
-  return k;
-}
 
 // A vault with a committed and a pending map; planned errors strike in order.
 class ScriptedVault final : public PassVault {
@@ -123,7 +120,7 @@ class ScriptedVault final : public PassVault {
 std::vector<VaultWrite> writes_of(std::initializer_list<std::pair<std::uint8_t, int>> list) {
   std::vector<VaultWrite> out;
   for (auto [k, v] : list) {
-    VaultWrite w{key_of(k), std::nullopt};
+    VaultWrite w{filled(k), std::nullopt};
     if (v >= 0) w.value = base::Bytes(static_cast<std::size_t>(v), static_cast<std::uint8_t>(k));
     out.push_back(w);
   }
@@ -146,7 +143,7 @@ TEST_F(WritePhaseTest, OneCommitForAPassAndTheGroupLine) {
 }
 
 TEST_F(WritePhaseTest, NothingChangedCommitsNothingButStillLogsTheGroup) {
-  v.committed[key_of(1)] = base::Bytes(10, 1);
+  v.committed[filled(1)] = base::Bytes(10, 1);
   v.pending = v.committed;
   ASSERT_TRUE(run_write_phase(v, writes_of({{1, 10}, {1, 10}, {9, -1}}), clock));
   EXPECT_EQ(v.commits, 0);
@@ -179,7 +176,7 @@ TEST_F(WritePhaseTest, PreSizingGrowsByDoublingBeforeAnythingIsApplied) {
     fresh.geometry.tract_len = 1024;
     fresh.geometry.live = c.live;
     testing::LogCapture local;
-    std::vector<VaultWrite> big{VaultWrite{key_of(1), base::Bytes(300000, 7)}};
+    std::vector<VaultWrite> big{VaultWrite{filled(1), base::Bytes(300000, 7)}};
     ASSERT_TRUE(run_write_phase(fresh, big, clock));
     EXPECT_EQ(fresh.geometry.tract_len, c.expect_len);
     EXPECT_EQ(local.count_starting("yelb: pre-sizing tract for a 300000-byte batch \xE2\x80\x94 "
@@ -210,7 +207,7 @@ TEST_F(WritePhaseTest, ReapFailureAfterADurableCommitIsSuccess) {
   auto r = run_write_phase(v, writes_of({{1, 8}}), clock);
   EXPECT_TRUE(r) << r.error();
   EXPECT_EQ(v.reaps, 1);
-  EXPECT_EQ(v.committed.count(key_of(1)), 1u);
+  EXPECT_EQ(v.committed.count(filled(1)), 1u);
   EXPECT_EQ(log.count_starting("yelb: reap step failed after a durable commit (I/O: disk went away)"), 1u);
 
   ScriptedVault busy;
@@ -253,7 +250,7 @@ TEST_F(WritePhaseTest, OtherErrorsReachEveryWriterAsText) {
 TEST(VaultThread, PassReadsBeforeItsWritesAndAnswersEveryoneBeforeEnding) {
   auto owned = std::make_unique<ScriptedVault>();
   ScriptedVault& v = *owned;
-  v.committed[key_of(1)] = {1};
+  v.committed[filled(1)] = {1};
   v.pending = v.committed;
   auto [tx, rx] = base::channel<VaultRequest>();
   auto [put_tx, put_rx] = base::oneshot<WriteReply>();
@@ -261,10 +258,10 @@ TEST(VaultThread, PassReadsBeforeItsWritesAndAnswersEveryoneBeforeEnding) {
   auto [del_tx, del_rx] = base::oneshot<WriteReply>();
   auto [flag_tx, flag_rx] = base::oneshot<bool>();
   auto [gone_tx, gone_rx] = base::oneshot<GetReply>();
-  ASSERT_TRUE(tx.send(PutRequest{key_of(1), {2}, std::move(put_tx)}));
-  ASSERT_TRUE(tx.send(GetRequest{key_of(1), std::move(get_tx)}));
-  ASSERT_TRUE(tx.send(DeleteRequest{key_of(3), std::move(del_tx)}));
-  ASSERT_TRUE(tx.send(GetRequest{key_of(1), std::move(gone_tx)}));
+  ASSERT_TRUE(tx.send(PutRequest{filled(1), {2}, std::move(put_tx)}));
+  ASSERT_TRUE(tx.send(GetRequest{filled(1), std::move(get_tx)}));
+  ASSERT_TRUE(tx.send(DeleteRequest{filled(3), std::move(del_tx)}));
+  ASSERT_TRUE(tx.send(GetRequest{filled(1), std::move(gone_tx)}));
   { auto dropped = std::move(gone_rx); }  // a caller that stopped waiting
   ASSERT_TRUE(tx.send(QueryFlagRequest{std::move(flag_tx)}));
   { auto last = std::move(tx); }

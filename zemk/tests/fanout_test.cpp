@@ -14,8 +14,8 @@ namespace {
 
 using namespace zemk::testing;
 
-const Key32 kHp = filled32(0x11);
-const Key32 kSeed = filled32(0x33);
+const Key32 kFanoutHp = filled32(0x11);
+const Key32 kFanoutSeed = filled32(0x33);
 
 FleetKey key_of_fill(std::uint8_t fill) { return FleetKey(filled32(fill)); }
 
@@ -28,7 +28,7 @@ const KeyBundle& bundle_of(std::uint8_t fill) {
 }
 
 base::Bytes frame_for(std::uint64_t revision, std::uint8_t key_fill, const Key32& publisher,
-                      std::span<const Key32> members, const Key32& hp = kHp, const Key32& seed = kSeed) {
+                      std::span<const Key32> members, const Key32& hp = kFanoutHp, const Key32& seed = kFanoutSeed) {
   const FleetKey key = key_of_fill(key_fill);
   auto wraps = seal_fanout(hp, key.span(), members, seed);
   EXPECT_TRUE(wraps.has_value());
@@ -108,7 +108,7 @@ TEST(FanoutFrame, WrapCountLimits) {
   EXPECT_EQ(full->wraps.size(), 1024u);
   EXPECT_TRUE(full->wraps[5].sealed.empty());
   // ... and an empty sealed value is skipped by the unwrap.
-  EXPECT_FALSE(unwrap_fanout_key(kHp, full->fingerprint, full->wraps, ed_key(1), kSeed));
+  EXPECT_FALSE(unwrap_fanout_key(kFanoutHp, full->fingerprint, full->wraps, ed_key(1), kFanoutSeed));
 }
 
 TEST(FanoutWrap, SealsOpenForTheirMemberOnly) {
@@ -116,19 +116,19 @@ TEST(FanoutWrap, SealsOpenForTheirMemberOnly) {
   const std::vector<Key32> members{a.public_key(), b.public_key()};
   const FleetKey key = key_of_fill(0x42);
   const Key32 fp = fleet_key_fingerprint(key.span());
-  auto one = seal_fanout(kHp, key.span(), members, kSeed).value();
-  auto two = seal_fanout(kHp, key.span(), members, kSeed).value();
+  auto one = seal_fanout(kFanoutHp, key.span(), members, kFanoutSeed).value();
+  auto two = seal_fanout(kFanoutHp, key.span(), members, kFanoutSeed).value();
   EXPECT_NE(one[0].ephemeral, two[0].ephemeral);
   EXPECT_NE(one[0].check, two[0].check);
   EXPECT_NE(one[0].sealed, two[0].sealed);
   for (const auto* wraps : {&one, &two}) {
-    EXPECT_EQ(unwrap_fanout_key(kHp, fp, *wraps, a, kSeed), key);
-    EXPECT_EQ(unwrap_fanout_key(kHp, fp, *wraps, b, kSeed), key);
-    EXPECT_FALSE(unwrap_fanout_key(kHp, fp, *wraps, stranger, kSeed));
+    EXPECT_EQ(unwrap_fanout_key(kFanoutHp, fp, *wraps, a, kFanoutSeed), key);
+    EXPECT_EQ(unwrap_fanout_key(kFanoutHp, fp, *wraps, b, kFanoutSeed), key);
+    EXPECT_FALSE(unwrap_fanout_key(kFanoutHp, fp, *wraps, stranger, kFanoutSeed));
     // Wraps are bound to the slot, the handle seed and the fingerprint.
-    EXPECT_FALSE(unwrap_fanout_key(filled32(0x12), fp, *wraps, a, kSeed));
-    EXPECT_FALSE(unwrap_fanout_key(kHp, fp, *wraps, a, filled32(0x34)));
-    EXPECT_FALSE(unwrap_fanout_key(kHp, filled32(0), *wraps, a, kSeed));
+    EXPECT_FALSE(unwrap_fanout_key(filled32(0x12), fp, *wraps, a, kFanoutSeed));
+    EXPECT_FALSE(unwrap_fanout_key(kFanoutHp, fp, *wraps, a, filled32(0x34)));
+    EXPECT_FALSE(unwrap_fanout_key(kFanoutHp, filled32(0), *wraps, a, kFanoutSeed));
   }
 }
 
@@ -164,14 +164,14 @@ TEST(FanoutWrap, WrapsMatchTheWrapKeyOfTheDirectConversion) {
   const FleetKey key = key_of_fill(0x42);
   const Key32 fp = fleet_key_fingerprint(key.span());
   for (int round = 0; round < 2; ++round) {
-    auto wraps = seal_fanout(kHp, key.span(), members, kSeed).value();
+    auto wraps = seal_fanout(kFanoutHp, key.span(), members, kFanoutSeed).value();
     ASSERT_EQ(wraps.size(), members.size());
     for (std::size_t i = 0; i < wraps.size(); ++i) {
       // Recomputed from the member's side with conversions made afresh.
       const auto member_x = primitives::ed25519_public_to_x25519(members[i]).value();
       const auto own_secret = primitives::ed25519_secret_to_x25519(devices[i]);
       const auto shared = primitives::x25519(own_secret.span(), wraps[i].ephemeral).value();
-      const auto w = fanout_wrap_key(kHp, fp, members[i], wraps[i].ephemeral, member_x, shared.span(), kSeed);
+      const auto w = fanout_wrap_key(kFanoutHp, fp, members[i], wraps[i].ephemeral, member_x, shared.span(), kFanoutSeed);
       EXPECT_TRUE(std::equal(wraps[i].check.begin(), wraps[i].check.end(), w.data() + 32));
       EXPECT_EQ(wraps[i].sealed.size(), 48u);
       // Every wrap has its own one-time key.
@@ -184,7 +184,7 @@ TEST(FanoutWrap, BadMemberKeyFailsTheWholeSeal) {
   Key32 not_a_point{};
   not_a_point.fill(0xFF);
   const std::vector<Key32> members{ed_key(1).public_key(), not_a_point};
-  auto r = seal_fanout(kHp, key_of_fill(1).span(), members, kSeed);
+  auto r = seal_fanout(kFanoutHp, key_of_fill(1).span(), members, kFanoutSeed);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "fanout: bad member pubkey");
 }
@@ -198,10 +198,10 @@ class FanoutOpenTest : public ::testing::Test {
 
 TEST_F(FanoutOpenTest, OpensTheKeyOfItsWrap) {
   const Fanout f = decode_fanout_frame(frame_for(3, 0x42, a.public_key(), members)).value();
-  auto key = open_fanout(f, kHp, b, kSeed, trust);
+  auto key = open_fanout(f, kFanoutHp, b, kFanoutSeed, trust);
   ASSERT_TRUE(key) << key.error();
   EXPECT_EQ(*key, key_of_fill(0x42));
-  auto none = open_fanout(f, kHp, ed_key(9), kSeed, trust);
+  auto none = open_fanout(f, kFanoutHp, ed_key(9), kFanoutSeed, trust);
   ASSERT_TRUE(none);
   EXPECT_FALSE(*none);
 }
@@ -210,7 +210,7 @@ TEST_F(FanoutOpenTest, SwappedEpochBundleIsTampering) {
   Fanout f = decode_fanout_frame(frame_for(3, 0x42, a.public_key(), members)).value();
   f.epoch_bundle = bundle_of(0x43);
   for (const auto* me : {&a, &b}) {
-    auto r = open_fanout(f, kHp, *me, kSeed, trust);
+    auto r = open_fanout(f, kFanoutHp, *me, kFanoutSeed, trust);
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error(), "fanout: header epoch bundle does not match the fleet key — tampered header");
   }
@@ -220,15 +220,15 @@ TEST_F(FanoutOpenTest, PublisherMustBeACurrentMember) {
   // A removed device still holds a valid signing key and the old key's wraps.
   const auto removed = ed_key(7);
   const Fanout f = decode_fanout_frame(frame_for(3, 0x42, removed.public_key(), members)).value();
-  auto r = open_fanout(f, kHp, b, kSeed, trust);
+  auto r = open_fanout(f, kFanoutHp, b, kFanoutSeed, trust);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "fanout: publisher is not a current member of the fleet — refusing it");
 }
 
 TEST_F(FanoutOpenTest, RevisionMayNotGoBackwards) {
   const Fanout f = decode_fanout_frame(frame_for(3, 0x42, a.public_key(), members)).value();
-  EXPECT_TRUE(open_fanout(f, kHp, b, kSeed, FanoutTrust{members, 3}));
-  auto r = open_fanout(f, kHp, b, kSeed, FanoutTrust{members, 4});
+  EXPECT_TRUE(open_fanout(f, kFanoutHp, b, kFanoutSeed, FanoutTrust{members, 3}));
+  auto r = open_fanout(f, kFanoutHp, b, kFanoutSeed, FanoutTrust{members, 4});
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "fanout: revision 3 is older than revision 4 already seen — refusing it");
 }
@@ -243,20 +243,20 @@ class FanoutServiceTest : public ::testing::Test {
 
   void chain_with_a_and_b() {
     ChainBuilder c;
-    c.hp = kHp;
+    c.hp = kFanoutHp;
     c.genesis(a).add(a, b);
-    service.store_fleet_chain(kHp, c.ops);
+    service.store_fleet_chain(kFanoutHp, c.ops);
   }
   std::vector<Key32> members() const { return {key_of(a), key_of(b)}; }
 };
 
 TEST_F(FanoutServiceTest, FetchReadsNothingPublishedAndFrames) {
-  auto none = fetch_fanout(service.endpoint(), kHp, clock);
+  auto none = fetch_fanout(service.endpoint(), kFanoutHp, clock);
   ASSERT_TRUE(none);
   EXPECT_TRUE(none->not_found);
   EXPECT_FALSE(none->fanout);
-  service.store_fanout(kHp, frame_for(5, 0x42, key_of(a), members()));
-  auto some = decode_fanout(service.endpoint(), kHp, clock);
+  service.store_fanout(kFanoutHp, frame_for(5, 0x42, key_of(a), members()));
+  auto some = decode_fanout(service.endpoint(), kFanoutHp, clock);
   ASSERT_TRUE(some && *some);
   EXPECT_EQ((*some)->revision, 5u);
   EXPECT_EQ(service.received("fanout_get").back().header.signer_pubkey, std::nullopt);
@@ -264,12 +264,12 @@ TEST_F(FanoutServiceTest, FetchReadsNothingPublishedAndFrames) {
 
 TEST_F(FanoutServiceTest, FetchFailures) {
   service.inject(FakeZemkService::Fault::unavailable, "fanout_get");
-  auto r = decode_fanout(service.endpoint(), kHp, clock);
+  auto r = decode_fanout(service.endpoint(), kFanoutHp, clock);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "ZEMK transport 503");
   EXPECT_EQ(r.error().kind, FanoutFetchError::Kind::service);
   service.on("fanout_get", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("busy", "later"); });
-  r = decode_fanout(service.endpoint(), kHp, clock);
+  r = decode_fanout(service.endpoint(), kFanoutHp, clock);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().message, "zemk fanout_get busy: later");
   // A refusal worded like a damaged frame is still service trouble.
@@ -284,7 +284,7 @@ TEST_F(FanoutServiceTest, FetchFailures) {
     out.add_value("bl", qxd::QxdType::x("QFO"));
     return s.reply(std::move(out));
   });
-  auto odd = fetch_fanout(service.endpoint(), kHp, clock);
+  auto odd = fetch_fanout(service.endpoint(), kFanoutHp, clock);
   ASSERT_TRUE(odd);
   EXPECT_FALSE(odd->fanout);
   EXPECT_FALSE(odd->not_found);
@@ -292,25 +292,25 @@ TEST_F(FanoutServiceTest, FetchFailures) {
 
 TEST_F(FanoutServiceTest, RecoverTreatsDamagedFramesAsAbsentAndServiceTroubleAsErrors) {
   chain_with_a_and_b();
-  service.store_fanout(kHp, base::Bytes{'Q', 'F', 'O', 3, 0});
-  auto damaged = recover_fleet_key_from_fanout(service.endpoint(), kHp, b_key, kSeed, 0, {}, clock);
+  service.store_fanout(kFanoutHp, base::Bytes{'Q', 'F', 'O', 3, 0});
+  auto damaged = recover_fleet_key_from_fanout(service.endpoint(), kFanoutHp, b_key, kFanoutSeed, 0, {}, clock);
   ASSERT_TRUE(damaged);
   EXPECT_FALSE(*damaged);
   auto fetched = fetch_fanout(service.endpoint(), kHp, clock);
   ASSERT_FALSE(fetched);
   EXPECT_EQ(fetched.error().kind, FanoutFetchError::Kind::bad_frame);
   service.inject(FakeZemkService::Fault::connect, "fanout_get");
-  auto down = recover_fleet_key_from_fanout(service.endpoint(), kHp, b_key, kSeed, 0, {}, clock);
+  auto down = recover_fleet_key_from_fanout(service.endpoint(), kFanoutHp, b_key, kFanoutSeed, 0, {}, clock);
   ASSERT_FALSE(down);
   EXPECT_EQ(down.error(), "No connection to ZEMK");
 
-  service.store_fanout(kHp, frame_for(2, 0x42, key_of(a), members()));
-  auto key = recover_fleet_key_from_fanout(service.endpoint(), kHp, b_key, kSeed, 0, {}, clock);
+  service.store_fanout(kFanoutHp, frame_for(2, 0x42, key_of(a), members()));
+  auto key = recover_fleet_key_from_fanout(service.endpoint(), kFanoutHp, b_key, kFanoutSeed, 0, {}, clock);
   ASSERT_TRUE(key && *key);
   EXPECT_EQ(**key, key_of_fill(0x42));
   // A publisher this device has locked out is not trusted.
   const std::vector<Key32> locked{key_of(a)};
-  auto refused = recover_fleet_key_from_fanout(service.endpoint(), kHp, b_key, kSeed, 0, locked, clock);
+  auto refused = recover_fleet_key_from_fanout(service.endpoint(), kFanoutHp, b_key, kFanoutSeed, 0, locked, clock);
   EXPECT_FALSE(refused);
 }
 

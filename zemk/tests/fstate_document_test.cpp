@@ -25,15 +25,15 @@ Bytes64 fill64(std::uint8_t v) {
 QxdType bytes(Kind k, std::size_t n, std::uint8_t v) { return QxdType::bytes(k, base::Bytes(n, v)); }
 QxdType e6(std::int64_t t) { return QxdType::e(qxd::OrvenTime::e6(t)); }
 
-RosterRow roster_row(std::uint8_t n) {
+RosterRow sample_row(std::uint8_t n) {
   return RosterRow{fill32(n), fill32(n + 1), fill32(n + 2), fill32(n + 3), fill64(n), 1000 + n, 2000 + n,
                    false, n % 2 == 0, static_cast<std::uint8_t>(n % 4), "Friend " + std::to_string(n)};
 }
 
 FleetStateDocument sample() {
   FleetStateDocument doc;
-  doc.roster.push_back(roster_row(1));
-  doc.roster.push_back(roster_row(2));
+  doc.roster.push_back(sample_row(1));
+  doc.roster.push_back(sample_row(2));
   RosterRow tomb{fill32(9), fill32(8), {}, {}, {}, 5, -7, true, false, 0, ""};
   doc.roster.push_back(tomb);
   doc.globals.push_back(GlobalsRow{"display.lang", QxdType::x("Français"), 10, false});

@@ -96,7 +96,7 @@ struct Fixture {
   }
 };
 
-KeyView32 key_of(const Ed25519KeyPair& k) { return k.public_key(); }
+KeyView32 public_key_of(const Ed25519KeyPair& k) { return k.public_key(); }
 
 TEST(Phonebook, MessageLayouts) {
   PhonebookRecord r{};
@@ -190,10 +190,10 @@ TEST(Phonebook, EggsBlobSizeLimit) {
   PhonebookRecord rec = r;
   const base::Bytes max = blob_of_size(32'768, rec);
   ASSERT_EQ(max.size(), 32'768u);
-  EXPECT_TRUE(verify_phonebook_signature(rec, max, 0, 2, key_of(fx.device_a), message));
+  EXPECT_TRUE(verify_phonebook_signature(rec, max, 0, 2, public_key_of(fx.device_a), message));
   const base::Bytes over = blob_of_size(32'769, rec);
   ASSERT_EQ(over.size(), 32'769u);
-  EXPECT_FALSE(verify_phonebook_signature(rec, over, 0, 2, key_of(fx.device_a), message));
+  EXPECT_FALSE(verify_phonebook_signature(rec, over, 0, 2, public_key_of(fx.device_a), message));
 }
 
 TEST(Phonebook, BlobSplitsIntoExactlyTheSigners) {
@@ -201,7 +201,7 @@ TEST(Phonebook, BlobSplitsIntoExactlyTheSigners) {
   base::Bytes blob;
   PhonebookRecord r = fx.address(blob);
   const auto message = phonebook_address_message(r);
-  const KeyView32 k = key_of(fx.device_a);
+  const KeyView32 k = public_key_of(fx.device_a);
   auto reseal = [&](base::Bytes b) {
     put(r, f::kAddressDigest, phonebook_eggs_digest(b));
     return b;
@@ -224,16 +224,16 @@ TEST(Phonebook, BlobSplitsIntoExactlyTheSigners) {
 
 TEST(Phonebook, DirectoryVerifies) {
   const Fixture fx;
-  const KeyView32 id = key_of(fx.identity);
+  const KeyView32 id = public_key_of(fx.identity);
   EXPECT_TRUE(verify_phonebook_record(fx.directory(2, false), id));
   EXPECT_TRUE(verify_phonebook_record(fx.directory(2, true), id));
-  EXPECT_FALSE(verify_phonebook_record(fx.directory(2, true), key_of(fx.device_b)));
+  EXPECT_FALSE(verify_phonebook_record(fx.directory(2, true), public_key_of(fx.device_b)));
   EXPECT_TRUE(verify_phonebook_record(PhonebookDirectory{}, id));
 }
 
 TEST(Phonebook, DirectoryFailures) {
   const Fixture fx;
-  const KeyView32 id = key_of(fx.identity);
+  const KeyView32 id = public_key_of(fx.identity);
   struct Case {
     const char* what;
     void (*change)(PhonebookDirectory&, const Fixture&);
@@ -274,7 +274,7 @@ TEST(Phonebook, HeadBlobNeedsTwoListsWithoutDepartingKey) {
   const base::Bytes one_list(blob->begin(), blob->end() - 2);
   put(*d.head, f::kDirectoryDigest, phonebook_eggs_digest(one_list));
   d.eggs[phonebook_eggs_digest(one_list)] = one_list;
-  EXPECT_FALSE(verify_phonebook_record(d, key_of(fx.identity)));
+  EXPECT_FALSE(verify_phonebook_record(d, public_key_of(fx.identity)));
 }
 
 TEST(Phonebook, RecordKeys) {

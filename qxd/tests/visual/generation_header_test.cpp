@@ -12,8 +12,7 @@ namespace {
 
 using testing::hex;
 
-void add(base::Bytes& out, const base::Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
-void add(base::Bytes& out, const QxdType& v) { add(out, v.encode()); }
+using testing::add;
 base::Bytes field(const char* name, std::vector<QxdType> values) { return QxdField{name, std::move(values)}.encode(); }
 
 GenerationLabels sample_labels() {

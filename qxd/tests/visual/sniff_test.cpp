@@ -22,8 +22,7 @@ using testing::MemoryFile;
 using testing::TwoDocuments;
 using testing::two_documents;
 
-void add(base::Bytes& out, const base::Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
-void add(base::Bytes& out, const QxdType& v) { add(out, v.encode()); }
+using testing::add;
 
 // Magic, z, y and then `rest`.
 base::Bytes front(const base::Bytes& rest, Kind first = Kind::z) {

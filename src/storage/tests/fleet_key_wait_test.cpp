@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_sign.hpp"
 #include "zemk/fleet_service.hpp"

@@ -1,0 +1,69 @@
+# What keeps the build fast: CI builds everything on two cores with no warm cache, and
+# `scripts/ci-time` measures it (run it before and after a change to the build).
+#
+# Compiler cache: ccache when installed, unless a launcher is given on the command line
+#   (-DCMAKE_CXX_COMPILER_LAUNCHER=...). Its sloppiness allows precompiled headers.
+# Linker: lld when the compiler accepts it (scripts/setup.sh installs it); -DQORVAT_LINKER=
+#   chooses another (bfd, gold, mold) or, empty, the compiler's default.
+# Test binaries (cmake/QorvatLibrary.cmake, qorvat_tests):
+#   - Unity batches (QORVAT_UNITY_BUILD, on): the tests/*.cpp of one binary are compiled
+#     QORVAT_UNITY_BATCH files at a time as one translation unit, so the templates and inline
+#     functions they share are compiled once per batch instead of once per file. Files of
+#     one binary therefore share a namespace: two test files must not both define a helper
+#     of the same name in an anonymous namespace (or `static`), nor two fixtures or macros
+#     of the same name. Share a helper through a header (base/testing/, a library's own
+#     tests/*_testing.hpp) or give it a name of its own. `scripts/unity-check` compiles
+#     every binary's test files as one unit and lists such clashes, whichever batches the
+#     files fall into today.
+#     A file that must stay on its own (it defines macros others must not see, or includes
+#     a header that clashes with another file's): in the CMakeLists.txt that builds it,
+#       set_source_files_properties(tests/foo_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#     To build every file on its own (e.g. to find a missing include), configure with
+#     -DQORVAT_UNITY_BUILD=OFF.
+#   - One precompiled header (QORVAT_TEST_PCH, on) for every test binary: GoogleTest and the
+#     standard headers the tests use most (cmake/test_pch.hpp). A test file still includes
+#     what it uses: the header list is only a cache.
+
+option(QORVAT_UNITY_BUILD "Compile the test files of each test binary in unity batches" ON)
+set(QORVAT_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+option(QORVAT_TEST_PCH "One precompiled header for the test binaries" ON)
+set(QORVAT_LINKER lld CACHE STRING "Linker for -fuse-ld= (empty: the compiler's default)")
+
+if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  find_program(CCACHE_PROGRAM ccache)
+  if(CCACHE_PROGRAM)
+    # Precompiled headers are cached only with this sloppiness.
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
+                 ${CCACHE_PROGRAM})
+    set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
+    set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
+  endif()
+endif()
+
+if(QORVAT_LINKER)
+  include(CheckLinkerFlag)
+  check_linker_flag(CXX -fuse-ld=${QORVAT_LINKER} QORVAT_HAS_LINKER_${QORVAT_LINKER})
+  if(QORVAT_HAS_LINKER_${QORVAT_LINKER})
+    add_link_options(-fuse-ld=${QORVAT_LINKER})
+  else()
+    message(STATUS "Linker ${QORVAT_LINKER} not usable; the compiler's default links")
+  endif()
+endif()
+
+# qorvat_test_speed(TARGET): unity batches and the shared precompiled header for one test
+# binary. The first test binary compiles the header; the others reuse it.
+function(qorvat_test_speed target)
+  if(QORVAT_UNITY_BUILD)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${QORVAT_UNITY_BATCH})
+  endif()
+  if(QORVAT_TEST_PCH)
+    get_property(pch_owner GLOBAL PROPERTY QORVAT_TEST_PCH_OWNER)
+    if(pch_owner)
+      target_precompile_headers(${target} REUSE_FROM ${pch_owner})
+    else()
+      target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.hpp)
+      set_property(GLOBAL PROPERTY QORVAT_TEST_PCH_OWNER ${target})
+    endif()
+  endif()
+endfunction()
