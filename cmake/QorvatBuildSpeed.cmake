@@ -20,13 +20,17 @@
 #       set_source_files_properties(tests/foo_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 #     To build every file on its own (e.g. to find a missing include), configure with
 #     -DQORVAT_UNITY_BUILD=OFF.
-#   - One precompiled header (QORVAT_TEST_PCH, on) for every test binary: GoogleTest and the
-#     standard headers the tests use most (cmake/test_pch.hpp). A test file still includes
-#     what it uses: the header list is only a cache.
+#   - One precompiled header for every test binary: GoogleTest and the standard headers the
+#     sources use most (cmake/test_pch.hpp).
+# Libraries (qorvat_library): a precompiled header of standard headers (cmake/lib_pch.hpp);
+#   most of a library file's compile time is reading them.
+# Precompiled headers (QORVAT_PCH) are on in the test build and off elsewhere. They are only a
+#   cache: every file still includes what it uses (-DQORVAT_PCH=OFF shows what one forgot).
 
 option(QORVAT_UNITY_BUILD "Compile the test files of each test binary in unity batches" ON)
 set(QORVAT_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
-option(QORVAT_TEST_PCH "One precompiled header for the test binaries" ON)
+option(QORVAT_PCH "Precompiled headers for the libraries and the test binaries"
+       ${QORVAT_BUILD_TESTS})
 set(QORVAT_LINKER lld CACHE STRING "Linker for -fuse-ld= (empty: the compiler's default)")
 
 if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
@@ -50,20 +54,39 @@ if(QORVAT_LINKER)
   endif()
 endif()
 
+# qorvat_shared_pch(TARGET KIND HEADER): TARGET uses the precompiled HEADER shared by the
+# targets of its KIND. The first target of a kind compiles it; the others reuse it, so every
+# target of a kind must share its compile options and languages.
+function(qorvat_shared_pch target kind header)
+  if(NOT QORVAT_PCH)
+    return()
+  endif()
+  get_property(owner GLOBAL PROPERTY QORVAT_PCH_OWNER_${kind})
+  if(owner)
+    target_precompile_headers(${target} REUSE_FROM ${owner})
+  else()
+    target_precompile_headers(${target} PRIVATE
+                              "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/${header}>")
+    set_property(GLOBAL PROPERTY QORVAT_PCH_OWNER_${kind} ${target})
+  endif()
+endfunction()
+
+# qorvat_library_speed(TARGET): the libraries' precompiled header for one library. Each
+# library compiles its own: libraries may add C or assembly sources later, and a reused
+# header must come from a target with the same languages.
+function(qorvat_library_speed target)
+  if(QORVAT_PCH)
+    target_precompile_headers(${target} PRIVATE
+                              "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/lib_pch.hpp>")
+  endif()
+endfunction()
+
 # qorvat_test_speed(TARGET): unity batches and the shared precompiled header for one test
-# binary. The first test binary compiles the header; the others reuse it.
+# binary.
 function(qorvat_test_speed target)
   if(QORVAT_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                                                UNITY_BUILD_BATCH_SIZE ${QORVAT_UNITY_BATCH})
   endif()
-  if(QORVAT_TEST_PCH)
-    get_property(pch_owner GLOBAL PROPERTY QORVAT_TEST_PCH_OWNER)
-    if(pch_owner)
-      target_precompile_headers(${target} REUSE_FROM ${pch_owner})
-    else()
-      target_precompile_headers(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/test_pch.hpp)
-      set_property(GLOBAL PROPERTY QORVAT_TEST_PCH_OWNER ${target})
-    endif()
-  endif()
+  qorvat_shared_pch(${target} test test_pch.hpp)
 endfunction()
