@@ -16,6 +16,7 @@
 #include "qxd/single_section.hpp"
 #include "qxd/verified.hpp"
 #include "signing_doubles.hpp"
+#include "test_util.hpp"
 
 namespace qxd {
 namespace {
@@ -23,7 +24,7 @@ namespace {
 using testing::FullKeySet;
 using testing::filled;
 
-QxdType ke_of(const std::array<std::uint8_t, 32>& k) { return QxdType::bytes(Kind::ke, base::Bytes(k.begin(), k.end())); }
+using testing::ke_of;
 
 QxdBuilder frame_builder(std::int64_t ticks) {
   auto b = QxdBuilder::without_creation_time();
@@ -39,7 +40,7 @@ void add_frame_fields(QxdBuilder& b) {
 }
 
 // A plain ge slot filled with the Ed25519 signature of the signed digest.
-base::Bytes plain_signed() {
+base::Bytes plain_signed_document() {
   const auto key = primitives::Ed25519KeyPair::from_seed(filled(3));
   auto b = frame_builder(11);
   b.with_signer(ke_of(key.public_key()));
@@ -88,7 +89,7 @@ TEST(SignedPinned, DocumentBytesAreFixed) {
     const char* digest;
   };
   const Case cases[] = {
-      {"plain ge signature", plain_signed, true, 1119, "f4f27da0e9c3da32155c897db63a28212ad587ef88b599e7df6dca76a1a4e2b4"},
+      {"plain ge signature", plain_signed_document, true, 1119, "f4f27da0e9c3da32155c897db63a28212ad587ef88b599e7df6dca76a1a4e2b4"},
       {"egg list from a seed", egg_signed_with_seed, true, 1125, "1d4bacffa9a6aecf3665023ffbdf33c7e91803443dad1c1d0694da60fe1297c4"},
       {"egg list from a key set", egg_signed_with_key_set, true, 1799, "2c6e3e9831b18555468cdab290f963a3d87551bc6a4fa5b73247f42e6f7428e4"},
       {"single section", single_section, false, 180, "18b9cc2fa3d7cc8d36e9b8dab46f5798e81e4136011d4beb9f2b100f945fcf05"},

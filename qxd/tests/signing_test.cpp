@@ -8,6 +8,7 @@
 #include "qxd/header.hpp"
 #include "qxd/signatures.hpp"
 #include "signing_doubles.hpp"
+#include "test_util.hpp"
 
 namespace qxd {
 namespace {
@@ -16,7 +17,7 @@ using testing::Ed25519OnlyKeys;
 using testing::FullKeySet;
 using testing::filled;
 
-QxdType ke_of(const std::array<std::uint8_t, 32>& k) { return QxdType::bytes(Kind::ke, base::Bytes(k.begin(), k.end())); }
+using testing::ke_of;
 
 base::Bytes built_with_eggs(const std::array<std::uint8_t, 32>& key, const std::vector<EggSlot>& slots) {
   QxdBuilder b;

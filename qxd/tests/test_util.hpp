@@ -1,6 +1,8 @@
 #pragma once
 // Helpers shared by the qxd tests.
 
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +26,11 @@ inline base::Bytes hex(std::string_view spaced) {
 inline std::string to_hex(const base::Bytes& b) { return base::to_hex(b); }
 
 inline base::Bytes enc(const QxdType& v) { return v.encode(); }
+
+// A public key as a ke value.
+inline QxdType ke_of(const std::array<std::uint8_t, 32>& k) {
+  return QxdType::bytes(Kind::ke, base::Bytes(k.begin(), k.end()));
+}
 
 // Appends `b`, or the encoding of `v`, to `out`.
 inline void add(base::Bytes& out, const base::Bytes& b) { out.insert(out.end(), b.begin(), b.end()); }
