@@ -274,7 +274,7 @@ TEST_F(FanoutServiceTest, FetchFailures) {
   EXPECT_EQ(r.error().message, "zemk fanout_get busy: later");
   // A refusal worded like a damaged frame is still service trouble.
   service.on("fanout_get", [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("fanout:", "damaged"); });
-  r = decode_fanout(service.endpoint(), kHp, clock);
+  r = decode_fanout(service.endpoint(), kFanoutHp, clock);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind, FanoutFetchError::Kind::service);
   EXPECT_EQ(r.error().message, "zemk fanout_get fanout:: damaged");
@@ -296,7 +296,7 @@ TEST_F(FanoutServiceTest, RecoverTreatsDamagedFramesAsAbsentAndServiceTroubleAsE
   auto damaged = recover_fleet_key_from_fanout(service.endpoint(), kFanoutHp, b_key, kFanoutSeed, 0, {}, clock);
   ASSERT_TRUE(damaged);
   EXPECT_FALSE(*damaged);
-  auto fetched = fetch_fanout(service.endpoint(), kHp, clock);
+  auto fetched = fetch_fanout(service.endpoint(), kFanoutHp, clock);
   ASSERT_FALSE(fetched);
   EXPECT_EQ(fetched.error().kind, FanoutFetchError::Kind::bad_frame);
   service.inject(FakeZemkService::Fault::connect, "fanout_get");

@@ -21,7 +21,7 @@ using namespace zemk::testing;
 using qxd::Kind;
 using qxd::QxdType;
 
-Bytes64 fill64(std::uint8_t v) {
+Bytes64 bytes64_of(std::uint8_t v) {
   Bytes64 b;
   b.fill(v);
   return b;
@@ -29,7 +29,7 @@ Bytes64 fill64(std::uint8_t v) {
 
 FleetStateDocument sample_state() {
   FleetStateDocument doc;
-  doc.roster.push_back(RosterRow{filled32(1), filled32(2), filled32(3), filled32(4), fill64(5), 1000, 2000, false,
+  doc.roster.push_back(RosterRow{filled32(1), filled32(2), filled32(3), filled32(4), bytes64_of(5), 1000, 2000, false,
                                  true, 2, "Friend \xC3\xA9"});
   doc.roster.push_back(RosterRow{filled32(9), filled32(8), {}, {}, {}, 5, -7, true, false, 0, ""});
   doc.globals.push_back(GlobalsRow{"display.lang", QxdType::x("Fran\xC3\xA7" "ais"), 10, false});
