@@ -25,7 +25,7 @@ namespace {
 using testing::premul_under_reference;
 using testing::TestCanvas;
 
-text::TextRenderer& renderer() { return text::testing::full_renderer(); }
+using text::testing::full_renderer;
 
 text::TextStyle label_at(float size, std::uint32_t colour) {
   text::TextStyle style;
@@ -60,14 +60,14 @@ std::vector<std::uint32_t> expected_face(std::uint32_t colour) {
 std::vector<std::uint32_t> expected_label(std::string_view text, float size, std::uint32_t colour, std::size_t w,
                                           std::size_t h, float x) {
   TestCanvas label(w, h);
-  renderer().draw(label.view, text, label_at(size, colour), std::nullopt, x, static_cast<float>(h) / 2);
+  full_renderer().draw(label.view, text, label_at(size, colour), std::nullopt, x, static_cast<float>(h) / 2);
   return label.pixels;
 }
 
 TEST(SquircleButton, FaceAndLabelSprites) {
   widgets::Button b = big_button();
   TestCanvas canvas(200, 60);
-  paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, b.id);
+  paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, b.id);
 
   ASSERT_EQ(b.face_sprite.width, 160u);
   ASSERT_EQ(b.face_sprite.height, 40u);
@@ -76,7 +76,7 @@ TEST(SquircleButton, FaceAndLabelSprites) {
   for (std::uint32_t p : face_alone(widgets::kRestingFace)) alpha.push_back(static_cast<std::uint8_t>(p >> 24));
   EXPECT_EQ(b.face_alpha, alpha);
 
-  const float text_width = renderer().measure("Send", label_at(20, widgets::kLabelColour));
+  const float text_width = full_renderer().measure("Send", label_at(20, widgets::kLabelColour));
   EXPECT_EQ(b.label_sprite.pixels, expected_label("Send", 20, widgets::kLabelColour, 160, 40, 80 - text_width / 2));
   EXPECT_TRUE(std::any_of(b.label_sprite.pixels.begin(), b.label_sprite.pixels.end(),
                           [](std::uint32_t p) { return (p >> 24) == 255; }));  // the label has ink
@@ -92,7 +92,7 @@ TEST(SquircleButton, CompositesLabelThenFaceWithTheId) {
   for (std::size_t x = 60; x < 70; ++x) canvas.pixels[25 * 200 + x] = 0x80400000u;
   const std::vector<std::uint32_t> before = canvas.pixels;
   host::HitMask mask(200, 60);
-  paint_squircle_button(b, renderer(), canvas.view, std::nullopt, &mask, 77);
+  paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, &mask, 77);
 
   for (std::size_t y = 0; y < 60; ++y) {
     for (std::size_t x = 0; x < 200; ++x) {
@@ -121,10 +121,10 @@ TEST(SquircleButton, FocusAddsTheFourGlowPasses) {
   focused.set_focused(true);
   TestCanvas want(220, 80), got(220, 80);
   const PixelRect clip{5, 5, 215, 60};
-  paint_squircle_button(plain, renderer(), want.view, clip, nullptr, 5);
+  paint_squircle_button(plain, full_renderer(), want.view, clip, nullptr, 5);
   // s = 20: decays 215 across and 174 up and down, over the button's own rectangle.
   glow_around(want.view, 30, 20, 160, 40, 0x00FFFFFFu, GlowDecays{215, 174}, clip);
-  paint_squircle_button(focused, renderer(), got.view, clip, nullptr, 5);
+  paint_squircle_button(focused, full_renderer(), got.view, clip, nullptr, 5);
   EXPECT_EQ(got.pixels, want.pixels);
   EXPECT_NE(got.at(195, 40), 0u);  // the glow shows right of the button
   EXPECT_TRUE(focused.painted_focus);
@@ -139,27 +139,27 @@ TEST(SquircleButton, RebuildsOnlyWhatChanged) {
   TestCanvas canvas(200, 60);
   take_sprite_render_count();
   take_paint_count();
-  paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 5);
+  paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 5);
   EXPECT_EQ(take_sprite_render_count(), 2u);
-  paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 5);
+  paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 5);
   EXPECT_EQ(take_sprite_render_count(), 0u);
 
   const std::vector<std::uint32_t> label = b.label_sprite.pixels;
   b.set_hovered(true);  // a stateful face changes colour: the face alone is rebuilt
-  paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 5);
+  paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 5);
   EXPECT_EQ(take_sprite_render_count(), 1u);
   EXPECT_EQ(b.face_sprite.pixels, expected_face(widgets::kHoveredFace));
   EXPECT_EQ(b.label_sprite.pixels, label);
   EXPECT_EQ(b.last_face_colour, widgets::kHoveredFace);
 
   b.stateful_colour = false;  // a resting face shows the state through the tint only
-  paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 5);
+  paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 5);
   EXPECT_EQ(take_sprite_render_count(), 1u);  // back to the resting colour
   b.set_hovered(false);
-  paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 5);
+  paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 5);
   EXPECT_EQ(take_sprite_render_count(), 0u);
   b.set_label("Sent");
-  paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 5);
+  paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 5);
   EXPECT_EQ(take_sprite_render_count(), 1u);
   EXPECT_EQ(take_paint_count(), 6u);
 }
@@ -171,7 +171,7 @@ TEST(SquircleButton, SmallAndEmptyCases) {
   tiny.set_rect(10, 10, 2, 2);
   tiny.set_label_size(20);
   TestCanvas canvas(20, 20);
-  paint_squircle_button(tiny, renderer(), canvas.view, std::nullopt, nullptr, 1);
+  paint_squircle_button(tiny, full_renderer(), canvas.view, std::nullopt, nullptr, 1);
   TestCanvas backing(2, 2);
   fill_squircle(backing.pixels, 2, 2, 0, 0, 2, 2, {1, 0, 1, 0}, 1.75f, SquircleColour::backing());
   EXPECT_EQ(tiny.face_sprite.pixels, backing.pixels);
@@ -180,7 +180,7 @@ TEST(SquircleButton, SmallAndEmptyCases) {
   // Size 0 leaves the label empty.
   widgets::Button mute = big_button();
   mute.set_label_size(0);
-  paint_squircle_button(mute, renderer(), canvas.view, std::nullopt, nullptr, 1);
+  paint_squircle_button(mute, full_renderer(), canvas.view, std::nullopt, nullptr, 1);
   EXPECT_TRUE(std::all_of(mute.label_sprite.pixels.begin(), mute.label_sprite.pixels.end(),
                           [](std::uint32_t p) { return p == 0; }));
 
@@ -188,15 +188,15 @@ TEST(SquircleButton, SmallAndEmptyCases) {
   widgets::Button flat(1, "x");
   flat.set_rect(10, 10, 30, 0.9f);
   take_paint_count();
-  paint_squircle_button(flat, renderer(), canvas.view, std::nullopt, nullptr, 1);
+  paint_squircle_button(flat, full_renderer(), canvas.view, std::nullopt, nullptr, 1);
   EXPECT_EQ(take_paint_count(), 0u);
   EXPECT_EQ(flat.last_painted_rect, std::nullopt);
 
   // A disabled button draws its label in the disabled colour.
   widgets::Button off = big_button();
   off.set_enabled(false);
-  paint_squircle_button(off, renderer(), canvas.view, std::nullopt, nullptr, 1);
-  const float text_width = renderer().measure("Send", label_at(20, widgets::kDisabledLabel));
+  paint_squircle_button(off, full_renderer(), canvas.view, std::nullopt, nullptr, 1);
+  const float text_width = full_renderer().measure("Send", label_at(20, widgets::kDisabledLabel));
   EXPECT_EQ(off.label_sprite.pixels, expected_label("Send", 20, widgets::kDisabledLabel, 160, 40, 80 - text_width / 2));
 }
 
@@ -204,7 +204,7 @@ TEST(SquircleButton, MaskOfAnotherSizeStops) {
   widgets::Button b = big_button();
   TestCanvas canvas(200, 60);
   host::HitMask mask(200, 59);
-  EXPECT_DEATH(paint_squircle_button(b, renderer(), canvas.view, std::nullopt, &mask, 1), "HitMask dimensions");
+  EXPECT_DEATH(paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, &mask, 1), "HitMask dimensions");
 }
 
 // The dropdown field: the button's face in the resting colour, the selected
@@ -236,20 +236,20 @@ TEST(SquircleDropdown, FieldSpritesAndDisabling) {
   TestCanvas canvas(200, 60);
   host::HitMask mask(200, 60);
   take_sprite_render_count();
-  d.paint(renderer(), canvas.view, std::nullopt, &mask);
+  d.paint(full_renderer(), canvas.view, std::nullopt, &mask);
   EXPECT_EQ(take_sprite_render_count(), 2u);
   EXPECT_EQ(d.face_sprite.pixels, expected_face(widgets::kRestingFace));
   EXPECT_EQ(d.label_sprite.pixels, expected_dropdown_label("Beta", 0xFF13232Cu));
   EXPECT_EQ(mask.at(100, 30), d.id);
   EXPECT_EQ(d.last_field_rect, (PixelRect{20, 10, 180, 50}));
 
-  d.paint(renderer(), canvas.view, std::nullopt, &mask);
+  d.paint(full_renderer(), canvas.view, std::nullopt, &mask);
   EXPECT_EQ(take_sprite_render_count(), 0u);
 
   d.enabled = false;  // rebuilds face and label once; the label goes to half alpha
-  d.paint(renderer(), canvas.view, std::nullopt, &mask);
+  d.paint(full_renderer(), canvas.view, std::nullopt, &mask);
   EXPECT_EQ(take_sprite_render_count(), 2u);
-  d.paint(renderer(), canvas.view, std::nullopt, &mask);
+  d.paint(full_renderer(), canvas.view, std::nullopt, &mask);
   EXPECT_EQ(take_sprite_render_count(), 0u);
   EXPECT_EQ(d.label_sprite.pixels, expected_dropdown_label("Beta", 0x8013232Cu));
   const auto max_alpha = [](const std::vector<std::uint32_t>& px) {
@@ -260,7 +260,7 @@ TEST(SquircleDropdown, FieldSpritesAndDisabling) {
   EXPECT_EQ(max_alpha(d.label_sprite.pixels), 0x80u);
 
   d.select(0);  // a new selection relabels
-  d.paint(renderer(), canvas.view, std::nullopt, &mask);
+  d.paint(full_renderer(), canvas.view, std::nullopt, &mask);
   EXPECT_EQ(take_sprite_render_count(), 1u);
 }
 
@@ -269,9 +269,9 @@ TEST(SquircleDropdown, FocusGlows) {
   widgets::Dropdown plain = field(ids), focused = field(ids);
   focused.set_focused(true);
   TestCanvas a(200, 60), b(200, 60);
-  plain.paint(renderer(), a.view, std::nullopt, nullptr);
+  plain.paint(full_renderer(), a.view, std::nullopt, nullptr);
   glow_around(a.view, 20, 10, 160, 40, 0x00FFFFFFu, GlowDecays{215, 174}, std::nullopt);
-  focused.paint(renderer(), b.view, std::nullopt, nullptr);
+  focused.paint(full_renderer(), b.view, std::nullopt, nullptr);
   EXPECT_EQ(a.pixels, b.pixels);
   EXPECT_TRUE(focused.painted_focus);
 }

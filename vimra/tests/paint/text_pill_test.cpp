@@ -19,13 +19,13 @@ namespace {
 
 using testing::TestCanvas;
 
-text::TextRenderer& renderer() { return text::testing::full_renderer(); }
+using text::testing::full_renderer;
 
 float measure(std::string_view s, float fs) {
   text::TextStyle style;
   style.family = "Open Sans";
   style.size = fs;
-  return renderer().measure(s, style);
+  return full_renderer().measure(s, style);
 }
 
 widgets::Checkbox pill(std::string label, float width) {
@@ -66,16 +66,16 @@ TEST(TextPill, WrapsGreedilyAtTheLineWidth) {
   std::string label;
   for (const std::string& w : words) label += (label.empty() ? "" : " ") + w;
   const widgets::Checkbox c = pill(label, 200);
-  const std::vector<std::string> lines = wrap_pill_words(renderer(), c);
+  const std::vector<std::string> lines = wrap_pill_words(full_renderer(), c);
   EXPECT_EQ(lines, wrap_by_prefixes(words, 171.2f, 16));
   ASSERT_GE(lines.size(), 3u);
   for (const std::string& line : lines) EXPECT_LE(measure(line, 16), 171.2f) << line;
 
   // Runs of Unicode white space count as one break; a word too wide stays whole.
   const widgets::Checkbox spaced = pill("a\u00A0\u00A0b\t\n c\u3000" + std::string(40, 'w'), 200);
-  EXPECT_EQ(wrap_pill_words(renderer(), spaced), (std::vector<std::string>{"a b c", std::string(40, 'w')}));
-  EXPECT_TRUE(wrap_pill_words(renderer(), pill("", 200)).empty());
-  EXPECT_TRUE(wrap_pill_words(renderer(), pill(" \u2028 ", 200)).empty());
+  EXPECT_EQ(wrap_pill_words(full_renderer(), spaced), (std::vector<std::string>{"a b c", std::string(40, 'w')}));
+  EXPECT_TRUE(wrap_pill_words(full_renderer(), pill("", 200)).empty());
+  EXPECT_TRUE(wrap_pill_words(full_renderer(), pill(" \u2028 ", 200)).empty());
 }
 
 TEST(TextPill, IdCoversTheWholeDeclaredRectangle) {
@@ -83,7 +83,7 @@ TEST(TextPill, IdCoversTheWholeDeclaredRectangle) {
   TestCanvas canvas(240, 60);
   host::HitMask mask(240, 60);
   take_paint_count();
-  paint_text_pill(c, canvas.view, std::nullopt, renderer(), &mask);
+  paint_text_pill(c, canvas.view, std::nullopt, full_renderer(), &mask);
   EXPECT_EQ(take_paint_count(), 1u);
   for (std::size_t y = 0; y < 60; ++y)
     for (std::size_t x = 0; x < 240; ++x) {
@@ -95,7 +95,7 @@ TEST(TextPill, IdCoversTheWholeDeclaredRectangle) {
   edge.centre_x = 50;
   edge.centre_y = 57;
   host::HitMask cut(240, 60);
-  paint_text_pill(edge, canvas.view, std::nullopt, renderer(), &cut);
+  paint_text_pill(edge, canvas.view, std::nullopt, full_renderer(), &cut);
   EXPECT_EQ(cut.at(0, 52), 4);
   EXPECT_EQ(cut.at(149, 59), 4);
   EXPECT_EQ(cut.at(150, 59), 0);
@@ -111,7 +111,7 @@ TEST(TextPill, BadgeFaceAndBacking) {
     c.ticked = ticked;
     c.custom_colour = 0xFF405060u;
     TestCanvas canvas(240, 60), want(240, 60);
-    paint_text_pill(c, canvas.view, std::nullopt, renderer(), nullptr);
+    paint_text_pill(c, canvas.view, std::nullopt, full_renderer(), nullptr);
     if (ticked) {
       fill_rotated_rect(want.view, 0xFF13232Cu, std::nullopt, 10 + 8 - 0.14f * 16, 30 + 0.14f * 16, 0.32f * 16,
                         16.0f / 12, 0.7853982f);
@@ -129,17 +129,17 @@ TEST(TextPill, BadgeFaceAndBacking) {
 
 TEST(TextPill, LinesAreCentredOnThePill) {
   widgets::Checkbox c = pill("Show previews in notifications", 200);
-  const std::vector<std::string> lines = wrap_pill_words(renderer(), c);
+  const std::vector<std::string> lines = wrap_pill_words(full_renderer(), c);
   ASSERT_EQ(lines.size(), 2u);
   TestCanvas canvas(240, 60), want(240, 60);
-  paint_text_pill(c, canvas.view, PixelRect{0, 0, 240, 60}, renderer(), nullptr);
+  paint_text_pill(c, canvas.view, PixelRect{0, 0, 240, 60}, full_renderer(), nullptr);
   // Line pitch 20: the two lines centred on y = 30 ± 10, from x = 10 + 16 + 8.
   text::TextStyle style;
   style.family = "Open Sans";
   style.size = 16;
   style.colour = 0xFF13232Cu;
-  renderer().draw(want.view, lines[0], style, std::nullopt, 34, 20);
-  renderer().draw(want.view, lines[1], style, std::nullopt, 34, 40);
+  full_renderer().draw(want.view, lines[0], style, std::nullopt, 34, 20);
+  full_renderer().draw(want.view, lines[1], style, std::nullopt, 34, 40);
   fill_squircle(want.pixels, 240, 60, 11, 23, 25, 37, {4, 2, 4, 2}, 2.5f, SquircleColour::solid(0xFFF9F7F6u));
   fill_squircle(want.pixels, 240, 60, 10, 22, 26, 38, {5, 2, 5, 2}, 2.5f,
                 SquircleColour::backing().framed(10, 22, 16, 16));
@@ -150,9 +150,9 @@ TEST(TextPill, WrapsAgainWhenItsInputsChange) {
   // Each change of the pill paints as a fresh pill with the new values does.
   widgets::Checkbox kept = pill("Show previews in notifications", 200);
   TestCanvas first(240, 60);
-  paint_text_pill(kept, first.view, std::nullopt, renderer(), nullptr);
+  paint_text_pill(kept, first.view, std::nullopt, full_renderer(), nullptr);
   ASSERT_TRUE(kept.wrapped.has_value());
-  EXPECT_EQ(kept.wrapped->lines, wrap_pill_words(renderer(), kept));
+  EXPECT_EQ(kept.wrapped->lines, wrap_pill_words(full_renderer(), kept));
   const auto change_and_compare = [&](auto change) {
     change(kept);
     widgets::Checkbox fresh = pill("", 200);
@@ -161,10 +161,10 @@ TEST(TextPill, WrapsAgainWhenItsInputsChange) {
     fresh.height = kept.height;
     fresh.text_size = kept.text_size;
     TestCanvas a(240, 60), b(240, 60);
-    paint_text_pill(kept, a.view, std::nullopt, renderer(), nullptr);
-    paint_text_pill(fresh, b.view, std::nullopt, renderer(), nullptr);
+    paint_text_pill(kept, a.view, std::nullopt, full_renderer(), nullptr);
+    paint_text_pill(fresh, b.view, std::nullopt, full_renderer(), nullptr);
     EXPECT_EQ(a.pixels, b.pixels);
-    EXPECT_EQ(kept.wrapped->lines, wrap_pill_words(renderer(), fresh));
+    EXPECT_EQ(kept.wrapped->lines, wrap_pill_words(full_renderer(), fresh));
   };
   change_and_compare([](widgets::Checkbox& c) { c.label = "Sound on"; });
   change_and_compare([](widgets::Checkbox& c) { c.label = "Show previews in notifications"; });
@@ -178,7 +178,7 @@ TEST(TextPill, ClipHoldsEverything) {
   c.ticked = true;
   TestCanvas canvas(240, 60);
   const PixelRect clip{15, 0, 60, 31};
-  paint_text_pill(c, canvas.view, clip, renderer(), nullptr);
+  paint_text_pill(c, canvas.view, clip, full_renderer(), nullptr);
   for (std::size_t y = 0; y < 60; ++y)
     for (std::size_t x = 0; x < 240; ++x)
       if (x < clip.min_x || x >= clip.max_x || y >= clip.max_y) ASSERT_EQ(canvas.at(x, y), 0u) << x << "," << y;

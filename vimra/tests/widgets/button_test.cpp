@@ -19,7 +19,7 @@ using host::KeyEvent;
 using host::NamedKey;
 using paint::PixelRect;
 
-text::TextRenderer& renderer() { return text::testing::full_renderer(); }
+using text::testing::full_renderer;
 
 TEST(Button, KeyScript) {
   struct Step {
@@ -40,7 +40,7 @@ TEST(Button, KeyScript) {
   };
   Button b(3, "OK");
   for (const Step& step : script) {
-    EXPECT_EQ(b.on_key(step.key, host::kControl | host::kShift, renderer()), step.answer) << int(step.key.code);
+    EXPECT_EQ(b.on_key(step.key, host::kControl | host::kShift, full_renderer()), step.answer) << int(step.key.code);
     EXPECT_EQ(b.press_count, step.presses) << int(step.key.code);
   }
 }
@@ -160,21 +160,21 @@ TEST(Button, DamageRect) {
   Button b(1, "Go");
   b.set_rect(100, 50, 40, 20);
   EXPECT_EQ(b.damage_rect(200, 100), std::nullopt);  // never painted
-  paint::paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 1);
+  paint::paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 1);
   const PixelRect field{80, 40, 120, 60};
   EXPECT_EQ(b.last_painted_rect, field);
   EXPECT_EQ(b.damage_rect(200, 100), std::nullopt);  // nothing changed since
 
   b.set_hovered(true);  // hovered alone: the field, no glow
   EXPECT_EQ(b.damage_rect(200, 100), field);
-  paint::paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 1);
+  paint::paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 1);
   EXPECT_EQ(b.damage_rect(200, 100), std::nullopt);
 
   b.set_focused(true);  // gaining focus covers the glow
   const PixelRect glow = host::glow_rect(100, 50, 40, 20, b.label_size, 200, 100);
   EXPECT_EQ(b.damage_rect(200, 100), glow);
   EXPECT_GT(glow.width(), field.width());
-  paint::paint_squircle_button(b, renderer(), canvas.view, std::nullopt, nullptr, 1);
+  paint::paint_squircle_button(b, full_renderer(), canvas.view, std::nullopt, nullptr, 1);
   EXPECT_EQ(b.damage_rect(200, 100), std::nullopt);
   b.set_focused(false);  // losing it covers the glow being removed
   EXPECT_EQ(b.damage_rect(200, 100), glow);

@@ -17,7 +17,7 @@ namespace {
 using host::KeyEvent;
 using host::NamedKey;
 
-text::TextRenderer& renderer() { return text::testing::full_renderer(); }
+using text::testing::full_renderer;
 
 struct Step {
   const char* what;
@@ -30,7 +30,7 @@ struct Step {
 };
 
 std::function<std::uint8_t(Dropdown&)> key(NamedKey k, bool released = false) {
-  return [k, released](Dropdown& d) { return d.on_key(KeyEvent::named(k, released), 0, renderer()); };
+  return [k, released](Dropdown& d) { return d.on_key(KeyEvent::named(k, released), 0, full_renderer()); };
 }
 std::function<std::uint8_t(Dropdown&)> click() {
   return [](Dropdown& d) { return d.on_click(0, 0, 0); };
@@ -132,7 +132,7 @@ TEST(Dropdown, DisabledDoesNotOpen) {
   host::HitIdAllocator ids;
   Dropdown d = three(ids);
   d.enabled = false;
-  EXPECT_EQ(d.on_key(KeyEvent::named(NamedKey::enter), 0, renderer()), host::kUsed);
+  EXPECT_EQ(d.on_key(KeyEvent::named(NamedKey::enter), 0, full_renderer()), host::kUsed);
   EXPECT_EQ(d.on_click(0, 0, 0), host::kUsed);
   EXPECT_FALSE(d.is_open());
   d.set_hovered(true);

@@ -16,7 +16,7 @@ namespace {
 using host::KeyEvent;
 using host::NamedKey;
 
-text::TextRenderer& renderer() { return text::testing::full_renderer(); }
+using text::testing::full_renderer;
 
 TEST(Slider, KeyScript) {
   struct Step {
@@ -44,7 +44,7 @@ TEST(Slider, KeyScript) {
   for (const Step& s : steps) {
     Slider slider(1);
     slider.value = s.start;
-    EXPECT_EQ(slider.on_key(s.key, 0, renderer()), s.answer) << s.start << " " << int(s.key.code);
+    EXPECT_EQ(slider.on_key(s.key, 0, full_renderer()), s.answer) << s.start << " " << int(s.key.code);
     EXPECT_EQ(slider.value, s.value) << s.start << " " << int(s.key.code);
     EXPECT_EQ(slider.change_count, s.changes) << s.start << " " << int(s.key.code);
   }
@@ -96,7 +96,7 @@ TEST(Checkbox, FlipsOnClickEnterAndSpaceNotOnTheirRelease) {
     std::uint32_t changes;
   };
   auto key = [](NamedKey k, bool released) {
-    return [=](Checkbox& c) { return c.on_key(KeyEvent::named(k, released), 0, renderer()); };
+    return [=](Checkbox& c) { return c.on_key(KeyEvent::named(k, released), 0, full_renderer()); };
   };
   const Step script[] = {
       {[](Checkbox& c) { return c.on_click(1, 1, 0); }, host::kUsed, true, 1},
@@ -105,7 +105,7 @@ TEST(Checkbox, FlipsOnClickEnterAndSpaceNotOnTheirRelease) {
       {key(NamedKey::space, false), host::kUsed, true, 3},
       {key(NamedKey::space, true), host::kDeclined, true, 3},
       {key(NamedKey::escape, false), host::kDeclined, true, 3},
-      {[](Checkbox& c) { return c.on_key(KeyEvent::character("x"), 0, renderer()); }, host::kDeclined, true, 3},
+      {[](Checkbox& c) { return c.on_key(KeyEvent::character("x"), 0, full_renderer()); }, host::kDeclined, true, 3},
   };
   Checkbox box(1, "Sound");
   for (const Step& s : script) {

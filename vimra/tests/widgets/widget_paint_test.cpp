@@ -23,7 +23,7 @@ using paint::PixelRect;
 using paint::testing::TestCanvas;
 using paint::testing::under_reference;
 
-text::TextRenderer& renderer() { return text::testing::full_renderer(); }
+using text::testing::full_renderer;
 
 Dropdown list_at(host::HitIdAllocator& ids, float cy, std::size_t options) {
   std::vector<std::string> texts;
@@ -42,7 +42,7 @@ TEST(DropdownList, OpensBelowWhenThereIsRoom) {
   Dropdown d = list_at(ids, 20, 3);
   d.on_click(0, 0, 0);
   TestCanvas canvas(200, 100);
-  d.paint_options(canvas.view, renderer(), nullptr);
+  d.paint_options(canvas.view, full_renderer(), nullptr);
   // Top 20 + 10 + 1.25 = 31.25, height 2 × 4.8 + 3 × 19.2 = 67.2.
   EXPECT_EQ(d.last_list_rect, (PixelRect{20, 31, 180, 99}));
   EXPECT_FALSE(d.list_dirty);
@@ -55,7 +55,7 @@ TEST(DropdownList, NearTheBottomOpensAboveWithRowIds) {
   d.on_click(0, 0, 0);
   TestCanvas canvas(200, 100);
   host::HitMask mask(200, 100);
-  d.paint_options(canvas.view, renderer(), &mask);
+  d.paint_options(canvas.view, full_renderer(), &mask);
   // Top 80 − 10 − 1.25 − 67.2 = 1.55; rows of 19.2 from 6.35.
   EXPECT_EQ(d.last_list_rect, (PixelRect{20, 1, 180, 69}));
   for (std::size_t y = 0; y < 100; ++y) {
@@ -86,7 +86,7 @@ TEST(DropdownList, NeverAboveTheCanvasTop) {
   Dropdown d = list_at(ids, 30, 5);
   d.on_click(0, 0, 0);
   TestCanvas canvas(200, 100);
-  d.paint_options(canvas.view, renderer(), nullptr);
+  d.paint_options(canvas.view, full_renderer(), nullptr);
   // 105.6 tall: no room below, none above, so it starts at the top.
   EXPECT_EQ(d.last_list_rect, (PixelRect{20, 0, 180, 100}));
 }
@@ -96,11 +96,11 @@ TEST(DropdownList, ClosedOrDisabled) {
   Dropdown d = list_at(ids, 20, 3);
   TestCanvas canvas(200, 100);
   d.on_click(0, 0, 0);
-  d.paint_options(canvas.view, renderer(), nullptr);
+  d.paint_options(canvas.view, full_renderer(), nullptr);
   ASSERT_TRUE(d.last_list_rect.has_value());
   d.on_click(0, 0, 0);  // closes: the next paint forgets the list
   TestCanvas after(200, 100);
-  d.paint_options(after.view, renderer(), nullptr);
+  d.paint_options(after.view, full_renderer(), nullptr);
   EXPECT_EQ(d.last_list_rect, std::nullopt);
   EXPECT_FALSE(d.list_dirty);
   EXPECT_EQ(after.coverage(), 0.0);
@@ -108,7 +108,7 @@ TEST(DropdownList, ClosedOrDisabled) {
   d.on_click(0, 0, 0);
   d.enabled = false;  // open but disabled: nothing
   paint::take_paint_count();
-  d.paint_options(after.view, renderer(), nullptr);
+  d.paint_options(after.view, full_renderer(), nullptr);
   EXPECT_EQ(after.coverage(), 0.0);
   EXPECT_EQ(paint::take_paint_count(), 0u);
   EXPECT_TRUE(d.list_dirty);
@@ -168,7 +168,7 @@ TEST(ImmediateButton, FaceLabelAndIds) {
   b.label = "Go";
   b.id = 8;
   paint::take_paint_count();
-  paint_immediate_button(canvas.view, renderer(), &mask, b);
+  paint_immediate_button(canvas.view, full_renderer(), &mask, b);
   EXPECT_EQ(paint::take_paint_count(), 1u);
   for (std::size_t y = 0; y < 60; ++y)
     for (std::size_t x = 0; x < 200; ++x) {
@@ -182,7 +182,7 @@ TEST(ImmediateButton, FaceLabelAndIds) {
   style.size = 20;
   style.colour = kLabelColour;
   TestCanvas label(200, 60);
-  renderer().draw(label.view, "Go", style, std::nullopt, 100 - renderer().measure("Go", style) / 2, 30);
+  full_renderer().draw(label.view, "Go", style, std::nullopt, 100 - full_renderer().measure("Go", style) / 2, 30);
   std::size_t inked = 0;
   for (std::size_t i = 0; i < label.pixels.size(); ++i) {
     if ((label.pixels[i] >> 24) != 255) continue;
@@ -214,7 +214,7 @@ TEST(ImmediateButton, StateColours) {
     b.custom_present = c.custom;
     b.custom_colour = 0xFFC8967Du;
     b.pressed_colour = 0xFF010203u;
-    paint_immediate_button(canvas.view, renderer(), nullptr, b);
+    paint_immediate_button(canvas.view, full_renderer(), nullptr, b);
     EXPECT_EQ(canvas.at(100, 30), under_reference(0, 255, c.face)) << c.hovered << c.pressed << c.enabled << c.custom;
   }
 }
@@ -231,15 +231,15 @@ TEST(ImmediateButton, LongLabelShrinksToFit) {
   b.enabled = false;
   TestCanvas canvas(200, 40);
   host::HitMask mask(200, 40);
-  paint_immediate_button(canvas.view, renderer(), &mask, b);
+  paint_immediate_button(canvas.view, full_renderer(), &mask, b);
 
   text::TextStyle style;
   style.family = "Open Sans";
   style.size = 10;
-  const float n = 16 + renderer().measure(text, style);
+  const float n = 16 + full_renderer().measure(text, style);
   ASSERT_GT(n, 0.96f * 60);
   style.size = std::min(0.96f * 60 * 10 / n, 10.0f);
-  const float n2 = 1.6f * style.size + renderer().measure(text, style);
+  const float n2 = 1.6f * style.size + full_renderer().measure(text, style);
   // A label that scales with its size now fits 0.96 of the width; one that still
   // does not would widen the button about its centre.
   const float painted_left = n2 > 60 ? 100 - n2 / 2 : 70;
@@ -252,7 +252,7 @@ TEST(ImmediateButton, LongLabelShrinksToFit) {
   // Drawn at the shrunk size in the disabled colour.
   style.colour = kDisabledLabel;
   TestCanvas label(200, 40);
-  renderer().draw(label.view, text, style, std::nullopt, 100 - renderer().measure(text, style) / 2, 10 + style.size);
+  full_renderer().draw(label.view, text, style, std::nullopt, 100 - full_renderer().measure(text, style) / 2, 10 + style.size);
   for (std::size_t i = 0; i < label.pixels.size(); ++i) {
     if ((label.pixels[i] >> 24) == 255) ASSERT_EQ(canvas.pixels[i], label.pixels[i]);
   }
@@ -260,7 +260,7 @@ TEST(ImmediateButton, LongLabelShrinksToFit) {
   ImmediateButton none = b;
   none.width = 0;
   TestCanvas empty(200, 40);
-  paint_immediate_button(empty.view, renderer(), nullptr, none);
+  paint_immediate_button(empty.view, full_renderer(), nullptr, none);
   EXPECT_EQ(empty.coverage(), 0.0);
 }
 
