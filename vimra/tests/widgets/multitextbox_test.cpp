@@ -20,7 +20,7 @@ using host::NamedKey;
 using paint::testing::TestCanvas;
 using Lines = std::vector<std::size_t>;
 
-text::TextRenderer& renderer() { return text::testing::full_renderer(); }
+using text::testing::full_renderer;
 
 constexpr std::uint32_t kLink = 0xFF40A0F0u;
 
@@ -28,7 +28,7 @@ float width_of(std::string_view s, float size = 12) {
   text::TextStyle style;
   style.family = "Oxanium";
   style.size = size;
-  return renderer().measure(s, style);
+  return full_renderer().measure(s, style);
 }
 
 // A box whose wrap width is exactly `wrap` at text size 12.
@@ -39,16 +39,16 @@ MultiTextBox box_wrapping_at(float wrap) {
 }
 
 void press(MultiTextBox& b, NamedKey k, host::Modifiers mods = 0) {
-  EXPECT_EQ(b.on_key(KeyEvent::named(k), mods, renderer()), kUsed) << int(k);
+  EXPECT_EQ(b.on_key(KeyEvent::named(k), mods, full_renderer()), kUsed) << int(k);
 }
 void type(MultiTextBox& b, std::string_view s) {
-  for (char c : s) b.on_key(KeyEvent::character(std::string(1, c)), 0, renderer());
+  for (char c : s) b.on_key(KeyEvent::character(std::string(1, c)), 0, full_renderer());
 }
 
 TEST(MultiTextBox, AdvancesAreSingleCharacterMeasures) {
   MultiTextBox b(1);
   b.set_rect(300, 100, 500, 200);
-  b.set_text("Hi\nyou", renderer());
+  b.set_text("Hi\nyou", full_renderer());
   ASSERT_EQ(b.advances.size(), 6u);
   EXPECT_EQ(b.advances[2], 0.0f);  // the newline
   EXPECT_EQ(b.advances[0], width_of("H"));
@@ -69,14 +69,14 @@ TEST(MultiTextBox, WordWrapBreaksAfterTheLastSpace) {
   // A single character wider than the line still takes a line of its own.
   MultiTextBox narrow = box_wrapping_at(1);
   narrow.set_rect(200, 100, 12 * 1.1f + 12, 200);  // wrap width max(…, s) = 12
-  narrow.set_text("WW", renderer());
+  narrow.set_text("WW", full_renderer());
   EXPECT_EQ(narrow.line_starts, (Lines{0, 1}));
 }
 
 TEST(MultiTextBox, ArrowDownKeepsTheGoalX) {
   MultiTextBox b(1);
   b.set_rect(300, 100, 500, 200);
-  b.set_text("a long first line\nab\nanother long line", renderer());
+  b.set_text("a long first line\nab\nanother long line", full_renderer());
   b.caret = 17;  // the end of the first line
   press(b, NamedKey::arrow_down);
   EXPECT_EQ(b.caret, 20u);  // the end of "ab", before its newline
@@ -105,7 +105,7 @@ TEST(MultiTextBox, SpanMadeExtendedEndedAndRestored) {
   MultiTextBox b(1);
   b.set_rect(300, 100, 500, 200);
   type(b, "hi :)");
-  b.replace_with_span(3, 5, "☺", ":)", kLink, renderer());
+  b.replace_with_span(3, 5, "☺", ":)", kLink, full_renderer());
   EXPECT_EQ(b.text(), "hi ☺");
   ASSERT_EQ(b.spans.size(), 1u);
   EXPECT_EQ(b.spans[0], (StyledSpan{":)", 3, 4, kLink}));
@@ -143,14 +143,14 @@ TEST(MultiTextBox, SpanMadeExtendedEndedAndRestored) {
   EXPECT_FALSE(b.span_mode);
   EXPECT_EQ(b.text(), "hi xyz ");
   EXPECT_EQ(b.spans[0], (StyledSpan{":)", 3, 6, kLink}));
-  EXPECT_EQ(b.on_key(KeyEvent::named(NamedKey::escape), 0, renderer()), kDeclined);
+  EXPECT_EQ(b.on_key(KeyEvent::named(NamedKey::escape), 0, full_renderer()), kDeclined);
 }
 
 TEST(MultiTextBox, SpanModeEndsOnMovesAndTypingAway) {
   MultiTextBox b(1);
   b.set_rect(300, 100, 500, 200);
   type(b, "ab cd");
-  b.replace_with_span(0, 2, "XY", "ab", kLink, renderer());
+  b.replace_with_span(0, 2, "XY", "ab", kLink, full_renderer());
   MultiTextBox moved = b;
   press(moved, NamedKey::arrow_right);
   EXPECT_FALSE(moved.span_mode);
@@ -160,24 +160,24 @@ TEST(MultiTextBox, SpanModeEndsOnMovesAndTypingAway) {
   EXPECT_FALSE(clicked.span_mode);
   // Text inserted as a whole over the selected span replaces it and stays a span.
   MultiTextBox pasted = b;
-  pasted.insert_str("PQR", renderer());
+  pasted.insert_str("PQR", full_renderer());
   EXPECT_EQ(pasted.text(), "PQR cd");
   EXPECT_EQ(pasted.spans[0], (StyledSpan{"ab", 0, 3, kLink}));
   EXPECT_EQ(pasted.caret, 3u);
   EXPECT_TRUE(pasted.span_mode);
   // A span made over part of another cuts it short.
-  b.replace_with_span(1, 4, "z", "Y c", 0xFF102030u, renderer());
+  b.replace_with_span(1, 4, "z", "Y c", 0xFF102030u, full_renderer());
   EXPECT_EQ(b.text(), "Xzd");
   ASSERT_EQ(b.spans.size(), 2u);
   EXPECT_EQ(b.spans[0], (StyledSpan{"ab", 0, 1, kLink}));
   EXPECT_EQ(b.spans[1], (StyledSpan{"Y c", 1, 2, 0xFF102030u}));
   // Over the whole of it, it drops it with its text.
-  b.replace_with_span(0, 2, "q", "Xz", kLink, renderer());
+  b.replace_with_span(0, 2, "q", "Xz", kLink, full_renderer());
   EXPECT_EQ(b.spans, (std::vector<StyledSpan>{{"Xz", 0, 1, kLink}}));
   // An empty range makes nothing.
   const std::uint64_t revision = b.revision;
-  b.replace_with_span(1, 1, "q", "", kLink, renderer());
-  b.replace_with_span(5, 9, "q", "", kLink, renderer());
+  b.replace_with_span(1, 1, "q", "", kLink, full_renderer());
+  b.replace_with_span(5, 9, "q", "", kLink, full_renderer());
   EXPECT_EQ(b.revision, revision);
   EXPECT_EQ(b.text(), "qd");
 }
@@ -203,12 +203,12 @@ TEST(MultiTextBox, SpanBookkeeping) {
   };
   for (const Case& c : cases) {
     MultiTextBox b(1);
-    b.set_text("0123456789", renderer());
+    b.set_text("0123456789", full_renderer());
     b.spans = {{"x", 2, 5, kLink}, {"y", 7, 9, kLink}};
     if (c.remove) {
-      b.replace_range(c.a, c.b, "", renderer());
+      b.replace_range(c.a, c.b, "", full_renderer());
     } else {
-      b.replace_range(c.a, c.a, std::string(c.b, '-'), renderer());
+      b.replace_range(c.a, c.a, std::string(c.b, '-'), full_renderer());
     }
     std::vector<std::pair<std::size_t, std::size_t>> got;
     for (const StyledSpan& s : b.spans) got.emplace_back(s.start, s.end);
@@ -223,18 +223,18 @@ TEST(MultiTextBox, KeyScripts) {
   press(b, NamedKey::enter, host::kControl);
   EXPECT_EQ(b.text(), "ab\n");
   EXPECT_EQ(b.line_starts, (Lines{0, 3}));
-  EXPECT_EQ(b.on_key(KeyEvent::character("a"), host::kControl, renderer()), kUsed);
+  EXPECT_EQ(b.on_key(KeyEvent::character("a"), host::kControl, full_renderer()), kUsed);
   EXPECT_EQ(b.anchor, 0u);
   EXPECT_EQ(b.caret, 3u);
   press(b, NamedKey::arrow_left);  // collapses to the low end
   EXPECT_EQ(b.caret, 0u);
   EXPECT_FALSE(b.anchor.has_value());
-  EXPECT_EQ(b.on_key(KeyEvent::named(NamedKey::tab), 0, renderer()), kDeclined);
+  EXPECT_EQ(b.on_key(KeyEvent::named(NamedKey::tab), 0, full_renderer()), kDeclined);
   press(b, NamedKey::tab, host::kSuper);
   EXPECT_EQ(b.text(), "\tab\n");
-  EXPECT_EQ(b.on_key(KeyEvent::character("q"), host::kControl, renderer()), kDeclined);
-  EXPECT_EQ(b.on_key(KeyEvent::named(NamedKey::space, false), host::kControl, renderer()), kDeclined);
-  EXPECT_EQ(b.on_key(KeyEvent::character("z", true), 0, renderer()), kDeclined);
+  EXPECT_EQ(b.on_key(KeyEvent::character("q"), host::kControl, full_renderer()), kDeclined);
+  EXPECT_EQ(b.on_key(KeyEvent::named(NamedKey::space, false), host::kControl, full_renderer()), kDeclined);
+  EXPECT_EQ(b.on_key(KeyEvent::character("z", true), 0, full_renderer()), kDeclined);
   const std::uint64_t revision = b.revision;
   press(b, NamedKey::space);
   press(b, NamedKey::del);
@@ -252,7 +252,7 @@ TEST(MultiTextBox, KeyScripts) {
 TEST(MultiTextBox, IndexAtPointAndCaretRect) {
   MultiTextBox b(1);
   b.set_rect(110, 60, 200, 100);  // field from (10, 10)
-  b.set_text("ab\ncd", renderer());
+  b.set_text("ab\ncd", full_renderer());
   const float s = 12, lh = 1.4f * s;
   const float left = 10 + 0.55f * s, top = 10 + 0.45f * s;
   EXPECT_EQ(b.index_at_point(left + 1, top + 1), 0u);
@@ -274,7 +274,7 @@ TEST(MultiTextBox, IndexAtPointAndCaretRect) {
 TEST(MultiTextBox, ScrollFollowsTheCaretLine) {
   MultiTextBox b(1);
   b.set_rect(110, 60, 200, 60);
-  b.set_text("1\n2\n3\n4\n5\n6\n7", renderer());
+  b.set_text("1\n2\n3\n4\n5\n6\n7", full_renderer());
   const float lh = 1.4f * 12, visible = 60 - 0.9f * 12;
   EXPECT_FLOAT_EQ(b.scroll, 7 * lh - visible);
   b.caret = 0;
@@ -286,10 +286,10 @@ TEST(MultiTextBox, ScrollFollowsTheCaretLine) {
 TEST(MultiTextBox, PaintsSpansSelectionAndCaret) {
   MultiTextBox b(1);
   b.set_rect(110, 50, 200, 80);
-  b.set_text("abc\n\ndef", renderer());
+  b.set_text("abc\n\ndef", full_renderer());
   TestCanvas plain(220, 100);
   host::HitMask mask(220, 100);
-  b.paint(renderer(), plain.view, &mask, 4, std::nullopt);
+  b.paint(full_renderer(), plain.view, &mask, 4, std::nullopt);
   EXPECT_EQ(mask.at(110, 50), 4);
   EXPECT_FALSE(b.caret_drawn);  // not focused
   // A selection from the middle of line 1 to the middle of line 3: the empty
@@ -297,7 +297,7 @@ TEST(MultiTextBox, PaintsSpansSelectionAndCaret) {
   b.anchor = 1;
   b.caret = 7;
   TestCanvas selected(220, 100);
-  b.paint(renderer(), selected.view, nullptr, 4, std::nullopt);
+  b.paint(full_renderer(), selected.view, nullptr, 4, std::nullopt);
   const float s = 12, lh = 1.4f * s;
   const auto x0 = static_cast<std::size_t>(10 + 0.55f * s);
   const auto empty_line = static_cast<std::size_t>(10 + 0.45f * s + lh + lh / 2);
@@ -306,12 +306,12 @@ TEST(MultiTextBox, PaintsSpansSelectionAndCaret) {
   // A span's characters take its colour; the caret in it in span mode too.
   MultiTextBox spanned(1);
   spanned.set_rect(110, 50, 200, 80);
-  spanned.set_text("xx", renderer());
-  spanned.replace_with_span(0, 2, "WWW", "xx", 0xFF00FFFFu, renderer());  // shows red
+  spanned.set_text("xx", full_renderer());
+  spanned.replace_with_span(0, 2, "WWW", "xx", 0xFF00FFFFu, full_renderer());  // shows red
   spanned.anchor.reset();
   spanned.set_focused(true);
   TestCanvas red(220, 100);
-  spanned.paint(renderer(), red.view, nullptr, 1, std::nullopt);
+  spanned.paint(full_renderer(), red.view, nullptr, 1, std::nullopt);
   ASSERT_TRUE(spanned.caret_drawn);
   bool reddish = false;
   for (std::size_t x = x0; x < x0 + 20; ++x) {
@@ -329,7 +329,7 @@ TEST(MultiTextBox, EmptyFocusedBoxShowsTheCaretAtTheStart) {
   b.set_rect(110, 50, 200, 80);
   b.set_focused(true);
   TestCanvas canvas(220, 100);
-  b.paint(renderer(), canvas.view, nullptr, 1, std::nullopt);
+  b.paint(full_renderer(), canvas.view, nullptr, 1, std::nullopt);
   ASSERT_TRUE(b.caret_drawn);
   const std::int64_t cx = static_cast<std::int64_t>(10 + 0.55f * 12);
   EXPECT_EQ(b.last_caret_rect, (paint::PixelRect{static_cast<std::size_t>(cx - 7), static_cast<std::size_t>(10 + 5.4f),
@@ -338,7 +338,7 @@ TEST(MultiTextBox, EmptyFocusedBoxShowsTheCaretAtTheStart) {
   // Within 7 pixels of the left edge: no caret.
   b.set_rect(96, 50, 200, 80);
   TestCanvas edge(220, 100);
-  b.paint(renderer(), edge.view, nullptr, 1, std::nullopt);
+  b.paint(full_renderer(), edge.view, nullptr, 1, std::nullopt);
   EXPECT_FALSE(b.caret_drawn);
 }
 
@@ -348,9 +348,9 @@ TEST(MultiTextBox, UnusableTextSizes) {
   for (float s : {0.0f, -2.0f, std::nanf("")}) {
     MultiTextBox b(1);
     b.set_rect(110, 50, 200, 80);
-    b.set_text_size(renderer(), s);
+    b.set_text_size(full_renderer(), s);
     TestCanvas empty(220, 100);
-    b.paint(renderer(), empty.view, nullptr, 1, std::nullopt);
+    b.paint(full_renderer(), empty.view, nullptr, 1, std::nullopt);
     b.set_focused(true);
     type(b, "hello world");
     press(b, NamedKey::enter);
@@ -366,11 +366,11 @@ TEST(MultiTextBox, UnusableTextSizes) {
     EXPECT_EQ(b.caret, 0u);
     TestCanvas typed(220, 100);
     b.anchor = 3;
-    b.paint(renderer(), typed.view, nullptr, 1, std::nullopt);
+    b.paint(full_renderer(), typed.view, nullptr, 1, std::nullopt);
     EXPECT_EQ(typed.pixels, empty.pixels) << s;
     b.anchor.reset();
     TestCanvas caret(220, 100);
-    b.paint(renderer(), caret.view, nullptr, 1, std::nullopt);
+    b.paint(full_renderer(), caret.view, nullptr, 1, std::nullopt);
     EXPECT_FALSE(b.caret_drawn);
     EXPECT_EQ(caret.pixels, empty.pixels) << s;
   }

@@ -23,7 +23,7 @@ using host::NamedKey;
 using paint::PixelRect;
 using paint::testing::TestCanvas;
 
-text::TextRenderer& renderer() { return text::testing::full_renderer(); }
+using text::testing::full_renderer;
 
 // An opaque pixel of `colour`, each channel allowed one step of rounding from
 // compositing under.
@@ -40,7 +40,7 @@ text::TextRenderer& renderer() { return text::testing::full_renderer(); }
 TextBox box_with(std::string_view text, std::size_t caret, std::optional<std::size_t> anchor = std::nullopt) {
   TextBox b(1);
   b.set_rect(100, 20, 180, 30);
-  b.insert_str(text, renderer());
+  b.insert_str(text, full_renderer());
   b.caret = caret;
   b.anchor = anchor;
   return b;
@@ -52,7 +52,7 @@ struct Press {
   std::uint8_t answer = kUsed;
 };
 
-Press key(NamedKey k, host::Modifiers mods = 0, std::uint8_t answer = kUsed) {
+Press named_key(NamedKey k, host::Modifiers mods = 0, std::uint8_t answer = kUsed) {
   return {KeyEvent::named(k), mods, answer};
 }
 Press type(std::string s, host::Modifiers mods = 0, std::uint8_t answer = kUsed) {
@@ -73,33 +73,33 @@ TEST(TextBox, KeyScripts) {
   const host::Modifiers shift = host::kShift, ctrl = host::kControl;
   const std::vector<Case> cases = {
       {"two letters", "", 0, {}, {type("a"), type("b")}, "ab", 2, {}},
-      {"backspace", "ab", 2, {}, {key(NamedKey::backspace)}, "a", 1, {}},
-      {"home then delete", "a", 1, {}, {key(NamedKey::home), key(NamedKey::del)}, "", 0, {}},
-      {"backspace at the start", "ab", 0, {}, {key(NamedKey::backspace)}, "ab", 0, {}},
-      {"delete at the end", "ab", 2, {}, {key(NamedKey::del)}, "ab", 2, {}},
+      {"backspace", "ab", 2, {}, {named_key(NamedKey::backspace)}, "a", 1, {}},
+      {"home then delete", "a", 1, {}, {named_key(NamedKey::home), named_key(NamedKey::del)}, "", 0, {}},
+      {"backspace at the start", "ab", 0, {}, {named_key(NamedKey::backspace)}, "ab", 0, {}},
+      {"delete at the end", "ab", 2, {}, {named_key(NamedKey::del)}, "ab", 2, {}},
       {"typing over a selection", "abcd", 3, 1, {type("x")}, "axd", 2, {}},
-      {"backspace over a selection", "abcd", 1, 3, {key(NamedKey::backspace)}, "ad", 1, {}},
-      {"shift left at 0", "abcd", 0, {}, {key(NamedKey::arrow_left, shift)}, "abcd", 0, 0},
-      {"then right selects the first", "abcd", 0, {}, {key(NamedKey::arrow_left, shift), key(NamedKey::arrow_right)},
+      {"backspace over a selection", "abcd", 1, 3, {named_key(NamedKey::backspace)}, "ad", 1, {}},
+      {"shift left at 0", "abcd", 0, {}, {named_key(NamedKey::arrow_left, shift)}, "abcd", 0, 0},
+      {"then right selects the first", "abcd", 0, {}, {named_key(NamedKey::arrow_left, shift), named_key(NamedKey::arrow_right)},
        "abcd", 1, 0},
-      {"typing after an empty anchor", "abcd", 0, {}, {key(NamedKey::arrow_left, shift), type("x")}, "xabcd", 1, {}},
-      {"left collapses to the low end", "abcd", 3, 1, {key(NamedKey::arrow_left)}, "abcd", 1, {}},
-      {"left collapses, anchor above", "abcd", 1, 3, {key(NamedKey::arrow_left)}, "abcd", 1, {}},
-      {"right collapses to the high end", "abcd", 1, 3, {key(NamedKey::arrow_right)}, "abcd", 3, {}},
-      {"shift right extends", "abcd", 1, {}, {key(NamedKey::arrow_right, shift), key(NamedKey::arrow_right, shift)},
+      {"typing after an empty anchor", "abcd", 0, {}, {named_key(NamedKey::arrow_left, shift), type("x")}, "xabcd", 1, {}},
+      {"left collapses to the low end", "abcd", 3, 1, {named_key(NamedKey::arrow_left)}, "abcd", 1, {}},
+      {"left collapses, anchor above", "abcd", 1, 3, {named_key(NamedKey::arrow_left)}, "abcd", 1, {}},
+      {"right collapses to the high end", "abcd", 1, 3, {named_key(NamedKey::arrow_right)}, "abcd", 3, {}},
+      {"shift right extends", "abcd", 1, {}, {named_key(NamedKey::arrow_right, shift), named_key(NamedKey::arrow_right, shift)},
        "abcd", 3, 1},
-      {"shift end from the middle", "abcd", 1, {}, {key(NamedKey::end, shift)}, "abcd", 4, 1},
-      {"up is home, down is end", "abcd", 2, {}, {key(NamedKey::arrow_up), key(NamedKey::arrow_down)}, "abcd", 4, {}},
+      {"shift end from the middle", "abcd", 1, {}, {named_key(NamedKey::end, shift)}, "abcd", 4, 1},
+      {"up is home, down is end", "abcd", 2, {}, {named_key(NamedKey::arrow_up), named_key(NamedKey::arrow_down)}, "abcd", 4, {}},
       {"control a", "abcd", 2, {}, {type("a", ctrl)}, "abcd", 4, 0},
       {"super shift A", "abcd", 2, {}, {type("A", host::kSuper | shift)}, "abcd", 4, 0},
       {"control b declined", "abcd", 2, {}, {type("b", ctrl, kDeclined)}, "abcd", 2, {}},
-      {"control tab", "ab", 1, {}, {key(NamedKey::tab, ctrl)}, "a\tb", 2, {}},
-      {"tab declined", "ab", 1, {}, {key(NamedKey::tab, 0, kDeclined)}, "ab", 1, {}},
-      {"enter declined", "ab", 1, {}, {key(NamedKey::enter, 0, kDeclined), key(NamedKey::enter, ctrl, kDeclined)},
+      {"control tab", "ab", 1, {}, {named_key(NamedKey::tab, ctrl)}, "a\tb", 2, {}},
+      {"tab declined", "ab", 1, {}, {named_key(NamedKey::tab, 0, kDeclined)}, "ab", 1, {}},
+      {"enter declined", "ab", 1, {}, {named_key(NamedKey::enter, 0, kDeclined), named_key(NamedKey::enter, ctrl, kDeclined)},
        "ab", 1, {}},
-      {"escape declined", "ab", 1, {}, {key(NamedKey::escape, 0, kDeclined)}, "ab", 1, {}},
-      {"space types", "ab", 1, {}, {key(NamedKey::space)}, "a b", 2, {}},
-      {"control space declined", "ab", 1, {}, {key(NamedKey::space, ctrl, kDeclined)}, "ab", 1, {}},
+      {"escape declined", "ab", 1, {}, {named_key(NamedKey::escape, 0, kDeclined)}, "ab", 1, {}},
+      {"space types", "ab", 1, {}, {named_key(NamedKey::space)}, "a b", 2, {}},
+      {"control space declined", "ab", 1, {}, {named_key(NamedKey::space, ctrl, kDeclined)}, "ab", 1, {}},
       {"released keys declined", "ab", 1, {},
        {{KeyEvent::character("x", true), 0, kDeclined}, {KeyEvent::named(NamedKey::backspace, true), 0, kDeclined}},
        "ab", 1, {}},
@@ -108,7 +108,7 @@ TEST(TextBox, KeyScripts) {
   };
   for (const Case& c : cases) {
     TextBox b = box_with(c.text, c.caret, c.anchor);
-    for (const Press& p : c.keys) EXPECT_EQ(b.on_key(p.key, p.mods, renderer()), p.answer) << c.name;
+    for (const Press& p : c.keys) EXPECT_EQ(b.on_key(p.key, p.mods, full_renderer()), p.answer) << c.name;
     EXPECT_EQ(b.text(), c.want_text) << c.name;
     EXPECT_EQ(b.caret, c.want_caret) << c.name;
     EXPECT_EQ(b.anchor, c.want_anchor) << c.name;
@@ -118,7 +118,7 @@ TEST(TextBox, KeyScripts) {
 
 TEST(TextBox, OneAdvancePerCharacterFromOneShaping) {
   TextBox b(1);
-  b.insert_str("Wave", renderer());
+  b.insert_str("Wave", full_renderer());
   ASSERT_EQ(b.advances.size(), 4u);
   float sum = 0;
   for (float a : b.advances) {
@@ -128,9 +128,9 @@ TEST(TextBox, OneAdvancePerCharacterFromOneShaping) {
   text::TextStyle style;
   style.family = b.family;
   style.size = b.text_size;
-  EXPECT_NEAR(sum, renderer().measure("Wave", style), 0.01f);
+  EXPECT_NEAR(sum, full_renderer().measure("Wave", style), 0.01f);
   // A combining mark joins the letter's cluster and keeps no advance of its own.
-  b.insert_str("e\u0301", renderer());
+  b.insert_str("e\u0301", full_renderer());
   ASSERT_EQ(b.advances.size(), 6u);
   EXPECT_GT(b.advances[4], 0);
   EXPECT_EQ(b.advances[5], 0);
@@ -139,7 +139,7 @@ TEST(TextBox, OneAdvancePerCharacterFromOneShaping) {
 TEST(TextBox, NarrowTextStaysCentred) {
   TextBox b = box_with("abc", 3);
   for (NamedKey k : {NamedKey::home, NamedKey::arrow_right, NamedKey::end, NamedKey::arrow_left}) {
-    b.on_key(KeyEvent::named(k), 0, renderer());
+    b.on_key(KeyEvent::named(k), 0, full_renderer());
     EXPECT_EQ(b.scroll, 0.0f);
     EXPECT_FLOAT_EQ(b.text_left(), 100 - b.total_advance() / 2);
   }
@@ -149,14 +149,14 @@ TEST(TextBox, NarrowTextStaysCentred) {
 TEST(TextBox, WideTextScrollsToTheCaret) {
   TextBox b(1);
   b.set_rect(100, 20, 60, 30);
-  b.insert_str("the quick brown fox jumps over the lazy dog", renderer());
+  b.insert_str("the quick brown fox jumps over the lazy dog", full_renderer());
   const float inner = b.inner_width();
   const float limit = (b.total_advance() - inner) / 2;
   ASSERT_GT(limit, 50);
   EXPECT_FLOAT_EQ(b.scroll, -limit);  // the caret at the end
-  b.on_key(KeyEvent::named(NamedKey::home), 0, renderer());
+  b.on_key(KeyEvent::named(NamedKey::home), 0, full_renderer());
   EXPECT_FLOAT_EQ(b.scroll, limit);
-  b.on_key(KeyEvent::named(NamedKey::arrow_right), 0, renderer());
+  b.on_key(KeyEvent::named(NamedKey::arrow_right), 0, full_renderer());
   EXPECT_FLOAT_EQ(b.scroll, limit);  // still inside: no scroll
 
   std::mt19937 rng(7);
@@ -164,7 +164,7 @@ TEST(TextBox, WideTextScrollsToTheCaret) {
   for (int i = 0; i < 300; ++i) {
     const float before = b.scroll;
     const float caret_before = b.text_left() + b.offset_of(b.caret);
-    b.on_key(KeyEvent::named(moves[rng() % 4]), 0, renderer());
+    b.on_key(KeyEvent::named(moves[rng() % 4]), 0, full_renderer());
     const float x = b.text_left() + b.offset_of(b.caret);
     EXPECT_GE(b.scroll, -limit);
     EXPECT_LE(b.scroll, limit);
@@ -182,15 +182,15 @@ TEST(TextBox, WideTextScrollsToTheCaret) {
 TEST(TextBox, TextSizeScalesTheScrollBeforeTheClamp) {
   TextBox b(1);
   b.set_rect(100, 20, 60, 30);
-  b.insert_str("the quick brown fox jumps over the lazy dog", renderer());
+  b.insert_str("the quick brown fox jumps over the lazy dog", full_renderer());
   b.scroll = 10;
-  b.set_text_size(renderer(), 24);
+  b.set_text_size(full_renderer(), 24);
   EXPECT_EQ(b.scroll, 20.0f);
   EXPECT_TRUE(b.field_stale && b.text_stale);
   // A text that fits after the change is centred again.
   TextBox narrow = box_with("abc", 3);
   narrow.scroll = 10;
-  narrow.set_text_size(renderer(), 6);
+  narrow.set_text_size(full_renderer(), 6);
   EXPECT_EQ(narrow.scroll, 0.0f);
 }
 
@@ -239,7 +239,7 @@ TEST(TextBox, PaintsTheLeafPillItsTextAndIds) {
   host::HitMask mask(200, 40);
   TextBox b(5);
   b.set_rect(100, 20, 180, 30);
-  b.paint(renderer(), canvas.view, std::nullopt, &mask, 5);
+  b.paint(full_renderer(), canvas.view, std::nullopt, &mask, 5);
   // Field from (10, 5) to (190, 35): the face inside, the rim in two tones.
   EXPECT_TRUE(shows(canvas.at(100, 20), 0xFFF9F7F6u));
   EXPECT_TRUE(shows(canvas.at(60, 5), paint::SquircleColour::kBackingLowerRight));  // upper-left half
@@ -252,14 +252,14 @@ TEST(TextBox, PaintsTheLeafPillItsTextAndIds) {
 
   // Text appears in the middle; a selection behind it in its colour.
   TestCanvas typed(200, 40);
-  b.insert_str("mmmm", renderer());
-  b.paint(renderer(), typed.view, std::nullopt, nullptr, 5);
+  b.insert_str("mmmm", full_renderer());
+  b.paint(full_renderer(), typed.view, std::nullopt, nullptr, 5);
   std::size_t inked = 0;
   for (std::size_t x = 80; x < 120; ++x) inked += typed.at(x, 20) != 0xFFF9F7F6u;
   EXPECT_GT(inked, 4u);
   b.anchor = 0;
   TestCanvas selected(200, 40);
-  b.paint(renderer(), selected.view, std::nullopt, nullptr, 5);
+  b.paint(full_renderer(), selected.view, std::nullopt, nullptr, 5);
   EXPECT_EQ(b.painted_selection, (std::pair<std::size_t, std::size_t>{0, 4}));
   const auto left = static_cast<std::size_t>(b.text_left());
   EXPECT_TRUE(shows(selected.at(left + 1, 15), 0xFFC4A77Au));
@@ -268,10 +268,10 @@ TEST(TextBox, PaintsTheLeafPillItsTextAndIds) {
 TEST(TextBox, ReserveStripKeepsTheTextOut) {
   TextBox b(1);
   b.set_rect(100, 20, 180, 30);
-  b.set_reserve(renderer(), 40);
-  b.insert_str("mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", renderer());
+  b.set_reserve(full_renderer(), 40);
+  b.insert_str("mmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmmm", full_renderer());
   TestCanvas canvas(200, 40);
-  b.paint(renderer(), canvas.view, std::nullopt, nullptr, 1);
+  b.paint(full_renderer(), canvas.view, std::nullopt, nullptr, 1);
   ASSERT_TRUE(b.field_mask.has_value());
   for (std::size_t y = 0; y < 30; ++y) {
     for (std::size_t x = 140; x < 180; ++x) ASSERT_EQ(b.field_mask->pixels()[y * 180 + x], 0) << x;
@@ -284,9 +284,9 @@ TEST(TextBox, ReserveStripKeepsTheTextOut) {
 TEST(TextBox, FocusGlowAndCaret) {
   TextBox b = box_with("ab", 1);
   TestCanvas plain(200, 40), focused(200, 40);
-  b.paint(renderer(), plain.view, std::nullopt, nullptr, 1);
+  b.paint(full_renderer(), plain.view, std::nullopt, nullptr, 1);
   b.set_focused(true);
-  b.paint(renderer(), focused.view, std::nullopt, nullptr, 1);
+  b.paint(full_renderer(), focused.view, std::nullopt, nullptr, 1);
   EXPECT_EQ(plain.at(5, 20), 0u);
   EXPECT_NE(focused.at(5, 20), 0u);  // the glow left of the field
   ASSERT_TRUE(b.caret_drawn);
@@ -298,7 +298,7 @@ TEST(TextBox, FocusGlowAndCaret) {
   // A selection hides the caret.
   b.anchor = 0;
   TestCanvas selected(200, 40);
-  b.paint(renderer(), selected.view, std::nullopt, nullptr, 1);
+  b.paint(full_renderer(), selected.view, std::nullopt, nullptr, 1);
   EXPECT_FALSE(b.caret_drawn);
 }
 
@@ -313,10 +313,10 @@ TEST(TextBox, NoCaretWithinSevenPixelsOfTheCanvasSides) {
     b.set_rect(c.centre, 20, 40, 30);
     b.set_focused(true);
     TestCanvas with(100, 40, 0xFF808080u), without(100, 40, 0xFF808080u);
-    b.paint(renderer(), with.view, std::nullopt, nullptr, 1);
+    b.paint(full_renderer(), with.view, std::nullopt, nullptr, 1);
     EXPECT_EQ(b.caret_drawn, c.drawn) << c.centre;
     b.caret_shown = false;
-    b.paint(renderer(), without.view, std::nullopt, nullptr, 1);
+    b.paint(full_renderer(), without.view, std::nullopt, nullptr, 1);
     EXPECT_EQ(with.pixels != without.pixels, c.drawn) << c.centre;
   }
 }
@@ -327,10 +327,10 @@ TEST(TextBox, UnusableTextSizes) {
   for (float s : {0.0f, -3.0f, std::nanf(""), std::numeric_limits<float>::infinity()}) {
     TextBox b(1);
     b.set_rect(100, 20, 180, 30);
-    b.set_text_size(renderer(), s);
+    b.set_text_size(full_renderer(), s);
     TestCanvas empty(200, 40);
-    b.paint(renderer(), empty.view, std::nullopt, nullptr, 1);
-    for (const char* t : {"a", "b", "c"}) b.on_key(KeyEvent::character(t), 0, renderer());
+    b.paint(full_renderer(), empty.view, std::nullopt, nullptr, 1);
+    for (const char* t : {"a", "b", "c"}) b.on_key(KeyEvent::character(t), 0, full_renderer());
     EXPECT_EQ(b.text(), "abc");
     EXPECT_EQ(b.caret, 3u);
     for (float a : b.advances) EXPECT_EQ(a, 0.0f);
@@ -341,14 +341,14 @@ TEST(TextBox, UnusableTextSizes) {
     b.anchor = 0;
     TestCanvas typed(200, 40);
     b.field_stale = true;
-    b.paint(renderer(), typed.view, std::nullopt, nullptr, 1);
+    b.paint(full_renderer(), typed.view, std::nullopt, nullptr, 1);
     b.anchor.reset();
     TestCanvas caret(200, 40);
-    b.paint(renderer(), caret.view, std::nullopt, nullptr, 1);
+    b.paint(full_renderer(), caret.view, std::nullopt, nullptr, 1);
     EXPECT_FALSE(b.caret_drawn) << s;
     b.set_focused(false);
     TestCanvas unfocused(200, 40);
-    b.paint(renderer(), unfocused.view, std::nullopt, nullptr, 1);
+    b.paint(full_renderer(), unfocused.view, std::nullopt, nullptr, 1);
     EXPECT_EQ(unfocused.pixels, empty.pixels) << s;
   }
 }
