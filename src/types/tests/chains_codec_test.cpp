@@ -3,11 +3,11 @@
 #include <string>
 
 #include "base/clock.hpp"
-#include "base/testing/bytes.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "base/encoding.hpp"
 #include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
+#include "chains_testing.hpp"
 
 namespace qorvat::types {
 namespace {
@@ -15,8 +15,8 @@ namespace {
 using qxd::Kind;
 using qxd::QxdType;
 
-using base::testing::filled;
-Key32 key(std::uint8_t v) { return Key32(std::span<const std::uint8_t, 32>(filled(v))); }
+using testing::filled;
+using testing::key;
 base::SecretBytes window(std::uint8_t seed) {
   base::SecretBytes w(kLaneWindowBytes);
   for (std::size_t i = 0; i < w.size(); ++i) w[i] = static_cast<std::uint8_t>(seed + i * 7);
