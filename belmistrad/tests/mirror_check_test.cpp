@@ -12,11 +12,11 @@ namespace belmistrad {
 namespace {
 
 using testing::key_of;
+using testing::kNow;
 using testing::pattern_block;
 using testing::value_of;
 using testing::VaultDisks;
 
-constexpr std::int64_t kNow = 1'700'000'000;
 constexpr std::uint64_t kStart = banded_tract_start(kFormatBands, kDefaultRing);
 
 Vault filled(VaultDisks& disks) {

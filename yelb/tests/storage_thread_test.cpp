@@ -303,13 +303,13 @@ TEST(VaultThread, AQuietMailboxChecksTheMirrorAndLogsTheOutcomeOnce) {
     testing::LogCapture log;
     auto owned = std::make_unique<ScriptedVault>();
     ScriptedVault& v = *owned;
-    v.committed[key_of(1)] = {7};
+    v.committed[filled(1)] = {7};
     v.pending = v.committed;
     v.is_degraded = c.degraded;
     v.checks.assign(c.steps.begin(), c.steps.end());
     auto [tx, rx] = base::channel<VaultRequest>();
     auto [get_tx, get_rx] = base::oneshot<GetReply>();
-    ASSERT_TRUE(tx.send(GetRequest{key_of(1), std::move(get_tx)}));
+    ASSERT_TRUE(tx.send(GetRequest{filled(1), std::move(get_tx)}));
     v.close_after_checks.emplace(std::move(tx));
     base::ManualClock clock;
     vault_thread_main(std::move(owned), std::move(rx), clock,
