@@ -106,7 +106,7 @@ TEST(Finalize, ClipsToBackingAndSource) {
       {{0, 0, kSw, kSh}, 8, 0},     {{0, 0, kSw, kSh}, 0, -5},   {{2, 2, 2, 4}, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.rect << " at " << c.ox << "," << c.oy);
+    SCOPED_TRACE(::testing::Message() << c.rect << " at " << c.ox << "," << c.oy);
     for (bool full : {true, false}) {
       std::vector<std::uint32_t> backing(kW * kH, 5);
       composite({src, mask, kSw, kSh, c.rect}, c.ox, c.oy, backing, kW, full, {});
