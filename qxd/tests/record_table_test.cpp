@@ -6,6 +6,7 @@
 
 #include "allocation_watch.hpp"
 #include "base/format.hpp"
+#include "base/testing/bytes.hpp"
 #include "qxd/record_fields.hpp"
 #include "qxd/section.hpp"
 
@@ -45,11 +46,7 @@ std::string sample_fault(const RecordFault& f) {
 
 constexpr RecordTable<Sample> kSampleTable{kSampleRules, &sample_fault};
 
-Id filled(std::uint8_t v) {
-  Id id;
-  id.fill(v);
-  return id;
-}
+using base::testing::filled;
 
 Sample full_sample() {
   Sample s;
