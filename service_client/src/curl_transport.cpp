@@ -1,6 +1,5 @@
 #include <curl/curl.h>
 #include <fcntl.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <charconv>
@@ -11,20 +10,10 @@
 #include "base/fatal.hpp"
 #include "base/format.hpp"
 #include "service_client/curl_transport.hpp"
+#include "service_client/curl_setup.hpp"
 
 namespace service_client {
 namespace {
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// Sockets are close-on-exec like every descriptor of the program, so an
-// in-place restart inherits none.
-curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
-  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
 
 // libcurl makes its own wakeup socket pair without the flag; by the time a
 // connection's options are set that pair exists, and every socket the program
@@ -80,20 +69,7 @@ PostResult perform(CURL* curl, const ServiceConfig& config, base::ByteView body,
   // No "Expect: 100-continue" round trip for large bodies.
   headers = curl_slist_append(headers, "Expect:");
   curl_easy_setopt(curl, CURLOPT_URL, config.base_url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  // The endpoint is the configured one: no proxy from the environment.
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_blob ca_blob{const_cast<char*>(config.ca_pem.data()), config.ca_pem.size(), CURL_BLOB_COPY};
-  if (!config.ca_pem.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca_blob);
-  } else if (!config.ca_file.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, config.ca_file.c_str());
-  }
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
+  curl_set_checked_endpoint(curl, "http,https", config.ca_pem, config.ca_file);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &mark_sockets_close_on_exec);
   const auto deadline = request_deadline(timeout, config.blocking_timeout);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline.count()));
@@ -174,7 +150,7 @@ class SharedCurlClient final : public ZemkTransport {
 }  // namespace
 
 std::expected<std::unique_ptr<ZemkTransport>, std::string> make_curl_transport(const ServiceConfig& config) {
-  global_init();
+  curl_start_once();
   CurlHandle curl(curl_easy_init());
   if (!curl) return std::unexpected(std::string("curl_easy_init failed"));
   return std::make_unique<CurlTransport>(std::move(curl), config);
@@ -187,7 +163,7 @@ std::expected<std::unique_ptr<ZemkTransport>, std::string> make_curl_transport(s
 }
 
 std::unique_ptr<ZemkTransport> make_shared_curl_client(const ServiceConfig& config) {
-  global_init();
+  curl_start_once();
   return std::make_unique<SharedCurlClient>(config);
 }
 

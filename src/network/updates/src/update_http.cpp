@@ -1,24 +1,14 @@
 #include "update_http.hpp"
 
 #include <curl/curl.h>
-#include <sys/socket.h>
 
 #include <array>
-#include <mutex>
 
 #include "primitives/random.hpp"
+#include "service_client/curl_setup.hpp"
 
 namespace qorvat::network {
 namespace {
-
-void global_init() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-curl_socket_t open_socket(void*, curlsocktype, curl_sockaddr* address) {
-  return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
-}
 
 struct Transfer {
   CURL* curl = nullptr;
@@ -94,7 +84,7 @@ UpdateHttpClient& UpdateHttpClient::operator=(UpdateHttpClient&&) noexcept = def
 
 std::expected<UpdateHttpClient, std::string> UpdateHttpClient::make(const UpdateConfig& config,
                                                                     std::chrono::milliseconds timeout) {
-  global_init();
+  service_client::curl_start_once();
   auto impl = std::make_unique<Impl>();
   impl->curl = curl_easy_init();
   if (impl->curl == nullptr) return std::unexpected(std::string("curl_easy_init failed"));
@@ -112,19 +102,7 @@ std::expected<void, GetFailure> UpdateHttpClient::get(const std::string& url, Bo
   curl_slist* headers = curl_slist_append(nullptr, "cache-control: no-cache");
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(curl, CURLOPT_PROXY, "");
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_blob ca_blob{const_cast<char*>(config.ca_pem.data()), config.ca_pem.size(), CURL_BLOB_COPY};
-  if (!config.ca_pem.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &ca_blob);
-  } else if (!config.ca_file.empty()) {
-    curl_easy_setopt(curl, CURLOPT_CAINFO, config.ca_file.c_str());
-  }
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_OPENSOCKETFUNCTION, &open_socket);
+  service_client::curl_set_checked_endpoint(curl, "https", config.ca_pem, config.ca_file);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(impl_->timeout.count()));
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kBodyPieceBytes));
