@@ -89,17 +89,23 @@ void blit_sprite_under(std::span<const std::uint32_t> pixels, std::size_t w, std
   }
 }
 
-void fill_hit_rect(HitMask& mask, std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1,
-                   HitId id) noexcept {
+void fill_hit_rect(std::span<HitId> cells, std::size_t width, std::size_t height, std::int64_t x0,
+                   std::int64_t y0, std::int64_t x1, std::int64_t y1, HitId id) noexcept {
   auto clamp_to = [](std::int64_t v, std::size_t hi) {
     return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, paint::to_i64_sat(hi)));
   };
-  const std::size_t cx0 = clamp_to(x0, mask.width()), cx1 = clamp_to(x1, mask.width());
-  const std::size_t cy0 = clamp_to(y0, mask.height()), cy1 = clamp_to(y1, mask.height());
+  const std::size_t rows_held = width == 0 ? 0 : std::min(height, cells.size() / width);
+  const std::size_t cx0 = clamp_to(x0, width), cx1 = clamp_to(x1, width);
+  const std::size_t cy0 = clamp_to(y0, rows_held), cy1 = clamp_to(y1, rows_held);
   if (cx0 >= cx1) return;
+  const std::size_t n = cx1 - cx0;
   for (std::size_t row = cy0; row < cy1; ++row) {
-    auto ids = mask.ids().subspan(row * mask.width() + cx0, cx1 - cx0);
-    std::fill(ids.begin(), ids.end(), id);
+    HitId* ids = cells.data() + row * width + cx0;
+    std::size_t i = 0;
+    for (; i + 16 <= n; i += 16) {
+      for (std::size_t k = 0; k < 16; ++k) ids[i + k] = id;
+    }
+    for (; i < n; ++i) ids[i] = id;
   }
 }
 

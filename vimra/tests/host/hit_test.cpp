@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "paint/paint_reference.hpp"
@@ -182,6 +184,48 @@ TEST(FillHitRect, ClampsToTheMask) {
   fill_hit_rect(mask, 3, 0, 1, 3, 8);  // empty
   const std::vector<HitId> want = {0, 0, 0, 0, 6, 6, 0, 0, 6, 6, 0, 0};
   EXPECT_EQ(std::vector<HitId>(mask.ids().begin(), mask.ids().end()), want);
+}
+
+// Each case fills with id 7 over a mask of 3s; the picture shows the mask
+// afterwards row by row, '#' for 7 and '.' for 3.
+TEST(FillHitRect, ClipsToTheCellsAndWritesWholeRuns) {
+  struct Case {
+    std::size_t w, h;
+    std::int64_t x0, y0, x1, y1;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {4, 2, 4, 0, 9, 2, {"....", "...."}},                  // x0 at the width
+      {4, 2, 0, 2, 4, 9, {"....", "...."}},                  // y0 at the height
+      {4, 2, 2, 1, 99, 2, {"....", "..##"}},                 // straddles the right edge
+      {4, 2, -5, -5, 1, 1, {"#...", "...."}},                // negative corners
+      {4, 2, 3, 0, 1, 2, {"....", "...."}},                  // x0 past x1
+      {17, 3, 0, 0, 17, 3, {std::string(17, '#'), std::string(17, '#'), std::string(17, '#')}},
+      {17, 3, 1, 1, 17, 2, {std::string(17, '.'), "." + std::string(16, '#'), std::string(17, '.')}},
+      {17, 3, 0, 2, 16, 3, {std::string(17, '.'), std::string(17, '.'), std::string(16, '#') + "."}},
+      {17, 3, 2, 0, 3, 3, {"..#..............", "..#..............", "..#.............."}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " (" << c.x0 << ", " << c.y0 << ")-(" << c.x1
+                                      << ", " << c.y1 << ")");
+    std::vector<HitId> cells(c.w * c.h, 3);
+    fill_hit_rect(cells, c.w, c.h, c.x0, c.y0, c.x1, c.y1, 7);
+    std::vector<std::string> rows;
+    for (std::size_t y = 0; y < c.h; ++y) {
+      std::string row;
+      for (std::size_t x = 0; x < c.w; ++x) row += cells[y * c.w + x] == 7 ? '#' : cells[y * c.w + x] == 3 ? '.' : '?';
+      rows.push_back(row);
+    }
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+TEST(FillHitRect, NeverWritesPastTheCellsItIsGiven) {
+  // A mask said to be 17 x 3 but holding two rows and five cells: the third row
+  // is not held whole and stays untouched, as does everything past the span.
+  std::vector<HitId> storage(17 * 3, 3);
+  fill_hit_rect(std::span<HitId>(storage).first(17 * 2 + 5), 17, 3, 0, 0, 17, 3, 7);
+  for (std::size_t i = 0; i < storage.size(); ++i) EXPECT_EQ(storage[i], i < 34 ? 7 : 3) << i;
+  fill_hit_rect(std::span<HitId>(storage).first(0), 0, 3, 0, 0, 5, 3, 9);  // width 0
 }
 
 }  // namespace

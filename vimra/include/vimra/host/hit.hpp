@@ -97,9 +97,18 @@ inline void blit_sprite_under(const Sprite& sprite, std::int64_t x, std::int64_t
   blit_sprite_under(sprite.pixels, sprite.width, sprite.height, x, y, canvas, mask, id, clip);
 }
 
-// Writes `id` into the mask over the part of (x0, y0)–(x1, y1) inside it,
-// whatever is painted there. Coordinates are clamped to the mask.
-void fill_hit_rect(HitMask& mask, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-                   std::int64_t y1, HitId id) noexcept;
+// Writes `id` into the cells of (x0, y0)–(x1, y1) (maxima exclusive) of a
+// width × height mask held row-major in `cells`, whatever is painted there:
+// negative corners are raised to 0, x1 and y1 are limited to the width and the
+// height, and an empty rectangle writes nothing. Rows `cells` does not hold
+// whole are left alone, so no write passes its end.
+void fill_hit_rect(std::span<HitId> cells, std::size_t width, std::size_t height, std::int64_t x0,
+                   std::int64_t y0, std::int64_t x1, std::int64_t y1, HitId id) noexcept;
+
+// The same over a hit mask.
+inline void fill_hit_rect(HitMask& mask, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+                          std::int64_t y1, HitId id) noexcept {
+  fill_hit_rect(mask.ids(), mask.width(), mask.height(), x0, y0, x1, y1, id);
+}
 
 }  // namespace vimra::host
