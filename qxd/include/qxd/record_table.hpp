@@ -9,6 +9,10 @@
 // optional field cannot read leaves the member as it was (its default); a required
 // field that is absent or cannot be read refuses the record. Faults of absence and
 // of kind are reported before the others, each group in the table's order.
+//
+// A field of several values has a rule that reads the whole field and writes its
+// values together; such tables are written with encode_record_field_values or into
+// a schema-bound section with set_record_fields.
 
 #include <array>
 #include <cstddef>
@@ -20,10 +24,12 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "base/fatal.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/field_cursor.hpp"
+#include "qxd/schema.hpp"
 #include "qxd/value.hpp"
 #include "qxd/value_view.hpp"
 
@@ -46,6 +52,12 @@ struct RecordFault {
   ValueFault value;      // when not missing
 };
 
+// A field as a rule writes it: its name and its values.
+struct FieldValues {
+  std::string_view name;
+  std::vector<QxdType> values;
+};
+
 template <class Record>
 struct FieldRule {
   std::string_view name;
@@ -58,6 +70,10 @@ struct FieldRule {
   // Every field of the name is read (values that do not read are skipped) and
   // written, one per element; a required one needs at least one.
   bool repeated = false;
+  // For a field of several values, instead of `read` and `write`: the whole field
+  // is read (a fault leaves the record as it was), and its values written together.
+  std::expected<void, ValueFault> (*read_field)(const FieldView&, Record&) = nullptr;
+  void (*write_values)(const Record&, std::string_view name, std::vector<FieldValues>& out) = nullptr;
 };
 
 template <class Record>
@@ -85,9 +101,15 @@ std::expected<void, std::string> decode_record_fields(const RecordTable<Record>&
     const std::uint64_t bit = std::uint64_t{1} << (i % kMaxRules);
     if (i == table.rules.size() || ((seen & bit) && !table.rules[i].repeated)) continue;
     seen |= bit;
-    const ValueView* v = (*f)->first_value();
-    if (!v) continue;
-    if (auto ok = table.rules[i].read(*v, out)) {
+    std::expected<void, ValueFault> ok;
+    if (table.rules[i].read_field) {
+      ok = table.rules[i].read_field(**f, out);
+    } else {
+      const ValueView* v = (*f)->first_value();
+      if (!v) continue;
+      ok = table.rules[i].read(*v, out);
+    }
+    if (ok) {
       read |= bit;
     } else if (table.rules[i].repeated) {
       continue;
@@ -125,9 +147,55 @@ FieldPairs encode_record_fields(const RecordTable<Record>& table, const Record& 
   FieldPairs out;
   out.reserve(table.rules.size());
   for (const FieldRule<Record>& rule : table.rules) {
+    base::ensure(!rule.write_values, "a field of several values is written with its values");
     if (rule.write) rule.write(record, rule.name, out);
   }
   return out;
+}
+
+// One rule's fields, each with its values, appended to `out`.
+template <class Record>
+void write_rule_values(const FieldRule<Record>& rule, const Record& record, std::vector<FieldValues>& out) {
+  if (rule.write_values) {
+    rule.write_values(record, rule.name, out);
+    return;
+  }
+  if (!rule.write) return;
+  FieldPairs pairs;
+  rule.write(record, rule.name, pairs);
+  for (auto& [name, value] : pairs) {
+    FieldValues& f = out.emplace_back(FieldValues{name, {}});
+    f.values.push_back(std::move(value));
+  }
+}
+
+// The record's fields, in the table's order, each with its values.
+template <class Record>
+std::vector<FieldValues> encode_record_field_values(const RecordTable<Record>& table, const Record& record) {
+  std::vector<FieldValues> out;
+  out.reserve(table.rules.size());
+  for (const FieldRule<Record>& rule : table.rules) write_rule_values(rule, record, out);
+  return out;
+}
+
+// Writes the record into a schema-bound section, in the table's order: a field of
+// a single-valued rule replaces every earlier field of its name, a repeated rule
+// appends one field per element. The schema checks every value; on a refusal the
+// fields set before it stay and the rest are not written.
+template <class Record>
+std::expected<void, QxdSchemaError> set_record_fields(const RecordTable<Record>& table, const Record& record,
+                                                      TypedSection& section) {
+  std::vector<FieldValues> fields;
+  for (const FieldRule<Record>& rule : table.rules) {
+    fields.clear();
+    write_rule_values(rule, record, fields);
+    for (FieldValues& f : fields) {
+      auto ok = rule.repeated ? section.append_field(f.name, std::move(f.values))
+                              : section.set_field(f.name, std::move(f.values));
+      if (!ok) return ok;
+    }
+  }
+  return {};
 }
 
 }  // namespace qxd

@@ -2,6 +2,7 @@
 
 #include "base/format.hpp"
 #include "qxd/header_checks.hpp"
+#include "qxd/orven_time.hpp"
 #include "qxd/verified.hpp"
 
 namespace qorvat::network::wire {
@@ -50,6 +51,15 @@ std::expected<SignedHeader, WireError> read_signed_header(const qxd::QxdHeader& 
 }
 
 std::expected<Envelope, WireError> open_envelope(std::string_view name, base::ByteView doc) {
+  auto env = open_any_envelope(name, doc);
+  if (env && env->section.name != name) {
+    return std::unexpected(WireError{WireErrorKind::wrong_section,
+                                     base::format("Expected '{}' section, got '{}'", name, env->section.name)});
+  }
+  return env;
+}
+
+std::expected<Envelope, WireError> open_any_envelope(std::string_view name, base::ByteView doc) {
   if (doc.size() > kMaxFrameBytes) {
     return std::unexpected(WireError{WireErrorKind::oversized,
                                      base::format("{} verification failed: frame of {} bytes is too large", name,
@@ -68,11 +78,19 @@ std::expected<Envelope, WireError> open_envelope(std::string_view name, base::By
   }
   auto section = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
   if (!section) return std::unexpected(malformed(base::format("Failed to parse section: {}", section.error())));
-  if (section->name != name) {
-    return std::unexpected(WireError{WireErrorKind::wrong_section,
-                                     base::format("Expected '{}' section, got '{}'", name, section->name)});
-  }
   return Envelope{std::move(*header), *sender, std::move(*section)};
+}
+
+std::int64_t header_ticks(const qxd::QxdHeader& h) {
+  const qxd::OrvenTime* t =
+      h.creation_time && h.creation_time->kind() == qxd::Kind::e ? h.creation_time->get_if<qxd::OrvenTime>() : nullptr;
+  if (!t) return 0;
+  switch (t->backing()) {
+    case qxd::OrvenTime::Backing::e5: return t->as_e5();
+    case qxd::OrvenTime::Backing::e6: return t->as_e6();
+    case qxd::OrvenTime::Backing::e7: return static_cast<std::int64_t>(static_cast<std::uint64_t>(t->as_e7()));
+    default: return 0;
+  }
 }
 
 }  // namespace qorvat::network::wire

@@ -45,19 +45,6 @@ auto parse(std::string_view name, std::span<const FieldSpec> specs, base::ByteVi
   return make(*f);
 }
 
-// The header's creation time: e5 sign-extended, e6, e7 by its low 64 bits; 0 otherwise.
-std::int64_t header_ticks(const qxd::QxdHeader& h) {
-  const qxd::OrvenTime* t =
-      h.creation_time && h.creation_time->kind() == qxd::Kind::e ? h.creation_time->get_if<qxd::OrvenTime>() : nullptr;
-  if (!t) return 0;
-  switch (t->backing()) {
-    case qxd::OrvenTime::Backing::e5: return t->as_e5();
-    case qxd::OrvenTime::Backing::e6: return t->as_e6();
-    case qxd::OrvenTime::Backing::e7: return static_cast<std::int64_t>(static_cast<std::uint64_t>(t->as_e7()));
-    default: return 0;
-  }
-}
-
 // A chunked frame whose idx must be present.
 std::expected<std::pair<ChunkFrame, Envelope>, WireError> indexed_chunk(std::string_view name, base::ByteView doc) {
   auto env = open_envelope(name, doc);

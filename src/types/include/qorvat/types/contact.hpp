@@ -1,16 +1,61 @@
 #pragma once
-// Contact: one friend, or one sibling device of our own fleet. So far it holds
-// its identity (the keys and ids the contact and sibling lists and its stored
-// record are keyed by), its trust level, its times and its profile name; the
-// ceremony, era, address, blind-deposit and fleet-view fields join it with the
-// code that uses them.
+// Contact: one friend, or one sibling device of our own fleet: who it is (the
+// keys and ids the contact and sibling lists and its stored record are keyed
+// by), how far the ceremony with it has come, the friendship's era bookkeeping,
+// where its devices were last heard, its Wi-Fi Direct credentials, the blind
+// deposits it left with us, what we know of its fleet, and its profile.
+//
+// Invariants: `clutch_state` holds a defined state and `trust_level` 0 to 3;
+// `devices` holds one entry per device key; `refused_devices` has no
+// duplicates. A copy is deep, and key material is wiped when it is dropped.
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "base/secret.hpp"
+#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/wfd_credentials.hpp"
 
 namespace qorvat::types {
+
+enum class ClutchState : std::uint8_t { Pending = 0, AwaitingProof = 1, Complete = 2 };
+
+// "Pending", "AwaitingProof" or "Complete".
+std::string_view clutch_state_name(ClutchState state);
+
+// One device of a contact heard from.
+struct ContactDevice {
+  std::optional<network::SocketAddr> public_addr;  // last address that is not private or LAN-scoped
+  std::optional<network::SocketAddr> lan_addr;     // last private or LAN-scoped address
+  std::array<std::uint8_t, 32> device_key{};        // Ed25519; unique within a contact's devices
+  bool flag_a = false;                              // kept by the network event drain
+  bool flag_b = true;                               // kept by the network event drain
+
+  friend bool operator==(const ContactDevice&, const ContactDevice&) = default;
+};
+
+// A deposit a contact's device left with this device, as received.
+struct BlindDeposit {
+  std::array<std::uint8_t, 32> device_key{};  // the depositing device
+  base::Bytes data;
+  std::int64_t time = 0;  // Orven ticks
+
+  friend bool operator==(const BlindDeposit&, const BlindDeposit&) = default;
+};
+
+// The prior era still being retired.
+struct EraPrior {
+  std::uint32_t tag = 0;
+  std::uint64_t index = 0;
+
+  friend bool operator==(const EraPrior&, const EraPrior&) = default;
+};
 
 struct Contact {
   // Identity.
@@ -25,18 +70,61 @@ struct Contact {
   // The participant count of that sibling conversation. Runtime only: never stored.
   std::uint32_t sibling_participant_count = 0;
 
-  // Friendship.
-  std::uint8_t trust_level = 0;  // 0 to 3
+  // Ceremony and friendship.
+  ClutchState clutch_state = ClutchState::Pending;  // chat is sent only in Complete
+  std::uint8_t trust_level = 0;                     // 0 to 3
+  bool consent = true;  // the era machinery renews the friendship's keys only while set
+  bool era_cap = false;
+  std::uint64_t era_weave_due = 0;
+  std::optional<EraPrior> era_prior;
+  std::optional<base::Secret<32>> seed;  // wiped before it is replaced or freed
   std::optional<std::array<std::uint8_t, 32>> friendship_id;
+  // The first 8 bytes of the peer's HQC-256 public key at the last completed ceremony.
+  std::optional<std::array<std::uint8_t, 8>> completed_their_hqc_prefix;
+  std::optional<std::array<std::uint8_t, 32>> ceremony_owner;  // our device that owns the ceremony
+  bool owner_woven = false;
+  bool chain_woven = false;  // the chain has been verified end to end
+  // Companions of `chain_woven` kept by the chain-weave probe; all set whenever a
+  // stored record loads with `chain_woven`.
+  std::array<bool, 3> weave_probe_flags{};
 
   // Times, Orven ticks.
   std::int64_t added = 0;
-  std::int64_t roster_updated = 0;  // equals `added` until the roster entry changes
+  std::optional<std::int64_t> last_seen;
+  std::int64_t roster_updated = 0;    // equals `added` until the roster entry changes
+  std::int64_t fleet_members_ts = 0;  // 0: never refreshed
 
-  // Profile.
+  // Addresses.
+  std::optional<network::SocketAddr> ip;  // last known address
+  std::vector<ContactDevice> devices;     // in first-heard order
+  bool online = false;
+  std::optional<network::WfdCredentials> wfd;
+
+  // Profile and blind deposits.
   std::string published_name;
+  std::vector<BlindDeposit> blind;  // in arrival order
+  bool blind_deposited = false;
+
+  // Fleet view of the contact's identity.
+  std::vector<std::array<std::uint8_t, 32>> fleet_members;
+  bool fleet_folded_once = false;
+  std::array<std::uint8_t, 32> pin_genesis{};  // all zero: none pinned
+  bool identity_ended = false;
+  bool identity_superseded = false;
+  bool locked_out = false;
+  std::vector<std::array<std::uint8_t, 32>> refused_devices;  // no duplicates
+
+  // Bookkeeping: the next batch save must write this contact.
+  bool persist_pending = false;
 
   friend bool operator==(const Contact&, const Contact&) = default;
 };
+
+// The contact's entry for `device_key`, appended (no addresses, flag_a clear,
+// flag_b set) when there is none yet. The reference lives until `devices` changes.
+ContactDevice& contact_device_entry(Contact& contact, std::span<const std::uint8_t, 32> device_key);
+
+// The deep copy a save job takes; its key material is wiped when it is dropped.
+Contact clone_contact(const Contact& contact);
 
 }  // namespace qorvat::types

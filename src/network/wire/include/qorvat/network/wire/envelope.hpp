@@ -57,5 +57,12 @@ struct Envelope {
 // first section ("Failed to parse section: {}"); its name ("Expected '{}'
 // section, got '{}'", wrong_section).
 std::expected<Envelope, WireError> open_envelope(std::string_view name, base::ByteView doc);
+// The same steps up to the first section, whatever its name (frames of one family
+// named by their section); `label` names the frame in the texts.
+std::expected<Envelope, WireError> open_any_envelope(std::string_view label, base::ByteView doc);
+
+// The header's creation time as ticks: e5 sign-extended, e6, e7 by its low 64
+// bits; 0 when absent or floating.
+std::int64_t header_ticks(const qxd::QxdHeader& h);
 
 }  // namespace qorvat::network::wire

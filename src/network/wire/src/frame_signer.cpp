@@ -1,0 +1,20 @@
+#include "qorvat/network/wire/frame_signer.hpp"
+
+#include <utility>
+
+#include "qxd/signing.hpp"
+
+namespace qorvat::network::wire {
+
+std::expected<base::Bytes, std::string> build_signed_frame(qxd::QxdBuilder& builder, const FrameSigner& signer) {
+  const qxd::DeviceKeys* keys =
+      signer.keys && signer.keys->ed25519_public_key() == signer.public_key ? signer.keys.get() : nullptr;
+  const std::uint16_t mask = keys ? qxd::egg_scheme_mask(*keys) : 1;
+  builder.with_eggs(qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(signer.public_key.begin(), signer.public_key.end())),
+                    qxd::egg_slots_for_mask(mask));
+  auto doc = builder.build();
+  if (!doc) return std::unexpected(std::move(doc.error()));
+  return qxd::sign_qxd_document(std::move(*doc), signer.public_key, signer.seed.span(), keys);
+}
+
+}  // namespace qorvat::network::wire

@@ -1,0 +1,28 @@
+#include "qorvat/types/contact.hpp"
+
+#include <algorithm>
+
+namespace qorvat::types {
+
+std::string_view clutch_state_name(ClutchState state) {
+  switch (state) {
+    case ClutchState::Pending: return "Pending";
+    case ClutchState::AwaitingProof: return "AwaitingProof";
+    case ClutchState::Complete: return "Complete";
+  }
+  return "Pending";
+}
+
+ContactDevice& contact_device_entry(Contact& contact, std::span<const std::uint8_t, 32> device_key) {
+  auto it = std::find_if(contact.devices.begin(), contact.devices.end(), [&](const ContactDevice& d) {
+    return std::equal(d.device_key.begin(), d.device_key.end(), device_key.begin());
+  });
+  if (it != contact.devices.end()) return *it;
+  ContactDevice& entry = contact.devices.emplace_back();
+  std::copy(device_key.begin(), device_key.end(), entry.device_key.begin());
+  return entry;
+}
+
+Contact clone_contact(const Contact& contact) { return contact; }
+
+}  // namespace qorvat::types
