@@ -1,0 +1,101 @@
+#pragma once
+// The slots through which the network thread and the call engine meet: the
+// audio and video sinks the engine registers while a call runs, the queue of
+// call express signals, the live and re-aim media addresses, the call's peer
+// device and the queue of datagrams other threads put on the shared UDP socket.
+// One value serves a whole program; each slot has its own mutex, and no slot's
+// mutex is held while another's is taken.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "base/channel.hpp"
+#include "base/clock.hpp"
+#include "qorvat/network/socket_addr.hpp"
+
+namespace qorvat::wave {
+
+using network::SocketAddr;
+using DeviceKey = std::array<std::uint8_t, 32>;
+
+struct AudioDatagram {
+  base::Bytes bytes;
+  SocketAddr from;
+  base::Clock::Monotonic arrival;
+};
+
+struct ExpressSignal {
+  base::Bytes bytes;
+  SocketAddr from;
+  friend bool operator==(const ExpressSignal&, const ExpressSignal&) = default;
+};
+
+struct OutgoingDatagram {
+  base::Bytes bytes;
+  SocketAddr to;
+};
+
+// The express queue keeps the newest signals.
+inline constexpr std::size_t kExpressQueueCap = 128;
+
+class MediaSlots {
+ public:
+  // The call engine registers (or clears, with nothing) where media goes.
+  void set_audio_sink(std::optional<base::Sender<AudioDatagram>> sink);
+  void set_video_sink(std::optional<base::Sender<base::Bytes>> sink);
+  // Copies the datagram into the registered sink; false (dropped) without one.
+  bool forward_audio(base::ByteView bytes, const SocketAddr& from, base::Clock::Monotonic arrival);
+  bool forward_video(base::ByteView bytes);
+
+  // Appends a copy; a full queue first loses its oldest entry.
+  void push_express(base::ByteView bytes, const SocketAddr& from);
+  // Everything queued, oldest first; the queue is left empty.
+  std::vector<ExpressSignal> take_express();
+  std::size_t express_len() const;
+
+  // The live slot: where the engine sends media now (written by the engine).
+  void set_live_addr(std::optional<SocketAddr> addr);
+  std::optional<SocketAddr> live_addr() const;
+  // The re-aim slot: an address the network side wants the engine to switch to.
+  void set_reaim_addr(const SocketAddr& addr);
+  std::optional<SocketAddr> take_reaim_addr();
+
+  // The device of the call whose media runs, or nothing.
+  void set_peer_key(std::optional<DeviceKey> key);
+  std::optional<DeviceKey> peer_key() const;
+
+  // Where other threads' datagrams go; the network thread installs a new sender
+  // at each start.
+  void set_outgoing(std::optional<base::Sender<OutgoingDatagram>> sender);
+  // Queues the datagram; false (dropped) without a sender or with its queue closed.
+  bool queue_datagram(base::Bytes bytes, const SocketAddr& to);
+
+ private:
+  mutable std::mutex audio_mu_;
+  std::optional<base::Sender<AudioDatagram>> audio_;
+  mutable std::mutex video_mu_;
+  std::optional<base::Sender<base::Bytes>> video_;
+  mutable std::mutex express_mu_;
+  std::deque<ExpressSignal> express_;
+  mutable std::mutex live_mu_;
+  std::optional<SocketAddr> live_;
+  mutable std::mutex reaim_mu_;
+  std::optional<SocketAddr> reaim_;
+  mutable std::mutex peer_mu_;
+  std::optional<DeviceKey> peer_;
+  mutable std::mutex outgoing_mu_;
+  std::optional<base::Sender<OutgoingDatagram>> outgoing_;
+};
+
+// The live media address (any thread).
+std::optional<SocketAddr> wave_peer_addr(const MediaSlots& slots);
+// Asks the engine to move its media to `addr` (any thread).
+void set_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr);
+
+}  // namespace qorvat::wave

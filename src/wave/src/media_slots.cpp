@@ -1,0 +1,93 @@
+#include "qorvat/wave/media_slots.hpp"
+
+#include <utility>
+
+namespace qorvat::wave {
+
+void MediaSlots::set_audio_sink(std::optional<base::Sender<AudioDatagram>> sink) {
+  std::lock_guard lock(audio_mu_);
+  audio_ = std::move(sink);
+}
+
+void MediaSlots::set_video_sink(std::optional<base::Sender<base::Bytes>> sink) {
+  std::lock_guard lock(video_mu_);
+  video_ = std::move(sink);
+}
+
+bool MediaSlots::forward_audio(base::ByteView bytes, const SocketAddr& from, base::Clock::Monotonic arrival) {
+  std::lock_guard lock(audio_mu_);
+  if (!audio_) return false;
+  return audio_->send(AudioDatagram{base::Bytes(bytes.begin(), bytes.end()), from, arrival}).has_value();
+}
+
+bool MediaSlots::forward_video(base::ByteView bytes) {
+  std::lock_guard lock(video_mu_);
+  if (!video_) return false;
+  return video_->send(base::Bytes(bytes.begin(), bytes.end())).has_value();
+}
+
+void MediaSlots::push_express(base::ByteView bytes, const SocketAddr& from) {
+  ExpressSignal signal{base::Bytes(bytes.begin(), bytes.end()), from};
+  std::lock_guard lock(express_mu_);
+  if (express_.size() >= kExpressQueueCap) express_.pop_front();
+  express_.push_back(std::move(signal));
+}
+
+std::vector<ExpressSignal> MediaSlots::take_express() {
+  std::lock_guard lock(express_mu_);
+  std::vector<ExpressSignal> out(std::make_move_iterator(express_.begin()), std::make_move_iterator(express_.end()));
+  express_.clear();
+  return out;
+}
+
+std::size_t MediaSlots::express_len() const {
+  std::lock_guard lock(express_mu_);
+  return express_.size();
+}
+
+void MediaSlots::set_live_addr(std::optional<SocketAddr> addr) {
+  std::lock_guard lock(live_mu_);
+  live_ = addr;
+}
+
+std::optional<SocketAddr> MediaSlots::live_addr() const {
+  std::lock_guard lock(live_mu_);
+  return live_;
+}
+
+void MediaSlots::set_reaim_addr(const SocketAddr& addr) {
+  std::lock_guard lock(reaim_mu_);
+  reaim_ = addr;
+}
+
+std::optional<SocketAddr> MediaSlots::take_reaim_addr() {
+  std::lock_guard lock(reaim_mu_);
+  return std::exchange(reaim_, std::nullopt);
+}
+
+void MediaSlots::set_peer_key(std::optional<DeviceKey> key) {
+  std::lock_guard lock(peer_mu_);
+  peer_ = key;
+}
+
+std::optional<DeviceKey> MediaSlots::peer_key() const {
+  std::lock_guard lock(peer_mu_);
+  return peer_;
+}
+
+void MediaSlots::set_outgoing(std::optional<base::Sender<OutgoingDatagram>> sender) {
+  std::lock_guard lock(outgoing_mu_);
+  outgoing_ = std::move(sender);
+}
+
+bool MediaSlots::queue_datagram(base::Bytes bytes, const SocketAddr& to) {
+  std::lock_guard lock(outgoing_mu_);
+  if (!outgoing_) return false;
+  return outgoing_->send(OutgoingDatagram{std::move(bytes), to}).has_value();
+}
+
+std::optional<SocketAddr> wave_peer_addr(const MediaSlots& slots) { return slots.live_addr(); }
+
+void set_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr) { slots.set_reaim_addr(addr); }
+
+}  // namespace qorvat::wave

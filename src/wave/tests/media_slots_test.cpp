@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "qorvat/wave/media_slots.hpp"
+
+namespace qorvat::wave {
+namespace {
+
+const SocketAddr kPeer = SocketAddr::v4({10, 0, 0, 5}, 4383);
+
+TEST(MediaSlots, AudioReachesTheRegisteredSinkUnchangedAndIsDroppedWithout) {
+  MediaSlots slots;
+  const base::Bytes frame{0xC7, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  const auto at = base::Clock::Monotonic(std::chrono::seconds(5));
+  EXPECT_FALSE(slots.forward_audio(frame, kPeer, at));
+
+  auto [tx, rx] = base::channel<AudioDatagram>();
+  slots.set_audio_sink(std::move(tx));
+  EXPECT_TRUE(slots.forward_audio(frame, kPeer, at));
+  auto got = rx.try_recv();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->bytes, frame);
+  EXPECT_EQ(got->from, kPeer);
+  EXPECT_EQ(got->arrival, at);
+
+  slots.set_audio_sink(std::nullopt);
+  EXPECT_FALSE(slots.forward_audio(frame, kPeer, at));
+  EXPECT_FALSE(rx.try_recv());
+}
+
+TEST(MediaSlots, TheExpressQueueKeepsTheNewest128) {
+  MediaSlots slots;
+  for (int i = 0; i < 129; ++i) slots.push_express(base::Bytes{0xC9, static_cast<std::uint8_t>(i)}, kPeer);
+  EXPECT_EQ(slots.express_len(), kExpressQueueCap);
+  const auto taken = slots.take_express();
+  ASSERT_EQ(taken.size(), kExpressQueueCap);
+  EXPECT_EQ(taken.front().bytes[1], 1);  // the first signal was evicted
+  EXPECT_EQ(taken.back().bytes[1], 128);
+  EXPECT_EQ(slots.express_len(), 0u);
+}
+
+TEST(MediaSlots, TakingTheReaimSlotEmptiesItAndLeavesTheLiveAddress) {
+  MediaSlots slots;
+  slots.set_live_addr(kPeer);
+  const SocketAddr moved = SocketAddr::v4({10, 0, 0, 6}, 5000);
+  set_wave_peer_addr(slots, moved);
+  EXPECT_EQ(slots.take_reaim_addr(), moved);
+  EXPECT_EQ(slots.take_reaim_addr(), std::nullopt);
+  EXPECT_EQ(wave_peer_addr(slots), kPeer);
+}
+
+TEST(MediaSlots, OutgoingDatagramsNeedAnOpenQueue) {
+  MediaSlots slots;
+  EXPECT_FALSE(slots.queue_datagram({1}, kPeer));
+  {
+    auto [tx, rx] = base::channel<OutgoingDatagram>();
+    slots.set_outgoing(tx);
+    EXPECT_TRUE(slots.queue_datagram({1, 2}, kPeer));
+    ASSERT_TRUE(rx.try_recv());
+  }
+  EXPECT_FALSE(slots.queue_datagram({3}, kPeer));  // the receiving end is gone
+}
+
+}  // namespace
+}  // namespace qorvat::wave
