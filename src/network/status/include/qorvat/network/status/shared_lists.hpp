@@ -1,0 +1,53 @@
+#pragma once
+// The lists the receive task shares with the command loop and the UI side,
+// each behind its own mutex, held for one lookup or change.
+
+#include <cstdint>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "qorvat/network/wire/envelope.hpp"
+
+namespace qorvat::network::status {
+
+using wire::Key32;
+
+// The device keys of every contact's devices.
+class ContactKeys {
+ public:
+  void replace(std::vector<Key32> keys);
+  bool contains(const Key32& key) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<Key32> keys_;
+};
+
+// Unanswered pings per device, kept by the command loop.
+class PingFailures {
+ public:
+  void bump(const Key32& key);
+  // Drops every entry of `key` (the device showed life).
+  void forget(const Key32& key);
+  std::uint8_t count(const Key32& key) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::pair<Key32, std::uint8_t>> counts_;
+};
+
+// The group code's (conversation token, member devices) entries: they admit a
+// chat frame from a group member who is no contact, for that group's token only.
+class GroupRosterRegistry {
+ public:
+  // Sets the members of `tok` (an empty list removes the entry).
+  void set(const Key32& tok, std::vector<Key32> devices);
+  bool lists(const Key32& tok, const Key32& device) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<std::pair<Key32, std::vector<Key32>>> entries_;
+};
+
+}  // namespace qorvat::network::status

@@ -1,0 +1,39 @@
+#pragma once
+// The network thread's shared state as the receiving tasks see it: shared
+// handles to the lists they read and change, the socket, the inject queue and
+// the seams to the parts of the receiver that live elsewhere.
+
+#include <memory>
+
+#include "base/clock.hpp"
+#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/status/inject_queue.hpp"
+#include "qorvat/network/status/receive_seams.hpp"
+#include "qorvat/network/status/receiver_helpers.hpp"
+#include "qorvat/network/status/shared_lists.hpp"
+#include "qorvat/network/status/status_sender.hpp"
+#include "qorvat/network/udp/datagram_socket.hpp"
+#include "qorvat/network/zemk/peer_store.hpp"
+#include "qorvat/wave/media_slots.hpp"
+
+namespace qorvat::network::status {
+
+struct StatusChecker {
+  StatusSender status;
+  std::shared_ptr<udp::DatagramSocket> socket;
+  std::shared_ptr<RelayInjectQueue> inject = std::make_shared<RelayInjectQueue>();
+  std::shared_ptr<ContactKeys> contact_pubkeys = std::make_shared<ContactKeys>();
+  std::shared_ptr<PingFailures> ping_failures = std::make_shared<PingFailures>();
+  std::shared_ptr<GroupRosterRegistry> rosters = std::make_shared<GroupRosterRegistry>();
+  std::shared_ptr<KeyedMap> pong_seal_keys = std::make_shared<KeyedMap>();
+  std::shared_ptr<zemk::PeerStore> peers;  // null until the application made it
+  std::shared_ptr<wave::MediaSlots> media = std::make_shared<wave::MediaSlots>();
+  std::shared_ptr<http::LocalIp> local_ip = std::make_shared<http::SystemLocalIp>();
+  std::shared_ptr<TransferSeam> transfer = std::make_shared<NoTransferLayer>();
+  std::shared_ptr<PeerMessageSeam> peer_messages = std::make_shared<UnhandledPeerMessages>();
+  Key32 own_key{};       // this device's Ed25519 public key
+  Key32 lan_identity{};  // recognises this device's own LAN beacons
+  base::Clock* clock = &base::system_clock();
+};
+
+}  // namespace qorvat::network::status

@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include "receiver_fixture.hpp"
+
+namespace qorvat::network::status::testing {
+namespace {
+
+using qxd::QxdType;
+using wt::bytes_value;
+using wt::e6;
+using wt::hb;
+using wt::tok;
+
+struct FrameCase {
+  const char* section;
+  wt::Fields fields;
+  std::size_t event;  // the variant's index
+};
+
+// One frame of every kind the chain parses; each is acknowledged and posted.
+TEST_F(ReceiverTest, EveryDirectFrameIsAcknowledgedAndPostsItsEvent) {
+  const auto u = [](std::uint64_t n) { return QxdType::u(n); };
+  const FrameCase cases[] = {
+      {"hist_req", {{"tok", {tok()}}, {"before", {e6(5)}}, {"limit", {u(9)}}, {"rid", {hb(8)}}}, 26},
+      {"hist_page", {{"tok", {tok()}}, {"rid", {hb(1)}}, {"data", {bytes_value({4})}}}, 27},
+      {"chain_sync", {{"tok", {tok()}}, {"ek", {u(2)}}, {"data", {bytes_value({4})}}}, 4},
+      {"ckpt_root", {{"ek", {u(1)}}, {"fe", {u(2)}}, {"data", {bytes_value({4})}}}, 5},
+      {"focus", {{"tok", {tok()}}, {"osc", {e6(4)}}, {"act", {u(1)}}}, 6},
+      {"friend_knock", {{"tok", {tok()}}}, 7},
+      {"attn", {{"osc", {e6(4)}}}, 8},
+      {"chain_pull", {{"tok", {tok()}}}, 10},
+      {"depart_req", {{"t", {e6(5)}}, {"cs", {hb(3)}}}, 12},
+      {"chain_pull_miss", {{"tok", {tok()}}}, 11},
+      {"ckpt_req", {{"ek", {u(3)}}}, 9},
+      {"ckpt_state", {{"ek", {u(3)}}, {"data", {bytes_value({4})}}}, 13},
+      {"attach_blob", {{"tok", {tok()}}, {"hash", {hb(2)}}, {"data", {bytes_value({4})}}}, 14},
+      {"attach_manifest", {{"tok", {tok()}}, {"hash", {hb(2)}}, {"data", {bytes_value({4})}}}, 18},
+      {"pigeon_chunk", {{"tok", {tok()}}, {"hash", {hb(2)}}, {"idx", {u(1)}}, {"data", {bytes_value({4})}}}, 20},
+      {"pigeon_want", {{"tok", {tok()}}, {"hash", {hb(2)}}, {"want", {u(3), u(7)}}}, 21},
+      {"attach_chunk", {{"tok", {tok()}}, {"hash", {hb(2)}}, {"idx", {u(1)}}, {"data", {bytes_value({4})}}}, 19},
+      {"attach_have", {{"tok", {tok()}}, {"hash", {hb(2)}}}, 16},
+      {"pigeon_ack", {{"tok", {tok()}}, {"hash", {hb(2)}}, {"got", {u(1)}}, {"of", {u(2)}}}, 17},
+      {"wfd_cred", {{"tok", {tok()}}, {"data", {bytes_value({4})}}}, 41},
+      {"attach_req", {{"tok", {tok()}}, {"hash", {hb(2)}}}, 22},
+      {"chain_reset", {{"tok", {tok()}}, {"data", {bytes_value({4})}}}, 2},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.section);
+    socket->clear_sent();
+    const base::Bytes frame = wt::signed_frame(c.section, c.fields);
+    deliver(frame);
+    const auto got = taken();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].index(), c.event) << status_update_name(got[0]);
+    ASSERT_EQ(socket->sent().size(), 1u);
+    EXPECT_EQ(socket->sent()[0].bytes, RecordingTransfer::ack_bytes(primitives::blake3(frame)));
+  }
+  EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(ReceiverTest, DirectFramesCarryTheirSenderAndFields) {
+  const base::Bytes frame = wt::signed_frame(
+      "hist_req", {{"tok", {tok(7)}}, {"before", {e6(5)}}, {"limit", {QxdType::u(9)}}, {"rid", {hb(8)}}}, e6(77));
+  deliver(frame);
+  const auto got = taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::get<HistoryRequestReceived>(got[0]),
+            (HistoryRequestReceived{kPeerAddr, filled(7), 5, filled(8), 77, wt::sender_key().public_key(), 9}));
+}
+
+// A frame signed by another key than the one it names is no direct frame; the
+// dispatch then cannot read it either.
+TEST_F(ReceiverTest, AForgedDirectFrameIsNeitherPostedNorAcknowledged) {
+  deliver(wt::forged_frame("chain_reset", {{"tok", {tok()}}, {"data", {bytes_value({4})}}}, wt::Forgery::other_signer));
+  EXPECT_TRUE(taken().empty());
+  EXPECT_TRUE(socket->sent().empty());
+  const auto logged = lines();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].starts_with("Status: Parse error: ")) << logged[0];
+}
+
+TEST_F(ReceiverTest, AnAcknowledgementMustCarryTheTimeItsSenderSigned) {
+  for (std::int64_t shift : {0, 1}) {
+    logging::clear_log();
+    wire::Ack ack;
+    ack.head.timestamp = 50;
+    ack.head.signer = wt::sender_key().public_key();
+    ack.tok = filled(1);
+    ack.hash = filled(2);
+    ack.time = 900;
+    ack.head.signature = wt::sender_key().sign(wire::ack_digest(ack.tok, ack.time, ack.hash));
+    ack.time += shift;
+    deliver(wire::to_qxd_bytes(ack));
+    const auto got = taken();
+    const auto logged = lines();
+    ASSERT_FALSE(logged.empty());
+    EXPECT_EQ(logged[0], "Status: MESSAGE_ACK received from 10.0.0.5:4383 (orven_time " + std::to_string(900 + shift) + ")");
+    if (shift == 0) {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(std::get<MessageAck>(got[0]), (MessageAck{filled(1), filled(2), 900, ack.head.signer}));
+    } else {
+      EXPECT_TRUE(got.empty());
+      EXPECT_EQ(logged, (std::vector<std::string>{logged[0], "  -> REJECTED (bad signature)"}));
+    }
+  }
+  EXPECT_EQ(transfer->acked.size(), 2u);  // acknowledged before any check
+}
+
+TEST_F(ReceiverTest, AvatarFramesMustProveTheirProvenance) {
+  const Key32 me = wt::sender_key().public_key();
+  wire::AvReq req;
+  req.head.timestamp = 77;
+  req.head.signer = me;
+  base::Bytes material(me.begin(), me.end());
+  for (int i = 0; i < 8; ++i) material.push_back(i == 0 ? 77 : 0);
+  req.head.provenance = primitives::blake3(material);
+  req.head.signature = wt::sender_key().sign(req.head.provenance);
+  deliver(wire::to_qxd_bytes(req));
+  wire::AvResp resp;
+  resp.head.signer = me;
+  resp.data = {9, 9, 9};
+  resp.head.provenance = primitives::blake3(resp.data);
+  resp.head.signature = wt::sender_key().sign(resp.head.provenance);
+  deliver(wire::to_qxd_bytes(resp));
+  resp.data = {9, 9, 8};  // no longer what hp hashes
+  deliver(wire::to_qxd_bytes(resp));
+
+  const auto got = taken();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(std::get<AvatarRequestReceived>(got[0]), (AvatarRequestReceived{kPeerAddr, me}));
+  EXPECT_EQ(std::get<AvatarReceived>(got[1]), (AvatarReceived{{9, 9, 9}, kPeerAddr, me}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Status: AVATAR_REQUEST received from 10.0.0.5:4383",
+                                               "Status: AVATAR_RESPONSE received from 10.0.0.5:4383 (3 bytes avatar)",
+                                               "Status: AVATAR_RESPONSE received from 10.0.0.5:4383 (3 bytes avatar)",
+                                               "  -> REJECTED (bad signature)"}));
+}
+
+TEST_F(ReceiverTest, ServiceKindsAndUnhandledKindsAreLoggedAndNotAcknowledged) {
+  deliver(wire::to_qxd_bytes(wire::ZemkType0{filled(3)}, clock));
+  wire::Ping ping;
+  ping.head.signer = filled(4);
+  deliver(wire::to_qxd_bytes(ping));
+  EXPECT_EQ(lines(), (std::vector<std::string>{"Status: Unknown message type received",
+                                               "Status: unhandled ping message from 10.0.0.5:4383"}));
+  EXPECT_TRUE(transfer->acked.empty());
+  EXPECT_TRUE(taken().empty());
+}
+
+TEST_F(ReceiverTest, ATruncatedDocumentLogsItsWholeHexDump) {
+  const base::Bytes whole = chat_frame(wt::sender_key(), 0x70, 5);
+  const base::Bytes head(whole.begin(), whole.begin() + 12);
+  deliver(head);
+  const auto logged = lines();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].ends_with("(len=12, hex: 52 c3 85 3c " + [&] {
+    std::string rest;
+    static constexpr char d[] = "0123456789abcdef";
+    for (std::size_t i = 4; i < head.size(); ++i) {
+      rest += d[head[i] >> 4];
+      rest += d[head[i] & 15];
+      if (i + 1 < head.size()) rest += ' ';
+    }
+    return rest;
+  }() + ")")) << logged[0];
+}
+
+// A peer's raw bytes take at most 256 bytes of one log line.
+TEST_F(ReceiverTest, ALongUnreadableDatagramIsDumpedUpTo256Bytes) {
+  deliver(base::Bytes(300, 0x20));
+  const auto logged = lines();
+  ASSERT_EQ(logged.size(), 1u);
+  EXPECT_TRUE(logged[0].ends_with("(len=300, hex: " + [] {
+    std::string s;
+    for (int i = 0; i < 256; ++i) s += i ? " 20" : "20";
+    return s;
+  }() + " ...)")) << logged[0];
+}
+
+TEST_F(ReceiverTest, ALanBeaconIsPostedAndGoesNoFurther) {
+  qxd::QxdBuilder b;
+  b.provenance_hash = filled(0x44);
+  b.add_section(wt::section("pt_disc", {{"port", {QxdType::u(4383)}}, {"ke", {wt::ke_value(wt::other_key())}}}));
+  deliver(wt::built(b), SocketAddr::v4({192, 168, 1, 9}, 4383));
+  const auto got = taken();
+  ASSERT_EQ(got.size(), 1u);
+  const auto& lan = std::get<LanPeerDiscovered>(got[0]);
+  EXPECT_EQ(lan.ip, (Ipv4Octets{192, 168, 1, 9}));
+  EXPECT_TRUE(transfer->offered.empty());
+}
+
+}  // namespace
+}  // namespace qorvat::network::status::testing
