@@ -91,7 +91,8 @@ constexpr DirectRow kRows[] = {
      }},
     {"ckpt_req", true, "",
      [](base::ByteView d, const SocketAddr& from) {
-       return accept(wire::parse_ckpt_req(d), [&](wire::CkptReqFrame& f) { return CkptReqReceived{from, f.ek, f.sender}; });
+       return accept(wire::parse_ckpt_req(d),
+                     [&](wire::CkptReqFrame& f) { return CkptReqReceived{from, f.ek, f.sender}; });
      }},
     {"ckpt_state", true, "",
      [](base::ByteView d, const SocketAddr&) {

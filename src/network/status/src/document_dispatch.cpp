@@ -150,7 +150,8 @@ void UnhandledPeerMessages::on_message(wire::ZemkMessage message, base::ByteView
                                                 "ping", "pong", "msg", "ack", "pb_req", "pb_resp", "av_req",
                                                 "av_resp", "reflect", "reflect_resp", "punch", "punch_ack"};
   static_assert(std::size(kNames) == std::variant_size_v<wire::ZemkMessage>);
-  info("Status: unhandled {} message from {}", {LogValue::of_text(std::string(kNames[message.index()])), addr_value(from)});
+  info("Status: unhandled {} message from {}",
+       {LogValue::of_text(std::string(kNames[message.index()])), addr_value(from)});
 }
 
 }  // namespace qorvat::network::status

@@ -94,7 +94,8 @@ TEST_F(ReceiverTest, AnAcknowledgementMustCarryTheTimeItsSenderSigned) {
     const auto got = taken();
     const auto logged = lines();
     ASSERT_FALSE(logged.empty());
-    EXPECT_EQ(logged[0], "Status: MESSAGE_ACK received from 10.0.0.5:4383 (orven_time " + std::to_string(900 + shift) + ")");
+    EXPECT_EQ(logged[0],
+              "Status: MESSAGE_ACK received from 10.0.0.5:4383 (orven_time " + std::to_string(900 + shift) + ")");
     if (shift == 0) {
       ASSERT_EQ(got.size(), 1u);
       EXPECT_EQ(std::get<MessageAck>(got[0]), (MessageAck{filled(1), filled(2), 900, ack.head.signer}));

@@ -95,7 +95,8 @@ TEST(ReceiverHelpers, ProbesAreKeptOncePerId) {
 }
 
 TEST(ReceiverHelpers, ForgettingAKeyKeepsTheOthersInOrder) {
-  std::vector<std::pair<Key32, std::uint64_t>> counts = {{filled(1), 1}, {filled(2), 2}, {filled(1), 3}, {filled(3), 4}};
+  std::vector<std::pair<Key32, std::uint64_t>> counts = {
+      {filled(1), 1}, {filled(2), 2}, {filled(1), 3}, {filled(3), 4}};
   forget_key_entries(counts, filled(1));
   ASSERT_EQ(counts.size(), 2u);
   EXPECT_EQ(counts[0].second, 2u);

@@ -44,7 +44,9 @@ std::expected<Received, std::error_code> AsioUdpSocket::try_receive(std::span<st
   boost::system::error_code ec;
   ip::udp::endpoint from;
   const std::size_t n = socket_.receive_from(boost::asio::buffer(buffer.data(), buffer.size()), from, 0, ec);
-  if (ec == boost::asio::error::would_block) return std::unexpected(std::make_error_code(std::errc::operation_would_block));
+  if (ec == boost::asio::error::would_block) {
+    return std::unexpected(std::make_error_code(std::errc::operation_would_block));
+  }
   if (ec) return std::unexpected(std::error_code(ec));
   return Received{n, from_endpoint(from)};
 }

@@ -21,8 +21,8 @@ void info(std::string_view message, std::initializer_list<LogValue> values) {
 
 Key32 peer_snapshot_digest() { return primitives::blake3(base::as_bytes("QORVAT_PEERSTORE_SNAPSHOT_v1")); }
 
-base::Bytes encode_peer_snapshot(std::span<const StoredPeer> rows, const primitives::Ed25519KeyPair& signer,
-                                 std::int64_t time) {
+PeerSnapshot encode_peer_snapshot(std::span<const StoredPeer> rows, const primitives::Ed25519KeyPair& signer,
+                                  std::int64_t time) {
   wire::PbResp resp;
   resp.head.timestamp = time;
   resp.head.signer = signer.public_key();
@@ -31,7 +31,7 @@ base::Bytes encode_peer_snapshot(std::span<const StoredPeer> rows, const primiti
   for (const StoredPeer& row : rows) {
     if (wire::verify_peer_record(row.record)) resp.peers.push_back(row.record);
   }
-  return wire::to_qxd_bytes(resp);
+  return PeerSnapshot{wire::to_qxd_bytes(resp), resp.peers.size()};
 }
 
 void peer_store_persist_worker(base::Receiver<PeerStorePersistRequest>& requests, base::Clock& clock) {
@@ -39,20 +39,18 @@ void peer_store_persist_worker(base::Receiver<PeerStorePersistRequest>& requests
     PeerStorePersistRequest request = std::move(*first);
     while (auto newer = requests.try_recv()) request = std::move(*newer);  // the older copy is dropped and wiped
 
-    const base::Bytes doc = encode_peer_snapshot(request.rows, request.signer, qxd::OrvenTime::now(clock));
+    const PeerSnapshot snapshot = encode_peer_snapshot(request.rows, request.signer, qxd::OrvenTime::now(clock));
+    const base::Bytes& doc = snapshot.doc;
     if (doc.empty()) {
       info("PHONEBOOK: encode failed, not persisting: {}", {LogValue::of_text("phonebook encode produced no bytes")});
       continue;
     }
-    // The rows written are those that verified; count them as the document holds them.
-    auto decoded = wire::from_qxd_bytes(doc);
-    const std::size_t written =
-        decoded && std::holds_alternative<wire::PbResp>(*decoded) ? std::get<wire::PbResp>(*decoded).peers.size() : 0;
     if (auto put = request.vault->put(request.entry_key, doc); !put) {
       info("PHONEBOOK: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
       continue;
     }
-    info("PHONEBOOK: persisted ({} rows, {} bytes)", {LogValue::of_unsigned(written), LogValue::of_unsigned(doc.size())});
+    info("PHONEBOOK: persisted ({} rows, {} bytes)",
+         {LogValue::of_unsigned(snapshot.rows), LogValue::of_unsigned(doc.size())});
   }
 }
 

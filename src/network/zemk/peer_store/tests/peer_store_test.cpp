@@ -207,7 +207,7 @@ TEST_F(PeerSnapshotTest, OnlyTheNewestOfQueuedRequestsIsWrittenAndTheLoaderReads
 }
 
 TEST_F(PeerSnapshotTest, TheSnapshotIsSignedOverTheFixedDigest) {
-  const base::Bytes doc = encode_peer_snapshot({}, device(7), c.now());
+  const base::Bytes doc = encode_peer_snapshot({}, device(7), c.now()).doc;
   auto message = wire::from_qxd_bytes(doc);
   ASSERT_TRUE(message);
   const auto& resp = std::get<wire::PbResp>(*message);

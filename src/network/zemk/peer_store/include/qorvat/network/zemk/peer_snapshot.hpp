@@ -32,9 +32,13 @@ struct PeerStorePersistRequest {
 Key32 peer_snapshot_digest();
 
 // The snapshot document: a signed "pb_resp" of the rows that verify, in order,
-// stamped `time`; empty when it cannot be built.
-base::Bytes encode_peer_snapshot(std::span<const StoredPeer> rows, const primitives::Ed25519KeyPair& signer,
-                                 std::int64_t time);
+// stamped `time` (empty when it cannot be built), and how many rows it holds.
+struct PeerSnapshot {
+  base::Bytes doc;
+  std::size_t rows = 0;
+};
+PeerSnapshot encode_peer_snapshot(std::span<const StoredPeer> rows, const primitives::Ed25519KeyPair& signer,
+                                  std::int64_t time);
 
 // The worker's loop: takes requests until the channel closes, writing only the
 // newest of those already queued.
