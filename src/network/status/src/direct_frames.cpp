@@ -7,6 +7,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/network/status/udp_receiver.hpp"
+#include "qorvat/network/wire/blind_frame.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qxd/header.hpp"
 
@@ -31,8 +32,15 @@ std::optional<StatusUpdate> accept(F parsed, Make make) {
 
 std::uint64_t u64(std::int64_t t) { return static_cast<std::uint64_t>(t); }
 
-// Rows 1 to 3 (the ceremony frames) and 26 (blind frames) are taken by their
-// parsers once those exist; until then such frames fall through to the dispatch.
+std::optional<StatusUpdate> blind(base::ByteView d, const SocketAddr& from) {
+  auto f = wire::parse_blind_frame(d);
+  if (!f) return std::nullopt;
+  return BlindFrameReceived{std::move(f->blob), from, f->tok, f->rid, u64(f->time),
+                            f->sender, f->found, static_cast<BlindKind>(f->kind)};
+}
+
+// Rows 1 to 3 (the ceremony frames) are taken by their parsers once those
+// exist; until then such frames fall through to the dispatch.
 constexpr DirectRow kRows[] = {
     {"clutch_complete", true, "UDP: Received ClutchComplete directly (QXD verified)", nullptr},
     {"clutch_offer", false, "RELAY-INJECT: Received ClutchOffer (QXD verified)", nullptr},
@@ -152,10 +160,10 @@ constexpr DirectRow kRows[] = {
        return accept(wire::parse_chain_reset(d),
                      [&](wire::ChainResetFrame& f) { return ChainResetReceived{f, from, f.sender}; });
      }},
-    {"blind_put", true, "", nullptr},
-    {"blind_ack", true, "", nullptr},
-    {"blind_get", true, "", nullptr},
-    {"blind_srv", true, "", nullptr},
+    {"blind_put", true, "", blind},
+    {"blind_ack", true, "", blind},
+    {"blind_get", true, "", blind},
+    {"blind_srv", true, "", blind},
 };
 
 const DirectRow* row_of(std::string_view section) {

@@ -43,6 +43,8 @@ TEST_F(ReceiverTest, EveryDirectFrameIsAcknowledgedAndPostsItsEvent) {
       {"wfd_cred", {{"tok", {tok()}}, {"data", {bytes_value({4})}}}, 41},
       {"attach_req", {{"tok", {tok()}}, {"hash", {hb(2)}}}, 22},
       {"chain_reset", {{"tok", {tok()}}, {"data", {bytes_value({4})}}}, 2},
+      {"blind_put", {{"tok", {tok()}}, {"rid", {hb(1)}}, {"blob", {bytes_value({4})}}}, 28},
+      {"blind_get", {{"tok", {tok()}}, {"rid", {hb(1)}}}, 28},
   };
   for (const FrameCase& c : cases) {
     SCOPED_TRACE(c.section);
@@ -56,6 +58,15 @@ TEST_F(ReceiverTest, EveryDirectFrameIsAcknowledgedAndPostsItsEvent) {
     EXPECT_EQ(socket->sent()[0].bytes, RecordingTransfer::ack_bytes(primitives::blake3(frame)));
   }
   EXPECT_TRUE(lines().empty());
+}
+
+TEST_F(ReceiverTest, ABlindFramePostsItsKindAndTheHeaderTime) {
+  deliver(wt::signed_frame("blind_srv", {{"tok", {tok(7)}}, {"rid", {hb(8)}}, {"found", {QxdType::u(0)}}}, e6(66)));
+  const auto got = taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::get<BlindFrameReceived>(got[0]),
+            (BlindFrameReceived{{}, kPeerAddr, filled(7), filled(8), 66, wt::sender_key().public_key(), false,
+                                BlindKind::srv}));
 }
 
 TEST_F(ReceiverTest, DirectFramesCarryTheirSenderAndFields) {

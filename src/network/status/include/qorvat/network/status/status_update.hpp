@@ -231,6 +231,7 @@ struct HistoryPageReceived {
   Key32 signer{};
   STATUS_EQ(HistoryPageReceived);
 };
+// In the order of the wire's blind kinds.
 enum class BlindKind : std::uint8_t { put = 0, ack = 1, get = 2, srv = 3 };
 struct BlindFrameReceived {
   base::Bytes blob;
