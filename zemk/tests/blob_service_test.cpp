@@ -20,7 +20,7 @@ using service_client::HttpReply;
 using service_client::ZemkError;
 using testing::FakeZemkService;
 using testing::ServiceRequest;
-using Kind = ZemkError::Kind;
+using ErrorKind = ZemkError::Kind;
 
 struct BlobTest : ::testing::Test {
   FakeZemkService service;
@@ -43,11 +43,11 @@ TEST_F(BlobTest, PutGetAndDeleteRoundTrip) {
   // Another device may neither overwrite nor delete the slot.
   auto overwrite = zemk_blob_put(endpoint, key, text("x"), other, hp);
   ASSERT_FALSE(overwrite);
-  EXPECT_EQ(overwrite.error().kind, Kind::Unauthorized);
+  EXPECT_EQ(overwrite.error().kind, ErrorKind::Unauthorized);
   EXPECT_TRUE(overwrite.error().text.starts_with("slot_owned: ")) << overwrite.error().text;
   auto foreign_delete = zemk_blob_delete(endpoint, key, other);
   ASSERT_FALSE(foreign_delete);
-  EXPECT_EQ(foreign_delete.error().kind, Kind::Unauthorized);
+  EXPECT_EQ(foreign_delete.error().kind, ErrorKind::Unauthorized);
 
   ASSERT_TRUE(zemk_blob_delete(endpoint, key, signer));
   EXPECT_FALSE(service.blob(key));
@@ -109,7 +109,7 @@ TEST_F(BlobTest, StorageKeysMustNameExactly32Bytes) {
   for (const std::string& bad : cases) {
     auto put = zemk_blob_put(service.endpoint(), bad, text("a"), signer, hp);
     ASSERT_FALSE(put) << bad;
-    EXPECT_EQ(put.error().kind, Kind::Network) << bad;
+    EXPECT_EQ(put.error().kind, ErrorKind::Network) << bad;
     EXPECT_TRUE(put.error().text.starts_with("Invalid storage key: ")) << put.error().text;
     auto del = zemk_blob_delete(service.endpoint(), bad, signer);
     ASSERT_FALSE(del) << bad;

@@ -8,7 +8,7 @@
 namespace vimra::paint {
 namespace {
 
-constexpr std::uint32_t kOpaque = 0xFE808080;  // what the composite makes of opaque canvas
+constexpr std::uint32_t kCompositeOpaque = 0xFE808080;  // what the composite makes of opaque canvas
 
 TEST(Shadow, DecayFollowsTheWindowSize) {
   struct Case {
@@ -35,8 +35,8 @@ TEST(Shadow, RaysOfATinyWindow) {
   constexpr std::size_t kW = 30, kH = 30;
   for (bool focused : {true, false}) {
     std::vector<std::uint32_t> px(kW * kH, 0);
-    px[10 * kW + 10] = kOpaque;
-    px[11 * kW + 10] = kOpaque;
+    px[10 * kW + 10] = kCompositeOpaque;
+    px[11 * kW + 10] = kCompositeOpaque;
     draw_window_shadow(px, kW, {10, 10, 1, 2}, 800, 1, focused);
     const std::uint32_t s0 = focused ? 128 : 64;
     // Down-right from the anchor (10, 11): s0 on it, then × 232 / 256 per pixel.
@@ -56,7 +56,7 @@ TEST(Shadow, RaysOfATinyWindow) {
     const std::uint32_t s1 = s0 / 2;
     EXPECT_EQ(px[10 * kW + 9], ((s1 * 232) >> 8) << 24);
     EXPECT_EQ(px[9 * kW + 8], ((((s1 * 232) >> 8) * 232) >> 8) << 24);
-    EXPECT_EQ(px[10 * kW + 10], kOpaque) << "the top pixel lies on no ray";
+    EXPECT_EQ(px[10 * kW + 10], kCompositeOpaque) << "the top pixel lies on no ray";
   }
 }
 
@@ -67,7 +67,7 @@ TEST(Shadow, NothingWithoutAPaintedTopRightDiagonal) {
   draw_window_shadow(px, kW, {10, 10, 30, 30}, 800, 1, true);
   EXPECT_EQ(px, empty);
   // A painted pixel off that diagonal changes nothing either.
-  px[38 * kW + 11] = kOpaque;
+  px[38 * kW + 11] = kCompositeOpaque;
   const std::vector<std::uint32_t> before = px;
   draw_window_shadow(px, kW, {10, 10, 30, 30}, 800, 1, true);
   EXPECT_EQ(px, before);
@@ -141,7 +141,7 @@ TEST(Shadow, WindowAtTheBackingEdgesStaysInside) {
       for (std::size_t x = 0; x < kW; ++x)
         if (long(x) >= c.win.x && long(x) < c.win.x + c.win.width && long(y) >= c.win.y &&
             long(y) < c.win.y + c.win.height)
-          px[y * kW + x] = kOpaque;
+          px[y * kW + x] = kCompositeOpaque;
     draw_window_shadow(px, kW, c.win, 800, 1, true);  // must not leave the buffer
     std::size_t shaded = 0;
     for (std::uint32_t p : px) shaded += (p >> 24) != 0 && (p >> 24) != 254;

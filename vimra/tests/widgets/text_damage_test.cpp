@@ -70,7 +70,7 @@ struct Scene {
   }
 };
 
-struct Step {
+struct EditStep {
   std::string name;
   // A step after which the text layer is rebuilt though it may look the same.
   bool may_repaint_unchanged = false;
@@ -80,7 +80,7 @@ const char* const kLetters[] = {"a", "m", "W", " ", "i", "é", "k", "0"};
 const NamedKey kMoves[] = {NamedKey::arrow_left, NamedKey::arrow_right, NamedKey::home, NamedKey::end,
                            NamedKey::arrow_up, NamedKey::arrow_down};
 
-Step random_step(Scene& s, std::mt19937& rng) {
+EditStep random_step(Scene& s, std::mt19937& rng) {
   text::TextRenderer& r = renderer();
   auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
   const host::Modifiers shift = pick(3) == 0 ? host::kShift : 0;
@@ -171,7 +171,7 @@ TEST(TextDamage, EveryChangedPixelLiesInsideTheDamage) {
     std::mt19937 rng(seed);
     std::vector<std::uint32_t> before = s.paint();
     for (int i = 0; i < 400; ++i) {
-      const Step step = random_step(s, rng);
+      const EditStep step = random_step(s, rng);
       const std::optional<PixelRect> damage = s.damage();
       const std::vector<std::uint32_t> after = s.paint();
       bool changed = false;
