@@ -1,0 +1,44 @@
+#pragma once
+// What a sender does with its peer's answers: acknowledgements of a spec, a DATA
+// packet or a single packet (round trip, loss estimate, release of more packets),
+// pt_nak, pt_ctrl and pt_done. Each takes the state with its lock held and returns
+// the datagrams to send, in order, to the address the answer came from.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/pt/state.hpp"
+
+namespace qorvat::network::pt {
+
+// Packets one pt_nak may have resent.
+inline constexpr std::size_t kMaxNakResends = 256;
+
+// A spec acknowledgement counts only with the transfer's hash, a DATA
+// acknowledgement only with BLAKE3 of that packet's payload; a spec
+// acknowledgement acts on transfers still in state 0 or 1.
+std::vector<base::Bytes> pt_on_ack(PtState& state, const SocketAddr& source, const AckInfo& ack);
+
+// Resends the listed packets of the first transfer in state 1 to `source` that
+// were sent and are not yet acknowledged, each once, at most kMaxNakResends.
+std::vector<base::Bytes> pt_on_nak(PtState& state, const SocketAddr& source, std::span<const std::uint32_t> indexes);
+
+// 0 pause, 1 resume (logged only), 2 slow down, 3 abort (both directions removed).
+void pt_on_ctrl(PtState& state, const SocketAddr& source, std::uint8_t code);
+
+struct DoneInfo {
+  bool ok = false;
+  Hash32 hash{};
+};
+// The receiver's verdict on the transfer to `source` with that hash: state 3 and
+// the summary line, or state 4.
+void pt_on_complete(PtState& state, const SocketAddr& source, const DoneInfo& done);
+
+// kbit/s of `bytes` in `elapsed_ms`: "3.4 Mbps" from 1000 up, else "839 kbps";
+// 0 kbit/s when no time passed.
+std::string pt_rate_text(std::uint64_t bytes, std::uint64_t elapsed_ms);
+
+}  // namespace qorvat::network::pt

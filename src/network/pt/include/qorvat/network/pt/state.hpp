@@ -1,0 +1,209 @@
+#pragma once
+// The transfer layer's whole state: the record the network thread keeps behind
+// one mutex, shared by the command loop and the receive task. Operations take it
+// with the lock held, read the instant from its clock and jitter from its random
+// seam, and return the bytes to send; callers send after releasing the lock.
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "base/clock.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/network/pt/packets.hpp"
+#include "qorvat/network/socket_addr.hpp"
+
+namespace qorvat::network::pt {
+
+using Instant = base::Clock::Monotonic;
+using Duration = std::chrono::nanoseconds;
+
+// A fixed number of bits, clear at the start.
+class BitVector {
+ public:
+  BitVector() = default;
+  explicit BitVector(std::uint32_t bits) : bits_(bits), words_((std::size_t{bits} + 63) / 64, 0) {}
+  std::uint32_t size() const { return bits_; }
+  bool test(std::uint32_t i) const { return i < bits_ && ((words_[i / 64] >> (i % 64)) & 1u); }
+  void set(std::uint32_t i) {
+    if (i < bits_) words_[i / 64] |= std::uint64_t{1} << (i % 64);
+  }
+
+ private:
+  std::uint32_t bits_ = 0;
+  std::vector<std::uint64_t> words_;
+};
+
+// A window: the recipient's device key when the send names one, else the peer's
+// address with an IPv4-mapped address read as IPv4. The two kinds never compare equal.
+struct WindowKey {
+  std::variant<Key32, SocketAddr> key;
+
+  static WindowKey of(const SocketAddr& peer, const std::optional<Key32>& device_key);
+  // "device 1a2b3c4d" or the address text.
+  std::string text() const;
+  friend bool operator==(const WindowKey&, const WindowKey&) = default;
+};
+
+struct InFlightPacket {
+  std::uint32_t index = 0;
+  Instant sent;
+};
+
+// The packets of a transfer sent and not yet acknowledged, each with the instant
+// it was last sent. A packet is in flight at most once; taking one out, by its
+// acknowledgement or for a resend, costs the same however many are in flight.
+class InFlight {
+ public:
+  InFlight() = default;
+  explicit InFlight(std::uint32_t count) : sent_(count), live_(count, 0) {}
+
+  // Packet `index` (below the count) went out at `now`, for the first time or again.
+  void add(std::uint32_t index, Instant now);
+  // Takes the packet out; the instant it was last sent, or none when it was not in flight.
+  std::optional<Instant> remove(std::uint32_t index);
+  bool contains(std::uint32_t index) const { return index < live_.size() && live_[index]; }
+  std::size_t size() const { return live_count_; }
+  // Takes out every packet last sent at least `age` before `now`, oldest first.
+  std::vector<std::uint32_t> take_older(Instant now, Duration age);
+
+ private:
+  // Sends in order; an entry whose packet was since acknowledged or sent again is stale.
+  std::deque<InFlightPacket> order_;
+  std::vector<Instant> sent_;
+  std::vector<std::uint8_t> live_;
+  std::size_t live_count_ = 0;
+};
+
+enum class OutboundState : std::uint8_t { spec = 0, data = 1, all_acked = 2, done = 3, failed = 4 };
+
+struct OutboundTransfer {
+  base::Bytes payload;
+  BitVector ack_bits;
+  Hash32 hash{};
+  std::uint32_t count = 0;
+  std::uint32_t next_index = 0;
+  std::uint32_t acked = 0;
+  std::uint16_t packet_size = kPacketSize;
+  InFlight in_flight;
+  base::Bytes fallback_payload;
+  Duration srtt = std::chrono::milliseconds(100);
+  Duration rttvar = std::chrono::milliseconds(50);
+  Duration rto = std::chrono::milliseconds(300);
+  bool rtt_sampled = false;
+  Instant last_progress;
+  Instant started;
+  Instant last_spec_sent;
+  Duration spec_delay = std::chrono::milliseconds(200);
+  SocketAddr peer;
+  std::optional<SocketAddr> path;
+  std::uint64_t number = 0;
+  float factor = 2.0f;
+  float loss = 100.0f;
+  std::uint32_t burst_credit = 256;
+  float carry = 0.0f;
+  bool burst_pending = true;
+  std::uint32_t timeout_passes = 0;
+  std::uint32_t retransmits = 0;
+  std::uint32_t spec_attempts = 0;
+  bool spec_sent = false;
+  bool spec_acked = false;
+  bool tcp_fallback_done = false;
+  bool relay_tried = false;
+  std::optional<Key32> device_key;
+  std::optional<Key32> tag;
+  OutboundState state = OutboundState::spec;
+  std::uint8_t letter = kFirstLetter;
+
+  // Bytes of packet `index` (shorter for the last; empty when it starts past the end).
+  base::ByteView packet(std::uint32_t index) const;
+};
+
+enum class InboundState : std::uint8_t { receiving = 1, failed = 4 };
+
+struct InboundTransfer {
+  base::Bytes buffer;
+  BitVector received_bits;
+  Hash32 hash{};
+  std::uint32_t count = 0;
+  std::uint32_t total = 0;
+  std::uint32_t received = 0;
+  std::uint16_t packet_size = 0;
+  Instant last_activity;
+  Instant started;
+  SocketAddr sender;
+  std::uint32_t duplicates = 0;
+  InboundState state = InboundState::receiving;
+  std::uint8_t letter = 0;
+
+  bool complete() const { return received == count; }
+};
+
+struct SinglePacket {
+  base::Bytes payload;
+  Duration backoff = std::chrono::seconds(1);
+  std::optional<Instant> sent_at;
+  SocketAddr peer;
+  std::optional<SocketAddr> path;
+  Hash32 hash{};
+  std::uint32_t retries = 0;
+  std::optional<Key32> device_key;
+  bool in_flight = false;
+};
+
+struct QueuedSend {
+  base::Bytes payload;
+  SocketAddr peer;
+  std::optional<SocketAddr> path;
+  std::optional<Key32> device_key;
+  std::optional<Key32> tag;
+};
+
+struct RelaySend {
+  base::Bytes payload;
+  Key32 device_key{};
+};
+
+// One step of the timer pass, carried out in order: the datagram by UDP to the
+// destination, and, when present, the whole payload over TCP and through the relay.
+struct SendAction {
+  base::Bytes datagram;
+  std::optional<base::Bytes> tcp_payload;
+  std::optional<RelaySend> relay;
+  SocketAddr destination;
+};
+
+// 64 random bits; jitter takes the top 53 as a fraction in [0, 1).
+using RandomU64 = std::function<std::uint64_t()>;
+// The default: the thread's random source (primitives::draw_random).
+std::uint64_t draw_random_u64();
+
+struct PtState {
+  explicit PtState(primitives::Ed25519KeyPair keys, base::Clock& clock = base::system_clock(),
+                   RandomU64 random = draw_random_u64);
+
+  std::vector<OutboundTransfer> outbound;
+  std::vector<InboundTransfer> inbound;
+  std::vector<SinglePacket> single_packets;
+  std::vector<std::pair<WindowKey, std::uint8_t>> stream_letters;
+  std::deque<QueuedSend> queue;
+  Duration timeout = std::chrono::seconds(30);
+  std::vector<WindowKey> window_full_logged;
+  primitives::Ed25519KeyPair device_keys;
+  std::uint64_t next_transfer_number = 0;
+
+  base::Clock* clock;
+  RandomU64 random;
+
+  Instant now() const { return clock->monotonic_now(); }
+  // u in [0, 1): the top 53 bits of a 64-bit draw times 2^-53.
+  double unit_draw();
+};
+
+}  // namespace qorvat::network::pt

@@ -1,0 +1,229 @@
+#include "qorvat/network/pt/packets.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/testing/bytes.hpp"
+#include "primitives/blake3.hpp"
+#include "pt_fixture.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/header.hpp"
+
+namespace qorvat::network::pt {
+namespace {
+
+using base::testing::filled;
+using qxd::Kind;
+using qxd::QxdType;
+using testing::device_key_pair;
+
+TEST(PtPackets, DataPacketIndexIsLeb128) {
+  struct Case {
+    std::uint32_t index;
+    base::Bytes head;
+  };
+  const Case cases[] = {
+      {0, {0x61, 0x00}},
+      {127, {0x61, 0x7F}},
+      {128, {0x61, 0x80, 0x01}},
+      {300, {0x61, 0xAC, 0x02}},
+      {0xFFFFFFFF, {0x61, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
+  };
+  const base::Bytes payload = {1, 2, 3};
+  for (const auto& c : cases) {
+    const auto p = build_data_packet(payload, c.index, 'a');
+    ASSERT_EQ(p.size(), c.head.size() + payload.size()) << c.index;
+    EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), p.begin())) << c.index;
+    auto back = parse_data_packet(p);
+    ASSERT_TRUE(back) << c.index;
+    EXPECT_EQ(back->index, c.index);
+    EXPECT_EQ(back->letter, 'a');
+    EXPECT_TRUE(std::ranges::equal(back->payload, payload));
+  }
+  EXPECT_EQ(build_data_packet({}, 300, 'c'), (base::Bytes{0x63, 0xAC, 0x02}));
+}
+
+TEST(PtPackets, MalformedDataPacketsAreNotRead) {
+  const base::Bytes cases[] = {
+      {0x61},                                // letter alone
+      {0x61, 0x80},                          // ends inside the index
+      {0x61, 0x80, 0x80, 0x80, 0x80, 0x81},  // a fifth byte with its high bit set
+      {0x52, 0x00, 0x01},                    // a document's first byte
+      {0x7B, 0x00},                          // past 'z'
+  };
+  for (const auto& c : cases) EXPECT_FALSE(parse_data_packet(c)) << base::to_hex(c);
+  // A fifth byte's bits past 32 fall off.
+  auto wide = parse_data_packet(base::Bytes{0x7A, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->index, 0xFFFFFFFFu);
+  EXPECT_TRUE(wide->payload.empty());
+}
+
+TEST(PtPackets, SpecDigestCoversSizesLittleEndianAndTheHash) {
+  const SpecInfo spec{filled(0xAB), 2, 1025, 1024, 'q'};
+  base::Bytes expected = base::testing::text("PT_SPEC_v1");
+  const base::Bytes sizes = {0x02, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01, 0x04, 0x00, 0x00};
+  expected.insert(expected.end(), sizes.begin(), sizes.end());
+  expected.insert(expected.end(), spec.hash.begin(), spec.hash.end());
+  EXPECT_EQ(pt_spec_digest(spec), primitives::blake3(expected));
+}
+
+TEST(PtPackets, SignedSpecReadsBackAndVerifies) {
+  base::ManualClock clock;
+  const auto keys = device_key_pair(3);
+  const SpecInfo spec{filled(0x11), 3, 2500, 1024, 'c'};
+  const auto doc = pt_sign_spec(keys, spec, clock);
+  ASSERT_FALSE(doc.empty());
+  auto header = qxd::QxdHeader::parse(doc);
+  ASSERT_TRUE(header) << header.error();
+  auto read = read_pt_spec(doc, *header);
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->spec, spec);
+  EXPECT_EQ(read->signer, keys.public_key());
+  ASSERT_TRUE(header->provenance_hash.bytes_payload());
+  EXPECT_TRUE(std::ranges::equal(*header->provenance_hash.bytes_payload(), pt_spec_digest(spec)));
+  EXPECT_FALSE(find_pt_control(*header));
+
+  // The letter is not covered: another letter, the same signature.
+  auto other = pt_sign_spec(keys, SpecInfo{spec.hash, 3, 2500, 1024, 'd'}, clock);
+  auto other_header = qxd::QxdHeader::parse(other);
+  ASSERT_TRUE(other_header);
+  EXPECT_EQ(*other_header->signature, *header->signature);
+}
+
+// A spec document with chosen fields and header slots, as a stranger could write it.
+base::Bytes forged_spec(const SpecInfo& fields, const Hash32& hp, const Key32& key, const std::array<std::uint8_t, 64>& sig) {
+  qxd::QxdSection s("pt_spec");
+  s.add_value("sid", QxdType::u(fields.sid));
+  s.add_value("count", QxdType::u(fields.count));
+  s.add_value("psize", QxdType::u(fields.psize));
+  s.add_value("total", QxdType::u(fields.total));
+  s.add_value("hash", QxdType::bytes(Kind::hb, base::Bytes(fields.hash.begin(), fields.hash.end())));
+  qxd::QxdBuilder b;
+  b.add_section(std::move(s));
+  b.with_provenance_hash(hp);
+  b.with_signature(key, sig);
+  return *b.build();
+}
+
+TEST(PtPackets, VerifyRefusesSpecsTheSignerDidNotSign) {
+  const auto keys = device_key_pair(3);
+  const auto stranger = device_key_pair(9);
+  const SpecInfo signed_spec{filled(0x11), 3, 2500, 1024, 'c'};
+  const Hash32 digest = pt_spec_digest(signed_spec);
+  const auto sig = keys.sign(digest);
+  SpecInfo bigger = signed_spec;
+  bigger.total = 3000;  // still three packets
+  struct Case {
+    const char* what;
+    SpecInfo fields;
+    Hash32 hp;
+    Key32 key;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"as signed", signed_spec, digest, keys.public_key(), true},
+      {"fields changed under the signed digest", bigger, digest, keys.public_key(), false},
+      {"fields changed, digest recomputed", bigger, pt_spec_digest(bigger), keys.public_key(), false},
+      {"another key named", signed_spec, digest, stranger.public_key(), false},
+  };
+  for (const auto& c : cases) {
+    const auto doc = forged_spec(c.fields, c.hp, c.key, sig);
+    auto header = qxd::QxdHeader::parse(doc);
+    ASSERT_TRUE(header) << c.what;
+    auto read = read_pt_spec(doc, *header);
+    EXPECT_EQ(read.has_value(), c.ok) << c.what;
+    if (!c.ok) {
+      ASSERT_FALSE(read);
+      EXPECT_EQ(read.error().kind, SpecErrorKind::bad_signature) << c.what;
+    }
+  }
+}
+
+TEST(PtPackets, SpecFieldsMustBePresentInRangeAndAgree) {
+  auto u = [](std::uint64_t v) { return QxdType::u(v); };
+  auto hash = QxdType::bytes(Kind::hb, base::Bytes(32, 7));
+  auto fields = [&](QxdType sid, QxdType count, QxdType psize, QxdType total, QxdType h) {
+    return std::vector<qxd::QxdField>{{"sid", {sid}}, {"count", {count}}, {"psize", {psize}},
+                                      {"total", {total}}, {"hash", {h}}};
+  };
+  struct Case {
+    const char* what;
+    std::vector<qxd::QxdField> fields;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"a two-packet transfer", fields(u(97), u(2), u(1024), u(1025), hash), true},
+      {"fixed-width integers", fields(QxdType::u3(97), QxdType::u5(2), QxdType::u4(1024), QxdType::u6(1025), hash),
+       true},
+      {"smaller packets", fields(u(97), u(5), u(500), u(2500), hash), true},
+      {"the largest transfer", fields(u(97), u(65536), u(1024), u(kMaxTransferBytes), hash), true},
+      {"sid 256", fields(u(256), u(2), u(1024), u(1025), hash), false},
+      {"count past 32 bits", fields(u(97), u(std::uint64_t{1} << 32), u(1024), u(1025), hash), false},
+      {"psize 0", fields(u(97), u(2), u(0), u(1025), hash), false},
+      {"psize 1025", fields(u(97), u(1), u(1025), u(1025), hash), false},
+      {"count too small for total", fields(u(97), u(3), u(1024), u(4 * 1024), hash), false},
+      {"count larger than needed", fields(u(97), u(4194304), u(1024), u(1025), hash), false},
+      {"total 0", fields(u(97), u(0), u(1024), u(0), hash), false},
+      {"4 GiB announced", fields(u(97), u(4194304), u(1024), u(0xFFFFFFFF), hash), false},
+      {"just past the cap", fields(u(97), u(65537), u(1024), u(kMaxTransferBytes + 1), hash), false},
+      {"hash of 31 bytes", fields(u(97), u(2), u(1024), u(1025), QxdType::bytes(Kind::hb, base::Bytes(31, 7))), false},
+      {"hash as hp", fields(u(97), u(2), u(1024), u(1025), QxdType::bytes(Kind::hp, base::Bytes(32, 7))), false},
+      {"count as text", fields(u(97), QxdType::x("2"), u(1024), u(1025), hash), false},
+      {"sid missing", {{"count", {u(2)}}, {"psize", {u(1024)}}, {"total", {u(1025)}}, {"hash", {hash}}}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_pt_spec_fields(c.fields).has_value(), c.ok) << c.what;
+  auto first_wins = fields(u(97), u(2), u(1024), u(1025), hash);
+  first_wins.push_back({"count", {u(9)}});
+  auto spec = parse_pt_spec_fields(first_wins);
+  ASSERT_TRUE(spec);
+  EXPECT_EQ(spec->count, 2u);
+}
+
+TEST(PtPackets, ControlDocumentsCarryTheirValuesAndHash) {
+  base::ManualClock clock;
+  const auto ack = build_pt_ack(AckInfo{filled(0x21), kSpecIndex, 'e'}, clock);
+  auto header = qxd::QxdHeader::parse(ack);
+  ASSERT_TRUE(header) << header.error();
+  EXPECT_FALSE(header->signer_pubkey);
+  EXPECT_FALSE(header->signature);
+  EXPECT_FALSE(header->rolling_hash);
+  auto m = find_pt_control(*header);
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->kind, ControlKind::ack);
+  EXPECT_EQ(m->hash, filled(0x21));
+  ASSERT_EQ(m->values.size(), 2u);
+  EXPECT_EQ(m->values[0].try_u64().value_or(0), std::uint64_t{'e'});
+  EXPECT_EQ(m->values[1].try_u64().value_or(0), std::uint64_t{kSpecIndex});
+
+  const base::Bytes datagram = {0x52, 1, 2, 3};
+  auto single = qxd::QxdHeader::parse(build_pt_ack_for_bytes(datagram, clock));
+  ASSERT_TRUE(single);
+  auto sm = find_pt_control(*single);
+  ASSERT_TRUE(sm);
+  EXPECT_EQ(sm->hash, primitives::blake3(datagram));
+  EXPECT_EQ(sm->values[0].try_u64().value_or(9), 0u);
+  EXPECT_EQ(sm->values[1].try_u64().value_or(9), 0u);
+
+  for (bool ok : {true, false}) {
+    auto done = qxd::QxdHeader::parse(build_pt_done(ok, filled(0x33), clock));
+    ASSERT_TRUE(done);
+    auto dm = find_pt_control(*done);
+    ASSERT_TRUE(dm);
+    EXPECT_EQ(dm->kind, ControlKind::done);
+    EXPECT_EQ(dm->hash, filled(0x33));
+    ASSERT_EQ(dm->values.size(), 1u);
+    EXPECT_EQ(dm->values[0].try_u64().value_or(9), ok ? 1u : 0u);
+  }
+}
+
+TEST(PtPackets, NakValuesKeepUnsigned32BitIntegers) {
+  EXPECT_FALSE(qxd_values_to_u32s(std::vector<QxdType>{QxdType::x("1"), QxdType::x("2")}));
+  EXPECT_FALSE(qxd_values_to_u32s(std::vector<QxdType>{}));
+  auto got = qxd_values_to_u32s(std::vector<QxdType>{QxdType::u(5), QxdType::x("6"), QxdType::u(std::uint64_t{1} << 32),
+                                                     QxdType::i(7), QxdType::u5(0xFFFFFFFF), QxdType::u3(1)});
+  ASSERT_TRUE(got);
+  EXPECT_EQ(*got, (std::vector<std::uint32_t>{5, 0xFFFFFFFF, 1}));
+}
+
+}  // namespace
+}  // namespace qorvat::network::pt
