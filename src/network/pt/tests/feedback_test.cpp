@@ -245,5 +245,18 @@ TEST_F(PtFeedback, NakResendsOnlyUnacknowledgedPacketsOnceEach) {
   EXPECT_TRUE(pt_on_nak(state, v4_addr(9), all).empty());  // no transfer to that peer
 }
 
+TEST_F(PtFeedback, AFactorOutOfRangeReleasesWithinBounds) {
+  started(300 * 1024);
+  OutboundTransfer& t = state.outbound[0];
+  t.factor = std::numeric_limits<float>::quiet_NaN();
+  EXPECT_TRUE(pt_on_ack(state, v4_addr(2), data_ack(0, t)).empty());
+  t.factor = 1e30f;
+  t.carry = 0.0f;
+  t.loss = 0.05f;
+  EXPECT_EQ(pt_on_ack(state, v4_addr(2), data_ack(1, t)).size(), 300u - 256u);  // what is left, no more
+  pt_on_complete(state, v4_addr(2), DoneInfo{true, t.hash});
+  EXPECT_EQ(count_logged("| win 4294967295 |"), 1u);
+}
+
 }  // namespace
 }  // namespace qorvat::network::pt
