@@ -114,10 +114,28 @@ void tick_transfer(PtState& state, OutboundTransfer& t, Instant now, std::vector
   }
 }
 
-void send_single(SinglePacket& p, Instant now, std::vector<SendAction>& out) {
+void send_single(const SinglePacket& p, std::vector<SendAction>& out) {
   push_action(out, p.payload, p.peer);
   if (p.path) push_action(out, p.payload, *p.path);
-  (void)now;
+}
+
+// Step 7 of the pass: queued sends start in order while their window has room.
+void start_queued(PtState& state, std::vector<SendAction>& out) {
+  std::deque<QueuedSend> waiting;
+  while (!state.queue.empty()) {
+    QueuedSend q = std::move(state.queue.front());
+    state.queue.pop_front();
+    const WindowKey key = WindowKey::of(q.peer, q.device_key);
+    if (pt_count_in_flight(state.outbound, key) >= kWindowTransfers) {
+      waiting.push_back(std::move(q));
+      continue;
+    }
+    const std::optional<SocketAddr> path = q.path;
+    base::Bytes spec = pt_start_outbound(state, q.peer, q.path, std::move(q.payload), q.device_key, q.tag);
+    if (path && !same_socket_addr(*path, q.peer)) push_action(out, spec, *path);
+    push_action(out, std::move(spec), q.peer);
+  }
+  state.queue = std::move(waiting);
 }
 
 }  // namespace
@@ -238,7 +256,7 @@ std::vector<SendAction> pt_outbound_tick(PtState& state) {
       if (p.in_flight || !same_socket_addr(p.peer, a)) continue;
       p.in_flight = true;
       p.sent_at = now;
-      send_single(p, now, out);
+      send_single(p, out);
       break;
     }
   }
@@ -252,7 +270,7 @@ std::vector<SendAction> pt_outbound_tick(PtState& state) {
     info("PT: Retransmitting packet to {} (attempt {}, next backoff {}s)",
          {addr(p.peer), num(p.retries),
           num(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(p.backoff).count()))});
-    send_single(p, now, out);
+    send_single(p, out);
   }
 
   // 5. Inbound time-outs.
@@ -269,21 +287,7 @@ std::vector<SendAction> pt_outbound_tick(PtState& state) {
   std::erase_if(state.inbound, [](const InboundTransfer& in) { return in.state == InboundState::failed; });
 
   // 7. The queue, in order; a send never overtakes another.
-  std::deque<QueuedSend> waiting;
-  while (!state.queue.empty()) {
-    QueuedSend q = std::move(state.queue.front());
-    state.queue.pop_front();
-    const WindowKey key = WindowKey::of(q.peer, q.device_key);
-    if (pt_count_in_flight(state.outbound, key) >= kWindowTransfers) {
-      waiting.push_back(std::move(q));
-      continue;
-    }
-    const std::optional<SocketAddr> path = q.path;
-    base::Bytes spec = pt_start_outbound(state, q.peer, q.path, std::move(q.payload), q.device_key, q.tag);
-    if (path && !same_socket_addr(*path, q.peer)) push_action(out, spec, *path);
-    push_action(out, std::move(spec), q.peer);
-  }
-  state.queue = std::move(waiting);
+  if (!state.queue.empty()) start_queued(state, out);
 
   // 8. Windows with nothing left queued.
   std::erase_if(state.window_full_logged, [&](const WindowKey& key) {

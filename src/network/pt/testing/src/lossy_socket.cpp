@@ -3,15 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "qorvat/network/pt/testing/seeded_random.hpp"
+
 namespace qorvat::network::pt::testing {
 
 double LossySocket::draw() {
-  // SplitMix64.
-  std::uint64_t z = (rng_ += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  z ^= z >> 31;
-  return static_cast<double>(z >> 11) * 0x1.0p-53;
+  return static_cast<double>(splitmix64(rng_) >> 11) * 0x1.0p-53;
 }
 
 std::expected<std::size_t, std::error_code> LossySocket::send_to(base::ByteView bytes, const SocketAddr& to) {

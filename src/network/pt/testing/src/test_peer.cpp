@@ -10,6 +10,7 @@
 #include "qorvat/network/pt/inbound.hpp"
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/pt/packets.hpp"
+#include "qorvat/network/pt/testing/seeded_random.hpp"
 #include "qxd/header.hpp"
 
 namespace qorvat::network::pt::testing {
@@ -24,14 +25,9 @@ primitives::Ed25519KeyPair key_of(std::uint8_t seed) {
   return primitives::Ed25519KeyPair::from_seed(s);
 }
 
-// SplitMix64 from a seed: the jitter of one peer.
+// The jitter of one peer.
 RandomU64 seeded(std::uint64_t seed) {
-  return [x = seed]() mutable {
-    std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  };
+  return [x = seed]() mutable { return splitmix64(x); };
 }
 
 void log_info(std::string_view message, std::initializer_list<LogValue> values) {

@@ -47,6 +47,13 @@ std::vector<SendAction> pt_outbound_tick(PtState& state);
 // to it (IPv4-mapped addresses read as IPv4).
 void pt_clear_outbound(PtState& state, const SocketAddr& peer);
 
+// Moves one device's single packets, unfinished transfers and queued sends onto a
+// path just validated, with `alternate` as their second address (none when it is
+// the path). Items already aimed at the path stay as they are; an unspecified
+// path changes nothing. Returns the number moved.
+std::size_t pt_retarget_queued(PtState& state, const Key32& device_key, const SocketAddr& path,
+                               const std::optional<SocketAddr>& alternate);
+
 // Transfers in states 0 to 2 that count against `key`'s window.
 std::size_t pt_count_in_flight(std::span<const OutboundTransfer> outbound, const WindowKey& key);
 
