@@ -1,7 +1,9 @@
 // The SDL shell on its "dummy" video driver, with the host and a scripted
-// application. One loop per process, so this file holds the only test that
-// makes one: it walks through proxies from another thread, a typed key, a
-// click on a painted widget, a keypad zoom chord and the termination request.
+// application painting text, a button and a text box. One loop per process, so
+// this file holds the only test that makes one: it reads the first frame back
+// from the window surface, then walks through proxies from another thread, a
+// typed key, a click on the painted button, a keypad zoom chord and the
+// termination request.
 
 #include <gtest/gtest.h>
 
@@ -16,7 +18,13 @@
 
 #include "base/clock.hpp"
 #include "vimra/host/app.hpp"
+#include "vimra/paint/canvas.hpp"
+#include "vimra/paint/fill.hpp"
+#include "vimra/paint/squircle_controls.hpp"
 #include "vimra/sdl_shell.hpp"
+#include "vimra/text/renderer.hpp"
+#include "vimra/widgets/button.hpp"
+#include "vimra/widgets/textbox.hpp"
 
 namespace vimra::host {
 namespace {
@@ -35,17 +43,28 @@ class ScriptedApp final : public Application {
   int terminations = 0;
   Uint32 window_id = 0;
   int stage = 0;
-  // The window surface as SDL holds it after the first frame: a pixel in the
-  // window, one just beyond its bottom-right corner (the shadow) and one far
-  // from it, as RGBA.
+  widgets::Button button{42, "Send"};
+  widgets::TextBox box{43};
+  // The window surface as SDL holds it after the first frame, as RGBA: the
+  // window's own rows, points just beyond its right edge, its bottom edge and
+  // its bottom-right corner (the shadow), and points far from it.
   struct Readback {
-    SDL_Color inside, shadow, far;
+    std::vector<SDL_Color> window;  // width × height of the window, row-major
+    std::size_t width = 0;
+    SDL_Color right, below, corner, far, top_left;
     bool alpha = false;  // the surface keeps an alpha channel
+
+    SDL_Color at(std::size_t x, std::size_t y) const { return window.at(y * width + x); }
   };
   std::optional<Readback> readback;
 
   void init(HostCtx& ctx) override {
     chrome.emplace(ctx.viewport, 2, std::array<HitId, 4>{1, 2, 3, 4});
+    button.set_rect(60, 40, 100, 36);
+    button.set_label_size(14);
+    box.set_rect(90, 100, 160, 34);
+    box.set_text_size(*ctx.text, 14);
+    box.insert_str("hello", *ctx.text);
     window_id = static_cast<Uint32>(ctx.window->id());
     // Posted from another thread while the loop waits.
     poster = std::thread([p = proxy] {
@@ -92,12 +111,21 @@ class ScriptedApp final : public Application {
   void on_viewport_changed(HostCtx& ctx) override { chrome->on_viewport_changed(ctx.viewport, ctx.maximised); }
   void on_zoom(HostCtx&, float ratio, float, float) override { zoom_ratios.push_back(ratio); }
   CursorCode cursor_at(HostCtx&, float, float) override { return kCursorHand; }
-  void render(std::span<std::uint32_t> pixels, HostCtx&) override {
+  // Front to back: dark text, the button, the text box, then a white backdrop
+  // under everything.
+  void render(std::span<std::uint32_t> pixels, HostCtx& ctx) override {
     ++renders;
-    std::fill(pixels.begin(), pixels.end(), 0xFF000000);
+    const std::size_t w = ctx.viewport.width, h = ctx.viewport.height;
+    paint::Canvas canvas(pixels, *ctx.damage, w, h);
     chrome->mask.clear();
-    fill_hit_rect(chrome->mask, 20, 30, 60, 50, 42);
+    ctx.text->draw(canvas, "Qorvat talks", {.family = "Open Sans", .size = 20, .colour = kInk}, std::nullopt, 10,
+                   kTextRow);
+    paint::paint_squircle_button(button, *ctx.text, canvas, std::nullopt, &chrome->mask, button.id);
+    box.paint(*ctx.text, canvas, std::nullopt, &chrome->mask, box.id);
+    paint::fill_rect_under(canvas, 0, 0, w, h, 0xFF000000u, std::nullopt);
   }
+  static constexpr std::uint32_t kInk = 0xFFEEEEEEu;  // shows #111111
+  static constexpr float kTextRow = 160;
 
   std::vector<KeyEvent> keys() const {
     std::vector<KeyEvent> out;
@@ -122,10 +150,19 @@ class ScriptedApp final : public Application {
       return c;
     };
     if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    const int right = ctx.offset_x + static_cast<int>(ctx.viewport.width);
-    const int bottom = ctx.offset_y + static_cast<int>(ctx.viewport.height);
-    readback = Readback{at(ctx.offset_x + 40, ctx.offset_y + 40), at(right + 1, bottom + 1),
-                        at(right + 200, bottom + 200), surface->format->Amask != 0};
+    const int w = static_cast<int>(ctx.viewport.width), h = static_cast<int>(ctx.viewport.height);
+    const int left = ctx.offset_x, top = ctx.offset_y, right = left + w, bottom = top + h;
+    Readback rb;
+    rb.width = static_cast<std::size_t>(w);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) rb.window.push_back(at(left + x, top + y));
+    rb.right = at(right + 2, top + h / 2);
+    rb.below = at(left + w / 2, bottom + 2);
+    rb.corner = at(right + 1, bottom + 1);
+    rb.far = at(right + 200, bottom + 200);
+    rb.top_left = at(left - 200, top - 200);
+    rb.alpha = surface->format->Amask != 0;
+    readback = std::move(rb);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   }
   void push_key() {
@@ -218,18 +255,34 @@ TEST(SdlShell, KeysWithTheirTextAndClicksOnPaintedWidgetsReachTheApplication) {
     EXPECT_TRUE(s.window->is_visible());
     EXPECT_TRUE(s.presenter.sized);
 
-    // The first frame reached the window surface: the window white (alpha 254
-    // where kept), its shadow black below and right of it, nothing far away.
+    // The first frame reached the window surface: the white backdrop, the
+    // button's face, the text box's dark field and the dark ink of the text;
+    // the shadow black right of and below the window, nothing far away.
     ASSERT_TRUE(app.readback.has_value());
     const auto& rb = *app.readback;
-    EXPECT_GE(rb.inside.r, 250);
-    EXPECT_GE(rb.inside.g, 250);
+    ASSERT_EQ(rb.window.size(), std::size_t{host.viewport().width} * host.viewport().height);
+    auto near = [](SDL_Color c, int r, int g, int b) {
+      return std::abs(c.r - r) <= 3 && std::abs(c.g - g) <= 3 && std::abs(c.b - b) <= 3;
+    };
+    const SDL_Color backdrop = rb.at(rb.width / 2, rb.window.size() / rb.width - 20);
+    EXPECT_TRUE(near(backdrop, 254, 254, 254)) << int{backdrop.r} << "," << int{backdrop.g} << "," << int{backdrop.b};
+    const SDL_Color face = rb.at(40, 40);  // off the label, inside the face
+    EXPECT_TRUE(near(face, 0x1D, 0x20, 0x4A)) << int{face.r} << "," << int{face.g} << "," << int{face.b};
+    const SDL_Color field = rb.at(20, 100);
+    EXPECT_LT(field.r + field.g + field.b, 60);
+    std::size_t ink = 0;
+    for (std::size_t y = 148; y < 172; ++y)
+      for (std::size_t x = 10; x < std::min<std::size_t>(rb.width, 150); ++x) ink += rb.at(x, y).r < 128;
+    EXPECT_GT(ink, 40u);  // the glyphs' strokes
+    for (const SDL_Color& c : {rb.right, rb.below, rb.corner}) EXPECT_EQ(c.r, 0);
     EXPECT_EQ(rb.far.r, 0);
-    EXPECT_EQ(rb.shadow.r, 0);
     if (rb.alpha) {
-      EXPECT_EQ(rb.inside.a, 254);
-      EXPECT_GT(rb.shadow.a, 0);
+      EXPECT_EQ(backdrop.a, 254);
+      EXPECT_GT(rb.right.a, 0);
+      EXPECT_GT(rb.below.a, 0);
+      EXPECT_GT(rb.corner.a, 0);
       EXPECT_EQ(rb.far.a, 0);
+      EXPECT_EQ(rb.top_left.a, 0);
     }
 
     // One key event for the key and its text; then its release, without text.
