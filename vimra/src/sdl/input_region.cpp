@@ -42,4 +42,16 @@ bool apply_input_region(SDL_Window* window, std::int32_t x, std::int32_t y, std:
 #endif
 }
 
+std::uint64_t native_window(SDL_Window* window) {
+#ifdef VIMRA_X11_SHAPE
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
+  return static_cast<std::uint64_t>(info.info.x11.window);
+#else
+  (void)window;
+  return 0;
+#endif
+}
+
 }  // namespace vimra::sdl

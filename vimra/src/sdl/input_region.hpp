@@ -14,4 +14,10 @@ namespace vimra::sdl {
 bool apply_input_region(SDL_Window* window, std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height);
 
+// The window server's own handle of the window where the region reaches it (the
+// X11 window), else 0. SDL replaces that window when it first gives the window a
+// surface through a renderer, and the new one has no region until it is applied
+// again.
+std::uint64_t native_window(SDL_Window* window);
+
 }  // namespace vimra::sdl
