@@ -9,8 +9,7 @@
 namespace vimra::paint {
 namespace {
 
-// One pixel in 16-bit arithmetic: every product fits (255 × 255 and 255 × 256),
-// which lets the loop below run eight pixels per step in baseline SIMD.
+// One pixel in 16-bit arithmetic: every product fits (255 × 255 and 255 × 256).
 inline std::uint32_t finalize16(std::uint32_t p, std::uint8_t m, std::uint16_t scale_all) noexcept {
   const std::uint16_t a = static_cast<std::uint16_t>((std::uint16_t{m} * static_cast<std::uint16_t>(p >> 24)) >> 8);
   const std::uint16_t k = scale_all ? scale_all : a;
@@ -18,6 +17,26 @@ inline std::uint32_t finalize16(std::uint32_t p, std::uint8_t m, std::uint16_t s
   const std::uint16_t g = static_cast<std::uint16_t>((static_cast<std::uint16_t>(~p >> 8 & 0xFF) * k) >> 8);
   const std::uint16_t b = static_cast<std::uint16_t>((static_cast<std::uint16_t>(~p & 0xFF) * k) >> 8);
   return std::uint32_t{a} << 24 | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
+}
+
+// The same for four pixels in the compiler's generic vectors. Each product is
+// taken in 16-bit lanes, where the baseline instruction set multiplies eight at
+// once (left to itself the compiler widens them to 32-bit multiplies, which it
+// must emulate there): a pixel's low and high 16-bit halves hold G:B and A:R,
+// so one multiply by the pair (k, k) scales B and R, another G (and a discarded A).
+using U32x4 = std::uint32_t __attribute__((vector_size(16)));
+using U16x8 = std::uint16_t __attribute__((vector_size(16)));
+using U8x8 = std::uint8_t __attribute__((vector_size(8)));
+
+inline U32x4 finalize4(U32x4 p, U32x4 m, bool skip_premult) noexcept {
+  // p >> 24 and m sit in the low halves, zeros in the high ones.
+  const U32x4 a = reinterpret_cast<U32x4>(reinterpret_cast<U16x8>(p >> 24) * reinterpret_cast<U16x8>(m)) >> 8;
+  const U32x4 k = skip_premult ? U32x4{} + (256u | 256u << 16) : a | a << 16;
+  const U16x8 c = reinterpret_cast<U16x8>(~p);
+  const U16x8 kk = reinterpret_cast<U16x8>(k);
+  const U32x4 br = reinterpret_cast<U32x4>(((c & 0xFF) * kk) >> 8);
+  const U32x4 g = reinterpret_cast<U32x4>(((c >> 8) * kk) >> 8) & 0xFF;
+  return br | g << 8 | a << 24;
 }
 
 std::uint32_t opaque_stored(std::uint32_t p) noexcept { return 0xFF000000u | (~p & 0xFFFFFFu); }
@@ -31,8 +50,25 @@ std::uint32_t grey_coverage(std::uint32_t p, std::uint8_t m) noexcept {
 
 void finalize_span(const std::uint32_t* __restrict src, const std::uint8_t* __restrict mask,
                    std::uint32_t* __restrict out, std::size_t n, bool skip_premult) noexcept {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    U32x4 p0, p1;
+    U8x8 m8;
+    std::memcpy(&p0, src + i, sizeof p0);
+    std::memcpy(&p1, src + i + 4, sizeof p1);
+    std::memcpy(&m8, mask + i, sizeof m8);
+    // The eight coverage bytes widened to 32-bit lanes by interleaving with zeros.
+    const U16x8 m16 = reinterpret_cast<U16x8>(
+        __builtin_shufflevector(m8, U8x8{}, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    const U32x4 m0 = reinterpret_cast<U32x4>(__builtin_shufflevector(m16, U16x8{}, 0, 8, 1, 9, 2, 10, 3, 11));
+    const U32x4 m1 = reinterpret_cast<U32x4>(__builtin_shufflevector(m16, U16x8{}, 4, 12, 5, 13, 6, 14, 7, 15));
+    const U32x4 q0 = finalize4(p0, m0, skip_premult);
+    const U32x4 q1 = finalize4(p1, m1, skip_premult);
+    std::memcpy(out + i, &q0, sizeof q0);
+    std::memcpy(out + i + 4, &q1, sizeof q1);
+  }
   const std::uint16_t scale_all = skip_premult ? 256 : 0;
-  for (std::size_t i = 0; i < n; ++i) out[i] = finalize16(src[i], mask[i], scale_all);
+  for (; i < n; ++i) out[i] = finalize16(src[i], mask[i], scale_all);
 }
 
 void composite(const CompositeSource& source, std::int32_t ox, std::int32_t oy,
