@@ -229,6 +229,37 @@ TEST(Redraw, AWokenSurfaceIsRecomposedWholeWithItsShadow) {
   EXPECT_EQ(s.pixels[900 * 1000 + 100], 0u);
 }
 
+TEST(Redraw, AMovedWindowLeavesNothingWhereItWas) {
+  // Each move lands beside, above or below where the window was, sharing rows
+  // or columns with it: the full frame after it clears the old place, left,
+  // right, above and below the new one, and places the window whole.
+  const std::int32_t x0 = 350, y0 = 300;
+  const std::pair<std::int32_t, std::int32_t> moves[] = {{250, 50}, {-250, -50}, {40, 230}, {-40, -230}};
+  for (const auto& [dx, dy] : moves) {
+    PatternRun r;
+    r.host.set_window_rect({x0, y0, 200, 180});
+    r.host.redraw();
+    const DesktopRect to{x0 + dx, y0 + dy, 200, 180};
+    r.host.set_window_rect(to);
+    r.host.redraw();
+    const std::vector<std::uint32_t>& px = r.host.surfaces()[0].pixels;
+    ASSERT_EQ(px.size(), 1000u * 800u);
+    std::size_t stale = 0;
+    for (std::int32_t y = 0; y < 800; ++y)
+      for (std::int32_t x = 0; x < 1000; ++x) {
+        // The shadow reaches well under 100 pixels from the window.
+        const bool near = x >= to.x - 100 && x < to.x + 300 && y >= to.y - 100 && y < to.y + 280;
+        if (!near && px[static_cast<std::size_t>(y) * 1000 + static_cast<std::size_t>(x)] != 0) ++stale;
+      }
+    EXPECT_EQ(stale, 0u) << dx << "," << dy;
+    for (const auto& [wx, wy] : {std::pair{2, 2}, std::pair{100, 90}, std::pair{197, 177}})
+      EXPECT_EQ(px[static_cast<std::size_t>(to.y + wy) * 1000 + static_cast<std::size_t>(to.x + wx)],
+                paint::finalize_pixel(PatternApp::pattern(static_cast<std::size_t>(wx), static_cast<std::size_t>(wy), 0),
+                                      255, false))
+          << dx << "," << dy;
+  }
+}
+
 TEST(Redraw, AScrollBlitMovesEachSurfaceByItsOwnRatio) {
   PatternRun r;
   r.host.set_surface_ratio(0, 1.5);

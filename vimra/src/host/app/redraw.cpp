@@ -45,6 +45,25 @@ float damage_fraction(const paint::PixelRect& r, std::size_t pixels) noexcept {
                             static_cast<double>(pixels));
 }
 
+// Clears a backing of width bw except the rectangle [x0, x1) × [y0, y1) (clamped
+// to it), which the caller overwrites whole.
+void clear_around(std::span<std::uint32_t> pixels, std::size_t bw, std::int64_t x0, std::int64_t y0,
+                  std::int64_t x1, std::int64_t y1) {
+  const std::int64_t W = static_cast<std::int64_t>(bw), H = static_cast<std::int64_t>(pixels.size() / bw);
+  x0 = std::clamp<std::int64_t>(x0, 0, W), x1 = std::clamp<std::int64_t>(x1, x0, W);
+  y0 = std::clamp<std::int64_t>(y0, 0, H), y1 = std::clamp<std::int64_t>(y1, y0, H);
+  if (x0 == x1) y0 = y1 = H;
+  auto clear = [&](std::int64_t from, std::int64_t to) {
+    std::fill(pixels.begin() + from, pixels.begin() + to, 0u);
+  };
+  clear(0, y0 * W);
+  for (std::int64_t y = y0; y < y1; ++y) {
+    clear(y * W, y * W + x0);
+    clear(y * W + x1, (y + 1) * W);
+  }
+  clear(y1 * W, H * W);
+}
+
 }  // namespace
 
 bool Host::present(SurfaceEntry& s) {
@@ -202,7 +221,13 @@ void Host::redraw() {
 
     auto t0 = clock_.monotonic_now();
     s.pixels.resize(std::size_t{bw} * bh, 0);
-    if (whole) std::fill(s.pixels.begin(), s.pixels.end(), 0u);
+    // A full composite of the whole source overwrites every pixel it places.
+    const paint::PixelRect& sr = source.rect;
+    if (full && sr.min_x == 0 && sr.min_y == 0 && sr.max_x >= source.width && sr.max_y >= source.height)
+      clear_around(s.pixels, bw, ox, oy, std::int64_t{ox} + static_cast<std::int64_t>(source.width),
+                   std::int64_t{oy} + static_cast<std::int64_t>(source.height));
+    else if (whole)
+      std::fill(s.pixels.begin(), s.pixels.end(), 0u);
     auto t1 = clock_.monotonic_now();
     fill_secs += seconds_between(t0, t1);
 
