@@ -59,25 +59,39 @@ TransportCause cause_of(CURLcode rc) {
   }
 }
 
-// One POST on `curl`, which keeps its open connection for the next one.
-PostResult perform(CURL* curl, const ServiceConfig& config, base::ByteView body, std::chrono::milliseconds timeout) {
+// One request: a POST of `body` to the base URL, or a GET of `url`.
+struct Request {
+  const std::string* url = nullptr;
+  bool post = true;
+  base::ByteView body;
+};
+
+// One request on `curl`, which keeps its open connection for the next one.
+PostResult perform(CURL* curl, const ServiceConfig& config, const Request& request, std::chrono::milliseconds timeout) {
   curl_easy_reset(curl);
   HttpReply reply;
   Collector collector{&reply.body, config.max_reply_bytes};
   char error[CURL_ERROR_SIZE] = {};
-  curl_slist* headers = curl_slist_append(nullptr, base::format("Content-Type: {}", kZemkContentType).c_str());
-  // No "Expect: 100-continue" round trip for large bodies.
-  headers = curl_slist_append(headers, "Expect:");
-  curl_easy_setopt(curl, CURLOPT_URL, config.base_url.c_str());
+  curl_slist* headers = nullptr;
+  if (request.post) {
+    headers = curl_slist_append(headers, base::format("Content-Type: {}", kZemkContentType).c_str());
+    // No "Expect: 100-continue" round trip for large bodies.
+    headers = curl_slist_append(headers, "Expect:");
+  }
+  curl_easy_setopt(curl, CURLOPT_URL, request.url->c_str());
   curl_set_checked_endpoint(curl, "http,https", config.ca_pem, config.ca_file);
   curl_easy_setopt(curl, CURLOPT_SOCKOPTFUNCTION, &mark_sockets_close_on_exec);
   const auto deadline = request_deadline(timeout, config.blocking_timeout);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(deadline.count()));
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(config.max_reply_bytes));
-  curl_easy_setopt(curl, CURLOPT_POST, 1L);
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(body.data()));
-  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  if (request.post) {
+    curl_easy_setopt(curl, CURLOPT_POST, 1L);
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, reinterpret_cast<const char*>(request.body.data()));
+    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  } else {
+    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  }
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &collector);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error);
@@ -98,6 +112,17 @@ PostResult perform(CURL* curl, const ServiceConfig& config, base::ByteView body,
   return reply;
 }
 
+PostResult perform_post(CURL* curl, const ServiceConfig& config, base::ByteView body,
+                        std::chrono::milliseconds timeout) {
+  return perform(curl, config, Request{&config.base_url, true, body}, timeout);
+}
+
+PostResult perform_get(CURL* curl, const ServiceConfig& config, std::string_view path,
+                       std::chrono::milliseconds timeout) {
+  const std::string url = service_url_for_path(config.base_url, path);
+  return perform(curl, config, Request{&url, false, {}}, timeout);
+}
+
 struct CurlDeleter {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -108,7 +133,10 @@ class CurlTransport final : public ZemkTransport {
   CurlTransport(CurlHandle curl, ServiceConfig config) : curl_(std::move(curl)), config_(std::move(config)) {}
 
   PostResult post(base::ByteView body, std::chrono::milliseconds timeout) override {
-    return perform(curl_.get(), config_, body, timeout);
+    return perform_post(curl_.get(), config_, body, timeout);
+  }
+  PostResult get(std::string_view path, std::chrono::milliseconds timeout) override {
+    return perform_get(curl_.get(), config_, path, timeout);
   }
 
  private:
@@ -121,15 +149,23 @@ class SharedCurlClient final : public ZemkTransport {
   explicit SharedCurlClient(ServiceConfig config) : config_(std::move(config)) {}
 
   PostResult post(base::ByteView body, std::chrono::milliseconds timeout) override {
+    return on_idle_handle([&](CURL* curl) { return perform_post(curl, config_, body, timeout); });
+  }
+  PostResult get(std::string_view path, std::chrono::milliseconds timeout) override {
+    return on_idle_handle([&](CURL* curl) { return perform_get(curl, config_, path, timeout); });
+  }
+
+ private:
+  template <class Fn>
+  PostResult on_idle_handle(Fn&& fn) {
     CurlHandle curl = take();
     if (!curl) return std::unexpected(TransportFailure{TransportCause::other, "curl_easy_init failed"});
-    auto result = perform(curl.get(), config_, body, timeout);
+    auto result = fn(curl.get());
     std::lock_guard lock(mu_);
     idle_.push_back(std::move(curl));
     return result;
   }
 
- private:
   CurlHandle take() {
     {
       std::lock_guard lock(mu_);

@@ -12,6 +12,9 @@ class ServiceClients::LazyBlocking final : public ZemkTransport {
   PostResult post(base::ByteView body, std::chrono::milliseconds timeout) override {
     return owner_.shared_blocking_client().post(body, timeout);
   }
+  PostResult get(std::string_view path, std::chrono::milliseconds timeout) override {
+    return owner_.shared_blocking_client().get(path, timeout);
+  }
 
  private:
   ServiceClients& owner_;

@@ -4,6 +4,10 @@
 
 namespace service_client {
 
+PostResult ZemkTransport::get(std::string_view, std::chrono::milliseconds) {
+  return std::unexpected(TransportFailure{TransportCause::other, "this client serves no GET"});
+}
+
 std::string describe_zemk_error(const TransportFailure& failure) {
   constexpr const char* kAction = "reach ZEMK";
   switch (failure.cause) {

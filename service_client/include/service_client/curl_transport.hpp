@@ -1,5 +1,6 @@
 #pragma once
-// The blocking clients behind the service seam: libcurl posting to the base URL.
+// The blocking clients behind the service seam: libcurl posting to the base URL
+// and getting paths on its host.
 // TLS peers and host names are always verified (against the configured
 // authorities, else the system's store), only http and https are spoken,
 // redirects are not followed, no proxy is taken from the environment, every

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace service_client {
 
@@ -45,6 +46,10 @@ struct ServiceConfig {
   std::optional<std::chrono::milliseconds> async_timeout;  // none: the call's own
   std::size_t max_reply_bytes = kMaxReplyBytes;
 };
+
+// The scheme, host and port of a base URL with any path cut off, followed by
+// `path`: ("https://h:1/x", "/status") gives "https://h:1/status".
+std::string service_url_for_path(const std::string& base_url, std::string_view path);
 
 // The settings the program is built with.
 inline ServiceConfig shipped_service_config() { return ServiceConfig{}; }

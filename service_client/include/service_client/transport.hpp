@@ -1,13 +1,15 @@
 #pragma once
 // The HTTP seams of the discovery service client: one POST of a document to the
-// service's base URL, answered with a status and a body, blocking or async. The
-// real clients sit behind them; tests put an in-process service there.
+// service's base URL, answered with a status and a body, blocking or async, and
+// a blocking GET of a path on the service's host. The real clients sit behind
+// them; tests put an in-process service there.
 
 #include <chrono>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.hpp"
 
@@ -40,6 +42,9 @@ class ZemkTransport {
   // POST with Content-Type "application/octet-stream", waiting for the whole body.
   // The time-out covers connecting, the TLS handshake, sending and the whole body.
   virtual PostResult post(base::ByteView body, std::chrono::milliseconds timeout) = 0;
+  // GET of `path` ("/status") on the service's host, waiting for the whole body,
+  // under the same time-out rule. A client that serves no GET fails every one.
+  virtual PostResult get(std::string_view path, std::chrono::milliseconds timeout);
 };
 
 // The async form: the request is sent in the background and `done` is called

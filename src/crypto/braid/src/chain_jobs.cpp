@@ -10,9 +10,7 @@ namespace {
 
 using logging::LogValue;
 
-void wake_ui(const EventWake& wake) {
-  if (wake && *wake) (*wake)(kResultQueuedEvent);
-}
+void wake_ui(const EventWake& wake) { base::post_event(wake, kResultQueuedEvent); }
 
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "qorvat/network/time_base.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -145,6 +147,43 @@ TEST(TimeBase, WindowKeepsSixHoursAndSixtyFourSamples) {
   ASSERT_EQ(w.size(), 64u);
   EXPECT_EQ(w.front().mono, tb.mono_ticks() - 64);  // the oldest by mono went
   EXPECT_EQ(std::count(w.begin(), w.end(), ClockSample{0, 0, 10}), 0);
+}
+
+// Offsets at both ends of the 64-bit range: every conversion of the fit between
+// doubles and integers stays in range (the sanitized build checks each one).
+TEST(TimeBase, FitsOffsetsAtBothEndsOfTheRange) {
+  constexpr std::int64_t lo = std::numeric_limits<std::int64_t>::min() + 5;
+  constexpr std::int64_t hi = std::numeric_limits<std::int64_t>::max() - 5;
+  const std::int64_t b = 7 * kBucket;
+  const std::int64_t span = 61 * kSecond;
+  // Two buckets: the first keeps its sample, the second its lower-delay one.
+  const std::vector<ClockSample> three = {{b - span, lo, 10}, {b, hi, 10}, {b + span, lo, 1'000}};
+  const auto r = time_base_fit_select(three);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->kept, 2u);
+  const double slope = (static_cast<double>(hi) - static_cast<double>(lo)) / static_cast<double>(span);
+  EXPECT_NEAR(static_cast<double>(r->fit.rate_ppb), slope * 1e9, slope * 1e9 * 1e-9);
+  EXPECT_LT(r->fit.rate_uncertainty_ppb, 100u);  // two samples lie on their line, up to rounding
+  EXPECT_EQ(r->fit.anchor_mono, b - span / 2);
+  EXPECT_EQ(r->fit.fit_mono, b);
+
+  // Three buckets, alternating ends: a residual near the range itself.
+  const std::vector<ClockSample> spread = {{0, hi, 10}, {kBucket, lo, 10}, {2 * kBucket, hi, 10}};
+  const auto s = time_base_fit_select(spread);
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->kept, 3u);
+  EXPECT_EQ(s->fit.rate_ppb, 0);  // the ends balance
+  EXPECT_GT(s->fit.rate_uncertainty_ppb, 1'000'000'000u);
+  EXPECT_LT(s->fit.rate_uncertainty_ppb, std::uint64_t{1} << 62);
+  EXPECT_GT(s->residual_ns, std::uint64_t{1} << 60);
+
+  // Installed, the fits read without overflow at their anchors and far from them.
+  base::ManualClock clock;
+  TimeBase tb(clock);
+  tb.fit_samples(three, false);
+  EXPECT_EQ(tb.now(b).lock, ClockLock::ntp);
+  EXPECT_EQ(tb.now(std::numeric_limits<std::int64_t>::max()).lock, ClockLock::holdover);
+  EXPECT_EQ(tb.now(std::numeric_limits<std::int64_t>::min()).uncertainty_ns, 4'294'967'295u);
 }
 
 TEST(TimeBase, SlewsTowardANewFitWhileAWaveIsLive) {

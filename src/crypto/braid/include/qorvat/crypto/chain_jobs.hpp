@@ -17,6 +17,7 @@
 
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
+#include "base/event_wake.hpp"
 #include "base/opaque.hpp"
 #include "base/secret.hpp"
 #include "qorvat/crypto/braid_keys.hpp"
@@ -24,9 +25,7 @@
 
 namespace qorvat::crypto {
 
-// The application's event proxy as a job sees it: posts a code to the UI
-// thread's event loop, waking it.
-using EventWake = std::shared_ptr<const std::function<void(std::uint32_t)>>;
+using base::EventWake;
 inline constexpr std::uint32_t kResultQueuedEvent = 4;
 
 struct ChainEncryptResult {
