@@ -183,8 +183,8 @@ struct BraidEndToEnd : base::testing::SandboxTest {
   network::TimeBase time_base{clock};
   std::shared_ptr<CountingProxy> proxy = std::make_shared<CountingProxy>();
   std::optional<JobWorker> worker{spawn_job_worker("qorvat-braid")};
-  Device alice{*worker, braid_wake(proxy), time_base, 0x10};
-  Device bob{*worker, braid_wake(proxy), time_base, 0x80};
+  Device alice{*worker, proxy_wake(proxy), time_base, 0x10};
+  Device bob{*worker, proxy_wake(proxy), time_base, 0x80};
   std::int64_t now = 1'000'000;
 };
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "base/fatal.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "service_client/curl_transport.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 #include "vimra/paint/canvas.hpp"
 #include "vimra/paint/fill.hpp"
@@ -18,12 +20,31 @@ QorvatApp::QorvatApp(StartupFlags flags, JobWorker seal, JobWorker braid)
   start_hidden = flags.launched_background;
 }
 
-// Nothing is started yet at init: the window opens on the plain backdrop.
+// The connectivity poller starts once; the window opens on the plain backdrop.
 void QorvatApp::init(vimra::host::HostCtx&) {
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
+  if (!status_poller) {
+    if (!status_client) {
+      status_client = [] { return service_client::make_curl_transport(service_client::shipped_service_config()); };
+    }
+    auto [tx, rx] = base::channel<bool>();
+    connectivity_rx.emplace(std::move(rx));
+    status_poller.emplace(network::traverse::start_status_poller(std::move(tx), proxy_wake(event_proxy), status_client));
+  }
 }
 
-bool QorvatApp::tick(vimra::host::HostCtx&) { return poll_vault_status(*this); }
+bool QorvatApp::tick(vimra::host::HostCtx&) {
+  bool changed = poll_connectivity(*this);
+  changed |= poll_vault_status(*this);
+  return changed;
+}
+
+bool poll_connectivity(QorvatApp& app) {
+  if (!app.connectivity_rx) return false;
+  const bool before = app.online;
+  while (auto flag = app.connectivity_rx->try_recv()) app.online = *flag;
+  return app.online != before;
+}
 
 std::optional<base::Clock::Monotonic> QorvatApp::next_wake() { return std::nullopt; }
 

@@ -12,6 +12,7 @@ namespace ce = vimra::host::chrome_event;
 namespace widgets = vimra::widgets;
 
 void QorvatApp::close_path() {
+  if (status_poller) status_poller->stop();
   seal_worker.finish();
   braid_worker.finish();
   logging::flush_log();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/channel.hpp"
+#include "qorvat/network/traverse/status_poller.hpp"
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"
@@ -50,6 +51,13 @@ class QorvatApp final : public vimra::host::Application {
   std::vector<conversation::Conversation> conversations;
   // Created empty with the application; the network thread gets a handle.
   storage::FriendshipProgressHandle friendship_progress = std::make_shared<storage::FriendshipProgressSlot>();
+  // The connectivity poller (started at init) and its flags; `online` is the
+  // last flag it sent. `status_client` builds the poller's HTTP client: the
+  // shipped service's unless set before init.
+  service_client::TransportMaker status_client;
+  std::optional<network::traverse::StatusPoller> status_poller;
+  std::optional<base::Receiver<bool>> connectivity_rx;
+  bool online = false;
   // The vault's usage figures, and the receiver of a status job still running.
   std::optional<storage::VaultStatus> vault_status;
   std::optional<base::Receiver<storage::VaultStatus>> vault_status_rx;
@@ -81,10 +89,13 @@ class QorvatApp final : public vimra::host::Application {
  private:
   // The chrome button with hit id `id`, if the application has one.
   vimra::widgets::ChromeButton* chrome_button(vimra::host::HitId id);
-  // The way out every quit takes: the job workers finish what they hold, then
-  // the log is flushed.
+  // The way out every quit takes: the poller is told to stop, the job workers
+  // finish what they hold, then the log is flushed.
   void close_path();
 };
+
+// Takes the connectivity poller's flags; whether the online state changed.
+bool poll_connectivity(QorvatApp& app);
 
 // Rebuilds the friendship progress list from the friendships and conversations.
 void friendship_progress_rows(QorvatApp& app);
