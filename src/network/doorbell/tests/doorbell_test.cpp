@@ -99,6 +99,14 @@ TEST_F(DoorbellTest, TheServicesAnswerBecomesTheLogLine) {
       {"status outside 2xx with a readable body",
        [](FakeZemkService& s, const auto&) { return s.reply(ring_ack(rung_bytes("ok")), 300); }, {},
        "DOORBELL: ring deadbeef failed: transport 300"},
+      {"a long rung",
+       [](FakeZemkService& s, const auto&) {
+         return s.reply(ring_ack(rung_bytes(std::string(255, 'a') + "\u00e9" + std::string(100, 'b'))));
+       },
+       {}, "DOORBELL: rang deadbeef \u2014 " + std::string(255, 'a')},
+      {"a long refusal",
+       [](FakeZemkService& s, const auto&) { return s.refuse(std::string(300, 'r'), std::string(300, 'd')); }, {},
+       "DOORBELL: ring deadbeef failed: " + std::string(256, 'r') + ": " + std::string(256, 'd')},
       {"a reply the service did not sign",
        [](FakeZemkService&, const auto&) {
          FakeZemkService other(0x11);
