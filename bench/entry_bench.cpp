@@ -43,7 +43,7 @@ void BM_ShowHandoff(benchmark::State& state) {
     qorvat::platform::send_show_to_running(data_dir);
     qorvat::platform::serve_control_connection(listener->get());
   }
-  if (proxy->posted != state.iterations()) state.SkipWithError("a show was lost");
+  if (proxy->posted != static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a show was lost");
   qorvat::platform::set_control_event_sink(nullptr);
   std::filesystem::remove_all(root);
 }

@@ -1,5 +1,9 @@
 # Warnings for our own code (third-party sources do not get them).
 set(QORVAT_WARNINGS -Wall -Wextra -Wno-missing-field-initializers)
+if(QORVAT_WERROR)
+  # The test build: a warning in our own code fails the build.
+  list(APPEND QORVAT_WARNINGS -Werror)
+endif()
 
 # Where the official test vectors live unless QORVAT_VECTORS says otherwise.
 set(QORVAT_DEFAULT_VECTORS "${PROJECT_SOURCE_DIR}/../shared/vectors")

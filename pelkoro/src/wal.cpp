@@ -73,11 +73,12 @@ std::expected<WalRecord, TableError> decode_wal_record(base::ByteView bytes) {
       if (!qxd::is_valid_utf8(name)) return std::unexpected(TableError::corrupt("wal string key not utf8"));
       op.target = std::move(name);
     }
-    const auto code = ops[i].kind() == Kind::u3 ? ops[i].as_u64() : std::nullopt;
+    // An op code is a u3 number: 1 puts the value, 0 deletes; anything else is corrupt.
+    const std::uint64_t code = ops[i].kind() == Kind::u3 ? ops[i].as_u64().value_or(2) : 2;
     const auto* val = byte_string_of(vals[i]);
-    if (code == 1u && val) {
+    if (code == 1 && val) {
       op.value = base::Bytes(val->begin(), val->end());
-    } else if (code != 0u) {
+    } else if (code != 0) {
       return std::unexpected(TableError::corrupt("wal op/val type mismatch"));
     }
     record.ops.push_back(std::move(op));

@@ -171,9 +171,15 @@ TEST_F(JoinTest, ListingSkipsWhatIsStaleMalformedOrUnverified) {
     auto listed = list_bind_requests(fresh.endpoint(), member, chain.hp, identity, clock);
     ASSERT_TRUE(listed.has_value()) << listed.error();
     ASSERT_EQ(listed->size(), c.listed ? 1u : 0u);
-    if (c.listed && std::string_view(c.what).starts_with("fifth")) EXPECT_EQ((*listed)[0].nh, Key32{});
-    if (c.listed && std::string_view(c.what).starts_with("sixth")) EXPECT_FALSE((*listed)[0].kb.has_value());
-    if (std::string_view(c.what) == "good") EXPECT_TRUE((*listed)[0].kb.has_value());
+    if (c.listed && std::string_view(c.what).starts_with("fifth")) {
+      EXPECT_EQ((*listed)[0].nh, Key32{});
+    }
+    if (c.listed && std::string_view(c.what).starts_with("sixth")) {
+      EXPECT_FALSE((*listed)[0].kb.has_value());
+    }
+    if (std::string_view(c.what) == "good") {
+      EXPECT_TRUE((*listed)[0].kb.has_value());
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "qorvat/storage/scoped_publish.hpp"
 
 #include <algorithm>
+#include <string_view>
 
 #include "base/encoding.hpp"
 #include "base/format.hpp"
@@ -38,7 +39,10 @@ std::expected<void, std::string> write_slot(const zemk::ScopedSlot& slot, const 
 }  // namespace
 
 base::Bytes avatar_scope_label(const zemk::Key32& owner) {
-  base::Bytes label{'a', 'v', 'a', 't', 'a', 'r'};
+  constexpr std::string_view kPrefix = "avatar";
+  base::Bytes label;
+  label.reserve(kPrefix.size() + owner.size());
+  label.insert(label.end(), kPrefix.begin(), kPrefix.end());
   label.insert(label.end(), owner.begin(), owner.end());
   return label;
 }

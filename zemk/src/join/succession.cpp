@@ -74,7 +74,9 @@ bool vouches(const FleetFold& fold, const Key32& device, const std::vector<Conti
 }  // namespace
 
 base::Bytes continuity_message(const Key32& hp, const Key32& genesis, const Key32& successor) {
-  base::Bytes m(kContinuityTag.begin(), kContinuityTag.end());
+  base::Bytes m;
+  m.reserve(kContinuityTag.size() + 3 * 32);
+  m.insert(m.end(), kContinuityTag.begin(), kContinuityTag.end());
   m.insert(m.end(), hp.begin(), hp.end());
   m.insert(m.end(), genesis.begin(), genesis.end());
   m.insert(m.end(), successor.begin(), successor.end());
