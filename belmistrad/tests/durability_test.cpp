@@ -29,12 +29,16 @@ const State kNew = {{1, value_of(120, 11)}, {2, value_of(9000, 2)}, {4, value_of
 
 void apply(Vault& v, const State& from, const State& to) {
   for (const auto& [k, value] : from) {
-    if (!to.contains(k)) ASSERT_TRUE(v.delete_key(key_of(k)));
+    if (!to.contains(k)) {
+      ASSERT_TRUE(v.delete_key(key_of(k)));
+    }
   }
   for (const auto& [k, value] : to) {
     auto same = v.value_matches(key_of(k), value);
     ASSERT_TRUE(same);
-    if (!*same) ASSERT_TRUE(v.put(key_of(k), value, kNow));
+    if (!*same) {
+      ASSERT_TRUE(v.put(key_of(k), value, kNow));
+    }
   }
 }
 

@@ -134,7 +134,10 @@ TEST(SmallModulus, AgreesWithDivision) {
   std::uint64_t s = 0x9e3779b97f4a7c15;
   for (int i = 0; i < 64; ++i) {
     U256 v;
-    for (auto& l : v.limb) l = (s = s * 6364136223846793005ull + 1442695040888963407ull) ^ (s >> 29);
+    for (auto& l : v.limb) {
+      s = s * 6364136223846793005ull + 1442695040888963407ull;
+      l = s ^ (s >> 29);
+    }
     values.push_back(v);
   }
   for (std::uint64_t m : moduli) {

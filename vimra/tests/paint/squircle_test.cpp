@@ -200,9 +200,13 @@ TEST(SquircleFill, StaysInsideItsFaceAndTheTarget) {
   // A face narrower than twice its radius, and faces hanging over the target's edges.
   TestCanvas c(30, 20);
   fill_squircle(c.pixels, 30, 20, 10, 2, 16, 18, {8, 8, 8, 8}, 1.75f, SquircleColour::solid(kSolid));
-  for (std::size_t y = 0; y < 20; ++y)
-    for (std::size_t x = 0; x < 30; ++x)
-      if (x < 10 || x >= 16 || y < 2 || y >= 18) ASSERT_EQ(c.at(x, y), 0u) << x << "," << y;
+  for (std::size_t y = 0; y < 20; ++y) {
+    for (std::size_t x = 0; x < 30; ++x) {
+      if (x < 10 || x >= 16 || y < 2 || y >= 18) {
+        ASSERT_EQ(c.at(x, y), 0u) << x << "," << y;
+      }
+    }
+  }
   EXPECT_GT(c.coverage(), 0.0);
 
   TestCanvas over(20, 20);
