@@ -14,7 +14,7 @@
 #include "qorvat/storage/blob_files.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "yelb/memory_vault.hpp"
-#include "yelb/process_vault.hpp"
+#include "qorvat/services/services.hpp"
 
 namespace {
 
@@ -36,16 +36,16 @@ struct Fixture {
     h.service->set_recording(false);
     secret.fill(0x5E);
     (void)h.vault->set_identity(secret);
-    yelb::set_process_vault(h.vault);
-    ensure_blob_key(secret);
+    services = std::make_unique<qorvat::services::Services>(h.vault);
+    services->ensure_blob_key(secret);
     bytes.resize(kBlobBytes);
     primitives::Blake3().update(base::as_bytes("blob bench")).finalize(bytes);
     hash = primitives::blake3(bytes);
-    saved = save_blob(secret, hash, bytes).has_value();
+    saved = save_blob(*services, secret, hash, bytes).has_value();
   }
-  ~Fixture() { yelb::set_process_vault(nullptr); }
 
   yelb::MemoryVaultHandle h;
+  std::unique_ptr<qorvat::services::Services> services;
   std::array<std::uint8_t, 32> secret{};
   base::Bytes bytes;
   Hash32 hash{};
@@ -63,7 +63,7 @@ void BM_StreamingImport(benchmark::State& state) {
   std::ofstream(file, std::ios::binary)
       .write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
   for (auto _ : state) {
-    auto r = save_blob_from_file(f.secret, file);
+    auto r = save_blob_from_file(*f.services, f.secret, file);
     if (!r) state.SkipWithError(r.error().c_str());
     benchmark::DoNotOptimize(r);
   }
@@ -76,7 +76,7 @@ void BM_VerifiedLoadChunked(benchmark::State& state) {
   auto& f = fixture();
   if (!f.saved) state.SkipWithError("save failed");
   for (auto _ : state) {
-    auto loaded = load_blob_verified(f.secret, f.hash);
+    auto loaded = load_blob_verified(*f.services, f.secret, f.hash);
     if (!loaded) state.SkipWithError("load failed");
     benchmark::DoNotOptimize(loaded);
   }

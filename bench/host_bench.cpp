@@ -43,7 +43,8 @@ class BenchLoop final : public vimra::ActiveLoop {
 // chrome layer with a few widgets painted into its mask.
 struct OpenHost {
   explicit OpenHost(vimra::DesktopRect rect) {
-    app = std::make_unique<qorvat::ui::QorvatApp>(qorvat::ui::StartupFlags{},
+    app = std::make_unique<qorvat::ui::QorvatApp>(std::make_shared<qorvat::services::Services>(nullptr),
+                                                  qorvat::ui::StartupFlags{},
                                                   qorvat::ui::spawn_job_worker("bench-seal"),
                                                   qorvat::ui::spawn_job_worker("bench-braid"));
     app->event_proxy = loop.fake.create_proxy();

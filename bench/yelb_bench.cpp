@@ -32,7 +32,6 @@ struct Folder {
   }
   ~Folder() {
     vault.reset();
-    yelb::release_process_vault();
     std::error_code ec;
     fs::remove_all(path, ec);
   }

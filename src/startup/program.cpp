@@ -15,6 +15,7 @@
 #include "qorvat/startup/event_loop.hpp"
 #include "qorvat/startup/startup.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "yelb/process_vault.hpp"
 
 namespace qorvat::startup {
 namespace {
@@ -45,19 +46,22 @@ int run_steps(std::span<const std::string_view> args) {
   log_credits();
   logging::install_log_bridge();
 
-  // Residency. The first flag read opens the device vault and starts its
-  // storage thread.
-  const bool background_optout = read_device_flag(kBackgroundOptout);
+  // What the program shares, passed to what needs it. The first flag read opens
+  // the device vault and starts its storage thread.
+  auto shared = std::make_shared<services::Services>([] { return yelb::open_device_vault(); });
+
+  // Residency.
+  const bool background_optout = read_device_flag(*shared, kBackgroundOptout);
   ui::StartupFlags flags;
   if (options.background) platform::window_visible = false;
   enroll_residency(background_optout);
   flags.resident = options.background || !background_optout;
-  flags.unattended_reboot = read_device_flag(kUnattendedReboot);
+  flags.unattended_reboot = read_device_flag(*shared, kUnattendedReboot);
   flags.launched_background = options.background;
 
   ui::JobWorker seal = ui::spawn_job_worker("qorvat-seal");
   ui::JobWorker braid = ui::spawn_job_worker("qorvat-braid");
-  auto app = std::make_unique<ui::QorvatApp>(flags, std::move(seal), std::move(braid));
+  auto app = std::make_unique<ui::QorvatApp>(shared, flags, std::move(seal), std::move(braid));
 
   EventLoopOutcome ended = run_event_loop(std::move(app));
   ended.app.reset();

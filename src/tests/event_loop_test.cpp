@@ -19,8 +19,8 @@ std::unique_ptr<QorvatApp> make_app(bool resident, bool background) {
   ui::StartupFlags flags;
   flags.resident = resident;
   flags.launched_background = background;
-  return std::make_unique<QorvatApp>(flags, ui::spawn_job_worker("test-seal"),
-                                     ui::spawn_job_worker("test-braid"));
+  return std::make_unique<QorvatApp>(std::make_shared<services::Services>(nullptr), flags,
+                                     ui::spawn_job_worker("test-seal"), ui::spawn_job_worker("test-braid"));
 }
 
 class EventLoopGlue : public qorvat::testing::RuntimeSandbox {};

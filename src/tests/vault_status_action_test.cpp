@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "qorvat/services/store_cache.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 #include "yelb/memory_vault.hpp"
@@ -12,24 +11,21 @@ namespace {
 
 class VaultStatusAction : public ::testing::Test {
  protected:
-  void TearDown() override {
-    services::cache_store_for_identity(nullptr, identity);
-    services::set_current_identity(std::nullopt);
-  }
   // Waits for the job's one message without taking it off the channel.
   static void await_answer(QorvatApp& a) {
     while (a.vault_status_rx->size() == 0 && !a.vault_status_rx->senders_gone()) std::this_thread::yield();
   }
 
-  QorvatApp app{StartupFlags{}, spawn_job_worker("test-seal"), spawn_job_worker("test-braid")};
+  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, spawn_job_worker("test-seal"),
+                spawn_job_worker("test-braid")};
   services::IdentityTag identity = {9};
   vimra::host::HostCtx ctx;  // the tick reads nothing of it yet
 };
 
 TEST_F(VaultStatusAction, AnswerIsKeptOnTheNextTickAndTheSlotFreed) {
   auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
-  services::cache_store_for_identity(h.vault, identity);
-  services::set_current_identity(identity);
+  app.services->cache_store_for_identity(h.vault, identity);
+  app.services->set_current_identity(identity);
 
   ASSERT_TRUE(spawn_vault_status_job(app));
   EXPECT_FALSE(spawn_vault_status_job(app)) << "a second job while the first is awaited";

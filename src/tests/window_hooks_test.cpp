@@ -22,7 +22,8 @@ class WindowHooks : public ::testing::Test {
     host::fill_hit_rect(app.chrome->mask, 150, 100, 250, 200, 300);
   }
 
-  QorvatApp app{StartupFlags{}, spawn_job_worker("test-seal"), spawn_job_worker("test-braid")};
+  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, spawn_job_worker("test-seal"),
+                spawn_job_worker("test-braid")};
   host::HostCtx ctx;
 };
 

@@ -15,22 +15,10 @@
 namespace yelb {
 namespace {
 
-struct VaultSlot {
-  std::mutex mu;
-  bool pinned = false;  // set_process_vault decides, nothing is opened
-  std::optional<DeviceIdBytes> device_id;
-  std::shared_ptr<DeviceVault> vault;
-};
-
 struct Registry {
   std::mutex mu;
   std::vector<std::pair<std::string, std::weak_ptr<DeviceVault>>> entries;
 };
-
-VaultSlot& slot() {
-  static VaultSlot s;
-  return s;
-}
 
 Registry& registry() {
   static Registry r;
@@ -78,23 +66,15 @@ find_or_build(const DeviceIdBytes& id) {
 }  // namespace
 
 std::shared_ptr<DeviceVault> open_device_vault() {
-  VaultSlot& s = slot();
-  {
-    std::lock_guard lock(s.mu);
-    if (s.pinned) return s.vault;
-  }
   const auto id = cached_device_id();
   if (!id) return nullptr;
-  std::lock_guard lock(s.mu);
-  if (s.pinned) return s.vault;
-  if (s.vault && s.device_id == *id) return s.vault;
-
   auto found = find_or_build(*id);
   if (!found) {
     open_failed(found.error());
     return nullptr;
   }
   auto& [vault, paths] = *found;
+  if (!paths) return vault;  // found again: opened, checked and tidied already
   if (vault->values_lost() != 0) {
     logging::log_record(logging::Level::info,
                         "STORAGE: device vault opened via repair \xE2\x80\x94 {} value(s) lost to "
@@ -102,28 +82,8 @@ std::shared_ptr<DeviceVault> open_device_vault() {
                         {logging::LogValue::of_unsigned(vault->values_lost())});
     raise_vault_trouble();
   }
-  if (!paths) {
-    if (auto p = vault_paths(vault_path_token(kAppName, *id))) paths = std::move(*p);
-  }
-  if (paths) run_census(*paths);
-  s.device_id = *id;
-  s.vault = vault;
+  run_census(*paths);
   return vault;
-}
-
-void set_process_vault(std::shared_ptr<DeviceVault> vault) {
-  std::lock_guard lock(slot().mu);
-  slot().pinned = true;
-  slot().device_id.reset();
-  slot().vault = std::move(vault);
-}
-
-void release_process_vault() {
-  std::shared_ptr<DeviceVault> dropped;
-  std::lock_guard lock(slot().mu);
-  slot().pinned = false;
-  slot().device_id.reset();
-  dropped = std::move(slot().vault);
 }
 
 }  // namespace yelb

@@ -45,11 +45,9 @@ class DeviceOpenTest : public base::testing::SandboxTest {
     }
     SandboxTest::SetUp();
     logging::clear_log();
-    release_process_vault();
     set_cached_device_id(id_of(0x42));
   }
   void TearDown() override {
-    release_process_vault();
     logging::clear_log();
     SandboxTest::TearDown();
     if (saved_tmpdir_) {
@@ -148,7 +146,6 @@ TEST_F(DeviceOpenTest, CommittedValuesComeBackAfterReopening) {
     ASSERT_TRUE(raw && *raw);
     EXPECT_EQ((*raw)->size(), 100u + 7 * 50 + kSealOverhead);
   }
-  release_process_vault();
   auto again = open_device_vault();
   ASSERT_TRUE(again);
   ASSERT_TRUE(again->set_identity(id_of(5)));
@@ -222,7 +219,6 @@ TEST_F(DeviceOpenTest, DeletedMirrorIsHealedAtTheNextOpen) {
     ASSERT_TRUE(vault->put_device("kept", base::Bytes(5000, 1)));
     EXPECT_FALSE(vault->query_flag());
   }
-  release_process_vault();
   fs::remove(paths().mirror_file);
   testing::LogCapture log;
   auto vault = open_device_vault();

@@ -211,14 +211,11 @@ TEST_F(DeviceVaultTest, CacheEmptiesWhenItWouldPassItsLimit) {
   EXPECT_EQ(h.vault->cached_bytes(), 1u);
 }
 
-TEST_F(DeviceVaultTest, BlobNameKeyReplacesTheProcessKey) {
-  h.vault->blob_name_key(filled(1));
-  auto first = process_blob_key();
-  h.vault->blob_name_key(filled(2));
-  auto second = process_blob_key();
-  ASSERT_TRUE(first && second);
-  EXPECT_FALSE(*first == *second);
-  EXPECT_TRUE(*second == primitives::blake3_derive_key("qorvat.blob.name.v1", filled(2)));
+TEST_F(DeviceVaultTest, BlobNameKeyFollowsTheSecret) {
+  const auto first = h.vault->blob_name_key(filled(1));
+  const auto second = h.vault->blob_name_key(filled(2));
+  EXPECT_FALSE(first == second);
+  EXPECT_TRUE(second == primitives::blake3_derive_key("qorvat.blob.name.v1", filled(2)));
 }
 
 }  // namespace

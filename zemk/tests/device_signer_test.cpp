@@ -102,15 +102,17 @@ TEST(DeviceSigner, EffectiveKeysComeFromTheSlotOnlyForTheSameDevice) {
   EXPECT_EQ(picked.full_keys(), derived_keys().get());
 }
 
-TEST(DeviceSigner, InstalledSignerSignsThroughTheDocumentSlot) {
+TEST(DeviceSigner, InstalledSignerSignsThroughTheDocumentSigner) {
   const auto own = derived_keys()->ed25519;
-  ASSERT_TRUE(install_device_keys(DeviceSigner::full(derived_keys())));
-  EXPECT_FALSE(install_device_keys(DeviceSigner::ed25519_only(ed_key(2))));
-  ASSERT_NE(installed_device_signer(), nullptr);
-  EXPECT_TRUE(effective_device_keys(own).has_post_quantum_keys());
+  const DeviceSigner full = DeviceSigner::full(derived_keys());
+  const qxd::DeviceKeys* installed = &full;
+  ASSERT_NE(installed_device_signer(installed), nullptr);
+  EXPECT_EQ(installed_device_signer(nullptr), nullptr);
+  EXPECT_TRUE(effective_device_keys(own, installed).has_post_quantum_keys());
 
   // The installed set is chosen by its public key; the seed is not used then.
-  auto doc = qxd::sign_qxd_document(built_for(*installed_device_signer()), own.public_key(), filled32(0));
+  auto doc = qxd::sign_qxd_document(built_for(*installed_device_signer(installed)), own.public_key(), filled32(0),
+                                    installed);
   ASSERT_TRUE(doc) << doc.error();
   ASSERT_TRUE(qxd::parse_verified_header(*doc));
   EXPECT_EQ(eggs_and_digest(*doc).first.size(), 2u);

@@ -1,7 +1,6 @@
 #pragma once
 // What document signing needs of a device's key set, as an interface the fleet
-// identity library implements (so qxd never depends on it), and the process-wide
-// key set of this device.
+// identity library implements (so qxd never depends on it).
 
 #include <array>
 #include <cstdint>
@@ -41,11 +40,5 @@ class DeviceKeys {
   // post-quantum keys.
   virtual EggList sign_with_device_keys(base::ByteView message, std::uint16_t mask) const = 0;
 };
-
-// Sets this device's key set once, at start-up. A second call changes nothing
-// and returns false.
-bool install_device_keys(std::shared_ptr<const DeviceKeys> keys);
-// The installed key set, or null before it is installed.
-const DeviceKeys* installed_device_keys();
 
 }  // namespace qxd

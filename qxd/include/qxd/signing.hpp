@@ -29,12 +29,9 @@ std::uint16_t egg_scheme_mask(const DeviceKeys& keys);
 // One slot per set bit of schemes 0, 1 and 2, ascending; other bits are ignored.
 std::vector<EggSlot> egg_slots_for_mask(std::uint16_t mask);
 
-// Signs with the installed key set when its Ed25519 key is `signer_public_key`,
-// otherwise with the Ed25519 key of `signer_seed` (wiped after use).
-std::expected<base::Bytes, std::string> sign_qxd_document(base::Bytes doc,
-                                                          std::span<const std::uint8_t, 32> signer_public_key,
-                                                          std::span<const std::uint8_t, 32> signer_seed);
-// The same with the installed key set given (null: none installed).
+// Signs with the device's key set `installed` (null: none) when its Ed25519 key
+// is `signer_public_key`, otherwise with the Ed25519 key of `signer_seed` (wiped
+// after use).
 std::expected<base::Bytes, std::string> sign_qxd_document(base::Bytes doc,
                                                           std::span<const std::uint8_t, 32> signer_public_key,
                                                           std::span<const std::uint8_t, 32> signer_seed,

@@ -110,10 +110,4 @@ std::expected<base::Bytes, std::string> sign_qxd_document(base::Bytes doc,
   return sign_document_with_keys(std::move(doc), key);
 }
 
-std::expected<base::Bytes, std::string> sign_qxd_document(base::Bytes doc,
-                                                          std::span<const std::uint8_t, 32> signer_public_key,
-                                                          std::span<const std::uint8_t, 32> signer_seed) {
-  return sign_qxd_document(std::move(doc), signer_public_key, signer_seed, installed_device_keys());
-}
-
 }  // namespace qxd

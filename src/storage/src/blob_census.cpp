@@ -6,9 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "qorvat/services/store_cache.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "yelb/process_vault.hpp"
 
 namespace qorvat::storage {
 namespace {
@@ -57,19 +55,19 @@ void queue_probe(const Hash32& hash) {
 
 }  // namespace
 
-std::uint8_t blob_state(const Hash32& hash) {
+std::uint8_t blob_state(const Services& services, const Hash32& hash) {
   {
     std::lock_guard lock(census().mu);
     auto it = census().states.find(hash);
     if (it != census().states.end()) return it->second;
   }
-  if (blob_vault_key(hash) && services::cached_store_for_identity() != nullptr) queue_probe(hash);
+  if (blob_vault_key(services, hash) && services.store_for_identity() != nullptr) queue_probe(hash);
   return kBlobUnknown;
 }
 
-std::uint8_t probe_blob_state(const Hash32& hash) {
-  auto vault = yelb::open_device_vault();
-  auto key = blob_vault_key(hash);
+std::uint8_t probe_blob_state(Services& services, const Hash32& hash) {
+  auto vault = services.device_vault();
+  auto key = blob_vault_key(services, hash);
   if (!vault || !key) return kBlobAbsent;
   std::uint8_t state = kBlobAbsent;
   auto raw = vault->get_raw(*key);
@@ -77,7 +75,7 @@ std::uint8_t probe_blob_state(const Hash32& hash) {
     state = kBlobPresent;
   } else if (blob_is_chunked_complete(hash)) {
     state = kBlobPresent;
-  } else if (auto held = held_chunks_of_manifest(hash)) {
+  } else if (auto held = held_chunks_of_manifest(services, hash)) {
     const bool all = !held->empty() && std::all_of(held->begin(), held->end(), [](bool b) { return b; });
     if (all) {
       state = kBlobPresent;

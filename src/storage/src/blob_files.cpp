@@ -14,7 +14,6 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/blob_census.hpp"
-#include "yelb/process_vault.hpp"
 
 namespace qorvat::storage {
 namespace {
@@ -48,7 +47,8 @@ std::optional<std::string> publish(base::PendingFile& file, const std::string& n
   return std::nullopt;
 }
 
-std::expected<ImportedBlob, std::string> import_small(BlobSecret secret, int fd, std::uint64_t size) {
+std::expected<ImportedBlob, std::string> import_small(Services& services, BlobSecret secret, int fd,
+                                                      std::uint64_t size) {
   base::Bytes bytes;
   bytes.reserve(static_cast<std::size_t>(size));
   std::uint8_t buf[65'536];
@@ -60,13 +60,13 @@ std::expected<ImportedBlob, std::string> import_small(BlobSecret secret, int fd,
   }
   ImportedBlob out;
   out.hash = primitives::blake3(bytes);
-  auto saved = save_blob(secret, out.hash, bytes);
+  auto saved = save_blob(services, secret, out.hash, bytes);
   if (!saved) return std::unexpected(saved.error());
   out.manifest = std::move(*saved);
   return out;
 }
 
-std::expected<ImportedBlob, std::string> import_streaming(BlobSecret secret, int fd) {
+std::expected<ImportedBlob, std::string> import_streaming(Services& services, BlobSecret secret, int fd) {
   primitives::Blake3 running;
   base::Bytes chunk(kBlobChunkSize);
   BlobManifest manifest;
@@ -78,8 +78,8 @@ std::expected<ImportedBlob, std::string> import_streaming(BlobSecret secret, int
     const base::ByteView piece(chunk.data(), *n);
     running.update(piece);
     const Hash32 chunk_hash = primitives::blake3(piece);
-    if ((blob_state(chunk_hash) & 1) == 0) {
-      auto saved = detail::save_chunk(secret, chunk_hash, piece);
+    if ((blob_state(services, chunk_hash) & 1) == 0) {
+      auto saved = detail::save_chunk(services, secret, chunk_hash, piece);
       if (!saved) return std::unexpected(saved.error());
     }
     manifest.chunk_hashes.push_back(chunk_hash);
@@ -88,7 +88,7 @@ std::expected<ImportedBlob, std::string> import_streaming(BlobSecret secret, int
   }
   ImportedBlob out;
   out.hash = running.finalize();
-  auto saved = save_blob_chunked(secret, out.hash, manifest);
+  auto saved = save_blob_chunked(services, secret, out.hash, manifest);
   if (!saved) return std::unexpected(saved.error());
   out.manifest = std::move(manifest);
   return out;
@@ -96,13 +96,14 @@ std::expected<ImportedBlob, std::string> import_streaming(BlobSecret secret, int
 
 }  // namespace
 
-std::expected<ImportedBlob, std::string> save_blob_from_file(BlobSecret secret, const fs::path& path) {
+std::expected<ImportedBlob, std::string> save_blob_from_file(Services& services, BlobSecret secret,
+                                                          const fs::path& path) {
   base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!fd) return std::unexpected(base::format("blob: open {}: {}", path.string(), std::strerror(errno)));
   struct stat st {};
   const std::uint64_t size = ::fstat(fd.get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  if (size <= kBlobChunkSize) return import_small(secret, fd.get(), size);
-  return import_streaming(secret, fd.get());
+  if (size <= kBlobChunkSize) return import_small(services, secret, fd.get(), size);
+  return import_streaming(services, secret, fd.get());
 }
 
 std::optional<std::string> export_file_name(std::string_view name) {
@@ -115,15 +116,16 @@ std::optional<std::string> export_file_name(std::string_view name) {
   return std::string(last);
 }
 
-std::optional<std::string> export_blob_to_file(BlobSecret secret, const Hash32& hash, const fs::path& directory,
-                                               std::string_view name, base::FileSystem& files) {
+std::optional<std::string> export_blob_to_file(Services& services, BlobSecret secret, const Hash32& hash,
+                                               const fs::path& directory, std::string_view name,
+                                               base::FileSystem& files) {
   auto file_name = export_file_name(name);
   if (!file_name) return std::nullopt;
   std::error_code ec;
   fs::create_directories(directory, ec);
-  ensure_blob_key(secret);
-  auto key = blob_vault_key(hash);
-  auto vault = yelb::open_device_vault();
+  services.ensure_blob_key(secret);
+  auto key = blob_vault_key(services, hash);
+  auto vault = services.device_vault();
   if (!key || !vault) return std::nullopt;
   auto dir = files.open_folder(directory);
   if (!dir) return std::nullopt;
@@ -140,13 +142,13 @@ std::optional<std::string> export_blob_to_file(BlobSecret secret, const Hash32& 
     if (!file || !file->append(**whole)) return std::nullopt;
     return published(*file);
   }
-  auto manifest = load_blob_manifest(hash);
+  auto manifest = load_blob_manifest(services, hash);
   if (!manifest) return std::nullopt;
   auto file = base::PendingFile::create(files, dir->get(), kExportFile);
   if (!file) return std::nullopt;
   primitives::Blake3 running;
   for (const auto& chunk_hash : manifest->chunk_hashes) {
-    auto chunk = read_whole_blob(chunk_hash);
+    auto chunk = read_whole_blob(services, chunk_hash);
     if (!chunk) return std::nullopt;
     running.update(*chunk);
     if (!file->append(*chunk)) return std::nullopt;

@@ -12,8 +12,9 @@ std::mutex& holders_lock() {
   return mu;
 }
 
-std::expected<std::vector<Hash32>, std::string> read_holders(yelb::DeviceVault& vault, const Hash32& value) {
-  auto key = blob_holders_vault_key(value);
+std::expected<std::vector<Hash32>, std::string> read_holders(const Services& services, yelb::DeviceVault& vault,
+                                                             const Hash32& value) {
+  auto key = blob_holders_vault_key(services, value);
   if (!key) return std::unexpected(std::string("blob: no session name key"));
   auto stored = vault.get(*key);
   if (!stored) return std::unexpected(yelb::yelb_error_fmt(stored.error()));
@@ -26,9 +27,9 @@ std::expected<std::vector<Hash32>, std::string> read_holders(yelb::DeviceVault& 
   return out;
 }
 
-std::expected<void, std::string> write_holders(yelb::DeviceVault& vault, const Hash32& value,
-                                               const std::vector<Hash32>& holders) {
-  auto key = blob_holders_vault_key(value);
+std::expected<void, std::string> write_holders(const Services& services, yelb::DeviceVault& vault,
+                                               const Hash32& value, const std::vector<Hash32>& holders) {
+  auto key = blob_holders_vault_key(services, value);
   if (!key) return std::unexpected(std::string("blob: no session name key"));
   std::expected<void, yelb::YelbError> r;
   if (holders.empty()) {
@@ -43,17 +44,18 @@ std::expected<void, std::string> write_holders(yelb::DeviceVault& vault, const H
   return {};
 }
 
-std::expected<void, std::string> add_holder(yelb::DeviceVault& vault, const Hash32& value, const Hash32& holder) {
-  auto holders = read_holders(vault, value);
+std::expected<void, std::string> add_holder(const Services& services, yelb::DeviceVault& vault, const Hash32& value,
+                                            const Hash32& holder) {
+  auto holders = read_holders(services, vault, value);
   if (!holders) return std::unexpected(holders.error());
   if (std::find(holders->begin(), holders->end(), holder) != holders->end()) return {};
   holders->push_back(holder);
-  return write_holders(vault, value, *holders);
+  return write_holders(services, vault, value, *holders);
 }
 
-std::expected<std::optional<types::BlobManifest>, std::string> read_manifest(yelb::DeviceVault& vault,
-                                                                            const Hash32& hash) {
-  auto key = blob_manifest_vault_key(hash);
+std::expected<std::optional<types::BlobManifest>, std::string> read_manifest(
+    const Services& services, yelb::DeviceVault& vault, const Hash32& hash) {
+  auto key = blob_manifest_vault_key(services, hash);
   if (!key) return std::unexpected(std::string("blob: no session name key"));
   auto stored = vault.get(*key);
   if (!stored) return std::unexpected(yelb::yelb_error_fmt(stored.error()));

@@ -4,13 +4,12 @@
 #include <string_view>
 
 #include "primitives/blake3.hpp"
-#include "yelb/process_vault.hpp"
 
 namespace qorvat::storage {
 namespace {
 
-std::optional<yelb::EntryKey> keyed(std::string_view prefix, const Hash32& hash) {
-  auto key = yelb::process_blob_key();
+std::optional<yelb::EntryKey> keyed(const Services& services, std::string_view prefix, const Hash32& hash) {
+  auto key = services.blob_key();
   if (!key) return std::nullopt;
   std::uint8_t input[40];
   if (!prefix.empty()) std::memcpy(input, prefix.data(), prefix.size());
@@ -20,13 +19,14 @@ std::optional<yelb::EntryKey> keyed(std::string_view prefix, const Hash32& hash)
 
 }  // namespace
 
-std::optional<yelb::EntryKey> blob_vault_key(const Hash32& hash) { return keyed({}, hash); }
-std::optional<yelb::EntryKey> blob_manifest_vault_key(const Hash32& hash) { return keyed("manifest", hash); }
-std::optional<yelb::EntryKey> blob_holders_vault_key(const Hash32& hash) { return keyed("holders", hash); }
-
-void ensure_blob_key(BlobSecret secret) {
-  if (yelb::process_blob_key()) return;
-  if (auto vault = yelb::open_device_vault()) vault->blob_name_key(secret);
+std::optional<yelb::EntryKey> blob_vault_key(const Services& services, const Hash32& hash) {
+  return keyed(services, {}, hash);
+}
+std::optional<yelb::EntryKey> blob_manifest_vault_key(const Services& services, const Hash32& hash) {
+  return keyed(services, "manifest", hash);
+}
+std::optional<yelb::EntryKey> blob_holders_vault_key(const Services& services, const Hash32& hash) {
+  return keyed(services, "holders", hash);
 }
 
 }  // namespace qorvat::storage

@@ -8,7 +8,6 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/storage/blob_census.hpp"
-#include "yelb/process_vault.hpp"
 
 namespace qorvat::storage {
 namespace {
@@ -21,9 +20,9 @@ struct Target {
 };
 
 // The key (first) and the vault for a write, with the store's two error texts.
-std::expected<Target, std::string> write_target(std::optional<yelb::EntryKey> key) {
+std::expected<Target, std::string> write_target(Services& services, std::optional<yelb::EntryKey> key) {
   if (!key) return std::unexpected(std::string("blob: no session name key"));
-  auto vault = yelb::open_device_vault();
+  auto vault = services.device_vault();
   if (!vault) return std::unexpected(std::string("blob: vault unavailable"));
   return Target{*key, std::move(vault)};
 }
@@ -40,13 +39,13 @@ bool hashes_to(base::ByteView bytes, const Hash32& hash) { return primitives::bl
 // a blob of its own), and blobs whose stored manifest names it. A manifest that
 // cannot be read counts as using it. `dropped` gets the listed holders that no
 // longer do.
-std::vector<Hash32> live_holders(DeviceVault& vault, const Hash32& value, const std::vector<Hash32>& listed,
-                                 std::vector<Hash32>& dropped) {
+std::vector<Hash32> live_holders(const Services& services, DeviceVault& vault, const Hash32& value,
+                                 const std::vector<Hash32>& listed, std::vector<Hash32>& dropped) {
   std::vector<Hash32> live;
   for (const auto& holder : listed) {
     bool uses = holder == value;
     if (!uses) {
-      auto manifest = detail::read_manifest(vault, holder);
+      auto manifest = detail::read_manifest(services, vault, holder);
       uses = !manifest || (*manifest && std::find((*manifest)->chunk_hashes.begin(), (*manifest)->chunk_hashes.end(),
                                                   value) != (*manifest)->chunk_hashes.end());
     }
@@ -57,18 +56,18 @@ std::vector<Hash32> live_holders(DeviceVault& vault, const Hash32& value, const 
 
 // Takes `holder` off the list of `value` and removes the stored value when no
 // other blob uses it any more. Every blob that loses the value forgets its marks.
-void release_value(DeviceVault& vault, const Hash32& value, const Hash32& holder) {
-  auto listed = detail::read_holders(vault, value);
+void release_value(const Services& services, DeviceVault& vault, const Hash32& value, const Hash32& holder) {
+  auto listed = detail::read_holders(services, vault, value);
   if (!listed) return;  // unreadable: keep the value
   std::erase(*listed, holder);
   std::vector<Hash32> dropped;
-  auto live = live_holders(vault, value, *listed, dropped);
+  auto live = live_holders(services, vault, value, *listed, dropped);
   if (!live.empty()) {
-    (void)detail::write_holders(vault, value, live);
+    (void)detail::write_holders(services, vault, value, live);
     return;
   }
-  if (auto key = blob_vault_key(value)) (void)vault.delete_entry(*key);
-  (void)detail::write_holders(vault, value, {});
+  if (auto key = blob_vault_key(services, value)) (void)vault.delete_entry(*key);
+  (void)detail::write_holders(services, vault, value, {});
   forget_blob_state(value);
   for (const auto& h : dropped) {
     set_blob_chunked(h, false);
@@ -78,9 +77,10 @@ void release_value(DeviceVault& vault, const Hash32& value, const Hash32& holder
 
 }  // namespace
 
-std::expected<void, std::string> detail::save_chunk(BlobSecret secret, const Hash32& hash, base::ByteView bytes) {
-  ensure_blob_key(secret);
-  auto target = write_target(blob_vault_key(hash));
+std::expected<void, std::string> detail::save_chunk(Services& services, BlobSecret secret, const Hash32& hash,
+                                                   base::ByteView bytes) {
+  services.ensure_blob_key(secret);
+  auto target = write_target(services, blob_vault_key(services, hash));
   if (!target) return std::unexpected(target.error());
   forget_blob_state(hash);
   return put(*target, bytes);
@@ -111,41 +111,42 @@ std::optional<BlobManifest> decode_blob_manifest(base::ByteView stored) {
   return m;
 }
 
-std::expected<void, std::string> save_blob_single(BlobSecret secret, const Hash32& hash, base::ByteView bytes) {
-  ensure_blob_key(secret);
-  auto target = write_target(blob_vault_key(hash));
+std::expected<void, std::string> save_blob_single(Services& services, BlobSecret secret, const Hash32& hash,
+                                                  base::ByteView bytes) {
+  services.ensure_blob_key(secret);
+  auto target = write_target(services, blob_vault_key(services, hash));
   if (!target) return std::unexpected(target.error());
   forget_blob_state(hash);
   {
     // Listed as its own holder first, so that a blob sharing the value as a
     // chunk never removes it from under this one.
     std::lock_guard lock(detail::holders_lock());
-    auto held = detail::add_holder(*target->vault, hash, hash);
+    auto held = detail::add_holder(services, *target->vault, hash, hash);
     if (!held) return std::unexpected(held.error());
   }
   return put(*target, bytes);
 }
 
-std::expected<void, std::string> save_blob_chunked(BlobSecret secret, const Hash32& hash,
+std::expected<void, std::string> save_blob_chunked(Services& services, BlobSecret secret, const Hash32& hash,
                                                    const BlobManifest& manifest) {
-  ensure_blob_key(secret);
-  auto target = write_target(blob_manifest_vault_key(hash));
+  services.ensure_blob_key(secret);
+  auto target = write_target(services, blob_manifest_vault_key(services, hash));
   if (!target) return std::unexpected(target.error());
   forget_blob_state(hash);
   // The manifest goes in under the same lock: a removal that finds this blob on
   // a chunk's list must also find its manifest.
   std::lock_guard lock(detail::holders_lock());
   for (const auto& chunk : manifest.chunk_hashes) {
-    auto held = detail::add_holder(*target->vault, chunk, hash);
+    auto held = detail::add_holder(services, *target->vault, chunk, hash);
     if (!held) return std::unexpected(held.error());
   }
   return put(*target, encode_blob_manifest(manifest));
 }
 
-std::expected<std::optional<BlobManifest>, std::string> save_blob(BlobSecret secret, const Hash32& hash,
-                                                                  base::ByteView bytes) {
+std::expected<std::optional<BlobManifest>, std::string> save_blob(Services& services, BlobSecret secret,
+                                                                  const Hash32& hash, base::ByteView bytes) {
   if (bytes.size() <= kBlobChunkSize) {
-    auto r = save_blob_single(secret, hash, bytes);
+    auto r = save_blob_single(services, secret, hash, bytes);
     if (!r) return std::unexpected(r.error());
     return std::optional<BlobManifest>();
   }
@@ -157,37 +158,38 @@ std::expected<std::optional<BlobManifest>, std::string> save_blob(BlobSecret sec
   }
   for (std::size_t i = 0; i < manifest.chunk_hashes.size(); ++i) {
     const std::size_t off = i * kBlobChunkSize;
-    auto r = detail::save_chunk(secret, manifest.chunk_hashes[i], bytes.subspan(off, std::min(kBlobChunkSize, bytes.size() - off)));
+    auto r = detail::save_chunk(services, secret, manifest.chunk_hashes[i],
+                                bytes.subspan(off, std::min(kBlobChunkSize, bytes.size() - off)));
     if (!r) return std::unexpected(r.error());
   }
-  auto r = save_blob_chunked(secret, hash, manifest);
+  auto r = save_blob_chunked(services, secret, hash, manifest);
   if (!r) return std::unexpected(r.error());
   set_blob_chunked(hash, true);
   forget_blob_state(hash);
   return std::optional<BlobManifest>(std::move(manifest));
 }
 
-std::optional<base::Bytes> read_whole_blob(const Hash32& hash) {
-  auto key = blob_vault_key(hash);
-  auto vault = yelb::open_device_vault();
+std::optional<base::Bytes> read_whole_blob(Services& services, const Hash32& hash) {
+  auto key = blob_vault_key(services, hash);
+  auto vault = services.device_vault();
   if (!key || !vault) return std::nullopt;
   auto value = vault->get(*key);
   if (!value || !*value || !hashes_to(**value, hash)) return std::nullopt;
   return std::move(**value);
 }
 
-std::optional<BlobManifest> load_blob_manifest(const Hash32& hash) {
-  auto vault = yelb::open_device_vault();
+std::optional<BlobManifest> load_blob_manifest(Services& services, const Hash32& hash) {
+  auto vault = services.device_vault();
   if (!vault) return std::nullopt;
-  auto m = detail::read_manifest(*vault, hash);
+  auto m = detail::read_manifest(services, *vault, hash);
   if (!m) return std::nullopt;
   return std::move(*m);
 }
 
-std::optional<base::Bytes> load_blob_verified(BlobSecret secret, const Hash32& hash) {
-  ensure_blob_key(secret);
-  auto key = blob_vault_key(hash);
-  auto vault = yelb::open_device_vault();
+std::optional<base::Bytes> load_blob_verified(Services& services, BlobSecret secret, const Hash32& hash) {
+  services.ensure_blob_key(secret);
+  auto key = blob_vault_key(services, hash);
+  auto vault = services.device_vault();
   if (!key || !vault) return std::nullopt;
   auto value = vault->get(*key);
   if (value && *value) {
@@ -195,7 +197,7 @@ std::optional<base::Bytes> load_blob_verified(BlobSecret secret, const Hash32& h
     logging::log_info("blob: content hash mismatch on load \xE2\x80\x94 corrupt blob value dropped");
     return std::nullopt;
   }
-  auto manifest = load_blob_manifest(hash);
+  auto manifest = load_blob_manifest(services, hash);
   if (!manifest) return std::nullopt;
   base::Bytes out;
   out.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(manifest->total_size, 1ull << 32)));
@@ -207,7 +209,7 @@ std::optional<base::Bytes> load_blob_verified(BlobSecret secret, const Hash32& h
   ends.reserve(manifest->chunk_hashes.size());
   primitives::Blake3 running;  // fed while each chunk is still in cache
   for (const auto& chunk : manifest->chunk_hashes) {
-    auto chunk_key = blob_vault_key(chunk);
+    auto chunk_key = blob_vault_key(services, chunk);
     if (!chunk_key) return std::nullopt;
     auto bytes = vault->get(*chunk_key);
     if (!bytes || !*bytes) return std::nullopt;
@@ -225,33 +227,33 @@ std::optional<base::Bytes> load_blob_verified(BlobSecret secret, const Hash32& h
   return std::nullopt;
 }
 
-std::optional<std::vector<bool>> held_chunks_of_manifest(const Hash32& hash) {
-  auto manifest = load_blob_manifest(hash);
-  auto vault = yelb::open_device_vault();
+std::optional<std::vector<bool>> held_chunks_of_manifest(Services& services, const Hash32& hash) {
+  auto manifest = load_blob_manifest(services, hash);
+  auto vault = services.device_vault();
   if (!manifest || !vault) return std::nullopt;
   std::vector<bool> held;
   held.reserve(manifest->chunk_hashes.size());
   for (const auto& chunk : manifest->chunk_hashes) {
-    auto key = blob_vault_key(chunk);
+    auto key = blob_vault_key(services, chunk);
     auto raw = key ? vault->get_raw(*key) : std::expected<std::optional<base::Bytes>, yelb::YelbError>();
     held.push_back(key && raw && raw->has_value());
   }
   return held;
 }
 
-void delete_blob(const Hash32& hash) {
-  auto vault = yelb::open_device_vault();
-  if (!vault || !blob_vault_key(hash)) return;
+void delete_blob(Services& services, const Hash32& hash) {
+  auto vault = services.device_vault();
+  if (!vault || !blob_vault_key(services, hash)) return;
   {
     std::lock_guard lock(detail::holders_lock());
-    release_value(*vault, hash, hash);
-    auto manifest = detail::read_manifest(*vault, hash);
-    if (auto key = blob_manifest_vault_key(hash)) (void)vault->delete_entry(*key);
+    release_value(services, *vault, hash, hash);
+    auto manifest = detail::read_manifest(services, *vault, hash);
+    if (auto key = blob_manifest_vault_key(services, hash)) (void)vault->delete_entry(*key);
     if (manifest && *manifest) {
       auto chunks = (*manifest)->chunk_hashes;
       std::sort(chunks.begin(), chunks.end());
       chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
-      for (const auto& chunk : chunks) release_value(*vault, chunk, hash);
+      for (const auto& chunk : chunks) release_value(services, *vault, chunk, hash);
     }
   }
   set_blob_chunked(hash, false);

@@ -26,42 +26,42 @@ class BlobCensus : public testing::BlobVaultTest {
 
 TEST_F(BlobCensus, AMissQueuesOneProbeUntilTheDrainTakesIt) {
   const Hash32 a = hash_of(fresh_bytes(8)), b = hash_of(fresh_bytes(8));
-  for (int i = 0; i < 3; ++i) EXPECT_EQ(blob_state(a), kBlobUnknown);
-  EXPECT_EQ(blob_state(b), kBlobUnknown);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(blob_state(services(), a), kBlobUnknown);
+  EXPECT_EQ(blob_state(services(), b), kBlobUnknown);
   EXPECT_EQ(take_pending_census(), (std::vector<Hash32>{a, b}));
   EXPECT_TRUE(take_pending_census().empty());
 
-  services::set_current_identity(std::nullopt);  // no identity's vault: nothing is queued
-  EXPECT_EQ(blob_state(a), kBlobUnknown);
+  services().set_current_identity(std::nullopt);  // no identity's vault: nothing is queued
+  EXPECT_EQ(blob_state(services(), a), kBlobUnknown);
   EXPECT_TRUE(take_pending_census().empty());
 }
 
 TEST_F(BlobCensus, ProbesRecordPresenceAndAbsence) {
   const auto bytes = fresh_bytes(100);
   const Hash32 stored = hash_of(bytes), absent = hash_of(fresh_bytes(100));
-  ASSERT_TRUE(save_blob(secret, stored, bytes));
-  EXPECT_EQ(probe_blob_state(stored), kBlobPresent);
-  EXPECT_EQ(probe_blob_state(absent), kBlobAbsent);
-  EXPECT_EQ(blob_state(stored), kBlobPresent);
-  EXPECT_EQ(blob_state(absent), kBlobAbsent);
+  ASSERT_TRUE(save_blob(services(), secret, stored, bytes));
+  EXPECT_EQ(probe_blob_state(services(), stored), kBlobPresent);
+  EXPECT_EQ(probe_blob_state(services(), absent), kBlobAbsent);
+  EXPECT_EQ(blob_state(services(), stored), kBlobPresent);
+  EXPECT_EQ(blob_state(services(), absent), kBlobAbsent);
   forget_blob_state(stored);
-  EXPECT_EQ(blob_state(stored), kBlobUnknown);
+  EXPECT_EQ(blob_state(services(), stored), kBlobUnknown);
 
-  yelb::set_process_vault(nullptr);  // no vault: 0, and the census is left alone
-  EXPECT_EQ(probe_blob_state(stored), kBlobAbsent);
-  EXPECT_EQ(blob_state(stored), kBlobUnknown);
+  lose_vault();  // no vault: 0, and the census is left alone
+  EXPECT_EQ(probe_blob_state(services(), stored), kBlobAbsent);
+  EXPECT_EQ(blob_state(services(), stored), kBlobUnknown);
   (void)take_pending_census();
 }
 
 TEST_F(BlobCensus, AChunkedSaveIsUnknownUntilProbedThenPresentWithoutChunkReads) {
   const auto big = fresh_bytes(3 * kBlobChunkSize);
   const Hash32 hash = hash_of(big);
-  ASSERT_TRUE(save_blob(secret, hash, big));
-  EXPECT_EQ(blob_state(hash), kBlobUnknown);
+  ASSERT_TRUE(save_blob(services(), secret, hash, big));
+  EXPECT_EQ(blob_state(services(), hash), kBlobUnknown);
   const auto before = h.service->seen().size();
-  EXPECT_EQ(probe_blob_state(hash), kBlobPresent);
+  EXPECT_EQ(probe_blob_state(services(), hash), kBlobPresent);
   EXPECT_EQ(gets_since(before), 1u);  // the whole-value presence read only
-  EXPECT_EQ(blob_state(hash), kBlobPresent);
+  EXPECT_EQ(blob_state(services(), hash), kBlobPresent);
 }
 
 TEST_F(BlobCensus, APartlyHeldManifestIsAbsentUntilEveryChunkArrives) {
@@ -69,15 +69,15 @@ TEST_F(BlobCensus, APartlyHeldManifestIsAbsentUntilEveryChunkArrives) {
   const Hash32 hash = hash_of(big);
   const auto first = base::ByteView(big).first(kBlobChunkSize), second = base::ByteView(big).last(kBlobChunkSize);
   const BlobManifest manifest{{hash_of(first), hash_of(second)}, big.size(), kBlobChunkSize};
-  ASSERT_TRUE(save_blob_chunked(secret, hash, manifest));
-  ASSERT_TRUE(save_blob(secret, manifest.chunk_hashes[0], first));
-  EXPECT_EQ(probe_blob_state(hash), kBlobAbsent);
+  ASSERT_TRUE(save_blob_chunked(services(), secret, hash, manifest));
+  ASSERT_TRUE(save_blob(services(), secret, manifest.chunk_hashes[0], first));
+  EXPECT_EQ(probe_blob_state(services(), hash), kBlobAbsent);
   EXPECT_FALSE(blob_is_chunked_complete(hash));
 
-  ASSERT_TRUE(save_blob(secret, manifest.chunk_hashes[1], second));
-  EXPECT_EQ(probe_blob_state(hash), kBlobPresent);
+  ASSERT_TRUE(save_blob(services(), secret, manifest.chunk_hashes[1], second));
+  EXPECT_EQ(probe_blob_state(services(), hash), kBlobPresent);
   EXPECT_TRUE(blob_is_chunked_complete(hash));
-  EXPECT_EQ(load_blob_verified(secret, hash), big);
+  EXPECT_EQ(load_blob_verified(services(), secret, hash), big);
 }
 
 }  // namespace

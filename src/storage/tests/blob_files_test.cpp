@@ -34,7 +34,7 @@ class BlobFiles : public testing::BlobVaultTest {
   }
   Hash32 saved(base::ByteView bytes) {
     const Hash32 hash = hash_of(bytes);
-    EXPECT_TRUE(save_blob(secret, hash, bytes));
+    EXPECT_TRUE(save_blob(services(), secret, hash, bytes));
     return hash;
   }
 };
@@ -44,7 +44,7 @@ TEST_F(BlobFiles, ImportStoresSmallFilesWholeAndStreamsLargeOnes) {
     const auto bytes = fresh_bytes(size);
     const fs::path file = root() / "in.bin";
     write(file, bytes);
-    auto r = save_blob_from_file(secret, file);
+    auto r = save_blob_from_file(services(), secret, file);
     ASSERT_TRUE(r) << r.error();
     EXPECT_EQ(r->hash, hash_of(bytes));
     EXPECT_EQ(r->manifest.has_value(), size > kBlobChunkSize) << size;
@@ -52,9 +52,9 @@ TEST_F(BlobFiles, ImportStoresSmallFilesWholeAndStreamsLargeOnes) {
       EXPECT_EQ(r->manifest->chunk_hashes.size(), 3u);
       EXPECT_EQ(r->manifest->total_size, size);
     }
-    EXPECT_EQ(load_blob_verified(secret, r->hash), bytes) << size;
+    EXPECT_EQ(load_blob_verified(services(), secret, r->hash), bytes) << size;
   }
-  auto missing = save_blob_from_file(secret, root() / "nope");
+  auto missing = save_blob_from_file(services(), secret, root() / "nope");
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "blob: open " + (root() / "nope").string() + ": No such file or directory");
 }
@@ -62,11 +62,11 @@ TEST_F(BlobFiles, ImportStoresSmallFilesWholeAndStreamsLargeOnes) {
 TEST_F(BlobFiles, ImportSkipsChunksTheCensusKnowsArePresent) {
   auto bytes = fresh_bytes(2 * kBlobChunkSize);
   const Hash32 first = hash_of(base::ByteView(bytes).first(kBlobChunkSize));
-  ASSERT_TRUE(save_blob(secret, first, base::ByteView(bytes).first(kBlobChunkSize)));
-  ASSERT_EQ(probe_blob_state(first), kBlobPresent);
+  ASSERT_TRUE(save_blob(services(), secret, first, base::ByteView(bytes).first(kBlobChunkSize)));
+  ASSERT_EQ(probe_blob_state(services(), first), kBlobPresent);
   write(root() / "in.bin", bytes);
   const auto puts_before = h.service->seen().size();
-  auto r = save_blob_from_file(secret, root() / "in.bin");
+  auto r = save_blob_from_file(services(), secret, root() / "in.bin");
   ASSERT_TRUE(r) << r.error();
   std::size_t chunk_puts = 0;
   const auto seen = h.service->seen();
@@ -74,32 +74,33 @@ TEST_F(BlobFiles, ImportSkipsChunksTheCensusKnowsArePresent) {
     for (const auto& w : seen[i].writes) chunk_puts += w.value && w.value->size() > kBlobChunkSize;
   }
   EXPECT_EQ(chunk_puts, 1u);  // only the second chunk was written
-  EXPECT_EQ(load_blob_verified(secret, r->hash), bytes);
+  EXPECT_EQ(load_blob_verified(services(), secret, r->hash), bytes);
   (void)take_pending_census();
 }
 
 TEST_F(BlobFiles, ExportWritesWholeAndChunkedBlobs) {
   const auto small = fresh_bytes(5000), big = fresh_bytes(2 * kBlobChunkSize + 7);
   const Hash32 hs = saved(small), hb = saved(big);
-  EXPECT_EQ(export_blob_to_file(secret, hs, out() / "new", "small.bin"), (out() / "new" / "small.bin").string());
+  EXPECT_EQ(export_blob_to_file(services(), secret, hs, out() / "new", "small.bin"),
+            (out() / "new" / "small.bin").string());
   EXPECT_EQ(read(out() / "new" / "small.bin"), small);
-  EXPECT_EQ(export_blob_to_file(secret, hb, out(), "big.bin"), (out() / "big.bin").string());
+  EXPECT_EQ(export_blob_to_file(services(), secret, hb, out(), "big.bin"), (out() / "big.bin").string());
   EXPECT_EQ(read(out() / "big.bin"), big);
-  EXPECT_FALSE(export_blob_to_file(secret, hash_of(fresh_bytes(3)), out(), "absent.bin"));
+  EXPECT_FALSE(export_blob_to_file(services(), secret, hash_of(fresh_bytes(3)), out(), "absent.bin"));
   EXPECT_EQ(names_in(out()), (std::vector<std::string>{"big.bin", "new"}));
 }
 
 TEST_F(BlobFiles, AnExportThatFailsLeavesNoFileAndTouchesNoOtherFile) {
   const auto big = fresh_bytes(2 * kBlobChunkSize + 7);
   const Hash32 hash = saved(big);
-  const auto manifest = load_blob_manifest(hash);
+  const auto manifest = load_blob_manifest(services(), hash);
   ASSERT_TRUE(manifest);
-  ASSERT_TRUE(h.vault->delete_entry(*blob_vault_key(manifest->chunk_hashes.back())));
+  ASSERT_TRUE(h.vault->delete_entry(*blob_vault_key(services(), manifest->chunk_hashes.back())));
   fs::create_directories(out());
   write(out() / "keep.bin", base::Bytes{1, 2, 3});
 
-  EXPECT_FALSE(export_blob_to_file(secret, hash, out(), "big.bin"));
-  EXPECT_FALSE(export_blob_to_file(secret, hash, out(), "keep.bin"));
+  EXPECT_FALSE(export_blob_to_file(services(), secret, hash, out(), "big.bin"));
+  EXPECT_FALSE(export_blob_to_file(services(), secret, hash, out(), "keep.bin"));
   EXPECT_EQ(names_in(out()), std::vector<std::string>{"keep.bin"});  // no partial or temporary file
   EXPECT_EQ(read(out() / "keep.bin"), (base::Bytes{1, 2, 3}));
 }
@@ -127,7 +128,7 @@ TEST_F(BlobFiles, ExportNamesStayInsideTheFolder) {
       {"del\x7f", std::nullopt},
   };
   for (const auto& c : cases) {
-    auto r = export_blob_to_file(secret, hash, out(), c.name);
+    auto r = export_blob_to_file(services(), secret, hash, out(), c.name);
     if (c.written) {
       EXPECT_EQ(r, (out() / *c.written).string()) << c.name;
     } else {
@@ -146,9 +147,12 @@ TEST_F(BlobFiles, ATakenNameOrALinkIsNeverWrittenThrough) {
   fs::create_symlink(outside, out() / "link.txt");
   write(out() / "photo.jpg", base::Bytes{1});
 
-  EXPECT_EQ(export_blob_to_file(secret, saved(first), out(), "link.txt"), (out() / "link (1).txt").string());
-  EXPECT_EQ(export_blob_to_file(secret, saved(second), out(), "photo.jpg"), (out() / "photo (1).jpg").string());
-  EXPECT_EQ(export_blob_to_file(secret, saved(third), out(), "photo.jpg"), (out() / "photo (2).jpg").string());
+  EXPECT_EQ(export_blob_to_file(services(), secret, saved(first), out(), "link.txt"),
+            (out() / "link (1).txt").string());
+  EXPECT_EQ(export_blob_to_file(services(), secret, saved(second), out(), "photo.jpg"),
+            (out() / "photo (1).jpg").string());
+  EXPECT_EQ(export_blob_to_file(services(), secret, saved(third), out(), "photo.jpg"),
+            (out() / "photo (2).jpg").string());
   EXPECT_EQ(read(outside), (base::Bytes{9, 9}));
   EXPECT_EQ(read(out() / "photo.jpg"), base::Bytes{1});
   EXPECT_EQ(read(out() / "photo (2).jpg"), third);
@@ -169,7 +173,9 @@ TEST_F(BlobFiles, ACrashWhileExportingLeavesNoPartOfAFile) {
           fs::create_directories(out());
           write(out() / "photo.jpg", base::Bytes{1, 2});
         },
-        [&](base::FileSystem& files) { (void)export_blob_to_file(secret, hash, out(), "photo.jpg", files); },
+        [&](base::FileSystem& files) {
+          (void)export_blob_to_file(services(), secret, hash, out(), "photo.jpg", files);
+        },
         [&](const base::testing::CrashRun& run) {
           EXPECT_EQ(read(out() / "photo.jpg"), (base::Bytes{1, 2}));
           const fs::path exported = out() / "photo (1).jpg";
@@ -192,7 +198,9 @@ TEST_F(BlobFiles, AFailedStepWhileExportingLeavesNoFile) {
         fs::remove_all(out());
         fs::create_directories(out());
       },
-      [&](base::FileSystem& files) { return export_blob_to_file(secret, hash, out(), "a.bin", files).has_value(); },
+      [&](base::FileSystem& files) {
+        return export_blob_to_file(services(), secret, hash, out(), "a.bin", files).has_value();
+      },
       [&](const base::testing::FailureRun& run) {
         if (run.succeeded) {
           EXPECT_EQ(names_in(out()), std::vector<std::string>{"a.bin"});

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qorvat/services/store_cache.hpp"
+#include "qorvat/services/services.hpp"
 #include "qorvat/storage/vault_status.hpp"
 #include "yelb/memory_vault.hpp"
 
@@ -9,21 +9,18 @@ namespace {
 
 class VaultStatusJob : public ::testing::Test {
  protected:
-  void TearDown() override {
-    services::cache_store_for_identity(nullptr, identity);
-    services::set_current_identity(std::nullopt);
-  }
   yelb::MemoryVaultHandle open(std::uint64_t values_lost = 0) {
     yelb::DeviceVaultOptions options;
     options.values_lost = values_lost;
     auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>(), options);
-    services::cache_store_for_identity(h.vault, identity);
-    services::set_current_identity(identity);
+    shared.cache_store_for_identity(h.vault, identity);
+    shared.set_current_identity(identity);
     return h;
   }
-  static VaultStatus run() {
+  // The job as the application starts it: on the signed-in identity's vault.
+  VaultStatus run() {
     auto [tx, rx] = base::channel<VaultStatus>();
-    vault_status_job(std::move(tx));
+    vault_status_job(shared.store_for_identity(), std::move(tx));
     auto status = rx.recv();
     EXPECT_TRUE(status);
     EXPECT_FALSE(rx.try_recv());  // exactly one message
@@ -35,6 +32,7 @@ class VaultStatusJob : public ::testing::Test {
     return n;
   }
 
+  services::Services shared{nullptr};
   services::IdentityTag identity = {7};
 };
 

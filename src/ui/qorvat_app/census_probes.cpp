@@ -4,11 +4,13 @@
 
 namespace qorvat::ui {
 
-bool post_census_probes(JobWorker& worker, base::Sender<UiWake> wake, std::shared_ptr<vimra::EventLoopProxy> proxy) {
+bool post_census_probes(JobWorker& worker, std::shared_ptr<services::Services> services, base::Sender<UiWake> wake,
+                        std::shared_ptr<vimra::EventLoopProxy> proxy) {
   auto hashes = storage::take_pending_census();
   if (hashes.empty()) return false;
-  return worker.post([hashes = std::move(hashes), wake = std::move(wake), proxy = std::move(proxy)]() mutable {
-    for (const auto& hash : hashes) storage::probe_blob_state(hash);
+  return worker.post([hashes = std::move(hashes), services = std::move(services), wake = std::move(wake),
+                      proxy = std::move(proxy)]() mutable {
+    for (const auto& hash : hashes) storage::probe_blob_state(*services, hash);
     (void)wake.send(UiWake{});
     if (proxy) proxy->send_event(kWakeEvent);
   });

@@ -12,8 +12,9 @@
 
 namespace qorvat::ui {
 
-QorvatApp::QorvatApp(StartupFlags flags, JobWorker seal, JobWorker braid)
-    : resident(flags.resident),
+QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, JobWorker braid)
+    : services(std::move(shared)),
+      resident(flags.resident),
       unattended_reboot(flags.unattended_reboot),
       seal_worker(std::move(seal)),
       braid_worker(std::move(braid)) {

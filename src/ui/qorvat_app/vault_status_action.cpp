@@ -9,8 +9,9 @@ bool spawn_vault_status_job(QorvatApp& app) {
   if (app.vault_status_rx) return false;
   auto [tx, rx] = base::channel<storage::VaultStatus>();
   app.vault_status_rx.emplace(std::move(rx));
-  base::spawn_named("vault-stats", [tx = std::move(tx)]() mutable { storage::vault_status_job(std::move(tx)); })
-      .detach();
+  base::spawn_named("vault-stats", [vault = app.services->store_for_identity(), tx = std::move(tx)]() mutable {
+    storage::vault_status_job(std::move(vault), std::move(tx));
+  }).detach();
   return true;
 }
 

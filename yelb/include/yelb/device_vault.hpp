@@ -113,8 +113,8 @@ class DeviceVault {
   std::uint64_t cached_bytes() const;
   std::size_t cached_entries() const;
 
-  // Publishes the process blob-naming key derived from the blob-name secret.
-  void blob_name_key(std::span<const std::uint8_t, 32> secret) const;
+  // The blob-naming key derived from an identity's blob-name secret.
+  base::Secret<32> blob_name_key(std::span<const std::uint8_t, 32> secret) const;
 
  private:
   struct KeyHash {
@@ -171,8 +171,5 @@ class DeviceVault {
   std::unordered_map<EntryKey, std::uint32_t, KeyHash> writes_in_flight_;
   std::uint64_t misses_in_flight_ = 0;
 };
-
-// The process blob-naming key, when one has been published.
-std::optional<base::Secret<32>> process_blob_key();
 
 }  // namespace yelb

@@ -2,7 +2,7 @@
 // DeviceSigner: the key a device signs with, either its full key set (Ed25519,
 // Falcon-512 and SPHINCS+) or its Ed25519 key alone. It is the document signer's
 // key set (qxd::DeviceKeys), so documents, fleet ops and service requests are all
-// signed through it; the process-wide device key slot holds one.
+// signed through it; the program's services value holds the device's one.
 
 #include <array>
 #include <cstdint>
@@ -53,16 +53,13 @@ class DeviceSigner final : public qxd::DeviceKeys {
 // A signature list as eggs, in the same order.
 qxd::EggList to_eggs(const SignatureList& signatures);
 
-// The device key slot, shared with document signing: filled once at start-up.
-// A second call changes nothing and returns false.
-bool install_device_keys(DeviceSigner signer);
-// The signer in the slot, or null while it is empty (or holds a key set that is
-// not a DeviceSigner).
-const DeviceSigner* installed_device_signer(const qxd::DeviceKeys* installed = qxd::installed_device_keys());
+// The device's key set as a signer, or null when there is none (or it is not a
+// DeviceSigner).
+const DeviceSigner* installed_device_signer(const qxd::DeviceKeys* installed);
 
 // The fullest signer for the device whose Ed25519 key is `key`: a copy of the
-// slot's signer when its Ed25519 public key equals `key`'s, else `key` alone.
-DeviceSigner effective_device_keys(const primitives::Ed25519KeyPair& key,
-                                   const qxd::DeviceKeys* installed = qxd::installed_device_keys());
+// device's signer `installed` when its Ed25519 public key equals `key`'s, else
+// `key` alone.
+DeviceSigner effective_device_keys(const primitives::Ed25519KeyPair& key, const qxd::DeviceKeys* installed = nullptr);
 
 }  // namespace zemk

@@ -99,6 +99,8 @@ struct BindWatchState {
   std::shared_ptr<BindNotices> notices;  // may be null: the watcher then lists every 4 to 8 s
   WakeWaiter wait = wait_for_wake;
   base::Clock* clock = &base::system_clock();
+  // The device's full key set, when it has one: used when its Ed25519 key is device_key.
+  std::optional<DeviceSigner> device_keys;
 };
 
 // The watcher thread's body: lists, posts a kind-0 event per successful listing,

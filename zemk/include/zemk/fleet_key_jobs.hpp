@@ -24,7 +24,7 @@
 
 namespace zemk {
 
-// The process-wide fleet key the rest of the program reads.
+// The fleet key the rest of the program reads; the program keeps one in its services value.
 class FleetKeyHolder {
  public:
   void set(const FleetKey& key);

@@ -78,7 +78,7 @@ std::expected<std::vector<Key32>, std::string> check_chain_handle_proof(const Ze
 std::expected<void, std::string> establish_fleet_membership(
     const ZemkEndpoint& endpoint, const primitives::Ed25519KeyPair& device_key, const Key32& hp,
     std::span<const std::uint8_t, 32> identity_seed, base::Clock& clock = base::system_clock(),
-    const qxd::DeviceKeys* installed = qxd::installed_device_keys());
+    const qxd::DeviceKeys* installed = nullptr);
 
 // Sends `section` (named for the operation) as a document signed by the device
 // with Ed25519 and, with the full key set, Falcon-512. Errors: "{} build: {}",

@@ -50,7 +50,7 @@ std::expected<std::optional<FleetStateDocument>, FleetStateError> pull_fleet_sta
 std::expected<void, std::string> push_fleet_state_sealed(
     const ZemkEndpoint& endpoint, const Key32& hp, const primitives::Ed25519KeyPair& signing_key,
     std::span<const std::uint8_t, 32> fleet_key, const FleetStateDocument& doc,
-    base::Clock& clock = base::system_clock(), const qxd::DeviceKeys* installed = qxd::installed_device_keys());
+    base::Clock& clock = base::system_clock(), const qxd::DeviceKeys* installed = nullptr);
 
 struct LocalSettings {
   std::vector<GlobalsRow> globals;
@@ -67,7 +67,7 @@ std::expected<void, std::string> push_fleet_state(const ZemkEndpoint& endpoint, 
                                                   std::span<const RosterRow> roster,
                                                   std::optional<LocalSettings> settings,
                                                   base::Clock& clock = base::system_clock(),
-                                                  const qxd::DeviceKeys* installed = qxd::installed_device_keys());
+                                                  const qxd::DeviceKeys* installed = nullptr);
 
 // What the contact-removal path hands the one-shot tombstone thread.
 struct RosterTombstoneJob {

@@ -126,8 +126,8 @@ std::expected<std::int64_t, std::string> send_bind_request(const ZemkEndpoint& e
 
 void withdraw_bind_request(const ZemkEndpoint& endpoint, const DeviceSigner& signer, const Key32& hp,
                            std::string_view reason, base::Clock& clock) {
-  const DeviceSigner keys = effective_device_keys(signer.ed25519());
-  auto reply = send_device_signed_request(endpoint, keys, hp_section("bindreq_withdraw", hp), "bindreq_withdraw", clock);
+  auto reply =
+      send_device_signed_request(endpoint, signer, hp_section("bindreq_withdraw", hp), "bindreq_withdraw", clock);
   std::expected<void, std::string> ok =
       reply ? evaluate_reply(*reply, endpoint, "bindreq_withdraw") : std::unexpected(std::move(reply.error()));
   if (!ok) {
@@ -139,8 +139,7 @@ void withdraw_bind_request(const ZemkEndpoint& endpoint, const DeviceSigner& sig
 std::expected<std::vector<BindRequest>, std::string> list_bind_requests(const ZemkEndpoint& endpoint,
                                                                         const DeviceSigner& signer, const Key32& hp,
                                                                         const Key32& identity_key, base::Clock& clock) {
-  const DeviceSigner keys = effective_device_keys(signer.ed25519());
-  auto reply = send_device_signed_request(endpoint, keys, hp_section("bindreq_list", hp), "bindreq_list", clock);
+  auto reply = send_device_signed_request(endpoint, signer, hp_section("bindreq_list", hp), "bindreq_list", clock);
   if (!reply) return std::unexpected(std::move(reply.error()));
   if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
     if (refusal->reason == "not_found") return std::vector<BindRequest>{};

@@ -45,7 +45,8 @@ void watch_bind_requests(BindWatchState state) {
   // Without a notice stream the sender stays here, open: only time-outs wake the watcher.
   if (state.notices) subscription = state.notices->watch_requests(state.hp, std::move(wake_tx));
 
-  const DeviceSigner signer = effective_device_keys(state.device_key);
+  const DeviceSigner signer =
+      effective_device_keys(state.device_key, state.device_keys ? &*state.device_keys : nullptr);
   Key32 identity_key;
   {
     const auto identity = bind_identity_key(state.handle_seed.span());

@@ -57,10 +57,6 @@ qxd::EggList to_eggs(const SignatureList& signatures) {
   return eggs;
 }
 
-bool install_device_keys(DeviceSigner signer) {
-  return qxd::install_device_keys(std::make_shared<const DeviceSigner>(std::move(signer)));
-}
-
 const DeviceSigner* installed_device_signer(const qxd::DeviceKeys* installed) {
   return dynamic_cast<const DeviceSigner*>(installed);
 }

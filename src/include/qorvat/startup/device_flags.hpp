@@ -4,13 +4,15 @@
 
 #include <string_view>
 
+#include "qorvat/services/services.hpp"
+
 namespace qorvat::startup {
 
 inline constexpr std::string_view kBackgroundOptout = "flags/background_optout";
 inline constexpr std::string_view kUnattendedReboot = "flags/unattended_reboot";
 
-// True exactly when the device vault holds the entry. Opens the device vault
-// when none is open yet; without a vault, or when the read fails, false.
-bool read_device_flag(std::string_view key);
+// True exactly when the device vault of `services` holds the entry. Opens the
+// device vault when none is open yet; without a vault, or when the read fails, false.
+bool read_device_flag(services::Services& services, std::string_view key);
 
 }  // namespace qorvat::startup

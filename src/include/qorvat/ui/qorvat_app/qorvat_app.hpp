@@ -9,6 +9,7 @@
 #include "base/channel.hpp"
 #include "qorvat/network/traverse/status_poller.hpp"
 #include "qorvat/conversation/conversation.hpp"
+#include "qorvat/services/services.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"
 #include "qorvat/types/friendship_chains.hpp"
@@ -17,6 +18,9 @@
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
+
+// What the program built at its start: vault handles, keys and the clock.
+using ServicesHandle = std::shared_ptr<services::Services>;
 
 struct StartupFlags {
   bool resident = false;            // closing the window hides it
@@ -29,7 +33,9 @@ inline constexpr std::uint32_t kBackdrop = 0xFFEFEBE5;
 
 class QorvatApp final : public vimra::host::Application {
  public:
-  QorvatApp(StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
+  QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
+
+  const ServicesHandle services;
 
   // Read by the close hook; the application may change it while it runs.
   bool resident;

@@ -5,7 +5,8 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Starts the "vault-stats" thread unless an earlier job's answer is still awaited.
+// Starts the "vault-stats" thread on the signed-in identity's vault unless an
+// earlier job's answer is still awaited.
 // Returns whether a job was started.
 bool spawn_vault_status_job(QorvatApp& app);
 

@@ -18,12 +18,13 @@ inline constexpr std::uint8_t kBlobAbsent = 0;
 inline constexpr std::uint8_t kBlobPresent = 1;
 inline constexpr std::uint8_t kBlobUnknown = 2;
 
-// The cached state; on a miss queues a probe (only while a blob key and an
-// identity's vault exist) and answers kBlobUnknown. Never touches the vault.
-std::uint8_t blob_state(const Hash32& hash);
+// The cached state; on a miss queues a probe (only while the services value
+// holds a blob key and an identity's vault) and answers kBlobUnknown. Never
+// touches the vault.
+std::uint8_t blob_state(const Services& services, const Hash32& hash);
 // Finds the state in the vault, records it and returns it (0 or 1); 0 without
 // touching the census when there is no vault or no blob key.
-std::uint8_t probe_blob_state(const Hash32& hash);
+std::uint8_t probe_blob_state(Services& services, const Hash32& hash);
 void forget_blob_state(const Hash32& hash);
 
 void set_blob_chunked(const Hash32& hash, bool complete);

@@ -19,13 +19,14 @@ struct ImportedBlob {
 };
 
 // Errors as save_blob, and "blob: open {}: {}" / "blob: read: {}".
-std::expected<ImportedBlob, std::string> save_blob_from_file(BlobSecret secret, const std::filesystem::path& path);
+std::expected<ImportedBlob, std::string> save_blob_from_file(Services& services, BlobSecret secret,
+                                                                 const std::filesystem::path& path);
 
 // Writes the blob into `directory` under the last path component of `name` and
 // returns the path written. The name is refused when empty, "." or "..", or when
 // it holds NUL or control characters; a name already taken gets " (n)" before
 // its extension. The file appears only once complete and checked.
-std::optional<std::string> export_blob_to_file(BlobSecret secret, const Hash32& hash,
+std::optional<std::string> export_blob_to_file(Services& services, BlobSecret secret, const Hash32& hash,
                                                const std::filesystem::path& directory, std::string_view name,
                                                base::FileSystem& files = base::posix_file_system());
 

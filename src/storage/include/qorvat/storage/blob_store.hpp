@@ -9,6 +9,10 @@
 // blob of its own, use one stored value. The store keeps, per shared value, the
 // list of blobs that use it, and deleting a blob removes a value only when no
 // other blob still uses it.
+//
+// Every call works on the device vault and under the blob key of the services
+// value it is given; `secret` (the identity's blob-name secret) derives that key
+// when the value holds none yet.
 
 #include <expected>
 #include <optional>
@@ -31,27 +35,28 @@ std::optional<BlobManifest> decode_blob_manifest(base::ByteView stored);
 
 // Stores whole (no manifest) or chunked (the manifest). Errors: "blob: no
 // session name key", "blob: vault unavailable" or the vault's error text.
-std::expected<std::optional<BlobManifest>, std::string> save_blob(BlobSecret secret, const Hash32& hash,
-                                                                  base::ByteView bytes);
+std::expected<std::optional<BlobManifest>, std::string> save_blob(Services& services, BlobSecret secret,
+                                                                  const Hash32& hash, base::ByteView bytes);
 // `bytes` as one value under the whole-value key of the caller's `hash`.
-std::expected<void, std::string> save_blob_single(BlobSecret secret, const Hash32& hash, base::ByteView bytes);
+std::expected<void, std::string> save_blob_single(Services& services, BlobSecret secret, const Hash32& hash,
+                                                  base::ByteView bytes);
 // The manifest under the manifest key of `hash` (chunks are not stored here).
-std::expected<void, std::string> save_blob_chunked(BlobSecret secret, const Hash32& hash,
+std::expected<void, std::string> save_blob_chunked(Services& services, BlobSecret secret, const Hash32& hash,
                                                    const BlobManifest& manifest);
 
 // The blob's bytes when they hash to `hash`; a mismatch is logged and dropped.
-std::optional<base::Bytes> load_blob_verified(BlobSecret secret, const Hash32& hash);
+std::optional<base::Bytes> load_blob_verified(Services& services, BlobSecret secret, const Hash32& hash);
 // A whole value that hashes to `hash`, silently nothing otherwise.
-std::optional<base::Bytes> read_whole_blob(const Hash32& hash);
+std::optional<base::Bytes> read_whole_blob(Services& services, const Hash32& hash);
 // The checked manifest of a chunked blob.
-std::optional<BlobManifest> load_blob_manifest(const Hash32& hash);
+std::optional<BlobManifest> load_blob_manifest(Services& services, const Hash32& hash);
 // One flag per chunk of the manifest, set when a value is stored under that
 // chunk's key (presence only, no hash check); none without a readable manifest.
-std::optional<std::vector<bool>> held_chunks_of_manifest(const Hash32& hash);
+std::optional<std::vector<bool>> held_chunks_of_manifest(Services& services, const Hash32& hash);
 
 // Removes the blob: its whole value and each of its chunks unless another blob
 // still uses them, then its manifest; forgets its census entry and chunked
 // mark and those of every value removed. Storage errors are ignored.
-void delete_blob(const Hash32& hash);
+void delete_blob(Services& services, const Hash32& hash);
 
 }  // namespace qorvat::storage

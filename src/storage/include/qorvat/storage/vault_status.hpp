@@ -5,7 +5,10 @@
 #include <array>
 #include <cstdint>
 
+#include <memory>
+
 #include "base/channel.hpp"
+#include "yelb/device_vault.hpp"
 
 namespace qorvat::storage {
 
@@ -17,8 +20,9 @@ struct VaultStatus {
   std::uint8_t flag = kVaultStatusUnread;  // query_flag's answer; 2: nothing could be read
 };
 
-// Runs once: sends exactly one VaultStatus (flag 2 without the identity's vault
-// or when the vault thread is gone). A dropped receiver is ignored.
-void vault_status_job(base::Sender<VaultStatus> sender);
+// Runs once on `vault`, the signed-in identity's vault: sends exactly one
+// VaultStatus (flag 2 without a vault or when the vault thread is gone). A
+// dropped receiver is ignored.
+void vault_status_job(std::shared_ptr<yelb::DeviceVault> vault, base::Sender<VaultStatus> sender);
 
 }  // namespace qorvat::storage

@@ -1,0 +1,90 @@
+#pragma once
+// What the program builds once at its start and hands to what needs it: the
+// device vault handle, the vault of the signed-in identity, the device's signing
+// keys, the fleet key, the blob-naming key and the clock. None of it is
+// process-wide, so two values (two devices in one test) never see each other.
+// Every member may be used from any thread.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <span>
+
+#include "base/clock.hpp"
+#include "base/secret.hpp"
+#include "yelb/device_vault.hpp"
+#include "zemk/device_signer.hpp"
+#include "zemk/fleet_key_jobs.hpp"
+
+namespace qorvat::services {
+
+using IdentityTag = std::array<std::uint8_t, 32>;
+// Finds or opens the device vault; null when it cannot be had.
+using VaultOpener = std::function<std::shared_ptr<yelb::DeviceVault>()>;
+
+class Services {
+ public:
+  // The program's value: the device vault is opened by `open` on first use.
+  explicit Services(VaultOpener open, base::Clock& clock = base::system_clock());
+  // A value whose device vault is `vault` (null: none); nothing is ever opened.
+  explicit Services(std::shared_ptr<yelb::DeviceVault> vault, base::Clock& clock = base::system_clock());
+  explicit Services(std::nullptr_t, base::Clock& clock = base::system_clock())
+      : Services(std::shared_ptr<yelb::DeviceVault>(), clock) {}
+  Services(const Services&) = delete;
+  Services& operator=(const Services&) = delete;
+
+  // The device vault, opened on first use; null when it cannot be had (a later
+  // call tries again).
+  std::shared_ptr<yelb::DeviceVault> device_vault();
+  // Drops this value's reference; the next device_vault() opens again.
+  void release_device_vault();
+
+  // The vault cached for an identity, handed out only while that identity is
+  // the one signed in; null otherwise.
+  std::shared_ptr<yelb::DeviceVault> store_for_identity() const;
+  // Caches `vault` as the handle of `identity` (null forgets it).
+  void cache_store_for_identity(std::shared_ptr<yelb::DeviceVault> vault, const IdentityTag& identity);
+  // The identity that is signed in; none after a lock or before attestation.
+  void set_current_identity(std::optional<IdentityTag> identity);
+
+  // The device's signing keys, set once: a second call changes nothing and
+  // returns false.
+  bool install_device_keys(zemk::DeviceSigner signer);
+  // The installed keys (they live as long as this value), or null before.
+  const zemk::DeviceSigner* device_keys() const;
+
+  // The blob-naming key of the signed-in identity, once it has been derived.
+  std::optional<base::Secret<32>> blob_key() const;
+  // Derives the blob-naming key from the identity's blob-name `secret` with the
+  // device vault, unless it is already set; nothing without a device vault.
+  void ensure_blob_key(std::span<const std::uint8_t, 32> secret);
+
+  // The fleet key the rest of the program reads.
+  zemk::FleetKeyHolder& fleet_key() const { return *fleet_key_; }
+  const std::shared_ptr<zemk::FleetKeyHolder>& fleet_key_holder() const { return fleet_key_; }
+
+  base::Clock& clock() const { return clock_; }
+
+ private:
+  base::Clock& clock_;
+  const std::shared_ptr<zemk::FleetKeyHolder> fleet_key_ = std::make_shared<zemk::FleetKeyHolder>();
+
+  mutable std::mutex vault_mu_;
+  VaultOpener open_;  // empty: the vault was given, nothing is opened
+  std::shared_ptr<yelb::DeviceVault> vault_;
+
+  mutable std::mutex identity_mu_;
+  std::shared_ptr<yelb::DeviceVault> identity_vault_;
+  IdentityTag identity_owner_{};
+  std::optional<IdentityTag> current_identity_;
+
+  mutable std::mutex keys_mu_;
+  std::shared_ptr<const zemk::DeviceSigner> device_keys_;
+  std::optional<base::Secret<32>> blob_key_;
+};
+
+}  // namespace qorvat::services

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "base/testing/bytes.hpp"
+#include "primitives/blake3.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/services/services.hpp"
+#include "yelb/memory_vault.hpp"
+
+namespace qorvat::services {
+namespace {
+
+using base::testing::filled;
+
+std::shared_ptr<yelb::DeviceVault> memory_vault() {
+  return yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>()).vault;
+}
+
+primitives::Ed25519KeyPair ed_key(std::uint8_t fill) { return primitives::Ed25519KeyPair::from_seed(filled(fill)); }
+
+TEST(StoreCache, HandsOutTheHandleOnlyToItsIdentity) {
+  Services services(nullptr);
+  auto vault = memory_vault();
+  IdentityTag alice{};
+  alice.fill(1);
+  IdentityTag bob{};
+  bob.fill(2);
+
+  services.set_current_identity(std::nullopt);
+  services.cache_store_for_identity(vault, alice);
+  EXPECT_EQ(services.store_for_identity(), nullptr);  // nobody signed in
+  services.set_current_identity(bob);
+  EXPECT_EQ(services.store_for_identity(), nullptr);
+  services.set_current_identity(alice);
+  EXPECT_EQ(services.store_for_identity(), vault);
+  services.cache_store_for_identity(nullptr, alice);
+  EXPECT_EQ(services.store_for_identity(), nullptr);
+}
+
+TEST(Services, TheDeviceVaultIsOpenedOnFirstUseOnlyAndAgainAfterARelease) {
+  int opened = 0;
+  bool can_open = false;
+  Services services([&]() -> std::shared_ptr<yelb::DeviceVault> {
+    ++opened;
+    return can_open ? memory_vault() : nullptr;
+  });
+  EXPECT_EQ(opened, 0);
+  EXPECT_EQ(services.device_vault(), nullptr);  // cannot be had: tried again next time
+  can_open = true;
+  auto first = services.device_vault();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(services.device_vault(), first);
+  EXPECT_EQ(opened, 2);
+  services.release_device_vault();
+  EXPECT_NE(services.device_vault(), first);
+  EXPECT_EQ(opened, 3);
+
+  // A value given its vault never opens one, and a release keeps it.
+  auto given = memory_vault();
+  Services fixed(given);
+  fixed.release_device_vault();
+  EXPECT_EQ(fixed.device_vault(), given);
+  EXPECT_EQ(Services(nullptr).device_vault(), nullptr);
+}
+
+TEST(Services, DeviceKeysAreInstalledOnce) {
+  Services services(nullptr);
+  EXPECT_EQ(services.device_keys(), nullptr);
+  ASSERT_TRUE(services.install_device_keys(zemk::DeviceSigner::ed25519_only(ed_key(1))));
+  EXPECT_FALSE(services.install_device_keys(zemk::DeviceSigner::ed25519_only(ed_key(2))));
+  ASSERT_NE(services.device_keys(), nullptr);
+  EXPECT_EQ(services.device_keys()->ed25519_public_key(), ed_key(1).public_key());
+}
+
+TEST(Services, TheBlobKeyIsDerivedOnceWithTheDeviceVault) {
+  Services without(nullptr);
+  without.ensure_blob_key(filled(1));
+  EXPECT_FALSE(without.blob_key().has_value());
+
+  Services services(memory_vault());
+  services.ensure_blob_key(filled(1));
+  services.ensure_blob_key(filled(2));  // already set: kept
+  ASSERT_TRUE(services.blob_key().has_value());
+  EXPECT_TRUE(*services.blob_key() == primitives::blake3_derive_key("qorvat.blob.name.v1", filled(1)));
+}
+
+TEST(Services, TwoValuesShareNothing) {
+  Services a(memory_vault()), b(memory_vault());
+  IdentityTag alice{};
+  alice.fill(1);
+  a.cache_store_for_identity(a.device_vault(), alice);
+  a.set_current_identity(alice);
+  ASSERT_TRUE(a.install_device_keys(zemk::DeviceSigner::ed25519_only(ed_key(1))));
+  a.ensure_blob_key(filled(1));
+  a.fleet_key().set(zemk::FleetKey{});
+
+  EXPECT_NE(a.device_vault(), b.device_vault());
+  EXPECT_EQ(b.store_for_identity(), nullptr);
+  EXPECT_EQ(b.device_keys(), nullptr);
+  EXPECT_FALSE(b.blob_key().has_value());
+  EXPECT_TRUE(a.fleet_key().get().has_value());
+  EXPECT_FALSE(b.fleet_key().get().has_value());
+}
+
+}  // namespace
+}  // namespace qorvat::services
