@@ -415,7 +415,9 @@ TEST_F(DeviceOpenTest, AFailedStepWhileMakingTheInstallSecretIsReported) {
         if (run.succeeded || there) {
           EXPECT_EQ(fs::file_size(secret), 32u);
         }
-        if (run.succeeded) EXPECT_TRUE(there);
+        if (run.succeeded) {
+          EXPECT_TRUE(there);
+        }
         std::size_t entries = 0;
         for (const auto& e : fs::directory_iterator(root())) entries += e.path().filename().string().starts_with("failing.");
         EXPECT_EQ(entries, there ? 1u : 0u);

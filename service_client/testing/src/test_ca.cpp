@@ -40,7 +40,7 @@ void add_extension(X509* cert, X509* issuer, int nid, const std::string& value) 
   X509_EXTENSION_free(ext);
 }
 
-Cert new_cert(EVP_PKEY* subject_key, const std::string& subject, X509* issuer, EVP_PKEY* issuer_key, long serial) {
+Cert new_cert(EVP_PKEY* subject_key, const std::string& subject, X509* issuer, long serial) {
   Cert cert(X509_new());
   X509_set_version(cert.get(), 2);
   ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), serial);
@@ -81,7 +81,7 @@ struct TestCa::Keys {
 
 TestCa::TestCa(std::string name) : keys_(new Keys), name_(std::move(name)) {
   keys_->key = new_key();
-  keys_->cert = new_cert(keys_->key.get(), name_, nullptr, keys_->key.get(), 1);
+  keys_->cert = new_cert(keys_->key.get(), name_, nullptr, 1);
   add_extension(keys_->cert.get(), keys_->cert.get(), NID_basic_constraints, "critical,CA:TRUE");
   add_extension(keys_->cert.get(), keys_->cert.get(), NID_key_usage, "critical,keyCertSign,cRLSign");
   add_extension(keys_->cert.get(), keys_->cert.get(), NID_subject_key_identifier, "hash");
@@ -93,7 +93,7 @@ TestCa::~TestCa() { delete keys_; }
 
 ServerCertificate TestCa::issue(const std::vector<std::string>& names) const {
   Pkey key = new_key();
-  Cert cert = new_cert(key.get(), "test server", keys_->cert.get(), keys_->key.get(), 2);
+  Cert cert = new_cert(key.get(), "test server", keys_->cert.get(), 2);
   std::string alt;
   for (const auto& n : names) alt += (alt.empty() ? "" : ",") + n;
   add_extension(cert.get(), keys_->cert.get(), NID_basic_constraints, "critical,CA:FALSE");

@@ -128,9 +128,13 @@ TEST(SquircleButton, FocusAddsTheFourGlowPasses) {
   EXPECT_EQ(got.pixels, want.pixels);
   EXPECT_NE(got.at(195, 40), 0u);  // the glow shows right of the button
   EXPECT_TRUE(focused.painted_focus);
-  for (std::size_t y = 0; y < 80; ++y)
-    for (std::size_t x = 0; x < 220; ++x)
-      if (x < clip.min_x || x >= clip.max_x || y < clip.min_y || y >= clip.max_y) ASSERT_EQ(got.at(x, y), 0u);
+  for (std::size_t y = 0; y < 80; ++y) {
+    for (std::size_t x = 0; x < 220; ++x) {
+      if (x < clip.min_x || x >= clip.max_x || y < clip.min_y || y >= clip.max_y) {
+        ASSERT_EQ(got.at(x, y), 0u);
+      }
+    }
+  }
 }
 
 TEST(SquircleButton, RebuildsOnlyWhatChanged) {

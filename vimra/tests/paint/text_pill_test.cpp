@@ -179,9 +179,13 @@ TEST(TextPill, ClipHoldsEverything) {
   TestCanvas canvas(240, 60);
   const PixelRect clip{15, 0, 60, 31};
   paint_text_pill(c, canvas.view, clip, full_renderer(), nullptr);
-  for (std::size_t y = 0; y < 60; ++y)
-    for (std::size_t x = 0; x < 240; ++x)
-      if (x < clip.min_x || x >= clip.max_x || y >= clip.max_y) ASSERT_EQ(canvas.at(x, y), 0u) << x << "," << y;
+  for (std::size_t y = 0; y < 60; ++y) {
+    for (std::size_t x = 0; x < 240; ++x) {
+      if (x < clip.min_x || x >= clip.max_x || y >= clip.max_y) {
+        ASSERT_EQ(canvas.at(x, y), 0u) << x << "," << y;
+      }
+    }
+  }
   EXPECT_GT(canvas.coverage(), 0.0);
 }
 

@@ -88,7 +88,9 @@ TEST(SetFocus, MovesTheFlagsAndRestartsTheBlink) {
   set_focus(walk, second.id, blink, Instant{});
   set_focus(walk, host::kNoHit, blink, Instant{});
   for (host::Widget* w : screen) {
-    if (auto* f = dynamic_cast<Button*>(w)) EXPECT_FALSE(f->focused);
+    if (auto* f = dynamic_cast<Button*>(w)) {
+      EXPECT_FALSE(f->focused);
+    }
   }
   EXPECT_FALSE(box.focused);
 }

@@ -254,7 +254,9 @@ TEST(ImmediateButton, LongLabelShrinksToFit) {
   TestCanvas label(200, 40);
   full_renderer().draw(label.view, text, style, std::nullopt, 100 - full_renderer().measure(text, style) / 2, 10 + style.size);
   for (std::size_t i = 0; i < label.pixels.size(); ++i) {
-    if ((label.pixels[i] >> 24) == 255) ASSERT_EQ(canvas.pixels[i], label.pixels[i]);
+    if ((label.pixels[i] >> 24) == 255) {
+      ASSERT_EQ(canvas.pixels[i], label.pixels[i]);
+    }
   }
 
   ImmediateButton none = b;
