@@ -15,7 +15,8 @@ using vimra::host::debug_switch;
 
 struct ChordTest : ::testing::Test {
   base::ManualClock clock;
-  QorvatApp app{StartupFlags{}, spawn_job_worker("test-seal"), spawn_job_worker("test-braid")};
+  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, spawn_job_worker("test-seal"),
+                spawn_job_worker("test-braid")};
   ~ChordTest() override {
     for (std::uint8_t i = 0; i < vimra::host::kDebugSwitchCount; ++i)
       vimra::host::set_debug_switch(static_cast<DebugSwitch>(i), 0);

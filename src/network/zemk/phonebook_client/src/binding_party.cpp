@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "yelb/process_vault.hpp"
 
 namespace qorvat::network {
 
@@ -24,8 +23,7 @@ std::optional<BindingParty> read_binding_party(yelb::DeviceVault& vault) {
   return std::nullopt;
 }
 
-std::optional<BindingParty> load_binding_party() {
-  auto vault = yelb::open_device_vault();
+std::optional<BindingParty> load_binding_party(const std::shared_ptr<yelb::DeviceVault>& vault) {
   if (!vault) return std::nullopt;
   return read_binding_party(*vault);
 }

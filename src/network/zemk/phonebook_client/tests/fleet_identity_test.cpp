@@ -6,7 +6,6 @@
 #include "qorvat/network/binding_party.hpp"
 #include "qorvat/network/fleet_identity.hpp"
 #include "yelb/memory_vault.hpp"
-#include "yelb/process_vault.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_service.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
@@ -97,7 +96,6 @@ struct BindingPartyTest : ::testing::Test {
     o.device_id = filled(0xD1);
     return o;
   }());
-  void TearDown() override { yelb::release_process_vault(); }
 };
 
 TEST_F(BindingPartyTest, StoredFormsAreRead) {
@@ -127,13 +125,11 @@ TEST_F(BindingPartyTest, StoredFormsAreRead) {
   }
 }
 
-TEST_F(BindingPartyTest, LoadReadsTheProcessVaultAndNothingWithoutOne) {
+TEST_F(BindingPartyTest, LoadReadsTheDeviceVaultAndNothingWithoutOne) {
   const auto party = filled(0x5B);
   ASSERT_TRUE(h.vault->put_device("binding/party", base::Bytes(party.begin(), party.end())));
-  yelb::set_process_vault(h.vault);
-  EXPECT_EQ(load_binding_party(), (BindingParty{BindingParty::Form::Bare, party}));
-  yelb::set_process_vault(nullptr);
-  EXPECT_EQ(load_binding_party(), std::nullopt);
+  EXPECT_EQ(load_binding_party(h.vault), (BindingParty{BindingParty::Form::Bare, party}));
+  EXPECT_EQ(load_binding_party(nullptr), std::nullopt);
 }
 
 }  // namespace

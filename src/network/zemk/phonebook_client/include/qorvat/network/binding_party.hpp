@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "yelb/device_vault.hpp"
@@ -20,7 +21,7 @@ struct BindingParty {
 
 // Nothing when the entry is missing, cannot be read or has any other content.
 std::optional<BindingParty> read_binding_party(yelb::DeviceVault& vault);
-// The same from the process's device vault; nothing when it cannot be opened.
-std::optional<BindingParty> load_binding_party();
+// The same from the device vault (the services value's); nothing without one.
+std::optional<BindingParty> load_binding_party(const std::shared_ptr<yelb::DeviceVault>& vault);
 
 }  // namespace qorvat::network
