@@ -173,7 +173,9 @@ TEST_F(BlobTest, RefusalsAndStatusesAreJudgedInOrder) {
     } else {
       EXPECT_EQ(get, c.get) << c.what;
     }
-    if (got) EXPECT_FALSE(got->has_value()) << c.what;  // no `data` in any scripted answer
+    if (got) {
+      EXPECT_FALSE(got->has_value()) << c.what;  // no `data` in any scripted answer
+    }
     EXPECT_EQ(outcome(zemk_blob_delete(service.endpoint(), fresh, signer)), c.del) << c.what;
   }
 }

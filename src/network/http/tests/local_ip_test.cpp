@@ -8,7 +8,9 @@ namespace {
 // Without a route (a sandbox) the answer is none; with one, never the unspecified address.
 TEST(LocalIp, SystemAnswerIsNoneOrARealAddress) {
   SystemLocalIp probe;
-  if (auto a = probe.local_ip()) EXPECT_FALSE(IpAddr::v4(*a).is_unspecified());
+  if (auto a = probe.local_ip()) {
+    EXPECT_FALSE(IpAddr::v4(*a).is_unspecified());
+  }
 }
 
 }  // namespace

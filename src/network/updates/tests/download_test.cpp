@@ -159,7 +159,9 @@ TEST_F(Download, StagedFilesThatAreNotOursOrNotRightAreDownloadedAfresh) {
     ASSERT_EQ(events.back().index(), 4u) << c.name << ": " << failure_of(events);
     EXPECT_EQ(requests_for("/a/qorvat"), before + 1) << c.name;
     EXPECT_EQ(read_file(exe), body) << c.name;
-    if (fs::exists(elsewhere)) EXPECT_EQ(read_file(elsewhere), body) << c.name;  // the link's target is untouched
+    if (fs::exists(elsewhere)) {
+      EXPECT_EQ(read_file(elsewhere), body) << c.name;  // the link's target is untouched
+    }
     EXPECT_FALSE(fs::is_symlink(exe)) << c.name;
   }
 }
@@ -231,7 +233,9 @@ TEST_F(Download, OversizedBodiesStopAtTheLimitWithFlatMemory) {
     // Nothing near the cap was ever held in memory.
     EXPECT_LT(heap_peak - heap_before, 8 * kMiB) << c.name;
     // The endless body was read up to the cap, not refused at once.
-    if (c.kind == UpdateRoute::Body::endless && !c.signed_size) EXPECT_GE(progress_of(events).size(), 60u) << c.name;
+    if (c.kind == UpdateRoute::Body::endless && !c.signed_size) {
+      EXPECT_GE(progress_of(events).size(), 60u) << c.name;
+    }
     EXPECT_FALSE(fs::exists(bin / "qorvat.update-staged")) << c.name;
     EXPECT_FALSE(fs::exists(bin / "qorvat.update-partial")) << c.name;
     EXPECT_EQ(read_file(exe), old_program) << c.name;
