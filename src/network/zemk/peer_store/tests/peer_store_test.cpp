@@ -162,11 +162,9 @@ struct PeerSnapshotTest : base::testing::SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     logging::clear_log();
-    yelb::release_process_vault();
     yelb::set_cached_device_id(filled(0x42));
   }
   void TearDown() override {
-    yelb::release_process_vault();
     logging::clear_log();
     SandboxTest::TearDown();
   }
