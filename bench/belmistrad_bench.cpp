@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "belmistrad/bootstrap.hpp"
-#include "belmistrad/geometry.hpp"
-#include "belmistrad/hamt_index.hpp"
 #include "belmistrad/memory_block_file.hpp"
 #include "belmistrad/sealed_block.hpp"
+// The engine's own headers (belmistrad_internals).
+#include "geometry.hpp"
+#include "hamt_index.hpp"
 
 namespace belmistrad {
 namespace {
@@ -299,7 +300,7 @@ void BM_SinglePutCommit(benchmark::State& state) {
       std::abort();
     }
     syncs += f.syncs - before;
-    if (v.tract().plow - v.tract().reap > 3000 && !v.reap_step(kBenchNow)) std::abort();
+    if (v.shape().plow - v.shape().reap > 3000 && !v.reap_step(kBenchNow)) std::abort();
   }
   state.counters["fdatasync_per_put_and_commit"] =
       static_cast<double>(syncs) / static_cast<double>(state.iterations());

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "belmistrad/geometry.hpp"
-#include "belmistrad/records.hpp"
-#include "belmistrad/root_record.hpp"
 #include "belmistrad/sealed_block.hpp"
-#include "belmistrad/spine.hpp"
 #include "harness.hpp"
 #include "primitives/blake3.hpp"
+// The engine's own headers (belmistrad_internals).
+#include "geometry.hpp"
+#include "records.hpp"
+#include "root_record.hpp"
+#include "spine.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <unordered_map>
 
 #include "base/fatal.hpp"
-#include "belmistrad/hamt_index.hpp"
+#include "hamt_index.hpp"
 #include "belmistrad/sealed_block.hpp"
 
 namespace belmistrad {

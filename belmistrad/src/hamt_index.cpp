@@ -1,4 +1,4 @@
-#include "belmistrad/hamt_index.hpp"
+#include "hamt_index.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "belmistrad/hamt_walk.hpp"
+#include "hamt_walk.hpp"
 
 #include <unordered_set>
 

@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "base/format.hpp"
-#include "belmistrad/bootstrap.hpp"
-#include "belmistrad/geometry.hpp"
-#include "belmistrad/hamt_walk.hpp"
+#include "geometry.hpp"
+#include "hamt_walk.hpp"
+#include "heal_device.hpp"
+#include "open_order.hpp"
 
 namespace belmistrad {
 namespace {

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "belmistrad/hamt_walk.hpp"
+#include "hamt_walk.hpp"
 
 namespace belmistrad {
 

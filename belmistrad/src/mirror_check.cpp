@@ -4,8 +4,9 @@
 #include <optional>
 #include <vector>
 
-#include "belmistrad/geometry.hpp"
 #include "belmistrad/sealed_block.hpp"
+#include "geometry.hpp"
+#include "vault_core.hpp"
 
 namespace belmistrad {
 namespace {
@@ -56,7 +57,8 @@ VaultResult<void> compare(Pair& p, Mirror& mirror, std::uint64_t n,
 
 }  // namespace
 
-VaultResult<MirrorCheckStep> MirrorCheck::step(Vault& vault, std::uint64_t budget) {
+VaultResult<MirrorCheckStep> MirrorCheck::step(Vault& opened, std::uint64_t budget) {
+  VaultCore& vault = VaultAccess::core(opened);
   MirrorCheckStep out;
   Mirror& mirror = vault.mirror();
   if (done_ || !mirror.primary() || !mirror.secondary() || !vault.ring().head()) {

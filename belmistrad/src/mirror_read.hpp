@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "belmistrad/hamt_index.hpp"
+#include "hamt_index.hpp"
 
 namespace belmistrad {
 

@@ -1,4 +1,4 @@
-#include "belmistrad/node_cache.hpp"
+#include "node_cache.hpp"
 
 namespace belmistrad {
 

@@ -1,4 +1,4 @@
-#include "belmistrad/reap.hpp"
+#include "reap.hpp"
 
 #include <algorithm>
 #include <map>

@@ -1,4 +1,4 @@
-#include "belmistrad/records.hpp"
+#include "records.hpp"
 
 #include <bit>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "belmistrad/root_record.hpp"
+#include "root_record.hpp"
 
 #include "base/format.hpp"
-#include "belmistrad/geometry.hpp"
+#include "geometry.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "frame.hpp"
 

@@ -1,4 +1,4 @@
-#include "belmistrad/route.hpp"
+#include "route.hpp"
 
 #include "base/fatal.hpp"
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "belmistrad/geometry.hpp"
-#include "belmistrad/spine.hpp"
+#include "geometry.hpp"
+#include "spine.hpp"
 #include "mirror_read.hpp"
 
 namespace belmistrad {

@@ -1,4 +1,4 @@
-#include "belmistrad/tract.hpp"
+#include "tract.hpp"
 
 namespace belmistrad {
 namespace {

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "belmistrad/geometry.hpp"
-#include "belmistrad/vault.hpp"
+#include "geometry.hpp"
+#include "vault_core.hpp"
 
 namespace belmistrad {
 namespace {
@@ -55,25 +55,25 @@ std::uint64_t reap_quantum(std::uint64_t tract_length) {
   return q >= 17 ? q : 16;
 }
 
-ChildSlot Vault::head_root() const {
+ChildSlot VaultCore::head_root() const {
   const SpineBlock& head = *ring_.head();
   if (head.hamt == Seal{}) return ChildSlot::empty();
   return ChildSlot::stored(head.hamtat, head.hamt);
 }
 
-bool Vault::has_pending() const {
+bool VaultCore::has_pending() const {
   if (!index_.nodes.empty() || !index_.fresh.empty() || !index_.retired.empty()) return true;
   return ring_.head() && index_.root != head_root();
 }
 
-VaultResult<void> Vault::reset_index() {
+VaultResult<void> VaultCore::reset_index() {
   if (!ring_.head()) return std::unexpected(corrupt("rescue on pre-genesis vault"));
   index_.root = head_root();
   index_.clear_transaction();
   return {};
 }
 
-std::uint64_t Vault::reap_over_live(std::uint64_t plow, std::uint64_t length) const {
+std::uint64_t VaultCore::reap_over_live(std::uint64_t plow, std::uint64_t length) const {
   const std::uint64_t d = length - plow % length;
   std::uint64_t m = length;
   for (const auto& [p, seal] : live_) m = std::min(m, (p + d) % length);
@@ -81,27 +81,27 @@ std::uint64_t Vault::reap_over_live(std::uint64_t plow, std::uint64_t length) co
   return plow + m > length ? plow + m - length : 0;
 }
 
-void Vault::drop_unsynced() {
+void VaultCore::drop_unsynced() {
   if (has_pending()) ++drops_;
   if (ring_.head()) index_.root = head_root();
   index_.clear_transaction();
   tract_.reap = std::min(tract_.reap, reap_over_live(tract_.plow, tract_.length));
 }
 
-VaultResult<bool> Vault::discard_pending() {
+VaultResult<bool> VaultCore::discard_pending() {
   const bool pending = has_pending();
   if (auto r = reset_index(); !r) return std::unexpected(r.error());
   return pending;
 }
 
-std::uint64_t Vault::key_count() const {
+std::uint64_t VaultCore::key_count() const {
   const std::int64_t d = index_.key_delta;
   if (d >= 0) return keys_ + static_cast<std::uint64_t>(d);
   const auto removed = static_cast<std::uint64_t>(-d);
   return removed > keys_ ? 0 : keys_ - removed;
 }
 
-SpineBlock Vault::next_spine(std::int64_t now) const {
+SpineBlock VaultCore::next_spine(std::int64_t now) const {
   const SpineBlock& head = *ring_.head();
   SpineBlock s;
   s.reap = tract_.reap;
@@ -120,7 +120,7 @@ SpineBlock Vault::next_spine(std::int64_t now) const {
   return s;
 }
 
-VaultResult<void> Vault::heartbeat(std::int64_t now) {
+VaultResult<void> VaultCore::heartbeat(std::int64_t now) {
   if (!ring_.head()) return std::unexpected(corrupt("heartbeat on pre-genesis vault"));
   SpineBlock s = *ring_.head();
   s.gen += 1;
@@ -131,7 +131,7 @@ VaultResult<void> Vault::heartbeat(std::int64_t now) {
   return ring_.append(s);
 }
 
-VaultResult<void> Vault::refresh_fence() {
+VaultResult<void> VaultCore::refresh_fence() {
   auto limits = ring_.recent_limits();
   if (!limits) return std::unexpected(limits.error());
   if (limits->size() >= 4) {
@@ -142,7 +142,7 @@ VaultResult<void> Vault::refresh_fence() {
   return {};
 }
 
-VaultResult<void> Vault::flush_root(std::int64_t now) {
+VaultResult<void> VaultCore::flush_root(std::int64_t now) {
   if (!index_.root.is_dirty()) return {};
   for (int heartbeats = 0;; ++heartbeats) {
     auto a = access();
@@ -159,7 +159,7 @@ VaultResult<void> Vault::flush_root(std::int64_t now) {
   }
 }
 
-VaultResult<void> Vault::commit(std::int64_t now) {
+VaultResult<void> VaultCore::commit(std::int64_t now) {
   Mirror& mirror = ring_.mirror();
   // A sync that failed outside a commit (growth, a restored block) leaves what
   // was written before it in doubt.
@@ -223,12 +223,12 @@ VaultResult<void> Vault::commit(std::int64_t now) {
   return {};
 }
 
-VaultResult<std::optional<base::Bytes>> Vault::lookup(const Key& key) {
+VaultResult<std::optional<base::Bytes>> VaultCore::lookup(const Key& key) {
   auto a = access();
   return index_.lookup(a, key);
 }
 
-VaultResult<bool> Vault::delete_key(const Key& key) {
+VaultResult<bool> VaultCore::delete_key(const Key& key) {
   auto a = access();
   auto where = index_.locate_leaf(a, key);
   if (!where) return std::unexpected(where.error());
@@ -265,7 +265,7 @@ VaultResult<bool> Vault::delete_key(const Key& key) {
   return true;
 }
 
-VaultResult<bool> Vault::value_matches(const Key& key, base::ByteView value) {
+VaultResult<bool> VaultCore::value_matches(const Key& key, base::ByteView value) {
   auto a = access();
   auto where = index_.locate_leaf(a, key);
   if (!where) return std::unexpected(where.error());

@@ -4,8 +4,8 @@
 
 #include "base/encoding.hpp"
 #include "base/format.hpp"
-#include "belmistrad/bootstrap.hpp"
-#include "belmistrad/geometry.hpp"
+#include "open_order.hpp"
+#include "geometry.hpp"
 #include "frame.hpp"
 
 namespace belmistrad {
@@ -71,9 +71,9 @@ std::string short_hex(const Seal& value) {
   return base::to_hex(base::ByteView(value.data(), 8));
 }
 
-VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairReport* report,
-                                                       OpenMode mode) {
-  using Opened = std::variant<Vault, Mirror>;
+VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairReport* report,
+                                                      OpenMode mode) {
+  using Opened = std::variant<VaultCore, Mirror>;
   if (auto r = equalize_lengths(mirror); !r) return std::unexpected(r.error());
   std::optional<RootRecord> root;
   if (BlockDevice* device = mirror.read_device()) {
@@ -95,7 +95,7 @@ VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairRepo
     // A root record without a spine in either band is a format that was cut
     // off: nothing bootstraps.
     if (!ring->head()) return Opened{std::move(ring->mirror())};
-    auto vault = Vault::open(std::move(*ring), banded_tract_start(root->band, root->ring), root,
+    auto vault = VaultCore::open(std::move(*ring), banded_tract_start(root->band, root->ring), root,
                              report, mode);
     if (!vault) return std::unexpected(vault.error());
     return Opened{std::move(*vault)};
@@ -106,7 +106,7 @@ VaultResult<std::variant<Vault, Mirror>> open_existing(Mirror mirror, RepairRepo
   const std::uint8_t e = **exponent;
   auto ring = SpineRing::open(std::move(mirror), e, 0);
   if (!ring) return std::unexpected(ring.error());
-  auto vault = Vault::open(std::move(*ring), legacy_tract_start(e), std::nullopt, report, mode);
+  auto vault = VaultCore::open(std::move(*ring), legacy_tract_start(e), std::nullopt, report, mode);
   if (!vault) return std::unexpected(vault.error());
   return Opened{std::move(*vault)};
 }
@@ -128,7 +128,7 @@ bool newer_spine_lost(const SpineRing& ring, std::uint64_t first_gen) {
 
 }  // namespace
 
-VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
+VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start,
                                std::optional<RootRecord> root, RepairReport* report,
                                OpenMode mode) {
   if (!ring.head()) {
@@ -146,7 +146,7 @@ VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
         corrupt(base::format("device truncated: committed geometry needs {} blocks", needed)));
   }
 
-  Vault v(std::move(ring));
+  VaultCore v(std::move(ring));
   v.tract_.start = tract_start;
   v.tract_.length = head.tract;
   v.tract_.plow = head.plow;
@@ -201,7 +201,7 @@ VaultResult<Vault> Vault::open(SpineRing ring, std::uint64_t tract_start,
   return v;
 }
 
-bool Vault::commit_fixups(std::int64_t t) {
+bool VaultCore::commit_fixups(std::int64_t t) {
   tract_.fence.reset();
   bool held = true;
   if (!commit(t)) {
@@ -221,7 +221,7 @@ bool Vault::commit_fixups(std::int64_t t) {
   return held;
 }
 
-void Vault::relieve_legacy_fence(std::int64_t t) {
+void VaultCore::relieve_legacy_fence(std::int64_t t) {
   if (!tract_.fence) return;
   const std::uint64_t room = *tract_.fence > tract_.plow ? *tract_.fence - tract_.plow : 0;
   if (room >= reap_quantum(tract_.length) + 8) return;
@@ -229,7 +229,7 @@ void Vault::relieve_legacy_fence(std::int64_t t) {
   (void)rescue(t);
 }
 
-VaultResult<Vault> Vault::format(Mirror mirror, std::int64_t now) {
+VaultResult<VaultCore> VaultCore::format(Mirror mirror, std::int64_t now) {
   const std::uint64_t start = banded_tract_start(kFormatBands, kDefaultRing);
   const std::uint64_t capacity = shortest_device(mirror);
   if (capacity <= start) {
@@ -258,22 +258,22 @@ VaultResult<Vault> Vault::format(Mirror mirror, std::int64_t now) {
   genesis.time = now;
   genesis.keys = 0;
   if (auto r = ring.append(genesis); !r) return std::unexpected(r.error());
-  Vault v(std::move(ring));
+  VaultCore v(std::move(ring));
   v.tract_.start = start;
   v.tract_.length = capacity - start;
   v.root_ = root;
   return v;
 }
 
-VaultResult<std::pair<Vault, RepairReport>> Vault::repair_open(Mirror mirror, std::int64_t now) {
+VaultResult<std::pair<VaultCore, RepairReport>> VaultCore::repair_open(Mirror mirror, std::int64_t now) {
   RepairReport report;
-  auto opened = open_existing(std::move(mirror), &report, OpenMode::repair);
+  auto opened = open_core(std::move(mirror), &report, OpenMode::repair);
   if (!opened) return std::unexpected(opened.error());
   if (std::holds_alternative<Mirror>(*opened)) {
     return std::unexpected(
         corrupt("nothing bootstraps: not a vault (repair needs an existing spine)"));
   }
-  Vault v = std::move(std::get<Vault>(*opened));
+  VaultCore v = std::move(std::get<VaultCore>(*opened));
   if (auto r = v.commit(now); !r) return std::unexpected(r.error());
   return std::pair{std::move(v), std::move(report)};
 }

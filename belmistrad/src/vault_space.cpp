@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <unordered_set>
 
-#include "belmistrad/reap.hpp"
-#include "belmistrad/records.hpp"
-#include "belmistrad/vault.hpp"
+#include "reap.hpp"
+#include "records.hpp"
+#include "vault_core.hpp"
 
 namespace belmistrad {
 namespace {
@@ -35,7 +35,7 @@ std::uint64_t value_blocks(std::uint64_t size) {
 // lifted with heartbeats (spines that repeat the head); room that needs a
 // commit of its own (reaping, growth) is made after going back to the head,
 // and the outcome tells the caller to apply its batch again.
-VaultResult<PutOutcome> Vault::put(const Key& key, base::ByteView value, std::int64_t now) {
+VaultResult<PutOutcome> VaultCore::put(const Key& key, base::ByteView value, std::int64_t now) {
   const std::uint64_t drops = drops_;
   bool reset = false;
   bool lifted = false;
@@ -71,13 +71,13 @@ VaultResult<PutOutcome> Vault::put(const Key& key, base::ByteView value, std::in
   }
 }
 
-VaultResult<void> Vault::reserve(std::uint64_t blocks, std::int64_t now) {
+VaultResult<void> VaultCore::reserve(std::uint64_t blocks, std::int64_t now) {
   if (has_pending()) return {};
   if (room_at_plow(tract_, live_, furrows_, blocks)) return {};
   return make_room(blocks, now);
 }
 
-VaultResult<bool> Vault::reap_step(std::int64_t now) {
+VaultResult<bool> VaultCore::reap_step(std::int64_t now) {
   const std::uint64_t d = tract_.plow - tract_.reap;
   if (d == 0) return false;
   const std::uint64_t free = floor_sub(tract_.length, d);
@@ -99,7 +99,7 @@ VaultResult<bool> Vault::reap_step(std::int64_t now) {
   return true;
 }
 
-VaultResult<std::uint64_t> Vault::reap_fitting(std::uint64_t n) {
+VaultResult<std::uint64_t> VaultCore::reap_fitting(std::uint64_t n) {
   // Offsets in the window of blocks a reap may move.
   std::unordered_set<std::uint64_t> pending;
   for (const StoredPtr& p : index_.fresh) pending.insert(p.pos);
@@ -136,14 +136,14 @@ VaultResult<std::uint64_t> Vault::reap_fitting(std::uint64_t n) {
   }
 }
 
-VaultResult<std::uint64_t> Vault::rescue(std::int64_t now) {
+VaultResult<std::uint64_t> VaultCore::rescue(std::int64_t now) {
   if (auto r = reset_index(); !r) return std::unexpected(r.error());
   auto passes = make_room_passes(reap_quantum(tract_.length) + 8, now);
   if (!passes) return std::unexpected(passes.error());
   return *passes;
 }
 
-VaultResult<void> Vault::make_room(std::uint64_t blocks, std::int64_t now) {
+VaultResult<void> VaultCore::make_room(std::uint64_t blocks, std::int64_t now) {
   auto passes = make_room_passes(blocks, now);
   if (!passes) return std::unexpected(passes.error());
   return {};
@@ -154,7 +154,7 @@ VaultResult<void> Vault::make_room(std::uint64_t blocks, std::int64_t now) {
 // (they repeat the head). Dead space is won back by reaping, at most one lap
 // in all and only while each pass wins something; a tract more than half
 // live, or without that much dead space in a whole lap, grows instead, once.
-VaultResult<std::uint64_t> Vault::make_room_passes(std::uint64_t blocks, std::int64_t now) {
+VaultResult<std::uint64_t> VaultCore::make_room_passes(std::uint64_t blocks, std::int64_t now) {
   if (!ring_.head()) return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
   std::uint64_t passes = 0;
   std::uint64_t reaped = 0;
@@ -208,7 +208,7 @@ VaultResult<std::uint64_t> Vault::make_room_passes(std::uint64_t blocks, std::in
   }
 }
 
-VaultResult<void> Vault::grow(std::uint64_t new_length, std::int64_t now) {
+VaultResult<void> VaultCore::grow(std::uint64_t new_length, std::int64_t now) {
   const std::uint64_t old_length = tract_.length;
   if (new_length <= old_length) return {};
   if (auto r = ring_.mirror().extend(tract_.start + new_length); !r) return r;

@@ -12,6 +12,7 @@
 namespace belmistrad {
 namespace {
 
+using testing::core_of;
 using testing::key_of;
 using testing::memory_device;
 using testing::value_of;
@@ -86,7 +87,7 @@ TEST(Durability, PutsDoNotSyncAndAPowerLossBeforeTheCommitKeepsTheOldState) {
   EXPECT_EQ(f.disk->syncs, f.committed_syncs);
   // The puts' staged blocks go out to the file, still unsynced, as a read of
   // them would send them.
-  ASSERT_TRUE(f.vault->mirror().primary()->write_staged());
+  ASSERT_TRUE(core_of(*f.vault).mirror().primary()->write_staged());
   EXPECT_EQ(f.disk->syncs, f.committed_syncs);
   EXPECT_FALSE(f.disk->unsynced.empty());
   // The disk wrote back every unsynced block: still only the head counts.
@@ -113,7 +114,7 @@ TEST(Durability, APowerLossAtAnySyncOfACommitReopensTheOldOrTheNewState) {
   for (std::uint64_t k = 0; !saw_new; ++k) {
     ASSERT_LT(k, 10u) << "the commit never completed";
     OneDisk f;
-    const std::uint64_t tract_start = f.vault->tract().start;
+    const std::uint64_t tract_start = core_of(*f.vault).tract().start;
     f.disk->cut_at_sync = f.disk->sync_calls + k;
     const bool committed = f.vault->commit(kNow + 2).has_value();
     auto after = OneDisk::open(
@@ -135,14 +136,14 @@ TEST(Durability, AFailedSyncInACommitDropsThePendingChangesAndTheNextCommitWorks
   ASSERT_TRUE(v) << v.error().message();
   apply(*v, {}, kOld);
   ASSERT_TRUE(v->commit(kNow + 1));
-  const std::uint64_t gen = v->ring().head()->gen;
+  const std::uint64_t gen = core_of(*v).ring().head()->gen;
   apply(*v, kOld, kNew);
 
   disks.primary->fail_sync_at = disks.primary->sync_calls;
   auto failed = v->commit(kNow + 2);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, VaultErrorKind::Io);
-  EXPECT_EQ(v->ring().head()->gen, gen);
+  EXPECT_EQ(core_of(*v).ring().head()->gen, gen);
   // What was written before the failed sync may be lost whatever later syncs
   // say, so nothing of it is kept for a later spine.
   EXPECT_FALSE(v->has_pending());
@@ -174,15 +175,15 @@ TEST(Durability, AFailedSyncInAReapStepMovesTheReapCursorBackOverTheLiveBlocks) 
       ASSERT_TRUE(v->commit(kNow + 2 + round));
     }
     state[7] = value_of(200, 105);
-    const TractState before = v->tract();
+    const TractState before = core_of(*v).tract();
 
     disks.primary->fail_sync_at = disks.primary->sync_calls + j;
     if (v->reap_step(kNow + 10)) continue;
-    const TractState& t = v->tract();
+    const TractState& t = core_of(*v).tract();
     // Moves kept pending (the spine's own write failed) go into the next commit.
     const bool dropped = !v->has_pending();
     if (dropped && t.plow > before.plow) dropped_moves = true;  // copies written, then dropped
-    for (const auto& [p, seal] : dropped ? v->live() : LiveMap{}) {
+    for (const auto& [p, seal] : dropped ? core_of(*v).live() : LiveMap{}) {
       EXPECT_LT((p + t.length - t.reap % t.length) % t.length, t.plow - t.reap)
           << "sync " << j << ", position " << p;
     }

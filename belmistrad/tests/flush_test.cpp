@@ -105,8 +105,8 @@ TEST(Flush, PutsSyncNothingAndACommitSyncsEachFileOnceForItsBlocksAndOnceForTheS
     ASSERT_TRUE(v->put(key_of(i), value_of(i % 7 == 0 ? 9000 : 100, i), 1000));
   }
   EXPECT_EQ(disks.primary->syncs + disks.secondary->syncs, formatted);
-  ASSERT_TRUE(v->index().root.is_dirty());
-  ASSERT_GT(v->index().nodes.size(), 4u);
+  ASSERT_TRUE(core_of(*v).index().root.is_dirty());
+  ASSERT_GT(core_of(*v).index().nodes.size(), 4u);
   const std::uint64_t primary = disks.primary->syncs;
   const std::uint64_t secondary = disks.secondary->syncs;
   ASSERT_TRUE(v->commit(1001));

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "base/testing/sandbox.hpp"
-#include "belmistrad/hamt_walk.hpp"
+#include "hamt_walk.hpp"
 #include "index_harness.hpp"
 
 namespace belmistrad {

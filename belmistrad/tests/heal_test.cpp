@@ -6,6 +6,7 @@
 namespace belmistrad {
 namespace {
 
+using testing::core_of;
 using testing::key_of;
 using testing::value_of;
 using testing::VaultDisks;
@@ -57,11 +58,11 @@ TEST(MirrorHeal, ASecondaryThreeCommitsBehindCatchesUp) {
   for (std::uint32_t k = 5; k < 8; ++k) {
     ASSERT_TRUE(testing::write_batch(v, {{key_of(k), value_of(500, k)}}, kNow));
   }
-  ASSERT_TRUE(v.mirror().degraded());
+  ASSERT_TRUE(core_of(v).mirror().degraded());
   disks.secondary->fail_writes_from.reset();
   // The tract blocks the secondary lacks: every reachable block that differs.
   auto reach = collect_reachable_on(testing::memory_device(disks.primary).get(), 256, 100,
-                                    {v.ring().head()->hamtat, v.ring().head()->hamt});
+                                    {core_of(v).ring().head()->hamtat, core_of(v).ring().head()->hamt});
   ASSERT_TRUE(reach);
   std::uint64_t differing = 0;
   for (const StoredPtr& p : reach->reachable) {
@@ -99,14 +100,14 @@ TEST(MirrorHeal, ABlankPrimaryIsRebuiltFromTheSecondary) {
 TEST(MirrorHeal, EqualGensWithDifferentHeadBlocksCopyPrimaryToSecondary) {
   VaultDisks disks(256 + 100);
   Vault v = vault_with(disks, 3);
-  SpineBlock other = *v.ring().head();
+  SpineBlock other = *core_of(v).ring().head();
   other.time += 5;
-  disks.put_block(disks.secondary, v.ring().head_slot(), other.encode());
+  disks.put_block(disks.secondary, core_of(v).ring().head_slot(), other.encode());
   HealOutcome out = heal(disks);
   EXPECT_EQ(out.direction, HealDirection::primary_to_secondary);
   EXPECT_EQ(out.counts.spine_blocks, 1u);
-  EXPECT_EQ(disks.block_on(disks.secondary, v.ring().head_slot()),
-            disks.block_on(disks.primary, v.ring().head_slot()));
+  EXPECT_EQ(disks.block_on(disks.secondary, core_of(v).ring().head_slot()),
+            disks.block_on(disks.primary, core_of(v).ring().head_slot()));
 }
 
 // Of two files at one generation, the one too short for the committed

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "belmistrad/hamt_index.hpp"
+#include "hamt_index.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "fixtures.hpp"
 

@@ -5,12 +5,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "belmistrad/geometry.hpp"
+#include "geometry.hpp"
 #include "vault_harness.hpp"
 
 namespace belmistrad {
 namespace {
 
+using testing::core_of;
 using testing::key_of;
 using testing::kNow;
 using testing::pattern_block;
@@ -27,7 +28,7 @@ Vault filled(VaultDisks& disks) {
   batch.push_back({key_of(100), value_of(9000, 100)});
   EXPECT_TRUE(testing::write_batch(*v, batch, kNow + 1));
   // Opened again, as the check runs after an open.
-  auto opened = open_existing(std::move(v->mirror()), nullptr);
+  auto opened = open_existing(std::move(core_of(*v).mirror()), nullptr);
   EXPECT_TRUE(opened && std::holds_alternative<Vault>(*opened));
   return std::move(std::get<Vault>(*opened));
 }
@@ -55,11 +56,11 @@ TEST(MirrorCheck, MendsTheSecondaryFromThePrimaryAndCountsWhatNeitherHolds) {
   VaultDisks disks(kStart + 200);
   Vault v = filled(disks);
   std::vector<std::uint64_t> live;
-  for (const auto& [pos, seal] : v.live()) live.push_back(pos);
+  for (const auto& [pos, seal] : core_of(v).live()) live.push_back(pos);
   std::sort(live.begin(), live.end());
   ASSERT_GE(live.size(), 4u);
   const std::uint64_t garbled = kStart + live[3];
-  const std::uint64_t head = v.ring().base() + v.ring().head_slot();
+  const std::uint64_t head = core_of(v).ring().base() + core_of(v).ring().head_slot();
   const std::uint64_t a = kStart + live[0], both = kStart + live[2];
 
   const Block both_before = disks.block_on(disks.primary, both);
@@ -75,7 +76,7 @@ TEST(MirrorCheck, MendsTheSecondaryFromThePrimaryAndCountsWhatNeitherHolds) {
   EXPECT_EQ(total.checked, kRootSlots + 1 + v.live_count());
   EXPECT_EQ(total.repaired, 4u);
   EXPECT_EQ(total.unrepaired, 1u);
-  EXPECT_FALSE(v.mirror().degraded());
+  EXPECT_FALSE(core_of(v).mirror().degraded());
   for (std::uint64_t n : {std::uint64_t{0}, head, a, garbled}) {
     EXPECT_EQ(disks.block_on(disks.primary, n), disks.block_on(disks.secondary, n)) << n;
     EXPECT_TRUE(seal_of_block(disks.block_on(disks.primary, n))) << n;
@@ -107,7 +108,7 @@ TEST(MirrorCheck, AFailingSecondaryDegradesAndALoneFileIsDoneAtOnce) {
   auto step = check.step(v, 8);
   ASSERT_TRUE(step) << step.error().message();
   EXPECT_TRUE(step->done);
-  EXPECT_TRUE(v.mirror().degraded());
+  EXPECT_TRUE(core_of(v).mirror().degraded());
 
   VaultDisks lone(kStart + 200);
   auto single = Vault::format(lone.mirror(false), kNow);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "belmistrad/sealed_block.hpp"
-#include "belmistrad/tract.hpp"
+#include "tract.hpp"
 #include "fixtures.hpp"
 
 namespace belmistrad {

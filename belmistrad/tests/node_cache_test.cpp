@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "belmistrad/node_cache.hpp"
+#include "node_cache.hpp"
 #include "index_harness.hpp"
 
 namespace belmistrad {

@@ -5,6 +5,7 @@
 namespace belmistrad {
 namespace {
 
+using testing::core_of;
 using testing::key_of;
 using testing::MemoryPair;
 using testing::pattern_block;
@@ -42,19 +43,19 @@ TEST(Format, ANewVaultIsBandedAndReopensAtGenesis) {
   }
   auto v = reopen(disks);
   ASSERT_TRUE(v) << v.error().message();
-  EXPECT_EQ(v->ring().head()->gen, 0u);
-  EXPECT_EQ(v->ring().head()->time, kNow);
-  EXPECT_EQ(v->ring().base(), band_base(0, kDefaultRing));
-  EXPECT_EQ(v->tract().start, start);
-  EXPECT_EQ(v->tract().length, 100u);
-  EXPECT_EQ(v->tract().plow, 0u);
-  EXPECT_EQ(v->tract().reap, 0u);
-  EXPECT_FALSE(v->tract().fence);
-  ASSERT_TRUE(v->root());
-  EXPECT_EQ(v->root()->gen, 0u);
-  EXPECT_EQ(v->root()->band, kFormatBands);
-  EXPECT_EQ(v->root()->stay, kFormatStay);
-  EXPECT_EQ(read_root_slot(disks.block_on(disks.secondary, 0), 0).value(), *v->root());
+  EXPECT_EQ(core_of(*v).ring().head()->gen, 0u);
+  EXPECT_EQ(core_of(*v).ring().head()->time, kNow);
+  EXPECT_EQ(core_of(*v).ring().base(), band_base(0, kDefaultRing));
+  EXPECT_EQ(core_of(*v).tract().start, start);
+  EXPECT_EQ(core_of(*v).tract().length, 100u);
+  EXPECT_EQ(core_of(*v).tract().plow, 0u);
+  EXPECT_EQ(core_of(*v).tract().reap, 0u);
+  EXPECT_FALSE(core_of(*v).tract().fence);
+  ASSERT_TRUE(core_of(*v).root());
+  EXPECT_EQ(core_of(*v).root()->gen, 0u);
+  EXPECT_EQ(core_of(*v).root()->band, kFormatBands);
+  EXPECT_EQ(core_of(*v).root()->stay, kFormatStay);
+  EXPECT_EQ(read_root_slot(disks.block_on(disks.secondary, 0), 0).value(), *core_of(*v).root());
 
   // Leftovers of an earlier use of the files are blanked.
   VaultDisks used(start + 100);
@@ -90,7 +91,7 @@ TEST(OpenExisting, BlankDisksBootstrapNothing) {
   EXPECT_EQ(Vault::repair_open(disks.mirror(), kNow).error(),
             VaultError::corrupt("nothing bootstraps: not a vault (repair needs an existing spine)"));
   SpineRing empty(disks.mirror(), 0, kDefaultRing);
-  EXPECT_EQ(Vault::open(std::move(empty), 256, std::nullopt, nullptr).error(),
+  EXPECT_EQ(VaultCore::open(std::move(empty), 256, std::nullopt, nullptr).error(),
             VaultError::corrupt("bootstrap found entries but head search found none"));
 }
 
@@ -202,9 +203,9 @@ TEST(OpenExisting, ACrashDuringABandMoveOpensThePreviousBand) {
   }
   auto v = reopen(disks);
   ASSERT_TRUE(v) << v.error().message();
-  EXPECT_EQ(v->ring().base(), band_base(0, kDefaultRing));
-  EXPECT_EQ(v->ring().head()->gen, 2u);
-  EXPECT_EQ(v->root()->gen, 1u);
+  EXPECT_EQ(core_of(*v).ring().base(), band_base(0, kDefaultRing));
+  EXPECT_EQ(core_of(*v).ring().head()->gen, 2u);
+  EXPECT_EQ(core_of(*v).root()->gen, 1u);
   EXPECT_EQ(*v->lookup(key_of(1)), value_of(10, 1));
 }
 
@@ -230,8 +231,8 @@ TEST(VaultOpen, TheReapCursorFollowsTheOldestLiveBlock) {
   HamtNode node = HamtNode::make(0, key_of(1));
   node.children[route_digit(key_of(1), 0)] = ChildSlot::stored(10, *seal_of_block(leaf));
   Block top = node.encode();
-  ASSERT_TRUE(v->mirror().write_block(256 + 10, leaf));
-  ASSERT_TRUE(v->mirror().write_block(256 + 60, top));
+  ASSERT_TRUE(core_of(*v).mirror().write_block(256 + 10, leaf));
+  ASSERT_TRUE(core_of(*v).mirror().write_block(256 + 60, top));
   SpineBlock s = spine_of(0, {});
   s.plow = 250;
   s.hamt = *seal_of_block(top);
@@ -239,7 +240,7 @@ TEST(VaultOpen, TheReapCursorFollowsTheOldestLiveBlock) {
   append_crafted(*v, s);
   auto r = reopen(disks);
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(r->tract().reap, 160u);
+  EXPECT_EQ(core_of(*r).tract().reap, 160u);
   EXPECT_EQ(*r->lookup(key_of(1)), value_of(10, 1));
 }
 
@@ -251,13 +252,13 @@ TEST(VaultOpen, APointerToAWipedLeafIsUnlinkedAndCommitted) {
     auto v = testing::format_legacy(disks.mirror(), kNow);
     ASSERT_TRUE(testing::write_batch(*v, {{key_of(1), value_of(10, 1)}, {key_of(2), value_of(10, 2)}},
                                      kNow));
-    gen = v->ring().head()->gen;
+    gen = core_of(*v).ring().head()->gen;
     leaf_pos = 0;  // key 1's leaf was appended first
   }
   for (auto& disk : {disks.primary, disks.secondary}) disks.put_block(disk, 256 + leaf_pos, Block{});
   auto v = reopen(disks);
   ASSERT_TRUE(v) << v.error().message();
-  EXPECT_EQ(v->ring().head()->gen, gen + 1);
+  EXPECT_EQ(core_of(*v).ring().head()->gen, gen + 1);
   EXPECT_FALSE(v->has_pending());
   EXPECT_EQ(*v->lookup(key_of(1)), std::nullopt);
   EXPECT_EQ(*v->lookup(key_of(2)), value_of(10, 2));
@@ -276,7 +277,7 @@ ThreeValues three_values(VaultDisks& disks) {
                                     {key_of(2), value_of(10, 2)},
                                     {key_of(3), value_of(20, 3)}},
                                    kNow));
-  return {{0, 1, 2}, v->ring().head()->hamtat};
+  return {{0, 1, 2}, core_of(*v).ring().head()->hamtat};
 }
 
 TEST(RepairOpen, AFurrowOverwrittenOnBothDisksPrunesExactlyItsKey) {
@@ -339,7 +340,7 @@ TEST(RepairOpen, DamageOnThePrimaryAloneIsHealedFromTheSecondary) {
 // Whether the rollback fence leaves less room at the plow than a reap pass
 // needs: the state in which a legacy open has to make room before it returns.
 bool fence_is_tight(const Vault& v) {
-  const TractState& t = v.tract();
+  const TractState& t = core_of(v).tract();
   if (!t.fence) return false;
   const std::uint64_t room = *t.fence > t.plow ? *t.fence - t.plow : 0;
   return room < reap_quantum(t.length) + 8;

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/encoding.hpp"
-#include "belmistrad/records.hpp"
-#include "belmistrad/root_record.hpp"
+#include "records.hpp"
+#include "root_record.hpp"
 #include "belmistrad/sealed_block.hpp"
-#include "belmistrad/spine.hpp"
+#include "spine.hpp"
 #include "index_harness.hpp"
 #include "primitives/blake3.hpp"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "belmistrad/reap.hpp"
+#include "reap.hpp"
 #include "index_harness.hpp"
 
 namespace belmistrad {

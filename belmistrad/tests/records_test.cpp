@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/encoding.hpp"
-#include "belmistrad/records.hpp"
+#include "records.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "frame.hpp"
 #include "index_harness.hpp"

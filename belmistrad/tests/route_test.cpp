@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "belmistrad/route.hpp"
+#include "route.hpp"
 #include "belmistrad/runs.hpp"
 
 namespace belmistrad {

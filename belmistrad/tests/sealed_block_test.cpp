@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "belmistrad/sealed_block.hpp"
-#include "belmistrad/spine.hpp"
+#include "spine.hpp"
 #include "frame.hpp"
 #include "primitives/blake3.hpp"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "belmistrad/geometry.hpp"
-#include "belmistrad/root_record.hpp"
+#include "geometry.hpp"
+#include "root_record.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "fixtures.hpp"
 

@@ -10,12 +10,14 @@
 #include <variant>
 
 #include "belmistrad/bootstrap.hpp"
-#include "belmistrad/geometry.hpp"
 #include "belmistrad/heal.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "belmistrad/vault.hpp"
 #include "fixtures.hpp"
+#include "geometry.hpp"
 #include "index_harness.hpp"
+#include "open_order.hpp"
+#include "vault_core.hpp"
 
 namespace belmistrad::testing {
 
@@ -47,6 +49,16 @@ struct VaultDisks {
   RecordingSink* sink = nullptr;
 };
 
+// The engine behind a vault: its index, spine ring, tract and mirror.
+inline VaultCore& core_of(Vault& v) { return VaultAccess::core(v); }
+inline const VaultCore& core_of(const Vault& v) { return VaultAccess::core(v); }
+
+// A vault around a core a test opened itself.
+inline VaultResult<Vault> wrapped(VaultResult<VaultCore> core) {
+  if (!core) return std::unexpected(core.error());
+  return VaultAccess::wrap(std::move(*core));
+}
+
 struct OpenReport {
   HealOutcome heal;
   bool formatted = false;
@@ -76,10 +88,10 @@ inline VaultResult<Vault> reopen(VaultDisks& disks, bool with_secondary = true) 
 
 // Appends a spine of the caller's making after the head (for crafted states).
 inline void append_crafted(Vault& v, SpineBlock s) {
-  s.gen = v.ring().head()->gen + 1;
-  s.prev = spine_hash(*v.ring().head());
+  s.gen = core_of(v).ring().head()->gen + 1;
+  s.prev = spine_hash(*core_of(v).ring().head());
   s.ring = kDefaultRing;
-  ASSERT_TRUE(v.ring().append(s));
+  ASSERT_TRUE(core_of(v).ring().append(s));
 }
 
 // Damage the repair open can cut around.
@@ -155,7 +167,7 @@ inline VaultResult<Vault> format_legacy(Mirror mirror, std::int64_t now) {
   genesis.tract = tract;
   genesis.time = now;
   if (auto r = ring.append(genesis); !r) return std::unexpected(r.error());
-  return Vault::open(std::move(ring), start, std::nullopt, nullptr);
+  return wrapped(VaultCore::open(std::move(ring), start, std::nullopt, nullptr));
 }
 
 struct BatchOp {
@@ -211,7 +223,7 @@ inline VaultResult<void> write_batch(Vault& vault, const std::vector<BatchOp>& b
     if (r) r = vault.commit(now);
     if (r) {
       // Reclaim once a quarter of the tract is dead.
-      const TractState& t = vault.tract();
+      const TractState& t = core_of(vault).tract();
       const std::uint64_t window = std::min(t.plow - t.reap, t.length);
       const std::uint64_t dead = window > vault.live_count() ? window - vault.live_count() : 0;
       // The commit made the batch durable: a reap held up by the fence or a
@@ -236,7 +248,7 @@ inline VaultResult<void> write_batch(Vault& vault, const std::vector<BatchOp>& b
     if (rescued.error().kind != VaultErrorKind::TractFull || grew) {
       return std::unexpected(rescued.error());
     }
-    if (auto g = vault.grow(2 * vault.tract().length, now); !g) return g;
+    if (auto g = vault.grow(2 * core_of(vault).tract().length, now); !g) return g;
     grew = true;
   }
   return std::unexpected(VaultError::corrupt("batch kept resetting"));

@@ -2,12 +2,13 @@
 
 #include <array>
 
-#include "belmistrad/route.hpp"
+#include "route.hpp"
 #include "vault_harness.hpp"
 
 namespace belmistrad {
 namespace {
 
+using testing::core_of;
 using testing::key_of;
 using testing::value_of;
 using testing::VaultDisks;
@@ -27,22 +28,22 @@ using testing::append_crafted;
 TEST(Vault, CommitsAppendOneSpineEachAndTheFenceStartsWithTheFourth) {
   VaultDisks disks(256 + 200);
   Vault v = formatted(disks);
-  EXPECT_FALSE(v.tract().fence);
+  EXPECT_FALSE(core_of(v).tract().fence);
   ASSERT_TRUE(v.put(key_of(1), value_of(10, 1), kNow));
   ASSERT_TRUE(v.commit(kNow + 1));  // gen 1
-  const ChildSlot root = v.index().root;
+  const ChildSlot root = core_of(v).index().root;
   ASSERT_TRUE(v.commit(kNow + 2));  // gen 2, nothing pending
-  EXPECT_EQ(v.ring().head()->gen, 2u);
-  EXPECT_EQ(v.index().root, root);
-  EXPECT_EQ(v.ring().head()->hamt, root.seal);
-  EXPECT_FALSE(v.tract().fence);
+  EXPECT_EQ(core_of(v).ring().head()->gen, 2u);
+  EXPECT_EQ(core_of(v).index().root, root);
+  EXPECT_EQ(core_of(v).ring().head()->hamt, root.seal);
+  EXPECT_FALSE(core_of(v).tract().fence);
   ASSERT_TRUE(v.commit(kNow + 3));  // gen 3
-  auto limits = v.ring().recent_limits();
+  auto limits = core_of(v).ring().recent_limits();
   ASSERT_TRUE(limits);
   ASSERT_EQ(limits->size(), 4u);
   // Every spine records reap 0, so each limit is the tract length.
   EXPECT_EQ(*limits, (std::vector<std::uint64_t>{200, 200, 200, 200}));
-  EXPECT_EQ(v.tract().fence, 200u);
+  EXPECT_EQ(core_of(v).tract().fence, 200u);
 }
 
 TEST(Vault, AMissingRecentSpineHoldsTheFenceAtZeroUntilHeartbeatsPassIt) {
@@ -59,15 +60,15 @@ TEST(Vault, AMissingRecentSpineHoldsTheFenceAtZeroUntilHeartbeatsPassIt) {
   disks.put_block(disks.secondary, band_base(0, kDefaultRing) + 2, Block{});
   auto r = reopen(disks);
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(r->tract().fence, 0u);
+  EXPECT_EQ(core_of(*r).tract().fence, 0u);
   // The put's leaf hits the fence; its commit flushes nothing and moves the
   // fence on, but only heartbeats in a blocked flush get it past gen 2.
   ASSERT_TRUE(r->put(key_of(1), value_of(10, 1), kNow));
   ASSERT_TRUE(r->put(key_of(2), value_of(10, 2), kNow));
-  const std::uint64_t before = r->ring().head()->gen;
+  const std::uint64_t before = core_of(*r).ring().head()->gen;
   ASSERT_TRUE(r->commit(kNow + 10));
-  EXPECT_GT(r->tract().fence.value_or(0), r->tract().plow);
-  EXPECT_LE(r->ring().head()->gen - before, 8u);
+  EXPECT_GT(core_of(*r).tract().fence.value_or(0), core_of(*r).tract().plow);
+  EXPECT_LE(core_of(*r).ring().head()->gen - before, 8u);
   EXPECT_EQ(*r->lookup(key_of(1)), value_of(10, 1));
   EXPECT_EQ(*r->lookup(key_of(2)), value_of(10, 2));
 }
@@ -83,19 +84,19 @@ TEST(Vault, HeartbeatsStopAfterSeven) {
                                    kNow));
   // Four spines whose plow limit (reap 0 + tract 200) lies behind their plow:
   // heartbeats repeat it, so the fence never passes the plow.
-  SpineBlock s = *v.ring().head();
+  SpineBlock s = *core_of(v).ring().head();
   s.plow = 250;
   s.reap = 0;
   for (int i = 0; i < 4; ++i) append_crafted(v, s);
   auto r = reopen(disks);
   ASSERT_TRUE(r) << r.error().message();
-  EXPECT_EQ(r->tract().fence, 200u);
+  EXPECT_EQ(core_of(*r).tract().fence, 200u);
   ASSERT_EQ(r->delete_key(key_of(1)), true);  // a dirty root that must be flushed
-  const std::uint64_t gen = r->ring().head()->gen;
+  const std::uint64_t gen = core_of(*r).ring().head()->gen;
   auto c = r->commit(kNow);
   ASSERT_FALSE(c);
   EXPECT_EQ(c.error(), VaultError::rollback_fence(250));
-  EXPECT_EQ(r->ring().head()->gen, gen + 7);
+  EXPECT_EQ(core_of(*r).ring().head()->gen, gen + 7);
 }
 
 TEST(Vault, DeleteAndValueMatches) {
@@ -111,16 +112,16 @@ TEST(Vault, DeleteAndValueMatches) {
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), false);
   EXPECT_EQ(v.key_count(), 1u);  // a value replaced is no new one
   ASSERT_TRUE(v.commit(kNow));
-  EXPECT_EQ(v.ring().head()->keys, 1u);
+  EXPECT_EQ(core_of(v).ring().head()->keys, 1u);
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), true);
   EXPECT_EQ(v.delete_key(key_of(1)), true);
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), false);
   EXPECT_EQ(v.key_count(), 0u);
   ASSERT_TRUE(v.commit(kNow));
-  EXPECT_EQ(v.ring().head()->keys, 0u);
+  EXPECT_EQ(core_of(v).ring().head()->keys, 0u);
   EXPECT_EQ(*v.lookup(key_of(1)), std::nullopt);
-  EXPECT_TRUE(v.live().empty());
-  EXPECT_TRUE(v.furrows().empty());
+  EXPECT_TRUE(core_of(v).live().empty());
+  EXPECT_TRUE(core_of(v).furrows().empty());
 }
 
 TEST(Vault, ZeroingDeleteWipesTheLeafAndFurrowsBeforeTheCommit) {
@@ -173,22 +174,22 @@ TEST(Vault, GrowMovesThePlowToTheFirstNewBlock) {
   append_crafted(v, s);
   auto r = reopen(disks);
   ASSERT_TRUE(r);
-  EXPECT_EQ(r->tract().plow, 250u);
-  EXPECT_EQ(r->tract().reap, 250u);  // nothing live
+  EXPECT_EQ(core_of(*r).tract().plow, 250u);
+  EXPECT_EQ(core_of(*r).tract().reap, 250u);  // nothing live
 
-  const std::uint64_t gen = r->ring().head()->gen;
+  const std::uint64_t gen = core_of(*r).ring().head()->gen;
   const std::uint64_t writes = disks.primary->writes;
   ASSERT_TRUE(r->grow(100, kNow));
   ASSERT_TRUE(r->grow(50, kNow));
   EXPECT_EQ(disks.primary->writes, writes);
-  EXPECT_EQ(r->ring().head()->gen, gen);
+  EXPECT_EQ(core_of(*r).ring().head()->gen, gen);
 
   ASSERT_TRUE(r->grow(200, kNow));
-  EXPECT_EQ(r->tract().plow, 300u);
-  EXPECT_EQ(r->tract().reap, 200u);
-  EXPECT_EQ(r->tract().length, 200u);
+  EXPECT_EQ(core_of(*r).tract().plow, 300u);
+  EXPECT_EQ(core_of(*r).tract().reap, 200u);
+  EXPECT_EQ(core_of(*r).tract().length, 200u);
   EXPECT_EQ(disks.primary->data.size(), (256 + 200) * kBlockSize);
-  const SpineBlock& head = *r->ring().head();
+  const SpineBlock& head = *core_of(*r).ring().head();
   EXPECT_EQ(head.gen, gen + 1);
   EXPECT_EQ(head.plow, 300u);
   EXPECT_EQ(head.reap, 200u);
@@ -202,9 +203,9 @@ TEST(Vault, PutOnAFullTractGrowsItAndKeepsEveryValue) {
   for (std::uint32_t k = 0; k < 120; ++k) {
     auto r = testing::write_batch(v, {{key_of(k), value_of(3000, k)}}, kNow);
     ASSERT_TRUE(r) << k << ": " << r.error().message();
-    if (!grown_at && v.tract().length > 300) grown_at = k;
+    if (!grown_at && core_of(v).tract().length > 300) grown_at = k;
   }
-  EXPECT_GT(v.tract().length, 300u);
+  EXPECT_GT(core_of(v).tract().length, 300u);
   EXPECT_GT(grown_at, 0u);
   auto r = reopen(disks);
   ASSERT_TRUE(r) << r.error().message();
@@ -222,8 +223,8 @@ TEST(Vault, APutThatResetsTheIndexSaysSo) {
     ASSERT_EQ(v.put(key_of(1), value_of(10, i), kNow), PutOutcome::stored);
     ASSERT_TRUE(v.commit(kNow));
   }
-  ASSERT_EQ(v.tract().plow, 299u);
-  ASSERT_EQ(v.tract().fence, 300u);
+  ASSERT_EQ(core_of(v).tract().plow, 299u);
+  ASSERT_EQ(core_of(v).tract().fence, 300u);
   // The batch: a second key fits (its leaf is the last block before the
   // fence), but the next put needs a commit whose index flush the fence blocks
   // too, so the put goes back to the last commit and rescues.
@@ -271,15 +272,15 @@ struct ChainVault {
     ASSERT_TRUE(v.put(z, value_of(10, 3), kNow));
     ASSERT_TRUE(v.commit(kNow));
     // Leaves at 0-2, the seven nodes from depth 6 up to the root at 3-9.
-    ASSERT_EQ(v.tract().plow, 10u);
+    ASSERT_EQ(core_of(v).tract().plow, 10u);
     // Each overwrite of z appends its leaf and a new root.
     for (std::uint32_t i = 0; i < 42; ++i) {
       ASSERT_EQ(v.put(z, value_of(10, 100 + i), kNow), PutOutcome::stored);
       ASSERT_TRUE(v.commit(kNow));
     }
-    ASSERT_EQ(v.tract().plow, 94u);
-    ASSERT_EQ(v.tract().reap, 0u);
-    ASSERT_EQ(v.tract().fence, 100u);
+    ASSERT_EQ(core_of(v).tract().plow, 94u);
+    ASSERT_EQ(core_of(v).tract().reap, 0u);
+    ASSERT_EQ(core_of(v).tract().fence, 100u);
   }
 
   void expect_every_value() {
@@ -299,8 +300,8 @@ TEST(Vault, ARescueSizesItsPassForTheNodesItsCommitWrites) {
   auto r = c.v.rescue(kNow + 1);
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_FALSE(c.v.has_pending());
-  const TractState& t = c.v.tract();
-  EXPECT_TRUE(room_at_plow(t, c.v.live(), c.v.furrows(), reap_quantum(t.length) + 8));
+  const TractState& t = core_of(c.v).tract();
+  EXPECT_TRUE(room_at_plow(t, core_of(c.v).live(), core_of(c.v).furrows(), reap_quantum(t.length) + 8));
   c.expect_every_value();
 }
 
@@ -309,14 +310,14 @@ TEST(Vault, ARescueSizesItsPassForTheNodesItsCommitWrites) {
 TEST(Vault, AReapStepWhoseCommitWouldNotFitChangesNothing) {
   ChainVault c;
   ASSERT_NO_FATAL_FAILURE(c.fill());
-  const std::uint64_t gen = c.v.ring().head()->gen;
+  const std::uint64_t gen = core_of(c.v).ring().head()->gen;
   auto r = c.v.reap_step(kNow + 1);
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_FALSE(*r);
   EXPECT_FALSE(c.v.has_pending());
-  EXPECT_EQ(c.v.tract().plow, 94u);
-  EXPECT_EQ(c.v.tract().reap, 0u);
-  EXPECT_EQ(c.v.ring().head()->gen, gen);
+  EXPECT_EQ(core_of(c.v).tract().plow, 94u);
+  EXPECT_EQ(core_of(c.v).tract().reap, 0u);
+  EXPECT_EQ(core_of(c.v).ring().head()->gen, gen);
   c.expect_every_value();
 }
 
@@ -327,17 +328,17 @@ TEST(Vault, CommitsMoveTheRingToTheNextBandAfterItsStay) {
   ASSERT_TRUE(v) << v.error().message();
   ASSERT_TRUE(v->put(key_of(1), value_of(10, 1), kNow));
   for (int i = 0; i < 255; ++i) ASSERT_TRUE(v->commit(kNow + i));
-  EXPECT_EQ(v->root()->gen, 0u);
+  EXPECT_EQ(core_of(*v).root()->gen, 0u);
   ASSERT_TRUE(v->commit(kNow + 300));  // gen 256: one lap in band 0
-  ASSERT_EQ(v->root()->gen, 1u);
-  EXPECT_EQ(v->root()->at, band_base(1, kDefaultRing));
-  EXPECT_EQ(v->root()->was, band_base(0, kDefaultRing));
-  EXPECT_EQ(v->root()->since, 257u);
+  ASSERT_EQ(core_of(*v).root()->gen, 1u);
+  EXPECT_EQ(core_of(*v).root()->at, band_base(1, kDefaultRing));
+  EXPECT_EQ(core_of(*v).root()->was, band_base(0, kDefaultRing));
+  EXPECT_EQ(core_of(*v).root()->since, 257u);
   ASSERT_TRUE(v->commit(kNow + 301));
   auto again = reopen(disks);
   ASSERT_TRUE(again) << again.error().message();
-  EXPECT_EQ(again->ring().base(), band_base(1, kDefaultRing));
-  EXPECT_EQ(again->ring().head()->gen, 257u);
+  EXPECT_EQ(core_of(*again).ring().base(), band_base(1, kDefaultRing));
+  EXPECT_EQ(core_of(*again).ring().head()->gen, 257u);
   EXPECT_EQ(*again->lookup(key_of(1)), value_of(10, 1));
 }
 

@@ -223,15 +223,15 @@ class EnginePassVault final : public PassVault {
   }
   VaultResult<void> reap_step(std::int64_t now) override { return done(v_.reap_step(now)); }
   VaultResult<void> discard_pending() override { return done(v_.discard_pending()); }
-  bool has_head() override { return v_.ring().head().has_value(); }
-  bool degraded() override { return v_.mirror().degraded(); }
+  bool has_head() override { return v_.shape().head_gen.has_value(); }
+  bool degraded() override { return v_.shape().degraded; }
   VaultStats stats() override {
     VaultStats s;
-    const auto& head = v_.ring().head();
-    s.gen = head ? head->gen : 0;
-    s.tract_len = v_.tract().length;
-    s.plow = v_.tract().plow;
-    s.reap = v_.tract().reap;
+    const belmistrad::VaultShape shape = v_.shape();
+    s.gen = shape.head_gen.value_or(0);
+    s.tract_len = shape.tract_length;
+    s.plow = shape.plow;
+    s.reap = shape.reap;
     s.live = v_.live_count();
     s.live_total = s.live;
     return s;

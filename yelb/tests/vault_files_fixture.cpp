@@ -2,9 +2,10 @@
 
 #include <fstream>
 
-#include "belmistrad/hamt_walk.hpp"
 #include "logging/log.hpp"
 #include "yelb/process_vault.hpp"
+// The engine's own headers (belmistrad_internals).
+#include "hamt_walk.hpp"
 
 namespace yelb::testing {
 namespace fs = std::filesystem;

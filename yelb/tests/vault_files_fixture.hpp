@@ -18,12 +18,17 @@
 
 #include "base/testing/sandbox.hpp"
 #include "belmistrad/bootstrap.hpp"
-#include "belmistrad/geometry.hpp"
 #include "belmistrad/heal.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "yelb/storage_thread.hpp"
 #include "yelb/vault_files.hpp"
 #include "yelb/vault_open.hpp"
+// The engine's own headers (belmistrad_internals): the fixture reads vault files
+// as the engine lays them out.
+#include "geometry.hpp"
+#include "open_order.hpp"
+#include "records.hpp"
+#include "spine.hpp"
 
 namespace yelb::testing {
 

@@ -7,15 +7,9 @@
 #include <string>
 #include <variant>
 
-#include "belmistrad/root_record.hpp"
 #include "belmistrad/vault.hpp"
 
 namespace belmistrad {
-
-// The valid root record with the highest gen among the root slots; damaged
-// slots, records in the wrong slot and records naming a ring exponent other
-// than the engine's are skipped. Only read errors fail.
-VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device);
 
 // The ring exponent of the first spine among the first 16 blocks (read from the
 // primary, else the secondary); spines of another exponent than the engine's

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "belmistrad/hamt_index.hpp"
-#include "belmistrad/spine.hpp"
+#include "belmistrad/block_device.hpp"
+#include "belmistrad/error.hpp"
 
 namespace belmistrad {
 
@@ -31,33 +31,9 @@ struct ReplicationCounts {
   bool operator==(const ReplicationCounts&) const = default;
 };
 
-// A read-only spine ring over one borrowed device.
-class DeviceRing {
- public:
-  DeviceRing(BlockDevice* device, std::uint64_t base, std::uint8_t ring)
-      : device_(device), base_(base), ring_(ring) {}
-
-  VaultResult<SpineSlot> read_slot(std::uint64_t slot);
-  VaultResult<std::optional<RingHead>> find_head(std::uint64_t lo, std::uint64_t hi);
-
- private:
-  BlockDevice* device_;
-  std::uint64_t base_;
-  std::uint8_t ring_;
-};
-
 // The newest spine on one device: a linear scan of the root record's band (and
 // of the band before it), or of the legacy ring.
 VaultResult<ProbeResult> probe_device(BlockDevice& device);
-
-// A pointer's block on one device, checked as the index reads it.
-VaultResult<IndexBlock> read_device_tract_block(BlockDevice* device, std::uint64_t tract_start,
-                                                std::uint64_t tract_length, const StoredPtr& ptr);
-
-// Every block reachable from `root` on one device (stale pointers ignored).
-VaultResult<void> walk_device_index(const StoredPtr& root, std::uint64_t tract_start,
-                                    std::uint64_t tract_length, BlockDevice& device,
-                                    std::vector<StoredPtr>& reachable);
 
 // Copies what `dst` lacks of `src`'s newest state; only differing blocks are written.
 VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst);

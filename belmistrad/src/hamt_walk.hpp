@@ -7,28 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "belmistrad/hamt_index.hpp"
+#include "belmistrad/repair.hpp"
+#include "hamt_index.hpp"
 
 namespace belmistrad {
-
-// A pointer whose target is all zeros: a wiped value whose unlink was never committed.
-struct StalePointer {
-  std::uint64_t pos = 0;
-  Seal seal{};
-  Key route{};
-  bool operator==(const StalePointer&) const = default;
-};
-
-// A pointer whose target, or one of whose furrows, is unreadable, unsealed,
-// foreign or mismatched; its value is lost.
-struct DanglingPointer {
-  std::string message;
-  Key route{};
-  Seal seal{};
-  std::uint64_t pos = 0;
-  std::optional<Key> key;
-  bool operator==(const DanglingPointer&) const = default;
-};
 
 struct WalkResult {
   std::vector<StoredPtr> reachable;

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "belmistrad/spine.hpp"
+#include "spine.hpp"
 
 namespace belmistrad {
 

@@ -13,7 +13,7 @@
 
 #include "base/bytes.hpp"
 #include "belmistrad/error.hpp"
-#include "belmistrad/route.hpp"
+#include "route.hpp"
 #include "belmistrad/runs.hpp"
 
 namespace belmistrad {

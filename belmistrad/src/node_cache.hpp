@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "belmistrad/records.hpp"
+#include "records.hpp"
 
 namespace belmistrad {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "belmistrad/hamt_index.hpp"
+#include "hamt_index.hpp"
 
 namespace belmistrad {
 

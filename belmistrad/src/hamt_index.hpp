@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "belmistrad/node_cache.hpp"
-#include "belmistrad/records.hpp"
-#include "belmistrad/tract.hpp"
+#include "node_cache.hpp"
+#include "records.hpp"
+#include "tract.hpp"
 
 namespace belmistrad {
 

@@ -1,0 +1,129 @@
+#pragma once
+// The engine behind a Vault: the index over the tract, the spine ring that
+// records each commit, and what keeps the tract writable (the rollback fence
+// and heartbeat spines, reaping, rescue and growth). One thread owns it;
+// nothing here locks. Every `now` is whole seconds since the Unix epoch, read
+// by the caller.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "belmistrad/repair.hpp"
+#include "belmistrad/vault.hpp"
+#include "hamt_index.hpp"
+#include "hamt_walk.hpp"
+#include "root_record.hpp"
+#include "spine.hpp"
+
+namespace belmistrad {
+
+// Blocks one reap step moves at most: L / 64, but at least 16 until that is 17.
+std::uint64_t reap_quantum(std::uint64_t tract_length);
+
+class VaultCore {
+ public:
+  // A new vault in the banded layout: root slots, kFormatBands spine bands of
+  // kFormatStay laps each, and the tract; its root record and genesis spine.
+  static VaultResult<VaultCore> format(Mirror mirror, std::int64_t now);
+  // The committed state the ring's head names, with what was lost in `report`
+  // (when given). The repair open prunes every pointer whose target is lost
+  // instead of failing.
+  static VaultResult<VaultCore> open(SpineRing ring, std::uint64_t tract_start,
+                                 std::optional<RootRecord> root, RepairReport* report,
+                                 OpenMode mode = OpenMode::ordinary);
+  static VaultResult<std::pair<VaultCore, RepairReport>> repair_open(Mirror mirror, std::int64_t now);
+
+  // Makes every pending change durable with one spine.
+  VaultResult<void> commit(std::int64_t now);
+  VaultResult<PutOutcome> put(const Key& key, base::ByteView value, std::int64_t now);
+  // Removes the key (pending until commit); false when it held no value.
+  VaultResult<bool> delete_key(const Key& key);
+  // True when the key's committed, unchanged leaf holds exactly these bytes.
+  VaultResult<bool> value_matches(const Key& key, base::ByteView value);
+  VaultResult<std::optional<base::Bytes>> lookup(const Key& key);
+  // Enlarges the tract and commits the new geometry. Pending changes are dropped.
+  VaultResult<void> grow(std::uint64_t new_length, std::int64_t now);
+  // Relocates at most one reap quantum and commits; false when no room was made.
+  VaultResult<bool> reap_step(std::int64_t now);
+  // Goes back to the head and makes room for a reap quantum and eight blocks
+  // at the plow (make_room); gives the reap passes it committed.
+  VaultResult<std::uint64_t> rescue(std::int64_t now);
+  // With nothing pending, makes room for `blocks` at the plow before a batch
+  // is applied; with changes pending it does nothing.
+  VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now);
+  // Puts the index back to the head spine's root, dropping every pending change;
+  // true when something was pending.
+  VaultResult<bool> discard_pending();
+
+  const TractState& tract() const { return tract_; }
+  const std::optional<RootRecord>& root() const { return root_; }
+  const HamtIndex& index() const { return index_; }
+  SpineRing& ring() { return ring_; }
+  const SpineRing& ring() const { return ring_; }
+  Mirror& mirror() { return ring_.mirror(); }
+  const LiveMap& live() const { return live_; }
+  const FurrowSet& furrows() const { return furrows_; }
+  std::uint64_t live_count() const { return live_.size() + furrows_.size(); }
+  // Values the committed index holds, with the pending changes.
+  std::uint64_t key_count() const;
+  bool zero_on_delete() const { return zero_on_delete_; }
+  void set_zero_on_delete(bool on) { zero_on_delete_ = on; }
+  // Whether the index differs from the head spine's root or holds unbooked work.
+  bool has_pending() const;
+
+ private:
+  explicit VaultCore(SpineRing ring) : ring_(std::move(ring)) {}
+
+  TractAccess access() { return TractAccess{ring_.mirror(), tract_, live_, furrows_}; }
+  ChildSlot head_root() const;
+  SpineBlock next_spine(std::int64_t now) const;
+  VaultResult<void> heartbeat(std::int64_t now);
+  // Room for `blocks` at the plow with nothing pending: the fence lifted by
+  // spines, dead space reaped (a lap at most, while it pays), or the tract
+  // grown as much as the data needs, once. Commits only the head's state and
+  // the reap's moves.
+  VaultResult<void> make_room(std::uint64_t blocks, std::int64_t now);
+  VaultResult<std::uint64_t> make_room_passes(std::uint64_t blocks, std::int64_t now);
+  VaultResult<void> refresh_fence();
+  VaultResult<void> flush_root(std::int64_t now);
+  VaultResult<void> reset_index();
+  // Reaps the longest part of the next `n` positions whose moves, and the index
+  // nodes the commit after them writes, fit ahead of the plow: within the fence
+  // and a lap of the reap cursor, and onto no block that stays live until that
+  // commit lands. Returns the positions reaped; with none, nothing changed.
+  VaultResult<std::uint64_t> reap_fitting(std::uint64_t n);
+  // After a failed sync: no spine may name a block written since the last
+  // commit, so every pending change is dropped (the index goes back to the
+  // head) and the reap cursor moves back to cover every block the head needs.
+  void drop_unsynced();
+  // The reap cursor that puts the oldest live block, in log order from the
+  // plow back around the ring, first in the window.
+  std::uint64_t reap_over_live(std::uint64_t plow, std::uint64_t length) const;
+  // Open's fix-up when the repair pruned pointers: commit, else double the
+  // tract in place and commit again.
+  bool commit_fixups(std::int64_t t);
+  // Open's rescue of a legacy tract whose fence leaves too little room.
+  void relieve_legacy_fence(std::int64_t t);
+
+  TractState tract_;
+  std::optional<RootRecord> root_;
+  HamtIndex index_;
+  SpineRing ring_;
+  LiveMap live_;
+  FurrowSet furrows_;
+  std::uint64_t keys_ = 0;  // values the head's index holds
+  bool zero_on_delete_ = false;
+  std::uint64_t drops_ = 0;  // times drop_unsynced threw pending changes away
+};
+
+// The engine's way through the public Vault: the core it wraps, and a Vault
+// around a core.
+struct VaultAccess {
+  static VaultCore& core(Vault& v) { return *v.core_; }
+  static const VaultCore& core(const Vault& v) { return *v.core_; }
+  static Vault wrap(VaultCore core);
+};
+
+}  // namespace belmistrad
