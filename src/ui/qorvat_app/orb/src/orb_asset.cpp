@@ -1,12 +1,15 @@
-#include "qorvat/app/orb.hpp"
+#include <cstddef>
 
-extern "C" const unsigned char qorvat_orb_asset[];
-extern "C" const unsigned char qorvat_orb_asset_end[];
+#include "qorvat/app/orb.hpp"
 
 namespace qorvat::app {
 
-base::ByteView orb_asset() {
-  return {qorvat_orb_asset, static_cast<std::size_t>(qorvat_orb_asset_end - qorvat_orb_asset)};
-}
+namespace orb_data {
+// Defined in the source orb_gen writes at build time.
+extern const unsigned char kDocument[];
+extern const std::size_t kDocumentSize;
+}  // namespace orb_data
+
+base::ByteView orb_asset() { return {orb_data::kDocument, orb_data::kDocumentSize}; }
 
 }  // namespace qorvat::app
