@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing. Fast and quiet when nothing is.
-# With --fuzz, what the fuzz build needs as well.
+# With --fuzz, what the fuzz build needs as well; with --xvfb, what running the program on a
+# virtual X display and taking a screenshot of it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -17,7 +18,15 @@ packages=(
   fonts-noto-core fonts-noto-mono fonts-noto-color-emoji python3-fonttools
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
-if [ "${1:-}" = "--fuzz" ]; then packages+=(clang-16 libclang-rt-16-dev); fi
+# `--xvfb`: a virtual X display, xwininfo and xwd to read the window back, ImageMagick to convert
+# the shot (`xvfb-run -s "-screen 0 1920x1080x24" make run`).
+for option in "$@"; do
+  case $option in
+    --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
+    --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick) ;;
+    *) echo "setup: unknown option $option" >&2; exit 2 ;;
+  esac
+done
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
