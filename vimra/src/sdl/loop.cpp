@@ -236,7 +236,7 @@ class SdlEventLoop final : public EventLoop, private ActiveLoop {
         // A command chord types nothing, but its character still names it.
         key.text = key.characters;
       } else if (key.is(host::NamedKey::space)) {
-        key.text = " ";
+        key.text = std::string(" ");
       }
     }
     send(k.windowID, we::KeyboardInput{std::move(key)});

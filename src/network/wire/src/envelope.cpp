@@ -13,7 +13,7 @@ namespace {
 template <class T>
 std::expected<T, WireError> capitalised(std::expected<T, std::string> r) {
   if (r) return *r;
-  std::string text = std::move(r.error());
+  std::string& text = r.error();
   if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
   return std::unexpected(malformed(std::move(text)));
 }

@@ -94,7 +94,9 @@ std::vector<PeerRecord> peer_records_named(std::span<const qxd::QxdField> fields
 }
 
 base::Bytes peer_record_signing_bytes(const PeerRecord& r) {
-  base::Bytes out(kSigningTag.begin(), kSigningTag.end());
+  base::Bytes out;
+  out.reserve(kSigningTag.size() + r.handle_proof.size() + r.device_key.size());
+  out.insert(out.end(), kSigningTag.begin(), kSigningTag.end());
   out.insert(out.end(), r.handle_proof.begin(), r.handle_proof.end());
   out.insert(out.end(), r.device_key.begin(), r.device_key.end());
   put_text(out, r.addr.to_text());

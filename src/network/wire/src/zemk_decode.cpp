@@ -59,9 +59,8 @@ Result<SignedHead> signed_head(const qxd::QxdHeader& h) {
   return SignedHead{r->timestamp, r->signer, r->provenance, r->signature};
 }
 
-std::string lower_first(std::string s) {
+void lower_first(std::string& s) {
   if (!s.empty() && s[0] >= 'A' && s[0] <= 'Z') s[0] = static_cast<char>(s[0] - 'A' + 'a');
-  return s;
 }
 
 Result<ZemkMessage> decode_zemk(const qxd::QxdSection& s, const Gathered& g) {
@@ -142,7 +141,10 @@ std::expected<PunchResult, WireError> parse_punch_message(base::ByteView bytes) 
   const std::string& name = p->section.name;
   if (name != "punch" && name != "punch_ack") return NotAPunch{};
   auto head = signed_head(p->header);
-  if (!head) return std::unexpected(malformed(lower_first(std::move(head.error().text))));
+  if (!head) {
+    lower_first(head.error().text);
+    return std::unexpected(malformed(std::move(head.error().text)));
+  }
   if (name == "punch") return Punch{*head};
   const qxd::QxdType* obs = first_value(p->section.fields, "obs");
   const base::Bytes* form = bytes_of_kinds(obs, {qxd::Kind::hb});
