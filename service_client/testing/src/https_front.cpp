@@ -1,10 +1,6 @@
 #include "service_client/testing/https_front.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
@@ -14,8 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "base/fatal.hpp"
-#include "base/thread.hpp"
+#include "service_client/testing/loopback_tls.hpp"
 
 namespace service_client::testing {
 namespace {
@@ -30,17 +25,14 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 }  // namespace
 
 struct HttpsFront::Impl {
-  Impl(ZemkTransport& service_, Mode mode_) : service(service_), mode(mode_), acceptor(io) {}
+  Impl(ZemkTransport& service_, Mode mode_, const ServerCertificate& certificate)
+      : service(service_), mode(mode_), server(certificate) {}
 
   ZemkTransport& service;
   const Mode mode;
-  // Destroyed in reverse: sockets, then the context with the sessions it holds, then TLS.
-  asio::ssl::context tls{asio::ssl::context::tls_server};
-  asio::io_context io;
-  tcp::acceptor acceptor;
   std::atomic<std::size_t> accepts{0};
-  std::vector<tcp::socket> held;  // silent mode's connections
-  std::thread thread;
+  LoopbackTls server;
+  std::vector<tcp::socket> held;  // silent mode's connections, closed before the server goes
 
   asio::awaitable<void> slow_reply(asio::ssl::stream<tcp::socket>& stream, const HttpReply& reply) {
     const std::string head = "HTTP/1.1 " + std::to_string(reply.status) + " OK\r\nContent-Type: " +
@@ -48,7 +40,7 @@ struct HttpsFront::Impl {
                              "\r\n\r\n";
     auto [head_ec, n] = co_await asio::async_write(stream, asio::buffer(head), kTuple);
     if (head_ec) co_return;
-    asio::steady_timer timer(io);
+    asio::steady_timer timer(stream.get_executor());
     for (std::uint8_t byte : reply.body) {
       timer.expires_after(std::chrono::milliseconds(50));
       co_await timer.async_wait(kTuple);
@@ -57,10 +49,7 @@ struct HttpsFront::Impl {
     }
   }
 
-  asio::awaitable<void> session(tcp::socket socket) {
-    asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
-    auto [hs_ec] = co_await stream.async_handshake(asio::ssl::stream_base::server, kTuple);
-    if (hs_ec) co_return;
+  asio::awaitable<void> session(LoopbackTls::Stream& stream) {
     beast::flat_buffer buffer;
     for (;;) {
       http::request_parser<http::vector_body<std::uint8_t>> parser;
@@ -85,42 +74,25 @@ struct HttpsFront::Impl {
     }
   }
 
-  asio::awaitable<void> accept_loop() {
-    for (;;) {
-      auto [ec, socket] = co_await acceptor.async_accept(kTuple);
-      if (ec) co_return;
-      accepts.fetch_add(1);
-      if (mode == Mode::silent) {
-        held.push_back(std::move(socket));
-        continue;
-      }
-      asio::co_spawn(io, session(std::move(socket)), asio::detached);
+  void accept(tcp::socket socket) {
+    accepts.fetch_add(1);
+    if (mode == Mode::silent) {
+      held.push_back(std::move(socket));
+      return;
     }
+    server.spawn_session(std::move(socket), [this](LoopbackTls::Stream& stream) { return session(stream); });
   }
 };
 
 HttpsFront::HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode)
-    : impl_(std::make_unique<Impl>(service, mode)) {
-  impl_->tls.use_certificate_chain(asio::buffer(certificate.certificate_pem));
-  impl_->tls.use_private_key(asio::buffer(certificate.key_pem), asio::ssl::context::pem);
-  const tcp::endpoint local(asio::ip::make_address("127.0.0.1"), 0);
-  impl_->acceptor.open(local.protocol());
-  impl_->acceptor.bind(local);
-  port_ = impl_->acceptor.local_endpoint().port();
-  if (mode == Mode::refuse) {
-    // Bound and closed: nothing listens on the port.
-    impl_->acceptor.close();
-    return;
-  }
-  impl_->acceptor.listen();
-  asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
-  impl_->thread = base::spawn_named("https-front", [this] { impl_->io.run(); });
+    : impl_(std::make_unique<Impl>(service, mode, certificate)) {
+  port_ = impl_->server.port();
+  // In refuse mode the port stays bound and nothing listens: connections are refused.
+  if (mode == Mode::refuse) return;
+  impl_->server.serve("https-front", [impl = impl_.get()](tcp::socket socket) { impl->accept(std::move(socket)); });
 }
 
-HttpsFront::~HttpsFront() {
-  impl_->io.stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
-}
+HttpsFront::~HttpsFront() { impl_->server.stop(); }
 
 std::string HttpsFront::url(const std::string& host) const {
   return "https://" + host + ":" + std::to_string(port_);

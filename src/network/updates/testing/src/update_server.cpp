@@ -1,23 +1,18 @@
 #include "qorvat/network/updates/testing/update_server.hpp"
 
 #include <boost/asio/as_tuple.hpp>
-#include <boost/asio/co_spawn.hpp>
-#include <boost/asio/detached.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/ssl.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "base/fatal.hpp"
-#include "base/thread.hpp"
 #include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/signing.hpp"
+#include "service_client/testing/loopback_tls.hpp"
 
 namespace qorvat::network::testing {
 namespace {
@@ -26,6 +21,7 @@ namespace asio = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = asio::ip::tcp;
+using service_client::testing::LoopbackTls;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 constexpr std::uint64_t kTiB = std::uint64_t{1} << 40;
@@ -33,14 +29,13 @@ constexpr std::uint64_t kTiB = std::uint64_t{1} << 40;
 }  // namespace
 
 struct UpdateServer::Impl {
-  asio::ssl::context tls{asio::ssl::context::tls_server};
-  asio::io_context io;
-  tcp::acceptor acceptor{io};
+  explicit Impl(const service_client::testing::ServerCertificate& certificate) : server(certificate) {}
+
   mutable std::mutex mu;
   std::map<std::string, UpdateRoute> routes;  // guarded by mu
   std::vector<SeenRequest> seen;              // guarded by mu
-  std::thread thread;
   const std::vector<std::uint8_t> filler = std::vector<std::uint8_t>(65'536, 0x5a);
+  LoopbackTls server;
 
   UpdateRoute find(const std::string& target) {
     const std::string path = target.substr(0, target.find('?'));
@@ -50,17 +45,14 @@ struct UpdateServer::Impl {
     return it->second;
   }
 
-  asio::awaitable<void> endless(asio::ssl::stream<tcp::socket>& stream) {
+  asio::awaitable<void> endless(LoopbackTls::Stream& stream) {
     for (;;) {
       auto [ec, n] = co_await asio::async_write(stream, asio::buffer(filler), kTuple);
       if (ec) co_return;
     }
   }
 
-  asio::awaitable<void> session(tcp::socket socket) {
-    asio::ssl::stream<tcp::socket> stream(std::move(socket), tls);
-    auto [hs_ec] = co_await stream.async_handshake(asio::ssl::stream_base::server, kTuple);
-    if (hs_ec) co_return;
+  asio::awaitable<void> session(LoopbackTls::Stream& stream) {
     beast::flat_buffer buffer;
     for (;;) {
       http::request<http::empty_body> request;
@@ -93,32 +85,16 @@ struct UpdateServer::Impl {
       }
     }
   }
-
-  asio::awaitable<void> accept_loop() {
-    for (;;) {
-      auto [ec, socket] = co_await acceptor.async_accept(kTuple);
-      if (ec) co_return;
-      asio::co_spawn(io, session(std::move(socket)), asio::detached);
-    }
-  }
 };
 
 UpdateServer::UpdateServer(const service_client::testing::ServerCertificate& certificate)
-    : impl_(std::make_unique<Impl>()) {
-  impl_->tls.use_certificate_chain(asio::buffer(certificate.certificate_pem));
-  impl_->tls.use_private_key(asio::buffer(certificate.key_pem), asio::ssl::context::pem);
-  const tcp::endpoint local(asio::ip::make_address("127.0.0.1"), 0);
-  impl_->acceptor.open(local.protocol());
-  impl_->acceptor.bind(local);
-  impl_->acceptor.listen();
-  asio::co_spawn(impl_->io, impl_->accept_loop(), asio::detached);
-  impl_->thread = base::spawn_named("update-server", [this] { impl_->io.run(); });
+    : impl_(std::make_unique<Impl>(certificate)) {
+  impl_->server.serve("update-server", [impl = impl_.get()](tcp::socket socket) {
+    impl->server.spawn_session(std::move(socket), [impl](LoopbackTls::Stream& stream) { return impl->session(stream); });
+  });
 }
 
-UpdateServer::~UpdateServer() {
-  impl_->io.stop();
-  if (impl_->thread.joinable()) impl_->thread.join();
-}
+UpdateServer::~UpdateServer() { impl_->server.stop(); }
 
 void UpdateServer::route(const std::string& path, UpdateRoute route) {
   std::lock_guard lock(impl_->mu);
@@ -126,7 +102,7 @@ void UpdateServer::route(const std::string& path, UpdateRoute route) {
 }
 
 std::string UpdateServer::url() const {
-  return "https://127.0.0.1:" + std::to_string(impl_->acceptor.local_endpoint().port());
+  return "https://127.0.0.1:" + std::to_string(impl_->server.port());
 }
 
 std::vector<SeenRequest> UpdateServer::seen() const {
