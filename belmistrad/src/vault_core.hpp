@@ -35,26 +35,17 @@ class VaultCore {
                                  OpenMode mode = OpenMode::ordinary);
   static VaultResult<std::pair<VaultCore, RepairReport>> repair_open(Mirror mirror, std::int64_t now);
 
-  // Makes every pending change durable with one spine.
+  // The vault's operations, which the public Vault forwards (vault.hpp says
+  // what each does).
   VaultResult<void> commit(std::int64_t now);
   VaultResult<PutOutcome> put(const Key& key, base::ByteView value, std::int64_t now);
-  // Removes the key (pending until commit); false when it held no value.
   VaultResult<bool> delete_key(const Key& key);
-  // True when the key's committed, unchanged leaf holds exactly these bytes.
   VaultResult<bool> value_matches(const Key& key, base::ByteView value);
   VaultResult<std::optional<base::Bytes>> lookup(const Key& key);
-  // Enlarges the tract and commits the new geometry. Pending changes are dropped.
   VaultResult<void> grow(std::uint64_t new_length, std::int64_t now);
-  // Relocates at most one reap quantum and commits; false when no room was made.
   VaultResult<bool> reap_step(std::int64_t now);
-  // Goes back to the head and makes room for a reap quantum and eight blocks
-  // at the plow (make_room); gives the reap passes it committed.
   VaultResult<std::uint64_t> rescue(std::int64_t now);
-  // With nothing pending, makes room for `blocks` at the plow before a batch
-  // is applied; with changes pending it does nothing.
   VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now);
-  // Puts the index back to the head spine's root, dropping every pending change;
-  // true when something was pending.
   VaultResult<bool> discard_pending();
 
   const TractState& tract() const { return tract_; }
@@ -66,11 +57,9 @@ class VaultCore {
   const LiveMap& live() const { return live_; }
   const FurrowSet& furrows() const { return furrows_; }
   std::uint64_t live_count() const { return live_.size() + furrows_.size(); }
-  // Values the committed index holds, with the pending changes.
   std::uint64_t key_count() const;
   bool zero_on_delete() const { return zero_on_delete_; }
   void set_zero_on_delete(bool on) { zero_on_delete_ = on; }
-  // Whether the index differs from the head spine's root or holds unbooked work.
   bool has_pending() const;
 
  private:
