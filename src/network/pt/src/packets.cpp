@@ -179,7 +179,7 @@ std::expected<SignedSpec, SpecError> read_pt_spec(base::ByteView doc, const qxd:
   if (!spec) return std::unexpected(SpecError{SpecErrorKind::bad_fields, "missing, out-of-range or inconsistent field"});
   out.spec = *spec;
   if (!pt_verify_spec(header, *spec)) {
-    return std::unexpected(SpecError{SpecErrorKind::bad_signature, "signature does not verify over the spec digest"});
+    return std::unexpected(SpecError{SpecErrorKind::bad_signature, "signature does not verify over the SPEC digest"});
   }
   return out;
 }

@@ -23,7 +23,7 @@ std::vector<std::uint32_t> indexes_of(const std::vector<base::Bytes>& packets) {
 }
 
 struct PtFeedback : testing::PtTest {
-  // A transfer of `bytes` to 10.0.0.2 whose spec was acknowledged; the opening burst.
+  // A transfer of `bytes` to 10.0.0.2 whose SPEC was acknowledged; the opening burst.
   std::vector<base::Bytes> started(std::size_t bytes) {
     pt_send_or_queue(state, v4_addr(2), std::nullopt, frame_bytes(bytes));
     const auto& t = state.outbound.back();
@@ -182,7 +182,7 @@ TEST_F(PtFeedback, SpecAckMatchingTwoWaitingTransfersIsUnknown) {
 TEST_F(PtFeedback, AcknowledgementsMustNameTheRightHash) {
   pt_send_or_queue(state, v4_addr(2), std::nullopt, frame_bytes(3000));
   OutboundTransfer& t = state.outbound[0];
-  // A spec acknowledgement with another hash neither starts nor moves the transfer.
+  // A SPEC acknowledgement with another hash neither starts nor moves the transfer.
   EXPECT_TRUE(pt_on_ack(state, v4_addr(66), AckInfo{filled(0xEE), kSpecIndex, 'a'}).empty());
   EXPECT_TRUE(pt_on_ack(state, v4_addr(2), AckInfo{filled(0xEE), kSpecIndex, 'a'}).empty());
   EXPECT_EQ(t.state, OutboundState::spec);

@@ -23,7 +23,7 @@ struct PtOutbound : testing::PtTest {
       return WindowKey::of(q.peer, q.device_key) == key;
     }));
   }
-  // Finishes the first transfer as its receiver would: spec ack, then pt_done.
+  // Finishes the first transfer as its receiver would: SPEC ack, then pt_done.
   void finish_first() {
     OutboundTransfer& t = state.outbound.front();
     const SocketAddr peer = t.peer;

@@ -90,7 +90,7 @@ TEST(PtPackets, SignedSpecReadsBackAndVerifies) {
   EXPECT_EQ(*other_header->signature, *header->signature);
 }
 
-// A spec document with chosen fields and header slots, as a stranger could write it.
+// A SPEC document with chosen fields and header slots, as a stranger could write it.
 base::Bytes forged_spec(const SpecInfo& fields, const Hash32& hp, const Key32& key, const std::array<std::uint8_t, 64>& sig) {
   qxd::QxdSection s("pt_spec");
   s.add_value("sid", QxdType::u(fields.sid));

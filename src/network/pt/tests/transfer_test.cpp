@@ -84,7 +84,7 @@ TEST_F(PtTransfer, EightMegabytesArriveThroughLossDuplicatesAndReordering) {
 }
 
 TEST_F(PtTransfer, UnansweredSpecGoesWholeOverTcpThenToTheRelayThenTimesOut) {
-  // b hears nothing of a's specs.
+  // b hears nothing of a's SPEC packets.
   testing::LossySocket deaf(b->udp(), 1);
   deaf.incoming.drop_if = [](base::ByteView bytes, const SocketAddr&) {
     auto h = qxd::QxdHeader::parse(bytes);

@@ -1,5 +1,5 @@
 #pragma once
-// What a sender does with its peer's answers: acknowledgements of a spec, a DATA
+// What a sender does with its peer's answers: acknowledgements of a SPEC, a DATA
 // packet or a single packet (round trip, loss estimate, release of more packets),
 // pt_nak, pt_ctrl and pt_done. Each takes the state with its lock held and returns
 // the datagrams to send, in order, to the address the answer came from.
@@ -17,8 +17,8 @@ namespace qorvat::network::pt {
 // Packets one pt_nak may have resent.
 inline constexpr std::size_t kMaxNakResends = 256;
 
-// A spec acknowledgement counts only with the transfer's hash, a DATA
-// acknowledgement only with BLAKE3 of that packet's payload; a spec
+// A SPEC acknowledgement counts only with the transfer's hash, a DATA
+// acknowledgement only with BLAKE3 of that packet's payload; a SPEC
 // acknowledgement acts on transfers still in state 0 or 1.
 std::vector<base::Bytes> pt_on_ack(PtState& state, const SocketAddr& source, const AckInfo& ack);
 

@@ -1,6 +1,6 @@
 #pragma once
 // The sending half: single packets with stop-and-wait per address, transfers
-// under a window of 13 per peer, the spec's jittered retries with the TCP and
+// under a window of 13 per peer, the SPEC packet's jittered retries with the TCP and
 // relay fallbacks, retransmission and the inactivity limit. Every operation
 // takes the state with its lock held and returns what the caller must send.
 
@@ -20,7 +20,7 @@ inline constexpr std::size_t kWindowTransfers = 13;
 inline constexpr std::uint32_t kSinglePacketRetries = 5;
 
 // Starts a send toward `peer` and returns what to send now by UDP to `peer`: the
-// spec of a transfer just started, the single packet just put in flight, or
+// SPEC packet of a transfer just started, the single packet just put in flight, or
 // empty bytes (queued behind a full window or another single packet, or
 // dropped: an unspecified peer, an empty payload, a payload above the cap). A
 // payload of at most 1024 bytes that could pass for a DATA packet (first byte
@@ -29,17 +29,17 @@ base::Bytes pt_send_or_queue(PtState& state, const SocketAddr& peer, const std::
                              base::Bytes payload, const std::optional<Key32>& device_key = std::nullopt,
                              const std::optional<Key32>& tag = std::nullopt);
 
-// Registers a transfer without looking at its window and returns its signed spec
+// Registers a transfer without looking at its window and returns its signed SPEC packet
 // (empty bytes for an empty payload or one above the cap, which registers nothing).
 base::Bytes pt_start_outbound(PtState& state, const SocketAddr& peer, const std::optional<SocketAddr>& path,
                               base::Bytes payload, const std::optional<Key32>& device_key = std::nullopt,
                               const std::optional<Key32>& tag = std::nullopt);
 
-// Notes a spec send and draws the wait before the next: 100 ms x 2^min(attempts, 6),
+// Notes a SPEC send and draws the wait before the next: 100 ms x 2^min(attempts, 6),
 // times a factor in [0.5, 1).
 void pt_schedule_spec_retry(PtState& state, OutboundTransfer& transfer);
 
-// The timer pass: time-outs, spec retries and fallbacks, retransmission, single
+// The timer pass: time-outs, SPEC retries and fallbacks, retransmission, single
 // packets, inbound time-outs, removal and the queue, in that order.
 std::vector<SendAction> pt_outbound_tick(PtState& state);
 

@@ -45,7 +45,7 @@ struct FieldSpec {
 using FieldValue = std::variant<std::monostate, Key32, std::uint64_t, std::int64_t, base::Bytes,
                                 std::vector<std::uint32_t>>;
 
-// The values of one frame, one per row of its spec (monostate: absent).
+// The values of one frame, one per FieldSpec row (monostate: absent).
 struct FrameFields {
   Envelope envelope;
   std::vector<FieldValue> values;
