@@ -1,7 +1,11 @@
 #include "qorvat/network/udp/asio_socket.hpp"
 
-#include <algorithm>
+#include <sys/socket.h>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <boost/asio/ip/address_v6.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/socket_base.hpp>
 
@@ -26,6 +30,25 @@ SocketAddr from_endpoint(const ip::udp::endpoint& e) {
   std::copy(b.begin(), b.end(), o.begin());
   return SocketAddr::v6(o, e.port(), 0, static_cast<std::uint32_t>(v6.scope_id()));
 }
+
+namespace {
+
+// `to` as a socket of the given family takes it.
+ip::udp::endpoint destination(const SocketAddr& to, bool v6_socket) {
+  const SocketAddr n = to.normalized();
+  if (n.is_v6() || !v6_socket) return to_endpoint(n);
+  return {ip::make_address_v6(ip::v4_mapped, ip::address_v4(n.ip.v4_octets())), n.port};
+}
+
+bool is_v6_socket(const ip::udp::socket& socket) {
+  boost::system::error_code ec;
+  const auto local = socket.local_endpoint(ec);
+  return !ec && local.protocol() == ip::udp::v6();
+}
+
+}  // namespace
+
+AsioUdpSocket::AsioUdpSocket(ip::udp::socket socket) : socket_(std::move(socket)), v6_(is_v6_socket(socket_)) {}
 
 std::expected<std::unique_ptr<AsioUdpSocket>, std::error_code> AsioUdpSocket::bind(boost::asio::io_context& io,
                                                                                    const SocketAddr& local) {
@@ -58,9 +81,27 @@ void AsioUdpSocket::async_wait_readable(std::function<void(std::error_code)> rea
 
 std::expected<void, std::error_code> AsioUdpSocket::send_to(base::ByteView bytes, const SocketAddr& to) {
   boost::system::error_code ec;
-  socket_.send_to(boost::asio::buffer(bytes.data(), bytes.size()), to_endpoint(to), 0, ec);
+  socket_.send_to(boost::asio::buffer(bytes.data(), bytes.size()), destination(to, v6_), 0, ec);
   if (ec) return std::unexpected(std::error_code(ec));
   return {};
+}
+
+std::expected<std::size_t, std::error_code> AsioUdpSocket::set_receive_buffer(std::size_t bytes) {
+  const int fd = socket_.native_handle();
+  int want = bytes > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(bytes);
+  if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want) != 0) {
+    return std::unexpected(std::error_code(errno, std::system_category()));
+  }
+  int got = 0;
+  socklen_t len = sizeof got;
+  ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+  // The kernel reports twice what it grants; past its cap a privileged process may force it.
+  if (static_cast<std::size_t>(got) / 2 < static_cast<std::size_t>(want)) {
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &want, sizeof want);
+    len = sizeof got;
+    ::getsockopt(fd, SOL_SOCKET, SO_RCVBUF, &got, &len);
+  }
+  return static_cast<std::size_t>(got) / 2;
 }
 
 SocketAddr AsioUdpSocket::local_addr() const {

@@ -32,6 +32,26 @@ TEST(AsioUdpSocket, ADatagramCrossesLoopbackWithItsSource) {
   EXPECT_EQ(got->from, (*a)->local_addr());
 }
 
+TEST(PtSocket, DatagramsTravelBothWaysAndEmptyBytesAreNotSent) {
+  boost::asio::io_context io;
+  auto a = AsioUdpSocket::bind(io, kLoopbackAny);
+  auto b = AsioUdpSocket::bind(io, SocketAddr::v6({}, 0));  // dual-stack
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(udp_send_to(**a, {}, (*b)->local_addr()).value_or(99), 0u);
+  // a is an IPv4 socket and cannot reach an IPv6 address; b, dual-stack, reaches a.
+  EXPECT_FALSE(udp_send_to(**a, base::Bytes{1}, (*b)->local_addr()));
+  ASSERT_EQ(udp_send_to(**b, base::Bytes{1, 2, 3}, (*a)->local_addr()).value_or(0), 3u);
+  std::array<std::uint8_t, 16> buf;
+  auto got = (*a)->try_receive(buf);
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->size, 3u);
+  EXPECT_EQ(got->from, SocketAddr::v4({127, 0, 0, 1}, (*b)->local_addr().port));
+  got = (*a)->try_receive(buf);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), std::make_error_code(std::errc::operation_would_block));  // nothing more waiting
+  EXPECT_GE((*a)->set_receive_buffer(1u << 20).value_or(0), 1u << 19);
+}
+
 TEST(UdpSendTo, TheRelayZeroAddressIsNoDestination) {
   boost::asio::io_context io;
   MemorySocket s(io, kLoopbackAny);

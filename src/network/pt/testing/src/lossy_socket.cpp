@@ -11,16 +11,16 @@ double LossySocket::draw() {
   return static_cast<double>(splitmix64(rng_) >> 11) * 0x1.0p-53;
 }
 
-std::expected<std::size_t, std::error_code> LossySocket::send_to(base::ByteView bytes, const SocketAddr& to) {
+std::expected<void, std::error_code> LossySocket::send_to(base::ByteView bytes, const SocketAddr& to) {
   const LossRules& r = outgoing;
   if ((r.drop_if && r.drop_if(bytes, to)) || draw() < r.drop) {
     ++sent_counts.dropped;
-    return bytes.size();
+    return {};
   }
   if (!held_out_ && draw() < r.reorder) {
     ++sent_counts.reordered;
     held_out_ = Held{base::Bytes(bytes.begin(), bytes.end()), to};
-    return bytes.size();
+    return {};
   }
   auto sent = inner_.send_to(bytes, to);
   if (!sent) return sent;
@@ -43,9 +43,9 @@ void LossySocket::pull() {
   std::array<std::uint8_t, 65536> buf;
   const LossRules& r = incoming;
   for (;;) {
-    auto got = inner_.receive_from(buf);
-    if (!got || !*got) return;
-    Held h{base::Bytes(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>((*got)->size)), (*got)->from};
+    auto got = inner_.try_receive(buf);
+    if (!got) return;
+    Held h{base::Bytes(buf.begin(), buf.begin() + static_cast<std::ptrdiff_t>(got->size)), got->from};
     if ((r.drop_if && r.drop_if(h.bytes, h.addr)) || draw() < r.drop) {
       ++received_counts.dropped;
       continue;
@@ -65,16 +65,15 @@ void LossySocket::pull() {
   }
 }
 
-std::expected<std::optional<ReceivedDatagram>, std::error_code> LossySocket::receive_from(
-    std::span<std::uint8_t> buffer) {
+std::expected<udp::Received, std::error_code> LossySocket::try_receive(std::span<std::uint8_t> buffer) {
   flush();
   if (in_.empty()) pull();
-  if (in_.empty()) return std::optional<ReceivedDatagram>{};
+  if (in_.empty()) return std::unexpected(std::make_error_code(std::errc::operation_would_block));
   Held h = std::move(in_.front());
   in_.pop_front();
   const std::size_t n = std::min(buffer.size(), h.bytes.size());
   std::copy_n(h.bytes.begin(), n, buffer.begin());
-  return ReceivedDatagram{n, h.addr};
+  return udp::Received{n, h.addr};
 }
 
 }  // namespace qorvat::network::pt::testing

@@ -9,8 +9,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
+
 #include "qorvat/network/pt/packets.hpp"
-#include "qorvat/network/pt/socket.hpp"
+#include "qorvat/network/udp/asio_socket.hpp"
 
 namespace qorvat::network::pt::testing {
 
@@ -88,22 +92,14 @@ bool TcpListener::wait_for(std::size_t n, int seconds) const {
 }
 
 std::expected<void, std::string> tcp_send_blocking(base::ByteView payload, const SocketAddr& to) {
-  sockaddr_storage ss;
-  const std::size_t len = to_sockaddr(to, ss, to.normalized().is_v6());
-  base::UniqueFd fd(::socket(ss.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!fd) return std::unexpected(error_text("socket"));
-  if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&ss), static_cast<socklen_t>(len)) != 0) {
-    return std::unexpected(error_text("connect"));
-  }
-  std::size_t off = 0;
-  while (off < payload.size()) {
-    const ssize_t n = ::write(fd.get(), payload.data() + off, payload.size() - off);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(error_text("write"));
-    }
-    off += static_cast<std::size_t>(n);
-  }
+  namespace ip = boost::asio::ip;
+  boost::asio::io_context io;
+  ip::tcp::socket socket(io);
+  boost::system::error_code ec;
+  socket.connect(ip::tcp::endpoint(udp::to_endpoint(to.normalized()).address(), to.port), ec);
+  if (ec) return std::unexpected("connect: " + ec.message());
+  boost::asio::write(socket, boost::asio::buffer(payload.data(), payload.size()), ec);
+  if (ec) return std::unexpected("write: " + ec.message());
   return {};
 }
 

@@ -40,10 +40,12 @@ LogValue letter(std::uint8_t l) { return LogValue::of_text(std::string(1, static
 }  // namespace
 
 std::unique_ptr<TestPeer> TestPeer::open(base::Clock& clock, Options options) {
-  auto udp = UdpSocket::bind(SocketAddr::v4({127, 0, 0, 1}, 0));
+  auto peer = std::unique_ptr<TestPeer>(new TestPeer(clock, options));
+  auto udp = udp::AsioUdpSocket::bind(peer->io_, SocketAddr::v4({127, 0, 0, 1}, 0));
   if (!udp) return nullptr;
-  if (options.receive_buffer) (void)udp->set_receive_buffer(options.receive_buffer);
-  auto peer = std::unique_ptr<TestPeer>(new TestPeer(clock, std::move(*udp), options));
+  if (options.receive_buffer) (void)(*udp)->set_receive_buffer(options.receive_buffer);
+  peer->udp_ = std::move(*udp);
+  peer->socket_ = peer->udp_.get();
   if (options.tcp_listener) {
     auto l = TcpListener::open(peer->address().port);
     if (!l) return nullptr;
@@ -52,16 +54,14 @@ std::unique_ptr<TestPeer> TestPeer::open(base::Clock& clock, Options options) {
   return peer;
 }
 
-TestPeer::TestPeer(base::Clock& clock, UdpSocket udp, Options options)
-    : udp_(std::move(udp)),
-      socket_(&udp_),
-      state_(key_of(options.key_seed), clock, seeded(options.random_seed)),
+TestPeer::TestPeer(base::Clock& clock, Options options)
+    : state_(key_of(options.key_seed), clock, seeded(options.random_seed)),
       buffer_(65536) {}
 
 void TestPeer::send_datagram(base::ByteView bytes, const SocketAddr& to) {
   if (bytes.empty()) return;
   ++datagrams_sent;
-  if (!udp_send_to(*socket_, bytes, to)) ++send_errors;
+  if (!udp::udp_send_to(*socket_, bytes, to)) ++send_errors;
 }
 
 void TestPeer::send(const SocketAddr& to, base::Bytes payload, const std::optional<Key32>& device_key,
@@ -73,10 +73,10 @@ void TestPeer::send(const SocketAddr& to, base::Bytes payload, const std::option
 std::size_t TestPeer::poll(std::size_t max) {
   std::size_t n = 0;
   while (n < max) {
-    auto got = socket_->receive_from(buffer_);
-    if (!got || !*got) break;
+    auto got = socket_->try_receive(buffer_);
+    if (!got) break;
     ++n;
-    on_datagram(base::ByteView(buffer_.data(), (*got)->size), (*got)->from);
+    on_datagram(base::ByteView(buffer_.data(), got->size), got->from);
   }
   return n;
 }

@@ -20,13 +20,20 @@ class AsioUdpSocket final : public DatagramSocket {
 
   std::expected<Received, std::error_code> try_receive(std::span<std::uint8_t> buffer) override;
   void async_wait_readable(std::function<void(std::error_code)> ready) override;
+  // An IPv4-mapped destination goes to an IPv4 socket as IPv4; an IPv4
+  // destination goes to an IPv6 socket as IPv4-mapped.
   std::expected<void, std::error_code> send_to(base::ByteView bytes, const SocketAddr& to) override;
   SocketAddr local_addr() const override;
 
-  explicit AsioUdpSocket(boost::asio::ip::udp::socket socket) : socket_(std::move(socket)) {}
+  // Asks for a receive buffer of `bytes` (past the system's cap where allowed);
+  // returns the size the kernel reports.
+  std::expected<std::size_t, std::error_code> set_receive_buffer(std::size_t bytes);
+
+  explicit AsioUdpSocket(boost::asio::ip::udp::socket socket);
 
  private:
   boost::asio::ip::udp::socket socket_;
+  bool v6_;
 };
 
 // Socket addresses as Asio endpoints and back.

@@ -34,8 +34,11 @@ class DatagramSocket {
   virtual SocketAddr local_addr() const = 0;
 };
 
-// Sends one datagram; the relay's zero address (unspecified IP, port 0) is no
-// destination and fails with std::errc::destination_address_required.
-std::expected<void, std::error_code> udp_send_to(DatagramSocket& socket, base::ByteView bytes, const SocketAddr& to);
+// Sends `bytes` as one datagram; the bytes sent, or the socket's error. Empty
+// bytes are not sent and count as 0 bytes sent. The relay's zero address
+// (unspecified IP, port 0) is no destination and fails with
+// std::errc::destination_address_required.
+std::expected<std::size_t, std::error_code> udp_send_to(DatagramSocket& socket, base::ByteView bytes,
+                                                        const SocketAddr& to);
 
 }  // namespace qorvat::network::udp

@@ -8,7 +8,7 @@
 #include <functional>
 #include <optional>
 
-#include "qorvat/network/pt/socket.hpp"
+#include "qorvat/network/udp/datagram_socket.hpp"
 
 namespace qorvat::network::pt::testing {
 
@@ -26,17 +26,22 @@ struct LossCounts {
   std::uint64_t reordered = 0;
 };
 
-class LossySocket final : public DatagramSocket {
+class LossySocket final : public udp::DatagramSocket {
  public:
-  LossySocket(DatagramSocket& inner, std::uint64_t seed) : inner_(inner), rng_(seed) {}
+  LossySocket(udp::DatagramSocket& inner, std::uint64_t seed) : inner_(inner), rng_(seed) {}
 
   LossRules outgoing;
   LossRules incoming;
   LossCounts sent_counts;
   LossCounts received_counts;
 
-  std::expected<std::size_t, std::error_code> send_to(base::ByteView bytes, const SocketAddr& to) override;
-  std::expected<std::optional<ReceivedDatagram>, std::error_code> receive_from(std::span<std::uint8_t> buffer) override;
+  std::expected<void, std::error_code> send_to(base::ByteView bytes, const SocketAddr& to) override;
+  std::expected<udp::Received, std::error_code> try_receive(std::span<std::uint8_t> buffer) override;
+  // Waits on the inner socket: a caller that drains with try_receive until it
+  // would block before waiting leaves nothing held here.
+  void async_wait_readable(std::function<void(std::error_code)> ready) override {
+    inner_.async_wait_readable(std::move(ready));
+  }
   SocketAddr local_addr() const override { return inner_.local_addr(); }
 
   // Sends a datagram still held back for reordering.
@@ -50,7 +55,7 @@ class LossySocket final : public DatagramSocket {
   double draw();
   void pull();
 
-  DatagramSocket& inner_;
+  udp::DatagramSocket& inner_;
   std::uint64_t rng_;
   std::optional<Held> held_out_;
   std::deque<Held> in_;

@@ -13,10 +13,12 @@
 #include <span>
 #include <vector>
 
+#include <boost/asio/io_context.hpp>
+
 #include "base/clock.hpp"
 #include "qorvat/network/pt/state.hpp"
-#include "qorvat/network/pt/socket.hpp"
 #include "qorvat/network/pt/testing/tcp_listener.hpp"
+#include "qorvat/network/udp/asio_socket.hpp"
 
 namespace qorvat::network::pt::testing {
 
@@ -37,10 +39,10 @@ class TestPeer {
   static std::unique_ptr<TestPeer> open(base::Clock& clock) { return open(clock, Options{}); }
 
   PtState& state() { return state_; }
-  UdpSocket& udp() { return udp_; }
+  udp::AsioUdpSocket& udp() { return *udp_; }
   // Where datagrams go and come from: the UDP socket, or a decorator over it.
-  void use_socket(DatagramSocket* socket) { socket_ = socket ? socket : &udp_; }
-  SocketAddr address() const { return udp_.local_addr(); }
+  void use_socket(udp::DatagramSocket* socket) { socket_ = socket ? socket : udp_.get(); }
+  SocketAddr address() const { return udp_->local_addr(); }
   Key32 public_key() const { return state_.device_keys.public_key(); }
   void add_contact(const Key32& key) { contacts_.push_back(key); }
   TcpListener* tcp() { return tcp_.get(); }
@@ -60,14 +62,15 @@ class TestPeer {
   std::uint64_t send_errors = 0;
 
  private:
-  TestPeer(base::Clock& clock, UdpSocket udp, Options options);
+  TestPeer(base::Clock& clock, Options options);
   void send_datagram(base::ByteView bytes, const SocketAddr& to);
   void on_datagram(base::ByteView bytes, const SocketAddr& from);
   void on_data(base::ByteView bytes, const SocketAddr& from);
   bool on_document(base::ByteView bytes, const SocketAddr& from);
 
-  UdpSocket udp_;
-  DatagramSocket* socket_;
+  boost::asio::io_context io_;  // the socket's; the peer polls and never runs it
+  std::unique_ptr<udp::AsioUdpSocket> udp_;
+  udp::DatagramSocket* socket_ = nullptr;
   PtState state_;
   std::vector<Key32> contacts_;
   std::unique_ptr<TcpListener> tcp_;
