@@ -1,6 +1,5 @@
 #include "qorvat/storage/vault_status.hpp"
 
-
 namespace qorvat::storage {
 
 void vault_status_job(std::shared_ptr<yelb::DeviceVault> vault, base::Sender<VaultStatus> sender) {

@@ -4,8 +4,8 @@
 
 #include "base/fatal.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "service_client/curl_transport.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+#include "service_client/curl_transport.hpp"
 #include "vimra/paint/canvas.hpp"
 #include "vimra/paint/fill.hpp"
 #include "vimra/paint/paint_stats.hpp"

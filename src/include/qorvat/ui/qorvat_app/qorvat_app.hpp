@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "base/channel.hpp"
-#include "qorvat/network/traverse/status_poller.hpp"
 #include "qorvat/conversation/conversation.hpp"
+#include "qorvat/network/traverse/status_poller.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"

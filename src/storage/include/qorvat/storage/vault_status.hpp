@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstdint>
-
 #include <memory>
 
 #include "base/channel.hpp"
