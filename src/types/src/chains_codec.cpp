@@ -17,6 +17,7 @@ namespace {
 
 using chains_records::LaneRecord;
 using chains_records::MainRecord;
+using chains_records::missing;
 using chains_records::PendingRecord;
 
 constexpr std::uint32_t kU32Max = std::numeric_limits<std::uint32_t>::max();
@@ -106,20 +107,15 @@ std::uint32_t saturated_u32(std::optional<std::uint64_t> v) {
 }
 std::uint8_t braid_of(std::optional<std::uint64_t> v) { return v && *v < 256 ? static_cast<std::uint8_t>(*v) : 1; }
 
-std::string missing(std::string_view record) { return base::format("chains: a {} record is missing a field", record); }
-
 // A record read from the body at `at` through its table.
 template <class Record>
 std::expected<Record, std::string> read_record(const qxd::RecordTable<Record>& table, base::ByteView bytes,
                                                const qxd::SectionBody& body) {
+  // An empty section has none of the record's fields.
+  static const base::Bytes kEmpty{'[', ']'};
   Record r;
-  if (!body.at) {
-    // An empty section has none of the record's fields.
-    const base::Bytes empty{'[', ']'};
-    if (auto ok = qxd::decode_record_body(table, empty, 0, r); !ok) return std::unexpected(ok.error());
-    return r;
-  }
-  if (auto ok = qxd::decode_record_body(table, bytes, *body.at, r); !ok) return std::unexpected(ok.error());
+  auto ok = body.at ? qxd::decode_record_body(table, bytes, *body.at, r) : qxd::decode_record_body(table, kEmpty, 0, r);
+  if (!ok) return std::unexpected(std::move(ok.error()));
   return r;
 }
 

@@ -19,8 +19,6 @@ using qxd::ValueView;
 constexpr FieldNeed kRequired = FieldNeed::required;
 constexpr FieldNeed kOptional = FieldNeed::optional;
 
-std::string missing(std::string_view record) { return base::format("chains: a {} record is missing a field", record); }
-
 // The text of an `x` value as bytes: the ident as older builds stored it.
 struct CodedTextCodec {
   using type = base::Bytes;
@@ -190,6 +188,8 @@ std::string kem_fault(const qxd::RecordFault& f) {
 }
 
 }  // namespace
+
+std::string missing(std::string_view record) { return base::format("chains: a {} record is missing a field", record); }
 
 const qxd::RecordTable<MainRecord>& main_table() {
   static constexpr qxd::RecordTable<MainRecord> table{kMainRules, &main_fault};

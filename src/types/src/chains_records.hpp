@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/bytes.hpp"
@@ -17,6 +19,9 @@ inline constexpr std::uint8_t kChainWrap = 'C';
 inline constexpr std::uint8_t kIdentWrap = 'I';
 inline constexpr std::uint8_t kCiphertextWrap = 'X';
 inline constexpr std::uint8_t kKeyWrap = 'K';
+
+// The refusal of a `record` ("lane", "pending", ...) that lacks a field it needs.
+std::string missing(std::string_view record);
 
 // The "friendship_chains" section. Every field is optional here: the reader falls
 // back or refuses field by field.
