@@ -38,16 +38,6 @@ void write_counts(const Tally& t, std::string_view name, std::vector<FieldValues
   }
 }
 
-constexpr FieldRule<Tally> count_rule() {
-  FieldRule<Tally> rule;
-  rule.name = "count";
-  rule.need = FieldNeed::optional;
-  rule.repeated = true;
-  rule.read_field = &read_count;
-  rule.write_values = &write_counts;
-  return rule;
-}
-
 struct TitleCodec {
   using type = std::string;
   static std::expected<type, ValueFault> read(const ValueView& v) {
@@ -60,7 +50,7 @@ struct TitleCodec {
 
 constexpr FieldRule<Tally> kTallyRules[] = {
     field_rule<&Tally::title, TitleCodec>("title", FieldNeed::optional),
-    count_rule(),
+    repeated_values_rule("count", FieldNeed::optional, &read_count, &write_counts),
 };
 std::string tally_fault(const RecordFault& f) { return std::string(f.field); }
 constexpr RecordTable<Tally> kTallyTable{kTallyRules, &tally_fault};

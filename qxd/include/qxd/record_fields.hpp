@@ -9,8 +9,11 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
+#include <string_view>
 #include <type_traits>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "qxd/orven_time.hpp"
@@ -96,6 +99,21 @@ template <auto Member, class Codec>
 constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> read_only_rule(std::string_view name) {
   auto rule = field_rule<Member, Codec>(name, FieldNeed::optional);
   rule.write = nullptr;
+  return rule;
+}
+
+// A field that may come many times, each with several values: `read` takes one
+// whole field into the record, `write` adds the record's fields with their values.
+template <class Record>
+constexpr FieldRule<Record> repeated_values_rule(
+    std::string_view name, FieldNeed need, std::expected<void, ValueFault> (*read)(const FieldView&, Record&),
+    void (*write)(const Record&, std::string_view, std::vector<FieldValues>&)) {
+  FieldRule<Record> rule;
+  rule.name = name;
+  rule.need = need;
+  rule.repeated = true;
+  rule.read_field = read;
+  rule.write_values = write;
   return rule;
 }
 

@@ -21,6 +21,7 @@ using qxd::Kind;
 using qxd::QxdType;
 using qxd::ReadFault;
 using qxd::repeated_rule;
+using qxd::repeated_values_rule;
 using qxd::ValueFault;
 using qxd::ValueView;
 using Code = qxd::TypeConstraint::Code;
@@ -219,16 +220,6 @@ void write_blind(const StateRecord& r, std::string_view name, std::vector<qxd::F
   }
 }
 
-constexpr qxd::FieldRule<StateRecord> blind_rule() {
-  qxd::FieldRule<StateRecord> rule;
-  rule.name = "blind";
-  rule.need = FieldNeed::optional;
-  rule.repeated = true;
-  rule.read_field = &read_blind;
-  rule.write_values = &write_blind;
-  return rule;
-}
-
 constexpr FieldNeed kOptional = FieldNeed::optional;
 
 // The record in the order the writer adds its fields.
@@ -255,7 +246,7 @@ constexpr qxd::FieldRule<StateRecord> kStateRules[] = {
     field_rule<&StateRecord::chain_woven, FlagCodec>("chain_woven", kOptional),
     field_rule<&StateRecord::published_name, TextCodec>("published_name", kOptional),
     field_rule<&StateRecord::sibling, FlagCodec>("sibling", kOptional),
-    blind_rule(),
+    repeated_values_rule("blind", kOptional, &read_blind, &write_blind),
     field_rule<&StateRecord::blind_deposited, FlagCodec>("blind_deposited", kOptional),
     repeated_rule<&StateRecord::fleet_members, Ke>("fleet_member", kOptional),
     field_rule<&StateRecord::fleet_folded_once, FlagCodec>("fleet_folded_once", kOptional),
