@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "bench_loop.hpp"
 #include "vimra/fake_shell.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/host/hit.hpp"
@@ -189,23 +190,6 @@ class HeavyScreen final : public vimra::host::Application {
   vimra::widgets::Slider slider{ids.next()};
 };
 
-// A loop pass as the host sees it: one display, windows from the fake shell.
-class FrameLoop final : public vimra::ActiveLoop {
- public:
-  std::expected<std::unique_ptr<vimra::Window>, std::string> create_window(
-      const vimra::WindowAttributes& attributes) override {
-    return fake.make_window(attributes);
-  }
-  std::vector<vimra::DisplayInfo> displays() const override {
-    return {{"bench", {0, 0, kDisplayW, kDisplayH}, {0, 0, kDisplayW, kDisplayH}}};
-  }
-  void wait_until(base::Clock::Monotonic) override {}
-  std::optional<base::Clock::Monotonic> wake_instant() const override { return std::nullopt; }
-  void exit() override {}
-
-  vimra::FakeEventLoop fake;
-};
-
 // The host open with the window centred on the display, focused, first frame drawn.
 struct OpenScreen {
   OpenScreen() {
@@ -232,7 +216,7 @@ struct OpenScreen {
     state.counters["presents"] = loop.fake.windows().at(0)->presents;
   }
 
-  FrameLoop loop;
+  qorvat::bench::BenchLoop loop{kDisplayW, kDisplayH};
   HeavyScreen app;
   std::unique_ptr<vimra::host::Host> host;
   vimra::WindowId window = 0;

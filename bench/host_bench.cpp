@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "bench_loop.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/fake_shell.hpp"
 #include "vimra/host/app.hpp"
@@ -21,23 +22,6 @@ namespace {
 
 namespace we = vimra::window_event;
 using vimra::host::Host;
-
-// A loop pass as the host sees it: one display, windows from the fake shell.
-class BenchLoop final : public vimra::ActiveLoop {
- public:
-  std::expected<std::unique_ptr<vimra::Window>, std::string> create_window(
-      const vimra::WindowAttributes& attributes) override {
-    return fake.make_window(attributes);
-  }
-  std::vector<vimra::DisplayInfo> displays() const override {
-    return {{"bench", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}}};
-  }
-  void wait_until(base::Clock::Monotonic) override {}
-  std::optional<base::Clock::Monotonic> wake_instant() const override { return std::nullopt; }
-  void exit() override {}
-
-  vimra::FakeEventLoop fake;
-};
 
 // The host opened on a 1920 × 1080 surface with the window at `rect`, and a
 // chrome layer with a few widgets painted into its mask.
@@ -62,7 +46,7 @@ struct OpenHost {
     host->handle_event(loop, vimra::WindowEvent{window, std::move(payload)});
   }
 
-  BenchLoop loop;
+  qorvat::bench::BenchLoop loop{1920, 1080};
   base::ManualClock clock;
   std::unique_ptr<qorvat::ui::QorvatApp> app;
   std::unique_ptr<Host> host;
