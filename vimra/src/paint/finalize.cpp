@@ -1,6 +1,7 @@
 #include "vimra/paint/finalize.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "base/fatal.hpp"
@@ -9,20 +10,10 @@
 namespace vimra::paint {
 namespace {
 
-// One pixel in 16-bit arithmetic: every product fits (255 × 255 and 255 × 256).
-inline std::uint32_t finalize16(std::uint32_t p, std::uint8_t m, std::uint16_t scale_all) noexcept {
-  const std::uint16_t a = static_cast<std::uint16_t>((std::uint16_t{m} * static_cast<std::uint16_t>(p >> 24)) >> 8);
-  const std::uint16_t k = scale_all ? scale_all : a;
-  const std::uint16_t r = static_cast<std::uint16_t>((static_cast<std::uint16_t>(~p >> 16 & 0xFF) * k) >> 8);
-  const std::uint16_t g = static_cast<std::uint16_t>((static_cast<std::uint16_t>(~p >> 8 & 0xFF) * k) >> 8);
-  const std::uint16_t b = static_cast<std::uint16_t>((static_cast<std::uint16_t>(~p & 0xFF) * k) >> 8);
-  return std::uint32_t{a} << 24 | std::uint32_t{r} << 16 | std::uint32_t{g} << 8 | b;
-}
-
-// The same for four pixels in the compiler's generic vectors. Each product is
-// taken in 16-bit lanes, where the baseline instruction set multiplies eight at
-// once (left to itself the compiler widens them to 32-bit multiplies, which it
-// must emulate there): a pixel's low and high 16-bit halves hold G:B and A:R,
+// finalize_pixel for four pixels in the compiler's generic vectors. Each product
+// is taken in 16-bit lanes, where the baseline instruction set multiplies eight
+// at once (left to itself the compiler widens them to 32-bit multiplies, which
+// it must emulate there): a pixel's low and high 16-bit halves hold G:B and A:R,
 // so one multiply by the pair (k, k) scales B and R, another G (and a discarded A).
 using U32x4 = std::uint32_t __attribute__((vector_size(16)));
 using U16x8 = std::uint16_t __attribute__((vector_size(16)));
@@ -57,18 +48,20 @@ void finalize_span(const std::uint32_t* __restrict src, const std::uint8_t* __re
     std::memcpy(&p0, src + i, sizeof p0);
     std::memcpy(&p1, src + i + 4, sizeof p1);
     std::memcpy(&m8, mask + i, sizeof m8);
-    // The eight coverage bytes widened to 32-bit lanes by interleaving with zeros.
-    const U16x8 m16 = reinterpret_cast<U16x8>(
-        __builtin_shufflevector(m8, U8x8{}, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
-    const U32x4 m0 = reinterpret_cast<U32x4>(__builtin_shufflevector(m16, U16x8{}, 0, 8, 1, 9, 2, 10, 3, 11));
-    const U32x4 m1 = reinterpret_cast<U32x4>(__builtin_shufflevector(m16, U16x8{}, 4, 12, 5, 13, 6, 14, 7, 15));
+    // The eight coverage bytes widened to 32-bit lanes by interleaving with
+    // zeros, twice; the byte order decides which of each pair is the low half.
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    const U16x8 m16 = reinterpret_cast<U16x8>(__builtin_shufflevector(
+        kLittle ? m8 : U8x8{}, kLittle ? U8x8{} : m8, 0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15));
+    const U16x8 lo = kLittle ? m16 : U16x8{}, hi = kLittle ? U16x8{} : m16;
+    const U32x4 m0 = reinterpret_cast<U32x4>(__builtin_shufflevector(lo, hi, 0, 8, 1, 9, 2, 10, 3, 11));
+    const U32x4 m1 = reinterpret_cast<U32x4>(__builtin_shufflevector(lo, hi, 4, 12, 5, 13, 6, 14, 7, 15));
     const U32x4 q0 = finalize4(p0, m0, skip_premult);
     const U32x4 q1 = finalize4(p1, m1, skip_premult);
     std::memcpy(out + i, &q0, sizeof q0);
     std::memcpy(out + i + 4, &q1, sizeof q1);
   }
-  const std::uint16_t scale_all = skip_premult ? 256 : 0;
-  for (; i < n; ++i) out[i] = finalize16(src[i], mask[i], scale_all);
+  for (; i < n; ++i) out[i] = finalize_pixel(src[i], mask[i], skip_premult);
 }
 
 void composite(const CompositeSource& source, std::int32_t ox, std::int32_t oy,
