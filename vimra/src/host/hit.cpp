@@ -98,15 +98,7 @@ void fill_hit_rect(std::span<HitId> cells, std::size_t width, std::size_t height
   const std::size_t cx0 = clamp_to(x0, width), cx1 = clamp_to(x1, width);
   const std::size_t cy0 = clamp_to(y0, rows_held), cy1 = clamp_to(y1, rows_held);
   if (cx0 >= cx1) return;
-  const std::size_t n = cx1 - cx0;
-  for (std::size_t row = cy0; row < cy1; ++row) {
-    HitId* ids = cells.data() + row * width + cx0;
-    std::size_t i = 0;
-    for (; i + 16 <= n; i += 16) {
-      for (std::size_t k = 0; k < 16; ++k) ids[i + k] = id;
-    }
-    for (; i < n; ++i) ids[i] = id;
-  }
+  for (std::size_t row = cy0; row < cy1; ++row) std::fill_n(cells.data() + row * width + cx0, cx1 - cx0, id);
 }
 
 }  // namespace vimra::host
