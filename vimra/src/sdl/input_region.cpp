@@ -13,14 +13,14 @@
 
 namespace vimra::sdl {
 
-bool apply_input_region(SDL_Window* window, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height) {
+std::uint64_t apply_input_region(SDL_Window* window, std::int32_t x, std::int32_t y, std::int32_t width,
+                                 std::int32_t height) {
 #ifdef VIMRA_X11_SHAPE
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
-  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return false;
+  if (SDL_GetWindowWMInfo(window, &info) != SDL_TRUE || info.subsystem != SDL_SYSWM_X11) return 0;
   int event_base = 0, error_base = 0;
-  if (!XShapeQueryExtension(info.info.x11.display, &event_base, &error_base)) return false;
+  if (!XShapeQueryExtension(info.info.x11.display, &event_base, &error_base)) return 0;
   auto short_of = [](std::int64_t v) {
     return static_cast<short>(std::clamp<std::int64_t>(v, std::numeric_limits<short>::min(),
                                                        std::numeric_limits<short>::max()));
@@ -35,10 +35,10 @@ bool apply_input_region(SDL_Window* window, std::int32_t x, std::int32_t y, std:
   XShapeCombineRectangles(info.info.x11.display, info.info.x11.window, ShapeBounding, 0, 0, &r,
                           count, ShapeSet, Unsorted);
   XFlush(info.info.x11.display);
-  return true;
+  return static_cast<std::uint64_t>(info.info.x11.window);
 #else
   (void)window, (void)x, (void)y, (void)width, (void)height;
-  return false;
+  return 0;
 #endif
 }
 

@@ -10,14 +10,14 @@
 
 namespace vimra::sdl {
 
-// True when the server took the region.
-bool apply_input_region(SDL_Window* window, std::int32_t x, std::int32_t y, std::int32_t width,
-                        std::int32_t height);
-
 // The window server's own handle of the window where the region reaches it (the
 // X11 window), else 0. SDL replaces that window when it first gives the window a
 // surface through a renderer, and the new one has no region until it is applied
 // again.
 std::uint64_t native_window(SDL_Window* window);
+
+// The native window that took the region, or 0 when the server took none.
+std::uint64_t apply_input_region(SDL_Window* window, std::int32_t x, std::int32_t y, std::int32_t width,
+                                 std::int32_t height);
 
 }  // namespace vimra::sdl

@@ -78,7 +78,7 @@ void SdlWindow::set_cursor(CursorIcon icon) {
 void SdlWindow::set_input_region(std::int32_t x, std::int32_t y, std::int32_t width,
                                  std::int32_t height) {
   region_ = {x, y, width, height};
-  region_window_ = apply_input_region(window_, x, y, width, height) ? native_window(window_) : 0;
+  region_window_ = apply_input_region(window_, x, y, width, height);
 }
 
 std::expected<void, std::string> SdlWindow::present(std::span<const std::uint32_t> pixels,
@@ -86,10 +86,8 @@ std::expected<void, std::string> SdlWindow::present(std::span<const std::uint32_
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return std::unexpected(base::format("window surface: {}", SDL_GetError()));
   // Taking the surface may have replaced the native window: the region goes to the new one.
-  if (region_ && region_window_ != 0 && native_window(window_) != region_window_) {
-    const auto& r = *region_;
-    region_window_ = apply_input_region(window_, r[0], r[1], r[2], r[3]) ? native_window(window_) : 0;
-  }
+  if (region_window_ != 0 && native_window(window_) != region_window_)
+    region_window_ = apply_input_region(window_, region_[0], region_[1], region_[2], region_[3]);
   if (surface->w != size.width || surface->h != size.height ||
       pixels.size() != static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height)) {
     return std::unexpected(base::format("frame of {}x{} for a window of {}x{}", size.width,

@@ -7,7 +7,6 @@
 #include <array>
 #include <map>
 #include <memory>
-#include <optional>
 #include <utility>
 
 #include "vimra/window_shell.hpp"
@@ -59,8 +58,9 @@ class SdlWindow final : public Window {
   SDL_Window* window_;
   Uint32 id_;
   bool redraw_pending_ = false;
-  // The last input region asked for, and the native window it was applied to.
-  std::optional<std::array<std::int32_t, 4>> region_;
+  // The last input region asked for, and the native window it was applied to
+  // (0: none took it).
+  std::array<std::int32_t, 4> region_{};
   std::uint64_t region_window_ = 0;
 };
 
