@@ -14,17 +14,15 @@ namespace qorvat::ui {
 // What every copy of a worker's handle shares: the only sender of the job
 // channel and the thread. An empty job on the channel tells the loop to stop.
 struct JobWorker::Shared {
-  std::optional<base::Sender<Job>> sender;
+  base::Sender<Job> sender;
   std::mutex join_mu;
   std::thread thread;
 
   explicit Shared(base::Sender<Job> s) : sender(std::move(s)) {}
-  Shared(const Shared&) = delete;
-  Shared& operator=(const Shared&) = delete;
 
   // Runs when the last handle goes: no post can race with it.
   ~Shared() {
-    sender.reset();  // closes the channel; the loop drains what is queued
+    (void)sender.send(Job{});  // the loop runs what is queued, then stops
     if (!thread.joinable()) return;
     if (thread.get_id() == std::this_thread::get_id()) {
       thread.detach();  // the last handle went inside a job; the loop ends by itself
@@ -37,12 +35,12 @@ struct JobWorker::Shared {
 bool JobWorker::post(Job job) const {
   if (!shared_ || !job) return false;
   // A refused job comes back inside the result and is destroyed with it.
-  return shared_->sender->send(std::move(job)).has_value();
+  return shared_->sender.send(std::move(job)).has_value();
 }
 
 void JobWorker::finish() const {
   if (!shared_) return;
-  (void)shared_->sender->send(Job{});
+  (void)shared_->sender.send(Job{});
   std::lock_guard lock(shared_->join_mu);
   if (shared_->thread.joinable() && shared_->thread.get_id() != std::this_thread::get_id()) shared_->thread.join();
 }

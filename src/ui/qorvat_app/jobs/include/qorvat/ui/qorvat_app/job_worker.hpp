@@ -14,18 +14,12 @@ namespace qorvat::ui {
 
 using Job = std::move_only_function<void()>;
 
+// Dropping the last copy ends the worker: the jobs already queued still run,
+// then the thread ends and is joined (the drop waits for it). When the last
+// copy goes on the worker's own thread (inside a job), the thread ends by
+// itself after the queue drains.
 class JobWorker {
  public:
-  // Dropping the last copy closes the job channel: the jobs already queued
-  // still run, then the thread ends and is joined (the drop waits for it).
-  // When the last copy goes on the worker's own thread (inside a job), the
-  // thread ends by itself after the queue drains.
-  JobWorker(const JobWorker&) = default;
-  JobWorker(JobWorker&&) noexcept = default;
-  JobWorker& operator=(const JobWorker&) = default;
-  JobWorker& operator=(JobWorker&&) noexcept = default;
-  ~JobWorker() = default;
-
   // Queues `job`; never blocks. Once the worker has ended, the job is dropped
   // unrun (its destructor runs) and the answer is false; nothing else reports it.
   // An empty job is never queued (false).
