@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../../../avatar/tests/avatar_testing.hpp"
 #include "base/format.hpp"
 #include "base/testing/bytes.hpp"
 #include "orb_testing.hpp"
@@ -17,10 +18,10 @@ namespace qorvat::app {
 namespace {
 
 using testing::byte_tensor;
-using testing::FakeAv1Decoder;
 using testing::orb_document;
 using testing::orb_document_of;
 using testing::section_body;
+using ui::testing::FakeDecoder;
 
 // What a decode gave, as one comparable text: "256x256" or the error's debug text.
 std::string outcome(const std::expected<OrbImage, VisualDecodeError>& r) {
@@ -28,21 +29,21 @@ std::string outcome(const std::expected<OrbImage, VisualDecodeError>& r) {
   return base::format("{}x{}", r->width, r->height);
 }
 
-FakeAv1Decoder failing_decoder() {
-  return FakeAv1Decoder([](base::ByteView) -> std::expected<ui::YuvPicture, ui::DecodeFailure> {
+FakeDecoder failing_decoder() {
+  return FakeDecoder([](base::ByteView) -> std::expected<ui::YuvPicture, ui::DecodeFailure> {
     return std::unexpected(ui::DecodeFailure::bad_data("no sequence header"));
   });
 }
 
 // 4 x 2, flat grey.
-FakeAv1Decoder flat_decoder() {
-  return FakeAv1Decoder([](base::ByteView) -> std::expected<ui::YuvPicture, ui::DecodeFailure> {
-    return ui::YuvPicture{4, 2, base::Bytes(8, 90), base::Bytes(2, 128), base::Bytes(2, 128)};
+FakeDecoder flat_decoder() {
+  return FakeDecoder([](base::ByteView) -> std::expected<ui::YuvPicture, ui::DecodeFailure> {
+    return ui::testing::flat_picture(4, 2, 90, 128, 128);
   });
 }
 
 TEST(OrbAsset, TheEmbeddedOrbIsAnOpaque256SquareOfLightOnBlack) {
-  FakeAv1Decoder decoder = flat_decoder();
+  FakeDecoder decoder = flat_decoder();
   auto orb = decode_orb_asset(orb_asset(), decoder);
   ASSERT_TRUE(orb) << orb.error().debug();
   ASSERT_EQ(orb->width, 256u);
@@ -157,7 +158,7 @@ TEST(DecodeOrbAsset, DocumentsAndWhatTheyDecodeTo) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeAv1Decoder decoder = c.av1_fails ? failing_decoder() : flat_decoder();
+    FakeDecoder decoder = c.av1_fails ? failing_decoder() : flat_decoder();
     auto got = decode_orb_asset(c.document, decoder);
     if (c.want.empty()) {
       // Unreadable input: a Parse error carrying the reader's text.
@@ -193,7 +194,7 @@ TEST(DecodeOrbAsset, ReadersFailuresCarryTheirPrefix) {
 }
 
 TEST(DecodeOrbAsset, AV1DataGoesThroughTheAvatarColourRule) {
-  FakeAv1Decoder decoder = flat_decoder();
+  FakeDecoder decoder = flat_decoder();
   auto got = decode_orb_asset(orb_document_of(qxd::QxdType::v('a', base::Bytes{1, 2, 3})), decoder);
   ASSERT_TRUE(got);
   auto rgb = ui::decode_avatar(base::Bytes{1, 2, 3}, decoder);
@@ -205,7 +206,7 @@ TEST(DecodeOrbAsset, AV1DataGoesThroughTheAvatarColourRule) {
 
 TEST(DecodeOrbAsset, EveryCutOfTheAssetDecodesOrErrs) {
   const base::ByteView asset = orb_asset();
-  FakeAv1Decoder decoder = failing_decoder();
+  FakeDecoder decoder = failing_decoder();
   std::vector<std::size_t> decoded;
   for (std::size_t n = 0; n <= asset.size(); ++n) {
     auto got = decode_orb_asset(asset.first(n), decoder);

@@ -3,14 +3,11 @@
 // case can put whatever bytes it needs where the image section starts.
 
 #include <cstdint>
-#include <expected>
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/bytes.hpp"
-#include "qorvat/ui/avatar_decoder.hpp"
 #include "qxd/header.hpp"
 #include "qxd/payloads.hpp"
 #include "qxd/section.hpp"
@@ -61,16 +58,5 @@ inline base::Bytes orb_document(std::string_view name, std::uint64_t count, base
 inline base::Bytes orb_document_of(qxd::QxdType value) {
   return orb_document("image", 1, section_body({qxd::QxdField{"data", {std::move(value)}}}));
 }
-
-// Answers every call with what `answer` gives.
-class FakeAv1Decoder final : public ui::Av1Decoder {
- public:
-  using Answer = std::function<std::expected<ui::YuvPicture, ui::DecodeFailure>(base::ByteView)>;
-  explicit FakeAv1Decoder(Answer answer) : answer_(std::move(answer)) {}
-  std::expected<ui::YuvPicture, ui::DecodeFailure> decode(base::ByteView av1) override { return answer_(av1); }
-
- private:
-  Answer answer_;
-};
 
 }  // namespace qorvat::app::testing
