@@ -3,6 +3,8 @@ JOBS ?= $(shell nproc)
 CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 TEST_DIR := build/test
 RELEASE_DIR := build/release
+# A test that runs longer than this (seconds) fails instead of stalling the run.
+TEST_TIMEOUT ?= 600
 
 .PHONY: all setup build test run bench fuzz fuzz-seeds soak clean
 
@@ -24,7 +26,7 @@ build: setup $(RELEASE_DIR)/build.ninja
 
 test: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS)
-	cd $(TEST_DIR) && ctest --output-on-failure -j $(JOBS)
+	cd $(TEST_DIR) && ctest --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 run: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) --target qorvat
