@@ -5,6 +5,7 @@
 
 #include "harness.hpp"
 #include "qorvat/app/orb.hpp"
+#include "src/ui/avatar/tests/avatar_testing.hpp"
 #include "src/ui/qorvat_app/orb/tests/orb_testing.hpp"
 
 namespace {
@@ -20,7 +21,7 @@ std::expected<qorvat::ui::YuvPicture, qorvat::ui::DecodeFailure> stand_in(base::
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qorvat::app::testing::FakeAv1Decoder decoder(stand_in);
+  qorvat::ui::testing::FakeDecoder decoder(stand_in);
   auto got = qorvat::app::decode_orb_asset({data, size}, decoder);
   if (!got) {
     (void)got.error().debug();
