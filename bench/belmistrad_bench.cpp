@@ -11,12 +11,17 @@
 #include <random>
 #include <vector>
 
+#include "belmistrad/block_device.hpp"
+#include "belmistrad/block_file.hpp"
 #include "belmistrad/bootstrap.hpp"
 #include "belmistrad/memory_block_file.hpp"
+#include "belmistrad/mirror.hpp"
+#include "belmistrad/runs.hpp"
 #include "belmistrad/sealed_block.hpp"
-// The engine's own headers (belmistrad_internals).
-#include "geometry.hpp"
-#include "hamt_index.hpp"
+#include "belmistrad/testing/records.hpp"
+#include "belmistrad/testing/tract_index.hpp"
+#include "belmistrad/testing/vault_file.hpp"
+#include "belmistrad/vault.hpp"
 
 namespace belmistrad {
 namespace {
@@ -36,7 +41,7 @@ void BM_SealBlock(benchmark::State& state) {
   const base::Bytes value(3900, 0x5A);
   const Key key = bench_key(1);
   for (auto _ : state) {
-    Block b = encode_lone_leaf(key, value);
+    Block b = testing::lone_leaf_block(key, value);
     benchmark::DoNotOptimize(b);
   }
 }
@@ -47,7 +52,7 @@ BENCHMARK(BM_SealBlock);
 void BM_SealWritten(benchmark::State& state) {
   const base::Bytes value(3900, 0x5A);
   Block out;
-  BlockWriter w(out, kSchemaLone);
+  BlockWriter w(out, "belmistrad.lone");  // a lone leaf's fields
   w.field_hash("key", bench_key(1)).field_wrapped("v", value);
   for (auto _ : state) {
     w.seal_in_place();
@@ -58,7 +63,7 @@ void BM_SealWritten(benchmark::State& state) {
 BENCHMARK(BM_SealWritten);
 
 void BM_SealCheck(benchmark::State& state) {
-  Block b = encode_lone_leaf(bench_key(1), base::Bytes(3900, 0x5A));
+  Block b = testing::lone_leaf_block(bench_key(1), base::Bytes(3900, 0x5A));
   for (auto _ : state) benchmark::DoNotOptimize(seal_of_block(b));
 }
 BENCHMARK(BM_SealCheck);
@@ -67,7 +72,7 @@ BENCHMARK(BM_SealCheck);
 void BM_SealCheckMany(benchmark::State& state) {
   std::vector<Block> blocks;
   std::vector<const Block*> ptrs;
-  for (std::uint64_t i = 0; i < 16; ++i) blocks.push_back(encode_lone_leaf(bench_key(i), base::Bytes(3900, 0x5A)));
+  for (std::uint64_t i = 0; i < 16; ++i) blocks.push_back(testing::lone_leaf_block(bench_key(i), base::Bytes(3900, 0x5A)));
   for (const Block& b : blocks) ptrs.push_back(&b);
   std::vector<std::optional<Seal>> out(blocks.size());
   for (auto _ : state) {
@@ -79,12 +84,12 @@ void BM_SealCheckMany(benchmark::State& state) {
 BENCHMARK(BM_SealCheckMany);
 
 void BM_DecodeNode32(benchmark::State& state) {
-  HamtNode node = HamtNode::make(3, bench_key(2));
-  for (std::uint64_t i = 0; i < kFanout; ++i) {
-    node.children[i] = ChildSlot::stored(1000000 + i * 977, bench_key(i));
+  std::vector<testing::NodeChild> children;
+  for (std::uint64_t i = 0; i < testing::kNodeChildren; ++i) {
+    children.push_back({i, 1000000 + i * 977, bench_key(i)});
   }
-  Block b = node.encode();
-  for (auto _ : state) benchmark::DoNotOptimize(decode_record(b));
+  Block b = testing::node_block(3, bench_key(2), children);
+  for (auto _ : state) benchmark::DoNotOptimize(testing::record_kind(b));
 }
 BENCHMARK(BM_DecodeNode32);
 
@@ -95,34 +100,25 @@ struct LookupFixture {
 
   LookupFixture()
       : disk(MemoryDisk::with_blocks(4 + kTract)),
-        mirror(std::move(*BlockDevice::open(std::make_unique<MemoryBlockFile>(disk))), nullptr) {
-    tract.start = 4;
-    tract.length = kTract;
-    TractAccess a{mirror, tract, live, furrows};
+        mirror(std::move(*BlockDevice::open(std::make_unique<MemoryBlockFile>(disk))), nullptr),
+        index(mirror, 4, kTract) {
     base::Bytes value(100, 0x11);
     for (std::uint64_t i = 0; i < kKeys; ++i) {
-      if (!index.put(a, bench_key(i), value)) std::abort();
+      if (!index.put(bench_key(i), value)) std::abort();
     }
-    auto top = index.flush_node(a, index.root.at);
-    if (!top) std::abort();
-    index.root = ChildSlot::stored(*top);
-    index.clear_transaction();
+    if (!index.commit()) std::abort();
   }
 
   std::shared_ptr<MemoryDisk> disk;
   Mirror mirror;
-  TractState tract;
-  LiveMap live;
-  FurrowSet furrows;
-  HamtIndex index;
+  testing::TractIndex index;
 };
 
 void BM_Lookup100k(benchmark::State& state) {
   static LookupFixture f;
-  TractAccess a{f.mirror, f.tract, f.live, f.furrows};
   std::uint64_t i = 0;
   for (auto _ : state) {
-    auto v = f.index.lookup(a, bench_key(i++ % LookupFixture::kKeys));
+    auto v = f.index.lookup(bench_key(i++ % LookupFixture::kKeys));
     if (!v || !*v) std::abort();
     benchmark::DoNotOptimize(v);
   }
@@ -150,19 +146,13 @@ void BM_LargePutFiles(benchmark::State& state) {
   };
   {
     Mirror mirror(open("a.qxd"), open("b.qxd"));
-    TractState tract;
-    tract.start = 4;
-    tract.length = tract_length;
-    LiveMap live;
-    FurrowSet furrows;
+    testing::TractIndex index(mirror, 4, tract_length);
     base::Bytes value(size);
     for (std::size_t i = 0; i < size; ++i) value[i] = static_cast<std::uint8_t>(i * 31);
     std::uint64_t n = 0;
     for (auto _ : state) {
-      HamtIndex index;
-      tract.reap = tract.plow;  // everything before is dead space
-      TractAccess a{mirror, tract, live, furrows};
-      if (!index.put(a, bench_key(n++), value)) std::abort();
+      index.start_over();  // everything before is dead space
+      if (!index.put(bench_key(n++), value)) std::abort();
       if (synced && !mirror.sync_written()) std::abort();
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
@@ -233,7 +223,7 @@ struct VaultFolder {
 
 constexpr std::int64_t kBenchNow = 1'700'000'000;
 // Blocks before the tract of a new vault.
-constexpr std::uint64_t kFormatStart = banded_tract_start(kFormatBands, kDefaultRing);
+const std::uint64_t kFormatStart = testing::format_tract_start();
 
 Vault formatted_vault(VaultFolder& f, std::uint64_t tract) {
   auto v = Vault::format(f.mirror(kFormatStart + tract), kBenchNow);

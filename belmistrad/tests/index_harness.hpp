@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "hamt_index.hpp"
+#include "index_commit.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "fixtures.hpp"
 
@@ -65,18 +66,7 @@ struct IndexHarness {
   }
   VaultResult<void> commit() {
     auto a = access();
-    if (index.root.is_dirty()) {
-      auto top = index.flush_node(a, index.root.at);
-      if (!top) return std::unexpected(top.error());
-      index.root = ChildSlot::stored(*top);
-    }
-    for (const StoredPtr& p : index.fresh) live[p.pos] = p.seal;
-    for (const StoredPtr& p : index.retired) {
-      auto it = live.find(p.pos);
-      if (it != live.end() && it->second == p.seal) live.erase(it);
-    }
-    index.clear_transaction();
-    return {};
+    return commit_index(index, a, live);
   }
 
   // Writes a hand-made block straight into the tract on both devices (for

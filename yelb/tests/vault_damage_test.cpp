@@ -73,7 +73,7 @@ TEST_F(VaultDamageTest, ANewVaultIsBandedAndAFormatCutOffIsMadeAgain) {
   auto state = file_state(paths().primary_file);
   ASSERT_TRUE(state);
   ASSERT_TRUE(state->root);
-  EXPECT_EQ(state->tract_start, banded_tract_start(kFormatBands, kDefaultRing));
+  EXPECT_EQ(state->tract_start, belmistrad::testing::format_tract_start());
   EXPECT_EQ(state->head.gen, 0u);
 
   write_both(primary(), mirror(), state->head_block, Block{});
@@ -94,7 +94,7 @@ TEST_F(VaultDamageTest, ANewVaultIsBandedAndAFormatCutOffIsMadeAgain) {
   }
   auto filled = file_state(paths().primary_file);
   ASSERT_TRUE(filled);
-  for (std::uint64_t b = filled->root->at; b < filled->root->at + ring_slots(kDefaultRing); ++b) {
+  for (std::uint64_t b = filled->root->at; b < filled->root->at + filled->root->slots; ++b) {
     write_both(primary(), mirror(), b, Block{});
   }
   ASSERT_FALSE(filled->live.empty());
@@ -123,26 +123,21 @@ TEST_F(VaultDamageTest, GeometryAndTimesTheEngineCannotServeAreNotTaken) {
       auto state = file_state(paths().primary_file);
       ASSERT_TRUE(state);
       const std::uint64_t blocks = primary().blocks();
+      belmistrad::testing::Placed crafted;
       if (craft == Craft::small_ring && state->root) {
-        RootRecord r = *state->root;
-        r.gen += 1;
-        r.ring = 1;
-        write_both(primary(), mirror(), root_slot(r.gen), r.encode());
+        auto next = belmistrad::testing::next_root(*state, 1);
+        ASSERT_TRUE(next);
+        crafted = *next;
       } else if (craft == Craft::small_ring) {
-        SpineBlock s = state->head;
-        s.gen = (s.gen + 2) & ~std::uint64_t{1};  // even: slot 0 of a two-slot ring
-        s.ring = 1;
-        s.hamt = {};
-        s.hamtat = 0;
-        write_both(primary(), mirror(), 0, s.encode());
+        // even: slot 0 of a two-slot ring, block 0 of the legacy band
+        crafted = belmistrad::testing::edited_spine(
+            *state, {.gen = (state->head.gen + 2) & ~std::uint64_t{1}, .ring = 1, .empty_index = true});
+        ASSERT_EQ(crafted.block, 0u);
       } else {
-        SpineBlock s = state->head;
-        s.gen += 1;
-        s.prev = spine_hash(state->head);
-        s.time = INT64_MAX;
-        const std::uint64_t base = state->head_block - spine_slot(state->head.gen, kDefaultRing);
-        write_both(primary(), mirror(), spine_block(base, s.gen, kDefaultRing), s.encode());
+        crafted = belmistrad::testing::edited_spine(
+            *state, {.gen = state->head.gen + 1, .time = INT64_MAX, .chained = true});
       }
+      write_both(primary(), mirror(), crafted.block, crafted.content);
       auto v = open();
       ASSERT_TRUE(v);
       EXPECT_EQ(v->values_lost, 0u);

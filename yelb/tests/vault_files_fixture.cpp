@@ -4,8 +4,6 @@
 
 #include "logging/log.hpp"
 #include "yelb/process_vault.hpp"
-// The engine's own headers (belmistrad_internals).
-#include "hamt_walk.hpp"
 
 namespace yelb::testing {
 namespace fs = std::filesystem;
@@ -23,53 +21,6 @@ void BlockFileView::write(std::uint64_t n, const Block& b) const {
   std::fstream out(path_, std::ios::binary | std::ios::in | std::ios::out);
   out.seekp(static_cast<std::streamoff>(n * kBlockSize));
   out.write(reinterpret_cast<const char*>(b.data()), kBlockSize);
-}
-
-std::optional<std::uint64_t> FileState::leaf_block(const EntryKey& key) const {
-  for (const Live& l : live) {
-    const Key* k = nullptr;
-    if (auto* lone = std::get_if<LoneLeaf>(&l.record)) k = &lone->key;
-    if (auto* extent = std::get_if<ExtentLeaf>(&l.record)) k = &extent->key;
-    if (k && *k == key) return l.block;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::uint64_t> FileState::furrow_block(const EntryKey& key,
-                                                     std::uint64_t index) const {
-  for (const Live& l : live) {
-    auto* f = std::get_if<FurrowLeaf>(&l.record);
-    if (f && f->key == key && f->index == index) return l.block;
-  }
-  return std::nullopt;
-}
-
-std::optional<FileState> file_state(const fs::path& file) {
-  auto opened = PosixBlockFile::open(file, PosixBlockFile::Create::no);
-  if (!opened) return std::nullopt;
-  auto device = BlockDevice::open(std::move(*opened));
-  if (!device) return std::nullopt;
-  BlockDevice& d = **device;
-  auto probe = probe_device(d);
-  if (!probe || !probe->found) return std::nullopt;
-  FileState out;
-  out.head_block = probe->base + probe->slot;
-  out.tract_start = probe->tract_start;
-  auto slot = read_spine_slot(*d.read_block(out.head_block), probe->slot, true, kDefaultRing);
-  out.head = std::get<SpineBlock>(slot);
-  if (probe->has_root) out.root = *read_root(d);
-  if (out.head.hamt == Seal{}) return out;
-  auto walk = collect_reachable_on(&d, out.tract_start, out.head.tract,
-                                   {out.head.hamtat, out.head.hamt});
-  if (!walk) return std::nullopt;
-  for (const StoredPtr& p : walk->reachable) {
-    auto block = d.read_block(out.tract_start + p.pos);
-    if (!block) return std::nullopt;
-    auto record = decode_record(*block);
-    if (!record) return std::nullopt;
-    out.live.push_back({out.tract_start + p.pos, p.seal, std::move(*record)});
-  }
-  return out;
 }
 
 void VaultFilesTest::SetUp() {
@@ -151,13 +102,10 @@ void VaultFilesTest::make_legacy_files() {
   for (const fs::path& file : {paths_.primary_file, paths_.mirror_file}) {
     auto device = open_block_device(file);
     ASSERT_TRUE(device);
-    SpineBlock genesis;
-    genesis.reap = 0;
-    genesis.ring = kDefaultRing;
-    genesis.tract = (*device)->length_blocks() - legacy_tract_start(kDefaultRing);
-    genesis.time = 1'700'000'000;
+    const Block genesis =
+        belmistrad::testing::legacy_genesis_spine((*device)->length_blocks(), 1'700'000'000);
     Block scratch;
-    ASSERT_TRUE((*device)->write_verified(0, genesis.encode(), scratch));
+    ASSERT_TRUE((*device)->write_verified(0, genesis, scratch));
   }
 }
 

@@ -20,20 +20,18 @@
 #include "belmistrad/bootstrap.hpp"
 #include "belmistrad/heal.hpp"
 #include "belmistrad/sealed_block.hpp"
+#include "belmistrad/testing/vault_file.hpp"
 #include "yelb/storage_thread.hpp"
 #include "yelb/vault_files.hpp"
 #include "yelb/vault_open.hpp"
-// The engine's own headers (belmistrad_internals): the fixture reads vault files
-// as the engine lays them out.
-#include "geometry.hpp"
-#include "open_order.hpp"
-#include "records.hpp"
-#include "spine.hpp"
 
 namespace yelb::testing {
 
 using belmistrad::Block;
 using belmistrad::kBlockSize;
+// The newest committed state of a file, as the engine's test support reads it.
+using belmistrad::testing::FileState;
+using belmistrad::testing::file_state;
 
 // A vault opened through open_vault_engine and driven as the storage thread drives it.
 struct OpenFiles {
@@ -76,28 +74,6 @@ class BlockFileView {
  private:
   std::filesystem::path path_;
 };
-
-// The newest committed state one file holds, found the way the heal probes it.
-struct FileState {
-  belmistrad::SpineBlock head;
-  std::uint64_t head_block = 0;
-  std::uint64_t tract_start = 0;
-  std::optional<belmistrad::RootRecord> root;
-  // Every block the head's index reaches: its position, seal and what it holds.
-  struct Live {
-    std::uint64_t block = 0;
-    belmistrad::Seal seal{};
-    belmistrad::DecodedRecord record;
-  };
-  std::vector<Live> live;
-
-  // The block of the key's leaf, if it is live.
-  std::optional<std::uint64_t> leaf_block(const EntryKey& key) const;
-  // The block of furrow `index` of the key's value, if it is live.
-  std::optional<std::uint64_t> furrow_block(const EntryKey& key, std::uint64_t index) const;
-  std::uint64_t root_block() const { return tract_start + head.hamtat; }
-};
-std::optional<FileState> file_state(const std::filesystem::path& file);
 
 // The device id the tests open under, and the sandbox around the files. The
 // files lie on a memory file system where there is one.

@@ -127,8 +127,8 @@ class VaultKillTest : public testing::VaultFilesTest {
                                                  std::mt19937_64& rng) {
     std::vector<std::uint64_t> blocks;
     for (const auto& l : s.live) {
-      const bool is_leaf = std::holds_alternative<LoneLeaf>(l.record) ||
-                           std::holds_alternative<ExtentLeaf>(l.record);
+      const bool is_leaf = l.kind == belmistrad::testing::RecordKind::lone_leaf ||
+                           l.kind == belmistrad::testing::RecordKind::extent_leaf;
       if (!leaf || is_leaf) blocks.push_back(l.block);
     }
     if (blocks.empty()) return std::nullopt;
@@ -145,8 +145,8 @@ class VaultKillTest : public testing::VaultFilesTest {
     auto kind = [&](std::uint64_t b) {
       for (const auto& l : state->live) {
         if (l.block != b) continue;
-        if (std::holds_alternative<HamtNode>(l.record)) return "node";
-        if (std::holds_alternative<FurrowLeaf>(l.record)) return "furrow";
+        if (l.kind == belmistrad::testing::RecordKind::node) return "node";
+        if (l.kind == belmistrad::testing::RecordKind::furrow) return "furrow";
         return "leaf";
       }
       return "?";
