@@ -57,6 +57,8 @@ endif()
 # qorvat_shared_pch(TARGET KIND HEADER): TARGET uses the precompiled HEADER shared by the
 # targets of its KIND. The first target of a kind compiles it; the others reuse it, so every
 # target of a kind must share its compile options and languages.
+# A library's compile definitions that reach its users (pkg-config flags such as SDL2's
+# -D_REENTRANT) would set their test binaries apart: link such packages privately.
 function(qorvat_shared_pch target kind header)
   if(NOT QORVAT_PCH)
     return()
