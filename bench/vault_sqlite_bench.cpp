@@ -1,0 +1,379 @@
+// The device vault beside SQLite (WAL, synchronous=FULL) on real files: both
+// engines in one process, in the same temporary folder (or QORVAT_BENCH_DIR),
+// operation by operation in turn. Each benchmark runs once and reports its
+// figures as counters: the vault's, SQLite's and their ratio, with the syncs,
+// reads and writes each engine issued per operation.
+//
+// The counts come from this binary's own definitions of fdatasync, fsync,
+// pread and pwrite, which every caller in the process (the vault's block files
+// and SQLite's unix layer alike) reaches before the C library; they count and
+// go straight to the kernel.
+
+#include <sqlite3.h>
+#include <stdlib.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "base/fatal.hpp"
+#include "pelkoro/db.hpp"
+#include "pelkoro/record.hpp"
+#include "yelb/device_vault.hpp"
+#include "yelb/storage_thread.hpp"
+#include "yelb/vault_files.hpp"
+#include "yelb/vault_open.hpp"
+
+namespace {
+
+std::atomic<std::uint64_t> g_syncs{0};
+std::atomic<std::uint64_t> g_reads{0};
+std::atomic<std::uint64_t> g_writes{0};
+
+}  // namespace
+
+extern "C" {
+int fdatasync(int fd) {
+  g_syncs.fetch_add(1, std::memory_order_relaxed);
+  return static_cast<int>(::syscall(SYS_fdatasync, fd));
+}
+int fsync(int fd) {
+  g_syncs.fetch_add(1, std::memory_order_relaxed);
+  return static_cast<int>(::syscall(SYS_fsync, fd));
+}
+ssize_t pread(int fd, void* buf, size_t n, off_t offset) {
+  g_reads.fetch_add(1, std::memory_order_relaxed);
+  return ::syscall(SYS_pread64, fd, buf, n, offset);
+}
+ssize_t pread64(int fd, void* buf, size_t n, off64_t offset) {
+  g_reads.fetch_add(1, std::memory_order_relaxed);
+  return ::syscall(SYS_pread64, fd, buf, n, offset);
+}
+ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
+  g_writes.fetch_add(1, std::memory_order_relaxed);
+  return ::syscall(SYS_pwrite64, fd, buf, n, offset);
+}
+ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t offset) {
+  g_writes.fetch_add(1, std::memory_order_relaxed);
+  return ::syscall(SYS_pwrite64, fd, buf, n, offset);
+}
+}
+
+namespace {
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Calls counted while one engine worked.
+struct Calls {
+  std::uint64_t syncs = 0, reads = 0, writes = 0;
+
+  static Calls now() { return {g_syncs.load(), g_reads.load(), g_writes.load()}; }
+  Calls operator-(const Calls& o) const { return {syncs - o.syncs, reads - o.reads, writes - o.writes}; }
+  Calls& operator+=(const Calls& o) {
+    syncs += o.syncs;
+    reads += o.reads;
+    writes += o.writes;
+    return *this;
+  }
+};
+
+// Time and calls of one engine over a run of operations.
+struct Tally {
+  std::vector<double> seconds;  // one per timed step
+  Calls calls;
+  std::uint64_t ops = 0;
+
+  template <class F>
+  void step(std::uint64_t n, F&& f) {
+    const Calls before = Calls::now();
+    const auto t0 = Clock::now();
+    f();
+    seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+    calls += Calls::now() - before;
+    ops += n;
+  }
+  double total() const {
+    double s = 0;
+    for (double x : seconds) s += x;
+    return s;
+  }
+  double quantile(double q) {
+    std::sort(seconds.begin(), seconds.end());
+    return seconds[std::min(seconds.size() - 1, static_cast<std::size_t>(q * seconds.size()))];
+  }
+};
+
+fs::path bench_root() {
+  const char* dir = std::getenv("QORVAT_BENCH_DIR");
+  return dir ? fs::path(dir) : fs::temp_directory_path();
+}
+
+std::uint64_t file_bytes(const fs::path& p) {
+  std::error_code ec;
+  const auto n = fs::file_size(p, ec);
+  return ec ? 0 : n;
+}
+
+// A folder with a device vault served by its own storage thread and an SQLite
+// database beside it; both go with the folder.
+struct SideBySide {
+  SideBySide() {
+    std::string pattern = (bench_root() / "vault-sqlite-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) base::fatal("bench: mkdtemp");
+    folder = pattern;
+    setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+    yelb::DeviceIdBytes id;
+    id.fill(0xB5);
+    paths = *yelb::vault_paths(yelb::vault_path_token("qorvat", id));
+    auto opened = yelb::open_vault_engine(paths);
+    if (!opened) base::fatal("bench: vault open");
+    auto mailbox = yelb::start_vault_thread(yelb::engine_pass_vault(std::move(opened->vault)));
+    if (!mailbox) base::fatal("bench: vault thread");
+    yelb::DeviceVaultOptions options;
+    options.device_id = id;
+    options.install_secret = base::Secret<32>{};
+    vault = yelb::DeviceVault::create(std::move(*mailbox), std::move(options));
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(0x5E);
+    if (!vault->set_identity(seed)) base::fatal("bench: set_identity");
+
+    if (sqlite3_open((folder / "side.sqlite").c_str(), &db) != SQLITE_OK) base::fatal("bench: sqlite");
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+         "CREATE TABLE kv (k BLOB PRIMARY KEY, v BLOB);"
+         "CREATE TABLE rows (tbl BLOB, pk INTEGER, rec BLOB, PRIMARY KEY (tbl, pk));");
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv (k, v) VALUES (?1, ?2)", -1, &put_kv, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO rows (tbl, pk, rec) VALUES (?1, ?2, ?3)", -1,
+                       &put_row, nullptr);
+  }
+  ~SideBySide() {
+    vault.reset();
+    sqlite3_finalize(put_kv);
+    sqlite3_finalize(put_row);
+    sqlite3_close(db);
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  void exec(const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) base::fatal("bench: sqlite exec");
+  }
+  void sqlite_put(const yelb::EntryKey& k, base::ByteView v) {
+    sqlite3_bind_blob(put_kv, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(put_kv, 2, v.data(), static_cast<int>(v.size()), SQLITE_STATIC);
+    if (sqlite3_step(put_kv) != SQLITE_DONE) base::fatal("bench: sqlite put");
+    sqlite3_reset(put_kv);
+  }
+  void vault_put(const yelb::EntryKey& k, base::ByteView v) {
+    if (!vault->put(k, v)) base::fatal("bench: vault put");
+  }
+  void vault_batch(std::vector<yelb::VaultWrite> writes) {
+    if (!vault->call(yelb::Batch{std::move(writes)})) base::fatal("bench: vault batch");
+  }
+  std::uint64_t vault_file_bytes() const {
+    return file_bytes(paths.primary_file) + file_bytes(paths.mirror_file);
+  }
+  std::uint64_t sqlite_file_bytes() const {
+    return file_bytes(folder / "side.sqlite") + file_bytes(folder / "side.sqlite-wal") +
+           file_bytes(folder / "side.sqlite-shm");
+  }
+
+  fs::path folder;
+  yelb::VaultPaths paths;
+  std::shared_ptr<yelb::DeviceVault> vault;
+  sqlite3* db = nullptr;
+  sqlite3_stmt* put_kv = nullptr;
+  sqlite3_stmt* put_row = nullptr;
+};
+
+yelb::EntryKey key_of(std::uint64_t i) {
+  yelb::EntryKey k{};
+  std::mt19937_64 rng(i * 0x9E3779B97F4A7C15ull + 7);
+  for (std::size_t j = 0; j < k.size(); j += 8) {
+    const std::uint64_t w = rng();
+    for (std::size_t b = 0; b < 8; ++b) k[j + b] = static_cast<std::uint8_t>(w >> (8 * b));
+  }
+  return k;
+}
+
+base::Bytes value_of(std::uint64_t i, std::size_t size = 100) {
+  base::Bytes v(size, static_cast<std::uint8_t>(i));
+  for (std::size_t b = 0; b < 8 && b < size; ++b) v[b] = static_cast<std::uint8_t>(i >> (8 * b));
+  return v;
+}
+
+void report_calls(benchmark::State& state, const char* engine, const Tally& t) {
+  const double ops = static_cast<double>(std::max<std::uint64_t>(t.ops, 1));
+  state.counters[std::string(engine) + "_syncs/op"] = static_cast<double>(t.calls.syncs) / ops;
+  state.counters[std::string(engine) + "_reads/op"] = static_cast<double>(t.calls.reads) / ops;
+  state.counters[std::string(engine) + "_writes/op"] = static_cast<double>(t.calls.writes) / ops;
+}
+
+// One durable put of 100 bytes (a new key each time), the vault's and
+// SQLite's in turn: median and p99 latency.
+void BM_DurablePut(benchmark::State& state) {
+  const auto puts = static_cast<std::uint64_t>(state.range(0));
+  for (auto _ : state) {
+    SideBySide s;
+    // The first commits of a fresh vault grow and shape it; they are not timed.
+    for (std::uint64_t i = 0; i < 20; ++i) {
+      s.vault_put(key_of(i), value_of(i));
+      s.sqlite_put(key_of(i), value_of(i));
+    }
+    Tally vault, sqlite;
+    for (std::uint64_t i = 100; i < 100 + puts; ++i) {
+      const base::Bytes v = value_of(i);
+      vault.step(1, [&] { s.vault_put(key_of(i), v); });
+      sqlite.step(1, [&] { s.sqlite_put(key_of(i), v); });
+    }
+    const double vm = vault.quantile(0.5), sm = sqlite.quantile(0.5);
+    const double v99 = vault.quantile(0.99), s99 = sqlite.quantile(0.99);
+    state.counters["vault_median_ms"] = vm * 1e3;
+    state.counters["sqlite_median_ms"] = sm * 1e3;
+    state.counters["median_ratio"] = vm / sm;
+    state.counters["vault_p99_ms"] = v99 * 1e3;
+    state.counters["sqlite_p99_ms"] = s99 * 1e3;
+    state.counters["p99_ratio"] = v99 / s99;
+    report_calls(state, "vault", vault);
+    report_calls(state, "sqlite", sqlite);
+  }
+}
+BENCHMARK(BM_DurablePut)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rounds of `batch` puts of 100 bytes in one commit each, in turn; every round
+// writes new keys, so the stores grow to rounds * batch keys. Gives rows per
+// second and, when asked, the files' bytes at the end.
+void batched_puts(benchmark::State& state, SideBySide& s, std::uint64_t rounds, std::uint64_t batch,
+                  std::uint64_t first_key) {
+  Tally vault, sqlite;
+  for (std::uint64_t r = 0; r < rounds; ++r) {
+    const std::uint64_t first = first_key + r * batch;
+    std::vector<yelb::VaultWrite> writes;
+    writes.reserve(batch);
+    for (std::uint64_t i = first; i < first + batch; ++i) writes.push_back({key_of(i), value_of(i)});
+    vault.step(batch, [&] { s.vault_batch(std::move(writes)); });
+    sqlite.step(batch, [&] {
+      s.exec("BEGIN");
+      for (std::uint64_t i = first; i < first + batch; ++i) s.sqlite_put(key_of(i), value_of(i));
+      s.exec("COMMIT");
+    });
+  }
+  const double vr = static_cast<double>(vault.ops) / vault.total();
+  const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
+  state.counters["vault_rows/s"] = vr;
+  state.counters["sqlite_rows/s"] = sr;
+  state.counters["rate_ratio"] = vr / sr;
+  state.counters["vault_s"] = vault.total();
+  state.counters["sqlite_s"] = sqlite.total();
+  report_calls(state, "vault", vault);
+  report_calls(state, "sqlite", sqlite);
+}
+
+void BM_BatchOf1000(benchmark::State& state) {
+  for (auto _ : state) {
+    SideBySide s;
+    batched_puts(state, s, 20, 1000, 0);
+  }
+}
+BENCHMARK(BM_BatchOf1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Filling 100,000 keys of 100 bytes in batches of 1000, then writing every key
+// once more: the time of the fill, the files' bytes after each, and what the
+// vault's live blocks need on both files.
+void BM_Fill100k(benchmark::State& state) {
+  constexpr std::uint64_t kKeys = 100000;
+  for (auto _ : state) {
+    SideBySide s;
+    batched_puts(state, s, kKeys / 1000, 1000, 0);
+    const double live_bytes = [&] {
+      auto stats = s.vault->call(yelb::Stats{});
+      if (!stats) base::fatal("bench: stats");
+      return static_cast<double>(stats->live) * belmistrad::kBlockSize * 2;
+    }();
+    const double filled = static_cast<double>(s.vault_file_bytes());
+    state.counters["vault_MB"] = filled / 1e6;
+    state.counters["sqlite_MB"] = static_cast<double>(s.sqlite_file_bytes()) / 1e6;
+    state.counters["size_ratio"] = filled / static_cast<double>(s.sqlite_file_bytes());
+    state.counters["vault_live_MB"] = live_bytes / 1e6;
+    state.counters["files/live"] = filled / live_bytes;
+    // The same keys once more, with other values: the data does not grow.
+    Tally again;
+    for (std::uint64_t first = 0; first < kKeys; first += 1000) {
+      std::vector<yelb::VaultWrite> writes;
+      for (std::uint64_t i = first; i < first + 1000; ++i) writes.push_back({key_of(i), value_of(i + 1)});
+      again.step(1000, [&] { s.vault_batch(std::move(writes)); });
+    }
+    state.counters["vault_MB_rewritten"] = static_cast<double>(s.vault_file_bytes()) / 1e6;
+    state.counters["rewrite_rows/s"] = static_cast<double>(again.ops) / again.total();
+  }
+}
+BENCHMARK(BM_Fill100k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A typical message row as the byte tables store it (about 200 bytes).
+base::Bytes message_record(std::uint64_t i) {
+  const std::string content = "see https://example.org for the notes " + std::to_string(i);
+  return pelkoro::encode_row_record(pelkoro::Row{{"content", content},
+                                                 {"timestamp", pelkoro::RowTime{1'234'567'890'123}},
+                                                 {"is_outgoing", std::uint64_t{1}},
+                                                 {"delivered", std::uint64_t{1}},
+                                                 {"content_hash", base::Bytes(32, 0xC0)},
+                                                 {"ack_hash", base::Bytes(32, 0xAC)},
+                                                 {"author", base::Bytes(32, 0xA0)}});
+}
+
+// Byte-table rows in groups of 1000 (one table commit each) beside SQLite
+// rows in transactions of 1000.
+void BM_TableRowsBatchOf1000(benchmark::State& state) {
+  constexpr std::uint64_t kRounds = 20, kBatch = 1000;
+  for (auto _ : state) {
+    SideBySide s;
+    auto table = pelkoro::ByteTable::load(s.vault);
+    if (!table) base::fatal("bench: table load");
+    pelkoro::TableId id{};
+    id.fill(0x7A);
+    Tally vault, sqlite;
+    for (std::uint64_t r = 0; r < kRounds; ++r) {
+      std::vector<pelkoro::WalOp> ops;
+      std::vector<base::Bytes> records;
+      for (std::uint64_t i = r * kBatch; i < (r + 1) * kBatch; ++i) {
+        records.push_back(message_record(i));
+        ops.push_back({pelkoro::row_key(id, i), records.back()});
+      }
+      vault.step(kBatch, [&] {
+        if (!table->commit(ops)) base::fatal("bench: table commit");
+      });
+      sqlite.step(kBatch, [&] {
+        s.exec("BEGIN");
+        for (std::uint64_t i = 0; i < kBatch; ++i) {
+          sqlite3_bind_blob(s.put_row, 1, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+          sqlite3_bind_int64(s.put_row, 2, static_cast<sqlite3_int64>(r * kBatch + i));
+          sqlite3_bind_blob(s.put_row, 3, records[i].data(), static_cast<int>(records[i].size()),
+                            SQLITE_STATIC);
+          if (sqlite3_step(s.put_row) != SQLITE_DONE) base::fatal("bench: sqlite row");
+          sqlite3_reset(s.put_row);
+        }
+        s.exec("COMMIT");
+      });
+    }
+    const double vr = static_cast<double>(vault.ops) / vault.total();
+    const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
+    state.counters["vault_rows/s"] = vr;
+    state.counters["sqlite_rows/s"] = sr;
+    state.counters["rate_ratio"] = vr / sr;
+    report_calls(state, "vault", vault);
+    report_calls(state, "sqlite", sqlite);
+  }
+}
+BENCHMARK(BM_TableRowsBatchOf1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
