@@ -55,6 +55,19 @@ VaultResult<void> Mirror::write_block(std::uint64_t n, const Block& data) {
   return {};
 }
 
+VaultResult<void> Mirror::write_block_side_by_side(std::uint64_t n, const Block& data) {
+  if (!primary_ || !secondary_) return write_block(n, data);
+  if (!side_scratch_) side_scratch_ = std::make_unique<Block>();
+  VaultResult<void> on_primary;
+  VaultResult<void> on_secondary;
+  auto beside = [&] { on_secondary = secondary_->write_verified(n, data, *side_scratch_); };
+  auto here = [&] { on_primary = primary_->write_verified(n, data, *scratch_); };
+  side_by_side(beside, here);
+  if (!on_primary) return on_primary;
+  if (!on_secondary) degrade();
+  return {};
+}
+
 namespace {
 
 // Blocks blank_run reads in one transfer.

@@ -121,7 +121,9 @@ VaultResult<void> SpineRing::append(const SpineBlock& spine) {
     return std::unexpected(VaultError::corrupt("entry geometry does not match ring"));
   }
   const std::uint64_t slot = spine_slot(spine.gen, ring_);
-  if (auto r = mirror_.write_block(base_ + slot, spine.encode()); !r) return r;
+  // Both files at once: a crash that tears the slot on both leaves the
+  // previous spine the head, which names only blocks still in place.
+  if (auto r = mirror_.write_block_side_by_side(base_ + slot, spine.encode()); !r) return r;
   head_slot_ = slot;
   head_ = spine;
   return {};

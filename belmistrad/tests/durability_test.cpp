@@ -130,6 +130,64 @@ TEST(Durability, APowerLossAtAnySyncOfACommitReopensTheOldOrTheNewState) {
   }
 }
 
+// Both files sync the commit's blocks, then take its spine at once. A crash in
+// the spine's sync may leave the new spine on either file, on both or on
+// neither, whole or torn: the open takes it from a file that holds it whole,
+// else the previous spine, which names only blocks still in place.
+TEST(Durability, ThePowerLossAtTheSpineSyncOfBothFilesReopensTheNewStateIfEitherKeptItWhole) {
+  const std::size_t fates[] = {0, 16, kBlockSize};  // none, torn within the spine, whole
+  for (std::size_t on_primary : fates) {
+    for (std::size_t on_secondary : fates) {
+      VaultDisks disks(256 + kTract);
+      auto v = testing::format_legacy(disks.mirror(), kNow);
+      ASSERT_TRUE(v) << v.error().message();
+      apply(*v, {}, kOld);
+      ASSERT_TRUE(v->commit(kNow + 1));
+      apply(*v, kOld, kNew);
+      const std::uint64_t tract_start = core_of(*v).tract().start;
+      for (auto* d : {&disks.primary, &disks.secondary}) {
+        (*d)->start_tracking_durable();
+        (*d)->cut_at_sync = (*d)->sync_calls + 1;  // after the blocks' sync
+      }
+      ASSERT_FALSE(v->commit(kNow + 2));
+      { Vault closing = std::move(*v); }  // the session ends
+      auto keep = [&](std::size_t fate) {
+        return [&, fate](std::uint64_t b) { return b < tract_start ? fate : kBlockSize; };
+      };
+      disks.primary = disks.primary->survivor(keep(on_primary));
+      disks.secondary = disks.secondary->survivor(keep(on_secondary));
+      auto reopened = testing::open_like_opener(disks, kNow + 3);
+      ASSERT_TRUE(reopened) << on_primary << "/" << on_secondary << ": "
+                            << reopened.error().message();
+      const bool whole = on_primary == kBlockSize || on_secondary == kBlockSize;
+      EXPECT_EQ(contents(*reopened), whole ? kNew : kOld) << on_primary << "/" << on_secondary;
+    }
+  }
+}
+
+// The secondary's spine does not wait for the primary's: a primary that dies
+// in its spine sync leaves the spine durable on the secondary, and the vault
+// reopens from that file alone in the new state.
+TEST(Durability, TheSecondaryTakesTheSpineEvenWhenThePrimaryDiesInItsSpineSync) {
+  VaultDisks disks(256 + kTract);
+  auto v = testing::format_legacy(disks.mirror(), kNow);
+  ASSERT_TRUE(v) << v.error().message();
+  apply(*v, {}, kOld);
+  ASSERT_TRUE(v->commit(kNow + 1));
+  apply(*v, kOld, kNew);
+  disks.primary->start_tracking_durable();
+  disks.secondary->start_tracking_durable();
+  disks.primary->cut_at_sync = disks.primary->sync_calls + 1;
+  const std::uint64_t secondary_syncs = disks.secondary->syncs;
+  ASSERT_FALSE(v->commit(kNow + 2));
+  EXPECT_EQ(disks.secondary->syncs - secondary_syncs, 2u);  // the blocks, then the spine
+  EXPECT_TRUE(disks.secondary->unsynced.empty());
+  { Vault closing = std::move(*v); }  // the session ends
+  auto alone = OneDisk::open(disks.secondary->survivor());
+  ASSERT_TRUE(alone) << alone.error().message();
+  EXPECT_EQ(contents(*alone), kNew);
+}
+
 TEST(Durability, AFailedSyncInACommitDropsThePendingChangesAndTheNextCommitWorks) {
   VaultDisks disks(256 + kTract);
   auto v = testing::format_legacy(disks.mirror(), kNow);

@@ -33,6 +33,12 @@ class Mirror {
   VaultResult<Block> read_block(std::uint64_t n);
   // A verified write to the primary, then to the secondary.
   VaultResult<void> write_block(std::uint64_t n, const Block& data);
+  // A verified write to both devices side by side, one sync latency instead of
+  // two. A crash may leave the block torn on both files at once, so it is only
+  // for blocks whose loss the open survives whole: a spine slot, whose loss
+  // leaves the previous spine the head. When the primary fails the secondary
+  // may still have taken the block.
+  VaultResult<void> write_block_side_by_side(std::uint64_t n, const Block& data);
   // Makes blocks first .. first + count - 1 blank on both devices: each reads
   // the run in one transfer and writes zeros over the blocks that are not
   // blank yet, in one batch.
@@ -62,6 +68,7 @@ class Mirror {
   std::unique_ptr<BlockDevice> primary_;
   std::unique_ptr<BlockDevice> secondary_;
   std::unique_ptr<Block> scratch_;
+  std::unique_ptr<Block> side_scratch_;  // the secondary's, while both are written at once
   bool degraded_ = false;
   std::unique_ptr<StorageEventSink> sink_;
   std::unique_ptr<SideWorker> worker_;
