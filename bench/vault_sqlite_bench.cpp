@@ -287,11 +287,11 @@ void BM_BatchOf1000(benchmark::State& state) {
 }
 BENCHMARK(BM_BatchOf1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Filling 100,000 keys of 100 bytes in batches of 1000, then writing every key
-// once more: the time of the fill, the files' bytes after each, and what the
+// Filling N keys of 100 bytes in batches of 1000, then writing every key once
+// more: the time of the fill, the files' bytes after each, and what the
 // vault's live blocks need on both files.
-void BM_Fill100k(benchmark::State& state) {
-  constexpr std::uint64_t kKeys = 100000;
+void BM_Fill(benchmark::State& state) {
+  const auto kKeys = static_cast<std::uint64_t>(state.range(0));
   for (auto _ : state) {
     SideBySide s;
     batched_puts(state, s, kKeys / 1000, 1000, 0);
@@ -317,7 +317,7 @@ void BM_Fill100k(benchmark::State& state) {
     state.counters["rewrite_rows/s"] = static_cast<double>(again.ops) / again.total();
   }
 }
-BENCHMARK(BM_Fill100k)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Fill)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A typical message row as the byte tables store it (about 200 bytes).
 base::Bytes message_record(std::uint64_t i) {
