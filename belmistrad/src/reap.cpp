@@ -198,14 +198,13 @@ class Reaper {
       if (is_damage(raw.error())) return {};
       return std::unexpected(raw.error());
     }
+    // The copies of a window follow each other at the plow and go out as one
+    // staged run, read back and compared before the commit syncs it; a run
+    // that fails counts as a failed sync, and the commit drops the moves.
     auto placed = append_to_tract(a_.tract, a_.mirror, a_.live, a_.furrows,
-                                  std::span<const Block>(&*raw, 1));
+                                  std::span<const Block>(&*raw, 1), Append::staged);
     if (!placed) return std::unexpected(placed.error());
-    const std::uint64_t n = placed->front();
-    auto back = read_tract_raw(a_.mirror.read_device(), a_.tract.start, a_.tract.length, n);
-    if (!back) return std::unexpected(back.error());
-    if (!seal_of_block(*back)) return std::unexpected(corrupt("relocated block unreadable at destination"));
-    const StoredPtr new_ptr{n, old_ptr.seal};
+    const StoredPtr new_ptr{placed->front(), old_ptr.seal};
     const std::uint64_t before = index_.repoints;
     auto root = index_.repoint_walk(a_, index_.root, 0, move.key, move.limit, old_ptr, new_ptr);
     if (!root) return std::unexpected(root.error());
