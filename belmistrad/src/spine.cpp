@@ -126,6 +126,8 @@ VaultResult<void> SpineRing::append(const SpineBlock& spine) {
   if (auto r = mirror_.write_block_side_by_side(base_ + slot, spine.encode()); !r) return r;
   head_slot_ = slot;
   head_ = spine;
+  if (appended_.size() == 4) appended_.erase(appended_.begin());
+  appended_.emplace_back(spine.gen, plow_limit(spine));
   return {};
 }
 

@@ -95,7 +95,10 @@ class SpineRing {
 
   Mirror& mirror() { return mirror_; }
   std::uint64_t base() const { return base_; }
-  void set_base(std::uint64_t base) { base_ = base; }
+  void set_base(std::uint64_t base) {
+    base_ = base;
+    appended_.clear();
+  }
   std::uint8_t ring() const { return ring_; }
   std::uint64_t head_slot() const { return head_slot_; }
   const std::optional<SpineBlock>& head() const { return head_; }
@@ -103,6 +106,7 @@ class SpineRing {
   void set_head(std::uint64_t slot, SpineBlock spine) {
     head_slot_ = slot;
     head_ = std::move(spine);
+    appended_.clear();
   }
 
   // Checks that the spine chains onto the head, writes it into its slot and
@@ -124,7 +128,8 @@ class SpineRing {
   // What the slot after the head held at the last survey.
   const SlotSeen& after_head() const { return after_head_; }
   // Plow limits of the newest min(head gen + 1, 4) spines, newest first; a slot
-  // that does not hold the expected gen gives 0.
+  // that does not hold the expected gen gives 0. Spines this ring wrote into
+  // the current band are known without reading their slots.
   VaultResult<std::vector<std::uint64_t>> recent_limits();
 
  private:
@@ -137,6 +142,9 @@ class SpineRing {
   std::uint64_t head_slot_ = 0;
   std::optional<SpineBlock> head_;
   SlotSeen after_head_;
+  // gen and plow limit of the spines append wrote (whole, read back) into the
+  // current band, newest last; the four newest at most.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> appended_;
 };
 
 }  // namespace belmistrad

@@ -138,6 +138,12 @@ VaultResult<std::vector<std::uint64_t>> SpineRing::recent_limits() {
   const std::uint64_t count = std::min<std::uint64_t>(head_->gen + 1, 4);
   for (std::uint64_t i = 0; i < count; ++i) {
     const std::uint64_t gen = head_->gen - i;
+    auto known = std::find_if(appended_.begin(), appended_.end(),
+                              [gen](const auto& a) { return a.first == gen; });
+    if (known != appended_.end()) {
+      limits.push_back(known->second);
+      continue;
+    }
     auto slot = read_slot(spine_slot(gen, ring_));
     if (!slot) return std::unexpected(slot.error());
     auto* spine = std::get_if<SpineBlock>(&*slot);

@@ -161,6 +161,34 @@ TEST(SpineRing, TheRingWrapsAfter256Spines) {
             1u);
 }
 
+// The fence's limits come from the spines the ring wrote, without reading
+// their slots; a ring moved to another band reads that band's slots again,
+// which do not hold those gens.
+TEST(SpineRing, RecentLimitsOfWrittenSpinesAreKnownUntilTheBandMoves) {
+  MemoryPair pair(4 + 2 * 256 + 8);
+  SpineRing ring(std::move(pair.mirror), band_base(0, 8), 8);
+  for (std::uint64_t gen = 0; gen < 6; ++gen) {
+    SpineBlock s = spine_of(gen);
+    s.reap = 2000 + gen;
+    if (ring.head()) s.prev = spine_hash(*ring.head());
+    ASSERT_TRUE(ring.append(s)) << gen;
+  }
+  const std::uint64_t reads = pair.primary->reads + pair.secondary->reads;
+  auto limits = ring.recent_limits();
+  ASSERT_TRUE(limits);
+  EXPECT_EQ(*limits, (std::vector<std::uint64_t>{3005, 3004, 3003, 3002}));
+  EXPECT_EQ(pair.primary->reads + pair.secondary->reads, reads);
+
+  ring.set_base(band_base(1, 8));
+  limits = ring.recent_limits();
+  ASSERT_TRUE(limits);
+  EXPECT_EQ(*limits, (std::vector<std::uint64_t>{0, 0, 0, 0}));
+  ring.set_base(band_base(0, 8));
+  limits = ring.recent_limits();
+  ASSERT_TRUE(limits);
+  EXPECT_EQ(*limits, (std::vector<std::uint64_t>{3005, 3004, 3003, 3002}));
+}
+
 RootRecord root_of(std::uint64_t gen) {
   return RootRecord{gen, Seal{7}, 8, band_base(2, 8), band_base(1, 8), 40, 3, 4, 1700000000};
 }
