@@ -219,6 +219,19 @@ void report_calls(benchmark::State& state, const char* engine, const Tally& t) {
   state.counters[std::string(engine) + "_writes/op"] = static_cast<double>(t.calls.writes) / ops;
 }
 
+// Rows per second of both engines, their ratio, and the calls per row.
+void report_rates(benchmark::State& state, const Tally& vault, const Tally& sqlite) {
+  const double vr = static_cast<double>(vault.ops) / vault.total();
+  const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
+  state.counters["vault_rows/s"] = vr;
+  state.counters["sqlite_rows/s"] = sr;
+  state.counters["rate_ratio"] = vr / sr;
+  state.counters["vault_s"] = vault.total();
+  state.counters["sqlite_s"] = sqlite.total();
+  report_calls(state, "vault", vault);
+  report_calls(state, "sqlite", sqlite);
+}
+
 // One durable put of 100 bytes (a new key each time), the vault's and
 // SQLite's in turn: median and p99 latency.
 void BM_DurablePut(benchmark::State& state) {
@@ -268,15 +281,7 @@ void batched_puts(benchmark::State& state, SideBySide& s, std::uint64_t rounds, 
       s.exec("COMMIT");
     });
   }
-  const double vr = static_cast<double>(vault.ops) / vault.total();
-  const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
-  state.counters["vault_rows/s"] = vr;
-  state.counters["sqlite_rows/s"] = sr;
-  state.counters["rate_ratio"] = vr / sr;
-  state.counters["vault_s"] = vault.total();
-  state.counters["sqlite_s"] = sqlite.total();
-  report_calls(state, "vault", vault);
-  report_calls(state, "sqlite", sqlite);
+  report_rates(state, vault, sqlite);
 }
 
 void BM_BatchOf1000(benchmark::State& state) {
@@ -365,13 +370,7 @@ void BM_TableRowsBatchOf1000(benchmark::State& state) {
         s.exec("COMMIT");
       });
     }
-    const double vr = static_cast<double>(vault.ops) / vault.total();
-    const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
-    state.counters["vault_rows/s"] = vr;
-    state.counters["sqlite_rows/s"] = sr;
-    state.counters["rate_ratio"] = vr / sr;
-    report_calls(state, "vault", vault);
-    report_calls(state, "sqlite", sqlite);
+    report_rates(state, vault, sqlite);
   }
 }
 BENCHMARK(BM_TableRowsBatchOf1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -130,6 +130,24 @@ TEST(Durability, APowerLossAtAnySyncOfACommitReopensTheOldOrTheNewState) {
   }
 }
 
+// A vault on a pair of in-memory disks holding kOld committed, with kNew
+// applied; from here on the disks track what a power loss would keep.
+struct TwoDisks {
+  TwoDisks() : disks(256 + kTract) {
+    auto v = testing::format_legacy(disks.mirror(), kNow);
+    EXPECT_TRUE(v) << v.error().message();
+    vault.emplace(std::move(*v));
+    apply(*vault, {}, kOld);
+    EXPECT_TRUE(vault->commit(kNow + 1));
+    apply(*vault, kOld, kNew);
+    disks.primary->start_tracking_durable();
+    disks.secondary->start_tracking_durable();
+  }
+
+  VaultDisks disks;
+  std::optional<Vault> vault;
+};
+
 // Both files sync the commit's blocks, then take its spine at once. A crash in
 // the spine's sync may leave the new spine on either file, on both or on
 // neither, whole or torn: the open takes it from a file that holds it whole,
@@ -138,19 +156,14 @@ TEST(Durability, ThePowerLossAtTheSpineSyncOfBothFilesReopensTheNewStateIfEither
   const std::size_t fates[] = {0, 16, kBlockSize};  // none, torn within the spine, whole
   for (std::size_t on_primary : fates) {
     for (std::size_t on_secondary : fates) {
-      VaultDisks disks(256 + kTract);
-      auto v = testing::format_legacy(disks.mirror(), kNow);
-      ASSERT_TRUE(v) << v.error().message();
-      apply(*v, {}, kOld);
-      ASSERT_TRUE(v->commit(kNow + 1));
-      apply(*v, kOld, kNew);
-      const std::uint64_t tract_start = core_of(*v).tract().start;
+      TwoDisks f;
+      VaultDisks& disks = f.disks;
+      const std::uint64_t tract_start = core_of(*f.vault).tract().start;
       for (auto* d : {&disks.primary, &disks.secondary}) {
-        (*d)->start_tracking_durable();
         (*d)->cut_at_sync = (*d)->sync_calls + 1;  // after the blocks' sync
       }
-      ASSERT_FALSE(v->commit(kNow + 2));
-      { Vault closing = std::move(*v); }  // the session ends
+      ASSERT_FALSE(f.vault->commit(kNow + 2));
+      f.vault.reset();  // the session ends
       auto keep = [&](std::size_t fate) {
         return [&, fate](std::uint64_t b) { return b < tract_start ? fate : kBlockSize; };
       };
@@ -169,20 +182,14 @@ TEST(Durability, ThePowerLossAtTheSpineSyncOfBothFilesReopensTheNewStateIfEither
 // in its spine sync leaves the spine durable on the secondary, and the vault
 // reopens from that file alone in the new state.
 TEST(Durability, TheSecondaryTakesTheSpineEvenWhenThePrimaryDiesInItsSpineSync) {
-  VaultDisks disks(256 + kTract);
-  auto v = testing::format_legacy(disks.mirror(), kNow);
-  ASSERT_TRUE(v) << v.error().message();
-  apply(*v, {}, kOld);
-  ASSERT_TRUE(v->commit(kNow + 1));
-  apply(*v, kOld, kNew);
-  disks.primary->start_tracking_durable();
-  disks.secondary->start_tracking_durable();
+  TwoDisks f;
+  VaultDisks& disks = f.disks;
   disks.primary->cut_at_sync = disks.primary->sync_calls + 1;
   const std::uint64_t secondary_syncs = disks.secondary->syncs;
-  ASSERT_FALSE(v->commit(kNow + 2));
+  ASSERT_FALSE(f.vault->commit(kNow + 2));
   EXPECT_EQ(disks.secondary->syncs - secondary_syncs, 2u);  // the blocks, then the spine
   EXPECT_TRUE(disks.secondary->unsynced.empty());
-  { Vault closing = std::move(*v); }  // the session ends
+  f.vault.reset();  // the session ends
   auto alone = OneDisk::open(disks.secondary->survivor());
   ASSERT_TRUE(alone) << alone.error().message();
   EXPECT_EQ(contents(*alone), kNew);
