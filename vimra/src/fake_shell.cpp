@@ -81,17 +81,36 @@ class FakeWindow final : public Window {
   }
   std::expected<void, std::string> present(std::span<const std::uint32_t> pixels,
                                            WindowSize size) override {
-    ++state_->presents;
-    if (state_->refuse_presents > 0) {
-      --state_->refuse_presents;
-      return std::unexpected(std::string("surface refused"));
-    }
+    if (refused()) return std::unexpected(std::string("surface refused"));
     state_->last_frame.assign(pixels.begin(), pixels.end());
     state_->last_size = size;
+    state_->last_damage.reset();
+    return {};
+  }
+  std::expected<void, std::string> present_damage(std::span<const std::uint32_t> pixels, WindowSize size,
+                                                  std::span<const FrameRect> damage) override {
+    if (state_->last_size != size || state_->last_frame.size() != pixels.size()) return present(pixels, size);
+    if (refused()) return std::unexpected(std::string("surface refused"));
+    const std::int64_t w = size.width, h = size.height;
+    for (const FrameRect& r : damage) {
+      const std::int64_t x0 = std::clamp<std::int64_t>(r.x, 0, w), x1 = std::clamp<std::int64_t>(std::int64_t{r.x} + r.width, x0, w);
+      const std::int64_t y0 = std::clamp<std::int64_t>(r.y, 0, h), y1 = std::clamp<std::int64_t>(std::int64_t{r.y} + r.height, y0, h);
+      for (std::int64_t y = y0; y < y1; ++y)
+        std::copy(pixels.begin() + y * w + x0, pixels.begin() + y * w + x1, state_->last_frame.begin() + y * w + x0);
+    }
+    state_->last_damage.emplace(damage.begin(), damage.end());
     return {};
   }
 
  private:
+  // Counts a present; true when it is one the test asked to refuse.
+  bool refused() {
+    ++state_->presents;
+    if (state_->refuse_presents <= 0) return false;
+    --state_->refuse_presents;
+    return true;
+  }
+
   std::shared_ptr<FakeWindowState> state_;
 };
 

@@ -35,7 +35,11 @@ struct FakeWindowState {
   // The next this many presents fail, as a surface the system refuses.
   int refuse_presents = 0;
   WindowSize last_size;
+  // What the window shows: whole presents copy the frame, damage presents only
+  // their rectangles of it.
   std::vector<std::uint32_t> last_frame;
+  // The rectangles of the last present; none when it showed the whole frame.
+  std::optional<std::vector<FrameRect>> last_damage;
 };
 
 class FakeEventLoop final : public EventLoop {

@@ -55,11 +55,22 @@ struct DisplayInfo {
   DesktopRect usable;
 };
 
+// A rectangle of a frame, in the frame's pixels.
+struct FrameRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const FrameRect&, const FrameRect&) = default;
+};
+
 struct WindowAttributes {
   std::string title;
   std::int32_t x = 0;
   std::int32_t y = 0;
   WindowSize size{1, 1};  // inner size
+  // Pixels keep their alpha on screen where the window system can blend them
+  // (an alpha visual under X11); elsewhere the window is opaque.
   bool transparent = true;
   bool decorations = false;
   bool resizable = false;
@@ -103,6 +114,14 @@ class Window {
   // Shows a frame of 0xAARRGGBB pixels, row after row, width * height of them.
   virtual std::expected<void, std::string> present(std::span<const std::uint32_t> pixels,
                                                    WindowSize size) = 0;
+  // Shows a whole frame like present, of which only the rectangles `damage`
+  // differ from the frame this window presented last: only they need to reach
+  // the screen. A window that no longer holds its last frame (its buffer was
+  // replaced, or the size differs) shows the whole frame instead. No
+  // rectangles: nothing changed.
+  virtual std::expected<void, std::string> present_damage(std::span<const std::uint32_t> pixels,
+                                                          WindowSize size,
+                                                          std::span<const FrameRect> damage) = 0;
 };
 
 // Modifier bits of the shell.

@@ -13,11 +13,14 @@
 #include <cstdlib>
 #include <deque>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "base/format.hpp"
+#include "sdl/alpha_visual.hpp"
 #include "sdl/keys.hpp"
 #include "sdl/window.hpp"
 
@@ -129,14 +132,33 @@ class SdlEventLoop final : public EventLoop, private ActiveLoop {
     }
     const Uint32 flags = SDL_WINDOW_BORDERLESS |
                          (attributes.visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN);
-    SDL_Window* w = SDL_CreateWindow(attributes.title.c_str(), area.x, area.y, std::max(area.w, 1),
-                                     std::max(area.h, 1), flags);
+    auto make = [&] {
+      return SDL_CreateWindow(attributes.title.c_str(), area.x, area.y, std::max(area.w, 1), std::max(area.h, 1),
+                              flags);
+    };
+    SDL_Window* w = nullptr;
+    // A transparent window under X11 asks for a visual with alpha (SDL reads the
+    // hint when it makes the window); an alpha visual that does not take falls
+    // back to the default one.
+    if (const auto visual = transparent_visual(attributes)) {
+      SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*visual).c_str());
+      w = make();
+      SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+    }
+    if (w == nullptr) w = make();
     if (w == nullptr) return std::unexpected(base::format("create window: {}", SDL_GetError()));
     auto window = std::make_unique<SdlWindow>(session_, w);
     const DesktopRect placed = window->bounds();
     reports_.push_back(WindowEvent{window->id(), we::Moved{placed.x, placed.y}});
     reports_.push_back(WindowEvent{window->id(), we::Resized{placed.width, placed.height}});
     return window;
+  }
+
+  // The alpha visual a window asking for transparency gets, once looked up.
+  std::optional<std::uint64_t> transparent_visual(const WindowAttributes& attributes) {
+    if (!attributes.transparent || sdl_video_driver() != "x11") return std::nullopt;
+    if (!alpha_visual_) alpha_visual_ = sdl::x11_alpha_visual();
+    return *alpha_visual_;
   }
 
   std::vector<DisplayInfo> displays() const override {
@@ -315,6 +337,7 @@ class SdlEventLoop final : public EventLoop, private ActiveLoop {
   Sint32 pointer_x_ = 0, pointer_y_ = 0;
   bool ran_ = false;
   bool exit_ = false;
+  std::optional<std::optional<std::uint64_t>> alpha_visual_;
 };
 
 }  // namespace

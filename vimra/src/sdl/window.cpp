@@ -1,5 +1,8 @@
 #include "sdl/window.hpp"
 
+#include <algorithm>
+#include <vector>
+
 #include "base/format.hpp"
 #include "sdl/input_region.hpp"
 
@@ -83,6 +86,18 @@ void SdlWindow::set_input_region(std::int32_t x, std::int32_t y, std::int32_t wi
 
 std::expected<void, std::string> SdlWindow::present(std::span<const std::uint32_t> pixels,
                                                     WindowSize size) {
+  return show(pixels, size, nullptr);
+}
+
+std::expected<void, std::string> SdlWindow::present_damage(std::span<const std::uint32_t> pixels,
+                                                           WindowSize size,
+                                                           std::span<const FrameRect> damage) {
+  return show(pixels, size, &damage);
+}
+
+std::expected<void, std::string> SdlWindow::show(std::span<const std::uint32_t> pixels, WindowSize size,
+                                                 const std::span<const FrameRect>* damage) {
+  const Held was = std::exchange(held_, Held{});
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (surface == nullptr) return std::unexpected(base::format("window surface: {}", SDL_GetError()));
   // Taking the surface may have replaced the native window: the region goes to the new one.
@@ -93,17 +108,44 @@ std::expected<void, std::string> SdlWindow::present(std::span<const std::uint32_
     return std::unexpected(base::format("frame of {}x{} for a window of {}x{}", size.width,
                                         size.height, surface->w, surface->h));
   }
+  const Held now{surface, surface->pixels, surface->w, surface->h};
+  // Only a surface that still holds the last frame can take just the damage.
+  std::vector<SDL_Rect> rects;
+  if (damage != nullptr && was == now) {
+    for (const FrameRect& r : *damage) {
+      const int x0 = std::clamp(r.x, 0, size.width), y0 = std::clamp(r.y, 0, size.height);
+      const int x1 = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{r.x} + r.width, x0, size.width));
+      const int y1 = static_cast<int>(std::clamp<std::int64_t>(std::int64_t{r.y} + r.height, y0, size.height));
+      if (x0 < x1 && y0 < y1) rects.push_back({x0, y0, x1 - x0, y1 - y0});
+    }
+    if (rects.empty()) {
+      held_ = now;
+      return {};
+    }
+  } else {
+    rects.push_back({0, 0, size.width, size.height});
+  }
   if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
     return std::unexpected(base::format("lock surface: {}", SDL_GetError()));
   }
-  int rc = SDL_ConvertPixels(size.width, size.height, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                             size.width * 4, surface->format->format, surface->pixels,
-                             surface->pitch);
+  int rc = 0;
+  const int bytes = surface->format->BytesPerPixel;
+  for (const SDL_Rect& r : rects) {
+    const std::uint32_t* from = pixels.data() + static_cast<std::size_t>(r.y) * static_cast<std::size_t>(size.width) +
+                                static_cast<std::size_t>(r.x);
+    auto* to = static_cast<Uint8*>(surface->pixels) + static_cast<std::ptrdiff_t>(r.y) * surface->pitch +
+               static_cast<std::ptrdiff_t>(r.x) * bytes;
+    rc = SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888, from, size.width * 4, surface->format->format,
+                           to, surface->pitch);
+    if (rc != 0) break;
+  }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
   if (rc != 0) return std::unexpected(base::format("convert pixels: {}", SDL_GetError()));
-  if (SDL_UpdateWindowSurface(window_) != 0) {
-    return std::unexpected(base::format("update window: {}", SDL_GetError()));
-  }
+  const bool whole = rects.size() == 1 && rects[0].w == size.width && rects[0].h == size.height;
+  rc = whole ? SDL_UpdateWindowSurface(window_)
+             : SDL_UpdateWindowSurfaceRects(window_, rects.data(), static_cast<int>(rects.size()));
+  if (rc != 0) return std::unexpected(base::format("update window: {}", SDL_GetError()));
+  held_ = now;
   return {};
 }
 

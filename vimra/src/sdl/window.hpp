@@ -49,6 +49,8 @@ class SdlWindow final : public Window {
                         std::int32_t height) override;
   std::expected<void, std::string> present(std::span<const std::uint32_t> pixels,
                                            WindowSize size) override;
+  std::expected<void, std::string> present_damage(std::span<const std::uint32_t> pixels, WindowSize size,
+                                                  std::span<const FrameRect> damage) override;
 
   bool take_redraw() { return std::exchange(redraw_pending_, false); }
   bool redraw_pending() const { return redraw_pending_; }
@@ -62,6 +64,21 @@ class SdlWindow final : public Window {
   // (0: none took it).
   std::array<std::int32_t, 4> region_{};
   std::uint64_t region_window_ = 0;
+  // The window surface that holds the last frame presented, as it was then; a
+  // resize or a lost surface makes SDL hand out another one.
+  struct Held {
+    SDL_Surface* surface = nullptr;
+    void* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    friend bool operator==(const Held&, const Held&) = default;
+  };
+  Held held_;
+
+  // Converts the frame (or only the rectangles of `damage`, when the surface
+  // still holds the last frame) into the window surface and shows it.
+  std::expected<void, std::string> show(std::span<const std::uint32_t> pixels, WindowSize size,
+                                        const std::span<const FrameRect>* damage);
 };
 
 }  // namespace vimra::sdl

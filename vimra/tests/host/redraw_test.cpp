@@ -378,6 +378,42 @@ TEST(Redraw, ARefusedFrameIsDroppedAndTheNextOneIsWhole) {
   EXPECT_EQ(r.window().last_frame, r.host.surfaces()[0].pixels);
 }
 
+TEST(Redraw, APartialFramePresentsOnlyItsRectanglesAndAWholeOneFollowsARefusal) {
+  PatternRun r;
+  r.host.set_window_rect({100, 60, 300, 200});
+  r.host.redraw();
+  ASSERT_FALSE(r.window().last_damage.has_value()) << "a forced frame is presented whole";
+  // What the window showed is marked: a whole copy would overwrite the mark.
+  constexpr std::uint32_t kMark = 0x12345678u;
+  std::fill(r.window().last_frame.begin(), r.window().last_frame.end(), kMark);
+  r.app.generation = 1;
+  r.app.damage = paint::PixelRect{20, 30, 50, 40};
+  r.host.redraw();
+  const std::vector<std::uint32_t>& backing = r.host.surfaces()[0].pixels;
+  const FrameRect changed{120, 90, 30, 10};  // the damage at the window's place
+  ASSERT_TRUE(r.window().last_damage.has_value());
+  EXPECT_EQ(*r.window().last_damage, std::vector<FrameRect>{changed});
+  EXPECT_EQ(backing[95 * 1000 + 130], paint::finalize_pixel(PatternApp::pattern(30, 35, 1), 255, false));
+  std::size_t wrong = 0;
+  for (std::int32_t y = 0; y < 800; ++y)
+    for (std::int32_t x = 0; x < 1000; ++x) {
+      const bool inside = x >= changed.x && x < changed.x + changed.width && y >= changed.y &&
+                          y < changed.y + changed.height;
+      const std::size_t i = static_cast<std::size_t>(y) * 1000 + static_cast<std::size_t>(x);
+      wrong += r.window().last_frame[i] != (inside ? backing[i] : kMark);
+    }
+  EXPECT_EQ(wrong, 0u);
+
+  // A refused partial frame: the next one is composed and presented whole.
+  r.window().refuse_presents = 1;
+  r.app.damage = paint::PixelRect{60, 60, 70, 70};
+  r.host.redraw();
+  EXPECT_TRUE(r.host.full_redraw());
+  r.host.redraw();
+  EXPECT_FALSE(r.window().last_damage.has_value());
+  EXPECT_EQ(r.window().last_frame, r.host.surfaces()[0].pixels);
+}
+
 TEST(Redraw, DraggingWithinOneSurfaceRotatesThePresentedFrame) {
   for (int wrap : {0, 1}) {
     PatternRun r({display(0, 0, 1920, 1080)});

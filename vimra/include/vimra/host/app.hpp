@@ -208,6 +208,9 @@ struct SurfaceEntry {
   bool blank = false;
   bool focused = false;
   bool woke = false;
+  // The window shows the backing as it stands, so a frame that changed part of
+  // it presents only that part.
+  bool shows_backing = false;
 
   DesktopRect rect() const noexcept { return {origin_x, origin_y, width, height}; }
 };
@@ -327,8 +330,11 @@ class Host final : public ShellHandler {
   bool home_exists() const { return home_ < surfaces_.size(); }
   bool can_call_app() const { return home_exists() && text_ != nullptr; }
   std::size_t monitor_index_at(std::int32_t x, std::int32_t y) const;
-  // False when the shell refused the frame.
-  bool present(SurfaceEntry& surface);
+  // Presents the backing, only the rectangles `damage` of it where the window
+  // shows the rest already; false when the shell refused the frame.
+  bool present(SurfaceEntry& surface, std::optional<std::span<const FrameRect>> damage = std::nullopt);
+  // After a frame the shell refused: it is dropped and the next one is whole.
+  void frame_refused(const std::string& why);
   bool forced_by_switches();
 
   Application& app_;

@@ -5,6 +5,7 @@
 // recompositions, and is presented.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <utility>
@@ -64,24 +65,51 @@ void clear_around(std::span<std::uint32_t> pixels, std::size_t bw, std::int64_t 
   clear(y1 * W, H * W);
 }
 
+std::int64_t edge_of(std::size_t e) noexcept { return static_cast<std::int64_t>(std::min<std::size_t>(e, INT32_MAX)); }
+
+// The rectangles a partial frame changed in a backing, clamped to it.
+struct ChangedRects {
+  std::int64_t width, height;
+  std::array<FrameRect, 2> rects{};
+  std::size_t count = 0;
+
+  void add(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+    x0 = std::clamp<std::int64_t>(x0, 0, width), x1 = std::clamp<std::int64_t>(x1, x0, width);
+    y0 = std::clamp<std::int64_t>(y0, 0, height), y1 = std::clamp<std::int64_t>(y1, y0, height);
+    if (x0 == x1 || y0 == y1 || count == rects.size()) return;
+    rects[count++] = {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(y0),
+                      static_cast<std::int32_t>(x1 - x0), static_cast<std::int32_t>(y1 - y0)};
+  }
+  std::span<const FrameRect> span() const { return {rects.data(), count}; }
+};
+
 }  // namespace
 
-bool Host::present(SurfaceEntry& s) {
+bool Host::present(SurfaceEntry& s, std::optional<std::span<const FrameRect>> damage) {
   const std::uint64_t n = static_cast<std::uint64_t>(s.presenter.width) * s.presenter.height;
-  if (n != s.pixels.size()) return true;  // the presenter catches up with a resize later
+  if (n != s.pixels.size()) {
+    s.shows_backing = false;
+    return true;  // the presenter catches up with a resize later
+  }
   s.presenter.sized = true;
-  const auto shown =
-      s.window->present(s.pixels, {static_cast<int>(s.presenter.width), static_cast<int>(s.presenter.height)});
+  const WindowSize size{static_cast<int>(s.presenter.width), static_cast<int>(s.presenter.height)};
+  const auto shown = damage && s.shows_backing ? s.window->present_damage(s.pixels, size, *damage)
+                                               : s.window->present(s.pixels, size);
+  s.shows_backing = shown.has_value();
   if (shown) {
     present_refused_ = false;
     return true;
   }
-  // A surface refused for a frame (a resize in flight, a hidden window): the
-  // frame is dropped and the next one recomposes everything.
-  if (!present_refused_) host_log_warn(base::format("frame dropped: the surface refused it ({})", shown.error()));
+  frame_refused(shown.error());
+  return false;
+}
+
+// A surface refused for a frame (a resize in flight, a hidden window): the
+// frame is dropped and the next one recomposes everything.
+void Host::frame_refused(const std::string& why) {
+  if (!present_refused_) host_log_warn(base::format("frame dropped: the surface refused it ({})", why));
   present_refused_ = true;
   full_redraw_ = true;
-  return false;
 }
 
 bool Host::forced_by_switches() {
@@ -248,8 +276,24 @@ void Host::redraw() {
       shadow_secs += seconds_between(t1, clock_.monotonic_now());
     }
 
-    if (s.presenter.width != bw || s.presenter.height != bh) s.presenter = {bw, bh, false};
-    present(s);
+    if (s.presenter.width != bw || s.presenter.height != bh) {
+      s.presenter = {bw, bh, false};
+      s.shows_backing = false;
+    }
+    if (whole) {
+      present(s);
+      continue;
+    }
+    // A partial frame changed the composed frame rectangle and the scrolled region.
+    ChangedRects changed{bw, bh};
+    if (!sr.empty())
+      changed.add(edge_of(sr.min_x) + ox, edge_of(sr.min_y) + oy, edge_of(sr.max_x) + ox, edge_of(sr.max_y) + oy);
+    if (scroll) {
+      const paint::PixelRect& g = scroll->region;
+      changed.add(edge_of(scaled_edge(g.min_x, ratio, ox)), edge_of(scaled_edge(g.min_y, ratio, oy)),
+                  edge_of(scaled_edge(g.max_x, ratio, ox)), edge_of(scaled_edge(g.max_y, ratio, oy)));
+    }
+    present(s, changed.span());
   }
   last_redrawn_ = window_;
   shift_px_ = shift_py_ = 0;
@@ -297,15 +341,14 @@ void Host::shift_window() {
   shifted_.assign(s.pixels.begin(), s.pixels.end());
   paint::rotate_pixels(shifted_, bw, bh, shift_px_, shift_py_);
   const std::uint64_t n = static_cast<std::uint64_t>(s.presenter.width) * s.presenter.height;
+  // The window shows the rotated frame, not the backing, from here on.
+  s.shows_backing = false;
   if (n == shifted_.size()) {
     const auto shown = s.window->present(shifted_, {static_cast<int>(bw), static_cast<int>(bh)});
-    if (!shown) {
-      if (!present_refused_) host_log_warn(base::format("frame dropped: the surface refused it ({})", shown.error()));
-      present_refused_ = true;
-      full_redraw_ = true;
-    } else {
+    if (shown)
       present_refused_ = false;
-    }
+    else
+      frame_refused(shown.error());
   }
   update_input_region(home_);
 }
