@@ -57,6 +57,11 @@ class ScriptedApp final : public Application {
     SDL_Color at(std::size_t x, std::size_t y) const { return window.at(y * width + x); }
   };
   std::optional<Readback> readback;
+  const Host* host = nullptr;
+  // Pixels of the window surface that differ from the host's backing after the
+  // typed key's frame, which presents only the text box's rectangle.
+  std::optional<std::size_t> stale_after_key;
+  int renders_before_key = 0;
 
   void init(HostCtx& ctx) override {
     chrome.emplace(ctx.viewport, 2, std::array<HitId, 4>{1, 2, 3, 4});
@@ -80,12 +85,17 @@ class ScriptedApp final : public Application {
       push_key();
     } else if (stage == 1 && !keys().empty()) {
       stage = 2;
-      push_click(ctx);
-    } else if (stage == 2 && !clicks.empty()) {
+      renders_before_key = renders;
+      return true;  // the frame of the typed text
+    } else if (stage == 2 && renders > renders_before_key) {
       stage = 3;
-      push_zoom_chord();
-    } else if (stage == 3 && !zoom_ratios.empty()) {
+      stale_after_key = stale_pixels();
+      push_click(ctx);
+    } else if (stage == 3 && !clicks.empty()) {
       stage = 4;
+      push_zoom_chord();
+    } else if (stage == 4 && !zoom_ratios.empty()) {
+      stage = 5;
       SDL_Event quit{};
       quit.type = SDL_QUIT;
       SDL_PushEvent(&quit);
@@ -100,8 +110,10 @@ class ScriptedApp final : public Application {
   std::optional<ChromeEvent> convert_window_event(const WindowEvent& e, const HostCtx& ctx) override {
     return to_chrome_event(e, ctx.pointer_x, ctx.pointer_y);
   }
-  HostRequest on_chrome_event(const ChromeEvent& e, HostCtx&) override {
+  HostRequest on_chrome_event(const ChromeEvent& e, HostCtx& ctx) override {
     events.push_back(e);
+    // Typed text lands in the box, the frame's one damaged rectangle.
+    if (const auto* k = std::get_if<ce::Key>(&e); k != nullptr && k->key.text) box.insert_str(*k->key.text, *ctx.text);
     return request::kHandled;
   }
   bool on_close() override { return true; }
@@ -111,6 +123,7 @@ class ScriptedApp final : public Application {
   void on_viewport_changed(HostCtx& ctx) override { chrome->on_viewport_changed(ctx.viewport, ctx.maximised); }
   void on_zoom(HostCtx&, float ratio, float, float) override { zoom_ratios.push_back(ratio); }
   CursorCode cursor_at(HostCtx&, float, float) override { return kCursorHand; }
+  paint::PixelRect frame_damage(std::uint32_t, std::uint32_t) override { return {90, 100, 250, 134}; }
   // Front to back: dark text, the button, the text box, then a white backdrop
   // under everything.
   void render(std::span<std::uint32_t> pixels, HostCtx& ctx) override {
@@ -164,6 +177,26 @@ class ScriptedApp final : public Application {
     rb.alpha = surface->format->Amask != 0;
     readback = std::move(rb);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  }
+  std::size_t stale_pixels() const {
+    SDL_Surface* surface = SDL_GetWindowSurface(SDL_GetWindowFromID(window_id));
+    if (surface == nullptr || host == nullptr) return SIZE_MAX;
+    const std::vector<std::uint32_t>& backing = host->surfaces().at(0).pixels;
+    if (backing.size() != static_cast<std::size_t>(surface->w) * static_cast<std::size_t>(surface->h)) return SIZE_MAX;
+    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+    std::size_t stale = 0;
+    const int bytes = surface->format->BytesPerPixel;
+    for (int y = 0; y < surface->h; ++y)
+      for (int x = 0; x < surface->w; ++x) {
+        Uint32 p = 0;
+        std::memcpy(&p, static_cast<const std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(y) * surface->pitch + x * bytes, static_cast<std::size_t>(bytes));
+        SDL_Color c{};
+        SDL_GetRGBA(p, surface->format, &c.r, &c.g, &c.b, &c.a);
+        const std::uint32_t want = backing[static_cast<std::size_t>(y) * static_cast<std::size_t>(surface->w) + static_cast<std::size_t>(x)];
+        stale += (std::uint32_t{c.r} << 16 | std::uint32_t{c.g} << 8 | c.b) != (want & 0xFFFFFFu);
+      }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return stale;
   }
   void push_key() {
     SDL_Event down{};
@@ -243,6 +276,7 @@ TEST(SdlShell, KeysWithTheirTextAndClicksOnPaintedWidgetsReachTheApplication) {
       ++exits;
       l.exit();
     });
+    app.host = &host;
     ASSERT_TRUE((*loop)->run(host).has_value());
     app.poster.join();
 
@@ -284,6 +318,10 @@ TEST(SdlShell, KeysWithTheirTextAndClicksOnPaintedWidgetsReachTheApplication) {
       EXPECT_EQ(rb.far.a, 0);
       EXPECT_EQ(rb.top_left.a, 0);
     }
+
+    // The key's frame reached the surface through its damaged rectangle alone:
+    // the surface shows the backing, box and all.
+    EXPECT_EQ(app.stale_after_key, std::optional<std::size_t>(0));
 
     // One key event for the key and its text; then its release, without text.
     // The zoom chord's press is the host's; only its release is forwarded.

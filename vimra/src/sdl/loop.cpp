@@ -144,6 +144,10 @@ class SdlEventLoop final : public EventLoop, private ActiveLoop {
       SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, std::to_string(*visual).c_str());
       w = make();
       SDL_ResetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID);
+      // SDL's accelerated window surface drops alpha and makes the window again
+      // with a visual of its renderer's: the surface stays in the window's own
+      // pixels. SDL decides this once, when the first surface is taken.
+      if (w != nullptr) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     }
     if (w == nullptr) w = make();
     if (w == nullptr) return std::unexpected(base::format("create window: {}", SDL_GetError()));
