@@ -4,7 +4,7 @@ CMAKE_COMMON := -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 TEST_DIR := build/test
 RELEASE_DIR := build/release
 # A test that runs longer than this (seconds) fails instead of stalling the run.
-TEST_TIMEOUT ?= 600
+TEST_TIMEOUT ?= 300
 
 .PHONY: all setup build test run bench fuzz fuzz-seeds soak clean
 

@@ -31,9 +31,13 @@ void VaultFilesTest::SetUp() {
   }
   SandboxTest::SetUp();
   logging::clear_log();
+  paths_ = sandbox_vault_paths();
+}
+
+VaultPaths sandbox_vault_paths() {
   DeviceIdBytes id;
   id.fill(0x5C);
-  paths_ = *vault_paths(vault_path_token("qorvat", id));
+  return *vault_paths(vault_path_token("qorvat", id));
 }
 
 void VaultFilesTest::TearDown() {

@@ -75,6 +75,9 @@ class BlockFileView {
   std::filesystem::path path_;
 };
 
+// Where the tests' vault lies in the sandbox the environment names.
+VaultPaths sandbox_vault_paths();
+
 // The device id the tests open under, and the sandbox around the files. The
 // files lie on a memory file system where there is one.
 class VaultFilesTest : public base::testing::SandboxTest {

@@ -5,10 +5,13 @@
 // both files is counted and logged. QORVAT_SOAK_SEEDS sets the number of kill
 // cycles (make soak raises it).
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -62,6 +65,66 @@ std::vector<VaultWrite> batch_writes(std::uint32_t batch) {
   }
 }
 
+// The writer runs in a fresh image of this binary, never in a bare fork: a fork
+// keeps only the forking thread, and a lock that another thread of the test
+// held (the task pool's workers live on once a vault was opened) would stay
+// taken in the child forever. Its orders: "FIRST FD".
+constexpr const char* kWriterOrders = "QORVAT_VAULT_KILL_WRITER";
+constexpr const char* kWriterFilter = "--gtest_filter=VaultKillWriter.DISABLED_WritesUntilKilled";
+// The longest the test waits for the writer's next report.
+constexpr int kReportWaitMs = 120'000;
+
+// Started by the kill test only (disabled in a plain run).
+TEST(VaultKillWriter, DISABLED_WritesUntilKilled) {
+  const char* orders = std::getenv(kWriterOrders);
+  if (orders == nullptr) GTEST_SKIP() << "runs as the kill test's writer";
+  unsigned first = 0;
+  int fd = -1;
+  if (std::sscanf(orders, "%u %d", &first, &fd) != 2) _exit(5);
+  write_until_killed(testing::sandbox_vault_paths(), first, fd);
+}
+
+// Starts the writer from batch `first`, reporting on `fd`, with its output
+// dropped; gives its pid.
+pid_t start_writer(std::uint32_t first, int fd, int unused_fd) {
+  // Everything the child needs is made before the fork: after it, only
+  // async-signal-safe calls.
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (!std::string_view(*e).starts_with(std::string(kWriterOrders) + "=")) env.emplace_back(*e);
+  }
+  env.push_back(base::format("{}={} {}", kWriterOrders, first, fd));
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  std::string self = "yelb_tests", filter = kWriterFilter, disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(unused_fd);
+    if (null >= 0) {
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+    }
+    ::execve("/proc/self/exe", argv, envp.data());
+    ::_exit(6);
+  }
+  if (null >= 0) ::close(null);
+  return pid;
+}
+
+// Reads one report; none when the writer ended, or said nothing for `wait_ms`.
+std::optional<std::uint32_t> next_report(int fd, int wait_ms) {
+  pollfd p{fd, POLLIN, 0};
+  const int ready = ::poll(&p, 1, wait_ms);
+  if (ready == 0) ADD_FAILURE() << "the writer said nothing for " << wait_ms << " ms";
+  if (ready != 1) return std::nullopt;
+  std::uint32_t b = 0;
+  if (::read(fd, &b, sizeof b) != static_cast<ssize_t>(sizeof b)) return std::nullopt;
+  return b;
+}
+
 enum class Damage {
   none,
   primary_truncated,
@@ -95,26 +158,23 @@ class VaultKillTest : public testing::VaultFilesTest {
   std::optional<std::uint32_t> run_and_kill(std::uint32_t first, std::mt19937_64& rng) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      write_until_killed(paths(), first, fds[1]);
-    }
+    const pid_t pid = start_writer(first, fds[1], fds[0]);
     ::close(fds[1]);
+    if (pid <= 0) {
+      ADD_FAILURE() << "the writer could not be started";
+      ::close(fds[0]);
+      return std::nullopt;
+    }
     std::optional<std::uint32_t> last;
     const std::uint64_t reports = rng() % 6;
     for (std::uint64_t i = 0; i < reports; ++i) {
-      std::uint32_t b = 0;
-      if (::read(fds[0], &b, sizeof b) != static_cast<ssize_t>(sizeof b)) break;
+      const auto b = next_report(fds[0], kReportWaitMs);
+      if (!b) break;
       last = b;
     }
     if (rng() % 2) ::usleep(static_cast<useconds_t>(rng() % 4000));
     ::kill(pid, SIGKILL);
-    for (;;) {
-      std::uint32_t b = 0;
-      if (::read(fds[0], &b, sizeof b) != static_cast<ssize_t>(sizeof b)) break;
-      last = b;
-    }
+    while (const auto b = next_report(fds[0], -1)) last = b;
     ::close(fds[0]);
     int status = 0;
     ::waitpid(pid, &status, 0);
@@ -273,6 +333,7 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
     next = in_flight + (present == kPerBatch ? 1 : 0);
     if (present != 0 && present != kPerBatch) next = in_flight + 1;
   }
+  EXPECT_FALSE(held.empty()) << "the writer never reported a commit";
 }
 
 }  // namespace
