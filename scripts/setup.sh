@@ -18,12 +18,13 @@ packages=(
   fonts-noto-core fonts-noto-mono fonts-noto-color-emoji python3-fonttools
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
-# `--xvfb`: a virtual X display, xwininfo and xwd to read the window back, ImageMagick to convert
-# the shot (`xvfb-run -s "-screen 0 1920x1080x24" make run`).
+# `--xvfb`: a virtual X display, a small compositor (xcompmgr) so that transparent windows blend,
+# xwininfo and xwd to read the window back, ImageMagick to convert the shot
+# (`xvfb-run -s "-screen 0 1920x1080x24" make run`).
 for option in "$@"; do
   case $option in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
-    --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick) ;;
+    --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick xcompmgr) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
   esac
 done
