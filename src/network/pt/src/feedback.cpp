@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 
 #include "primitives/blake3.hpp"
@@ -13,17 +12,12 @@ namespace qorvat::network::pt {
 
 using namespace std::chrono_literals;
 using detail::addr;
+using detail::fixed;
 using detail::info;
 using detail::letter;
 using detail::num;
 
 namespace {
-
-std::string fixed(double v, int decimals) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
-  return buf;
-}
 
 void loss_signal(OutboundTransfer& t) {
   t.loss = 0.98f * t.loss + 0.02f;

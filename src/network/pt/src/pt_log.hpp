@@ -1,6 +1,7 @@
 #pragma once
 // The values the transfer layer's log lines carry.
 
+#include <cstdio>
 #include <string>
 
 #include "base/encoding.hpp"
@@ -22,6 +23,12 @@ inline LogValue yes_no(bool b) { return LogValue::of_text(b ? "true" : "false");
 template <class Bytes32>
 LogValue hex4(const Bytes32& b) {
   return LogValue::of_text(base::to_hex(base::ByteView(b.data(), 4)));
+}
+// `v` with `decimals` digits after the point ("{:.1}").
+inline std::string fixed(double v, int decimals) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, v);
+  return buf;
 }
 inline void info(std::string_view message, std::initializer_list<LogValue> values) {
   logging::log_record(logging::Level::info, message, values);

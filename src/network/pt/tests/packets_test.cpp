@@ -15,6 +15,7 @@ using base::testing::filled;
 using qxd::Kind;
 using qxd::QxdType;
 using testing::device_key_pair;
+using testing::forged_spec;
 
 TEST(PtPackets, DataPacketIndexIsLeb128) {
   struct Case {
@@ -88,21 +89,6 @@ TEST(PtPackets, SignedSpecReadsBackAndVerifies) {
   auto other_header = qxd::QxdHeader::parse(other);
   ASSERT_TRUE(other_header);
   EXPECT_EQ(*other_header->signature, *header->signature);
-}
-
-// A SPEC document with chosen fields and header slots, as a stranger could write it.
-base::Bytes forged_spec(const SpecInfo& fields, const Hash32& hp, const Key32& key, const std::array<std::uint8_t, 64>& sig) {
-  qxd::QxdSection s("pt_spec");
-  s.add_value("sid", QxdType::u(fields.sid));
-  s.add_value("count", QxdType::u(fields.count));
-  s.add_value("psize", QxdType::u(fields.psize));
-  s.add_value("total", QxdType::u(fields.total));
-  s.add_value("hash", QxdType::bytes(Kind::hb, base::Bytes(fields.hash.begin(), fields.hash.end())));
-  qxd::QxdBuilder b;
-  b.add_section(std::move(s));
-  b.with_provenance_hash(hp);
-  b.with_signature(key, sig);
-  return *b.build();
 }
 
 TEST(PtPackets, VerifyRefusesSpecsTheSignerDidNotSign) {

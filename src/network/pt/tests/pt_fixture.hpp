@@ -16,6 +16,7 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/network/pt/state.hpp"
+#include "qxd/builder.hpp"
 
 namespace qorvat::network::pt::testing {
 
@@ -31,6 +32,22 @@ inline base::Bytes frame_bytes(std::size_t n, std::uint8_t salt = 0) {
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>((i * 131 + salt * 7 + (i >> 10)) & 0xFF);
   if (n > 0) b[0] = 0x52;
   return b;
+}
+
+// A SPEC document with chosen fields and header slots, as a stranger could write it.
+inline base::Bytes forged_spec(const SpecInfo& fields, const Hash32& hp, const Key32& key,
+                               const std::array<std::uint8_t, 64>& sig) {
+  qxd::QxdSection s("pt_spec");
+  s.add_value("sid", qxd::QxdType::u(fields.sid));
+  s.add_value("count", qxd::QxdType::u(fields.count));
+  s.add_value("psize", qxd::QxdType::u(fields.psize));
+  s.add_value("total", qxd::QxdType::u(fields.total));
+  s.add_value("hash", qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(fields.hash.begin(), fields.hash.end())));
+  qxd::QxdBuilder b;
+  b.add_section(std::move(s));
+  b.with_provenance_hash(hp);
+  b.with_signature(key, sig);
+  return *b.build();
 }
 
 inline SocketAddr v4_addr(std::uint8_t last, std::uint16_t port = 4383) {

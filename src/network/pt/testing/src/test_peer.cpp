@@ -3,19 +3,14 @@
 #include <algorithm>
 #include <array>
 
-#include "base/encoding.hpp"
-#include "logging/log.hpp"
-#include "primitives/blake3.hpp"
-#include "qorvat/network/pt/feedback.hpp"
-#include "qorvat/network/pt/inbound.hpp"
+#include "qorvat/network/pt/buffer.hpp"
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/pt/packets.hpp"
+#include "qorvat/network/pt/receive.hpp"
 #include "qorvat/network/pt/testing/seeded_random.hpp"
 #include "qxd/header.hpp"
 
 namespace qorvat::network::pt::testing {
-
-using logging::LogValue;
 
 namespace {
 
@@ -29,13 +24,6 @@ primitives::Ed25519KeyPair key_of(std::uint8_t seed) {
 RandomU64 seeded(std::uint64_t seed) {
   return [x = seed]() mutable { return splitmix64(x); };
 }
-
-void log_info(std::string_view message, std::initializer_list<LogValue> values) {
-  logging::log_record(logging::Level::info, message, values);
-}
-
-LogValue addr(const SocketAddr& a) { return LogValue::of_addr(a.to_log()); }
-LogValue letter(std::uint8_t l) { return LogValue::of_text(std::string(1, static_cast<char>(l))); }
 
 }  // namespace
 
@@ -105,151 +93,23 @@ void TestPeer::on_datagram(base::ByteView bytes, const SocketAddr& from) {
 }
 
 void TestPeer::on_data(base::ByteView bytes, const SocketAddr& from) {
-  auto packet = parse_data_packet(bytes);
-  if (!packet) return;
-  base::Bytes ack;
-  base::Bytes done;
-  std::optional<Delivered> payload;
-  {
-    auto& inbound = state_.inbound;
-    auto it = std::find_if(inbound.begin(), inbound.end(), [&](const InboundTransfer& in) {
-      return !in.complete() && in.letter == packet->letter && same_socket_addr(in.sender, from);
-    });
-    if (it == inbound.end()) {
-      std::size_t n = 0;
-      for (auto j = inbound.begin(); j != inbound.end(); ++j) {
-        if (!j->complete() && j->letter == packet->letter) {
-          ++n;
-          it = j;
-        }
-      }
-      if (n != 1) it = inbound.end();
-    }
-    if (it != inbound.end()) {
-      InboundTransfer& in = *it;
-      if (!same_socket_addr(in.sender, from)) {
-        log_info("PT: DATA for stream '{}' arrived from {} (transfer was keyed {}) — sender path-migrated, adopting "
-                 "the live address",
-                 {letter(in.letter), addr(from), addr(in.sender)});
-        in.sender = from;
-      }
-      in.last_activity = state_.now();
-      const std::uint32_t i = packet->index;
-      if (i < in.count && !in.received_bits.test(i)) {
-        const std::size_t at = std::size_t{i} * in.packet_size;
-        if (at < in.buffer.size()) {
-          const std::size_t n = std::min(packet->payload.size(), in.buffer.size() - at);
-          std::copy_n(packet->payload.begin(), n, in.buffer.begin() + static_cast<std::ptrdiff_t>(at));
-        }
-        in.received_bits.set(i);
-        in.received += 1;
-      } else {
-        in.duplicates += 1;
-      }
-      if (in.received == in.count || (in.received != 0 && in.received % 50 == 0)) {
-        log_info("PT: Received {}/{} from {} stream '{}'",
-                 {LogValue::of_unsigned(in.received), LogValue::of_unsigned(in.count), addr(from), letter(in.letter)});
-      }
-      ack = build_pt_ack(AckInfo{primitives::blake3(packet->payload), i, packet->letter}, *state_.clock);
-    }
-    auto done_it = std::find_if(inbound.begin(), inbound.end(), [&](const InboundTransfer& in) {
-      return in.complete() && in.letter == packet->letter && same_socket_addr(in.sender, from);
-    });
-    if (done_it != inbound.end()) {
-      const Hash32 got = primitives::blake3(base::ByteView(done_it->buffer).first(done_it->total));
-      const bool ok = got == done_it->hash;
-      if (ok) {
-        log_info("PT: Transfer verified successfully", {});
-      } else {
-        log_info("PT: Hash mismatch - expected {}, got {}",
-                 {LogValue::of_text(base::to_hex(done_it->hash)), LogValue::of_text(base::to_hex(got))});
-      }
-      done = build_pt_done(ok, got, *state_.clock);
-      if (ok) {
-        payload = Delivered{std::move(done_it->buffer), from};
-        inbound.erase(done_it);
-      }
-    }
-  }
-  send_datagram(ack, from);
-  send_datagram(done, from);
-  if (payload) delivered.push_back(std::move(*payload));
+  DataReply reply = pt_on_data(state_, bytes, from);
+  send_datagram(reply.ack, from);
+  send_datagram(reply.done, from);
+  if (!reply.completed) return;
+  log_transfer_summary(*reply.completed);
+  delivered.push_back(Delivered{std::move(reply.completed->payload), from});
 }
 
 bool TestPeer::on_document(base::ByteView bytes, const SocketAddr& from) {
   auto header = qxd::QxdHeader::parse(bytes);
   if (!header) return false;
-  const auto* hp = header->provenance_hash.bytes_payload();
-  if (!hp || hp->size() != 32) return false;
-  if (auto control = find_pt_control(*header)) {
-    Hash32 hash;
-    std::copy(hp->begin(), hp->end(), hash.begin());
-    const auto& v = control->values;
-    switch (control->kind) {
-      case ControlKind::ack: {
-        if (v.size() < 2) return false;
-        auto sid = v[0].try_u64();
-        auto index = v[1].try_u64();
-        if (!sid || !index || *sid >= 256 || *index > 0xFFFFFFFFu) return false;
-        for (auto& d : pt_on_ack(state_, from, AckInfo{hash, static_cast<std::uint32_t>(*index),
-                                                      static_cast<std::uint8_t>(*sid)})) {
-          send_datagram(d, from);
-        }
-        return true;
-      }
-      case ControlKind::nak: {
-        auto indexes = qxd_values_to_u32s(v);
-        if (!indexes) return false;
-        for (auto& d : pt_on_nak(state_, from, *indexes)) send_datagram(d, from);
-        return true;
-      }
-      case ControlKind::ctrl: {
-        if (v.empty()) return false;
-        auto code = v[0].try_u64();
-        if (!code || *code >= 4) return false;
-        pt_on_ctrl(state_, from, static_cast<std::uint8_t>(*code));
-        return true;
-      }
-      case ControlKind::done: {
-        std::optional<std::uint64_t> flag = v.empty() ? std::nullopt : std::optional(v[0].try_u64().value_or(0));
-        const bool ok = flag && *flag != 0;
-        if (!ok) log_info("PT: Transfer FAILED from {}", {addr(from)});
-        pt_on_complete(state_, from, DoneInfo{ok, hash});
-        return true;
-      }
-    }
-    return false;
-  }
-  auto spec = read_pt_spec(bytes, *header);
-  if (!spec && spec.error().kind == SpecErrorKind::not_a_spec) return false;
-  if (!spec && spec.error().kind == SpecErrorKind::bad_fields) return true;  // dropped
-  std::optional<Key32> signer;
-  if (header->signer_pubkey) {
-    if (const auto* k = header->signer_pubkey->bytes_payload(); k && k->size() == 32) {
-      signer.emplace();
-      std::copy(k->begin(), k->end(), signer->begin());
-    }
-  }
-  if (!signer || std::find(contacts_.begin(), contacts_.end(), *signer) == contacts_.end()) {
-    log_info("PT: SPEC REJECTED from {} - sender not in contacts (pubkey: {})",
-             {addr(from), LogValue::of_text(or_none_text(hex_opt32(signer)))});
-    return true;
-  }
-  if (!spec) {
-    log_info("PT: SPEC REJECTED from {} - {}", {addr(from), LogValue::of_text(spec.error().text)});
-    return true;
-  }
-  const SpecInfo& s = spec->spec;
-  base::Bytes reply;
-  if (pt_find_inbound(state_.inbound, s)) {
-    reply = build_pt_ack(AckInfo{s.hash, kSpecIndex, s.sid}, *state_.clock);
-  } else {
-    log_info("PT: SPEC accepted from {} - {} packets, {} bytes",
-             {addr(from), LogValue::of_unsigned(s.count), LogValue::of_unsigned(s.total)});
-    reply = pt_on_spec(state_, from, s);
-  }
-  send_datagram(reply, from);
-  return true;
+  DocumentReply reply = pt_on_document(
+      [this](const auto& step) { step(state_); },
+      [this](const Key32& key) { return std::find(contacts_.begin(), contacts_.end(), key) != contacts_.end(); },
+      bytes, *header, from);
+  for (const auto& d : reply.replies) send_datagram(d, from);
+  return reply.handled;
 }
 
 bool run_until(base::ManualClock& clock, std::span<TestPeer* const> peers, const std::function<bool()>& done,

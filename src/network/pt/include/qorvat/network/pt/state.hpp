@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <variant>
@@ -141,6 +142,9 @@ struct InboundTransfer {
   std::uint32_t duplicates = 0;
   InboundState state = InboundState::receiving;
   std::uint8_t letter = 0;
+  // BLAKE3 of the whole payload, once complete and checked: a complete buffer
+  // never changes, so a mismatch is not hashed again for every later DATA.
+  std::optional<Hash32> computed;
 
   bool complete() const { return received == count; }
 };
@@ -204,6 +208,25 @@ struct PtState {
   Instant now() const { return clock->monotonic_now(); }
   // u in [0, 1): the top 53 bits of a 64-bit draw times 2^-53.
   double unit_draw();
+};
+
+// The state behind its one mutex, shared by the command loop and the receive
+// task. Each step runs with the lock held and returns what must be sent; the lock
+// is never held across a send.
+class SharedPtState {
+ public:
+  template <class... Args>
+  explicit SharedPtState(Args&&... args) : state_(std::forward<Args>(args)...) {}
+
+  template <class F>
+  decltype(auto) with(F&& step) {
+    std::lock_guard lock(mu_);
+    return std::forward<F>(step)(state_);
+  }
+
+ private:
+  std::mutex mu_;
+  PtState state_;
 };
 
 }  // namespace qorvat::network::pt

@@ -1,9 +1,10 @@
 #pragma once
 // A device's transfer layer on a loopback socket, for tests: its own PtState and
-// the receive duties the network thread performs around it (classifying
-// datagrams, admitting signed SPEC packets from contacts, storing and acknowledging DATA,
-// answering a finished transfer with pt_done, feeding answers to the sending
-// half, acknowledging single packets), plus the timer pass's TCP and relay sends.
+// the receive duties the network thread performs around it, through the receive
+// side's own operations (classifying datagrams, admitting signed SPEC packets from
+// contacts, storing and acknowledging DATA, answering a finished transfer with
+// pt_done, feeding answers to the sending half, acknowledging single packets),
+// plus the timer pass's TCP and relay sends.
 // Everything runs on the caller's thread; time moves only with the clock given.
 
 #include <cstdint>

@@ -1,0 +1,120 @@
+#include "qorvat/network/pt/receive.hpp"
+
+#include <optional>
+
+#include "pt_log.hpp"
+#include "qorvat/network/pt/feedback.hpp"
+#include "qorvat/network/pt/inbound.hpp"
+
+namespace qorvat::network::pt {
+
+using detail::addr;
+using detail::info;
+using detail::num;
+
+namespace {
+
+std::optional<std::uint64_t> value_below(const std::vector<qxd::QxdType>& v, std::size_t i, std::uint64_t limit) {
+  if (i >= v.size()) return std::nullopt;
+  auto n = v[i].try_u64();
+  if (!n || *n >= limit) return std::nullopt;
+  return *n;
+}
+
+// The sending half's answer to a control document; none when its values do not fit.
+std::optional<std::vector<base::Bytes>> on_control(const PtLocked& locked, const ControlMessage& m, const Hash32& hp,
+                                                   const SocketAddr& from) {
+  std::vector<base::Bytes> out;
+  switch (m.kind) {
+    case ControlKind::ack: {
+      auto sid = value_below(m.values, 0, 256);
+      auto index = value_below(m.values, 1, std::uint64_t{1} << 32);
+      if (!sid || !index) return std::nullopt;
+      const AckInfo ack{hp, static_cast<std::uint32_t>(*index), static_cast<std::uint8_t>(*sid)};
+      locked([&](PtState& s) { out = pt_on_ack(s, from, ack); });
+      return out;
+    }
+    case ControlKind::nak: {
+      auto indexes = qxd_values_to_u32s(m.values);
+      if (!indexes) return std::nullopt;
+      locked([&](PtState& s) { out = pt_on_nak(s, from, *indexes); });
+      return out;
+    }
+    case ControlKind::ctrl: {
+      auto code = value_below(m.values, 0, 4);
+      if (!code) return std::nullopt;
+      locked([&](PtState& s) { pt_on_ctrl(s, from, static_cast<std::uint8_t>(*code)); });
+      return out;
+    }
+    case ControlKind::done: {
+      const bool ok = !m.values.empty() && m.values.front().try_u64().value_or(0) != 0;
+      if (!ok) info("PT: Transfer FAILED from {}", {addr(from)});
+      locked([&](PtState& s) { pt_on_complete(s, from, DoneInfo{ok, hp}); });
+      return out;
+    }
+  }
+  return std::nullopt;
+}
+
+void refuse_spec(const SocketAddr& from, std::string_view why) {
+  info("PT: SPEC REJECTED from {} - {}", {addr(from), detail::text(std::string(why))});
+}
+
+}  // namespace
+
+DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact, base::ByteView doc,
+                             const qxd::QxdHeader& header, const SocketAddr& from) {
+  DocumentReply reply;
+  const auto* hp_bytes = header.provenance_hash.bytes_payload();
+  if (!hp_bytes || hp_bytes->size() != 32) return reply;
+  if (auto control = find_pt_control(header)) {
+    auto sent = on_control(locked, *control, *control->hash, from);
+    if (!sent) return reply;
+    reply.handled = true;
+    reply.replies = std::move(*sent);
+    return reply;
+  }
+  auto spec = read_pt_spec(doc, header);
+  if (!spec && spec.error().kind == SpecErrorKind::not_a_spec) return reply;
+  reply.handled = true;
+  if (!spec && spec.error().kind == SpecErrorKind::bad_fields) {
+    refuse_spec(from, spec.error().text);
+    return reply;
+  }
+  // The signer as the header names it, verified or not: the contact test comes first.
+  std::optional<Key32> signer = spec ? spec->signer : std::nullopt;
+  if (!spec && header.signer_pubkey) {
+    if (const auto* k = header.signer_pubkey->bytes_payload(); k && k->size() == 32) {
+      signer.emplace();
+      std::copy(k->begin(), k->end(), signer->begin());
+    }
+  }
+  if (!signer || !is_contact(*signer)) {
+    std::optional<std::string> shown;
+    if (signer) shown = base::to_hex(base::ByteView(signer->data(), 8));
+    info("PT: SPEC REJECTED from {} - sender not in contacts (pubkey: {})", {addr(from), detail::text(or_none_text(shown))});
+    return reply;
+  }
+  if (!spec) {
+    refuse_spec(from, spec.error().text);
+    return reply;
+  }
+  const SpecInfo& s = spec->spec;
+  base::Bytes ack;
+  locked([&](PtState& state) {
+    if (pt_find_inbound(state.inbound, s)) {
+      ack = build_pt_ack(AckInfo{s.hash, kSpecIndex, s.sid}, *state.clock);
+      return;
+    }
+    info("PT: SPEC accepted from {} - {} packets, {} bytes", {addr(from), num(s.count), num(s.total)});
+    ack = pt_on_spec(state, from, s);
+  });
+  if (!ack.empty()) reply.replies.push_back(std::move(ack));
+  return reply;
+}
+
+base::Bytes pt_single_packet_ack(const Hash32& hash, base::Clock& clock) {
+  return build_pt_ack(AckInfo{hash, 0, 0}, clock);
+}
+
+}  // namespace qorvat::network::pt

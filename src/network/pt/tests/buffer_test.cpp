@@ -1,0 +1,233 @@
+#include "qorvat/network/pt/buffer.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/testing/bytes.hpp"
+#include "primitives/blake3.hpp"
+#include "pt_fixture.hpp"
+#include "qorvat/network/pt/inbound.hpp"
+#include "qxd/header.hpp"
+
+namespace qorvat::network::pt {
+namespace {
+
+using testing::frame_bytes;
+using testing::mapped_addr;
+using testing::v4_addr;
+
+// A control document as the sender reads it: kind, hp and the entry's numbers.
+struct Control {
+  ControlKind kind{};
+  Hash32 hash{};
+  std::vector<std::uint64_t> values;
+};
+Control read_control(const base::Bytes& d) {
+  Control c;
+  auto header = qxd::QxdHeader::parse(d);
+  EXPECT_TRUE(header);
+  if (!header) return c;
+  auto m = find_pt_control(*header);
+  EXPECT_TRUE(m && m->hash);
+  if (!m || !m->hash) return c;
+  c.kind = m->kind;
+  c.hash = *m->hash;
+  for (const auto& v : m->values) c.values.push_back(v.try_u64().value_or(~0ull));
+  return c;
+}
+
+struct PtBuffer : testing::PtTest {
+  // Announces `payload` in packets of `psize` from `from` on stream `sid`.
+  SpecInfo announce(const base::Bytes& payload, const SocketAddr& from, std::uint8_t sid = 'a',
+                    std::uint16_t psize = 1024) {
+    const SpecInfo spec{primitives::blake3(payload), packet_count(payload.size(), psize),
+                        static_cast<std::uint32_t>(payload.size()), psize, sid};
+    EXPECT_FALSE(pt_on_spec(state, from, spec).empty());
+    return spec;
+  }
+  static base::Bytes packet(const base::Bytes& payload, std::uint32_t i, std::uint8_t sid = 'a',
+                            std::size_t psize = 1024) {
+    const std::size_t at = std::min<std::size_t>(std::size_t{i} * psize, payload.size());
+    const std::size_t n = std::min(psize, payload.size() - at);
+    return build_data_packet(base::ByteView(payload).subspan(at, n), i, sid);
+  }
+  const InboundTransfer& only() {
+    EXPECT_EQ(state.inbound.size(), 1u);
+    return state.inbound.front();
+  }
+};
+
+TEST_F(PtBuffer, PacketsInAnyOrderCompleteWithAckDoneAndOnePayload) {
+  const base::Bytes payload = frame_bytes(5000, 3);
+  const SocketAddr from = v4_addr(7);
+  announce(payload, from);
+  clock.advance(std::chrono::milliseconds(40));
+  const std::uint32_t order[] = {4, 0, 3, 1};
+  for (std::uint32_t i : order) {
+    const DataReply r = pt_on_data(state, packet(payload, i), from);
+    const Control ack = read_control(r.ack);
+    EXPECT_EQ(ack.kind, ControlKind::ack);
+    EXPECT_EQ(ack.values, (std::vector<std::uint64_t>{'a', i}));
+    const base::Bytes p = packet(payload, i);
+    EXPECT_EQ(ack.hash, primitives::blake3(base::ByteView(p).subspan(2)));
+    EXPECT_TRUE(r.done.empty());
+    EXPECT_FALSE(r.completed);
+  }
+  const DataReply last = pt_on_data(state, packet(payload, 2), from);
+  EXPECT_EQ(read_control(last.ack).values, (std::vector<std::uint64_t>{'a', 2}));
+  const Control done = read_control(last.done);
+  EXPECT_EQ(done.kind, ControlKind::done);
+  EXPECT_EQ(done.values, std::vector<std::uint64_t>{1});
+  EXPECT_EQ(done.hash, primitives::blake3(payload));
+  ASSERT_TRUE(last.completed);
+  EXPECT_EQ(last.completed->payload, payload);
+  EXPECT_EQ(last.completed->count, 5u);
+  EXPECT_EQ(last.completed->elapsed, std::chrono::milliseconds(40));
+  EXPECT_TRUE(state.inbound.empty());
+  EXPECT_EQ(count_logged("PT: Transfer verified successfully"), 1u);
+}
+
+TEST_F(PtBuffer, ADuplicateIsCountedAndAcknowledgedWithTheSameHash) {
+  const base::Bytes payload = frame_bytes(3000);
+  announce(payload, v4_addr(7));
+  const DataReply first = pt_on_data(state, packet(payload, 1), v4_addr(7));
+  const DataReply again = pt_on_data(state, packet(payload, 1), v4_addr(7));
+  EXPECT_EQ(read_control(first.ack).hash, read_control(again.ack).hash);
+  EXPECT_EQ(only().received, 1u);
+  EXPECT_EQ(only().duplicates, 1u);
+  // An index past the count is a duplicate too, and acknowledged.
+  const DataReply past = pt_on_data(state, build_data_packet(base::Bytes{1}, 3, 'a'), v4_addr(7));
+  EXPECT_FALSE(past.ack.empty());
+  EXPECT_EQ(only().duplicates, 2u);
+  EXPECT_EQ(only().received, 1u);
+}
+
+TEST_F(PtBuffer, MalformedIndexesAreDroppedWithoutAnAnswer) {
+  const base::Bytes payload = frame_bytes(3000);
+  announce(payload, v4_addr(7));
+  struct Case {
+    const char* what;
+    base::Bytes datagram;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"five index bytes", {'a', 0x81, 0x80, 0x80, 0x80, 0x00, 9}, true},  // index 1
+      {"a fifth byte with its high bit", {'a', 0x80, 0x80, 0x80, 0x80, 0x80, 9}, false},
+      {"an index running off the end", {'a', 0x80, 0x80}, false},
+      {"the letter alone", {'a'}, false},
+  };
+  for (const auto& c : cases) {
+    const DataReply r = pt_on_data(state, c.datagram, v4_addr(7));
+    EXPECT_EQ(!r.ack.empty(), c.taken) << c.what;
+    if (c.taken) {
+      EXPECT_EQ(read_control(r.ack).values, (std::vector<std::uint64_t>{'a', 1})) << c.what;
+    }
+  }
+  EXPECT_EQ(only().received, 1u);
+  EXPECT_EQ(only().duplicates, 0u);
+}
+
+TEST_F(PtBuffer, ANewAddressAdoptsTheOnlyUnfinishedTransferOfItsStream) {
+  const base::Bytes payload = frame_bytes(3000);
+  announce(payload, v4_addr(7));
+  announce(frame_bytes(3000, 9), v4_addr(8), 'b');  // another stream does not count
+  const DataReply r = pt_on_data(state, packet(payload, 0), v4_addr(9, 5000));
+  EXPECT_FALSE(r.ack.empty());
+  EXPECT_EQ(state.inbound.front().sender, v4_addr(9, 5000));
+  EXPECT_EQ(count_logged("PT: DATA for stream 'a' arrived from 10.0.0.9:5000 (transfer was keyed 10.0.0.7:4383) — "
+                         "sender path-migrated, adopting the live address"),
+            1u);
+  // The mapped form of the same address is the same sender: no second line.
+  EXPECT_FALSE(pt_on_data(state, packet(payload, 1), mapped_addr(9, 5000)).ack.empty());
+  EXPECT_EQ(count_logged("path-migrated"), 1u);
+}
+
+TEST_F(PtBuffer, TwoUnfinishedTransfersOfTheStreamMakeAStrangersDataAmbiguous) {
+  announce(frame_bytes(3000, 1), v4_addr(7));
+  announce(frame_bytes(3000, 2), v4_addr(8));
+  const DataReply r = pt_on_data(state, packet(frame_bytes(3000, 1), 0), v4_addr(9));
+  EXPECT_TRUE(r.ack.empty());
+  EXPECT_TRUE(r.done.empty());
+  for (const auto& in : state.inbound) EXPECT_EQ(in.received, 0u);
+  EXPECT_EQ(count_logged("path-migrated"), 0u);
+}
+
+TEST_F(PtBuffer, TheLastPacketIsCutAtTheTotalAndOffsetsTakeTheAnnouncedPacketSize) {
+  // 10 bytes in packets of 4: offsets 0, 4 and 8; the last packet's extra bytes are not stored.
+  const base::Bytes payload = {0x52, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+  announce(payload, v4_addr(7), 'a', 4);
+  pt_on_data(state, build_data_packet(base::Bytes{0x52, 1, 2, 3}, 0, 'a'), v4_addr(7));
+  pt_on_data(state, build_data_packet(base::Bytes{4, 5, 6, 7}, 1, 'a'), v4_addr(7));
+  const DataReply r = pt_on_data(state, build_data_packet(base::Bytes{8, 9, 0xEE, 0xEE, 0xEE}, 2, 'a'), v4_addr(7));
+  ASSERT_TRUE(r.completed);
+  EXPECT_EQ(r.completed->payload, payload);
+}
+
+TEST_F(PtBuffer, ProgressLinesAtEveryFiftiethPacketAndTheLast) {
+  const base::Bytes payload = frame_bytes(120 * 1024);
+  announce(payload, v4_addr(7));
+  for (std::uint32_t i = 0; i < 100; ++i) pt_on_data(state, packet(payload, i), v4_addr(7));
+  EXPECT_EQ(count_logged("PT: Received 50/120 from 10.0.0.7:4383 stream 'a'"), 1u);
+  EXPECT_EQ(count_logged("PT: Received 100/120 from 10.0.0.7:4383 stream 'a'"), 1u);
+  pt_on_data(state, packet(payload, 99), v4_addr(7));  // a duplicate while at 100 repeats it
+  EXPECT_EQ(count_logged("PT: Received 100/120"), 2u);
+  for (std::uint32_t i = 100; i < 120; ++i) pt_on_data(state, packet(payload, i), v4_addr(7));
+  EXPECT_EQ(count_logged("PT: Received 120/120 from 10.0.0.7:4383 stream 'a'"), 1u);
+  EXPECT_EQ(count_logged("/120 from"), 4u);
+}
+
+TEST_F(PtBuffer, AMismatchAnswersDoneNotOkAgainForEveryLaterDatagram) {
+  base::Bytes payload = frame_bytes(2000);
+  const SpecInfo spec = announce(payload, v4_addr(7));
+  payload[5] ^= 1;  // what arrives is not what was announced
+  pt_on_data(state, packet(payload, 0), v4_addr(7));
+  const DataReply r = pt_on_data(state, packet(payload, 1), v4_addr(7));
+  const Control done = read_control(r.done);
+  EXPECT_EQ(done.values, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(done.hash, primitives::blake3(payload));
+  EXPECT_FALSE(r.completed);
+  EXPECT_EQ(count_logged("PT: Hash mismatch - expected " + base::to_hex(spec.hash) + ", got " +
+                         base::to_hex(primitives::blake3(payload))),
+            1u);
+  const DataReply later = pt_on_data(state, packet(payload, 0), v4_addr(7));
+  EXPECT_TRUE(later.ack.empty());  // no unfinished transfer takes it
+  EXPECT_EQ(read_control(later.done).values, std::vector<std::uint64_t>{0});
+  EXPECT_EQ(state.inbound.size(), 1u);
+}
+
+TEST_F(PtBuffer, AFailedTransferDoesNotHideTheNextOneOfTheSameSenderAndStream) {
+  base::Bytes bad = frame_bytes(1500, 1);
+  announce(bad, v4_addr(7));
+  bad[3] ^= 1;
+  pt_on_data(state, packet(bad, 0), v4_addr(7));
+  pt_on_data(state, packet(bad, 1), v4_addr(7));
+  const base::Bytes good = frame_bytes(1500, 2);
+  announce(good, v4_addr(7));
+  pt_on_data(state, packet(good, 0), v4_addr(7));
+  const DataReply r = pt_on_data(state, packet(good, 1), v4_addr(7));
+  EXPECT_EQ(read_control(r.done).values, std::vector<std::uint64_t>{1});
+  ASSERT_TRUE(r.completed);
+  EXPECT_EQ(r.completed->payload, good);
+}
+
+TEST_F(PtBuffer, SummaryLineWithRateUtilisationAndDuplicates) {
+  struct Case {
+    std::uint32_t total;
+    std::int64_t ms;
+    std::uint32_t count, dups;
+    const char* line;
+  };
+  const Case cases[] = {
+      {999, 8, 1, 0, "PT: ← 10.0.0.7:4383 OK | 999 kbps | 0.0s | 1 pkts | 100% util (0 dups)"},
+      {1000, 8, 1, 0, "PT: ← 10.0.0.7:4383 OK | 1.0 Mbps | 0.0s | 1 pkts | 100% util (0 dups)"},
+      {5000, 2500, 5, 3, "PT: ← 10.0.0.7:4383 OK | 16 kbps | 2.5s | 5 pkts | 62% util (3 dups)"},
+      {5000, 0, 5, 0, "PT: ← 10.0.0.7:4383 OK | 0 kbps | 0.0s | 5 pkts | 100% util (0 dups)"},
+      {0, 0, 0, 0, "PT: ← 10.0.0.7:4383 OK | 0 kbps | 0.0s | 0 pkts | 100% util (0 dups)"},
+  };
+  for (const auto& c : cases) {
+    log_transfer_summary(CompletedTransfer{{}, v4_addr(7), c.count, c.total, c.dups, std::chrono::milliseconds(c.ms)});
+    EXPECT_EQ(count_logged(c.line), 1u) << c.line;
+  }
+}
+
+}  // namespace
+}  // namespace qorvat::network::pt
