@@ -137,8 +137,7 @@ void UdpReceiver::on_avatar_request(const wire::AvReq& req, const SocketAddr& fr
 void UdpReceiver::on_avatar_response(wire::AvResp resp, const SocketAddr& from) {
   info("Status: AVATAR_RESPONSE received from {} ({} bytes avatar)",
        {addr_value(from), LogValue::of_unsigned(resp.data.size())});
-  if (primitives::blake3(resp.data) != resp.head.provenance ||
-      !ed25519_verify32(resp.head.provenance, resp.head.signer, resp.head.signature)) {
+  if (!avatar_response_verifies(resp)) {
     info("  -> REJECTED (bad signature)");
     return;
   }

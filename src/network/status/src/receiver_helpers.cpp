@@ -4,12 +4,18 @@
 #include <cstring>
 
 #include "base/encoding.hpp"
+#include "primitives/blake3.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
 
 namespace qorvat::network::status {
 
 bool ed25519_verify32(const Key32& message, const Key32& key, const Sig64& sig) {
   return primitives::ed25519_verify(key, message, sig);
+}
+
+bool avatar_response_verifies(const wire::AvResp& resp) {
+  return primitives::blake3(resp.data) == resp.head.provenance &&
+         ed25519_verify32(resp.head.provenance, resp.head.signer, resp.head.signature);
 }
 
 SocketAddr canonical_socket_addr(const SocketAddr& a) { return a.normalized(); }

@@ -20,11 +20,16 @@
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/network/wire/sync_rows.hpp"
+#include "qorvat/network/wire/zemk_message.hpp"
 
 namespace qorvat::network::status {
 
 // True when `key` is a valid Ed25519 point and `sig` verifies over the 32 bytes.
 bool ed25519_verify32(const Key32& message, const Key32& key, const Sig64& sig);
+
+// An avatar response holds when its bytes hash to the carried hash and the
+// carried key signed that hash.
+bool avatar_response_verifies(const wire::AvResp& resp);
 
 // An IPv4-mapped IPv6 address as its IPv4 address (same port); others unchanged.
 SocketAddr canonical_socket_addr(const SocketAddr& a);

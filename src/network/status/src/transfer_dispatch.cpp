@@ -1,0 +1,133 @@
+#include "qorvat/network/status/transfer_dispatch.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/status/frame_events.hpp"
+#include "qorvat/network/status/receiver_helpers.hpp"
+#include "qorvat/network/wire/zemk_message.hpp"
+#include "qxd/header.hpp"
+#include "qxd/signatures.hpp"
+
+namespace qorvat::network::status {
+
+namespace {
+
+using logging::LogValue;
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+// A signer key in refusal lines: its first 8 bytes as 16 lower-case hex digits.
+LogValue key8(const Key32& k) { return LogValue::of_text(base::to_hex(base::ByteView(k.data(), 8))); }
+
+struct DispatchRow {
+  std::string_view section;
+  std::string_view unknown_signer;  // a "{}" in it takes the signer's key8
+  std::string_view accepted;        // empty: none
+};
+
+// In the order the parsers are tried; a parser takes only its own section.
+constexpr DispatchRow kRows[] = {
+    {"clutch_offer", "PT: ClutchOffer REJECTED (defense-in-depth) - pubkey: {}",
+     "PT: Parsed as ClutchOffer (QXD verified)"},
+    {"clutch_kem_response", "PT: ClutchKemResponse REJECTED (defense-in-depth) - pubkey: {}",
+     "PT: Parsed as ClutchKemResponse (QXD verified)"},
+    {"clutch_complete", "PT: ClutchComplete REJECTED (defense-in-depth) - pubkey: {}",
+     "PT: Parsed as ClutchComplete (QXD verified)"},
+    {"hist_req", "PT: hist_req REJECTED - unknown sender", ""},
+    {"hist_page", "PT: hist_page REJECTED - unknown sender", ""},
+    {"chain_sync", "PT: chain_sync REJECTED - unknown sender", ""},
+    {"ckpt_root", "PT: ckpt_root REJECTED - unknown sender", ""},
+    {"ckpt_req", "PT: ckpt_req REJECTED - unknown sender", ""},
+    {"ckpt_state", "PT: ckpt_state REJECTED - unknown sender", ""},
+    {"attach_blob", "PT: attach_blob REJECTED - unknown sender", ""},
+    {"attach_manifest", "PT: attach_manifest REJECTED - unknown sender", ""},
+    {"pigeon_chunk", "PT: pigeon_chunk REJECTED - unknown sender", ""},
+    {"pigeon_want", "PT: pigeon_want REJECTED - unknown sender", ""},
+    {"attach_chunk", "PT: attach_chunk REJECTED - unknown sender", ""},
+    {"attach_req", "PT: attach_req REJECTED - unknown sender", ""},
+    {"blind_put", "PT: blind frame REJECTED - unknown sender", ""},
+    {"blind_ack", "PT: blind frame REJECTED - unknown sender", ""},
+    {"blind_get", "PT: blind frame REJECTED - unknown sender", ""},
+    {"blind_srv", "PT: blind frame REJECTED - unknown sender", ""},
+};
+
+// The parsed frame's event, when one of the rows' parsers takes the payload.
+std::optional<std::pair<const DispatchRow*, StatusUpdate>> parse_by_row(base::ByteView doc, const SocketAddr& from) {
+  auto header = qxd::QxdHeader::parse(doc);
+  if (!header || header->toc.empty()) return std::nullopt;
+  const std::string_view section = header->toc.front().name;
+  const auto row = std::find_if(std::begin(kRows), std::end(kRows), [&](const DispatchRow& r) { return r.section == section; });
+  if (row == std::end(kRows)) return std::nullopt;
+  const FrameEventBuilder build = frame_event_builder(section);
+  if (!build) return std::nullopt;
+  auto event = build(doc, from);
+  if (!event) return std::nullopt;
+  return std::pair{&*row, std::move(*event)};
+}
+
+constexpr std::uint8_t kMagic[4] = {0x52, 0xC3, 0x85, 0x3C};
+constexpr std::size_t kShownBytes = 64;
+
+void post_unclaimed(StatusSender& status, base::Bytes payload, const SocketAddr& from) {
+  const base::ByteView p(payload);
+  const bool magic = p.size() >= 4 && std::equal(kMagic, kMagic + 4, p.begin());
+  const std::size_t n = std::min(kShownBytes, p.size());
+  info("PT: verified {}B frame from {} claimed by NO parser — magic {} | head {} | tail {}",
+       {LogValue::of_unsigned(p.size()), LogValue::of_addr(from.to_log()), LogValue::of_text(magic ? "ok" : "BAD"),
+        LogValue::of_text(base::to_hex(p.first(n))), LogValue::of_text(base::to_hex(p.last(n)))});
+  send_wake_event(status, PTReceived{std::move(payload), from});
+}
+
+}  // namespace
+
+bool refused_before_parse(base::ByteView doc, const ContactKeys& contacts, std::string_view line) {
+  auto signer = qxd::read_signer_pubkey(doc);
+  if (!signer || contacts.contains(*signer)) return false;
+  info(line, {key8(*signer)});
+  return true;
+}
+
+void dispatch_completed_transfer(StatusSender& status, const ContactKeys& contacts, base::Bytes payload,
+                                 const SocketAddr& from) {
+  if (refused_before_parse(payload, contacts,
+                           "PT: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: {})")) {
+    return;
+  }
+  if (auto parsed = parse_by_row(payload, from)) {
+    auto& [row, event] = *parsed;
+    const std::optional<Key32> signer = frame_event_signer(event);
+    if (!signer || !contacts.contains(*signer)) {
+      if (row->unknown_signer.find("{}") == std::string_view::npos) {
+        info(row->unknown_signer);
+      } else {
+        info(row->unknown_signer, {key8(signer.value_or(Key32{}))});
+      }
+      return;
+    }
+    if (!row->accepted.empty()) info(row->accepted);
+    send_wake_event(status, std::move(event));
+    return;
+  }
+  if (auto message = wire::from_qxd_bytes(payload)) {
+    if (auto* resp = std::get_if<wire::AvResp>(&*message)) {
+      if (!avatar_response_verifies(*resp)) {
+        info("PT: avatar response REJECTED (bad signature)");
+        return;
+      }
+      info("PT: avatar response reassembled ({} bytes)", {LogValue::of_unsigned(resp->data.size())});
+      send_wake_event(status, AvatarReceived{std::move(resp->data), from, resp->head.signer});
+      return;
+    }
+  }
+  post_unclaimed(status, std::move(payload), from);
+}
+
+}  // namespace qorvat::network::status

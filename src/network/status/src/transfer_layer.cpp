@@ -1,0 +1,44 @@
+#include "qorvat/network/status/transfer_layer.hpp"
+
+#include "qorvat/network/pt/buffer.hpp"
+#include "qorvat/network/pt/receive.hpp"
+#include "qorvat/network/status/transfer_dispatch.hpp"
+#include "qxd/header.hpp"
+
+namespace qorvat::network::status {
+
+PtTransferLayer::PtTransferLayer(std::shared_ptr<pt::SharedPtState> pt, std::shared_ptr<udp::DatagramSocket> socket,
+                                 std::shared_ptr<const ContactKeys> contacts, StatusSender status)
+    : pt_(std::move(pt)), socket_(std::move(socket)), contacts_(std::move(contacts)), status_(std::move(status)) {}
+
+void PtTransferLayer::send(base::ByteView bytes, const SocketAddr& to) {
+  // Send errors of acknowledgements and verdicts are ignored.
+  if (socket_ && !bytes.empty()) (void)udp::udp_send_to(*socket_, bytes, to);
+}
+
+void PtTransferLayer::on_data(base::ByteView datagram, const SocketAddr& from) {
+  pt::DataReply reply = pt_->with([&](pt::PtState& s) { return pt::pt_on_data(s, datagram, from); });
+  send(reply.ack, from);
+  send(reply.done, from);
+  if (!reply.completed) return;
+  pt::log_transfer_summary(*reply.completed);
+  dispatch_completed_transfer(status_, *contacts_, std::move(reply.completed->payload), from);
+}
+
+TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, const SocketAddr& from) {
+  auto header = qxd::QxdHeader::parse(datagram);
+  if (!header) return {};
+  const auto* hp = header->provenance_hash.bytes_payload();
+  if (!hp || hp->size() != 32) return {};
+  const pt::DocumentReply reply = pt::pt_on_document(
+      [this](const auto& step) { pt_->with(step); }, [this](const Key32& k) { return contacts_->contains(k); },
+      datagram, *header, from);
+  for (const auto& d : reply.replies) send(d, from);
+  return {true, reply.handled};
+}
+
+base::Bytes PtTransferLayer::single_packet_ack(const wire::Key32& hash) {
+  return pt_->with([&](pt::PtState& s) { return pt::pt_single_packet_ack(hash, *s.clock); });
+}
+
+}  // namespace qorvat::network::status
