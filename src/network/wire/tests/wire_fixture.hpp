@@ -75,6 +75,19 @@ inline base::Bytes signed_frame(std::string_view name, const Fields& fields,
   return signed_doc(section(name, fields), sender_key(), sender_key(), std::move(creation_time));
 }
 
+// The ceremony's closing frame as the sender writes it: its provenance slot
+// holds the value the sender supplies, the signature covers the whole document.
+inline base::Bytes clutch_complete_doc(const primitives::Ed25519KeyPair& key, QxdType tok_value, QxdType proof,
+                                       const Key32& provenance, std::string_view name = "clutch_complete") {
+  qxd::QxdBuilder b;
+  b.with_provenance_hash(provenance);
+  b.with_eggs(ke_value(key), qxd::egg_slots_for_mask(1));
+  b.add_section(section(name, {{"tok", {std::move(tok_value)}}, {"eggs_proof", {std::move(proof)}}}));
+  auto doc = qxd::sign_document_with_keys(built(b), key);
+  if (!doc) base::fatal(doc.error());
+  return std::move(*doc);
+}
+
 // A datagram message as senders write it: header time, digest, key and a
 // signature written verbatim (the decoder verifies nothing).
 inline base::Bytes message_doc(std::string_view name, const Fields& fields,
