@@ -100,4 +100,6 @@ base::Bytes build_punch_ack(const primitives::Ed25519KeyPair& keys, const Key32&
 
 std::string short_key(const Key32& key) { return base::to_hex(base::ByteView(key.data(), 4)); }
 
+std::string signer_key_text(const Key32& key) { return base::to_hex(base::ByteView(key.data(), 8)); }
+
 }  // namespace qorvat::network::status

@@ -24,8 +24,7 @@ void info(std::string_view message, std::initializer_list<LogValue> values = {})
   logging::log_record(logging::Level::info, message, values);
 }
 
-// A signer key in refusal lines: its first 8 bytes as 16 lower-case hex digits.
-LogValue key8(const Key32& k) { return LogValue::of_text(base::to_hex(base::ByteView(k.data(), 8))); }
+LogValue key8(const Key32& k) { return LogValue::of_text(signer_key_text(k)); }
 
 struct DispatchRow {
   std::string_view section;

@@ -93,5 +93,7 @@ inline logging::LogValue qxd_text_value(std::string_view text) { return logging:
 
 // A device key in receiver lines: its first 4 bytes as 8 lower-case hex digits.
 std::string short_key(const Key32& key);
+// A signer in refusal lines: its first 8 bytes as 16 lower-case hex digits.
+std::string signer_key_text(const Key32& key);
 
 }  // namespace qorvat::network::status

@@ -1,0 +1,77 @@
+#pragma once
+// The TCP receiver on the device's port: one document per connection, its
+// length taken from the file-length value `l`, which must be the fourth header
+// value within the first 64 bytes; at most 64 MiB; ceremony frames only, from
+// contacts. Connections are read side by side, at most eight at once, each
+// with a 30 s deadline for the whole document, and the buffer grows only as
+// bytes arrive: a silent or slow peer costs its own connection and nothing else.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <span>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/status/shared_lists.hpp"
+#include "qorvat/network/status/status_sender.hpp"
+#include "qorvat/network/tcp/timers.hpp"
+
+namespace qorvat::network::tcp {
+
+inline constexpr std::size_t kTcpPrefix = 64;
+inline constexpr std::uint64_t kMaxTcpDocument = std::uint64_t{64} << 20;
+inline constexpr std::chrono::seconds kTcpReadDeadline{30};
+inline constexpr std::size_t kMaxTcpConnections = 8;
+
+// The document's length L from its first 64 bytes: the magic, three header
+// values, then `l`, at most 64 MiB. The texts are the receiver's recv errors.
+std::expected<std::uint64_t, std::string> tcp_document_length(std::span<const std::uint8_t, kTcpPrefix> prefix);
+
+// What the receiver does with a whole document from `from`: the format check,
+// the signer pre-check and the three ceremony parsers; posts at most one event.
+void handle_tcp_document(status::StatusSender& status, const status::ContactKeys& contacts, base::ByteView doc,
+                         const SocketAddr& from);
+
+class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
+ public:
+  // Logs its start and begins accepting on `acceptor`. Runs until the io_context
+  // stops or the receiver is closed.
+  static std::shared_ptr<TcpReceiver> spawn(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
+                                            std::shared_ptr<const status::ContactKeys> contacts,
+                                            status::StatusSender status, Timers& timers);
+
+  TcpReceiver(boost::asio::ip::tcp::acceptor acceptor, std::shared_ptr<const status::ContactKeys> contacts,
+              status::StatusSender status, Timers& timers);
+
+  SocketAddr local_addr() const;
+  // Connections being read, and the bytes their buffers hold between them.
+  std::size_t open_connections() const { return open_; }
+  std::size_t held_bytes() const;
+  // Stops accepting and ends every connection.
+  void close();
+
+ private:
+  class Connection;
+  void accept();
+
+  boost::asio::ip::tcp::acceptor acceptor_;
+  std::shared_ptr<const status::ContactKeys> contacts_;
+  status::StatusSender status_;
+  Timers& timers_;
+  std::size_t open_ = 0;
+  std::vector<std::weak_ptr<Connection>> connections_;
+};
+
+// Spawns the receiver on the network thread's io_context.
+std::shared_ptr<TcpReceiver> tcp_receiver_task(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
+                                               std::shared_ptr<const status::ContactKeys> contacts,
+                                               status::StatusSender status, Timers& timers);
+
+}  // namespace qorvat::network::tcp

@@ -1,0 +1,267 @@
+#include "qorvat/network/tcp/tcp_receiver.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+
+#include <boost/asio/read.hpp>
+
+#include "base/format.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/status/frame_events.hpp"
+#include "qorvat/network/status/receiver_helpers.hpp"
+#include "qorvat/network/status/transfer_dispatch.hpp"
+#include "qorvat/network/tcp/tcp_send.hpp"
+#include "qxd/header.hpp"
+#include "qxd/value.hpp"
+
+namespace qorvat::network::tcp {
+
+namespace {
+
+using boost::asio::ip::tcp;
+using logging::LogValue;
+
+// Bytes asked of the socket per read once the body comes.
+constexpr std::size_t kReadChunk = std::size_t{256} << 10;
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+LogValue addr(const SocketAddr& a) { return LogValue::of_addr(a.to_log()); }
+
+struct CeremonyRow {
+  std::string_view section;
+  std::string_view unknown_signer;  // peer, then the key's 16 digits
+  std::string_view received;
+};
+
+constexpr CeremonyRow kCeremony[] = {
+    {"clutch_offer", "TCP: ClutchOffer REJECTED from {} - sender not in contacts (pubkey: {})",
+     "Status: Received ClutchOffer via TCP (QXD verified)"},
+    {"clutch_kem_response", "TCP: ClutchKemResponse REJECTED from {} - sender not in contacts (pubkey: {})",
+     "Status: Received ClutchKemResponse via TCP (QXD verified)"},
+    {"clutch_complete", "TCP: ClutchComplete REJECTED from {} - sender not in contacts (pubkey: {})",
+     "Status: Received ClutchComplete via TCP (QXD verified)"},
+};
+
+// "[82, 195, 133, 60]".
+std::string byte_list(base::ByteView b) {
+  std::string out = "[";
+  for (std::size_t i = 0; i < b.size(); ++i) {
+    if (i) out += ", ";
+    out += std::to_string(b[i]);
+  }
+  return out + "]";
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, std::string> tcp_document_length(std::span<const std::uint8_t, kTcpPrefix> prefix) {
+  const base::ByteView p(prefix.data(), prefix.size());
+  if (!std::equal(qxd::qxd_magic, qxd::qxd_magic + 4, p.begin())) return std::unexpected("Invalid QXD magic number");
+  std::size_t pos = 4;
+  static constexpr std::string_view kFirst[] = {"version", "backward compat", "header length"};
+  for (std::string_view what : kFirst) {
+    auto v = qxd::QxdType::parse(p, pos);
+    if (!v) return std::unexpected(base::format("TCP recv: Failed to parse {}: {}", what, v.error().display()));
+  }
+  auto l = qxd::QxdType::parse(p, pos);
+  if (!l) return std::unexpected(base::format("TCP recv: Failed to parse L field: {}", l.error().display()));
+  const auto* counted = l->kind() == qxd::Kind::l ? l->get_if<qxd::Counted>() : nullptr;
+  if (!counted) return std::unexpected("TCP recv: Expected L for file length, got " + l->debug_string());
+  if (counted->value > kMaxTcpDocument) {
+    return std::unexpected(base::format("QXD file too large: {} bytes", counted->value));
+  }
+  return counted->value;
+}
+
+void handle_tcp_document(status::StatusSender& status, const status::ContactKeys& contacts, base::ByteView doc,
+                         const SocketAddr& from) {
+  if (doc.size() < 4 || !std::equal(qxd::qxd_magic, qxd::qxd_magic + 4, doc.begin())) {
+    info("Status: TCP payload is not QXD format (len={}, magic={})",
+         {LogValue::of_unsigned(doc.size()), LogValue::of_text(byte_list(doc.first(std::min<std::size_t>(4, doc.size()))))});
+    return;
+  }
+  if (status::refused_before_parse(doc, contacts,
+                                   "TCP: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: {})")) {
+    return;
+  }
+  auto header = qxd::QxdHeader::parse(doc);
+  const std::string_view section = header && !header->toc.empty() ? std::string_view(header->toc.front().name) : "";
+  for (const CeremonyRow& row : kCeremony) {
+    if (row.section != section) continue;
+    const status::FrameEventBuilder build = status::frame_event_builder(row.section);
+    std::optional<status::StatusUpdate> event = build ? build(doc, from) : std::nullopt;
+    if (!event) break;
+    const auto signer = status::frame_event_signer(*event);
+    if (!signer || !contacts.contains(*signer)) {
+      info(row.unknown_signer,
+           {addr(from), LogValue::of_text(status::signer_key_text(signer.value_or(status::Key32{})))});
+      return;
+    }
+    info(row.received);
+    status::send_wake_event(status, std::move(*event));
+    return;
+  }
+  info("Status: Failed to parse TCP QXD as CLUTCH message");
+}
+
+// One accepted connection: the prefix, then the body in chunks as it arrives,
+// all within one deadline.
+class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> {
+ public:
+  Connection(std::shared_ptr<TcpReceiver> owner, tcp::socket socket, const SocketAddr& peer)
+      : owner_(std::move(owner)), socket_(std::move(socket)), peer_(peer) {}
+
+  void start() {
+    ++owner_->open_;
+    timer_ = owner_->timers_.start(kTcpReadDeadline, [self = shared_from_this()] {
+      self->fail(base::format("no whole document within {} s", kTcpReadDeadline.count()));
+    });
+    buffer_.resize(kTcpPrefix);
+    boost::asio::async_read(socket_, boost::asio::buffer(buffer_.data(), kTcpPrefix),
+                            [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
+                              self->on_prefix(ec);
+                            });
+  }
+
+  std::size_t held() const { return buffer_.capacity(); }
+
+  // Ends the connection as failed ("Status: TCP recv error: {}").
+  void fail(const std::string& text) {
+    if (done_) return;
+    info("Status: TCP recv error: {}", {LogValue::of_text(text)});
+    end();
+  }
+
+ private:
+  void on_prefix(const boost::system::error_code& ec) {
+    if (done_) return;
+    if (ec) return fail(ec.message());
+    auto length = tcp_document_length(std::span<const std::uint8_t, kTcpPrefix>(buffer_.data(), kTcpPrefix));
+    if (!length) return fail(length.error());
+    length_ = *length;
+    if (length_ <= kTcpPrefix) {
+      buffer_.resize(length_);
+      return finish();
+    }
+    read_more();
+  }
+
+  void read_more() {
+    const std::size_t have = buffer_.size();
+    const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, length_ - have));
+    if (buffer_.capacity() < have + want) {
+      // Grows with what arrived, never past the declared length.
+      buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length_, std::max(2 * buffer_.capacity(), have + want))));
+    }
+    buffer_.resize(have + want);
+    socket_.async_read_some(boost::asio::buffer(buffer_.data() + have, want),
+                            [self = shared_from_this(), have](const boost::system::error_code& ec, std::size_t n) {
+                              self->on_body(ec, have, n);
+                            });
+  }
+
+  void on_body(const boost::system::error_code& ec, std::size_t have, std::size_t n) {
+    if (done_) return;
+    buffer_.resize(have + n);
+    if (ec) return fail(ec.message());
+    if (buffer_.size() < length_) return read_more();
+    finish();
+  }
+
+  void finish() {
+    info("Status: Received {} bytes via TCP from {}", {LogValue::of_unsigned(length_), addr(peer_)});
+    handle_tcp_document(owner_->status_, *owner_->contacts_, buffer_, peer_);
+    end();
+  }
+
+  void end() {
+    done_ = true;
+    if (timer_) timer_->cancel();
+    boost::system::error_code ignored;
+    socket_.shutdown(tcp::socket::shutdown_both, ignored);
+    socket_.close(ignored);
+    --owner_->open_;
+    base::Bytes().swap(buffer_);
+  }
+
+  std::shared_ptr<TcpReceiver> owner_;
+  tcp::socket socket_;
+  SocketAddr peer_;
+  std::shared_ptr<Timer> timer_;
+  base::Bytes buffer_;
+  std::uint64_t length_ = 0;
+  bool done_ = false;
+};
+
+TcpReceiver::TcpReceiver(tcp::acceptor acceptor, std::shared_ptr<const status::ContactKeys> contacts,
+                         status::StatusSender status, Timers& timers)
+    : acceptor_(std::move(acceptor)), contacts_(std::move(contacts)), status_(std::move(status)), timers_(timers) {}
+
+std::shared_ptr<TcpReceiver> TcpReceiver::spawn(boost::asio::io_context&, tcp::acceptor acceptor,
+                                                std::shared_ptr<const status::ContactKeys> contacts,
+                                                status::StatusSender status, Timers& timers) {
+  auto receiver = std::make_shared<TcpReceiver>(std::move(acceptor), std::move(contacts), std::move(status), timers);
+  info("Status: TCP receiver task started");
+  receiver->accept();
+  return receiver;
+}
+
+std::shared_ptr<TcpReceiver> tcp_receiver_task(boost::asio::io_context& io, tcp::acceptor acceptor,
+                                               std::shared_ptr<const status::ContactKeys> contacts,
+                                               status::StatusSender status, Timers& timers) {
+  return TcpReceiver::spawn(io, std::move(acceptor), std::move(contacts), std::move(status), timers);
+}
+
+SocketAddr TcpReceiver::local_addr() const {
+  boost::system::error_code ec;
+  return from_tcp_endpoint(acceptor_.local_endpoint(ec));
+}
+
+std::size_t TcpReceiver::held_bytes() const {
+  std::size_t n = 0;
+  for (const auto& weak : connections_) {
+    if (auto c = weak.lock()) n += c->held();
+  }
+  return n;
+}
+
+void TcpReceiver::close() {
+  boost::system::error_code ignored;
+  acceptor_.close(ignored);
+  for (auto& weak : connections_) {
+    if (auto c = weak.lock()) c->fail("receiver closed");
+  }
+  connections_.clear();
+}
+
+void TcpReceiver::accept() {
+  acceptor_.async_accept([self = shared_from_this()](const boost::system::error_code& ec, tcp::socket socket) {
+    if (ec == boost::asio::error::operation_aborted || !self->acceptor_.is_open()) return;
+    if (ec) {
+      info("Status: TCP accept error: {}", {LogValue::of_text(ec.message())});
+      self->accept();
+      return;
+    }
+    boost::system::error_code peer_ec;
+    const SocketAddr peer = from_tcp_endpoint(socket.remote_endpoint(peer_ec));
+    info("Status: TCP connection from {}", {addr(peer)});
+    if (self->open_ >= kMaxTcpConnections) {
+      info("Status: TCP connection from {} refused - {} connections are being read",
+           {addr(peer), LogValue::of_unsigned(self->open_)});
+      boost::system::error_code ignored;
+      socket.close(ignored);
+    } else {
+      std::erase_if(self->connections_, [](const auto& w) { return w.expired(); });
+      auto c = std::make_shared<Connection>(self, std::move(socket), peer);
+      self->connections_.push_back(c);
+      c->start();
+    }
+    self->accept();
+  });
+}
+
+}  // namespace qorvat::network::tcp
