@@ -185,6 +185,7 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
     socket_.shutdown(tcp::socket::shutdown_both, ignored);
     socket_.close(ignored);
     --owner_->open_;
+    ++owner_->ended_;
     base::Bytes().swap(buffer_);
   }
 

@@ -54,6 +54,8 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
   // Connections being read, and the bytes their buffers hold between them.
   std::size_t open_connections() const { return open_; }
   std::size_t held_bytes() const;
+  // Connections read to their end or ended by a failure, since the start.
+  std::uint64_t connections_ended() const { return ended_; }
   // Stops accepting and ends every connection.
   void close();
 
@@ -66,6 +68,7 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
   status::StatusSender status_;
   Timers& timers_;
   std::size_t open_ = 0;
+  std::uint64_t ended_ = 0;
   std::vector<std::weak_ptr<Connection>> connections_;
 };
 
