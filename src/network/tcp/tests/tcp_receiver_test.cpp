@@ -9,6 +9,7 @@
 #include "base/channel.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/network/status/receive_task.hpp"
+#include "qorvat/network/tcp/listener.hpp"
 #include "qorvat/network/tcp/tcp_send.hpp"
 #include "qorvat/network/udp/memory_socket.hpp"
 #include "qxd/value.hpp"
@@ -61,14 +62,17 @@ struct TcpReceiverTest : TcpTest {
     auto [tx, rx] = base::channel<status::StatusUpdate>();
     events.emplace(std::move(rx));
     sender.events.emplace(std::move(tx));
-    tcp::acceptor acceptor(io, tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
-    receiver = tcp_receiver_task(io, std::move(acceptor), contacts, sender, timers);
+    auto listener = open_tcp_listener(io, 0);
+    ASSERT_TRUE(listener) << listener.error().message();
+    receiver = tcp_receiver_task(io, std::move(*listener), contacts, sender, timers);
   }
   void TearDown() override {
     receiver->close();
     poll();
     TcpTest::TearDown();
   }
+  // The receiver's port on 127.0.0.1 (it listens on every address).
+  SocketAddr loopback() const { return SocketAddr::v4({127, 0, 0, 1}, receiver->local_addr().port); }
   std::vector<status::StatusUpdate> taken() {
     std::vector<status::StatusUpdate> out;
     while (auto e = events->try_recv()) out.push_back(std::move(*e));
@@ -78,7 +82,7 @@ struct TcpReceiverTest : TcpTest {
   // has finished with it (`others` connections stay open meanwhile).
   void send_and_wait(base::Bytes doc, std::size_t others = 0) {
     std::optional<std::expected<void, std::string>> sent;
-    tcp_send_with_timeout(io, timers, std::move(doc), receiver->local_addr(),
+    tcp_send_with_timeout(io, timers, std::move(doc), loopback(),
                           [&](std::expected<void, std::string> r) { sent = std::move(r); });
     ASSERT_TRUE(run_until([&] { 
       return sent.has_value() && receiver->open_connections() == others &&
@@ -107,7 +111,7 @@ TEST_F(TcpReceiverTest, AContactsClosingFramePostsItsEventWithTheConnectionsAddr
   EXPECT_EQ(e.eggs_proof, wt::filled(2));
   EXPECT_EQ(e.hp, wt::filled(3));
   EXPECT_EQ(e.signer, wt::sender_key().public_key());
-  EXPECT_EQ(e.from.ip, IpAddr::v4({127, 0, 0, 1}));
+  EXPECT_EQ(e.from.normalized().ip, IpAddr::v4({127, 0, 0, 1}));  // as accepted: IPv4-mapped on a dual-stack port
   EXPECT_EQ(count_logged("Status: TCP connection from " + e.from.to_text()), 1u);
   const auto lines = lines_after_connect();
   ASSERT_EQ(lines.size(), 2u);
@@ -145,7 +149,7 @@ TEST_F(TcpReceiverTest, DocumentsThatAreNotTakenSayWhy) {
   };
   for (const auto& c : cases) {
     logging::clear_log();
-    RawClient client(receiver->local_addr());
+    RawClient client(loopback());
     client.write(c.bytes);
     client.close();
     ASSERT_TRUE(run_until([&] { return count_logged(c.line) == 1; }, std::chrono::seconds(10))) << c.what;
@@ -160,7 +164,7 @@ TEST_F(TcpReceiverTest, ADocumentOfExactlySixtyFourMebibytesIsReadWhole) {
   send_and_wait(std::move(doc));
   const auto lines = lines_after_connect();
   ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(lines[0].starts_with("Status: Received 67108864 bytes via TCP from 127.0.0.1:")) << lines[0];
+  EXPECT_TRUE(lines[0].starts_with("Status: Received 67108864 bytes via TCP from ")) << lines[0];
   EXPECT_EQ(lines[1], "Status: Failed to parse TCP QXD as CLUTCH message");
 }
 
@@ -176,7 +180,7 @@ TEST_F(TcpReceiverTest, ASilentPeerHoldsNeitherMemoryNorTheOtherConnectionsNorUd
   udp_state.local_ip = std::make_shared<http::FixedLocalIp>();
   auto udp_task = status::UdpReceiveTask::spawn(io, udp_state, 7);
 
-  RawClient silent(receiver->local_addr());
+  RawClient silent(loopback());
   silent.write(prefix_with(QxdType::l(kMaxTcpDocument)));
   ASSERT_TRUE(run_until([&] { return receiver->open_connections() == 1 && count_logged("TCP connection from") == 1; }));
   poll();
@@ -207,10 +211,10 @@ TEST_F(TcpReceiverTest, ASilentPeerHoldsNeitherMemoryNorTheOtherConnectionsNorUd
 TEST_F(TcpReceiverTest, ANinthConnectionIsRefusedWhileEightAreRead) {
   std::vector<std::unique_ptr<RawClient>> clients;
   for (std::size_t i = 0; i < kMaxTcpConnections; ++i) {
-    clients.push_back(std::make_unique<RawClient>(receiver->local_addr()));
+    clients.push_back(std::make_unique<RawClient>(loopback()));
   }
   ASSERT_TRUE(run_until([&] { return receiver->open_connections() == kMaxTcpConnections; }));
-  RawClient ninth(receiver->local_addr());
+  RawClient ninth(loopback());
   ASSERT_TRUE(run_until([&] { return count_logged("connections are being read") == 1; }));
   EXPECT_EQ(receiver->open_connections(), kMaxTcpConnections);
   clients.clear();  // closed before 64 bytes: each ends with a recv error
