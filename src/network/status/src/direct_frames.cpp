@@ -20,8 +20,6 @@ struct DirectRow {
   std::string_view log_line;  // empty: none
 };
 
-// Rows 2 and 3 (the ceremony's offer and KEM response) are taken by their
-// parsers once those exist; until then such frames fall through to the dispatch.
 constexpr DirectRow kRows[] = {
     {"clutch_complete", true, "UDP: Received ClutchComplete directly (QXD verified)"},
     {"clutch_offer", false, "RELAY-INJECT: Received ClutchOffer (QXD verified)"},

@@ -5,6 +5,7 @@
 #include "qorvat/network/wire/blind_frame.hpp"
 #include "qorvat/network/wire/clutch_frames.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qxd/header.hpp"
 
 namespace qorvat::network::status {
 
@@ -30,8 +31,24 @@ std::optional<StatusUpdate> blind(base::ByteView d, const SocketAddr& from) {
                             f->sender, f->found, static_cast<BlindKind>(f->kind)};
 }
 
-// The offer and the KEM response join once their parsers exist.
+// The frame's own hp; a verified frame always has one.
+Key32 header_hp(base::ByteView d) {
+  auto header = qxd::QxdHeader::parse(d);
+  if (!header) return {};
+  return wire::HeaderChecks::provenance(*header).value_or(Key32{});
+}
+
 constexpr EventRow kEvents[] = {
+    {"clutch_offer", [](base::ByteView d, const SocketAddr& from) {
+       return accept(wire::parse_clutch_offer(d), [&](wire::ClutchOffer& f) {
+         return ClutchOfferReceived{base::Bytes(d.begin(), d.end()), from, header_hp(d), f.tok, f.sender};
+       });
+     }},
+    {"clutch_kem_response", [](base::ByteView d, const SocketAddr& from) {
+       return accept(wire::parse_clutch_kem_response(d), [&](wire::ClutchKemResponse& f) {
+         return ClutchKemResponseReceived{base::Bytes(d.begin(), d.end()), from, f.provenance, f.tok, f.sender};
+       });
+     }},
     {"clutch_complete", [](base::ByteView d, const SocketAddr& from) {
        return accept(wire::parse_clutch_complete(d), [&](wire::ClutchComplete& f) {
          return ClutchCompleteReceived{from, f.tok, f.provenance, f.sender, f.eggs_proof};
