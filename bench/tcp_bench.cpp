@@ -1,15 +1,16 @@
-// Speed of the TCP receiver: a 64 MiB document received over loopback TCP,
-// from the program's own send on the same loop, read whole and checked.
+// Speed of the TCP receiver: a 64 MiB document received over loopback TCP and
+// read whole and checked, the peer writing it from a thread of its own.
 
 #include <benchmark/benchmark.h>
 
 #include <optional>
+#include <thread>
 
 #include <boost/asio/io_context.hpp>
 
+#include "qorvat/network/pt/testing/tcp_listener.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/tcp/tcp_receiver.hpp"
-#include "qorvat/network/tcp/tcp_send.hpp"
 #include "qxd/header.hpp"
 #include "qxd/value.hpp"
 
@@ -36,13 +37,10 @@ void BM_TcpReceiveDocument(benchmark::State& s) {
   auto receiver = tcp_receiver_task(io, std::move(acceptor), contacts, status::StatusSender{}, timers);
   const base::Bytes doc = big_document();
   for (auto _ : s) {
-    s.PauseTiming();
-    base::Bytes copy = doc;
     const std::uint64_t before = receiver->connections_ended();
-    s.ResumeTiming();
-    bool sent = false;
-    tcp_send_with_timeout(io, timers, std::move(copy), receiver->local_addr(), [&](auto) { sent = true; });
-    while (!sent || receiver->connections_ended() == before) io.run_one();
+    std::thread peer([&] { (void)pt::testing::tcp_send_blocking(doc, receiver->local_addr()); });
+    while (receiver->connections_ended() == before) io.run_one();
+    peer.join();
   }
   receiver->close();
   io.poll();

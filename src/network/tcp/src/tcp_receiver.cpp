@@ -1,6 +1,7 @@
 #include "qorvat/network/tcp/tcp_receiver.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 
@@ -22,8 +23,43 @@ namespace {
 using boost::asio::ip::tcp;
 using logging::LogValue;
 
-// Bytes asked of the socket per read once the body comes.
-constexpr std::size_t kReadChunk = std::size_t{256} << 10;
+// Bytes asked of the socket per read once the body comes, and the first room
+// made for the body; the room then doubles with what arrived.
+constexpr std::size_t kReadChunk = std::size_t{1} << 20;
+constexpr std::size_t kFirstRoom = std::size_t{256} << 10;
+
+// A byte buffer that grows without zero-filling; a large one moves by realloc,
+// which remaps its pages instead of copying them.
+class GrowBuffer {
+ public:
+  std::uint8_t* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  std::size_t capacity() const { return capacity_; }
+  base::ByteView view() const { return base::ByteView(data_.get(), size_); }
+  // Room for `n` bytes in all; false when the memory is not there.
+  bool reserve(std::size_t n) {
+    if (n <= capacity_) return true;
+    void* p = std::realloc(data_.get(), n);
+    if (!p) return false;
+    (void)data_.release();
+    data_.reset(static_cast<std::uint8_t*>(p));
+    capacity_ = n;
+    return true;
+  }
+  void set_size(std::size_t n) { size_ = std::min(n, capacity_); }
+  void clear() {
+    data_.reset();
+    size_ = capacity_ = 0;
+  }
+
+ private:
+  struct Free {
+    void operator()(std::uint8_t* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint8_t, Free> data_;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
   logging::log_record(logging::Level::info, message, values);
@@ -120,7 +156,8 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
     timer_ = owner_->timers_.start(kTcpReadDeadline, [self = shared_from_this()] {
       self->fail(base::format("no whole document within {} s", kTcpReadDeadline.count()));
     });
-    buffer_.resize(kTcpPrefix);
+    if (!buffer_.reserve(kTcpPrefix)) return fail("out of memory");
+    buffer_.set_size(kTcpPrefix);
     boost::asio::async_read(socket_, boost::asio::buffer(buffer_.data(), kTcpPrefix),
                             [self = shared_from_this()](const boost::system::error_code& ec, std::size_t) {
                               self->on_prefix(ec);
@@ -144,7 +181,7 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
     if (!length) return fail(length.error());
     length_ = *length;
     if (length_ <= kTcpPrefix) {
-      buffer_.resize(length_);
+      buffer_.set_size(static_cast<std::size_t>(length_));
       return finish();
     }
     read_more();
@@ -155,18 +192,21 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
     const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(kReadChunk, length_ - have));
     if (buffer_.capacity() < have + want) {
       // Grows with what arrived, never past the declared length.
-      buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length_, std::max(2 * buffer_.capacity(), have + want))));
+      const std::size_t room = std::max(kFirstRoom, 2 * buffer_.capacity());
+      if (!buffer_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(length_, room)))) {
+        return fail("out of memory");
+      }
     }
-    buffer_.resize(have + want);
-    socket_.async_read_some(boost::asio::buffer(buffer_.data() + have, want),
-                            [self = shared_from_this(), have](const boost::system::error_code& ec, std::size_t n) {
-                              self->on_body(ec, have, n);
+    const std::size_t n = std::min(want, buffer_.capacity() - have);
+    socket_.async_read_some(boost::asio::buffer(buffer_.data() + have, n),
+                            [self = shared_from_this(), have](const boost::system::error_code& ec, std::size_t got) {
+                              self->on_body(ec, have, got);
                             });
   }
 
   void on_body(const boost::system::error_code& ec, std::size_t have, std::size_t n) {
     if (done_) return;
-    buffer_.resize(have + n);
+    buffer_.set_size(have + n);
     if (ec) return fail(ec.message());
     if (buffer_.size() < length_) return read_more();
     finish();
@@ -174,7 +214,7 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
 
   void finish() {
     info("Status: Received {} bytes via TCP from {}", {LogValue::of_unsigned(length_), addr(peer_)});
-    handle_tcp_document(owner_->status_, *owner_->contacts_, buffer_, peer_);
+    handle_tcp_document(owner_->status_, *owner_->contacts_, buffer_.view(), peer_);
     end();
   }
 
@@ -186,14 +226,14 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
     socket_.close(ignored);
     --owner_->open_;
     ++owner_->ended_;
-    base::Bytes().swap(buffer_);
+    buffer_.clear();
   }
 
   std::shared_ptr<TcpReceiver> owner_;
   tcp::socket socket_;
   SocketAddr peer_;
   std::shared_ptr<Timer> timer_;
-  base::Bytes buffer_;
+  GrowBuffer buffer_;
   std::uint64_t length_ = 0;
   bool done_ = false;
 };
