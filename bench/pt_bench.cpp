@@ -1,6 +1,9 @@
 // Speed of the transfer layer: one DATA acknowledgement (hash check and the
-// release of two packets), the timer pass over 100 idle transfers, and a 64 MiB
-// transfer between two peers over loopback UDP on one thread.
+// release of two packets), the timer pass over 100 idle transfers, a 64 MiB
+// transfer between two peers over loopback UDP on one thread; and on the
+// receiving side one DATA packet stored and acknowledged (index, bit, 1,024-byte
+// copy, BLAKE3 of the payload, pt_ack; socket excluded) and the final check of a
+// 64 MiB transfer.
 
 #include <benchmark/benchmark.h>
 
@@ -9,7 +12,9 @@
 #include <vector>
 
 #include "primitives/blake3.hpp"
+#include "qorvat/network/pt/buffer.hpp"
 #include "qorvat/network/pt/feedback.hpp"
+#include "qorvat/network/pt/inbound.hpp"
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/pt/testing/test_peer.hpp"
 
@@ -114,5 +119,61 @@ void BM_PtLoopback64MiB(benchmark::State& s) {
   s.SetBytesProcessed(static_cast<std::int64_t>(s.iterations() * payload.size()));
 }
 BENCHMARK(BM_PtLoopback64MiB)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// The receiving side.
+constexpr std::uint32_t kTotal = 64u << 20;
+
+SpecInfo spec_of(const base::Bytes& payload) {
+  return SpecInfo{primitives::blake3(payload), packet_count(payload.size()), static_cast<std::uint32_t>(payload.size()),
+                  1024, 'a'};
+}
+
+void BM_PtOnDataPacket(benchmark::State& s) {
+  base::ManualClock clock;
+  const base::Bytes payload = bench_payload(kTotal);
+  const SpecInfo spec = spec_of(payload);
+  // Every packet but the last, ready to go; the transfer never completes.
+  std::vector<base::Bytes> packets;
+  packets.reserve(spec.count - 1);
+  for (std::uint32_t i = 0; i + 1 < spec.count; ++i) {
+    packets.push_back(build_data_packet(base::ByteView(payload).subspan(std::size_t{i} * 1024, 1024), i, 'a'));
+  }
+  auto state = std::make_unique<PtState>(bench_keys(), clock, [] { return std::uint64_t{0}; });
+  pt_on_spec(*state, kPeer, spec);
+  std::size_t next = 0;
+  for (auto _ : s) {
+    if (next == packets.size()) {
+      s.PauseTiming();
+      state->inbound.clear();
+      pt_on_spec(*state, kPeer, spec);
+      next = 0;
+      s.ResumeTiming();
+    }
+    DataReply r = pt_on_data(*state, packets[next++], kPeer);
+    benchmark::DoNotOptimize(r.ack.data());
+  }
+  s.SetItemsProcessed(s.iterations());
+  s.SetBytesProcessed(s.iterations() * 1024);
+}
+BENCHMARK(BM_PtOnDataPacket);
+
+void BM_PtVerifyWholeTransfer(benchmark::State& s) {
+  base::ManualClock clock;
+  const base::Bytes payload = bench_payload(kTotal);
+  const SpecInfo spec = spec_of(payload);
+  InboundTransfer in;
+  in.buffer = payload;
+  in.hash = spec.hash;
+  in.count = in.received = spec.count;
+  in.total = spec.total;
+  in.packet_size = 1024;
+  for (auto _ : s) {
+    in.computed.reset();  // the check is what is measured, not its cache
+    const TransferCheck c = pt_verify_transfer(in);
+    if (!c.ok) s.SkipWithError("the transfer did not verify");
+  }
+  s.SetBytesProcessed(s.iterations() * std::int64_t{kTotal});
+}
+BENCHMARK(BM_PtVerifyWholeTransfer)->Unit(benchmark::kMillisecond);
 
 }  // namespace
