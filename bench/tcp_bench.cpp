@@ -31,7 +31,7 @@ base::Bytes big_document() {
 
 void BM_TcpReceiveDocument(benchmark::State& s) {
   boost::asio::io_context io;
-  AsioTimers timers(io);
+  timer::AsioTimers timers(io);
   auto contacts = std::make_shared<status::ContactKeys>();
   boost::asio::ip::tcp::acceptor acceptor(io, boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), 0));
   auto receiver = tcp_receiver_task(io, std::move(acceptor), contacts, status::StatusSender{}, timers);

@@ -232,19 +232,19 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
   std::shared_ptr<TcpReceiver> owner_;
   tcp::socket socket_;
   SocketAddr peer_;
-  std::shared_ptr<Timer> timer_;
+  std::shared_ptr<timer::Timer> timer_;
   GrowBuffer buffer_;
   std::uint64_t length_ = 0;
   bool done_ = false;
 };
 
 TcpReceiver::TcpReceiver(tcp::acceptor acceptor, std::shared_ptr<const status::ContactKeys> contacts,
-                         status::StatusSender status, Timers& timers)
+                         status::StatusSender status, timer::Timers& timers)
     : acceptor_(std::move(acceptor)), contacts_(std::move(contacts)), status_(std::move(status)), timers_(timers) {}
 
 std::shared_ptr<TcpReceiver> TcpReceiver::spawn(boost::asio::io_context&, tcp::acceptor acceptor,
                                                 std::shared_ptr<const status::ContactKeys> contacts,
-                                                status::StatusSender status, Timers& timers) {
+                                                status::StatusSender status, timer::Timers& timers) {
   auto receiver = std::make_shared<TcpReceiver>(std::move(acceptor), std::move(contacts), std::move(status), timers);
   info("Status: TCP receiver task started");
   receiver->accept();
@@ -253,7 +253,7 @@ std::shared_ptr<TcpReceiver> TcpReceiver::spawn(boost::asio::io_context&, tcp::a
 
 std::shared_ptr<TcpReceiver> tcp_receiver_task(boost::asio::io_context& io, tcp::acceptor acceptor,
                                                std::shared_ptr<const status::ContactKeys> contacts,
-                                               status::StatusSender status, Timers& timers) {
+                                               status::StatusSender status, timer::Timers& timers) {
   return TcpReceiver::spawn(io, std::move(acceptor), std::move(contacts), std::move(status), timers);
 }
 

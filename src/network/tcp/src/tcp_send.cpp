@@ -15,7 +15,7 @@ using boost::asio::ip::tcp;
 
 class SendOp : public std::enable_shared_from_this<SendOp> {
  public:
-  SendOp(boost::asio::io_context& io, Timers& timers, base::Bytes frame, const SocketAddr& peer, SendDone done)
+  SendOp(boost::asio::io_context& io, timer::Timers& timers, base::Bytes frame, const SocketAddr& peer, SendDone done)
       : socket_(io), timers_(timers), frame_(std::move(frame)), peer_(peer), done_(std::move(done)) {}
 
   void start() {
@@ -66,17 +66,17 @@ class SendOp : public std::enable_shared_from_this<SendOp> {
   }
 
   tcp::socket socket_;
-  Timers& timers_;
+  timer::Timers& timers_;
   base::Bytes frame_;
   SocketAddr peer_;
   SendDone done_;
-  std::shared_ptr<Timer> timer_;
+  std::shared_ptr<timer::Timer> timer_;
   bool finished_ = false;
 };
 
 }  // namespace
 
-void tcp_send_with_timeout(boost::asio::io_context& io, Timers& timers, base::Bytes frame, const SocketAddr& peer,
+void tcp_send_with_timeout(boost::asio::io_context& io, timer::Timers& timers, base::Bytes frame, const SocketAddr& peer,
                            SendDone done) {
   std::make_shared<SendOp>(io, timers, std::move(frame), peer, std::move(done))->start();
 }

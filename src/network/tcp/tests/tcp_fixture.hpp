@@ -21,7 +21,7 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/network/socket_addr.hpp"
-#include "qorvat/network/tcp/timers.hpp"
+#include "qorvat/network/timer/timers.hpp"
 
 namespace qorvat::network::tcp::testing {
 
@@ -96,7 +96,7 @@ struct TcpTest : base::testing::SandboxTest {
 
   boost::asio::io_context io;
   base::ManualClock clock;
-  ManualTimers timers{io, clock};
+  timer::ManualTimers timers{io, clock};
 };
 
 }  // namespace qorvat::network::tcp::testing

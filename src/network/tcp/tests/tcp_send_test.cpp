@@ -1,5 +1,6 @@
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "qorvat/network/pt/testing/tcp_listener.hpp"
 #include "qorvat/network/tcp/tcp_send.hpp"
@@ -66,10 +67,10 @@ TEST_F(TcpSendTest, APeerThatNeverAnswersTheConnectFailsAfterTenSeconds) {
 TEST_F(TcpSendTest, APeerThatStopsReadingFailsThirtySecondsIntoTheWrite) {
   SilentListener silent;  // completes the handshake, never reads
   tcp_send_with_timeout(io, timers, pattern(std::size_t{64} << 20), silent.address(), record());
-  // The connect completes on loopback and the write's timer takes the connect's
-  // place; the write then fills the buffers and stalls.
-  const auto started = clock.monotonic_now();
-  ASSERT_TRUE(run_until([&] { return timers.next_due() == started + kWriteTimeout; }));
+  // The connect completes on loopback and the write's timer follows the
+  // connect's; the write then fills the buffers and stalls.
+  using Waits = std::vector<std::chrono::nanoseconds>;
+  ASSERT_TRUE(run_until([&] { return timers.asked() == Waits{kConnectTimeout, kWriteTimeout}; }));
   timers.advance(kConnectTimeout);  // the connect's timer is gone: nothing happens
   poll();
   EXPECT_FALSE(outcome.has_value());

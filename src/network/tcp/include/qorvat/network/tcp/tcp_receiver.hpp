@@ -21,7 +21,7 @@
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/status/status_sender.hpp"
-#include "qorvat/network/tcp/timers.hpp"
+#include "qorvat/network/timer/timers.hpp"
 
 namespace qorvat::network::tcp {
 
@@ -45,10 +45,10 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
   // stops or the receiver is closed.
   static std::shared_ptr<TcpReceiver> spawn(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
                                             std::shared_ptr<const status::ContactKeys> contacts,
-                                            status::StatusSender status, Timers& timers);
+                                            status::StatusSender status, timer::Timers& timers);
 
   TcpReceiver(boost::asio::ip::tcp::acceptor acceptor, std::shared_ptr<const status::ContactKeys> contacts,
-              status::StatusSender status, Timers& timers);
+              status::StatusSender status, timer::Timers& timers);
 
   SocketAddr local_addr() const;
   // Connections being read, and the bytes their buffers hold between them.
@@ -66,7 +66,7 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
   boost::asio::ip::tcp::acceptor acceptor_;
   std::shared_ptr<const status::ContactKeys> contacts_;
   status::StatusSender status_;
-  Timers& timers_;
+  timer::Timers& timers_;
   std::size_t open_ = 0;
   std::uint64_t ended_ = 0;
   std::vector<std::weak_ptr<Connection>> connections_;
@@ -75,6 +75,6 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
 // Spawns the receiver on the network thread's io_context.
 std::shared_ptr<TcpReceiver> tcp_receiver_task(boost::asio::io_context& io, boost::asio::ip::tcp::acceptor acceptor,
                                                std::shared_ptr<const status::ContactKeys> contacts,
-                                               status::StatusSender status, Timers& timers);
+                                               status::StatusSender status, timer::Timers& timers);
 
 }  // namespace qorvat::network::tcp

@@ -13,7 +13,7 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/network/socket_addr.hpp"
-#include "qorvat/network/tcp/timers.hpp"
+#include "qorvat/network/timer/timers.hpp"
 
 namespace qorvat::network::tcp {
 
@@ -24,7 +24,7 @@ using SendDone = std::function<void(std::expected<void, std::string>)>;
 
 // Starts the send on `io` and returns at once. Gives up on the connect after
 // 10 s ("TCP connect timeout") and on the write after 30 s ("TCP write timeout").
-void tcp_send_with_timeout(boost::asio::io_context& io, Timers& timers, base::Bytes frame, const SocketAddr& peer,
+void tcp_send_with_timeout(boost::asio::io_context& io, timer::Timers& timers, base::Bytes frame, const SocketAddr& peer,
                            SendDone done = {});
 
 // Socket addresses as TCP endpoints and back (an IPv4-mapped address is read as IPv4).

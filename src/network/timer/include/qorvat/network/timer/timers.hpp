@@ -1,7 +1,7 @@
 #pragma once
-// Time-outs on the network thread's io_context, counted by a base::Clock: the
-// real timers wait on the machine's steady clock; the manual ones fire when a
-// test moves its ManualClock on, so no test waits in real time.
+// Time-outs and sleeps on the network thread's io_context, counted by a
+// base::Clock: the real timers wait on the machine's steady clock; the manual
+// ones fire when a test moves its ManualClock on, so no test waits in real time.
 
 #include <chrono>
 #include <functional>
@@ -9,11 +9,14 @@
 #include <optional>
 #include <vector>
 
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include "base/clock.hpp"
 
-namespace qorvat::network::tcp {
+namespace qorvat::network::timer {
 
 // One pending wake-up. Cancelling it before it fires means it never fires;
 // cancelling later does nothing.
@@ -54,14 +57,25 @@ class ManualTimers final : public Timers {
   void advance(std::chrono::nanoseconds d);
   // Wake-ups neither fired nor cancelled.
   std::size_t pending() const;
-  // When the earliest of them is due; none when there is none.
-  std::optional<base::Clock::Monotonic> next_due() const;
+  // Every wait asked for, in order.
+  const std::vector<std::chrono::nanoseconds>& asked() const { return asked_; }
 
  private:
   struct Entry;
   boost::asio::io_context& io_;
   base::ManualClock& clock_;
   std::vector<std::shared_ptr<Entry>> entries_;
+  std::vector<std::chrono::nanoseconds> asked_;
 };
 
-}  // namespace qorvat::network::tcp
+// Waits `d` as a coroutine step.
+inline boost::asio::awaitable<void> async_sleep(Timers& timers, std::chrono::nanoseconds d) {
+  co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void()>(
+      [&timers, d](auto handler) {
+        auto h = std::make_shared<decltype(handler)>(std::move(handler));
+        timers.start(d, [h] { std::move (*h)(); });
+      },
+      boost::asio::use_awaitable);
+}
+
+}  // namespace qorvat::network::timer

@@ -1,11 +1,11 @@
-#include "qorvat/network/tcp/timers.hpp"
+#include "qorvat/network/timer/timers.hpp"
 
 #include <algorithm>
 
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-namespace qorvat::network::tcp {
+namespace qorvat::network::timer {
 
 namespace {
 
@@ -46,6 +46,7 @@ std::shared_ptr<Timer> ManualTimers::start(std::chrono::nanoseconds after, std::
   e->due = clock_.monotonic_now() + after;
   e->fire = std::move(fire);
   entries_.push_back(e);
+  asked_.push_back(after);
   return e;
 }
 
@@ -66,15 +67,8 @@ void ManualTimers::advance(std::chrono::nanoseconds d) {
 }
 
 std::size_t ManualTimers::pending() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->done; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->done; }));
 }
 
-std::optional<base::Clock::Monotonic> ManualTimers::next_due() const {
-  std::optional<base::Clock::Monotonic> due;
-  for (const auto& e : entries_) {
-    if (!e->done && (!due || e->due < *due)) due = e->due;
-  }
-  return due;
-}
-
-}  // namespace qorvat::network::tcp
+}  // namespace qorvat::network::timer
