@@ -54,7 +54,8 @@ TEST_F(PtTransfer, PayloadsOfEverySizeArriveIntact) {
     EXPECT_TRUE(a->state().outbound.empty());
   }
   EXPECT_EQ(count_logged("PT: Transfer verified successfully"), 3u);
-  EXPECT_EQ(count_logged(" OK | "), 3u);
+  EXPECT_EQ(count_logged("PT: → "), 3u);  // the sender's summaries, one a transfer
+  EXPECT_EQ(count_logged("PT: ← "), 3u);  // and the receiver's
   EXPECT_EQ(count_logged("PT: All 8192/8192 ACK'd"), 1u);
   EXPECT_EQ(count_logged("PT: Received 8192/8192 from"), 1u);
   EXPECT_EQ(a->send_errors, 0u);
@@ -80,7 +81,7 @@ TEST_F(PtTransfer, EightMegabytesArriveThroughLossDuplicatesAndReordering) {
     EXPECT_GT(s->sent_counts.reordered + s->received_counts.reordered, 200u);
   }
   EXPECT_EQ(count_logged("PT: Transfer verified successfully"), 1u);
-  EXPECT_EQ(count_logged(" OK | "), 1u);
+  EXPECT_EQ(count_logged("PT: → "), 1u);
 }
 
 TEST_F(PtTransfer, UnansweredSpecGoesWholeOverTcpThenToTheRelayThenTimesOut) {
@@ -116,7 +117,8 @@ TEST_F(PtTransfer, SpecFromAStrangerIsRejected) {
   testing::run_until(clock, peers, [] { return false; }, 50ms, 4);
   EXPECT_TRUE(b->state().inbound.empty());
   EXPECT_GE(count_logged("PT: SPEC REJECTED from 127.0.0.1:"), 1u);
-  EXPECT_GE(count_logged("sender not in contacts (pubkey: " + base::to_hex(stranger->public_key()) + ")"), 1u);
+  const std::string key16 = base::to_hex(base::ByteView(stranger->public_key().data(), 8));
+  EXPECT_GE(count_logged("sender not in contacts (pubkey: " + key16 + ")"), 1u);
 }
 
 }  // namespace
