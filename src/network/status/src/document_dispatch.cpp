@@ -122,11 +122,7 @@ void UdpReceiver::on_ack(const wire::Ack& ack, const SocketAddr& from) {
 
 void UdpReceiver::on_avatar_request(const wire::AvReq& req, const SocketAddr& from) {
   info("Status: AVATAR_REQUEST received from {}", {addr_value(from)});
-  std::array<std::uint8_t, 40> material;
-  std::memcpy(material.data(), req.head.signer.data(), 32);
-  const std::uint64_t t = static_cast<std::uint64_t>(req.head.timestamp);
-  for (int i = 0; i < 8; ++i) material[32 + i] = static_cast<std::uint8_t>(t >> (8 * i));
-  if (primitives::blake3(material) != req.head.provenance ||
+  if (wire::key_time_digest(req.head.signer, req.head.timestamp) != req.head.provenance ||
       !ed25519_verify32(req.head.provenance, req.head.signer, req.head.signature)) {
     info("  -> REJECTED (bad signature)");
     return;

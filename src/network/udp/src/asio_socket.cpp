@@ -87,7 +87,10 @@ std::expected<void, std::error_code> AsioUdpSocket::send_to(base::ByteView bytes
 }
 
 std::expected<std::size_t, std::error_code> AsioUdpSocket::set_receive_buffer(std::size_t bytes) {
-  const int fd = socket_.native_handle();
+  return udp::set_receive_buffer(socket_.native_handle(), bytes);
+}
+
+std::expected<std::size_t, std::error_code> set_receive_buffer(int fd, std::size_t bytes) {
   int want = bytes > 0x3FFFFFFF ? 0x3FFFFFFF : static_cast<int>(bytes);
   if (::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &want, sizeof want) != 0) {
     return std::unexpected(std::error_code(errno, std::system_category()));

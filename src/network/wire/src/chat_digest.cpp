@@ -44,4 +44,12 @@ Key32 ack_digest(const Key32& tok, std::int64_t time, const Key32& hash) {
   return primitives::blake3(in);
 }
 
+Key32 key_time_digest(const Key32& key, std::int64_t time) {
+  base::Bytes in;
+  in.reserve(32 + 8);
+  put(in, key);
+  put_le(in, static_cast<std::uint64_t>(time), 8);
+  return primitives::blake3(in);
+}
+
 }  // namespace qorvat::network::wire

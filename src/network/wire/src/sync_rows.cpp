@@ -104,4 +104,34 @@ std::expected<PongSec, WireError> open_pongsec(base::ByteView sealed, std::span<
   return out;
 }
 
+namespace {
+
+QxdType hash_value(Kind k, const Key32& v) { return QxdType::bytes(k, base::Bytes(v.begin(), v.end())); }
+QxdType time_value(std::int64_t ticks) { return QxdType::e(qxd::OrvenTime::e6(ticks)); }
+
+}  // namespace
+
+qxd::QxdSection pongsec_section(const PongSec& sec) {
+  qxd::QxdSection s("pongsec");
+  for (const SyncRow& r : sec.sync_rows) {
+    s.add_field("sync", {hash_value(Kind::hb, r.token), time_value(r.time), QxdType::u(r.number),
+                         hash_value(Kind::hg, r.second_hash)});
+    for (const auto& [head, time] : r.lane_heads) {
+      s.add_field("lhead", {hash_value(Kind::hb, r.token), hash_value(Kind::hb, head), time_value(time)});
+    }
+    if (r.era_tag != 0) s.add_field("era", {hash_value(Kind::hb, r.token), QxdType::u(r.era), QxdType::u(r.era_tag)});
+  }
+  if (sec.name) s.add_value("name", QxdType::x(*sec.name));
+  if (sec.apin) s.add_value("apin", QxdType::bytes(Kind::hR, base::Bytes(sec.apin->begin(), sec.apin->end())));
+  for (const Key32& k : sec.locks) s.add_value("lockd", hash_value(Kind::hb, k));
+  if (sec.abt) s.add_value("abt", QxdType::x(*sec.abt));
+  if (sec.ftip) s.add_value("ftip", time_value(*sec.ftip));
+  if (sec.brd) s.add_value("brd", QxdType::u(*sec.brd));
+  return s;
+}
+
+std::expected<base::Bytes, std::string> seal_pongsec(const PongSec& sec, std::span<const std::uint8_t, 32> key) {
+  return yelb::seal_with_key(qxd::encode_section_bytes(pongsec_section(sec)), key);
+}
+
 }  // namespace qorvat::network::wire

@@ -46,13 +46,13 @@ struct PongTail {
   friend bool operator==(const PongTail&, const PongTail&) = default;
 };
 
-// One outgoing transfer's progress as the command loop reports it.
+// One transfer in progress as the command loop reports it.
 struct TransferProgress {
-  Key32 hash{};
-  std::uint64_t count = 0;
-  std::uint8_t state = 0;
-  Key32 key{};
-  std::uint8_t flag = 0;
+  SocketAddr peer;
+  std::uint32_t done = 0;   // packets acknowledged (outbound) or received (inbound)
+  std::uint32_t total = 0;  // packets in the transfer
+  bool outbound = false;
+  std::optional<Key32> tag;  // the requester's tag of an outbound transfer
   friend bool operator==(const TransferProgress&, const TransferProgress&) = default;
 };
 

@@ -36,6 +36,10 @@ class AsioUdpSocket final : public DatagramSocket {
   bool v6_;
 };
 
+// Asks for a receive buffer of `bytes` on the socket `fd` (past the system's cap
+// where allowed); returns the size the kernel reports.
+std::expected<std::size_t, std::error_code> set_receive_buffer(int fd, std::size_t bytes);
+
 // Socket addresses as Asio endpoints and back.
 boost::asio::ip::udp::endpoint to_endpoint(const SocketAddr& a);
 SocketAddr from_endpoint(const boost::asio::ip::udp::endpoint& e);

@@ -20,4 +20,8 @@ Key32 chat_frame_digest(const Key32& tok, const Key32& lane, const Key32& prev, 
 // BLAKE3(tok, the acknowledged message's time as 8 bytes little-endian, hash, "ack").
 Key32 ack_digest(const Key32& tok, std::int64_t time, const Key32& hash);
 
+// The digest of a signed probe (ping, reflect, phonebook and avatar requests):
+// BLAKE3(the sender's key, its time as 8 bytes little-endian).
+Key32 key_time_digest(const Key32& key, std::int64_t time);
+
 }  // namespace qorvat::network::wire

@@ -47,4 +47,12 @@ struct PongSec {
 // "pongsec name mismatch: {}").
 std::expected<PongSec, WireError> open_pongsec(base::ByteView sealed, std::span<const std::uint8_t, 32> key);
 
+// The section "pongsec" as open_pongsec reads it: per row a "sync" field (token,
+// time, number, second hash), its "lhead" fields and, with an era tag, an "era"
+// field; then "name", "apin", one "lockd" per key, "abt", "ftip" and "brd", each
+// only when present.
+qxd::QxdSection pongsec_section(const PongSec& sec);
+// The section on its own, sealed under `key` with a fresh nonce (40 bytes longer).
+std::expected<base::Bytes, std::string> seal_pongsec(const PongSec& sec, std::span<const std::uint8_t, 32> key);
+
 }  // namespace qorvat::network::wire

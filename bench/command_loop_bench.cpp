@@ -1,0 +1,150 @@
+// Speed of the command loop: one chat request from record to sent datagram
+// (digest, signature, encoding, the transfer layer, one send), one cycle with
+// nothing to do (its idle sleep skipped by a waiting ping) and the progress
+// snapshot over 100 transfers.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <optional>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/io_context.hpp>
+
+#include "qorvat/network/pt/outbound.hpp"
+#include "qorvat/network/status/command_loop.hpp"
+
+namespace {
+
+using namespace qorvat::network;
+using status::Key32;
+
+Key32 key(std::uint8_t fill) {
+  Key32 k;
+  k.fill(fill);
+  return k;
+}
+
+// Counts sends and keeps nothing.
+class CountingSocket final : public udp::DatagramSocket {
+ public:
+  std::uint64_t sent = 0;
+  std::expected<udp::Received, std::error_code> try_receive(std::span<std::uint8_t>) override {
+    return std::unexpected(std::make_error_code(std::errc::operation_would_block));
+  }
+  void async_wait_readable(std::function<void(std::error_code)>) override {}
+  std::expected<void, std::error_code> send_to(base::ByteView, const SocketAddr&) override {
+    ++sent;
+    return {};
+  }
+  SocketAddr local_addr() const override { return SocketAddr::v4({127, 0, 0, 1}, 4383); }
+};
+
+class BenchPeerSocket final : public status::PeerSocket {
+ public:
+  explicit BenchPeerSocket(std::shared_ptr<udp::DatagramSocket> s) : socket_(std::move(s)) {}
+  std::optional<std::size_t> request_receive_buffer(std::size_t) override { return std::nullopt; }
+  std::expected<std::shared_ptr<udp::DatagramSocket>, status::SocketSetupError> register_duplicate(
+      boost::asio::io_context&) override {
+    return socket_;
+  }
+  std::optional<std::uint16_t> local_port() override { return 4383; }
+
+ private:
+  std::shared_ptr<udp::DatagramSocket> socket_;
+};
+
+class NoTcp final : public status::TcpBinder {
+ public:
+  std::expected<std::shared_ptr<status::TcpAcceptor>, std::error_code> bind(boost::asio::io_context&,
+                                                                             const SocketAddr&) override {
+    return std::unexpected(std::make_error_code(std::errc::address_in_use));
+  }
+};
+
+class NoTasks final : public status::ReceiveTasks {
+ public:
+  void lan_multicast_v4_listener(const status::LoopHandles&, const Key32&) override {}
+  void lan_multicast_v6_listener(const status::LoopHandles&, const Key32&) override {}
+  void tcp_receiver_task(const status::LoopHandles&, std::shared_ptr<status::TcpAcceptor>) override {}
+  void udp_sender_task(const status::LoopHandles&, std::shared_ptr<status::OutgoingDatagramQueue>) override {}
+  void relay_pipe_task(const status::LoopHandles&, std::string, std::shared_ptr<status::RelayInjectQueue>) override {}
+  void udp_receive_task(const status::LoopHandles&, status::StatusChecker) override {}
+};
+
+struct BenchLoop {
+  boost::asio::io_context io;
+  base::ManualClock clock;
+  std::shared_ptr<CountingSocket> socket = std::make_shared<CountingSocket>();
+  std::optional<status::NetworkRequestSenders> requests;
+  std::unique_ptr<status::CommandLoop> loop;
+
+  BenchLoop() {
+    status::NetworkStart s(primitives::Ed25519KeyPair::from_seed(key(0x42)));
+    s.socket = std::make_shared<BenchPeerSocket>(socket);
+    s.tcp = std::make_shared<NoTcp>();
+    s.tasks = std::make_shared<NoTasks>();
+    s.timers = [this](boost::asio::io_context& i) { return std::make_shared<timer::ManualTimers>(i, clock); };
+    s.clock = &clock;
+    auto [tx, rx] = status::network_request_channels();
+    requests.emplace(std::move(tx));
+    loop = std::make_unique<status::CommandLoop>(io, std::move(s), std::move(rx));
+    loop->set_up();
+  }
+  void forget_single_packets() {
+    loop->handles().transfers->with([](pt::PtState& s) { s.single_packets.clear(); });
+  }
+};
+
+void BM_ChatRequestToDatagram(benchmark::State& state) {
+  BenchLoop b;
+  status::ChatSendRequest r;
+  r.data = base::Bytes(static_cast<std::size_t>(state.range(0)), 0x5A);
+  r.addr = SocketAddr::v4({10, 0, 0, 5}, 4383);
+  r.recipient_key = key(0xB0);
+  r.tok = key(1);
+  r.lane = key(2);
+  r.prev = key(3);
+  r.era = 4;
+  for (auto _ : state) {
+    ++r.orven_time;
+    b.loop->send_chat(r);
+    b.forget_single_packets();  // the peer's acknowledgement, which the loop does not measure
+  }
+  if (b.socket->sent != static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a chat was not sent");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ChatRequestToDatagram)->Arg(200)->Arg(900);
+
+void BM_IdleCycleWithoutItsSleep(benchmark::State& state) {
+  BenchLoop b;
+  for (auto _ : state) {
+    (void)b.requests->ping.send(status::PingRequest{});
+    boost::asio::co_spawn(b.io, b.loop->cycle(), boost::asio::detached);
+    b.io.restart();
+    b.io.poll();
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_IdleCycleWithoutItsSleep);
+
+void BM_ProgressSnapshotOf100Transfers(benchmark::State& state) {
+  base::ManualClock clock;
+  pt::PtState pt(primitives::Ed25519KeyPair::from_seed(key(0x42)), clock);
+  for (std::uint8_t i = 0; i < 100; ++i) {
+    pt::pt_start_outbound(pt, SocketAddr::v4({10, 0, 1, i}, 4383), std::nullopt, base::Bytes(50'000, i), key(i),
+                          key(static_cast<std::uint8_t>(i + 100)));
+  }
+  std::vector<status::TransferProgress> stored = status::transfer_progress(pt);
+  for (auto _ : state) {
+    auto fresh = status::transfer_progress(pt);
+    const bool changed = fresh != stored;
+    benchmark::DoNotOptimize(changed);
+    if (changed) stored = std::move(fresh);
+    benchmark::DoNotOptimize(stored);
+  }
+}
+BENCHMARK(BM_ProgressSnapshotOf100Transfers);
+
+}  // namespace

@@ -1,0 +1,139 @@
+#include "qorvat/network/status/peer_socket.hpp"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <boost/asio/ip/udp.hpp>
+#include <boost/asio/socket_base.hpp>
+
+#include "logging/log.hpp"
+#include "qorvat/network/udp/asio_socket.hpp"
+
+namespace qorvat::network::status {
+
+namespace {
+
+namespace ip = boost::asio::ip;
+using logging::LogValue;
+
+std::error_code last_error() { return std::error_code(errno, std::system_category()); }
+
+std::optional<sockaddr_storage> local_name(int fd) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return std::nullopt;
+  return ss;
+}
+
+std::optional<std::uint16_t> port_of(const sockaddr_storage& ss) {
+  if (ss.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(ss).sin_port);
+  if (ss.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(ss).sin6_port);
+  return std::nullopt;
+}
+
+// A socket of `type` bound to [::]:`port`, dual-stack; for a listener, listening.
+std::expected<base::UniqueFd, std::error_code> bind_any_v6(int type, std::uint16_t port) {
+  base::UniqueFd fd(::socket(AF_INET6, type | SOCK_CLOEXEC, 0));
+  if (fd.get() < 0) return std::unexpected(last_error());
+  const int off = 0, on = 1;
+  if (type == SOCK_STREAM) ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  else ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_any;
+  a.sin6_port = htons(port);
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return std::unexpected(last_error());
+  if (type == SOCK_STREAM && ::listen(fd.get(), 128) != 0) return std::unexpected(last_error());
+  return fd;
+}
+
+void enable_broadcast(int fd, bool log_failure) {
+  const int on = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 && log_failure) {
+    logging::log_record(logging::Level::info, "Network: Failed to enable broadcast: {}",
+                        {LogValue::of_text(last_error().message())});
+  }
+}
+
+}  // namespace
+
+std::optional<std::size_t> FdPeerSocket::request_receive_buffer(std::size_t bytes) {
+  if (auto granted = udp::set_receive_buffer(fd_.get(), bytes)) return *granted;
+  int got = 0;
+  socklen_t len = sizeof got;
+  if (::getsockopt(fd_.get(), SOL_SOCKET, SO_RCVBUF, &got, &len) != 0) return std::nullopt;
+  return static_cast<std::size_t>(got) / 2;
+}
+
+std::expected<std::shared_ptr<udp::DatagramSocket>, SocketSetupError> FdPeerSocket::register_duplicate(
+    boost::asio::io_context& io) {
+  base::UniqueFd dup(::fcntl(fd_.get(), F_DUPFD_CLOEXEC, 0));
+  if (dup.get() < 0) return std::unexpected(SocketSetupError{SocketSetupError::Step::clone, last_error()});
+  const auto name = local_name(dup.get());
+  if (!name) return std::unexpected(SocketSetupError{SocketSetupError::Step::convert, last_error()});
+  ip::udp::socket socket(io);
+  boost::system::error_code ec;
+  socket.assign(name->ss_family == AF_INET6 ? ip::udp::v6() : ip::udp::v4(), dup.get(), ec);
+  if (!ec) {
+    dup.release();
+    socket.non_blocking(true, ec);
+  }
+  if (ec) return std::unexpected(SocketSetupError{SocketSetupError::Step::convert, std::error_code(ec)});
+  return std::make_shared<udp::AsioUdpSocket>(std::move(socket));
+}
+
+std::optional<std::uint16_t> FdPeerSocket::local_port() {
+  const auto name = local_name(fd_.get());
+  return name ? port_of(*name) : std::nullopt;
+}
+
+std::expected<std::shared_ptr<TcpAcceptor>, std::error_code> AsioTcpBinder::bind(boost::asio::io_context& io,
+                                                                                  const SocketAddr& local) {
+  const auto u = udp::to_endpoint(local);
+  const ip::tcp::endpoint endpoint(u.address(), u.port());
+  auto acceptor = std::make_shared<TcpAcceptor>(io);
+  boost::system::error_code ec;
+  acceptor->open(endpoint.protocol(), ec);
+  if (!ec) acceptor->set_option(boost::asio::socket_base::reuse_address(true), ec);
+  if (!ec) acceptor->bind(endpoint, ec);
+  if (!ec) acceptor->listen(boost::asio::socket_base::max_listen_connections, ec);
+  if (!ec) acceptor->non_blocking(true, ec);
+  if (ec) return std::unexpected(std::error_code(ec));
+  return acceptor;
+}
+
+std::expected<BoundPeerPort, std::string> bind_peer_port(std::span<const std::uint16_t> ports) {
+  for (const std::uint16_t p : ports) {
+    auto udp_socket = bind_any_v6(SOCK_DGRAM | SOCK_NONBLOCK, p);
+    if (!udp_socket) {
+      logging::log_record(logging::Level::info, "Network: Port {} UDP busy: {}",
+                          {LogValue::of_unsigned(p), LogValue::of_text(udp_socket.error().message())});
+      continue;
+    }
+    enable_broadcast(udp_socket->get(), true);
+    auto probe = bind_any_v6(SOCK_STREAM, p);
+    if (!probe) {
+      logging::log_record(logging::Level::info, "Network: Port {} TCP busy: {}",
+                          {LogValue::of_unsigned(p), LogValue::of_text(probe.error().message())});
+      continue;
+    }
+    logging::log_record(logging::Level::info, "Network: Bound to port {} (UDP+TCP)", {LogValue::of_unsigned(p)});
+    logging::log_record(logging::Level::info, "Network: Using port {} for all traffic", {LogValue::of_unsigned(p)});
+    return BoundPeerPort{std::move(*udp_socket), p};
+  }
+  logging::log_record(logging::Level::info, "Network: All fixed ports busy - falling back to ephemeral");
+  auto any = bind_any_v6(SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  if (!any) return std::unexpected(std::string("Failed to bind UDP socket"));
+  enable_broadcast(any->get(), false);
+  const auto name = local_name(any->get());
+  const auto port = name ? port_of(*name) : std::nullopt;
+  if (!port) return std::unexpected(std::string("Failed to get socket address"));
+  logging::log_record(logging::Level::info, "Network: Using port {} for all traffic", {LogValue::of_unsigned(*port)});
+  return BoundPeerPort{std::move(*any), *port};
+}
+
+}  // namespace qorvat::network::status

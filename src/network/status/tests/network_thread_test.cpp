@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <chrono>
+#include <mutex>
+#include <variant>
+
+#include "base/testing/bytes.hpp"
+#include "base/testing/sandbox.hpp"
+#include "base/thread.hpp"
+#include "logging/log.hpp"
+#include "logging/log_reader.hpp"
+#include "qorvat/network/pt/testing/test_peer.hpp"
+#include "qorvat/network/status/command_loop.hpp"
+#include "qorvat/network/wire/chat_digest.hpp"
+#include "qorvat/network/wire/zemk_message.hpp"
+
+namespace qorvat::network::status {
+namespace {
+
+using namespace std::chrono_literals;
+using base::testing::filled;
+
+// The relay double behind a lock: the thread's relay calls run on a pool.
+class LockedRelay final : public http::Relay {
+ public:
+  std::expected<void, std::string> relay_send(const primitives::Ed25519KeyPair& identity, const http::DeviceKey& to,
+                                              base::ByteView frame) override {
+    std::lock_guard lock(mu);
+    return inner.relay_send(identity, to, frame);
+  }
+  std::mutex mu;
+  http::RelayDouble inner;
+};
+
+base::UniqueFd loopback_udp() {
+  base::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+  return fd;
+}
+
+struct NetworkThreadTest : base::testing::SandboxTest {
+  std::shared_ptr<LockedRelay> relay = std::make_shared<LockedRelay>();
+  primitives::Ed25519KeyPair identity = primitives::Ed25519KeyPair::from_seed(filled(0x42));
+  std::shared_ptr<std::string> thread_seen = std::make_shared<std::string>();
+
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+  }
+
+  NetworkStart start_record() {
+    NetworkStart s(identity);
+    s.relay.relay = relay;
+    s.duties = [seen = thread_seen](const LoopHandles&) {
+      *seen = base::thread_name();
+      return std::make_shared<NoPeerDuties>();
+    };
+    return s;
+  }
+
+  // Drops the ping sender and waits, bounded, for the thread to end.
+  static void stop(NetworkThread& t) {
+    { auto drop = std::move(t.requests.ping); }
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    for (;;) {
+      auto e = t.events.recv_until(deadline);
+      if (!e && e.error() == base::RecvError::closed) break;
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the network thread did not end";
+    }
+    t.thread.join();
+  }
+};
+
+TEST_F(NetworkThreadTest, TheThreadStartsNamedLogsItsSetUpAndEndsWithThePingChannel) {
+  base::UniqueFd fd = loopback_udp();
+  sockaddr_in a{};
+  socklen_t len = sizeof a;
+  ASSERT_EQ(::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len), 0);
+  const std::uint16_t port = ntohs(a.sin_port);
+  NetworkThread t = start_network_thread(start_record(), std::move(fd));
+  stop(t);
+  EXPECT_EQ(*thread_seen, "network-status");
+  const auto lines = logging::read_log_texts();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Status: Background thread started");
+  EXPECT_TRUE(lines[1].starts_with("Status: socket receive buffer ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" KB (asked 4096 KB)")) << lines[1];
+  EXPECT_TRUE(lines[2] == "Status: TCP listening on [::]:" + std::to_string(port) + "  (dual-stack)" ||
+              lines[2] == "Status: TCP listening on 0.0.0.0:" + std::to_string(port) + " (IPv4 only)")
+      << lines[2];
+}
+
+// Frames of one datagram: larger ones need the receive side's transfer layer for
+// the SPEC's acknowledgement.
+TEST_F(NetworkThreadTest, AChatMessageCrossesLoopbackAndVerifiesAtThePeer) {
+  base::ManualClock peer_clock;
+  for (const std::size_t size : {std::size_t{200}, std::size_t{500}}) {
+    SCOPED_TRACE(size);
+    auto peer = pt::testing::TestPeer::open(peer_clock);
+    ASSERT_TRUE(peer);
+    peer->add_contact(identity.public_key());
+    boost::asio::io_context alt_io;
+    auto alt = udp::AsioUdpSocket::bind(alt_io, SocketAddr::v4({127, 0, 0, 1}, 0));
+    ASSERT_TRUE(alt);
+    NetworkThread t = start_network_thread(start_record(), loopback_udp());
+
+    ChatSendRequest r;
+    r.data = base::Bytes(size, 0x3C);  // stands for the encrypted package
+    r.relay_keys = {filled(0xA1), filled(0xA2)};
+    r.addr = peer->address();
+    r.alt = (*alt)->local_addr();
+    r.recipient_key = peer->public_key();
+    r.tok = filled(1);
+    r.lane = filled(2);
+    r.prev = filled(3);
+    r.era = 4;
+    r.orven_time = 99;
+    ASSERT_TRUE(t.requests.chat.send(r));
+
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (peer->delivered.empty() && std::chrono::steady_clock::now() < deadline) {
+      if (peer->poll() == 0) std::this_thread::sleep_for(2ms);
+    }
+    std::array<std::uint8_t, 2048> buf{};
+    std::optional<udp::Received> at_alt;
+    while (!at_alt && std::chrono::steady_clock::now() < deadline) {
+      if (auto got = (*alt)->try_receive(buf)) at_alt = *got;
+      else std::this_thread::sleep_for(2ms);
+    }
+    stop(t);
+    ASSERT_EQ(peer->delivered.size(), 1u);
+    ASSERT_TRUE(at_alt) << "the alternate address got the first datagram";
+    auto m = wire::from_qxd_bytes(peer->delivered[0].payload);
+    ASSERT_TRUE(m);
+    const auto& msg = std::get<wire::Msg>(*m);
+    EXPECT_EQ(msg.data, r.data);
+    const Key32 digest = wire::chat_frame_digest(r.tok, r.lane, r.prev, r.era, 99, r.data);
+    EXPECT_TRUE(primitives::ed25519_verify(identity.public_key(), digest, msg.head.signature));
+    std::lock_guard lock(relay->mu);
+    ASSERT_EQ(relay->inner.sent.size(), 2u);
+    EXPECT_EQ(relay->inner.sent[0].frame, peer->delivered[0].payload);
+    relay->inner.sent.clear();
+  }
+}
+
+}  // namespace
+}  // namespace qorvat::network::status

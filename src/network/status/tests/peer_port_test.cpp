@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/io_context.hpp>
+
+#include "base/testing/sandbox.hpp"
+#include "logging/log.hpp"
+#include "logging/log_reader.hpp"
+#include "qorvat/network/status/outgoing_datagrams.hpp"
+#include "qorvat/network/status/peer_socket.hpp"
+#include "qorvat/network/udp/memory_socket.hpp"
+
+namespace qorvat::network::status {
+namespace {
+
+// A socket of `type` on [::]:0, kept open; its port.
+std::pair<base::UniqueFd, std::uint16_t> taken_port(int type) {
+  base::UniqueFd fd(::socket(AF_INET6, type | SOCK_CLOEXEC, 0));
+  sockaddr_in6 a{};
+  a.sin6_family = AF_INET6;
+  a.sin6_addr = in6addr_any;
+  EXPECT_EQ(::bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+  if (type == SOCK_STREAM) {
+    EXPECT_EQ(::listen(fd.get(), 1), 0);
+  }
+  socklen_t len = sizeof a;
+  EXPECT_EQ(::getsockname(fd.get(), reinterpret_cast<sockaddr*>(&a), &len), 0);
+  return {std::move(fd), ntohs(a.sin6_port)};
+}
+
+struct PeerPortTest : base::testing::SandboxTest {
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+  }
+};
+
+TEST_F(PeerPortTest, BusyPortsAreSkippedWithTheirLinesThenAnyPortServes) {
+  auto [udp_holder, udp_busy] = taken_port(SOCK_DGRAM);
+  auto [tcp_holder, tcp_busy] = taken_port(SOCK_STREAM);
+  const std::uint16_t ports[] = {udp_busy, tcp_busy};
+  auto bound = bind_peer_port(ports);
+  ASSERT_TRUE(bound) << bound.error();
+  EXPECT_NE(bound->port, udp_busy);
+  EXPECT_NE(bound->port, tcp_busy);
+  EXPECT_NE(::fcntl(bound->socket.get(), F_GETFL) & O_NONBLOCK, 0);
+  const std::string in_use = std::make_error_code(std::errc::address_in_use).message();
+  EXPECT_EQ(logging::read_log_texts(),
+            (std::vector<std::string>{"Network: Port " + std::to_string(udp_busy) + " UDP busy: " + in_use,
+                                      "Network: Port " + std::to_string(tcp_busy) + " TCP busy: " + in_use,
+                                      "Network: All fixed ports busy - falling back to ephemeral",
+                                      "Network: Using port " + std::to_string(bound->port) + " for all traffic"}));
+}
+
+TEST_F(PeerPortTest, TheFirstFreePortIsUsedForUdpAndLeavesNoListener) {
+  std::uint16_t free_port = 0;
+  {
+    auto [probe, port] = taken_port(SOCK_STREAM);
+    free_port = port;
+  }
+  const std::uint16_t ports[] = {free_port};
+  auto bound = bind_peer_port(ports);
+  ASSERT_TRUE(bound) << bound.error();
+  EXPECT_EQ(bound->port, free_port);
+  EXPECT_EQ(logging::read_log_texts(),
+            (std::vector<std::string>{"Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
+                                      "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
+  FdPeerSocket peer(std::move(bound->socket));
+  EXPECT_EQ(peer.local_port(), free_port);
+  EXPECT_TRUE(peer.request_receive_buffer(1 << 20).has_value());
+  // The probe's listener is gone: the network thread binds its own there.
+  boost::asio::io_context io;
+  auto listener = AsioTcpBinder().bind(io, SocketAddr::v6({}, free_port));
+  EXPECT_TRUE(listener) << listener.error().message();
+}
+
+TEST(OutgoingDatagrams, DatagramsFromOtherThreadsLeaveInOrderUntilTheQueueIsReplaced) {
+  boost::asio::io_context io;
+  auto socket = std::make_shared<udp::MemorySocket>(io, SocketAddr::v4({127, 0, 0, 1}, 4383));
+  OutgoingDatagramSlot slot;
+  const SocketAddr to = SocketAddr::v4({10, 0, 0, 1}, 4000);
+  EXPECT_FALSE(slot.send({1}, to)) << "no queue installed yet";
+  auto first = std::make_shared<OutgoingDatagramQueue>();
+  slot.install(first);
+  udp_sender_task(io, first, socket);
+  std::thread a([&] {
+    for (std::uint8_t i = 0; i < 50; ++i) EXPECT_TRUE(slot.send({i}, to));
+  });
+  a.join();
+  io.poll();
+  const auto sent = socket->sent();
+  ASSERT_EQ(sent.size(), 50u);
+  for (std::uint8_t i = 0; i < 50; ++i) EXPECT_EQ(sent[i].bytes, base::Bytes{i});
+
+  slot.install(std::make_shared<OutgoingDatagramQueue>());
+  EXPECT_FALSE(first->try_push({{9}, to})) << "the replaced queue is closed";
+  first.reset();
+  io.restart();
+  io.poll();  // the old sender ends without sending anything more
+  EXPECT_EQ(socket->sent().size(), 50u);
+}
+
+}  // namespace
+}  // namespace qorvat::network::status
