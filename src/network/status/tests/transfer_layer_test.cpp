@@ -140,6 +140,8 @@ TEST_F(TransferLayerTest, AHistoryPageArrivesReorderedAndRepeatedAndIsPostedOnce
     return !got.empty() && count_logged("PT: → " + b.address().to_text() + " OK") == 1;
   }));
   run([] { return false; }, 5);  // nothing more arrives
+  // What reached b before the last round is answered, however slowly the rounds ran.
+  ASSERT_TRUE(run([&] { return b.acks_out == b.data_in; }));
   for (auto& e : b.taken()) got.push_back(std::move(e));
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(std::get<HistoryPageReceived>(got[0]),
