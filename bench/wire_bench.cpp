@@ -7,7 +7,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/wire/chunk_frame.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/network/wire/frame_fields.hpp"
+#include "qxd/first_section.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/byte_string.hpp"
@@ -70,14 +70,13 @@ void BM_ParseAttachChunk(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseAttachChunk);
 
-// Everything but the verification: header, section and the chunk's fields.
+// Everything but the verification: the header and the chunk's fields read in place.
 void BM_AttachChunkWithoutVerification(benchmark::State& state) {
   const base::Bytes doc = signed_chunk();
   for (auto _ : state) {
     auto header = qxd::QxdHeader::parse(doc);
-    auto section = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
-    Envelope env{std::move(*header), key(7), std::move(*section)};
-    benchmark::DoNotOptimize(read_chunk_fields("attach_chunk", env));
+    auto at = qxd::first_section_body(header->toc, doc, header->header_length);
+    benchmark::DoNotOptimize(read_chunk_body("attach_chunk", doc, **at));
   }
 }
 BENCHMARK(BM_AttachChunkWithoutVerification);

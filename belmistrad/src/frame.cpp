@@ -147,25 +147,74 @@ std::optional<QuickField> next_quick_field(const Block& block, std::size_t& curs
   return f;
 }
 
-std::expected<std::optional<Field>, FieldError> next_field(const Block& block,
-                                                           std::size_t& cursor) {
-  if (cursor >= block.size() || block[cursor] != 'd') return std::optional<Field>{};
+std::expected<std::optional<qxd::FieldView>, FieldError> next_field_view(const Block& block,
+                                                                         std::size_t& cursor) {
+  if (cursor >= block.size() || block[cursor] != 'd') return std::optional<qxd::FieldView>{};
+  const base::ByteView data(block);
   std::size_t at = cursor;
-  if (auto quick = quick_identifier(block, at)) {
-    std::string name(*quick);
-    auto value = parse_value(block, at);
-    if (!value) return std::unexpected(FieldError{FieldError::Fault::Parse, value.error().display()});
-    cursor = at;
-    return std::optional<Field>{Field{std::move(name), std::move(*value)}};
-  }
-  auto name = parse_value(block, at);
+  auto name = qxd::read_value_view(data, at);
   if (!name) return std::unexpected(FieldError{FieldError::Fault::Parse, name.error().display()});
-  const std::string* text = identifier_of(*name);
-  if (!text) return std::unexpected(FieldError{FieldError::Fault::BadName, {}});
-  auto value = parse_value(block, at);
+  auto text = name->text();
+  if (name->kind() != qxd::Kind::d || !text) return std::unexpected(FieldError{FieldError::Fault::BadName, {}});
+  const std::size_t value_at = at;
+  auto value = qxd::read_value_view(data, at);
   if (!value) return std::unexpected(FieldError{FieldError::Fault::Parse, value.error().display()});
   cursor = at;
-  return std::optional<Field>{Field{*text, std::move(*value)}};
+  return std::optional<qxd::FieldView>{qxd::FieldView{*text, 1, *value, qxd::ValueCursor(data, value_at, at)}};
+}
+
+std::expected<std::optional<Field>, FieldError> next_field(const Block& block,
+                                                           std::size_t& cursor) {
+  auto f = next_field_view(block, cursor);
+  if (!f) return std::unexpected(std::move(f.error()));
+  if (!*f) return std::optional<Field>{};
+  return std::optional<Field>{Field{std::string((*f)->name), (*f)->first.to_value()}};
+}
+
+std::expected<std::optional<qxd::FieldView>, std::string> BlockFields::next() {
+  auto f = next_field_view(block_, at_);
+  if (f) return *f;
+  if (f.error().fault == FieldError::Fault::BadName) return std::unexpected(std::string("expected field name"));
+  return std::unexpected(base::format("qxd parse: {}", f.error().parse_text));
+}
+
+std::expected<std::uint64_t, qxd::ValueFault> BlockUnsignedCodec::read(const qxd::ValueView& v) {
+  auto n = v.unsigned64();
+  if (!n) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
+  return *n;
+}
+
+std::expected<Seal, qxd::ValueFault> BlockHashCodec::read(const qxd::ValueView& v) {
+  auto h = v.bytes(qxd::Kind::hp);
+  if (!h) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
+  if (h->size() != 32) return std::unexpected(qxd::ValueFault{qxd::ReadFault::wrong_length, h->size(), 32});
+  Seal out;
+  std::memcpy(out.data(), h->data(), 32);
+  return out;
+}
+
+std::expected<std::int64_t, qxd::ValueFault> BlockTimeCodec::read(const qxd::ValueView& v) {
+  auto t = v.time();
+  auto ticks = t ? t->e6_ticks() : std::nullopt;
+  if (!ticks) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
+  return *ticks;
+}
+
+std::expected<std::uint8_t, qxd::ValueFault> RingExponentCodec::read(const qxd::ValueView& v) {
+  auto n = BlockUnsignedCodec::read(v);
+  if (!n) return std::unexpected(n.error());
+  if (*n > 0xFF) return std::unexpected(qxd::ValueFault{qxd::ReadFault::out_of_range, *n, 0xFF});
+  return static_cast<std::uint8_t>(*n);
+}
+
+std::string header_block_fault(std::string_view prefix, const qxd::RecordFault& f) {
+  if (!f.missing && f.value.fault == qxd::ReadFault::wrong_length) {
+    return base::format("hash length {} != 32", f.value.found);
+  }
+  if (!f.missing && f.value.fault == qxd::ReadFault::out_of_range) {
+    return base::format("{}insane ring exponent {}", prefix, f.value.found);
+  }
+  return base::format("{}missing {}", prefix, f.field);
 }
 
 std::optional<std::uint64_t> unsigned_of(const qxd::QxdType& value) {
@@ -190,11 +239,6 @@ std::optional<std::uint64_t> unsigned_of(const qxd::QxdType& value) {
 const base::Bytes* hash_of(const qxd::QxdType& value) {
   if (value.kind() != qxd::Kind::hp) return nullptr;
   return value.bytes_payload();
-}
-
-std::optional<std::int64_t> time_of(const qxd::QxdType& value) {
-  const qxd::OrvenTime* t = value.kind() == qxd::Kind::e ? value.get_if<qxd::OrvenTime>() : nullptr;
-  return t ? t->e6_ticks() : std::nullopt;
 }
 
 const base::Bytes* wrapped_of(const qxd::QxdType& value) {

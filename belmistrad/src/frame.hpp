@@ -10,8 +10,12 @@
 #include <string_view>
 
 #include "belmistrad/error.hpp"
+#include "belmistrad/sealed_block.hpp"
 #include "qxd/error.hpp"
+#include "qxd/field_cursor.hpp"
+#include "qxd/record_fields.hpp"
 #include "qxd/value.hpp"
+#include "qxd/value_view.hpp"
 
 namespace belmistrad {
 
@@ -50,6 +54,63 @@ struct FieldError {
 // (normally the zero padding).
 std::expected<std::optional<Field>, FieldError> next_field(const Block& block,
                                                            std::size_t& cursor);
+// The same read in place: the name and a view of the value, inside the block.
+std::expected<std::optional<qxd::FieldView>, FieldError> next_field_view(const Block& block,
+                                                                         std::size_t& cursor);
+
+// The fields of a header block (spine, root record) from `at` on, as record
+// tables read them: next_field_view's fields, and its errors as "expected field
+// name" or "qxd parse: {}".
+class BlockFields {
+ public:
+  BlockFields(const Block& block, std::size_t at) : block_(block), at_(at) {}
+  std::expected<std::optional<qxd::FieldView>, std::string> next();
+
+ private:
+  const Block& block_;
+  std::size_t at_;
+};
+
+// Reads a header block's fields into `out` by `table`: the block's errors as they
+// are, a record fault in the table's words.
+template <class Record>
+std::expected<void, std::string> read_block_record(const qxd::RecordTable<Record>& table, const Block& block,
+                                                   std::size_t at, Record& out) {
+  BlockFields fields(block, at);
+  return qxd::decode_record_fields(table, fields, out);
+}
+
+// Writes the record's fields in the table's order.
+template <class Record>
+void write_block_record(const qxd::RecordTable<Record>& table, const Record& record, BlockWriter& w) {
+  for (const auto& [name, value] : qxd::encode_record_fields(table, record)) w.field(name, value);
+}
+
+// The codecs of header block fields. A value a codec cannot read counts as absent,
+// except for a hash of another length than 32 bytes (wrong_length) and a ring
+// exponent beyond a byte (out_of_range).
+struct BlockUnsignedCodec {  // u0, u, u3 to u6, and u7 when it fits 64 bits
+  using type = std::uint64_t;
+  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type n) { return unsigned_value(n); }
+};
+struct BlockHashCodec {  // an hp hash
+  using type = Seal;
+  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(const type& h) { return hash_value(h); }
+};
+struct BlockTimeCodec {  // an e6 time
+  using type = std::int64_t;
+  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type t) { return time_value(t); }
+};
+struct RingExponentCodec {  // an unsigned number below 256
+  using type = std::uint8_t;
+  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type e) { return unsigned_value(e); }
+};
+// "{prefix}missing {field}", "hash length {} != 32" and "{prefix}insane ring exponent {}".
+std::string header_block_fault(std::string_view prefix, const qxd::RecordFault& f);
 
 // A field whose value is a 32-byte hp hash, read without making a value: the name
 // (a well-formed identifier) and the hash, exactly as next_field would read them.
@@ -86,8 +147,6 @@ std::optional<std::string_view> quick_identifier(const Block& block, std::size_t
 std::optional<std::uint64_t> unsigned_of(const qxd::QxdType& value);
 // The bytes of an hp hash value (any length), else none.
 const base::Bytes* hash_of(const qxd::QxdType& value);
-// Seconds of an 8-byte integer time value, else none.
-std::optional<std::int64_t> time_of(const qxd::QxdType& value);
 // The bytes of a wrapped value, whatever its encoding byte.
 const base::Bytes* wrapped_of(const qxd::QxdType& value);
 // The text of an identifier, else none.

@@ -7,18 +7,34 @@
 
 namespace belmistrad {
 
+namespace {
+
+using qxd::FieldNeed;
+using qxd::field_rule;
+
+constexpr qxd::FieldRule<RootRecord> kRootRules[] = {
+    field_rule<&RootRecord::gen, BlockUnsignedCodec>("gen", FieldNeed::required),
+    field_rule<&RootRecord::prev, BlockHashCodec>("prev", FieldNeed::required),
+    field_rule<&RootRecord::ring, RingExponentCodec>("ring", FieldNeed::required),
+    field_rule<&RootRecord::at, BlockUnsignedCodec>("at", FieldNeed::required),
+    field_rule<&RootRecord::was, BlockUnsignedCodec>("was", FieldNeed::required),
+    field_rule<&RootRecord::since, BlockUnsignedCodec>("since", FieldNeed::required),
+    field_rule<&RootRecord::band, BlockUnsignedCodec>("band", FieldNeed::required),
+    field_rule<&RootRecord::stay, BlockUnsignedCodec>("stay", FieldNeed::required),
+    field_rule<&RootRecord::time, BlockTimeCodec>("time", FieldNeed::required),
+};
+
+std::string root_fault(const qxd::RecordFault& f) { return header_block_fault("root: ", f); }
+
+// A damaged value refuses the block before an absent field is looked for.
+constexpr qxd::RecordTable<RootRecord> kRootTable{kRootRules, &root_fault, true};
+
+}  // namespace
+
 Block RootRecord::encode() const {
   Block out;
   BlockWriter w(out, kSchemaRoot);
-  w.field("gen", unsigned_value(gen));
-  w.field("prev", hash_value(prev));
-  w.field("ring", unsigned_value(ring));
-  w.field("at", unsigned_value(at));
-  w.field("was", unsigned_value(was));
-  w.field("since", unsigned_value(since));
-  w.field("band", unsigned_value(band));
-  w.field("stay", unsigned_value(stay));
-  w.field("time", time_value(time));
+  write_block_record(kRootTable, *this, w);
   w.seal_in_place();
   return out;
 }
@@ -26,57 +42,13 @@ Block RootRecord::encode() const {
 std::expected<RootRecord, std::string> read_root_slot(const Block& block, std::uint64_t slot) {
   auto cursor = open_header_block(block, kSchemaRoot);
   if (!cursor) return std::unexpected(std::move(cursor.error()));
-  std::optional<std::uint64_t> gen, ring, at, was, since, band, stay;
-  std::optional<Seal> prev;
-  std::optional<std::int64_t> time;
-  std::size_t pos = *cursor;
-  for (;;) {
-    auto field = next_field(block, pos);
-    if (!field) {
-      if (field.error().fault == FieldError::Fault::BadName) {
-        return std::unexpected("expected field name");
-      }
-      return std::unexpected(base::format("qxd parse: {}", field.error().parse_text));
-    }
-    if (!*field) break;
-    const std::string& name = (*field)->name;
-    const qxd::QxdType& value = (*field)->value;
-    if (name == "prev") {
-      if (const base::Bytes* h = hash_of(value)) {
-        if (h->size() != 32) return std::unexpected(base::format("hash length {} != 32", h->size()));
-        prev = to_seal(*h);
-      }
-    } else if (name == "time") {
-      if (auto t = time_of(value)) time = t;
-    } else {
-      std::optional<std::uint64_t>* target = name == "gen"     ? &gen
-                                             : name == "ring"  ? &ring
-                                             : name == "at"    ? &at
-                                             : name == "was"   ? &was
-                                             : name == "since" ? &since
-                                             : name == "band"  ? &band
-                                             : name == "stay"  ? &stay
-                                                               : nullptr;
-      if (target) {
-        if (auto n = unsigned_of(value)) *target = n;
-      }
-    }
+  RootRecord root;
+  if (auto ok = read_block_record(kRootTable, block, *cursor, root); !ok) return std::unexpected(std::move(ok.error()));
+  if (root.ring < kMinRing || root.ring > kMaxRing) {
+    return std::unexpected(base::format("root: insane ring exponent {}", static_cast<unsigned>(root.ring)));
   }
-  if (!gen) return std::unexpected("root: missing gen");
-  if (!prev) return std::unexpected("root: missing prev");
-  if (!ring) return std::unexpected("root: missing ring");
-  if (!at) return std::unexpected("root: missing at");
-  if (!was) return std::unexpected("root: missing was");
-  if (!since) return std::unexpected("root: missing since");
-  if (!band) return std::unexpected("root: missing band");
-  if (!stay) return std::unexpected("root: missing stay");
-  if (!time) return std::unexpected("root: missing time");
-  if (*ring < kMinRing || *ring > kMaxRing) {
-    return std::unexpected(base::format("root: insane ring exponent {}", *ring));
-  }
-  if (root_slot(*gen) != slot) return std::unexpected("root: record in the wrong slot");
-  return RootRecord{*gen, *prev, static_cast<std::uint8_t>(*ring), *at, *was, *since, *band,
-                    *stay, *time};
+  if (root_slot(root.gen) != slot) return std::unexpected("root: record in the wrong slot");
+  return root;
 }
 
 VaultResult<void> rotate_band(std::optional<RootRecord>& root, SpineRing& ring, std::int64_t now) {

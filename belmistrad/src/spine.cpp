@@ -8,33 +8,36 @@
 namespace belmistrad {
 namespace {
 
+using qxd::FieldNeed;
+using qxd::field_rule;
+
 InvalidSlot invalid(std::string reason) { return InvalidSlot{std::move(reason)}; }
 
-// A 32-byte hp value; another length refuses the block, another kind is ignored.
-std::expected<void, std::string> take_hash(const qxd::QxdType& value, std::optional<Seal>& out) {
-  const base::Bytes* h = hash_of(value);
-  if (!h) return {};
-  if (h->size() != 32) return std::unexpected(base::format("hash length {} != 32", h->size()));
-  out = to_seal(*h);
-  return {};
-}
+constexpr qxd::FieldRule<SpineBlock> kSpineRules[] = {
+    field_rule<&SpineBlock::gen, BlockUnsignedCodec>("gen", FieldNeed::required),
+    field_rule<&SpineBlock::prev, BlockHashCodec>("prev", FieldNeed::required),
+    field_rule<&SpineBlock::ring, RingExponentCodec>("ring", FieldNeed::required),
+    field_rule<&SpineBlock::tract, BlockUnsignedCodec>("tract", FieldNeed::required),
+    field_rule<&SpineBlock::hamt, BlockHashCodec>("hamt", FieldNeed::required),
+    field_rule<&SpineBlock::hamtat, BlockUnsignedCodec>("hamtat", FieldNeed::required),
+    field_rule<&SpineBlock::plow, BlockUnsignedCodec>("plow", FieldNeed::required),
+    field_rule<&SpineBlock::live, BlockUnsignedCodec>("live", FieldNeed::required),
+    field_rule<&SpineBlock::time, BlockTimeCodec>("time", FieldNeed::required),
+    field_rule<&SpineBlock::reap, BlockUnsignedCodec>("reap", FieldNeed::optional),
+    field_rule<&SpineBlock::keys, BlockUnsignedCodec>("keys", FieldNeed::optional),
+};
+
+std::string spine_fault(const qxd::RecordFault& f) { return header_block_fault("", f); }
+
+// A damaged value refuses the block before an absent field is looked for.
+constexpr qxd::RecordTable<SpineBlock> kSpineTable{kSpineRules, &spine_fault, true};
 
 }  // namespace
 
 Block SpineBlock::encode() const {
   Block out;
   BlockWriter w(out, kSchemaSpine);
-  w.field("gen", unsigned_value(gen));
-  w.field("prev", hash_value(prev));
-  w.field("ring", unsigned_value(ring));
-  w.field("tract", unsigned_value(tract));
-  w.field("hamt", hash_value(hamt));
-  w.field("hamtat", unsigned_value(hamtat));
-  w.field("plow", unsigned_value(plow));
-  w.field("live", unsigned_value(live));
-  w.field("time", time_value(time));
-  if (reap) w.field("reap", unsigned_value(*reap));
-  if (keys) w.field("keys", unsigned_value(*keys));
+  write_block_record(kSpineTable, *this, w);
   w.seal_in_place();
   return out;
 }
@@ -46,57 +49,16 @@ SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_rin
   if (is_blank(block)) return BlankSlot{};
   auto cursor = open_header_block(block, kSchemaSpine);
   if (!cursor) return invalid(std::move(cursor.error()));
-
-  std::optional<std::uint64_t> gen, ring, tract, hamtat, plow, live, reap, keys;
-  std::optional<Seal> prev, hamt;
-  std::optional<std::int64_t> time;
-  std::size_t at = *cursor;
-  for (;;) {
-    auto field = next_field(block, at);
-    if (!field) {
-      if (field.error().fault == FieldError::Fault::BadName) return invalid("expected field name");
-      return invalid(base::format("qxd parse: {}", field.error().parse_text));
-    }
-    if (!*field) break;
-    const std::string& name = (*field)->name;
-    const qxd::QxdType& value = (*field)->value;
-    if (name == "prev" || name == "hamt") {
-      if (auto r = take_hash(value, name == "prev" ? prev : hamt); !r) return invalid(r.error());
-    } else if (name == "time") {
-      if (auto t = time_of(value)) time = t;
-    } else {
-      std::optional<std::uint64_t>* target = name == "gen"      ? &gen
-                                             : name == "ring"   ? &ring
-                                             : name == "tract"  ? &tract
-                                             : name == "hamtat" ? &hamtat
-                                             : name == "plow"   ? &plow
-                                             : name == "live"   ? &live
-                                             : name == "reap"   ? &reap
-                                             : name == "keys"   ? &keys
-                                                                : nullptr;
-      if (target) {
-        if (auto n = unsigned_of(value)) *target = n;
-      }
-    }
-  }
-  if (!gen) return invalid("missing gen");
-  if (!prev) return invalid("missing prev");
-  if (!ring) return invalid("missing ring");
-  if (!tract) return invalid("missing tract");
-  if (!hamt) return invalid("missing hamt");
-  if (!hamtat) return invalid("missing hamtat");
-  if (!plow) return invalid("missing plow");
-  if (!live) return invalid("missing live");
-  if (!time) return invalid("missing time");
+  SpineBlock spine;
+  if (auto ok = read_block_record(kSpineTable, block, *cursor, spine); !ok) return invalid(std::move(ok.error()));
   // The open times its own commits a second or two after the head's.
-  if (*time > kLatestSpineTime) return invalid("time cannot advance");
-  if (*ring < kMinRing || *ring > kMaxRing) {
-    return invalid(base::format("insane ring exponent {}", *ring));
+  if (spine.time > kLatestSpineTime) return invalid("time cannot advance");
+  if (spine.ring < kMinRing || spine.ring > kMaxRing) {
+    return invalid(base::format("insane ring exponent {}", static_cast<unsigned>(spine.ring)));
   }
-  const auto exponent = static_cast<std::uint8_t>(*ring);
-  if (check_ring && exponent != expected_ring) return invalid("ring exponent mismatch");
-  if (spine_slot(*gen, exponent) != slot) return invalid("spine in the wrong slot");
-  return SpineBlock{*gen, *prev, exponent, *tract, *hamt, *hamtat, *plow, *live, *time, reap, keys};
+  if (check_ring && spine.ring != expected_ring) return invalid("ring exponent mismatch");
+  if (spine_slot(spine.gen, spine.ring) != slot) return invalid("spine in the wrong slot");
+  return spine;
 }
 
 VaultResult<void> SpineRing::append(const SpineBlock& spine) {

@@ -145,6 +145,31 @@ TEST(RecordTable, RefusesEachBadRequiredFieldWithItsText) {
   }
 }
 
+// A table that refuses damaged values first reports them before absences.
+TEST(RecordTable, ADamageFirstTableReportsLengthsBeforeAbsences) {
+  static constexpr RecordTable<Sample> damage_first{kSampleRules, &sample_fault, true};
+  const FieldPairs good = encode_record_fields(kSampleTable, full_sample());
+  struct Case {
+    const char* name;
+    FieldPairs fields;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"short tok and no blob", with(without(good, "blob"), "tok", QxdType::bytes(Kind::hb, Bytes(31, 1))),
+       "sample: tok is 31 bytes, not 32"},
+      {"long blob and no idx", with(without(good, "idx"), "blob", QxdType::v('r', Bytes(5, 1))),
+       "sample: blob is 5 bytes, not 4"},
+      {"no idx and tok of another kind", with(without(good, "idx"), "tok", QxdType::bytes(Kind::hp, Bytes(32, 1))),
+       "sample: tok of another kind"},
+  };
+  for (const Case& c : cases) {
+    Sample s;
+    auto r = decode_record_body(damage_first, body_of(c.fields), 0, s);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error(), c.want) << c.name;
+  }
+}
+
 TEST(RecordTable, ReadsAsTheFieldLookupsDo) {
   const FieldPairs good = encode_record_fields(kSampleTable, full_sample());
 
@@ -182,6 +207,32 @@ TEST(RecordTable, BodyFaultsAreTheCursors) {
   auto section = QxdSection::parse(body, pos);
   ASSERT_FALSE(section);
   EXPECT_EQ(decode(body).error(), section.error());
+}
+
+// A body that does not read is told apart from a record it reads and refuses,
+// even when the record also lacks a required field.
+TEST(RecordTable, ReadingTellsABodyFaultFromARecordFault) {
+  const Bytes lacking = body_of(without(encode_record_fields(kSampleTable, full_sample()), "tok"));
+  auto read = [](const Bytes& body) {
+    auto cursor = SectionCursor::open(body, 0);
+    EXPECT_TRUE(cursor);
+    Sample s;
+    return read_record_fields(kSampleTable, *cursor, s);
+  };
+  auto refused = read(lacking);
+  ASSERT_FALSE(refused);
+  const auto* fault = std::get_if<RecordFault>(&refused.error());
+  ASSERT_NE(fault, nullptr);
+  EXPECT_EQ(fault->field, "tok");
+  EXPECT_TRUE(fault->missing);
+
+  Bytes cut = lacking;
+  cut.pop_back();
+  auto broken = read(cut);
+  ASSERT_FALSE(broken);
+  const auto* text = std::get_if<std::string>(&broken.error());
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->starts_with("Expected ']'")) << *text;
 }
 
 TEST(RecordTable, DecodesWithoutAllocatingForFixedMembers) {

@@ -44,9 +44,11 @@ struct optional_of<std::optional<T>> {
 
 }  // namespace detail
 
+// A row that reads only (for records whose writers build their fields
+// themselves): the codec needs no `write`.
 template <auto Member, class Codec>
-constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> field_rule(std::string_view name,
-                                                                                     FieldNeed need) {
+constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> reading_rule(std::string_view name,
+                                                                                       FieldNeed need) {
   using Record = typename detail::member_of<decltype(Member)>::record;
   using M = typename detail::member_of<decltype(Member)>::type;
   static_assert(std::is_same_v<typename detail::optional_of<M>::type, typename Codec::type>,
@@ -60,6 +62,15 @@ constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> field_
     r.*Member = std::move(*got);
     return {};
   };
+  return rule;
+}
+
+template <auto Member, class Codec>
+constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> field_rule(std::string_view name,
+                                                                                     FieldNeed need) {
+  using Record = typename detail::member_of<decltype(Member)>::record;
+  using M = typename detail::member_of<decltype(Member)>::type;
+  FieldRule<Record> rule = reading_rule<Member, Codec>(name, need);
   rule.write = [](const Record& r, std::string_view field, FieldPairs& out) {
     if constexpr (detail::optional_of<M>::is_optional) {
       if (r.*Member) out.emplace_back(field, Codec::write(*(r.*Member)));
@@ -97,9 +108,7 @@ constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> repeat
 // The same, only read: a field that older builds wrote and this one no longer does.
 template <auto Member, class Codec>
 constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> read_only_rule(std::string_view name) {
-  auto rule = field_rule<Member, Codec>(name, FieldNeed::optional);
-  rule.write = nullptr;
-  return rule;
+  return reading_rule<Member, Codec>(name, FieldNeed::optional);
 }
 
 // A field that may come many times, each with several values: `read` takes one

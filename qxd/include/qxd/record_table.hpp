@@ -8,7 +8,8 @@
 // its first value is read; a field without values counts as absent. A value an
 // optional field cannot read leaves the member as it was (its default); a required
 // field that is absent or cannot be read refuses the record. Faults of absence and
-// of kind are reported before the others, each group in the table's order.
+// of kind are reported before the others (after them, for a table that says so),
+// each group in the table's order.
 //
 // A field of several values has a rule that reads the whole field and writes its
 // values together; such tables are written with encode_record_field_values or into
@@ -24,6 +25,7 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "base/fatal.hpp"
@@ -81,20 +83,27 @@ struct RecordTable {
   std::span<const FieldRule<Record>> rules;
   // The record's words for a fault.
   std::string (*describe)(const RecordFault&) = nullptr;
+  // Wrong lengths and numbers out of range are reported before absent fields and
+  // values of another kind: for records whose damaged values refuse them at once.
+  bool damage_first = false;
 };
 
-// Reads the fields of the body under `cursor` (opened at its "[") into `out`: the
-// cursor's own errors as they are, a record fault in the table's words.
-template <class Record>
-std::expected<void, std::string> decode_record_fields(const RecordTable<Record>& table, SectionCursor& cursor,
-                                                      Record& out) {
+// Why a body was not read as a record: the body itself does not read (the
+// cursor's text), or it reads and a required field fails.
+using RecordRefusal = std::variant<std::string, RecordFault>;
+
+// Reads the fields under `cursor` into `out`: a SectionCursor opened at a body's
+// "[", or any source of fields with the same next(). Every field is read before a
+// record fault is reported, so a body that does not read is always told as such.
+template <class Record, class Fields>
+std::expected<void, RecordRefusal> read_record_fields(const RecordTable<Record>& table, Fields& cursor, Record& out) {
   static constexpr std::size_t kMaxRules = 64;
   base::ensure(table.rules.size() <= kMaxRules, "a record table holds at most 64 fields");
   std::uint64_t seen = 0, read = 0, faulted = 0;
   std::array<ValueFault, kMaxRules> faults{};
   for (;;) {
     auto f = cursor.next();
-    if (!f) return std::unexpected(std::move(f.error()));
+    if (!f) return std::unexpected(RecordRefusal(std::move(f.error())));
     if (!*f) break;
     std::size_t i = 0;
     while (i < table.rules.size() && table.rules[i].name != (*f)->name) ++i;
@@ -118,18 +127,29 @@ std::expected<void, std::string> decode_record_fields(const RecordTable<Record>&
       faults[i] = ok.error();
     }
   }
-  // Absent fields and values of another kind first, then the other faults.
+  // Absent fields and values of another kind first, then the other faults (or
+  // the other way round).
   for (int pass = 0; pass < 2; ++pass) {
     for (std::size_t i = 0; i < table.rules.size(); ++i) {
       const std::uint64_t bit = std::uint64_t{1} << i;
       if (table.rules[i].need != FieldNeed::required || (read & bit)) continue;
       const bool missing = !(faulted & bit);
-      const bool first_pass = missing || faults[i].fault == ReadFault::wrong_kind;
-      if (first_pass != (pass == 0)) continue;
-      return std::unexpected(table.describe(RecordFault{table.rules[i].name, missing, faults[i]}));
+      const bool absence = missing || faults[i].fault == ReadFault::wrong_kind;
+      if ((absence != table.damage_first) != (pass == 0)) continue;
+      return std::unexpected(RecordRefusal(RecordFault{table.rules[i].name, missing, faults[i]}));
     }
   }
   return {};
+}
+
+// The same with a refusal as text: the cursor's own errors as they are, a record
+// fault in the table's words.
+template <class Record, class Fields>
+std::expected<void, std::string> decode_record_fields(const RecordTable<Record>& table, Fields& cursor, Record& out) {
+  auto ok = read_record_fields(table, cursor, out);
+  if (ok) return {};
+  if (auto* body = std::get_if<std::string>(&ok.error())) return std::unexpected(std::move(*body));
+  return std::unexpected(table.describe(std::get<RecordFault>(ok.error())));
 }
 
 // The body at `at` (its "[") read into `out`.

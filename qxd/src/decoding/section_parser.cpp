@@ -1,6 +1,7 @@
 // Fields and section bodies read back.
 
 #include "base/format.hpp"
+#include "qxd/first_section.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
 #include "decoding/field_walk.hpp"
@@ -50,40 +51,38 @@ std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::
   return s;
 }
 
-namespace {
-
-// An empty section named by a table-of-contents entry; a bad name is refused, not fatal.
-std::expected<QxdSection, std::string> empty_section(const std::string& name) {
-  auto ok = validate_qxd_name(name);
-  if (!ok) return std::unexpected(base::format("QxdHeader: TOC names an invalid section: {}", ok.error()));
-  return QxdSection(name);
-}
-
-}  // namespace
-
-std::expected<QxdSection, std::string> QxdSection::parse_at(const std::vector<TocEntry>& toc, base::ByteView d,
-                                                            std::uint64_t header_length) {
+std::expected<std::optional<std::size_t>, std::string> first_section_body(const std::vector<TocEntry>& toc,
+                                                                          base::ByteView d,
+                                                                          std::uint64_t header_length) {
   if (toc.empty()) return std::unexpected(std::string("QxdHeader: no TOC entries \xE2\x80\x94 the file names no sections"));
   const TocEntry& first = toc.front();
   // A section without fields has no body (the builder writes none), so an entry
   // of size 0 and count 0 is the empty section even when another body follows.
-  if (first.size == 0 && first.count == 0) return empty_section(first.name);
-  std::uint64_t at = first.offset != 0 ? first.offset : header_length;
-  if (at < d.size() && d[static_cast<std::size_t>(at)] == '[') {
-    std::size_t pos = static_cast<std::size_t>(at);
-    auto s = QxdSection::parse(d, pos);
-    if (!s) return s;
-    if (s->name.empty()) {
-      if (auto named = check_read_name("QxdSection: Invalid section name", first.name); !named) {
-        return std::unexpected(std::move(named.error()));
-      }
-      s->name = first.name;
-    }
-    return s;
+  if (first.size == 0 && first.count == 0) {
+    auto ok = validate_qxd_name(first.name);
+    if (!ok) return std::unexpected(base::format("QxdHeader: TOC names an invalid section: {}", ok.error()));
+    return std::nullopt;
   }
+  std::uint64_t at = first.offset != 0 ? first.offset : header_length;
+  if (at < d.size() && d[static_cast<std::size_t>(at)] == '[') return static_cast<std::size_t>(at);
   return std::unexpected(base::format(
       "QxdHeader: TOC names section '{}' with {} bytes / {} children but no body follows the header (truncated?)",
       first.name, first.size, first.count));
+}
+
+std::expected<QxdSection, std::string> QxdSection::parse_at(const std::vector<TocEntry>& toc, base::ByteView d,
+                                                            std::uint64_t header_length) {
+  auto at = first_section_body(toc, d, header_length);
+  if (!at) return std::unexpected(std::move(at.error()));
+  if (!*at) return QxdSection(toc.front().name);
+  std::size_t pos = **at;
+  auto s = QxdSection::parse(d, pos);
+  if (!s) return s;
+  if (s->name.empty()) {
+    if (auto named = check_toc_body_name(toc.front(), s->name); !named) return std::unexpected(std::move(named.error()));
+    s->name = toc.front().name;
+  }
+  return s;
 }
 
 }  // namespace qxd

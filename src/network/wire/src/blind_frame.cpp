@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "qorvat/network/wire/frame_fields.hpp"
+#include "qorvat/network/wire/frame_record.hpp"
 #include "qxd/byte_string.hpp"
 
 namespace qorvat::network::wire {
@@ -17,10 +17,14 @@ constexpr std::array<std::pair<BlindKind, std::string_view>, 4> kNames{{
     {BlindKind::BlindSrv, "blind_srv"},
 }};
 
-constexpr bool kOptional = false;
-constexpr FieldSpec kBlindFields[] = {
-    {"tok", FieldRule::token}, {"rid", FieldRule::hash}, {"found", FieldRule::u64, kOptional},
-    {"blob", FieldRule::data, kOptional}};
+using namespace frame_codecs;
+
+// "found" is true unless it reads as the number 0.
+constexpr qxd::FieldRule<BlindFrame> kBlindFields[] = {
+    frame_rule<&BlindFrame::tok, Token>("tok"), frame_rule<&BlindFrame::rid, Hash>("rid"),
+    frame_rule<&BlindFrame::found, Flag>("found", kOptionalField),
+    frame_rule<&BlindFrame::blob, Data>("blob", kOptionalField)};
+constexpr qxd::RecordTable<BlindFrame> kBlindTable{kBlindFields};
 
 std::optional<BlindKind> kind_of(std::string_view name) {
   for (const auto& [kind, n] : kNames) {
@@ -39,21 +43,14 @@ std::string_view blind_section_name(BlindKind kind) {
 }
 
 std::optional<BlindFrame> parse_blind_frame(base::ByteView doc) {
-  auto env = open_any_envelope("blind", doc);
-  if (!env) return std::nullopt;
-  const auto kind = kind_of(env->section.name);
-  if (!kind) return std::nullopt;
-  auto fields = read_fields(env->section.name, env->section.fields, kBlindFields);
-  if (!fields) return std::nullopt;
   BlindFrame out;
+  auto head = read_frame_record("blind", std::nullopt, kBlindTable, doc, out);
+  if (!head) return std::nullopt;
+  const auto kind = kind_of(head->section);
+  if (!kind) return std::nullopt;
   out.kind = *kind;
-  out.tok = std::get<Key32>((*fields)[0]);
-  out.rid = std::get<Key32>((*fields)[1]);
-  const auto* found = std::get_if<std::uint64_t>(&(*fields)[2]);
-  out.found = !(found && *found == 0);
-  if (auto* blob = std::get_if<base::Bytes>(&(*fields)[3])) out.blob = std::move(*blob);
-  out.time = header_ticks(env->header);
-  out.sender = env->sender;
+  out.time = header_ticks(head->header);
+  out.sender = head->sender;
   return out;
 }
 

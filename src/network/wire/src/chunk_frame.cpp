@@ -1,36 +1,39 @@
 #include "qorvat/network/wire/chunk_frame.hpp"
 
-#include "qorvat/network/wire/frame_fields.hpp"
+#include "qorvat/network/wire/frame_record.hpp"
 
 namespace qorvat::network::wire {
 
 namespace {
 
-constexpr FieldSpec kChunkFields[] = {
-    {"tok", FieldRule::token},
-    {"hash", FieldRule::hash},
-    {"idx", FieldRule::u32_low, false},
-    {"data", FieldRule::data},
+using namespace frame_codecs;
+
+constexpr qxd::FieldRule<ChunkFrame> kChunkFields[] = {
+    frame_rule<&ChunkFrame::tok, Token>("tok"),
+    frame_rule<&ChunkFrame::hash, Hash>("hash"),
+    frame_rule<&ChunkFrame::idx, U32Low>("idx", kOptionalField),
+    frame_rule<&ChunkFrame::data, Data>("data"),
 };
+constexpr qxd::RecordTable<ChunkFrame> kChunkTable{kChunkFields};
 
 }  // namespace
 
-std::expected<ChunkFrame, WireError> read_chunk_fields(std::string_view name, const Envelope& env) {
-  auto v = read_fields(name, env.section.fields, kChunkFields);
-  if (!v) return std::unexpected(std::move(v.error()));
+std::expected<ChunkFrame, WireError> read_chunk_body(std::string_view name, base::ByteView doc, std::size_t body_at) {
+  auto cursor = qxd::SectionCursor::open(doc, body_at);
+  if (!cursor) return std::unexpected(frame_detail::body_error(std::move(cursor.error())));
   ChunkFrame out;
-  out.tok = std::get<Key32>((*v)[0]);
-  out.hash = std::get<Key32>((*v)[1]);
-  if (const auto* idx = std::get_if<std::uint64_t>(&(*v)[2])) out.idx = static_cast<std::uint32_t>(*idx);
-  out.data = std::move(std::get<base::Bytes>((*v)[3]));
-  out.sender = env.sender;
-  return out;
+  auto read = qxd::read_record_fields(kChunkTable, *cursor, out);
+  if (read) return out;
+  if (auto* body = std::get_if<std::string>(&read.error())) return std::unexpected(frame_detail::body_error(*body));
+  return std::unexpected(frame_detail::missing_field(name, std::get<qxd::RecordFault>(read.error()), nullptr));
 }
 
 std::expected<ChunkFrame, WireError> parse_chunk_frame(std::string_view name, base::ByteView doc) {
-  auto env = open_envelope(name, doc);
-  if (!env) return std::unexpected(std::move(env.error()));
-  return read_chunk_fields(name, *env);
+  ChunkFrame out;
+  auto head = read_frame_record(name, kChunkTable, doc, out);
+  if (!head) return std::unexpected(std::move(head.error()));
+  out.sender = head->sender;
+  return out;
 }
 
 }  // namespace qorvat::network::wire

@@ -59,7 +59,7 @@ std::expected<Envelope, WireError> open_envelope(std::string_view name, base::By
   return env;
 }
 
-std::expected<Envelope, WireError> open_any_envelope(std::string_view name, base::ByteView doc) {
+std::expected<FrameHead, WireError> open_frame_head(std::string_view name, base::ByteView doc) {
   if (doc.size() > kMaxFrameBytes) {
     return std::unexpected(WireError{WireErrorKind::oversized,
                                      base::format("{} verification failed: frame of {} bytes is too large", name,
@@ -76,9 +76,15 @@ std::expected<Envelope, WireError> open_any_envelope(std::string_view name, base
     return std::unexpected(
         WireError{WireErrorKind::unsigned_frame, base::format("{} verification failed: unsigned frame", name)});
   }
-  auto section = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
+  return FrameHead{std::move(*header), *sender, {}};
+}
+
+std::expected<Envelope, WireError> open_any_envelope(std::string_view name, base::ByteView doc) {
+  auto head = open_frame_head(name, doc);
+  if (!head) return std::unexpected(std::move(head.error()));
+  auto section = qxd::QxdSection::parse_at(head->header.toc, doc, head->header.header_length);
   if (!section) return std::unexpected(malformed(base::format("Failed to parse section: {}", section.error())));
-  return Envelope{std::move(*header), *sender, std::move(*section)};
+  return Envelope{std::move(head->header), head->sender, std::move(*section)};
 }
 
 std::int64_t header_ticks(const qxd::QxdHeader& h) {

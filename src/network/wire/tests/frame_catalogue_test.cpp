@@ -4,6 +4,7 @@
 
 #include "qorvat/network/wire/chunk_frame.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qxd/hash_slots.hpp"
 #include "wire_fixture.hpp"
 
 namespace qorvat::network::wire {
@@ -200,6 +201,44 @@ TEST(FrameCatalogue, MissingAndIllTypedRequiredFieldsNameTheField) {
     EXPECT_EQ(r.error().text, c.text);
     EXPECT_EQ(r.error().kind, WireErrorKind::malformed);
   }
+}
+
+// A signed frame whose section body ends in `last` instead of "]".
+base::Bytes frame_with_body_end(std::string_view name, const Fields& fields, std::uint8_t last) {
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_eggs(ke_value(sender_key()), qxd::egg_slots_for_mask(1));
+  b.add_section(section(name, fields));
+  base::Bytes doc = built(b);
+  if (doc.back() != ']') base::fatal("the body is not last");
+  doc.back() = last;
+  auto digest = qxd::compute_provenance_hash(doc);
+  if (!digest || !qxd::fill_provenance_hash(doc, *digest)) base::fatal("no provenance hash");
+  auto signed_doc = qxd::sign_document_with_keys(std::move(doc), sender_key());
+  if (!signed_doc) base::fatal(signed_doc.error());
+  return std::move(*signed_doc);
+}
+
+// The whole body is read before the section's name and its fields are judged: a
+// body that does not read is told as such, whatever it lacks or is called.
+TEST(FrameCatalogue, ABodyThatDoesNotReadWinsOverItsNameAndFields) {
+  struct Case {
+    std::string_view section;
+    Fields fields;
+  } cases[] = {
+      {"hist_req", {{"limit", {QxdType::u(1)}}}},
+      {"hist_reqs", {{"tok", {tok()}}}},
+      {"hist_req", {{"tok", {tok()}}, {"before", {e6(5)}}, {"limit", {QxdType::u(10)}}, {"rid", {hb(1)}}}},
+  };
+  for (const auto& c : cases) {
+    auto r = parse_hist_req(frame_with_body_end(c.section, c.fields, 'X'));
+    ASSERT_FALSE(r) << c.section;
+    EXPECT_EQ(r.error().kind, WireErrorKind::malformed);
+    EXPECT_TRUE(r.error().text.starts_with("Failed to parse section: Expected ']'")) << r.error().text;
+  }
+  // A section of another name is refused before its fields are looked at.
+  auto wrong = parse_hist_req(signed_frame("attn", {{"osc", {e6(3)}}}));
+  ASSERT_FALSE(wrong);
+  EXPECT_EQ(wrong.error().kind, WireErrorKind::wrong_section);
 }
 
 TEST(FrameCatalogue, HistReadsItsValuesAndTheHeaderTime) {

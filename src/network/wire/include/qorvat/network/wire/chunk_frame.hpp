@@ -1,6 +1,6 @@
 #pragma once
 // The shared reader of the chunked frames ("attach_manifest", "attach_chunk",
-// "pigeon_chunk"): the verified envelope, then raw finders for tok, hash, idx, data.
+// "pigeon_chunk"): the verified envelope, then tok, hash, idx and data by one table.
 
 #include <cstdint>
 #include <expected>
@@ -23,7 +23,8 @@ struct ChunkFrame {
 
 // Texts besides the envelope's: "{} missing tok", "{} missing hash", "{} missing data".
 std::expected<ChunkFrame, WireError> parse_chunk_frame(std::string_view name, base::ByteView doc);
-// The same reading over an envelope already opened.
-std::expected<ChunkFrame, WireError> read_chunk_fields(std::string_view name, const Envelope& env);
+// The fields of the body at `body_at` (its "["), read without verifying anything,
+// with the same texts (but no sender).
+std::expected<ChunkFrame, WireError> read_chunk_body(std::string_view name, base::ByteView doc, std::size_t body_at);
 
 }  // namespace qorvat::network::wire

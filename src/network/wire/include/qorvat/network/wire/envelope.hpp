@@ -43,6 +43,15 @@ struct SignedHeader {
 };
 std::expected<SignedHeader, WireError> read_signed_header(const qxd::QxdHeader& h);
 
+// A frame whose header verified: the header and the key that signed it.
+struct FrameHead {
+  qxd::QxdHeader header;
+  Key32 sender{};        // the key whose signature verified
+  std::string section;   // the first section's name, once it is read
+};
+// The first steps of open_any_envelope: the size, the verified header, its signer.
+std::expected<FrameHead, WireError> open_frame_head(std::string_view label, base::ByteView doc);
+
 // A frame whose header verified and whose first section is the one asked for.
 struct Envelope {
   qxd::QxdHeader header;
