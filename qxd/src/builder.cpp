@@ -103,7 +103,7 @@ std::size_t total(const std::vector<base::Bytes>& pieces) {
 // The hash of `doc`, whose tree is `tree`, with the bytes of `zeros` read as zeros:
 // the chunks they touch are copied, zeroed and hashed again.
 Digest32 root_with_zeros(const primitives::Blake3Tree& tree, base::ByteView doc,
-                         const std::vector<detail::ZeroRange>& zeros) {
+                         const detail::ZeroRanges& zeros) {
   std::map<std::size_t, base::Bytes> chunks;
   for (const detail::ZeroRange& z : zeros) {
     const std::size_t end = std::min(doc.size(), z.offset + z.len);
@@ -297,7 +297,7 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
     const std::size_t hp_payload = slots_at + hp_in_slots + 4;
     const std::size_t hb_payload = hb_in_slots ? slots_at + *hb_in_slots + 4 : 0;
     const bool rolling = !b.signature && b.add_rolling_hash;
-    std::vector<detail::ZeroRange> signatures;
+    detail::ZeroRanges signatures;
     if (!b.provenance_hash) detail::signature_payloads(doc, {}, signatures);
     if (!b.provenance_hash && rolling && doc.size() >= kSharedTreeBytes) {
       // Both hashes cover the whole document: the provenance hash reads the signature

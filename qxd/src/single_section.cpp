@@ -24,7 +24,7 @@ HashSlotOffsets append_single_section_document(base::Bytes& out, std::int64_t ti
 }
 
 void fill_document_hashes(std::span<std::uint8_t> doc, HashSlotOffsets slots) {
-  std::vector<detail::ZeroRange> signatures;
+  detail::ZeroRanges signatures;
   detail::signature_payloads(doc, {}, signatures);
   const Digest32 provenance = detail::digest_with_zeros(doc, std::move(signatures));
   std::copy(provenance.begin(), provenance.end(), doc.begin() + static_cast<std::ptrdiff_t>(slots.hp));
@@ -39,7 +39,7 @@ void fill_document_hashes_many(std::span<std::uint8_t> buffer, std::span<const P
   std::vector<const PlacedDocument*> placed;
   plain.reserve(docs.size());
   placed.reserve(docs.size());
-  std::vector<detail::ZeroRange> signatures;
+  detail::ZeroRanges signatures;
   for (const PlacedDocument& d : docs) {
     const std::span<std::uint8_t> doc = buffer.subspan(d.offset, d.length);
     detail::signature_payloads(doc, {}, signatures);

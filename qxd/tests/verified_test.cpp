@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "allocation_watch.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/hash_slots.hpp"
 #include "qxd/signatures.hpp"
 #include "qxd/signing.hpp"
 #include "signing_doubles.hpp"
@@ -66,6 +68,25 @@ TEST(VerifiedReading, EndToEndWithAndWithoutPin) {
     }
     auto other = own == c.signer ? full.ed25519_public_key() : own;
     EXPECT_EQ(parse_verified_header(doc, PinnedKey{other}).error(), "untrusted signer");
+  }
+}
+
+// Once the header is read, its digests and the signature check take its slots and
+// read the egg list where it lies: nothing is copied or allocated, for one egg or two.
+TEST(VerifiedReading, CheckingAReadHeaderAllocatesNothing) {
+  FullKeySet full(3);
+  testing::Ed25519OnlyKeys ed_only(5);
+  for (const DeviceKeys* keys : {static_cast<const DeviceKeys*>(&full), static_cast<const DeviceKeys*>(&ed_only)}) {
+    const auto doc = signed_doc(*keys, keys->ed25519_public_key(), keys == &full ? 3 : 5);
+    const auto header = QxdHeader::parse(doc).value();
+    testing::AllocationWatch watch;
+    auto provenance = compute_provenance_hash(doc, header);
+    auto verdict = verify_qxd_signature(doc, header);
+    EXPECT_EQ(watch.count(), 0u);
+    ASSERT_TRUE(provenance) << provenance.error();
+    EXPECT_EQ(*provenance, compute_provenance_hash(doc).value());
+    ASSERT_TRUE(verdict) << verdict.error();
+    EXPECT_TRUE(*verdict);
   }
 }
 

@@ -2,11 +2,12 @@
 #include <functional>
 
 #include "base/format.hpp"
-#include "primitives/blake3.hpp"
 #include "qxd/egg_list.hpp"
 #include "qxd/hash_slots.hpp"
 #include "qxd/signatures.hpp"
 #include "qxd/signing.hpp"
+#include "signing/egg_walk.hpp"
+#include "slots/digest.hpp"
 
 namespace qxd {
 
@@ -30,27 +31,29 @@ std::expected<base::Bytes, std::string> sign_in_place(base::Bytes doc, const Sig
   // 2-4. The reserved, still empty, egg list.
   auto slot = locate_signature_slot(doc);
   if (!slot) return std::unexpected(slot.error());
+  // The reserved eggs are read where they lie: their schemes and lengths.
   const base::ByteView payload(doc.data() + slot->offset, slot->len);
-  auto reserved = parse_egg_list(payload);
-  if (!reserved) return std::unexpected("reserved slot is not an egg list: " + reserved.error());
-  if (!std::all_of(reserved->begin(), reserved->end(), [](const Egg& e) { return all_zero(e.signature); })) {
-    return std::unexpected(std::string("signature slot is already filled - file may already be signed"));
-  }
-  // 5-6. Sign the digest of the document with the egg list zeroed.
-  base::Bytes copy = doc;
-  std::fill_n(copy.begin() + static_cast<std::ptrdiff_t>(slot->offset), slot->len, std::uint8_t{0});
-  const auto digest = primitives::blake3(copy);
+  std::vector<EggSlot> reserved;
+  bool filled = false;
+  auto walked = detail::walk_egg_list(payload, [&](std::uint8_t scheme, base::ByteView signature) {
+    reserved.push_back(EggSlot{scheme, signature.size()});
+    filled = filled || !all_zero(signature);
+  });
+  if (!walked) return std::unexpected("reserved slot is not an egg list: " + walked.error());
+  if (filled) return std::unexpected(std::string("signature slot is already filled - file may already be signed"));
+  // 5-6. Sign the digest of the document with the egg list read as zeros.
+  const Digest32 digest = detail::digest_with_zeros(doc, {{slot->offset, slot->len}});
   EggList eggs = sign(digest);
   // 7-9. The eggs must fill exactly the reserved slots.
-  if (eggs.size() != reserved->size()) {
-    return std::unexpected(base::format("signer returned {} eggs for {} reserved slots", eggs.size(), reserved->size()));
+  if (eggs.size() != reserved.size()) {
+    return std::unexpected(base::format("signer returned {} eggs for {} reserved slots", eggs.size(), reserved.size()));
   }
   for (std::size_t i = 0; i < eggs.size(); ++i) {
     const Egg& made = eggs[i];
-    const Egg& want = (*reserved)[i];
-    if (made.scheme != want.scheme || made.signature.size() != want.signature.size()) {
+    const EggSlot& want = reserved[i];
+    if (made.scheme != want.scheme || made.signature.size() != want.length) {
       return std::unexpected(base::format("egg (scheme {}, {} bytes) does not fit reserved slot (scheme {}, {} bytes)",
-                                          made.scheme, made.signature.size(), want.scheme, want.signature.size()));
+                                          made.scheme, made.signature.size(), want.scheme, want.length));
     }
   }
   if (std::none_of(eggs.begin(), eggs.end(), [](const Egg& e) { return e.scheme == scheme_ed25519; })) {

@@ -51,7 +51,7 @@ std::optional<ZeroRange> signature_payload_at(base::ByteView doc, std::size_t i,
 
 }  // namespace
 
-void signature_payloads(base::ByteView doc, std::span<const ZeroRange> patched, std::vector<ZeroRange>& out) {
+void signature_payloads(base::ByteView doc, std::span<const ZeroRange> patched, ZeroRanges& out) {
   if (doc.size() < 2) return;
   const std::size_t last = doc.size() - 1;  // the last byte never starts a value
   std::size_t i = 0;
@@ -69,7 +69,7 @@ void signature_payloads(base::ByteView doc, std::span<const ZeroRange> patched, 
   }
 }
 
-Digest32 digest_with_zeros(base::ByteView doc, std::vector<ZeroRange> zeros) {
+Digest32 digest_with_zeros(base::ByteView doc, ZeroRanges zeros) {
   if (zeros.empty()) return primitives::blake3(doc);
   if (doc.size() <= 1024) {
     // Small documents: a zeroed copy on the stack costs less than feeding pieces.

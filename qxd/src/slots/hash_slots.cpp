@@ -13,6 +13,7 @@ namespace qxd {
 
 using detail::read_value;
 using detail::ZeroRange;
+using detail::ZeroRanges;
 using detail::digest_with_zeros;
 using detail::signature_payloads;
 
@@ -89,7 +90,7 @@ std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc)
   auto hp = read_hash32(doc, p, Kind::hp, "Expected BLAKE3 provenance hash (hp)");
   if (!hp) return std::unexpected(hp.error());
 
-  std::vector<ZeroRange> zeros{{hp->offset, hp->len}};
+  ZeroRanges zeros{{hp->offset, hp->len}};
   std::size_t after = hp->offset + hp->len;
   if (after < doc.size() && doc[after] == 'h') {
     std::size_t at = after;
@@ -99,7 +100,7 @@ std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc)
     if (next->kind() == Kind::hb && slot.len == 32) zeros.push_back({slot.offset, slot.len});
   }
   // Signature values are found in the document as it reads with hp and hb zeroed.
-  const std::vector<ZeroRange> slots = zeros;
+  const ZeroRanges slots = zeros;
   signature_payloads(doc, slots, zeros);
   return digest_with_zeros(doc, std::move(zeros));
 }
@@ -107,13 +108,13 @@ std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc)
 std::expected<Digest32, std::string> compute_provenance_hash(base::ByteView doc, const QxdHeader& header) {
   const SlotLocation& hp = header.slots.provenance;
   if (hp.len != 32) return std::unexpected(base::format("Invalid hash size: expected 32 bytes, found {}", hp.len));
-  std::vector<ZeroRange> zeros{{hp.offset, hp.len}};
+  ZeroRanges zeros{{hp.offset, hp.len}};
   // An hb directly behind hp is the first value after it, so the header holds it.
   const auto& hb = header.slots.rolling;
   if (hb && hb->marker_pos == hp.offset + hp.len && header.rolling_hash->kind() == Kind::hb && hb->len == 32) {
     zeros.push_back({hb->offset, hb->len});
   }
-  const std::vector<ZeroRange> slots = zeros;
+  const ZeroRanges slots = zeros;
   signature_payloads(doc, slots, zeros);
   return digest_with_zeros(doc, std::move(zeros));
 }
@@ -139,7 +140,7 @@ std::expected<std::size_t, std::string> find_rolling_hash(base::ByteView doc, st
 }
 
 void zero_signature_values(std::span<std::uint8_t> doc) {
-  std::vector<ZeroRange> payloads;
+  detail::ZeroRanges payloads;
   signature_payloads(doc, {}, payloads);
   for (const ZeroRange& r : payloads) {
     std::fill_n(doc.begin() + static_cast<std::ptrdiff_t>(r.offset), r.len, std::uint8_t{0});

@@ -1,12 +1,14 @@
 #include "qxd/signatures.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/format.hpp"
 #include "digest.hpp"
 #include "header_walk.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/ed25519.hpp"
+#include "signing/egg_walk.hpp"
 #include "qxd/header.hpp"
 
 namespace qxd {
@@ -73,16 +75,21 @@ std::expected<bool, std::string> verify_plain(base::ByteView doc, const SlotLoca
 }
 
 std::expected<bool, std::string> verify_eggs(base::ByteView doc, const SlotLocation& key, const SlotLocation& slot) {
-  auto eggs = parse_egg_list(doc.subspan(slot.offset, slot.len));
-  if (!eggs) return std::unexpected(base::format("header eggs: {}", eggs.error()));
-  if (std::all_of(eggs->begin(), eggs->end(), [](const Egg& e) { return all_zero(e.signature); })) {
-    return std::unexpected(std::string(unsigned_text));
-  }
+  // The list is read where it lies: every egg all zero is an unsigned document,
+  // and the Ed25519 egg (scheme 0) is the anchor the signature check takes.
+  bool all_zero_eggs = true;
+  std::optional<base::ByteView> anchor;
+  auto walked = detail::walk_egg_list(doc.subspan(slot.offset, slot.len),
+                                      [&](std::uint8_t scheme, base::ByteView signature) {
+                                        all_zero_eggs = all_zero_eggs && all_zero(signature);
+                                        if (scheme == 0) anchor = signature;
+                                      });
+  if (!walked) return std::unexpected(base::format("header eggs: {}", walked.error()));
+  if (all_zero_eggs) return std::unexpected(std::string(unsigned_text));
   const Digest32 digest = signed_digest(doc, slot);
-  auto anchor = std::find_if(eggs->begin(), eggs->end(), [](const Egg& e) { return e.scheme == 0; });
-  if (anchor == eggs->end()) return std::unexpected(std::string("header eggs: no Ed25519 anchor"));
-  if (anchor->signature.size() != 64) return std::unexpected(std::string("header eggs: Ed25519 egg is not 64 bytes"));
-  return verify_ed25519(doc.subspan(key.offset, 32), digest, anchor->signature);
+  if (!anchor) return std::unexpected(std::string("header eggs: no Ed25519 anchor"));
+  if (anchor->size() != 64) return std::unexpected(std::string("header eggs: Ed25519 egg is not 64 bytes"));
+  return verify_ed25519(doc.subspan(key.offset, 32), digest, *anchor);
 }
 
 std::expected<bool, std::string> verify_located(base::ByteView doc, bool eggs) {
