@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qxd/builder.hpp"
+#include "qxd/first_section.hpp"
 #include "qxd/header.hpp"
 
 #include "zemk/device_keys.hpp"
@@ -89,6 +90,23 @@ void BM_DecodeFleetChain20(benchmark::State& state) {
   const base::Bytes doc = b.build().value();
   for (auto _ : state) {
     auto header = qxd::QxdHeader::parse(doc);
+    auto at = qxd::first_section_body(header->toc, doc, header->header_length);
+    auto ops = zemk::decode_fleet_chain_body(doc, **at);
+    if (!ops || ops->size() != 20) state.SkipWithError("chain does not decode");
+    benchmark::DoNotOptimize(ops);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+}
+BENCHMARK(BM_DecodeFleetChain20);
+
+// The same chain through a parsed section (the values made, then read again).
+void BM_DecodeFleetChain20FromSection(benchmark::State& state) {
+  const auto signer = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(3)));
+  qxd::QxdBuilder b;
+  b.add_section(zemk::fleet_chain_section(chain_of(signer, 20, false, 1)));
+  const base::Bytes doc = b.build().value();
+  for (auto _ : state) {
+    auto header = qxd::QxdHeader::parse(doc);
     auto section = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
     auto ops = zemk::decode_fleet_chain_section(*section);
     if (!ops || ops->size() != 20) state.SkipWithError("chain does not decode");
@@ -96,6 +114,6 @@ void BM_DecodeFleetChain20(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
-BENCHMARK(BM_DecodeFleetChain20);
+BENCHMARK(BM_DecodeFleetChain20FromSection);
 
 }  // namespace

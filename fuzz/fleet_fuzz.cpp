@@ -3,6 +3,7 @@
 
 #include "harness.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/first_section.hpp"
 #include "qxd/header.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_service.hpp"
@@ -15,6 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto section = qxd::QxdSection::parse_at(header->toc, bytes, header->header_length);
   if (!section) return 0;
   auto chain = zemk::decode_fleet_chain_section(*section);
+  // Read in place, the same body gives the same ops or the same refusal.
+  if (auto at = qxd::first_section_body(header->toc, bytes, header->header_length); at && *at) {
+    auto in_place = zemk::decode_fleet_chain_body(bytes, **at);
+    fuzz::check(in_place.has_value() == chain.has_value(), "the chain reads in place as from its section");
+    if (chain) fuzz::check(*in_place == *chain, "the ops read in place are the section's");
+    if (!chain) fuzz::check(in_place.error() == chain.error(), "the refusal in place is the section's");
+  }
   if (!chain) return 0;
   for (const zemk::FleetOp& op : *chain) {
     const auto values = zemk::fleet_op_values(op);

@@ -4,6 +4,7 @@
 
 #include "fleet_chain_util.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/first_section.hpp"
 #include "qxd/header.hpp"
 #include "zemk/fleet_service.hpp"
 
@@ -131,6 +132,34 @@ TEST(FleetOp, ChainRoundTripsThroughTheDocument) {
   const auto decoded = decode_fleet_chain_section(section).value();
   EXPECT_EQ(decoded, chain);
   for (std::size_t i = 0; i < chain.size(); ++i) EXPECT_EQ(fleet_op_hash(decoded[i]), fleet_op_hash(chain[i])) << i;
+}
+
+// The chain read where it lies agrees with the parsed section; an op that does not
+// read refuses the chain, unless the body itself does not read.
+TEST(FleetOp, ChainReadsInPlace) {
+  const auto chain = every_kind_chain();
+  auto document = [](qxd::QxdSection section) {
+    qxd::QxdBuilder b;
+    b.add_section(std::move(section));
+    return b.build().value();
+  };
+  auto read = [](const base::Bytes& doc) {
+    const auto header = qxd::QxdHeader::parse(doc).value();
+    const auto at = qxd::first_section_body(header.toc, doc, header.header_length).value();
+    EXPECT_TRUE(at);
+    return decode_fleet_chain_body(doc, at.value_or(0));
+  };
+  EXPECT_EQ(read(document(fleet_chain_section(chain))).value(), chain);
+
+  qxd::QxdSection bad = fleet_chain_section(chain);
+  bad.fields.insert(bad.fields.begin() + 1, qxd::QxdField{"op", {QxdType::u(3)}});
+  auto doc = document(bad);
+  EXPECT_EQ(read(doc).error(), "fleet op: unknown version 3");
+  ASSERT_EQ(doc.back(), ']');
+  doc.back() = 'X';
+  const auto cut = read(doc);
+  ASSERT_FALSE(cut);
+  EXPECT_TRUE(cut.error().starts_with("fleet section: Expected ']'")) << cut.error();
 }
 
 TEST(FleetOp, SigningBytesLayout) {

@@ -14,6 +14,7 @@
 
 #include "base/bytes.hpp"
 #include "qxd/egg_list.hpp"
+#include "qxd/field_cursor.hpp"
 #include "qxd/value.hpp"
 #include "zemk/key_bundle.hpp"
 
@@ -45,7 +46,10 @@ struct FleetOp {
   friend bool operator==(const FleetOp&, const FleetOp&) = default;
 };
 
-// Reads one op's value list. Checks form only; the fold relates ops to each other.
+// Reads one op's values where they lie (an "op" field's values). Checks form
+// only; the fold relates ops to each other.
+std::expected<FleetOp, std::string> decode_fleet_op(qxd::ValueCursor values);
+// The same over values in memory, written out and read back by the one decoder.
 std::expected<FleetOp, std::string> decode_fleet_op(std::span<const qxd::QxdType> values);
 
 // The op's value list as documents carry it (version-1 ops without a version value).

@@ -29,6 +29,9 @@ using HttpReply = service_client::HttpReply;
 qxd::QxdSection fleet_chain_section(std::span<const FleetOp> chain);
 // Every "op" field of a chain section decoded in order; the first failure is returned.
 std::expected<std::vector<FleetOp>, std::string> decode_fleet_chain_section(const qxd::QxdSection& section);
+// The same read in place from the section body at `body_at` (its "["): a body that
+// does not read is reported ("fleet section: {}") before any op that does not.
+std::expected<std::vector<FleetOp>, std::string> decode_fleet_chain_body(base::ByteView doc, std::size_t body_at);
 
 // Why an upload of the chain failed. `stale`: the service holds a chain this one
 // does not extend ("fleet: stale"); `device_owned`: the device belongs to another

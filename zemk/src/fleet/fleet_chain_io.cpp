@@ -1,5 +1,7 @@
 #include "base/format.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/field_cursor.hpp"
+#include "qxd/first_section.hpp"
 #include "qxd/header.hpp"
 #include "qxd/verified.hpp"
 #include "zemk/fleet_service.hpp"
@@ -21,6 +23,27 @@ std::expected<std::vector<FleetOp>, std::string> decode_fleet_chain_section(cons
     if (!op) return std::unexpected(op.error());
     ops.push_back(std::move(*op));
   }
+  return ops;
+}
+
+std::expected<std::vector<FleetOp>, std::string> decode_fleet_chain_body(base::ByteView doc, std::size_t body_at) {
+  auto cursor = qxd::SectionCursor::open(doc, body_at);
+  if (!cursor) return std::unexpected("fleet section: " + cursor.error());
+  std::vector<FleetOp> ops;
+  std::optional<std::string> refused;  // the first op that does not read
+  for (;;) {
+    auto f = cursor->next();
+    if (!f) return std::unexpected("fleet section: " + f.error());
+    if (!*f) break;
+    if (refused || (*f)->name != "op") continue;
+    auto op = decode_fleet_op((*f)->values);
+    if (!op) {
+      refused = std::move(op.error());
+      continue;
+    }
+    ops.push_back(std::move(*op));
+  }
+  if (refused) return std::unexpected(std::move(*refused));
   return ops;
 }
 
@@ -53,9 +76,10 @@ std::expected<std::optional<std::vector<FleetOp>>, std::string> zemk_fleet_get(c
   const HttpReply& reply = **got;
   auto header = qxd::parse_verified_header(reply.body, endpoint.service_key);
   if (!header) return std::unexpected("fleet chain verification: " + header.error());
-  auto section = qxd::QxdSection::parse_at(header->toc, reply.body, header->header_length);
-  if (!section) return std::unexpected("fleet section: " + section.error());
-  auto ops = decode_fleet_chain_section(*section);
+  auto at = qxd::first_section_body(header->toc, reply.body, header->header_length);
+  if (!at) return std::unexpected("fleet section: " + at.error());
+  if (!*at) return std::optional<std::vector<FleetOp>>(std::vector<FleetOp>{});
+  auto ops = decode_fleet_chain_body(reply.body, **at);
   if (!ops) return std::unexpected(ops.error());
   return std::optional<std::vector<FleetOp>>(std::move(*ops));
 }

@@ -2,58 +2,70 @@
 
 #include "base/format.hpp"
 #include "qxd/orven_time.hpp"
+#include "qxd/value_view.hpp"
 #include "zemk/fleet_op.hpp"
 
 namespace zemk {
 namespace {
 
 using qxd::Kind;
-using qxd::QxdType;
+using qxd::ValueView;
 using Fail = std::unexpected<std::string>;
 
-
-// An unsigned byte value: u0, u3, or u below 256. Wider `u` values are refused.
-std::optional<std::uint8_t> byte_of(const QxdType& v) {
-  if (v.kind() != Kind::u0 && v.kind() != Kind::u3 && v.kind() != Kind::u) return std::nullopt;
-  auto b = v.as_u8();
+// An unsigned byte value: u0, or u3 (a u value below 256 reads back as u3).
+std::optional<std::uint8_t> byte_of(const ValueView& v) {
+  auto b = qxd::read_byte(v);
   if (!b) return std::nullopt;
   return *b;
 }
 
 // Integer time forms as ticks; float forms read as 0.
-std::optional<std::int64_t> time_of(const QxdType& v) {
-  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
+std::optional<std::int64_t> time_of(const ValueView& v) {
+  if (v.kind() != Kind::e) return std::nullopt;
+  auto t = v.time();
   return t ? t->integer_ticks_or_zero() : std::nullopt;
 }
 
-const base::Bytes* ge_of(const QxdType& v) { return v.kind() == Kind::ge ? v.bytes_payload() : nullptr; }
+// An unsigned number of the fixed widths (u0, u3 to u6).
+std::optional<std::uint64_t> number_of(const ValueView& v) {
+  if (v.kind() == Kind::u7) return std::nullopt;
+  auto n = v.unsigned64();
+  if (!n) return std::nullopt;
+  return *n;
+}
 
-std::expected<Key32, std::string> need32(const QxdType& v, Kind kind, const char* name, const char* shape) {
-  auto k = bytes32_of(v, kind);
+std::optional<base::ByteView> ge_of(const ValueView& v) {
+  auto b = v.bytes(Kind::ge);
+  if (!b) return std::nullopt;
+  return *b;
+}
+
+std::expected<Key32, std::string> need32(const ValueView& v, Kind kind, const char* name, const char* shape) {
+  auto k = v.bytes32(kind);
   if (!k) return Fail(base::format("fleet op: bad {} ({})", name, shape));
-  return *k;
+  Key32 out;
+  std::copy(k->begin(), k->end(), out.begin());
+  return out;
 }
 
 // Version 1: one Ed25519 consent as raw bytes (none when empty); version 2: an egg list.
-std::expected<qxd::EggList, std::string> read_consent(std::uint8_t version, const base::Bytes& bytes) {
+std::expected<qxd::EggList, std::string> read_consent(std::uint8_t version, base::ByteView bytes) {
   if (version == 1) {
     if (bytes.empty()) return qxd::EggList{};
-    return qxd::EggList{qxd::Egg{0, bytes}};
+    return qxd::EggList{qxd::Egg{0, base::Bytes(bytes.begin(), bytes.end())}};
   }
   auto eggs = qxd::parse_egg_list(bytes);
   if (!eggs) return Fail("fleet op: consent " + eggs.error());
   return std::move(*eggs);
 }
 
-std::expected<KeyBundle, std::string> read_bundle(const base::Bytes& bytes) {
+std::expected<KeyBundle, std::string> read_bundle(base::ByteView bytes) {
   auto bundle = parse_key_bundle(bytes);
   if (!bundle) return Fail("fleet op: " + bundle.error());
   return std::move(*bundle);
 }
 
-}  // namespace
-
-std::expected<FleetOp, std::string> decode_fleet_op(std::span<const QxdType> values) {
+std::expected<FleetOp, std::string> decode_views(std::span<const ValueView> values) {
   if (values.empty()) return Fail("fleet op: no values");
   FleetOp op;
   std::size_t at = 0;
@@ -99,8 +111,8 @@ std::expected<FleetOp, std::string> decode_fleet_op(std::span<const QxdType> val
       if (!id) return Fail(id.error());
       op.identity = *id;
       if (has(i)) {
-        if (const base::Bytes* b = ge_of(rest[i])) {
-          op.identity_binding = *b;
+        if (auto b = ge_of(rest[i])) {
+          op.identity_binding.assign(b->begin(), b->end());
           ++i;
         }
       }
@@ -112,14 +124,14 @@ std::expected<FleetOp, std::string> decode_fleet_op(std::span<const QxdType> val
       if (!t) return Fail("fleet op: add missing consent time");
       op.consent_time = *t;
       ++i;
-      const base::Bytes* sig = has(i) ? ge_of(rest[i]) : nullptr;
+      auto sig = has(i) ? ge_of(rest[i]) : std::nullopt;
       if (!sig) return Fail("fleet op: add missing consent sig");
       ++i;
       auto consent = read_consent(op.version, *sig);
       if (!consent) return Fail(consent.error());
       op.consent = std::move(*consent);
       if (has(i)) {
-        if (const base::Bytes* b = ge_of(rest[i])) {
+        if (auto b = ge_of(rest[i])) {
           auto bundle = read_bundle(*b);
           if (!bundle) return Fail(bundle.error());
           op.bundle = std::move(*bundle);
@@ -133,7 +145,7 @@ std::expected<FleetOp, std::string> decode_fleet_op(std::span<const QxdType> val
         if (auto t = time_of(rest[i])) {
           op.consent_time = *t;
           ++i;
-          const base::Bytes* sig = has(i) ? ge_of(rest[i]) : nullptr;
+          auto sig = has(i) ? ge_of(rest[i]) : std::nullopt;
           if (!sig) return Fail("fleet op: consented remove missing consent sig");
           ++i;
           auto consent = read_consent(op.version, *sig);
@@ -145,7 +157,7 @@ std::expected<FleetOp, std::string> decode_fleet_op(std::span<const QxdType> val
     }
     case FleetOpKind::checkpoint: {
       if (!has(i)) return Fail("fleet op: checkpoint missing k");
-      auto k = rest[i++].try_u64();
+      auto k = number_of(rest[i++]);
       if (!k) return Fail("fleet op: bad k (u)");
       op.k = *k;
       if (!has(i)) return Fail("fleet op: checkpoint missing commit");
@@ -153,14 +165,14 @@ std::expected<FleetOp, std::string> decode_fleet_op(std::span<const QxdType> val
       if (!commit) return Fail(commit.error());
       op.commit = *commit;
       if (!has(i)) return Fail("fleet op: checkpoint missing fanout epoch");
-      auto epoch = rest[i++].try_u64();
+      auto epoch = number_of(rest[i++]);
       if (!epoch) return Fail("fleet op: bad fanout epoch (u)");
       op.fanout_epoch = *epoch;
       break;
     }
     case FleetOpKind::declare: {
       if (has(i)) {
-        if (const base::Bytes* b = ge_of(rest[i])) {
+        if (auto b = ge_of(rest[i])) {
           auto bundle = read_bundle(*b);
           if (!bundle) return Fail(bundle.error());
           op.bundle = std::move(*bundle);
@@ -178,11 +190,27 @@ std::expected<FleetOp, std::string> decode_fleet_op(std::span<const QxdType> val
   for (; i + 1 < rest.size(); i += 2) {
     auto scheme = byte_of(rest[i]);
     if (!scheme) return Fail("fleet egg: bad scheme");
-    const base::Bytes* sig = ge_of(rest[i + 1]);
+    auto sig = ge_of(rest[i + 1]);
     if (!sig) return Fail("fleet egg: bad sig");
-    op.eggs.push_back(qxd::Egg{*scheme, *sig});
+    op.eggs.push_back(qxd::Egg{*scheme, base::Bytes(sig->begin(), sig->end())});
   }
   return op;
+}
+
+}  // namespace
+
+std::expected<FleetOp, std::string> decode_fleet_op(qxd::ValueCursor values) {
+  std::vector<ValueView> views;
+  views.reserve(16);
+  while (auto v = values.next()) views.push_back(*v);
+  return decode_views(views);
+}
+
+std::expected<FleetOp, std::string> decode_fleet_op(std::span<const qxd::QxdType> values) {
+  // Written out and read back in place, by the one decoder.
+  base::Bytes bytes;
+  for (const qxd::QxdType& v : values) v.encode_into(bytes);
+  return decode_fleet_op(qxd::ValueCursor(bytes, 0, bytes.size()));
 }
 
 }  // namespace zemk
