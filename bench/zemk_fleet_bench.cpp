@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "qxd/builder.hpp"
+#include "qxd/field_cursor.hpp"
 #include "qxd/first_section.hpp"
 #include "qxd/header.hpp"
 
@@ -71,7 +72,23 @@ void BM_FoldEd25519Chain(benchmark::State& state) {
 }
 BENCHMARK(BM_FoldEd25519Chain)->Unit(benchmark::kMillisecond);
 
+// One op read where its field lies.
 void BM_DecodeFleetOp(benchmark::State& state) {
+  const auto signer = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(3)));
+  base::Bytes field;
+  qxd::QxdField{"op", zemk::fleet_op_values(chain_of(signer, 2, false, 1).back())}.encode_into(field);
+  std::size_t pos = 0;
+  const auto view = qxd::read_field_view(field, pos).value();
+  for (auto _ : state) {
+    auto op = zemk::decode_fleet_op(view.values);
+    benchmark::DoNotOptimize(op);
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeFleetOp);
+
+// The same op from values in memory (written out, then read as above).
+void BM_DecodeFleetOpFromValues(benchmark::State& state) {
   const auto signer = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(3)));
   const auto values = zemk::fleet_op_values(chain_of(signer, 2, false, 1).back());
   for (auto _ : state) {
@@ -80,39 +97,39 @@ void BM_DecodeFleetOp(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DecodeFleetOp);
+BENCHMARK(BM_DecodeFleetOpFromValues);
 
-// A 20-op chain as the service sends it: the document read back into ops.
-void BM_DecodeFleetChain20(benchmark::State& state) {
+// A 20-op chain as the service sends it, read back into ops by `read`.
+template <class Read>
+void decode_chain20(benchmark::State& state, Read read) {
   const auto signer = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(3)));
   qxd::QxdBuilder b;
   b.add_section(zemk::fleet_chain_section(chain_of(signer, 20, false, 1)));
   const base::Bytes doc = b.build().value();
   for (auto _ : state) {
     auto header = qxd::QxdHeader::parse(doc);
-    auto at = qxd::first_section_body(header->toc, doc, header->header_length);
-    auto ops = zemk::decode_fleet_chain_body(doc, **at);
+    auto ops = read(doc, *header);
     if (!ops || ops->size() != 20) state.SkipWithError("chain does not decode");
     benchmark::DoNotOptimize(ops);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
 }
+
+// Read where it lies.
+void BM_DecodeFleetChain20(benchmark::State& state) {
+  decode_chain20(state, [](const base::Bytes& doc, const qxd::QxdHeader& header) {
+    auto at = qxd::first_section_body(header.toc, doc, header.header_length);
+    return zemk::decode_fleet_chain_body(doc, **at);
+  });
+}
 BENCHMARK(BM_DecodeFleetChain20);
 
 // The same chain through a parsed section (the values made, then read again).
 void BM_DecodeFleetChain20FromSection(benchmark::State& state) {
-  const auto signer = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(3)));
-  qxd::QxdBuilder b;
-  b.add_section(zemk::fleet_chain_section(chain_of(signer, 20, false, 1)));
-  const base::Bytes doc = b.build().value();
-  for (auto _ : state) {
-    auto header = qxd::QxdHeader::parse(doc);
-    auto section = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
-    auto ops = zemk::decode_fleet_chain_section(*section);
-    if (!ops || ops->size() != 20) state.SkipWithError("chain does not decode");
-    benchmark::DoNotOptimize(ops);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
+  decode_chain20(state, [](const base::Bytes& doc, const qxd::QxdHeader& header) {
+    auto section = qxd::QxdSection::parse_at(header.toc, doc, header.header_length);
+    return zemk::decode_fleet_chain_section(*section);
+  });
 }
 BENCHMARK(BM_DecodeFleetChain20FromSection);
 
