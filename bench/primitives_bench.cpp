@@ -21,8 +21,7 @@ BENCHMARK(BM_Blake3)->Arg(64)->Arg(2 << 10)->Arg(4 << 10)->Arg(6 << 10)->Arg(8 <
 
 // One-chain compressions each waiting for the one before: through the chaining value
 // (the blocks of a chunk), through the message (parents up a tree, 32-byte words),
-// and whole blocks of a chunk in one call. Arg 0 is the kernel: best, rorx, ror,
-// portable.
+// and whole blocks of a chunk in one call. Arg 0 is the kernel: best, portable.
 bool use_scalar_kernel(benchmark::State& state) {
   const auto kernel = static_cast<primitives::detail::Blake3ScalarKernel>(state.range(0));
   if (primitives::detail::select_blake3_scalar_kernel(kernel)) return true;
@@ -40,7 +39,7 @@ void BM_Blake3CompressChain(benchmark::State& state) {
   benchmark::DoNotOptimize(cv);
   primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
 }
-BENCHMARK(BM_Blake3CompressChain)->DenseRange(0, 3);
+BENCHMARK(BM_Blake3CompressChain)->DenseRange(0, 1);
 
 void BM_Blake3ParentChain(benchmark::State& state) {
   if (!use_scalar_kernel(state)) return;
@@ -54,7 +53,7 @@ void BM_Blake3ParentChain(benchmark::State& state) {
   benchmark::DoNotOptimize(pair);
   primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
 }
-BENCHMARK(BM_Blake3ParentChain)->DenseRange(0, 3);
+BENCHMARK(BM_Blake3ParentChain)->DenseRange(0, 1);
 
 // The 32-byte word form, each digest the next input (as the handle hash's chains).
 void BM_Blake3WordsChain(benchmark::State& state) {
@@ -64,7 +63,7 @@ void BM_Blake3WordsChain(benchmark::State& state) {
   benchmark::DoNotOptimize(words);
   primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
 }
-BENCHMARK(BM_Blake3WordsChain)->DenseRange(0, 3);
+BENCHMARK(BM_Blake3WordsChain)->DenseRange(0, 1);
 
 void BM_Blake3ChunkBlocks(benchmark::State& state) {
   if (!use_scalar_kernel(state)) return;
@@ -76,7 +75,7 @@ void BM_Blake3ChunkBlocks(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 1024);
   primitives::detail::select_blake3_scalar_kernel(primitives::detail::Blake3ScalarKernel::best);
 }
-BENCHMARK(BM_Blake3ChunkBlocks)->DenseRange(0, 3);
+BENCHMARK(BM_Blake3ChunkBlocks)->DenseRange(0, 1);
 
 void BM_XChaCha20Poly1305Seal(benchmark::State& state) {
   const base::Bytes data(static_cast<std::size_t>(state.range(0)), 0x11);

@@ -23,8 +23,6 @@ template <class F>
 void for_each_scalar_kernel(F body) {
   using detail::Blake3ScalarKernel;
   const std::pair<Blake3ScalarKernel, const char*> kernels[] = {{Blake3ScalarKernel::best, "best"},
-                                                                {Blake3ScalarKernel::rorx, "rorx"},
-                                                                {Blake3ScalarKernel::ror, "ror"},
                                                                 {Blake3ScalarKernel::portable, "portable"}};
   for (const auto& [kernel, name] : kernels) {
     if (!detail::select_blake3_scalar_kernel(kernel)) continue;

@@ -7,9 +7,9 @@
 
 namespace primitives::detail {
 
-// The kernel for one chain of compressions at a time: x86-64 scalar registers with
-// BMI2 rotations (`rorx`) or plain ones (`ror`), or the C library's portable code.
-enum class Blake3ScalarKernel { best, rorx, ror, portable };
+// The kernel for one chain of compressions at a time: the C library's portable code
+// (`best` names the one chosen at start).
+enum class Blake3ScalarKernel { best, portable };
 
 // Makes `kernel` the one in use. False, and nothing changed, when this CPU lacks it.
 // Not for use while other threads hash.
