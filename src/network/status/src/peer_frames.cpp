@@ -35,16 +35,6 @@ std::vector<wire::SyncRow> SyncRowTable::copy() const {
 
 std::vector<wire::SyncRow> sibling_table_entries(const SyncRowTable& table) { return table.copy(); }
 
-void DeviceList::replace(std::vector<Key32> keys) {
-  std::lock_guard lock(mu_);
-  keys_ = std::move(keys);
-}
-
-bool DeviceList::contains(const Key32& key) const {
-  std::lock_guard lock(mu_);
-  return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
-}
-
 bool device_listed(const DeviceList& list, const Key32& key) { return list.contains(key); }
 
 std::expected<base::Bytes, std::string> build_peer_frame(const Key32& seal_key, std::vector<wire::SyncRow> entries,

@@ -6,12 +6,12 @@
 
 namespace qorvat::network::status {
 
-void ContactKeys::replace(std::vector<Key32> keys) {
+void KeyList::replace(std::vector<Key32> keys) {
   std::lock_guard lock(mu_);
   keys_ = std::move(keys);
 }
 
-bool ContactKeys::contains(const Key32& key) const {
+bool KeyList::contains(const Key32& key) const {
   std::lock_guard lock(mu_);
   return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
 }

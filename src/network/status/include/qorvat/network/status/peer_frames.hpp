@@ -12,6 +12,7 @@
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/wire/sync_rows.hpp"
 
 namespace qorvat::network::status {
@@ -44,15 +45,7 @@ class SyncRowTable {
 std::vector<wire::SyncRow> sibling_table_entries(const SyncRowTable& table);
 
 // This identity's other devices.
-class DeviceList {
- public:
-  void replace(std::vector<Key32> keys);
-  bool contains(const Key32& key) const;
-
- private:
-  mutable std::mutex mu_;
-  std::vector<Key32> keys_;
-};
+using DeviceList = KeyList;
 
 bool device_listed(const DeviceList& list, const Key32& key);
 

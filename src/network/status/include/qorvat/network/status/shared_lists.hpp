@@ -13,8 +13,8 @@ namespace qorvat::network::status {
 
 using wire::Key32;
 
-// The device keys of every contact's devices.
-class ContactKeys {
+// A list of device keys behind its lock.
+class KeyList {
  public:
   void replace(std::vector<Key32> keys);
   bool contains(const Key32& key) const;
@@ -23,6 +23,9 @@ class ContactKeys {
   mutable std::mutex mu_;
   std::vector<Key32> keys_;
 };
+
+// The device keys of every contact's devices.
+using ContactKeys = KeyList;
 
 // Unanswered pings per device, kept by the command loop.
 class PingFailures {
