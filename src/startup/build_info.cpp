@@ -1,5 +1,9 @@
 #include "qorvat/startup/build_info.hpp"
 
+#include <algorithm>
+
+#include "base/format.hpp"
+
 #ifndef QORVAT_COMMIT
 #define QORVAT_COMMIT "unknown"
 #endif
@@ -28,6 +32,12 @@ const BuildInfo& build_info() {
                               QORVAT_COMMIT,        "unsupported/unsupported",
                               QORVAT_OS "-" QORVAT_ARCH};
   return info;
+}
+
+std::string build_description(const BuildInfo& b) {
+  std::string target(b.build_target);
+  std::replace(target.begin(), target.end(), '-', ' ');
+  return base::format("v{}.{}.{} · {} · {}", b.major, b.minor, b.patch, b.commit, target);
 }
 
 }  // namespace qorvat::startup

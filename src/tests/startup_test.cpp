@@ -73,6 +73,12 @@ TEST(BuildInfo, VersionCommitAndTargets) {
   EXPECT_EQ(b.build_target, "linux-x86_64");
 }
 
+TEST(BuildInfo, DescriptionNamesVersionCommitSystemAndArchitecture) {
+  EXPECT_EQ(build_description(BuildInfo{1, 2, 3, "0123456789ab", "linux/x86_64", "linux-x86_64"}),
+            "v1.2.3 · 0123456789ab · linux x86_64");
+  EXPECT_EQ(build_description(), "v0.118.0 · " + std::string(build_info().commit) + " · linux x86_64");
+}
+
 TEST(RefusalText, NamesTheDataFolder) {
   EXPECT_EQ(refusal_text("/home/ana/.config/qorvat"),
             "qorvat: another instance is already running for this data dir:\n"

@@ -2,6 +2,7 @@
 // What this build is, fixed when it was built; written into the log's banner.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace qorvat::startup {
@@ -16,5 +17,9 @@ struct BuildInfo {
 };
 
 const BuildInfo& build_info();
+
+// "v0.118.0 · 0123456789ab · linux x86_64": version, commit, then the build
+// target's system and architecture; what a pong tells our own other devices.
+std::string build_description(const BuildInfo& b = build_info());
 
 }  // namespace qorvat::startup

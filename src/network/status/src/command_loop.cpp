@@ -7,6 +7,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/pt/outbound.hpp"
+#include "qorvat/network/status/ping_duties.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 
@@ -96,9 +97,9 @@ bool CommandLoop::set_up() {
   timers_ = start_.timers(io_);
   if (!start_.relay.blocking) start_.relay.blocking = io_.get_executor();
   handles_.emplace(LoopHandles{io_, socket_, transfers_, start_.identity, start_.status, start_.relay, start_.tables,
-                               *timers_, *start_.clock});
+                               *timers_, *start_.clock, *start_.reflexive_probes, start_.build_description});
   const LoopHandles& h = *handles_;
-  duties_ = start_.duties ? start_.duties(h) : std::make_shared<NoPeerDuties>();
+  duties_ = start_.duties ? start_.duties(h) : std::make_shared<LivenessDuties>(h);
 
   ReceiveTasks& tasks = *start_.tasks;
   tasks.lan_multicast_v4_listener(h, own_key_);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -120,6 +121,9 @@ struct LoopTest : base::testing::SandboxTest {
   std::optional<base::Receiver<StatusUpdate>> events;
   std::unique_ptr<CommandLoop> loop;
   TcpSend tcp_send;
+  bool real_duties = false;  // the loop's own duties in place of the recording ones
+  std::shared_ptr<std::atomic<bool>> reflexive = std::make_shared<std::atomic<bool>>(false);
+  std::optional<std::string> build_description;
 
   void SetUp() override {
     SandboxTest::SetUp();
@@ -135,7 +139,9 @@ struct LoopTest : base::testing::SandboxTest {
     s.tcp = tcp;
     s.tasks = tasks;
     s.relay = RelayContext{relay, io.get_executor()};
-    s.duties = [d = duties](const LoopHandles&) { return d; };
+    if (!real_duties) s.duties = [d = duties](const LoopHandles&) { return d; };
+    s.reflexive_probes = reflexive;
+    s.build_description = build_description;
     s.timers = [t = timers](boost::asio::io_context&) { return t; };
     s.clock = &clock;
     s.tcp_send = tcp_send;

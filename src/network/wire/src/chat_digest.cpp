@@ -12,6 +12,9 @@ namespace {
 constexpr std::uint8_t kChatFrameTag[] = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'C', 'H', 'A', 'T', '_',
                                           'F', 'R', 'A', 'M', 'E', '_', 'v', 0x01};
 
+constexpr std::uint8_t kPushedPongTag[] = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'P', 'U', 'S', 'H', 'E',
+                                           'D', '_', 'P', 'O', 'N', 'G', '_', 'v', 0x01};
+
 void put_le(base::Bytes& out, std::uint64_t v, int n) {
   for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
 }
@@ -49,6 +52,15 @@ Key32 key_time_digest(const Key32& key, std::int64_t time) {
   in.reserve(32 + 8);
   put(in, key);
   put_le(in, static_cast<std::uint64_t>(time), 8);
+  return primitives::blake3(in);
+}
+
+Key32 pushed_pong_digest(const Key32& key, std::int64_t time, base::ByteView sealed) {
+  base::Bytes in(std::begin(kPushedPongTag), std::end(kPushedPongTag));
+  in.reserve(sizeof kPushedPongTag + 32 + 8 + 32);
+  put(in, key);
+  put_le(in, static_cast<std::uint64_t>(time), 8);
+  put(in, primitives::blake3(sealed));
   return primitives::blake3(in);
 }
 

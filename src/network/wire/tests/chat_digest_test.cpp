@@ -64,5 +64,21 @@ TEST(AckDigest, Layout) {
   EXPECT_EQ(ack_digest(tok, -1, hash), primitives::blake3(msg));
 }
 
+// The pushed pong's digest: its fixed layout, and no sealed tail hashes as the
+// hash of no bytes (not as 32 zero bytes).
+TEST(PushedPongDigest, LayoutWithAndWithoutATail) {
+  const Key32 key = filled(7);
+  for (const base::Bytes& sealed : {base::Bytes{}, base::Bytes{1, 2, 3}}) {
+    base::Bytes msg = base::testing::text("QORVAT_PUSHED_PONG_v");
+    msg.push_back(0x01);
+    msg.insert(msg.end(), key.begin(), key.end());
+    msg.insert(msg.end(), {0x02, 0x01, 0, 0, 0, 0, 0, 0x80});
+    const auto tail = primitives::blake3(sealed);
+    msg.insert(msg.end(), tail.begin(), tail.end());
+    EXPECT_EQ(pushed_pong_digest(key, static_cast<std::int64_t>(0x8000000000000102ull), sealed),
+              primitives::blake3(msg));
+  }
+}
+
 }  // namespace
 }  // namespace qorvat::network::wire

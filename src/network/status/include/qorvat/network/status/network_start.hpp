@@ -65,6 +65,8 @@ struct LoopHandles {
   const StatusChecker& tables;
   timer::Timers& timers;
   base::Clock& clock;
+  const std::atomic<bool>& reflexive_probes;  // read before each reflect probe
+  const std::optional<std::string>& build_description;
 };
 
 // The receiving tasks, started once at set-up in the order of the methods.
@@ -140,6 +142,9 @@ struct NetworkStart {
   // transfer seam are the loop's own and set by it).
   StatusChecker tables;
   std::shared_ptr<std::atomic<bool>> reflexive_probes = std::make_shared<std::atomic<bool>>(false);
+  // "v{version} · {commit} · {os} {arch}", sent in the sealed tail of a pong
+  // pushed to one of our own devices; none: no build text is sent.
+  std::optional<std::string> build_description;
   std::optional<Ipv4Octets> local_ip;  // for the IPv4 TCP bind only
   std::shared_ptr<OutgoingDatagramSlot> outgoing = std::make_shared<OutgoingDatagramSlot>();
   // The relay; with no blocking executor the thread makes a pool of its own.
@@ -148,7 +153,7 @@ struct NetworkStart {
   std::shared_ptr<TcpBinder> tcp = std::make_shared<AsioTcpBinder>();
   std::shared_ptr<ReceiveTasks> tasks = std::make_shared<StandardReceiveTasks>();
   TransferSeamFactory transfer_seam;  // empty: no transfer layer on the receive side
-  PeerDutiesFactory duties;           // empty: NoPeerDuties
+  PeerDutiesFactory duties;           // empty: LivenessDuties
   TimersFactory timers = [](boost::asio::io_context& io) { return std::make_shared<timer::AsioTimers>(io); };
   // The timer pass's TCP fallback: one frame to one address, never awaited.
   // Without it the fallback fails with kNoTcpSend.

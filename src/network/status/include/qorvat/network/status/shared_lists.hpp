@@ -27,17 +27,44 @@ class KeyList {
 // The device keys of every contact's devices.
 using ContactKeys = KeyList;
 
-// Unanswered pings per device, kept by the command loop.
+// Unanswered pings per device (the time-out counts), kept by the command loop.
 class PingFailures {
  public:
+  using Counts = std::vector<std::pair<Key32, std::uint8_t>>;
+
   void bump(const Key32& key);
   // Drops every entry of `key` (the device showed life).
   void forget(const Key32& key);
   std::uint8_t count(const Key32& key) const;
+  // Runs `f` on the counts with the lock held (the liveness pass).
+  template <class F>
+  decltype(auto) with(F&& f) {
+    std::lock_guard lock(mu_);
+    return f(counts_);
+  }
 
  private:
   mutable std::mutex mu_;
-  std::vector<std::pair<Key32, std::uint8_t>> counts_;
+  Counts counts_;
+};
+
+// A list behind its own mutex, changed only through `with`.
+template <class T>
+class LockedList {
+ public:
+  template <class F>
+  decltype(auto) with(F&& f) {
+    std::lock_guard lock(mu_);
+    return f(items_);
+  }
+  std::size_t size() const {
+    std::lock_guard lock(mu_);
+    return items_.size();
+  }
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<T> items_;
 };
 
 // The group code's (conversation token, member devices) entries: they admit a

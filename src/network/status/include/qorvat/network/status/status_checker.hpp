@@ -3,11 +3,15 @@
 // handles to the lists they read and change, the socket, the inject queue and
 // the seams to the parts of the receiver that live elsewhere.
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 
 #include "base/clock.hpp"
 #include "qorvat/network/http/local_ip.hpp"
 #include "qorvat/network/status/inject_queue.hpp"
+#include "qorvat/network/status/liveness.hpp"
+#include "qorvat/network/status/peer_frames.hpp"
 #include "qorvat/network/status/receive_seams.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
@@ -23,9 +27,16 @@ struct StatusChecker {
   std::shared_ptr<udp::DatagramSocket> socket;
   std::shared_ptr<RelayInjectQueue> inject = std::make_shared<RelayInjectQueue>();
   std::shared_ptr<ContactKeys> contact_pubkeys = std::make_shared<ContactKeys>();
-  std::shared_ptr<PingFailures> ping_failures = std::make_shared<PingFailures>();
+  std::shared_ptr<PingFailures> ping_failures = std::make_shared<PingFailures>();  // the time-out counts
+  std::shared_ptr<PendingPings> pending_pings = std::make_shared<PendingPings>();
+  std::shared_ptr<PunchRecords> punch_records = std::make_shared<PunchRecords>();
   std::shared_ptr<GroupRosterRegistry> rosters = std::make_shared<GroupRosterRegistry>();
   std::shared_ptr<KeyedMap> pong_seal_keys = std::make_shared<KeyedMap>();
+  // What a pushed pong's sealed tail carries: this identity's sync rows, its
+  // other devices (only they learn our build) and the fleet tip (used when 1 or more).
+  std::shared_ptr<SyncRowTable> sync_rows = std::make_shared<SyncRowTable>();
+  std::shared_ptr<DeviceList> siblings = std::make_shared<DeviceList>();
+  std::shared_ptr<std::atomic<std::int64_t>> fleet_tip = std::make_shared<std::atomic<std::int64_t>>(0);
   std::shared_ptr<zemk::PeerStore> peers;  // null until the application made it
   std::shared_ptr<wave::MediaSlots> media = std::make_shared<wave::MediaSlots>();
   std::shared_ptr<http::LocalIp> local_ip = std::make_shared<http::SystemLocalIp>();

@@ -24,4 +24,11 @@ Key32 ack_digest(const Key32& tok, std::int64_t time, const Key32& hash);
 // BLAKE3(the sender's key, its time as 8 bytes little-endian).
 Key32 key_time_digest(const Key32& key, std::int64_t time);
 
+// The digest a pushed pong (one no ping asked for) carries and is signed over:
+// BLAKE3 over "QORVAT_PUSHED_PONG_v" 0x01, the sender's key, the pong's time as
+// 8 bytes little-endian and BLAKE3 of its sealed section (of no bytes without
+// one). It ties the signature to the pong's time and tail, so a captured pong
+// cannot be replayed later under a fresh time.
+Key32 pushed_pong_digest(const Key32& key, std::int64_t time, base::ByteView sealed);
+
 }  // namespace qorvat::network::wire
