@@ -30,6 +30,16 @@ EntryKey derive_entry_key(const primitives::Blake3DeriveContext& context, base::
   return out;
 }
 
+base::Secret<32> install_bound_key(std::string_view tail, base::ByteView machine_material,
+                                   const base::Secret<32>& install_secret) {
+  base::Secret<32> out;
+  primitives::Blake3::derive_key(context_text(kAppName, tail))
+      .update(machine_material)
+      .update(install_secret.span())
+      .finalize(out.span());
+  return out;
+}
+
 EntryKey record_entry_key(std::string_view name, std::span<const std::uint8_t, 32> qualifier) {
   static const primitives::Blake3DeriveContext context(context_text(kAppName, kIdentityEntryTail));
   // Usual names fit a stack buffer, wiped after use like the heap one.

@@ -1,6 +1,7 @@
 #include "yelb/process_vault.hpp"
 
 #include <algorithm>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -84,6 +85,17 @@ std::shared_ptr<DeviceVault> open_device_vault() {
   }
   run_census(*paths);
   return vault;
+}
+
+std::expected<base::Secret<32>, YelbError> process_install_secret() {
+  const auto id = cached_device_id();
+  if (!id) return std::unexpected(YelbError::io("no device id"));
+  auto paths = vault_paths(vault_path_token(kAppName, *id));
+  if (!paths) return std::unexpected(paths.error());
+  std::error_code ec;
+  std::filesystem::create_directories(paths->secret_file.parent_path(), ec);
+  if (ec) return std::unexpected(YelbError::io(ec.message()));
+  return load_install_secret(paths->secret_file);
 }
 
 }  // namespace yelb

@@ -25,6 +25,7 @@ TEST(Contexts, TextsAreFixed) {
       {kBlobNameTail, "qorvat.blob.name.v1"},
       {kDeviceSecretEncryptionTail, "qorvat.storage.encryption.device.v1"},
       {kVaultPathTail, "qorvat-device vault path-v1"},
+      {kDeviceSigningTail, "qorvat.device.signing.seed.v1"},
   };
   for (const auto& c : cases) EXPECT_EQ(context_text(kAppName, c.tail), c.text);
 }
@@ -60,6 +61,24 @@ TEST(Contexts, RecordEntryKeyIsDeriveKeyOverNameAndQualifier) {
     material.insert(material.end(), qualifier.begin(), qualifier.end());
     EXPECT_EQ(record_entry_key(name, qualifier), derive_entry_key("qorvat.storage.entry.v0", material)) << len;
   }
+}
+
+// The machine material comes first, the install secret last, under the tail's
+// context; either one changed gives another key.
+TEST(Contexts, InstallBoundKeyMixesMaterialAndSecret) {
+  base::Secret<32> secret;
+  for (std::size_t i = 0; i < 32; ++i) secret.data()[i] = static_cast<std::uint8_t>(i);
+  const base::Bytes host = {'h', 'o', 's', 't', '\n'};
+  base::Bytes material = host;
+  material.insert(material.end(), secret.data(), secret.data() + 32);
+  const auto key = install_bound_key(kDeviceSigningTail, host, secret);
+  EXPECT_TRUE(key == primitives::blake3_derive_key("qorvat.device.signing.seed.v1", material));
+
+  base::Secret<32> other = secret;
+  other.data()[31] ^= 1;
+  EXPECT_FALSE(install_bound_key(kDeviceSigningTail, host, other) == key);
+  EXPECT_FALSE(install_bound_key(kDeviceSigningTail, base::Bytes{'h', 'o', 's', 't'}, secret) == key);
+  EXPECT_FALSE(install_bound_key(kBlobNameTail, host, secret) == key);
 }
 
 }  // namespace

@@ -212,6 +212,25 @@ TEST_F(DeviceOpenTest, DeviceValuesNeedTheInstallSecret) {
   EXPECT_FALSE(load_install_secret(root() / "short.secret"));
 }
 
+// Before any vault is open the secret is made in the vault's folder; the vault
+// opened afterwards seals with the same one, and a damaged file stays an error.
+TEST_F(DeviceOpenTest, TheProcessInstallSecretIsTheVaultsOwn) {
+  auto before = process_install_secret();
+  ASSERT_TRUE(before) << yelb_error_fmt(before.error());
+  auto vault = open_device_vault();
+  ASSERT_TRUE(vault);
+  auto after = process_install_secret();
+  ASSERT_TRUE(after);
+  EXPECT_TRUE(*before == *after);
+  auto on_disk = load_install_secret(paths().secret_file);
+  ASSERT_TRUE(on_disk);
+  EXPECT_TRUE(*on_disk == *before);
+  vault.reset();
+
+  std::ofstream(paths().secret_file, std::ios::trunc) << std::string(31, 'x');
+  EXPECT_FALSE(process_install_secret());
+}
+
 TEST_F(DeviceOpenTest, DeletedMirrorIsHealedAtTheNextOpen) {
   {
     auto vault = open_device_vault();

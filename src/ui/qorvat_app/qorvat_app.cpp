@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "base/fatal.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
-#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
-#include "service_client/curl_transport.hpp"
+#include "primitives/random.hpp"
 #include "vimra/paint/canvas.hpp"
 #include "vimra/paint/fill.hpp"
 #include "vimra/paint/paint_stats.hpp"
@@ -17,27 +14,14 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, 
       resident(flags.resident),
       unattended_reboot(flags.unattended_reboot),
       seal_worker(std::move(seal)),
-      braid_worker(std::move(braid)) {
+      braid_worker(std::move(braid)),
+      device_key_inputs(DeviceKeyInputs::of_this_machine()),
+      ui_random([] {
+        std::uint64_t v = 0;
+        primitives::random_bytes(std::span(reinterpret_cast<std::uint8_t*>(&v), sizeof v));
+        return v;
+      }) {
   start_hidden = flags.launched_background;
-}
-
-// The connectivity poller starts once; the window opens on the plain backdrop.
-void QorvatApp::init(vimra::host::HostCtx&) {
-  base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
-  if (!status_poller) {
-    if (!status_client) {
-      status_client = [] { return service_client::make_curl_transport(service_client::shipped_service_config()); };
-    }
-    auto [tx, rx] = base::channel<bool>();
-    connectivity_rx.emplace(std::move(rx));
-    status_poller.emplace(network::traverse::start_status_poller(std::move(tx), proxy_wake(event_proxy), status_client));
-  }
-}
-
-bool QorvatApp::tick(vimra::host::HostCtx&) {
-  bool changed = poll_connectivity(*this);
-  changed |= poll_vault_status(*this);
-  return changed;
 }
 
 bool poll_connectivity(QorvatApp& app) {

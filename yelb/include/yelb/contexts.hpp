@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "base/bytes.hpp"
+#include "base/secret.hpp"
 #include "primitives/blake3.hpp"
 #include "yelb/request.hpp"
 
@@ -30,6 +31,8 @@ inline constexpr std::string_view kDeviceSecretEncryptionTail = ".storage.encryp
 inline constexpr std::string_view kVaultPathTail = "-device vault path-v1";
 // Process blob-naming key: the 32-byte blob-name secret.
 inline constexpr std::string_view kBlobNameTail = ".blob.name.v1";
+// The device's signing key material: the machine fingerprint, then the install secret.
+inline constexpr std::string_view kDeviceSigningTail = ".device.signing.seed.v1";
 
 // `app` followed by `tail`.
 std::string context_text(std::string_view app, std::string_view tail);
@@ -38,6 +41,12 @@ std::string context_text(std::string_view app, std::string_view tail);
 // every entry key of the vault's callers.
 EntryKey derive_entry_key(std::string_view context, base::ByteView material);
 EntryKey derive_entry_key(const primitives::Blake3DeriveContext& context, base::ByteView material);
+
+// The one derivation of keys bound to this machine and this install:
+// derive_key(app + tail, machine material followed by the install secret), so
+// that knowing the machine's name or fingerprint is not enough to compute them.
+base::Secret<32> install_bound_key(std::string_view tail, base::ByteView machine_material,
+                                   const base::Secret<32>& install_secret);
 
 // Entry key of an application record: the identity entry context over the record's
 // name followed by its 32-byte qualifier.

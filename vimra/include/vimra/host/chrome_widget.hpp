@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "vimra/host/hit.hpp"
@@ -18,6 +19,27 @@ namespace vimra::host {
 struct LayerPlane {
   std::vector<float> coverage;  // width × height values
   bool dirty = true;
+};
+
+// A picture in canvas form shown behind the chrome.
+struct ChromeBackdrop {
+  std::vector<std::uint32_t> pixels;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The chrome's accent colour (canvas form) and whether it glows.
+struct ChromeAccent {
+  std::uint32_t colour = 0;
+  bool lit = false;
+};
+
+// One step of the chrome's composition: kind 0 composites the layer plane of
+// that index; other kinds are the application's own passes.
+struct CompositionEntry {
+  std::uint8_t kind = 0;
+  std::size_t plane = 0;
+  friend bool operator==(const CompositionEntry&, const CompositionEntry&) = default;
 };
 
 class ChromeLayer {
@@ -50,6 +72,10 @@ class ChromeLayer {
   Viewport viewport;
   bool maximised = false;
   std::array<widgets::ChromeButton, 4> buttons;
+  std::string title;
+  std::optional<ChromeBackdrop> backdrop;
+  std::optional<ChromeAccent> accent;
+  std::vector<CompositionEntry> composition;
 };
 
 // Writes the chrome element's `id` over the part of its soft edge that the

@@ -2,6 +2,9 @@
 // The application state, owned by the UI thread and driven by the GUI host
 // through its hooks.
 
+#include <cstdint>
+#include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,7 +17,11 @@
 #include "qorvat/storage/vault_status.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/app/orb.hpp"
+#include "qorvat/ui/qorvat_app/app_widgets.hpp"
+#include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
@@ -31,7 +38,15 @@ struct StartupFlags {
 // The colour behind every screen until the screens paint their own (canvas form).
 inline constexpr std::uint32_t kBackdrop = 0xFFEFEBE5;
 
-class QorvatApp final : public vimra::host::Application {
+// Where init takes the orb picture from: the program's own document unless a
+// test hands another.
+using OrbSource = std::function<std::expected<app::OrbImage, app::VisualDecodeError>()>;
+
+class QorvatApp final : public vimra::host::Application,
+                        public AppWidgets,
+                        public TickFields,
+                        public ScreenFields,
+                        public MotionFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 
@@ -71,6 +86,21 @@ class QorvatApp final : public vimra::host::Application {
   // the colour of its hit id (canvas form, one per id).
   bool hitmask_view = false;
   std::vector<std::uint32_t> hitmask_colours;
+  // The decoded orb, kept to restore the chrome's backdrop from.
+  std::optional<app::OrbImage> orb_image;
+  OrbSource orb_source;
+  // Where init's device keys come from (the machine and this install).
+  DeviceKeyInputs device_key_inputs;
+  // The UI thread's 64-bit random draws.
+  std::function<std::uint64_t()> ui_random;
+
+  // The clock every interval of the UI thread is measured with.
+  base::Clock& clock() const { return services->clock(); }
+  // Moves the keyboard focus to `id` (none: no focus) over every widget of the
+  // application and restarts the caret blink.
+  void set_focus(std::optional<vimra::host::HitId> id);
+  // Hands every widget the application holds to `visitor`.
+  void visit_widgets(vimra::host::WidgetVisitor& visitor);
 
   void init(vimra::host::HostCtx& ctx) override;
   bool tick(vimra::host::HostCtx& ctx) override;

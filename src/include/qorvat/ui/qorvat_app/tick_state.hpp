@@ -1,0 +1,100 @@
+#pragma once
+// What the tick keeps between passes: its profile and redraw asks, the screen
+// upkeep's memory, and everything that moves on screen without new input.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "qorvat/ui/qorvat_app/screen.hpp"
+#include "qorvat/wave/wave_state.hpp"
+#include "vimra/host/hit.hpp"
+#include "vimra/widgets/blink.hpp"
+#include "vimra/widgets/textbox.hpp"
+
+namespace qorvat::ui {
+
+// Time spent in a labelled step since the last profile line.
+struct StepTime {
+  std::string_view label;  // static text
+  float ms = 0;
+};
+
+// At most this many distinct asking places are kept per measurement window.
+inline constexpr std::size_t kRedrawAskCap = 32;
+
+struct TickFields {
+  // The codes of the places that asked for a redraw since the last report.
+  std::vector<std::uint32_t> redraw_asks;
+  std::vector<StepTime> step_times;
+  std::optional<base::Clock::Monotonic> perf_window_start;
+  std::uint32_t perf_ticks = 0;
+  std::uint32_t perf_dirty_ticks = 0;
+  // Ticks run since the application was made; never reset.
+  std::uint64_t tick_count = 0;
+  // Lines of the compose box at the last tick (1 without a box).
+  std::size_t compose_lines_seen = 1;
+};
+
+struct ScreenFields {
+  Screen screen;
+  // The one-line notice some actions leave; it lasts until the screen changes.
+  std::optional<std::string> status_notice;
+  // Where the notice was first seen; whoever sets a notice clears this.
+  std::optional<Screen> notice_screen;
+  Screen last_screen;
+  // The keyboard focus.
+  std::optional<vimra::host::HitId> focus;
+  // An add-friend search is running.
+  bool add_friend_busy = false;
+  // The chrome layer's two application planes.
+  std::size_t app_plane_a = 0;
+  std::size_t app_plane_b = 1;
+};
+
+// A conversation's view: its scroll and the text boxes of the contact's entry.
+struct ConversationView {
+  std::array<std::uint8_t, 32> key{};
+  float scroll = 0;
+  vimra::widgets::TextBox box;
+  std::optional<vimra::widgets::TextBox> second_box;
+};
+
+struct MotionFields {
+  std::optional<base::Clock::Monotonic> last_tick_start;
+  float spinner_phase = 0;  // radians in [0, 2π)
+  float hue = 0;            // degrees in [0, 360)
+  std::uint64_t hue_rng = 0x9E3779B97F4A7C15ull;
+  std::int64_t ready_scroll = 0;
+  std::int64_t ready_scroll_max = 0;
+  float settings_scroll_a = 0, settings_scroll_a_max = 0;
+  float settings_scroll_b = 0, settings_scroll_b_max = 0;
+  float conversation_scroll_max = 0;
+  std::vector<ConversationView> conversation_views;
+  std::optional<std::array<std::uint8_t, 32>> open_conversation;
+  // The Ready list's row offset kept by the input side.
+  std::int64_t list_offset = 0;
+  // Amounts on screens without a scroll target.
+  std::int64_t generic_scroll = 0;
+  // Compose box scroll still to apply, pixels.
+  std::int32_t compose_scroll_pending = 0;
+  bool wheel_feed = false;
+  bool wheel_feed_alt = false;
+  std::int32_t wheel_accumulated = 0;
+  std::array<std::int32_t, 5> wheel_history{};  // newest first
+  std::int32_t wheel_frames = 0;
+  std::int32_t wheel_steps = 0;
+  vimra::host::HitId pointer_hit_id = vimra::host::kNoHit;
+  // The caret blink: its next toggle and its generator.
+  vimra::widgets::Blink caret_blink;
+  // The current call, and whether it was answered on this device.
+  std::optional<wave::WaveState> call;
+  bool call_answered = false;
+};
+
+}  // namespace qorvat::ui

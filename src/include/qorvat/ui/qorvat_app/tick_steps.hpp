@@ -1,0 +1,30 @@
+#pragma once
+// The tick's own upkeep steps: the status notice and screen change, and what
+// moves on screen without new input (spinner, hue, scrolls, wheel, carets).
+
+#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "vimra/host/app.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Step 18: the notice dies with its screen; a real screen change drops the
+// focus and repaints the application planes; the launch and add-friend pairs
+// follow what is in progress.
+void screen_upkeep(QorvatApp& app, TickPass& pass);
+
+// Step 20: the frame delta (returned), the spinner and the hue drift.
+float frame_motion(QorvatApp& app, TickPass& pass);
+
+// Step 22: spring-back, compose momentum, wheel feed and steps, text box
+// settling and the caret blink; `dt` from step 20.
+void scroll_motion(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass, float dt);
+
+// The view of the open conversation, when one is open and has a view.
+ConversationView* open_view(QorvatApp& app);
+
+// Marks the chrome layer's two application planes dirty, when it exists.
+void mark_app_planes_dirty(QorvatApp& app);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,152 @@
+// The application's start hook: fonts, the chrome layer around the orb, every
+// long-lived widget with its hit id, the reserved id blocks, the device keys.
+
+#include <string>
+
+#include "base/fatal.hpp"
+#include "logging/log.hpp"
+#include "qorvat/startup/device_flags.hpp"
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/input_services.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/theme.hpp"
+#include "service_client/curl_transport.hpp"
+#include "vimra/text/embedded_faces.hpp"
+#include "vimra/text/renderer.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+namespace widgets = vimra::widgets;
+using text::ui_key;
+using text::ui_text;
+
+// The chrome's accent until a conversation or a call gives it another.
+constexpr std::uint32_t kOfflineAccent = 0xFF1FBFBFu;
+
+std::string label(const text::UiTextKey& key) { return ui_text(key).to_string(); }
+
+void add_fonts(vimra::host::HostCtx& ctx) {
+  if (ctx.text == nullptr) return;
+  for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_b()) ctx.text->add_face(face.bytes);
+}
+
+std::optional<app::OrbImage> decode_orb(QorvatApp& app) {
+  auto orb = app.orb_source ? app.orb_source() : app::decode_orb_asset(app::orb_asset());
+  if (orb) return std::move(*orb);
+  logging::log_record(logging::Level::info,
+                      "ORB: bundled qorvat-orb.qxd failed to decode ({}) \u2014 orb falls back to a plain disk; the "
+                      "asset is likely stale against the current qxd format",
+                      {logging::LogValue::of_text(orb.error().debug())});
+  return std::nullopt;
+}
+
+void build_chrome(QorvatApp& app, const vimra::host::HostCtx& ctx, std::optional<app::OrbImage> orb) {
+  std::array<vimra::host::HitId, 4> ids{};
+  for (vimra::host::HitId& id : ids) id = app.hit_ids.next();
+  vimra::host::ChromeLayer& layer = app.chrome.emplace(ctx.viewport, 2, ids);
+  app.app_plane_a = 0;
+  app.app_plane_b = 1;
+  layer.composition = {{0, app.app_plane_b}, {0, app.app_plane_a}, {2, 0}};
+  layer.title = "Qorvat";
+  layer.accent = vimra::host::ChromeAccent{kOfflineAccent, false};
+  if (orb) {
+    layer.backdrop = vimra::host::ChromeBackdrop{orb->pixels, orb->width, orb->height};
+    app.orb_image = std::move(*orb);
+  } else {
+    app.orb_image.reset();
+  }
+}
+
+widgets::Button& make_button(QorvatApp& app, std::optional<widgets::Button>& slot, std::string text) {
+  return slot.emplace(app.hit_ids.next(), std::move(text));
+}
+
+void make_first_widgets(QorvatApp& app) {
+  app.pair_words_box.emplace(app.hit_ids.next());
+  make_button(app, app.attest_button, label(ui_key<11>()));
+  app.search_box.emplace(app.hit_ids.next());
+  make_button(app, app.add_button, "+");
+  app.compose_box.emplace(app.hit_ids.next());
+  make_button(app, app.blank_button_1, {}).set_custom_colour(theme::dim_colour(theme::kLive));
+  make_button(app, app.link_button, "\U0001F517\uFE0F").set_custom_colour(theme::kLive);
+  make_button(app, app.dove_button, "\U0001F54A\uFE0F").set_custom_colour(theme::dim_colour(theme::kMedia));
+  for (auto* b : {&app.add_button, &app.blank_button_1}) {
+    if (!*b) continue;
+    (*b)->hover_colour = theme::kSoftButton;
+    (*b)->pressed_colour = theme::kSoftButton;
+  }
+}
+
+void reserve_spans(QorvatApp& app, std::span<const std::size_t> sizes, std::size_t first_slot) {
+  for (std::size_t i = 0; i < sizes.size(); ++i) app.hit_spans[first_slot + i] = app.hit_ids.reserve(sizes[i]);
+}
+
+void make_call_and_page_buttons(QorvatApp& app) {
+  make_button(app, app.blank_button_2, {});
+  make_button(app, app.wave_button, label(ui_key<27>()));
+  make_button(app, app.wave_reply_button, {});
+  make_button(app, app.decline_button, {});
+  make_button(app, app.speaker_button, label(ui_key<21>()));
+  make_button(app, app.add_handle_button, label(ui_key<25>()));
+  make_button(app, app.back_to_contact_button, label(ui_key<26>()));
+  make_button(app, app.beam_button, label(ui_key<28>()));
+  make_button(app, app.beam_back_button, label(ui_key<30>()));
+  make_button(app, app.reject_button, label(ui_key<2>()));
+  make_button(app, app.calibrate_button, label(ui_key<589>()));
+}
+
+void make_checkboxes(QorvatApp& app) {
+  // Start values; the stored settings overwrite all but the two device flags.
+  constexpr std::array<bool, kSettingsChecks> kTicked = {false, true, true,  true,  true,  false,
+                                                         true,  true, false, false, false, false};
+  for (std::size_t i = 0; i < kSettingsChecks; ++i) {
+    auto row = static_cast<SettingsCheck>(i);
+    bool ticked = kTicked[i];
+    if (row == SettingsCheck::load_on_startup) {
+      ticked = !startup::read_device_flag(*app.services, startup::kBackgroundOptout);
+    } else if (row == SettingsCheck::unattended_reboot) {
+      ticked = startup::read_device_flag(*app.services, startup::kUnattendedReboot);
+    }
+    std::string text = settings_check_label(row);
+    widgets::Checkbox& box = app.settings_checkboxes[i].emplace(app.hit_ids.next(), std::move(text));
+    box.ticked = ticked;
+    if (row == SettingsCheck::hold_recordings) app.voice_processing_checkbox.reset();
+  }
+}
+
+void start_status_poller(QorvatApp& app) {
+  if (app.status_poller) return;
+  if (!app.status_client) {
+    app.status_client = [] { return service_client::make_curl_transport(service_client::shipped_service_config()); };
+  }
+  auto [tx, rx] = base::channel<bool>();
+  app.connectivity_rx.emplace(std::move(rx));
+  app.status_poller.emplace(
+      network::traverse::start_status_poller(std::move(tx), proxy_wake(app.event_proxy), app.status_client));
+}
+
+}  // namespace
+
+void QorvatApp::init(vimra::host::HostCtx& ctx) {
+  add_fonts(ctx);
+  build_chrome(*this, ctx, decode_orb(*this));
+  make_first_widgets(*this);
+  reserve_spans(*this, kFirstSpanSizes, 0);
+  chrome_theme_dropdown.emplace(std::vector<std::string>{label(ui_key<394>()), label(ui_key<395>())}, hit_ids);
+  zoom_slider.emplace(hit_ids.next());
+  relabel_settings_widgets(*this);
+  reserve_spans(*this, kSecondSpanSizes, kFirstSpanSizes.size());
+  make_call_and_page_buttons(*this);
+  make_checkboxes(*this);
+  for (auto* box : {&idea_note_box, &atoms_box, &handle_confirm_box, &molecule_name_box, &calibration_box}) {
+    box->emplace(hit_ids.next());
+  }
+  layout_profile_fields(*this, ctx);
+  base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
+  ensure_device_keys(*services, device_key_inputs);
+  start_status_poller(*this);
+}
+
+}  // namespace qorvat::ui

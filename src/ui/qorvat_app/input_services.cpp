@@ -1,0 +1,170 @@
+// The input side's services that init and the tick call, in the form they need
+// so far: relabelling, the profile rows, the focus, scrolling.
+
+#include "qorvat/ui/qorvat_app/input_services.hpp"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "qorvat/app/screen_layout.hpp"
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/tick_steps.hpp"
+#include "vimra/widgets/focus.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using text::ui_key;
+using text::ui_text;
+
+// The label of each settings checkbox, in the order of SettingsCheck.
+const std::array<text::UiTextKey, kSettingsChecks>& check_labels() {
+  static const std::array<text::UiTextKey, kSettingsChecks> keys = {
+      ui_key<385>(), ui_key<400>(), ui_key<401>(), ui_key<402>(), ui_key<406>(), ui_key<407>(),
+      ui_key<414>(), ui_key<403>(), ui_key<428>(), ui_key<405>(), ui_key<370>(), ui_key<376>(),
+  };
+  return keys;
+}
+
+// The profile rows made so far: the preferred name.
+struct ProfileField {
+  std::string_view key;
+  text::UiTextKey label;
+};
+const std::array<ProfileField, 1>& profile_fields() {
+  static const std::array<ProfileField, 1> fields = {ProfileField{"name", ui_key<523>()}};
+  return fields;
+}
+
+// Every widget of the application, in the order init makes them.
+template <class F>
+void for_each_widget(QorvatApp& app, F&& f) {
+  auto visit = [&](auto& w) {
+    if (w) f(*w);
+  };
+  visit(app.pair_words_box);
+  visit(app.attest_button);
+  visit(app.search_box);
+  visit(app.add_button);
+  visit(app.compose_box);
+  visit(app.blank_button_1);
+  visit(app.link_button);
+  visit(app.dove_button);
+  visit(app.chrome_theme_dropdown);
+  visit(app.zoom_slider);
+  for (auto* b : {&app.blank_button_2, &app.wave_button, &app.wave_reply_button, &app.decline_button,
+                  &app.speaker_button, &app.add_handle_button, &app.back_to_contact_button, &app.beam_button,
+                  &app.beam_back_button, &app.reject_button, &app.calibrate_button}) {
+    visit(*b);
+  }
+  for (auto& c : app.settings_checkboxes) visit(c);
+  visit(app.voice_processing_checkbox);
+  for (auto* t : {&app.idea_note_box, &app.atoms_box, &app.handle_confirm_box, &app.molecule_name_box,
+                  &app.calibration_box}) {
+    visit(*t);
+  }
+  for (ProfileRow& row : app.profile_rows) f(row.box);
+  for (ConversationView& view : app.conversation_views) {
+    f(view.box);
+    visit(view.second_box);
+  }
+}
+
+std::int64_t nearest_i64(double v) noexcept {
+  if (std::isnan(v)) return 0;
+  const double r = std::round(v);
+  if (r >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
+  if (r <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(r);
+}
+
+// How much an area pulled `over` pixels past its end still gives: (u / (over + u))².
+double rubber(double over, double unit) noexcept {
+  if (unit <= 0.0) return 1.0;
+  const double r = unit / (over + unit);
+  return r * r;
+}
+
+double overscroll(double p, double max) noexcept {
+  if (p < 0.0) return -p;
+  if (p > max) return p - max;
+  return 0.0;
+}
+
+}  // namespace
+
+void QorvatApp::visit_widgets(vimra::host::WidgetVisitor& visitor) {
+  for_each_widget(*this, [&](vimra::host::Widget& w) { visitor.visit(w); });
+}
+
+void QorvatApp::set_focus(std::optional<vimra::host::HitId> id) {
+  if (focus == id) return;
+  focus = id;
+  const vimra::host::HitId target = id.value_or(vimra::host::kNoHit);
+  vimra::widgets::set_focus([this](vimra::host::WidgetVisitor& v) { visit_widgets(v); }, target, caret_blink,
+                            clock().monotonic_now());
+  needs_redraw = true;
+}
+
+std::string settings_check_label(SettingsCheck row) {
+  return ui_text(check_labels()[static_cast<std::size_t>(row)]).to_string();
+}
+
+void relabel_settings_widgets(QorvatApp& app) {
+  if (app.chrome_theme_dropdown) {
+    app.chrome_theme_dropdown->set_options({ui_text(ui_key<394>()).to_string(), ui_text(ui_key<395>()).to_string()});
+  }
+  for (std::size_t i = 0; i < kSettingsChecks; ++i) {
+    if (auto& box = app.settings_checkboxes[i]) box->label = ui_text(check_labels()[i]).to_string();
+  }
+  if (app.voice_processing_checkbox) app.voice_processing_checkbox->label = ui_text(ui_key<404>()).to_string();
+  for (ProfileRow& row : app.profile_rows) {
+    for (const ProfileField& f : profile_fields()) {
+      if (row.key == f.key) row.label = ui_text(f.label).to_string();
+    }
+  }
+}
+
+void layout_profile_fields(QorvatApp& app, vimra::host::HostCtx& ctx) {
+  if (app.profile_rows.empty()) {
+    for (const ProfileField& f : profile_fields()) {
+      app.profile_rows.push_back({std::string(f.key), ui_text(f.label).to_string(),
+                                  vimra::widgets::TextBox(app.hit_ids.next())});
+    }
+  }
+  const app::ScreenLayout layout = app::split_layout_metrics(ctx.viewport);
+  const float width = layout.right.width * 0.6f;
+  float y = layout.right.y + 1.5f * layout.unit;
+  for (ProfileRow& row : app.profile_rows) {
+    row.box.set_rect(layout.right.x + layout.right.width / 2.0f, y, width, layout.unit);
+    y += 1.25f * layout.unit;
+  }
+}
+
+void scroll_by_steps(QorvatApp& app, vimra::host::HostCtx& ctx, std::int64_t amount, bool pixels, bool) {
+  const double a = static_cast<double>(amount) * (pixels ? 1.0 : 8.0);
+  const double unit = static_cast<double>(ctx.viewport.height) * 0.125;
+  const Screen& s = app.screen;
+  if (s.is(ScreenTag::settings) || s.is(ScreenTag::contact_panel) || s.is(ScreenTag::molecule_panel)) {
+    const bool right = ctx.pointer_x >= static_cast<float>(ctx.viewport.width) / 3.0f;
+    float& offset = right ? app.settings_scroll_b : app.settings_scroll_a;
+    const float max = right ? app.settings_scroll_b_max : app.settings_scroll_a_max;
+    offset -= static_cast<float>(rubber(overscroll(offset, max), unit) * a);
+  } else if (s.is(ScreenTag::conversation) && open_view(app) != nullptr) {
+    ConversationView& view = *open_view(app);
+    const double old = view.scroll;
+    view.scroll = static_cast<float>(old + rubber(std::max(-old, 0.0), unit) * a);
+  } else if (s.is(ScreenTag::ready)) {
+    const auto old = static_cast<double>(app.ready_scroll);
+    app.ready_scroll = nearest_i64(old - rubber(overscroll(old, static_cast<double>(app.ready_scroll_max)), unit) * a);
+  } else {
+    app.generic_scroll += amount;
+  }
+  mark_app_planes_dirty(app);
+  app.needs_redraw = true;
+  if (ctx.window != nullptr) ctx.window->request_redraw();
+}
+
+}  // namespace qorvat::ui

@@ -1,0 +1,88 @@
+// The status notice, the screen change and the launch and add-friend pairs.
+
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/tick_steps.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+bool ready_or_searching(const Screen& s) noexcept {
+  return s.is(ScreenTag::ready) || s.is(ScreenTag::searching);
+}
+
+// Whether moving from `before` to `now` is a change the focus and the planes follow.
+bool real_change(const Screen& before, const Screen& now) noexcept {
+  if (ready_or_searching(before) && ready_or_searching(now)) return false;
+  if (before.is(ScreenTag::launch) && now.is(ScreenTag::launch)) return false;
+  return true;
+}
+
+bool holds_focus(const std::optional<vimra::host::HitId>& focus, vimra::host::HitId id) noexcept {
+  return focus && *focus == id;
+}
+
+// Puts a text box and its button in the state `busy` asks for: disabled while busy.
+void follow_busy(std::optional<vimra::widgets::TextBox>& box, std::optional<vimra::widgets::Button>& button,
+                 bool busy) {
+  if (box && box->enabled == busy) {
+    box->enabled = !busy;
+    if (busy) {
+      box->focused = false;
+      box->hovered = false;
+      box->caret_shown = false;
+    }
+    box->field_stale = true;
+  }
+  if (button && button->enabled == busy) {
+    button->set_enabled(!busy);
+    if (busy) {
+      button->focused = false;
+      button->hovered = false;
+    }
+    button->face_stale = true;
+  }
+}
+
+void follow_pair(QorvatApp& app, std::optional<vimra::widgets::TextBox>& box,
+                 std::optional<vimra::widgets::Button>& button, bool busy) {
+  const bool focused = (box && holds_focus(app.focus, box->hit_id())) ||
+                       (button && holds_focus(app.focus, button->hit_id()));
+  if (busy && focused) app.set_focus(std::nullopt);
+  follow_busy(box, button, busy);
+}
+
+}  // namespace
+
+void mark_app_planes_dirty(QorvatApp& app) {
+  if (!app.chrome) return;
+  for (std::size_t i : {app.app_plane_a, app.app_plane_b}) {
+    if (i < app.chrome->planes.size()) app.chrome->planes[i].dirty = true;
+  }
+}
+
+void screen_upkeep(QorvatApp& app, TickPass& pass) {
+  if (app.status_notice) {
+    if (!app.notice_screen) {
+      app.notice_screen = app.screen;
+    } else if (!(*app.notice_screen == app.screen)) {
+      app.status_notice.reset();
+      app.notice_screen.reset();
+      ask_redraw(app, pass, redraw_code::kNoticeGone);
+    }
+  }
+
+  if (!(app.screen == app.last_screen)) {
+    if (real_change(app.last_screen, app.screen)) {
+      app.set_focus(std::nullopt);
+      mark_app_planes_dirty(app);
+      ask_redraw(app, pass, redraw_code::kScreenChanged);
+    }
+    app.last_screen = app.screen;
+  }
+
+  const bool launch_busy = app.screen.is_launch(3) || app.screen.is_launch(5);
+  follow_pair(app, app.attest_box(), app.attest_button, launch_busy);
+  follow_pair(app, app.add_friend_box(), app.add_friend_button(), app.add_friend_busy);
+}
+
+}  // namespace qorvat::ui

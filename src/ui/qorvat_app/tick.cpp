@@ -1,0 +1,46 @@
+// The per-pass hook: the steps of the tick in their order, the pump, and the
+// profile of both.
+
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qorvat/ui/qorvat_app/tick_steps.hpp"
+#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+
+namespace qorvat::ui {
+
+bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
+  base::Clock& c = clock();
+  TickPass pass{c.monotonic_now()};
+
+  // Steps 1 to 7 (resume hand-off, presence time-out, drafts, calibration) are
+  // wired where they live.
+  tick_count += 1;  // step 8
+  // Steps 9 to 17: storage notices, chrome backdrop, fleet and phonebook duties.
+  screen_upkeep(*this, pass);  // step 18
+  // Step 19: beacon and NFC pairing.
+  const float dt = frame_motion(*this, pass);  // step 20
+  // Step 21: live labels and call pulses.
+  scroll_motion(*this, ctx, pass, dt);  // step 22
+  // Steps 23 to 30: log viewer, updates, attachments, keep results, audio,
+  // saving, the unattended-reboot switch, a restart.
+  check_compose_lines(*this, pass);  // step 31
+
+  // Until the event drain exists the tick takes in the status channels itself.
+  if (poll_connectivity(*this)) ask_redraw(*this, pass, redraw_code::kConnectivity);
+  if (poll_vault_status(*this)) ask_redraw(*this, pass, redraw_code::kVaultStatus);
+
+  const auto pump_start = c.monotonic_now();
+  const bool pumped = advance_protocol(*this, pass.tick_start);
+  const auto pump_end = c.monotonic_now();
+  add_step_time(*this, "advance_protocol (whole)", span_ms(pump_start, pump_end));
+  pass.dirty = pass.dirty || pumped;
+  add_step_time(*this, "tick (whole)", span_ms(pass.tick_start, c.monotonic_now()));
+
+  count_into_window(*this, pass.tick_start, pass.dirty);
+  needs_redraw = needs_redraw || pass.dirty;
+  const bool redraw = pass.dirty || pass.blinked;
+  if (redraw && ctx.window != nullptr) ctx.window->request_redraw();
+  return redraw;
+}
+
+}  // namespace qorvat::ui
