@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "app_testing.hpp"
 #include "platform_testing.hpp"
 #include "qorvat/startup/event_loop.hpp"
 #include "qorvat/platform/presence.hpp"
@@ -19,7 +20,8 @@ std::unique_ptr<QorvatApp> make_app(bool resident, bool background) {
   ui::StartupFlags flags;
   flags.resident = resident;
   flags.launched_background = background;
-  return std::make_unique<QorvatApp>(std::make_shared<services::Services>(nullptr), flags,
+  // Keys already present: init derives none.
+  return std::make_unique<QorvatApp>(qorvat::testing::services_with_keys(base::system_clock()), flags,
                                      ui::spawn_job_worker("test-seal"), ui::spawn_job_worker("test-braid"));
 }
 

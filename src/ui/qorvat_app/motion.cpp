@@ -65,8 +65,11 @@ bool spring_back(QorvatApp& app, float k) {
   if (app.screen.is(ScreenTag::ready)) {
     const std::int64_t p = app.ready_scroll;
     if (p < 0 || p > app.ready_scroll_max) {
-      const double home = p < 0 ? 0.0 : static_cast<double>(app.ready_scroll_max);
-      app.ready_scroll = round_to_i64(spring(static_cast<double>(p), home, k));
+      const std::int64_t home = p < 0 ? 0 : app.ready_scroll_max;
+      const std::int64_t next = round_to_i64(spring(static_cast<double>(p), static_cast<double>(home), k));
+      // Whole pixels: an easing step that rounds back to where it was would
+      // never get home, so it snaps there instead (no time passed: no easing).
+      app.ready_scroll = next == p && k < 1.0f ? home : next;
       moved = true;
     }
   } else if (on_panes(app.screen)) {
