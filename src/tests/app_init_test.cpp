@@ -169,6 +169,20 @@ TEST_F(AppInit, TheChromeLayerAroundTheOrb) {
   EXPECT_TRUE(orb_lines().empty());
 }
 
+TEST_F(AppInit, TheProfileRowsFollowTheViewport) {
+  auto app = started();
+  ASSERT_FALSE(app->profile_rows.empty());
+  const vimra::widgets::TextBox& box = app->profile_rows.front().box;
+  EXPECT_EQ(app->profile_rows.front().label, "Preferred name");
+  const float narrow = box.width;
+  EXPECT_GT(narrow, 0.0f);
+  ctx.viewport = host::Viewport::of(640, 480, 1.0f);
+  app->on_viewport_changed(ctx);
+  EXPECT_GT(app->profile_rows.front().box.width, narrow);
+  EXPECT_EQ(app->profile_rows.size(), 1u);  // made once
+  EXPECT_EQ(app->chrome->width, 640.0f);
+}
+
 TEST_F(AppInit, AZeroViewportGivesEmptyPlanes) {
   ctx.viewport.width = 0;  // the record as it may reach init, not raised to 1
   ctx.viewport.height = 0;

@@ -3,6 +3,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/platform/presence.hpp"
+#include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -116,6 +117,8 @@ host::HostRequest QorvatApp::dispatch_action(host::HitId id, host::Modifiers mod
 
 void QorvatApp::on_viewport_changed(host::HostCtx& ctx) {
   if (chrome) chrome->on_viewport_changed(ctx.viewport, ctx.maximised);
+  // The profile rows follow the new size once init has made them.
+  if (!profile_rows.empty()) layout_profile_fields(*this, ctx);
   needs_redraw = true;
 }
 
