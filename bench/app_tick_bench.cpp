@@ -5,62 +5,23 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-#include "primitives/ed25519.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "vimra/text/renderer.hpp"
-#include "zemk/device_signer.hpp"
 
-// Heap allocations are counted, so a benchmark can report them per call.
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "../src/tests/app_doubles.hpp"
+#include "allocation_count.hpp"
 
 namespace {
 
 using qorvat::ui::QorvatApp;
 
-class NullProxy final : public vimra::EventLoopProxy {
- public:
-  bool send_event(vimra::UserEvent) override { return true; }
-};
-
-class Unreachable final : public service_client::ZemkTransport {
- public:
-  service_client::PostResult post(base::ByteView, std::chrono::milliseconds) override {
-    return std::unexpected(service_client::TransportFailure{});
-  }
-  service_client::PostResult get(std::string_view, std::chrono::milliseconds) override {
-    return std::unexpected(service_client::TransportFailure{});
-  }
-};
+using qorvat::bench::allocations;
 
 // An application whose device keys are present already (their derivation has
 // its own benchmark), waking nothing and reaching no service.
 std::unique_ptr<QorvatApp> make_app() {
-  auto services = std::make_shared<qorvat::services::Services>(nullptr);
-  std::array<std::uint8_t, 32> seed{};
-  seed.fill(0x42);
-  services->install_device_keys(zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(seed)));
-  auto app = std::make_unique<QorvatApp>(services, qorvat::ui::StartupFlags{}, qorvat::ui::spawn_job_worker("bench-seal"),
-                                         qorvat::ui::spawn_job_worker("bench-braid"));
-  app->event_proxy = std::make_shared<NullProxy>();
-  app->status_client = []() -> std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string> {
-    return std::make_unique<Unreachable>();
-  };
-  return app;
+  return qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
 }
 
 vimra::host::HostCtx window_ctx(vimra::text::TextRenderer* text) {

@@ -1,56 +1,8 @@
 #pragma once
-// An application state as the host would hand it to init and the tick: a
-// manual clock, keys already present (no derivation), a wake-up handle and a
-// connectivity client that never reaches anything.
+// An application driven tick by tick on a manual clock, with a window that
+// records redraw requests; the log is read back from the sandbox.
 
-#include <chrono>
-#include <memory>
-#include <string>
-
-#include "base/clock.hpp"
-#include "primitives/ed25519.hpp"
-#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "zemk/device_signer.hpp"
-
-namespace qorvat::testing {
-
-class NullProxy final : public vimra::EventLoopProxy {
- public:
-  bool send_event(vimra::UserEvent) override { return true; }
-};
-
-class StatusUnreachable final : public service_client::ZemkTransport {
- public:
-  service_client::PostResult post(base::ByteView, std::chrono::milliseconds) override {
-    return std::unexpected(service_client::TransportFailure{});
-  }
-  service_client::PostResult get(std::string_view, std::chrono::milliseconds) override {
-    return std::unexpected(service_client::TransportFailure{});
-  }
-};
-
-// Services over `vault` (null: none) on `clock`, holding an Ed25519 key.
-inline std::shared_ptr<services::Services> services_with_keys(base::Clock& clock,
-                                                              std::shared_ptr<yelb::DeviceVault> vault = nullptr) {
-  auto s = std::make_shared<services::Services>(std::move(vault), clock);
-  std::array<std::uint8_t, 32> seed{};
-  seed.fill(0x3C);
-  s->install_device_keys(zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(seed)));
-  return s;
-}
-
-inline std::unique_ptr<ui::QorvatApp> make_test_app(std::shared_ptr<services::Services> services) {
-  auto app = std::make_unique<ui::QorvatApp>(std::move(services), ui::StartupFlags{}, ui::spawn_job_worker("test-seal"),
-                                             ui::spawn_job_worker("test-braid"));
-  app->event_proxy = std::make_shared<NullProxy>();
-  app->status_client = []() -> std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string> {
-    return std::make_unique<StatusUnreachable>();
-  };
-  return app;
-}
-
-}  // namespace qorvat::testing
-
+#include "app_doubles.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -58,8 +10,6 @@ inline std::unique_ptr<ui::QorvatApp> make_test_app(std::shared_ptr<services::Se
 
 namespace qorvat::testing {
 
-// An application driven tick by tick on a manual clock, with a window that
-// records redraw requests; the log is read back from the sandbox.
 class TickTest : public base::testing::SandboxTest {
  protected:
   void SetUp() override {
