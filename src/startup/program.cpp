@@ -11,7 +11,7 @@
 #include "logging/log.hpp"
 #include "qorvat/platform/control_socket.hpp"
 #include "qorvat/platform/presence.hpp"
-#include "qorvat/startup/device_flags.hpp"
+#include "qorvat/services/device_flags.hpp"
 #include "qorvat/startup/event_loop.hpp"
 #include "qorvat/startup/startup.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -51,12 +51,12 @@ int run_steps(std::span<const std::string_view> args) {
   auto shared = std::make_shared<services::Services>([] { return yelb::open_device_vault(); });
 
   // Residency.
-  const bool background_optout = read_device_flag(*shared, kBackgroundOptout);
+  const bool background_optout = services::read_device_flag(*shared, services::kBackgroundOptout);
   ui::StartupFlags flags;
   if (options.background) platform::window_visible = false;
   enroll_residency(background_optout);
   flags.resident = options.background || !background_optout;
-  flags.unattended_reboot = read_device_flag(*shared, kUnattendedReboot);
+  flags.unattended_reboot = services::read_device_flag(*shared, services::kUnattendedReboot);
   flags.launched_background = options.background;
 
   ui::JobWorker seal = ui::spawn_job_worker("qorvat-seal");

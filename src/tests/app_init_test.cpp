@@ -10,8 +10,8 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
-#include "qorvat/startup/device_flags.hpp"
-#include "qorvat/ui/theme.hpp"
+#include "qorvat/services/device_flags.hpp"
+#include "qorvat/ui/theme/theme.hpp"
 #include "text_testing.hpp"
 #include "vimra/text/renderer.hpp"
 #include "yelb/memory_vault.hpp"
@@ -138,8 +138,8 @@ TEST_F(AppInit, TheTwoDeviceFlagsShowInTheirCheckboxes) {
   EXPECT_TRUE(absent->settings_checkbox(SettingsCheck::load_on_startup)->ticked);
   EXPECT_FALSE(absent->unattended_checkbox()->ticked);
 
-  ASSERT_TRUE(h.vault->put_device(startup::kBackgroundOptout, base::Bytes{}));
-  ASSERT_TRUE(h.vault->put_device(startup::kUnattendedReboot, base::Bytes{1}));
+  ASSERT_TRUE(h.vault->put_device(services::kBackgroundOptout, base::Bytes{}));
+  ASSERT_TRUE(h.vault->put_device(services::kUnattendedReboot, base::Bytes{1}));
   auto present = started(h.vault);
   EXPECT_FALSE(present->settings_checkbox(SettingsCheck::load_on_startup)->ticked);
   EXPECT_TRUE(present->unattended_checkbox()->ticked);

@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/sandbox.hpp"
-#include "qorvat/startup/device_flags.hpp"
+#include "qorvat/services/device_flags.hpp"
 #include "yelb/memory_vault.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"
 
-namespace qorvat::startup {
+namespace qorvat::services {
 namespace {
 
 class DeviceFlags : public base::testing::SandboxTest {
@@ -20,7 +20,7 @@ class DeviceFlags : public base::testing::SandboxTest {
 };
 
 TEST_F(DeviceFlags, SetExactlyWhenTheEntryExists) {
-  services::Services services([] { return yelb::open_device_vault(); });
+  Services services([] { return yelb::open_device_vault(); });
   EXPECT_FALSE(read_device_flag(services, kBackgroundOptout));  // opens the vault
   auto vault = services.device_vault();
   ASSERT_TRUE(vault);
@@ -33,11 +33,11 @@ TEST_F(DeviceFlags, SetExactlyWhenTheEntryExists) {
 }
 
 TEST_F(DeviceFlags, NoVaultOrAFailedReadIsFalse) {
-  services::Services none(nullptr);
+  Services none(nullptr);
   EXPECT_FALSE(read_device_flag(none, kUnattendedReboot));
 
   auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
-  services::Services services(h.vault);
+  Services services(h.vault);
   ASSERT_TRUE(h.vault->put_device(kUnattendedReboot, base::Bytes{1}));
   EXPECT_TRUE(read_device_flag(services, kUnattendedReboot));
   h.service->plan(yelb::Fault::error(yelb::RequestKind::get, "refused"));
@@ -45,4 +45,4 @@ TEST_F(DeviceFlags, NoVaultOrAFailedReadIsFalse) {
 }
 
 }  // namespace
-}  // namespace qorvat::startup
+}  // namespace qorvat::services

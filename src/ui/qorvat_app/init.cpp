@@ -5,12 +5,12 @@
 
 #include "base/fatal.hpp"
 #include "logging/log.hpp"
-#include "qorvat/startup/device_flags.hpp"
+#include "qorvat/services/device_flags.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/theme.hpp"
+#include "qorvat/ui/theme/theme.hpp"
 #include "service_client/curl_transport.hpp"
 #include "vimra/text/embedded_faces.hpp"
 #include "vimra/text/renderer.hpp"
@@ -105,9 +105,9 @@ void make_checkboxes(QorvatApp& app) {
     auto row = static_cast<SettingsCheck>(i);
     bool ticked = kTicked[i];
     if (row == SettingsCheck::load_on_startup) {
-      ticked = !startup::read_device_flag(*app.services, startup::kBackgroundOptout);
+      ticked = !services::read_device_flag(*app.services, services::kBackgroundOptout);
     } else if (row == SettingsCheck::unattended_reboot) {
-      ticked = startup::read_device_flag(*app.services, startup::kUnattendedReboot);
+      ticked = services::read_device_flag(*app.services, services::kUnattendedReboot);
     }
     std::string text = settings_check_label(row);
     widgets::Checkbox& box = app.settings_checkboxes[i].emplace(app.hit_ids.next(), std::move(text));

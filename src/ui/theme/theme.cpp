@@ -1,4 +1,4 @@
-#include "qorvat/ui/theme.hpp"
+#include "qorvat/ui/theme/theme.hpp"
 
 #include <algorithm>
 #include <cmath>

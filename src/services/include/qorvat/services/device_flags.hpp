@@ -6,13 +6,13 @@
 
 #include "qorvat/services/services.hpp"
 
-namespace qorvat::startup {
+namespace qorvat::services {
 
 inline constexpr std::string_view kBackgroundOptout = "flags/background_optout";
 inline constexpr std::string_view kUnattendedReboot = "flags/unattended_reboot";
 
 // True exactly when the device vault of `services` holds the entry. Opens the
 // device vault when none is open yet; without a vault, or when the read fails, false.
-bool read_device_flag(services::Services& services, std::string_view key);
+bool read_device_flag(Services& services, std::string_view key);
 
-}  // namespace qorvat::startup
+}  // namespace qorvat::services
