@@ -165,20 +165,24 @@ std::shared_ptr<EventLoopProxy> FakeEventLoop::create_proxy() {
   return std::make_shared<FakeProxy>(shared_);
 }
 
+// The shared state is held for the whole call: once the event is queued, the
+// loop may take it, end and be destroyed before the notification goes out.
 void FakeEventLoop::post(ShellEvent event) {
+  const std::shared_ptr<Shared> shared = shared_;
   {
-    std::lock_guard lock(shared_->mu);
-    shared_->queue.push_back({std::move(event), std::nullopt});
+    std::lock_guard lock(shared->mu);
+    shared->queue.push_back({std::move(event), std::nullopt});
   }
-  shared_->cv.notify_all();
+  shared->cv.notify_all();
 }
 
 void FakeEventLoop::post_to(std::size_t index, WindowEvent::Payload payload) {
+  const std::shared_ptr<Shared> shared = shared_;
   {
-    std::lock_guard lock(shared_->mu);
-    shared_->queue.push_back({WindowEvent{0, std::move(payload)}, index});
+    std::lock_guard lock(shared->mu);
+    shared->queue.push_back({WindowEvent{0, std::move(payload)}, index});
   }
-  shared_->cv.notify_all();
+  shared->cv.notify_all();
 }
 
 void FakeEventLoop::set_displays(std::vector<DisplayInfo> displays) {
