@@ -5,12 +5,12 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 
 #include "qorvat/app/screen_layout.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
+#include "vimra/paint/numeric.hpp"
 #include "vimra/widgets/focus.hpp"
 
 namespace qorvat::ui {
@@ -70,14 +70,6 @@ void for_each_widget(QorvatApp& app, F&& f) {
     f(view.box);
     visit(view.second_box);
   }
-}
-
-std::int64_t nearest_i64(double v) noexcept {
-  if (std::isnan(v)) return 0;
-  const double r = std::round(v);
-  if (r >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
 }
 
 // How much an area pulled `over` pixels past its end still gives: (u / (over + u))².
@@ -158,7 +150,8 @@ void scroll_by_steps(QorvatApp& app, vimra::host::HostCtx& ctx, std::int64_t amo
     view.scroll = static_cast<float>(old + rubber(std::max(-old, 0.0), unit) * a);
   } else if (s.is(ScreenTag::ready)) {
     const auto old = static_cast<double>(app.ready_scroll);
-    app.ready_scroll = nearest_i64(old - rubber(overscroll(old, static_cast<double>(app.ready_scroll_max)), unit) * a);
+    const double next = old - rubber(overscroll(old, static_cast<double>(app.ready_scroll_max)), unit) * a;
+    app.ready_scroll = vimra::paint::round_sat<std::int64_t>(static_cast<float>(next));
   } else {
     app.generic_scroll += amount;
   }

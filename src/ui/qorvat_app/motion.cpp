@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <limits>
 
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
+#include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
 namespace {
+
+namespace paint = vimra::paint;
 
 constexpr float kTurn = 6.2831855f;
 constexpr float kSnap = 0.3f;
@@ -35,22 +37,6 @@ bool spring_into(float& p, float max, float k) noexcept {
   return true;
 }
 
-std::int64_t round_to_i64(double v) noexcept {
-  if (std::isnan(v)) return 0;
-  const double r = std::round(v);
-  if (r >= 9.2233720368547758e18) return std::numeric_limits<std::int64_t>::max();
-  if (r <= -9.2233720368547758e18) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(r);
-}
-
-std::int32_t round_to_i32(float v) noexcept {
-  if (std::isnan(v)) return 0;
-  const float r = std::round(v);
-  if (r >= 2147483647.0f) return std::numeric_limits<std::int32_t>::max();
-  if (r <= -2147483648.0f) return std::numeric_limits<std::int32_t>::min();
-  return static_cast<std::int32_t>(r);
-}
-
 bool on_panes(const Screen& s) noexcept {
   return s.is(ScreenTag::settings) || s.is(ScreenTag::contact_panel) || s.is(ScreenTag::molecule_panel);
 }
@@ -66,7 +52,7 @@ bool spring_back(QorvatApp& app, float k) {
     const std::int64_t p = app.ready_scroll;
     if (p < 0 || p > app.ready_scroll_max) {
       const std::int64_t home = p < 0 ? 0 : app.ready_scroll_max;
-      const std::int64_t next = round_to_i64(spring(static_cast<double>(p), static_cast<double>(home), k));
+      const std::int64_t next = paint::round_sat<std::int64_t>(static_cast<float>(spring(static_cast<double>(p), static_cast<double>(home), k)));
       // Whole pixels: an easing step that rounds back to where it was would
       // never get home, so it snaps there instead (no time passed: no easing).
       app.ready_scroll = next == p && k < 1.0f ? home : next;
@@ -101,7 +87,7 @@ void compose_momentum(QorvatApp& app, TickPass& pass) {
 
 void wheel_feed(QorvatApp& app, float dt) {
   if (!app.wheel_feed && !app.wheel_feed_alt) return;
-  const std::int32_t frames = std::clamp(round_to_i32(dt * 60.0f), 1, kMaxWheelFrames);
+  const std::int32_t frames = std::clamp(paint::round_sat<std::int32_t>(dt * 60.0f), 1, kMaxWheelFrames);
   const std::int32_t total = app.wheel_accumulated;
   app.wheel_accumulated = 0;
   const std::int32_t share = total / frames;

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
 #include <cstdio>
-#include <limits>
 #include <string>
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -20,12 +19,7 @@ constexpr float kProfileFloorMs = 0.1f;
 constexpr std::size_t kProfileEntries = 10;
 
 // Rounded to the nearest integer (halves away from zero), saturated into u32.
-std::uint64_t rate_u32(float v) noexcept {
-  if (!(v > 0.0f)) return 0;
-  const float r = std::round(v);
-  if (r >= 4294967295.0f) return std::numeric_limits<std::uint32_t>::max();
-  return static_cast<std::uint64_t>(r);
-}
+std::uint64_t rate_u32(float v) noexcept { return vimra::paint::round_sat<std::uint32_t>(v); }
 
 std::string codes_text(const std::vector<std::uint32_t>& codes) {
   std::string out = "[";
