@@ -1,7 +1,8 @@
 // Speed of the command loop: one chat request from record to sent datagram
-// (digest, signature, encoding, the transfer layer, one send), one cycle with
-// nothing to do (its idle sleep skipped by a waiting ping) and the progress
-// snapshot over 100 transfers.
+// (digest, signature, encoding, the transfer layer, one send; a chat too large
+// for one datagram leaves as a transfer, its signed announcement the datagram),
+// one cycle with nothing to do (its idle sleep skipped by a waiting ping) and the
+// progress snapshot over 100 transfers.
 
 #include <benchmark/benchmark.h>
 
@@ -92,8 +93,14 @@ struct BenchLoop {
     loop = std::make_unique<status::CommandLoop>(io, std::move(s), std::move(rx));
     loop->set_up();
   }
-  void forget_single_packets() {
-    loop->handles().transfers->with([](pt::PtState& s) { s.single_packets.clear(); });
+  // Forgets what went to `peer`, as its answers would end it; the transfers started.
+  std::size_t forget_sends(const SocketAddr& peer) {
+    return loop->handles().transfers->with([&](pt::PtState& s) {
+      const std::size_t started = s.outbound.size();
+      s.single_packets.clear();
+      pt::pt_clear_outbound(s, peer);
+      return started;
+    });
   }
 };
 
@@ -107,15 +114,21 @@ void BM_ChatRequestToDatagram(benchmark::State& state) {
   r.lane = key(2);
   r.prev = key(3);
   r.era = 4;
+  std::uint64_t transfers = 0;
   for (auto _ : state) {
     ++r.orven_time;
     b.loop->send_chat(r);
-    b.forget_single_packets();  // the peer's acknowledgement, which the loop does not measure
+    transfers += b.forget_sends(r.addr);  // the peer's answers, which the loop does not measure
   }
-  if (b.socket->sent != static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a chat was not sent");
+  const auto n = static_cast<std::uint64_t>(state.iterations());
+  const bool as_transfer = state.range(1) != 0;
+  if (b.socket->sent != n) state.SkipWithError("a chat was not sent");
+  else if (transfers != (as_transfer ? n : 0)) state.SkipWithError("a chat did not leave the way its size asks");
+  state.counters["transfers"] = static_cast<double>(transfers);
   state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_ChatRequestToDatagram)->Arg(200)->Arg(900);
+// 200 bytes fit one datagram; 900 bytes of data make a frame above it.
+BENCHMARK(BM_ChatRequestToDatagram)->ArgNames({"bytes", "transfer"})->Args({200, 0})->Args({900, 1});
 
 void BM_IdleCycleWithoutItsSleep(benchmark::State& state) {
   BenchLoop b;

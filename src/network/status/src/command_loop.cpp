@@ -10,6 +10,7 @@
 #include "qorvat/network/status/ping_duties.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
+#include "qorvat/network/status/transfer_layer.hpp"
 
 namespace qorvat::network::status {
 
@@ -116,7 +117,10 @@ bool CommandLoop::set_up() {
   receiver.inject = inject_;
   receiver.own_key = own_key_;
   receiver.clock = start_.clock;
-  if (start_.transfer_seam) receiver.transfer = start_.transfer_seam(h);
+  receiver.transfer = start_.transfer_seam
+                          ? start_.transfer_seam(h)
+                          : std::make_shared<PtTransferLayer>(transfers_, socket_, start_.tables.contact_pubkeys,
+                                                              start_.status);
   tasks.udp_receive_task(h, std::move(receiver));
 
   progress_at_ = start_.clock->monotonic_now();

@@ -131,6 +131,24 @@ TEST_F(LoopTest, NetworkCommandLoopEndsOnlyWithThePingChannel) {
   EXPECT_TRUE(ended);
 }
 
+TEST_F(LoopTest, NetworkCommandLoopEndsAtOnceWhenTheSocketCannotBeTakenOver) {
+  peer_socket->refuse =
+      SocketSetupError{SocketSetupError::Step::clone, std::make_error_code(std::errc::bad_file_descriptor)};
+  auto [tx, rx] = network_request_channels();
+  bool ended = false;
+  boost::asio::co_spawn(io, network_command_loop(io, start_record(), std::move(rx)), [&](std::exception_ptr e) {
+    ended = !e;
+  });
+  run();
+  EXPECT_TRUE(ended) << "the ping channel is still open";
+  EXPECT_TRUE(timers->asked().empty());
+  EXPECT_TRUE(tasks->started.empty());
+  const std::vector<std::string> want = {
+      "Status: socket receive buffer 2048 KB (asked 4096 KB)",
+      "Status: Failed to clone socket: " + std::make_error_code(std::errc::bad_file_descriptor).message()};
+  EXPECT_EQ(lines(), want);
+}
+
 // The chat frame the loop built: a "msg" frame signed over chat_frame_digest.
 void expect_signed_chat(base::ByteView frame, const ChatSendRequest& r, const Key32& signer) {
   auto m = wire::from_qxd_bytes(frame);

@@ -21,6 +21,7 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/network/status/command_loop.hpp"
+#include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/udp/memory_socket.hpp"
 
 namespace qorvat::network::status::testing {
@@ -32,7 +33,7 @@ inline const SocketAddr kLoopAddr = SocketAddr::v4({127, 0, 0, 1}, 4383);
 
 class MemoryPeerSocket final : public PeerSocket {
  public:
-  explicit MemoryPeerSocket(std::shared_ptr<udp::MemorySocket> socket) : socket_(std::move(socket)) {}
+  explicit MemoryPeerSocket(std::shared_ptr<udp::DatagramSocket> socket) : socket_(std::move(socket)) {}
   std::optional<std::size_t> granted = std::size_t{2} << 20;
   std::optional<SocketSetupError> refuse;
   std::optional<std::uint16_t> port = 4383;
@@ -46,7 +47,7 @@ class MemoryPeerSocket final : public PeerSocket {
   std::optional<std::uint16_t> local_port() override { return port; }
 
  private:
-  std::shared_ptr<udp::MemorySocket> socket_;
+  std::shared_ptr<udp::DatagramSocket> socket_;
 };
 
 class RefusingTcpBinder final : public TcpBinder {
@@ -62,10 +63,13 @@ class RefusingTcpBinder final : public TcpBinder {
   }
 };
 
-// Names the tasks in the order they were started; the UDP sender is the real one.
+// Names the tasks in the order they were started; the UDP sender is the real
+// one, and so is the UDP receive task when asked for.
 class RecordingTasks final : public ReceiveTasks {
  public:
   std::vector<std::string> started;
+  bool run_receiver = false;
+  std::shared_ptr<UdpReceiveTask> receiver;
   void lan_multicast_v4_listener(const LoopHandles&, const Key32&) override { started.push_back("lan4"); }
   void lan_multicast_v6_listener(const LoopHandles&, const Key32&) override { started.push_back("lan6"); }
   void tcp_receiver_task(const LoopHandles&, std::shared_ptr<TcpAcceptor>) override { started.push_back("tcp"); }
@@ -76,7 +80,10 @@ class RecordingTasks final : public ReceiveTasks {
   void relay_pipe_task(const LoopHandles&, std::string, std::shared_ptr<RelayInjectQueue>) override {
     started.push_back("pipe");
   }
-  void udp_receive_task(const LoopHandles&, StatusChecker) override { started.push_back("receiver"); }
+  void udp_receive_task(const LoopHandles& h, StatusChecker state) override {
+    started.push_back("receiver");
+    if (run_receiver) receiver = UdpReceiveTask::spawn(h.io, std::move(state), 7);
+  }
 };
 
 // Records each duty the loop asks for, in order.

@@ -12,10 +12,13 @@
 #include "base/thread.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
+#include "primitives/blake3.hpp"
+#include "qorvat/network/pt/packets.hpp"
 #include "qorvat/network/pt/testing/test_peer.hpp"
 #include "qorvat/network/status/command_loop.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
+#include "qxd/header.hpp"
 
 namespace qorvat::network::status {
 namespace {
@@ -96,11 +99,11 @@ TEST_F(NetworkThreadTest, TheThreadStartsNamedLogsItsSetUpAndEndsWithThePingChan
       << lines[2];
 }
 
-// Frames of one datagram: larger ones need the receive side's transfer layer for
-// the SPEC's acknowledgement.
+// Frames of one datagram, and one too large for it that goes as a transfer: the
+// thread's receive task takes the peer's answers to its transfer layer.
 TEST_F(NetworkThreadTest, AChatMessageCrossesLoopbackAndVerifiesAtThePeer) {
   base::ManualClock peer_clock;
-  for (const std::size_t size : {std::size_t{200}, std::size_t{500}}) {
+  for (const std::size_t size : {std::size_t{200}, std::size_t{500}, std::size_t{3072}}) {
     SCOPED_TRACE(size);
     auto peer = pt::testing::TestPeer::open(peer_clock);
     ASSERT_TRUE(peer);
@@ -128,9 +131,9 @@ TEST_F(NetworkThreadTest, AChatMessageCrossesLoopbackAndVerifiesAtThePeer) {
       if (peer->poll() == 0) std::this_thread::sleep_for(2ms);
     }
     std::array<std::uint8_t, 2048> buf{};
-    std::optional<udp::Received> at_alt;
+    std::optional<base::Bytes> at_alt;
     while (!at_alt && std::chrono::steady_clock::now() < deadline) {
-      if (auto got = (*alt)->try_receive(buf)) at_alt = *got;
+      if (auto got = (*alt)->try_receive(buf)) at_alt = base::Bytes(buf.begin(), buf.begin() + got->size);
       else std::this_thread::sleep_for(2ms);
     }
     stop(t);
@@ -140,6 +143,20 @@ TEST_F(NetworkThreadTest, AChatMessageCrossesLoopbackAndVerifiesAtThePeer) {
     ASSERT_TRUE(m);
     const auto& msg = std::get<wire::Msg>(*m);
     EXPECT_EQ(msg.data, r.data);
+    // The alternate address got the first datagram: the frame itself, or the
+    // announcement of the transfer that carries it.
+    const base::Bytes& frame = peer->delivered[0].payload;
+    if (frame.size() <= pt::kPacketSize) {
+      EXPECT_EQ(*at_alt, frame);
+    } else {
+      auto header = qxd::QxdHeader::parse(*at_alt);
+      ASSERT_TRUE(header);
+      auto spec = pt::read_pt_spec(*at_alt, *header);
+      ASSERT_TRUE(spec) << spec.error().text;
+      EXPECT_EQ(spec->spec.hash, primitives::blake3(frame));
+      EXPECT_EQ(spec->spec.total, frame.size());
+      EXPECT_EQ(spec->signer, identity.public_key());
+    }
     const Key32 digest = wire::chat_frame_digest(r.tok, r.lane, r.prev, r.era, 99, r.data);
     EXPECT_TRUE(primitives::ed25519_verify(identity.public_key(), digest, msg.head.signature));
     std::lock_guard lock(relay->mu);

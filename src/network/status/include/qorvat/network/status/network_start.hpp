@@ -152,7 +152,7 @@ struct NetworkStart {
 
   std::shared_ptr<TcpBinder> tcp = std::make_shared<AsioTcpBinder>();
   std::shared_ptr<ReceiveTasks> tasks = std::make_shared<StandardReceiveTasks>();
-  TransferSeamFactory transfer_seam;  // empty: no transfer layer on the receive side
+  TransferSeamFactory transfer_seam;  // empty: the transfer layer over the loop's own state and socket
   PeerDutiesFactory duties;           // empty: LivenessDuties
   TimersFactory timers = [](boost::asio::io_context& io) { return std::make_shared<timer::AsioTimers>(io); };
   // The timer pass's TCP fallback: one frame to one address, never awaited.
