@@ -15,6 +15,7 @@
 
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/status/command_loop.hpp"
+#include "qorvat/network/status/ping_duties.hpp"
 
 namespace {
 
@@ -74,6 +75,24 @@ class NoTasks final : public status::ReceiveTasks {
   void udp_receive_task(const status::LoopHandles&, status::StatusChecker) override {}
 };
 
+// The loop's own duties, except that a ping only stands for work waiting: the
+// idle cycle skips its sleep without building a ping frame.
+class IdleDuties final : public status::PeerDuties {
+ public:
+  explicit IdleDuties(const status::LoopHandles& h) : inner_(h) {}
+  boost::asio::awaitable<bool> ping(status::PingRequest) override { co_return true; }
+  boost::asio::awaitable<void> phonebook_request(const SocketAddr& to) override {
+    return inner_.phonebook_request(to);
+  }
+  boost::asio::awaitable<void> liveness_pass() override { return inner_.liveness_pass(); }
+  boost::asio::awaitable<void> drain_ceremonies_and_beacons() override {
+    return inner_.drain_ceremonies_and_beacons();
+  }
+
+ private:
+  status::LivenessDuties inner_;
+};
+
 struct BenchLoop {
   boost::asio::io_context io;
   base::ManualClock clock;
@@ -88,6 +107,7 @@ struct BenchLoop {
     s.tasks = std::make_shared<NoTasks>();
     s.timers = [this](boost::asio::io_context& i) { return std::make_shared<timer::ManualTimers>(i, clock); };
     s.clock = &clock;
+    s.duties = [](const status::LoopHandles& h) { return std::make_shared<IdleDuties>(h); };
     auto [tx, rx] = status::network_request_channels();
     requests.emplace(std::move(tx));
     loop = std::make_unique<status::CommandLoop>(io, std::move(s), std::move(rx));
