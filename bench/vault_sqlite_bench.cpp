@@ -36,35 +36,44 @@
 
 namespace {
 
-std::atomic<std::uint64_t> g_syncs{0};
-std::atomic<std::uint64_t> g_reads{0};
-std::atomic<std::uint64_t> g_writes{0};
+// SQLite runs on the benchmark's thread; the vault on its storage thread, which
+// keeps working (reaping) after it answered. Calls are counted by the side of
+// the thread that made them.
+enum Side { kVaultSide = 0, kSqliteSide = 1 };
+thread_local Side t_side = kVaultSide;
+std::atomic<std::uint64_t> g_syncs[2];
+std::atomic<std::uint64_t> g_reads[2];
+std::atomic<std::uint64_t> g_writes[2];
+
+void counted(std::atomic<std::uint64_t> (&counter)[2]) {
+  counter[t_side].fetch_add(1, std::memory_order_relaxed);
+}
 
 }  // namespace
 
 extern "C" {
 int fdatasync(int fd) {
-  g_syncs.fetch_add(1, std::memory_order_relaxed);
+  counted(g_syncs);
   return static_cast<int>(::syscall(SYS_fdatasync, fd));
 }
 int fsync(int fd) {
-  g_syncs.fetch_add(1, std::memory_order_relaxed);
+  counted(g_syncs);
   return static_cast<int>(::syscall(SYS_fsync, fd));
 }
 ssize_t pread(int fd, void* buf, size_t n, off_t offset) {
-  g_reads.fetch_add(1, std::memory_order_relaxed);
+  counted(g_reads);
   return ::syscall(SYS_pread64, fd, buf, n, offset);
 }
 ssize_t pread64(int fd, void* buf, size_t n, off64_t offset) {
-  g_reads.fetch_add(1, std::memory_order_relaxed);
+  counted(g_reads);
   return ::syscall(SYS_pread64, fd, buf, n, offset);
 }
 ssize_t pwrite(int fd, const void* buf, size_t n, off_t offset) {
-  g_writes.fetch_add(1, std::memory_order_relaxed);
+  counted(g_writes);
   return ::syscall(SYS_pwrite64, fd, buf, n, offset);
 }
 ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t offset) {
-  g_writes.fetch_add(1, std::memory_order_relaxed);
+  counted(g_writes);
   return ::syscall(SYS_pwrite64, fd, buf, n, offset);
 }
 }
@@ -73,35 +82,35 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Calls counted while one engine worked.
+// Calls one side made.
 struct Calls {
   std::uint64_t syncs = 0, reads = 0, writes = 0;
 
-  static Calls now() { return {g_syncs.load(), g_reads.load(), g_writes.load()}; }
-  Calls operator-(const Calls& o) const { return {syncs - o.syncs, reads - o.reads, writes - o.writes}; }
-  Calls& operator+=(const Calls& o) {
-    syncs += o.syncs;
-    reads += o.reads;
-    writes += o.writes;
-    return *this;
+  static Calls now(Side side) {
+    return {g_syncs[side].load(), g_reads[side].load(), g_writes[side].load()};
   }
+  Calls operator-(const Calls& o) const { return {syncs - o.syncs, reads - o.reads, writes - o.writes}; }
 };
 
-// Time and calls of one engine over a run of operations.
+// Time of one engine over a run of operations, and the calls its side made
+// since the run began (the vault's work after its last answer included, once
+// a later request waited for it).
 struct Tally {
+  explicit Tally(Side side) : side(side), start(Calls::now(side)) {}
+
+  Side side;
+  Calls start;
   std::vector<double> seconds;  // one per timed step
-  Calls calls;
   std::uint64_t ops = 0;
 
   template <class F>
   void step(std::uint64_t n, F&& f) {
-    const Calls before = Calls::now();
     const auto t0 = Clock::now();
     f();
     seconds.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
-    calls += Calls::now() - before;
     ops += n;
   }
+  Calls calls() const { return Calls::now(side) - start; }
   double total() const {
     double s = 0;
     for (double x : seconds) s += x;
@@ -128,6 +137,7 @@ std::uint64_t file_bytes(const fs::path& p) {
 // database beside it; both go with the folder.
 struct SideBySide {
   SideBySide() {
+    t_side = kSqliteSide;
     std::string pattern = (bench_root() / "vault-sqlite-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) base::fatal("bench: mkdtemp");
     folder = pattern;
@@ -180,6 +190,12 @@ struct SideBySide {
   void vault_batch(std::vector<yelb::VaultWrite> writes) {
     if (!vault->call(yelb::Batch{std::move(writes)})) base::fatal("bench: vault batch");
   }
+  yelb::VaultStats vault_stats() const {
+    auto stats = vault->call(yelb::Stats{});
+    if (!stats) base::fatal("bench: stats");
+    return *stats;
+  }
+  std::uint64_t vault_gen() const { return vault_stats().gen; }
   std::uint64_t vault_file_bytes() const {
     return file_bytes(paths.primary_file) + file_bytes(paths.mirror_file);
   }
@@ -214,13 +230,25 @@ base::Bytes value_of(std::uint64_t i, std::size_t size = 100) {
 
 void report_calls(benchmark::State& state, const char* engine, const Tally& t) {
   const double ops = static_cast<double>(std::max<std::uint64_t>(t.ops, 1));
-  state.counters[std::string(engine) + "_syncs/op"] = static_cast<double>(t.calls.syncs) / ops;
-  state.counters[std::string(engine) + "_reads/op"] = static_cast<double>(t.calls.reads) / ops;
-  state.counters[std::string(engine) + "_writes/op"] = static_cast<double>(t.calls.writes) / ops;
+  const Calls calls = t.calls();
+  state.counters[std::string(engine) + "_syncs/op"] = static_cast<double>(calls.syncs) / ops;
+  state.counters[std::string(engine) + "_reads/op"] = static_cast<double>(calls.reads) / ops;
+  state.counters[std::string(engine) + "_writes/op"] = static_cast<double>(calls.writes) / ops;
 }
 
-// Rows per second of both engines, their ratio, and the calls per row.
-void report_rates(benchmark::State& state, const Tally& vault, const Tally& sqlite) {
+// Rows per second of both engines, their ratio, the calls per row, and the
+// vault's commits (spines) per row since its generation was `gen0`.
+void report_rates(benchmark::State& state, SideBySide& s, std::uint64_t gen0, const Tally& vault,
+                  const Tally& sqlite) {
+  // Waits for the vault's last reclaim.
+  const yelb::VaultStats stats = s.vault_stats();
+  state.counters["vault_spines/op"] =
+      static_cast<double>(stats.gen - gen0) / static_cast<double>(std::max<std::uint64_t>(vault.ops, 1));
+  // Where the tract ended: its blocks, the window from the reap cursor to the
+  // plow, and the live blocks in it.
+  state.counters["vault_tract"] = static_cast<double>(stats.tract_len);
+  state.counters["vault_window"] = static_cast<double>(stats.plow - stats.reap);
+  state.counters["vault_live"] = static_cast<double>(stats.live);
   const double vr = static_cast<double>(vault.ops) / vault.total();
   const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
   state.counters["vault_rows/s"] = vr;
@@ -243,12 +271,16 @@ void BM_DurablePut(benchmark::State& state) {
       s.vault_put(key_of(i), value_of(i));
       s.sqlite_put(key_of(i), value_of(i));
     }
-    Tally vault, sqlite;
+    const std::uint64_t gen0 = s.vault_gen();
+    Tally vault(kVaultSide), sqlite(kSqliteSide);
     for (std::uint64_t i = 100; i < 100 + puts; ++i) {
       const base::Bytes v = value_of(i);
       vault.step(1, [&] { s.vault_put(key_of(i), v); });
       sqlite.step(1, [&] { s.sqlite_put(key_of(i), v); });
     }
+    // Commits of the puts and of the reaps after them.
+    state.counters["vault_spines/op"] =
+        static_cast<double>(s.vault_gen() - gen0) / static_cast<double>(puts);
     const double vm = vault.quantile(0.5), sm = sqlite.quantile(0.5);
     const double v99 = vault.quantile(0.99), s99 = sqlite.quantile(0.99);
     state.counters["vault_median_ms"] = vm * 1e3;
@@ -261,14 +293,15 @@ void BM_DurablePut(benchmark::State& state) {
     report_calls(state, "sqlite", sqlite);
   }
 }
-BENCHMARK(BM_DurablePut)->Arg(300)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DurablePut)->Arg(300)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Rounds of `batch` puts of 100 bytes in one commit each, in turn; every round
 // writes new keys, so the stores grow to rounds * batch keys. Gives rows per
 // second and, when asked, the files' bytes at the end.
 void batched_puts(benchmark::State& state, SideBySide& s, std::uint64_t rounds, std::uint64_t batch,
                   std::uint64_t first_key) {
-  Tally vault, sqlite;
+  const std::uint64_t gen0 = s.vault_gen();
+  Tally vault(kVaultSide), sqlite(kSqliteSide);
   for (std::uint64_t r = 0; r < rounds; ++r) {
     const std::uint64_t first = first_key + r * batch;
     std::vector<yelb::VaultWrite> writes;
@@ -281,7 +314,7 @@ void batched_puts(benchmark::State& state, SideBySide& s, std::uint64_t rounds, 
       s.exec("COMMIT");
     });
   }
-  report_rates(state, vault, sqlite);
+  report_rates(state, s, gen0, vault, sqlite);
 }
 
 void BM_BatchOf1000(benchmark::State& state) {
@@ -300,11 +333,7 @@ void BM_Fill(benchmark::State& state) {
   for (auto _ : state) {
     SideBySide s;
     batched_puts(state, s, kKeys / 1000, 1000, 0);
-    const double live_bytes = [&] {
-      auto stats = s.vault->call(yelb::Stats{});
-      if (!stats) base::fatal("bench: stats");
-      return static_cast<double>(stats->live) * belmistrad::kBlockSize * 2;
-    }();
+    const double live_bytes = static_cast<double>(s.vault_stats().live) * belmistrad::kBlockSize * 2;
     const double filled = static_cast<double>(s.vault_file_bytes());
     state.counters["vault_MB"] = filled / 1e6;
     state.counters["sqlite_MB"] = static_cast<double>(s.sqlite_file_bytes()) / 1e6;
@@ -312,7 +341,7 @@ void BM_Fill(benchmark::State& state) {
     state.counters["vault_live_MB"] = live_bytes / 1e6;
     state.counters["files/live"] = filled / live_bytes;
     // The same keys once more, with other values: the data does not grow.
-    Tally again;
+    Tally again(kVaultSide);
     for (std::uint64_t first = 0; first < kKeys; first += 1000) {
       std::vector<yelb::VaultWrite> writes;
       for (std::uint64_t i = first; i < first + 1000; ++i) writes.push_back({key_of(i), value_of(i + 1)});
@@ -346,7 +375,8 @@ void BM_TableRowsBatchOf1000(benchmark::State& state) {
     if (!table) base::fatal("bench: table load");
     pelkoro::TableId id{};
     id.fill(0x7A);
-    Tally vault, sqlite;
+    const std::uint64_t gen0 = s.vault_gen();
+    Tally vault(kVaultSide), sqlite(kSqliteSide);
     for (std::uint64_t r = 0; r < kRounds; ++r) {
       std::vector<pelkoro::WalOp> ops;
       std::vector<base::Bytes> records;
@@ -370,7 +400,7 @@ void BM_TableRowsBatchOf1000(benchmark::State& state) {
         s.exec("COMMIT");
       });
     }
-    report_rates(state, vault, sqlite);
+    report_rates(state, s, gen0, vault, sqlite);
   }
 }
 BENCHMARK(BM_TableRowsBatchOf1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

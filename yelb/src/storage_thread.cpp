@@ -93,40 +93,24 @@ VaultResult<void> make_room(PassVault& v, const VaultError& refused, std::int64_
   return v.rescue(now);
 }
 
-// Reaps one quantum when more than a quarter of the tract is dead. The commit
-// already made the writes durable, so a failing reap is only reported.
-void reclaim(PassVault& v, std::int64_t now) {
-  const VaultStats s = v.stats();
-  const std::uint64_t window = std::min(s.plow - s.reap, s.tract_len);
-  const std::uint64_t dead = window > s.live ? window - s.live : 0;
-  if (dead <= s.tract_len / 4) return;
-  if (auto r = v.reap_step(now); !r) {
-    yelb_log(LibraryLevel::warn,
-             base::format("yelb: reap step failed after a durable commit ({}) \xE2\x80\x94 the "
-                          "pass's writes are kept, the space is reclaimed later",
-                          r.error().message()));
-  }
-}
-
-// One attempt: apply, commit (making room and applying again when refused),
-// reclaim.
-VaultResult<void> attempt(PassVault& v, const std::vector<VaultWrite>& writes, std::int64_t now) {
+// One attempt: apply, then commit (making room and applying again when
+// refused). Gives whether a commit landed.
+VaultResult<bool> attempt(PassVault& v, const std::vector<VaultWrite>& writes, std::int64_t now) {
   auto changed = apply_writes(v, writes, now);
   if (!changed) return std::unexpected(changed.error());
-  if (!*changed) return {};
+  if (!*changed) return false;
   if (auto c = v.commit(now); !c) {
-    if (auto r = make_room(v, c.error(), now); !r) return r;
+    if (auto r = make_room(v, c.error(), now); !r) return std::unexpected(r.error());
     if (auto again = apply_writes(v, writes, now); !again) {
       return std::unexpected(again.error());
     }
-    if (auto c2 = v.commit(now); !c2) return c2;
+    if (auto c2 = v.commit(now); !c2) return std::unexpected(c2.error());
   }
-  reclaim(v, now);
-  return {};
+  return true;
 }
 
-PassOutcome apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std::uint64_t bytes,
-                       base::Clock& clock) {
+WritePhase apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std::uint64_t bytes,
+                      base::Clock& clock) {
   {
     const VaultStats s = v.stats();
     const std::uint64_t headroom = bytes / 3072 + 64;
@@ -139,7 +123,7 @@ PassOutcome apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std:
                             "{} blocks",
                             bytes, s.tract_len, grown));
       if (auto r = v.grow(grown, unix_time_secs(clock)); !r) {
-        return std::unexpected(grow_failed(r.error()));
+        return {std::unexpected(grow_failed(r.error())), false};
       }
     }
   }
@@ -148,16 +132,18 @@ PassOutcome apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std:
   // failure is no want of space that growing would cure.
   for (bool grew = false;; grew = true) {
     auto r = attempt(v, writes, unix_time_secs(clock));
-    if (r) return {};
-    if (r.error().kind != VaultErrorKind::TractFull) return std::unexpected(r.error().message());
-    if (grew) return std::unexpected(std::string(kGrowLoopExhausted));
+    if (r) return {PassOutcome(), *r};
+    if (r.error().kind != VaultErrorKind::TractFull) {
+      return {std::unexpected(r.error().message()), false};
+    }
+    if (grew) return {std::unexpected(std::string(kGrowLoopExhausted)), false};
     const std::uint64_t old = v.stats().tract_len;
     const std::uint64_t grown = doubled(old);
     yelb_log(LibraryLevel::info,
              base::format("yelb: tract full of live data \xE2\x80\x94 growing {} -> {} blocks (batch)",
                           old, grown));
     if (auto g = v.grow(grown, unix_time_secs(clock)); !g) {
-      return std::unexpected(grow_failed(g.error()));
+      return {std::unexpected(grow_failed(g.error())), false};
     }
   }
 }
@@ -194,8 +180,11 @@ void serve_pass(PassVault& v, std::deque<VaultRequest>& queue, base::Clock& cloc
   }
   queue.clear();
   if (writes.empty()) return;
-  const PassOutcome outcome = run_write_phase(v, writes, clock);
-  for (auto& writer : writers) (void)std::move(writer).send(WriteReply(outcome));
+  // The writers hear as soon as their commit is durable; the space it left
+  // dead is reclaimed after, before the next pass.
+  const WritePhase phase = commit_writes(v, writes, clock);
+  for (auto& writer : writers) (void)std::move(writer).send(WriteReply(phase.outcome));
+  if (phase.committed) reclaim(v, clock);
 }
 
 class EnginePassVault final : public PassVault {
@@ -302,12 +291,31 @@ std::int64_t unix_time_secs(base::Clock& clock) {
 
 std::int64_t unix_time_secs() { return unix_time_secs(base::system_clock()); }
 
+void reclaim(PassVault& v, base::Clock& clock) {
+  const VaultStats s = v.stats();
+  const std::uint64_t window = std::min(s.plow - s.reap, s.tract_len);
+  const std::uint64_t dead = window > s.live ? window - s.live : 0;
+  if (dead <= s.tract_len / 4) return;
+  if (auto r = v.reap_step(unix_time_secs(clock)); !r) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: reap step failed after a durable commit ({}) \xE2\x80\x94 the "
+                          "pass's writes are kept, the space is reclaimed later",
+                          r.error().message()));
+  }
+}
+
 PassOutcome run_write_phase(PassVault& v, const std::vector<VaultWrite>& writes,
                             base::Clock& clock) {
+  WritePhase phase = commit_writes(v, writes, clock);
+  if (phase.committed) reclaim(v, clock);
+  return std::move(phase.outcome);
+}
+
+WritePhase commit_writes(PassVault& v, const std::vector<VaultWrite>& writes, base::Clock& clock) {
   const auto t0 = clock.monotonic_now();
   std::uint64_t bytes = 0;
   for (const VaultWrite& w : writes) bytes += w.value ? w.value->size() : 0;
-  PassOutcome outcome = apply_pass(v, writes, bytes, clock);
+  WritePhase phase = apply_pass(v, writes, bytes, clock);
   const auto elapsed = clock.monotonic_now() - t0;
   const auto ms = static_cast<std::uint64_t>(
       std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
@@ -321,7 +329,7 @@ PassOutcome run_write_phase(PassVault& v, const std::vector<VaultWrite>& writes,
              base::format("yelb: group commit \xE2\x80\x94 {} op(s), {} bytes in {}ms", writes.size(),
                           bytes, ms));
   }
-  return outcome;
+  return phase;
 }
 
 void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox,

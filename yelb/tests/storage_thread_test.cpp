@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 
 #include "base/testing/bytes.hpp"
@@ -83,8 +84,10 @@ class ScriptedVault final : public PassVault {
     reserved = blocks;
     return {};
   }
+  std::function<void()> on_reap;
   VaultResult<void> reap_step(std::int64_t) override {
     ++reaps;
+    if (on_reap) on_reap();
     if (!reap_errors.empty()) {
       auto e = reap_errors.front();
       reap_errors.pop_front();
@@ -276,6 +279,50 @@ TEST(VaultThread, PassReadsBeforeItsWritesAndAnswersEveryoneBeforeEnding) {
   auto del = del_rx.recv();
   ASSERT_TRUE(del && *del);
   EXPECT_EQ(flag_rx.recv(), std::optional<bool>(false));
+}
+
+// Writers hear once their commit is durable; the reap of the dead space it
+// left runs after, and a pass that committed nothing reaps nothing.
+TEST(VaultThread, WritersHearTheirCommitBeforeTheReclaim) {
+  struct Case {
+    bool changes;  // the pass's write changes the vault
+    bool fails;    // its commit fails
+    int reaps;
+  } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}};
+  for (const Case& c : cases) {
+    auto owned = std::make_unique<ScriptedVault>();
+    ScriptedVault& v = *owned;
+    v.geometry = {1, 1000, 900, 0, 600, 600, 4096};  // dead 300 of 1000: reap
+    v.committed[filled(1)] = base::Bytes(8, 1);
+    v.pending = v.committed;
+    if (c.fails) v.commit_errors.push_back(VaultError::io("no space"));
+    auto [tx, rx] = base::channel<VaultRequest>();
+    auto [put_tx, put_rx] = base::oneshot<WriteReply>();
+    // The vault goes with the thread: what the reap saw is kept here.
+    int reaps = 0;
+    std::optional<WriteReply> heard_before_reap;
+    base::Bytes committed_at_reap;
+    v.on_reap = [&] {
+      ++reaps;
+      if (auto got = put_rx.try_recv()) heard_before_reap = std::move(*got);
+      committed_at_reap = v.committed[filled(1)];
+    };
+    const std::uint8_t value = c.changes ? 2 : 1;
+    ASSERT_TRUE(tx.send(PutRequest{filled(1), base::Bytes(8, value), std::move(put_tx)}));
+    { auto last = std::move(tx); }
+    base::ManualClock clock;
+    vault_thread_main(std::move(owned), std::move(rx), clock);
+    EXPECT_EQ(reaps, c.reaps) << c.changes << c.fails;
+    if (c.reaps != 0) {
+      ASSERT_TRUE(heard_before_reap.has_value());
+      EXPECT_TRUE(*heard_before_reap);
+      EXPECT_EQ(committed_at_reap, base::Bytes(8, 2));
+    } else {
+      auto reply = put_rx.recv();
+      ASSERT_TRUE(reply);
+      EXPECT_EQ(reply->has_value(), !c.fails);
+    }
+  }
 }
 
 // While the mailbox is quiet the thread checks the mirror step by step after

@@ -55,13 +55,16 @@ std::vector<VaultWrite> batch_writes(std::uint32_t batch) {
 
 // The child: opens the files, writes batches from `first` on, one write
 // phase each, and reports every batch it heard committed until it is killed.
+// Like the storage thread, it hears of the commit before the reclaim runs.
 [[noreturn]] void write_until_killed(const VaultPaths& paths, std::uint32_t first, int fd) {
   auto opened = open_vault_engine(paths);
   if (!opened) _exit(2);
   auto vault = engine_pass_vault(std::move(opened->vault));
   for (std::uint32_t b = first;; ++b) {
-    if (!run_write_phase(*vault, batch_writes(b), base::system_clock())) _exit(3);
+    const WritePhase phase = commit_writes(*vault, batch_writes(b), base::system_clock());
+    if (!phase.outcome) _exit(3);
     if (::write(fd, &b, sizeof b) != static_cast<ssize_t>(sizeof b)) _exit(4);
+    if (phase.committed) reclaim(*vault, base::system_clock());
   }
 }
 

@@ -6,7 +6,9 @@
 // outcome. Before the writes it pre-sizes the tract and makes room for the
 // batch at the plow; a commit refused for want of room rescues (growing the
 // tract once at most) and applies the batch again, so a batch is durable whole
-// or not at all. After the commit it reaps dead space and reports slow commits.
+// or not at all. Its writers hear as soon as the commit is durable; then it
+// reaps the dead space the commit left, before the next pass, and reports
+// slow commits.
 // While the mailbox is quiet it checks the mirror once after the open, a few
 // blocks at a time, and logs what it mended and what neither file holds.
 
@@ -81,7 +83,22 @@ inline constexpr std::uint64_t kSlowCommitMs = 200;
 // The outcome every writer of a pass receives.
 using PassOutcome = std::expected<void, std::string>;
 
-// Runs the write phase of one pass over `writes` (queue order).
+// The writes of one pass made durable: what every writer hears, and whether
+// a commit landed (the dead space it left is reclaimed after the answers).
+struct WritePhase {
+  PassOutcome outcome;
+  bool committed = false;
+};
+WritePhase commit_writes(PassVault& vault, const std::vector<VaultWrite>& writes,
+                         base::Clock& clock);
+
+// After a pass's commit: reaps one quantum when more than a quarter of the
+// tract is dead. The writes are durable already, so a failing reap is only
+// logged.
+void reclaim(PassVault& vault, base::Clock& clock);
+
+// The whole write phase of one pass over `writes` (queue order): the commit,
+// then the reclaim.
 PassOutcome run_write_phase(PassVault& vault, const std::vector<VaultWrite>& writes,
                             base::Clock& clock);
 
