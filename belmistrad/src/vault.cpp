@@ -51,6 +51,9 @@ VaultResult<void> Vault::grow(std::uint64_t new_length, std::int64_t now) {
   return core_->grow(new_length, now);
 }
 VaultResult<bool> Vault::reap_step(std::int64_t now) { return core_->reap_step(now); }
+VaultResult<std::uint64_t> Vault::reap(std::uint64_t positions, std::int64_t now) {
+  return core_->reap(positions, now);
+}
 VaultResult<std::uint64_t> Vault::rescue(std::int64_t now) { return core_->rescue(now); }
 VaultResult<void> Vault::reserve(std::uint64_t blocks, std::int64_t now) {
   return core_->reserve(blocks, now);

@@ -44,6 +44,7 @@ class VaultCore {
   VaultResult<std::optional<base::Bytes>> lookup(const Key& key);
   VaultResult<void> grow(std::uint64_t new_length, std::int64_t now);
   VaultResult<bool> reap_step(std::int64_t now);
+  VaultResult<std::uint64_t> reap(std::uint64_t positions, std::int64_t now);
   VaultResult<std::uint64_t> rescue(std::int64_t now);
   VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now);
   VaultResult<bool> discard_pending();
@@ -83,6 +84,11 @@ class VaultCore {
   // and a lap of the reap cursor, and onto no block that stays live until that
   // commit lands. Returns the positions reaped; with none, nothing changed.
   VaultResult<std::uint64_t> reap_fitting(std::uint64_t n);
+  // Reaps up to `positions`, window after window: the first of `first`
+  // positions as reap_fitting takes it, each further one of a quantum only
+  // while it fits whatever it moves. Stops at the first window cut short;
+  // commits nothing.
+  VaultResult<std::uint64_t> reap_fitting_runs(std::uint64_t positions, std::uint64_t first);
   // After a failed sync: no spine may name a block written since the last
   // commit, so every pending change is dropped (the index goes back to the
   // head) and the reap cursor moves back to cover every block the head needs.

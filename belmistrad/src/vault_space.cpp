@@ -99,6 +99,58 @@ VaultResult<bool> VaultCore::reap_step(std::int64_t now) {
   return true;
 }
 
+VaultResult<std::uint64_t> VaultCore::reap(std::uint64_t positions, std::int64_t now) {
+  if (has_pending() || positions == 0) return 0;
+  // The first window as a reap step takes it: within the dead space ahead,
+  // and within a fence that one spine lifted when it lagged.
+  const std::uint64_t d = tract_.plow - tract_.reap;
+  std::uint64_t first = std::min({reap_quantum(tract_.length), positions, d,
+                                  floor_sub(floor_sub(tract_.length, d), 4)});
+  if (tract_.fence) {
+    if (floor_sub(*tract_.fence, tract_.plow) < first + 4) {
+      if (auto r = commit(now); !r) return std::unexpected(r.error());
+    }
+    if (tract_.fence) first = std::min(first, floor_sub(floor_sub(*tract_.fence, tract_.plow), 4));
+  }
+  if (first == 0) return 0;
+  auto reaped = reap_fitting_runs(positions, first);
+  if (!reaped) return std::unexpected(reaped.error());
+  if (*reaped == 0) return 0;
+  if (auto r = commit(now); !r) return std::unexpected(r.error());
+  return *reaped;
+}
+
+VaultResult<std::uint64_t> VaultCore::reap_fitting_runs(std::uint64_t positions,
+                                                        std::uint64_t first) {
+  // What stays dead until the commit: up to a lap past the reap cursor the
+  // transaction began at, and the fence.
+  std::uint64_t limit = tract_.reap + tract_.length;
+  if (tract_.fence) limit = std::min(limit, *tract_.fence);
+  std::uint64_t done = 0;
+  while (done < positions) {
+    std::uint64_t n =
+        std::min({reap_quantum(tract_.length), tract_.plow - tract_.reap, positions - done});
+    if (done == 0) n = std::min(n, first);
+    if (n == 0) break;
+    if (done != 0) {
+      // A further window only when it fits even if every block in it moves
+      // and dirties an index node besides.
+      std::uint64_t movers = 0;
+      for (std::uint64_t i = 0; i < n; ++i) {
+        const std::uint64_t p = (tract_.reap + i) % tract_.length;
+        if (live_.contains(p) || furrows_.contains(p)) ++movers;
+      }
+      const std::uint64_t need = index_.flush_size() + 2 * movers + 4;
+      if (limit < tract_.plow || limit - tract_.plow < need) break;
+    }
+    auto r = reap_fitting(n);
+    if (!r) return std::unexpected(r.error());
+    done += *r;
+    if (*r < n) break;
+  }
+  return done;
+}
+
 VaultResult<std::uint64_t> VaultCore::reap_fitting(std::uint64_t n) {
   // Offsets in the window of blocks a reap may move.
   std::unordered_set<std::uint64_t> pending;
@@ -114,26 +166,49 @@ VaultResult<std::uint64_t> VaultCore::reap_fitting(std::uint64_t n) {
   const std::vector<StoredPtr> retired = index_.retired;
   const std::uint64_t plow = tract_.plow;
   const std::uint64_t reap = tract_.reap;
-  for (;;) {
-    if (n == 0) return 0;
-    auto a = access();
-    auto r = reap_window(index_, a, n);
-    if (r && room_at_plow(tract_, live_, furrows_, index_.flush_size())) return n;
-    if (!r && r.error().kind != VaultErrorKind::TractFull &&
-        r.error().kind != VaultErrorKind::RollbackFence) {
-      return std::unexpected(r.error());
-    }
-    // Back to before the window: the blocks it wrote are dead space past the
-    // plow that nothing names, and the next try writes over them.
+  // Back to before the window: the blocks it wrote are dead space past the
+  // plow that nothing names, and the next try writes over them.
+  auto restore = [&] {
     index_.root = root;
     index_.nodes = nodes;
     index_.fresh = fresh;
     index_.retired = retired;
     tract_.plow = plow;
     tract_.reap = reap;
-    while (!movers.empty() && movers.back() >= n) movers.pop_back();
-    n = movers.empty() ? 0 : movers.back();
+  };
+  // Reaps the first `len` positions and tells whether their moves and the
+  // index nodes the commit writes fit; only a fitting window is kept, and only
+  // when asked.
+  auto fits = [&](std::uint64_t len, bool keep) -> VaultResult<bool> {
+    auto a = access();
+    auto r = reap_window(index_, a, len);
+    if (!r && r.error().kind != VaultErrorKind::TractFull &&
+        r.error().kind != VaultErrorKind::RollbackFence) {
+      return std::unexpected(r.error());
+    }
+    const bool fit = r && room_at_plow(tract_, live_, furrows_, index_.flush_size());
+    if (!fit || !keep) restore();
+    return fit;
+  };
+  if (n == 0) return 0;
+  auto whole = fits(n, true);
+  if (!whole) return std::unexpected(whole.error());
+  if (*whole) return n;
+  // Cut before a mover: a longer prefix moves more, so the longest prefix
+  // that fits is found by halving over the movers. The one before the first
+  // mover moves nothing.
+  std::size_t lo = 0, hi = movers.size();
+  while (lo + 1 < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    auto f = fits(movers[mid], false);
+    if (!f) return std::unexpected(f.error());
+    (*f ? lo : hi) = mid;
   }
+  const std::uint64_t len = movers.empty() ? 0 : movers[lo];
+  if (len == 0) return 0;
+  auto kept = fits(len, true);
+  if (!kept) return std::unexpected(kept.error());
+  return *kept ? len : 0;
 }
 
 VaultResult<std::uint64_t> VaultCore::rescue(std::int64_t now) {
@@ -193,7 +268,7 @@ VaultResult<std::uint64_t> VaultCore::make_room_passes(std::uint64_t blocks, std
     // One pass: the fence gives way while the window moves; the spines the
     // commit writes set it again.
     tract_.fence.reset();
-    auto moved = reap_fitting(std::min(q, in_use));
+    auto moved = reap_fitting_runs(std::max(q, 2 * blocks), std::min(q, in_use));
     if (!moved) return std::unexpected(moved.error());
     if (*moved == 0) {
       stalled = true;

@@ -222,15 +222,17 @@ inline VaultResult<void> write_batch(Vault& vault, const std::vector<BatchOp>& b
     }
     if (r) r = vault.commit(now);
     if (r) {
-      // Reclaim once a quarter of the tract is dead.
+      // Reclaim, as the storage thread does, once a quarter of the tract is
+      // dead and less than an eighth is free ahead of the plow: up to an
+      // eighth of the tract in one commit.
       const TractState& t = core_of(vault).tract();
       const std::uint64_t window = std::min(t.plow - t.reap, t.length);
       const std::uint64_t dead = window > vault.live_count() ? window - vault.live_count() : 0;
       // The commit made the batch durable: a reap held up by the fence or a
       // full tract leaves its moves pending for a later commit (the storage
       // thread logs it and reports success); any other failure is returned.
-      if (4 * dead > t.length) {
-        auto reaped = vault.reap_step(now);
+      if (4 * dead > t.length && 8 * (t.length - window) < t.length) {
+        auto reaped = vault.reap(t.length / 8, now);
         if (!reaped && reaped.error().kind != VaultErrorKind::RollbackFence &&
             reaped.error().kind != VaultErrorKind::TractFull) {
           return std::unexpected(reaped.error());

@@ -65,8 +65,14 @@ class ModelRun {
       case 3:
         return single_fault(false);
       case 4: {
-        auto r = vault_->reap_step(now_);
-        if (!r) return "reap step: " + r.error().message();
+        if (rng_() % 2) {
+          auto r = vault_->reap_step(now_);
+          if (!r) return "reap step: " + r.error().message();
+          return {};
+        }
+        // A long reap of up to a whole lap, in one commit.
+        auto r = vault_->reap(1 + rng_() % tract_, now_);
+        if (!r) return "reap: " + r.error().message();
         return {};
       }
       case 5: {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <map>
 
 #include "route.hpp"
 #include "vault_harness.hpp"
@@ -314,11 +315,61 @@ TEST(Vault, AReapStepWhoseCommitWouldNotFitChangesNothing) {
   auto r = c.v.reap_step(kNow + 1);
   ASSERT_TRUE(r) << r.error().message();
   EXPECT_FALSE(*r);
+  // A longer reap stops at the same first window.
+  auto longer = c.v.reap(94, kNow + 1);
+  ASSERT_TRUE(longer) << longer.error().message();
+  EXPECT_EQ(*longer, 0u);
   EXPECT_FALSE(c.v.has_pending());
   EXPECT_EQ(core_of(c.v).tract().plow, 94u);
   EXPECT_EQ(core_of(c.v).tract().reap, 0u);
   EXPECT_EQ(core_of(c.v).ring().head()->gen, gen);
   c.expect_every_value();
+}
+
+// A reap takes window after window of the tract while their moves fit, and
+// makes them durable with one commit; with changes pending it does nothing.
+TEST(Vault, AReapTakesSeveralWindowsInOneCommit) {
+  VaultDisks disks(256 + 1024);
+  Vault v = formatted(disks);
+  std::map<std::uint32_t, base::Bytes> want;
+  // Forty keys, then the first twenty written twice more: the tract's first
+  // part is about half dead.
+  for (std::uint32_t round = 0; round < 3; ++round) {
+    for (std::uint32_t k = 0; k < (round == 0 ? 40u : 20u); ++k) {
+      want[k] = value_of(200, k + 100 * round);
+      ASSERT_TRUE(v.put(key_of(k), want[k], kNow));
+      if (k % 10 == 9) {
+        ASSERT_TRUE(v.commit(kNow + round));
+      }
+    }
+  }
+  const TractState before = core_of(v).tract();
+  const std::uint64_t gen = core_of(v).ring().head()->gen;
+  const std::uint64_t quantum = reap_quantum(before.length);
+  ASSERT_GT(before.plow - before.reap, 4 * quantum);
+
+  auto r = v.reap(4 * quantum, kNow + 5);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(*r, 4 * quantum);
+  EXPECT_EQ(core_of(v).tract().reap, before.reap + *r);
+  EXPECT_EQ(core_of(v).ring().head()->gen, gen + 1);
+  EXPECT_FALSE(v.has_pending());
+  for (const StorageEvent& e : disks.sink->events) {
+    EXPECT_NE(e.kind, StorageEvent::Kind::LiveLapAverted) << e.lba;
+  }
+  auto again = reopen(disks);
+  ASSERT_TRUE(again) << again.error().message();
+  for (const auto& [k, value] : want) EXPECT_EQ(*again->lookup(key_of(k)), value) << k;
+
+  ASSERT_TRUE(v.put(key_of(99), value_of(10, 99), kNow + 6));
+  const TractState pending = core_of(v).tract();
+  auto none = v.reap(4 * quantum, kNow + 6);
+  ASSERT_TRUE(none) << none.error().message();
+  EXPECT_EQ(*none, 0u);
+  EXPECT_EQ(core_of(v).tract().reap, pending.reap);
+  EXPECT_EQ(core_of(v).ring().head()->gen, gen + 1);
+  ASSERT_TRUE(v.commit(kNow + 7));
+  EXPECT_EQ(*v.lookup(key_of(99)), value_of(10, 99));
 }
 
 TEST(Vault, CommitsMoveTheRingToTheNextBandAfterItsStay) {

@@ -26,6 +26,11 @@ void yelb_log(LibraryLevel level, const std::string& text) {
   if (logging::library_log_enabled(level, kTarget)) logging::library_log(level, kTarget, text);
 }
 
+// The reclaim starts when less than a 1/kReclaimBelow of the tract is free
+// ahead of the plow, and reaps up to a 1/kReclaimStretch of it at once.
+constexpr std::uint64_t kReclaimBelow = 8;
+constexpr std::uint64_t kReclaimStretch = 8;
+
 std::uint64_t doubled(std::uint64_t n) { return n > kMax / 2 ? kMax : 2 * n; }
 
 std::string grow_failed(const VaultError& e) { return "vault grow: " + e.message(); }
@@ -210,7 +215,9 @@ class EnginePassVault final : public PassVault {
   VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now) override {
     return v_.reserve(blocks, now);
   }
-  VaultResult<void> reap_step(std::int64_t now) override { return done(v_.reap_step(now)); }
+  VaultResult<void> reap(std::uint64_t positions, std::int64_t now) override {
+    return done(v_.reap(positions, now));
+  }
   VaultResult<void> discard_pending() override { return done(v_.discard_pending()); }
   bool has_head() override { return v_.shape().head_gen.has_value(); }
   bool degraded() override { return v_.shape().degraded; }
@@ -296,7 +303,11 @@ void reclaim(PassVault& v, base::Clock& clock) {
   const std::uint64_t window = std::min(s.plow - s.reap, s.tract_len);
   const std::uint64_t dead = window > s.live ? window - s.live : 0;
   if (dead <= s.tract_len / 4) return;
-  if (auto r = v.reap_step(unix_time_secs(clock)); !r) {
+  // Reaping in long stretches, each with one commit, only once the room
+  // ahead of the plow runs short: fewer commits for the same space.
+  const std::uint64_t ahead = s.tract_len - window;
+  if (ahead >= s.tract_len / kReclaimBelow) return;
+  if (auto r = v.reap(s.tract_len / kReclaimStretch, unix_time_secs(clock)); !r) {
     yelb_log(LibraryLevel::warn,
              base::format("yelb: reap step failed after a durable commit ({}) \xE2\x80\x94 the "
                           "pass's writes are kept, the space is reclaimed later",

@@ -85,8 +85,10 @@ class ScriptedVault final : public PassVault {
     return {};
   }
   std::function<void()> on_reap;
-  VaultResult<void> reap_step(std::int64_t) override {
+  std::uint64_t reap_asked = 0;  // positions the last reap asked for
+  VaultResult<void> reap(std::uint64_t positions, std::int64_t) override {
     ++reaps;
+    reap_asked = positions;
     if (on_reap) on_reap();
     if (!reap_errors.empty()) {
       auto e = reap_errors.front();
@@ -205,18 +207,37 @@ TEST_F(WritePhaseTest, OneGrowthThenTheLoopIsExhausted) {
 }
 
 TEST_F(WritePhaseTest, ReapFailureAfterADurableCommitIsSuccess) {
-  v.geometry = {1, 1000, 900, 0, 600, 600, 4096};  // dead 300 of 1000: reap
+  v.geometry = {1, 1000, 900, 0, 600, 600, 4096};  // dead 300 of 1000, 100 ahead: reap
   v.reap_errors.push_back(VaultError::io("disk went away"));
   auto r = run_write_phase(v, writes_of({{1, 8}}), clock);
   EXPECT_TRUE(r) << r.error();
   EXPECT_EQ(v.reaps, 1);
   EXPECT_EQ(v.committed.count(filled(1)), 1u);
   EXPECT_EQ(log.count_starting("yelb: reap step failed after a durable commit (I/O: disk went away)"), 1u);
+}
 
-  ScriptedVault busy;
-  busy.geometry = {1, 1000, 900, 0, 800, 800, 4096};  // dead 100: no reap
-  ASSERT_TRUE(run_write_phase(busy, writes_of({{1, 8}}), clock));
-  EXPECT_EQ(busy.reaps, 0);
+// The reclaim waits until more than a quarter of the tract is dead and less
+// than an eighth is free ahead of the plow, then reaps an eighth in one go.
+TEST_F(WritePhaseTest, TheReclaimReapsAnEighthOnceTheRoomAheadRunsShort) {
+  struct Case {
+    std::uint64_t plow, reap, live;
+    int reaps;
+  } cases[] = {
+      {900, 0, 600, 1},    // dead 300, 100 ahead
+      {900, 0, 800, 0},    // dead 100: not worth a reap
+      {870, 0, 500, 0},    // dead 370, but 130 ahead
+      {1875, 1000, 600, 0},  // a lap on: dead 275, but 125 ahead
+      {1876, 1000, 600, 1},  // 124 ahead
+  };
+  for (const Case& c : cases) {
+    ScriptedVault one;
+    one.geometry = {1, 1000, c.plow, c.reap, c.live, c.live, 4096};
+    ASSERT_TRUE(run_write_phase(one, writes_of({{1, 8}}), clock));
+    EXPECT_EQ(one.reaps, c.reaps) << c.plow << " " << c.reap << " " << c.live;
+    if (c.reaps != 0) {
+      EXPECT_EQ(one.reap_asked, 125u);
+    }
+  }
 }
 
 TEST_F(WritePhaseTest, FenceRescuesAndAppliesThePassAgain) {

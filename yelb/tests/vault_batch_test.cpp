@@ -39,10 +39,14 @@ class StopWhenAPutCommits final : public PassVault {
   VaultResult<void> commit(std::int64_t now) override { return inner_->commit(now); }
   VaultResult<void> grow(std::uint64_t n, std::int64_t now) override { return inner_->grow(n, now); }
   VaultResult<void> rescue(std::int64_t now) override { return inner_->rescue(now); }
+  // Once armed, room for a tenth of the batch only: its puts run out of room
+  // and make it themselves.
   VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now) override {
-    return inner_->reserve(blocks, now);
+    return inner_->reserve(armed ? blocks / 10 : blocks, now);
   }
-  VaultResult<void> reap_step(std::int64_t now) override { return inner_->reap_step(now); }
+  VaultResult<void> reap(std::uint64_t positions, std::int64_t now) override {
+    return inner_->reap(positions, now);
+  }
   VaultResult<void> discard_pending() override { return inner_->discard_pending(); }
   bool has_head() override { return inner_->has_head(); }
   bool degraded() override { return inner_->degraded(); }
@@ -88,6 +92,7 @@ TEST_F(VaultBatchTest, ABatchIsWholeOrAbsentWhenTheProcessStopsInsideAPut) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_NE(WEXITSTATUS(status), 1) << "the child could not write the vault";
+  ASSERT_EQ(WEXITSTATUS(status), 3) << "no put of the batch made room with a commit";
 
   auto v = open();
   ASSERT_TRUE(v);

@@ -61,6 +61,12 @@ class Vault {
   VaultResult<void> grow(std::uint64_t new_length, std::int64_t now);
   // Relocates at most one reap quantum and commits; false when no room was made.
   VaultResult<bool> reap_step(std::int64_t now);
+  // With nothing pending, relocates up to `positions` from the reap cursor in
+  // windows of a quantum, as many as fit ahead of the plow with the index
+  // nodes they change, and commits them once; gives the positions reaped
+  // (none: no room was made). A fence that lags is first lifted with a spine,
+  // as the reap step does.
+  VaultResult<std::uint64_t> reap(std::uint64_t positions, std::int64_t now);
   // Goes back to the head and makes room for a reap quantum and eight blocks
   // at the plow; gives the reap passes it committed.
   VaultResult<std::uint64_t> rescue(std::int64_t now);

@@ -45,7 +45,9 @@ class PassVault {
   virtual VaultResult<void> rescue(std::int64_t now) = 0;
   // With nothing pending, makes room at the plow for `blocks` blocks.
   virtual VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now) = 0;
-  virtual VaultResult<void> reap_step(std::int64_t now) = 0;
+  // With nothing pending, relocates up to `positions` from the reap cursor,
+  // as far as fits, with one commit (belmistrad::Vault::reap).
+  virtual VaultResult<void> reap(std::uint64_t positions, std::int64_t now) = 0;
   // Puts the index back to the head spine's root (pending changes dropped).
   virtual VaultResult<void> discard_pending() = 0;
   virtual bool has_head() = 0;
@@ -92,8 +94,9 @@ struct WritePhase {
 WritePhase commit_writes(PassVault& vault, const std::vector<VaultWrite>& writes,
                          base::Clock& clock);
 
-// After a pass's commit: reaps one quantum when more than a quarter of the
-// tract is dead. The writes are durable already, so a failing reap is only
+// After a pass's commit: once the dead space ahead of the plow runs short
+// and more than a quarter of the tract is dead, reaps a stretch of the tract
+// in one commit. The writes are durable already, so a failing reap is only
 // logged.
 void reclaim(PassVault& vault, base::Clock& clock);
 
