@@ -3,28 +3,13 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "allocation_count.hpp"
 #include "primitives/ed25519.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/signing.hpp"
 #include "qxd/verified.hpp"
 #include "../qxd/tests/verified_reference.hpp"
-
-// Heap allocations are counted, so a benchmark can report them per call.
-namespace {
-std::atomic<std::uint64_t> allocations{0};
-}  // namespace
-
-[[gnu::noinline]] void* operator new(std::size_t n) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
-[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -51,13 +36,13 @@ void BM_VerifySignedFrame1KiB(benchmark::State& state) {
   const auto key = primitives::Ed25519KeyPair::from_seed(seed());
   const auto doc = qxd::sign_document_with_keys(unsigned_frame(key), key).value();
   const qxd::PinnedKey pin = key.public_key();
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = qorvat::bench::allocations.load();
   for (auto _ : state) {
     auto h = qxd::parse_verified_header(doc, pin);
     benchmark::DoNotOptimize(h->header_length);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-  state.counters["allocs"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(qorvat::bench::allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_VerifySignedFrame1KiB);
 
@@ -67,13 +52,13 @@ void BM_VerifySignedFrame1KiBSlotLocators(benchmark::State& state) {
   const auto key = primitives::Ed25519KeyPair::from_seed(seed());
   const auto doc = qxd::sign_document_with_keys(unsigned_frame(key), key).value();
   const qxd::PinnedKey pin = key.public_key();
-  const std::uint64_t before = allocations.load();
+  const std::uint64_t before = qorvat::bench::allocations.load();
   for (auto _ : state) {
     auto verdict = qxd::testing::reference_verified(doc, pin);
     benchmark::DoNotOptimize(verdict->data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * doc.size()));
-  state.counters["allocs"] = static_cast<double>(allocations.load() - before) / static_cast<double>(state.iterations());
+  state.counters["allocs"] = static_cast<double>(qorvat::bench::allocations.load() - before) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_VerifySignedFrame1KiBSlotLocators);
 
