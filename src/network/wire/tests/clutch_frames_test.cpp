@@ -149,12 +149,51 @@ TEST(ClutchOffer, RefusalsInTheirOrder) {
       {"an e5 header time", offer_doc(offer_fields(offer_keys()), QxdType::e(qxd::OrvenTime::e5(5))),
        "Invalid header timestamp"},
       {"unsigned", built(unsigned_builder), "ClutchOffer verification failed: unsigned frame"},
+      // The header time is read after every field: a field's failure comes first.
+      {"an e5 header time and no hqc256",
+       offer_doc(offer_fields(without(offer_keys(), "hqc256")), QxdType::e(qxd::OrvenTime::e5(5))),
+       "ClutchOffer missing pubkey 'hqc256'"},
+      {"no x25519", offer_doc(offer_fields(without(offer_keys(), "x25519"))), "ClutchOffer missing pubkey 'x25519'"},
   };
   for (const auto& c : cases) {
     auto parsed = parse_clutch_offer(c.doc);
     ASSERT_FALSE(parsed) << c.what;
     EXPECT_EQ(parsed.error().text, c.text) << c.what;
   }
+}
+
+// An offer taken in a device's name only when that device signed it: however
+// it comes unsigned, it names no sender and enters no ceremony.
+TEST(ClutchOffer, AnyUnsignedOfferIsRefused) {
+  const Fields fields = offer_fields(offer_keys());
+  for (const Forgery how :
+       {Forgery::ke_without_signature, Forgery::zero_signature, Forgery::other_signer, Forgery::no_key}) {
+    auto parsed = parse_clutch_offer(forged_frame("clutch_offer", fields, how));
+    ASSERT_FALSE(parsed) << static_cast<int>(how);
+    EXPECT_TRUE(parsed.error().text.starts_with("ClutchOffer verification failed: ")) << parsed.error().text;
+  }
+}
+
+TEST(ClutchOffer, NameListsPairNamesWithTheValueAfterThem) {
+  // A value with no name before it is skipped; a name that ends the list names
+  // nothing; the later of two pairs wins, whatever the name.
+  Named keys = offer_keys();
+  keys.push_back({"mceliece", key(Kind::kl, 0x21, 7)});
+  Fields fields = offer_fields(keys);
+  auto& list = fields[1].second;
+  list.insert(list.begin(), key(Kind::kx, 0x31, 32));
+  list.push_back(QxdType::d("hqc256"));
+  auto parsed = parse_clutch_offer(offer_doc(fields));
+  ASSERT_TRUE(parsed) << parsed.error().text;
+  EXPECT_EQ(parsed->x25519, filled(1));
+  EXPECT_EQ(parsed->mceliece, base::Bytes(7, 0x21));
+  EXPECT_EQ(parsed->hqc256, base::Bytes(140, 12));
+  // Only the first "pubkeys" field is read.
+  Fields second = {{"tok", {tok(0x41)}}, {"pubkeys", name_list(without(offer_keys(), "p256"))},
+                   {"pubkeys", name_list(offer_keys())}};
+  auto refused = parse_clutch_offer(offer_doc(second));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text, "ClutchOffer missing pubkey 'p256'");
 }
 
 TEST(ClutchKemResponse, ReadsCiphertextsEphemeralsAndTheSuppliedProvenance) {
@@ -178,6 +217,15 @@ TEST(ClutchKemResponse, ReadsCiphertextsEphemeralsAndTheSuppliedProvenance) {
   auto flipped = parse_clutch_kem_response(doc);
   ASSERT_FALSE(flipped);
   EXPECT_EQ(flipped.error().text, "Invalid signature on ClutchKemResponse");
+  // So does it cover the provenance value the sender wrote.
+  base::Bytes moved = kem_doc(kem_fields(kem_ciphertexts(), kem_ephemerals()));
+  const base::Bytes slot(32, 0x55);
+  auto hp = std::search(moved.begin(), moved.end(), slot.begin(), slot.end());
+  ASSERT_NE(hp, moved.end());
+  *hp ^= 1;
+  auto changed = parse_clutch_kem_response(moved);
+  ASSERT_FALSE(changed);
+  EXPECT_EQ(changed.error().text, "Invalid signature on ClutchKemResponse");
 }
 
 TEST(ClutchKemResponse, TargetAndRefusalsInTheirOrder) {
@@ -186,6 +234,8 @@ TEST(ClutchKemResponse, TargetAndRefusalsInTheirOrder) {
   EXPECT_EQ(short_target->target_hqc, 0u);
   Named hb_mceliece = kem_ciphertexts();
   hb_mceliece[5].second = hb(1);
+  Named wide_eph = kem_ephemerals();
+  wide_eph[0].second = key(Kind::kx, 0x71, 31);
   struct Case {
     const char* what;
     Fields fields;
@@ -196,7 +246,19 @@ TEST(ClutchKemResponse, TargetAndRefusalsInTheirOrder) {
       {"no ephemerals, no ciphertexts", {{"tok", {tok(0x42)}}}, "ClutchKemResponse missing ephemeral 'x25519'"},
       {"no p521", kem_fields(kem_ciphertexts(), without(kem_ephemerals(), "p521")),
        "ClutchKemResponse missing ephemeral 'p521'"},
+      {"no ephemerals, a broken ciphertext", kem_fields(hb_mceliece, {}),
+       "ClutchKemResponse missing ephemeral 'x25519'"},
+      {"an x25519 ephemeral of 31 bytes", kem_fields(hb_mceliece, wide_eph),
+       "ClutchKemResponse x25519 ephemeral wrong size"},
+      {"no token", {{"ciphertexts", name_list(kem_ciphertexts())}, {"ephemerals", name_list(kem_ephemerals())}},
+       "Missing or invalid conversation_token"},
   };
+  // A ciphertext is its data whatever its encoding letter.
+  Named lettered = kem_ciphertexts();
+  lettered[0].second = QxdType::v('z', base::Bytes(9, 0x6A));
+  auto any_letter = parse_clutch_kem_response(kem_doc(kem_fields(lettered, kem_ephemerals())));
+  ASSERT_TRUE(any_letter) << any_letter.error().text;
+  EXPECT_EQ(any_letter->frodo976, base::Bytes(9, 0x6A));
   for (const auto& c : cases) {
     auto parsed = parse_clutch_kem_response(kem_doc(c.fields));
     ASSERT_FALSE(parsed) << c.what;
