@@ -60,6 +60,7 @@ class CommandLoop {
   std::shared_ptr<OutgoingDatagramQueue> outgoing_;
   std::optional<LoopHandles> handles_;
   std::shared_ptr<PeerDuties> duties_;
+  std::unique_ptr<CeremonySends> ceremonies_;
   std::vector<TransferProgress> snapshot_;
   base::Clock::Monotonic progress_at_{};
 };

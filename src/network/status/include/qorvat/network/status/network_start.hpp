@@ -18,6 +18,7 @@
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/pt/state.hpp"
+#include "qorvat/network/status/ceremony_sends.hpp"
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/network/status/relay_tasks.hpp"
@@ -38,6 +39,9 @@ struct NetworkRequestSenders {
   base::Sender<PtTransferRequest> pt_transfer;
   base::Sender<SocketAddr> pb_req_targets;    // each gets a signed phonebook request
   base::Sender<SocketAddr> pt_clear_targets;  // outbound transfers to each are dropped
+  base::Sender<ClutchOfferRequest> clutch_offer;
+  base::Sender<ClutchKemResponseRequest> clutch_kem_response;
+  base::Sender<ClutchCompleteRequest> clutch_complete;
 };
 
 struct NetworkRequestReceivers {
@@ -50,6 +54,7 @@ struct NetworkRequestReceivers {
   base::Receiver<PtTransferRequest> pt_transfer;
   base::Receiver<SocketAddr> pb_req_targets;
   base::Receiver<SocketAddr> pt_clear_targets;
+  CeremonyReceivers ceremonies;
 };
 
 std::pair<NetworkRequestSenders, NetworkRequestReceivers> network_request_channels();
@@ -111,7 +116,7 @@ class PeerDuties {
   virtual boost::asio::awaitable<bool> ping(PingRequest request) = 0;
   virtual boost::asio::awaitable<void> phonebook_request(const SocketAddr& to) = 0;
   virtual boost::asio::awaitable<void> liveness_pass() = 0;
-  // Ceremony offers, KEM responses, completions and LAN beacons, each drained in that order.
+  // LAN beacons; the loop sends the ceremony frames itself just before.
   virtual boost::asio::awaitable<void> drain_ceremonies_and_beacons() = 0;
 };
 
@@ -149,6 +154,9 @@ struct NetworkStart {
   std::shared_ptr<OutgoingDatagramSlot> outgoing = std::make_shared<OutgoingDatagramSlot>();
   // The relay; with no blocking executor the thread makes a pool of its own.
   RelayContext relay;
+  // The device key set installed at start: ceremony frames signed with our device
+  // key carry its Falcon-512 egg too. Empty: none.
+  InstalledDeviceKeys device_keys;
 
   std::shared_ptr<TcpBinder> tcp = std::make_shared<AsioTcpBinder>();
   std::shared_ptr<ReceiveTasks> tasks = std::make_shared<StandardReceiveTasks>();
