@@ -53,144 +53,62 @@ std::expected<std::size_t, std::string> open_header_block(const Block& block,
 
 namespace {
 
-// An EWE number at `p` (moved past it); the one-byte form, by far the most common,
-// without a call. Results come back through references: a returned optional makes
-// the compiler store its flag byte and reload it wider, which stalls.
-[[gnu::always_inline]] inline bool quick_ewe(const Block& block, std::size_t& p, std::uint64_t& out) {
-  if (block.size() - p >= 2 && block[p] == '3') {
-    out = block[p + 1];
-    p += 2;
-    return true;
+// The value at `at` into `out`: in place when it can be, else through the value
+// reader, with its text.
+bool read_view(base::ByteView data, std::size_t& at, qxd::ValueView& out, std::string& fault) {
+  if (qxd::read_value_in_place(data, at, out)) return true;
+  auto v = qxd::read_value_view(data, at);
+  if (!v) {
+    fault = v.error().display();
+    return false;
   }
-  auto n = qxd::read_ewe(base::ByteView(block), p);
-  if (!n) return false;
-  out = *n;
+  out = *v;
   return true;
 }
 
-[[gnu::always_inline]] inline bool read_identifier(const Block& block, std::size_t& at, std::string_view& out) {
-  if (at >= block.size() || block[at] != 'd') return false;
-  std::size_t p = at + 1;
-  std::uint64_t n = 0;
-  if (!quick_ewe(block, p, n) || n > block.size() - p) return false;
-  const std::uint8_t* text = block.data() + p;
-  if (std::any_of(text, text + n, [](std::uint8_t c) { return c >= 0x80; })) return false;
-  at = p + static_cast<std::size_t>(n);
-  out = std::string_view(reinterpret_cast<const char*>(text), static_cast<std::size_t>(n));
+// The field at `cursor` read into `out` where it lies (its results are written
+// once, into the caller's field: copies of a freshly written view stall): true
+// with the field, false at the end.
+std::expected<bool, FieldError> read_block_field(const Block& block, std::size_t& cursor, qxd::FieldView& out) {
+  if (cursor >= block.size() || block[cursor] != 'd') return false;
+  if (read_field_in_place(block, cursor, out)) return true;
+  const base::ByteView data(block);
+  std::size_t at = cursor;
+  qxd::ValueView name;
+  std::string fault;
+  if (!read_view(data, at, name, fault)) return std::unexpected(FieldError{FieldError::Fault::Parse, std::move(fault)});
+  auto text = name.text();
+  if (name.kind() != qxd::Kind::d || !text) return std::unexpected(FieldError{FieldError::Fault::BadName, {}});
+  const std::size_t value_at = at;
+  if (!read_view(data, at, out.first, fault)) {
+    return std::unexpected(FieldError{FieldError::Fault::Parse, std::move(fault)});
+  }
+  out.name = *text;
+  out.value_count = 1;
+  out.values = qxd::ValueCursor(data, value_at, at);
+  cursor = at;
   return true;
 }
 
 }  // namespace
 
-std::optional<std::string_view> quick_identifier(const Block& block, std::size_t& at) {
-  std::string_view text;
-  if (!read_identifier(block, at, text)) return std::nullopt;
-  return text;
-}
-
-std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor) {
-  std::size_t at = cursor;
-  auto f = next_quick_field(block, at);
-  if (!f || f->kind != QuickField::Kind::Hash) return std::nullopt;
-  cursor = at;
-  return HashField{f->name, f->hash};
-}
-
-bool read_quick_field(const Block& block, std::size_t& cursor, QuickField& f) {
-  std::size_t at = cursor;
-  std::string_view name;
-  if (!read_identifier(block, at, name) || block.size() - at < 2) return false;
-  const std::uint8_t marker = block[at];
-  const std::uint8_t digit = block[at + 1];
-  if (marker == 'h' && digit == 'p') {
-    // The stored length is one less than the byte count.
-    std::size_t p = at + 2;
-    std::uint64_t len = 0;
-    if (!quick_ewe(block, p, len) || len != 31 || block.size() - p < 32) return false;
-    f.name = name;
-    f.kind = QuickField::Kind::Hash;
-    std::memcpy(f.hash.data(), block.data() + p, 32);
-    cursor = p + 32;
-    return true;
-  }
-  if (marker == 'u' && digit >= '3' && digit <= '6') {
-    // 'u' and a width digit: 1, 2, 4 or 8 bytes, big-endian, any value.
-    const std::size_t width = std::size_t{1} << (digit - '3');
-    if (block.size() - at - 2 < width) return false;
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < width; ++i) v = (v << 8) | block[at + 2 + i];
-    f.name = name;
-    f.kind = QuickField::Kind::Unsigned;
-    f.number = v;
-    cursor = at + 2 + width;
-    return true;
-  }
-  if (marker == 'v') {
-    // 'v', the encoding byte, the bit length, then the bytes that hold those bits.
-    std::size_t p = at + 2;
-    std::uint64_t bits = 0;
-    if (!quick_ewe(block, p, bits)) return false;
-    const std::uint64_t n = bits / 8 + (bits % 8 != 0);
-    if (block.size() - p < n) return false;
-    f.name = name;
-    f.kind = QuickField::Kind::Wrapped;
-    f.bytes = base::ByteView(block).subspan(p, static_cast<std::size_t>(n));
-    cursor = p + static_cast<std::size_t>(n);
-    return true;
-  }
-  return false;
-}
-
-std::optional<QuickField> next_quick_field(const Block& block, std::size_t& cursor) {
-  QuickField f;
-  if (!read_quick_field(block, cursor, f)) return std::nullopt;
-  return f;
-}
-
 std::expected<std::optional<qxd::FieldView>, FieldError> next_field_view(const Block& block,
                                                                          std::size_t& cursor) {
-  if (cursor >= block.size() || block[cursor] != 'd') return std::optional<qxd::FieldView>{};
-  const base::ByteView data(block);
-  std::size_t at = cursor;
-  auto name = qxd::read_value_view(data, at);
-  if (!name) return std::unexpected(FieldError{FieldError::Fault::Parse, name.error().display()});
-  auto text = name->text();
-  if (name->kind() != qxd::Kind::d || !text) return std::unexpected(FieldError{FieldError::Fault::BadName, {}});
-  const std::size_t value_at = at;
-  auto value = qxd::read_value_view(data, at);
-  if (!value) return std::unexpected(FieldError{FieldError::Fault::Parse, value.error().display()});
-  cursor = at;
-  return std::optional<qxd::FieldView>{qxd::FieldView{*text, 1, *value, qxd::ValueCursor(data, value_at, at)}};
-}
-
-std::expected<std::optional<Field>, FieldError> next_field(const Block& block,
-                                                           std::size_t& cursor) {
-  auto f = next_field_view(block, cursor);
-  if (!f) return std::unexpected(std::move(f.error()));
-  if (!*f) return std::optional<Field>{};
-  return std::optional<Field>{Field{std::string((*f)->name), (*f)->first.to_value()}};
-}
-
-std::expected<std::optional<qxd::FieldView>, std::string> BlockFields::next() {
-  auto f = next_field_view(block_, at_);
-  if (f) return *f;
-  if (f.error().fault == FieldError::Fault::BadName) return std::unexpected(std::string("expected field name"));
-  return std::unexpected(base::format("qxd parse: {}", f.error().parse_text));
-}
-
-std::expected<std::uint64_t, qxd::ValueFault> BlockUnsignedCodec::read(const qxd::ValueView& v) {
-  auto n = v.unsigned64();
-  if (!n) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
-  return *n;
-}
-
-std::expected<Seal, qxd::ValueFault> BlockHashCodec::read(const qxd::ValueView& v) {
-  auto h = v.bytes(qxd::Kind::hp);
-  if (!h) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
-  if (h->size() != 32) return std::unexpected(qxd::ValueFault{qxd::ReadFault::wrong_length, h->size(), 32});
-  Seal out;
-  std::memcpy(out.data(), h->data(), 32);
+  std::expected<std::optional<qxd::FieldView>, FieldError> out{std::in_place, std::in_place};
+  auto got = read_block_field(block, cursor, **out);
+  if (!got) {
+    out = std::unexpected(std::move(got.error()));
+  } else if (!*got) {
+    out->reset();
+  }
   return out;
+}
+
+std::expected<bool, std::string> BlockFields::read_next(qxd::FieldView& out) {
+  auto got = read_block_field(block_, at_, out);
+  if (got) return *got;
+  if (got.error().fault == FieldError::Fault::BadName) return std::unexpected(std::string(texts_.bad_name));
+  return std::unexpected(base::format("{}{}", texts_.parse_prefix, got.error().parse_text));
 }
 
 std::expected<std::int64_t, qxd::ValueFault> BlockTimeCodec::read(const qxd::ValueView& v) {
@@ -198,6 +116,12 @@ std::expected<std::int64_t, qxd::ValueFault> BlockTimeCodec::read(const qxd::Val
   auto ticks = t ? t->e6_ticks() : std::nullopt;
   if (!ticks) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
   return *ticks;
+}
+
+std::expected<base::Bytes, qxd::ValueFault> BlockWrappedCodec::read(const qxd::ValueView& v) {
+  auto w = v.wrapped();
+  if (!w) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
+  return base::Bytes(w->bytes.begin(), w->bytes.end());
 }
 
 std::expected<std::uint8_t, qxd::ValueFault> RingExponentCodec::read(const qxd::ValueView& v) {
@@ -217,34 +141,9 @@ std::string header_block_fault(std::string_view prefix, const qxd::RecordFault& 
   return base::format("{}missing {}", prefix, f.field);
 }
 
-std::optional<std::uint64_t> unsigned_of(const qxd::QxdType& value) {
-  switch (value.kind()) {
-    case qxd::Kind::u0:
-    case qxd::Kind::u:
-    case qxd::Kind::u3:
-    case qxd::Kind::u4:
-    case qxd::Kind::u5:
-    case qxd::Kind::u6:
-      return value.as_u64();
-    case qxd::Kind::u7: {
-      const qxd::u128* v = value.get_if<qxd::u128>();
-      if (!v || (*v >> 64) != 0) return std::nullopt;
-      return static_cast<std::uint64_t>(*v);
-    }
-    default:
-      return std::nullopt;
-  }
-}
-
 const base::Bytes* hash_of(const qxd::QxdType& value) {
   if (value.kind() != qxd::Kind::hp) return nullptr;
   return value.bytes_payload();
-}
-
-const base::Bytes* wrapped_of(const qxd::QxdType& value) {
-  if (value.kind() != qxd::Kind::v) return nullptr;
-  const qxd::Wrapped* w = value.get_if<qxd::Wrapped>();
-  return w ? &w->bytes : nullptr;
 }
 
 const std::string* identifier_of(const qxd::QxdType& value) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <optional>
 #include <string>
@@ -39,36 +40,60 @@ std::expected<SealSlot, std::string> read_seal_slot(const Block& block);
 std::expected<std::size_t, std::string> open_header_block(const Block& block,
                                                           std::string_view schema);
 
-struct Field {
-  std::string name;
-  qxd::QxdType value;
-};
-
 struct FieldError {
   enum class Fault : std::uint8_t { Parse, BadName };
   Fault fault = Fault::Parse;
   std::string parse_text;  // Parse: the value reader's text
 };
 
-// The field at `cursor`, or none when the cursor is at the end or not at 'd'
-// (normally the zero padding).
-std::expected<std::optional<Field>, FieldError> next_field(const Block& block,
-                                                           std::size_t& cursor);
-// The same read in place: the name and a view of the value, inside the block.
+// The field at `cursor` (a name, then its value), read in place: its name and a
+// view of the value, inside the block. None when the cursor is at the end or not
+// at 'd' (normally the zero padding).
 std::expected<std::optional<qxd::FieldView>, FieldError> next_field_view(const Block& block,
                                                                          std::size_t& cursor);
 
-// The fields of a header block (spine, root record) from `at` on, as record
-// tables read them: next_field_view's fields, and its errors as "expected field
-// name" or "qxd parse: {}".
+// The usual field at `cursor` (its name and value read in place) into `out`;
+// false, the cursor unmoved, for any other (next_field_view reads it).
+inline bool read_field_in_place(const Block& block, std::size_t& cursor, qxd::FieldView& out) {
+  const base::ByteView data(block);
+  std::size_t at = cursor;
+  if (at >= data.size() || data[at] != 'd' || !qxd::read_named_value_in_place(data, at, out.name, out.first)) {
+    return false;
+  }
+  out.value_count = 1;
+  out.values = qxd::ValueCursor(data, static_cast<std::size_t>(out.first.encoded().data() - data.data()), at);
+  cursor = at;
+  return true;
+}
+
+// How BlockFields tells a field that does not read: its text for a name that is
+// no identifier, and the prefix of the value reader's text.
+struct BlockFieldTexts {
+  std::string_view bad_name;
+  std::string_view parse_prefix;
+};
+inline constexpr BlockFieldTexts kHeaderFieldTexts{"expected field name", "qxd parse: "};
+
+// The fields of a block from `at` on, as record tables read them:
+// next_field_view's fields, and its errors in `texts`' words.
 class BlockFields {
  public:
-  BlockFields(const Block& block, std::size_t at) : block_(block), at_(at) {}
-  std::expected<std::optional<qxd::FieldView>, std::string> next();
+  BlockFields(const Block& block, std::size_t at, const BlockFieldTexts& texts = kHeaderFieldTexts)
+      : block_(block), at_(at), texts_(texts) {}
+  // True with the next field read into `out`, false after the last. The usual
+  // field, read in place, without a call more.
+  std::expected<bool, std::string> next_into(qxd::FieldView& out) {
+    if (read_field_in_place(block_, at_, out)) return true;
+    return read_next(out);
+  }
 
  private:
+  // Any field, its errors in `texts`' words.
+  std::expected<bool, std::string> read_next(qxd::FieldView& out);
+
   const Block& block_;
   std::size_t at_;
+  const BlockFieldTexts& texts_;
 };
 
 // Reads a header block's fields into `out` by `table`: the block's errors as they
@@ -86,23 +111,43 @@ void write_block_record(const qxd::RecordTable<Record>& table, const Record& rec
   for (const auto& [name, value] : qxd::encode_record_fields(table, record)) w.field(name, value);
 }
 
-// The codecs of header block fields. A value a codec cannot read counts as absent,
+// The codecs of block fields. A value a codec cannot read counts as absent,
 // except for a hash of another length than 32 bytes (wrong_length) and a ring
 // exponent beyond a byte (out_of_range).
 struct BlockUnsignedCodec {  // u0, u, u3 to u6, and u7 when it fits 64 bits
   using type = std::uint64_t;
-  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v) {
+    auto n = v.unsigned64();
+    if (!n) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
+    return *n;
+  }
   static qxd::QxdType write(type n) { return unsigned_value(n); }
 };
 struct BlockHashCodec {  // an hp hash
   using type = Seal;
-  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static std::expected<void, qxd::ValueFault> read_into(const qxd::ValueView& v, type& out) {
+    auto h = v.bytes(qxd::Kind::hp);
+    if (!h) return std::unexpected(qxd::fault_of(qxd::ReadFault::wrong_kind));
+    if (h->size() != 32) return std::unexpected(qxd::ValueFault{qxd::ReadFault::wrong_length, h->size(), 32});
+    std::memcpy(out.data(), h->data(), 32);
+    return {};
+  }
+  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v) {
+    type out;
+    if (auto ok = read_into(v, out); !ok) return std::unexpected(ok.error());
+    return out;
+  }
   static qxd::QxdType write(const type& h) { return hash_value(h); }
 };
 struct BlockTimeCodec {  // an e6 time
   using type = std::int64_t;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
   static qxd::QxdType write(type t) { return time_value(t); }
+};
+struct BlockWrappedCodec {  // the bytes of a v value, whatever its encoding byte
+  using type = base::Bytes;
+  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(const type& b) { return wrapped_value(b); }
 };
 struct RingExponentCodec {  // an unsigned number below 256
   using type = std::uint8_t;
@@ -112,43 +157,8 @@ struct RingExponentCodec {  // an unsigned number below 256
 // "{prefix}missing {field}", "hash length {} != 32" and "{prefix}insane ring exponent {}".
 std::string header_block_fault(std::string_view prefix, const qxd::RecordFault& f);
 
-// A field whose value is a 32-byte hp hash, read without making a value: the name
-// (a well-formed identifier) and the hash, exactly as next_field would read them.
-// Nothing, and the cursor unmoved, for any other field (next_field then reads it,
-// errors included).
-struct HashField {
-  std::string_view name;
-  Seal hash{};
-};
-std::optional<HashField> next_hash_field(const Block& block, std::size_t& cursor);
-
-// A field of the kinds tract records carry (a 32-byte hp hash, an unsigned number of
-// the fixed 1- to 8-byte kinds, wrapped bytes) read without making a value, exactly
-// as next_field would read it. Nothing, and the cursor unmoved, for any other field.
-struct QuickField {
-  enum class Kind : std::uint8_t { Hash, Unsigned, Wrapped };
-  std::string_view name;
-  Seal hash{};  // after the name: whole 16-byte pieces, so copies of it stay cheap
-  std::uint64_t number = 0;
-  base::ByteView bytes;  // Wrapped: the value's bytes, inside the block
-  Kind kind = Kind::Hash;
-};
-std::optional<QuickField> next_quick_field(const Block& block, std::size_t& cursor);
-// The same into `out` (its fields a field of another kind does not use are left as
-// they were): false, and the cursor unmoved, for any other field. For loops over
-// many fields, where building an optional each time costs more than the read.
-bool read_quick_field(const Block& block, std::size_t& cursor, QuickField& out);
-
-// The text of a well-formed identifier at `cursor` (moved past it), as the value
-// reader reads it; nothing, the cursor unmoved, when it is not one.
-std::optional<std::string_view> quick_identifier(const Block& block, std::size_t& cursor);
-
-// A number from any unsigned kind: u0, u, u3 to u6, and u7 when it fits 64 bits.
-std::optional<std::uint64_t> unsigned_of(const qxd::QxdType& value);
 // The bytes of an hp hash value (any length), else none.
 const base::Bytes* hash_of(const qxd::QxdType& value);
-// The bytes of a wrapped value, whatever its encoding byte.
-const base::Bytes* wrapped_of(const qxd::QxdType& value);
 // The text of an identifier, else none.
 const std::string* identifier_of(const qxd::QxdType& value);
 

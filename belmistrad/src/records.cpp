@@ -1,7 +1,6 @@
 #include "records.hpp"
 
 #include <bit>
-#include <cstring>
 
 #include "base/fatal.hpp"
 #include "base/format.hpp"
@@ -21,85 +20,34 @@ struct RecordFields {
   std::optional<base::Bytes> v;
 };
 
-// A 32-byte hash under `name`; another length is refused, another kind ignored.
-std::expected<bool, std::string> take_hash(const qxd::QxdType& value, const char* refusal,
-                                           Seal& out) {
-  const base::Bytes* h = hash_of(value);
-  if (!h) return false;
-  if (h->size() != 32) return std::unexpected(std::string(refusal));
-  out = to_seal(*h);
-  return true;
-}
+using qxd::FieldNeed;
 
-// A 32-byte hash under `name`, as file_field files it: key, route and ch take it,
-// every other name ignores a hash.
-void file_hash(RecordFields& r, std::string_view name, const Seal& hash) {
-  if (name == "key") {
-    r.key = hash;
-  } else if (name == "route") {
-    r.route = hash;
-  } else if (name == "ch") {
-    r.ch.push_back(hash);
-  }
-}
+// One table for every tract schema: each schema's builder asks for its own fields
+// and ignores the rest. A hash of another length than 32 bytes under key, route or
+// ch refuses the block whatever its schema; any other value a row cannot read
+// counts as absent. A node's children come first (a node holds 32 of each).
+constexpr qxd::FieldRule<RecordFields> kRecordRules[] = {
+    qxd::repeated_rule<&RecordFields::ch, BlockHashCodec>("ch", FieldNeed::optional),
+    qxd::repeated_rule<&RecordFields::at, BlockUnsignedCodec>("at", FieldNeed::optional),
+    qxd::reading_rule<&RecordFields::key, BlockHashCodec>("key", FieldNeed::optional),
+    qxd::reading_rule<&RecordFields::route, BlockHashCodec>("route", FieldNeed::optional),
+    qxd::reading_rule<&RecordFields::v, BlockWrappedCodec>("v", FieldNeed::optional),
+    qxd::repeated_rule<&RecordFields::s, BlockUnsignedCodec>("s", FieldNeed::optional),
+    qxd::repeated_rule<&RecordFields::c, BlockUnsignedCodec>("c", FieldNeed::optional),
+    qxd::repeated_rule<&RecordFields::f, BlockUnsignedCodec>("f", FieldNeed::optional),
+    qxd::reading_rule<&RecordFields::size, BlockUnsignedCodec>("size", FieldNeed::optional),
+    qxd::reading_rule<&RecordFields::index, BlockUnsignedCodec>("i", FieldNeed::optional),
+    qxd::reading_rule<&RecordFields::depth, BlockUnsignedCodec>("depth", FieldNeed::optional),
+    qxd::reading_rule<&RecordFields::map, BlockUnsignedCodec>("map", FieldNeed::optional),
+};
 
-// A number under `name`: the counters, sizes and positions take it; every other
-// name ignores a number.
-void file_number(RecordFields& r, std::string_view n, std::uint64_t number) {
-  if (n == "depth") {
-    r.depth = number;
-  } else if (n == "map") {
-    r.map = number;
-  } else if (n == "size") {
-    r.size = number;
-  } else if (n == "i") {
-    r.index = number;
-  } else if (n == "at") {
-    r.at.push_back(number);
-  } else if (n == "s") {
-    r.s.push_back(number);
-  } else if (n == "c") {
-    r.c.push_back(number);
-  } else if (n == "f") {
-    r.f.push_back(number);
-  }
-}
+// Only a hash of the wrong length refuses through the table: "key len", ...
+std::string record_fault(const qxd::RecordFault& f) { return base::format("{} len", f.field); }
 
-std::expected<void, std::string> file_field(RecordFields& r, const Field& field) {
-  const std::string& n = field.name;
-  const qxd::QxdType& value = field.value;
-  Seal hash;
-  if (n == "key" || n == "route" || n == "ch") {
-    const char* refusal = n == "key" ? "key len" : n == "route" ? "route len" : "ch len";
-    auto got = take_hash(value, refusal, hash);
-    if (!got) return std::unexpected(got.error());
-    if (*got) file_hash(r, n, hash);
-    return {};
-  }
-  if (n == "v") {
-    if (const base::Bytes* w = wrapped_of(value)) r.v = *w;
-    return {};
-  }
-  if (std::optional<std::uint64_t> number = unsigned_of(value)) file_number(r, n, *number);
-  return {};
-}
+constexpr qxd::RecordTable<RecordFields> kRecordTable{kRecordRules, &record_fault, true};
 
-// A field read by the short path, filed as file_field files its value.
-void file_quick(RecordFields& r, const QuickField& f) {
-  switch (f.kind) {
-    case QuickField::Kind::Hash:
-      file_hash(r, f.name, f.hash);
-      return;
-    case QuickField::Kind::Unsigned:
-      if (f.name != "key" && f.name != "route" && f.name != "ch" && f.name != "v") {
-        file_number(r, f.name, f.number);
-      }
-      return;
-    case QuickField::Kind::Wrapped:
-      if (f.name == "v") r.v.emplace(f.bytes.begin(), f.bytes.end());
-      return;
-  }
-}
+// The texts of a tract record's unreadable fields.
+constexpr BlockFieldTexts kRecordFieldTexts{"bad field name", ""};
 
 std::expected<DecodedRecord, std::string> build_record(std::string_view schema,
                                                        RecordFields& r) {
@@ -235,52 +183,26 @@ Block encode_direct_leaf(const Key& key, std::uint64_t size,
 }
 
 std::expected<DecodedRecord, std::string> decode_record(const Block& block) {
+  const base::ByteView data(block);
+  // The seal slot, then the schema identifier behind its '>'.
   std::size_t cursor = sizeof kMagic;
-  // The seal slot every writer leaves ('h' 'p' '3' 0x1F and 32 bytes) is stepped
-  // over; anything else goes through the value reader and its texts.
-  static constexpr std::uint8_t kSealHead[4] = {'h', 'p', '3', 0x1F};
-  if (std::memcmp(block.data() + cursor, kSealHead, sizeof kSealHead) == 0) {
-    cursor += sizeof kSealHead + 32;
-  } else {
-    auto seal = parse_value(block, cursor);
-    if (!seal) return std::unexpected(seal.error().display());
-    if (cursor >= block.size()) return std::unexpected("missing schema");
-  }
-  ++cursor;  // the '>'
-  std::string schema_text;
-  std::optional<std::string_view> schema = quick_identifier(block, cursor);
-  if (!schema) {
-    auto schema_value = parse_value(block, cursor);
-    if (!schema_value) return std::unexpected(schema_value.error().display());
-    const std::string* text = identifier_of(*schema_value);
-    if (!text) return std::unexpected("missing schema");
-    schema_text = *text;
-    schema = schema_text;
-  }
+  auto seal = qxd::read_value_view(data, cursor);
+  if (!seal) return std::unexpected(seal.error().display());
+  if (cursor >= block.size()) return std::unexpected("missing schema");
+  ++cursor;
+  auto schema = qxd::read_value_view(data, cursor);
+  if (!schema) return std::unexpected(schema.error().display());
+  auto text = schema->text();
+  if (schema->kind() != qxd::Kind::d || !text) return std::unexpected("missing schema");
 
   RecordFields fields;
-  if (*schema == kSchemaNode) {
+  if (*text == kSchemaNode) {
     fields.ch.reserve(kFanout);
     fields.at.reserve(kFanout);
   }
-  QuickField quick;
-  for (;;) {
-    // Hashes (every child of a node), numbers and value bytes are read in place.
-    if (read_quick_field(block, cursor, quick)) {
-      file_quick(fields, quick);
-      continue;
-    }
-    auto field = next_field(block, cursor);
-    if (!field) {
-      if (field.error().fault == FieldError::Fault::BadName) {
-        return std::unexpected("bad field name");
-      }
-      return std::unexpected(std::move(field.error().parse_text));
-    }
-    if (!*field) break;
-    if (auto r = file_field(fields, **field); !r) return std::unexpected(r.error());
-  }
-  return build_record(*schema, fields);
+  BlockFields reader(block, cursor, kRecordFieldTexts);
+  if (auto ok = qxd::decode_record_fields(kRecordTable, reader, fields); !ok) return std::unexpected(ok.error());
+  return build_record(*text, fields);
 }
 
 }  // namespace belmistrad

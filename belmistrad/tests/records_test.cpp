@@ -108,10 +108,10 @@ TEST(DecodeRecord, RefusalsCarryTheirTexts) {
   }
 }
 
-// Hash, number and value-byte fields are read by a short path; whatever it takes
-// must read as next_field reads it, and whatever it leaves (cursor unmoved) is left
-// whole for next_field.
-TEST(DecodeRecord, ShortFieldPathsMatchTheFieldReader) {
+// Fields are read in place; whatever the field reader takes must read as the value
+// reader reads it (the same end, the same value, the same failure), also for
+// values that are not in their usual form or run off the block.
+TEST(DecodeRecord, FieldsReadAsTheValueReader) {
   auto bytes = [](std::initializer_list<base::Bytes> parts) {
     base::Bytes out;
     for (const auto& p : parts) out.insert(out.end(), p.begin(), p.end());
@@ -155,57 +155,76 @@ TEST(DecodeRecord, ShortFieldPathsMatchTheFieldReader) {
     for (const base::Bytes& f : fields) {
       Block b{};
       std::copy_n(f.begin(), std::min(f.size(), kBlockSize - at), b.begin() + static_cast<std::ptrdiff_t>(at));
-      std::size_t hash_at = at, quick_at = at, full_at = at;
-      auto hash = next_hash_field(b, hash_at);
-      auto quick = next_quick_field(b, quick_at);
-      auto full = next_field(b, full_at);
-      if (hash) {
-        ASSERT_TRUE(quick && quick->kind == QuickField::Kind::Hash) << base::to_hex(f);
-        EXPECT_EQ(hash_at, quick_at);
-        EXPECT_EQ(hash->name, quick->name);
-        EXPECT_EQ(hash->hash, quick->hash);
-      } else {
-        EXPECT_EQ(hash_at, at);
-      }
-      if (!quick) {
-        EXPECT_EQ(quick_at, at);
+      std::size_t view_at = at, value_at = at;
+      auto view = next_field_view(b, view_at);
+      if (b[at] != 'd') {
+        ASSERT_TRUE(view && !*view) << base::to_hex(f);  // no field here
         continue;
       }
-      ASSERT_TRUE(full && *full) << base::to_hex(f);
-      EXPECT_EQ(quick_at, full_at);
-      EXPECT_EQ(quick->name, (*full)->name);
-      const qxd::QxdType& value = (*full)->value;
-      switch (quick->kind) {
-        case QuickField::Kind::Hash:
-          ASSERT_EQ(value.kind(), qxd::Kind::hp);
-          EXPECT_EQ(base::Bytes(quick->hash.begin(), quick->hash.end()), *value.bytes_payload());
-          break;
-        case QuickField::Kind::Unsigned:
-          EXPECT_EQ(unsigned_of(value), std::optional{quick->number}) << base::to_hex(f);
-          break;
-        case QuickField::Kind::Wrapped:
-          ASSERT_TRUE(wrapped_of(value)) << base::to_hex(f);
-          EXPECT_EQ(base::Bytes(quick->bytes.begin(), quick->bytes.end()), *wrapped_of(value));
-          break;
+      auto name_value = parse_value(b, value_at);
+      auto value = name_value ? parse_value(b, value_at) : name_value;
+      if (!name_value || !value) {
+        ASSERT_FALSE(view) << base::to_hex(f);
+        EXPECT_EQ(view.error().parse_text, (name_value ? value : name_value).error().display());
+        continue;
       }
+      ASSERT_TRUE(view && *view) << base::to_hex(f);
+      EXPECT_EQ(view_at, value_at);
+      EXPECT_EQ((*view)->name, *name_value->text_payload());
+      EXPECT_EQ((*view)->first.to_value(), *value) << base::to_hex(f);
     }
   }
-  // What the writers write takes the short path.
-  for (const base::Bytes& f : {bytes({name("ch"), hp(32)}), bytes({name("at"), encode_value(unsigned_value(300))}),
-                               bytes({name("v"), wrapped(100)})}) {
-    Block b{};
-    std::copy(f.begin(), f.end(), b.begin() + 100);
-    std::size_t cursor = 100;
-    EXPECT_TRUE(next_quick_field(b, cursor)) << base::to_hex(f);
-  }
-  // Read through decode_record: a node's children, and a short hash still refused.
+}
+
+// A tract record is read by one table: the first field of a name is the record's,
+// fields of other kinds count as absent, a hash of the wrong length refuses the
+// block whatever its schema.
+TEST(DecodeRecord, ReadsItsFieldsByOneTable) {
   HamtNode node = HamtNode::make(4, key_of(3));
   for (std::uint32_t i = 0; i < kFanout; i += 3) node.children[i] = ChildSlot::stored(i * 11, key_of(i));
   auto got = decode_record(node.encode());
   ASSERT_TRUE(got) << got.error();
   EXPECT_EQ(*got, DecodedRecord{node});
-  Block short_ch = BlockWriter::start(kSchemaNode).field("ch", qxd::QxdType::bytes(qxd::Kind::hp, base::Bytes(31))).seal();
-  EXPECT_EQ(decode_record(short_ch).error(), "ch len");
+
+  auto short_hash = qxd::QxdType::bytes(qxd::Kind::hp, base::Bytes(31));
+  struct Case {
+    const char* name;
+    Block block;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"short ch alone", BlockWriter::start(kSchemaNode).field("ch", short_hash).seal(), "ch len"},
+      {"short ch among good ones",
+       BlockWriter::start(kSchemaNode).field("depth", unsigned_value(1)).field("route", hash_value(key_of(1)))
+           .field("map", unsigned_value(0b11)).field("ch", hash_value(key_of(2))).field("at", unsigned_value(1))
+           .field("ch", short_hash).field("at", unsigned_value(2)).seal(),
+       "ch len"},
+      {"short route", BlockWriter::start(kSchemaNode).field("route", short_hash).seal(), "route len"},
+      {"short key in a node", BlockWriter::start(kSchemaNode).field("key", short_hash).seal(), "key len"},
+  };
+  for (const Case& c : cases) {
+    auto r = decode_record(c.block);
+    ASSERT_FALSE(r) << c.name;
+    EXPECT_EQ(r.error(), c.text) << c.name;
+  }
+
+  // A field that does not read: the value reader's text.
+  BlockWriter w = BlockWriter::start(kSchemaLone);
+  w.field("key", hash_value(key_of(1)));
+  const std::size_t value_at = w.cursor() + encode_value(qxd::QxdType::d("v")).size();
+  Block bad_value = w.field("v", wrapped_value(value_of(10, 1))).seal();
+  bad_value[value_at] = 'Q';  // no such kind
+  std::size_t probe = value_at;
+  const std::string want = parse_value(bad_value, probe).error().display();
+  EXPECT_EQ(decode_record(bad_value).error(), want);
+
+  // The first field of a name counts.
+  Block twice = BlockWriter::start(kSchemaFurrow).field("key", hash_value(key_of(1))).field("i", unsigned_value(4))
+                    .field("i", unsigned_value(9)).field("v", wrapped_value({})).field("key", hash_value(key_of(2)))
+                    .seal();
+  auto furrow = decode_record(twice);
+  ASSERT_TRUE(furrow) << furrow.error();
+  EXPECT_EQ(std::get<FurrowLeaf>(*furrow), (FurrowLeaf{key_of(1), 4, {}}));
 }
 
 TEST(ExtentLeaf, HoldsAtMost123Runs) {

@@ -161,6 +161,13 @@ TEST(RecordTable, ADamageFirstTableReportsLengthsBeforeAbsences) {
        "sample: blob is 5 bytes, not 4"},
       {"no idx and tok of another kind", with(without(good, "idx"), "tok", QxdType::bytes(Kind::hp, Bytes(32, 1))),
        "sample: tok of another kind"},
+      // A damaged value refuses in an optional repeated row too, beside good ones.
+      {"one short peer", with(good, "peer", QxdType::bytes(Kind::ke, Bytes(31, 1))),
+       "sample: peer is 31 bytes, not 32"},
+      // Several damaged rows: the table's order decides.
+      {"long blob and short peer",
+       with(with(good, "blob", QxdType::v('r', Bytes(5, 1))), "peer", QxdType::bytes(Kind::ke, Bytes(33, 1))),
+       "sample: peer is 33 bytes, not 32"},
   };
   for (const Case& c : cases) {
     Sample s;

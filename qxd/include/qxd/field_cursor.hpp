@@ -42,6 +42,8 @@ struct FieldView {
 // A field at `pos` ("(" d-name [":" values] ")"), read as QxdField::parse reads it;
 // `pos` stands after ")" on success.
 std::expected<FieldView, std::string> read_field_view(base::ByteView data, std::size_t& pos);
+// The same into `out`, every member of it set on success.
+std::expected<void, std::string> read_field_view_into(base::ByteView data, std::size_t& pos, FieldView& out);
 
 class SectionCursor {
  public:
@@ -58,6 +60,10 @@ class SectionCursor {
   std::expected<bool, std::string> advance();
   // advance(), then the field read in place.
   std::expected<std::optional<FieldView>, std::string> next();
+  // The same into `out`: true with the field, false after the last. For loops
+  // over many fields, where handing out a new view each time costs more than the
+  // read.
+  std::expected<bool, std::string> next_into(FieldView& out);
 
   std::size_t& position() { return pos_; }
   std::size_t position() const { return pos_; }

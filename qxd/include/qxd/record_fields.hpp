@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -42,6 +43,13 @@ struct optional_of<std::optional<T>> {
   static constexpr bool is_optional = true;
 };
 
+// A codec that also reads straight into a member: for values a returned
+// std::expected would carry through the stack in pieces (32-byte hashes).
+template <class Codec>
+concept reads_into = requires(const ValueView& v, typename Codec::type& out) {
+  { Codec::read_into(v, out) } -> std::same_as<std::expected<void, ValueFault>>;
+};
+
 }  // namespace detail
 
 // A row that reads only (for records whose writers build their fields
@@ -57,9 +65,15 @@ constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> readin
   rule.name = name;
   rule.need = need;
   rule.read = [](const ValueView& v, Record& r) -> std::expected<void, ValueFault> {
-    auto got = Codec::read(v);
-    if (!got) return std::unexpected(got.error());
-    r.*Member = std::move(*got);
+    if constexpr (detail::reads_into<Codec>) {
+      typename Codec::type got;
+      if (auto ok = Codec::read_into(v, got); !ok) return ok;
+      r.*Member = got;
+    } else {
+      auto got = Codec::read(v);
+      if (!got) return std::unexpected(got.error());
+      r.*Member = std::move(*got);
+    }
     return {};
   };
   return rule;
@@ -94,9 +108,17 @@ constexpr FieldRule<typename detail::member_of<decltype(Member)>::record> repeat
   rule.need = need;
   rule.repeated = true;
   rule.read = [](const ValueView& v, Record& r) -> std::expected<void, ValueFault> {
-    auto got = Codec::read(v);
-    if (!got) return std::unexpected(got.error());
-    (r.*Member).push_back(std::move(*got));
+    if constexpr (detail::reads_into<Codec>) {
+      auto& all = r.*Member;
+      if (auto ok = Codec::read_into(v, all.emplace_back()); !ok) {
+        all.pop_back();
+        return ok;
+      }
+    } else {
+      auto got = Codec::read(v);
+      if (!got) return std::unexpected(got.error());
+      (r.*Member).push_back(std::move(*got));
+    }
     return {};
   };
   rule.write = [](const Record& r, std::string_view field, FieldPairs& out) {
@@ -132,12 +154,16 @@ inline ValueFault fault_of(ReadFault f) { return ValueFault{f, 0, 0}; }
 template <Kind K>
 struct Hash32Codec {
   using type = std::array<std::uint8_t, 32>;
-  static std::expected<type, ValueFault> read(const ValueView& v) {
+  static std::expected<void, ValueFault> read_into(const ValueView& v, type& out) {
     auto b = v.bytes(K);
     if (!b) return std::unexpected(fault_of(b.error()));
     if (b->size() != 32) return std::unexpected(ValueFault{ReadFault::wrong_length, b->size(), 32});
-    type out;
     std::copy_n(b->begin(), 32, out.begin());
+    return {};
+  }
+  static std::expected<type, ValueFault> read(const ValueView& v) {
+    type out;
+    if (auto ok = read_into(v, out); !ok) return std::unexpected(ok.error());
     return out;
   }
   static QxdType write(const type& h) { return QxdType::bytes(K, base::Bytes(h.begin(), h.end())); }

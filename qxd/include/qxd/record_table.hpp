@@ -8,8 +8,9 @@
 // its first value is read; a field without values counts as absent. A value an
 // optional field cannot read leaves the member as it was (its default); a required
 // field that is absent or cannot be read refuses the record. Faults of absence and
-// of kind are reported before the others (after them, for a table that says so),
-// each group in the table's order.
+// of kind are reported before the others, each group in the table's order; a
+// table may say that damaged values (wrong lengths, numbers out of range) come
+// first and refuse the record whatever their row.
 //
 // A field of several values has a rule that reads the whole field and writes its
 // values together; such tables are written with encode_record_field_values or into
@@ -84,7 +85,8 @@ struct RecordTable {
   // The record's words for a fault.
   std::string (*describe)(const RecordFault&) = nullptr;
   // Wrong lengths and numbers out of range are reported before absent fields and
-  // values of another kind: for records whose damaged values refuse them at once.
+  // values of another kind, and refuse the record in every row, optional and
+  // repeated ones too: for records whose damaged values refuse them at once.
   bool damage_first = false;
 };
 
@@ -93,38 +95,56 @@ struct RecordTable {
 using RecordRefusal = std::variant<std::string, RecordFault>;
 
 // Reads the fields under `cursor` into `out`: a SectionCursor opened at a body's
-// "[", or any source of fields with the same next(). Every field is read before a
-// record fault is reported, so a body that does not read is always told as such.
+// "[", or any source of fields with the same next_into(). Every field is read
+// before a record fault is reported, so a body that does not read is always told
+// as such.
 template <class Record, class Fields>
 std::expected<void, RecordRefusal> read_record_fields(const RecordTable<Record>& table, Fields& cursor, Record& out) {
   static constexpr std::size_t kMaxRules = 64;
   base::ensure(table.rules.size() <= kMaxRules, "a record table holds at most 64 fields");
-  std::uint64_t seen = 0, read = 0, faulted = 0;
-  std::array<ValueFault, kMaxRules> faults{};
+  std::uint64_t seen = 0, read = 0, faulted = 0, damaged = 0;
+  // Set only where a bit of faulted or damaged says so: a record is read far more
+  // often than it faults, and making all of them each time costs more than the read.
+  struct Fault {
+    ReadFault fault;
+    std::uint64_t found, wanted;
+    ValueFault value() const { return ValueFault{fault, found, wanted}; }
+  };
+  Fault faults[kMaxRules];
+  auto keep = [&](std::size_t i, const ValueFault& f) { faults[i] = Fault{f.fault, f.found, f.wanted}; };
+  FieldView field;
   for (;;) {
-    auto f = cursor.next();
-    if (!f) return std::unexpected(RecordRefusal(std::move(f.error())));
-    if (!*f) break;
+    auto more = cursor.next_into(field);
+    if (!more) return std::unexpected(RecordRefusal(std::move(more.error())));
+    if (!*more) break;
     std::size_t i = 0;
-    while (i < table.rules.size() && table.rules[i].name != (*f)->name) ++i;
+    while (i < table.rules.size() && table.rules[i].name != field.name) ++i;
     const std::uint64_t bit = std::uint64_t{1} << (i % kMaxRules);
     if (i == table.rules.size() || ((seen & bit) && !table.rules[i].repeated)) continue;
     seen |= bit;
     std::expected<void, ValueFault> ok;
     if (table.rules[i].read_field) {
-      ok = table.rules[i].read_field(**f, out);
+      ok = table.rules[i].read_field(field, out);
     } else {
-      const ValueView* v = (*f)->first_value();
+      const ValueView* v = field.first_value();
       if (!v) continue;
       ok = table.rules[i].read(*v, out);
     }
     if (ok) {
       read |= bit;
+    } else if (table.damage_first && ok.error().fault != ReadFault::wrong_kind) {
+      if (!(damaged & bit)) keep(i, ok.error());  // the first damage of a repeated row
+      damaged |= bit;
     } else if (table.rules[i].repeated) {
       continue;
     } else {
       faulted |= bit;
-      faults[i] = ok.error();
+      keep(i, ok.error());
+    }
+  }
+  for (std::size_t i = 0; damaged && i < table.rules.size(); ++i) {
+    if (damaged & (std::uint64_t{1} << i)) {
+      return std::unexpected(RecordRefusal(RecordFault{table.rules[i].name, false, faults[i].value()}));
     }
   }
   // Absent fields and values of another kind first, then the other faults (or
@@ -136,7 +156,7 @@ std::expected<void, RecordRefusal> read_record_fields(const RecordTable<Record>&
       const bool missing = !(faulted & bit);
       const bool absence = missing || faults[i].fault == ReadFault::wrong_kind;
       if ((absence != table.damage_first) != (pass == 0)) continue;
-      return std::unexpected(RecordRefusal(RecordFault{table.rules[i].name, missing, faults[i]}));
+      return std::unexpected(RecordRefusal(RecordFault{table.rules[i].name, missing, missing ? ValueFault{} : faults[i].value()}));
     }
   }
   return {};

@@ -48,19 +48,37 @@ class ValueView {
   base::ByteView payload() const { return payload_; }
 
   // A byte array of `kind` (hashes, keys, signatures, secrets, MACs).
-  std::expected<base::ByteView, ReadFault> bytes(Kind kind) const;
+  std::expected<base::ByteView, ReadFault> bytes(Kind kind) const {
+    if (kind_ != kind || kind_shape(kind) != Shape::bytes) return std::unexpected(ReadFault::wrong_kind);
+    return payload_;
+  }
   // The same, holding exactly 32 bytes.
   std::expected<std::span<const std::uint8_t, 32>, ReadFault> bytes32(Kind kind) const;
   // u0, u3..u6, and u7 when it fits 64 bits (out_of_range otherwise).
-  std::expected<std::uint64_t, ReadFault> unsigned64() const;
+  std::expected<std::uint64_t, ReadFault> unsigned64() const {
+    switch (kind_) {
+      case Kind::u0: case Kind::u3: case Kind::u4: case Kind::u5: case Kind::u6:
+        return static_cast<std::uint64_t>(number_);
+      case Kind::u7:
+        if (number_ >> 64 != 0) return std::unexpected(ReadFault::out_of_range);
+        return static_cast<std::uint64_t>(number_);
+      default: return std::unexpected(ReadFault::wrong_kind);
+    }
+  }
   // i3..i6, and i7 when it fits 64 bits (out_of_range otherwise).
   std::expected<std::int64_t, ReadFault> signed64() const;
   // The numbers of the structure kinds o, b, l, n, z and y.
   std::expected<std::uint64_t, ReadFault> count(Kind kind) const;
   // A v value, whatever its algorithm byte.
-  std::expected<WrappedView, ReadFault> wrapped() const;
+  std::expected<WrappedView, ReadFault> wrapped() const {
+    if (kind_ != Kind::v) return std::unexpected(ReadFault::wrong_kind);
+    return WrappedView{tag_, payload_};
+  }
   // The text of d or a (x holds coded text: wrong_kind; read it as a value).
-  std::expected<std::string_view, ReadFault> text() const;
+  std::expected<std::string_view, ReadFault> text() const {
+    if (kind_ != Kind::d && kind_ != Kind::a) return std::unexpected(ReadFault::wrong_kind);
+    return base::as_chars(payload_);
+  }
   // An e value.
   std::expected<OrvenTime, ReadFault> time() const;
 
@@ -69,6 +87,7 @@ class ValueView {
 
  private:
   friend QxdResult<ValueView> read_value_view(base::ByteView data, std::size_t& pos);
+  friend struct InPlaceReader;
 
   Kind kind_ = Kind::u0;
   base::ByteView encoded_;
@@ -79,6 +98,14 @@ class ValueView {
 
 // Reads the value at `pos` (advanced past it on success) as QxdType::parse does.
 QxdResult<ValueView> read_value_view(base::ByteView data, std::size_t& pos);
+// The first step of read_value_view, for loops over many values: a value of a
+// usual kind, whole and canonical, read into `out`; false, with `pos` and `out`
+// untouched, for any other (read_value_view then reads it, errors included).
+bool read_value_in_place(base::ByteView data, std::size_t& pos, ValueView& out);
+// An identifier and the value behind it (a field outside a section body), both
+// read in place: the name's text into `name`, the value into `out`. False, with
+// `pos` unmoved, when either is not read in place.
+bool read_named_value_in_place(base::ByteView data, std::size_t& pos, std::string_view& name, ValueView& out);
 
 // Readings of a value that record codecs name when their rules differ from the
 // typed readers'. Each says which kinds it takes.

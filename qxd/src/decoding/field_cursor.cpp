@@ -17,6 +17,12 @@ std::optional<ValueView> ValueCursor::next() {
 
 std::expected<FieldView, std::string> read_field_view(base::ByteView d, std::size_t& pos) {
   FieldView f;
+  if (auto ok = read_field_view_into(d, pos, f); !ok) return std::unexpected(std::move(ok.error()));
+  return f;
+}
+
+std::expected<void, std::string> read_field_view_into(base::ByteView d, std::size_t& pos, FieldView& f) {
+  f.value_count = 0;
   std::size_t values_at = 0, values_end = 0;
   auto ok = detail::walk_field(d, pos, f.name, [&](base::ByteView data, std::size_t& at) -> QxdResult<void> {
     if (f.value_count == 0) values_at = at;
@@ -31,7 +37,7 @@ std::expected<FieldView, std::string> read_field_view(base::ByteView d, std::siz
     return std::unexpected(std::move(named.error()));
   }
   f.values = ValueCursor(d, values_at, values_end);
-  return f;
+  return {};
 }
 
 std::expected<SectionCursor, std::string> SectionCursor::open(base::ByteView d, std::size_t pos) {
@@ -94,12 +100,18 @@ std::expected<bool, std::string> SectionCursor::advance() {
 }
 
 std::expected<std::optional<FieldView>, std::string> SectionCursor::next() {
-  auto more = advance();
+  FieldView f;
+  auto more = next_into(f);
   if (!more) return std::unexpected(std::move(more.error()));
   if (!*more) return std::optional<FieldView>();
-  auto f = read_field_view(data_, pos_);
-  if (!f) return std::unexpected(std::move(f.error()));
-  return std::optional<FieldView>(*f);
+  return std::optional<FieldView>(f);
+}
+
+std::expected<bool, std::string> SectionCursor::next_into(FieldView& out) {
+  auto more = advance();
+  if (!more || !*more) return more;
+  if (auto f = read_field_view_into(data_, pos_, out); !f) return std::unexpected(std::move(f.error()));
+  return true;
 }
 
 }  // namespace qxd
