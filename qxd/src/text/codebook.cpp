@@ -16,10 +16,13 @@
 #include "qxd/debug_text.hpp"
 #include "qxd/ewe.hpp"
 
-extern "C" const unsigned char qxd_codebook_data[];
-extern "C" const unsigned char qxd_codebook_data_end[];
-
 namespace qxd {
+
+namespace codebook_data {
+// Defined in the source codebook_gen writes at build time.
+extern const unsigned char kCodebook[];
+extern const std::size_t kCodebookSize;
+}  // namespace codebook_data
 
 namespace {
 
@@ -193,9 +196,7 @@ std::size_t detail::build_text_tables() {
   return codes.size() + dec.second.size();
 }
 
-base::ByteView codebook_bytes() {
-  return {qxd_codebook_data, static_cast<std::size_t>(qxd_codebook_data_end - qxd_codebook_data)};
-}
+base::ByteView codebook_bytes() { return {codebook_data::kCodebook, codebook_data::kCodebookSize}; }
 
 TextCode text_code(char32_t c) {
   if (c >= code_points) return {};
