@@ -5,6 +5,8 @@
 #include "base/encoding.hpp"
 #include "base/format.hpp"
 #include "logging/log.hpp"
+#include "qxd/field_cursor.hpp"
+#include "qxd/first_section.hpp"
 #include "qxd/verified.hpp"
 
 namespace zemk {
@@ -18,33 +20,81 @@ constexpr std::string_view kContinuityTag = "QORVAT_SUCCESSION_v1";
 
 QxdType key_value(Kind kind, const Key32& k) { return QxdType::bytes(kind, base::Bytes(k.begin(), k.end())); }
 
-std::optional<Key32> exact32(const QxdType& v, Kind kind) { return qxd::bytes32_of(v, kind); }
-
-const qxd::QxdField* first_field(const qxd::QxdSection& s, std::string_view name) {
-  for (const auto& f : s.fields) {
-    if (f.name == name) return &f;
-  }
-  return nullptr;
-}
-
-std::expected<Key32, std::string> read_key(const qxd::QxdSection& s, std::string_view name, Kind kind,
+// The first value of a record key field: "succession: missing {name}" without one,
+// "fleet op: bad {name} ({shape})" when it is no 32-byte value of `kind`.
+std::expected<Key32, std::string> read_key(const std::optional<qxd::FieldView>& f, std::string_view name, Kind kind,
                                            std::string_view shape) {
-  const qxd::QxdField* f = first_field(s, name);
-  if (!f || f->values.empty()) return Fail(base::format("succession: missing {}", name));
-  auto k = exact32(f->values.front(), kind);
+  const qxd::ValueView* v = f ? f->first_value() : nullptr;
+  if (!v) return Fail(base::format("succession: missing {}", name));
+  auto k = v->bytes32(kind);
   if (!k) return Fail(base::format("fleet op: bad {} ({})", name, shape));
-  return *k;
+  Key32 out;
+  std::copy(k->begin(), k->end(), out.begin());
+  return out;
 }
 
-std::expected<ContinuityEgg, std::string> read_egg(const std::vector<QxdType>& values) {
-  if (values.empty()) return Fail("cegg: missing device");
-  auto device = exact32(values[0], Kind::ke);
+std::expected<ContinuityEgg, std::string> read_egg(qxd::ValueCursor values) {
+  auto device_value = values.next();
+  if (!device_value) return Fail("cegg: missing device");
+  auto device = device_value->bytes32(Kind::ke);
   if (!device) return Fail("fleet op: bad cegg device (ke32)");
-  if (values.size() < 2) return Fail("cegg: missing scheme");
-  auto scheme = values[1].as_u8();
+  auto scheme_value = values.next();
+  if (!scheme_value) return Fail("cegg: missing scheme");
+  auto scheme = qxd::read_byte(*scheme_value);
   if (!scheme) return Fail("cegg: bad scheme");
-  if (values.size() < 3 || values[2].kind() != Kind::ge) return Fail("cegg: bad sig");
-  return ContinuityEgg{*device, *scheme, *values[2].bytes_payload()};
+  auto sig = values.next();
+  if (!sig || sig->kind() != Kind::ge) return Fail("cegg: bad sig");
+  ContinuityEgg egg{{}, *scheme, base::Bytes(sig->payload().begin(), sig->payload().end())};
+  std::copy(device->begin(), device->end(), egg.device.begin());
+  return egg;
+}
+
+// The record's fields read where they lie (the body at `body_at`, none for an
+// empty section): every field is read, then the first hp and new are checked,
+// then the first op and the first egg that do not read decide.
+std::expected<SuccessionRecord, std::string> decode_succession_body(base::ByteView doc,
+                                                                    std::optional<std::size_t> body_at) {
+  SuccessionRecord r;
+  std::optional<qxd::FieldView> hp, successor;
+  std::optional<std::string> op_fault, egg_fault;
+  if (body_at) {
+    auto cursor = qxd::SectionCursor::open(doc, *body_at);
+    if (!cursor) return Fail("succession section: " + cursor.error());
+    qxd::FieldView f;
+    for (;;) {
+      auto more = cursor->next_into(f);
+      if (!more) return Fail("succession section: " + more.error());
+      if (!*more) break;
+      if (f.name == "hp") {
+        if (!hp) hp = f;
+      } else if (f.name == "new") {
+        if (!successor) successor = f;
+      } else if (f.name == "op" && !op_fault) {
+        auto op = decode_fleet_op(f.values);
+        if (op) {
+          r.ops.push_back(std::move(*op));
+        } else {
+          op_fault = std::move(op.error());
+        }
+      } else if (f.name == "cegg" && !egg_fault) {
+        auto egg = read_egg(f.values);
+        if (egg) {
+          r.eggs.push_back(std::move(*egg));
+        } else {
+          egg_fault = std::move(egg.error());
+        }
+      }
+    }
+  }
+  auto key = read_key(hp, "hp", Kind::hP, "hP32");
+  if (!key) return Fail(std::move(key.error()));
+  r.hp = *key;
+  auto next = read_key(successor, "new", Kind::hb, "hb32");
+  if (!next) return Fail(std::move(next.error()));
+  r.successor = *next;
+  if (op_fault) return Fail(std::move(*op_fault));
+  if (egg_fault) return Fail(std::move(*egg_fault));
+  return r;
 }
 
 std::string id_text(const Key32& hp) { return base::to_hex(base::ByteView(hp.data(), 4)); }
@@ -95,26 +145,10 @@ qxd::QxdSection succession_record_section(const SuccessionRecord& record) {
 }
 
 std::expected<SuccessionRecord, std::string> decode_succession_record(const qxd::QxdSection& section) {
-  SuccessionRecord r;
-  auto hp = read_key(section, "hp", Kind::hP, "hP32");
-  if (!hp) return Fail(std::move(hp.error()));
-  r.hp = *hp;
-  auto successor = read_key(section, "new", Kind::hb, "hb32");
-  if (!successor) return Fail(std::move(successor.error()));
-  r.successor = *successor;
-  for (const auto& f : section.fields) {
-    if (f.name != "op") continue;
-    auto op = decode_fleet_op(f.values);
-    if (!op) return Fail(std::move(op.error()));
-    r.ops.push_back(std::move(*op));
-  }
-  for (const auto& f : section.fields) {
-    if (f.name != "cegg") continue;
-    auto egg = read_egg(f.values);
-    if (!egg) return Fail(std::move(egg.error()));
-    r.eggs.push_back(std::move(*egg));
-  }
-  return r;
+  // Written out and read back in place, by the one decoder.
+  base::Bytes body;
+  section.encode_body_into(body);
+  return decode_succession_body(body, 0);
 }
 
 std::expected<std::optional<SuccessionRecord>, std::string> succession_get(const ZemkEndpoint& endpoint,
@@ -126,9 +160,9 @@ std::expected<std::optional<SuccessionRecord>, std::string> succession_get(const
   // The record proves itself against the pin; the reply's own signer is not pinned.
   auto header = qxd::parse_verified_header(reply.body);
   if (!header) return Fail("succession verification: " + header.error());
-  auto section = qxd::QxdSection::parse_at(header->toc, reply.body, header->header_length);
-  if (!section) return Fail("succession section: " + section.error());
-  auto record = decode_succession_record(*section);
+  auto body_at = qxd::first_section_body(header->toc, reply.body, header->header_length);
+  if (!body_at) return Fail("succession section: " + body_at.error());
+  auto record = decode_succession_body(reply.body, *body_at);
   if (!record) return Fail(std::move(record.error()));
   return std::optional<SuccessionRecord>(std::move(*record));
 }

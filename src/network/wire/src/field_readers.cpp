@@ -78,7 +78,8 @@ std::expected<base::Bytes, WireError> read_data_field(const Gathered& g) {
 
 std::expected<std::int64_t, WireError> read_time_field(const Gathered& g) {
   const QxdType* v = first_pair(g, "time");
-  auto ticks = v ? e6_ticks(*v) : std::nullopt;
+  const qxd::OrvenTime* t = v ? v->get_if<qxd::OrvenTime>() : nullptr;
+  auto ticks = t ? t->e6_ticks() : std::nullopt;
   if (!ticks) return std::unexpected(malformed("Missing or invalid orven time: time"));
   return *ticks;
 }
@@ -121,27 +122,6 @@ std::optional<base::Bytes> read_enc_field(const Gathered& g) {
     if (f.name == "enc")
       if (const auto* b = qxd::byte_string_of(*f.value)) return *b;
   return std::nullopt;
-}
-
-std::optional<std::int64_t> e6_ticks(const QxdType& v) {
-  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
-  if (!t || t->backing() != qxd::OrvenTime::Backing::e6) return std::nullopt;
-  return t->as_e6();
-}
-
-std::optional<std::int64_t> integer_ticks(const QxdType& v) {
-  const qxd::OrvenTime* t = v.kind() == Kind::e ? v.get_if<qxd::OrvenTime>() : nullptr;
-  if (!t) return std::nullopt;
-  switch (t->backing()) {
-    case qxd::OrvenTime::Backing::e5: return t->as_e5();
-    case qxd::OrvenTime::Backing::e6: return t->as_e6();
-    case qxd::OrvenTime::Backing::e7: {
-      const qxd::i128 x = t->as_e7();
-      if (x < INT64_MIN || x > INT64_MAX) return std::nullopt;
-      return static_cast<std::int64_t>(x);
-    }
-    default: return std::nullopt;
-  }
 }
 
 const QxdType* first_value(std::span<const qxd::QxdField> fields, std::string_view key) {

@@ -37,7 +37,7 @@ std::expected<std::vector<SyncRow>, WireError> read_sync_rows(std::span<const qx
     bool token = false, time = false;
     for (const QxdType& v : f.values) {
       if (auto h = hash32(v, Kind::hb)) row.token = *h, token = true;
-      else if (auto t = e6_ticks(v)) row.time = *t, time = true;
+      else if (auto* t = v.get_if<qxd::OrvenTime>(); t && t->e6_ticks()) row.time = *t->e6_ticks(), time = true;
       else if (auto s = hash32(v, Kind::hg)) row.second_hash = *s;
       else if (auto n = v.as_u64(); n && *n <= 0xFFFF'FFFFu) row.number = static_cast<std::uint32_t>(*n);
     }
@@ -50,7 +50,7 @@ std::expected<std::vector<SyncRow>, WireError> read_sync_rows(std::span<const qx
     std::optional<std::int64_t> time;
     for (const QxdType& v : f.values) {
       if (auto h = hash32(v, Kind::hb)) (key ? head : key) = *h;
-      else if (auto t = e6_ticks(v)) time = *t;
+      else if (auto* t = v.get_if<qxd::OrvenTime>(); t && t->e6_ticks()) time = *t->e6_ticks();
     }
     if (!key || !head || !time) continue;
     if (SyncRow* row = row_of(rows, *key)) row->lane_heads.emplace_back(*head, *time);
@@ -99,7 +99,9 @@ std::expected<PongSec, WireError> open_pongsec(base::ByteView sealed, std::span<
   const Gathered g = gather_fields(fields);
   out.name = read_name_field(g);
   out.apin = read_apin_field(g);
-  if (const QxdType* ftip = first_value(fields, "ftip")) out.ftip = integer_ticks(*ftip);
+  if (const QxdType* ftip = first_value(fields, "ftip"); ftip && ftip->get_if<qxd::OrvenTime>()) {
+    out.ftip = ftip->get_if<qxd::OrvenTime>()->integer_ticks();
+  }
   if (auto brd = find_u64(fields, "brd"); brd && *brd < 256) out.brd = static_cast<std::uint8_t>(*brd);
   return out;
 }

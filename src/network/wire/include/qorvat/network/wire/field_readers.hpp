@@ -60,11 +60,6 @@ const qxd::QxdType* first_value(std::span<const qxd::QxdField> fields, std::stri
 // That value through as_u64; absent when the field is missing, empty or does not convert.
 std::optional<std::uint64_t> find_u64(std::span<const qxd::QxdField> fields, std::string_view key);
 
-// Time values: an OrvenTime with the e6 backing; or with any integer backing
-// (e5 sign-extended, e6, e7 within the signed 64-bit range).
-std::optional<std::int64_t> e6_ticks(const qxd::QxdType& v);
-std::optional<std::int64_t> integer_ticks(const qxd::QxdType& v);
-
 // The bytes of a byte value of one of `kinds` (hash, key, signature kinds), else null.
 const base::Bytes* bytes_of_kinds(const qxd::QxdType* v, std::initializer_list<qxd::Kind> kinds);
 
