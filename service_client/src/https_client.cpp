@@ -1,13 +1,9 @@
 #include "service_client/https_client.hpp"
 
-#include <openssl/ssl.h>
-
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
-#include <boost/asio/connect.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -18,6 +14,7 @@
 #include <vector>
 
 #include "base/format.hpp"
+#include "service_client/tls_connect.hpp"
 
 namespace service_client {
 namespace {
@@ -30,21 +27,10 @@ using boost::system::error_code;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-using Stream = asio::ssl::stream<beast::tcp_stream>;
-
-TransportCause cause_of(const error_code& ec) {
-  if (ec == beast::error::timeout || ec == asio::error::timed_out) return TransportCause::timeout;
-  if (ec == asio::error::connection_refused || ec == asio::error::host_unreachable ||
-      ec == asio::error::network_unreachable || ec == asio::error::host_not_found ||
-      ec == asio::error::host_not_found_try_again || ec == asio::error::no_data ||
-      ec == asio::error::address_family_not_supported) {
-    return TransportCause::connect;
-  }
-  return TransportCause::other;
-}
+using Stream = TlsStream;
 
 std::unexpected<TransportFailure> failed(const error_code& ec, std::string_view step) {
-  return std::unexpected(TransportFailure{cause_of(ec), base::format("{}: {}", step, ec.message())});
+  return std::unexpected(transport_failure(ec, step));
 }
 
 struct State {
@@ -71,51 +57,6 @@ struct State {
     idle.push_back(std::move(s));
   }
 };
-
-// The endpoints of the target; a literal address needs no lookup.
-asio::awaitable<std::expected<tcp::resolver::results_type, TransportFailure>> resolve(
-    State& s, std::chrono::steady_clock::time_point deadline) {
-  auto ex = co_await asio::this_coro::executor;
-  if (s.target.ip_literal) {
-    const auto address = asio::ip::make_address(s.target.host);
-    std::uint16_t port = 0;
-    std::from_chars(s.target.port.data(), s.target.port.data() + s.target.port.size(), port);
-    co_return tcp::resolver::results_type::create(tcp::endpoint(address, port), s.target.host, s.target.port);
-  }
-  // The lookup runs beside a timer that cancels it at the deadline.
-  auto resolver = std::make_shared<tcp::resolver>(ex);
-  asio::steady_timer timer(ex, deadline);
-  timer.async_wait([resolver](const error_code& ec) {
-    if (!ec) resolver->cancel();
-  });
-  auto [ec, results] = co_await resolver->async_resolve(s.target.host, s.target.port, kTuple);
-  const bool expired = timer.cancel() == 0;
-  if (ec) {
-    if (expired && ec == asio::error::operation_aborted) ec = beast::error::timeout;
-    co_return failed(ec, "resolve");
-  }
-  co_return results;
-}
-
-asio::awaitable<std::expected<std::unique_ptr<Stream>, TransportFailure>> open_connection(
-    State& s, std::chrono::steady_clock::time_point deadline) {
-  auto ex = co_await asio::this_coro::executor;
-  auto endpoints = co_await resolve(s, deadline);
-  if (!endpoints) co_return std::unexpected(endpoints.error());
-  auto stream = std::make_unique<Stream>(ex, s.tls);
-  if (!s.target.ip_literal && !SSL_set_tlsext_host_name(stream->native_handle(), s.target.host.c_str())) {
-    co_return std::unexpected(TransportFailure{TransportCause::other, "SNI could not be set"});
-  }
-  stream->set_verify_mode(asio::ssl::verify_peer);
-  stream->set_verify_callback(asio::ssl::host_name_verification(s.target.host));
-  auto& tcp_stream = beast::get_lowest_layer(*stream);
-  tcp_stream.expires_at(deadline);
-  auto [connect_ec, endpoint] = co_await tcp_stream.async_connect(*endpoints, kTuple);
-  if (connect_ec) co_return failed(connect_ec, "connect");
-  auto [hs_ec] = co_await stream->async_handshake(asio::ssl::stream_base::client, kTuple);
-  if (hs_ec) co_return failed(hs_ec, "handshake");
-  co_return stream;
-}
 
 struct Exchange {
   PostResult result;
@@ -165,7 +106,7 @@ asio::awaitable<PostResult> run(std::shared_ptr<State> s, base::Bytes body, std:
     std::unique_ptr<Stream> stream = attempt == 0 ? s->take_idle() : nullptr;
     const bool reused = stream != nullptr;
     if (!stream) {
-      auto opened = co_await open_connection(*s, deadline);
+      auto opened = co_await open_tls_connection(s->tls, s->target, deadline);
       if (!opened) co_return std::unexpected(opened.error());
       stream = std::move(*opened);
     }
@@ -240,19 +181,7 @@ std::expected<std::unique_ptr<AsyncZemkTransport>, std::string> make_https_clien
   auto target = parse_https_url(config.base_url);
   if (!target) return std::unexpected(target.error());
   auto state = std::make_shared<State>(io, config, std::move(*target));
-  error_code ec;
-  state->tls.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
-                             asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 |
-                             asio::ssl::context::no_tlsv1_1,
-                         ec);
-  if (!config.ca_pem.empty()) {
-    state->tls.add_certificate_authority(asio::buffer(config.ca_pem), ec);
-  } else if (!config.ca_file.empty()) {
-    state->tls.load_verify_file(config.ca_file, ec);
-  } else {
-    state->tls.set_default_verify_paths(ec);
-  }
-  if (ec) return std::unexpected(base::format("certificate authorities: {}", ec.message()));
+  if (auto tls = configure_client_tls(state->tls, config); !tls) return std::unexpected(tls.error());
   return std::make_unique<HttpsClient>(std::move(state));
 }
 

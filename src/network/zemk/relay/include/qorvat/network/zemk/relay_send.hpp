@@ -1,0 +1,82 @@
+#pragma once
+// Posting one frame through the discovery service's relay: a signed "relay"
+// request addressed to the recipient's device key, answered with whether the
+// frame reached the recipient's pipe. Frames to this device itself and to
+// locked-out devices are refused before anything is sent; the service keeps no
+// mailbox, so a recipient without a pipe loses the frame.
+
+#include <array>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/awaitable.hpp>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
+#include "service_client/zemk_calls.hpp"
+
+namespace qorvat::network::zemk {
+
+using Key32 = std::array<std::uint8_t, 32>;
+
+inline constexpr std::string_view kRelayOwnDevice = "relay: recipient is OUR OWN device — echo refused";
+inline constexpr std::string_view kRelayLockedOut = "relay: recipient is locked out";
+inline constexpr std::string_view kRelayOffline = "relay: recipient offline (frame discarded)";
+inline constexpr std::string_view kRelayUnreadable = "relay: unreadable reply";
+// What callers look for in an error text to learn that the recipient had no pipe.
+inline constexpr std::string_view kRecipientOfflineMark = "recipient offline";
+
+// Devices nothing is relayed to; replaced whole by the fleet's lock logic.
+class LockedOutDevices {
+ public:
+  void replace(std::vector<Key32> keys);
+  bool contains(const Key32& key) const;
+
+ private:
+  mutable std::mutex mu_;
+  std::vector<Key32> keys_;
+};
+
+void set_locked_out_devices(LockedOutDevices& list, std::vector<Key32> keys);
+
+// Where relay requests go: the service (whose per-call maker builds the client
+// of each call, whose pinned key reads refusals and whose time base stamps the
+// request) and the locked-out list (none: nobody is locked out).
+struct RelayEndpoint {
+  service_client::ZemkEndpoint service;
+  std::shared_ptr<LockedOutDevices> locked_out;
+};
+
+// One egg per scheme of the signer's key set when it holds the signer's key
+// (every scheme of its bundle, the hash-based one included), else Ed25519 alone.
+std::uint16_t relay_egg_mask(const wire::FrameSigner& keys);
+
+// The signed request: version 9, created at `created_ticks`, the signer's key,
+// its signature and eggs, and one section "relay" with `recipient` (kx) and
+// `payload` (v, encoding "r"). Errors: "Build QXD: {}", or the signer's text.
+std::expected<base::Bytes, std::string> build_relay_request(const wire::FrameSigner& keys, const Key32& recipient,
+                                                            base::ByteView frame, std::int64_t created_ticks);
+
+// What a success reply says: the frame reached the pipe, the service discarded
+// it, or the reply is no verified document with a "relay_ack" section. In one,
+// only a `reach` whose first value is the unsigned integer 0 means discarded.
+enum class RelayReach : std::uint8_t { delivered, discarded, unreadable };
+RelayReach parse_relay_reply(base::ByteView reply);
+
+// Success when the service delivered the frame to the recipient's pipe; else
+// the error text. The request is built and signed on `signing` (a pool for
+// blocking work; empty: the caller's own executor), so a slow post-quantum
+// signature never holds up the caller's runtime; the call suspends there and
+// while the request is sent. Logs the outcome of every answered request.
+boost::asio::awaitable<std::expected<void, std::string>> relay_send(const RelayEndpoint& endpoint,
+                                                                    boost::asio::any_io_executor signing,
+                                                                    const wire::FrameSigner& keys,
+                                                                    const Key32& recipient, base::Bytes frame);
+
+}  // namespace qorvat::network::zemk

@@ -1,0 +1,136 @@
+#include "qorvat/network/zemk/relay_send.hpp"
+
+#include <algorithm>
+
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "base/encoding.hpp"
+#include "base/format.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/zemk/http_reasons.hpp"
+#include "qxd/orven_time.hpp"
+#include "qxd/schema.hpp"
+#include "qxd/signing.hpp"
+#include "qxd/verified.hpp"
+#include "service_client/async_call.hpp"
+
+namespace qorvat::network::zemk {
+
+namespace {
+
+using logging::LogValue;
+
+const qxd::DeviceKeys* signer_key_set(const wire::FrameSigner& keys) {
+  return keys.keys && keys.keys->ed25519_public_key() == keys.public_key ? keys.keys.get() : nullptr;
+}
+
+const qxd::SectionSchema& relay_ack_schema() {
+  static const qxd::SectionSchema schema{"relay_ack", {{"reach", qxd::TypeConstraint::Code::Any, false}}, {}};
+  return schema;
+}
+
+}  // namespace
+
+void LockedOutDevices::replace(std::vector<Key32> keys) {
+  std::vector<Key32> old;
+  {
+    std::lock_guard lock(mu_);
+    old = std::exchange(keys_, std::move(keys));
+  }
+}
+
+bool LockedOutDevices::contains(const Key32& key) const {
+  std::lock_guard lock(mu_);
+  return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+}
+
+void set_locked_out_devices(LockedOutDevices& list, std::vector<Key32> keys) { list.replace(std::move(keys)); }
+
+std::uint16_t relay_egg_mask(const wire::FrameSigner& keys) {
+  const qxd::DeviceKeys* set = signer_key_set(keys);
+  if (!set || !set->has_post_quantum_keys()) return 1;
+  std::uint16_t mask = 0;
+  for (const qxd::KeyBundleEntry& e : set->device_key_bundle()) mask |= static_cast<std::uint16_t>(1u << (e.scheme & 15));
+  return mask;
+}
+
+std::expected<base::Bytes, std::string> build_relay_request(const wire::FrameSigner& keys, const Key32& recipient,
+                                                            base::ByteView frame, std::int64_t created_ticks) {
+  qxd::QxdBuilder builder = qxd::QxdBuilder::without_creation_time();
+  builder.version = 9;
+  builder.backward_compat = 9;
+  builder.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(created_ticks)));
+  builder.with_eggs(qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(keys.public_key.begin(), keys.public_key.end())),
+                    qxd::egg_slots_for_mask(relay_egg_mask(keys)));
+  qxd::QxdSection section("relay");
+  section.add_value("recipient", qxd::QxdType::bytes(qxd::Kind::kx, base::Bytes(recipient.begin(), recipient.end())));
+  section.add_value("payload", qxd::QxdType::v('r', base::Bytes(frame.begin(), frame.end())));
+  builder.add_section(std::move(section));
+  auto doc = builder.build();
+  if (!doc) return std::unexpected("Build QXD: " + doc.error());
+  return qxd::sign_qxd_document(std::move(*doc), keys.public_key, keys.seed.span(), signer_key_set(keys));
+}
+
+RelayReach parse_relay_reply(base::ByteView reply) {
+  auto section = qxd::read_typed_section(relay_ack_schema(), reply);
+  if (!section) return RelayReach::unreadable;
+  for (const qxd::QxdField& f : section->fields) {
+    if (f.name != "reach") continue;
+    if (f.values.empty()) return RelayReach::delivered;
+    const auto n = f.values.front().as_u64();
+    return n && *n == 0 ? RelayReach::discarded : RelayReach::delivered;
+  }
+  return RelayReach::delivered;
+}
+
+boost::asio::awaitable<std::expected<void, std::string>> relay_send(const RelayEndpoint& endpoint,
+                                                                    boost::asio::any_io_executor signing,
+                                                                    const wire::FrameSigner& keys,
+                                                                    const Key32& recipient, base::Bytes frame) {
+  if (recipient == keys.public_key) co_return std::unexpected(std::string(kRelayOwnDevice));
+  if (endpoint.locked_out && endpoint.locked_out->contains(recipient)) {
+    co_return std::unexpected(std::string(kRelayLockedOut));
+  }
+  auto client = service_client::async_client_for_call(endpoint.service);
+  if (!client) co_return std::unexpected("Failed to create client: " + client.error());
+
+  const std::size_t frame_len = frame.size();
+  const std::int64_t created = service_client::zemk_time_base_now(endpoint.service);
+  std::expected<base::Bytes, std::string> request;
+  if (signing) {
+    // The signatures may take long (a hash-based one with the full key set): they
+    // run on the blocking pool while this runtime goes on.
+    request = co_await boost::asio::co_spawn(
+        signing,
+        [keys, recipient, frame = std::move(frame), created]() -> boost::asio::awaitable<std::expected<base::Bytes, std::string>> {
+          co_return build_relay_request(keys, recipient, frame, created);
+        },
+        boost::asio::use_awaitable);
+  } else {
+    request = build_relay_request(keys, recipient, frame, created);
+  }
+  if (!request) co_return std::unexpected(std::move(request.error()));
+
+  auto reply = co_await service_client::send_async(service_client::zemk_async_post(
+      service_client::zemk_async_request_builder(**client, service_client::kAsyncCallTimeout), std::move(*request)));
+  if (!reply) co_return std::unexpected("Failed to send relay: " + reply.error().detail);
+
+  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service.service_key)) {
+    co_return std::unexpected(base::format("Relay failed ({}): {}", refusal->reason, refusal->detail));
+  }
+  if (!service_client::zemk_status_ok(reply->status)) {
+    co_return std::unexpected(base::format("Relay failed (transport {})", http_status_text(reply->status)));
+  }
+  const RelayReach reach = parse_relay_reply(reply->body);
+  if (reach == RelayReach::unreadable) co_return std::unexpected(std::string(kRelayUnreadable));
+  const bool reached = reach == RelayReach::delivered;
+  logging::log_record(logging::Level::info, "RELAY: {} for {}... ({} bytes)",
+                      {LogValue::of_text(reached ? "delivered" : "DROPPED — recipient's pipe is closed, no mailbox to hold it"),
+                       LogValue::of_text(base::to_hex(base::ByteView(recipient.data(), 4))),
+                       LogValue::of_unsigned(frame_len)});
+  if (!reached) co_return std::unexpected(std::string(kRelayOffline));
+  co_return std::expected<void, std::string>{};
+}
+
+}  // namespace qorvat::network::zemk

@@ -1,0 +1,140 @@
+#include "qorvat/network/zemk/wss_pipe.hpp"
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+
+#include "service_client/https_client.hpp"
+#include "service_client/pipe_login.hpp"
+#include "service_client/tls_connect.hpp"
+
+namespace qorvat::network::zemk {
+
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+using boost::system::error_code;
+
+constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+constexpr std::chrono::seconds kConnectDeadline{10};
+
+class WssConnection final : public PipeConnection, public std::enable_shared_from_this<WssConnection> {
+ public:
+  explicit WssConnection(std::unique_ptr<service_client::TlsStream> tls) : tls_(std::move(tls)), ws_(*tls_) {
+    ws_.read_message_max(kMaxPipeMessageBytes);
+    ws_.binary(true);
+  }
+
+  websocket::stream<service_client::TlsStream&>& ws() { return ws_; }
+
+  void read(std::function<void(PipeItem)> done) override {
+    buffer_.clear();
+    ws_.async_read(buffer_, [self = shared_from_this(), done = std::move(done)](error_code ec, std::size_t) {
+      PipeItem item;
+      if (ec == websocket::error::closed) {
+        item.kind = PipeItem::Kind::close;
+      } else if (ec == asio::error::eof || ec == beast::http::error::end_of_stream ||
+                 ec == asio::ssl::error::stream_truncated) {
+        item.kind = PipeItem::Kind::end;
+      } else if (ec) {
+        item.kind = PipeItem::Kind::error;
+        item.error = ec.message();
+      } else if (self->ws_.got_binary()) {
+        item.kind = PipeItem::Kind::binary;
+        const auto data = self->buffer_.cdata();
+        const auto* p = static_cast<const std::uint8_t*>(data.data());
+        item.bytes.assign(p, p + data.size());
+        self->buffer_.clear();
+      } else {
+        item.kind = PipeItem::Kind::other;
+      }
+      done(std::move(item));
+    });
+  }
+
+  void ping(std::function<void(std::expected<void, std::string>)> done) override {
+    ws_.async_ping({}, [self = shared_from_this(), done = std::move(done)](error_code ec) {
+      if (ec) {
+        done(std::unexpected(ec.message()));
+      } else {
+        done({});
+      }
+    });
+  }
+
+  void on_control(std::function<void()> heard) override {
+    ws_.control_callback([heard = std::move(heard)](websocket::frame_type, beast::string_view) { heard(); });
+  }
+
+  void close() override {
+    error_code ignored;
+    beast::get_lowest_layer(*tls_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
+    beast::get_lowest_layer(*tls_).close();
+  }
+
+ private:
+  std::unique_ptr<service_client::TlsStream> tls_;
+  websocket::stream<service_client::TlsStream&> ws_;
+  beast::flat_buffer buffer_;
+};
+
+class WssConnector final : public PipeConnector, public std::enable_shared_from_this<WssConnector> {
+ public:
+  WssConnector(asio::io_context& io, service_client::HttpsTarget target, primitives::Ed25519KeyPair device,
+               base::Clock& clock)
+      : io_(io), target_(std::move(target)), device_(std::move(device)), clock_(clock) {}
+
+  asio::ssl::context& tls() { return tls_; }
+
+  void connect(std::function<void(std::expected<std::shared_ptr<PipeConnection>, std::string>)> done) override {
+    asio::co_spawn(io_, open(shared_from_this()), [done = std::move(done)](std::exception_ptr e, std::expected<std::shared_ptr<PipeConnection>, std::string> r) {
+      if (e) r = std::unexpected(std::string("connect task failed"));
+      done(std::move(r));
+    });
+  }
+
+ private:
+  // The connector stays alive while it connects.
+  static asio::awaitable<std::expected<std::shared_ptr<PipeConnection>, std::string>> open(
+      std::shared_ptr<WssConnector> self) {
+    const auto deadline = std::chrono::steady_clock::now() + kConnectDeadline;
+    auto tls = co_await service_client::open_tls_connection(self->tls_, self->target_, deadline);
+    if (!tls) co_return std::unexpected(tls.error().detail);
+    auto conn = std::make_shared<WssConnection>(std::move(*tls));
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(self->clock_.wall_now().time_since_epoch()).count();
+    const std::string target = service_client::pipe_target(service_client::sign_pipe_login(self->device_, now));
+    const std::string host =
+        self->target_.port == "443" ? self->target_.host : self->target_.host + ":" + self->target_.port;
+    auto [ec] = co_await conn->ws().async_handshake(host, target, kTuple);
+    if (ec) co_return std::unexpected("handshake: " + ec.message());
+    beast::get_lowest_layer(conn->ws()).expires_never();
+    co_return conn;
+  }
+
+  asio::io_context& io_;
+  const service_client::HttpsTarget target_;
+  const primitives::Ed25519KeyPair device_;
+  base::Clock& clock_;
+  asio::ssl::context tls_{asio::ssl::context::tls_client};
+};
+
+}  // namespace
+
+std::expected<std::shared_ptr<PipeConnector>, std::string> make_wss_pipe_connector(
+    asio::io_context& io, const service_client::ServiceConfig& config, primitives::Ed25519KeyPair device,
+    base::Clock& clock) {
+  auto target = service_client::parse_https_url(config.base_url);
+  if (!target) return std::unexpected(target.error());
+  auto connector = std::make_shared<WssConnector>(io, std::move(*target), std::move(device), clock);
+  if (auto tls = service_client::configure_client_tls(connector->tls(), config); !tls) {
+    return std::unexpected(tls.error());
+  }
+  return connector;
+}
+
+}  // namespace qorvat::network::zemk
