@@ -7,6 +7,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket/rfc6455.hpp>
 #include <thread>
 #include <vector>
 
@@ -25,11 +26,12 @@ constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 }  // namespace
 
 struct HttpsFront::Impl {
-  Impl(ZemkTransport& service_, Mode mode_, const ServerCertificate& certificate)
-      : service(service_), mode(mode_), server(certificate) {}
+  Impl(ZemkTransport& service_, Mode mode_, const ServerCertificate& certificate, Upgrade upgrade_)
+      : service(service_), mode(mode_), upgrade(std::move(upgrade_)), server(certificate) {}
 
   ZemkTransport& service;
   const Mode mode;
+  const Upgrade upgrade;
   std::atomic<std::size_t> accepts{0};
   LoopbackTls server;
   std::vector<tcp::socket> held;  // silent mode's connections, closed before the server goes
@@ -57,6 +59,10 @@ struct HttpsFront::Impl {
       auto [read_ec, r] = co_await http::async_read(stream, buffer, parser, kTuple);
       if (read_ec) co_return;
       auto request = parser.release();
+      if (upgrade && beast::websocket::is_upgrade(request)) {
+        co_await upgrade(std::move(request), stream);
+        co_return;
+      }
       const base::Bytes& body = request.body();
       auto reply = service.post(body, std::chrono::seconds(15));
       if (!reply) co_return;  // the service's fault: the connection just ends
@@ -84,8 +90,8 @@ struct HttpsFront::Impl {
   }
 };
 
-HttpsFront::HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode)
-    : impl_(std::make_unique<Impl>(service, mode, certificate)) {
+HttpsFront::HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode, Upgrade upgrade)
+    : impl_(std::make_unique<Impl>(service, mode, certificate, std::move(upgrade))) {
   port_ = impl_->server.port();
   // In refuse mode the port stays bound and nothing listens: connections are refused.
   if (mode == Mode::refuse) return;

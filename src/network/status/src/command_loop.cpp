@@ -99,7 +99,7 @@ bool CommandLoop::set_up() {
   transfers_ = std::make_shared<pt::SharedPtState>(start_.identity, *start_.clock, start_.random);
   transfers_->with([](pt::PtState& s) { s.timeout = std::chrono::seconds(30); });
   timers_ = start_.timers(io_);
-  if (!start_.relay.blocking) start_.relay.blocking = io_.get_executor();
+  start_.relay.runtime = io_.get_executor();
   handles_.emplace(LoopHandles{io_, socket_, transfers_, start_.identity, start_.status, start_.relay, start_.tables,
                                *timers_, *start_.clock, *start_.reflexive_probes, start_.build_description});
   const LoopHandles& h = *handles_;

@@ -25,7 +25,7 @@ void network_thread_main(NetworkStart start, NetworkRequestReceivers requests) {
   } catch (const std::exception& e) {
     base::fatal(std::string("Failed to create the async runtime for StatusChecker: ") + e.what());
   }
-  // The blocking relay calls run beside the loop, never on its thread.
+  // Relay requests are signed beside the loop, never on its thread.
   std::optional<boost::asio::thread_pool> relay_pool;
   if (!start.relay.blocking) {
     relay_pool.emplace(kRelayThreads);

@@ -1,7 +1,9 @@
 #include "qorvat/network/status/relay_tasks.hpp"
 
-#include <boost/asio/post.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 
+#include "base/secret.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
@@ -10,44 +12,82 @@ namespace qorvat::network::status {
 
 namespace {
 
+using logging::LogValue;
+using Outcome = std::expected<void, std::string>;
+
+void info(std::string_view message, std::initializer_list<LogValue> values) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
 std::string_view failure_line(RelayFrameKind kind) {
   switch (kind) {
     case RelayFrameKind::chat: return "RELAY: chat to {} failed: {}";
     case RelayFrameKind::ack: return "RELAY: ack to {} failed: {}";
     case RelayFrameKind::history: return "RELAY: history to {} failed: {}";
     case RelayFrameKind::ping: return "RELAY: ping to {} failed: {}";
-    case RelayFrameKind::pong: break;
+    case RelayFrameKind::reply: return "RELAY: reply to {} failed: {}";
+    case RelayFrameKind::phonebook_answer: return "PHONEBOOK: push answer failed: {}";
+    case RelayFrameKind::silent: break;
   }
   return {};
 }
 
-std::expected<void, std::string> call_relay(http::Relay* relay, const primitives::Ed25519KeyPair& identity,
-                                            const Key32& device, base::ByteView frame) {
-  if (!relay) return std::unexpected(std::string(kNoRelay));
-  return relay->relay_send(identity, device, frame);
+// The task's own copy of the device's keys.
+wire::FrameSigner task_keys(const RelayContext& relay, const primitives::Ed25519KeyPair& identity) {
+  wire::FrameSigner keys;
+  keys.public_key = identity.public_key();
+  keys.seed = base::Secret<32>(identity.seed());
+  keys.keys = relay.device_keys;
+  return keys;
+}
+
+boost::asio::awaitable<Outcome> call_relay(const RelayContext& relay, const wire::FrameSigner& keys,
+                                           const Key32& device, base::Bytes frame) {
+  if (!relay.relay) co_return std::unexpected(std::string(kNoRelay));
+  co_return co_await relay.relay->relay_send(keys, device, std::move(frame), relay.blocking);
+}
+
+boost::asio::awaitable<void> frame_task(RelayContext relay, RelayFrameKind kind, base::Bytes frame,
+                                        wire::FrameSigner keys, Key32 device) {
+  const Outcome sent = co_await call_relay(relay, keys, device, std::move(frame));
+  base::wipe(keys.seed.span());
+  if (sent) co_return;
+  if (kind == RelayFrameKind::phonebook_answer) {
+    info(failure_line(kind), {LogValue::of_text(sent.error())});
+  } else if (const std::string_view line = failure_line(kind); !line.empty()) {
+    info(line, {LogValue::of_text(short_key(device)), LogValue::of_text(sent.error())});
+  }
+}
+
+boost::asio::awaitable<void> transfer_task(RelayContext relay, base::Bytes payload, Key32 device, SocketAddr addr,
+                                           wire::FrameSigner keys, std::shared_ptr<pt::SharedPtState> transfers) {
+  const Outcome sent = co_await call_relay(relay, keys, device, std::move(payload));
+  base::wipe(keys.seed.span());
+  if (sent) {
+    info("PT: Relay send succeeded", {});
+  } else if (sent.error().find(zemk::kRecipientOfflineMark) != std::string::npos) {
+    transfers->with([&](pt::PtState& s) { pt::pt_clear_outbound(s, addr); });
+    info("PT: relay says recipient offline — parking the ladder to {} (re-serves on the came-online edge)",
+         {LogValue::of_text(addr.to_text())});
+  } else {
+    info("PT: Relay send failed: {}", {LogValue::of_text(sent.error())});
+  }
+}
+
+void spawn(const RelayContext& relay, boost::asio::awaitable<void> task) {
+  boost::asio::co_spawn(relay.runtime, std::move(task), boost::asio::detached);
 }
 
 }  // namespace
 
 void relay_frame_task(const RelayContext& relay, RelayFrameKind kind, base::Bytes frame,
                       const primitives::Ed25519KeyPair& identity, const Key32& device) {
-  boost::asio::post(relay.blocking, [relay = relay.relay, kind, frame = std::move(frame), identity, device] {
-    auto sent = call_relay(relay.get(), identity, device, frame);
-    const std::string_view line = failure_line(kind);
-    if (sent || line.empty()) return;
-    logging::log_record(logging::Level::info, line,
-                        {logging::LogValue::of_text(short_key(device)), logging::LogValue::of_text(sent.error())});
-  });
+  spawn(relay, frame_task(relay, kind, std::move(frame), task_keys(relay, identity), device));
 }
 
 void pt_relay_send_task(const RelayContext& relay, base::Bytes payload, const Key32& device, const SocketAddr& addr,
                         const primitives::Ed25519KeyPair& identity, std::shared_ptr<pt::SharedPtState> transfers) {
-  boost::asio::post(relay.blocking, [relay = relay.relay, payload = std::move(payload), device, addr, identity,
-                                     transfers = std::move(transfers)] {
-    auto sent = call_relay(relay.get(), identity, device, payload);
-    if (sent || sent.error() != http::kRelayRecipientOffline) return;
-    transfers->with([&](pt::PtState& s) { pt::pt_clear_outbound(s, addr); });
-  });
+  spawn(relay, transfer_task(relay, std::move(payload), device, addr, task_keys(relay, identity), std::move(transfers)));
 }
 
 }  // namespace qorvat::network::status

@@ -169,7 +169,7 @@ TEST_F(LoopTest, AChatGoesToBothAddressesOnceAndToEveryRelayKey) {
   for (const std::size_t size : {std::size_t{500}, std::size_t{3072}}) {
     SCOPED_TRACE(size);
     socket->clear_sent();
-    relay->sent.clear();
+    relay->clear();
     ChatSendRequest r;
     r.data = base::Bytes(size, static_cast<std::uint8_t>(size));
     r.relay_keys = {filled(0xA1), filled(0xA2)};
@@ -188,14 +188,14 @@ TEST_F(LoopTest, AChatGoesToBothAddressesOnceAndToEveryRelayKey) {
     EXPECT_EQ(sent[0].to, r.addr);
     EXPECT_EQ(sent[1].to, *r.alt);
     EXPECT_EQ(sent[0].bytes, sent[1].bytes);
-    ASSERT_EQ(relay->sent.size(), 2u);
-    EXPECT_EQ(relay->sent[0].recipient, filled(0xA1));
-    EXPECT_EQ(relay->sent[1].recipient, filled(0xA2));
-    EXPECT_EQ(relay->sent[0].sender, identity.public_key());
-    EXPECT_EQ(relay->sent[0].frame, relay->sent[1].frame);
-    expect_signed_chat(relay->sent[0].frame, r, identity.public_key());
+    ASSERT_EQ(relay->sent().size(), 2u);
+    EXPECT_EQ(relay->sent()[0].recipient, filled(0xA1));
+    EXPECT_EQ(relay->sent()[1].recipient, filled(0xA2));
+    EXPECT_EQ(relay->sent()[0].sender, identity.public_key());
+    EXPECT_EQ(relay->sent()[0].frame, relay->sent()[1].frame);
+    expect_signed_chat(relay->sent()[0].frame, r, identity.public_key());
     if (size <= 1024) {
-      EXPECT_EQ(sent[0].bytes, relay->sent[0].frame) << "a small frame is its own single packet";
+      EXPECT_EQ(sent[0].bytes, relay->sent()[0].frame) << "a small frame is its own single packet";
     }
     EXPECT_TRUE(logged("Status: Sending CHAT_MESSAGE to " + r.addr.to_text() + " (tok 01010101...) via PT"));
   }
@@ -208,8 +208,8 @@ TEST_F(LoopTest, AnAcknowledgementSignsItsTimeLittleEndianAndHasNoSecondAddress)
   ASSERT_TRUE(cycle());
   ASSERT_EQ(socket->sent().size(), 1u);
   EXPECT_EQ(socket->sent()[0].to, r.addr);
-  ASSERT_EQ(relay->sent.size(), 1u);
-  auto m = wire::from_qxd_bytes(relay->sent[0].frame);
+  ASSERT_EQ(relay->sent().size(), 1u);
+  auto m = wire::from_qxd_bytes(relay->sent()[0].frame);
   ASSERT_TRUE(m);
   const auto* ack = std::get_if<wire::Ack>(&*m);
   ASSERT_NE(ack, nullptr);
@@ -234,7 +234,7 @@ TEST_F(LoopTest, WithoutADirectSendTheRelayCopiesStillGoOut) {
   ASSERT_TRUE(requests->chat.send(chat));
   ASSERT_TRUE(cycle());
   EXPECT_TRUE(socket->sent().empty());
-  EXPECT_EQ(relay->sent.size(), 2u);
+  EXPECT_EQ(relay->sent().size(), 2u);
 
   // A transfer queued behind a full window: no datagram, the relay copies go out.
   loop->handles().transfers->with([&](pt::PtState& s) {
@@ -243,12 +243,12 @@ TEST_F(LoopTest, WithoutADirectSendTheRelayCopiesStillGoOut) {
     }
   });
   socket->clear_sent();
-  relay->sent.clear();
+  relay->clear();
   loop->send_prepared(PtSendRequest{base::Bytes(3000, 2), {filled(0xA3)}, peer, {}, filled(0xB0), {}});
   run();
   EXPECT_TRUE(socket->sent().empty());
-  ASSERT_EQ(relay->sent.size(), 1u);
-  EXPECT_EQ(relay->sent[0].recipient, filled(0xA3));
+  ASSERT_EQ(relay->sent().size(), 1u);
+  EXPECT_EQ(relay->sent()[0].recipient, filled(0xA3));
   EXPECT_EQ(loop->handles().transfers->with([](pt::PtState& s) { return s.queue.size(); }), 1u);
 }
 
@@ -283,10 +283,10 @@ TEST_F(LoopTest, ATransferNobodyAnswersFallsBackToTheRelayWithItsLine) {
   ASSERT_TRUE(set_up());
   const SocketAddr peer = SocketAddr::v4({127, 0, 0, 1}, 9);
   ASSERT_TRUE(requests->pt.send(PtSendRequest{base::Bytes(5000, 5), {}, peer, {}, filled(0xB7), {}}));
-  for (int i = 0; i < 4000 && relay->sent.empty(); ++i) ASSERT_TRUE(cycle());
-  ASSERT_FALSE(relay->sent.empty());
-  EXPECT_EQ(relay->sent[0].recipient, filled(0xB7));
-  EXPECT_EQ(relay->sent[0].frame, base::Bytes(5000, 5));
+  for (int i = 0; i < 4000 && relay->sent().empty(); ++i) ASSERT_TRUE(cycle());
+  ASSERT_FALSE(relay->sent().empty());
+  EXPECT_EQ(relay->sent()[0].recipient, filled(0xB7));
+  EXPECT_EQ(relay->sent()[0].frame, base::Bytes(5000, 5));
   EXPECT_TRUE(logged("PT: Relaying to b7b7b7b7 via /conduit"));
 }
 
@@ -295,15 +295,46 @@ TEST_F(LoopTest, ARelayReportingTheRecipientOfflineDropsItsTransfers) {
   const SocketAddr peer = SocketAddr::v4({10, 0, 0, 6}, 4383);
   loop->handles().transfers->with(
       [&](pt::PtState& s) { pt::pt_start_outbound(s, peer, std::nullopt, base::Bytes(3000, 1), filled(0xB0)); });
-  relay->answers.push_back(std::unexpected(std::string(http::kRelayRecipientLockedOut)));
-  relay->answers.push_back(std::unexpected(std::string(http::kRelayRecipientOffline)));
+  relay->answer(std::unexpected(std::string(zemk::kRelayLockedOut)));
+  relay->answer(std::unexpected(std::string(zemk::kRelayOffline)));
   auto outbound = [&] { return loop->handles().transfers->with([](pt::PtState& s) { return s.outbound.size(); }); };
+  logging::clear_log();
   pt_relay_send_task(loop->handles().relay, {1}, filled(0xB0), peer, identity, loop->handles().transfers);
   run();
   EXPECT_EQ(outbound(), 1u) << "a locked-out refusal leaves the transfers";
+  EXPECT_EQ(lines(), std::vector<std::string>{"PT: Relay send failed: relay: recipient is locked out"});
+  logging::clear_log();
   pt_relay_send_task(loop->handles().relay, {1}, filled(0xB0), peer, identity, loop->handles().transfers);
   run();
   EXPECT_EQ(outbound(), 0u);
+  EXPECT_EQ(lines(), (std::vector<std::string>{"PT: Cleared 1 outbound transfers to 10.0.0.6:4383 (forced)",
+                                               "PT: relay says recipient offline — parking the ladder to 10.0.0.6:4383 "
+                                               "(re-serves on the came-online edge)"}));
+  logging::clear_log();
+  pt_relay_send_task(loop->handles().relay, {1}, filled(0xB0), peer, identity, loop->handles().transfers);
+  run();
+  EXPECT_EQ(lines(), std::vector<std::string>{"PT: Relay send succeeded"});
+}
+
+TEST_F(LoopTest, EveryRelayTaskSendsWithItsOwnCopyOfTheKeysAndTheFrame) {
+  ASSERT_TRUE(set_up());
+  const std::vector<void (*)(const RelayContext&, base::Bytes, const primitives::Ed25519KeyPair&, const Key32&)> tasks = {
+      relay_ack_task,   relay_history_task, relay_chat_task,           relay_ping_task,
+      relay_silent_task, relay_reply_task,  phonebook_push_answer_task};
+  std::uint8_t n = 0;
+  for (auto task : tasks) {
+    base::Bytes frame = {0x52, ++n};
+    task(loop->handles().relay, frame, identity, filled(n));
+  }
+  EXPECT_TRUE(relay->sent().empty()) << "a task only starts on the runtime";
+  run();
+  const auto sent = relay->sent();
+  ASSERT_EQ(sent.size(), tasks.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].sender, identity.public_key());
+    EXPECT_EQ(sent[i].recipient, filled(static_cast<std::uint8_t>(i + 1)));
+    EXPECT_EQ(sent[i].frame, (base::Bytes{0x52, static_cast<std::uint8_t>(i + 1)}));
+  }
 }
 
 TEST_F(LoopTest, ARelayFailureIsLoggedWithTheKeyPrefixOfItsKind) {
@@ -316,17 +347,19 @@ TEST_F(LoopTest, ARelayFailureIsLoggedWithTheKeyPrefixOfItsKind) {
                                    {RelayFrameKind::ack, "RELAY: ack to c1c1c1c1 failed: boom"},
                                    {RelayFrameKind::history, "RELAY: history to c1c1c1c1 failed: boom"},
                                    {RelayFrameKind::ping, "RELAY: ping to c1c1c1c1 failed: boom"},
-                                   {RelayFrameKind::pong, std::nullopt}};
+                                   {RelayFrameKind::reply, "RELAY: reply to c1c1c1c1 failed: boom"},
+                                   {RelayFrameKind::phonebook_answer, "PHONEBOOK: push answer failed: boom"},
+                                   {RelayFrameKind::silent, std::nullopt}};
   for (const Case& c : cases) {
     logging::clear_log();
-    relay->answers.push_back(std::unexpected(std::string("boom")));
+    relay->answer(std::unexpected(std::string("boom")));
     relay_frame_task(loop->handles().relay, c.kind, {1, 2}, identity, filled(0xC1));
     run();
     EXPECT_EQ(lines(), c.line ? std::vector<std::string>{*c.line} : std::vector<std::string>{});
   }
   // Without a relay every copy fails with its line.
   logging::clear_log();
-  relay_frame_task(RelayContext{nullptr, io.get_executor()}, RelayFrameKind::chat, {1}, identity, filled(0xC1));
+  relay_frame_task(RelayContext{nullptr, io.get_executor(), {}, {}}, RelayFrameKind::chat, {1}, identity, filled(0xC1));
   run();
   EXPECT_EQ(lines(), std::vector<std::string>{"RELAY: chat to c1c1c1c1 failed: relay: no relay service"});
 }

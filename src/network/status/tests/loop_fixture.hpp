@@ -120,7 +120,7 @@ struct LoopTest : base::testing::SandboxTest {
   std::shared_ptr<MemoryPeerSocket> peer_socket = std::make_shared<MemoryPeerSocket>(socket);
   std::shared_ptr<RefusingTcpBinder> tcp = std::make_shared<RefusingTcpBinder>();
   std::shared_ptr<RecordingTasks> tasks = std::make_shared<RecordingTasks>();
-  std::shared_ptr<http::RelayDouble> relay = std::make_shared<http::RelayDouble>();
+  std::shared_ptr<zemk::RelayDouble> relay = std::make_shared<zemk::RelayDouble>();
   std::shared_ptr<std::vector<std::string>> duties_log = std::make_shared<std::vector<std::string>>();
   std::shared_ptr<RecordingDuties> duties = std::make_shared<RecordingDuties>(duties_log);
   primitives::Ed25519KeyPair identity = primitives::Ed25519KeyPair::from_seed(filled(0x42));
@@ -145,7 +145,7 @@ struct LoopTest : base::testing::SandboxTest {
     s.socket = peer_socket;
     s.tcp = tcp;
     s.tasks = tasks;
-    s.relay = RelayContext{relay, io.get_executor()};
+    s.relay = RelayContext{relay, io.get_executor(), {}, {}};
     if (!real_duties) s.duties = [d = duties](const LoopHandles&) { return d; };
     s.reflexive_probes = reflexive;
     s.build_description = build_description;

@@ -26,17 +26,6 @@ namespace {
 using namespace std::chrono_literals;
 using base::testing::filled;
 
-// The relay double behind a lock: the thread's relay calls run on a pool.
-class LockedRelay final : public http::Relay {
- public:
-  std::expected<void, std::string> relay_send(const primitives::Ed25519KeyPair& identity, const http::DeviceKey& to,
-                                              base::ByteView frame) override {
-    std::lock_guard lock(mu);
-    return inner.relay_send(identity, to, frame);
-  }
-  std::mutex mu;
-  http::RelayDouble inner;
-};
 
 base::UniqueFd loopback_udp() {
   base::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
@@ -48,7 +37,7 @@ base::UniqueFd loopback_udp() {
 }
 
 struct NetworkThreadTest : base::testing::SandboxTest {
-  std::shared_ptr<LockedRelay> relay = std::make_shared<LockedRelay>();
+  std::shared_ptr<zemk::RelayDouble> relay = std::make_shared<zemk::RelayDouble>();
   primitives::Ed25519KeyPair identity = primitives::Ed25519KeyPair::from_seed(filled(0x42));
   std::shared_ptr<std::string> thread_seen = std::make_shared<std::string>();
 
@@ -159,10 +148,10 @@ TEST_F(NetworkThreadTest, AChatMessageCrossesLoopbackAndVerifiesAtThePeer) {
     }
     const Key32 digest = wire::chat_frame_digest(r.tok, r.lane, r.prev, r.era, 99, r.data);
     EXPECT_TRUE(primitives::ed25519_verify(identity.public_key(), digest, msg.head.signature));
-    std::lock_guard lock(relay->mu);
-    ASSERT_EQ(relay->inner.sent.size(), 2u);
-    EXPECT_EQ(relay->inner.sent[0].frame, peer->delivered[0].payload);
-    relay->inner.sent.clear();
+    const auto sent = relay->sent();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0].frame, peer->delivered[0].payload);
+    relay->clear();
   }
 }
 

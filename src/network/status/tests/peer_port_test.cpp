@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <mutex>
+#include <thread>
+
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -13,6 +16,7 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
+#include "qorvat/network/status/inject_queue.hpp"
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/network/udp/memory_socket.hpp"
@@ -105,6 +109,74 @@ TEST(OutgoingDatagrams, DatagramsFromOtherThreadsLeaveInOrderUntilTheQueueIsRepl
   io.restart();
   io.poll();  // the old sender ends without sending anything more
   EXPECT_EQ(socket->sent().size(), 50u);
+}
+
+TEST(OutgoingDatagrams, DatagramsQueuedFromTwoThreadsLeaveInQueueOrder) {
+  boost::asio::io_context io;
+  auto socket = std::make_shared<udp::MemorySocket>(io, SocketAddr::v4({127, 0, 0, 1}, 4383));
+  OutgoingDatagramSlot slot;
+  auto queue = std::make_shared<OutgoingDatagramQueue>();
+  slot.install(queue);
+  udp_sender_task(io, queue, socket);
+  std::mutex mu;
+  std::vector<base::Bytes> queued;  // in the order the queue took them
+  auto producer = [&](std::uint8_t thread) {
+    for (std::uint8_t i = 0; i < 200; ++i) {
+      std::lock_guard lock(mu);
+      const base::Bytes d = {thread, i};
+      ASSERT_TRUE(slot.send(d, SocketAddr::v4({10, 0, 0, thread}, 4000)));
+      queued.push_back(d);
+    }
+  };
+  std::thread a(producer, 1);
+  std::thread b(producer, 2);
+  // The sender drains while both threads still queue.
+  for (int spin = 0; spin < 100000 && socket->sent().size() < 400; ++spin) {
+    io.restart();
+    io.poll();
+  }
+  a.join();
+  b.join();
+  io.restart();
+  io.poll();
+  const auto sent = socket->sent();
+  ASSERT_EQ(sent.size(), queued.size());
+  for (std::size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].bytes, queued[i]);
+    EXPECT_EQ(sent[i].to, SocketAddr::v4({10, 0, 0, queued[i][0]}, 4000));
+  }
+}
+
+TEST(InjectQueue, FramesPastSixtyFourOrPastTheByteBudgetAreRefusedUntilOneLeaves) {
+  boost::asio::io_context io;
+  RelayInjectQueue q;
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(q.try_push(base::Bytes(10, 1)));
+  base::Bytes one(10, 2);
+  EXPECT_EQ(q.push(one), PushOutcome::full);
+  bool room = false;
+  q.async_wait_room(io, [&] { room = true; });
+  io.poll();
+  EXPECT_FALSE(room);
+  ASSERT_TRUE(q.try_pop());
+  io.restart();
+  io.poll();
+  EXPECT_TRUE(room) << "a frame leaving wakes the waiting producer";
+  EXPECT_EQ(q.push(one), PushOutcome::pushed);
+  while (q.try_pop()) {
+  }
+  EXPECT_EQ(q.weight(), 0u);
+
+  // Bytes: two frames of 40 MiB do not fit at once.
+  base::Bytes big(std::size_t{40} << 20, 3);
+  base::Bytes second(std::size_t{40} << 20, 4);
+  EXPECT_EQ(q.push(big), PushOutcome::pushed);
+  EXPECT_EQ(q.push(second), PushOutcome::full);
+  EXPECT_EQ(second.size(), std::size_t{40} << 20) << "a refused frame stays with the caller";
+  ASSERT_TRUE(q.try_pop());
+  EXPECT_EQ(q.push(second), PushOutcome::pushed);
+  q.close();
+  base::Bytes late(1, 5);
+  EXPECT_EQ(q.push(late), PushOutcome::closed);
 }
 
 }  // namespace

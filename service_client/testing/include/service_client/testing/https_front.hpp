@@ -2,13 +2,20 @@
 // An HTTPS front for tests: a Beast server on 127.0.0.1 (an ephemeral port)
 // that hands every POST body to an in-process service and sends its reply back
 // over real TLS, keeping connections open between requests. It counts the
-// connections it accepts, and can stand for a broken server.
+// connections it accepts, and can stand for a broken server. A request to
+// upgrade to a WebSocket goes to the upgrade handler when one is given.
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
+#include <boost/asio/awaitable.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/vector_body.hpp>
+
+#include "service_client/testing/loopback_tls.hpp"
 #include "service_client/testing/test_ca.hpp"
 #include "service_client/transport.hpp"
 
@@ -23,7 +30,12 @@ class HttpsFront {
     slow_body,  // sends the reply's head, then its body a byte every 50 ms
   };
 
-  HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode = Mode::serve);
+  using Request = boost::beast::http::request<boost::beast::http::vector_body<std::uint8_t>>;
+  // Takes over the connection of a WebSocket upgrade request (on the front's thread).
+  using Upgrade = std::function<boost::asio::awaitable<void>(Request request, LoopbackTls::Stream& stream)>;
+
+  HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode = Mode::serve,
+             Upgrade upgrade = {});
   ~HttpsFront();
   HttpsFront(const HttpsFront&) = delete;
   HttpsFront& operator=(const HttpsFront&) = delete;

@@ -10,7 +10,6 @@
 #include "logging/log.hpp"
 #include "qorvat/network/zemk/http_reasons.hpp"
 #include "qxd/orven_time.hpp"
-#include "qxd/schema.hpp"
 #include "qxd/signing.hpp"
 #include "qxd/verified.hpp"
 #include "service_client/async_call.hpp"
@@ -25,9 +24,10 @@ const qxd::DeviceKeys* signer_key_set(const wire::FrameSigner& keys) {
   return keys.keys && keys.keys->ed25519_public_key() == keys.public_key ? keys.keys.get() : nullptr;
 }
 
-const qxd::SectionSchema& relay_ack_schema() {
-  static const qxd::SectionSchema schema{"relay_ack", {{"reach", qxd::TypeConstraint::Code::Any, false}}, {}};
-  return schema;
+
+boost::asio::awaitable<std::expected<base::Bytes, std::string>> build_on_pool(wire::FrameSigner keys, Key32 recipient,
+                                                                           base::Bytes frame, std::int64_t created) {
+  co_return build_relay_request(keys, recipient, frame, created);
 }
 
 }  // namespace
@@ -50,7 +50,7 @@ void set_locked_out_devices(LockedOutDevices& list, std::vector<Key32> keys) { l
 std::uint16_t relay_egg_mask(const wire::FrameSigner& keys) {
   const qxd::DeviceKeys* set = signer_key_set(keys);
   if (!set || !set->has_post_quantum_keys()) return 1;
-  std::uint16_t mask = 0;
+  std::uint16_t mask = 1;
   for (const qxd::KeyBundleEntry& e : set->device_key_bundle()) mask |= static_cast<std::uint16_t>(1u << (e.scheme & 15));
   return mask;
 }
@@ -61,20 +61,26 @@ std::expected<base::Bytes, std::string> build_relay_request(const wire::FrameSig
   builder.version = 9;
   builder.backward_compat = 9;
   builder.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(created_ticks)));
+  const std::uint16_t mask = relay_egg_mask(keys);
   builder.with_eggs(qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(keys.public_key.begin(), keys.public_key.end())),
-                    qxd::egg_slots_for_mask(relay_egg_mask(keys)));
+                    qxd::egg_slots_for_mask(mask));
   qxd::QxdSection section("relay");
   section.add_value("recipient", qxd::QxdType::bytes(qxd::Kind::kx, base::Bytes(recipient.begin(), recipient.end())));
   section.add_value("payload", qxd::QxdType::v('r', base::Bytes(frame.begin(), frame.end())));
   builder.add_section(std::move(section));
   auto doc = builder.build();
   if (!doc) return std::unexpected("Build QXD: " + doc.error());
-  return qxd::sign_qxd_document(std::move(*doc), keys.public_key, keys.seed.span(), signer_key_set(keys));
+  // The whole key set signs with every scheme reserved, the hash-based one included.
+  if (const qxd::DeviceKeys* set = signer_key_set(keys); set && mask != 1) {
+    return qxd::sign_document_with_eggs(std::move(*doc), *set, mask);
+  }
+  return qxd::sign_qxd_document(std::move(*doc), keys.public_key, keys.seed.span(), nullptr);
 }
 
 RelayReach parse_relay_reply(base::ByteView reply) {
-  auto section = qxd::read_typed_section(relay_ack_schema(), reply);
-  if (!section) return RelayReach::unreadable;
+  // An empty "relay_ack" section is an answer too (with no `reach`).
+  auto section = service_client::verify_zemk_response(reply);
+  if (!section || section->name != "relay_ack") return RelayReach::unreadable;
   for (const qxd::QxdField& f : section->fields) {
     if (f.name != "reach") continue;
     if (f.values.empty()) return RelayReach::delivered;
@@ -84,10 +90,10 @@ RelayReach parse_relay_reply(base::ByteView reply) {
   return RelayReach::delivered;
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> relay_send(const RelayEndpoint& endpoint,
+boost::asio::awaitable<std::expected<void, std::string>> relay_send(RelayEndpoint endpoint,
                                                                     boost::asio::any_io_executor signing,
-                                                                    const wire::FrameSigner& keys,
-                                                                    const Key32& recipient, base::Bytes frame) {
+                                                                    wire::FrameSigner keys, Key32 recipient,
+                                                                    base::Bytes frame) {
   if (recipient == keys.public_key) co_return std::unexpected(std::string(kRelayOwnDevice));
   if (endpoint.locked_out && endpoint.locked_out->contains(recipient)) {
     co_return std::unexpected(std::string(kRelayLockedOut));
@@ -101,12 +107,8 @@ boost::asio::awaitable<std::expected<void, std::string>> relay_send(const RelayE
   if (signing) {
     // The signatures may take long (a hash-based one with the full key set): they
     // run on the blocking pool while this runtime goes on.
-    request = co_await boost::asio::co_spawn(
-        signing,
-        [keys, recipient, frame = std::move(frame), created]() -> boost::asio::awaitable<std::expected<base::Bytes, std::string>> {
-          co_return build_relay_request(keys, recipient, frame, created);
-        },
-        boost::asio::use_awaitable);
+    auto build = build_on_pool(keys, recipient, std::move(frame), created);
+    request = co_await boost::asio::co_spawn(signing, std::move(build), boost::asio::use_awaitable);
   } else {
     request = build_relay_request(keys, recipient, frame, created);
   }

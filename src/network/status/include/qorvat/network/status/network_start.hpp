@@ -152,7 +152,7 @@ struct NetworkStart {
   std::optional<std::string> build_description;
   std::optional<Ipv4Octets> local_ip;  // for the IPv4 TCP bind only
   std::shared_ptr<OutgoingDatagramSlot> outgoing = std::make_shared<OutgoingDatagramSlot>();
-  // The relay; with no blocking executor the thread makes a pool of its own.
+  // The relay; with no executor for signing the thread makes a pool of its own.
   RelayContext relay;
   // The device key set installed at start: ceremony frames signed with our device
   // key carry its Falcon-512 egg too. Empty: none.

@@ -73,10 +73,11 @@ RelayReach parse_relay_reply(base::ByteView reply);
 // the error text. The request is built and signed on `signing` (a pool for
 // blocking work; empty: the caller's own executor), so a slow post-quantum
 // signature never holds up the caller's runtime; the call suspends there and
-// while the request is sent. Logs the outcome of every answered request.
-boost::asio::awaitable<std::expected<void, std::string>> relay_send(const RelayEndpoint& endpoint,
+// while the request is sent. Logs the outcome of every answered request. Takes
+// its own copies (the seed's is wiped when the call ends).
+boost::asio::awaitable<std::expected<void, std::string>> relay_send(RelayEndpoint endpoint,
                                                                     boost::asio::any_io_executor signing,
-                                                                    const wire::FrameSigner& keys,
-                                                                    const Key32& recipient, base::Bytes frame);
+                                                                    wire::FrameSigner keys, Key32 recipient,
+                                                                    base::Bytes frame);
 
 }  // namespace qorvat::network::zemk
