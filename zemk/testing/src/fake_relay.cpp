@@ -61,6 +61,47 @@ struct FakeRelay::Pipe : std::enable_shared_from_this<Pipe> {
   }
 };
 
+namespace {
+
+using PipeSocket = websocket::stream<service_client::testing::LoopbackTls::Stream&>;
+
+asio::awaitable<bool> write_all(PipeSocket& ws, const std::deque<base::Bytes>& out) {
+  for (const base::Bytes& envelope : out) {
+    auto written = co_await ws.async_write(asio::buffer(envelope), kTuple);
+    if (std::get<0>(written)) co_return false;
+  }
+  co_return true;
+}
+
+// A poke that came while the writer was busy found nobody waiting: it looks again first.
+bool more_to_do(FakeRelay::Pipe& pipe, bool close_sent) {
+  std::lock_guard lock(pipe.mu);
+  return !pipe.outbox.empty() || pipe.dead || (pipe.closing && !close_sent);
+}
+
+asio::awaitable<void> wait_signal(FakeRelay::Pipe& pipe) {
+  pipe.signal.expires_at(asio::steady_timer::time_point::max());
+  (void)co_await pipe.signal.async_wait(kTuple);
+}
+
+asio::awaitable<void> read_until_end(PipeSocket& ws, std::shared_ptr<FakeRelay::Pipe> pipe,
+                                     std::shared_ptr<bool> reading) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    auto got = co_await ws.async_read(buffer, kTuple);
+    if (std::get<0>(got)) break;
+    buffer.clear();
+  }
+  {
+    std::lock_guard lock(pipe->mu);
+    pipe->dead = true;
+  }
+  *reading = false;
+  pipe->signal.cancel();
+}
+
+}  // namespace
+
 FakeRelay::FakeRelay(FakeZemkService& service, base::Clock& clock) : clock_(clock) {
   service.on("relay", [this](FakeZemkService& s, const ServiceRequest& r) { return relay(s, r); });
 }
@@ -142,7 +183,7 @@ asio::awaitable<void> FakeRelay::serve_pipe(service_client::testing::HttpsFront:
     co_await http::async_write(stream, res, kTuple);
     co_return;
   }
-  websocket::stream<service_client::testing::LoopbackTls::Stream&> ws(stream);
+  PipeSocket ws(stream);
   ws.binary(true);
   auto [accept_ec] = co_await ws.async_accept(request, kTuple);
   if (accept_ec) co_return;
@@ -159,31 +200,12 @@ asio::awaitable<void> FakeRelay::serve_pipe(service_client::testing::HttpsFront:
     co_await ws.async_close(websocket::close_code::normal, kTuple);
     co_return;
   }
-  bool reading = false;
-  if (mode == PipeMode::serve) {
-    // The reader answers pings (Beast does as it reads) and notices the end.
-    reading = true;
-    asio::co_spawn(
-        co_await asio::this_coro::executor,
-        [&ws, pipe, &reading]() -> asio::awaitable<void> {
-          beast::flat_buffer buffer;
-          for (;;) {
-            auto [ec, n] = co_await ws.async_read(buffer, kTuple);
-            if (ec) break;
-            buffer.clear();
-          }
-          {
-            std::lock_guard lock(pipe->mu);
-            pipe->dead = true;
-          }
-          reading = false;
-          pipe->signal.cancel();
-        },
-        asio::detached);
-  }
+  auto reading = std::make_shared<bool>(mode == PipeMode::serve);
+  // The reader answers pings (Beast does as it reads) and notices the end.
+  if (mode == PipeMode::serve) asio::co_spawn(co_await asio::this_coro::executor, read_until_end(ws, pipe, reading), asio::detached);
+  std::deque<base::Bytes> out;
   bool close_sent = false;
   for (;;) {
-    std::deque<base::Bytes> out;
     bool closing = false, dead = false;
     {
       std::lock_guard lock(pipe->mu);
@@ -192,32 +214,21 @@ asio::awaitable<void> FakeRelay::serve_pipe(service_client::testing::HttpsFront:
       dead = pipe->dead;
     }
     if (dead) break;
-    if (mode == PipeMode::serve) {
-      for (auto& envelope : out) {
-        auto [ec, n] = co_await ws.async_write(asio::buffer(envelope), kTuple);
-        if (ec) break;
-      }
-    }
+    bool written = true;
+    if (mode == PipeMode::serve) written = co_await write_all(ws, out);
+    out.clear();
+    if (!written) break;
     if (closing && !close_sent) {
       close_sent = true;
       if (mode == PipeMode::silent) break;
-      auto [ec] = co_await ws.async_close(websocket::close_code::normal, kTuple);
-      if (ec) break;
+      auto closed = co_await ws.async_close(websocket::close_code::normal, kTuple);
+      if (std::get<0>(closed)) break;
     }
-    {
-      // A poke that came while this was writing found nobody waiting: look again first.
-      std::lock_guard lock(pipe->mu);
-      if (!pipe->outbox.empty() || pipe->dead || (pipe->closing && !close_sent)) continue;
-    }
-    pipe->signal.expires_at(asio::steady_timer::time_point::max());
-    co_await pipe->signal.async_wait(kTuple);
+    if (!more_to_do(*pipe, close_sent)) co_await wait_signal(*pipe);
   }
   // The reader refers to this frame's stream: wait until it is done.
   beast::get_lowest_layer(stream).close();
-  while (reading) {
-    pipe->signal.expires_at(asio::steady_timer::time_point::max());
-    co_await pipe->signal.async_wait(kTuple);
-  }
+  while (*reading) co_await wait_signal(*pipe);
 }
 
 }  // namespace zemk::testing

@@ -55,6 +55,14 @@ void StandardReceiveTasks::udp_sender_task(const LoopHandles& h, std::shared_ptr
   status::udp_sender_task(h.io, std::move(queue), h.socket);
 }
 
+void StandardReceiveTasks::relay_pipe_task(const LoopHandles& h, std::string own_key_hex,
+                                           std::shared_ptr<RelayInjectQueue> inject) {
+  auto connector = pipe_connector ? pipe_connector(h) : nullptr;
+  if (!connector) return;
+  pipe_ = RelayPipe::spawn(h.io, h.timers,
+                           RelayPipeStart{std::move(own_key_hex), std::move(inject), std::move(connector), relay_pipe_live});
+}
+
 void StandardReceiveTasks::udp_receive_task(const LoopHandles& h, StatusChecker state) {
   receive_task_ = UdpReceiveTask::spawn(h.io, std::move(state));
 }
@@ -64,6 +72,20 @@ CommandLoop::CommandLoop(boost::asio::io_context& io, NetworkStart start, Networ
       start_(std::move(start)),
       requests_(std::move(requests)),
       own_key_(start_.identity.public_key()) {}
+
+// What the loop owns goes in this order: its handle on the relay inject queue,
+// the shared handles, the receiving ends of the request channels (later
+// requests fail to send), then its copy of the signing seed is overwritten.
+CommandLoop::~CommandLoop() {
+  inject_.reset();
+  duties_.reset();
+  handles_.reset();
+  transfers_.reset();
+  outgoing_.reset();
+  socket_.reset();
+  { NetworkRequestReceivers dropped = std::move(requests_); }
+  start_.identity = primitives::Ed25519KeyPair::from_seed(std::array<std::uint8_t, 32>{});
+}
 
 bool CommandLoop::set_up() {
   PeerSocket& peer = *start_.socket;

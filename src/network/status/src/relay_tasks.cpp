@@ -34,11 +34,7 @@ std::string_view failure_line(RelayFrameKind kind) {
 
 // The task's own copy of the device's keys.
 wire::FrameSigner task_keys(const RelayContext& relay, const primitives::Ed25519KeyPair& identity) {
-  wire::FrameSigner keys;
-  keys.public_key = identity.public_key();
-  keys.seed = base::Secret<32>(identity.seed());
-  keys.keys = relay.device_keys;
-  return keys;
+  return wire::frame_signer_of(identity, relay.device_keys);
 }
 
 boost::asio::awaitable<Outcome> call_relay(const RelayContext& relay, const wire::FrameSigner& keys,

@@ -6,16 +6,6 @@
 
 namespace qorvat::network::status {
 
-void KeyList::replace(std::vector<Key32> keys) {
-  std::lock_guard lock(mu_);
-  keys_ = std::move(keys);
-}
-
-bool KeyList::contains(const Key32& key) const {
-  std::lock_guard lock(mu_);
-  return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
-}
-
 void PingFailures::bump(const Key32& key) {
   std::lock_guard lock(mu_);
   for (auto& [k, n] : counts_) {

@@ -77,6 +77,7 @@ TEST_F(NetworkThreadTest, TheThreadStartsNamedLogsItsSetUpAndEndsWithThePingChan
   const std::uint16_t port = ntohs(a.sin_port);
   NetworkThread t = start_network_thread(start_record(), std::move(fd));
   stop(t);
+  EXPECT_FALSE(t.requests.chat.send(ChatSendRequest{})) << "the loop released its request channels";
   EXPECT_EQ(*thread_seen, "network-status");
   const auto lines = logging::read_log_texts();
   ASSERT_GE(lines.size(), 3u);

@@ -6,6 +6,14 @@
 
 namespace qorvat::network::wire {
 
+FrameSigner frame_signer_of(const primitives::Ed25519KeyPair& key, std::shared_ptr<const qxd::DeviceKeys> keys) {
+  FrameSigner s;
+  s.public_key = key.public_key();
+  s.seed = base::Secret<32>(key.seed());
+  s.keys = std::move(keys);
+  return s;
+}
+
 std::expected<base::Bytes, std::string> build_signed_frame(qxd::QxdBuilder& builder, const FrameSigner& signer) {
   const qxd::DeviceKeys* keys =
       signer.keys && signer.keys->ed25519_public_key() == signer.public_key ? signer.keys.get() : nullptr;

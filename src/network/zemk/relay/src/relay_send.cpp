@@ -32,19 +32,6 @@ boost::asio::awaitable<std::expected<base::Bytes, std::string>> build_on_pool(wi
 
 }  // namespace
 
-void LockedOutDevices::replace(std::vector<Key32> keys) {
-  std::vector<Key32> old;
-  {
-    std::lock_guard lock(mu_);
-    old = std::exchange(keys_, std::move(keys));
-  }
-}
-
-bool LockedOutDevices::contains(const Key32& key) const {
-  std::lock_guard lock(mu_);
-  return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
-}
-
 void set_locked_out_devices(LockedOutDevices& list, std::vector<Key32> keys) { list.replace(std::move(keys)); }
 
 std::uint16_t relay_egg_mask(const wire::FrameSigner& keys) {

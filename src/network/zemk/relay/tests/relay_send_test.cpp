@@ -41,11 +41,7 @@ using ::zemk::testing::FakeZemkService;
 using Outcome = std::expected<void, std::string>;
 
 wire::FrameSigner signer_of(std::uint8_t fill) {
-  const auto pair = primitives::Ed25519KeyPair::from_seed(filled(fill));
-  wire::FrameSigner s;
-  s.public_key = pair.public_key();
-  s.seed = base::Secret<32>(pair.seed());
-  return s;
+  return wire::frame_signer_of(primitives::Ed25519KeyPair::from_seed(filled(fill)));
 }
 
 // A key set with post-quantum schemes whose Ed25519 egg is real and whose other

@@ -47,8 +47,9 @@ class FakeRelay {
   std::size_t dropped() const { return dropped_.load(); }
   std::size_t delivered() const { return delivered_.load(); }
 
- private:
   struct Pipe;
+
+ private:
   service_client::HttpReply relay(FakeZemkService& s, const ServiceRequest& r);
   boost::asio::awaitable<void> serve_pipe(service_client::testing::HttpsFront::Request request,
                                           service_client::testing::LoopbackTls::Stream& stream);

@@ -24,6 +24,9 @@ inline constexpr std::uint16_t kDefaultPeerPort = 4383;
 class CommandLoop {
  public:
   CommandLoop(boost::asio::io_context& io, NetworkStart start, NetworkRequestReceivers requests);
+  ~CommandLoop();
+  CommandLoop(const CommandLoop&) = delete;
+  CommandLoop& operator=(const CommandLoop&) = delete;
 
   // Set-up; false when the socket could not be taken over (logged; no task started).
   bool set_up();

@@ -21,6 +21,7 @@
 #include "qorvat/network/status/ceremony_sends.hpp"
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
+#include "qorvat/network/status/relay_pipe.hpp"
 #include "qorvat/network/status/relay_tasks.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/status/status_checker.hpp"
@@ -88,23 +89,30 @@ class ReceiveTasks {
   virtual void udp_receive_task(const LoopHandles& h, StatusChecker state) = 0;
 };
 
-// The tasks that exist: the UDP sender and the UDP receive task (kept for the
-// loop's life). The LAN listeners, the TCP receiver and the relay pipe are
-// started by the code that provides them; here the listener is only kept open.
+// The tasks that exist: the UDP sender, the UDP receive task and, given its
+// connection, the relay pipe (kept for the loop's life). The LAN listeners and
+// the TCP receiver are started by the code that provides them; here the
+// listener is only kept open.
 class StandardReceiveTasks : public ReceiveTasks {
  public:
+  // The relay pipe's connection to the service, made at set-up; without it no pipe is kept.
+  std::function<std::shared_ptr<zemk::PipeConnector>(const LoopHandles&)> pipe_connector;
+  // The process's relay-pipe-live flag, which the pipe keeps.
+  std::shared_ptr<std::atomic<bool>> relay_pipe_live = std::make_shared<std::atomic<bool>>(false);
+
   void lan_multicast_v4_listener(const LoopHandles&, const Key32&) override {}
   void lan_multicast_v6_listener(const LoopHandles&, const Key32&) override {}
   void tcp_receiver_task(const LoopHandles&, std::shared_ptr<TcpAcceptor> listener) override {
     listener_ = std::move(listener);
   }
   void udp_sender_task(const LoopHandles& h, std::shared_ptr<OutgoingDatagramQueue> queue) override;
-  void relay_pipe_task(const LoopHandles&, std::string, std::shared_ptr<RelayInjectQueue>) override {}
+  void relay_pipe_task(const LoopHandles& h, std::string own_key_hex, std::shared_ptr<RelayInjectQueue> inject) override;
   void udp_receive_task(const LoopHandles& h, StatusChecker state) override;
 
  private:
   std::shared_ptr<TcpAcceptor> listener_;
   std::shared_ptr<void> receive_task_;
+  std::shared_ptr<RelayPipe> pipe_;
 };
 
 // The loop's duties that pings, ceremonies and LAN beacons bring, at their

@@ -8,21 +8,14 @@
 #include <vector>
 
 #include "qorvat/network/wire/envelope.hpp"
+#include "qorvat/network/wire/key_list.hpp"
 
 namespace qorvat::network::status {
 
 using wire::Key32;
 
 // A list of device keys behind its lock.
-class KeyList {
- public:
-  void replace(std::vector<Key32> keys);
-  bool contains(const Key32& key) const;
-
- private:
-  mutable std::mutex mu_;
-  std::vector<Key32> keys_;
-};
+using wire::KeyList;
 
 // The device keys of every contact's devices.
 using ContactKeys = KeyList;

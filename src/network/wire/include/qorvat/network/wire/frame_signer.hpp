@@ -9,6 +9,7 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "primitives/ed25519.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/signer.hpp"
@@ -22,6 +23,9 @@ struct FrameSigner {
   // schemes add eggs. Without it the frame carries the Ed25519 egg alone.
   std::shared_ptr<const qxd::DeviceKeys> keys;
 };
+
+// The signer of `key` (a copy of its seed), with the device's key set beside it.
+FrameSigner frame_signer_of(const primitives::Ed25519KeyPair& key, std::shared_ptr<const qxd::DeviceKeys> keys = nullptr);
 
 // Reserves the signer's key and eggs in `builder`'s header, builds and signs.
 std::expected<base::Bytes, std::string> build_signed_frame(qxd::QxdBuilder& builder, const FrameSigner& signer);

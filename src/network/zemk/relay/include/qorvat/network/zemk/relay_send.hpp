@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +18,7 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
+#include "qorvat/network/wire/key_list.hpp"
 #include "service_client/zemk_calls.hpp"
 
 namespace qorvat::network::zemk {
@@ -33,15 +33,7 @@ inline constexpr std::string_view kRelayUnreadable = "relay: unreadable reply";
 inline constexpr std::string_view kRecipientOfflineMark = "recipient offline";
 
 // Devices nothing is relayed to; replaced whole by the fleet's lock logic.
-class LockedOutDevices {
- public:
-  void replace(std::vector<Key32> keys);
-  bool contains(const Key32& key) const;
-
- private:
-  mutable std::mutex mu_;
-  std::vector<Key32> keys_;
-};
+using LockedOutDevices = wire::KeyList;
 
 void set_locked_out_devices(LockedOutDevices& list, std::vector<Key32> keys);
 

@@ -1,0 +1,95 @@
+#pragma once
+// The relay pipe: the device's WebSocket to the discovery service, kept open
+// for the frames other devices relay to it. It connects (again 5 s after every
+// failure or teardown), pings at once and then every 45 s (a late tick is not
+// made up by a burst), gives a connection up when nothing at all was heard for
+// 120 s at a tick, checks every binary message as a signed relay envelope and
+// hands the inner frame to the UDP receive task through the inject queue,
+// waiting at most 5 s for room. While it waits for room it reads nothing and
+// sends no ping. A closed inject queue ends it quietly. The live flag is true
+// exactly while a connection is open. Every wait is on the Timers seam.
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <boost/asio/io_context.hpp>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/status/inject_queue.hpp"
+#include "qorvat/network/timer/timers.hpp"
+#include "qorvat/network/zemk/pipe_connection.hpp"
+
+namespace qorvat::network::status {
+
+inline constexpr std::chrono::seconds kPipePingPeriod{45};
+inline constexpr std::chrono::seconds kPipeSilenceLimit{120};
+inline constexpr std::chrono::seconds kPipeRetryDelay{5};
+inline constexpr std::chrono::seconds kPipeInjectWait{5};
+
+struct RelayPipeStart {
+  std::string device_hex;  // this device's key, 64 lower-case hex digits
+  std::shared_ptr<RelayInjectQueue> inject;
+  std::shared_ptr<zemk::PipeConnector> connector;
+  std::shared_ptr<std::atomic<bool>> live;  // the process's relay-pipe-live flag
+};
+
+class RelayPipe : public std::enable_shared_from_this<RelayPipe> {
+ public:
+  // Logs the start line and connects. The task lives while the returned handle
+  // does (its callbacks hold it weakly).
+  static std::shared_ptr<RelayPipe> spawn(boost::asio::io_context& io, timer::Timers& timers, RelayPipeStart start);
+  ~RelayPipe();
+
+  // The inject queue was closed: nothing more will happen.
+  bool ended() const { return ended_; }
+
+  RelayPipe(boost::asio::io_context& io, timer::Timers& timers, RelayPipeStart start);
+
+ private:
+  using Gen = std::uint64_t;
+  template <class F>
+  auto guarded(F f);
+
+  void connect();
+  void on_connected(std::expected<std::shared_ptr<zemk::PipeConnection>, std::string> result);
+  void read_next();
+  void on_item(zemk::PipeItem item);
+  void handle_item(zemk::PipeItem item);
+  void open_envelope(const base::Bytes& message);
+  void offer(base::Bytes frame);
+  void on_room();
+  void on_inject_timeout();
+  void start_tick(std::chrono::nanoseconds after);
+  void on_tick();
+  void handle_tick();
+  void on_pinged(std::expected<void, std::string> result);
+  void after_turn();
+  void teardown();
+  void end_task();
+  void set_live(bool live);
+
+  boost::asio::io_context& io_;
+  timer::Timers& timers_;
+  RelayPipeStart start_;
+
+  Gen gen_ = 0;  // callbacks of an older connection or wait are ignored
+  std::shared_ptr<zemk::PipeConnection> conn_;
+  base::Clock::Monotonic last_heard_{};
+  bool busy_ = false;  // a ping or an inject wait is in progress
+  bool pending_tick_ = false;
+  std::optional<zemk::PipeItem> pending_item_;
+  std::shared_ptr<timer::Timer> tick_timer_, inject_timer_, retry_timer_;
+  // The frame waiting for room, with what its lines name.
+  struct Waiting {
+    base::Bytes frame;
+    std::size_t envelope_bytes = 0;
+    std::string sender;
+  };
+  std::optional<Waiting> waiting_;
+  bool ended_ = false;
+};
+
+}  // namespace qorvat::network::status

@@ -1,0 +1,339 @@
+// The relay pipe on a scripted connection and the manual clock: its pings and
+// liveness window, the envelopes it takes and drops, the inject queue's wait,
+// and its reconnections.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+
+#include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
+#include "base/testing/sandbox.hpp"
+#include "logging/log.hpp"
+#include "logging/log_reader.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/network/status/relay_pipe.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
+#include "qorvat/network/zemk/relay_send.hpp"
+
+namespace qorvat::network::status {
+namespace {
+
+using namespace std::chrono_literals;
+using base::testing::filled;
+using zemk::PipeItem;
+
+class ScriptedConnection final : public zemk::PipeConnection {
+ public:
+  explicit ScriptedConnection(boost::asio::io_context& io) : io_(io) {}
+  void read(std::function<void(PipeItem)> done) override { reader_ = std::move(done); }
+  // Pings are written at once (completed on the runtime) unless the test fails them.
+  void ping(std::function<void(std::expected<void, std::string>)> done) override {
+    ++pings;
+    std::expected<void, std::string> r;
+    if (fail_pings) r = std::unexpected(std::string("broken pipe"));
+    boost::asio::post(io_, [done = std::move(done), r] { done(r); });
+  }
+  void on_control(std::function<void()> heard) override { heard_ = std::move(heard); }
+  void close() override { closed = true; }
+
+  bool reading() const { return static_cast<bool>(reader_); }
+  void deliver(PipeItem item) {
+    ASSERT_TRUE(reader_) << "the pipe is not reading";
+    std::exchange(reader_, {})(std::move(item));
+  }
+  void pong() { heard_(); }
+
+  int pings = 0;
+  bool fail_pings = false;
+  bool closed = false;
+
+ private:
+  boost::asio::io_context& io_;
+  std::function<void(PipeItem)> reader_;
+  std::function<void()> heard_;
+};
+
+class ScriptedConnector final : public zemk::PipeConnector {
+ public:
+  explicit ScriptedConnector(boost::asio::io_context& io) : io_(io) {}
+  void connect(std::function<void(std::expected<std::shared_ptr<zemk::PipeConnection>, std::string>)> done) override {
+    ++attempts;
+    pending_.push_back(std::move(done));
+  }
+  std::shared_ptr<ScriptedConnection> succeed() {
+    auto c = std::make_shared<ScriptedConnection>(io_);
+    take()(c);
+    return c;
+  }
+  void fail(std::string why) { take()(std::unexpected(std::move(why))); }
+  bool waiting() const { return !pending_.empty(); }
+  int attempts = 0;
+
+ private:
+  std::function<void(std::expected<std::shared_ptr<zemk::PipeConnection>, std::string>)> take() {
+    EXPECT_FALSE(pending_.empty());
+    auto f = std::move(pending_.front());
+    pending_.pop_front();
+    return f;
+  }
+  boost::asio::io_context& io_;
+  std::deque<std::function<void(std::expected<std::shared_ptr<zemk::PipeConnection>, std::string>)>> pending_;
+};
+
+wire::FrameSigner signer_of(std::uint8_t fill) {
+  return wire::frame_signer_of(primitives::Ed25519KeyPair::from_seed(filled(fill)));
+}
+
+base::Bytes envelope_of(const wire::FrameSigner& from, base::ByteView inner) {
+  auto doc = zemk::build_relay_request(from, filled(0xB0), inner, 1000);
+  EXPECT_TRUE(doc);
+  return doc.value_or(base::Bytes{});
+}
+
+// A signed document with a "relay" section of the given fields.
+base::Bytes signed_relay_with(const wire::FrameSigner& from, qxd::FieldPairs fields) {
+  qxd::QxdBuilder b;
+  b.add_section_fields("relay", std::move(fields));
+  auto doc = wire::build_signed_frame(b, from);
+  EXPECT_TRUE(doc);
+  return doc.value_or(base::Bytes{});
+}
+
+PipeItem binary(base::Bytes b) { return PipeItem{PipeItem::Kind::binary, std::move(b), {}}; }
+PipeItem of_kind(PipeItem::Kind k) { return PipeItem{k, {}, "reset by peer"}; }
+
+struct RelayPipeTest : base::testing::SandboxTest {
+  boost::asio::io_context io;
+  base::ManualClock clock;
+  timer::ManualTimers timers{io, clock};
+  std::shared_ptr<ScriptedConnector> connector = std::make_shared<ScriptedConnector>(io);
+  std::shared_ptr<RelayInjectQueue> inject = std::make_shared<RelayInjectQueue>();
+  std::shared_ptr<std::atomic<bool>> live = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<RelayPipe> pipe;
+  wire::FrameSigner sender = signer_of(0x61);
+  std::string sender_hex = base::to_hex(base::ByteView(sender.public_key.data(), 4));
+
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+  }
+  void start() {
+    pipe = RelayPipe::spawn(io, timers, RelayPipeStart{std::string(64, 'a'), inject, connector, live});
+    run();
+  }
+  std::shared_ptr<ScriptedConnection> connected() {
+    start();
+    auto c = connector->succeed();
+    run();
+    return c;
+  }
+  void run() {
+    io.restart();
+    io.poll();
+  }
+  void advance(std::chrono::nanoseconds d) {
+    timers.advance(d);
+    run();
+  }
+  static std::vector<std::string> lines() { return logging::read_log_texts(); }
+  std::vector<base::Bytes> injected() {
+    std::vector<base::Bytes> out;
+    while (auto f = inject->try_pop()) out.push_back(std::move(*f));
+    return out;
+  }
+};
+
+TEST_F(RelayPipeTest, APingGoesOutAtOnceThenEveryFortyFiveSeconds) {
+  auto c = connected();
+  EXPECT_EQ(lines(), (std::vector<std::string>{"PIPE: relay pipe task started (dev aaaaaaaa...)",
+                                               "PIPE: connected — relay is a live socket now"}));
+  EXPECT_TRUE(live->load());
+  EXPECT_EQ(c->pings, 1);
+  EXPECT_TRUE(c->reading());
+  c->pong();
+  advance(44s);
+  EXPECT_EQ(c->pings, 1);
+  advance(1s);
+  EXPECT_EQ(c->pings, 2);
+  c->pong();
+  advance(45s);
+  EXPECT_EQ(c->pings, 3);
+}
+
+TEST_F(RelayPipeTest, ASilentServerIsGivenUpAtTheFirstTickPastOneHundredTwentySeconds) {
+  auto c = connected();
+  for (int i = 0; i < 2; ++i) advance(45s);  // 90 s: still live
+  EXPECT_EQ(c->pings, 3);
+  EXPECT_TRUE(live->load());
+  advance(29s);  // 119 s
+  EXPECT_FALSE(c->closed);
+  advance(16s);  // 135 s: the tick after the window
+  EXPECT_TRUE(c->closed);
+  EXPECT_FALSE(live->load());
+  EXPECT_EQ(lines().back(), "PIPE: silent past the liveness window — reconnecting");
+  EXPECT_FALSE(connector->waiting());
+  advance(5s);
+  EXPECT_TRUE(connector->waiting()) << "the next attempt 5 s after the teardown";
+}
+
+TEST_F(RelayPipeTest, AnyMessageKeepsTheConnectionAlive) {
+  struct Case {
+    const char* name;
+    std::function<void(ScriptedConnection&)> hear;
+  };
+  const std::vector<Case> cases = {
+      {"pong", [](ScriptedConnection& c) { c.pong(); }},
+      {"text", [](ScriptedConnection& c) { c.deliver(of_kind(PipeItem::Kind::other)); }},
+      {"binary that is no envelope", [](ScriptedConnection& c) { c.deliver(binary({1, 2, 3})); }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    connector = std::make_shared<ScriptedConnector>(io);
+    auto c = connected();
+    advance(90s);  // ticks at 45 and 90
+    advance(10s);  // 100 s
+    k.hear(*c);
+    advance(35s);  // 135 s: heard 35 s ago
+    EXPECT_FALSE(c->closed);
+    advance(45s);  // 180 s: 80 s
+    EXPECT_FALSE(c->closed);
+    advance(45s);  // 225 s: 125 s
+    EXPECT_TRUE(c->closed);
+    pipe.reset();
+  }
+}
+
+TEST_F(RelayPipeTest, EnvelopesThatDoNotHoldAreDroppedWithTheirLine) {
+  auto c = connected();
+  wire::FrameSigner forged = signer_of(0x62);
+  forged.public_key = sender.public_key;  // signed by another key than the one named
+  qxd::QxdBuilder unsigned_doc;
+  unsigned_doc.add_section_fields("relay", {{"payload", qxd::QxdType::v('r', {1, 2})}});
+  const std::vector<std::pair<const char*, base::Bytes>> bad = {
+      {"no payload", signed_relay_with(sender, {{"recipient", qxd::QxdType::bytes(qxd::Kind::kx, base::Bytes(32, 1))}})},
+      {"empty payload", signed_relay_with(sender, {{"payload", qxd::QxdType::v('r', {})}})},
+      {"payload not wrapped", signed_relay_with(sender, {{"payload", qxd::QxdType::d("hi")}})},
+      {"unsigned", unsigned_doc.build().value()},
+      {"badly signed", envelope_of(forged, base::Bytes{1, 2})},
+      {"no document", base::Bytes{0x52, 1, 2}},
+  };
+  for (const auto& [name, message] : bad) {
+    SCOPED_TRACE(name);
+    logging::clear_log();
+    c->deliver(binary(message));
+    run();
+    EXPECT_EQ(lines(), std::vector<std::string>{"PIPE: ← " + std::to_string(message.size()) +
+                                                "B dropped — not a valid signed relay envelope"});
+    EXPECT_TRUE(c->reading()) << "the pipe reads on";
+  }
+  EXPECT_TRUE(injected().empty());
+  EXPECT_FALSE(c->closed);
+
+  // A valid envelope is injected whatever its inner frame is.
+  logging::clear_log();
+  const base::Bytes inner = {0x01, 0x02, 0x03};
+  const base::Bytes good = envelope_of(sender, inner);
+  c->deliver(binary(good));
+  run();
+  EXPECT_EQ(lines(), std::vector<std::string>{"PIPE: ← " + std::to_string(good.size()) + "B envelope from " +
+                                              sender_hex + " → 3B inner (injecting)"});
+  EXPECT_EQ(injected(), std::vector<base::Bytes>{inner});
+}
+
+TEST_F(RelayPipeTest, AQueueFullForFiveSecondsDropsOneFrameAndHoldsPingsMeanwhile) {
+  auto c = connected();
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(inject->try_push({0x52}));
+  advance(43s);
+  c->pong();
+  const base::Bytes first = envelope_of(sender, base::Bytes{7});
+  c->deliver(binary(first));
+  run();
+  EXPECT_FALSE(c->reading()) << "no read while it waits for room";
+  advance(3s);  // 46 s: the tick is due but waits
+  EXPECT_EQ(c->pings, 1);
+  advance(1900ms);
+  EXPECT_EQ(lines().back(), "PIPE: ← " + std::to_string(first.size()) + "B envelope from " + sender_hex +
+                                " → 1B inner (injecting)");
+  advance(100ms);  // 5 s after the frame came
+  EXPECT_EQ(lines().back(), "PIPE: inject backpressure — dispatcher hasn't drained in 5s, " +
+                                std::to_string(first.size()) + "B frame from " + sender_hex + " dropped");
+  EXPECT_EQ(c->pings, 2) << "the held tick comes once the wait is over";
+  EXPECT_TRUE(c->reading());
+  EXPECT_FALSE(c->closed);
+
+  // Room within the wait: the frame goes in and nothing is dropped.
+  c->deliver(binary(envelope_of(sender, base::Bytes{8})));
+  run();
+  advance(2s);
+  ASSERT_TRUE(inject->try_pop());
+  run();
+  EXPECT_TRUE(c->reading());
+  const auto all = injected();
+  ASSERT_EQ(all.size(), 64u);
+  EXPECT_EQ(all.back(), base::Bytes{8});
+  advance(10s);
+  EXPECT_NE(lines().back().find("(injecting)"), std::string::npos) << "no second drop";
+}
+
+TEST_F(RelayPipeTest, AfterACloseOrAFailureTheNextAttemptComesFiveSecondsLater) {
+  struct Case {
+    PipeItem::Kind kind;
+    std::optional<std::string> line;
+  };
+  const std::vector<Case> cases = {{PipeItem::Kind::close, "PIPE: server closed"},
+                                   {PipeItem::Kind::error, "PIPE: read error: reset by peer"},
+                                   {PipeItem::Kind::end, std::nullopt}};
+  for (const Case& k : cases) {
+    connector = std::make_shared<ScriptedConnector>(io);
+    auto c = connected();
+    logging::clear_log();
+    c->deliver(of_kind(k.kind));
+    run();
+    EXPECT_TRUE(c->closed);
+    EXPECT_FALSE(live->load());
+    EXPECT_EQ(lines(), k.line ? std::vector<std::string>{*k.line} : std::vector<std::string>{});
+    advance(4900ms);
+    EXPECT_EQ(connector->attempts, 1);
+    EXPECT_FALSE(live->load());
+    advance(100ms);
+    EXPECT_EQ(connector->attempts, 2);
+    connector->fail("refused");
+    run();
+    EXPECT_EQ(lines().back(), "PIPE: connect failed: refused — retrying");
+    advance(5s);
+    EXPECT_EQ(connector->attempts, 3);
+    auto again = connector->succeed();
+    run();
+    EXPECT_TRUE(live->load());
+    EXPECT_EQ(again->pings, 1);
+    pipe.reset();
+  }
+}
+
+TEST_F(RelayPipeTest, AFailedPingReconnects) {
+  auto c = connected();
+  c->fail_pings = true;
+  advance(45s);
+  EXPECT_TRUE(c->closed);
+  EXPECT_EQ(lines().back(), "PIPE: ping write failed — reconnecting");
+}
+
+TEST_F(RelayPipeTest, AClosedInjectQueueEndsTheTaskQuietly) {
+  auto c = connected();
+  inject->close();
+  c->deliver(binary(envelope_of(sender, base::Bytes{9})));
+  run();
+  EXPECT_TRUE(pipe->ended());
+  EXPECT_TRUE(c->closed);
+  EXPECT_FALSE(live->load());
+  advance(60s);
+  EXPECT_EQ(connector->attempts, 1);
+  EXPECT_EQ(c->pings, 1);
+}
+
+}  // namespace
+}  // namespace qorvat::network::status
