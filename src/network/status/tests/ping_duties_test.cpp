@@ -180,7 +180,7 @@ TEST_F(PingLoopTest, APingRequestSendsItsFramesInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     socket->clear_sent();
-    relay->sent.clear();
+    relay->clear();
     tables().pending_pings->with([](auto& p) { p.clear(); });
     tables().punch_records->with([](auto& p) { p.clear(); });
     reflexive->store(c.reflect);
@@ -199,7 +199,7 @@ TEST_F(PingLoopTest, APingRequestSendsItsFramesInOrder) {
 
     // Relay copies: the pong's to each key, then the ping's, in key order.
     std::vector<std::string> relayed;
-    for (const auto& s : relay->sent) {
+    for (const auto& s : relay->sent()) {
       auto m = wire::from_qxd_bytes(s.frame);
       ASSERT_TRUE(m.has_value());
       relayed.push_back(kind_of(*m) + " " + signer_key_text(s.recipient).substr(0, 2));
