@@ -112,20 +112,10 @@ std::expected<base::Bytes, std::string> build_clutch_complete(const ClutchComple
 boost::asio::awaitable<RelayResult> relay_send_awaited(const RelayContext& relay,
                                                        const primitives::Ed25519KeyPair& identity, const Key32& device,
                                                        base::ByteView frame) {
-  // The arguments live in the awaiting frame, which waits until the call is back.
-  co_return co_await boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(RelayResult)>(
-      [&](auto handler) {
-        auto back = boost::asio::make_work_guard(boost::asio::get_associated_executor(handler));
-        boost::asio::post(relay.blocking, [&, handler = std::move(handler), back = std::move(back)]() mutable {
-          RelayResult sent = relay.relay ? relay.relay->relay_send(identity, device, frame)
-                                         : RelayResult(std::unexpected(std::string(kNoRelay)));
-          auto to = back.get_executor();
-          boost::asio::post(to, [handler = std::move(handler), sent = std::move(sent)]() mutable {
-            std::move(handler)(std::move(sent));
-          });
-        });
-      },
-      boost::asio::use_awaitable);
+  if (!relay.relay) co_return RelayResult(std::unexpected(std::string(kNoRelay)));
+  const wire::FrameSigner keys = wire::frame_signer_of(identity, relay.device_keys);
+  auto call = relay.relay->relay_send(keys, device, base::Bytes(frame.begin(), frame.end()), relay.blocking);
+  co_return co_await std::move(call);
 }
 
 CeremonySends::CeremonySends(std::shared_ptr<pt::SharedPtState> transfers, std::shared_ptr<udp::DatagramSocket> socket,

@@ -18,19 +18,20 @@ namespace {
 
 // Counts the datagrams already sent when each relay call comes, then answers as
 // the relay double does.
-class OrderedRelay final : public http::Relay {
+class OrderedRelay final : public zemk::Relay {
  public:
-  OrderedRelay(std::shared_ptr<http::RelayDouble> inner, std::shared_ptr<udp::MemorySocket> socket)
+  OrderedRelay(std::shared_ptr<zemk::RelayDouble> inner, std::shared_ptr<udp::MemorySocket> socket)
       : inner_(std::move(inner)), socket_(std::move(socket)) {}
-  std::expected<void, std::string> relay_send(const primitives::Ed25519KeyPair& identity, const http::DeviceKey& to,
-                                              base::ByteView frame) override {
+  boost::asio::awaitable<std::expected<void, std::string>> relay_send(const wire::FrameSigner& keys,
+                                                                      const zemk::Key32& to, base::Bytes frame,
+                                                                      boost::asio::any_io_executor signing) override {
     datagrams_before.push_back(socket_->sent().size());
-    return inner_->relay_send(identity, to, frame);
+    return inner_->relay_send(keys, to, std::move(frame), std::move(signing));
   }
   std::vector<std::size_t> datagrams_before;
 
  private:
-  std::shared_ptr<http::RelayDouble> inner_;
+  std::shared_ptr<zemk::RelayDouble> inner_;
   std::shared_ptr<udp::MemorySocket> socket_;
 };
 
@@ -162,8 +163,8 @@ TEST_F(CeremonyLoopTest, AnOfferNobodyTookSaysSoOnceAfterItsRelayLines) {
     SCOPED_TRACE(c.what);
     logging::clear_log();
     socket->clear_sent();
-    relay->sent.clear();
-    relay->answers.assign(c.answers.begin(), c.answers.end());
+    relay->clear();
+    for (const auto& a : c.answers) relay->answer(a);
     ClutchOfferRequest r;
     r.offer = base::Bytes(6000, 0x5A);
     r.relay_keys = c.keys;
@@ -180,11 +181,11 @@ TEST_F(CeremonyLoopTest, AnOfferNobodyTookSaysSoOnceAfterItsRelayLines) {
     EXPECT_EQ(ceremony_lines(), want);
     ASSERT_EQ(socket->sent().size(), 1u) << "the transfer's announcement";
     EXPECT_EQ(socket->sent()[0].to, kPeer);
-    ASSERT_EQ(relay->sent.size(), c.keys.size());
+    ASSERT_EQ(relay->sent().size(), c.keys.size());
     for (std::size_t i = 0; i < c.keys.size(); ++i) {
-      EXPECT_EQ(relay->sent[i].recipient, c.keys[i]);
-      EXPECT_EQ(relay->sent[i].sender, identity.public_key());
-      EXPECT_EQ(relay->sent[i].frame, base::Bytes(6000, 0x5A));
+      EXPECT_EQ(relay->sent()[i].recipient, c.keys[i]);
+      EXPECT_EQ(relay->sent()[i].sender, identity.public_key());
+      EXPECT_EQ(relay->sent()[i].frame, base::Bytes(6000, 0x5A));
     }
   }
 }
@@ -194,7 +195,8 @@ TEST_F(CeremonyLoopTest, TheFirstDatagramGoesToBothAddressesBeforeAnyRelaySend) 
   ClutchKemResponseRequest r = kem_request(identity);
   r.alt_addr = kAlt;
   r.relay_keys = {filled(0xA1), filled(0xA2)};
-  relay->answers = {std::unexpected(std::string("down")), {}};
+  relay->answer(std::unexpected(std::string("down")));
+  relay->answer({});
   ASSERT_TRUE(requests->clutch_kem_response.send(std::move(r)));
   ASSERT_TRUE(cycle());
   const auto sent = socket->sent();
@@ -204,13 +206,13 @@ TEST_F(CeremonyLoopTest, TheFirstDatagramGoesToBothAddressesBeforeAnyRelaySend) 
   EXPECT_EQ(sent[0].bytes, sent[1].bytes);
   EXPECT_EQ(ordered->datagrams_before, (std::vector<std::size_t>{2, 2}));
   // The relay carries the whole signed frame; the datagram is the transfer's announcement.
-  ASSERT_EQ(relay->sent.size(), 2u);
-  EXPECT_EQ(relay->sent[0].frame, relay->sent[1].frame);
-  EXPECT_NE(sent[0].bytes, relay->sent[0].frame);
-  auto parsed = wire::parse_clutch_kem_response(relay->sent[0].frame);
+  ASSERT_EQ(relay->sent().size(), 2u);
+  EXPECT_EQ(relay->sent()[0].frame, relay->sent()[1].frame);
+  EXPECT_NE(sent[0].bytes, relay->sent()[0].frame);
+  auto parsed = wire::parse_clutch_kem_response(relay->sent()[0].frame);
   ASSERT_TRUE(parsed) << parsed.error().text;
   EXPECT_EQ(parsed->sender, identity.public_key());
-  const auto size = std::to_string(relay->sent[0].frame.size());
+  const auto size = std::to_string(relay->sent()[0].frame.size());
   EXPECT_EQ(ceremony_lines(), (std::vector<std::string>{"Status: Sending ClutchKemResponse to 10.0.0.7:4383 (" + size + " bytes)",
                                                "RELAY: ClutchKemResponse did not land: down",
                                                "RELAY: ClutchKemResponse relayed to a2a2a2a2"}));
@@ -231,8 +233,8 @@ TEST_F(CeremonyLoopTest, WithoutADirectAddressOnlyTheRelaySendsGoOut) {
   ASSERT_TRUE(requests->clutch_complete.send(std::move(r)));
   ASSERT_TRUE(cycle());
   EXPECT_TRUE(socket->sent().empty());
-  ASSERT_EQ(relay->sent.size(), 1u);
-  auto parsed = wire::parse_clutch_complete(relay->sent[0].frame);
+  ASSERT_EQ(relay->sent().size(), 1u);
+  auto parsed = wire::parse_clutch_complete(relay->sent()[0].frame);
   ASSERT_TRUE(parsed) << parsed.error().text;
   EXPECT_EQ(*parsed, (wire::ClutchComplete{filled(0x41), filled(0x44), filled(0x43), identity.public_key()}));
   EXPECT_TRUE(logged("RELAY: ClutchComplete relayed to a1a1a1a1"));
@@ -251,7 +253,7 @@ TEST_F(CeremonyLoopTest, AFrameThatCannotBeSignedGoesNowhere) {
   ASSERT_TRUE(requests->clutch_kem_response.send(std::move(kem)));
   ASSERT_TRUE(cycle());
   EXPECT_TRUE(socket->sent().empty());
-  EXPECT_TRUE(relay->sent.empty());
+  EXPECT_TRUE(relay->sent().empty());
   EXPECT_EQ(loop->handles().transfers->with([](pt::PtState& s) { return s.outbound.size() + s.queue.size(); }), 0u);
   EXPECT_EQ(ceremony_lines(), (std::vector<std::string>{
                          "Status: Failed to build ClutchKemResponse: signer returned 1 eggs for 2 reserved slots",
@@ -364,7 +366,7 @@ TEST_F(CeremonyLoopTest, ASeedThatIsNotTheSignersSendsNothing) {
   ASSERT_TRUE(requests->clutch_complete.send(std::move(r)));
   ASSERT_TRUE(cycle());
   EXPECT_TRUE(socket->sent().empty());
-  EXPECT_TRUE(relay->sent.empty());
+  EXPECT_TRUE(relay->sent().empty());
   EXPECT_EQ(ceremony_lines(), (std::vector<std::string>{"Status: Failed to build ClutchComplete: signing seed does "
                                                         "not belong to the signer key"}));
   // With the installed key set of the signer the seed is not used.
