@@ -43,17 +43,18 @@ using base::testing::filled;
 }
 
 // Before each relay call: what the alternate address had received by then.
-class WatchingRelay final : public http::Relay {
+class WatchingRelay final : public network::zemk::Relay {
  public:
   explicit WatchingRelay(udp::AsioUdpSocket& alt) : alt_(alt) {}
-  std::expected<void, std::string> relay_send(const primitives::Ed25519KeyPair& identity, const http::DeviceKey& to,
-                                              base::ByteView frame) override {
+  boost::asio::awaitable<std::expected<void, std::string>> relay_send(const wire::FrameSigner& keys,
+                                                                      const network::zemk::Key32& to, base::Bytes frame,
+                                                                      boost::asio::any_io_executor signing) override {
     std::array<std::uint8_t, 2048> buf{};
     while (auto got = alt_.try_receive(buf)) at_alt.emplace_back(buf.begin(), buf.begin() + got->size);
     at_alt_when_called.push_back(at_alt.size());
-    return inner.relay_send(identity, to, frame);
+    return inner.relay_send(keys, to, std::move(frame), std::move(signing));
   }
-  http::RelayDouble inner;
+  network::zemk::RelayDouble inner;
   std::vector<base::Bytes> at_alt;
   std::vector<std::size_t> at_alt_when_called;
 
@@ -109,7 +110,7 @@ struct ClutchSendsLoopback : base::testing::SandboxTest {
     s.transfer_seam = [](const LoopHandles& h) -> std::shared_ptr<TransferSeam> {
       return std::make_shared<PtTransferLayer>(h.transfers, h.socket, h.tables.contact_pubkeys, h.status);
     };
-    s.relay = RelayContext{relay, io.get_executor()};
+    s.relay = RelayContext{relay, io.get_executor(), {}, {}};
     s.device_keys = [this] { return static_cast<const qxd::DeviceKeys*>(&installed); };
     s.timers = [t = timers](boost::asio::io_context&) { return t; };
     s.clock = &clock;
@@ -206,7 +207,7 @@ TEST_F(ClutchSendsLoopback, AKemResponseTravelsAsATransferAndReadsBackWithBothEg
     SCOPED_TRACE(ours ? "signed with the installed key set's key" : "signed with another key");
     peer->delivered.clear();
     first_from_loop.clear();
-    relay->inner.sent.clear();
+    relay->inner.clear();
     relay->at_alt.clear();
     relay->at_alt_when_called.clear();
     const auto other = primitives::Ed25519KeyPair::from_seed(filled(0x43));
@@ -244,8 +245,8 @@ TEST_F(ClutchSendsLoopback, AKemResponseTravelsAsATransferAndReadsBackWithBothEg
     expect_eggs_verify(doc, signer, ours);
     // The relay got the same document; the alternate address had the first
     // datagram, the one the peer got first, before the relay was called.
-    ASSERT_EQ(relay->inner.sent.size(), 1u);
-    EXPECT_EQ(relay->inner.sent[0].frame, doc);
+    ASSERT_EQ(relay->inner.sent().size(), 1u);
+    EXPECT_EQ(relay->inner.sent()[0].frame, doc);
     ASSERT_EQ(relay->at_alt_when_called, std::vector<std::size_t>{1});
     ASSERT_EQ(first_from_loop.size(), 1u);
     EXPECT_EQ(relay->at_alt[0], first_from_loop[0]);
