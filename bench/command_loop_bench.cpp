@@ -1,8 +1,9 @@
 // Speed of the command loop: one chat request from record to sent datagram
 // (digest, signature, encoding, the transfer layer, one send; a chat too large
 // for one datagram leaves as a transfer, its signed announcement the datagram),
-// one cycle with nothing to do (its idle sleep skipped by a waiting ping) and the
-// progress snapshot over 100 transfers.
+// one cycle with nothing to do (its idle sleep skipped by a waiting ping), the
+// progress snapshot over 100 transfers, a ping request with three punch
+// candidates and a pushed pong, and the liveness pass over 1,000 pending pings.
 
 #include <benchmark/benchmark.h>
 
@@ -85,9 +86,6 @@ class IdleDuties final : public status::PeerDuties {
     return inner_.phonebook_request(to);
   }
   boost::asio::awaitable<void> liveness_pass() override { return inner_.liveness_pass(); }
-  boost::asio::awaitable<void> drain_ceremonies_and_beacons() override {
-    return inner_.drain_ceremonies_and_beacons();
-  }
 
  private:
   status::LivenessDuties inner_;
@@ -99,15 +97,21 @@ struct BenchLoop {
   std::shared_ptr<CountingSocket> socket = std::make_shared<CountingSocket>();
   std::optional<status::NetworkRequestSenders> requests;
   std::unique_ptr<status::CommandLoop> loop;
+  std::shared_ptr<status::LivenessDuties> duties;
 
-  BenchLoop() {
+  // With `pings`, the loop's own ping duties; else pings are taken and dropped.
+  explicit BenchLoop(bool pings = false) {
     status::NetworkStart s(primitives::Ed25519KeyPair::from_seed(key(0x42)));
     s.socket = std::make_shared<BenchPeerSocket>(socket);
     s.tcp = std::make_shared<NoTcp>();
     s.tasks = std::make_shared<NoTasks>();
     s.timers = [this](boost::asio::io_context& i) { return std::make_shared<timer::ManualTimers>(i, clock); };
     s.clock = &clock;
-    s.duties = [](const status::LoopHandles& h) { return std::make_shared<IdleDuties>(h); };
+    s.duties = [this, pings](const status::LoopHandles& h) -> std::shared_ptr<status::PeerDuties> {
+      if (!pings) return std::make_shared<IdleDuties>(h);
+      duties = std::make_shared<status::LivenessDuties>(h);
+      return duties;
+    };
     auto [tx, rx] = status::network_request_channels();
     requests.emplace(std::move(tx));
     loop = std::make_unique<status::CommandLoop>(io, std::move(s), std::move(rx));
@@ -179,5 +183,57 @@ void BM_ProgressSnapshotOf100Transfers(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ProgressSnapshotOf100Transfers);
+
+// Five signatures (ping, pong, three punches), the pong's tail sealed, six sends.
+void BM_PingWithThreeCandidatesAndAPushedPong(benchmark::State& state) {
+  BenchLoop b(true);
+  const status::StatusChecker& t = b.loop->handles().tables;
+  t.pong_seal_keys->map[key(0xB0)] = key(0x5E);
+  status::PingRequest r;
+  r.candidates = {SocketAddr::v4({192, 168, 1, 20}, 4383), SocketAddr::v4({203, 0, 113, 9}, 50000),
+                  SocketAddr::v6({0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 4383)};
+  r.addr = SocketAddr::v4({10, 0, 0, 5}, 4383);
+  r.device_key = key(0xB0);
+  r.push_pong = true;
+  for (auto _ : state) {
+    if (!b.duties->handle_ping(r)) state.SkipWithError("the ping did not build");
+    t.pending_pings->with([](auto& p) { p.clear(); });
+    t.punch_records->with([](auto& p) { p.clear(); });
+  }
+  if (b.socket->sent != 5 * static_cast<std::uint64_t>(state.iterations())) state.SkipWithError("a datagram is missing");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_PingWithThreeCandidatesAndAPushedPong);
+
+// 1,000 pending pings of 100 devices, one ping of each device late: each pass
+// counts 100 devices (one line each) and marks their pings timed out.
+void BM_LivenessPassOver1000PendingPings(benchmark::State& state) {
+  base::ManualClock clock;
+  const auto start = clock.monotonic_now();
+  clock.advance(std::chrono::seconds(10));
+  std::vector<status::PendingPing> prepared;
+  for (int i = 0; i < 1000; ++i) {
+    const bool late = i % 10 == 0;
+    Key32 device = key(static_cast<std::uint8_t>(i % 100));
+    device[1] = static_cast<std::uint8_t>(i / 100);
+    if (late) device[1] = 0xFF;
+    prepared.push_back(status::PendingPing{late ? start : clock.monotonic_now(), SocketAddr::v4({10, 0, 0, 1}, 4383),
+                                           device, key(static_cast<std::uint8_t>(i)), false});
+  }
+  status::PendingPings pending;
+  status::PunchRecords punches;
+  status::PingFailures counts;
+  for (auto _ : state) {
+    state.PauseTiming();
+    pending.with([&](auto& p) { p = prepared; });
+    counts.with([](auto& c) { c.clear(); });
+    state.ResumeTiming();
+    auto offline = status::liveness_pass(pending, punches, counts, clock.monotonic_now());
+    benchmark::DoNotOptimize(offline);
+  }
+  if (counts.with([](auto& c) { return c.size(); }) != 100) state.SkipWithError("not 100 late devices");
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_LivenessPassOver1000PendingPings);
 
 }  // namespace

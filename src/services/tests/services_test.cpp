@@ -92,6 +92,7 @@ TEST(Services, TwoValuesShareNothing) {
   ASSERT_TRUE(a.install_device_keys(zemk::DeviceSigner::ed25519_only(ed_key(1))));
   a.ensure_blob_key(filled(1));
   a.fleet_key().set(zemk::FleetKey{});
+  network::wfd_open_house_credentials(a.wfd());
 
   EXPECT_NE(a.device_vault(), b.device_vault());
   EXPECT_EQ(b.store_for_identity(), nullptr);
@@ -99,6 +100,8 @@ TEST(Services, TwoValuesShareNothing) {
   EXPECT_FALSE(b.blob_key().has_value());
   EXPECT_TRUE(a.fleet_key().get().has_value());
   EXPECT_FALSE(b.fleet_key().get().has_value());
+  EXPECT_TRUE(a.wfd().open_house().has_value());
+  EXPECT_FALSE(b.wfd().open_house().has_value());
 }
 
 }  // namespace

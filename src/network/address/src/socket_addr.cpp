@@ -95,6 +95,12 @@ logging::SocketAddr SocketAddr::to_log() const {
   return ip.is_v6 ? logging::SocketAddr::v6(ip.octets, port) : logging::SocketAddr::v4(ip.v4_octets(), port);
 }
 
+bool unusable_own_ipv4(const Ipv4Octets& a) {
+  if (a == Ipv4Octets{0, 0, 0, 0} || a[0] == 127) return true;
+  if (a[0] == 169 && a[1] == 254) return true;
+  return a[0] == 192 && a[1] == 0 && a[2] == 0;
+}
+
 bool same_socket_addr(const SocketAddr& a, const SocketAddr& b) { return a.normalized() == b.normalized(); }
 
 base::Bytes encode_socket_addr(const SocketAddr& a) {

@@ -99,5 +99,17 @@ TEST(SocketAddr, LogForm) {
   EXPECT_EQ(SocketAddr::v6(a, 1, 2, 3).to_log(), logging::SocketAddr::v6(a, 1));
 }
 
+TEST(UnusableOwnIpv4, Table) {
+  struct Case {
+    Ipv4Octets a;
+    bool unusable;
+  };
+  for (const Case& c : {Case{{0, 0, 0, 0}, true}, Case{{127, 0, 0, 1}, true}, Case{{127, 255, 1, 2}, true},
+                        Case{{169, 254, 3, 4}, true}, Case{{192, 0, 0, 9}, true}, Case{{192, 0, 2, 1}, false},
+                        Case{{169, 253, 1, 1}, false}, Case{{192, 168, 1, 23}, false}, Case{{10, 0, 0, 1}, false}}) {
+    EXPECT_EQ(unusable_own_ipv4(c.a), c.unusable) << IpAddr::v4(c.a).to_text();
+  }
+}
+
 }  // namespace
 }  // namespace qorvat::network

@@ -43,12 +43,15 @@ std::pair<NetworkRequestSenders, NetworkRequestReceivers> network_request_channe
   auto [offer_tx, offer_rx] = base::channel<ClutchOfferRequest>();
   auto [kem_tx, kem_rx] = base::channel<ClutchKemResponseRequest>();
   auto [done_tx, done_rx] = base::channel<ClutchCompleteRequest>();
+  auto [lan_tx, lan_rx] = base::channel<LanBeaconRequest>();
   return {NetworkRequestSenders{std::move(ping_tx), std::move(chat_tx), std::move(pt_tx), std::move(ack_tx),
                                 std::move(avq_tx), std::move(avr_tx), std::move(ptt_tx), std::move(pb_tx),
-                                std::move(clr_tx), std::move(offer_tx), std::move(kem_tx), std::move(done_tx)},
+                                std::move(clr_tx), std::move(offer_tx), std::move(kem_tx), std::move(done_tx),
+                                std::move(lan_tx)},
           NetworkRequestReceivers{std::move(ping_rx), std::move(chat_rx), std::move(pt_rx), std::move(ack_rx),
                                   std::move(avq_rx), std::move(avr_rx), std::move(ptt_rx), std::move(pb_rx),
-                                  std::move(clr_rx), {std::move(offer_rx), std::move(kem_rx), std::move(done_rx)}}};
+                                  std::move(clr_rx), {std::move(offer_rx), std::move(kem_rx), std::move(done_rx)},
+                                  std::move(lan_rx)}};
 }
 
 void StandardReceiveTasks::udp_sender_task(const LoopHandles& h, std::shared_ptr<OutgoingDatagramQueue> queue) {
@@ -128,6 +131,7 @@ bool CommandLoop::set_up() {
   duties_ = start_.duties ? start_.duties(h) : std::make_shared<LivenessDuties>(h);
   ceremonies_ = std::make_unique<CeremonySends>(transfers_, socket_, start_.relay, start_.identity, *start_.clock,
                                                 start_.device_keys);
+  beacons_.emplace(start_.beacon_sockets, start_.tables.local_ip, start_.tables.media, own_key_, *start_.clock);
 
   ReceiveTasks& tasks = *start_.tasks;
   tasks.lan_multicast_v4_listener(h, own_key_);
@@ -172,7 +176,7 @@ boost::asio::awaitable<bool> CommandLoop::cycle() {
   drain(requests_.avatar_response, [&](AvatarResponseSend r) { send_avatar_response(r); });
   drain(requests_.pt_transfer, [&](PtTransferRequest r) { send_transfer(std::move(r)); });
   co_await ceremonies_->drain(requests_.ceremonies);
-  co_await duties_->drain_ceremonies_and_beacons();
+  drain(requests_.lan_beacons, [&](const LanBeaconRequest& r) { beacons_->send(r); });
   drain(requests_.pt_clear_targets,
         [&](const SocketAddr& to) { transfers_->with([&](pt::PtState& s) { pt::pt_clear_outbound(s, to); }); });
   transfer_pass();

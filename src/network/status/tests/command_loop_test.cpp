@@ -7,6 +7,7 @@
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/pt/testing/tcp_listener.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
+#include "qorvat/network/wire/lan_discovery.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
 
 namespace qorvat::network::status::testing {
@@ -66,6 +67,26 @@ TEST_F(LoopTest, SetUpLogsItsStepsAndStartsTheTasksInOrder) {
   }
 }
 
+// Beacons are drained in the cycle: the unicast one, then one without a target
+// through both groups and the broadcast of the local address.
+TEST_F(LoopTest, ACycleSendsTheWaitingLanBeacons) {
+  local_ip->set(Ipv4Octets{192, 168, 1, 23});
+  ASSERT_TRUE(set_up());
+  ASSERT_TRUE(requests->lan_beacons.send(LanBeaconRequest{SocketAddr::v4({10, 0, 0, 5}, 5000), filled(0xB0), 4383}));
+  ASSERT_TRUE(requests->lan_beacons.send(LanBeaconRequest{std::nullopt, filled(0xB0), 4383}));
+  ASSERT_TRUE(cycle());
+  std::vector<std::string> to;
+  for (const auto& s : beacon_sockets->sent) to.push_back(s.to.to_text());
+  EXPECT_EQ(to, (std::vector<std::string>{"10.0.0.5:5000", "239.104.199.144:4384", "[ff02::68c7:9014]:4384",
+                                          "192.168.1.255:4384"}));
+  for (const auto& s : beacon_sockets->sent) {
+    auto found = wire::parse_lan_discovery(s.bytes, SocketAddr::v4({192, 168, 1, 40}, 1), filled(0x01), *local_ip);
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(std::get<wire::LanPeerDiscovered>(*found).device_key, identity.public_key());
+  }
+  EXPECT_TRUE(socket->sent().empty());  // nothing on the peer socket
+}
+
 TEST_F(LoopTest, ACycleServesEveryChannelInItsFixedOrder) {
   ASSERT_TRUE(set_up());
   auto at = [](std::uint8_t n) { return SocketAddr::v4({10, 0, 0, n}, 4000); };
@@ -81,7 +102,7 @@ TEST_F(LoopTest, ACycleServesEveryChannelInItsFixedOrder) {
   ASSERT_TRUE(requests->pb_req_targets.send(at(9)));
   ASSERT_TRUE(requests->ping.send(PingRequest{}));
   ASSERT_TRUE(cycle());
-  EXPECT_EQ(*duties_log, (std::vector<std::string>{"ping", "pb_req", "pb_req", "liveness", "ceremonies"}));
+  EXPECT_EQ(*duties_log, (std::vector<std::string>{"ping", "pb_req", "pb_req", "liveness"}));
   EXPECT_EQ(sent_to(), (std::vector<SocketAddr>{at(1), at(2), at(3), at(4), at(5), at(6)}));
   EXPECT_TRUE(timers->asked().empty()) << "a waiting ping skips the sleep";
   // The clear came after the transfer was started: nothing of it is left.

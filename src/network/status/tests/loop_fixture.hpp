@@ -103,10 +103,6 @@ class RecordingDuties final : public PeerDuties {
     log_->push_back("liveness");
     co_return;
   }
-  boost::asio::awaitable<void> drain_ceremonies_and_beacons() override {
-    log_->push_back("ceremonies");
-    co_return;
-  }
 
  private:
   std::shared_ptr<std::vector<std::string>> log_;
@@ -131,6 +127,8 @@ struct LoopTest : base::testing::SandboxTest {
   bool real_duties = false;  // the loop's own duties in place of the recording ones
   std::shared_ptr<std::atomic<bool>> reflexive = std::make_shared<std::atomic<bool>>(false);
   std::optional<std::string> build_description;
+  std::shared_ptr<udp::RecordingBeaconSockets> beacon_sockets = std::make_shared<udp::RecordingBeaconSockets>();
+  std::shared_ptr<http::FixedLocalIp> local_ip = std::make_shared<http::FixedLocalIp>();
 
   void SetUp() override {
     SandboxTest::SetUp();
@@ -149,6 +147,8 @@ struct LoopTest : base::testing::SandboxTest {
     if (!real_duties) s.duties = [d = duties](const LoopHandles&) { return d; };
     s.reflexive_probes = reflexive;
     s.build_description = build_description;
+    s.beacon_sockets = beacon_sockets;
+    s.tables.local_ip = local_ip;
     s.timers = [t = timers](boost::asio::io_context&) { return t; };
     s.clock = &clock;
     s.tcp_send = tcp_send;

@@ -7,18 +7,6 @@
 
 namespace qorvat::network::wire {
 
-namespace {
-
-// 0.0.0.0, 127.0.0.0/8, 169.254.0.0/16, 192.0.0.0/24: never a LAN address of ours.
-bool unusable_own_address(const Ipv4Octets& a) {
-  if (a == Ipv4Octets{0, 0, 0, 0}) return true;
-  if (a[0] == 127) return true;
-  if (a[0] == 169 && a[1] == 254) return true;
-  return a[0] == 192 && a[1] == 0 && a[2] == 0;
-}
-
-}  // namespace
-
 std::optional<LanDiscovery> parse_lan_discovery(base::ByteView bytes, const SocketAddr& source, const Key32& own_key,
                                                 http::LocalIp& local) {
   if (bytes.size() > kMaxFrameBytes) return std::nullopt;
@@ -38,7 +26,7 @@ std::optional<LanDiscovery> parse_lan_discovery(base::ByteView bytes, const Sock
   const bool source_v6 = source.is_v6();
   std::optional<Ipv4Octets> ip = source_v6 ? source.ip.mapped_v4() : source.ip.v4_octets();
   if (key && *key == own_key) {
-    if (source_v6 || unusable_own_address(*ip)) return std::nullopt;
+    if (source_v6 || unusable_own_ipv4(*ip)) return std::nullopt;
     return OurLanAddrObserved{*ip};
   }
   if (!ip) return std::nullopt;

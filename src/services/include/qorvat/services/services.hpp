@@ -1,7 +1,7 @@
 #pragma once
 // What the program builds once at its start and hands to what needs it: the
 // device vault handle, the vault of the signed-in identity, the device's signing
-// keys, the fleet key, the blob-naming key and the clock. None of it is
+// keys, the fleet key, the blob-naming key, the Wi-Fi Direct state and the clock. None of it is
 // process-wide, so two values (two devices in one test) never see each other.
 // Every member may be used from any thread.
 
@@ -16,6 +16,7 @@
 
 #include "base/clock.hpp"
 #include "base/secret.hpp"
+#include "qorvat/network/wfd_state.hpp"
 #include "yelb/device_vault.hpp"
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_key_jobs.hpp"
@@ -67,11 +68,15 @@ class Services {
   zemk::FleetKeyHolder& fleet_key() const { return *fleet_key_; }
   const std::shared_ptr<zemk::FleetKeyHolder>& fleet_key_holder() const { return fleet_key_; }
 
+  // The Wi-Fi Direct state (open house, group, status, events).
+  network::WfdState& wfd() const { return *wfd_; }
+
   base::Clock& clock() const { return clock_; }
 
  private:
   base::Clock& clock_;
   const std::shared_ptr<zemk::FleetKeyHolder> fleet_key_ = std::make_shared<zemk::FleetKeyHolder>();
+  const std::unique_ptr<network::WfdState> wfd_ = std::make_unique<network::WfdState>();
 
   mutable std::mutex vault_mu_;
   VaultOpener open_;  // empty: the vault was given, nothing is opened

@@ -7,6 +7,7 @@
 // mutex is held while another's is taken.
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -70,6 +71,11 @@ class MediaSlots {
   void set_peer_key(std::optional<DeviceKey> key);
   std::optional<DeviceKey> peer_key() const;
 
+  // The live-call flag: set while a call's media side runs. The LAN beacons
+  // without a target stay silent while it is set.
+  void set_live_call(bool live) { live_call_.store(live ? 1 : 0); }
+  bool live_call() const { return live_call_.load() != 0; }
+
   // Where other threads' datagrams go; the network thread installs a new sender
   // at each start.
   void set_outgoing(std::optional<base::Sender<OutgoingDatagram>> sender);
@@ -89,6 +95,7 @@ class MediaSlots {
   std::optional<SocketAddr> reaim_;
   mutable std::mutex peer_mu_;
   std::optional<DeviceKey> peer_;
+  std::atomic<std::uint8_t> live_call_{0};
   mutable std::mutex outgoing_mu_;
   std::optional<base::Sender<OutgoingDatagram>> outgoing_;
 };

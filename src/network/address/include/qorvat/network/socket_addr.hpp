@@ -58,6 +58,9 @@ struct SocketAddr {
   friend bool operator==(const SocketAddr&, const SocketAddr&) = default;
 };
 
+// 0.0.0.0, 127.0.0.0/8, 169.254.0.0/16 and 192.0.0.0/24: never a LAN address of ours.
+bool unusable_own_ipv4(const Ipv4Octets& a);
+
 // Equal once each IPv4-mapped address is read as its IPv4 address; two IPv6
 // addresses must also agree on flow information and scope id.
 bool same_socket_addr(const SocketAddr& a, const SocketAddr& b);

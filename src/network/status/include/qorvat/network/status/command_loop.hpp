@@ -12,6 +12,7 @@
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 
+#include "qorvat/network/status/lan_beacons.hpp"
 #include "qorvat/network/status/network_start.hpp"
 
 namespace qorvat::network::status {
@@ -64,6 +65,7 @@ class CommandLoop {
   std::optional<LoopHandles> handles_;
   std::shared_ptr<PeerDuties> duties_;
   std::unique_ptr<CeremonySends> ceremonies_;
+  std::optional<LanBeacons> beacons_;
   std::vector<TransferProgress> snapshot_;
   base::Clock::Monotonic progress_at_{};
 };

@@ -27,6 +27,7 @@
 #include "qorvat/network/status/status_checker.hpp"
 #include "qorvat/network/status/transfer_progress.hpp"
 #include "qorvat/network/timer/timers.hpp"
+#include "qorvat/network/udp/beacon_sockets.hpp"
 
 namespace qorvat::network::status {
 
@@ -43,6 +44,7 @@ struct NetworkRequestSenders {
   base::Sender<ClutchOfferRequest> clutch_offer;
   base::Sender<ClutchKemResponseRequest> clutch_kem_response;
   base::Sender<ClutchCompleteRequest> clutch_complete;
+  base::Sender<LanBeaconRequest> lan_beacons;
 };
 
 struct NetworkRequestReceivers {
@@ -56,6 +58,7 @@ struct NetworkRequestReceivers {
   base::Receiver<SocketAddr> pb_req_targets;
   base::Receiver<SocketAddr> pt_clear_targets;
   CeremonyReceivers ceremonies;
+  base::Receiver<LanBeaconRequest> lan_beacons;
 };
 
 std::pair<NetworkRequestSenders, NetworkRequestReceivers> network_request_channels();
@@ -115,8 +118,7 @@ class StandardReceiveTasks : public ReceiveTasks {
   std::shared_ptr<RelayPipe> pipe_;
 };
 
-// The loop's duties that pings, ceremonies and LAN beacons bring, at their
-// places in each cycle.
+// The loop's duties that pings bring, at their places in each cycle.
 class PeerDuties {
  public:
   virtual ~PeerDuties() = default;
@@ -124,18 +126,14 @@ class PeerDuties {
   virtual boost::asio::awaitable<bool> ping(PingRequest request) = 0;
   virtual boost::asio::awaitable<void> phonebook_request(const SocketAddr& to) = 0;
   virtual boost::asio::awaitable<void> liveness_pass() = 0;
-  // LAN beacons; the loop sends the ceremony frames itself just before.
-  virtual boost::asio::awaitable<void> drain_ceremonies_and_beacons() = 0;
 };
 
-// Until pings, ceremonies and beacons are sent: pings and phonebook targets are
-// taken and dropped.
+// Pings and phonebook targets taken and dropped.
 class NoPeerDuties final : public PeerDuties {
  public:
   boost::asio::awaitable<bool> ping(PingRequest) override { co_return true; }
   boost::asio::awaitable<void> phonebook_request(const SocketAddr&) override { co_return; }
   boost::asio::awaitable<void> liveness_pass() override { co_return; }
-  boost::asio::awaitable<void> drain_ceremonies_and_beacons() override { co_return; }
 };
 
 using TimersFactory = std::function<std::shared_ptr<timer::Timers>(boost::asio::io_context&)>;
@@ -165,6 +163,9 @@ struct NetworkStart {
   // The device key set installed at start: ceremony frames signed with our device
   // key carry its Falcon-512 egg too. Empty: none.
   InstalledDeviceKeys device_keys;
+
+  // The blocking sockets of the LAN beacons, one per datagram.
+  std::shared_ptr<udp::BeaconSockets> beacon_sockets = std::make_shared<udp::SystemBeaconSockets>();
 
   std::shared_ptr<TcpBinder> tcp = std::make_shared<AsioTcpBinder>();
   std::shared_ptr<ReceiveTasks> tasks = std::make_shared<StandardReceiveTasks>();

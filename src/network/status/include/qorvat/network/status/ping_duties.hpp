@@ -21,7 +21,7 @@ wire::SignedHead signed_probe_head(const primitives::Ed25519KeyPair& identity, c
 base::Bytes build_pushed_pong(const primitives::Ed25519KeyPair& identity, const Key32& own_key, std::int64_t time,
                               std::optional<base::Bytes> sealed, base::Clock& clock);
 
-// Pings, phonebook requests and the liveness pass; ceremonies are not sent here.
+// Pings, phonebook requests and the liveness pass.
 class LivenessDuties : public PeerDuties {
  public:
   explicit LivenessDuties(const LoopHandles& handles);
@@ -29,7 +29,6 @@ class LivenessDuties : public PeerDuties {
   boost::asio::awaitable<bool> ping(PingRequest request) override;
   boost::asio::awaitable<void> phonebook_request(const SocketAddr& to) override;
   boost::asio::awaitable<void> liveness_pass() override;
-  boost::asio::awaitable<void> drain_ceremonies_and_beacons() override { co_return; }
 
   // The handlers without the coroutine frame (the benchmarks call these).
   bool handle_ping(const PingRequest& request);

@@ -92,4 +92,14 @@ struct PingRequest {
   friend bool operator==(const PingRequest&, const PingRequest&) = default;
 };
 
+// One LAN beacon: to `target`, or without one to both multicast groups and our
+// /24 broadcast address.
+struct LanBeaconRequest {
+  std::optional<SocketAddr> target;
+  Key32 provenance{};       // written as the beacon's provenance hash
+  std::uint16_t port = 0;   // our main UDP socket's port, announced in the beacon
+
+  friend bool operator==(const LanBeaconRequest&, const LanBeaconRequest&) = default;
+};
+
 }  // namespace qorvat::network::status
