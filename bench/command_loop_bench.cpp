@@ -213,10 +213,9 @@ void BM_LivenessPassOver1000PendingPings(benchmark::State& state) {
   clock.advance(std::chrono::seconds(10));
   std::vector<status::PendingPing> prepared;
   for (int i = 0; i < 1000; ++i) {
-    const bool late = i % 10 == 0;
-    Key32 device = key(static_cast<std::uint8_t>(i % 100));
-    device[1] = static_cast<std::uint8_t>(i / 100);
-    if (late) device[1] = 0xFF;
+    const bool late = i % 10 == 0;  // devices 0xFF00 to 0xFF63, one late ping each
+    Key32 device = key(static_cast<std::uint8_t>(late ? i / 10 : i % 100));
+    device[1] = static_cast<std::uint8_t>(late ? 0xFF : i / 100);
     prepared.push_back(status::PendingPing{late ? start : clock.monotonic_now(), SocketAddr::v4({10, 0, 0, 1}, 4383),
                                            device, key(static_cast<std::uint8_t>(i)), false});
   }
