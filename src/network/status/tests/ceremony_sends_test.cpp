@@ -274,9 +274,11 @@ TEST_F(CeremonyLoopTest, OffersThenKemResponsesThenCompletionsBeforeTheOtherDuti
   ASSERT_TRUE(requests->clutch_offer.send(std::move(offer)));
   ASSERT_TRUE(requests->clutch_offer.send(std::move(second_offer)));
   ASSERT_TRUE(requests->pt_transfer.send(PtTransferRequest{{9, 9}, at(9)}));
+  ASSERT_TRUE(requests->lan_beacons.send(LanBeaconRequest{at(7), filled(0xB0), 4383}));
   ASSERT_TRUE(cycle());
   EXPECT_EQ(sent_to(), (std::vector<SocketAddr>{at(9), at(1), at(4), at(2), at(3)}));
-  EXPECT_EQ(duties_log->back(), "ceremonies");
+  ASSERT_EQ(beacon_sockets->sent.size(), 1u);  // the beacons come after, on their own sockets
+  EXPECT_EQ(beacon_sockets->sent[0].to, at(7));
 }
 
 // The documents built here, read field by field.
