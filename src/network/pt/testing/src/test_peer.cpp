@@ -28,18 +28,23 @@ RandomU64 seeded(std::uint64_t seed) {
 }  // namespace
 
 std::unique_ptr<TestPeer> TestPeer::open(base::Clock& clock, Options options) {
-  auto peer = std::unique_ptr<TestPeer>(new TestPeer(clock, options));
-  auto udp = udp::AsioUdpSocket::bind(peer->io_, SocketAddr::v4({127, 0, 0, 1}, 0));
-  if (!udp) return nullptr;
-  if (options.receive_buffer) (void)(*udp)->set_receive_buffer(options.receive_buffer);
-  peer->udp_ = std::move(*udp);
-  peer->socket_ = peer->udp_.get();
-  if (options.tcp_listener) {
-    auto l = TcpListener::open(peer->address().port);
-    if (!l) return nullptr;
-    peer->tcp_ = std::move(*l);
+  // The TCP listener takes the UDP socket's port number, which another process may
+  // hold for TCP: then another UDP port is tried.
+  for (int attempt = 0; attempt < 32; ++attempt) {
+    auto peer = std::unique_ptr<TestPeer>(new TestPeer(clock, options));
+    auto udp = udp::AsioUdpSocket::bind(peer->io_, SocketAddr::v4({127, 0, 0, 1}, 0));
+    if (!udp) return nullptr;
+    if (options.receive_buffer) (void)(*udp)->set_receive_buffer(options.receive_buffer);
+    peer->udp_ = std::move(*udp);
+    peer->socket_ = peer->udp_.get();
+    if (options.tcp_listener) {
+      auto l = TcpListener::open(peer->address().port);
+      if (!l) continue;
+      peer->tcp_ = std::move(*l);
+    }
+    return peer;
   }
-  return peer;
+  return nullptr;
 }
 
 TestPeer::TestPeer(base::Clock& clock, Options options)
