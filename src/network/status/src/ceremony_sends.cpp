@@ -109,15 +109,6 @@ std::expected<base::Bytes, std::string> build_clutch_complete(const ClutchComple
   return signed_document(std::move(s), "ClutchComplete", now, r.provenance, r.signer_key, r.signing_seed, installed);
 }
 
-boost::asio::awaitable<RelayResult> relay_send_awaited(const RelayContext& relay,
-                                                       const primitives::Ed25519KeyPair& identity, const Key32& device,
-                                                       base::ByteView frame) {
-  if (!relay.relay) co_return RelayResult(std::unexpected(std::string(kNoRelay)));
-  const wire::FrameSigner keys = wire::frame_signer_of(identity, relay.device_keys);
-  auto call = relay.relay->relay_send(keys, device, base::Bytes(frame.begin(), frame.end()), relay.blocking);
-  co_return co_await std::move(call);
-}
-
 CeremonySends::CeremonySends(std::shared_ptr<pt::SharedPtState> transfers, std::shared_ptr<udp::DatagramSocket> socket,
                              const RelayContext& relay, const primitives::Ed25519KeyPair& identity, base::Clock& clock,
                              InstalledDeviceKeys installed)

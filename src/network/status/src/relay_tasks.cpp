@@ -43,6 +43,16 @@ boost::asio::awaitable<Outcome> call_relay(const RelayContext& relay, const wire
   co_return co_await relay.relay->relay_send(keys, device, std::move(frame), relay.blocking);
 }
 
+}  // namespace
+
+boost::asio::awaitable<std::expected<void, std::string>> relay_send_awaited(
+    const RelayContext& relay, const primitives::Ed25519KeyPair& identity, const Key32& device, base::ByteView frame) {
+  const wire::FrameSigner keys = task_keys(relay, identity);
+  co_return co_await call_relay(relay, keys, device, base::Bytes(frame.begin(), frame.end()));
+}
+
+namespace {
+
 boost::asio::awaitable<void> frame_task(RelayContext relay, RelayFrameKind kind, base::Bytes frame,
                                         wire::FrameSigner keys, Key32 device) {
   const Outcome sent = co_await call_relay(relay, keys, device, std::move(frame));

@@ -45,11 +45,6 @@ std::expected<base::Bytes, std::string> build_clutch_kem_response(const ClutchKe
 std::expected<base::Bytes, std::string> build_clutch_complete(const ClutchCompleteRequest& r, std::int64_t now,
                                                               const qxd::DeviceKeys* installed);
 
-// One relay send, awaited (its request is signed on the relay's blocking
-// executor); success or the relay's error text.
-boost::asio::awaitable<std::expected<void, std::string>> relay_send_awaited(
-    const RelayContext& relay, const primitives::Ed25519KeyPair& identity, const Key32& device, base::ByteView frame);
-
 struct CeremonyReceivers {
   base::Receiver<ClutchOfferRequest> offers;
   base::Receiver<ClutchKemResponseRequest> kem_responses;
