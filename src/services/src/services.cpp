@@ -62,4 +62,9 @@ void Services::ensure_blob_key(std::span<const std::uint8_t, 32> secret) {
   if (!blob_key_) blob_key_ = key;
 }
 
+void Services::set_blob_key(const base::Secret<32>& key) {
+  std::lock_guard lock(keys_mu_);
+  blob_key_ = key;
+}
+
 }  // namespace qorvat::services

@@ -63,6 +63,8 @@ class Services {
   // Derives the blob-naming key from the identity's blob-name `secret` with the
   // device vault, unless it is already set; nothing without a device vault.
   void ensure_blob_key(std::span<const std::uint8_t, 32> secret);
+  // Replaces the blob-naming key (binding an identity sets it; the last writer wins).
+  void set_blob_key(const base::Secret<32>& key);
 
   // The fleet key the rest of the program reads.
   zemk::FleetKeyHolder& fleet_key() const { return *fleet_key_; }
