@@ -74,6 +74,7 @@ ZemkEndpoint ServiceClients::endpoint(std::function<std::int64_t()> time_base) {
   ZemkEndpoint e;
   e.transport = lazy_blocking_.get();
   e.service_key = config_.signing_key;
+  e.sealing_key = config_.sealing_key;
   e.async_transport = lazy_async_.get();
   e.blocking_for_call = [this] { return blocking_client(); };
   e.async_for_call = [this] { return async_client(); };

@@ -24,6 +24,11 @@ inline constexpr std::array<std::uint8_t, 32> kShippedZemkSigningKey = {
     0xd8, 0xaa, 0x43, 0x0c, 0xd7, 0x14, 0x21, 0x52, 0x30, 0x8f, 0x6e, 0xdb, 0x09, 0x78, 0x3d, 0x32,
     0xdc, 0x38, 0xe0, 0x35, 0x43, 0x77, 0xee, 0x65, 0xbb, 0xf4, 0x2f, 0x69, 0xf7, 0x84, 0xf0, 0x6e};
 
+// X25519 public key the service opens announce payloads with.
+inline constexpr std::array<std::uint8_t, 32> kShippedZemkSealingKey = {
+    0x59, 0x45, 0xb0, 0xb9, 0x96, 0xf3, 0x26, 0x3b, 0x3f, 0x51, 0x0b, 0x73, 0x42, 0x37, 0xaa, 0xbc,
+    0xab, 0x05, 0x57, 0x5b, 0xb3, 0x79, 0xf6, 0x7d, 0x04, 0x4a, 0xe8, 0xa4, 0x34, 0x6a, 0x61, 0x19};
+
 // The largest reply body a client takes (the largest document the program takes
 // anywhere); more is a transport failure.
 inline constexpr std::size_t kMaxReplyBytes = std::size_t{64} << 20;
@@ -41,6 +46,7 @@ struct ServiceConfig {
   std::string ca_file;
   std::string ca_pem;
   std::optional<std::array<std::uint8_t, 32>> signing_key = kShippedZemkSigningKey;
+  std::array<std::uint8_t, 32> sealing_key = kShippedZemkSealingKey;
   // Every request's deadline is the smaller of its call's time-out and this cap.
   std::chrono::milliseconds blocking_timeout = kSharedBlockingTimeout;
   std::optional<std::chrono::milliseconds> async_timeout;  // none: the call's own

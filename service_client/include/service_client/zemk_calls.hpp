@@ -39,6 +39,8 @@ struct ZemkEndpoint {
   // The program's time base (OrvenTime ticks) for the stamps that follow it;
   // without it, the system clock.
   std::function<std::int64_t()> time_base;
+  // The service's X25519 key that sealed request values are sealed to.
+  std::array<std::uint8_t, 32> sealing_key = kShippedZemkSealingKey;
 };
 
 // A client for one call: one made for it, or a shared one lent to it.

@@ -8,6 +8,7 @@
 #include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/signing.hpp"
+#include "primitives/x25519.hpp"
 #include "qxd/verified.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_service.hpp"
@@ -91,11 +92,16 @@ FakeZemkService::FakeZemkService(std::uint8_t key_fill)
   on("pb_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.pb_get(r); });
   on("gripe_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.gripe_put(r); });
   on("gripe_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.gripe_get(r); });
+  on("challenge", [](FakeZemkService& s, const ServiceRequest& r) { return s.challenge(r); });
+  on("announce", [](FakeZemkService& s, const ServiceRequest& r) { return s.announce(r); });
+  sealing_secret_ = primitives::blake3(filled(key_fill));
+  sealing_public_ = primitives::x25519_public_key(sealing_secret_);
 }
 
 service_client::ZemkEndpoint FakeZemkService::endpoint() {
   service_client::ZemkEndpoint e{this, service_key_};
   e.async_transport = &async_;
+  e.sealing_key = sealing_public_;
   return e;
 }
 
@@ -165,6 +171,12 @@ std::expected<service_client::HttpReply, service_client::TransportFailure> FakeZ
 }
 
 service_client::HttpReply FakeZemkService::handle(const ServiceRequest& request) {
+  for (auto it = refusals_.begin(); it != refusals_.end(); ++it) {
+    if (it->operation != request.operation) continue;
+    auto reply = refuse(it->why, it->detail, it->status);
+    if (--it->times <= 0) refusals_.erase(it);
+    return reply;
+  }
   if (request.signer) {
     // A signed document is good for one use. Its bytes name it: the provenance hash
     // leaves out every signature-kind payload, so two uploads of different blobs

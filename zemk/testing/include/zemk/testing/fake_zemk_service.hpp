@@ -118,6 +118,30 @@ class FakeZemkService final : public service_client::ZemkTransport {
   void set_gripe_status(const Key32& id, std::string state, base::Bytes note, std::string version);
   std::optional<Gripe> gripe(const Key32& id) const;
 
+  // The bootstrap. "challenge" answers a signed "challenge_ok" whose provenance
+  // hash the service remembers; "announce" opens the sealed payload with the
+  // service's X25519 secret, refuses an unknown challenge hash, keeps what the
+  // payload held and answers "announce_ok" with the observed "ip" and "port"
+  // and the "count" of handle proofs announced so far (or the fields set with
+  // set_announce_reply).
+  struct Announced {
+    Key32 challenge{};
+    Key32 handle_proof{};
+    std::uint64_t port = 0;
+    std::optional<std::array<std::uint8_t, 4>> local_ip;
+    std::optional<Key32> avatar_key;
+    std::size_t values = 0;  // how many sealed values the payload held
+    base::Bytes payload;     // as sent
+  };
+  const Key32& sealing_key() const { return sealing_public_; }
+  std::vector<Announced> announced() const;
+  void set_observed(std::string ip) { observed_ip_ = std::move(ip); }
+  void set_announce_reply(std::optional<std::vector<qxd::QxdField>> fields);
+  // The next `times` requests of `operation` are refused with `why` and `detail`
+  // (status by reason when 0), before any handler sees them.
+  void refuse_next(std::string operation, std::string why, std::string detail = {}, std::uint16_t status = 0,
+                   int times = 1);
+
   // A refusal "not_member" unless the request is signed by a member of the fleet under `hp`.
   std::optional<service_client::HttpReply> require_member(const ServiceRequest& request, const Key32& hp) const;
   // The same, and "locked" when that member is locked out on the chain.
@@ -151,6 +175,8 @@ class FakeZemkService final : public service_client::ZemkTransport {
   service_client::HttpReply slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots, std::string_view reply_name);
   service_client::HttpReply fstate_put(const ServiceRequest& request);
   service_client::HttpReply fanout_put(const ServiceRequest& request);
+  service_client::HttpReply challenge(const ServiceRequest& request);
+  service_client::HttpReply announce(const ServiceRequest& request);
   std::optional<Fault> take_fault(std::string_view operation);
 
   mutable std::recursive_mutex mu_;
@@ -171,6 +197,20 @@ class FakeZemkService final : public service_client::ZemkTransport {
   std::map<Key32, base::Bytes> fanouts_;
   std::map<Key32, std::pair<base::Bytes, base::Bytes>> phonebook_;
   std::map<Key32, Gripe> gripes_;
+  Key32 sealing_secret_{};
+  Key32 sealing_public_{};
+  std::set<Key32> challenges_;
+  std::uint64_t challenge_counter_ = 0;
+  std::vector<Announced> announced_;
+  std::set<Key32> announced_proofs_;
+  std::string observed_ip_ = "198.51.100.7";
+  std::optional<std::vector<qxd::QxdField>> announce_fields_;
+  struct PendingRefusal {
+    std::string operation, why, detail;
+    std::uint16_t status;
+    int times;
+  };
+  std::deque<PendingRefusal> refusals_;
   service_client::InlineAsyncTransport async_{*this};
 };
 
