@@ -18,6 +18,8 @@ using qxd::Kind;
 using qxd::QxdType;
 
 constexpr std::string_view kNameTag = "contacts_storage_key_v1";
+// The backup format this program writes and reads.
+constexpr std::uint8_t kBackupVersion = 0;
 constexpr std::string_view kKeyTag = "contacts_v1";
 
 primitives::Blake3Digest seed_hash(Secret32View handle_seed, Secret32View fleet_key, std::string_view tag) {
@@ -103,7 +105,7 @@ base::Secret<32> contacts_backup_key(Secret32View handle_seed, Secret32View flee
 
 std::expected<base::Bytes, CloudContactsError> cloud_contacts_document(const std::vector<BackupRow>& rows,
                                                                        Secret32View backup_key, base::Clock& clock) {
-  auto section = qxd::TypedSection::set_u8(qxd::TypedSection{cloud_contacts_schema(), {}}, "version", 0);
+  auto section = qxd::TypedSection::set_u8(qxd::TypedSection{cloud_contacts_schema(), {}}, "version", kBackupVersion);
   if (!section) return std::unexpected(CloudContactsError::parse(section.error().display()));
   auto spec = section->field_def("contact");
   if (!spec) return std::unexpected(CloudContactsError::parse(spec.error().display()));
@@ -139,6 +141,15 @@ std::expected<std::vector<BackupRow>, CloudContactsError> open_contacts_backup(b
   auto section = qxd::read_typed_section(cloud_contacts_schema(), *doc);
   base::wipe(*doc);
   if (!section) return std::unexpected(CloudContactsError::parse(section.error().display()));
+  // A later format may carry what these rows cannot: such a backup is not ours to read.
+  for (const auto& f : section->fields) {
+    if (f.name != "version" || f.values.empty()) continue;
+    const auto version = f.values.front().as_u64();
+    if (version && *version > kBackupVersion) {
+      return std::unexpected(CloudContactsError::parse(base::format("backup version {} is newer than {}", *version, kBackupVersion)));
+    }
+    break;
+  }
   std::vector<BackupRow> rows;
   for (const auto& f : section->fields) {
     if (f.name != "contact") continue;

@@ -41,6 +41,16 @@ std::expected<void, service_client::ZemkError> zemk_blob_put(const service_clien
 std::expected<std::optional<base::Bytes>, service_client::ZemkError> zemk_blob_get(
     const service_client::ZemkEndpoint& endpoint, std::string_view storage_key);
 
+// What one read of a slot found: its bytes, the service's own "not_found", or
+// an answer that verified but held no wrapped `data`. Errors as zemk_blob_get's.
+struct BlobFetch {
+  enum class State : std::uint8_t { found, not_found, no_data };
+  State state = State::not_found;
+  base::Bytes bytes;
+};
+std::expected<BlobFetch, service_client::ZemkError> zemk_blob_fetch(const service_client::ZemkEndpoint& endpoint,
+                                                                    std::string_view storage_key);
+
 // Deletes the slot on the shared client (30 s). A slot already gone counts as
 // deleted. Errors: Network ("Invalid storage key: {}", a build failure, "DELETE
 // request failed: {}"), Unauthorized ("slot_owned: {detail}"), ServerError

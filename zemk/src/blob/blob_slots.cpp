@@ -93,8 +93,7 @@ std::expected<void, ZemkError> zemk_blob_put(const ZemkEndpoint& endpoint, std::
   return {};
 }
 
-std::expected<std::optional<base::Bytes>, ZemkError> zemk_blob_get(const ZemkEndpoint& endpoint,
-                                                                   std::string_view storage_key) {
+std::expected<BlobFetch, ZemkError> zemk_blob_fetch(const ZemkEndpoint& endpoint, std::string_view storage_key) {
   auto client = service_client::blocking_client_for_call(endpoint);
   if (!client) return std::unexpected(ZemkError::network("Failed to create HTTP client: " + client.error()));
   qxd::QxdBuilder builder = qxd::QxdBuilder::without_creation_time();
@@ -106,7 +105,7 @@ std::expected<std::optional<base::Bytes>, ZemkError> zemk_blob_get(const ZemkEnd
   auto reply = send(**client, *document, "GET");
   if (!reply) return std::unexpected(reply.error());
   if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
-    if (refusal->reason == "not_found") return std::optional<base::Bytes>();
+    if (refusal->reason == "not_found") return BlobFetch{BlobFetch::State::not_found, {}};
     return std::unexpected(ZemkError::server_error(refusal_text(*refusal)));
   }
   if (!service_client::zemk_status_ok(reply->status)) return bad_status(reply->status);
@@ -123,9 +122,17 @@ std::expected<std::optional<base::Bytes>, ZemkError> zemk_blob_get(const ZemkEnd
     if (!wrapped) break;
     logging::log_record(logging::Level::info, "ZEMK: Downloaded blob ({} bytes)",
                         {logging::LogValue::of_unsigned(wrapped->bytes.size())});
-    return std::optional<base::Bytes>(wrapped->bytes);
+    return BlobFetch{BlobFetch::State::found, wrapped->bytes};
   }
-  return std::optional<base::Bytes>();
+  return BlobFetch{BlobFetch::State::no_data, {}};
+}
+
+std::expected<std::optional<base::Bytes>, ZemkError> zemk_blob_get(const ZemkEndpoint& endpoint,
+                                                                   std::string_view storage_key) {
+  auto fetched = zemk_blob_fetch(endpoint, storage_key);
+  if (!fetched) return std::unexpected(std::move(fetched.error()));
+  if (fetched->state != BlobFetch::State::found) return std::optional<base::Bytes>();
+  return std::optional<base::Bytes>(std::move(fetched->bytes));
 }
 
 std::expected<void, ZemkError> zemk_blob_delete(const ZemkEndpoint& endpoint, std::string_view storage_key,

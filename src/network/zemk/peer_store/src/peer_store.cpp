@@ -56,12 +56,14 @@ void peer_store_upsert(PeerStore::Locked& store, PeerRecord record) {
   rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(i), StoredPeer{std::move(record), seen});
 }
 
+bool peer_seen_recently(std::int64_t now, std::int64_t seen) { return age_of(now, seen) < kPeerRecentTicks; }
+
 std::vector<StoredPeer> peer_store_recent(PeerStore& store) {
   const std::int64_t now = store.time().now_ticks();
   auto locked = store.lock();
   std::vector<StoredPeer> out;
   for (const StoredPeer& row : locked.rows()) {
-    if (age_of(now, row.seen) < kPeerRecentTicks) out.push_back(row);
+    if (peer_seen_recently(now, row.seen)) out.push_back(row);
   }
   return out;
 }

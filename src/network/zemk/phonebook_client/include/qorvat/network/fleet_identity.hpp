@@ -15,9 +15,9 @@
 namespace qorvat::network {
 
 struct FleetIdentity {
-  std::vector<zemk::Key32> members;  // in the fold's order
+  std::vector<::zemk::Key32> members;  // in the fold's order
   std::int64_t last_op_time = 0;     // 0 without operations
-  zemk::Key32 fleet_id{};            // the first operation's hash; zero without one
+  ::zemk::Key32 fleet_id{};            // the first operation's hash; zero without one
   bool present = false;              // false when the service holds no fleet
   friend bool operator==(const FleetIdentity&, const FleetIdentity&) = default;
 };
@@ -25,7 +25,7 @@ struct FleetIdentity {
 // The fleet stored under the handle proof. Errors are the fetch's texts, among
 // them "stored fleet invalid: {}" for a chain that does not fold.
 std::expected<FleetIdentity, std::string> fetch_fleet_identity(const service_client::ZemkEndpoint& endpoint,
-                                                               const zemk::Key32& hp,
+                                                               const ::zemk::Key32& hp,
                                                                base::Clock& clock = base::system_clock());
 
 }  // namespace qorvat::network

@@ -34,13 +34,13 @@ struct PhonebookError {
 };
 
 struct FetchedRecord {
-  zemk::PhonebookRecord record{};
+  ::zemk::PhonebookRecord record{};
   base::Bytes eggs;  // the record's egg signatures; empty when the reply had none
   friend bool operator==(const FetchedRecord&, const FetchedRecord&) = default;
 };
 
 // BLAKE3("QORVAT_PB_ADDRESS_v1" ‖ subject): where the subject's address record lives.
-zemk::Digest32 phonebook_address(zemk::KeyView32 subject);
+::zemk::Digest32 phonebook_address(::zemk::KeyView32 subject);
 
 // Posts a phonebook document and gives the reply body. "not_found" is NoRecord,
 // another refusal Rejected ("{reason}: {detail}"); a status outside 200 to 299 is
@@ -56,6 +56,6 @@ std::optional<FetchedRecord> parse_phonebook_record(base::ByteView body, const q
 // no well-formed record), BadRecord unless it verifies as an address record and
 // its own address is the subject's.
 boost::asio::awaitable<std::expected<FetchedRecord, PhonebookError>> phonebook_get(
-    service_client::ZemkEndpoint endpoint, zemk::Key32 subject);
+    service_client::ZemkEndpoint endpoint, ::zemk::Key32 subject);
 
 }  // namespace qorvat::network

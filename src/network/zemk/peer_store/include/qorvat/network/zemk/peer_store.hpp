@@ -75,6 +75,9 @@ std::size_t peer_store_find(std::span<const StoredPeer> rows, const Key32& handl
 // handle goes in front of its older rows.
 void peer_store_upsert(PeerStore::Locked& store, PeerRecord record);
 
+// True when `seen` lies less than seven days before `now` (the difference saturates).
+bool peer_seen_recently(std::int64_t now, std::int64_t seen);
+
 // Copies, in store order, of the rows seen less than seven days before now.
 std::vector<StoredPeer> peer_store_recent(PeerStore& store);
 
