@@ -101,6 +101,20 @@ bool unusable_own_ipv4(const Ipv4Octets& a) {
   return a[0] == 192 && a[1] == 0 && a[2] == 0;
 }
 
+bool is_private_ipv4(const IpAddr& a) {
+  const IpAddr n = a.normalized();
+  if (n.is_v6) return false;
+  const Ipv4Octets o = n.v4_octets();
+  return o[0] == 10 || (o[0] == 100 && (o[1] & 0xC0) == 64) || (o[0] == 172 && (o[1] & 0xF0) == 16) ||
+         (o[0] == 192 && o[1] == 168);
+}
+
+bool is_private_ip(const IpAddr& a) {
+  const IpAddr n = a.normalized();
+  if (!n.is_v6) return is_private_ipv4(n);
+  return (n.octets[0] == 0xFE && (n.octets[1] & 0xC0) == 0x80) || (n.octets[0] & 0xFE) == 0xFC;
+}
+
 bool same_socket_addr(const SocketAddr& a, const SocketAddr& b) { return a.normalized() == b.normalized(); }
 
 base::Bytes encode_socket_addr(const SocketAddr& a) {

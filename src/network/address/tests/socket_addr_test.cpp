@@ -111,5 +111,37 @@ TEST(UnusableOwnIpv4, Table) {
   }
 }
 
+TEST(PrivateIp, RangeEdgesAndMappedForms) {
+  auto mapped = [](Ipv4Octets a) {
+    Ipv6Octets m{};
+    m[10] = m[11] = 0xFF;
+    std::copy(a.begin(), a.end(), m.begin() + 12);
+    return IpAddr::v6(m);
+  };
+  struct Case {
+    IpAddr a;
+    bool private_v4;
+    bool private_any;
+  };
+  for (const Case& c : {
+           Case{IpAddr::v4({10, 255, 0, 1}), true, true},      Case{IpAddr::v4({11, 0, 0, 1}), false, false},
+           Case{IpAddr::v4({100, 64, 0, 0}), true, true},      Case{IpAddr::v4({100, 127, 255, 255}), true, true},
+           Case{IpAddr::v4({100, 128, 0, 1}), false, false},   Case{IpAddr::v4({100, 63, 0, 1}), false, false},
+           Case{IpAddr::v4({172, 16, 0, 1}), true, true},      Case{IpAddr::v4({172, 31, 9, 9}), true, true},
+           Case{IpAddr::v4({172, 32, 0, 1}), false, false},    Case{IpAddr::v4({192, 168, 1, 20}), true, true},
+           Case{IpAddr::v4({192, 169, 1, 20}), false, false},  Case{IpAddr::v4({203, 0, 113, 9}), false, false},
+           Case{mapped({192, 168, 1, 9}), true, true},         Case{mapped({203, 0, 113, 9}), false, false},
+           Case{IpAddr::v6(v6({0xfe80, 0, 0, 0, 0, 0, 0, 1})), false, true},
+           Case{IpAddr::v6(v6({0xfebf, 0, 0, 0, 0, 0, 0, 1})), false, true},
+           Case{IpAddr::v6(v6({0xfec0, 0, 0, 0, 0, 0, 0, 1})), false, false},
+           Case{IpAddr::v6(v6({0xfd12, 0, 0, 0, 0, 0, 0, 1})), false, true},
+           Case{IpAddr::v6(v6({0xfc00, 0, 0, 0, 0, 0, 0, 1})), false, true},
+           Case{IpAddr::v6(v6({0x2001, 0xdb8, 0, 0, 0, 0, 0, 1})), false, false},
+       }) {
+    EXPECT_EQ(is_private_ipv4(c.a), c.private_v4) << c.a.to_text();
+    EXPECT_EQ(is_private_ip(c.a), c.private_any) << c.a.to_text();
+  }
+}
+
 }  // namespace
 }  // namespace qorvat::network

@@ -7,6 +7,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/pt/outbound.hpp"
+#include "qorvat/network/status/peer_messages.hpp"
 #include "qorvat/network/status/ping_duties.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
@@ -152,6 +153,7 @@ bool CommandLoop::set_up() {
                           ? start_.transfer_seam(h)
                           : std::make_shared<PtTransferLayer>(transfers_, socket_, start_.tables.contact_pubkeys,
                                                               start_.status);
+  receiver.peer_messages = std::make_shared<PeerMessages>(receiver, start_.identity, start_.relay);
   tasks.udp_receive_task(h, std::move(receiver));
 
   progress_at_ = start_.clock->monotonic_now();

@@ -23,6 +23,14 @@ SignedProbe sign_frame(const primitives::Ed25519KeyPair& identity, const Key32& 
   return {wire::to_qxd_bytes(p, clock), p.head.provenance};
 }
 
+SignedProbe sign_probe_toward(const primitives::Ed25519KeyPair& identity, const Key32& own_key,
+                              const SocketAddr& target, base::Clock& clock) {
+  const std::string text = target.to_text();
+  const Key32 digest =
+      primitives::blake3(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  return sign_frame(identity, own_key, digest, clock);
+}
+
 void SyncRowTable::replace(std::vector<wire::SyncRow> rows) {
   std::lock_guard lock(mu_);
   rows_ = std::move(rows);

@@ -1,7 +1,6 @@
 #include "qorvat/network/status/ping_duties.hpp"
 
 #include "logging/log.hpp"
-#include "primitives/blake3.hpp"
 #include "qorvat/network/status/liveness.hpp"
 #include "qorvat/network/status/peer_frames.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
@@ -66,9 +65,7 @@ bool LivenessDuties::handle_ping(const PingRequest& r) {
   if (r.push_pong) push_pong(r);
   for (const Key32& k : r.relay_keys) relay_frame_task(h_.relay, RelayFrameKind::ping, ping, h_.identity, k);
   for (const SocketAddr& candidate : r.candidates) {
-    const std::string text = socket_addr_text(candidate);
-    const Key32 target = primitives::blake3(base::ByteView(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-    const SignedProbe probe = sign_frame(h_.identity, own_key_, target, h_.clock);
+    const SignedProbe probe = sign_probe_toward(h_.identity, own_key_, candidate, h_.clock);
     h_.tables.punch_records->with([&](std::vector<PunchRecord>& records) {
       record_sent_probe(records, probe.hash, r.device_key, candidate, h_.clock.monotonic_now());
     });

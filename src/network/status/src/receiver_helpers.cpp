@@ -22,8 +22,8 @@ SocketAddr canonical_socket_addr(const SocketAddr& a) { return a.normalized(); }
 
 std::string socket_addr_text(const SocketAddr& a) { return a.to_text(); }
 
-void prune_stale_seen(std::vector<SeenEntry>& seen, base::Clock::Monotonic now) {
-  std::erase_if(seen, [&](const SeenEntry& e) { return e.at <= now && now - e.at >= std::chrono::seconds(60); });
+void prune_stale_seen(std::vector<SeenEntry>& seen, base::Clock::Monotonic now, std::chrono::seconds age) {
+  std::erase_if(seen, [&](const SeenEntry& e) { return e.at <= now && now - e.at >= age; });
 }
 
 void record_sent_probe(std::vector<ProbeEntry>& probes, const Key32& id, const Key32& value, const SocketAddr& addr,

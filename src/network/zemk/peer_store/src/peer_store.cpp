@@ -26,34 +26,62 @@ std::size_t peer_store_find(std::span<const StoredPeer> rows, const Key32& handl
   return static_cast<std::size_t>(it - rows.begin());
 }
 
-void peer_store_upsert(PeerStore::Locked& store, PeerRecord record) {
-  PeerStore& s = store.store();
-  const std::int64_t now = s.time_.now_ticks();
-  const std::int64_t seen = std::min(now, record.last_seen);
-  if (record.addr.is_unspecified()) return;
+namespace {
 
+// Inserts `row` among the rows of its handle hash, first making room when the
+// store is full; false when a store of capacity 0 keeps nothing.
+bool insert_row(PeerStore::Locked& store, StoredPeer row, std::size_t at, bool& eviction_logged) {
+  PeerStore& s = store.store();
   auto& rows = store.rows();
-  std::size_t i = peer_store_find(rows, record.handle_proof);
-  for (std::size_t j = i; j < rows.size() && rows[j].record.handle_proof == record.handle_proof; ++j) {
-    if (rows[j].record.device_key != record.device_key) continue;
-    // A record older than the row's would undo what a fresher one said.
-    if (record.last_seen < rows[j].record.last_seen) return;
-    rows[j] = StoredPeer{std::move(record), seen};
-    return;
-  }
-  if (rows.size() >= s.capacity_ && !rows.empty()) {
+  if (rows.size() >= s.capacity() && !rows.empty()) {
     const auto oldest = std::min_element(rows.begin(), rows.end(),
                                          [](const StoredPeer& a, const StoredPeer& b) { return a.seen < b.seen; });
-    if (!s.eviction_logged_) {
-      s.eviction_logged_ = true;
+    if (!eviction_logged) {
+      eviction_logged = true;
       logging::log_record(logging::Level::info, "PHONEBOOK: peer store full ({} rows); dropping the longest unseen",
                           {logging::LogValue::of_unsigned(rows.size())});
     }
     rows.erase(oldest);
-    i = peer_store_find(rows, record.handle_proof);
+    at = peer_store_find(rows, row.record.handle_proof);
   }
-  if (rows.size() >= s.capacity_) return;  // a store of capacity 0 keeps nothing
-  rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(i), StoredPeer{std::move(record), seen});
+  if (rows.size() >= s.capacity()) return false;
+  rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(at), std::move(row));
+  return true;
+}
+
+// The row of (handle hash, device key), or null; `at` is where the handle's rows start.
+StoredPeer* find_row(std::vector<StoredPeer>& rows, const PeerRecord& record, std::size_t& at) {
+  at = peer_store_find(rows, record.handle_proof);
+  for (std::size_t j = at; j < rows.size() && rows[j].record.handle_proof == record.handle_proof; ++j) {
+    if (rows[j].record.device_key == record.device_key) return &rows[j];
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void peer_store_upsert(PeerStore::Locked& store, PeerRecord record) {
+  const std::int64_t seen = std::min(store.store().time_.now_ticks(), record.last_seen);
+  if (record.addr.is_unspecified()) return;
+  std::size_t at = 0;
+  if (StoredPeer* row = find_row(store.rows(), record, at)) {
+    // A record older than the row's would undo what a fresher one said.
+    if (record.last_seen < row->record.last_seen) return;
+    *row = StoredPeer{std::move(record), seen};
+    return;
+  }
+  insert_row(store, StoredPeer{std::move(record), seen}, at, store.store().eviction_logged_);
+}
+
+bool peer_store_merge(PeerStore::Locked& store, PeerRecord record) {
+  const std::int64_t seen = std::min(store.store().time_.now_ticks(), record.last_seen);
+  std::size_t at = 0;
+  if (StoredPeer* row = find_row(store.rows(), record, at)) {
+    if (row->seen >= seen) return false;
+    *row = StoredPeer{std::move(record), seen};
+    return true;
+  }
+  return insert_row(store, StoredPeer{std::move(record), seen}, at, store.store().eviction_logged_);
 }
 
 bool peer_seen_recently(std::int64_t now, std::int64_t seen) { return age_of(now, seen) < kPeerRecentTicks; }

@@ -61,6 +61,12 @@ struct SocketAddr {
 // 0.0.0.0, 127.0.0.0/8, 169.254.0.0/16 and 192.0.0.0/24: never a LAN address of ours.
 bool unusable_own_ipv4(const Ipv4Octets& a);
 
+// 10.0.0.0/8, 100.64.0.0/10, 172.16.0.0/12 or 192.168.0.0/16, also written as
+// an IPv4-mapped IPv6 address.
+bool is_private_ipv4(const IpAddr& a);
+// A private IPv4 address (above), or IPv6 link-local fe80::/10 or unique-local fc00::/7.
+bool is_private_ip(const IpAddr& a);
+
 // Equal once each IPv4-mapped address is read as its IPv4 address; two IPv6
 // addresses must also agree on flow information and scope id.
 bool same_socket_addr(const SocketAddr& a, const SocketAddr& b);

@@ -12,6 +12,7 @@
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/wire/sync_rows.hpp"
 
@@ -29,6 +30,9 @@ struct SignedProbe {
 // The caller makes `target` as BLAKE3 of the target address's text.
 SignedProbe sign_frame(const primitives::Ed25519KeyPair& identity, const Key32& own_key, const Key32& target,
                        base::Clock& clock = base::system_clock());
+// The probe toward `target`: its target digest is BLAKE3 of the address's text.
+SignedProbe sign_probe_toward(const primitives::Ed25519KeyPair& identity, const Key32& own_key,
+                              const SocketAddr& target, base::Clock& clock = base::system_clock());
 
 // The sync rows of this identity that a pushed pong carries to a sibling.
 class SyncRowTable {

@@ -40,8 +40,9 @@ struct SeenEntry {
   Key32 key{};
   base::Clock::Monotonic at;
 };
-// Drops, keeping order, the entries stamped 60 s or more before `now`.
-void prune_stale_seen(std::vector<SeenEntry>& seen, base::Clock::Monotonic now);
+// Drops, keeping order, the entries stamped `age` (60 s unless given) or more before `now`.
+void prune_stale_seen(std::vector<SeenEntry>& seen, base::Clock::Monotonic now,
+                      std::chrono::seconds age = std::chrono::seconds(60));
 
 struct ProbeEntry {
   Key32 id{};

@@ -9,6 +9,7 @@
 
 #include "base/clock.hpp"
 #include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/status/drain_notices.hpp"
 #include "qorvat/network/status/inject_queue.hpp"
 #include "qorvat/network/status/liveness.hpp"
 #include "qorvat/network/status/peer_frames.hpp"
@@ -39,6 +40,8 @@ struct StatusChecker {
   std::shared_ptr<std::atomic<std::int64_t>> fleet_tip = std::make_shared<std::atomic<std::int64_t>>(0);
   std::shared_ptr<zemk::PeerStore> peers;  // null until the application made it
   std::shared_ptr<wave::MediaSlots> media = std::make_shared<wave::MediaSlots>();
+  std::shared_ptr<InterfaceChangeFlag> interface_changed = std::make_shared<InterfaceChangeFlag>();
+  std::shared_ptr<ReaimedPeerNotice> reaimed_peer = std::make_shared<ReaimedPeerNotice>();
   std::shared_ptr<http::LocalIp> local_ip = std::make_shared<http::SystemLocalIp>();
   std::shared_ptr<TransferSeam> transfer = std::make_shared<NoTransferLayer>();
   std::shared_ptr<PeerMessageSeam> peer_messages = std::make_shared<UnhandledPeerMessages>();

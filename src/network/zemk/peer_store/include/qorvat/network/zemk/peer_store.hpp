@@ -57,6 +57,7 @@ class PeerStore {
 
  private:
   friend void peer_store_upsert(Locked& store, PeerRecord record);
+  friend bool peer_store_merge(Locked& store, PeerRecord record);
   TimeBase& time_;
   const std::size_t capacity_;
   std::mutex mu_;
@@ -77,6 +78,11 @@ void peer_store_upsert(PeerStore::Locked& store, PeerRecord record);
 
 // True when `seen` lies less than seven days before `now` (the difference saturates).
 bool peer_seen_recently(std::int64_t now, std::int64_t seen);
+
+// A record a peer passed on: stamped like an upsert, it replaces the row of its
+// (handle hash, device key) only when that row was last seen earlier, and is
+// stored whatever its address. True when it was stored.
+bool peer_store_merge(PeerStore::Locked& store, PeerRecord record);
 
 // Copies, in store order, of the rows seen less than seven days before now.
 std::vector<StoredPeer> peer_store_recent(PeerStore& store);

@@ -1,0 +1,156 @@
+#include "qorvat/network/status/traversal.hpp"
+
+#include <algorithm>
+
+#include "logging/log.hpp"
+#include "qorvat/network/status/liveness.hpp"
+#include "qorvat/network/status/peer_frames.hpp"
+
+namespace qorvat::network::status {
+
+namespace {
+
+using logging::LogValue;
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+LogValue addr_value(const SocketAddr& a) { return LogValue::of_text(socket_addr_text(a)); }
+
+bool signed_by_signer(const wire::SignedHead& head) {
+  return ed25519_verify32(head.provenance, head.signer, head.signature);
+}
+
+bool seen_within(std::vector<SeenEntry>& list, const Key32& device, base::Clock::Monotonic now,
+                 std::chrono::seconds gap) {
+  prune_stale_seen(list, now, gap);
+  return std::any_of(list.begin(), list.end(), [&](const SeenEntry& e) { return e.key == device; });
+}
+
+}  // namespace
+
+void Traversal::handle_reflect(const wire::Reflect& m, const SocketAddr& from) {
+  // Any device may ask, but this device signs only the digest it recomputes.
+  if (!request_digest_holds(m.head)) return;
+  wire::ReflectResp resp;
+  resp.head.timestamp = c_.orven_now();
+  resp.head.signer = c_.state.own_key;
+  resp.head.provenance = m.head.provenance;
+  resp.head.signature = c_.identity.sign(m.head.provenance);
+  resp.observed = canonical_socket_addr(from);
+  c_.send(wire::to_qxd_bytes(resp, *c_.state.clock), from);
+}
+
+void Traversal::forget_after_interface_change() {
+  if (!c_.state.interface_changed->take()) return;
+  reflexive_.forget();
+  info("TRAVERSE: reflexive forgotten — the interface changed, relearning from the next pong");
+}
+
+std::optional<SocketAddr> Traversal::learn_reflexive(const SocketAddr& observed, const Key32& reporter,
+                                                     ReflexiveMode mode) {
+  auto adopted = reflexive_.learn(canonical_socket_addr(observed), reporter, mode, c_.monotonic_now());
+  if (adopted) {
+    info("TRAVERSE: reflexive learned = {}", {addr_value(*adopted)});
+    c_.post(ReflexiveLearned{*adopted});
+  }
+  return adopted;
+}
+
+void Traversal::handle_reflect_resp(const wire::ReflectResp& m, const SocketAddr&) {
+  // Reflection requests go only to contacts' devices, so only their answers count.
+  if (!c_.is_contact(m.head.signer) || !signed_by_signer(m.head)) return;
+  forget_after_interface_change();
+  learn_reflexive(m.observed, m.head.signer, ReflexiveMode::corroborated);
+}
+
+void Traversal::handle_punch(const wire::Punch& m, const SocketAddr& from) {
+  const Key32& prober = m.head.signer;
+  if (prober == c_.state.own_key || !c_.is_contact(prober) || !signed_by_signer(m.head)) return;
+  const base::Bytes ack =
+      build_punch_ack(c_.identity, c_.state.own_key, m.head.provenance, canonical_socket_addr(from), c_.orven_now());
+  c_.send(ack, from);
+  reflect_probe(prober, from, ProbeCause::punch);
+}
+
+void Traversal::handle_punch_ack(const wire::PunchAck& m, const SocketAddr& from) {
+  if (!c_.is_contact(m.head.signer) || !signed_by_signer(m.head)) return;
+  forget_after_interface_change();
+  learn_reflexive(m.observed, m.head.signer, ReflexiveMode::trusted);
+  std::optional<ProbeEntry> probe = c_.state.punch_records->with([&](std::vector<PunchRecord>& records) {
+    std::optional<ProbeEntry> found;
+    auto it = std::find_if(records.begin(), records.end(),
+                           [&](const PunchRecord& r) { return r.id == m.head.provenance; });
+    if (it != records.end()) {
+      found = *it;
+      records.erase(it);
+    }
+    return found;
+  });
+  if (!probe) return;
+  info("TRAVERSE: ACK from {} — path validated {}", {addr_value(from), addr_value(probe->addr)});
+  c_.post(PathValidated{probe->addr, probe->value});
+}
+
+void Traversal::send_probe(const Key32& device, const SocketAddr& target) {
+  const SignedProbe probe = sign_probe_toward(c_.identity, c_.state.own_key, target, *c_.state.clock);
+  c_.state.punch_records->with([&](std::vector<PunchRecord>& records) {
+    record_sent_probe(records, probe.hash, device, target, c_.monotonic_now());
+  });
+  c_.send(probe.datagram, target);
+}
+
+void Traversal::reflect_probe(const Key32& device, const SocketAddr& at, ProbeCause cause) {
+  if (at.is_unspecified() || device == c_.state.own_key) return;
+  const auto now = c_.monotonic_now();
+  if (seen_within(reflected_, device, now, kReflectedProbeGap)) return;
+  reflected_.push_back(SeenEntry{device, now});
+  send_probe(device, at);
+  info(cause == ProbeCause::ping
+           ? "TRAVERSE: reflecting probe at pinger {} — their direct ping proved the address, validating our own "
+             "direction"
+           : "TRAVERSE: reflecting probe back at {} — their probe proved the address, validating our own direction",
+       {addr_value(at)});
+}
+
+void Traversal::reflect_probe_at_pinger(const Key32& device, const SocketAddr& from) {
+  reflect_probe(device, from, ProbeCause::ping);
+}
+
+void Traversal::punch_for_relay_ping(const Key32& device) {
+  if (device == c_.state.own_key) return;
+  const auto now = c_.monotonic_now();
+  if (seen_within(relay_pings_, device, now, kRelayPingGap)) return;
+  relay_pings_.push_back(SeenEntry{device, now});
+
+  std::vector<SocketAddr> candidates;
+  if (c_.state.peers) {
+    for (const zemk::StoredPeer& row : zemk::peer_store_recent(*c_.state.peers)) {
+      if (row.record.device_key != device) continue;
+      const SocketAddr& published = row.record.addr;
+      if (!published.is_unspecified()) candidates.push_back(published);
+      if (row.record.lan && !row.record.lan->is_v6) {
+        const auto own = c_.state.local_ip->local_ip();
+        const Ipv4Octets lan = row.record.lan->v4_octets();
+        if (own && std::equal(lan.begin(), lan.begin() + 3, own->begin())) {
+          candidates.push_back(SocketAddr::v4(lan, published.port));
+        }
+      }
+      break;
+    }
+  }
+  if (candidates.empty()) {
+    info("TRAVERSE: relay ping from {} — no published candidate to punch toward (their record holds no public "
+         "address); only a mapped port or their reflexive can open this",
+         {LogValue::of_text(short_key(device))});
+    return;
+  }
+  for (const SocketAddr& candidate : candidates) {
+    send_probe(device, candidate);
+    info("TRAVERSE: relay ping from {} — punching {} inside their window (coordinated open)",
+         {LogValue::of_text(short_key(device)), addr_value(candidate)});
+  }
+}
+
+}  // namespace qorvat::network::status
