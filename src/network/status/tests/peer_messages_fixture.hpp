@@ -18,11 +18,11 @@
 namespace qorvat::network::status::testing {
 
 inline const primitives::Ed25519KeyPair& own_identity() {
-  static const auto k = primitives::Ed25519KeyPair::from_seed(base::testing::filled(0x51));
+  static const auto k = primitives::Ed25519KeyPair::from_seed(base::testing::filled(0xA1));
   return k;
 }
 inline const primitives::Ed25519KeyPair& stranger_identity() {
-  static const auto k = primitives::Ed25519KeyPair::from_seed(base::testing::filled(0x52));
+  static const auto k = primitives::Ed25519KeyPair::from_seed(base::testing::filled(0xA2));
   return k;
 }
 

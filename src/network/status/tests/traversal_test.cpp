@@ -101,16 +101,16 @@ TEST_F(TraversalTest, ReflectAnswersCountOnlyFromTwoDistinctContacts) {
     EXPECT_EQ(learned.size(), s.learned ? 1u : 0u);
     if (s.learned && !learned.empty()) {
       EXPECT_EQ(learned[0].addr, kPublic);
+      EXPECT_EQ(traversal().reflexive().vote_addresses(), 0u);  // an adopted address's votes go
     }
   }
   EXPECT_EQ(traversal().reflexive().v4(), kPublic);
-  EXPECT_EQ(traversal().reflexive().vote_addresses(), 0u);
   EXPECT_EQ(lines(), std::vector<std::string>{"TRAVERSE: reflexive learned = 203.0.113.9:7000"});
 }
 
 TEST_F(TraversalTest, InventedAddressesFromStrangersAdoptNothingAndLeaveTheVoteTableSmall) {
   // Two throw-away keys agree on 10,000 invented addresses.
-  const auto other_stranger = primitives::Ed25519KeyPair::from_seed(filled(0x53));
+  const auto other_stranger = primitives::Ed25519KeyPair::from_seed(filled(0xA3));
   wire::ReflectResp a = reflect_resp(stranger, kPublic);
   wire::ReflectResp b = reflect_resp(other_stranger, kPublic);
   for (std::uint32_t i = 0; i < 10'000; ++i) {
