@@ -67,6 +67,14 @@ void StandardReceiveTasks::relay_pipe_task(const LoopHandles& h, std::string own
                            RelayPipeStart{std::move(own_key_hex), std::move(inject), std::move(connector), relay_pipe_live});
 }
 
+void StandardReceiveTasks::lan_multicast_v4_listener(const LoopHandles& h, const Key32& own_key) {
+  if (lan_v4) lan_v4_listener_ = status::lan_multicast_v4_listener(h.io, own_key, h.status, h.tables.local_ip, *lan_v4);
+}
+
+void StandardReceiveTasks::lan_multicast_v6_listener(const LoopHandles& h, const Key32& own_key) {
+  if (lan_v6) lan_v6_listener_ = status::lan_multicast_v6_listener(h.io, own_key, h.status, h.tables.local_ip, *lan_v6);
+}
+
 void StandardReceiveTasks::udp_receive_task(const LoopHandles& h, StatusChecker state) {
   receive_task_ = UdpReceiveTask::spawn(h.io, std::move(state));
 }

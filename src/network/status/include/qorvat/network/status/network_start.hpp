@@ -19,6 +19,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/pt/state.hpp"
 #include "qorvat/network/status/ceremony_sends.hpp"
+#include "qorvat/network/status/lan_listeners.hpp"
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/network/status/relay_pipe.hpp"
@@ -103,8 +104,12 @@ class StandardReceiveTasks : public ReceiveTasks {
   // The process's relay-pipe-live flag, which the pipe keeps.
   std::shared_ptr<std::atomic<bool>> relay_pipe_live = std::make_shared<std::atomic<bool>>(false);
 
-  void lan_multicast_v4_listener(const LoopHandles&, const Key32&) override {}
-  void lan_multicast_v6_listener(const LoopHandles&, const Key32&) override {}
+  // The LAN listeners' groups, ports and interfaces; none: that listener is not started.
+  std::optional<LanListenerConfig> lan_v4 = LanListenerConfig::v4();
+  std::optional<LanListenerConfig> lan_v6 = LanListenerConfig::v6();
+
+  void lan_multicast_v4_listener(const LoopHandles& h, const Key32& own_key) override;
+  void lan_multicast_v6_listener(const LoopHandles& h, const Key32& own_key) override;
   void tcp_receiver_task(const LoopHandles&, std::shared_ptr<TcpAcceptor> listener) override {
     listener_ = std::move(listener);
   }
@@ -114,6 +119,8 @@ class StandardReceiveTasks : public ReceiveTasks {
 
  private:
   std::shared_ptr<TcpAcceptor> listener_;
+  std::shared_ptr<LanListener> lan_v4_listener_;
+  std::shared_ptr<LanListener> lan_v6_listener_;
   std::shared_ptr<void> receive_task_;
   std::shared_ptr<RelayPipe> pipe_;
 };
