@@ -14,7 +14,7 @@ using namespace std::chrono_literals;
 
 const SocketAddr kPublic = SocketAddr::v4({203, 0, 113, 9}, 7000);
 
-SocketAddr mapped(Ipv4Octets a, std::uint16_t port) {
+SocketAddr v4_mapped(Ipv4Octets a, std::uint16_t port) {
   Ipv6Octets m{};
   m[10] = m[11] = 0xFF;
   std::copy(a.begin(), a.end(), m.begin() + 12);
@@ -46,7 +46,7 @@ wire::Punch punch_from(const primitives::Ed25519KeyPair& key, const SocketAddr& 
 using TraversalTest = PeerMessagesTest;
 
 TEST_F(TraversalTest, AReflectIsAnsweredWithTheCanonicalSourceSignedOverItsRecomputedDigest) {
-  const std::pair<SocketAddr, SocketAddr> cases[] = {{kPeerAddr, kPeerAddr}, {mapped({203, 0, 113, 9}, 7000), kPublic}};
+  const std::pair<SocketAddr, SocketAddr> cases[] = {{kPeerAddr, kPeerAddr}, {v4_mapped({203, 0, 113, 9}, 7000), kPublic}};
   for (const auto& [from, observed] : cases) {
     socket->clear_sent();
     const auto req = signed_request<wire::Reflect>(stranger, now());  // a stranger may ask
@@ -148,7 +148,7 @@ TEST_F(TraversalTest, LearnReflexiveRules) {
     const char* what;
     std::vector<Step> steps;
   } cases[] = {
-      {"mapped lands in the IPv4 slot", {{mapped({203, 0, 113, 9}, 7000), k1, ReflexiveMode::trusted, kPublic}}},
+      {"mapped lands in the IPv4 slot", {{v4_mapped({203, 0, 113, 9}, 7000), k1, ReflexiveMode::trusted, kPublic}}},
       {"unspecified never", {{SocketAddr::v4({0, 0, 0, 0}, 7000), k1, ReflexiveMode::trusted, std::nullopt},
                              {SocketAddr::v4({0, 0, 0, 0}, 7000), k2, ReflexiveMode::corroborated, std::nullopt}}},
       {"private into an empty slot", {{lan, k1, ReflexiveMode::trusted, lan}}},
