@@ -1,6 +1,8 @@
 // The per-pass hook: the steps of the tick in their order, the pump, and the
 // profile of both.
 
+#include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
+#include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
@@ -12,17 +14,21 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   base::Clock& c = clock();
   TickPass pass{c.monotonic_now()};
 
-  // Steps 1 to 7 (resume hand-off, presence time-out, drafts, calibration) are
-  // wired where they live.
+  // Steps 1 and 2 (resume hand-off, presence time-out) are wired where they live.
+  drafts_tick(*this, pass.tick_start, ctx.text);  // steps 3 to 6
+  // Step 7: calibration.
   tick_count += 1;  // step 8
-  // Steps 9 to 17: storage notices, chrome backdrop, fleet and phonebook duties.
+  // Steps 9 and 10: storage notices, chrome backdrop.
+  delete_for_everyone(*this, pass);  // step 11
+  // Steps 12 to 17: fleet and phonebook duties.
   screen_upkeep(*this, pass);  // step 18
   // Step 19: beacon and NFC pairing.
   const float dt = frame_motion(*this, pass);  // step 20
   // Step 21: live labels and call pulses.
   scroll_motion(*this, ctx, pass, dt);  // step 22
-  // Steps 23 to 30: log viewer, updates, attachments, keep results, audio,
-  // saving, the unattended-reboot switch, a restart.
+  // Steps 23 to 25: log viewer, updates, attachments.
+  take_keep_results(*this, pass);  // step 26
+  // Steps 27 to 30: audio, saving, the unattended-reboot switch, a restart.
   check_compose_lines(*this, pass);  // step 31
 
   // Until the event drain exists the tick takes in the status channels itself.

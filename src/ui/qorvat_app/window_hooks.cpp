@@ -12,10 +12,23 @@ namespace host = vimra::host;
 namespace ce = vimra::host::chrome_event;
 namespace widgets = vimra::widgets;
 
+namespace {
+
+// A write edge of the drafts: the compose box is stashed, and the drafts are
+// written when anything is unsaved.
+void drafts_edge(QorvatApp& app) {
+  if (stash_current_draft(app) && !app.drafts_dirty_since) app.drafts_dirty_since = app.clock().monotonic_now();
+  if (app.drafts_dirty_since) persist_drafts(app);
+}
+
+}  // namespace
+
 void QorvatApp::close_path() {
   if (status_poller) status_poller->stop();
+  drafts_edge(*this);
   seal_worker.finish();
   braid_worker.finish();
+  durable_writes->wait_drained();
   logging::flush_log();
 }
 
@@ -34,7 +47,10 @@ void QorvatApp::on_terminate() { close_path(); }
 
 void QorvatApp::on_surfaced() { platform::window_visible = true; }
 
-void QorvatApp::on_focus(bool focused) { platform::window_focused = focused; }
+void QorvatApp::on_focus(bool focused) {
+  platform::window_focused = focused;
+  if (!focused) drafts_edge(*this);
+}
 
 void QorvatApp::on_window_geometry(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) {}
 

@@ -15,11 +15,15 @@
 #include "qorvat/services/services.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"
+#include "qorvat/types/contact.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/orb.hpp"
 #include "qorvat/ui/qorvat_app/app_widgets.hpp"
+#include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
+#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "vimra/host/app.hpp"
@@ -46,7 +50,9 @@ class QorvatApp final : public vimra::host::Application,
                         public AppWidgets,
                         public TickFields,
                         public ScreenFields,
-                        public MotionFields {
+                        public MotionFields,
+                        public DraftFields,
+                        public ConversationUpkeepFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 
@@ -60,6 +66,8 @@ class QorvatApp final : public vimra::host::Application,
   std::shared_ptr<vimra::EventLoopProxy> event_proxy;
   JobWorker seal_worker;   // "qorvat-seal"
   JobWorker braid_worker;  // "qorvat-braid"
+  // Durable writes posted and not yet finished; the quit path waits for none.
+  std::shared_ptr<DurableWrites> durable_writes = std::make_shared<DurableWrites>();
   // Shift at the latest window event: a close with it held quits.
   bool shift_held = false;
   // Shift+Escape: the close that follows quits instead of hiding the window.
@@ -69,6 +77,8 @@ class QorvatApp final : public vimra::host::Application,
   types::IdentityValues identity;
   // The chains of every friendship and group, and the conversations shown.
   types::FriendshipList friendships;
+  // Friends and the sibling devices of our own fleet.
+  std::vector<types::Contact> contacts;
   std::vector<conversation::Conversation> conversations;
   // Created empty with the application; the network thread gets a handle.
   storage::FriendshipProgressHandle friendship_progress = std::make_shared<storage::FriendshipProgressSlot>();

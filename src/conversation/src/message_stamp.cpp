@@ -1,0 +1,21 @@
+#include "qorvat/conversation/message_stamp.hpp"
+
+#include <atomic>
+#include <limits>
+
+namespace qorvat::conversation {
+namespace {
+
+std::atomic<std::int64_t> last_stamp{std::numeric_limits<std::int64_t>::min()};
+
+}  // namespace
+
+std::int64_t next_message_stamp(std::int64_t now) {
+  std::int64_t last = last_stamp.load(std::memory_order_relaxed);
+  for (;;) {
+    const std::int64_t stamp = now > last ? now : last + 1;
+    if (last_stamp.compare_exchange_weak(last, stamp, std::memory_order_relaxed)) return stamp;
+  }
+}
+
+}  // namespace qorvat::conversation

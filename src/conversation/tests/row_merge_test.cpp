@@ -1,0 +1,150 @@
+#include "qorvat/conversation/row_merge.hpp"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "base/testing/bytes.hpp"
+#include "primitives/blake3.hpp"
+#include "qorvat/conversation/message_stamp.hpp"
+#include "qorvat/conversation/row_payload.hpp"
+
+namespace qorvat::conversation {
+namespace {
+
+MessageRow merge_row(std::int64_t ts, std::string text, bool outgoing = false) {
+  MessageRow r;
+  r.timestamp = ts;
+  r.content = std::move(text);
+  r.is_outgoing = outgoing;
+  return r;
+}
+
+MessageRow file_of(std::int64_t ts, bool outgoing) {
+  MessageRow r = merge_row(ts, "", outgoing);
+  r.file = RowFile{.file_hash = base::testing::filled(9), .file_size = 10, .file_name = "a.png"};
+  return r;
+}
+
+TEST(RowMerge, RowsStayInTimeThenPayloadHashOrder) {
+  Conversation c;
+  for (std::string t : {"c", "a", "b", "d"}) merge_message_row(c, merge_row(5, t));
+  merge_message_row(c, merge_row(9, "z"));
+  merge_message_row(c, merge_row(-1, "z"));
+  ASSERT_EQ(c.rows.size(), 6u);
+  EXPECT_EQ(c.rows.front().timestamp, -1);
+  EXPECT_EQ(c.rows.back().timestamp, 9);
+  for (std::size_t i = 2; i < 5; ++i) {
+    EXPECT_LT(primitives::blake3(row_payload_bytes(c.rows[i - 1])), primitives::blake3(row_payload_bytes(c.rows[i])));
+  }
+}
+
+TEST(RowMerge, ADuplicateFoldsItsFlagsIntoTheHeldRow) {
+  Conversation c;
+  MessageRow first = merge_row(3, "hi", true);
+  first.recovered = true;
+  first.star = 400;
+  merge_message_row(c, first);
+  c.row_digest = RowDigest{1, {}};
+  MessageRow again = merge_row(3, "hi", false);  // direction takes no part
+  again.delivered = true;
+  again.recovered = true;
+  again.star = -500;
+  again.ref_kind = 8;
+  again.ref_ts = 2;
+  merge_message_row(c, again);
+  ASSERT_EQ(c.rows.size(), 1u);
+  EXPECT_FALSE(c.row_digest);
+  const MessageRow& r = c.rows[0];
+  EXPECT_TRUE(r.is_outgoing);
+  EXPECT_TRUE(r.delivered);
+  EXPECT_TRUE(r.recovered);
+  EXPECT_EQ(r.star, -500);
+  EXPECT_EQ(r.ref_kind, 8);
+  EXPECT_EQ(r.ref_ts, 2);
+  MessageRow unrecovered = merge_row(3, "hi");
+  unrecovered.star = 300;
+  merge_message_row(c, unrecovered);
+  EXPECT_FALSE(c.rows[0].recovered);
+  EXPECT_EQ(c.rows[0].star, -500);
+}
+
+TEST(RowMerge, ABlankRowAndTheFileRowOfItsSlotBecomeOne) {
+  for (bool file_first : {true, false}) {
+    Conversation c;
+    MessageRow blank = merge_row(4, "", true);
+    blank.delivered = true;
+    if (file_first) {
+      merge_message_row(c, file_of(4, true));
+      merge_message_row(c, blank);
+    } else {
+      merge_message_row(c, blank);
+      merge_message_row(c, file_of(4, true));
+    }
+    ASSERT_EQ(c.rows.size(), 1u) << file_first;
+    EXPECT_TRUE(c.rows[0].file);
+    EXPECT_TRUE(c.rows[0].delivered);
+  }
+  Conversation call;
+  MessageRow wave = merge_row(4, "", true);
+  wave.wave_out = 2;
+  merge_message_row(call, file_of(4, true));
+  merge_message_row(call, wave);
+  EXPECT_EQ(call.rows.size(), 2u);  // a call row is never folded into a file row
+}
+
+TEST(RowMerge, AConfirmedRowReplacesARecoveredOne) {
+  Conversation c;
+  MessageRow recovered = merge_row(7, "guess");
+  recovered.recovered = true;
+  merge_message_row(c, recovered);
+  merge_message_row(c, merge_row(7, "the real text"));
+  ASSERT_EQ(c.rows.size(), 1u);
+  EXPECT_EQ(c.rows[0].content, "the real text");
+  EXPECT_FALSE(c.rows[0].recovered);
+}
+
+TEST(RowMerge, CallOutcomesMergeByRank) {
+  struct Case {
+    std::uint8_t held, given;
+    std::uint32_t held_secs, given_secs;
+    std::uint8_t out;
+    std::uint32_t secs;
+  };
+  const Case cases[] = {
+      {6, 2, 0, 0, 2, 0}, {5, 6, 0, 0, 5, 0}, {2, 2, 30, 20, 2, 30}, {0, 3, 30, 20, 3, 20}, {4, 0, 10, 99, 4, 10},
+  };
+  for (const Case& c : cases) {
+    MessageRow r;
+    r.wave_out = c.held;
+    r.wave_secs = c.held_secs;
+    merge_wave_outcome(r, c.given_secs, c.given, {});
+    EXPECT_EQ(r.wave_out, c.out) << int(c.held) << "<-" << int(c.given);
+    EXPECT_EQ(r.wave_secs, c.secs) << int(c.held) << "<-" << int(c.given);
+  }
+}
+
+TEST(MessageStamp, StaysStrictlyIncreasingAcrossThreads) {
+  const std::int64_t first = next_message_stamp(1000);
+  EXPECT_GT(next_message_stamp(first - 10), first);  // a clock that went back
+  constexpr int kPerThread = 2000;
+  std::vector<std::vector<std::int64_t>> seen(4);
+  {
+    std::vector<std::jthread> threads;
+    for (auto& out : seen) {
+      threads.emplace_back([&out] {
+        for (int i = 0; i < kPerThread; ++i) out.push_back(next_message_stamp(0));
+      });
+    }
+  }
+  std::vector<std::int64_t> all;
+  for (const auto& s : seen) {
+    for (std::size_t i = 1; i < s.size(); ++i) EXPECT_GT(s[i], s[i - 1]);
+    all.insert(all.end(), s.begin(), s.end());
+  }
+  std::ranges::sort(all);
+  EXPECT_EQ(std::ranges::adjacent_find(all), all.end());  // no stamp handed out twice
+}
+
+}  // namespace
+}  // namespace qorvat::conversation

@@ -1,0 +1,74 @@
+#pragma once
+// The conversation verbs the application's steps call: finding a contact's
+// conversation, sending, storing and replicating rows, pushing and discarding
+// blobs. Sending, storing rows and the fleet and blob pushes go through the
+// application's messaging seams; until their paths exist, a send reports that
+// it cannot send and the other three do nothing (tests put recorders there).
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "qorvat/conversation/conversation.hpp"
+#include "qorvat/types/contact.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// What goes to a friend: a kind, a flag, its times and its rows.
+struct ChatMessage {
+  std::uint8_t kind = 0;
+  bool flag = false;
+  std::int64_t time = 0;
+  std::int64_t ref_time = 0;
+  std::vector<conversation::MessageRow> rows;
+};
+inline constexpr std::uint8_t kChatControl = 0;  // a control row, such as a delete marker
+inline constexpr std::uint8_t kChatText = 1;
+
+// The reference kind of a row that belongs to a call record.
+inline constexpr std::uint8_t kCallRecordRef = 8;
+// The file role of a call recording.
+inline constexpr std::uint8_t kCallRecordingRole = 1;
+
+// The delete marker for the row at `target`, stamped `stamp`.
+ChatMessage delete_marker(std::int64_t stamp, std::int64_t target);
+
+struct MessagingSeams {
+  std::function<bool(QorvatApp&, std::size_t contact, std::int64_t stamp, const ChatMessage&)> send;
+  std::function<void(QorvatApp&, std::size_t contact, const std::vector<conversation::MessageRow>&)> persist_rows;
+  std::function<void(QorvatApp&, std::size_t contact, const std::vector<conversation::MessageRow>&, bool live)>
+      push_history;
+  std::function<void(QorvatApp&, std::size_t contact, const conversation::Id32& blob)> push_blob;
+};
+
+// The contact's conversation token; none while our party id for it is missing.
+std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Contact& contact);
+// The contact whose conversation is open.
+std::optional<std::size_t> current_contact_index(QorvatApp& app);
+// The contact's conversation in the conversation table.
+conversation::Conversation* conversation_for_contact(QorvatApp& app, std::size_t contact);
+// The same, appended to the table when it is not there yet; null for an index
+// past the contacts or without our party id.
+conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t contact);
+
+// Whether the friendship could send (false when it cannot, e.g. without a chain).
+bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, const ChatMessage& message);
+void persist_conversation_rows(QorvatApp& app, std::size_t contact, const std::vector<conversation::MessageRow>& rows);
+void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact,
+                                    const std::vector<conversation::MessageRow>& rows, bool live);
+void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob);
+// Posts one job on the seal worker that deletes each blob (with its chunks
+// and manifest) from the device vault; its failures are not reported.
+void post_blob_discard(QorvatApp& app, std::vector<conversation::Id32> blobs);
+
+// The blob a row carries as its attachment or file, if any.
+std::optional<conversation::Id32> row_blob(const conversation::MessageRow& row);
+
+// The stamp of a new message: the time base's now, kept strictly increasing.
+std::int64_t message_stamp();
+
+}  // namespace qorvat::ui

@@ -1,0 +1,170 @@
+// The drafts steps of the tick and the draft store's two verbs the
+// application calls: stash and persist.
+
+#include "qorvat/ui/qorvat_app/drafts.hpp"
+
+#include <algorithm>
+
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/theme/theme.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using conversation::Draft;
+using conversation::DraftLink;
+
+// The compose box as a draft would hold it (token left zero).
+Draft capture(const QorvatApp& app) {
+  Draft d;
+  d.reply_to = app.compose_refs.reply_to;
+  d.edit_of = app.compose_refs.edit_of;
+  d.react_to = app.compose_refs.react_to;
+  if (!app.compose_box) return d;
+  d.text = app.compose_box->text();
+  for (const vimra::widgets::StyledSpan& s : app.compose_box->spans) {
+    if (s.replaced) d.links.push_back(DraftLink{*s.replaced, s.start, s.end});
+  }
+  return d;
+}
+
+bool empty_capture(const Draft& d) { return d.text.empty() && !d.reply_to && !d.edit_of && !d.react_to; }
+
+std::vector<Draft>::iterator draft_of(std::vector<Draft>& drafts, const conversation::Id32& token) {
+  return std::ranges::find(drafts, token, &Draft::token);
+}
+
+// Step 1: the load starts once a vault is open.
+void start_load(QorvatApp& app) {
+  if (app.drafts_loaded || app.drafts_loading) return;
+  auto vault = app.services->store_for_identity();
+  if (!vault) return;
+  app.drafts_loading = true;
+  auto [tx, rx] = base::oneshot<DraftsLoad>();
+  app.drafts_receiver.emplace(std::move(rx));
+  (void)post_boxed_job(app.seal_worker, [vault = std::move(vault), tx = std::move(tx),
+                                         wake = proxy_wake(app.event_proxy)]() mutable {
+    load_drafts_and_offers(std::move(vault), std::move(tx), std::move(wake));
+  });
+}
+
+// Step 2: the loaded drafts go under those typed meanwhile.
+void take_in(QorvatApp& app) {
+  if (!app.drafts_receiver) return;
+  auto got = app.drafts_receiver->try_recv();
+  if (!got) return;  // still running, or ended without an answer: the receiver stays
+  app.drafts_receiver.reset();
+  app.drafts_loaded = true;
+  app.drafts_loading = false;
+  if (!*got) {
+    logging::log_record(logging::Level::info,
+                        "STORAGE: drafts unreadable \u2014 starting empty, the next write replaces them: {}",
+                        {logging::LogValue::of_text(yelb::yelb_error_fmt(got->error()))});
+  } else {
+    for (Draft& loaded : **got) {
+      if (draft_of(app.drafts, loaded.token) == app.drafts.end()) app.drafts.push_back(std::move(loaded));
+    }
+  }
+  if (app.drafts_dirty_since) persist_drafts(app);
+}
+
+// The draft's links over the box's text: clamped to its length, a link that
+// starts past the end dropped, an overlapped one replaced, kept by start.
+void restore_links(vimra::widgets::MultiTextBox& box, const Draft& draft) {
+  const std::size_t length = box.chars.size();
+  for (const DraftLink& l : draft.links) {
+    if (l.start >= length) continue;
+    const std::size_t start = l.start;
+    const std::size_t end = std::min<std::uint64_t>(l.end, length);
+    if (start >= end) continue;
+    std::erase_if(box.spans, [&](const vimra::widgets::StyledSpan& s) { return s.start < end && start < s.end; });
+    auto at = std::ranges::upper_bound(box.spans, start, {}, &vimra::widgets::StyledSpan::start);
+    box.spans.insert(at, vimra::widgets::StyledSpan{l.dest, start, end, theme::kLive});
+  }
+  box.text_stale = true;
+}
+
+void restore(QorvatApp& app, vimra::text::TextRenderer* renderer) {
+  if (!app.compose_box || renderer == nullptr) return;  // stays pending
+  app.draft_restore_pending = false;
+  if (app.open_conversation) {
+    auto found = draft_of(app.drafts, *app.open_conversation);
+    if (found != app.drafts.end()) {
+      app.compose_box->set_text(found->text, *renderer);
+      restore_links(*app.compose_box, *found);
+      app.compose_refs = ComposeRefs{found->reply_to, found->edit_of, found->react_to};
+    }
+  }
+  app.compose_fingerprint = compose_fingerprint_of(app);
+}
+
+// Step 3: a restore after a switch, or else edits noticed by the fingerprint.
+void restore_or_notice(QorvatApp& app, base::Clock::Monotonic tick_start, vimra::text::TextRenderer* renderer) {
+  if (app.draft_restore_pending) {
+    if (app.drafts_loaded) restore(app, renderer);
+    return;
+  }
+  std::optional<ComposeFingerprint> now = compose_fingerprint_of(app);
+  if (app.compose_fingerprint && *app.compose_fingerprint == now) return;
+  app.compose_fingerprint = now;
+  if (!stash_current_draft(app)) return;
+  if (!app.drafts_dirty_since) app.drafts_dirty_since = tick_start;
+  if (app.open_conversation && draft_of(app.drafts, *app.open_conversation) == app.drafts.end()) {
+    persist_drafts(app);  // a cleared draft is written at once
+  }
+}
+
+}  // namespace
+
+std::optional<ComposeFingerprint> compose_fingerprint_of(const QorvatApp& app) {
+  if (!app.compose_box) return std::nullopt;
+  const vimra::widgets::MultiTextBox& box = *app.compose_box;
+  return ComposeFingerprint{box.revision, box.spans.size(), box.caret, app.compose_refs};
+}
+
+bool stash_current_draft(QorvatApp& app) {
+  if (!app.open_conversation) return false;
+  Draft now = capture(app);
+  now.token = *app.open_conversation;
+  auto found = draft_of(app.drafts, now.token);
+  if (found == app.drafts.end()) {
+    if (empty_capture(now)) return false;
+    app.drafts.push_back(std::move(now));
+    return true;
+  }
+  if (empty_capture(now)) {
+    app.drafts.erase(found);
+    return true;
+  }
+  if (*found == now) return false;
+  *found = std::move(now);
+  return true;
+}
+
+void persist_drafts(QorvatApp& app) {
+  if (!app.drafts_loaded) return;
+  auto vault = app.services->store_for_identity();
+  if (!vault) return;
+  app.drafts_dirty_since.reset();
+  (void)post_boxed_job(app.seal_worker, [drafts = app.drafts, vault = std::move(vault), services = app.services,
+                                         ticket = DurableWrites::raise(app.durable_writes)] {
+    (void)conversation::store_drafts(*vault, drafts, services->clock());
+  });
+}
+
+void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneShotSender<DraftsLoad> reply,
+                            base::EventWake wake) {
+  (void)std::move(reply).send(conversation::load_drafts(*vault));
+  base::post_event(wake, kDraftsLoadedEvent);
+}
+
+void drafts_tick(QorvatApp& app, base::Clock::Monotonic tick_start, vimra::text::TextRenderer* renderer) {
+  start_load(app);
+  take_in(app);
+  restore_or_notice(app, tick_start, renderer);
+  if (app.drafts_dirty_since && tick_start >= *app.drafts_dirty_since + kDraftsWriteDelay) persist_drafts(app);
+}
+
+}  // namespace qorvat::ui

@@ -1,0 +1,40 @@
+#include "qorvat/ui/qorvat_app/durable_writes.hpp"
+
+namespace qorvat::ui {
+
+DurableWrites::Ticket::~Ticket() {
+  if (gate_) gate_->lower();
+}
+
+DurableWrites::Ticket DurableWrites::raise(const std::shared_ptr<DurableWrites>& gate) {
+  {
+    std::lock_guard lock(gate->mu_);
+    ++gate->pending_;
+  }
+  return Ticket(gate);
+}
+
+void DurableWrites::lower() {
+  {
+    std::lock_guard lock(mu_);
+    --pending_;
+  }
+  cv_.notify_all();
+}
+
+std::uint64_t DurableWrites::pending() const {
+  std::lock_guard lock(mu_);
+  return pending_;
+}
+
+bool DurableWrites::wait_drained(std::chrono::steady_clock::time_point deadline) const {
+  std::unique_lock lock(mu_);
+  return cv_.wait_until(lock, deadline, [&] { return pending_ == 0; });
+}
+
+void DurableWrites::wait_drained() const {
+  std::unique_lock lock(mu_);
+  cv_.wait(lock, [&] { return pending_ == 0; });
+}
+
+}  // namespace qorvat::ui

@@ -1,0 +1,89 @@
+// The conversation verbs of the application and its messaging seams.
+
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+
+#include <algorithm>
+
+#include "qorvat/app/contact_conversation.hpp"
+#include "qorvat/conversation/message_stamp.hpp"
+#include "qorvat/network/time_base.hpp"
+#include "qorvat/storage/blob_store.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+ChatMessage delete_marker(std::int64_t stamp, std::int64_t target) {
+  conversation::MessageRow row;
+  row.timestamp = stamp;
+  row.is_outgoing = true;
+  row.notified = true;
+  row.control = conversation::ControlValue{.tag = 1, .ts = static_cast<std::uint64_t>(target)};
+  ChatMessage m{.kind = kChatControl, .time = stamp, .ref_time = target};
+  m.rows.push_back(std::move(row));
+  return m;
+}
+
+std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Contact& contact) {
+  auto own = types::party_id(app.identity, contact.sibling);
+  if (!own) return std::nullopt;
+  if (contact.sibling_conversation_id) return *contact.sibling_conversation_id;
+  return app::contact_conversation(contact, *own).token;
+}
+
+std::optional<std::size_t> current_contact_index(QorvatApp& app) {
+  if (!app.open_conversation) return std::nullopt;
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    if (contact_token(app, app.contacts[i]) == app.open_conversation) return i;
+  }
+  return std::nullopt;
+}
+
+conversation::Conversation* conversation_for_contact(QorvatApp& app, std::size_t contact) {
+  if (contact >= app.contacts.size()) return nullptr;
+  auto token = contact_token(app, app.contacts[contact]);
+  if (!token) return nullptr;
+  auto found = std::ranges::find(app.conversations, *token, &conversation::Conversation::token);
+  return found == app.conversations.end() ? nullptr : &*found;
+}
+
+conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t contact) {
+  if (auto* found = conversation_for_contact(app, contact)) return found;
+  if (contact >= app.contacts.size()) return nullptr;
+  auto own = types::party_id(app.identity, app.contacts[contact].sibling);
+  if (!own) return nullptr;
+  return &app.conversations.emplace_back(app::contact_conversation(app.contacts[contact], *own));
+}
+
+bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, const ChatMessage& message) {
+  return app.messaging.send && app.messaging.send(app, contact, stamp, message);
+}
+
+void persist_conversation_rows(QorvatApp& app, std::size_t contact, const std::vector<conversation::MessageRow>& rows) {
+  if (app.messaging.persist_rows) app.messaging.persist_rows(app, contact, rows);
+}
+
+void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact,
+                                    const std::vector<conversation::MessageRow>& rows, bool live) {
+  if (app.messaging.push_history) app.messaging.push_history(app, contact, rows, live);
+}
+
+void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob) {
+  if (app.messaging.push_blob) app.messaging.push_blob(app, contact, blob);
+}
+
+void post_blob_discard(QorvatApp& app, std::vector<conversation::Id32> blobs) {
+  if (blobs.empty()) return;
+  (void)post_boxed_job(app.seal_worker, [services = app.services, blobs = std::move(blobs)] {
+    for (const conversation::Id32& hash : blobs) storage::delete_blob(*services, hash);
+  });
+}
+
+std::optional<conversation::Id32> row_blob(const conversation::MessageRow& row) {
+  if (row.file) return row.file->file_hash;
+  return std::nullopt;
+}
+
+std::int64_t message_stamp() { return conversation::next_message_stamp(network::process_time_base().now_ticks()); }
+
+}  // namespace qorvat::ui

@@ -1,0 +1,27 @@
+#pragma once
+// What the keep worker answers for each finished call recording: whose call it
+// was, the call's time base, and the kept blob, or that it was not kept.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qorvat::wave {
+
+struct KeepResult {
+  std::array<std::uint8_t, 32> contact_key{};  // the friend's party key
+  std::int64_t time_base = 0;                  // OrvenTime ticks; the rows use base + 1 to + 3
+  std::array<std::uint8_t, 32> blob_hash{};
+  std::uint64_t size = 0;
+  bool kept = false;
+  std::optional<std::string> text;  // only with a kept recording
+  std::uint32_t seconds = 0;
+  // The id of the call's spool record, released once the result is taken in.
+  std::array<std::uint8_t, 8> spool_id{};
+};
+
+// The keep worker's in-flight marker when no keep is running.
+inline constexpr std::uint8_t kNoKeepPending = 255;
+
+}  // namespace qorvat::wave
