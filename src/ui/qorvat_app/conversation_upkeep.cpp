@@ -94,13 +94,13 @@ void delete_for_everyone(QorvatApp& app, TickPass& pass) {
       push_fleet_history_for_contact(app, *index, linked, true);
     }
     if (target) {
-      persist_conversation_rows(app, *index, {*target});
+      persist_conversation_rows(app, *index, std::span(&*target, 1));
       if (auto blob = row_blob(*target)) blobs.push_back(*blob);
     }
   }
   post_blob_discard(app, std::move(blobs));
   if (target) {
-    push_fleet_history_for_contact(app, *index, {*target}, true);
+    push_fleet_history_for_contact(app, *index, std::span(&*target, 1), true);
     tell_friend(app, *index, *target);
     info("msg-details: message tombstoned (deleted-for-everyone)");
   }

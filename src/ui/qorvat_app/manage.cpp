@@ -50,10 +50,8 @@ void clear_conversation_rows(QorvatApp& app, bool waves_only) {
   if (cleared.empty()) return;
   persist_conversation_rows(app, *index, cleared);
   for (std::size_t at = 0; at < cleared.size(); at += kFleetChunk) {
-    const std::size_t end = std::min(cleared.size(), at + kFleetChunk);
-    push_fleet_history_for_contact(app, *index, {cleared.begin() + static_cast<std::ptrdiff_t>(at),
-                                                 cleared.begin() + static_cast<std::ptrdiff_t>(end)},
-                                   true);
+    const std::size_t n = std::min(kFleetChunk, cleared.size() - at);
+    push_fleet_history_for_contact(app, *index, std::span(cleared).subspan(at, n), true);
   }
   post_blob_discard(app, std::move(blobs));
   app.needs_redraw = true;

@@ -27,7 +27,6 @@ ChatMessage delete_marker(std::int64_t stamp, std::int64_t target) {
 std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Contact& contact) {
   auto own = types::party_id(app.identity, contact.sibling);
   if (!own) return std::nullopt;
-  if (contact.sibling_conversation_id) return *contact.sibling_conversation_id;
   return app::contact_conversation(contact, *own).token;
 }
 
@@ -59,12 +58,12 @@ bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, 
   return app.messaging.send && app.messaging.send(app, contact, stamp, message);
 }
 
-void persist_conversation_rows(QorvatApp& app, std::size_t contact, const std::vector<conversation::MessageRow>& rows) {
+void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows) {
   if (app.messaging.persist_rows) app.messaging.persist_rows(app, contact, rows);
 }
 
-void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact,
-                                    const std::vector<conversation::MessageRow>& rows, bool live) {
+void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
+                                    bool live) {
   if (app.messaging.push_history) app.messaging.push_history(app, contact, rows, live);
 }
 

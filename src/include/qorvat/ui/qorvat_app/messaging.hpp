@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "qorvat/conversation/conversation.hpp"
@@ -39,8 +40,8 @@ ChatMessage delete_marker(std::int64_t stamp, std::int64_t target);
 
 struct MessagingSeams {
   std::function<bool(QorvatApp&, std::size_t contact, std::int64_t stamp, const ChatMessage&)> send;
-  std::function<void(QorvatApp&, std::size_t contact, const std::vector<conversation::MessageRow>&)> persist_rows;
-  std::function<void(QorvatApp&, std::size_t contact, const std::vector<conversation::MessageRow>&, bool live)>
+  std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>)> persist_rows;
+  std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>, bool live)>
       push_history;
   std::function<void(QorvatApp&, std::size_t contact, const conversation::Id32& blob)> push_blob;
 };
@@ -57,9 +58,9 @@ conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t
 
 // Whether the friendship could send (false when it cannot, e.g. without a chain).
 bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, const ChatMessage& message);
-void persist_conversation_rows(QorvatApp& app, std::size_t contact, const std::vector<conversation::MessageRow>& rows);
-void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact,
-                                    const std::vector<conversation::MessageRow>& rows, bool live);
+void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows);
+void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
+                                    bool live);
 void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob);
 // Posts one job on the seal worker that deletes each blob (with its chunks
 // and manifest) from the device vault; its failures are not reported.
