@@ -177,5 +177,23 @@ TEST_F(DeleteForEveryone, AnAlreadyDeletedTargetIsNotPersistedOrSentAgain) {
   EXPECT_TRUE(panel_closed());
 }
 
+TEST_F(DeleteForEveryone, LinkedRowsOfAnAlreadyDeletedCallRecordAreStoredToo) {
+  MessageRow& call = add_row(kFriend, 200, true, "");
+  call.wave_out = 2;
+  call.deleted = true;
+  MessageRow& text = add_row(kFriend, 203, true, "came back after the call was deleted");
+  text.ref_kind = kCallRecordRef;
+  text.ref_ts = 200;
+  ask(kFriend, 200, true);
+  tick();
+  EXPECT_TRUE(row_at(kFriend, 1).deleted);
+  ASSERT_EQ(record.pushes.size(), 1u);
+  ASSERT_EQ(record.persists.size(), 1u);  // a restart must not bring the row back
+  ASSERT_EQ(record.persists[0].rows.size(), 1u);
+  EXPECT_EQ(record.persists[0].rows[0].timestamp, 203);
+  EXPECT_TRUE(record.sends.empty());
+  EXPECT_TRUE(lines_starting("msg-details:").empty());
+}
+
 }  // namespace
 }  // namespace qorvat::ui

@@ -93,8 +93,14 @@ void delete_for_everyone(QorvatApp& app, TickPass& pass) {
       }
       push_fleet_history_for_contact(app, *index, linked, true);
     }
+    // Linked tombstones are stored even when the record itself was deleted
+    // before: otherwise they would come back at the next start.
+    if (target || !linked.empty()) {
+      std::vector<MessageRow> changed = linked;
+      if (target) changed.push_back(*target);
+      persist_conversation_rows(app, *index, changed);
+    }
     if (target) {
-      persist_conversation_rows(app, *index, std::span(&*target, 1));
       if (auto blob = row_blob(*target)) blobs.push_back(*blob);
     }
   }
