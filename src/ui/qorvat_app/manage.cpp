@@ -1,7 +1,7 @@
 // Conversation management: clearing a conversation's rows across our fleet,
 // and releasing a call's spool record.
 
-#include <cstdio>
+#include <algorithm>
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
@@ -29,11 +29,14 @@ void clear_conversation_rows(QorvatApp& app, bool waves_only) {
   if (!index || app.contacts[*index].sibling) return;
   conversation::Conversation* conv = materialize_conversation(app, *index);
   if (conv == nullptr) return;
+  const auto matches = [&](const MessageRow& r) {
+    return candidate(r) && (call_row(r) || !waves_only || recording_row(r));
+  };
   std::vector<MessageRow> cleared;
+  cleared.reserve(static_cast<std::size_t>(std::ranges::count_if(conv->rows, matches)));
   std::vector<conversation::Id32> blobs;
   for (MessageRow& r : conv->rows) {
-    if (!candidate(r)) continue;
-    if (!(call_row(r) || !waves_only || recording_row(r))) continue;
+    if (!matches(r)) continue;
     r.deleted = true;
     if (auto blob = row_blob(r)) blobs.push_back(*blob);
     cleared.push_back(r);
