@@ -66,7 +66,9 @@ TEST_F(DraftsTick, OneCharacterIsWrittenSixtySecondsLaterNotBefore) {
   load_in();
   const std::uint64_t before = store->commits();
   type("x");
+  const auto first_edit = clock.monotonic_now();
   tick();
+  EXPECT_EQ(app->next_wake(), first_edit + 60s);  // the loop wakes for the write
   app->compose_box->caret = 0;  // a caret move alone changes no draft
   clock.advance(59'900ms);
   tick();
@@ -76,6 +78,7 @@ TEST_F(DraftsTick, OneCharacterIsWrittenSixtySecondsLaterNotBefore) {
   tick();
   EXPECT_EQ(stored(), std::vector<Draft>{draft_for(kFriend, "x")});
   EXPECT_EQ(store->commits(), before + 1);
+  EXPECT_FALSE(app->next_wake());
 }
 
 TEST_F(DraftsTick, TypingForFiftyNineSecondsGivesOneWrite) {
