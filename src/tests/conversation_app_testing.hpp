@@ -117,6 +117,18 @@ class ConversationAppTest : public TickTest {
     };
   }
 
+  // Appends a text row to the contact's conversation; the reference lives
+  // until the next row is added.
+  MessageRow& add_row(std::size_t contact, std::int64_t ts, bool outgoing = true, std::string text = "text") {
+    MessageRow r;
+    r.timestamp = ts;
+    r.is_outgoing = outgoing;
+    r.content = std::move(text);
+    auto& rows = conversation_of(contact).rows;
+    rows.push_back(std::move(r));
+    return rows.back();
+  }
+
   // The contact's conversation, made when needed.
   conversation::Conversation& conversation_of(std::size_t contact) {
     auto* c = ui::materialize_conversation(*app, contact);

@@ -18,20 +18,11 @@ class ConversationManage : public testing::ConversationAppTest {
     keep_tx.emplace(std::move(tx));
     app->keep_channel.emplace(std::move(rx));
   }
-  MessageRow& add_row(std::size_t contact, std::int64_t ts, std::string text = "text") {
-    MessageRow r;
-    r.timestamp = ts;
-    r.is_outgoing = true;
-    r.content = std::move(text);
-    auto& rows = conversation_of(contact).rows;
-    rows.push_back(std::move(r));
-    return rows.back();
-  }
   void add_file(std::size_t contact, std::int64_t ts, const conversation::Id32& blob, std::uint8_t role = 0) {
-    add_row(contact, ts, "").file = conversation::RowFile{.file_role = role, .file_hash = blob, .file_size = 600};
+    add_row(contact, ts, true, "").file = conversation::RowFile{.file_role = role, .file_hash = blob, .file_size = 600};
   }
   void add_call(std::size_t contact, std::int64_t ts, std::uint8_t out = 2, std::uint32_t secs = 10) {
-    MessageRow& call = add_row(contact, ts, "");
+    MessageRow& call = add_row(contact, ts, true, "");
     call.wave_out = out;
     call.wave_secs = secs;
   }
@@ -96,7 +87,7 @@ TEST_F(ConversationManage, AllHistoryClearsEveryRowButThoseInFlightAndDiscardsEa
   add_file(kFriend, 2, first);
   add_call(kFriend, 3);
   add_file(kFriend, 4, second);
-  add_row(kFriend, 5, "still streaming").stream_end = 9;
+  add_row(kFriend, 5, true, "still streaming").stream_end = 9;
   open_conversation_of(kFriend);
   clear_conversation_rows(*app, false);
   drain_worker();

@@ -12,15 +12,6 @@ using conversation::MessageRow;
 
 class DeleteForEveryone : public testing::ConversationAppTest {
  protected:
-  MessageRow& add_row(std::size_t contact, std::int64_t ts, bool outgoing, std::string text = "hello") {
-    MessageRow r;
-    r.timestamp = ts;
-    r.is_outgoing = outgoing;
-    r.content = std::move(text);
-    auto& rows = conversation_of(contact).rows;
-    rows.push_back(std::move(r));
-    return rows.back();
-  }
   void ask(std::size_t contact, std::int64_t ts, bool outgoing, bool armed = true) {
     app->delete_request = DeleteRequest{app->contacts[contact].id, ts, static_cast<std::uint8_t>(outgoing), armed};
     app->message_details = MessageDetailsPanel{true, true, std::vector<std::string>{"details"}};

@@ -11,6 +11,7 @@
 
 #include "base/channel.hpp"
 #include "qorvat/conversation/control_value.hpp"
+#include "qorvat/types/contact.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qorvat/wave/keep_result.hpp"
@@ -36,6 +37,8 @@ struct MessageDetailsPanel {
 };
 
 struct ConversationUpkeepFields {
+  // The contact table: friends and the sibling devices of our own fleet.
+  std::vector<types::Contact> contacts;
   DeleteRequest delete_request;
   MessageDetailsPanel message_details;
   // The keep worker's results and its in-flight marker.

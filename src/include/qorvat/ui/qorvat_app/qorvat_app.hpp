@@ -15,7 +15,6 @@
 #include "qorvat/services/services.hpp"
 #include "qorvat/storage/friendship_progress.hpp"
 #include "qorvat/storage/vault_status.hpp"
-#include "qorvat/types/contact.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/orb.hpp"
@@ -77,8 +76,6 @@ class QorvatApp final : public vimra::host::Application,
   types::IdentityValues identity;
   // The chains of every friendship and group, and the conversations shown.
   types::FriendshipList friendships;
-  // Friends and the sibling devices of our own fleet.
-  std::vector<types::Contact> contacts;
   std::vector<conversation::Conversation> conversations;
   // Created empty with the application; the network thread gets a handle.
   storage::FriendshipProgressHandle friendship_progress = std::make_shared<storage::FriendshipProgressSlot>();
