@@ -36,10 +36,18 @@ std::vector<Draft>::iterator draft_of(std::vector<Draft>& drafts, const conversa
   return std::ranges::find(drafts, token, &Draft::token);
 }
 
+// The identity's vault once it is bound to the identity's seed (the drafts
+// entry is keyed by it); null before.
+std::shared_ptr<yelb::DeviceVault> drafts_vault(const QorvatApp& app) {
+  auto vault = app.services->store_for_identity();
+  if (!vault || !vault->vault_seed()) return nullptr;
+  return vault;
+}
+
 // Step 1: the load starts once a vault is open.
 void start_load(QorvatApp& app) {
   if (app.drafts_loaded || app.drafts_loading) return;
-  auto vault = app.services->store_for_identity();
+  auto vault = drafts_vault(app);
   if (!vault) return;
   app.drafts_loading = true;
   auto [tx, rx] = base::oneshot<DraftsLoad>();
@@ -145,7 +153,7 @@ bool stash_current_draft(QorvatApp& app) {
 
 void persist_drafts(QorvatApp& app) {
   if (!app.drafts_loaded) return;
-  auto vault = app.services->store_for_identity();
+  auto vault = drafts_vault(app);
   if (!vault) return;
   app.drafts_dirty_since.reset();
   (void)post_boxed_job(app.seal_worker, [drafts = app.drafts, vault = std::move(vault), services = app.services,
