@@ -71,9 +71,14 @@ std::expected<qxd::QxdSection, std::string> verify_zemk_response(base::ByteView 
 
 std::optional<ZemkRefusal> read_zemk_reply(base::ByteView reply, const qxd::PinnedKey& service_key) {
   auto section = verify_zemk_response(reply, service_key);
-  if (!section || section->name != "error") return std::nullopt;
+  if (!section) return std::nullopt;
+  return zemk_refusal_of(*section);
+}
+
+std::optional<ZemkRefusal> zemk_refusal_of(const qxd::QxdSection& section) {
+  if (section.name != "error") return std::nullopt;
   auto text_of = [&](std::string_view name) -> std::optional<std::string> {
-    for (const qxd::QxdField& f : section->fields) {
+    for (const qxd::QxdField& f : section.fields) {
       if (f.name != name) continue;
       if (f.values.empty()) return std::nullopt;
       const qxd::QxdType& v = f.values.front();

@@ -97,6 +97,8 @@ std::expected<qxd::QxdSection, std::string> verify_zemk_response(base::ByteView 
 // The refusal a verified reply carries, or nothing (also for a reply that does not
 // verify: the caller then goes by the status).
 std::optional<ZemkRefusal> read_zemk_reply(base::ByteView reply, const qxd::PinnedKey& service_key = std::nullopt);
+// The same reading of a section already verified.
+std::optional<ZemkRefusal> zemk_refusal_of(const qxd::QxdSection& section);
 
 // The status rule: 200 to 299 is success.
 inline bool zemk_status_ok(std::uint16_t status) { return status >= 200 && status <= 299; }

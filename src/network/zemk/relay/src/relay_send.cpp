@@ -64,11 +64,15 @@ std::expected<base::Bytes, std::string> build_relay_request(const wire::FrameSig
   return qxd::sign_qxd_document(std::move(*doc), keys.public_key, keys.seed.span(), nullptr);
 }
 
-RelayReach parse_relay_reply(base::ByteView reply) {
+RelayReach parse_relay_reply(base::ByteView reply, const qxd::PinnedKey& service_key) {
+  auto section = service_client::verify_zemk_response(reply, service_key);
+  return section ? relay_reach_of(*section) : RelayReach::unreadable;
+}
+
+RelayReach relay_reach_of(const qxd::QxdSection& section) {
   // An empty "relay_ack" section is an answer too (with no `reach`).
-  auto section = service_client::verify_zemk_response(reply);
-  if (!section || section->name != "relay_ack") return RelayReach::unreadable;
-  for (const qxd::QxdField& f : section->fields) {
+  if (section.name != "relay_ack") return RelayReach::unreadable;
+  for (const qxd::QxdField& f : section.fields) {
     if (f.name != "reach") continue;
     if (f.values.empty()) return RelayReach::delivered;
     const auto n = f.values.front().as_u64();
@@ -105,13 +109,15 @@ boost::asio::awaitable<std::expected<void, std::string>> relay_send(RelayEndpoin
       service_client::zemk_async_request_builder(**client, service_client::kAsyncCallTimeout), std::move(*request)));
   if (!reply) co_return std::unexpected("Failed to send relay: " + reply.error().detail);
 
-  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service.service_key)) {
+  // One verification serves the refusal and the answer, both against the pinned key.
+  auto section = service_client::verify_zemk_response(reply->body, endpoint.service.service_key);
+  if (auto refusal = section ? service_client::zemk_refusal_of(*section) : std::nullopt) {
     co_return std::unexpected(base::format("Relay failed ({}): {}", refusal->reason, refusal->detail));
   }
   if (!service_client::zemk_status_ok(reply->status)) {
     co_return std::unexpected(base::format("Relay failed (transport {})", http_status_text(reply->status)));
   }
-  const RelayReach reach = parse_relay_reply(reply->body);
+  const RelayReach reach = section ? relay_reach_of(*section) : RelayReach::unreadable;
   if (reach == RelayReach::unreadable) co_return std::unexpected(std::string(kRelayUnreadable));
   const bool reached = reach == RelayReach::delivered;
   logging::log_record(logging::Level::info, "RELAY: {} for {}... ({} bytes)",

@@ -189,6 +189,15 @@ TEST_F(RelaySendTest, EachReplyGivesItsOutcome) {
        std::unexpected(std::string(kRelayUnreadable)), {}},
       {"another section", [&] { return service.reply(qxd::QxdSection("pong")); },
        std::unexpected(std::string(kRelayUnreadable)), {}},
+      // Signed well, but not by the service this endpoint pins.
+      {"an ack from another signer",
+       [] {
+         FakeZemkService stranger(0x77);
+         qxd::QxdSection s("relay_ack");
+         s.add_value("reach", qxd::QxdType::u3(1));
+         return stranger.reply(std::move(s));
+       },
+       std::unexpected(std::string(kRelayUnreadable)), {}},
       {"503 bare", [] { return service_client::HttpReply{{}, 503}; },
        std::unexpected(std::string("Relay failed (transport 503 Service Unavailable)")), {}},
       {"599 bare", [] { return service_client::HttpReply{{}, 599}; },
