@@ -53,6 +53,10 @@ inline constexpr std::size_t kPlaceSigner = 77;      // kind 2
 inline constexpr std::size_t kDirectoryDigest = 109; // kinds 1 and 2
 inline constexpr std::size_t kAddressDevice = 1;     // kind 3, also the signer
 inline constexpr std::size_t kAddressOwner = 33;     // kind 3
+inline constexpr std::size_t kAddressIp = 65;        // kind 3, 16 bytes (IPv4 mapped)
+inline constexpr std::size_t kAddressPort = 81;      // kind 3, u16 little-endian
+inline constexpr std::size_t kAddressLan = 83;       // kind 3, 16 bytes
+inline constexpr std::size_t kAddressStamp = 99;     // kind 3, 8 bytes
 inline constexpr std::size_t kAddressDigest = 107;   // kind 3
 }  // namespace record_field
 

@@ -66,8 +66,8 @@ base::Bytes phonebook_place_message(const PhonebookRecord& r) {
 // The owner's identity key stands before the device key here.
 base::Bytes phonebook_address_message(const PhonebookRecord& r) {
   return message("QORVAT_PB_ADDR_SIG_v2", r,
-                 {{f::kAddressOwner, 32}, {f::kAddressDevice, 32}, {65, 16}, {81, 2}, {83, 16},
-                  {99, 8}});
+                 {{f::kAddressOwner, 32}, {f::kAddressDevice, 32}, {f::kAddressIp, 16}, {f::kAddressPort, 2},
+                  {f::kAddressLan, 16}, {f::kAddressStamp, 8}});
 }
 
 std::vector<Digest32> phonebook_record_keys(std::span<const PhonebookRecord> records) {

@@ -27,7 +27,11 @@ void info(std::string_view text, std::initializer_list<LogValue> values = {}) {
 enum class ChainVerdict : std::uint8_t { none, member, ours_first_op, foreign };
 struct ChainRead {
   ChainVerdict verdict = ChainVerdict::none;
-  std::optional<std::string> error;  // the fetch's text, or "chain unverifiable: {}"
+  std::optional<std::string> error;  // the fetch's text, or the fold's
+  bool unverifiable = false;         // the chain came but did not fold
+
+  // What a caller reports: a fold's text says so.
+  std::string text() const { return unverifiable ? "chain unverifiable: " + *error : *error; }
 };
 
 ChainRead read_chain(const QueryWorkerEnv& env, const Key32& hp) {
@@ -37,7 +41,7 @@ ChainRead read_chain(const QueryWorkerEnv& env, const Key32& hp) {
   auto members = ::zemk::fleet_chain_members(**chain);
   if (!members) {
     if (members.error().kind == ::zemk::FleetChainErrorKind::Empty) return {};
-    return {ChainVerdict::none, "chain unverifiable: " + ::zemk::debug_text(members.error())};
+    return {ChainVerdict::none, ::zemk::debug_text(members.error()), true};
   }
   const Key32 device = env.keys.ed25519().public_key();
   if (std::find(members->begin(), members->end(), device) != members->end()) return {ChainVerdict::member, {}};
@@ -64,12 +68,11 @@ QueryResult probe(const QueryWorkerEnv& env, const std::string& handle) {
   }
   const ChainRead chain = read_chain(env, roots.handle_proof);
   if (chain.error) {
-    if (chain.error->starts_with("chain unverifiable: ")) {
-      info("Network: probe fold failed (indeterminate, not taken): {}",
-           {LogValue::of_text(chain.error->substr(20))});
-    } else {
-      info("Network: probe fetch failed: {}", {LogValue::of_text(*chain.error)});
+    if (chain.unverifiable) {
+      info("Network: probe fold failed (indeterminate, not taken): {}", {LogValue::of_text(*chain.error)});
+      return Failed{chain.text()};
     }
+    info("Network: probe fetch failed: {}", {LogValue::of_text(*chain.error)});
     return Failed{*chain.error};
   }
   ProbeVerdict verdict = ProbeVerdict::Fresh;
@@ -109,8 +112,8 @@ QueryResult attest(const QueryWorkerEnv& env, const SessionRoots& roots, bool pe
 
   const ChainRead chain = read_chain(env, roots.handle_proof);
   if (chain.error) {
-    info("Network: attest verdict indeterminate (keeping session): {}", {LogValue::of_text(*chain.error)});
-    return Failed{*chain.error};
+    info("Network: attest verdict indeterminate (keeping session): {}", {LogValue::of_text(chain.text())});
+    return Failed{chain.text()};
   }
   if (chain.verdict == ChainVerdict::foreign) {
     info("Network: Handle is CLAIMED by another device (fold-verified different identity)");

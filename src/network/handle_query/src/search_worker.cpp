@@ -24,14 +24,15 @@ IpAddr ip_of(const std::uint8_t* sixteen) {
 
 // The hit an address record gives, when its address is usable.
 std::optional<SearchHit> hit_of(const ::zemk::PhonebookRecord& record) {
-  const IpAddr ip = ip_of(record.data() + 65);
-  const auto port = static_cast<std::uint16_t>(record[81] | (record[82] << 8));
+  namespace f = ::zemk::record_field;
+  const IpAddr ip = ip_of(record.data() + f::kAddressIp);
+  const auto port = static_cast<std::uint16_t>(record[f::kAddressPort] | (record[f::kAddressPort + 1] << 8));
   if (ip.is_unspecified() || port == 0) return std::nullopt;
   SearchHit hit;
   hit.addr = SocketAddr{ip, port, 0, 0};
-  const IpAddr lan = ip_of(record.data() + 83);
+  const IpAddr lan = ip_of(record.data() + f::kAddressLan);
   if (!lan.is_unspecified()) hit.lan_ip = lan;
-  std::memcpy(hit.device_key.data(), record.data() + ::zemk::record_field::kAddressDevice, 32);
+  std::memcpy(hit.device_key.data(), record.data() + f::kAddressDevice, 32);
   return hit;
 }
 

@@ -7,19 +7,12 @@
 #include <limits>
 
 #include "base/format.hpp"
+#include "qorvat/network/wire/field_readers.hpp"
 #include "qorvat/network/zemk/bootstrap.hpp"
 #include "qxd/verified.hpp"
 
 namespace qorvat::network::zemk {
 namespace {
-
-// The first value of the first field named `name`, or null.
-const qxd::QxdType* first_value(const std::vector<qxd::QxdField>& fields, std::string_view name) {
-  for (const qxd::QxdField& f : fields) {
-    if (f.name == name) return f.values.empty() ? nullptr : &f.values.front();
-  }
-  return nullptr;
-}
 
 // A boolean, u8, u16, u32 or `u` no greater than `max`.
 std::optional<std::uint64_t> small_unsigned(const qxd::QxdType* v, std::uint64_t max) {
@@ -75,11 +68,11 @@ std::expected<AnnounceOk, std::string> parse_bootstrap_reply(base::ByteView repl
   if (!section) return std::unexpected("Verified parse of announce_ok: " + section.error().display());
   AnnounceOk ok;
   ok.identities_known = static_cast<std::uint32_t>(
-      small_unsigned(first_value(section->fields, "count"), std::numeric_limits<std::uint32_t>::max()).value_or(0));
+      small_unsigned(wire::first_value(section->fields, "count"), std::numeric_limits<std::uint32_t>::max()).value_or(0));
   ok.port = static_cast<std::uint16_t>(
-      small_unsigned(first_value(section->fields, "port"), std::numeric_limits<std::uint16_t>::max()).value_or(0));
+      small_unsigned(wire::first_value(section->fields, "port"), std::numeric_limits<std::uint16_t>::max()).value_or(0));
   std::string ip;
-  if (const qxd::QxdType* v = first_value(section->fields, "ip")) {
+  if (const qxd::QxdType* v = wire::first_value(section->fields, "ip")) {
     if (auto text = v->as_string()) ip = std::move(*text);
   }
   if (auto addr = parse_ip(ip); addr && !addr->is_unspecified() && ok.port != 0) {
@@ -88,11 +81,7 @@ std::expected<AnnounceOk, std::string> parse_bootstrap_reply(base::ByteView repl
   return ok;
 }
 
-std::string describe_zemk_status(std::string_view op, std::uint16_t status, base::ByteView body,
-                                 const qxd::PinnedKey& service_key) {
-  if (auto refusal = service_client::read_zemk_reply(body, service_key)) {
-    return "ZEMK: " + (refusal->detail.empty() ? refusal->reason : refusal->detail);
-  }
+std::string describe_zemk_status(std::string_view op, std::uint16_t status) {
   if (status >= 500 && status <= 599) return base::format("ZEMK is having trouble \xE2\x80\x94 couldn't {}", op);
   return base::format("ZEMK rejected {}", op);
 }
@@ -107,7 +96,7 @@ std::expected<base::Bytes, std::string> read_bootstrap_reply(
     return std::unexpected(base::format("ZEMK rejected {} ({})", op, refusal->reason));
   }
   if (service_client::zemk_status_ok(reply->status)) return reply->body;
-  return std::unexpected(describe_zemk_status(op, reply->status, reply->body, service_key));
+  return std::unexpected(describe_zemk_status(op, reply->status));
 }
 
 std::optional<std::string> socket_addr_text(const std::optional<SocketAddr>& addr) {

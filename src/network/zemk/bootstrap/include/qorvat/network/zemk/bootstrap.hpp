@@ -123,8 +123,7 @@ std::expected<base::Bytes, std::string> read_bootstrap_reply(std::string_view op
                                                              const std::expected<service_client::HttpReply, std::string>& reply,
                                                              const qxd::PinnedKey& service_key);
 // The text of a reply that is neither a refusal nor a success.
-std::string describe_zemk_status(std::string_view op, std::uint16_t status, base::ByteView body,
-                                 const qxd::PinnedKey& service_key = std::nullopt);
+std::string describe_zemk_status(std::string_view op, std::uint16_t status);
 
 // "10.0.0.1:4383", "[2001:db8::1]:4383"; none for none.
 std::optional<std::string> socket_addr_text(const std::optional<SocketAddr>& addr);
