@@ -6,11 +6,6 @@
 #include <algorithm>
 #include <utility>
 
-#include <boost/asio/async_result.hpp>
-#include <boost/asio/executor_work_guard.hpp>
-#include <boost/asio/post.hpp>
-#include <boost/asio/use_awaitable.hpp>
-
 #include "base/format.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/pt/outbound.hpp"
@@ -26,7 +21,6 @@ namespace {
 using logging::LogValue;
 using qxd::Kind;
 using qxd::QxdType;
-using RelayResult = std::expected<void, std::string>;
 
 void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
   logging::log_record(logging::Level::info, message, values);

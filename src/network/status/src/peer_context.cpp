@@ -11,9 +11,21 @@ void PeerContext::send(base::ByteView datagram, const SocketAddr& to) {
 
 std::int64_t PeerContext::orven_now() { return qxd::OrvenTime::now(*state.clock); }
 
+wire::SignedHead PeerContext::answer_head(const Key32& provenance) {
+  wire::SignedHead head;
+  head.timestamp = orven_now();
+  head.signer = state.own_key;
+  head.provenance = provenance;
+  head.signature = identity.sign(provenance);
+  return head;
+}
+
+bool head_signature_holds(const wire::SignedHead& head) {
+  return ed25519_verify32(head.provenance, head.signer, head.signature);
+}
+
 bool request_digest_holds(const wire::SignedHead& head) {
-  return wire::key_time_digest(head.signer, head.timestamp) == head.provenance &&
-         ed25519_verify32(head.provenance, head.signer, head.signature);
+  return wire::key_time_digest(head.signer, head.timestamp) == head.provenance && head_signature_holds(head);
 }
 
 }  // namespace qorvat::network::status

@@ -28,17 +28,14 @@ void PhonebookGossip::handle_pb_req(const wire::PbReq& m, const SocketAddr& from
   if (!c_.is_contact(m.head.signer) || !request_digest_holds(m.head)) return;
   wire::PbResp resp;
   for (zemk::StoredPeer& row : recent_rows(c_.state)) resp.peers.push_back(std::move(row.record));
-  resp.head.timestamp = c_.orven_now();
-  resp.head.signer = c_.state.own_key;
-  resp.head.provenance = m.head.provenance;
-  resp.head.signature = c_.identity.sign(m.head.provenance);
+  resp.head = c_.answer_head(m.head.provenance);
   c_.send(wire::to_qxd_bytes(resp, *c_.state.clock), from);
 }
 
 void PhonebookGossip::handle_pb_resp(const wire::PbResp& m, const SocketAddr& from) {
   const Key32& sender = m.head.signer;
   // The sender key is only claimed until the message's own signature verifies with it.
-  if (!c_.is_contact(sender) || !ed25519_verify32(m.head.provenance, sender, m.head.signature)) return;
+  if (!c_.is_contact(sender) || !head_signature_holds(m.head)) return;
   if (!c_.state.peers) return;
   const bool push = m.peers.size() == 1 && m.peers.front().device_key == sender;
   const std::optional<wave::DeviceKey> call_peer = c_.state.media->peer_key();
@@ -74,10 +71,7 @@ void PhonebookGossip::answer_push(const Key32& sender) {
                                 [&](const zemk::StoredPeer& r) { return r.record.device_key == c_.state.own_key; });
   if (own == rows.end()) return;
   wire::PbResp resp;
-  resp.head.timestamp = c_.orven_now();
-  resp.head.signer = c_.state.own_key;
-  resp.head.provenance = primitives::blake3(c_.state.own_key);
-  resp.head.signature = c_.identity.sign(resp.head.provenance);
+  resp.head = c_.answer_head(primitives::blake3(c_.state.own_key));
   resp.peers.push_back(own->record);
   base::Bytes bytes = wire::to_qxd_bytes(resp, *c_.state.clock);
   if (bytes.empty()) return;

@@ -2,6 +2,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/zemk/relay_envelope.hpp"
 
 namespace qorvat::network::status {
@@ -106,7 +107,7 @@ void RelayPipe::open_envelope(const base::Bytes& message) {
     read_next();
     return;
   }
-  std::string sender = base::to_hex(base::ByteView(envelope->sender.data(), 4));
+  std::string sender = short_key(envelope->sender);
   info("PIPE: ← {}B envelope from {} → {}B inner (injecting)",
        {LogValue::of_unsigned(message.size()), LogValue::of_text(sender), LogValue::of_unsigned(envelope->inner.size())});
   waiting_ = Waiting{std::move(envelope->inner), message.size(), std::move(sender)};

@@ -18,10 +18,6 @@ void info(std::string_view message, std::initializer_list<LogValue> values = {})
 
 LogValue addr_value(const SocketAddr& a) { return LogValue::of_text(socket_addr_text(a)); }
 
-bool signed_by_signer(const wire::SignedHead& head) {
-  return ed25519_verify32(head.provenance, head.signer, head.signature);
-}
-
 bool seen_within(std::vector<SeenEntry>& list, const Key32& device, base::Clock::Monotonic now,
                  std::chrono::seconds gap) {
   prune_stale_seen(list, now, gap);
@@ -34,10 +30,7 @@ void Traversal::handle_reflect(const wire::Reflect& m, const SocketAddr& from) {
   // Any device may ask, but this device signs only the digest it recomputes.
   if (!request_digest_holds(m.head)) return;
   wire::ReflectResp resp;
-  resp.head.timestamp = c_.orven_now();
-  resp.head.signer = c_.state.own_key;
-  resp.head.provenance = m.head.provenance;
-  resp.head.signature = c_.identity.sign(m.head.provenance);
+  resp.head = c_.answer_head(m.head.provenance);
   resp.observed = canonical_socket_addr(from);
   c_.send(wire::to_qxd_bytes(resp, *c_.state.clock), from);
 }
@@ -60,14 +53,14 @@ std::optional<SocketAddr> Traversal::learn_reflexive(const SocketAddr& observed,
 
 void Traversal::handle_reflect_resp(const wire::ReflectResp& m, const SocketAddr&) {
   // Reflection requests go only to contacts' devices, so only their answers count.
-  if (!c_.is_contact(m.head.signer) || !signed_by_signer(m.head)) return;
+  if (!c_.is_contact(m.head.signer) || !head_signature_holds(m.head)) return;
   forget_after_interface_change();
   learn_reflexive(m.observed, m.head.signer, ReflexiveMode::corroborated);
 }
 
 void Traversal::handle_punch(const wire::Punch& m, const SocketAddr& from) {
   const Key32& prober = m.head.signer;
-  if (prober == c_.state.own_key || !c_.is_contact(prober) || !signed_by_signer(m.head)) return;
+  if (prober == c_.state.own_key || !c_.is_contact(prober) || !head_signature_holds(m.head)) return;
   const base::Bytes ack =
       build_punch_ack(c_.identity, c_.state.own_key, m.head.provenance, canonical_socket_addr(from), c_.orven_now());
   c_.send(ack, from);
@@ -75,7 +68,7 @@ void Traversal::handle_punch(const wire::Punch& m, const SocketAddr& from) {
 }
 
 void Traversal::handle_punch_ack(const wire::PunchAck& m, const SocketAddr& from) {
-  if (!c_.is_contact(m.head.signer) || !signed_by_signer(m.head)) return;
+  if (!c_.is_contact(m.head.signer) || !head_signature_holds(m.head)) return;
   forget_after_interface_change();
   learn_reflexive(m.observed, m.head.signer, ReflexiveMode::trusted);
   std::optional<ProbeEntry> probe = c_.state.punch_records->with([&](std::vector<PunchRecord>& records) {

@@ -20,7 +20,12 @@ struct PeerContext {
   base::Clock::Monotonic monotonic_now() { return state.clock->monotonic_now(); }
   std::int64_t orven_now();
   bool is_contact(const Key32& key) const { return state.contact_pubkeys->contains(key); }
+  // An answer's head: now, this device as signer, its signature over `provenance`.
+  wire::SignedHead answer_head(const Key32& provenance);
 };
+
+// True when the head's signature over its `hp` verifies with its own signer key.
+bool head_signature_holds(const wire::SignedHead& head);
 
 // True when a request's `hp` is the digest every sender writes, BLAKE3(`ke`,
 // time as 8 bytes little-endian), and its signature verifies: only then does

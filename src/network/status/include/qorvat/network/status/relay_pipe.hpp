@@ -59,11 +59,9 @@ class RelayPipe : public std::enable_shared_from_this<RelayPipe> {
   void on_item(zemk::PipeItem item);
   void handle_item(zemk::PipeItem item);
   void open_envelope(const base::Bytes& message);
-  void offer(base::Bytes frame);
   void on_room();
   void on_inject_timeout();
   void start_tick(std::chrono::nanoseconds after);
-  void on_tick();
   void handle_tick();
   void on_pinged(std::expected<void, std::string> result);
   void after_turn();
