@@ -126,6 +126,7 @@ TEST_F(ConversationManage, TheSpoolKeyIsTheCallIdInHexAndReleasingDeletesIt) {
   EXPECT_EQ(spool_key({0, 1, 2, 3, 4, 5, 6, 7}), "wave.spool.0001020304050607");
   const std::string key = spool_entry(0xAB);
   release_spool_entry(*app, {0xAB, 1, 2, 3, 4, 5, 6, 7});
+  drain_worker();
   EXPECT_FALSE(spooled(key));
 }
 
@@ -137,6 +138,7 @@ TEST_F(ConversationManage, ARecordingNotKeptOnlyReleasesItsSpoolEntry) {
   r.spool_id = {1, 1, 2, 3, 4, 5, 6, 7};
   ASSERT_TRUE(keep_tx->send(r));
   tick();
+  drain_worker();
   EXPECT_FALSE(spooled(key));
   EXPECT_EQ(app->keep_pending, wave::kNoKeepPending);
   EXPECT_EQ(lines_starting("WAVE:"),
@@ -201,6 +203,7 @@ TEST_F(ConversationManage, AResultForAnUnknownContactIsDropped) {
   ASSERT_TRUE(keep_tx->send(r));
   keep_tx.reset();  // the keep worker is gone: the channel closes after its last result
   tick();
+  drain_worker();
   EXPECT_FALSE(spooled(key));
   EXPECT_TRUE(conversation_of(kFriend).rows.empty());
   EXPECT_TRUE(record.sends.empty() && record.persists.empty() && record.blob_pushes.empty());

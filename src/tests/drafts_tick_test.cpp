@@ -45,7 +45,7 @@ TEST_F(DraftsTick, TypingDuringTheLoadIsKeptAndWrittenOnceTheLoadIsTakenIn) {
   open_conversation_of(kFriend);
   hold_worker();
   tick();
-  EXPECT_TRUE(app->drafts_loading);
+  EXPECT_TRUE(app->drafts_loading());
   type("typed meanwhile");
   tick();
   ASSERT_EQ(app->drafts.size(), 1u);

@@ -46,10 +46,9 @@ std::shared_ptr<yelb::DeviceVault> drafts_vault(const QorvatApp& app) {
 
 // Step 1: the load starts once a vault is open.
 void start_load(QorvatApp& app) {
-  if (app.drafts_loaded || app.drafts_loading) return;
+  if (app.drafts_loaded || app.drafts_loading()) return;
   auto vault = drafts_vault(app);
   if (!vault) return;
-  app.drafts_loading = true;
   auto [tx, rx] = base::oneshot<DraftsLoad>();
   app.drafts_receiver.emplace(std::move(rx));
   (void)post_boxed_job(app.seal_worker, [vault = std::move(vault), tx = std::move(tx),
@@ -65,7 +64,6 @@ void take_in(QorvatApp& app) {
   if (!got) return;  // still running, or ended without an answer: the receiver stays
   app.drafts_receiver.reset();
   app.drafts_loaded = true;
-  app.drafts_loading = false;
   if (!*got) {
     logging::log_record(logging::Level::info,
                         "STORAGE: drafts unreadable \u2014 starting empty, the next write replaces them: {}",

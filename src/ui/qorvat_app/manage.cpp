@@ -6,6 +6,8 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
+#include "qorvat/ui/qorvat_app/durable_writes.hpp"
+#include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -64,10 +66,15 @@ std::string spool_key(const std::array<std::uint8_t, 8>& call_id) {
   return "wave.spool." + base::to_hex(base::ByteView(call_id.data(), call_id.size()));
 }
 
+// The delete waits for a durable commit: it runs on the seal worker, counted so a
+// quit waits for it.
 void release_spool_entry(QorvatApp& app, const std::array<std::uint8_t, 8>& call_id) {
   auto vault = app.services->store_for_identity();
   if (!vault) return;
-  (void)vault->delete_entry(vault->named_key(spool_key(call_id)));
+  (void)post_boxed_job(app.seal_worker, [vault = std::move(vault), key = spool_key(call_id),
+                                         ticket = DurableWrites::raise(app.durable_writes)] {
+    (void)vault->delete_entry(vault->named_key(key));
+  });
 }
 
 }  // namespace qorvat::ui

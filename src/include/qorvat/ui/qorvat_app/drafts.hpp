@@ -47,8 +47,9 @@ using DraftsLoad = std::expected<std::vector<conversation::Draft>, yelb::YelbErr
 struct DraftFields {
   std::vector<conversation::Draft> drafts;
   bool drafts_loaded = false;   // taken in, or found unreadable; nothing is written before
-  bool drafts_loading = false;  // the load job was started
   std::optional<base::OneShotReceiver<DraftsLoad>> drafts_receiver;
+  // The load job was started and its answer not yet taken in.
+  bool drafts_loading() const { return drafts_receiver.has_value(); }
   // The open conversation changed: its draft goes into the compose box next.
   bool draft_restore_pending = false;
   // The first edit not yet written.
