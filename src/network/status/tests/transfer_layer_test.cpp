@@ -24,7 +24,7 @@ struct Device {
   StatusChecker state;
   std::optional<base::Receiver<StatusUpdate>> events;
   std::shared_ptr<UdpReceiveTask> task;
-  std::uint64_t data_in = 0;   // DATA datagrams that reached it
+  std::uint64_t data_in = 0;   // DATA datagrams that reached it while a transfer was open
   std::uint64_t acks_out = 0;  // acknowledgements of DATA it sent
   std::uint64_t failed_out = 0;  // pt_done with ok = 0 it sent
 
@@ -71,7 +71,9 @@ struct TransferLayerTest : base::testing::SandboxTest {
     d.state.contact_pubkeys->replace({contact});
     d.state.transfer = std::make_shared<PtTransferLayer>(d.pt, d.state.socket, d.state.contact_pubkeys, d.state.status);
     d.lossy->incoming.drop_if = [&d](base::ByteView bytes, const SocketAddr&) {
-      if (!bytes.empty() && pt::is_stream_letter(bytes[0])) ++d.data_in;
+      // Late repeats of a finished transfer find nothing to acknowledge.
+      const bool open = !d.pt->with([](pt::PtState& s) { return s.inbound.empty(); });
+      if (open && !bytes.empty() && pt::is_stream_letter(bytes[0])) ++d.data_in;
       return false;
     };
     d.lossy->outgoing.drop_if = [&d](base::ByteView bytes, const SocketAddr&) {
