@@ -10,6 +10,8 @@
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "base/encoding.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/curl_transport.hpp"
 #include "vimra/text/embedded_faces.hpp"
@@ -147,6 +149,16 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
   ensure_device_keys(*services, device_key_inputs);
   start_status_poller(*this);
+  if (!vault_binder) vault_binder = default_vault_binder(services);
+  const SessionOutcome session = restore_session(*this);
+  const zemk::DeviceSigner* keys = services->device_keys();
+  logging::log_record(
+      logging::Level::info, "INIT: device key {}, port {}, device vault {}, session: {}",
+      {logging::LogValue::of_text(keys != nullptr ? base::to_hex(base::ByteView(keys->ed25519_public_key()).first(4))
+                                                  : std::string("none")),
+       logging::LogValue::of_unsigned(peer_port), logging::LogValue::of_text(storage || services->device_vault() ? "open" : "unavailable"),
+       logging::LogValue::of_text(std::string(session_outcome_text(session)))});
+  logging::flush_log();
 }
 
 }  // namespace qorvat::ui

@@ -4,6 +4,7 @@
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/resume_steps.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
@@ -14,8 +15,9 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   base::Clock& c = clock();
   TickPass pass{c.monotonic_now()};
 
-  // Steps 1 and 2 (resume hand-off, presence time-out) are wired where they live.
-  drafts_tick(*this, pass.tick_start, ctx.text);  // steps 3 to 6
+  if (resume_handoff(*this)) pass.dirty = true;                   // step 1
+  if (presence_timeout(*this, pass.tick_start)) pass.dirty = true;  // step 2
+  drafts_tick(*this, pass.tick_start, ctx.text);                  // steps 3 to 6
   // Step 7: calibration.
   tick_count += 1;  // step 8
   // Steps 9 and 10: storage notices, chrome backdrop.

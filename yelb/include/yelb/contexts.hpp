@@ -33,6 +33,8 @@ inline constexpr std::string_view kVaultPathTail = "-device vault path-v1";
 inline constexpr std::string_view kBlobNameTail = ".blob.name.v1";
 // The device's signing key material: the machine fingerprint, then the install secret.
 inline constexpr std::string_view kDeviceSigningTail = ".device.signing.seed.v1";
+// The unattended reboot capsule's key: the machine fingerprint, then the install secret.
+inline constexpr std::string_view kRebootCapsuleTail = ".reboot.capsule.key.v1";
 
 // `app` followed by `tail`.
 std::string context_text(std::string_view app, std::string_view tail);

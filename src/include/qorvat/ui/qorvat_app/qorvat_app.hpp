@@ -24,6 +24,7 @@
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "vimra/host/app.hpp"
 
@@ -51,7 +52,8 @@ class QorvatApp final : public vimra::host::Application,
                         public ScreenFields,
                         public MotionFields,
                         public DraftFields,
-                        public ConversationUpkeepFields {
+                        public ConversationUpkeepFields,
+                        public SessionFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 
@@ -108,6 +110,11 @@ class QorvatApp final : public vimra::host::Application,
   void set_focus(std::optional<vimra::host::HitId> id);
   // Hands every widget the application holds to `visitor`.
   void visit_widgets(vimra::host::WidgetVisitor& visitor);
+
+  // Loads the identity's local state from the opened vault (or reports that it
+  // did not open) and shows the Ready screen; then hands the session roots to
+  // the query worker. Runs on the UI thread, once per vault opening.
+  void resume(const SessionRoots& roots, VaultOpenResult opened, base::Clock::Monotonic load_start);
 
   void init(vimra::host::HostCtx& ctx) override;
   bool tick(vimra::host::HostCtx& ctx) override;

@@ -10,6 +10,7 @@
 // duplicates. A copy is deep, and key material is wiped when it is dropped.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -55,6 +56,21 @@ struct EraPrior {
   std::uint64_t index = 0;
 
   friend bool operator==(const EraPrior&, const EraPrior&) = default;
+};
+
+// What a ceremony round in flight keeps on the contact. Runtime only: never
+// stored. The ceremony fills it; a resume carries a young round across the
+// reload of the stored contacts.
+struct CeremonyRound {
+  std::optional<base::Bytes> working_state;        // the ceremony's working state
+  std::optional<std::int64_t> time;                // when the round started, Orven ticks
+  std::vector<base::Bytes> slots;                  // the ceremony slots
+  std::vector<std::array<std::uint8_t, 32>> values;
+  std::optional<base::Bytes> pending;              // the round's pending record
+  std::optional<std::array<std::uint8_t, 32>> value;
+  std::uint8_t flag = 0;
+
+  friend bool operator==(const CeremonyRound&, const CeremonyRound&) = default;
 };
 
 struct Contact {
@@ -116,6 +132,10 @@ struct Contact {
 
   // Bookkeeping: the next batch save must write this contact.
   bool persist_pending = false;
+
+  // Runtime only: the round in flight, and when the last pong from the contact arrived.
+  CeremonyRound round;
+  std::optional<std::chrono::steady_clock::time_point> last_pong;
 
   friend bool operator==(const Contact&, const Contact&) = default;
 };

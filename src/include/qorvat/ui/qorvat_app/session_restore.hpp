@@ -1,0 +1,29 @@
+#pragma once
+// Session restore, the last step of init: a session recreated from the
+// unattended reboot capsule when this boot has none, then, with a session, the
+// live session, the blob-naming key and the vault opening on the "vault-open"
+// thread. Only when that thread cannot be made is the vault opened, and the
+// resume run, on the UI thread.
+
+#include <memory>
+#include <string_view>
+
+#include "qorvat/services/services.hpp"
+#include "qorvat/ui/qorvat_app/session_state.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Opens the services' device vault and binds it to the identity binding, then
+// derives the blob-naming key from the identity seed.
+VaultBinder default_vault_binder(std::shared_ptr<services::Services> services);
+
+enum class SessionOutcome { none, opening, resumed };
+
+SessionOutcome restore_session(QorvatApp& app);
+
+// "none, Launch screen", "vault opening off the UI thread" or "resumed on the UI thread".
+std::string_view session_outcome_text(SessionOutcome outcome);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,228 @@
+// The resume from a seeded in-memory vault: rounds in flight kept across the
+// reload, the census, the self-stub purge, the scrub of parked rounds, the
+// fleet-refresh list and the Ready screen after a failed open.
+
+#include <gtest/gtest.h>
+
+#include "app_testing.hpp"
+#include "base/testing/bytes.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/storage/contacts.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/types/party.hpp"
+#include "qxd/orven_time.hpp"
+#include "yelb/memory_vault.hpp"
+#include "yelb/named_lists.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using base::testing::filled;
+using Id32 = std::array<std::uint8_t, 32>;
+
+constexpr std::int64_t kSecond = qxd::OrvenTime::ticks_per_second;
+
+class Resume : public testing::TickTest {
+ protected:
+  void SetUp() override {
+    TickTest::SetUp();
+    h = yelb::open_memory_vault(store);
+    roots.parts[0] = base::Secret<32>(filled(0x01));
+    roots.parts[1] = base::Secret<32>(filled(0x02));
+    roots.parts[2] = base::Secret<32>(filled(0x03));
+    ASSERT_TRUE(h.vault->set_identity(roots.parts[1].span()));
+    own = primitives::Ed25519KeyPair::from_seed(filled(0x01)).public_key();
+  }
+
+  types::Contact contact(std::uint8_t key, std::uint8_t hash) {
+    types::Contact c;
+    c.id = filled(static_cast<std::uint8_t>(key + 0x40));
+    c.identity_key = filled(key);
+    c.identity_hash = filled(hash);
+    c.clutch_state = types::ClutchState::AwaitingProof;
+    return c;
+  }
+  void stored(const types::Contact& c) { ASSERT_TRUE(storage::save_contact(c, *h.vault)); }
+  // Lists every one of `cs` (a save replaces a listed row of the same handle proof).
+  void listed(std::initializer_list<const types::Contact*> cs) {
+    std::vector<yelb::ContactListEntry> rows;
+    for (const types::Contact* c : cs) rows.push_back({c->identity_signature, c->identity_hash, c->identity_key});
+    ASSERT_TRUE(yelb::save_contact_list(*h.vault, rows));
+  }
+
+  void resume_now(bool opened = true) {
+    app->live_session = roots;
+    VaultOpenResult result = h.vault;
+    if (!opened) result = std::unexpected(yelb::YelbError{yelb::YelbError::Kind::Vault, "device vault unavailable"});
+    app->resume(roots, std::move(result), clock.monotonic_now());
+  }
+
+  const types::Contact* find(std::uint8_t key) {
+    for (const auto& c : app->contacts) {
+      if (c.identity_key == filled(key)) return &c;
+    }
+    return nullptr;
+  }
+
+  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
+  yelb::MemoryVaultHandle h;
+  SessionRoots roots;
+  Id32 own{};
+};
+
+TEST_F(Resume, YoungRoundsSurviveTheReloadAndNeverUndoComplete) {
+  const std::int64_t now = qxd::OrvenTime::now(clock);
+  types::Contact young = contact(0x11, 0x21), old = contact(0x12, 0x22), done = contact(0x13, 0x23);
+  done.clutch_state = types::ClutchState::Complete;
+  for (auto* c : {&young, &old, &done}) stored(*c);
+  auto in_flight = [&](types::Contact c, std::int64_t age, std::uint8_t mark) {
+    c.round.working_state = base::Bytes{mark};
+    c.round.time = now - age;
+    c.round.slots = {base::Bytes{mark, mark}};
+    c.round.flag = mark;
+    c.clutch_state = types::ClutchState::Pending;
+    return c;
+  };
+  app->contacts = {in_flight(young, 299 * kSecond, 1), in_flight(old, 300 * kSecond, 2),
+                   in_flight(done, 10 * kSecond, 3),
+                   // The same party key again: the later copy is the one kept.
+                   in_flight(young, 5 * kSecond, 4)};
+  resume_now();
+
+  ASSERT_EQ(app->contacts.size(), 3u);
+  EXPECT_EQ(find(0x11)->round.working_state, base::Bytes{4});
+  EXPECT_EQ(find(0x11)->round.flag, 4);
+  EXPECT_EQ(find(0x11)->clutch_state, types::ClutchState::Pending);
+  EXPECT_FALSE(find(0x12)->round.working_state) << "300 s is too old";
+  EXPECT_EQ(find(0x12)->clutch_state, types::ClutchState::AwaitingProof);
+  EXPECT_EQ(find(0x13)->round.working_state, base::Bytes{3});
+  EXPECT_EQ(find(0x13)->clutch_state, types::ClutchState::Complete);
+  EXPECT_EQ(lines_starting("CLUTCH: preserved").size(), 2u);
+}
+
+TEST_F(Resume, AnEmptyVaultStillReportsItsContactsAndReachesReady) {
+  auto [tx, rx] = base::channel<network::zemk::QueryRequest>();
+  app->handle_query.requests.emplace(std::move(tx));
+  resume_now();
+  EXPECT_EQ(lines_starting("UI: loaded"), std::vector<std::string>{"UI: loaded 0 contact(s) from local vault on resume"});
+  EXPECT_TRUE(lines_starting("SIBLING:").empty());
+  EXPECT_TRUE(app->screen.is(ScreenTag::ready));
+  EXPECT_EQ(app->storage, h.vault);
+  EXPECT_EQ(lines_starting("PERF: resume load \u2014 vault ").size(), 1u);
+  auto request = rx.try_recv();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->roots, roots);
+}
+
+TEST_F(Resume, AFailedOpenTouchesNoTableAndStillShowsReady) {
+  stored(contact(0x11, 0x21));
+  app->contacts = {contact(0x55, 0x56)};
+  resume_now(false);
+  EXPECT_EQ(lines_starting("STORAGE: init failed"),
+            std::vector<std::string>{"STORAGE: init failed on resume: Vault: device vault unavailable"});
+  EXPECT_TRUE(app->storage_lost_data);
+  EXPECT_FALSE(app->storage);
+  ASSERT_EQ(app->contacts.size(), 1u);
+  EXPECT_EQ(app->contacts[0].identity_key, filled(0x55));
+  EXPECT_TRUE(app->screen.is(ScreenTag::ready));
+  EXPECT_TRUE(lines_starting("PERF:").empty());
+}
+
+TEST_F(Resume, DuplicatesAreReportedAndKept) {
+  const types::Contact a = contact(0x11, 0x21), b = contact(0x12, 0x21);
+  stored(a);
+  stored(b);
+  listed({&a, &b});
+  resume_now();
+  EXPECT_EQ(lines_starting("STORAGE: census \u2014 DUPLICATE"),
+            std::vector<std::string>{"STORAGE: census \u2014 DUPLICATE CONTACT for 21212121: two rows with different "
+                                     "conversation keys (11111111\u2026 vs 12121212\u2026) \u2014 conversations are "
+                                     "SPLIT across them"});
+  EXPECT_EQ(app->contacts.size(), 2u);
+  EXPECT_EQ(lines_starting("STORAGE: census \u2014 21212121 table ").size(), 2u);
+  EXPECT_EQ(lines_starting("STORAGE: census \u2014 OUR ids: identity pid ").size(), 1u);
+}
+
+TEST_F(Resume, EmptySelfStubsArePurgedOurOwnKeyAndStubsWithRowsStay) {
+  types::Contact stub = contact(0x31, 0x03);  // our handle hash under another key
+  types::Contact with_rows = contact(0x32, 0x03);
+  types::Contact self = contact(0, 0x03);
+  self.identity_key = own;
+  for (auto* c : {&stub, &with_rows, &self}) stored(*c);
+  listed({&stub, &with_rows, &self});
+  // Loaded conversations: the stub's holds nothing, the other's one row.
+  auto loaded = [&](const types::Contact& c, std::size_t rows) {
+    conversation::Conversation conv;
+    conv.participants = {c.identity_key, own};
+    std::sort(conv.participants.begin(), conv.participants.end());
+    conv.token = types::compute_friendship_id(conv.participants);
+    conv.hydrated = true;
+    conv.rows.resize(rows);
+    app->conversations.push_back(std::move(conv));
+  };
+  loaded(stub, 0);
+  loaded(with_rows, 1);
+  ASSERT_TRUE(h.vault->put(storage::entry_key("keypairs", stub.identity_key), base::Bytes{1}));
+  resume_now();
+
+  EXPECT_EQ(lines_starting("STORAGE: census \u2014 PURGING"),
+            std::vector<std::string>{"STORAGE: census \u2014 PURGING empty self-contact stub (key 31313131\u2026) "
+                                     "\u2014 its ceremony queue dies with it"});
+  EXPECT_FALSE(find(0x31));
+  EXPECT_TRUE(find(0x32));
+  ASSERT_EQ(app->contacts.size(), 2u);
+  EXPECT_EQ(*h.vault->get(storage::entry_key("keypairs", stub.identity_key)), std::nullopt);
+  EXPECT_EQ(*h.vault->get(storage::entry_key(storage::entry_names::state, stub.identity_key)), std::nullopt);
+  auto list = yelb::load_contact_list(*h.vault);
+  ASSERT_TRUE(list);
+  EXPECT_EQ(list->size(), 2u);
+}
+
+TEST_F(Resume, WithoutALiveSessionNothingIsPurgedAndOurIdsAreNotLogged) {
+  stored(contact(0x31, 0x03));
+  app->resume(roots, h.vault, clock.monotonic_now());
+  EXPECT_TRUE(lines_starting("STORAGE: census \u2014 PURGING").empty());
+  EXPECT_TRUE(lines_starting("STORAGE: census \u2014 OUR ids").empty());
+  EXPECT_TRUE(find(0x31));
+}
+
+TEST_F(Resume, ParkedRoundsOnZeroRemoteConversationsAreScrubbed) {
+  types::Contact self = contact(0, 0x03);
+  self.identity_key = own;  // a conversation with nobody else in it
+  types::Contact remote = contact(0x45, 0x46);  // a friend: left alone
+  for (auto* c : {&self, &remote}) stored(*c);
+  resume_now();
+  EXPECT_EQ(lines_starting("CLUTCH: scrubbed"),
+            std::vector<std::string>{"CLUTCH: scrubbed a parked round off zero-remote conversation 03030303 \u2014 "
+                                     "settled Complete"});
+  const types::Contact* s = nullptr;
+  for (const auto& c : app->contacts) {
+    if (c.identity_hash == filled(0x03)) s = &c;
+  }
+  ASSERT_TRUE(s);
+  EXPECT_EQ(s->clutch_state, types::ClutchState::Complete);
+  EXPECT_EQ(find(0x45)->clutch_state, types::ClutchState::AwaitingProof);
+  // Saved: the next resume loads it settled, with nothing left to scrub.
+  logging::clear_log();
+  resume_now();
+  EXPECT_TRUE(lines_starting("CLUTCH: scrubbed").empty());
+  for (const auto& c : app->contacts) {
+    if (c.identity_hash == filled(0x03)) {
+      EXPECT_EQ(c.clutch_state, types::ClutchState::Complete);
+    }
+  }
+}
+
+TEST_F(Resume, TheFleetRefreshListIsSortedUniqueAndHoldsOurOwnHash) {
+  stored(contact(0x11, 0x29));
+  stored(contact(0x12, 0x03));
+  stored(contact(0x13, 0x29));
+  std::vector<std::vector<Id32>> asked;
+  app->fleet_refresh = [&](std::vector<Id32> hashes) { asked.push_back(std::move(hashes)); };
+  resume_now();
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], (std::vector<Id32>{filled(0x03), filled(0x29)}));
+}
+
+}  // namespace
+}  // namespace qorvat::ui

@@ -1,0 +1,264 @@
+// The resume: from an opened vault to the Ready screen on local state alone,
+// then the identity handed to the query worker.
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/app/contact_conversation.hpp"
+#include "qorvat/app/loaders.hpp"
+#include "qorvat/storage/contacts.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qxd/orven_time.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+using Id32 = std::array<std::uint8_t, 32>;
+
+// A round younger than this survives the reload of the stored contacts.
+constexpr std::int64_t kRoundKeepTicks = 300 * qxd::OrvenTime::ticks_per_second;
+
+struct PreservedRound {
+  Id32 party_key{};
+  types::CeremonyRound round;
+  types::ClutchState clutch_state = types::ClutchState::Pending;
+};
+
+std::string id8(std::span<const std::uint8_t> id) { return base::to_hex(id.first(4)); }
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+std::int64_t whole_ms(base::Clock::Monotonic from, base::Clock::Monotonic to) {
+  if (to <= from) return 0;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
+}
+
+std::vector<PreservedRound> preserve_rounds(const std::vector<types::Contact>& contacts, std::int64_t now) {
+  std::vector<PreservedRound> kept;
+  for (const types::Contact& c : contacts) {
+    if (!c.round.working_state || !c.round.time || now - *c.round.time >= kRoundKeepTicks) continue;
+    PreservedRound p{c.identity_key, c.round, c.clutch_state};
+    auto same = std::find_if(kept.begin(), kept.end(), [&](const PreservedRound& k) { return k.party_key == p.party_key; });
+    if (same != kept.end()) {
+      *same = std::move(p);
+    } else {
+      kept.push_back(std::move(p));
+    }
+  }
+  return kept;
+}
+
+void reapply_rounds(std::vector<types::Contact>& contacts, const std::vector<PreservedRound>& kept) {
+  for (types::Contact& c : contacts) {
+    auto p = std::find_if(kept.begin(), kept.end(), [&](const PreservedRound& k) { return k.party_key == c.identity_key; });
+    if (p == kept.end()) continue;
+    c.round = p->round;
+    if (c.clutch_state != types::ClutchState::Complete) c.clutch_state = p->clutch_state;
+    info("CLUTCH: preserved in-flight round for {} across resume (no willy-nilly re-key)",
+         {LogValue::of_text(id8(c.identity_hash))});
+  }
+}
+
+conversation::Conversation* conversation_with(QorvatApp& app, const Id32& token) {
+  auto it = std::find_if(app.conversations.begin(), app.conversations.end(),
+                         [&](const conversation::Conversation& c) { return c.token == token; });
+  return it == app.conversations.end() ? nullptr : &*it;
+}
+
+// The contact's conversation, made (without rows) when the table has none yet.
+conversation::Conversation* materialize_conversation(QorvatApp& app, const types::Contact& contact, const Id32& own) {
+  conversation::Conversation made = app::contact_conversation(contact, own);
+  if (auto* have = conversation_with(app, made.token)) return have;
+  app.conversations.push_back(std::move(made));
+  return &app.conversations.back();
+}
+
+conversation::Conversation* conversation_for_contact(QorvatApp& app, const types::Contact& contact, const Id32& own) {
+  return conversation_with(app, app::contact_conversation(contact, own).token);
+}
+
+void census(QorvatApp& app, const Id32& own) {
+  for (const types::Contact& c : app.contacts) {
+    const conversation::Conversation* conv = conversation_for_contact(app, c, own);
+    if (conv == nullptr) continue;
+    std::string d = " [id " + id8(c.id) + " hash " + id8(c.identity_key) + " first-met " +
+                    id8(c.pubkey.value_or(Id32{})) + " " + std::string(types::clutch_state_name(c.clutch_state));
+    if (c.sibling) d += " sibling";
+    if (c.ceremony_owner) {
+      d += " owner " + id8(*c.ceremony_owner);
+      if (c.owner_woven) d += " woven";
+    }
+    d += "]";
+    info("STORAGE: census \u2014 {} table {} holds {} row(s) in RAM after load{}",
+         {LogValue::of_text(id8(c.identity_hash)), LogValue::of_text(id8(conv->token)),
+          LogValue::of_unsigned(conv->rows.size()), LogValue::of_text(std::move(d))});
+  }
+}
+
+void duplicate_check(const std::vector<types::Contact>& contacts) {
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    if (contacts[i].sibling) continue;
+    for (std::size_t j = i + 1; j < contacts.size(); ++j) {
+      const types::Contact& a = contacts[i];
+      const types::Contact& b = contacts[j];
+      if (b.sibling || a.identity_hash != b.identity_hash || a.identity_key == b.identity_key) continue;
+      info("STORAGE: census \u2014 DUPLICATE CONTACT for {}: two rows with different conversation keys ({}\u2026 vs "
+           "{}\u2026) \u2014 conversations are SPLIT across them",
+           {LogValue::of_text(id8(a.identity_hash)), LogValue::of_text(id8(a.identity_key)),
+            LogValue::of_text(id8(b.identity_key))});
+    }
+  }
+}
+
+// Self-contact stubs: our handle hash under another party key, with a
+// conversation that is missing or was loaded and holds no rows.
+void purge_self_stubs(QorvatApp& app, yelb::DeviceVault& vault, const Id32& own, const Id32& own_hash) {
+  std::vector<Id32> stubs;
+  for (const types::Contact& c : app.contacts) {
+    if (c.sibling || c.identity_hash != own_hash || c.identity_key == own) continue;
+    const conversation::Conversation* conv = conversation_for_contact(app, c, own);
+    if (conv != nullptr && !(conv->hydrated && conv->rows.empty())) continue;
+    stubs.push_back(c.identity_key);
+  }
+  if (stubs.empty()) return;
+  for (const Id32& key : stubs) {
+    info("STORAGE: census \u2014 PURGING empty self-contact stub (key {}\u2026) \u2014 its ceremony queue dies with it",
+         {LogValue::of_text(id8(key))});
+    for (std::string_view name : {"state", "keypairs", "slots"}) {
+      if (!vault.delete_entry(storage::entry_key(name, key))) break;
+    }
+  }
+  std::erase_if(app.contacts, [&](const types::Contact& c) {
+    return std::find(stubs.begin(), stubs.end(), c.identity_key) != stubs.end();
+  });
+  std::vector<yelb::ContactListEntry> rows;
+  for (const types::Contact& c : app.contacts) {
+    if (!c.sibling) rows.push_back({c.identity_signature, c.identity_hash, c.identity_key});
+  }
+  if (auto written = storage::write_contact_list(vault, rows); !written) {
+    info("STORAGE: census \u2014 stub-purge index rewrite failed: {}",
+         {LogValue::of_text(yelb::yelb_error_fmt(written.error()))});
+  }
+}
+
+bool round_present(const types::Contact& c) {
+  const types::CeremonyRound& r = c.round;
+  return c.clutch_state != types::ClutchState::Complete || r.working_state || !r.slots.empty() || r.value ||
+         r.flag != 0 || r.time;
+}
+
+void scrub_parked_rounds(QorvatApp& app) {
+  for (types::Contact& c : app.contacts) {
+    auto pid = types::party_id(app.identity, c.sibling);
+    if (!pid || types::remote_participant_count(c, *pid) != 0 || !round_present(c)) continue;
+    info("CLUTCH: scrubbed a parked round off zero-remote conversation {} \u2014 settled Complete",
+         {LogValue::of_text(id8(c.identity_hash))});
+    c.round = {};
+    c.clutch_state = types::ClutchState::Complete;
+    if (app.storage) (void)storage::save_contact(c, *app.storage);
+  }
+}
+
+void own_avatar(QorvatApp& app, yelb::DeviceVault& vault, const base::Secret<32>& seed) {
+  auto stored = vault.get(storage::entry_key(storage::entry_names::avatar, seed.span()));
+  if (stored && *stored) return;
+  app.pending_avatar_pin_seed = seed;
+}
+
+}  // namespace
+
+void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::Clock::Monotonic load_start) {
+  base::Clock& c = clock();
+  const auto entry = c.monotonic_now();
+  const std::int64_t vault_ms = whole_ms(load_start, entry);
+  if (!opened) {
+    info("STORAGE: init failed on resume: {}", {LogValue::of_text(yelb::yelb_error_fmt(opened.error()))});
+    storage_lost_data = true;
+  } else {
+    std::shared_ptr<yelb::DeviceVault> vault = std::move(*opened);
+    const base::Secret<32>& seed = roots.parts[kIdentitySeedPart];
+    const Id32 own_hash = [&] {
+      Id32 h{};
+      std::copy_n(roots.parts[kHandleHashPart].span().begin(), 32, h.begin());
+      return h;
+    }();
+    if (!identity.user_identity_seed) identity.user_identity_seed = seed;
+    const Id32 own = types::party_id(identity, false).value_or(Id32{});
+
+    // Steps 1-4: contacts, with young rounds carried across the reload.
+    std::vector<PreservedRound> kept = preserve_rounds(contacts, qxd::OrvenTime::now(c));
+    const auto t_contacts = c.monotonic_now();
+    contacts = app::load_contacts(*vault, c);
+    reapply_rounds(contacts, kept);
+    const std::int64_t contacts_ms = whole_ms(t_contacts, c.monotonic_now());
+
+    // Steps 5-10: conversations and the census.
+    const auto t_messages = c.monotonic_now();
+    for (const types::Contact& contact : contacts) materialize_conversation(*this, contact, own);
+    const std::int64_t messages_ms = whole_ms(t_messages, c.monotonic_now());
+    info("UI: loaded {} contact(s) from local vault on resume", {LogValue::of_unsigned(contacts.size())});
+    census(*this, own);
+    if (live_session && services->device_keys() != nullptr) {
+      auto sibling_pid = types::party_id(identity, true);
+      info("STORAGE: census \u2014 OUR ids: identity pid {}, this device's sibling pid {}",
+           {LogValue::of_text(id8(own)), LogValue::of_text(sibling_pid ? id8(*sibling_pid) : std::string("none"))});
+    }
+    duplicate_check(contacts);
+    if (live_session) purge_self_stubs(*this, *vault, own, own_hash);
+
+    // Steps 11-13: chains and the fleet refresh.
+    const auto t_chains = c.monotonic_now();
+    std::vector<types::Id32> ids;
+    for (const types::Contact& contact : contacts) {
+      if (contact.friendship_id) ids.push_back(*contact.friendship_id);
+    }
+    for (auto& [id, chains] : app::load_friendships(ids, *vault, c)) {
+      auto have = std::find_if(friendships.begin(), friendships.end(), [&](const auto& e) { return e.first == id; });
+      if (have == friendships.end()) friendships.emplace_back(id, std::move(chains));
+    }
+    friendship_progress_rows(*this);
+    std::vector<Id32> refresh;
+    for (const types::Contact& contact : contacts) {
+      if (!contact.sibling) refresh.push_back(contact.identity_hash);
+    }
+    refresh.push_back(own_hash);
+    std::sort(refresh.begin(), refresh.end());
+    refresh.erase(std::unique(refresh.begin(), refresh.end()), refresh.end());
+    if (fleet_refresh) fleet_refresh(std::move(refresh));
+    const std::int64_t chains_ms = whole_ms(t_chains, c.monotonic_now());
+    const auto t_keys = c.monotonic_now();
+    const std::int64_t keypairs_ms = whole_ms(t_keys, c.monotonic_now());
+
+    // Steps 15-20: the storage handle, settings, avatar, the scrub.
+    storage = vault;
+    const auto t_settings = c.monotonic_now();
+    const std::int64_t settings_ms = whole_ms(t_settings, c.monotonic_now());
+    own_avatar(*this, *vault, seed);
+    scrub_parked_rounds(*this);
+
+    info("PERF: resume load \u2014 vault {}ms, contacts {}ms, messages {}ms, chains {}ms, keypairs {}ms ({} "
+         "rehydrated), settings {}ms \u2192 local Ready in {}ms (UI thread)",
+         {LogValue::of_signed(vault_ms), LogValue::of_signed(contacts_ms), LogValue::of_signed(messages_ms),
+          LogValue::of_signed(chains_ms), LogValue::of_signed(keypairs_ms), LogValue::of_unsigned(0),
+          LogValue::of_signed(settings_ms), LogValue::of_signed(whole_ms(load_start, c.monotonic_now()))});
+  }
+
+  // The common tail.
+  screen = Screen::ready();
+  if (handle_query.requests) {
+    info("UI: resumed to Ready from local session roots (pemv) \u2014 ZEMK announce + presence run in background");
+    (void)handle_query.requests->send(network::zemk::QueryRequest{network::zemk::QueryRequest::Kind::resume, roots});
+  }
+  logging::flush_log();
+}
+
+}  // namespace qorvat::ui

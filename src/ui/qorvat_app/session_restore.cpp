@@ -1,0 +1,118 @@
+// The last step of init: the unattended reboot capsule, this boot's session,
+// and the vault opening that a resume waits for.
+
+#include "qorvat/ui/qorvat_app/session_restore.hpp"
+
+#include <system_error>
+
+#include "base/thread.hpp"
+
+#include "logging/log.hpp"
+#include "qorvat/storage/reboot_capsule.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "yelb/vault_files.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// A result the loop should take in at once.
+constexpr std::uint32_t kWakeForResult = 4;
+
+// Turns this install's capsule back into this boot's session. Every skip is silent.
+void try_reboot_capsule(QorvatApp& app) {
+  if (app.session_file.open()) return;
+  auto vault = app.services->device_vault();
+  if (!vault) return;
+  auto entry = vault->get_device(storage::kRebootCapsuleEntry);
+  if (!entry || !*entry) return;
+  const DeviceKeyInputs& inputs = app.device_key_inputs;
+  if (!inputs.fingerprint || !inputs.install_secret) return;
+  auto fingerprint = inputs.fingerprint();
+  if (!fingerprint) return;
+  auto secret = inputs.install_secret();
+  if (!secret) return;
+  auto roots = storage::open_reboot_capsule(storage::reboot_capsule_key(*fingerprint, *secret), **entry);
+  if (!roots) return;
+  logging::log_record(logging::Level::info,
+                      "RESUME: unattended reboot capsule opened \u2014 auto-attesting with no handle (Security toggle is ON)");
+  (void)app.session_file.seal(*roots);
+}
+
+// The id naming the device vault's files: the open vault's, else the one the
+// opener will use.
+yelb::DeviceId vault_device_id(QorvatApp& app) {
+  if (auto vault = app.services->device_vault()) return vault->device_id();
+  return yelb::cached_device_id().value_or(yelb::DeviceId{});
+}
+
+}  // namespace
+
+SessionFile SessionFile::of_this_boot() {
+  return {[] { return pemv::open_session(); }, [](const SessionRoots& r) { return pemv::seal_session(r); }};
+}
+
+ThreadStarter system_thread_starter() {
+  return [](std::string name, std::function<void()> body) {
+    try {
+      base::spawn_named(std::move(name), std::move(body)).detach();
+      return true;
+    } catch (const std::system_error&) {
+      return false;
+    }
+  };
+}
+
+VaultBinder default_vault_binder(std::shared_ptr<services::Services> services) {
+  return [services = std::move(services)](const base::Secret<32>& identity_seed, const base::Secret<32>& binding,
+                                          const yelb::DeviceId&) -> VaultOpenResult {
+    auto vault = services->device_vault();
+    if (!vault) return std::unexpected(yelb::YelbError{yelb::YelbError::Kind::Vault, "device vault unavailable"});
+    if (auto bound = vault->set_identity(binding.span()); !bound) return std::unexpected(bound.error());
+    services->ensure_blob_key(identity_seed.span());
+    return vault;
+  };
+}
+
+SessionOutcome restore_session(QorvatApp& app) {
+  try_reboot_capsule(app);
+  std::optional<SessionRoots> roots = app.session_file.open();
+  if (!roots) return SessionOutcome::none;
+
+  app.live_session = *roots;
+  app.services->ensure_blob_key(roots->parts[kIdentitySeedPart].span());
+  const base::Clock::Monotonic load_start = app.clock().monotonic_now();
+  auto [tx, rx] = base::channel<VaultOpenResult>();
+  const yelb::DeviceId device = vault_device_id(app);
+  const base::Secret<32> seed = roots->parts[kIdentitySeedPart];
+  const base::Secret<32> binding = roots->parts[kIdentityBindingPart];
+
+  auto body = [binder = app.vault_binder, tx = std::move(tx), seed, binding, device,
+               wake = proxy_wake(app.event_proxy)]() mutable {
+    VaultOpenResult result = binder(seed, binding, device);
+    (void)tx.send(std::move(result));
+    base::post_event(wake, kWakeForResult);
+  };
+  if (app.thread_starter("vault-open", std::move(body))) {
+    app.pending_resume.emplace(PendingResume{std::move(rx), *roots, load_start});
+    logging::log_record(logging::Level::info, "RESUME: vault opening off the UI thread");
+    return SessionOutcome::opening;
+  }
+  app.pending_resume.reset();
+  app.resume(*roots, app.vault_binder(seed, binding, device), load_start);
+  return SessionOutcome::resumed;
+}
+
+std::string_view session_outcome_text(SessionOutcome outcome) {
+  switch (outcome) {
+    case SessionOutcome::opening:
+      return "vault opening off the UI thread";
+    case SessionOutcome::resumed:
+      return "resumed on the UI thread";
+    case SessionOutcome::none:
+      break;
+  }
+  return "none, Launch screen";
+}
+
+}  // namespace qorvat::ui
