@@ -49,6 +49,7 @@ int run_steps(std::span<const std::string_view> args) {
   // What the program shares, passed to what needs it. The first flag read opens
   // the device vault and starts its storage thread.
   auto shared = std::make_shared<services::Services>([] { return yelb::open_device_vault(); });
+  shared->set_service_clients(std::make_shared<service_client::ServiceClients>());
 
   // Residency.
   const bool background_optout = services::read_device_flag(*shared, services::kBackgroundOptout);

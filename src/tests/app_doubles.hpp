@@ -46,6 +46,13 @@ inline std::unique_ptr<ui::QorvatApp> make_test_app(std::shared_ptr<services::Se
   app->status_client = []() -> std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string> {
     return std::make_unique<StatusUnreachable>();
   };
+  // Any free port, and a network thread that is never started (its ends are dropped).
+  app->peer_port_binder = [] { return network::status::bind_peer_port(std::span<const std::uint16_t>()); };
+  app->network_starter = [](network::status::NetworkStart, base::UniqueFd) {
+    auto [senders, receivers] = network::status::network_request_channels();
+    auto [events_tx, events_rx] = base::channel<network::status::StatusUpdate>();
+    return network::status::NetworkThread{std::move(senders), std::move(events_rx), std::thread()};
+  };
   return app;
 }
 

@@ -48,6 +48,21 @@ const zemk::DeviceSigner* Services::device_keys() const {
   return device_keys_.get();
 }
 
+std::shared_ptr<const zemk::DeviceSigner> Services::device_keys_handle() const {
+  std::lock_guard lock(keys_mu_);
+  return device_keys_;
+}
+
+std::shared_ptr<service_client::ServiceClients> Services::service_clients() const {
+  std::lock_guard lock(clients_mu_);
+  return clients_;
+}
+
+void Services::set_service_clients(std::shared_ptr<service_client::ServiceClients> clients) {
+  std::lock_guard lock(clients_mu_);
+  clients_ = std::move(clients);
+}
+
 std::optional<base::Secret<32>> Services::blob_key() const {
   std::lock_guard lock(keys_mu_);
   return blob_key_;

@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/ui/theme/theme.hpp"
@@ -149,6 +150,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
   ensure_device_keys(*services, device_key_inputs);
   start_status_poller(*this);
+  start_network(*this);
   if (!vault_binder) vault_binder = default_vault_binder(services);
   const SessionOutcome session = restore_session(*this);
   const zemk::DeviceSigner* keys = services->device_keys();

@@ -3,6 +3,7 @@
 
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/resume_steps.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
@@ -36,6 +37,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   // Until the event drain exists the tick takes in the status channels itself.
   if (poll_connectivity(*this)) ask_redraw(*this, pass, redraw_code::kConnectivity);
   if (poll_vault_status(*this)) ask_redraw(*this, pass, redraw_code::kVaultStatus);
+  drain_network_events(*this);
 
   const auto pump_start = c.monotonic_now();
   const bool pumped = advance_protocol(*this, pass.tick_start);

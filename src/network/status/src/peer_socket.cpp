@@ -35,27 +35,38 @@ std::optional<std::uint16_t> port_of(const sockaddr_storage& ss) {
   return std::nullopt;
 }
 
-// A socket of `type` bound to [::]:`port`, dual-stack; for a listener, listening.
-std::expected<base::UniqueFd, std::error_code> bind_any_v6(int type, std::uint16_t port) {
-  base::UniqueFd fd(::socket(AF_INET6, type | SOCK_CLOEXEC, 0));
+// A socket of `type` bound to the any address of `family` at `port`; for a
+// listener, listening. IPv6 sockets take IPv4 too.
+std::expected<base::UniqueFd, std::error_code> bind_family(int family, int type, std::uint16_t port) {
+  base::UniqueFd fd(::socket(family, type | SOCK_CLOEXEC, 0));
   if (fd.get() < 0) return std::unexpected(last_error());
   const int off = 0, on = 1;
-  if (type == SOCK_STREAM) ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-  else ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
-  sockaddr_in6 a{};
-  a.sin6_family = AF_INET6;
-  a.sin6_addr = in6addr_any;
-  a.sin6_port = htons(port);
-  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return std::unexpected(last_error());
-  if (type == SOCK_STREAM && ::listen(fd.get(), 128) != 0) return std::unexpected(last_error());
+  const bool stream = (type & SOCK_STREAM) == SOCK_STREAM && (type & SOCK_DGRAM) != SOCK_DGRAM;
+  if (stream) ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  if (family == AF_INET6) ::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &off, sizeof off);
+  int rc = 0;
+  if (family == AF_INET6) {
+    sockaddr_in6 a{};
+    a.sin6_family = AF_INET6;
+    a.sin6_addr = in6addr_any;
+    a.sin6_port = htons(port);
+    rc = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  } else {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_ANY);
+    a.sin_port = htons(port);
+    rc = ::bind(fd.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a);
+  }
+  if (rc != 0) return std::unexpected(last_error());
+  if (stream && ::listen(fd.get(), 128) != 0) return std::unexpected(last_error());
   return fd;
 }
 
-void enable_broadcast(int fd, bool log_failure) {
-  const int on = 1;
-  if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 && log_failure) {
+void try_broadcast(PortSockets& sockets, int fd, bool log_failure) {
+  if (auto on = sockets.enable_broadcast(fd); !on && log_failure) {
     logging::log_record(logging::Level::info, "Network: Failed to enable broadcast: {}",
-                        {LogValue::of_text(last_error().message())});
+                        {LogValue::of_text(on.error().message())});
   }
 }
 
@@ -106,16 +117,36 @@ std::expected<std::shared_ptr<TcpAcceptor>, std::error_code> AsioTcpBinder::bind
   return acceptor;
 }
 
-std::expected<BoundPeerPort, std::string> bind_peer_port(std::span<const std::uint16_t> ports) {
+std::expected<base::UniqueFd, std::error_code> PortSockets::bind_any(int type, std::uint16_t port) {
+  auto v6 = bind_family(AF_INET6, type, port);
+  if (v6) return v6;
+  // A host without IPv6 cannot even make the socket; a busy port is not that.
+  base::UniqueFd probe(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+  if (probe.get() >= 0) return v6;
+  return bind_family(AF_INET, type, port);
+}
+
+std::expected<void, std::error_code> PortSockets::enable_broadcast(int fd) {
+  const int on = 1;
+  if (::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) return std::unexpected(last_error());
+  return {};
+}
+
+PortSockets& system_port_sockets() {
+  static PortSockets sockets;
+  return sockets;
+}
+
+std::expected<BoundPeerPort, std::string> bind_peer_port(std::span<const std::uint16_t> ports, PortSockets& sockets) {
   for (const std::uint16_t p : ports) {
-    auto udp_socket = bind_any_v6(SOCK_DGRAM | SOCK_NONBLOCK, p);
+    auto udp_socket = sockets.bind_any(SOCK_DGRAM | SOCK_NONBLOCK, p);
     if (!udp_socket) {
       logging::log_record(logging::Level::info, "Network: Port {} UDP busy: {}",
                           {LogValue::of_unsigned(p), LogValue::of_text(udp_socket.error().message())});
       continue;
     }
-    enable_broadcast(udp_socket->get(), true);
-    auto probe = bind_any_v6(SOCK_STREAM, p);
+    try_broadcast(sockets, udp_socket->get(), true);
+    auto probe = sockets.bind_any(SOCK_STREAM, p);
     if (!probe) {
       logging::log_record(logging::Level::info, "Network: Port {} TCP busy: {}",
                           {LogValue::of_unsigned(p), LogValue::of_text(probe.error().message())});
@@ -126,9 +157,9 @@ std::expected<BoundPeerPort, std::string> bind_peer_port(std::span<const std::ui
     return BoundPeerPort{std::move(*udp_socket), p};
   }
   logging::log_record(logging::Level::info, "Network: All fixed ports busy - falling back to ephemeral");
-  auto any = bind_any_v6(SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  auto any = sockets.bind_any(SOCK_DGRAM | SOCK_NONBLOCK, 0);
   if (!any) return std::unexpected(std::string("Failed to bind UDP socket"));
-  enable_broadcast(any->get(), false);
+  try_broadcast(sockets, any->get(), false);
   const auto name = local_name(any->get());
   const auto port = name ? port_of(*name) : std::nullopt;
   if (!port) return std::unexpected(std::string("Failed to get socket address"));

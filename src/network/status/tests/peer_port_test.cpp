@@ -85,6 +85,63 @@ TEST_F(PeerPortTest, TheFirstFreePortIsUsedForUdpAndLeavesNoListener) {
   EXPECT_TRUE(listener) << listener.error().message();
 }
 
+// The host's sockets, except that broadcast is refused.
+class NoBroadcast final : public PortSockets {
+ public:
+  std::expected<void, std::error_code> enable_broadcast(int) override {
+    return std::unexpected(std::make_error_code(std::errc::permission_denied));
+  }
+};
+
+TEST_F(PeerPortTest, ATcpBusyFirstPortGivesItsLineAndTheSecondPortServes) {
+  auto [tcp_holder, tcp_busy] = taken_port(SOCK_STREAM);
+  std::uint16_t free_port = 0;
+  {
+    auto [probe, port] = taken_port(SOCK_STREAM);
+    free_port = port;
+  }
+  const std::uint16_t ports[] = {tcp_busy, free_port};
+  auto bound = bind_peer_port(ports);
+  ASSERT_TRUE(bound) << bound.error();
+  EXPECT_EQ(bound->port, free_port);
+  const std::string in_use = std::make_error_code(std::errc::address_in_use).message();
+  EXPECT_EQ(logging::read_log_texts(),
+            (std::vector<std::string>{"Network: Port " + std::to_string(tcp_busy) + " TCP busy: " + in_use,
+                                      "Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
+                                      "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
+}
+
+TEST_F(PeerPortTest, RefusedBroadcastIsLoggedAndThePortKept) {
+  std::uint16_t free_port = 0;
+  {
+    auto [probe, port] = taken_port(SOCK_STREAM);
+    free_port = port;
+  }
+  const std::uint16_t ports[] = {free_port};
+  NoBroadcast sockets;
+  auto bound = bind_peer_port(ports, sockets);
+  ASSERT_TRUE(bound) << bound.error();
+  EXPECT_EQ(bound->port, free_port);
+  const std::string refused = std::make_error_code(std::errc::permission_denied).message();
+  EXPECT_EQ(logging::read_log_texts(),
+            (std::vector<std::string>{"Network: Failed to enable broadcast: " + refused,
+                                      "Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
+                                      "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
+  // The fallback port says nothing of broadcast.
+  logging::clear_log();
+  auto any = bind_peer_port(std::span<const std::uint16_t>(), sockets);
+  ASSERT_TRUE(any);
+  EXPECT_EQ(logging::read_log_texts().size(), 2u);
+}
+
+TEST(PeerPort, TheSocketsAreClosedOnExec) {
+  for (int type : {SOCK_DGRAM, SOCK_STREAM}) {
+    auto fd = system_port_sockets().bind_any(type, 0);
+    ASSERT_TRUE(fd) << fd.error().message();
+    EXPECT_NE(::fcntl(fd->get(), F_GETFD) & FD_CLOEXEC, 0) << type;
+  }
+}
+
 TEST(OutgoingDatagrams, DatagramsFromOtherThreadsLeaveInOrderUntilTheQueueIsReplaced) {
   boost::asio::io_context io;
   auto socket = std::make_shared<udp::MemorySocket>(io, SocketAddr::v4({127, 0, 0, 1}, 4383));

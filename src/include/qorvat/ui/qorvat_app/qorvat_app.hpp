@@ -24,6 +24,7 @@
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "vimra/host/app.hpp"
@@ -53,7 +54,8 @@ class QorvatApp final : public vimra::host::Application,
                         public MotionFields,
                         public DraftFields,
                         public ConversationUpkeepFields,
-                        public SessionFields {
+                        public SessionFields,
+                        public NetworkFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

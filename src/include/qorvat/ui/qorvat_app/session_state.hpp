@@ -20,7 +20,6 @@
 #include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "pemv/session.hpp"
-#include "qorvat/network/zemk/handle_query.hpp"
 #include "qorvat/types/contact.hpp"
 #include "yelb/device_vault.hpp"
 
@@ -77,10 +76,6 @@ struct SessionFields {
   // The identity seed the protocol pump retries the avatar-pin publish with.
   std::optional<base::Secret<32>> pending_avatar_pin_seed;
   // Contacts and sibling devices live in ConversationUpkeepFields::contacts, in load order.
-  // The port all peer traffic uses, once bound (0 before).
-  std::uint16_t peer_port = 0;
-  // The handle query's ends on the UI thread.
-  network::zemk::HandleQuery handle_query;
 
   // Seams of the session restore (the program's defaults unless a test sets them).
   SessionFile session_file = SessionFile::of_this_boot();

@@ -14,9 +14,14 @@
 #include <optional>
 #include <span>
 
+#include <atomic>
+
 #include "base/clock.hpp"
 #include "base/secret.hpp"
+#include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/wfd_state.hpp"
+#include "qorvat/network/zemk/relay_send.hpp"
+#include "service_client/service_clients.hpp"
 #include "yelb/device_vault.hpp"
 #include "zemk/device_signer.hpp"
 #include "zemk/fleet_key_jobs.hpp"
@@ -57,6 +62,8 @@ class Services {
   bool install_device_keys(zemk::DeviceSigner signer);
   // The installed keys (they live as long as this value), or null before.
   const zemk::DeviceSigner* device_keys() const;
+  // The same keys as a shared handle, for the threads that keep them.
+  std::shared_ptr<const zemk::DeviceSigner> device_keys_handle() const;
 
   // The blob-naming key of the signed-in identity, once it has been derived.
   std::optional<base::Secret<32>> blob_key() const;
@@ -73,12 +80,30 @@ class Services {
   // The Wi-Fi Direct state (open house, group, status, events).
   network::WfdState& wfd() const { return *wfd_; }
 
+  // Datagrams other threads send from the peer port.
+  const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
+  // Whether the relay pipe to the service is up (kept by the network thread).
+  const std::shared_ptr<std::atomic<bool>>& relay_pipe_live() const { return relay_pipe_live_; }
+  // The devices the relay refuses to carry frames to.
+  const std::shared_ptr<network::zemk::LockedOutDevices>& locked_out_devices() const { return locked_out_; }
+  // The discovery service's clients; null until the program sets them (without
+  // them the network thread has no relay).
+  std::shared_ptr<service_client::ServiceClients> service_clients() const;
+  void set_service_clients(std::shared_ptr<service_client::ServiceClients> clients);
+
   base::Clock& clock() const { return clock_; }
 
  private:
   base::Clock& clock_;
   const std::shared_ptr<zemk::FleetKeyHolder> fleet_key_ = std::make_shared<zemk::FleetKeyHolder>();
   const std::unique_ptr<network::WfdState> wfd_ = std::make_unique<network::WfdState>();
+  const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
+      std::make_shared<network::status::OutgoingDatagramSlot>();
+  const std::shared_ptr<std::atomic<bool>> relay_pipe_live_ = std::make_shared<std::atomic<bool>>(false);
+  const std::shared_ptr<network::zemk::LockedOutDevices> locked_out_ =
+      std::make_shared<network::zemk::LockedOutDevices>();
+  mutable std::mutex clients_mu_;
+  std::shared_ptr<service_client::ServiceClients> clients_;
 
   mutable std::mutex vault_mu_;
   VaultOpener open_;  // empty: the vault was given, nothing is opened

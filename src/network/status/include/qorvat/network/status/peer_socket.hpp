@@ -77,10 +77,25 @@ struct BoundPeerPort {
   std::uint16_t port = 0;
 };
 
+// The socket calls of the port choice; the host's unless a test refuses some.
+class PortSockets {
+ public:
+  virtual ~PortSockets() = default;
+  // A close-on-exec socket of `type` (SOCK_DGRAM or SOCK_STREAM, flags allowed)
+  // bound to the any address at `port`: [::] with IPv4 mapped in, or 0.0.0.0
+  // when the host makes no IPv6 socket. A stream socket reuses the address and
+  // listens (backlog 128).
+  virtual std::expected<base::UniqueFd, std::error_code> bind_any(int type, std::uint16_t port);
+  virtual std::expected<void, std::error_code> enable_broadcast(int fd);
+};
+
+PortSockets& system_port_sockets();
+
 // Binds the peer UDP socket to the first port of `ports` where UDP and a TCP
 // listener both bind (the listener is closed at once), else to any port the
 // system gives; logs each busy port and the port used. An error only when not
 // even the fallback binds.
-std::expected<BoundPeerPort, std::string> bind_peer_port(std::span<const std::uint16_t> ports = kPeerPorts);
+std::expected<BoundPeerPort, std::string> bind_peer_port(std::span<const std::uint16_t> ports = kPeerPorts,
+                                                         PortSockets& sockets = system_port_sockets());
 
 }  // namespace qorvat::network::status

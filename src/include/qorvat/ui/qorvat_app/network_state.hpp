@@ -1,0 +1,122 @@
+#pragma once
+// What the network start-up at init leaves in the application: the port of all
+// peer traffic, the peer store, the worker result channels whose receivers the
+// drain empties, and the network thread's request senders and events.
+
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "qorvat/crypto/chain_jobs.hpp"
+#include "qorvat/network/status/network_start.hpp"
+#include "qorvat/network/status/peer_socket.hpp"
+#include "qorvat/network/zemk/handle_query.hpp"
+#include "qorvat/network/zemk/peer_store.hpp"
+
+namespace qorvat::ui {
+
+// Both ends of one unbounded result channel: senders are cloned into the jobs
+// and threads that report, the UI thread keeps the receiver.
+template <class T>
+struct ResultChannel {
+  base::Sender<T> tx;
+  base::Receiver<T> rx;
+
+  static ResultChannel make() {
+    auto [t, r] = base::channel<T>();
+    return ResultChannel{std::move(t), std::move(r)};
+  }
+};
+
+// What a job reports on a channel whose subsystem has not given it a record of
+// its own yet.
+struct WorkerReport {
+  std::string text;
+};
+
+// A clock-consensus verdict: the samples of the exchange, or why there is none.
+using ClockVerdict = std::expected<std::vector<network::ClockSample>, std::string>;
+
+inline constexpr std::string_view kNoVorskTime = "vorsk-time not available on this platform";
+
+// Asks for a clock verdict; this platform has no consensus source, so the error
+// is posted at once and the loop woken for it. Never blocks.
+void request_clock_consensus(base::Sender<ClockVerdict> verdicts, const base::EventWake& wake);
+
+// The nineteen worker result channels, in the order init creates them.
+struct WorkerChannels {
+  ResultChannel<WorkerReport> keygen = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> kem_encapsulation = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> ceremony_completion = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> kem_decapsulation = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> avatars = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> blob_stores = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> pigeon_reassembly = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> sibling_drops = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> attachment_preparation = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> previews = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> image_viewer = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> service_tasks = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> history_pages = ResultChannel<WorkerReport>::make();
+  ResultChannel<WorkerReport> chain_sync = ResultChannel<WorkerReport>::make();
+  ResultChannel<crypto::ChainDecryptResult> chain_decryption = ResultChannel<crypto::ChainDecryptResult>::make();
+  ResultChannel<crypto::ChainEncryptResult> chain_encryption = ResultChannel<crypto::ChainEncryptResult>::make();
+  ResultChannel<WorkerReport> service_tasks_2 = ResultChannel<WorkerReport>::make();
+  ResultChannel<ClockVerdict> clock_verdicts = ResultChannel<ClockVerdict>::make();
+  ResultChannel<WorkerReport> inbox = ResultChannel<WorkerReport>::make();
+};
+
+// Binds the peer port (the fixed ports in order, else any): a test lists its own ports.
+using PeerPortBinder = std::function<std::expected<network::status::BoundPeerPort, std::string>()>;
+// Starts the network thread on the bound socket.
+using NetworkStarter =
+    std::function<network::status::NetworkThread(network::status::NetworkStart start, base::UniqueFd socket)>;
+
+// A thread joined when it is dropped; whoever drops it has first closed what
+// the thread waits on.
+class JoinedThread {
+ public:
+  JoinedThread() = default;
+  explicit JoinedThread(std::thread t) : thread_(std::move(t)) {}
+  JoinedThread(JoinedThread&&) = default;
+  JoinedThread& operator=(JoinedThread&& other) noexcept {
+    join();
+    thread_ = std::move(other.thread_);
+    return *this;
+  }
+  ~JoinedThread() { join(); }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+struct NetworkFields {
+  // Declared first so they are joined last, once the channels below are closed.
+  JoinedThread network_thread;
+  std::vector<JoinedThread> query_threads;
+
+  // The handle query's ends on the UI thread.
+  network::zemk::HandleQuery handle_query;
+  // The port all peer traffic uses, once bound (0 before).
+  std::uint16_t peer_port = 0;
+  std::shared_ptr<network::zemk::PeerStore> peer_store;
+  std::optional<WorkerChannels> worker_channels;
+  // The network thread's request senders and its events; none when it did not start.
+  std::optional<network::status::NetworkRequestSenders> network_requests;
+  std::optional<base::Receiver<network::status::StatusUpdate>> network_events;
+
+  // Seams of the start-up (the program's defaults unless a test sets them).
+  PeerPortBinder peer_port_binder;
+  NetworkStarter network_starter;
+};
+
+}  // namespace qorvat::ui

@@ -1,0 +1,153 @@
+// The network side of init: the port in the INIT line, the start record the
+// network thread gets, the first clock verdict, the peer store handed to the
+// handle query, and a start that fails before the thread.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "app_testing.hpp"
+#include "base/encoding.hpp"
+#include "qorvat/startup/build_info.hpp"
+#include "qorvat/ui/qorvat_app/network_startup.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+class NetworkStartup : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+    ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
+    app = testing::make_test_app(testing::services_with_keys(clock));
+    app->session_file.open = [] { return std::optional<SessionRoots>(); };
+    app->network_starter = [this](network::status::NetworkStart start, base::UniqueFd socket) {
+      started.emplace(std::move(start));
+      socket_port = local_port_of(socket.get());
+      auto [senders, receivers] = network::status::network_request_channels();
+      auto [events_tx, events_rx] = base::channel<network::status::StatusUpdate>();
+      kept_events.emplace(std::move(events_tx));
+      return network::status::NetworkThread{std::move(senders), std::move(events_rx), std::thread()};
+    };
+  }
+  void TearDown() override {
+    app.reset();
+    logging::clear_log();
+    SandboxTest::TearDown();
+  }
+
+  static std::optional<std::uint16_t> local_port_of(int fd) {
+    return network::status::FdPeerSocket(base::UniqueFd(::dup(fd))).local_port();
+  }
+  static std::vector<std::string> texts() {
+    logging::flush_log();
+    return logging::read_log_texts();
+  }
+  static std::vector<std::string> lines_starting(std::string_view prefix) {
+    std::vector<std::string> out;
+    for (auto& t : texts()) {
+      if (t.starts_with(prefix)) out.push_back(t);
+    }
+    return out;
+  }
+
+  base::ManualClock clock;
+  vimra::host::HostCtx ctx;
+  std::unique_ptr<QorvatApp> app;
+  std::optional<network::status::NetworkStart> started;
+  std::optional<std::uint16_t> socket_port;
+  std::optional<base::Sender<network::status::StatusUpdate>> kept_events;
+};
+
+TEST_F(NetworkStartup, TheNetworkThreadGetsTheSocketAndEverythingItsStartRecordNeeds) {
+  auto clients = std::make_shared<service_client::ServiceClients>();
+  app->services->set_service_clients(clients);
+  app->init(ctx);
+
+  ASSERT_NE(app->peer_port, 0);
+  ASSERT_TRUE(started);
+  EXPECT_EQ(socket_port, app->peer_port);
+  const std::string port = std::to_string(app->peer_port);
+  const auto lines = texts();
+  auto at = [&](std::string_view line) { return std::find(lines.begin(), lines.end(), line) - lines.begin(); };
+  EXPECT_LT(at("Network: Using port " + port + " for all traffic"), at("Status: Using socket on port " + port));
+  EXPECT_LT(at("Status: Using socket on port " + port), at("UI: status checker started (presence + CLUTCH)"));
+  EXPECT_LT(at("UI: status checker started (presence + CLUTCH)"), static_cast<std::ptrdiff_t>(lines.size()));
+  const auto init = lines_starting("INIT:");
+  ASSERT_EQ(init.size(), 1u);
+  const auto key = app->services->device_keys()->ed25519_public_key();
+  EXPECT_EQ(init[0], "INIT: device key " + base::to_hex(base::ByteView(key).first(4)) + ", port " + port +
+                         ", device vault unavailable, session: none, Launch screen");
+
+  const network::status::NetworkStart& s = *started;
+  EXPECT_EQ(s.identity.public_key(), key);
+  EXPECT_EQ(s.tables.own_key, key);
+  EXPECT_EQ(s.tables.peers, app->peer_store);
+  EXPECT_EQ(s.build_description, startup::build_description());
+  EXPECT_EQ(s.outgoing, app->services->outgoing_datagrams());
+  ASSERT_TRUE(s.device_keys);
+  EXPECT_EQ(s.device_keys(), app->services->device_keys());
+  EXPECT_EQ(s.relay.device_keys.get(), app->services->device_keys());
+  EXPECT_TRUE(s.tcp_send);
+  EXPECT_TRUE(s.relay.relay) << "a relay over the service's clients";
+  auto* tasks = dynamic_cast<network::status::StandardReceiveTasks*>(s.tasks.get());
+  ASSERT_NE(tasks, nullptr);
+  EXPECT_EQ(tasks->relay_pipe_live, app->services->relay_pipe_live());
+  EXPECT_TRUE(tasks->pipe_connector);
+  EXPECT_TRUE(s.status.wake);
+
+  EXPECT_TRUE(app->network_requests);
+  EXPECT_TRUE(app->network_events);
+  {
+    std::lock_guard lock(app->handle_query.shared->mu);
+    EXPECT_EQ(app->handle_query.shared->peer_store, app->peer_store);
+  }
+  EXPECT_TRUE(app->handle_query.requests);
+}
+
+TEST_F(NetworkStartup, WithoutTheServicesClientsThereIsNoRelay) {
+  app->init(ctx);
+  ASSERT_TRUE(started);
+  EXPECT_FALSE(started->relay.relay);
+  auto* tasks = dynamic_cast<network::status::StandardReceiveTasks*>(started->tasks.get());
+  ASSERT_NE(tasks, nullptr);
+  EXPECT_FALSE(tasks->pipe_connector);
+}
+
+TEST_F(NetworkStartup, TheFirstClockVerdictIsThatThisPlatformHasNone) {
+  app->init(ctx);
+  ASSERT_TRUE(app->worker_channels);
+  auto verdict = app->worker_channels->clock_verdicts.rx.try_recv();
+  ASSERT_TRUE(verdict);
+  ASSERT_FALSE(*verdict);
+  EXPECT_EQ(verdict->error(), "vorsk-time not available on this platform");
+}
+
+TEST_F(NetworkStartup, ASocketWithoutALocalAddressLeavesTheProgramWithoutANetworkThread) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  ::close(fds[1]);
+  app->peer_port_binder = [fd = fds[0]]() -> std::expected<network::status::BoundPeerPort, std::string> {
+    return network::status::BoundPeerPort{base::UniqueFd(fd), 4383};
+  };
+  app->init(ctx);
+  EXPECT_FALSE(started);
+  EXPECT_FALSE(app->network_requests);
+  const auto failed = lines_starting("UI: status checker failed to start: ");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_TRUE(failed[0].starts_with("UI: status checker failed to start: Failed to get local addr: ")) << failed[0];
+  EXPECT_TRUE(lines_starting("UI: status checker started").empty());
+  EXPECT_EQ(lines_starting("INIT:").size(), 1u) << "init goes on";
+}
+
+TEST_F(NetworkStartup, NetworkEventsAreTakenByTheTick) {
+  app->init(ctx);
+  ASSERT_TRUE(kept_events);
+  ASSERT_TRUE(kept_events->send(network::status::Online{}));
+  EXPECT_TRUE(drain_network_events(*app));
+  EXPECT_FALSE(drain_network_events(*app));
+}
+
+}  // namespace
+}  // namespace qorvat::ui

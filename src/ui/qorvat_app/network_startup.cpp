@@ -1,0 +1,171 @@
+#include "qorvat/ui/qorvat_app/network_startup.hpp"
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/fatal.hpp"
+#include "base/format.hpp"
+#include "base/thread.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/tcp/tcp_send.hpp"
+#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/zemk/relay.hpp"
+#include "qorvat/network/zemk/wss_pipe.hpp"
+#include "qorvat/startup/build_info.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+namespace status = network::status;
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+std::string errno_text() { return std::error_code(errno, std::system_category()).message(); }
+
+// Serves requests until the UI thread drops its sender; answers nothing yet.
+template <class Request>
+JoinedThread request_worker(base::Receiver<Request> requests) {
+  try {
+    return JoinedThread(std::thread([rx = std::move(requests)]() mutable {
+      while (rx.recv()) {
+      }
+    }));
+  } catch (const std::system_error&) {
+    base::fatal("failed to spawn thread");
+  }
+}
+
+void start_handle_query(QorvatApp& app) {
+  auto [query_tx, query_rx] = base::channel<network::zemk::QueryRequest>();
+  auto [result_tx, result_rx] = base::channel<network::zemk::QueryResult>();
+  auto [search_tx, search_rx] = base::channel<network::zemk::SearchRequest>();
+  auto [found_tx, found_rx] = base::channel<network::zemk::SearchResult>();
+  network::zemk::HandleQuery q;
+  q.requests.emplace(std::move(query_tx));
+  q.results.emplace(std::move(result_rx));
+  q.searches.emplace(std::move(search_tx));
+  q.search_results.emplace(std::move(found_rx));
+  app.query_threads.push_back(request_worker(std::move(query_rx)));
+  app.query_threads.push_back(request_worker(std::move(search_rx)));
+  app.handle_query = std::move(q);
+}
+
+std::optional<std::uint16_t> local_port(int fd) {
+  sockaddr_storage ss{};
+  socklen_t len = sizeof ss;
+  if (::getsockname(fd, reinterpret_cast<sockaddr*>(&ss), &len) != 0) return std::nullopt;
+  if (ss.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(ss).sin_port);
+  if (ss.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(ss).sin6_port);
+  return std::nullopt;
+}
+
+// What the network thread is handed beyond the socket and its channels.
+status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys) {
+  const std::shared_ptr<services::Services>& services = app.services;
+  status::NetworkStart start(keys.ed25519());
+  auto proxy = app.event_proxy;
+  start.status.wake = status::wake_handle_from([proxy] { return proxy->send_event(status::kNetworkWakeCode); });
+  start.tables.peers = app.peer_store;
+  start.tables.own_key = keys.ed25519_public_key();
+  start.tables.local_ip = std::make_shared<network::http::SystemLocalIp>();
+  start.local_ip = start.tables.local_ip->local_ip();
+  start.build_description = startup::build_description();
+  start.outgoing = services->outgoing_datagrams();
+  start.device_keys = [services] { return static_cast<const qxd::DeviceKeys*>(services->device_keys()); };
+  start.tcp_send = [](const status::LoopHandles& h, base::Bytes frame, const network::SocketAddr& to) {
+    network::tcp::tcp_send_with_timeout(h.io, h.timers, std::move(frame), to);
+  };
+  start.relay.device_keys = services->device_keys_handle();
+  auto tasks = std::make_shared<status::StandardReceiveTasks>();
+  tasks->relay_pipe_live = services->relay_pipe_live();
+  if (auto clients = services->service_clients()) {
+    start.relay.relay = std::make_shared<network::zemk::ServiceRelay>(
+        network::zemk::RelayEndpoint{clients->endpoint(), services->locked_out_devices()});
+    tasks->pipe_connector = [clients, device = keys.ed25519()](const status::LoopHandles& h)
+        -> std::shared_ptr<network::zemk::PipeConnector> {
+      auto connector = network::zemk::make_wss_pipe_connector(h.io, clients->config(), device, h.clock);
+      if (connector) return *connector;
+      info("RELAY: pipe unavailable: {}", {LogValue::of_text(connector.error())});
+      return nullptr;
+    };
+  }
+  start.tasks = std::move(tasks);
+  return start;
+}
+
+// Step 12: the socket's port, non-blocking, then the thread. A failure before
+// the thread starts leaves the application without a network thread.
+void start_network_thread(QorvatApp& app, base::UniqueFd socket) {
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (keys == nullptr) base::fatal("device_keypair set above");
+  auto failed = [](std::string why) {
+    info("UI: status checker failed to start: {}", {LogValue::of_text(std::move(why))});
+  };
+  const auto port = local_port(socket.get());
+  if (!port) return failed("Failed to get local addr: " + errno_text());
+  info("Status: Using socket on port {}", {LogValue::of_unsigned(*port)});
+  const int flags = ::fcntl(socket.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(socket.get(), F_SETFL, flags | O_NONBLOCK) != 0) {
+    return failed("Failed to set non-blocking: " + errno_text());
+  }
+  status::NetworkStart start = start_record(app, *keys);
+  std::optional<status::NetworkThread> thread;
+  try {
+    thread.emplace(app.network_starter ? app.network_starter(std::move(start), std::move(socket))
+                                       : status::start_network_thread(std::move(start), std::move(socket)));
+  } catch (const std::system_error&) {
+    base::fatal("Failed to spawn network thread");
+  }
+  info("UI: status checker started (presence + CLUTCH)");
+  app.network_requests.emplace(std::move(thread->requests));
+  app.network_events.emplace(std::move(thread->events));
+  app.network_thread = JoinedThread(std::move(thread->thread));
+}
+
+}  // namespace
+
+void request_clock_consensus(base::Sender<ClockVerdict> verdicts, const base::EventWake& wake) {
+  (void)verdicts.send(std::unexpected(std::string(kNoVorskTime)));
+  base::post_event(wake, status::kNetworkWakeCode);
+}
+
+void start_network(QorvatApp& app) {
+  start_handle_query(app);
+  auto bound = app.peer_port_binder ? app.peer_port_binder() : status::bind_peer_port();
+  if (!bound) base::fatal(bound.error());
+  app.peer_port = bound->port;
+
+  app.peer_store = std::make_shared<network::zemk::PeerStore>(network::process_time_base());
+  {
+    std::lock_guard lock(app.handle_query.shared->mu);
+    app.handle_query.shared->peer_store = app.peer_store;
+  }
+  WorkerChannels& channels = app.worker_channels.emplace();
+  request_clock_consensus(channels.clock_verdicts.tx, proxy_wake(app.event_proxy));
+  // The inbox drain needs the identity, which a start learns only later (the
+  // session restore follows, an attestation comes from the query worker).
+  start_network_thread(app, std::move(bound->socket));
+}
+
+bool drain_network_events(QorvatApp& app) {
+  if (!app.network_events) return false;
+  bool any = false;
+  while (auto event = app.network_events->try_recv()) {
+    any = true;
+    logging::log_record(logging::Level::debug, "NET: event {}",
+                        {LogValue::of_text(std::string(status::status_update_name(*event)))});
+  }
+  return any;
+}
+
+}  // namespace qorvat::ui
