@@ -12,6 +12,7 @@
 #include "qorvat/platform/control_socket.hpp"
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/services/device_flags.hpp"
+#include "qorvat/startup/build_info.hpp"
 #include "qorvat/startup/event_loop.hpp"
 #include "qorvat/startup/startup.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -63,6 +64,7 @@ int run_steps(std::span<const std::string_view> args) {
   ui::JobWorker seal = ui::spawn_job_worker("qorvat-seal");
   ui::JobWorker braid = ui::spawn_job_worker("qorvat-braid");
   auto app = std::make_unique<ui::QorvatApp>(shared, flags, std::move(seal), std::move(braid));
+  app->build_description = build_description();
 
   EventLoopOutcome ended = run_event_loop(std::move(app));
   ended.app.reset();

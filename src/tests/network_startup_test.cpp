@@ -63,6 +63,7 @@ class NetworkStartup : public base::testing::SandboxTest {
 TEST_F(NetworkStartup, TheNetworkThreadGetsTheSocketAndEverythingItsStartRecordNeeds) {
   auto clients = std::make_shared<service_client::ServiceClients>();
   app->services->set_service_clients(clients);
+  app->build_description = startup::build_description();
   app->init(ctx);
 
   ASSERT_NE(app->peer_port, 0);

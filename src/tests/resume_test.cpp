@@ -101,7 +101,7 @@ TEST_F(Resume, YoungRoundsSurviveTheReloadAndNeverUndoComplete) {
 }
 
 TEST_F(Resume, AnEmptyVaultStillReportsItsContactsAndReachesReady) {
-  auto [tx, rx] = base::channel<network::zemk::QueryRequest>();
+  auto [tx, rx] = base::channel<QueryRequest>();
   app->handle_query.requests.emplace(std::move(tx));
   resume_now();
   EXPECT_EQ(lines_starting("UI: loaded"), std::vector<std::string>{"UI: loaded 0 contact(s) from local vault on resume"});

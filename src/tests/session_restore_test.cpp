@@ -254,13 +254,19 @@ TEST_F(SessionRestore, AWorkerThatCannotStartResumesInsideInitWithTheVaultsDevic
 
 TEST_F(SessionRestore, TheWorkersResultWakesTheLoopAndTheNextTickTakesItIn) {
   session = roots_of(0x01, 0x02, 0x03);
+  worker = Worker::hold;
   auto app = started();
+  auto wakes = [&] {
+    const auto events = proxy->events();
+    return std::count(events.begin(), events.end(), static_cast<vimra::UserEvent>(4));
+  };
+  const auto before = wakes();
+  ASSERT_EQ(held.size(), 1u);
   // The worker sends, then wakes the loop: no other event is needed.
-  join_workers();
-  const auto events = proxy->events();
-  EXPECT_EQ(std::count(events.begin(), events.end(), static_cast<vimra::UserEvent>(4)), 1);
+  std::thread(held[0]).join();
+  EXPECT_EQ(wakes(), before + 1);
   EXPECT_TRUE(app->screen.is(ScreenTag::launch));
-  EXPECT_TRUE(resume_handoff(*app));
+  app->tick(ctx);
   EXPECT_FALSE(app->pending_resume);
   EXPECT_TRUE(app->screen.is(ScreenTag::ready));
   EXPECT_EQ(app->storage, h.vault);
@@ -284,10 +290,9 @@ TEST_F(SessionRestore, ADeadWorkerGivesAVaultErrorReadyAndTheResumeRequest) {
   const SessionRoots r = roots_of(0x01, 0x02, 0x03);
   session = r;
   worker = Worker::drop;
-  auto app = make_app();
-  auto [tx, rx] = base::channel<network::zemk::QueryRequest>();
+  auto app = started();
+  auto [tx, rx] = base::channel<QueryRequest>();
   app->handle_query.requests.emplace(std::move(tx));
-  app->init(ctx);
   EXPECT_TRUE(resume_handoff(*app));
   EXPECT_EQ(lines_starting("STORAGE: init failed"),
             std::vector<std::string>{"STORAGE: init failed on resume: Vault: the vault-open worker died"});
@@ -296,7 +301,7 @@ TEST_F(SessionRestore, ADeadWorkerGivesAVaultErrorReadyAndTheResumeRequest) {
   EXPECT_TRUE(app->screen.is(ScreenTag::ready));
   auto request = rx.try_recv();
   ASSERT_TRUE(request);
-  EXPECT_EQ(request->kind, network::zemk::QueryRequest::Kind::resume);
+  EXPECT_EQ(request->kind, QueryRequest::Kind::resume);
   EXPECT_EQ(request->roots, r);
   EXPECT_EQ(lines_starting("UI: resumed to Ready").size(), 1u);
 }

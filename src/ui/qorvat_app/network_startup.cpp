@@ -16,7 +16,6 @@
 #include "qorvat/network/time_base.hpp"
 #include "qorvat/network/zemk/relay.hpp"
 #include "qorvat/network/zemk/wss_pipe.hpp"
-#include "qorvat/startup/build_info.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -46,11 +45,11 @@ JoinedThread request_worker(base::Receiver<Request> requests) {
 }
 
 void start_handle_query(QorvatApp& app) {
-  auto [query_tx, query_rx] = base::channel<network::zemk::QueryRequest>();
-  auto [result_tx, result_rx] = base::channel<network::zemk::QueryResult>();
-  auto [search_tx, search_rx] = base::channel<network::zemk::SearchRequest>();
-  auto [found_tx, found_rx] = base::channel<network::zemk::SearchResult>();
-  network::zemk::HandleQuery q;
+  auto [query_tx, query_rx] = base::channel<QueryRequest>();
+  auto [result_tx, result_rx] = base::channel<QueryResult>();
+  auto [search_tx, search_rx] = base::channel<SearchRequest>();
+  auto [found_tx, found_rx] = base::channel<SearchResult>();
+  HandleQuery q;
   q.requests.emplace(std::move(query_tx));
   q.results.emplace(std::move(result_rx));
   q.searches.emplace(std::move(search_tx));
@@ -79,7 +78,7 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   start.tables.own_key = keys.ed25519_public_key();
   start.tables.local_ip = std::make_shared<network::http::SystemLocalIp>();
   start.local_ip = start.tables.local_ip->local_ip();
-  start.build_description = startup::build_description();
+  start.build_description = app.build_description;
   start.outgoing = services->outgoing_datagrams();
   start.device_keys = [services] { return static_cast<const qxd::DeviceKeys*>(services->device_keys()); };
   start.tcp_send = [](const status::LoopHandles& h, base::Bytes frame, const network::SocketAddr& to) {

@@ -256,7 +256,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
   screen = Screen::ready();
   if (handle_query.requests) {
     info("UI: resumed to Ready from local session roots (pemv) \u2014 ZEMK announce + presence run in background");
-    (void)handle_query.requests->send(network::zemk::QueryRequest{network::zemk::QueryRequest::Kind::resume, roots});
+    (void)handle_query.requests->send(QueryRequest{QueryRequest::Kind::resume, roots});
   }
   logging::flush_log();
 }

@@ -16,7 +16,7 @@
 #include "qorvat/crypto/chain_jobs.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
-#include "qorvat/network/zemk/handle_query.hpp"
+#include "qorvat/ui/qorvat_app/handle_query.hpp"
 #include "qorvat/network/zemk/peer_store.hpp"
 
 namespace qorvat::ui {
@@ -105,7 +105,7 @@ struct NetworkFields {
   std::vector<JoinedThread> query_threads;
 
   // The handle query's ends on the UI thread.
-  network::zemk::HandleQuery handle_query;
+  HandleQuery handle_query;
   // The port all peer traffic uses, once bound (0 before).
   std::uint16_t peer_port = 0;
   std::shared_ptr<network::zemk::PeerStore> peer_store;
@@ -113,6 +113,10 @@ struct NetworkFields {
   // The network thread's request senders and its events; none when it did not start.
   std::optional<network::status::NetworkRequestSenders> network_requests;
   std::optional<base::Receiver<network::status::StatusUpdate>> network_events;
+
+  // "v{version} · {commit} · {os} {arch}", which pongs to our own devices carry;
+  // set by the program before init (none: no build text is sent).
+  std::optional<std::string> build_description;
 
   // Seams of the start-up (the program's defaults unless a test sets them).
   PeerPortBinder peer_port_binder;

@@ -14,7 +14,7 @@
 #include "pemv/session.hpp"
 #include "qorvat/network/zemk/peer_store.hpp"
 
-namespace qorvat::network::zemk {
+namespace qorvat::ui {
 
 // What the UI thread asks of the query worker.
 struct QueryRequest {
@@ -43,7 +43,7 @@ struct HandleQueryShared {
   std::mutex mu;
   // The handle hash recorded at attestation; none until then.
   std::optional<std::array<std::uint8_t, 32>> attested_hash;
-  std::shared_ptr<PeerStore> peer_store;
+  std::shared_ptr<network::zemk::PeerStore> peer_store;
 };
 
 // The UI thread's ends of the handle query.
@@ -55,4 +55,4 @@ struct HandleQuery {
   std::shared_ptr<HandleQueryShared> shared = std::make_shared<HandleQueryShared>();
 };
 
-}  // namespace qorvat::network::zemk
+}  // namespace qorvat::ui
