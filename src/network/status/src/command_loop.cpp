@@ -86,13 +86,15 @@ CommandLoop::CommandLoop(boost::asio::io_context& io, NetworkStart start, Networ
       own_key_(start_.identity.public_key()) {}
 
 // What the loop owns goes in this order: its handle on the relay inject queue,
-// the shared handles, the receiving ends of the request channels (later
+// the shared handles, its outgoing queue (closed and out of the program's slot,
+// so that no wait on it holds the socket past the runtime), the receiving ends of the request channels (later
 // requests fail to send), then its copy of the signing seed is overwritten.
 CommandLoop::~CommandLoop() {
   inject_.reset();
   duties_.reset();
   handles_.reset();
   transfers_.reset();
+  if (start_.outgoing) start_.outgoing->withdraw(outgoing_);
   outgoing_.reset();
   socket_.reset();
   { NetworkRequestReceivers dropped = std::move(requests_); }

@@ -11,6 +11,15 @@ void OutgoingDatagramSlot::install(std::shared_ptr<OutgoingDatagramQueue> queue)
   if (old) old->close();
 }
 
+void OutgoingDatagramSlot::withdraw(const std::shared_ptr<OutgoingDatagramQueue>& queue) {
+  if (!queue) return;
+  {
+    std::lock_guard lock(mu_);
+    if (queue_ == queue) queue_.reset();
+  }
+  queue->close();
+}
+
 bool OutgoingDatagramSlot::send(base::Bytes bytes, const SocketAddr& to) {
   std::shared_ptr<OutgoingDatagramQueue> queue;
   {

@@ -170,6 +170,23 @@ TEST_F(LoopTest, NetworkCommandLoopEndsAtOnceWhenTheSocketCannotBeTakenOver) {
   EXPECT_EQ(lines(), want);
 }
 
+// The program's slot outlives the thread's runtime: a queue left in it would
+// keep the sender's wait, and with it the socket, past the io_context.
+TEST_F(LoopTest, AnEndedLoopTakesItsQueueOutOfTheSlotAndLetsGoOfTheSocket) {
+  ASSERT_TRUE(set_up());
+  const SocketAddr to = SocketAddr::v4({10, 0, 0, 1}, 4000);
+  ASSERT_TRUE(outgoing->send({1}, to));
+  run();
+  ASSERT_EQ(socket->sent().size(), 1u);
+  std::weak_ptr<udp::MemorySocket> held = socket;
+  socket.reset();
+  peer_socket.reset();
+  loop.reset();
+  run();
+  EXPECT_FALSE(outgoing->send({2}, to)) << "the ended loop's queue is still in the slot";
+  EXPECT_TRUE(held.expired()) << "the socket outlives the loop";
+}
+
 // The chat frame the loop built: a "msg" frame signed over chat_frame_digest.
 void expect_signed_chat(base::ByteView frame, const ChatSendRequest& r, const Key32& signer) {
   auto m = wire::from_qxd_bytes(frame);

@@ -129,6 +129,7 @@ struct LoopTest : base::testing::SandboxTest {
   std::optional<std::string> build_description;
   std::shared_ptr<udp::RecordingBeaconSockets> beacon_sockets = std::make_shared<udp::RecordingBeaconSockets>();
   std::shared_ptr<http::FixedLocalIp> local_ip = std::make_shared<http::FixedLocalIp>();
+  std::shared_ptr<OutgoingDatagramSlot> outgoing = std::make_shared<OutgoingDatagramSlot>();
 
   void SetUp() override {
     SandboxTest::SetUp();
@@ -149,6 +150,7 @@ struct LoopTest : base::testing::SandboxTest {
     s.build_description = build_description;
     s.beacon_sockets = beacon_sockets;
     s.tables.local_ip = local_ip;
+    s.outgoing = outgoing;
     s.timers = [t = timers](boost::asio::io_context&) { return t; };
     s.clock = &clock;
     s.tcp_send = tcp_send;

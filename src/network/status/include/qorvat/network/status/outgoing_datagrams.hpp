@@ -26,6 +26,10 @@ using OutgoingDatagramQueue = AsyncQueue<OutgoingDatagram>;
 class OutgoingDatagramSlot {
  public:
   void install(std::shared_ptr<OutgoingDatagramQueue> queue);
+  // Closes `queue` and takes it out of the slot if it is still the one
+  // installed. Its sender's wait holds the socket, so the loop that installed
+  // it calls this before its runtime ends.
+  void withdraw(const std::shared_ptr<OutgoingDatagramQueue>& queue);
   // False when no queue is installed or it refused.
   bool send(base::Bytes bytes, const SocketAddr& to);
 
