@@ -8,6 +8,7 @@
 #include "base/thread.hpp"
 
 #include "logging/log.hpp"
+#include "qorvat/network/vault_identity.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -65,12 +66,8 @@ ThreadStarter system_thread_starter() {
 
 VaultBinder default_vault_binder(std::shared_ptr<services::Services> services) {
   return [services = std::move(services)](const base::Secret<32>& identity_seed, const base::Secret<32>& binding,
-                                          const yelb::DeviceId&) -> VaultOpenResult {
-    auto vault = services->device_vault();
-    if (!vault) return std::unexpected(yelb::YelbError{yelb::YelbError::Kind::Vault, "device vault unavailable"});
-    if (auto bound = vault->set_identity(binding.span()); !bound) return std::unexpected(bound.error());
-    services->ensure_blob_key(identity_seed.span());
-    return vault;
+                                          const yelb::DeviceId& device) -> VaultOpenResult {
+    return network::device_vault_set_identity(*services, identity_seed.span(), binding.span(), device);
   };
 }
 

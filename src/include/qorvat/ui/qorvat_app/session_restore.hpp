@@ -15,8 +15,8 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Opens the services' device vault and binds it to the identity binding, then
-// derives the blob-naming key from the identity seed.
+// Binds the services' device vault to the identity binding (device_vault_set_identity),
+// the blob-naming key derived from the identity seed.
 VaultBinder default_vault_binder(std::shared_ptr<services::Services> services);
 
 enum class SessionOutcome { none, opening, resumed };
