@@ -100,17 +100,17 @@ TEST_F(NetworkStartup, TheNetworkThreadGetsTheSocketAndEverythingItsStartRecordN
 
   EXPECT_TRUE(app->network_requests);
   EXPECT_TRUE(app->network_events);
-  {
-    std::lock_guard lock(app->handle_query.shared->mu);
-    EXPECT_EQ(app->handle_query.shared->peer_store, app->peer_store);
-  }
-  EXPECT_TRUE(app->handle_query.requests);
+  ASSERT_TRUE(app->lookup.query) << "the handle query over the service's clients";
+  EXPECT_EQ(app->lookup.query->peer_store(), app->peer_store);
+  EXPECT_EQ(app->lookup.query->port(), app->peer_port);
+  EXPECT_EQ(app->lookup.services, app->services);
 }
 
-TEST_F(NetworkStartup, WithoutTheServicesClientsThereIsNoRelay) {
+TEST_F(NetworkStartup, WithoutTheServicesClientsThereIsNoRelayAndNoHandleQuery) {
   app->init(ctx);
   ASSERT_TRUE(started);
   EXPECT_FALSE(started->relay.relay);
+  EXPECT_FALSE(app->lookup.query);
   auto* tasks = dynamic_cast<network::status::StandardReceiveTasks*>(started->tasks.get());
   ASSERT_NE(tasks, nullptr);
   EXPECT_FALSE(tasks->pipe_connector);

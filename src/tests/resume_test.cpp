@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app_testing.hpp"
+#include "lookup_double.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/storage/contacts.hpp"
@@ -100,18 +101,28 @@ TEST_F(Resume, YoungRoundsSurviveTheReloadAndNeverUndoComplete) {
   EXPECT_EQ(lines_starting("CLUTCH: preserved").size(), 2u);
 }
 
-TEST_F(Resume, AnEmptyVaultStillReportsItsContactsAndReachesReady) {
-  auto [tx, rx] = base::channel<QueryRequest>();
-  app->handle_query.requests.emplace(std::move(tx));
+// The query worker is handed the session's parts in its own order: the party
+// seed, the identity seed, the handle proof.
+TEST_F(Resume, AnEmptyVaultStillReportsItsContactsReachesReadyAndHandsTheRootsToTheQueryWorker) {
+  testing::LookupDouble lookup;
+  lookup.start(*app);
   resume_now();
   EXPECT_EQ(lines_starting("UI: loaded"), std::vector<std::string>{"UI: loaded 0 contact(s) from local vault on resume"});
   EXPECT_TRUE(lines_starting("SIBLING:").empty());
   EXPECT_TRUE(app->screen.is(ScreenTag::ready));
   EXPECT_EQ(app->storage, h.vault);
   EXPECT_EQ(lines_starting("PERF: resume load \u2014 vault ").size(), 1u);
-  auto request = rx.try_recv();
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->roots, roots);
+  EXPECT_EQ(lines_starting("UI: resumed to Ready").size(), 1u);
+  ASSERT_TRUE(lookup.next_answer(*app)) << "the worker never answered";
+  EXPECT_EQ(app->lookup.query->handle_proof(), filled(0x03));
+  EXPECT_EQ(app->lookup.query->party_seed(), filled(0x01));
+  app->lookup.query.reset();
+}
+
+TEST_F(Resume, WithoutAHandleQueryTheResumeStillReachesReady) {
+  resume_now();
+  EXPECT_TRUE(app->screen.is(ScreenTag::ready));
+  EXPECT_TRUE(lines_starting("UI: resumed to Ready").empty());
 }
 
 TEST_F(Resume, AFailedOpenTouchesNoTableAndStillShowsReady) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app_testing.hpp"
+#include "lookup_double.hpp"
 #include "base/encoding.hpp"
 #include "base/testing/bytes.hpp"
 #include "platform_testing.hpp"
@@ -291,19 +292,20 @@ TEST_F(SessionRestore, ADeadWorkerGivesAVaultErrorReadyAndTheResumeRequest) {
   session = r;
   worker = Worker::drop;
   auto app = started();
-  auto [tx, rx] = base::channel<QueryRequest>();
-  app->handle_query.requests.emplace(std::move(tx));
+  testing::LookupDouble lookup;
+  lookup.start(*app);
   EXPECT_TRUE(resume_handoff(*app));
   EXPECT_EQ(lines_starting("STORAGE: init failed"),
             std::vector<std::string>{"STORAGE: init failed on resume: Vault: the vault-open worker died"});
   EXPECT_TRUE(app->storage_lost_data);
   EXPECT_FALSE(app->storage);
   EXPECT_TRUE(app->screen.is(ScreenTag::ready));
-  auto request = rx.try_recv();
-  ASSERT_TRUE(request);
-  EXPECT_EQ(request->kind, QueryRequest::Kind::resume);
-  EXPECT_EQ(request->roots, r);
   EXPECT_EQ(lines_starting("UI: resumed to Ready").size(), 1u);
+  ASSERT_TRUE(lookup.next_answer(*app)) << "the worker never answered";
+  Id32 proof{};
+  std::copy_n(r.parts[2].span().begin(), 32, proof.begin());
+  EXPECT_EQ(app->lookup.query->handle_proof(), proof) << "the resume request carried this session's roots";
+  app->lookup.query.reset();
 }
 
 // ---- presence time-out ----

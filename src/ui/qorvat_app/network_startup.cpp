@@ -18,6 +18,7 @@
 #include "qorvat/network/zemk/wss_pipe.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/session_restore.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -31,32 +32,38 @@ void info(std::string_view message, std::initializer_list<LogValue> values = {})
 
 std::string errno_text() { return std::error_code(errno, std::system_category()).message(); }
 
-// Serves requests until the UI thread drops its sender; answers nothing yet.
-template <class Request>
-JoinedThread request_worker(base::Receiver<Request> requests) {
+// The program's worker set-up: over the services' clients, when there are any.
+std::optional<network::QueryWorkerEnv> program_lookup_env(QorvatApp& app) {
+  const std::shared_ptr<services::Services>& services = app.services;
+  auto clients = services->service_clients();
+  const zemk::DeviceSigner* keys = services->device_keys();
+  if (!clients || keys == nullptr) return std::nullopt;
+  network::QueryWorkerEnv env;
+  const auto endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); });
+  env.lookup = network::LookupEnv{endpoint, &clients->process_runtime(), &services->clock(),
+                                  network::memory_hard_handle_hash()};
+  env.bootstrap = network::zemk::BootstrapEnv{endpoint,
+                                              env.lookup.runtime,
+                                              &network::process_time_base(),
+                                              app.lookup.local_ip.get(),
+                                              &services->clock(),
+                                              static_cast<const qxd::DeviceKeys*>(keys)};
+  env.services = services.get();
+  env.keys = *keys;
+  env.device_id = vault_device_id(app);
+  return env;
+}
+
+// Steps 6-7: the query and search workers on the bound port.
+void start_handle_query(QorvatApp& app) {
+  auto env = app.lookup_env ? app.lookup_env() : program_lookup_env(app);
+  if (!env) return;
+  app.lookup.services = app.services;
   try {
-    return JoinedThread(std::thread([rx = std::move(requests)]() mutable {
-      while (rx.recv()) {
-      }
-    }));
+    app.lookup.query = std::make_unique<network::HandleQuery>(std::move(*env), nullptr, app.peer_port);
   } catch (const std::system_error&) {
     base::fatal("failed to spawn thread");
   }
-}
-
-void start_handle_query(QorvatApp& app) {
-  auto [query_tx, query_rx] = base::channel<QueryRequest>();
-  auto [result_tx, result_rx] = base::channel<QueryResult>();
-  auto [search_tx, search_rx] = base::channel<SearchRequest>();
-  auto [found_tx, found_rx] = base::channel<SearchResult>();
-  HandleQuery q;
-  q.requests.emplace(std::move(query_tx));
-  q.results.emplace(std::move(result_rx));
-  q.searches.emplace(std::move(search_tx));
-  q.search_results.emplace(std::move(found_rx));
-  app.query_threads.push_back(request_worker(std::move(query_rx)));
-  app.query_threads.push_back(request_worker(std::move(search_rx)));
-  app.handle_query = std::move(q);
 }
 
 std::optional<std::uint16_t> local_port(int fd) {
@@ -76,7 +83,7 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   start.status.wake = status::wake_handle_from([proxy] { return proxy->send_event(status::kNetworkWakeCode); });
   start.tables.peers = app.peer_store;
   start.tables.own_key = keys.ed25519_public_key();
-  start.tables.local_ip = std::make_shared<network::http::SystemLocalIp>();
+  start.tables.local_ip = app.lookup.local_ip;
   start.local_ip = start.tables.local_ip->local_ip();
   start.build_description = app.build_description;
   start.outgoing = services->outgoing_datagrams();
@@ -139,16 +146,14 @@ void request_clock_consensus(base::Sender<ClockVerdict> verdicts, const base::Ev
 }
 
 void start_network(QorvatApp& app) {
-  start_handle_query(app);
   auto bound = app.peer_port_binder ? app.peer_port_binder() : status::bind_peer_port();
   if (!bound) base::fatal(bound.error());
   app.peer_port = bound->port;
+  app.lookup.local_ip = std::make_shared<network::http::SystemLocalIp>();
+  start_handle_query(app);
 
   app.peer_store = std::make_shared<network::zemk::PeerStore>(network::process_time_base());
-  {
-    std::lock_guard lock(app.handle_query.shared->mu);
-    app.handle_query.shared->peer_store = app.peer_store;
-  }
+  if (app.lookup.query) app.lookup.query->set_peer_store(app.peer_store);
   WorkerChannels& channels = app.worker_channels.emplace();
   request_clock_consensus(channels.clock_verdicts.tx, proxy_wake(app.event_proxy));
   // The inbox drain needs the identity, which a start learns only later (the

@@ -37,6 +37,16 @@ void info(std::string_view message, std::initializer_list<LogValue> values = {})
   logging::log_record(logging::Level::info, message, values);
 }
 
+// The session's three parts as the query worker names them.
+network::SessionRoots network_roots(const SessionRoots& roots) {
+  network::SessionRoots out;
+  auto copy = [&](std::size_t part, Id32& to) { std::copy_n(roots.parts[part].span().begin(), 32, to.begin()); };
+  copy(kIdentitySeedPart, out.party_seed);
+  copy(kIdentityBindingPart, out.identity_seed);
+  copy(kHandleHashPart, out.handle_proof);
+  return out;
+}
+
 std::int64_t whole_ms(base::Clock::Monotonic from, base::Clock::Monotonic to) {
   if (to <= from) return 0;
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -254,9 +264,9 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
 
   // The common tail.
   screen = Screen::ready();
-  if (handle_query.requests) {
+  if (lookup.query) {
     info("UI: resumed to Ready from local session roots (pemv) \u2014 ZEMK announce + presence run in background");
-    (void)handle_query.requests->send(QueryRequest{QueryRequest::Kind::resume, roots});
+    (void)lookup.query->query_tx().send(network::ResumeRoots{network_roots(roots)});
   }
   logging::flush_log();
 }

@@ -40,14 +40,12 @@ void try_reboot_capsule(QorvatApp& app) {
   (void)app.session_file.seal(*roots);
 }
 
-// The id naming the device vault's files: the open vault's, else the one the
-// opener will use.
+}  // namespace
+
 yelb::DeviceId vault_device_id(QorvatApp& app) {
   if (auto vault = app.services->device_vault()) return vault->device_id();
   return yelb::cached_device_id().value_or(yelb::DeviceId{});
 }
-
-}  // namespace
 
 SessionFile SessionFile::of_this_boot() {
   return {[] { return pemv::open_session(); }, [](const SessionRoots& r) { return pemv::seal_session(r); }};

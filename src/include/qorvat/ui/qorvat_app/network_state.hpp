@@ -1,7 +1,8 @@
 #pragma once
 // What the network start-up at init leaves in the application: the port of all
-// peer traffic, the peer store, the worker result channels whose receivers the
-// drain empties, and the network thread's request senders and events.
+// peer traffic, the handle lookup service, the peer store, the worker result
+// channels whose receivers the drain empties, and the network thread's request
+// senders and events.
 
 #include <cstdint>
 #include <expected>
@@ -14,10 +15,12 @@
 
 #include "base/channel.hpp"
 #include "qorvat/crypto/chain_jobs.hpp"
+#include "qorvat/network/handle_query.hpp"
+#include "qorvat/network/http/local_ip.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
-#include "qorvat/ui/qorvat_app/handle_query.hpp"
 #include "qorvat/network/zemk/peer_store.hpp"
+#include "qorvat/services/services.hpp"
 
 namespace qorvat::ui {
 
@@ -78,6 +81,17 @@ using PeerPortBinder = std::function<std::expected<network::status::BoundPeerPor
 using NetworkStarter =
     std::function<network::status::NetworkThread(network::status::NetworkStart start, base::UniqueFd socket)>;
 
+// The handle query's worker set-up; none: the service is not started.
+using LookupEnvMaker = std::function<std::optional<network::QueryWorkerEnv>()>;
+
+// The handle lookup service with what its workers point at; the service goes
+// first, so its workers have ended before the rest is dropped.
+struct HandleLookup {
+  std::shared_ptr<services::Services> services;
+  std::shared_ptr<network::http::LocalIp> local_ip;
+  std::unique_ptr<network::HandleQuery> query;
+};
+
 // A thread joined when it is dropped; whoever drops it has first closed what
 // the thread waits on.
 class JoinedThread {
@@ -102,10 +116,10 @@ class JoinedThread {
 struct NetworkFields {
   // Declared first so they are joined last, once the channels below are closed.
   JoinedThread network_thread;
-  std::vector<JoinedThread> query_threads;
 
-  // The handle query's ends on the UI thread.
-  HandleQuery handle_query;
+  // The handle lookup service; none without the discovery service's clients
+  // (its workers cannot ask the service).
+  HandleLookup lookup;
   // The port all peer traffic uses, once bound (0 before).
   std::uint16_t peer_port = 0;
   std::shared_ptr<network::zemk::PeerStore> peer_store;
@@ -121,6 +135,7 @@ struct NetworkFields {
   // Seams of the start-up (the program's defaults unless a test sets them).
   PeerPortBinder peer_port_binder;
   NetworkStarter network_starter;
+  LookupEnvMaker lookup_env;
 };
 
 }  // namespace qorvat::ui

@@ -19,6 +19,10 @@ class QorvatApp;
 // the blob-naming key derived from the identity seed.
 VaultBinder default_vault_binder(std::shared_ptr<services::Services> services);
 
+// The id naming the device vault's files: the open vault's, else the one the
+// opener will use.
+yelb::DeviceId vault_device_id(QorvatApp& app);
+
 enum class SessionOutcome { none, opening, resumed };
 
 SessionOutcome restore_session(QorvatApp& app);

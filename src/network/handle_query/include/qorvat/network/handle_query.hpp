@@ -162,6 +162,7 @@ class HandleQuery {
   HandleQuery& operator=(const HandleQuery&) = delete;
 
   void set_peer_store(std::shared_ptr<zemk::PeerStore> store) { peer_store_slot_->set(std::move(store)); }
+  std::shared_ptr<zemk::PeerStore> peer_store() const { return peer_store_slot_->get(); }
 
   base::Sender<QueryRequest>& query_tx() { return *query_tx_; }
   base::Receiver<QueryResult>& query_rx() { return *query_rx_; }
