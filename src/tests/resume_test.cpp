@@ -139,6 +139,31 @@ TEST_F(Resume, AFailedOpenTouchesNoTableAndStillShowsReady) {
   EXPECT_TRUE(lines_starting("PERF:").empty());
 }
 
+// A sibling carries our own handle hash and has no rows: it is still no stub.
+TEST_F(Resume, StoredSiblingsFollowTheContactsAndAreNeverPurgedAsStubs) {
+  const types::Contact friend_contact = contact(0x11, 0x21);
+  stored(friend_contact);
+  types::Contact laptop;
+  laptop.sibling = true;
+  laptop.pubkey = filled(0xD1);
+  laptop.id = types::sibling_party_id(filled(0xD1));
+  laptop.identity_key = laptop.id;
+  laptop.identity_hash = filled(0x03);
+  laptop.published_name = "laptop";
+  stored(laptop);
+  resume_now();
+  EXPECT_EQ(lines_starting("SIBLING:"), std::vector<std::string>{"SIBLING: loaded 1 sibling(s) from local vault on resume"});
+  ASSERT_EQ(app->contacts.size(), 2u);
+  EXPECT_EQ(app->contacts[0].identity_key, filled(0x11));
+  EXPECT_TRUE(app->contacts[1].sibling);
+  EXPECT_EQ(app->contacts[1].published_name, "laptop");
+  EXPECT_EQ(lines_starting("UI: loaded"), std::vector<std::string>{"UI: loaded 2 contact(s) from local vault on resume"});
+  EXPECT_TRUE(lines_starting("STORAGE: census \u2014 PURGING").empty());
+  auto siblings = yelb::load_sibling_list(*h.vault);
+  ASSERT_TRUE(siblings);
+  EXPECT_EQ(siblings->size(), 1u);
+}
+
 TEST_F(Resume, DuplicatesAreReportedAndKept) {
   const types::Contact a = contact(0x11, 0x21), b = contact(0x12, 0x21);
   stored(a);

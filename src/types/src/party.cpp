@@ -16,10 +16,14 @@ constexpr std::string_view kFriendshipDhTag = "QORVAT_FRIENDSHIP_DH_v1";
 
 }  // namespace
 
+Id32 sibling_party_id(std::span<const std::uint8_t, 32> key) {
+  return primitives::Blake3().update(base::as_bytes(kSiblingPartyTag)).update(key).finalize();
+}
+
 std::optional<Id32> party_id(IdentityValues& identity, bool sibling) {
   if (sibling) {
     if (!identity.fleet_party_id) return std::nullopt;
-    return primitives::Blake3().update(base::as_bytes(kSiblingPartyTag)).update(*identity.fleet_party_id).finalize();
+    return sibling_party_id(*identity.fleet_party_id);
   }
   if (!identity.user_identity_seed) return std::nullopt;
   const Key32& seed = *identity.user_identity_seed;

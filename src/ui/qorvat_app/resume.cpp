@@ -10,6 +10,7 @@
 #include "logging/log.hpp"
 #include "qorvat/app/contact_conversation.hpp"
 #include "qorvat/app/loaders.hpp"
+#include "qorvat/app/sibling_loader.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
@@ -210,6 +211,11 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     contacts = app::load_contacts(*vault, c);
     reapply_rounds(contacts, kept);
     const std::int64_t contacts_ms = whole_ms(t_contacts, c.monotonic_now());
+    std::vector<types::Contact> siblings = app::load_siblings_and_contact_states(*vault, own_hash, c);
+    if (!siblings.empty()) {
+      info("SIBLING: loaded {} sibling(s) from local vault on resume", {LogValue::of_unsigned(siblings.size())});
+    }
+    contacts.insert(contacts.end(), std::make_move_iterator(siblings.begin()), std::make_move_iterator(siblings.end()));
 
     // Steps 5-10: conversations and the census.
     const auto t_messages = c.monotonic_now();

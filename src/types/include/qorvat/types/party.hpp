@@ -24,8 +24,12 @@ struct IdentityValues {
   std::optional<SeedKey> seed_key;
 };
 
-// In a sibling conversation: BLAKE3 of "QORVAT_SIBLING_PARTY_v", the byte 1 and
-// the fleet party id. Otherwise the Ed25519 public key of the identity seed,
+// BLAKE3 of "QORVAT_SIBLING_PARTY_v", the byte 1 and `key`: a sibling device's
+// party id from its device key, and our party id in a sibling conversation from
+// the fleet party id.
+Id32 sibling_party_id(std::span<const std::uint8_t, 32> key);
+
+// In a sibling conversation: sibling_party_id of the fleet party id. Otherwise the Ed25519 public key of the identity seed,
 // derived again only when the seed differs from the cached one. None while the
 // value it needs is missing.
 std::optional<Id32> party_id(IdentityValues& identity, bool sibling);

@@ -1,0 +1,22 @@
+#pragma once
+// The sibling devices of our own fleet as contacts: one for every device key in
+// the stored sibling list, with its stored record laid over it.
+
+#include <vector>
+
+#include "base/clock.hpp"
+#include "qorvat/types/contact.hpp"
+#include "qorvat/types/friendship_chains.hpp"
+#include "yelb/device_vault.hpp"
+
+namespace qorvat::app {
+
+// A sibling contact per listed device key, in list order: its id (and the key
+// its record is stored under) the device's sibling party id, its storage seed
+// BLAKE3 of that id, `identity_hash` ours, added = roster_updated = now. A
+// record that cannot be read or decoded leaves the fresh contact in the list and
+// one line in the log; an unreadable list gives no siblings.
+std::vector<types::Contact> load_siblings_and_contact_states(yelb::DeviceVault& vault, const types::Id32& identity_hash,
+                                                             base::Clock& clock = base::system_clock());
+
+}  // namespace qorvat::app
