@@ -43,6 +43,7 @@ inline std::unique_ptr<ui::QorvatApp> make_test_app(std::shared_ptr<services::Se
   auto app = std::make_unique<ui::QorvatApp>(std::move(services), ui::StartupFlags{}, ui::spawn_job_worker("test-seal"),
                                              ui::spawn_job_worker("test-braid"));
   app->event_proxy = std::make_shared<NullProxy>();
+  app->environment = [](const char*) { return std::optional<std::string>(); };  // no locale
   app->status_client = []() -> std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string> {
     return std::make_unique<StatusUnreachable>();
   };

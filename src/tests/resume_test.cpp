@@ -6,6 +6,9 @@
 
 #include "app_testing.hpp"
 #include "lookup_double.hpp"
+#include "qorvat/storage/settings_blob.hpp"
+#include "qorvat/text/ui_text.hpp"
+#include "text_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/storage/contacts.hpp"
@@ -162,6 +165,18 @@ TEST_F(Resume, StoredSiblingsFollowTheContactsAndAreNeverPurgedAsStubs) {
   auto siblings = yelb::load_sibling_list(*h.vault);
   ASSERT_TRUE(siblings);
   EXPECT_EQ(siblings->size(), 1u);
+}
+
+TEST_F(Resume, TheSettingsStoreIsLoadedAndAppliedOnlyWhenNoneIsLoaded) {
+  testing::LanguageScope language(0);
+  ASSERT_TRUE(storage::save_settings_blob(*h.vault, {zemk::GlobalsRow{"display.lang", qxd::QxdType::x("uk"), 1, false}},
+                                          {}, clock));
+  resume_now();
+  ASSERT_TRUE(app->settings);
+  EXPECT_EQ(text::interface_language(), 12);
+  text::set_interface_language(0);
+  resume_now();
+  EXPECT_EQ(text::interface_language(), 0) << "the store already loaded is kept";
 }
 
 TEST_F(Resume, DuplicatesAreReportedAndKept) {

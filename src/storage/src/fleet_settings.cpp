@@ -52,6 +52,11 @@ std::optional<SettingRef> FleetSettings::get(std::string_view key) const {
   return std::nullopt;
 }
 
+std::optional<SettingRef> FleetSettings::get_device(std::string_view key) const {
+  if (const DeviceMapRow* row = find_row(own_map(), key); row && !row->linked) return ref_of(*row);
+  return std::nullopt;
+}
+
 bool FleetSettings::set(std::string_view key, qxd::QxdType value, std::int64_t time) {
   if (auto current = get(key); current && **current == value) return false;
   DeviceMap* map = own_map();

@@ -15,6 +15,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
@@ -257,6 +258,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     // Steps 15-20: the storage handle, settings, avatar, the scrub.
     storage = vault;
     const auto t_settings = c.monotonic_now();
+    (void)ensure_settings_loaded(*this);
     const std::int64_t settings_ms = whole_ms(t_settings, c.monotonic_now());
     own_avatar(*this, *vault, seed);
     scrub_parked_rounds(*this);

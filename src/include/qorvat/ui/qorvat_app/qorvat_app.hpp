@@ -26,6 +26,7 @@
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
+#include "qorvat/ui/qorvat_app/settings_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "vimra/host/app.hpp"
 
@@ -55,6 +56,7 @@ class QorvatApp final : public vimra::host::Application,
                         public DraftFields,
                         public ConversationUpkeepFields,
                         public SessionFields,
+                        public SettingsFields,
                         public NetworkFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);

@@ -43,6 +43,8 @@ class FleetSettings {
   explicit FleetSettings(zemk::Bytes32 own_device) : own_device(own_device) {}
 
   std::optional<SettingRef> get(std::string_view key) const;
+  // This device's own value of the key (a row of its map that does not follow the fleet).
+  std::optional<SettingRef> get_device(std::string_view key) const;
   // False (and nothing changes) when the key already reads as an equal value.
   bool set(std::string_view key, qxd::QxdType value, std::int64_t time);
   // Pins the key to this device (linked clear) or lets it follow the fleet again.

@@ -1,0 +1,202 @@
+// The settings store at its first need, and its values pushed into the program.
+
+#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include "logging/log.hpp"
+#include "qorvat/storage/settings_blob.hpp"
+#include "qorvat/storage/settings_store.hpp"
+#include "qorvat/text/language_codes.hpp"
+#include "qorvat/text/number_format.hpp"
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qxd/orven_time.hpp"
+#include "qxd/reader.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+
+constexpr std::int64_t kHardLogWindow = 86'400 * qxd::OrvenTime::ticks_per_second;
+constexpr std::string_view kLangKey = "display.lang";
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+// The value a key reads as: this device's own, else the fleet's.
+const qxd::QxdType* read(const storage::FleetSettings& s, std::string_view key) {
+  auto ref = s.get(key);
+  return ref ? ref->value : nullptr;
+}
+
+// Keys kept per device: only this device's own value counts.
+const qxd::QxdType* read_device(const storage::FleetSettings& s, std::string_view key) {
+  auto ref = s.get_device(key);
+  return ref ? ref->value : nullptr;
+}
+
+bool flag(const qxd::QxdType* value, bool fallback) {
+  if (value == nullptr) return fallback;
+  auto on = value->as_bool();
+  return on ? *on : fallback;
+}
+
+std::uint8_t display_base_from(const storage::FleetSettings& s) {
+  if (const auto* base = read(s, "display.base")) {
+    if (auto v = base->as_u64(); v && (*v == 10 || *v == 12 || *v == 16)) return static_cast<std::uint8_t>(*v);
+  }
+  if (const auto* dozenal = read(s, "display.dozenal")) {
+    if (auto on = dozenal->as_bool()) return *on ? 12 : 10;
+  }
+  return 12;
+}
+
+std::uint8_t normalised_base(std::uint8_t base) { return base == 10 || base == 16 ? base : 12; }
+
+// The language part of a locale value ("de_DE.UTF-8" gives "de"), ASCII lower-cased.
+std::string locale_language(std::string_view value) {
+  value = value.substr(0, value.find_first_of(".@"));
+  value = value.substr(0, value.find_first_of("_-"));
+  std::string out(value);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::optional<std::string> read_environment(const QorvatApp& app, const char* name) {
+  if (app.environment) return app.environment(name);
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string(v);
+}
+
+// The first of LC_ALL, LC_MESSAGES and LANG that names a language decides; for
+// English and for languages without a table nothing is written.
+void seed_language_from_locale(QorvatApp& app) {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    auto value = read_environment(app, name);
+    if (!value || !qxd::is_valid_utf8(*value)) continue;
+    const std::string part = locale_language(*value);
+    if (part.empty() || part == "c" || part == "posix") continue;
+    const std::uint8_t language = text::lang_index_from_code(part);
+    if (language >= 1 && language <= 15) {
+      text::set_interface_language(language);
+      info("SETTINGS: display.lang seeded from OS locale = {}",
+           {LogValue::of_text(std::string(text::language_code(language)))});
+      set_display_lang(app, language);
+    }
+    return;
+  }
+}
+
+void apply_language(QorvatApp& app) {
+  const auto* lang = read(*app.settings, kLangKey);
+  if (lang == nullptr || !lang->as_string()) {
+    seed_language_from_locale(app);
+    return;
+  }
+  const std::uint8_t language = text::lang_index_from_code(*lang->as_string());
+  if (language != text::kUnknownLanguage) text::set_interface_language(language);
+}
+
+// The deadline a "logs.hard" time arms: 24 hours after it; 0 (off) for anything else.
+std::int64_t hard_log_deadline(const storage::FleetSettings& s) {
+  const auto* armed = read_device(s, "logs.hard");
+  if (armed == nullptr) return 0;
+  auto time = qxd::OrvenTime::from_value(*armed);
+  if (!time) return 0;
+  auto ticks = time->ticks64();
+  if (!ticks || *ticks <= 0 || *ticks > std::numeric_limits<std::int64_t>::max() - kHardLogWindow) return 0;
+  return *ticks + kHardLogWindow;
+}
+
+std::int32_t earpiece_trim_from(const storage::FleetSettings& s) {
+  const auto* v = read_device(s, "audio.rx.trim");
+  if (v == nullptr) return 0;
+  auto wide = v->as_i64();
+  if (!wide) return 0;
+  const auto low = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*wide)));
+  return std::clamp(low, -6, 6);
+}
+
+template <class T>
+const std::vector<T>* pair_of(const qxd::QxdType* value) {
+  if (value == nullptr) return nullptr;
+  const auto* vector = value->get_if<qxd::Vector>();
+  if (vector == nullptr) return nullptr;
+  const auto* items = std::get_if<std::vector<T>>(&vector->data);
+  return items != nullptr && items->size() == 2 ? items : nullptr;
+}
+
+void restore_one_shot(QorvatApp& app, const storage::FleetSettings& s) {
+  if (app.one_shot_restored) return;
+  if (const auto* zoom = read_device(s, "display.zoom"); zoom != nullptr && zoom->kind() == qxd::Kind::f5) {
+    if (const float* z = zoom->get_if<float>(); z != nullptr && std::isfinite(*z) && *z > 0) {
+      app.pending_zoom = *z;
+      info("SETTINGS: restoring device zoom = {} (one-shot)", {LogValue::of_float(*z)});
+    }
+  }
+  const auto* pos = pair_of<std::int32_t>(read_device(s, "display.window.pos"));
+  const auto* size = pair_of<std::uint32_t>(read_device(s, "display.window.size"));
+  if (pos != nullptr && size != nullptr && (*size)[0] != 0 && (*size)[1] != 0) {
+    app.pending_geometry = vimra::host::GeometryRequest{(*pos)[0], (*pos)[1], (*size)[0], (*size)[1]};
+    info("SETTINGS: restoring window geometry ({} , {}) {}x{} (one-shot)",
+         {LogValue::of_signed((*pos)[0]), LogValue::of_signed((*pos)[1]), LogValue::of_unsigned((*size)[0]),
+          LogValue::of_unsigned((*size)[1])});
+  }
+  app.one_shot_restored = true;
+}
+
+}  // namespace
+
+bool ensure_settings_loaded(QorvatApp& app) {
+  if (app.settings) return true;
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (!app.storage || keys == nullptr) return false;
+  app.settings = storage::load_settings_store(*app.storage, keys->ed25519_public_key());
+  apply_settings(app);
+  return true;
+}
+
+void apply_settings(QorvatApp& app) {
+  const storage::FleetSettings& s = *app.settings;
+  const std::uint8_t base = display_base_from(s);
+  if (normalised_base(text::display_base()) != base) {
+    info("SETTINGS: base \xE2\x86\x92 {} (fleet adopt)", {LogValue::of_unsigned(base)});
+  }
+  text::set_display_base(base);
+  apply_language(app);
+  logging::set_log_hard_until(hard_log_deadline(*app.settings));
+  app.waves_hold = flag(read_device(*app.settings, "waves.hold"), true);
+  app.earpiece_trim = earpiece_trim_from(*app.settings);
+  app.chat_history = flag(read(*app.settings, "chat.history"), false);
+  restore_one_shot(app, *app.settings);
+}
+
+void set_display_lang(QorvatApp& app, std::uint8_t language) {
+  if (!ensure_settings_loaded(app)) return;
+  const std::int64_t now = qxd::OrvenTime::now(app.clock());
+  app.settings->set_linked(kLangKey, true, now);
+  const std::string code(text::language_code(language));
+  if (!app.settings->set(kLangKey, qxd::QxdType::x(code), now)) return;
+  info("SETTINGS: display.lang = {} (fleet-linked)", {LogValue::of_text(code)});
+  persist_settings(app);
+}
+
+void persist_settings(QorvatApp& app) {
+  if (!app.settings || !app.storage) return;
+  if (auto saved = storage::save_settings_blob(*app.storage, app.settings->globals, app.settings->devices, app.clock());
+      !saved) {
+    info("SETTINGS: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
+  }
+}
+
+}  // namespace qorvat::ui
