@@ -179,6 +179,44 @@ TEST_F(Resume, TheSettingsStoreIsLoadedAndAppliedOnlyWhenNoneIsLoaded) {
   EXPECT_EQ(text::interface_language(), 0) << "the store already loaded is kept";
 }
 
+// Our stored avatar is opened on a thread of its own and reported to the drain
+// (a document that is no avatar reports its failure, for the drain to drop it);
+// without one the avatar-pin publish waits with the identity seed.
+TEST_F(Resume, AStoredAvatarIsOpenedOffTheUiThreadAndReported) {
+  app->worker_channels.emplace();
+  std::vector<std::string> names;
+  std::vector<std::function<void()>> held;
+  bool thread_starts = true;
+  app->thread_starter = [&](std::string name, std::function<void()> body) {
+    names.push_back(std::move(name));
+    if (thread_starts) held.push_back(std::move(body));
+    return thread_starts;
+  };
+  auto report = [&]() { return app->worker_channels->avatars.rx.try_recv(); };
+
+  resume_now();
+  EXPECT_TRUE(app->pending_avatar_pin_seed) << "nothing stored: the pin publish waits";
+  EXPECT_TRUE(held.empty());
+
+  app->pending_avatar_pin_seed.reset();
+  ASSERT_TRUE(h.vault->put(storage::entry_key(storage::entry_names::avatar, filled(0x01)), base::Bytes{1, 2, 3}));
+  resume_now();
+  EXPECT_FALSE(app->pending_avatar_pin_seed);
+  ASSERT_EQ(held.size(), 1u);
+  EXPECT_FALSE(report()) << "nothing is opened on the UI thread";
+  held[0]();
+  auto opened = report();
+  ASSERT_TRUE(opened);
+  ASSERT_FALSE(opened->own_avatar);
+  EXPECT_EQ(opened->own_avatar.error().kind, DecodeFailure::Kind::bad_data);
+
+  // A thread that cannot be started: opened at once instead.
+  thread_starts = false;
+  resume_now();
+  EXPECT_TRUE(report());
+  EXPECT_EQ(names, (std::vector<std::string>{"avatar-decode", "avatar-decode"}));
+}
+
 TEST_F(Resume, DuplicatesAreReportedAndKept) {
   const types::Contact a = contact(0x11, 0x21), b = contact(0x12, 0x21);
   stored(a);

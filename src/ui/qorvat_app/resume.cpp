@@ -14,6 +14,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
@@ -23,6 +24,9 @@ namespace {
 
 using logging::LogValue;
 using Id32 = std::array<std::uint8_t, 32>;
+
+// The wake code a finished avatar decode posts.
+constexpr std::uint32_t kWakeForAvatar = 4;
 
 // A round younger than this survives the reload of the stored contacts.
 constexpr std::int64_t kRoundKeepTicks = 300 * qxd::OrvenTime::ticks_per_second;
@@ -180,10 +184,23 @@ void scrub_parked_rounds(QorvatApp& app) {
   }
 }
 
+// A stored avatar is opened off the UI thread and reported to the drain, the
+// loop woken for it; without one (or when it cannot be read) the pin publish
+// waits for the protocol pump.
 void own_avatar(QorvatApp& app, yelb::DeviceVault& vault, const base::Secret<32>& seed) {
   auto stored = vault.get(storage::entry_key(storage::entry_names::avatar, seed.span()));
-  if (stored && *stored) return;
-  app.pending_avatar_pin_seed = seed;
+  if (!stored || !*stored) {
+    app.pending_avatar_pin_seed = seed;
+    return;
+  }
+  if (!app.worker_channels) return;
+  std::function<void()> open = [tx = app.worker_channels->avatars.tx, document = std::move(**stored), seed,
+                                decoder = app.avatar_decoder, wake = proxy_wake(app.event_proxy)]() mutable {
+    auto opened = open_and_decode_avatar(document, seed.span(), decoder ? *decoder : system_av1_decoder());
+    (void)tx.send(AvatarReport{std::move(opened)});
+    base::post_event(wake, kWakeForAvatar);
+  };
+  if (!app.thread_starter("avatar-decode", open)) open();
 }
 
 }  // namespace

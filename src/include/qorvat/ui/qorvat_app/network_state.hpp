@@ -21,6 +21,7 @@
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/network/zemk/peer_store.hpp"
 #include "qorvat/services/services.hpp"
+#include "qorvat/ui/avatar.hpp"
 
 namespace qorvat::ui {
 
@@ -43,6 +44,11 @@ struct WorkerReport {
   std::string text;
 };
 
+// What avatar work reports: our own avatar, opened from the vault at resume.
+struct AvatarReport {
+  std::expected<Avatar, AvatarFailure> own_avatar;
+};
+
 // A clock-consensus verdict: the samples of the exchange, or why there is none.
 using ClockVerdict = std::expected<std::vector<network::ClockSample>, std::string>;
 
@@ -58,7 +64,7 @@ struct WorkerChannels {
   ResultChannel<WorkerReport> kem_encapsulation = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> ceremony_completion = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> kem_decapsulation = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> avatars = ResultChannel<WorkerReport>::make();
+  ResultChannel<AvatarReport> avatars = ResultChannel<AvatarReport>::make();
   ResultChannel<WorkerReport> blob_stores = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> pigeon_reassembly = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> sibling_drops = ResultChannel<WorkerReport>::make();

@@ -21,6 +21,7 @@
 #include "base/secret.hpp"
 #include "pemv/session.hpp"
 #include "qorvat/types/contact.hpp"
+#include "qorvat/ui/avatar_decoder.hpp"
 #include "yelb/device_vault.hpp"
 
 namespace qorvat::ui {
@@ -81,6 +82,7 @@ struct SessionFields {
   SessionFile session_file = SessionFile::of_this_boot();
   VaultBinder vault_binder;
   ThreadStarter thread_starter = system_thread_starter();
+  Av1Decoder* avatar_decoder = nullptr;  // null: the system's
   // Starts the background refresh of the fleets of these handle hashes; none:
   // no refresh is started.
   std::function<void(std::vector<std::array<std::uint8_t, 32>>)> fleet_refresh;
