@@ -10,6 +10,16 @@
 
 namespace qorvat::testing {
 
+// The log's texts that start with `prefix`, once the buffer is flushed.
+inline std::vector<std::string> log_lines_starting(std::string_view prefix) {
+  logging::flush_log();
+  std::vector<std::string> out;
+  for (auto& t : logging::read_log_texts()) {
+    if (t.starts_with(prefix)) out.push_back(t);
+  }
+  return out;
+}
+
 class TickTest : public base::testing::SandboxTest {
  protected:
   void SetUp() override {
@@ -41,14 +51,7 @@ class TickTest : public base::testing::SandboxTest {
       clock.advance(every);
     }
   }
-  static std::vector<std::string> lines_starting(std::string_view prefix) {
-    logging::flush_log();
-    std::vector<std::string> out;
-    for (auto& t : logging::read_log_texts()) {
-      if (t.starts_with(prefix)) out.push_back(t);
-    }
-    return out;
-  }
+  static std::vector<std::string> lines_starting(std::string_view prefix) { return log_lines_starting(prefix); }
 
   base::ManualClock clock;
   std::unique_ptr<ui::QorvatApp> app;

@@ -45,11 +45,7 @@ class NetworkStartup : public base::testing::SandboxTest {
     return logging::read_log_texts();
   }
   static std::vector<std::string> lines_starting(std::string_view prefix) {
-    std::vector<std::string> out;
-    for (auto& t : texts()) {
-      if (t.starts_with(prefix)) out.push_back(t);
-    }
-    return out;
+    return testing::log_lines_starting(prefix);
   }
 
   base::ManualClock clock;

@@ -30,21 +30,8 @@ namespace {
 namespace fs = std::filesystem;
 using qorvat::testing::Child;
 
-class ProgramResume : public qorvat::testing::RuntimeSandbox {
+class ProgramResume : public qorvat::testing::ProgramSandbox {
  protected:
-  void SetUp() override {
-    RuntimeSandbox::SetUp();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    fs::create_directories(root() / "capture");
-  }
-  void TearDown() override {
-    if (running_.pid > 0) {
-      ::kill(running_.pid, SIGKILL);
-      running_.wait();
-    }
-    unsetenv("SDL_VIDEODRIVER");
-    RuntimeSandbox::TearDown();
-  }
 
   // The log's rendered lines from record `from` on.
   std::vector<std::string> log_from(std::size_t from) {
@@ -109,7 +96,6 @@ class ProgramResume : public qorvat::testing::RuntimeSandbox {
     return init[0].substr(0, init[0].find(','));
   }
 
-  Child running_;
 };
 
 TEST_F(ProgramResume, FromAFreshStartThroughTheRebootCapsuleToAResumedSession) {

@@ -2,6 +2,8 @@
 // Runs the built program as a child process in the test's sandbox: a clean set of
 // descriptors, standard output and error captured in files.
 
+#include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "platform_testing.hpp"
 
 extern char** environ;
 
@@ -64,5 +68,26 @@ inline Child spawn_program(const std::filesystem::path& program, std::vector<std
   EXPECT_EQ(rc, 0);
   return c;
 }
+
+// The program's tests: the runtime sandbox with the dummy video driver and a
+// folder for the children's output. A child left running is killed at the end.
+class ProgramSandbox : public RuntimeSandbox {
+ protected:
+  void SetUp() override {
+    RuntimeSandbox::SetUp();
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::filesystem::create_directories(root() / "capture");
+  }
+  void TearDown() override {
+    if (running_.pid > 0) {
+      ::kill(running_.pid, SIGKILL);
+      running_.wait();
+    }
+    unsetenv("SDL_VIDEODRIVER");
+    RuntimeSandbox::TearDown();
+  }
+
+  Child running_;
+};
 
 }  // namespace qorvat::testing

@@ -29,21 +29,8 @@ namespace {
 namespace fs = std::filesystem;
 using qorvat::testing::Child;
 
-class Program : public qorvat::testing::RuntimeSandbox {
+class Program : public qorvat::testing::ProgramSandbox {
  protected:
-  void SetUp() override {
-    RuntimeSandbox::SetUp();
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    fs::create_directories(root() / "capture");
-  }
-  void TearDown() override {
-    if (running_.pid > 0) {
-      ::kill(running_.pid, SIGKILL);
-      running_.wait();
-    }
-    unsetenv("SDL_VIDEODRIVER");
-    RuntimeSandbox::TearDown();
-  }
 
   Child start(std::vector<std::string> args, const fs::path& program = QORVAT_PROGRAM) {
     return qorvat::testing::spawn_program(program, std::move(args), root() / "capture");
@@ -119,7 +106,6 @@ class Program : public qorvat::testing::RuntimeSandbox {
     return ::recv(conn->get(), &byte, 1, 0) == 0;
   }
 
-  Child running_;
 };
 
 TEST_F(Program, LifelineIsRefusedBeforeAnyLockIsTaken) {

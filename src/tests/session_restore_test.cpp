@@ -118,12 +118,7 @@ class SessionRestore : public base::testing::SandboxTest {
   base::Secret<32> our_capsule_key() const { return storage::reboot_capsule_key(kFingerprint, install_secret); }
 
   static std::vector<std::string> lines_starting(std::string_view prefix) {
-    logging::flush_log();
-    std::vector<std::string> out;
-    for (auto& t : logging::read_log_texts()) {
-      if (t.starts_with(prefix)) out.push_back(t);
-    }
-    return out;
+    return testing::log_lines_starting(prefix);
   }
 
   struct Bind {
