@@ -6,6 +6,7 @@
 
 #include "app_testing.hpp"
 #include "lookup_double.hpp"
+#include "platform_testing.hpp"
 #include "qorvat/storage/settings_blob.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "text_testing.hpp"
@@ -183,6 +184,8 @@ TEST_F(Resume, TheSettingsStoreIsLoadedAndAppliedOnlyWhenNoneIsLoaded) {
 // (a document that is no avatar reports its failure, for the drain to drop it);
 // without one the avatar-pin publish waits with the identity seed.
 TEST_F(Resume, AStoredAvatarIsOpenedOffTheUiThreadAndReported) {
+  auto proxy = std::make_shared<testing::RecordingProxy>();
+  app->event_proxy = proxy;
   app->worker_channels.emplace();
   std::vector<std::string> names;
   std::vector<std::function<void()>> held;
@@ -209,6 +212,7 @@ TEST_F(Resume, AStoredAvatarIsOpenedOffTheUiThreadAndReported) {
   ASSERT_TRUE(opened);
   ASSERT_FALSE(opened->own_avatar);
   EXPECT_EQ(opened->own_avatar.error().kind, DecodeFailure::Kind::bad_data);
+  EXPECT_EQ(proxy->wait_for(1), std::vector<vimra::UserEvent>{4}) << "the loop is woken for the report";
 
   // A thread that cannot be started: opened at once instead.
   thread_starts = false;
