@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "harness.hpp"
-#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/wire/chunk_frame.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/network/wire/lan_discovery.hpp"
@@ -85,7 +85,7 @@ void message(base::ByteView bytes) {
 void punch(base::ByteView bytes) { (void)parse_punch_message(bytes); }
 
 void beacon(base::ByteView bytes) {
-  http::FixedLocalIp local(Ipv4Octets{10, 0, 0, 1});
+  FixedLocalIp local(Ipv4Octets{10, 0, 0, 1});
   Key32 own;
   own.fill(0xEE);
   (void)parse_lan_discovery(bytes, SocketAddr::v4({10, 0, 0, 2}, 4384), own, local);

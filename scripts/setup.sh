@@ -7,6 +7,8 @@ cd "$(dirname "$0")/.."
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config git python3 lld
+  # ip: tests make network namespaces of their own.
+  iproute2
   libsodium-dev libssl-dev librust-blake3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libutf8proc-dev libtbb-dev libsdl2-dev libcurl4-openssl-dev libsqlite3-dev libdav1d-dev

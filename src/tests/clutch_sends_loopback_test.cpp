@@ -105,7 +105,7 @@ struct ClutchSendsLoopback : base::testing::SandboxTest {
     ASSERT_TRUE(bound_port) << bound_port.error();
     loop_addr = SocketAddr::v4({127, 0, 0, 1}, bound_port->port);
     s.socket = std::make_shared<FdPeerSocket>(std::move(bound_port->socket));
-    s.tables.local_ip = std::make_shared<http::FixedLocalIp>();
+    s.tables.local_ip = std::make_shared<FixedLocalIp>();
     s.tables.contact_pubkeys->replace({peer->public_key()});
     s.transfer_seam = [](const LoopHandles& h) -> std::shared_ptr<TransferSeam> {
       return std::make_shared<PtTransferLayer>(h.transfers, h.socket, h.tables.contact_pubkeys, h.status);

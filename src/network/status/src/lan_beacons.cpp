@@ -25,7 +25,7 @@ base::Bytes build_lan_beacon(const Key32& provenance, std::uint16_t port, const 
   return std::move(*bytes);
 }
 
-LanBeacons::LanBeacons(std::shared_ptr<udp::BeaconSockets> sockets, std::shared_ptr<http::LocalIp> local_ip,
+LanBeacons::LanBeacons(std::shared_ptr<udp::BeaconSockets> sockets, std::shared_ptr<LocalIp> local_ip,
                        std::shared_ptr<const wave::MediaSlots> media, const Key32& own_key, base::Clock& clock)
     : sockets_(std::move(sockets)),
       local_ip_(std::move(local_ip)),

@@ -51,7 +51,7 @@ struct Fd {
 }  // namespace
 
 LanListener::LanListener(boost::asio::io_context& io, const LanListenerConfig& config, const Key32& own_key,
-                         StatusSender status, std::shared_ptr<http::LocalIp> local_ip)
+                         StatusSender status, std::shared_ptr<LocalIp> local_ip)
     : v6_(config.group.is_v6()),
       config_(config),
       own_key_(own_key),
@@ -62,7 +62,7 @@ LanListener::LanListener(boost::asio::io_context& io, const LanListenerConfig& c
 
 std::shared_ptr<LanListener> LanListener::start(boost::asio::io_context& io, const LanListenerConfig& config,
                                                 const Key32& own_key, StatusSender status,
-                                                std::shared_ptr<http::LocalIp> local_ip) {
+                                                std::shared_ptr<LocalIp> local_ip) {
   auto listener = std::make_shared<LanListener>(io, config, own_key, std::move(status), std::move(local_ip));
   if (!listener->set_up()) return nullptr;
   listener->wait();
@@ -169,13 +169,13 @@ void LanListener::stop() {
 }
 
 std::shared_ptr<LanListener> lan_multicast_v4_listener(boost::asio::io_context& io, const Key32& own_key,
-                                                       StatusSender status, std::shared_ptr<http::LocalIp> local_ip,
+                                                       StatusSender status, std::shared_ptr<LocalIp> local_ip,
                                                        const LanListenerConfig& config) {
   return LanListener::start(io, config, own_key, std::move(status), std::move(local_ip));
 }
 
 std::shared_ptr<LanListener> lan_multicast_v6_listener(boost::asio::io_context& io, const Key32& own_key,
-                                                       StatusSender status, std::shared_ptr<http::LocalIp> local_ip,
+                                                       StatusSender status, std::shared_ptr<LocalIp> local_ip,
                                                        const LanListenerConfig& config) {
   return LanListener::start(io, config, own_key, std::move(status), std::move(local_ip));
 }

@@ -25,7 +25,7 @@ using base::testing::filled;
 struct LanBeaconTest : base::testing::SandboxTest {
   base::ManualClock clock;
   std::shared_ptr<udp::RecordingBeaconSockets> sockets = std::make_shared<udp::RecordingBeaconSockets>();
-  std::shared_ptr<http::FixedLocalIp> local = std::make_shared<http::FixedLocalIp>(Ipv4Octets{192, 168, 1, 23});
+  std::shared_ptr<FixedLocalIp> local = std::make_shared<FixedLocalIp>(Ipv4Octets{192, 168, 1, 23});
   std::shared_ptr<wave::MediaSlots> media = std::make_shared<wave::MediaSlots>();
   const Key32 own = filled(0x0E);
   LanBeacons beacons{sockets, local, media, own, clock};
@@ -162,7 +162,7 @@ TEST_F(LanBeaconTest, ARealUnicastBeaconReadsAsAPeerOnTheLan) {
   auto got = rx.receive();
   ASSERT_TRUE(got.has_value());
   EXPECT_NE(got->second.port, 4383);  // a fresh socket: the port is only in the document
-  http::FixedLocalIp none;
+  FixedLocalIp none;
   auto found = wire::parse_lan_discovery(got->first, got->second, filled(0x99), none);
   ASSERT_TRUE(found.has_value());
   const auto* peer = std::get_if<wire::LanPeerDiscovered>(&*found);

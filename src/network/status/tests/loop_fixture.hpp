@@ -128,7 +128,7 @@ struct LoopTest : base::testing::SandboxTest {
   std::shared_ptr<std::atomic<bool>> reflexive = std::make_shared<std::atomic<bool>>(false);
   std::optional<std::string> build_description;
   std::shared_ptr<udp::RecordingBeaconSockets> beacon_sockets = std::make_shared<udp::RecordingBeaconSockets>();
-  std::shared_ptr<http::FixedLocalIp> local_ip = std::make_shared<http::FixedLocalIp>();
+  std::shared_ptr<FixedLocalIp> local_ip = std::make_shared<FixedLocalIp>();
   std::shared_ptr<OutgoingDatagramSlot> outgoing = std::make_shared<OutgoingDatagramSlot>();
 
   void SetUp() override {

@@ -229,7 +229,7 @@ TEST_F(ReceiveTaskLoopback, AChatFrameOverUdpIsAcknowledgedToItsSender) {
   state.status = StatusSender{std::move(tx), nullptr};
   state.socket = std::shared_ptr<udp::DatagramSocket>(std::move(*own));
   state.transfer = std::make_shared<RecordingTransfer>();
-  state.local_ip = std::make_shared<http::FixedLocalIp>();
+  state.local_ip = std::make_shared<FixedLocalIp>();
   state.clock = &clock;
   state.contact_pubkeys->replace({wt::sender_key().public_key()});
   auto task = UdpReceiveTask::spawn(io, state, 1);

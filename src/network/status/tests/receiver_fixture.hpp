@@ -100,7 +100,7 @@ struct ReceiverTest : base::testing::SandboxTest {
                                                    })};
     state.socket = socket;
     state.transfer = transfer;
-    state.local_ip = std::make_shared<http::FixedLocalIp>();
+    state.local_ip = std::make_shared<FixedLocalIp>();
     state.clock = &clock;
     transfer->clock = &clock;
     state.contact_pubkeys->replace({wt::sender_key().public_key()});

@@ -67,7 +67,7 @@ struct TransferLayerTest : base::testing::SandboxTest {
     d.state.status = StatusSender{std::move(tx), nullptr};
     d.state.socket = d.lossy;
     d.state.clock = &clock;
-    d.state.local_ip = std::make_shared<http::FixedLocalIp>();
+    d.state.local_ip = std::make_shared<FixedLocalIp>();
     d.state.contact_pubkeys->replace({contact});
     d.state.transfer = std::make_shared<PtTransferLayer>(d.pt, d.state.socket, d.state.contact_pubkeys, d.state.status);
     d.lossy->incoming.drop_if = [&d](base::ByteView bytes, const SocketAddr&) {

@@ -39,7 +39,7 @@ struct TraversalPeer {
     tables.socket = socket;
     tables.clock = &clock;
     tables.own_key = identity.public_key();
-    tables.local_ip = std::make_shared<http::FixedLocalIp>();
+    tables.local_ip = std::make_shared<FixedLocalIp>();
     tables.peers = std::make_shared<zemk::PeerStore>(time);
   }
 

@@ -316,7 +316,7 @@ TEST_F(TraversalTest, ARelayPingPunchesThePublishedAddressAndASameSubnetLanAddre
   for (const Case& c : cases) {
     socket->clear_sent();
     state.punch_records->with([](std::vector<PunchRecord>& r) { r.clear(); });
-    std::static_pointer_cast<http::FixedLocalIp>(state.local_ip)->set(c.own);
+    std::static_pointer_cast<FixedLocalIp>(state.local_ip)->set(c.own);
     clock.advance(10s);
     traversal().punch_for_relay_ping(contact.public_key());
     const auto sent = socket->sent();

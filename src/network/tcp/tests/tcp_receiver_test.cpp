@@ -177,7 +177,7 @@ TEST_F(TcpReceiverTest, ASilentPeerHoldsNeitherMemoryNorTheOtherConnectionsNorUd
   udp_state.socket = udp;
   udp_state.status = sender;
   udp_state.clock = &clock;
-  udp_state.local_ip = std::make_shared<http::FixedLocalIp>();
+  udp_state.local_ip = std::make_shared<FixedLocalIp>();
   auto udp_task = status::UdpReceiveTask::spawn(io, udp_state, 7);
 
   RawClient silent(loopback());

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "logging/log.hpp"
-#include "qorvat/network/udp/route_source.hpp"
 
 namespace qorvat::network {
 
@@ -118,12 +117,6 @@ void wfd_friend_nearby(WfdState& s, const std::array<std::uint8_t, 32>& key, con
   }
   info(we_own ? "WFD: friend nearby — we are GO, creating group {}" : "WFD: friend nearby — joining group {}",
        creds.ssid);
-}
-
-std::optional<Ipv4Octets> local_ipv4_toward(const Ipv4Octets& target) {
-  auto local = udp::route_source_v4(target, 9);
-  if (!local || unusable_own_ipv4(*local)) return std::nullopt;
-  return local;
 }
 
 }  // namespace qorvat::network

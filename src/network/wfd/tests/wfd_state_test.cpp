@@ -162,10 +162,5 @@ TEST_F(WfdTest, OperationsFromManyThreads) {
   EXPECT_EQ(backends_made, 1);
 }
 
-TEST(LocalIpv4Toward, LoopbackAndUnusableRoutesGiveNone) {
-  EXPECT_EQ(local_ipv4_toward({127, 0, 0, 1}), std::nullopt);
-  EXPECT_EQ(local_ipv4_toward({127, 8, 9, 10}), std::nullopt);
-}
-
 }  // namespace
 }  // namespace qorvat::network

@@ -8,7 +8,7 @@
 namespace qorvat::network::wire {
 
 std::optional<LanDiscovery> parse_lan_discovery(base::ByteView bytes, const SocketAddr& source, const Key32& own_key,
-                                                http::LocalIp& local) {
+                                                LocalIp& local) {
   if (bytes.size() > kMaxFrameBytes) return std::nullopt;
   auto header = qxd::QxdHeader::parse(bytes);
   if (!header) return std::nullopt;

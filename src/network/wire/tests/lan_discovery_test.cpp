@@ -25,7 +25,7 @@ SocketAddr mapped(Ipv4Octets a) {
 }
 
 TEST(LanDiscovery, OwnBeaconTellsOurLanAddress) {
-  http::FixedLocalIp local(Ipv4Octets{192, 168, 1, 20});
+  FixedLocalIp local(Ipv4Octets{192, 168, 1, 20});
   struct Case {
     SocketAddr source;
     std::optional<LanDiscovery> want;
@@ -43,7 +43,7 @@ TEST(LanDiscovery, OwnBeaconTellsOurLanAddress) {
 }
 
 TEST(LanDiscovery, KeylessBeaconFromOurOwnAddressIsIgnored) {
-  http::FixedLocalIp local(Ipv4Octets{192, 168, 1, 20});
+  FixedLocalIp local(Ipv4Octets{192, 168, 1, 20});
   EXPECT_FALSE(parse_lan_discovery(beacon(std::nullopt), SocketAddr::v4({192, 168, 1, 20}, 4384), kOwn, local));
   EXPECT_EQ(local.calls(), 1);
 
@@ -51,12 +51,12 @@ TEST(LanDiscovery, KeylessBeaconFromOurOwnAddressIsIgnored) {
   ASSERT_TRUE(other);
   EXPECT_EQ(*other, LanDiscovery(LanPeerDiscovered{filled(0xAB), {192, 168, 1, 30}, 4383, false, Key32{}}));
 
-  http::FixedLocalIp none;
+  FixedLocalIp none;
   EXPECT_TRUE(parse_lan_discovery(beacon(std::nullopt), SocketAddr::v4({192, 168, 1, 20}, 4384), kOwn, none));
 }
 
 TEST(LanDiscovery, PeerBeacons) {
-  http::FixedLocalIp local(Ipv4Octets{10, 0, 0, 1});
+  FixedLocalIp local(Ipv4Octets{10, 0, 0, 1});
   auto keyed = parse_lan_discovery(beacon(filled(0x44), QxdType::u(65535)), mapped({10, 0, 0, 2}), kOwn, local);
   ASSERT_TRUE(keyed);
   EXPECT_EQ(*keyed, LanDiscovery(LanPeerDiscovered{filled(0xAB), {10, 0, 0, 2}, 65535, true, filled(0x44)}));

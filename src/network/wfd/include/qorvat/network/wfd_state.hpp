@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "qorvat/network/local_ip.hpp"  // local_ipv4_toward
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/wfd_credentials.hpp"
 
@@ -146,10 +147,5 @@ std::vector<WfdEvent> wfd_take_events(WfdState& s);
 // Only in the "friend nearby" state: creates the group when `key` owns the
 // credentials, else joins it; the state becomes "forming".
 void wfd_friend_nearby(WfdState& s, const std::array<std::uint8_t, 32>& key, const WfdCredentials& creds);
-
-// The local IPv4 address the host would use to reach `target` (connecting a
-// UDP socket to its port 9; nothing is sent), or none: no route, a failed
-// socket call, or an address that is no usable LAN address of ours.
-std::optional<Ipv4Octets> local_ipv4_toward(const Ipv4Octets& target);
 
 }  // namespace qorvat::network

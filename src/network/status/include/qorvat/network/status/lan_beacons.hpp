@@ -12,7 +12,7 @@
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "logging/log_value.hpp"
-#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/udp/beacon_sockets.hpp"
@@ -33,7 +33,7 @@ base::Bytes build_lan_beacon(const Key32& provenance, std::uint16_t port, const 
 
 class LanBeacons {
  public:
-  LanBeacons(std::shared_ptr<udp::BeaconSockets> sockets, std::shared_ptr<http::LocalIp> local_ip,
+  LanBeacons(std::shared_ptr<udp::BeaconSockets> sockets, std::shared_ptr<LocalIp> local_ip,
              std::shared_ptr<const wave::MediaSlots> media, const Key32& own_key, base::Clock& clock);
 
   // One request. Without a target nothing goes out while a call is live.
@@ -49,7 +49,7 @@ class LanBeacons {
                 std::string_view line, std::vector<logging::LogValue> values);
 
   std::shared_ptr<udp::BeaconSockets> sockets_;
-  std::shared_ptr<http::LocalIp> local_ip_;
+  std::shared_ptr<LocalIp> local_ip_;
   std::shared_ptr<const wave::MediaSlots> media_;
   Key32 own_key_{};
   base::Clock& clock_;

@@ -13,7 +13,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/status/lan_beacons.hpp"
 #include "qorvat/network/status/status_sender.hpp"
 
@@ -38,10 +38,10 @@ class LanListener : public std::enable_shared_from_this<LanListener> {
   // failing step's line, when set-up fails.
   static std::shared_ptr<LanListener> start(boost::asio::io_context& io, const LanListenerConfig& config,
                                             const Key32& own_key, StatusSender status,
-                                            std::shared_ptr<http::LocalIp> local_ip);
+                                            std::shared_ptr<LocalIp> local_ip);
 
   LanListener(boost::asio::io_context& io, const LanListenerConfig& config, const Key32& own_key, StatusSender status,
-              std::shared_ptr<http::LocalIp> local_ip);
+              std::shared_ptr<LocalIp> local_ip);
   // Closes the socket; the pending wait ends.
   void stop();
 
@@ -55,17 +55,17 @@ class LanListener : public std::enable_shared_from_this<LanListener> {
   LanListenerConfig config_;
   Key32 own_key_{};
   StatusSender status_;
-  std::shared_ptr<http::LocalIp> local_ip_;
+  std::shared_ptr<LocalIp> local_ip_;
   boost::asio::ip::udp::socket socket_;
   boost::asio::steady_timer pause_;
   std::array<std::uint8_t, 65'536> buffer_{};
 };
 
 std::shared_ptr<LanListener> lan_multicast_v4_listener(boost::asio::io_context& io, const Key32& own_key,
-                                                       StatusSender status, std::shared_ptr<http::LocalIp> local_ip,
+                                                       StatusSender status, std::shared_ptr<LocalIp> local_ip,
                                                        const LanListenerConfig& config = LanListenerConfig::v4());
 std::shared_ptr<LanListener> lan_multicast_v6_listener(boost::asio::io_context& io, const Key32& own_key,
-                                                       StatusSender status, std::shared_ptr<http::LocalIp> local_ip,
+                                                       StatusSender status, std::shared_ptr<LocalIp> local_ip,
                                                        const LanListenerConfig& config = LanListenerConfig::v6());
 
 }  // namespace qorvat::network::status

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "base/clock.hpp"
-#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/status/drain_notices.hpp"
 #include "qorvat/network/status/inject_queue.hpp"
 #include "qorvat/network/status/liveness.hpp"
@@ -42,7 +42,7 @@ struct StatusChecker {
   std::shared_ptr<wave::MediaSlots> media = std::make_shared<wave::MediaSlots>();
   std::shared_ptr<InterfaceChangeFlag> interface_changed = std::make_shared<InterfaceChangeFlag>();
   std::shared_ptr<ReaimedPeerNotice> reaimed_peer = std::make_shared<ReaimedPeerNotice>();
-  std::shared_ptr<http::LocalIp> local_ip = std::make_shared<http::SystemLocalIp>();
+  std::shared_ptr<LocalIp> local_ip = std::make_shared<SystemLocalIp>();
   std::shared_ptr<TransferSeam> transfer = std::make_shared<NoTransferLayer>();
   std::shared_ptr<PeerMessageSeam> peer_messages = std::make_shared<UnhandledPeerMessages>();
   Key32 own_key{};       // this device's Ed25519 public key

@@ -9,7 +9,7 @@
 #include <variant>
 
 #include "base/bytes.hpp"
-#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 
@@ -35,6 +35,6 @@ using LanDiscovery = std::variant<LanPeerDiscovered, OurLanAddrObserved>;
 // beacon is logged "LAN: Received discovery from {} (handle_proof: {}..., port: {})".
 // `local` is asked only for a beacon without a key.
 std::optional<LanDiscovery> parse_lan_discovery(base::ByteView bytes, const SocketAddr& source, const Key32& own_key,
-                                                http::LocalIp& local);
+                                                LocalIp& local);
 
 }  // namespace qorvat::network::wire
