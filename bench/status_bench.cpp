@@ -38,6 +38,9 @@ class Unacknowledged final : public status::TransferSeam {
   void on_data(base::ByteView, const SocketAddr&) override {}
   Offer offer_document(base::ByteView, const SocketAddr&) override { return {}; }
   base::Bytes single_packet_ack(const wire::Key32& hash) override { return base::Bytes(hash.begin(), hash.end()); }
+  std::size_t retarget_queued(const wire::Key32&, const SocketAddr&, const std::optional<SocketAddr>&) override {
+    return 0;
+  }
 };
 
 base::Bytes audio_datagram() {

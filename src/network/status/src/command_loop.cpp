@@ -9,6 +9,7 @@
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/status/peer_messages.hpp"
 #include "qorvat/network/status/ping_duties.hpp"
+#include "qorvat/network/status/ping_pong.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/status/transfer_layer.hpp"
@@ -137,7 +138,7 @@ bool CommandLoop::set_up() {
   timers_ = start_.timers(io_);
   start_.relay.runtime = io_.get_executor();
   handles_.emplace(LoopHandles{io_, socket_, transfers_, start_.identity, start_.status, start_.relay, start_.tables,
-                               *timers_, *start_.clock, *start_.reflexive_probes, start_.build_description});
+                               *timers_, *start_.clock, *start_.reflexive_probes});
   const LoopHandles& h = *handles_;
   duties_ = start_.duties ? start_.duties(h) : std::make_shared<LivenessDuties>(h);
   ceremonies_ = std::make_unique<CeremonySends>(transfers_, socket_, start_.relay, start_.identity, *start_.clock,

@@ -31,6 +31,28 @@ SignedProbe sign_probe_toward(const primitives::Ed25519KeyPair& identity, const 
   return sign_frame(identity, own_key, digest, clock);
 }
 
+void ProfileSlots::set_profile_name(base::Bytes name) {
+  std::lock_guard lock(name_mu_);
+  name_ = std::move(name);
+}
+
+void ProfileSlots::publish_avatar_pin(const AvatarPin& pin) {
+  std::lock_guard lock(pin_mu_);
+  pin_ = pin;
+}
+
+std::optional<base::Bytes> ProfileSlots::read_profile_name() const {
+  std::lock_guard lock(name_mu_);
+  if (name_.empty()) return std::nullopt;
+  return name_;
+}
+
+std::optional<ProfileSlots::AvatarPin> ProfileSlots::read_avatar_pin() const {
+  std::lock_guard lock(pin_mu_);
+  if (std::all_of(pin_.begin(), pin_.end(), [](std::uint8_t b) { return b == 0; })) return std::nullopt;
+  return pin_;
+}
+
 void SyncRowTable::replace(std::vector<wire::SyncRow> rows) {
   std::lock_guard lock(mu_);
   rows_ = std::move(rows);
@@ -41,18 +63,14 @@ std::vector<wire::SyncRow> SyncRowTable::copy() const {
   return rows_;
 }
 
-std::vector<wire::SyncRow> sibling_table_entries(const SyncRowTable& table) { return table.copy(); }
+std::vector<wire::SyncRow> copy_sync_records(const SyncRowTable& table) { return table.copy(); }
 
-bool device_listed(const DeviceList& list, const Key32& key) { return list.contains(key); }
+bool is_sibling_device(const DeviceList& siblings, const Key32& key) { return siblings.contains(key); }
 
-std::expected<base::Bytes, std::string> build_peer_frame(const Key32& seal_key, std::vector<wire::SyncRow> entries,
-                                                         std::optional<std::int64_t> number,
-                                                         std::optional<std::string> build) {
-  wire::PongSec sec;
-  sec.sync_rows = std::move(entries);
-  sec.ftip = number;
-  sec.abt = std::move(build);
-  return wire::seal_pongsec(sec, seal_key);
+std::vector<Key32> read_locked_out_devices(const LockedOutList& list) { return list.copy(); }
+
+std::expected<base::Bytes, std::string> build_peer_frame(const PongTailRecord& tail, const Key32& pairwise_key) {
+  return wire::seal_pongsec(tail, pairwise_key);
 }
 
 }  // namespace qorvat::network::status

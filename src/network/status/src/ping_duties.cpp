@@ -3,6 +3,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/status/liveness.hpp"
 #include "qorvat/network/status/peer_frames.hpp"
+#include "qorvat/network/status/pong_tail.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
 #include "qxd/orven_time.hpp"
@@ -75,20 +76,9 @@ bool LivenessDuties::handle_ping(const PingRequest& r) {
 }
 
 std::optional<base::Bytes> LivenessDuties::pong_tail(const Key32& device) {
-  std::optional<Key32> seal_key;
-  {
-    std::lock_guard lock(h_.tables.pong_seal_keys->mu);
-    seal_key = keyed_map_get(h_.tables.pong_seal_keys->map, device);
-  }
-  if (!seal_key) return std::nullopt;
-  std::vector<wire::SyncRow> rows = sibling_table_entries(*h_.tables.sync_rows);
-  const std::int64_t tip = h_.tables.fleet_tip->load();
-  std::optional<std::string> build;
-  if (h_.build_description && device_listed(*h_.tables.siblings, device)) build = *h_.build_description;
-  auto sealed = build_peer_frame(*seal_key, std::move(rows), tip >= 1 ? std::optional(tip) : std::nullopt,
-                                 std::move(build));
-  if (!sealed) return std::nullopt;
-  return std::move(*sealed);
+  auto sealed = seal_pong_tail_for(h_.tables, device);
+  if (!sealed || !*sealed) return std::nullopt;
+  return std::move(**sealed);
 }
 
 void LivenessDuties::push_pong(const PingRequest& r) {

@@ -1,6 +1,7 @@
 #include "qorvat/network/status/transfer_layer.hpp"
 
 #include "qorvat/network/pt/buffer.hpp"
+#include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/pt/receive.hpp"
 #include "qorvat/network/status/transfer_dispatch.hpp"
 #include "qxd/header.hpp"
@@ -39,6 +40,11 @@ TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, con
 
 base::Bytes PtTransferLayer::single_packet_ack(const wire::Key32& hash) {
   return pt_->with([&](pt::PtState& s) { return pt::pt_single_packet_ack(hash, *s.clock); });
+}
+
+std::size_t PtTransferLayer::retarget_queued(const wire::Key32& device, const SocketAddr& path,
+                                            const std::optional<SocketAddr>& alternate) {
+  return pt_->with([&](pt::PtState& s) { return pt::pt_retarget_queued(s, device, path, alternate); });
 }
 
 }  // namespace qorvat::network::status

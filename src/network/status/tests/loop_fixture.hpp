@@ -147,7 +147,7 @@ struct LoopTest : base::testing::SandboxTest {
     s.relay = RelayContext{relay, io.get_executor(), {}, {}};
     if (!real_duties) s.duties = [d = duties](const LoopHandles&) { return d; };
     s.reflexive_probes = reflexive;
-    s.build_description = build_description;
+    s.tables.build_description = build_description;
     s.beacon_sockets = beacon_sockets;
     s.tables.local_ip = local_ip;
     s.outgoing = outgoing;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <variant>
 
 #include "base/testing/bytes.hpp"
@@ -38,58 +39,88 @@ TEST(SignFrame, AProbeNamesItsProberItsMomentAndItsTarget) {
   EXPECT_TRUE(primitives::ed25519_verify(own, a.hash, punch.head.signature));
 }
 
-TEST(BuildPeerFrame, TheSealedTailOpensToItsRowsTipAndBuildText) {
-  wire::SyncRow with_era;
-  with_era.token = filled(0x31);
-  with_era.time = 1000;
-  with_era.second_hash = filled(0x32);
-  with_era.number = 7;
-  with_era.era = 9;
-  with_era.era_tag = 3;
-  with_era.lane_heads = {{filled(0x33), 1100}, {filled(0x34), 1200}};
-  wire::SyncRow no_era = with_era;
-  no_era.token = filled(0x41);
-  no_era.era = 0;
-  no_era.era_tag = 0;
-  no_era.lane_heads = {{filled(0x42), 1300}};
+wire::SyncRow row_with_era() {
+  wire::SyncRow r;
+  r.token = filled(0x31);
+  r.time = 1000;
+  r.second_hash = filled(0x32);
+  r.number = 7;
+  r.era = 9;
+  r.era_tag = 3;
+  r.lane_heads = {{filled(0x33), 1100}, {filled(0x34), 1200}};
+  return r;
+}
 
+wire::SyncRow row_without_era() {
+  wire::SyncRow r = row_with_era();
+  r.token = filled(0x41);
+  r.era = 0;
+  r.era_tag = 0;
+  r.lane_heads = {{filled(0x42), 1300}};
+  return r;
+}
+
+TEST(BuildPeerFrame, TheSealedTailOpensToEveryFieldAndIsFortyBytesLonger) {
+  PongTailRecord tail;
+  tail.sync_rows = {row_with_era(), row_without_era()};
+  tail.name = "Ada";
+  tail.apin = wire::Sig64{};
+  tail.apin->fill(0x66);
+  tail.locks = {filled(0x71), filled(0x72)};
+  tail.abt = "v0.118.0 · abc · redox x86_64";
+  tail.ftip = 77;
+  tail.brd = 2;
   const Key32 key = filled(0x55);
-  auto sealed = build_peer_frame(key, {with_era, no_era}, 77, std::string("v0.118.0 · abc · redox x86_64"));
+  auto sealed = build_peer_frame(tail, key);
   ASSERT_TRUE(sealed) << sealed.error();
   auto opened = wire::open_pongsec(*sealed, key);
   ASSERT_TRUE(opened) << opened.error().text;
-  EXPECT_EQ(opened->sync_rows, (std::vector<wire::SyncRow>{with_era, no_era}));
-  EXPECT_EQ(opened->ftip, 77);
-  EXPECT_EQ(opened->abt, "v0.118.0 · abc · redox x86_64");
-  EXPECT_FALSE(opened->name);
-  EXPECT_FALSE(opened->apin);
+  EXPECT_EQ(*opened, tail);
+  EXPECT_EQ(sealed->size(), qxd::encode_section_bytes(wire::pongsec_section(tail)).size() + 40);
+  EXPECT_FALSE(wire::open_pongsec(*sealed, filled(0x56))) << "another key does not open it";
 
-  // Without a tip or a build text those fields are left out; the seal adds 40 bytes.
-  auto bare = build_peer_frame(key, {no_era}, std::nullopt, std::nullopt);
-  ASSERT_TRUE(bare);
-  auto bare_opened = wire::open_pongsec(*bare, key);
-  ASSERT_TRUE(bare_opened);
-  EXPECT_FALSE(bare_opened->ftip);
-  EXPECT_FALSE(bare_opened->abt);
-  wire::PongSec only_rows;
-  only_rows.sync_rows = {no_era};
-  EXPECT_EQ(bare->size(), qxd::encode_section_bytes(wire::pongsec_section(only_rows)).size() + 40);
-  EXPECT_FALSE(wire::open_pongsec(*bare, filled(0x56))) << "another key does not open it";
+  // A row without an era writes its sync and lane-head fields and no era field.
+  PongTailRecord one_row;
+  one_row.sync_rows = {row_without_era()};
+  const qxd::QxdSection section = wire::pongsec_section(one_row);
+  std::vector<std::string> names;
+  for (const auto& f : section.fields) names.push_back(f.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"sync", "lhead"}));
+}
+
+TEST(ProfileSlots, AnEmptyNameAndAnAllZeroPinReadAsNothing) {
+  ProfileSlots slots;
+  EXPECT_FALSE(slots.read_profile_name());
+  EXPECT_FALSE(slots.read_avatar_pin());
+  slots.set_profile_name(base::testing::text("Ada"));
+  ProfileSlots::AvatarPin pin{};
+  pin[63] = 1;
+  slots.publish_avatar_pin(pin);
+  EXPECT_EQ(slots.read_profile_name(), base::testing::text("Ada"));
+  EXPECT_EQ(slots.read_avatar_pin(), pin);
+  slots.set_profile_name({});
+  slots.publish_avatar_pin(ProfileSlots::AvatarPin{});
+  EXPECT_FALSE(slots.read_profile_name());
+  EXPECT_FALSE(slots.read_avatar_pin());
 }
 
 TEST(PeerFrameTables, CopiesAndLookUpsSeeTheLatestReplacement) {
   SyncRowTable table;
-  EXPECT_TRUE(sibling_table_entries(table).empty());
-  wire::SyncRow r;
-  r.token = filled(1);
+  EXPECT_TRUE(copy_sync_records(table).empty());
+  const wire::SyncRow r = row_with_era();
   table.replace({r});
-  auto copy = sibling_table_entries(table);
+  auto copy = copy_sync_records(table);
   table.replace({});
   EXPECT_EQ(copy, std::vector<wire::SyncRow>{r});
   DeviceList devices;
   devices.replace({filled(2)});
-  EXPECT_TRUE(device_listed(devices, filled(2)));
-  EXPECT_FALSE(device_listed(devices, filled(3)));
+  EXPECT_TRUE(is_sibling_device(devices, filled(2)));
+  EXPECT_FALSE(is_sibling_device(devices, filled(3)));
+  LockedOutList locked;
+  locked.replace({filled(4), filled(5)});
+  auto keys = read_locked_out_devices(locked);
+  locked.replace({});
+  EXPECT_EQ(keys, (std::vector<Key32>{filled(4), filled(5)}));
 }
 
 }  // namespace

@@ -42,6 +42,7 @@ class RecordingTransfer final : public TransferSeam {
   std::vector<base::Bytes> data;
   std::vector<base::Bytes> offered;
   std::vector<Key32> acked;
+  std::vector<std::pair<Key32, SocketAddr>> retargeted;
 
   void on_data(base::ByteView d, const SocketAddr&) override {
     data.emplace_back(d.begin(), d.end());
@@ -55,6 +56,10 @@ class RecordingTransfer final : public TransferSeam {
   base::Bytes single_packet_ack(const Key32& hash) override {
     acked.push_back(hash);
     return ack_bytes(hash);
+  }
+  std::size_t retarget_queued(const Key32& device, const SocketAddr& path, const std::optional<SocketAddr>&) override {
+    retargeted.emplace_back(device, path);
+    return 0;
   }
   static base::Bytes ack_bytes(const Key32& hash) {
     base::Bytes b{'A', 'C', 'K'};

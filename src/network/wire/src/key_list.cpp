@@ -17,4 +17,9 @@ bool KeyList::contains(const Key32& key) const {
   return std::find(keys_.begin(), keys_.end(), key) != keys_.end();
 }
 
+std::vector<Key32> KeyList::copy() const {
+  std::lock_guard lock(mu_);
+  return keys_;
+}
+
 }  // namespace qorvat::network::wire

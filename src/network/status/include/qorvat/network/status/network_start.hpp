@@ -76,7 +76,6 @@ struct LoopHandles {
   timer::Timers& timers;
   base::Clock& clock;
   const std::atomic<bool>& reflexive_probes;  // read before each reflect probe
-  const std::optional<std::string>& build_description;
 };
 
 // The receiving tasks, started once at set-up in the order of the methods.
@@ -160,9 +159,6 @@ struct NetworkStart {
   // transfer seam are the loop's own and set by it).
   StatusChecker tables;
   std::shared_ptr<std::atomic<bool>> reflexive_probes = std::make_shared<std::atomic<bool>>(false);
-  // "v{version} · {commit} · {os} {arch}", sent in the sealed tail of a pong
-  // pushed to one of our own devices; none: no build text is sent.
-  std::optional<std::string> build_description;
   std::optional<Ipv4Octets> local_ip;  // for the IPv4 TCP bind only
   std::shared_ptr<OutgoingDatagramSlot> outgoing = std::make_shared<OutgoingDatagramSlot>();
   // The relay; with no executor for signing the thread makes a pool of its own.

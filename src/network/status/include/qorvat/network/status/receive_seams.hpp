@@ -4,6 +4,9 @@
 // the acknowledgement of single-datagram frames) and the handlers of pings,
 // pongs, traversal probes and phonebook messages.
 
+#include <cstddef>
+#include <optional>
+
 #include "base/bytes.hpp"
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/wire/envelope.hpp"
@@ -27,6 +30,11 @@ class TransferSeam {
   // The encoded acknowledgement of a single-datagram frame whose BLAKE3 hash is
   // `hash` (index 0, stream 0); empty when it cannot be built.
   virtual base::Bytes single_packet_ack(const wire::Key32& hash) = 0;
+
+  // Moves `device`'s queued outbound items onto a path just proved, with
+  // `alternate` as their second address; returns how many moved.
+  virtual std::size_t retarget_queued(const wire::Key32& device, const SocketAddr& path,
+                                      const std::optional<SocketAddr>& alternate) = 0;
 };
 
 // The receive task's answer until a transfer layer is installed: DATA is
@@ -36,6 +44,9 @@ class NoTransferLayer final : public TransferSeam {
   void on_data(base::ByteView, const SocketAddr&) override {}
   Offer offer_document(base::ByteView, const SocketAddr&) override { return {}; }
   base::Bytes single_packet_ack(const wire::Key32&) override { return {}; }
+  std::size_t retarget_queued(const wire::Key32&, const SocketAddr&, const std::optional<SocketAddr>&) override {
+    return 0;
+  }
 };
 
 // Pings and pongs, reflection and punches, phonebook requests and responses.

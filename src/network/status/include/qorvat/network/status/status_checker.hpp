@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "base/clock.hpp"
 #include "qorvat/network/local_ip.hpp"
@@ -33,11 +35,17 @@ struct StatusChecker {
   std::shared_ptr<PunchRecords> punch_records = std::make_shared<PunchRecords>();
   std::shared_ptr<GroupRosterRegistry> rosters = std::make_shared<GroupRosterRegistry>();
   std::shared_ptr<KeyedMap> pong_seal_keys = std::make_shared<KeyedMap>();
-  // What a pushed pong's sealed tail carries: this identity's sync rows, its
-  // other devices (only they learn our build) and the fleet tip (used when 1 or more).
+  // What the sealed tail of our pongs carries: this identity's sync rows, its
+  // other devices (only they learn our build), the fleet tip (used when 1 or
+  // more), the profile slots and the devices locked out of the fleet.
   std::shared_ptr<SyncRowTable> sync_rows = std::make_shared<SyncRowTable>();
   std::shared_ptr<DeviceList> siblings = std::make_shared<DeviceList>();
   std::shared_ptr<std::atomic<std::int64_t>> fleet_tip = std::make_shared<std::atomic<std::int64_t>>(0);
+  std::shared_ptr<ProfileSlots> profile = std::make_shared<ProfileSlots>();
+  std::shared_ptr<LockedOutList> locked_out = std::make_shared<LockedOutList>();
+  // "v{version} · {commit} · {os} {arch}", which only our own devices learn;
+  // none: no build text is sent.
+  std::optional<std::string> build_description;
   std::shared_ptr<zemk::PeerStore> peers;  // null until the application made it
   std::shared_ptr<wave::MediaSlots> media = std::make_shared<wave::MediaSlots>();
   std::shared_ptr<InterfaceChangeFlag> interface_changed = std::make_shared<InterfaceChangeFlag>();

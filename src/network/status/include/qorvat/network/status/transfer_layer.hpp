@@ -22,6 +22,8 @@ class PtTransferLayer final : public TransferSeam {
   void on_data(base::ByteView datagram, const SocketAddr& from) override;
   Offer offer_document(base::ByteView datagram, const SocketAddr& from) override;
   base::Bytes single_packet_ack(const wire::Key32& hash) override;
+  std::size_t retarget_queued(const wire::Key32& device, const SocketAddr& path,
+                              const std::optional<SocketAddr>& alternate) override;
 
  private:
   void send(base::ByteView bytes, const SocketAddr& to);

@@ -13,6 +13,7 @@ class KeyList {
  public:
   void replace(std::vector<Key32> keys);
   bool contains(const Key32& key) const;
+  std::vector<Key32> copy() const;
 
  private:
   mutable std::mutex mu_;

@@ -1,0 +1,206 @@
+#include "qorvat/network/status/ping_pong.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <variant>
+
+#include "logging/log.hpp"
+#include "qorvat/network/status/pong_tail.hpp"
+#include "qorvat/network/wire/chat_digest.hpp"
+#include "qxd/orven_time.hpp"
+
+namespace qorvat::network::status {
+namespace {
+
+using logging::LogValue;
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+LogValue key_value(const Key32& k) { return LogValue::of_text(short_key(k)); }
+LogValue addr_value(const SocketAddr& a) { return LogValue::of_addr(a.to_log()); }
+
+const SocketAddr kRelayed = SocketAddr::v4({0, 0, 0, 0}, 0);
+
+}  // namespace
+
+bool relayed_source(const SocketAddr& from) { return from.port == 0 && from.is_unspecified(); }
+
+PingPong::PingPong(StatusChecker& state, const primitives::Ed25519KeyPair& identity, RelayContext relay,
+                   PathHooks& hooks)
+    : s_(state), identity_(identity), relay_(std::move(relay)), hooks_(hooks) {}
+
+void PingPong::post(StatusUpdate event) { send_wake_event(s_.status, std::move(event)); }
+
+void PingPong::refuse_unknown(const Key32& key) {
+  if (std::find(unknown_pingers_.begin(), unknown_pingers_.end(), key) != unknown_pingers_.end()) return;
+  if (unknown_pingers_.size() >= kUnknownPingerLog) unknown_pingers_.pop_front();
+  unknown_pingers_.push_back(key);
+  info("Status: ping from unknown device {} dropped — no contact's fold contains it (stale fold on OUR side, a "
+       "stranger, or a revoked device)",
+       {key_value(key)});
+}
+
+void PingPong::handle_ping(const wire::Ping& ping, const SocketAddr& from) {
+  const Key32& pinger = ping.head.signer;
+  if (!s_.contact_pubkeys->contains(pinger)) {
+    refuse_unknown(pinger);
+    return;
+  }
+  // We sign only the digest every sender writes, never a hash of the pinger's choosing.
+  if (wire::key_time_digest(pinger, ping.head.timestamp) != ping.head.provenance) return;
+  if (!ed25519_verify32(ping.head.provenance, pinger, ping.head.signature)) return;
+  s_.ping_failures->forget(pinger);
+  const bool relayed = relayed_source(from);
+  if (pinger != s_.own_key) {
+    if (relayed) {
+      hooks_.relayed_ping(pinger);
+    } else {
+      hooks_.direct_ping(pinger, from);
+    }
+  }
+  post(Online{pinger, true, relayed ? kRelayed : from, {}});
+  base::Bytes pong = answer(ping, from);
+  if (pong.empty()) return;
+  if (relayed) {
+    relay_reply_task(relay_, std::move(pong), identity_, pinger);
+  } else if (s_.socket) {
+    (void)udp::udp_send_to(*s_.socket, pong, from);
+  }
+}
+
+base::Bytes PingPong::answer(const wire::Ping& ping, const SocketAddr& from) {
+  const Key32& pinger = ping.head.signer;
+  wire::Pong pong;
+  pong.head.timestamp = qxd::OrvenTime::now(*s_.clock);
+  pong.head.signer = s_.own_key;
+  pong.head.provenance = ping.head.provenance;
+  pong.head.signature = identity_.sign(ping.head.provenance);
+  pong.observed = canonical_socket_addr(from);
+  if (auto sealed = seal_pong_tail_for(s_, pinger)) {
+    if (*sealed) {
+      pong.enc = std::move(**sealed);
+    } else {
+      info("Status: pong tail seal failed for {} — sending tail-less: {}",
+           {key_value(pinger), LogValue::of_text(sealed->error())});
+    }
+  }
+  return wire::to_qxd_bytes(pong, *s_.clock);
+}
+
+std::optional<PongTail> PingPong::read_tail(const wire::Pong& pong, const Key32& responder) {
+  if (pong.enc) return trim_pong_seal(open_pong_seal_locked(base::ByteView(*pong.enc), *s_.pong_seal_keys, responder));
+  wire::PongSec plain;
+  plain.sync_rows = pong.sync_rows;
+  return trim_pong_seal(std::move(plain));
+}
+
+void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
+  const Key32& responder = pong.head.signer;
+  std::optional<PendingPing> matched;
+  s_.pending_pings->with([&](std::vector<PendingPing>& pings) {
+    auto it = std::find_if(pings.begin(), pings.end(), [&](const PendingPing& p) { return p.hash == pong.head.provenance; });
+    if (it == pings.end()) return;
+    matched = *it;
+    *it = pings.back();
+    pings.pop_back();
+  });
+  const std::optional<SocketAddr> relay_addr = relayed_source(from) ? std::optional(kRelayed) : std::nullopt;
+
+  if (!matched) {
+    const std::int64_t skew = qxd::OrvenTime::now(*s_.clock) - pong.head.timestamp;
+    const std::int64_t bound = kUnmatchedPongSkew.count() * qxd::OrvenTime::ticks_per_second;
+    if (skew > bound || skew < -bound) {
+      info("Status: unmatched pong from {} ({}) REJECTED — stamp {}s out of bounds (replay or a badly skewed clock)",
+           {key_value(responder), addr_value(from),
+            LogValue::of_unsigned(static_cast<std::uint64_t>(std::abs(skew) / qxd::OrvenTime::ticks_per_second))});
+      return;
+    }
+    // A pong no ping asked for signs the digest of its key, time and tail: recomputed here.
+    const Key32 digest = wire::pushed_pong_digest(responder, pong.head.timestamp,
+                                                  pong.enc ? base::ByteView(*pong.enc) : base::ByteView{});
+    if (digest != pong.head.provenance || !ed25519_verify32(digest, responder, pong.head.signature)) {
+      info("Status: pong from {} ({}) dropped — unmatched provenance AND unverifiable signature",
+           {key_value(responder), addr_value(from)});
+      return;
+    }
+    s_.ping_failures->forget(responder);
+    PongTail tail = read_tail(pong, responder).value_or(PongTail{});
+    info("Status: unmatched pong from {} ({}) — liveness + {} sync record(s) (late/twin/announce; no addr adoption)",
+         {key_value(responder), addr_value(from), LogValue::of_unsigned(tail.sync.size())});
+    post(Online{responder, true, relay_addr, std::move(tail)});
+    return;
+  }
+
+  if (matched->device_key != responder) {
+    if (ed25519_verify32(pong.head.provenance, responder, pong.head.signature)) {
+      s_.ping_failures->forget(responder);
+      PongTail tail = read_tail(pong, responder).value_or(PongTail{});
+      info("Status: pong answered by {} but we pinged {} — responder counted alive + {} sync record(s), ping "
+           "re-armed for its recipient",
+           {key_value(responder), key_value(matched->device_key), LogValue::of_unsigned(tail.sync.size())});
+      post(Online{responder, true, relay_addr, std::move(tail)});
+    } else {
+      info("Status: pong answered by {} but we pinged {} — signature unverifiable, dropped",
+           {key_value(responder), key_value(matched->device_key)});
+    }
+    s_.pending_pings->with([&](std::vector<PendingPing>& pings) { pings.push_back(*matched); });
+    return;
+  }
+
+  if (!ed25519_verify32(pong.head.provenance, responder, pong.head.signature)) {
+    info("Status: pong from {} dropped — provenance signature failed", {key_value(responder)});
+    return;
+  }
+  const auto now = s_.clock->monotonic_now();
+  std::optional<SocketAddr> adopted;
+  if (aged(matched->sent_at, now, kPingLate)) {
+    const auto late = std::chrono::duration_cast<std::chrono::seconds>(now - matched->sent_at);
+    info("Status: late pong matched from {} ({}) after {}s — presence honored, address held",
+         {key_value(responder), addr_value(from), LogValue::of_unsigned(static_cast<std::uint64_t>(late.count()))});
+  } else {
+    if (!relayed_source(matched->addr)) adopted = matched->addr;
+    if (pong.observed) hooks_.observed_by(*pong.observed, responder);
+  }
+  s_.ping_failures->forget(responder);
+  s_.pending_pings->with(
+      [&](std::vector<PendingPing>& pings) { forget_key_records(pings, responder, &PendingPing::device_key); });
+  if (adopted) s_.transfer->retarget_queued(responder, *adopted, std::nullopt);
+
+  PongTail tail;
+  if (pong.enc) {
+    const std::optional<Key32> key = pong_seal_key(s_, responder);
+    std::optional<PongTail> opened = trim_pong_seal(open_pong_seal_with(key, *pong.enc));
+    if (opened) {
+      std::erase(seal_missing_, responder);
+      tail = std::move(*opened);
+    } else if (std::find(seal_missing_.begin(), seal_missing_.end(), responder) == seal_missing_.end()) {
+      seal_missing_.push_back(responder);
+      info("Status: sealed pong tail from {} unopenable ({}) — treating as tail-less until keys agree",
+           {key_value(responder), LogValue::of_text(key ? "key mismatch" : "no pairwise key seeded yet")});
+      post(PongSealMissing{responder});
+    }
+  } else {
+    tail = read_tail(pong, responder).value_or(PongTail{});
+  }
+  post(Online{responder, true, adopted, std::move(tail)});
+}
+
+PingPongMessages::PingPongMessages(StatusChecker state, const primitives::Ed25519KeyPair& identity,
+                                   RelayContext relay, std::shared_ptr<PeerMessageSeam> rest)
+    : state_(std::move(state)), handlers_(state_, identity, std::move(relay), hooks_), rest_(std::move(rest)) {
+  state_.peer_messages.reset();
+}
+
+void PingPongMessages::on_message(wire::ZemkMessage message, base::ByteView datagram, const SocketAddr& from) {
+  if (const auto* ping = std::get_if<wire::Ping>(&message)) {
+    handlers_.handle_ping(*ping, from);
+  } else if (const auto* pong = std::get_if<wire::Pong>(&message)) {
+    handlers_.handle_pong(*pong, from);
+  } else {
+    rest_->on_message(std::move(message), datagram, from);
+  }
+}
+
+}  // namespace qorvat::network::status
