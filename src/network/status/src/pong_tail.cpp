@@ -14,6 +14,19 @@ PongTailRecord our_pong_tail(const StatusChecker& tables, const Key32& device) {
   return tail;
 }
 
+void store_sibling_seal_keys(const StatusChecker& tables, const std::vector<std::pair<Key32, Key32>>& device_keys) {
+  std::vector<Key32> devices;
+  {
+    std::lock_guard lock(tables.pong_seal_keys->mu);
+    tables.pong_seal_keys->map.clear();
+    for (const auto& [device, key] : device_keys) {
+      tables.pong_seal_keys->map[device] = key;
+      devices.push_back(device);
+    }
+  }
+  tables.siblings->replace(std::move(devices));
+}
+
 std::optional<Key32> pong_seal_key(const StatusChecker& tables, const Key32& device) {
   std::lock_guard lock(tables.pong_seal_keys->mu);
   return keyed_map_get(tables.pong_seal_keys->map, device);

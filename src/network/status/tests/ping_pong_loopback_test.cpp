@@ -12,6 +12,7 @@
 #include "base/testing/sandbox.hpp"
 #include "qorvat/network/status/ping_duties.hpp"
 #include "qorvat/network/status/ping_pong.hpp"
+#include "qorvat/network/status/pong_tail.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/timer/timers.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
@@ -119,7 +120,9 @@ struct PingPongLoopback : base::testing::SandboxTest {
 TEST_F(PingPongLoopback, APingsPongOpensToOnlineWithTheTailAndTheBuildOnlyForASibling) {
   for (bool sibling : {false, true}) {
     SCOPED_TRACE(sibling);
-    b.tables.siblings->replace(sibling ? std::vector<Key32>{a.key()} : std::vector<Key32>{});
+    // A friend's device holds a pairwise key; a sibling's comes with the sibling list.
+    if (sibling) store_sibling_seal_keys(b.tables, {{a.key(), seal}});
+    EXPECT_EQ(is_sibling_device(*b.tables.siblings, a.key()), sibling);
     ASSERT_TRUE(a.duties->handle_ping(PingRequest{{}, {}, b.addr(), b.key(), false}));
     const auto at_b = next_online(b);
     ASSERT_TRUE(at_b);

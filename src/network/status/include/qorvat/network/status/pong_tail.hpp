@@ -5,6 +5,8 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "qorvat/network/status/status_checker.hpp"
 
@@ -17,6 +19,10 @@ inline constexpr std::uint8_t kPongTailBrd = 2;
 // devices, the build text (only for a sibling), the fleet tip (only when
 // positive) and `brd`.
 PongTailRecord our_pong_tail(const StatusChecker& tables, const Key32& device);
+
+// What the fleet code stores when it recomputes its siblings' pong-seal keys:
+// the keys replace the table's and their devices become the sibling list.
+void store_sibling_seal_keys(const StatusChecker& tables, const std::vector<std::pair<Key32, Key32>>& device_keys);
 
 // The pong-seal key stored for `device`, if any.
 std::optional<Key32> pong_seal_key(const StatusChecker& tables, const Key32& device);
