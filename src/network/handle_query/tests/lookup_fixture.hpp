@@ -53,7 +53,7 @@ struct LookupTest : base::testing::SandboxTest {
   service_client::ProcessRuntime runtime{1, 2};
   base::ManualClock clock;
   TimeBase time{clock};
-  http::FixedLocalIp local_ip;
+  FixedLocalIp local_ip;
   primitives::Ed25519KeyPair device = primitives::Ed25519KeyPair::from_seed(filled(0xD1));
   ::zemk::DeviceSigner keys = ::zemk::DeviceSigner::ed25519_only(device);
   yelb::DeviceId device_id = filled(0x42);

@@ -24,7 +24,7 @@ struct BootstrapTest : base::testing::SandboxTest {
   service_client::ProcessRuntime runtime{1, 2};
   base::ManualClock clock;
   TimeBase time{clock};
-  http::FixedLocalIp local_ip;
+  FixedLocalIp local_ip;
   ::zemk::DeviceSigner keys = ::zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(0xD1)));
   Key32 party_seed = filled(0xA1);
   Key32 hp = filled(0xB1);

@@ -19,7 +19,7 @@
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/http/relay.hpp"
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/time_base.hpp"
@@ -40,7 +40,7 @@ struct BootstrapEnv {
   service_client::ZemkEndpoint endpoint;
   service_client::ProcessRuntime* runtime = nullptr;
   TimeBase* time = nullptr;
-  http::LocalIp* local_ip = nullptr;
+  LocalIp* local_ip = nullptr;
   base::Clock* clock = &base::system_clock();
   // The device's installed key set: when it is the signer's, its schemes sign
   // the announce; otherwise Ed25519 alone.
