@@ -54,7 +54,8 @@ void BM_PingToPong(benchmark::State& state) {
   tables.profile->set_profile_name(base::Bytes(24, 'n'));
   tables.fleet_tip->store(99);
   NoPathHooks hooks;
-  PingPong handlers(tables, us, RelayContext{}, hooks);
+  PeerContext context{tables, us, RelayContext{}};
+  PingPong handlers(context, hooks);
   const SocketAddr from = SocketAddr::v4({10, 0, 0, 5}, 4383);
   const wire::Ping ping{signed_probe_head(pinger, pinger.public_key(), qxd::OrvenTime::now())};
   const std::size_t tail = *build_peer_frame(our_pong_tail(tables, pinger.public_key()), filled(0x5E)).and_then(

@@ -4,13 +4,28 @@
 
 namespace qorvat::network::status {
 
+void TraversalPathHooks::direct_ping(const Key32& device, const SocketAddr& from) {
+  t_.reflect_probe_at_pinger(device, from);
+}
+
+void TraversalPathHooks::relayed_ping(const Key32& device) { t_.punch_for_relay_ping(device); }
+
+void TraversalPathHooks::observed_by(const SocketAddr& observed, const Key32& reporter) {
+  t_.forget_after_interface_change();
+  (void)t_.learn_reflexive(observed, reporter, ReflexiveMode::trusted);
+}
+
 PeerMessages::PeerMessages(StatusChecker state, const primitives::Ed25519KeyPair& identity, RelayContext relay)
     : context_{std::move(state), identity, std::move(relay)} {
   context_.state.peer_messages.reset();
 }
 
 void PeerMessages::on_message(wire::ZemkMessage message, base::ByteView datagram, const SocketAddr& from) {
-  if (auto* m = std::get_if<wire::Reflect>(&message)) {
+  if (auto* m = std::get_if<wire::Ping>(&message)) {
+    ping_pong_.handle_ping(*m, from);
+  } else if (auto* m = std::get_if<wire::Pong>(&message)) {
+    ping_pong_.handle_pong(*m, from);
+  } else if (auto* m = std::get_if<wire::Reflect>(&message)) {
     traversal_.handle_reflect(*m, from);
   } else if (auto* m = std::get_if<wire::ReflectResp>(&message)) {
     traversal_.handle_reflect_resp(*m, from);

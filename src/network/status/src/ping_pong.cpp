@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <variant>
 
 #include "logging/log.hpp"
 #include "qorvat/network/status/pong_tail.hpp"
@@ -27,12 +26,6 @@ const SocketAddr kRelayed = SocketAddr::v4({0, 0, 0, 0}, 0);
 
 bool relayed_source(const SocketAddr& from) { return from.port == 0 && from.is_unspecified(); }
 
-PingPong::PingPong(StatusChecker& state, const primitives::Ed25519KeyPair& identity, RelayContext relay,
-                   PathHooks& hooks)
-    : s_(state), identity_(identity), relay_(std::move(relay)), hooks_(hooks) {}
-
-void PingPong::post(StatusUpdate event) { send_wake_event(s_.status, std::move(event)); }
-
 void PingPong::refuse_unknown(const Key32& key) {
   if (std::find(unknown_pingers_.begin(), unknown_pingers_.end(), key) != unknown_pingers_.end()) return;
   if (unknown_pingers_.size() >= kUnknownPingerLog) unknown_pingers_.pop_front();
@@ -49,8 +42,7 @@ void PingPong::handle_ping(const wire::Ping& ping, const SocketAddr& from) {
     return;
   }
   // We sign only the digest every sender writes, never a hash of the pinger's choosing.
-  if (wire::key_time_digest(pinger, ping.head.timestamp) != ping.head.provenance) return;
-  if (!ed25519_verify32(ping.head.provenance, pinger, ping.head.signature)) return;
+  if (!request_digest_holds(ping.head)) return;
   s_.ping_failures->forget(pinger);
   const bool relayed = relayed_source(from);
   if (pinger != s_.own_key) {
@@ -60,23 +52,20 @@ void PingPong::handle_ping(const wire::Ping& ping, const SocketAddr& from) {
       hooks_.direct_ping(pinger, from);
     }
   }
-  post(Online{pinger, true, relayed ? kRelayed : from, {}});
+  c_.post(Online{pinger, true, relayed ? kRelayed : from, {}});
   base::Bytes pong = answer(ping, from);
   if (pong.empty()) return;
   if (relayed) {
-    relay_reply_task(relay_, std::move(pong), identity_, pinger);
-  } else if (s_.socket) {
-    (void)udp::udp_send_to(*s_.socket, pong, from);
+    relay_reply_task(c_.relay, std::move(pong), c_.identity, pinger);
+  } else {
+    c_.send(pong, from);
   }
 }
 
 base::Bytes PingPong::answer(const wire::Ping& ping, const SocketAddr& from) {
   const Key32& pinger = ping.head.signer;
   wire::Pong pong;
-  pong.head.timestamp = qxd::OrvenTime::now(*s_.clock);
-  pong.head.signer = s_.own_key;
-  pong.head.provenance = ping.head.provenance;
-  pong.head.signature = identity_.sign(ping.head.provenance);
+  pong.head = c_.answer_head(ping.head.provenance);
   pong.observed = canonical_socket_addr(from);
   if (auto sealed = seal_pong_tail_for(s_, pinger)) {
     if (*sealed) {
@@ -129,18 +118,18 @@ void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
     PongTail tail = read_tail(pong, responder).value_or(PongTail{});
     info("Status: unmatched pong from {} ({}) — liveness + {} sync record(s) (late/twin/announce; no addr adoption)",
          {key_value(responder), addr_value(from), LogValue::of_unsigned(tail.sync.size())});
-    post(Online{responder, true, relay_addr, std::move(tail)});
+    c_.post(Online{responder, true, relay_addr, std::move(tail)});
     return;
   }
 
   if (matched->device_key != responder) {
-    if (ed25519_verify32(pong.head.provenance, responder, pong.head.signature)) {
+    if (head_signature_holds(pong.head)) {
       s_.ping_failures->forget(responder);
       PongTail tail = read_tail(pong, responder).value_or(PongTail{});
       info("Status: pong answered by {} but we pinged {} — responder counted alive + {} sync record(s), ping "
            "re-armed for its recipient",
            {key_value(responder), key_value(matched->device_key), LogValue::of_unsigned(tail.sync.size())});
-      post(Online{responder, true, relay_addr, std::move(tail)});
+      c_.post(Online{responder, true, relay_addr, std::move(tail)});
     } else {
       info("Status: pong answered by {} but we pinged {} — signature unverifiable, dropped",
            {key_value(responder), key_value(matched->device_key)});
@@ -149,7 +138,7 @@ void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
     return;
   }
 
-  if (!ed25519_verify32(pong.head.provenance, responder, pong.head.signature)) {
+  if (!head_signature_holds(pong.head)) {
     info("Status: pong from {} dropped — provenance signature failed", {key_value(responder)});
     return;
   }
@@ -179,28 +168,12 @@ void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
       seal_missing_.push_back(responder);
       info("Status: sealed pong tail from {} unopenable ({}) — treating as tail-less until keys agree",
            {key_value(responder), LogValue::of_text(key ? "key mismatch" : "no pairwise key seeded yet")});
-      post(PongSealMissing{responder});
+      c_.post(PongSealMissing{responder});
     }
   } else {
     tail = read_tail(pong, responder).value_or(PongTail{});
   }
-  post(Online{responder, true, adopted, std::move(tail)});
-}
-
-PingPongMessages::PingPongMessages(StatusChecker state, const primitives::Ed25519KeyPair& identity,
-                                   RelayContext relay, std::shared_ptr<PeerMessageSeam> rest)
-    : state_(std::move(state)), handlers_(state_, identity, std::move(relay), hooks_), rest_(std::move(rest)) {
-  state_.peer_messages.reset();
-}
-
-void PingPongMessages::on_message(wire::ZemkMessage message, base::ByteView datagram, const SocketAddr& from) {
-  if (const auto* ping = std::get_if<wire::Ping>(&message)) {
-    handlers_.handle_ping(*ping, from);
-  } else if (const auto* pong = std::get_if<wire::Pong>(&message)) {
-    handlers_.handle_pong(*pong, from);
-  } else {
-    rest_->on_message(std::move(message), datagram, from);
-  }
+  c_.post(Online{responder, true, adopted, std::move(tail)});
 }
 
 }  // namespace qorvat::network::status

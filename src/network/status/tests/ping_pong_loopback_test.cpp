@@ -11,7 +11,7 @@
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "qorvat/network/status/ping_duties.hpp"
-#include "qorvat/network/status/ping_pong.hpp"
+#include "qorvat/network/status/peer_messages.hpp"
 #include "qorvat/network/status/pong_tail.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/timer/timers.hpp"
@@ -41,7 +41,7 @@ struct Peer {
 
   void start(boost::asio::io_context& io, base::ManualClock& clock) {
     StatusChecker receiver = tables;
-    receiver.peer_messages = std::make_shared<PingPongMessages>(receiver, identity, relay_context);
+    receiver.peer_messages = std::make_shared<PeerMessages>(receiver, identity, relay_context);
     task = UdpReceiveTask::spawn(io, std::move(receiver), 4);
     handles.emplace(LoopHandles{io, socket, nullptr, identity, tables.status, relay_context, tables, timers, clock,
                                 reflexive});

@@ -34,10 +34,11 @@ class RecordingHooks final : public PathHooks {
 // Routes pings and pongs to one PingPong with recording hooks.
 class HookedMessages final : public PeerMessageSeam {
  public:
-  HookedMessages(StatusChecker& state, const primitives::Ed25519KeyPair& id, RelayContext relay)
-      : handlers(state, id, std::move(relay), hooks) {}
+  HookedMessages(const StatusChecker& state, const primitives::Ed25519KeyPair& id, RelayContext relay)
+      : context{state, id, std::move(relay)} {}
+  PeerContext context;
   RecordingHooks hooks;
-  PingPong handlers;
+  PingPong handlers{context, hooks};
   void on_message(wire::ZemkMessage m, base::ByteView, const SocketAddr& from) override {
     if (auto* p = std::get_if<wire::Ping>(&m)) handlers.handle_ping(*p, from);
     if (auto* p = std::get_if<wire::Pong>(&m)) handlers.handle_pong(*p, from);

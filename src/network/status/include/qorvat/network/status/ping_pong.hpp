@@ -12,9 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "primitives/ed25519.hpp"
-#include "qorvat/network/status/relay_tasks.hpp"
-#include "qorvat/network/status/status_checker.hpp"
+#include "qorvat/network/status/peer_context.hpp"
 
 namespace qorvat::network::status {
 
@@ -48,8 +46,7 @@ inline constexpr std::chrono::seconds kUnmatchedPongSkew{600};
 
 class PingPong {
  public:
-  // Holds its own copy of `identity` (its seed is wiped when this goes).
-  PingPong(StatusChecker& state, const primitives::Ed25519KeyPair& identity, RelayContext relay, PathHooks& hooks);
+  PingPong(PeerContext& context, PathHooks& hooks) : c_(context), s_(context.state), hooks_(hooks) {}
 
   void handle_ping(const wire::Ping& ping, const SocketAddr& from);
   void handle_pong(const wire::Pong& pong, const SocketAddr& from);
@@ -63,33 +60,12 @@ class PingPong {
   // The tail of `pong` from `responder`: opened with its key, or the plain sync
   // rows without `enc`; nothing when a sealed tail does not open.
   std::optional<PongTail> read_tail(const wire::Pong& pong, const Key32& responder);
-  void post(StatusUpdate event);
 
+  PeerContext& c_;
   StatusChecker& s_;
-  primitives::Ed25519KeyPair identity_;
-  RelayContext relay_;
   PathHooks& hooks_;
   std::deque<Key32> unknown_pingers_;
   std::vector<Key32> seal_missing_;
-};
-
-// The receive task's peer messages: pings and pongs answered here, the rest
-// handed to `rest`.
-class PingPongMessages final : public PeerMessageSeam {
- public:
-  // `state` is the receiver's; its own peer-message seam is not used.
-  PingPongMessages(StatusChecker state, const primitives::Ed25519KeyPair& identity, RelayContext relay,
-                   std::shared_ptr<PeerMessageSeam> rest = std::make_shared<UnhandledPeerMessages>());
-
-  void on_message(wire::ZemkMessage message, base::ByteView datagram, const SocketAddr& from) override;
-
-  PingPong& ping_pong() { return handlers_; }
-
- private:
-  StatusChecker state_;
-  NoPathHooks hooks_;
-  PingPong handlers_;
-  std::shared_ptr<PeerMessageSeam> rest_;
 };
 
 }  // namespace qorvat::network::status
