@@ -117,6 +117,14 @@ bool LanListener::set_up() {
     return false;
   }
   s.release();
+  // Asio keeps a flag of its own: without it, a read finding nothing would wait
+  // for the next datagram instead of ending the drain.
+  socket_.non_blocking(true, ec);
+  if (ec) {
+    info(l.nonblocking, {LogValue::of_text(ec.message())});
+    socket_.close(ec);
+    return false;
+  }
   info(l.listening,
        {LogValue::of_text(config_.group.ip.to_text()), LogValue::of_unsigned(config_.group.port)});
   return true;

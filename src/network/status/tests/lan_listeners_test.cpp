@@ -64,11 +64,16 @@ struct LanListeners : base::testing::SandboxTest {
   }
 
   // The two ends of a veth pair, addressed and up: "qla" in `a`, "qlb" in `b`.
+  // The kernel routes IPv6 multicast out of a link only once its link-local
+  // address passed duplicate detection (a second or two): the routes are
+  // added here so that nothing waits for it.
   static bool join(const NetNamespace& a, const NetNamespace& b) {
     return a.ip("link add qla type veth peer name qlb netns " + b.name()) &&
            a.ip("addr add 10.77.0.1/24 dev qla") && a.ip("addr add fd77::1/64 dev qla nodad") &&
            b.ip("addr add 10.77.0.2/24 dev qlb") && b.ip("addr add fd77::2/64 dev qlb nodad") &&
-           a.ip("link set qla up") && b.ip("link set qlb up");
+           a.ip("link set qla up") && b.ip("link set qlb up") &&
+           a.ip("-6 route add multicast ff00::/8 dev qla table local") &&
+           b.ip("-6 route add multicast ff00::/8 dev qlb table local");
   }
   static unsigned index_in(const NetNamespace& ns, const char* name) {
     unsigned index = 0;

@@ -52,14 +52,12 @@ struct PingPongTest : ReceiverTest {
   const primitives::Ed25519KeyPair& contact = wt::sender_key();
   const primitives::Ed25519KeyPair& stranger = wt::other_key();
   std::shared_ptr<zemk::RelayDouble> relay = std::make_shared<zemk::RelayDouble>();
-  StatusChecker shared;  // what the handlers see (the receiver's copy shares its tables)
   std::shared_ptr<HookedMessages> messages;
 
   void SetUp() override {
     ReceiverTest::SetUp();
     state.own_key = identity.public_key();
-    shared = state;
-    messages = std::make_shared<HookedMessages>(shared, identity, RelayContext{relay, io.get_executor(), {}, {}});
+    messages = std::make_shared<HookedMessages>(state, identity, RelayContext{relay, io.get_executor(), {}, {}});
     state.peer_messages = messages;
   }
 
@@ -231,7 +229,7 @@ TEST_F(PingPongTest, OurTailCarriesTheProfileRowsLocksAndTipAndTheBuildOnlyForAS
   state.locked_out->replace({filled(0x91)});
   state.fleet_tip->store(4321);
   state.build_description = "v0.118.0 · 0123456789ab · linux x86_64";
-  shared = state;
+  messages->context.state.build_description = state.build_description;  // the handlers hold a copy
 
   struct Case {
     bool sibling;
