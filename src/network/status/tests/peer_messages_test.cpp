@@ -13,17 +13,17 @@
 namespace qorvat::network::status::testing {
 namespace {
 
-const SocketAddr kPublic = SocketAddr::v4({203, 0, 113, 9}, 7000);
+const SocketAddr kSeenAt = SocketAddr::v4({203, 0, 113, 9}, 7000);
 
 using PingPongPaths = PeerMessagesTest;
 
-base::Bytes ping_from(const primitives::Ed25519KeyPair& key, std::int64_t time, base::Clock& clock) {
+base::Bytes contact_ping(const primitives::Ed25519KeyPair& key, std::int64_t time, base::Clock& clock) {
   return wire::to_qxd_bytes(wire::Ping{signed_probe_head(key, key.public_key(), time)}, clock);
 }
 
 TEST_F(PingPongPaths, ADirectPingIsAnsweredAndProbedBackOnce) {
-  deliver(ping_from(contact, now(), clock));
-  deliver(ping_from(contact, now(), clock));
+  deliver(contact_ping(contact, now(), clock));
+  deliver(contact_ping(contact, now(), clock));
   std::vector<std::string> kinds;
   for (const auto& [m, to] : sent_messages()) {
     EXPECT_EQ(to, kPeerAddr);
@@ -36,7 +36,7 @@ TEST_F(PingPongPaths, ADirectPingIsAnsweredAndProbedBackOnce) {
   EXPECT_EQ(records[0].value, contact.public_key());
   // A ping that gets no answer asks for no probe either.
   socket->clear_sent();
-  deliver(ping_from(stranger, now(), clock), SocketAddr::v4({10, 0, 0, 9}, 1));
+  deliver(contact_ping(stranger, now(), clock), SocketAddr::v4({10, 0, 0, 9}, 1));
   EXPECT_TRUE(socket->sent().empty());
 }
 
@@ -44,7 +44,7 @@ TEST_F(PingPongPaths, ARelayedPingIsAnsweredByRelayAndPunchesThePublishedAddress
   const SocketAddr published = SocketAddr::v4({198, 51, 100, 7}, 4000);
   store(peer_record(contact, 0x21, published, now()));
   const std::int64_t t = now();
-  inject(ping_from(contact, t, clock));
+  inject(contact_ping(contact, t, clock));
   run();  // the relay reply task
   const auto relayed = relay->sent();
   ASSERT_EQ(relayed.size(), 1u);
@@ -73,13 +73,13 @@ TEST_F(PingPongPaths, ATimelyPongsObservedAddressIsAdoptedAfterAnInterfaceChange
     deliver(wire::to_qxd_bytes(p, clock));
   };
   // One contact's report is enough.
-  pong_seen_at(kPublic);
-  EXPECT_EQ(traversal().reflexive().v4(), kPublic);
-  EXPECT_EQ(posted<ReflexiveLearned>(), std::vector<ReflexiveLearned>{{kPublic}});
+  pong_seen_at(kSeenAt);
+  EXPECT_EQ(traversal().reflexive().v4(), kSeenAt);
+  EXPECT_EQ(posted<ReflexiveLearned>(), std::vector<ReflexiveLearned>{{kSeenAt}});
   // A private address never replaces the public one, until the interface changed.
   const SocketAddr lan = SocketAddr::v4({192, 168, 1, 12}, 4383);
   pong_seen_at(lan);
-  EXPECT_EQ(traversal().reflexive().v4(), kPublic);
+  EXPECT_EQ(traversal().reflexive().v4(), kSeenAt);
   state.interface_changed->raise();
   pong_seen_at(lan);
   EXPECT_EQ(traversal().reflexive().v4(), lan);
