@@ -58,8 +58,12 @@ void BM_PingToPong(benchmark::State& state) {
   PingPong handlers(context, hooks);
   const SocketAddr from = SocketAddr::v4({10, 0, 0, 5}, 4383);
   const wire::Ping ping{signed_probe_head(pinger, pinger.public_key(), qxd::OrvenTime::now())};
-  const std::size_t tail = *build_peer_frame(our_pong_tail(tables, pinger.public_key()), filled(0x5E)).and_then(
-      [](base::Bytes b) -> std::expected<std::size_t, std::string> { return b.size(); });
+  const auto sealed = build_peer_frame(our_pong_tail(tables, pinger.public_key()), filled(0x5E));
+  if (!sealed) {
+    state.SkipWithError(sealed.error().c_str());
+    return;
+  }
+  const std::size_t tail = sealed->size();
   for (auto _ : state) handlers.handle_ping(ping, from);
   state.counters["sealed_tail_bytes"] = static_cast<double>(tail);
   state.counters["pings_per_s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
