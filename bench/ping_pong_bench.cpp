@@ -42,7 +42,7 @@ void BM_PingToPong(benchmark::State& state) {
   tables.own_key = us.public_key();
   tables.contact_pubkeys->replace({pinger.public_key()});
   tables.pong_seal_keys->map[pinger.public_key()] = filled(0x5E);
-  std::vector<wire::SyncRow> rows(14);
+  std::vector<wire::SyncRow> rows(10);  // with the name, a sealed tail of about 2 KiB
   for (std::size_t i = 0; i < rows.size(); ++i) {
     rows[i].token = filled(static_cast<std::uint8_t>(i));
     rows[i].time = 1000 + static_cast<std::int64_t>(i);
