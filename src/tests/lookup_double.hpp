@@ -21,7 +21,7 @@ struct LookupDouble {
   service_client::ProcessRuntime runtime{1, 2};
   base::ManualClock clock;
   network::TimeBase time{clock};
-  network::http::FixedLocalIp local_ip;
+  network::FixedLocalIp local_ip;
 
   // A cheap stand-in for the memory-hard handle hash.
   static network::Key32 cheap_hash(std::string_view handle) {

@@ -81,7 +81,7 @@ TEST_F(NetworkStartup, TheNetworkThreadGetsTheSocketAndEverythingItsStartRecordN
   EXPECT_EQ(s.identity.public_key(), key);
   EXPECT_EQ(s.tables.own_key, key);
   EXPECT_EQ(s.tables.peers, app->peer_store);
-  EXPECT_EQ(s.build_description, startup::build_description());
+  EXPECT_EQ(s.tables.build_description, startup::build_description());
   EXPECT_EQ(s.outgoing, app->services->outgoing_datagrams());
   ASSERT_TRUE(s.device_keys);
   EXPECT_EQ(s.device_keys(), app->services->device_keys());

@@ -11,7 +11,7 @@
 #include "base/format.hpp"
 #include "base/thread.hpp"
 #include "logging/log.hpp"
-#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/tcp/tcp_send.hpp"
 #include "qorvat/network/time_base.hpp"
 #include "qorvat/network/zemk/relay.hpp"
@@ -85,7 +85,7 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   start.tables.own_key = keys.ed25519_public_key();
   start.tables.local_ip = app.lookup.local_ip;
   start.local_ip = start.tables.local_ip->local_ip();
-  start.build_description = app.build_description;
+  start.tables.build_description = app.build_description;
   start.outgoing = services->outgoing_datagrams();
   start.device_keys = [services] { return static_cast<const qxd::DeviceKeys*>(services->device_keys()); };
   start.tcp_send = [](const status::LoopHandles& h, base::Bytes frame, const network::SocketAddr& to) {
@@ -149,7 +149,7 @@ void start_network(QorvatApp& app) {
   auto bound = app.peer_port_binder ? app.peer_port_binder() : status::bind_peer_port();
   if (!bound) base::fatal(bound.error());
   app.peer_port = bound->port;
-  app.lookup.local_ip = std::make_shared<network::http::SystemLocalIp>();
+  app.lookup.local_ip = std::make_shared<network::SystemLocalIp>();
   start_handle_query(app);
 
   app.peer_store = std::make_shared<network::zemk::PeerStore>(network::process_time_base());

@@ -16,7 +16,7 @@
 #include "base/channel.hpp"
 #include "qorvat/crypto/chain_jobs.hpp"
 #include "qorvat/network/handle_query.hpp"
-#include "qorvat/network/http/local_ip.hpp"
+#include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/network/zemk/peer_store.hpp"
@@ -94,7 +94,7 @@ using LookupEnvMaker = std::function<std::optional<network::QueryWorkerEnv>()>;
 // first, so its workers have ended before the rest is dropped.
 struct HandleLookup {
   std::shared_ptr<services::Services> services;
-  std::shared_ptr<network::http::LocalIp> local_ip;
+  std::shared_ptr<network::LocalIp> local_ip;
   std::unique_ptr<network::HandleQuery> query;
 };
 
