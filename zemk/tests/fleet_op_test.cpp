@@ -103,6 +103,16 @@ TEST(FleetOpDecode, VersionsAndOptionalValues) {
   EXPECT_TRUE(remove.consent.empty());
   EXPECT_EQ(remove.eggs, (qxd::EggList{{0, {9, 9}}}));  // the odd value at the end is ignored
 
+  // Egg pairs are read to the end however many there are.
+  V many = head(5);
+  for (std::uint8_t i = 0; i < 40; ++i) {
+    many.push_back(QxdType::u(i));
+    many.push_back(ge({i}));
+  }
+  auto eggs = decode_fleet_op(many).value().eggs;
+  ASSERT_EQ(eggs.size(), 40u);
+  EXPECT_EQ(eggs.back(), (qxd::Egg{39, {39}}));
+
   // Genesis: a binding only when the eighth value is a signature value.
   auto genesis = decode_fleet_op(with(head(0), {b32(Kind::ke, 4), QxdType::u(0), ge({1})})).value();
   EXPECT_TRUE(genesis.identity_binding.empty());

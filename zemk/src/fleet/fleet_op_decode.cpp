@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <array>
+#include <optional>
 
 #include "base/format.hpp"
 #include "qxd/orven_time.hpp"
@@ -65,119 +67,139 @@ std::expected<KeyBundle, std::string> read_bundle(base::ByteView bytes) {
   return std::move(*bundle);
 }
 
-std::expected<FleetOp, std::string> decode_views(std::span<const ValueView> values) {
-  if (values.empty()) return Fail("fleet op: no values");
+// The op's values read one at a time, with one held back for a look ahead: the
+// decoder keeps no list of them.
+class ValueStream {
+ public:
+  explicit ValueStream(qxd::ValueCursor values) : values_(values) { ahead_ = values_.next(); }
+  // The next value, left in place; null after the last.
+  const ValueView* peek() const { return ahead_ ? &*ahead_ : nullptr; }
+  // The next value, taken; nothing after the last.
+  std::optional<ValueView> take() {
+    std::optional<ValueView> v = ahead_;
+    if (v) ahead_ = values_.next();
+    return v;
+  }
+
+ private:
+  qxd::ValueCursor values_;
+  std::optional<ValueView> ahead_;
+};
+
+// The values every op carries, after the version: hp, prev, kind, device, time, signer.
+constexpr std::size_t kCommonValues = 6;
+
+std::expected<FleetOp, std::string> decode_stream(ValueStream& in) {
+  if (!in.peek()) return Fail("fleet op: no values");
   FleetOp op;
-  std::size_t at = 0;
-  if (values[0].kind() == Kind::hP) {
+  if (in.peek()->kind() == Kind::hP) {
     op.version = 1;
   } else {
-    auto v = byte_of(values[0]);
+    auto v = byte_of(*in.take());
     if (!v) return Fail("fleet op: bad version type");
     if (*v != 1 && *v != 2) return Fail(base::format("fleet op: unknown version {}", *v));
     op.version = *v;
-    at = 1;
   }
-  const auto rest = values.subspan(at);
-  if (rest.size() < 6) return Fail(base::format("fleet op: need >=6 values, got {}", rest.size()));
+  std::array<ValueView, kCommonValues> common;
+  for (std::size_t n = 0; n < kCommonValues; ++n) {
+    auto v = in.take();
+    if (!v) return Fail(base::format("fleet op: need >=6 values, got {}", n));
+    common[n] = *v;
+  }
 
-  auto hp = need32(rest[0], Kind::hP, "hp", "hP32");
+  auto hp = need32(common[0], Kind::hP, "hp", "hP32");
   if (!hp) return Fail(hp.error());
   op.hp = *hp;
-  auto prev = need32(rest[1], Kind::hb, "prev", "hb32");
+  auto prev = need32(common[1], Kind::hb, "prev", "hb32");
   if (!prev) return Fail(prev.error());
   op.prev = *prev;
-  auto kind = byte_of(rest[2]);
+  auto kind = byte_of(common[2]);
   if (!kind) return Fail("fleet op: bad kind type");
   if (*kind >= kFleetOpKindCount) return Fail(base::format("bad kind {}", *kind));
   op.kind = static_cast<FleetOpKind>(*kind);
-  auto device = need32(rest[3], Kind::ke, "device", "ke32");
+  auto device = need32(common[3], Kind::ke, "device", "ke32");
   if (!device) return Fail(device.error());
   op.device = *device;
-  auto time = time_of(rest[4]);
+  auto time = time_of(common[4]);
   if (!time) return Fail("fleet op: bad time");
   op.time = *time;
-  auto signer = need32(rest[5], Kind::ke, "signer", "ke32");
+  auto signer = need32(common[5], Kind::ke, "signer", "ke32");
   if (!signer) return Fail(signer.error());
   op.signer = *signer;
 
-  // Kind-specific values, then the egg pairs.
-  std::size_t i = 6;
-  auto has = [&](std::size_t n) { return rest.size() > n; };
+  // Kind-specific values, then the egg pairs. An optional ge is taken only when
+  // the next value is one.
+  auto next_ge = [&]() -> std::optional<base::ByteView> {
+    const ValueView* v = in.peek();
+    auto b = v ? ge_of(*v) : std::nullopt;
+    if (b) in.take();
+    return b;
+  };
   switch (op.kind) {
     case FleetOpKind::genesis: {
-      if (!has(i)) return Fail("fleet op: genesis missing identity pubkey");
-      auto id = need32(rest[i++], Kind::ke, "identity", "ke32");
+      auto v = in.take();
+      if (!v) return Fail("fleet op: genesis missing identity pubkey");
+      auto id = need32(*v, Kind::ke, "identity", "ke32");
       if (!id) return Fail(id.error());
       op.identity = *id;
-      if (has(i)) {
-        if (auto b = ge_of(rest[i])) {
-          op.identity_binding.assign(b->begin(), b->end());
-          ++i;
-        }
-      }
+      if (auto b = next_ge()) op.identity_binding.assign(b->begin(), b->end());
       break;
     }
     case FleetOpKind::add: {
-      if (!has(i)) return Fail("fleet op: add missing consent time");
-      auto t = time_of(rest[i]);
+      auto v = in.take();
+      auto t = v ? time_of(*v) : std::nullopt;
       if (!t) return Fail("fleet op: add missing consent time");
       op.consent_time = *t;
-      ++i;
-      auto sig = has(i) ? ge_of(rest[i]) : std::nullopt;
+      auto s = in.take();
+      auto sig = s ? ge_of(*s) : std::nullopt;
       if (!sig) return Fail("fleet op: add missing consent sig");
-      ++i;
       auto consent = read_consent(op.version, *sig);
       if (!consent) return Fail(consent.error());
       op.consent = std::move(*consent);
-      if (has(i)) {
-        if (auto b = ge_of(rest[i])) {
-          auto bundle = read_bundle(*b);
-          if (!bundle) return Fail(bundle.error());
-          op.bundle = std::move(*bundle);
-          ++i;
-        }
+      if (auto b = next_ge()) {
+        auto bundle = read_bundle(*b);
+        if (!bundle) return Fail(bundle.error());
+        op.bundle = std::move(*bundle);
       }
       break;
     }
     case FleetOpKind::remove: {
-      if (has(i)) {
-        if (auto t = time_of(rest[i])) {
-          op.consent_time = *t;
-          ++i;
-          auto sig = has(i) ? ge_of(rest[i]) : std::nullopt;
-          if (!sig) return Fail("fleet op: consented remove missing consent sig");
-          ++i;
-          auto consent = read_consent(op.version, *sig);
-          if (!consent) return Fail(consent.error());
-          op.consent = std::move(*consent);
-        }
+      const ValueView* v = in.peek();
+      if (auto t = v ? time_of(*v) : std::nullopt) {
+        in.take();
+        op.consent_time = *t;
+        auto s = in.take();
+        auto sig = s ? ge_of(*s) : std::nullopt;
+        if (!sig) return Fail("fleet op: consented remove missing consent sig");
+        auto consent = read_consent(op.version, *sig);
+        if (!consent) return Fail(consent.error());
+        op.consent = std::move(*consent);
       }
       break;
     }
     case FleetOpKind::checkpoint: {
-      if (!has(i)) return Fail("fleet op: checkpoint missing k");
-      auto k = number_of(rest[i++]);
+      auto v = in.take();
+      if (!v) return Fail("fleet op: checkpoint missing k");
+      auto k = number_of(*v);
       if (!k) return Fail("fleet op: bad k (u)");
       op.k = *k;
-      if (!has(i)) return Fail("fleet op: checkpoint missing commit");
-      auto commit = need32(rest[i++], Kind::hb, "commit", "hb32");
+      v = in.take();
+      if (!v) return Fail("fleet op: checkpoint missing commit");
+      auto commit = need32(*v, Kind::hb, "commit", "hb32");
       if (!commit) return Fail(commit.error());
       op.commit = *commit;
-      if (!has(i)) return Fail("fleet op: checkpoint missing fanout epoch");
-      auto epoch = number_of(rest[i++]);
+      v = in.take();
+      if (!v) return Fail("fleet op: checkpoint missing fanout epoch");
+      auto epoch = number_of(*v);
       if (!epoch) return Fail("fleet op: bad fanout epoch (u)");
       op.fanout_epoch = *epoch;
       break;
     }
     case FleetOpKind::declare: {
-      if (has(i)) {
-        if (auto b = ge_of(rest[i])) {
-          auto bundle = read_bundle(*b);
-          if (!bundle) return Fail(bundle.error());
-          op.bundle = std::move(*bundle);
-          ++i;
-        }
+      if (auto b = next_ge()) {
+        auto bundle = read_bundle(*b);
+        if (!bundle) return Fail(bundle.error());
+        op.bundle = std::move(*bundle);
       }
       break;
     }
@@ -187,10 +209,13 @@ std::expected<FleetOp, std::string> decode_views(std::span<const ValueView> valu
   }
 
   // A single value left over at the end is ignored.
-  for (; i + 1 < rest.size(); i += 2) {
-    auto scheme = byte_of(rest[i]);
+  while (in.peek()) {
+    const ValueView first = *in.take();
+    auto second = in.take();
+    if (!second) break;
+    auto scheme = byte_of(first);
     if (!scheme) return Fail("fleet egg: bad scheme");
-    auto sig = ge_of(rest[i + 1]);
+    auto sig = ge_of(*second);
     if (!sig) return Fail("fleet egg: bad sig");
     op.eggs.push_back(qxd::Egg{*scheme, base::Bytes(sig->begin(), sig->end())});
   }
@@ -200,10 +225,8 @@ std::expected<FleetOp, std::string> decode_views(std::span<const ValueView> valu
 }  // namespace
 
 std::expected<FleetOp, std::string> decode_fleet_op(qxd::ValueCursor values) {
-  std::vector<ValueView> views;
-  views.reserve(16);
-  while (auto v = values.next()) views.push_back(*v);
-  return decode_views(views);
+  ValueStream in(values);
+  return decode_stream(in);
 }
 
 std::expected<FleetOp, std::string> decode_fleet_op(std::span<const qxd::QxdType> values) {
