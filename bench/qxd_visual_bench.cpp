@@ -69,9 +69,9 @@ BENCHMARK(BM_VisualSections24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A file holding a 4 KiB body and then a generation header at offset 4096.
 void BM_SniffHeader(benchmark::State& state) {
-  std::vector<qxd::TocEntry> entries;
+  std::vector<qxd::CarriedEntry> entries;
   for (int i = 0; i < 12; ++i) {
-    entries.push_back(qxd::TocEntry{"plane.b0.s" + std::to_string(i) + ".sensor", 100u + 4096u * i, 4096, 20,
+    entries.push_back(qxd::CarriedEntry{"plane.b0.s" + std::to_string(i) + ".sensor", 100u + 4096u * i, 4096, 20,
                                     std::nullopt, std::nullopt, std::nullopt, {}});
   }
   qxd::GenerationLabels labels{1, 4096, 0, {}, "bench", "append"};

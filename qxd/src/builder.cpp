@@ -138,6 +138,18 @@ Digest32 root_with_fresh_range(const primitives::Blake3Tree& tree, base::ByteVie
 
 }  // namespace
 
+std::expected<BuiltDocument, std::string> QxdBuilder::build_document() {
+  auto bytes = build();
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  BuiltDocument doc;
+  doc.bytes = std::move(*bytes);
+  // What the builder writes always reads back (its tests hold it to that).
+  auto header = QxdHeader::parse(doc.bytes);
+  if (!header) return std::unexpected("built header does not read: " + header.error());
+  doc.header = std::move(*header);
+  return doc;
+}
+
 std::expected<base::Bytes, std::string> QxdBuilder::build() {
   QxdBuilder b = std::move(*this);
   *this = without_creation_time();

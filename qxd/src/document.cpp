@@ -22,11 +22,11 @@ std::expected<std::vector<SectionBody>, std::string> read_section_bodies(base::B
   auto sections_error = [](std::string text) { return std::unexpected(base::format("sections: {}", text)); };
   std::vector<SectionBody> out;
   out.reserve(header->toc.size());
-  for (TocEntry& e : header->toc) {
+  for (const TocEntry& e : header->toc) {
     auto at = toc_body_at(e, bytes, header->header_length);
     if (!at) return sections_error(std::move(at.error()));
     if (!*at) {
-      out.push_back({std::move(e.name), std::nullopt});
+      out.push_back({std::string(e.name), std::nullopt});
       continue;
     }
     auto cursor = SectionCursor::open(bytes, **at);
@@ -37,7 +37,7 @@ std::expected<std::vector<SectionBody>, std::string> read_section_bodies(base::B
       if (!*f) break;
     }
     if (auto ok = check_toc_body_name(e, cursor->name()); !ok) return sections_error(std::move(ok.error()));
-    out.push_back({cursor->name().empty() ? std::move(e.name) : std::string(cursor->name()), *at});
+    out.push_back({std::string(cursor->name().empty() ? e.name : cursor->name()), *at});
   }
   return out;
 }

@@ -7,20 +7,20 @@ namespace qxd {
 namespace {
 
 template <std::size_t N>
-std::expected<std::array<std::uint8_t, N>, std::string> exact(const QxdType* v, Kind kind, const char* error) {
-  const base::Bytes* b = v && v->kind() == kind ? v->bytes_payload() : nullptr;
+std::expected<std::array<std::uint8_t, N>, std::string> exact(const ValueView* v, Kind kind, const char* error) {
+  auto b = v ? v->bytes(kind) : std::unexpected(ReadFault::wrong_kind);
   if (!b || b->size() != N) return std::unexpected(std::string(error));
   std::array<std::uint8_t, N> out;
   std::copy(b->begin(), b->end(), out.begin());
   return out;
 }
 
-const QxdType* opt(const std::optional<QxdType>& v) { return v ? &*v : nullptr; }
+const ValueView* opt(const std::optional<ValueView>& v) { return v ? &*v : nullptr; }
 
 }  // namespace
 
 std::expected<std::int64_t, std::string> header_timestamp(const QxdHeader& h) {
-  const OrvenTime* t = h.creation_time && h.creation_time->kind() == Kind::e ? h.creation_time->get_if<OrvenTime>() : nullptr;
+  auto t = h.creation_time ? h.creation_time->time() : std::unexpected(ReadFault::wrong_kind);
   if (!t || t->backing() != OrvenTime::Backing::e6) return std::unexpected(std::string("invalid header timestamp"));
   return t->as_e6();
 }

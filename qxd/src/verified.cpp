@@ -12,10 +12,10 @@ namespace {
 
 // The 32-byte payload of a hash value of `kind`, with the reader's words for
 // a missing or misshapen slot.
-std::expected<void, std::string> compare_hash(const QxdType* stored, Kind kind, const Digest32& computed,
+std::expected<void, std::string> compare_hash(const ValueView* stored, Kind kind, const Digest32& computed,
                                               const char* missing, const char* wrong_size, const char* mismatch) {
   if (!stored || stored->kind() != kind) return std::unexpected(std::string(missing));
-  const base::Bytes& b = *stored->bytes_payload();
+  const base::ByteView b = stored->payload();
   if (b.size() != 32) return std::unexpected(base::format(wrong_size, b.size()));
   if (!std::equal(b.begin(), b.end(), computed.begin())) return std::unexpected(std::string(mismatch));
   return {};

@@ -5,6 +5,7 @@
 #include "base/clock.hpp"
 #include "primitives/blake3.hpp"
 #include "qxd/header.hpp"
+#include "test_util.hpp"
 
 namespace qxd {
 namespace {
@@ -33,7 +34,7 @@ void expect_consistent_layout(const base::Bytes& doc) {
     next = e.offset + e.size;
   }
   EXPECT_EQ(next, doc.size());
-  EXPECT_EQ(compute_provenance_hash(doc).value(), h.provenance_hash.as_bytes32().value());
+  EXPECT_EQ(compute_provenance_hash(doc).value(), bytes32_of(h.provenance_hash, Kind::hp).value());
 }
 
 TEST(Builder, EmptyDocumentIsItsHeader) {
@@ -44,8 +45,8 @@ TEST(Builder, EmptyDocumentIsItsHeader) {
   EXPECT_EQ(h.file_length, doc.size());
   EXPECT_TRUE(h.toc.empty());
   ASSERT_TRUE(h.creation_time);
-  EXPECT_EQ(h.creation_time->get_if<OrvenTime>()->backing(), OrvenTime::Backing::e6);
-  EXPECT_EQ(h.creation_time->get_if<OrvenTime>()->as_e6(), OrvenTime::now(clock));
+  EXPECT_EQ(h.creation_time->time()->backing(), OrvenTime::Backing::e6);
+  EXPECT_EQ(h.creation_time->time()->as_e6(), OrvenTime::now(clock));
   expect_consistent_layout(doc);
 
   auto bare = QxdBuilder::without_creation_time().build().value();
@@ -88,16 +89,16 @@ TEST(Builder, RoundTripWithSectionsAndRawSections) {
   EXPECT_EQ(second->fields, (std::vector<QxdField>{{"idx", {QxdType::u3(13)}}}));
   EXPECT_EQ(pos, h.toc[2].offset + h.toc[2].size);
 
-  auto sections = parse_toc_sections({h.toc.begin(), h.toc.begin() + 3}, doc, h.header_length);
-  ASSERT_TRUE(sections) << sections.error();
-  EXPECT_EQ((*sections)[0].fields.size(), 3u);
-  EXPECT_TRUE((*sections)[1].fields.empty());
+  auto first = QxdSection::parse_at(h.toc, doc, h.header_length);
+  ASSERT_TRUE(first) << first.error();
+  EXPECT_EQ(first->fields.size(), 3u);
+  EXPECT_EQ(toc_body_at(h.toc[1], doc, h.header_length).value(), std::nullopt);  // no fields, no body
 
   // Unsigned: hp and hb filled, hb taken after hp.
   ASSERT_TRUE(h.rolling_hash);
-  EXPECT_EQ(h.rolling_hash->as_bytes32().value(), compute_rolling_hash(doc).value());
-  EXPECT_NE(h.rolling_hash->as_bytes32().value(), Digest32{});
-  EXPECT_NE(h.provenance_hash.as_bytes32().value(), Digest32{});
+  EXPECT_EQ(bytes32_of(*h.rolling_hash, Kind::hb).value(), compute_rolling_hash(doc).value());
+  EXPECT_NE(bytes32_of(*h.rolling_hash, Kind::hb).value(), Digest32{});
+  EXPECT_NE(bytes32_of(h.provenance_hash, Kind::hp).value(), Digest32{});
   EXPECT_FALSE(h.signature);
 }
 
@@ -131,7 +132,7 @@ TEST(Builder, SignerReservesAZeroSignatureAndNoRollingHash) {
   ASSERT_TRUE(h.signature);
   EXPECT_EQ(*h.signature, QxdType::bytes(Kind::ge, base::Bytes(64, 0)));
   EXPECT_FALSE(h.rolling_hash);
-  EXPECT_EQ(h.provenance_hash.as_bytes32().value(), compute_provenance_hash(doc).value());
+  EXPECT_EQ(bytes32_of(h.provenance_hash, Kind::hp).value(), compute_provenance_hash(doc).value());
   expect_consistent_layout(doc);
 }
 
@@ -145,7 +146,7 @@ TEST(Builder, GivenProvenanceHashAndSignatureComputeNothing) {
   b.with_provenance_hash(given).add_section_fields("s", {{"a", QxdType::u3(1)}});
   auto doc = b.build().value();
   auto h = header_of(doc);
-  EXPECT_EQ(h.provenance_hash.as_bytes32().value(), given);
+  EXPECT_EQ(bytes32_of(h.provenance_hash, Kind::hp).value(), given);
   EXPECT_EQ(*h.signature, QxdType::bytes(Kind::ge, base::Bytes(64, 7)));
 }
 
@@ -169,11 +170,11 @@ TEST(Builder, TocExtrasHashesHeaderFieldsAndAvatar) {
   auto hb = primitives::blake3(body);
   EXPECT_EQ(h.toc[0].hash, QxdType::bytes(Kind::hb, base::Bytes(hb.begin(), hb.end())));
   EXPECT_EQ(h.toc[1].name, "b");
-  EXPECT_EQ(h.toc[1].other_values, std::vector<QxdType>{QxdType::u3(7)});
+  EXPECT_EQ(h.toc[1].other_values.to_values(), std::vector<QxdType>{QxdType::u3(7)});
   EXPECT_FALSE(h.toc[1].hash);
   auto rh = primitives::blake3(base::Bytes{5, 6});
   EXPECT_EQ(h.toc[2].hash, QxdType::bytes(Kind::hb, base::Bytes(rh.begin(), rh.end())));
-  EXPECT_EQ(h.toc[2].other_values, std::vector<QxdType>{QxdType::a("note")});
+  EXPECT_EQ(h.toc[2].other_values.to_values(), std::vector<QxdType>{QxdType::a("note")});
   EXPECT_EQ(h.toc[3].name, "meta");
   EXPECT_EQ(h.toc[4].name, "avatar_id");
   EXPECT_EQ(h.toc[4].hash, QxdType::bytes(Kind::hp, base::Bytes(32, 0xA7)));

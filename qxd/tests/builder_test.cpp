@@ -8,6 +8,7 @@
 #include "qxd/header.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/section.hpp"
+#include "test_util.hpp"
 
 namespace qxd {
 namespace {
@@ -37,7 +38,7 @@ std::pair<std::uint64_t, std::uint64_t> declared_lengths(const base::Bytes& doc)
   return {b.get_if<Counted>()->value, l.get_if<Counted>()->value};
 }
 
-base::ByteView slot_payload(const QxdType& v) { return *v.bytes_payload(); }
+base::ByteView slot_payload(const ValueView& v) { return v.payload(); }
 
 TEST(Builder, LayoutOfSectionsWithAndWithoutFields) {
   auto doc = build({section_of("first", 2), section_of("empty", 0), section_of("third", 1)},

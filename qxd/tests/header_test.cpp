@@ -1,7 +1,11 @@
 #include "base/testing/bytes.hpp"
 #include "qxd/header.hpp"
+#include "qxd/container/generation_header.hpp"
+#include "qxd/egg_list.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include "test_util.hpp"
 
@@ -55,6 +59,81 @@ TEST(Header, ParsesSlotsAndEntries) {
   EXPECT_EQ(h->toc[1].count, 0u);
 }
 
+// Entries past those the header keeps in place are kept too, in order, and each
+// reads again as written.
+TEST(Header, KeepsEveryEntryInOrder) {
+  for (std::size_t n : {1u, 16u, 17u, 40u}) {
+    Bytes rest;
+    for (std::size_t i = 0; i < n; ++i) {
+      add(rest, entry(("s" + std::to_string(i)).c_str(), {QxdType::o(100 + i), QxdType::b(i), QxdType::n(i + 1),
+                                                          QxdType::u3(static_cast<std::uint8_t>(i))}));
+    }
+    add(rest, text(">"));
+    const Bytes d = document(9, 9, rest);
+    auto h = QxdHeader::parse(d);
+    ASSERT_TRUE(h) << h.error();
+    ASSERT_EQ(h->toc.size(), n);
+    std::size_t i = 0;
+    for (const TocEntry& e : h->toc) {
+      EXPECT_EQ(e.name, "s" + std::to_string(i)) << n;
+      EXPECT_EQ(e.offset, 100 + i);
+      EXPECT_EQ(e.size, i);
+      EXPECT_EQ(e.count, i + 1);
+      EXPECT_EQ(e.other_values.to_values(), std::vector<QxdType>{QxdType::u3(static_cast<std::uint8_t>(i))});
+      ++i;
+    }
+    EXPECT_EQ(i, n);
+    EXPECT_EQ(h->toc[n - 1].name, "s" + std::to_string(n - 1));
+    // A copy of the header reads the same entries.
+    const QxdHeader copy = *h;
+    EXPECT_EQ(copy.toc[n - 1].offset, 100 + n - 1);
+  }
+}
+
+// The eggs of a gm signature are found where they lie, so signing and checking
+// need not read the list again; a list that does not read, or has more eggs than
+// the header keeps, leaves them to be read from the list.
+TEST(Header, RecordsWhereTheEggsLie) {
+  const Bytes falcon(666, 0xF1);
+  const Bytes ed(64, 0xED);
+  auto with_signature = [&](const QxdType& sig) {
+    Bytes rest;
+    add(rest, QxdType::bytes(Kind::ke, Bytes(32, 1)));
+    add(rest, sig);
+    add(rest, text(">"));
+    return document(9, 9, rest);
+  };
+  const Bytes d = with_signature(QxdType::bytes(Kind::gm, encode_egg_list(EggList{{0, ed}, {1, falcon}})));
+  auto h = QxdHeader::parse(d);
+  ASSERT_TRUE(h) << h.error();
+  ASSERT_TRUE(h->slots.eggs);
+  ASSERT_EQ(h->slots.eggs->list().size(), 2u);
+  const Bytes* want[] = {&ed, &falcon};
+  for (std::size_t i = 0; i < 2; ++i) {
+    const EggLocation& egg = h->slots.eggs->list()[i];
+    EXPECT_EQ(egg.scheme, i);
+    EXPECT_EQ(Bytes(d.begin() + static_cast<std::ptrdiff_t>(egg.offset),
+                    d.begin() + static_cast<std::ptrdiff_t>(egg.offset + egg.len)),
+              *want[i]);
+    EXPECT_GE(egg.offset, h->slots.signature->offset);
+    EXPECT_LE(egg.offset + egg.len, h->slots.signature->offset + h->slots.signature->len);
+  }
+
+  EggList many;
+  for (std::uint8_t s = 0; s <= EggLocations::kMax; ++s) many.push_back(Egg{s, Bytes(4, s)});
+  const Bytes unkept[] = {
+      with_signature(QxdType::bytes(Kind::gm, encode_egg_list(many))),
+      with_signature(QxdType::bytes(Kind::gm, {2, 0, 4, 0, 0, 0, 1, 1, 1, 1})),  // one egg of two
+      with_signature(QxdType::bytes(Kind::ge, ed)),
+  };
+  for (const Bytes& doc : unkept) {
+    auto parsed = QxdHeader::parse(doc);
+    ASSERT_TRUE(parsed) << parsed.error();
+    ASSERT_TRUE(parsed->slots.signature);
+    EXPECT_FALSE(parsed->slots.eggs);
+  }
+}
+
 TEST(Header, WithoutClosingBracketRunsToTheEnd) {
   Bytes d = document(9, 9, entry("a", {}));
   auto h = QxdHeader::parse(d);
@@ -106,9 +185,38 @@ TEST(Header, Refusals) {
   EXPECT_TRUE(QxdHeader::parse(document(12, 9, text(">"))));
 }
 
-// The header reads offset, size and count as bare numbers and names in place;
-// every entry (and every refusal) must equal what the general field reader and
-// TocEntry::from_field give for the same bytes.
+// An entry as the general field reader's values sort: the last hash, signature
+// and key, offset, size and count (all 0 without an offset), the rest in order.
+CarriedEntry sorted_entry(const QxdField& f) {
+  CarriedEntry e{f.name, 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {}};
+  bool saw_offset = false;
+  auto one_of = [](Kind k, std::initializer_list<Kind> kinds) { return std::ranges::find(kinds, k) != kinds.end(); };
+  for (const QxdType& v : f.values) {
+    const Kind k = v.kind();
+    if (one_of(k, {Kind::hp, Kind::hb, Kind::hs})) {
+      e.hash = v;
+    } else if (one_of(k, {Kind::ge, Kind::gm, Kind::gp, Kind::gd, Kind::gs, Kind::gf, Kind::gr})) {
+      e.signature = v;
+    } else if (one_of(k, {Kind::ke, Kind::kx, Kind::kc, Kind::ka, Kind::kvf, Kind::kvs})) {
+      e.key = v;
+    } else if (k == Kind::o) {
+      e.offset = *v.as_u64();
+      saw_offset = true;
+    } else if (k == Kind::b) {
+      e.size = v.get_if<Counted>()->value;
+    } else if (k == Kind::n) {
+      e.count = *v.as_u64();
+    } else {
+      e.other_values.push_back(v);
+    }
+  }
+  if (!saw_offset) e.offset = e.size = e.count = 0;
+  return e;
+}
+
+// The header reads offset, size and count as bare numbers and names and values in
+// place; every entry (and every refusal) must equal what the general field reader
+// gives for the same bytes.
 TEST(Header, EntriesMatchTheGeneralFieldReader) {
   using namespace std::literals;
   auto with = [](Bytes prefix, std::string_view tail) {
@@ -156,7 +264,7 @@ TEST(Header, EntriesMatchTheGeneralFieldReader) {
     }
     ASSERT_TRUE(h) << testing::to_hex(field) << ": " << h.error();
     ASSERT_EQ(h->toc.size(), 1u);
-    EXPECT_EQ(h->toc[0], TocEntry::from_field(std::move(*f))) << testing::to_hex(field);
+    EXPECT_EQ(CarriedEntry::of(h->toc[0]), sorted_entry(*f)) << testing::to_hex(field);
     EXPECT_EQ(h->header_length, d.size());
   }
 }
@@ -282,7 +390,7 @@ TEST(Sections, BodiesAndFirstSection) {
   ASSERT_TRUE(h);
   EXPECT_FALSE(QxdSection::parse_at(h->toc, bad_name, h->header_length));
   EXPECT_FALSE(parse_toc_sections(h->toc, bad_name, h->header_length));
-  std::vector<TocEntry> none;
+  TocList none;
   EXPECT_FALSE(QxdSection::parse_at(none, bad_name, 0));
 }
 

@@ -9,6 +9,7 @@
 #include "base/bytes.hpp"
 #include "base/encoding.hpp"
 #include "qxd/value.hpp"
+#include "qxd/value_view.hpp"
 
 namespace qxd::testing {
 
@@ -37,3 +38,8 @@ inline void add(base::Bytes& out, const base::Bytes& b) { out.insert(out.end(), 
 inline void add(base::Bytes& out, const QxdType& v) { add(out, v.encode()); }
 
 }  // namespace qxd::testing
+
+namespace qxd {
+// A value read in place equals the value it stands for.
+inline bool operator==(const ValueView& v, const QxdType& t) { return v.to_value() == t; }
+}  // namespace qxd

@@ -15,11 +15,11 @@
 
 namespace qxd::testing {
 
-inline std::expected<void, std::string> reference_compare(const QxdType* stored, Kind kind, const Digest32& computed,
+inline std::expected<void, std::string> reference_compare(const ValueView* stored, Kind kind, const Digest32& computed,
                                                           const char* missing, const char* wrong_size,
                                                           const char* mismatch) {
   if (!stored || stored->kind() != kind) return std::unexpected(std::string(missing));
-  const base::Bytes& b = *stored->bytes_payload();
+  const base::ByteView b = stored->payload();
   if (b.size() != 32) return std::unexpected(base::format(wrong_size, b.size()));
   if (!std::equal(b.begin(), b.end(), computed.begin())) return std::unexpected(std::string(mismatch));
   return {};
@@ -65,7 +65,8 @@ inline std::expected<base::Bytes, std::string> verified_verdict(base::ByteView d
   auto h = parse_verified_header(doc, pinned);
   if (!h) return std::unexpected(h.error());
   if (!h->signer_pubkey) return base::Bytes{};
-  return *h->signer_pubkey->bytes_payload();
+  const base::ByteView key = h->signer_pubkey->payload();
+  return base::Bytes(key.begin(), key.end());
 }
 
 }  // namespace qxd::testing

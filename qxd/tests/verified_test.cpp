@@ -8,6 +8,7 @@
 #include "qxd/signatures.hpp"
 #include "qxd/signing.hpp"
 #include "signing_doubles.hpp"
+#include "test_util.hpp"
 #include "verified_reference.hpp"
 
 namespace qxd {
@@ -71,18 +72,20 @@ TEST(VerifiedReading, EndToEndWithAndWithoutPin) {
   }
 }
 
-// Once the header is read, its digests and the signature check take its slots and
-// read the egg list where it lies: nothing is copied or allocated, for one egg or two.
+// The header is read where it lies, its digests and the signature check take its
+// slots and eggs: nothing is copied or allocated, for one egg or two.
 TEST(VerifiedReading, CheckingAReadHeaderAllocatesNothing) {
   FullKeySet full(3);
   testing::Ed25519OnlyKeys ed_only(5);
   for (const DeviceKeys* keys : {static_cast<const DeviceKeys*>(&full), static_cast<const DeviceKeys*>(&ed_only)}) {
     const auto doc = signed_doc(*keys, keys->ed25519_public_key(), keys == &full ? 3 : 5);
-    const auto header = QxdHeader::parse(doc).value();
     testing::AllocationWatch watch;
+    const auto header = QxdHeader::parse(doc).value();
     auto provenance = compute_provenance_hash(doc, header);
     auto verdict = verify_qxd_signature(doc, header);
+    auto verified = parse_verified_header(doc, keys->ed25519_public_key());
     EXPECT_EQ(watch.count(), 0u);
+    ASSERT_TRUE(verified) << verified.error();
     ASSERT_TRUE(provenance) << provenance.error();
     EXPECT_EQ(*provenance, compute_provenance_hash(doc).value());
     ASSERT_TRUE(verdict) << verdict.error();
@@ -192,7 +195,7 @@ TEST(VerifiedReading, TheHeaderRecordsWhereTheLocatorsFindItsSlots) {
       ASSERT_TRUE(h->slots.rolling) << name;
       EXPECT_EQ(h->slots.rolling->len, h->rolling_hash->bytes_payload()->size()) << name;
       const auto stored = base::ByteView(doc).subspan(h->slots.rolling->offset, h->slots.rolling->len);
-      EXPECT_EQ(base::Bytes(stored.begin(), stored.end()), *h->rolling_hash->bytes_payload()) << name;
+      EXPECT_TRUE(std::ranges::equal(stored, h->rolling_hash->payload())) << name;
     }
   }
 }

@@ -21,6 +21,7 @@
 #include "base/clock.hpp"
 #include "qxd/egg_list.hpp"
 #include "qxd/hash_slots.hpp"
+#include "qxd/header.hpp"
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
 
@@ -56,6 +57,20 @@ struct SignatureSlot {
 };
 
 using FieldPairs = std::vector<std::pair<std::string_view, QxdType>>;
+
+// A built document and its header, read where it lies in the bytes: where its
+// hashes, signer key, signature and eggs lie. Moving keeps the header valid (the
+// bytes stay where they are); it is never copied.
+struct BuiltDocument {
+  BuiltDocument() = default;
+  BuiltDocument(BuiltDocument&&) = default;
+  BuiltDocument& operator=(BuiltDocument&&) = default;
+  BuiltDocument(const BuiltDocument&) = delete;
+  BuiltDocument& operator=(const BuiltDocument&) = delete;
+
+  base::Bytes bytes;
+  QxdHeader header;
+};
 
 // A plain value: operations change it in place and return it for chaining;
 // build() consumes it. The fields may be set directly.
@@ -97,6 +112,8 @@ struct QxdBuilder {
   // The document bytes, or "Failed to stabilize header after 10 iterations" and the
   // errors of the hash slots. Leaves the builder empty.
   std::expected<base::Bytes, std::string> build();
+  // The same with the header it wrote.
+  std::expected<BuiltDocument, std::string> build_document();
 
  private:
   struct NoTime {};

@@ -17,7 +17,7 @@ namespace qxd {
 // The position of the first section's "[", or nothing for an empty section (an
 // entry of size 0 and count 0, whose name must then be valid); the body lies at
 // the entry's offset, or at header_length when the offset is 0.
-std::expected<std::optional<std::size_t>, std::string> first_section_body(const std::vector<TocEntry>& toc,
+std::expected<std::optional<std::size_t>, std::string> first_section_body(const TocList& toc,
                                                                           base::ByteView data,
                                                                           std::uint64_t header_length);
 

@@ -15,7 +15,8 @@
 
 namespace qxd {
 
-struct TocEntry;
+class TocEntry;
+class TocList;
 
 // Section and field names: non-empty dot-separated segments of a-z, 0-9 and '_',
 // each starting with a letter; no leading/trailing '.' or '_', no ".." or "__".
@@ -76,7 +77,7 @@ struct QxdSection {
   // The first section of a document: an entry of size 0 and count 0 is the empty
   // section of its name; otherwise the body at the entry's offset (header_length
   // when the offset is 0).
-  static std::expected<QxdSection, std::string> parse_at(const std::vector<TocEntry>& toc, base::ByteView data,
+  static std::expected<QxdSection, std::string> parse_at(const TocList& toc, base::ByteView data,
                                                          std::uint64_t header_length);
 
   friend bool operator==(const QxdSection&, const QxdSection&) = default;

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -50,6 +51,11 @@ class ValueView {
   // A byte array of `kind` (hashes, keys, signatures, secrets, MACs).
   std::expected<base::ByteView, ReadFault> bytes(Kind kind) const {
     if (kind_ != kind || kind_shape(kind) != Shape::bytes) return std::unexpected(ReadFault::wrong_kind);
+    return payload_;
+  }
+  // The payload of a byte array of any kind; nothing for the other shapes.
+  std::optional<base::ByteView> bytes_payload() const {
+    if (kind_shape(kind_) != Shape::bytes) return std::nullopt;
     return payload_;
   }
   // The same, holding exactly 32 bytes.
@@ -106,6 +112,9 @@ bool read_value_in_place(base::ByteView data, std::size_t& pos, ValueView& out);
 // read in place: the name's text into `name`, the value into `out`. False, with
 // `pos` unmoved, when either is not read in place.
 bool read_named_value_in_place(base::ByteView data, std::size_t& pos, std::string_view& name, ValueView& out);
+
+// The 32 bytes of a byte array of `kind`, copied out; nothing for another kind or length.
+std::optional<std::array<std::uint8_t, 32>> bytes32_of(const ValueView& v, Kind kind);
 
 // Readings of a value that record codecs name when their rules differ from the
 // typed readers'. Each says which kinds it takes.

@@ -18,7 +18,7 @@ void append_field(base::Bytes& out, std::string_view name, std::vector<QxdType> 
 // An entry as the container carries it: its hash, then either its other values
 // (a label: no offset, size or count, but a hash or values) or its key and, when
 // it has a size or count, the o, b and n values. A signature is never written.
-void append_entry(base::Bytes& out, const TocEntry& e) {
+void append_entry(base::Bytes& out, const CarriedEntry& e) {
   std::vector<QxdType> values;
   if (e.hash) values.push_back(*e.hash);
   bool positionless = e.offset == 0 && e.size == 0 && e.count == 0;
@@ -37,8 +37,14 @@ void append_entry(base::Bytes& out, const TocEntry& e) {
 
 }  // namespace
 
+CarriedEntry CarriedEntry::of(const TocEntry& e) {
+  auto value = [](const std::optional<ValueView>& v) { return v ? std::optional<QxdType>(v->to_value()) : std::nullopt; };
+  return CarriedEntry{std::string(e.name), e.offset,           e.size, e.count, value(e.hash), value(e.signature),
+                      value(e.key),        e.other_values.to_values()};
+}
+
 base::Bytes encode_document_header(const std::optional<QxdType>& creation_time, const GenerationLabels& labels,
-                                   std::span<const TocEntry> carried, std::span<const TocEntry> added,
+                                   std::span<const CarriedEntry> carried, std::span<const CarriedEntry> added,
                                    std::uint64_t header_length, std::uint64_t file_length) {
   base::Bytes out(qxd_magic, qxd_magic + 4);
   append(out, QxdType::z(qxd_format_version));
@@ -58,8 +64,8 @@ base::Bytes encode_document_header(const std::optional<QxdType>& creation_time, 
                 QxdType::bytes(Kind::hb, base::Bytes(labels.prev_hash.begin(), labels.prev_hash.end()))});
   append_field(out, "tool", {QxdType::a(std::string(labels.tool))});
   append_field(out, "action", {QxdType::a(std::string(labels.action))});
-  for (const TocEntry& e : carried) append_entry(out, e);
-  for (const TocEntry& e : added) append_entry(out, e);
+  for (const CarriedEntry& e : carried) append_entry(out, e);
+  for (const CarriedEntry& e : added) append_entry(out, e);
   out.push_back('>');
   return out;
 }
@@ -78,9 +84,13 @@ std::expected<GenerationHeader, ContainerError> read_generation_header(base::Byt
   if (!declared) return header_fault(std::move(declared.error()));
   auto bytes = read_source_range(source, offset, *declared);
   if (!bytes) return R(std::unexpect, std::move(bytes.error()));
-  auto header = QxdHeader::parse(*bytes);
+  GenerationHeader g;
+  g.bytes = std::move(*bytes);
+  auto header = QxdHeader::parse(g.bytes);
   if (!header) return header_fault(std::move(header.error()));
-  GenerationHeader g{std::move(*header), offset, *declared, 0};
+  g.header = std::move(*header);
+  g.offset = offset;
+  g.declared_length = *declared;
   g.end = offset + g.header.header_length;
   return g;
 }

@@ -25,10 +25,11 @@ std::expected<HeaderAt, SniffError> sniff_qxd_header(const PositionedFile& file,
 
   auto bytes = read_span_at(file, offset, *declared);
   if (!bytes) return read(std::move(bytes.error()));
-  auto header = QxdHeader::parse(*bytes);
+  HeaderAt at;
+  at.bytes = std::move(*bytes);
+  auto header = QxdHeader::parse(at.bytes);
   if (!header) return format(std::move(header.error()));
-
-  HeaderAt at{std::move(*header), 0};
+  at.header = std::move(*header);
   at.header_end = offset + at.header.header_length;
   at.header.header_length = *declared;
   return at;

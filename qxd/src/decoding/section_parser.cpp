@@ -51,7 +51,7 @@ std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::
   return s;
 }
 
-std::expected<std::optional<std::size_t>, std::string> first_section_body(const std::vector<TocEntry>& toc,
+std::expected<std::optional<std::size_t>, std::string> first_section_body(const TocList& toc,
                                                                           base::ByteView d,
                                                                           std::uint64_t header_length) {
   if (toc.empty()) return std::unexpected(std::string("QxdHeader: no TOC entries \xE2\x80\x94 the file names no sections"));
@@ -70,11 +70,11 @@ std::expected<std::optional<std::size_t>, std::string> first_section_body(const 
       first.name, first.size, first.count));
 }
 
-std::expected<QxdSection, std::string> QxdSection::parse_at(const std::vector<TocEntry>& toc, base::ByteView d,
+std::expected<QxdSection, std::string> QxdSection::parse_at(const TocList& toc, base::ByteView d,
                                                             std::uint64_t header_length) {
   auto at = first_section_body(toc, d, header_length);
   if (!at) return std::unexpected(std::move(at.error()));
-  if (!*at) return QxdSection(toc.front().name);
+  if (!*at) return QxdSection(std::string(toc.front().name));
   std::size_t pos = **at;
   auto s = QxdSection::parse(d, pos);
   if (!s) return s;

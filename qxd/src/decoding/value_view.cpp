@@ -243,6 +243,13 @@ QxdResult<ValueView> read_value_view(base::ByteView d, std::size_t& pos) {
   if (!parsed) return std::unexpected(std::move(parsed.error()));
   v.kind_ = parsed->kind();
   v.encoded_ = d.subspan(start, pos - start);
+  // The structure numbers in forms read only by the value reader.
+  const Kind k = v.kind_;
+  if (k == Kind::o || k == Kind::n || k == Kind::z || k == Kind::y) {
+    if (const auto* n = parsed->get_if<std::uint64_t>()) v.number_ = *n;
+  } else if (k == Kind::b || k == Kind::l) {
+    if (const auto* c = parsed->get_if<Counted>()) v.number_ = c->value;
+  }
   if (const OrvenTime* t = parsed->get_if<OrvenTime>()) {
     // The signed EWE form of a time: its ticks, as the reader gives them.
     v.tag_ = static_cast<std::uint8_t>(t->backing());
@@ -274,6 +281,14 @@ std::expected<std::span<const std::uint8_t, 32>, ReadFault> ValueView::bytes32(K
   if (!b) return std::unexpected(b.error());
   if (b->size() != 32) return std::unexpected(ReadFault::wrong_length);
   return b->first<32>();
+}
+
+std::optional<std::array<std::uint8_t, 32>> bytes32_of(const ValueView& v, Kind kind) {
+  auto b = v.bytes32(kind);
+  if (!b) return std::nullopt;
+  std::array<std::uint8_t, 32> out;
+  std::copy(b->begin(), b->end(), out.begin());
+  return out;
 }
 
 std::expected<std::int64_t, ReadFault> ValueView::signed64() const {

@@ -34,11 +34,12 @@ std::expected<base::Bytes, SignedBuildError> build_signed_with_eggs(QxdBuilder& 
                                                                     std::uint16_t mask) {
   const auto pub = keys.ed25519_public_key();
   builder.with_eggs(QxdType::bytes(Kind::ke, base::Bytes(pub.begin(), pub.end())), egg_slots_for_mask(mask));
-  auto doc = builder.build();
+  auto doc = builder.build_document();
   if (!doc) return std::unexpected(SignedBuildError{SignedBuildError::Step::build, std::move(doc.error())});
-  auto signed_doc = sign_document_with_eggs(std::move(*doc), keys, mask);
-  if (!signed_doc) return std::unexpected(SignedBuildError{SignedBuildError::Step::sign, std::move(signed_doc.error())});
-  return std::move(*signed_doc);
+  if (auto signed_doc = sign_built_document(*doc, keys, mask); !signed_doc) {
+    return std::unexpected(SignedBuildError{SignedBuildError::Step::sign, std::move(signed_doc.error())});
+  }
+  return std::move(doc->bytes);
 }
 
 }  // namespace qxd

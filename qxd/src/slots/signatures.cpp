@@ -74,22 +74,42 @@ std::expected<bool, std::string> verify_plain(base::ByteView doc, const SlotLoca
   return verify_ed25519(doc.subspan(key.offset, 32), signed_digest(doc, sig), sig_bytes);
 }
 
-std::expected<bool, std::string> verify_eggs(base::ByteView doc, const SlotLocation& key, const SlotLocation& slot) {
-  // The list is read where it lies: every egg all zero is an unsigned document,
-  // and the Ed25519 egg (scheme 0) is the anchor the signature check takes.
+// Every egg all zero is an unsigned document, and the Ed25519 egg (scheme 0) is
+// the anchor the signature check takes.
+struct EggScan {
   bool all_zero_eggs = true;
   std::optional<base::ByteView> anchor;
-  auto walked = detail::walk_egg_list(doc.subspan(slot.offset, slot.len),
-                                      [&](std::uint8_t scheme, base::ByteView signature) {
-                                        all_zero_eggs = all_zero_eggs && all_zero(signature);
-                                        if (scheme == 0) anchor = signature;
-                                      });
-  if (!walked) return std::unexpected(base::format("header eggs: {}", walked.error()));
-  if (all_zero_eggs) return std::unexpected(std::string(unsigned_text));
+  void see(std::uint8_t scheme, base::ByteView signature) {
+    all_zero_eggs = all_zero_eggs && all_zero(signature);
+    if (scheme == 0) anchor = signature;
+  }
+};
+
+std::expected<bool, std::string> verify_scanned(base::ByteView doc, const SlotLocation& key, const SlotLocation& slot,
+                                                const EggScan& scan) {
+  if (scan.all_zero_eggs) return std::unexpected(std::string(unsigned_text));
+  const auto& anchor = scan.anchor;
   const Digest32 digest = signed_digest(doc, slot);
   if (!anchor) return std::unexpected(std::string("header eggs: no Ed25519 anchor"));
   if (anchor->size() != 64) return std::unexpected(std::string("header eggs: Ed25519 egg is not 64 bytes"));
   return verify_ed25519(doc.subspan(key.offset, 32), digest, *anchor);
+}
+
+// The list read where it lies.
+std::expected<bool, std::string> verify_eggs(base::ByteView doc, const SlotLocation& key, const SlotLocation& slot) {
+  EggScan scan;
+  auto walked = detail::walk_egg_list(doc.subspan(slot.offset, slot.len),
+                                      [&](std::uint8_t scheme, base::ByteView signature) { scan.see(scheme, signature); });
+  if (!walked) return std::unexpected(base::format("header eggs: {}", walked.error()));
+  return verify_scanned(doc, key, slot, scan);
+}
+
+// The eggs where the header found them.
+std::expected<bool, std::string> verify_eggs(base::ByteView doc, const SlotLocation& key, const SlotLocation& slot,
+                                             const EggLocations& eggs) {
+  EggScan scan;
+  for (const EggLocation& egg : eggs.list()) scan.see(egg.scheme, doc.subspan(egg.offset, egg.len));
+  return verify_scanned(doc, key, slot, scan);
 }
 
 std::expected<bool, std::string> verify_located(base::ByteView doc, bool eggs) {
@@ -155,15 +175,16 @@ std::expected<bool, std::string> verify_qxd_signature(base::ByteView doc, const 
     return verify_located(doc, eggs);
   }
   if (header.signer_pubkey->kind() != Kind::ke) {
-    return std::unexpected(base::format("Expected ke type, got {}", header.signer_pubkey->debug_string()));
+    return std::unexpected(base::format("Expected ke type, got {}", header.signer_pubkey->to_value().debug_string()));
   }
   if (s.signer_key->len != 32) {
     return std::unexpected(base::format("Expected 32-byte Ed25519 pubkey, got {}", s.signer_key->len));
   }
   if (header.signature->kind() != Kind::ge && header.signature->kind() != Kind::gm) {
-    return std::unexpected(base::format("Expected ge type, got {}", header.signature->debug_string()));
+    return std::unexpected(base::format("Expected ge type, got {}", header.signature->to_value().debug_string()));
   }
-  return eggs ? verify_eggs(doc, *s.signer_key, *s.signature) : verify_plain(doc, *s.signer_key, *s.signature);
+  if (!eggs) return verify_plain(doc, *s.signer_key, *s.signature);
+  return s.eggs ? verify_eggs(doc, *s.signer_key, *s.signature, *s.eggs) : verify_eggs(doc, *s.signer_key, *s.signature);
 }
 
 std::expected<void, std::string> fill_signature(base::Bytes& doc, std::span<const std::uint8_t, 64> signature) {

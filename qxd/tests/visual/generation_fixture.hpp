@@ -7,7 +7,7 @@ namespace qxd::testing {
 
 // Calls the encoder until the declared header length equals the bytes written;
 // `extra` is added to the header length to give the file length.
-inline base::Bytes settled_generation_header(const GenerationLabels& labels, std::span<const TocEntry> entries,
+inline base::Bytes settled_generation_header(const GenerationLabels& labels, std::span<const CarriedEntry> entries,
                                              std::uint64_t extra = 0,
                                              const std::optional<QxdType>& creation_time = std::nullopt) {
   std::uint64_t length = 0;
@@ -36,13 +36,13 @@ struct TwoDocuments {
 
 inline TwoDocuments two_documents() {
   TwoDocuments t;
-  std::vector<TocEntry> first_entries = {TocEntry{"body", 0, 20, 1, std::nullopt, std::nullopt, std::nullopt, {}}};
+  std::vector<CarriedEntry> first_entries = {CarriedEntry{"body", 0, 20, 1, std::nullopt, std::nullopt, std::nullopt, {}}};
   base::Bytes first = settled_generation_header(labels(0, 0), first_entries, 20);
   t.first_header = first.size();
   t.bytes = first;
   t.bytes.insert(t.bytes.end(), 20, 0x5A);
   t.second = t.bytes.size();
-  std::vector<TocEntry> second_entries = {TocEntry{"more", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {}}};
+  std::vector<CarriedEntry> second_entries = {CarriedEntry{"more", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {}}};
   auto second = settled_generation_header(labels(1, t.second), second_entries);
   t.bytes.insert(t.bytes.end(), second.begin(), second.end());
   return t;

@@ -1,5 +1,6 @@
 #include "qxd/container/generation_header.hpp"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "generation_fixture.hpp"
@@ -65,18 +66,18 @@ TEST(GenerationHeader, CreationTimeFollowsTheFileLength) {
 }
 
 TEST(GenerationHeader, EntriesOfBothListsInOrder) {
-  TocEntry positioned{"plane.a.b.c", 40, 100, 7, QxdType::bytes(Kind::hb, base::Bytes(32, 1)), std::nullopt,
+  CarriedEntry positioned{"plane.a.b.c", 40, 100, 7, QxdType::bytes(Kind::hb, base::Bytes(32, 1)), std::nullopt,
                       QxdType::bytes(Kind::ke, base::Bytes(32, 2)), {QxdType::u3(9)}};
-  TocEntry bare{"empty", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {}};
-  TocEntry label{"note", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {QxdType::a("hi"), QxdType::u(3)}};
-  TocEntry hashed_label{"mark", 0, 0, 0, QxdType::bytes(Kind::hs, base::Bytes(32, 3)), std::nullopt,
+  CarriedEntry bare{"empty", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {}};
+  CarriedEntry label{"note", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {QxdType::a("hi"), QxdType::u(3)}};
+  CarriedEntry hashed_label{"mark", 0, 0, 0, QxdType::bytes(Kind::hs, base::Bytes(32, 3)), std::nullopt,
                         QxdType::bytes(Kind::ke, base::Bytes(32, 4)), {QxdType::u(1)}};
-  TocEntry offset_only{"moved", 12, 0, 0, QxdType::bytes(Kind::hb, base::Bytes(32, 5)),
+  CarriedEntry offset_only{"moved", 12, 0, 0, QxdType::bytes(Kind::hb, base::Bytes(32, 5)),
                        QxdType::bytes(Kind::ge, base::Bytes(64, 6)), QxdType::bytes(Kind::ke, base::Bytes(32, 7)),
                        {QxdType::u(8)}};
-  TocEntry count_only{"counted", 0, 0, 2, std::nullopt, std::nullopt, std::nullopt, {}};
-  std::vector<TocEntry> carried = {positioned, bare, label};
-  std::vector<TocEntry> added = {hashed_label, offset_only, count_only};
+  CarriedEntry count_only{"counted", 0, 0, 2, std::nullopt, std::nullopt, std::nullopt, {}};
+  std::vector<CarriedEntry> carried = {positioned, bare, label};
+  std::vector<CarriedEntry> added = {hashed_label, offset_only, count_only};
   base::Bytes got = encode_document_header(std::nullopt, sample_labels(), carried, added, 0, 0);
   base::Bytes fixed = encode_document_header(std::nullopt, sample_labels(), {}, {}, 0, 0);
   // n counts both lists and the five fixed fields.
@@ -104,8 +105,8 @@ TEST(GenerationHeader, EntriesOfBothListsInOrder) {
 }
 
 TEST(GenerationHeader, SettledHeaderReadsBack) {
-  std::vector<TocEntry> entries = {
-      TocEntry{"visual", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {}},
+  std::vector<CarriedEntry> entries = {
+      CarriedEntry{"visual", 0, 0, 0, std::nullopt, std::nullopt, std::nullopt, {}},
   };
   auto labels = sample_labels();
   base::Bytes h = testing::settled_generation_header(labels, entries, 16);
@@ -116,11 +117,11 @@ TEST(GenerationHeader, SettledHeaderReadsBack) {
   ASSERT_EQ(parsed->toc.size(), 6u);
   EXPECT_EQ(parsed->toc[0].name, "gen");
   ASSERT_EQ(parsed->toc[0].other_values.size(), 1u);
-  EXPECT_EQ(parsed->toc[0].other_values[0].as_u64(), 2u);
+  EXPECT_EQ(parsed->toc[0].other_values.to_values()[0].as_u64(), 2u);
   EXPECT_EQ(parsed->toc[2].name, "prev");
   ASSERT_TRUE(parsed->toc[2].hash);
-  EXPECT_EQ(*parsed->toc[2].hash->bytes_payload(), base::Bytes(32, 0xAB));
-  EXPECT_EQ(parsed->toc[4].other_values, std::vector<QxdType>{QxdType::a("edit view")});
+  EXPECT_TRUE(std::ranges::equal(*parsed->toc[2].hash->bytes_payload(), base::Bytes(32, 0xAB)));
+  EXPECT_EQ(parsed->toc[4].other_values.to_values(), std::vector<QxdType>{QxdType::a("edit view")});
   EXPECT_EQ(parsed->toc[5].name, "visual");
   ASSERT_TRUE(parsed->rolling_hash);
   EXPECT_EQ(parsed->rolling_hash->kind(), Kind::hb);
@@ -139,7 +140,7 @@ TEST(ReadGenerationHeader, ReadsEachGenerationOfAContainer) {
   EXPECT_EQ(second->offset, t.second);
   EXPECT_EQ(second->end, t.bytes.size());
   ASSERT_EQ(second->header.toc[1].other_values.size(), 1u);
-  EXPECT_EQ(second->header.toc[1].other_values[0].as_u64(), t.second);
+  EXPECT_EQ(second->header.toc[1].other_values.to_values()[0].as_u64(), t.second);
 }
 
 TEST(ReadGenerationHeader, FaultsAreHeaderErrors) {

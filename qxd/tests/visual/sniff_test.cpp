@@ -64,9 +64,9 @@ TEST_F(SniffFile, FindsBothDocumentsOfAFileWithoutMovingItsPosition) {
   EXPECT_EQ(second->header.header_length, t.bytes.size() - t.second);
   EXPECT_EQ(second->header_end, t.bytes.size());
   ASSERT_EQ(second->header.toc[0].other_values.size(), 1u);
-  EXPECT_EQ(second->header.toc[0].other_values[0].as_u64(), 1u);
+  EXPECT_EQ(second->header.toc[0].other_values.to_values()[0].as_u64(), 1u);
   ASSERT_EQ(second->header.toc[1].other_values.size(), 1u);
-  EXPECT_EQ(second->header.toc[1].other_values[0].as_u64(), t.second);
+  EXPECT_EQ(second->header.toc[1].other_values.to_values()[0].as_u64(), t.second);
 
   EXPECT_EQ(::lseek(file->fd(), 0, SEEK_CUR), 7);
   // The body between them is no document.

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "primitives/blake3.hpp"
@@ -44,17 +45,17 @@ void expect_reads_back(const VisualDocument& doc) {
     EXPECT_EQ(entry.hash->kind(), Kind::hb);
     auto body = base::ByteView(*bytes).subspan(entry.offset, entry.size);
     auto digest = primitives::blake3(body);
-    EXPECT_EQ(*entry.hash->bytes_payload(), base::Bytes(digest.begin(), digest.end())) << w.name;
+    EXPECT_TRUE(std::ranges::equal(*entry.hash->bytes_payload(), digest)) << w.name;
   }
   // Both document hashes are filled and check out.
   auto hp = compute_provenance_hash(*bytes);
   ASSERT_TRUE(hp) << hp.error();
-  EXPECT_EQ(*header->provenance_hash.bytes_payload(), base::Bytes(hp->begin(), hp->end()));
+  EXPECT_TRUE(std::ranges::equal(*header->provenance_hash.bytes_payload(), *hp));
   ASSERT_TRUE(header->rolling_hash);
   auto hb = compute_rolling_hash(*bytes);
   ASSERT_TRUE(hb) << hb.error();
-  EXPECT_EQ(*header->rolling_hash->bytes_payload(), base::Bytes(hb->begin(), hb->end()));
-  EXPECT_NE(*header->rolling_hash->bytes_payload(), base::Bytes(32, 0));
+  EXPECT_TRUE(std::ranges::equal(*header->rolling_hash->bytes_payload(), *hb));
+  EXPECT_FALSE(std::ranges::equal(*header->rolling_hash->bytes_payload(), base::Bytes(32, 0)));
 }
 
 TEST(VisualWriter, EverySectionTypeReadsBack) { expect_reads_back(full_document()); }

@@ -7,7 +7,9 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "qxd/container/errors.hpp"
@@ -26,16 +28,40 @@ struct GenerationLabels {
   std::string_view action;               // ASCII
 };
 
+// A table-of-contents entry held in memory, as the container writes it again.
+struct CarriedEntry {
+  std::string name;
+  std::uint64_t offset = 0;
+  std::uint64_t size = 0;
+  std::uint64_t count = 0;
+  std::optional<QxdType> hash;
+  std::optional<QxdType> signature;  // never written
+  std::optional<QxdType> key;
+  std::vector<QxdType> other_values;
+
+  // The values of an entry read from a header.
+  static CarriedEntry of(const TocEntry& entry);
+  friend bool operator==(const CarriedEntry&, const CarriedEntry&) = default;
+};
+
 // Magic, z 9, y 9, b `header_length`, l `file_length` (both as given, even when
 // they do not match the bytes produced: the caller repeats the call until the
 // header length is right), the creation time when given, empty hp and hb slots,
 // n, the entries "gen", "start", "prev", "tool", "action", then one entry per
-// TocEntry (first `carried`, then `added`), then ">". Cannot fail.
+// CarriedEntry (first `carried`, then `added`), then ">". Cannot fail.
 base::Bytes encode_document_header(const std::optional<QxdType>& creation_time, const GenerationLabels& labels,
-                                   std::span<const TocEntry> carried, std::span<const TocEntry> added,
+                                   std::span<const CarriedEntry> carried, std::span<const CarriedEntry> added,
                                    std::uint64_t header_length, std::uint64_t file_length);
 
+// Holds the header's bytes, which the parsed header views: it moves but is not copied.
 struct GenerationHeader {
+  GenerationHeader() = default;
+  GenerationHeader(GenerationHeader&&) = default;
+  GenerationHeader& operator=(GenerationHeader&&) = default;
+  GenerationHeader(const GenerationHeader&) = delete;
+  GenerationHeader& operator=(const GenerationHeader&) = delete;
+
+  base::Bytes bytes;                 // the header's bytes
   QxdHeader header;                  // as parsed; its header_length is the parser's end position
   std::uint64_t offset = 0;          // where the header starts
   std::uint64_t declared_length = 0; // its b value

@@ -13,7 +13,15 @@
 
 namespace qxd {
 
+// Holds the header's bytes, which the parsed header views: it moves but is not copied.
 struct HeaderAt {
+  HeaderAt() = default;
+  HeaderAt(HeaderAt&&) = default;
+  HeaderAt& operator=(HeaderAt&&) = default;
+  HeaderAt(const HeaderAt&) = delete;
+  HeaderAt& operator=(const HeaderAt&) = delete;
+
+  base::Bytes bytes;  // the header's bytes, as read
   // `header_length` holds the length the header declares (its b value).
   QxdHeader header;
   // Absolute offset where parsing stopped: just after ">", or the end of the declared bytes.

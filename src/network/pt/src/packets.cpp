@@ -94,13 +94,14 @@ std::optional<std::uint64_t> field_below(std::span<const qxd::QxdField> fields, 
   return n;
 }
 
-std::optional<Hash32> bytes32(const QxdType& v) {
-  const auto* b = v.bytes_payload();
-  if (!b || b->size() != 32) return std::nullopt;
+std::optional<Hash32> bytes32_in(const auto& payload) {
+  if (!payload || payload->size() != 32) return std::nullopt;
   Hash32 h;
-  std::copy(b->begin(), b->end(), h.begin());
+  std::copy(payload->begin(), payload->end(), h.begin());
   return h;
 }
+std::optional<Hash32> bytes32(const QxdType& v) { return bytes32_in(v.bytes_payload()); }
+std::optional<Hash32> bytes32(const qxd::ValueView& v) { return bytes32_in(v.bytes_payload()); }
 
 }  // namespace
 
@@ -157,9 +158,9 @@ bool spec_sizes_agree(const SpecInfo& spec) {
 
 bool pt_verify_spec(const qxd::QxdHeader& header, const SpecInfo& spec) {
   if (!header.signer_pubkey || !header.signature) return false;
-  const auto* key = header.signer_pubkey->bytes_payload();
-  const auto* sig = header.signature->bytes_payload();
-  const auto* hp = header.provenance_hash.bytes_payload();
+  const auto key = header.signer_pubkey->bytes_payload();
+  const auto sig = header.signature->bytes_payload();
+  const auto hp = header.provenance_hash.bytes_payload();
   if (!key || key->size() != 32 || !sig || sig->size() != 64 || !hp || hp->size() != 32) return false;
   const Hash32 digest = pt_spec_digest(spec);
   if (!std::equal(digest.begin(), digest.end(), hp->begin())) return false;
@@ -214,7 +215,7 @@ std::optional<ControlMessage> find_pt_control(const qxd::QxdHeader& header) {
     if (e.offset != 0 || e.size != 0) continue;
     for (const auto& [name, kind] : kNames) {
       if (e.name != name) continue;
-      ControlMessage m{kind, bytes32(header.provenance_hash), e.other_values};
+      ControlMessage m{kind, bytes32(header.provenance_hash), e.other_values.to_values()};
       return m;
     }
   }

@@ -65,7 +65,7 @@ void refuse_spec(const SocketAddr& from, std::string_view why) {
 DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact, base::ByteView doc,
                              const qxd::QxdHeader& header, const SocketAddr& from) {
   DocumentReply reply;
-  const auto* hp_bytes = header.provenance_hash.bytes_payload();
+  const auto hp_bytes = header.provenance_hash.bytes_payload();
   if (!hp_bytes || hp_bytes->size() != 32) return reply;
   if (auto control = find_pt_control(header)) {
     auto sent = on_control(locked, *control, *control->hash, from);
@@ -84,7 +84,7 @@ DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact
   // The signer as the header names it, verified or not: the contact test comes first.
   std::optional<Key32> signer = spec ? spec->signer : std::nullopt;
   if (!spec && header.signer_pubkey) {
-    if (const auto* k = header.signer_pubkey->bytes_payload(); k && k->size() == 32) {
+    if (const auto k = header.signer_pubkey->bytes_payload(); k && k->size() == 32) {
       signer.emplace();
       std::copy(k->begin(), k->end(), signer->begin());
     }

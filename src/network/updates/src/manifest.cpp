@@ -82,8 +82,8 @@ std::expected<UpdateManifest, std::string> read_update_manifest(base::ByteView d
   auto header = qxd::parse_verified_header(doc, signing_key);
   if (!header) return std::unexpected("manifest verification: " + header.error());
   UpdateManifest manifest;
-  if (header->creation_time && header->creation_time->kind() == qxd::Kind::e) {
-    const auto* time = header->creation_time->get_if<qxd::OrvenTime>();
+  if (header->creation_time) {
+    const auto time = header->creation_time->time();
     if (time && time->backing() == qxd::OrvenTime::Backing::e6) {
       manifest.created = static_cast<std::uint64_t>(time->as_e6());
     }

@@ -88,8 +88,8 @@ std::expected<Envelope, WireError> open_any_envelope(std::string_view name, base
 }
 
 std::int64_t header_ticks(const qxd::QxdHeader& h) {
-  const qxd::OrvenTime* t =
-      h.creation_time && h.creation_time->kind() == qxd::Kind::e ? h.creation_time->get_if<qxd::OrvenTime>() : nullptr;
+  if (!h.creation_time) return 0;
+  const auto t = h.creation_time->time();
   if (!t) return 0;
   switch (t->backing()) {
     case qxd::OrvenTime::Backing::e5: return t->as_e5();

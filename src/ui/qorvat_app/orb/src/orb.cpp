@@ -25,14 +25,14 @@ std::string hex_byte(std::uint8_t b) {
 std::expected<qxd::QxdType, VisualDecodeError> data_value(base::ByteView d) {
   auto header = qxd::QxdHeader::parse(d);
   if (!header) return std::unexpected(VisualDecodeError::parse(std::move(header.error())));
-  const qxd::TocEntry* entry = nullptr;
+  std::optional<qxd::TocEntry> entry;
   for (const qxd::TocEntry& e : header->toc) {
     if (e.name == "image") {
-      entry = &e;
+      entry = e;
       break;
     }
   }
-  if (entry == nullptr) return std::unexpected(VisualDecodeError::missing_image_section());
+  if (!entry) return std::unexpected(VisualDecodeError::missing_image_section());
 
   if (entry->offset >= d.size()) {
     return std::unexpected(VisualDecodeError::parse(
