@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "allocation_count.hpp"
 #include "qxd/debug_text.hpp"
 #include "qxd/ewe.hpp"
 #include "qxd/orven_time.hpp"
@@ -221,10 +222,13 @@ void BM_ParseHeaderTenEntries(benchmark::State& state) {
         .encode_into(d);
   }
   d.push_back('>');
+  const std::uint64_t before = qorvat::bench::allocations.load();
   for (auto _ : state) {
     auto h = qxd::QxdHeader::parse(d);
     benchmark::DoNotOptimize(h);
   }
+  state.counters["allocs"] = static_cast<double>(qorvat::bench::allocations.load() - before) /
+                             static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_ParseHeaderTenEntries);
 

@@ -210,6 +210,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_verified(bytes);
   auto h = qxd::QxdHeader::parse(bytes);
   if (h) {
+    // Every entry the header kept reads again in place, with the values it counted.
+    std::size_t entries = 0;
+    for (const qxd::TocEntry& e : h->toc) {
+      std::size_t others = 0;
+      for (const qxd::ValueView& v : e.other_values) others += v.encoded().empty() ? 0 : 1;
+      fuzz::check(others == e.other_values.size(), "an entry holds the values it counted");
+      ++entries;
+    }
+    fuzz::check(entries == h->toc.size(), "the header holds the entries it counted");
     if (auto all = qxd::parse_toc_sections(h->toc, bytes, h->header_length)) {
       for (const QxdSection& s : *all) check_section_round_trip(rebuilt(s, s.name));
     }

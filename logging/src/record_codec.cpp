@@ -34,10 +34,10 @@ qxd::QxdType log_value_qxd(const LogValue& v) {
 
 namespace {
 
-RecordTime time_of(const std::optional<qxd::QxdType>& creation) {
+RecordTime time_of(const std::optional<qxd::ValueView>& creation) {
   if (!creation) return {};
-  const qxd::OrvenTime* t = creation->get_if<qxd::OrvenTime>();
-  if (t == nullptr) return {};
+  const auto t = creation->time();
+  if (!t) return {};
   using B = qxd::OrvenTime::Backing;
   if (t->backing() == B::f5 || t->backing() == B::f6) return {RecordTime::Kind::floating, 0};
   if (auto ticks = t->integer_ticks()) return {RecordTime::Kind::integer, *ticks};

@@ -71,9 +71,14 @@ std::expected<std::optional<TypedSection>, QxdSchemaError> find_typed_section(Se
                                                                               const PinnedKey& pinned) {
   auto header = parse_verified_header(doc, pinned);
   if (!header) return std::unexpected(QxdSchemaError::custom(std::move(header.error())));
-  auto entry = std::find_if(header->toc.begin(), header->toc.end(),
+  return find_typed_section(std::move(schema), doc, *header);
+}
+
+std::expected<std::optional<TypedSection>, QxdSchemaError> find_typed_section(SectionSchema schema, base::ByteView doc,
+                                                                              const QxdHeader& verified) {
+  auto entry = std::find_if(verified.toc.begin(), verified.toc.end(),
                             [&](const TocEntry& e) { return e.name == schema.name; });
-  if (entry == header->toc.end()) return std::nullopt;
+  if (entry == verified.toc.end()) return std::nullopt;
   const std::uint64_t offset = entry->offset;
   const std::uint64_t size = entry->size;
   if (offset > UINT64_MAX - size) {

@@ -53,8 +53,8 @@ TEST(SignedRequest, CarriesTheKeyAndOneSignatureOverTheFinalDocument) {
   const auto raw = qxd::QxdHeader::parse(*doc).value();
   ASSERT_TRUE(raw.signature);
   EXPECT_EQ(raw.signature->kind(), qxd::Kind::ge);
-  EXPECT_EQ(raw.creation_time->get_if<qxd::OrvenTime>()->as_e6(), created);
-  EXPECT_EQ(*raw.provenance_hash.as_bytes32(), qxd::compute_provenance_hash(*doc).value());
+  EXPECT_EQ(raw.creation_time->time()->as_e6(), created);
+  EXPECT_EQ(qxd::bytes32_of(raw.provenance_hash, qxd::Kind::hp), qxd::compute_provenance_hash(*doc).value());
   EXPECT_EQ(qxd::verify_qxd_signature(*doc), true);
 
   auto header = qxd::parse_verified_header(*doc, keys.ed25519_public_key());

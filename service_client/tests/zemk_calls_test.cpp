@@ -116,7 +116,7 @@ TEST(ZemkCalls, StampedRequestGoesOutAsItIs) {
   const auto doc = build_stamped_request(s, clock).value();
   const auto header = qxd::parse_verified_header(doc).value();
   EXPECT_FALSE(header.signer_pubkey);
-  EXPECT_EQ(header.creation_time->get_if<qxd::OrvenTime>()->as_e6(), qxd::OrvenTime::now(clock));
+  EXPECT_EQ(header.creation_time->time()->as_e6(), qxd::OrvenTime::now(clock));
 
   RecordingTransport t;
   const ZemkEndpoint endpoint{&t, std::nullopt};

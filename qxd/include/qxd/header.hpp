@@ -201,6 +201,8 @@ struct QxdHeader {
   // Refuses a second rolling hash, signer key or signature: verification and the
   // parsed header must never name different slots.
   static std::expected<QxdHeader, std::string> parse(base::ByteView data);
+  // The header would view bytes about to go away.
+  static std::expected<QxdHeader, std::string> parse(const base::Bytes&& data) = delete;
 };
 
 // Where an entry's body starts ("["), or nothing for an empty section (size 0 and

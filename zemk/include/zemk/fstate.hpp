@@ -17,6 +17,7 @@
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
+#include "qxd/header.hpp"
 #include "qxd/schema.hpp"
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
@@ -109,6 +110,9 @@ using SectionLookup = std::variant<qxd::TypedSection, SectionAbsent, SectionErro
 
 // The schema's section of the document (header verified on the way).
 SectionLookup find_section_in_toc(const qxd::SectionSchema& schema, base::ByteView bytes);
+// The same in a document whose header `verified` was read and verified from `bytes`.
+SectionLookup find_section_in_toc(const qxd::SectionSchema& schema, base::ByteView bytes,
+                                  const qxd::QxdHeader& verified);
 
 // Whether a section's first "version" field holds a `z` 6 or 7.
 bool fstate_version_accepted(const std::vector<qxd::QxdField>& fields);

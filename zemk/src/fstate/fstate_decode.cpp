@@ -230,11 +230,23 @@ bool fstate_version_accepted(const std::vector<qxd::QxdField>& fields) {
   return n && (*n == 6 || *n == 7);
 }
 
-SectionLookup find_section_in_toc(const qxd::SectionSchema& schema, base::ByteView bytes) {
-  auto typed = qxd::find_typed_section(schema.clone(), bytes);
+namespace {
+
+SectionLookup lookup_of(std::expected<std::optional<qxd::TypedSection>, qxd::QxdSchemaError> typed) {
   if (!typed) return SectionError{typed.error().display()};
   if (!*typed) return SectionAbsent{};
   return std::move(**typed);
+}
+
+}  // namespace
+
+SectionLookup find_section_in_toc(const qxd::SectionSchema& schema, base::ByteView bytes) {
+  return lookup_of(qxd::find_typed_section(schema.clone(), bytes));
+}
+
+SectionLookup find_section_in_toc(const qxd::SectionSchema& schema, base::ByteView bytes,
+                                  const qxd::QxdHeader& verified) {
+  return lookup_of(qxd::find_typed_section(schema.clone(), bytes, verified));
 }
 
 std::vector<RosterRow> decode_roster_rows(const std::vector<qxd::QxdField>& fields) {
@@ -278,11 +290,11 @@ std::expected<FleetStateDocument, std::string> decode_fstate_document(base::Byte
     const std::string_view head = base::as_chars(bytes.first(4));
     if (head == "QSET" || head == "QRST" || head == "QFST") return doc;
   }
-  if (auto header = qxd::parse_verified_header(bytes); !header) {
-    return std::unexpected(base::format("fstate: {}", header.error()));
-  }
+  // The header is verified once; the sections are found through it.
+  auto header = qxd::parse_verified_header(bytes);
+  if (!header) return std::unexpected(base::format("fstate: {}", header.error()));
 
-  auto roster = find_section_in_toc(roster_section_schema(), bytes);
+  auto roster = find_section_in_toc(roster_section_schema(), bytes, *header);
   if (auto* typed = std::get_if<qxd::TypedSection>(&roster); typed && fstate_version_accepted(typed->fields)) {
     doc.roster = decode_roster_rows(typed->fields);
   }
@@ -290,7 +302,7 @@ std::expected<FleetStateDocument, std::string> decode_fstate_document(base::Byte
   // The settings sections must be readable and of a known version when present.
   auto settings_fields = [&](const qxd::SectionSchema& schema)
       -> std::expected<std::optional<qxd::TypedSection>, std::string> {
-    auto found = find_section_in_toc(schema, bytes);
+    auto found = find_section_in_toc(schema, bytes, *header);
     if (auto* e = std::get_if<SectionError>(&found)) return std::unexpected(std::move(e->text));
     auto* typed = std::get_if<qxd::TypedSection>(&found);
     if (!typed) return std::optional<qxd::TypedSection>();

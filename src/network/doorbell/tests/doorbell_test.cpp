@@ -159,7 +159,7 @@ TEST_F(DoorbellTest, TheRequestIsSignedByTheDeviceAndItsMessageCarriesTheTimesta
   const auto header = qxd::QxdHeader::parse(request.bytes);
   ASSERT_TRUE(header.has_value());
   ASSERT_TRUE(header->creation_time.has_value());
-  EXPECT_EQ(qxd::OrvenTime::from_value(*header->creation_time)->as_e6(), stamp->as_e6());
+  EXPECT_EQ(header->creation_time->time()->as_e6(), stamp->as_e6());
 }
 
 TEST(RingMessage, IsFortyFourBytesWithTheTicksLittleEndian) {

@@ -182,7 +182,8 @@ TEST(PtPackets, ControlDocumentsCarryTheirValuesAndHash) {
   EXPECT_EQ(m->values[1].try_u64().value_or(0), std::uint64_t{kSpecIndex});
 
   const base::Bytes datagram = {0x52, 1, 2, 3};
-  auto single = qxd::QxdHeader::parse(build_pt_ack_for_bytes(datagram, clock));
+  const base::Bytes single_doc = build_pt_ack_for_bytes(datagram, clock);
+  auto single = qxd::QxdHeader::parse(single_doc);
   ASSERT_TRUE(single);
   auto sm = find_pt_control(*single);
   ASSERT_TRUE(sm);
@@ -191,7 +192,8 @@ TEST(PtPackets, ControlDocumentsCarryTheirValuesAndHash) {
   EXPECT_EQ(sm->values[1].try_u64().value_or(9), 0u);
 
   for (bool ok : {true, false}) {
-    auto done = qxd::QxdHeader::parse(build_pt_done(ok, filled(0x33), clock));
+    const base::Bytes done_doc = build_pt_done(ok, filled(0x33), clock);
+    auto done = qxd::QxdHeader::parse(done_doc);
     ASSERT_TRUE(done);
     auto dm = find_pt_control(*done);
     ASSERT_TRUE(dm);

@@ -29,7 +29,7 @@ void PtTransferLayer::on_data(base::ByteView datagram, const SocketAddr& from) {
 TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, const SocketAddr& from) {
   auto header = qxd::QxdHeader::parse(datagram);
   if (!header) return {};
-  const auto* hp = header->provenance_hash.bytes_payload();
+  const auto hp = header->provenance_hash.bytes_payload();
   if (!hp || hp->size() != 32) return {};
   const pt::DocumentReply reply = pt::pt_on_document(
       [this](const auto& step) { pt_->with(step); }, [this](const Key32& k) { return contacts_->contains(k); },

@@ -10,7 +10,8 @@ namespace {
 using namespace testing;
 
 TEST(Envelope, OpensASignedFrame) {
-  auto env = open_envelope("attn", signed_frame("attn", {{"osc", {e6(3)}}}));
+  const base::Bytes doc = signed_frame("attn", {{"osc", {e6(3)}}});
+  auto env = open_envelope("attn", doc);
   ASSERT_TRUE(env) << env.error().text;
   EXPECT_EQ(env->sender, sender_key().public_key());
   EXPECT_EQ(env->section.name, "attn");

@@ -84,15 +84,18 @@ TEST(ZemkMessage, ChatFramesCarryTheirDigestsAndZemkKindsTheClock) {
             chat_frame_digest(msg.tok, msg.lane, msg.prev, msg.era, msg.head.timestamp, msg.data));
 
   const Ack ack{chat_head(6), filled(13), 44, filled(14)};
-  auto ah = qxd::QxdHeader::parse(to_qxd_bytes(ack));
+  const base::Bytes ack_doc = to_qxd_bytes(ack);
+  auto ah = qxd::QxdHeader::parse(ack_doc);
   ASSERT_TRUE(ah);
   EXPECT_EQ(qxd::bytes32_of(ah->provenance_hash, Kind::hp), ack_digest(ack.tok, ack.time, ack.hash));
 
   base::ManualClock clock;
   clock.set_wall(base::Clock::Wall(std::chrono::seconds(1'700'000'000)));
-  auto zh = qxd::QxdHeader::parse(to_qxd_bytes(ZemkType0{filled(1)}, clock));
+  const base::Bytes zemk_doc = to_qxd_bytes(ZemkType0{filled(1)}, clock);
+  auto zh = qxd::QxdHeader::parse(zemk_doc);
   ASSERT_TRUE(zh);
-  EXPECT_EQ(zh->creation_time, e6(qxd::OrvenTime::now(clock)));
+  ASSERT_TRUE(zh->creation_time);
+  EXPECT_EQ(zh->creation_time->to_value(), e6(qxd::OrvenTime::now(clock)));
 }
 
 TEST(ZemkMessage, PongFieldsTheEncoderDoesNotWriteAreDecoded) {

@@ -276,8 +276,8 @@ TEST_F(RelaySendTest, WithTheWholeKeySetEverySchemeSignsOnTheBlockingPoolWhileTh
   auto header = qxd::parse_verified_header(got[0].bytes);
   ASSERT_TRUE(header);
   ASSERT_TRUE(header->signature);
-  const base::Bytes* list = header->signature->bytes_payload();
-  ASSERT_NE(list, nullptr);
+  const auto list = header->signature->bytes_payload();
+  ASSERT_TRUE(list);
   auto eggs = qxd::parse_egg_list(*list);
   ASSERT_TRUE(eggs);
   std::vector<std::uint8_t> schemes;

@@ -43,7 +43,8 @@ struct SignedHeader {
 };
 std::expected<SignedHeader, WireError> read_signed_header(const qxd::QxdHeader& h);
 
-// A frame whose header verified: the header and the key that signed it.
+// A frame whose header verified: the header (a view of the frame's bytes) and the
+// key that signed it.
 struct FrameHead {
   qxd::QxdHeader header;
   Key32 sender{};        // the key whose signature verified
@@ -51,8 +52,10 @@ struct FrameHead {
 };
 // The first steps of open_any_envelope: the size, the verified header, its signer.
 std::expected<FrameHead, WireError> open_frame_head(std::string_view label, base::ByteView doc);
+std::expected<FrameHead, WireError> open_frame_head(std::string_view label, const base::Bytes&& doc) = delete;
 
-// A frame whose header verified and whose first section is the one asked for.
+// A frame whose header verified (a view of the frame's bytes) and whose first
+// section is the one asked for.
 struct Envelope {
   qxd::QxdHeader header;
   Key32 sender{};  // the key whose signature verified
@@ -66,9 +69,11 @@ struct Envelope {
 // first section ("Failed to parse section: {}"); its name ("Expected '{}'
 // section, got '{}'", wrong_section).
 std::expected<Envelope, WireError> open_envelope(std::string_view name, base::ByteView doc);
+std::expected<Envelope, WireError> open_envelope(std::string_view name, const base::Bytes&& doc) = delete;
 // The same steps up to the first section, whatever its name (frames of one family
 // named by their section); `label` names the frame in the texts.
 std::expected<Envelope, WireError> open_any_envelope(std::string_view label, base::ByteView doc);
+std::expected<Envelope, WireError> open_any_envelope(std::string_view label, const base::Bytes&& doc) = delete;
 
 // The header's creation time as ticks: e5 sign-extended, e6, e7 by its low 64
 // bits; 0 when absent or floating.
