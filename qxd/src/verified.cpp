@@ -55,6 +55,7 @@ std::expected<QxdHeader, std::string> parse_verified_header(base::ByteView doc, 
   header->signature.reset();
   header->slots.signer_key.reset();
   header->slots.signature.reset();
+  header->slots.eggs.reset();
   if (!header->rolling_hash) return header;
   auto rolling = compute_rolling_hash(doc);
   if (!rolling) return std::unexpected(rolling.error());

@@ -63,6 +63,43 @@ TEST(EggSlots, ReservedListLayout) {
   }
 }
 
+// The builder hands back the header it wrote; signing takes the slots and eggs
+// from it and gives the bytes signing the same document by walking it gives.
+TEST(DocumentSigning, ABuiltDocumentIsSignedFromTheHeaderItWrote) {
+  auto built = [](const DeviceKeys& keys, std::uint16_t mask) {
+    QxdBuilder b;
+    b.with_eggs(ke_of(keys.ed25519_public_key()), egg_slots_for_mask(mask))
+        .add_section_fields("msg", {{"txt", QxdType::x("hello")}, {"idx", QxdType::u3(4)}});
+    return b.build_document().value();
+  };
+  Ed25519OnlyKeys ed(5);
+  BuiltDocument doc = built(ed, 1);
+  ASSERT_TRUE(doc.header.slots.eggs);
+  const base::Bytes walked = sign_document_with_eggs(doc.bytes, ed, 1).value();
+  ASSERT_TRUE(sign_built_document(doc, ed, 1));
+  EXPECT_EQ(doc.bytes, walked);
+  EXPECT_EQ(verify_qxd_signature(doc.bytes), true);
+  // Its header still knows where the eggs lie, now filled.
+  EXPECT_EQ(sign_built_document(doc, ed, 1).error(), "signature slot is already filled - file may already be signed");
+
+  FullKeySet full(3);
+  BuiltDocument both = built(full, 3);
+  ASSERT_TRUE(sign_built_document(both, full, 3));
+  EXPECT_EQ(verify_qxd_signature(both.bytes), true);
+  const auto eggs = parse_egg_list(base::ByteView(both.bytes).subspan(both.header.slots.signature->offset,
+                                                                     both.header.slots.signature->len)).value();
+  ASSERT_EQ(eggs.size(), 2u);
+  EXPECT_EQ(eggs[1].scheme, scheme_falcon512);
+  EXPECT_NE(eggs[1].signature, base::Bytes(eggs[1].signature.size(), 0));
+
+  // A plain ge slot is no egg list: the walk's words.
+  QxdBuilder plain;
+  plain.with_signer(ke_of(ed.ed25519_public_key())).add_section_fields("msg", {{"idx", QxdType::u3(4)}});
+  BuiltDocument ge = plain.build_document().value();
+  EXPECT_FALSE(ge.header.slots.eggs);
+  EXPECT_EQ(sign_built_document(ge, ed, 1).error(), sign_document_with_eggs(ge.bytes, ed, 1).error());
+}
+
 TEST(DocumentSigning, InstalledKeySetFillsEveryReservedEgg) {
   FullKeySet keys(3);
   const auto pub = keys.ed25519_public_key();

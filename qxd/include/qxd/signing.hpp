@@ -39,9 +39,8 @@ std::expected<base::Bytes, std::string> sign_qxd_document(base::Bytes doc,
 
 std::expected<base::Bytes, std::string> sign_document_with_eggs(base::Bytes doc, const DeviceKeys& keys,
                                                                 std::uint16_t mask);
-// The same in place, with the slots and eggs the built document's header found
-// (no walk over the header). The bytes are unchanged on failure only when the
-// provenance hash was already filled.
+// The same in place, with the slots and eggs the built document's header holds
+// (no walk over the header); a header laid out otherwise is signed as above.
 std::expected<void, std::string> sign_built_document(BuiltDocument& doc, const DeviceKeys& keys, std::uint16_t mask);
 // Reserves `keys`' Ed25519 key and one egg per scheme of `mask` in `builder`'s
 // header, builds and signs. The error tells which of the two steps failed.
