@@ -136,8 +136,11 @@ std::vector<QxdType> TocValues::to_values() const {
   return out;
 }
 
-std::expected<TocEntry, std::string> TocEntry::read(base::ByteView d, std::size_t& pos) {
-  TocEntry e;
+std::expected<void, std::string> TocEntry::read_into(base::ByteView d, std::size_t& pos, TocEntry& e) {
+  e.offset = e.size = e.count = 0;
+  e.hash.reset();
+  e.signature.reset();
+  e.key.reset();
   EntryRead r;
   auto f = detail::walk_field(d, pos, e.name, [&](base::ByteView data, std::size_t& at) {
     return read_toc_value(data, at, e, r);
@@ -145,14 +148,21 @@ std::expected<TocEntry, std::string> TocEntry::read(base::ByteView d, std::size_
   if (!f) return std::unexpected(std::move(f.error()));
   if (!r.saw_offset) e.offset = e.size = e.count = 0;
   // The values end at the field's ")".
-  if (r.others) e.other_values = TocValues(d, r.values_at, pos - 1, r.others);
+  e.other_values = r.others ? TocValues(d, r.values_at, pos - 1, r.others) : TocValues();
+  return {};
+}
+
+std::expected<TocEntry, std::string> TocEntry::read(base::ByteView d, std::size_t& pos) {
+  TocEntry e;
+  if (auto ok = read_into(d, pos, e); !ok) return std::unexpected(std::move(ok.error()));
   return e;
 }
 
 TocEntry TocList::operator[](std::size_t i) const {
   std::size_t pos = heap_.empty() ? in_place_[i] : heap_[i];
-  auto e = TocEntry::read(data_, pos);
-  return e ? std::move(*e) : TocEntry{};  // read whole when recorded
+  TocEntry e;
+  if (!TocEntry::read_into(data_, pos, e)) return TocEntry{};  // read whole when recorded
+  return e;
 }
 
 void TocList::push_back(std::size_t pos) {
@@ -230,6 +240,7 @@ std::expected<QxdHeader, std::string> QxdHeader::parse(base::ByteView d) {
     into = *v;
     return {};
   };
+  TocEntry entry;  // each entry is read into it, to be checked
   while (pos < d.size()) {
     std::uint8_t b = d[pos];
     if (b == '>') {
@@ -248,7 +259,7 @@ std::expected<QxdHeader, std::string> QxdHeader::parse(base::ByteView d) {
       }
       case '(': {
         const std::size_t at = pos;
-        auto e = TocEntry::read(d, pos);
+        auto e = TocEntry::read_into(d, pos, entry);
         if (!e) return fail("Failed to parse header field: " + e.error());
         h.toc.push_back(at);
         break;
