@@ -180,9 +180,11 @@ TEST(Header, Refusals) {
   Bytes skip;
   add(skip, QxdType::u3(5));
   add(skip, text(">"));
-  EXPECT_TRUE(QxdHeader::parse(document(9, 9, skip)));
+  const Bytes skipped = document(9, 9, skip);
+  EXPECT_TRUE(QxdHeader::parse(skipped));
   // z may be newer as long as y allows this build.
-  EXPECT_TRUE(QxdHeader::parse(document(12, 9, text(">"))));
+  const Bytes newer = document(12, 9, text(">"));
+  EXPECT_TRUE(QxdHeader::parse(newer));
 }
 
 // An entry as the general field reader's values sort: the last hash, signature

@@ -135,14 +135,16 @@ TEST(VerifiedReading, CheckOrderAndUnsignedDocuments) {
   QxdBuilder bare;
   bare.add_rolling_hash = false;
   add_msg(bare);
-  EXPECT_TRUE(parse_verified_header(bare.build().value()));
+  const auto bare_doc = bare.build().value();
+  EXPECT_TRUE(parse_verified_header(bare_doc));
 
   // A key without a signature: the unsigned path, and the key is not handed on.
   QxdBuilder keyed;
   keyed.add_rolling_hash = false;
   keyed.signer_pubkey = QxdType::bytes(Kind::ke, base::Bytes(32, 5));
   add_msg(keyed);
-  auto kh = parse_verified_header(keyed.build().value());
+  const auto keyed_doc = keyed.build().value();
+  auto kh = parse_verified_header(keyed_doc);
   ASSERT_TRUE(kh) << kh.error();
   EXPECT_FALSE(kh->signer_pubkey);
 
