@@ -81,7 +81,7 @@ TEST_F(BlobTest, SignedRequestsCarryKeAndGeAndTheTimeBase) {
     ASSERT_TRUE(seen[0].header.signature) << op;
     EXPECT_EQ(seen[0].header.signature->kind(), qxd::Kind::ge) << op;
     EXPECT_EQ(qxd::verify_qxd_signature(seen[0].bytes), true) << op;
-    EXPECT_EQ(seen[0].header.creation_time->get_if<qxd::OrvenTime>()->as_e6(), kNow) << op;
+    EXPECT_EQ(seen[0].header.creation_time->time()->as_e6(), kNow) << op;
   }
   const auto put = service.received("blob_put")[0];
   std::vector<std::string> names;
@@ -92,7 +92,7 @@ TEST_F(BlobTest, SignedRequestsCarryKeAndGeAndTheTimeBase) {
   const auto get = service.received("blob_get");
   ASSERT_EQ(get.size(), 1u);
   EXPECT_FALSE(get[0].signer);
-  EXPECT_EQ(get[0].header.creation_time->get_if<qxd::OrvenTime>()->as_e6(), kNow);
+  EXPECT_EQ(get[0].header.creation_time->time()->as_e6(), kNow);
 }
 
 TEST_F(BlobTest, StorageKeysMustNameExactly32Bytes) {

@@ -3,6 +3,7 @@
 #include "base/encoding.hpp"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "base/fatal.hpp"
 #include "primitives/blake3.hpp"
@@ -21,6 +22,24 @@ std::array<std::uint8_t, 32> filled(std::uint8_t fill) {
   a.fill(fill);
   return a;
 }
+
+}  // namespace
+
+ServiceRequest::ServiceRequest(const ServiceRequest& other)
+    : operation(other.operation), section(other.section), signer(other.signer), bytes(other.bytes) {
+  // The header views the bytes it was read from: read it again from this copy's.
+  if (auto h = qxd::parse_verified_header(bytes)) header = std::move(*h);
+}
+
+// Growing the request list must move the bytes, not copy them.
+static_assert(std::is_nothrow_move_constructible_v<ServiceRequest>);
+
+ServiceRequest& ServiceRequest::operator=(const ServiceRequest& other) {
+  if (this != &other) *this = ServiceRequest(other);
+  return *this;
+}
+
+namespace {
 
 std::uint16_t status_for(std::string_view why) {
   if (why == reason::not_found) return 404;
@@ -136,10 +155,10 @@ std::expected<service_client::HttpReply, service_client::TransportFailure> FakeZ
   std::lock_guard lock(mu_);
   ServiceRequest request;
   request.bytes.assign(body.begin(), body.end());
-  auto header = qxd::parse_verified_header(body);
+  auto header = qxd::parse_verified_header(request.bytes);
   std::optional<qxd::QxdSection> section;
   if (header) {
-    auto s = qxd::QxdSection::parse_at(header->toc, body, header->header_length);
+    auto s = qxd::QxdSection::parse_at(header->toc, request.bytes, header->header_length);
     if (s) section = std::move(*s);
   }
   request.operation = section ? section->name : std::string();
@@ -159,10 +178,10 @@ std::expected<service_client::HttpReply, service_client::TransportFailure> FakeZ
     request.header = std::move(*header);
     request.section = std::move(*section);
     if (request.header.signer_pubkey) {
-      if (auto key = request.header.signer_pubkey->as_bytes32()) request.signer = *key;
+      if (auto key = qxd::bytes32_of(*request.header.signer_pubkey, qxd::Kind::ke)) request.signer = *key;
     }
-    requests_.push_back(request);
-    reply = handle(request);
+    requests_.push_back(std::move(request));
+    reply = handle(requests_.back());
   }
 
   if (fault == Fault::lose_reply) return std::unexpected(service_client::TransportFailure{service_client::TransportCause::timeout, "lost"});
@@ -181,7 +200,7 @@ service_client::HttpReply FakeZemkService::handle(const ServiceRequest& request)
     // A signed document is good for one use. Its bytes name it: the provenance hash
     // leaves out every signature-kind payload, so two uploads of different blobs
     // (carried as `ge` values) at one instant would share it.
-    if (!request.header.provenance_hash.as_bytes32()) return refuse(reason::bad_request, "no provenance hash");
+    if (!request.header.provenance_hash.bytes32(qxd::Kind::hp)) return refuse(reason::bad_request, "no provenance hash");
     if (!seen_signed_.insert(primitives::blake3(request.bytes)).second) {
       return refuse(reason::replay, "document already used");
     }

@@ -88,7 +88,7 @@ TEST(PtPackets, SignedSpecReadsBackAndVerifies) {
   auto other = pt_sign_spec(keys, SpecInfo{spec.hash, 3, 2500, 1024, 'd'}, clock);
   auto other_header = qxd::QxdHeader::parse(other);
   ASSERT_TRUE(other_header);
-  EXPECT_EQ(*other_header->signature, *header->signature);
+  EXPECT_EQ(other_header->signature->to_value(), header->signature->to_value());
 }
 
 TEST(PtPackets, VerifyRefusesSpecsTheSignerDidNotSign) {

@@ -51,12 +51,10 @@ std::expected<Key32, std::string> verify_zemk_challenge(base::ByteView reply, co
   if (header && !header->signer_pubkey) header = std::unexpected(std::string("unsigned reply"));
   if (!header) return std::unexpected("Challenge verification failed - not from authentic ZEMK: " + header.error());
   if (header->provenance_hash.kind() != qxd::Kind::hp) return std::unexpected(std::string("Invalid provenance hash type"));
-  const base::Bytes* hash = header->provenance_hash.bytes_payload();
-  if (!hash || hash->size() != 32) {
-    return std::unexpected(base::format("Invalid provenance hash length: {}", hash ? hash->size() : 0));
-  }
+  const base::ByteView hash = header->provenance_hash.payload();
+  if (hash.size() != 32) return std::unexpected(base::format("Invalid provenance hash length: {}", hash.size()));
   Key32 out;
-  std::memcpy(out.data(), hash->data(), 32);
+  std::memcpy(out.data(), hash.data(), 32);
   return out;
 }
 

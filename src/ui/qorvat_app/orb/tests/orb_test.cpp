@@ -188,9 +188,10 @@ TEST(DecodeOrbAsset, ReadersFailuresCarryTheirPrefix) {
     ASSERT_FALSE(got);
     EXPECT_TRUE(got.error().text().starts_with(c.prefix)) << got.error().debug();
   }
-  auto header = decode_orb_asset(base::Bytes{'n', 'o'});
+  const base::Bytes no{'n', 'o'};
+  auto header = decode_orb_asset(no);
   ASSERT_FALSE(header);
-  EXPECT_EQ(header.error().text(), qxd::QxdHeader::parse(base::Bytes{'n', 'o'}).error());
+  EXPECT_EQ(header.error().text(), qxd::QxdHeader::parse(no).error());
 }
 
 TEST(DecodeOrbAsset, AV1DataGoesThroughTheAvatarColourRule) {

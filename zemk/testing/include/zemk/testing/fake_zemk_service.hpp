@@ -43,8 +43,15 @@ inline constexpr std::string_view bad_request = "bad_request";
 inline constexpr std::string_view locked = "locked";
 }  // namespace reason
 
-// One request as the service saw it, after its document verified.
+// One request as the service saw it, after its document verified. The header is
+// read from `bytes`; a copy reads it again from its own bytes.
 struct ServiceRequest {
+  ServiceRequest() = default;
+  ServiceRequest(ServiceRequest&&) = default;
+  ServiceRequest& operator=(ServiceRequest&&) = default;
+  ServiceRequest(const ServiceRequest& other);
+  ServiceRequest& operator=(const ServiceRequest& other);
+
   std::string operation;  // the section name
   qxd::QxdSection section;
   qxd::QxdHeader header;
