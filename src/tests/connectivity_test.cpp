@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <expected>
 
 #include "app_testing.hpp"
 #include "base/channel.hpp"
@@ -53,7 +55,13 @@ TEST(Connectivity, InitStartsThePollerOnceAndTheTickTakesItsFlags) {
   EXPECT_FALSE(app.tick(ctx));  // nothing started yet
   app.init(ctx);
   app.init(ctx);
-  EXPECT_EQ(events_rx.recv(), std::optional<vimra::UserEvent>(1));  // online
+  // The online wake, past any other wake init raised meanwhile (a restore's result, 4).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  std::expected<vimra::UserEvent, base::RecvError> event;
+  do {
+    event = events_rx.recv_until(deadline);
+  } while (event && *event != 1);
+  ASSERT_EQ(event, (std::expected<vimra::UserEvent, base::RecvError>(1)));
   EXPECT_TRUE(app.tick(ctx));
   EXPECT_TRUE(app.online);
   EXPECT_FALSE(app.tick(ctx));
