@@ -17,25 +17,16 @@
 #include "qorvat/network/timer/timers.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
 #include "qorvat/network/zemk/relay.hpp"
+#include "loopback_peer.hpp"
 
 namespace qorvat::network::status {
 namespace {
 
 using base::testing::filled;
 
-struct Peer {
+struct Peer : testing::LoopbackPeer {
   Peer(boost::asio::io_context& io, base::ManualClock& clock, std::uint8_t seed)
-      : identity(primitives::Ed25519KeyPair::from_seed(filled(seed))), timers(io, clock) {
-    auto bound = udp::AsioUdpSocket::bind(io, SocketAddr::v4({127, 0, 0, 1}, 0));
-    EXPECT_TRUE(bound);
-    if (bound) socket = std::shared_ptr<udp::DatagramSocket>(std::move(*bound));
-    auto [tx, rx] = base::channel<StatusUpdate>();
-    events.emplace(std::move(rx));
-    tables.status = StatusSender{std::move(tx), nullptr};
-    tables.socket = socket;
-    tables.clock = &clock;
-    tables.own_key = identity.public_key();
-    tables.local_ip = std::make_shared<FixedLocalIp>();
+      : LoopbackPeer(io, clock, seed), timers(io, clock) {
     relay_context = RelayContext{relay, io.get_executor(), {}, {}};
   }
 
@@ -48,18 +39,9 @@ struct Peer {
     duties.emplace(*handles);
   }
 
-  Key32 key() const { return identity.public_key(); }
-  SocketAddr addr() const { return socket->local_addr(); }
-
-  primitives::Ed25519KeyPair identity;
-  std::shared_ptr<udp::DatagramSocket> socket;
-  StatusChecker tables;
-  std::shared_ptr<zemk::RelayDouble> relay = std::make_shared<zemk::RelayDouble>();
   RelayContext relay_context;
   timer::ManualTimers timers;
   std::atomic<bool> reflexive{false};
-  std::optional<base::Receiver<StatusUpdate>> events;
-  std::shared_ptr<UdpReceiveTask> task;
   std::optional<LoopHandles> handles;
   std::optional<LivenessDuties> duties;
 };

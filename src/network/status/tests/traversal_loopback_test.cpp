@@ -21,25 +21,16 @@
 #include "qorvat/network/udp/asio_socket.hpp"
 #include "qorvat/network/zemk/relay.hpp"
 #include "qxd/orven_time.hpp"
+#include "loopback_peer.hpp"
 
 namespace qorvat::network::status {
 namespace {
 
 using base::testing::filled;
 
-struct TraversalPeer {
+struct TraversalPeer : testing::LoopbackPeer {
   TraversalPeer(boost::asio::io_context& io, base::ManualClock& clock, std::uint8_t seed, std::uint8_t handle)
-      : identity(primitives::Ed25519KeyPair::from_seed(filled(seed))), time(clock), handle(handle) {
-    auto bound = udp::AsioUdpSocket::bind(io, SocketAddr::v4({127, 0, 0, 1}, 0));
-    EXPECT_TRUE(bound);
-    if (bound) socket = std::shared_ptr<udp::DatagramSocket>(std::move(*bound));
-    auto [tx, rx] = base::channel<StatusUpdate>();
-    events.emplace(std::move(rx));
-    tables.status = StatusSender{std::move(tx), nullptr};
-    tables.socket = socket;
-    tables.clock = &clock;
-    tables.own_key = identity.public_key();
-    tables.local_ip = std::make_shared<FixedLocalIp>();
+      : LoopbackPeer(io, clock, seed), time(clock), handle(handle) {
     tables.peers = std::make_shared<zemk::PeerStore>(time);
   }
 
@@ -49,8 +40,6 @@ struct TraversalPeer {
     task = UdpReceiveTask::spawn(io, std::move(receiver), 5);
   }
 
-  Key32 key() const { return identity.public_key(); }
-  SocketAddr addr() const { return socket->local_addr(); }
   // This device's own record at `at`, signed.
   wire::PeerRecord record(const SocketAddr& at, std::int64_t when) const {
     wire::PeerRecord r;
@@ -72,14 +61,8 @@ struct TraversalPeer {
     ASSERT_TRUE(socket->send_to(wire::to_qxd_bytes(m), to));
   }
 
-  primitives::Ed25519KeyPair identity;
   TimeBase time;
   std::uint8_t handle;
-  std::shared_ptr<udp::DatagramSocket> socket;
-  StatusChecker tables;
-  std::shared_ptr<zemk::RelayDouble> relay = std::make_shared<zemk::RelayDouble>();
-  std::optional<base::Receiver<StatusUpdate>> events;
-  std::shared_ptr<UdpReceiveTask> task;
   std::vector<StatusUpdate> seen;
 };
 
