@@ -9,6 +9,7 @@
 #include "qorvat/types/contact_state.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
+#include "yelb/testing/memory_vault_test.hpp"
 
 namespace qorvat::storage {
 namespace {
@@ -24,17 +25,7 @@ types::Contact saved_contact(std::uint8_t n) {
   return c;
 }
 
-struct ContactSaveJobsTest : base::testing::SandboxTest {
-  void SetUp() override {
-    SandboxTest::SetUp();
-    logging::clear_log();
-    h = yelb::open_memory_vault(store);
-    ASSERT_TRUE(h.vault->set_identity(filled(0x5E)));
-  }
-  void TearDown() override {
-    logging::clear_log();
-    SandboxTest::TearDown();
-  }
+struct ContactSaveJobsTest : yelb::testing::MemoryVaultTest<0x5E> {
   static std::vector<std::string> logged() {
     logging::flush_log();
     return logging::read_log_texts();
@@ -48,8 +39,6 @@ struct ContactSaveJobsTest : base::testing::SandboxTest {
     return back;
   }
 
-  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
-  yelb::MemoryVaultHandle h;
 };
 
 TEST_F(ContactSaveJobsTest, BatchSaveLogsEachFailureAndGoesOn) {

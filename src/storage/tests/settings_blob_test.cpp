@@ -10,6 +10,7 @@
 #include "qxd/builder.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
+#include "yelb/testing/memory_vault_test.hpp"
 
 namespace qorvat::storage {
 namespace {
@@ -60,18 +61,8 @@ TEST(SettingsBlob, TopFamiliesByWeightThenFirstAppearance) {
   EXPECT_EQ(settings_top_families({}), "");
 }
 
-class SettingsBlobStore : public base::testing::SandboxTest {
+class SettingsBlobStore : public yelb::testing::MemoryVaultTest<5> {
  protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    logging::clear_log();
-    h = yelb::open_memory_vault(store);
-    ASSERT_TRUE(h.vault->set_identity(filled(5)));
-  }
-  void TearDown() override {
-    logging::clear_log();
-    SandboxTest::TearDown();
-  }
   base::Bytes stored() {
     auto got = h.vault->get(yelb::record_entry_key(kSettingsEntryName, filled(5)));
     EXPECT_TRUE(got.has_value() && got->has_value());
@@ -100,8 +91,6 @@ class SettingsBlobStore : public base::testing::SandboxTest {
   }
 
   base::ManualClock clock;
-  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
-  yelb::MemoryVaultHandle h;
 };
 
 TEST_F(SettingsBlobStore, SavedBlobDecodesToTheSameRows) {

@@ -9,6 +9,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/settings_blob.hpp"
 #include "yelb/memory_vault.hpp"
+#include "yelb/testing/memory_vault_test.hpp"
 
 namespace qorvat::storage {
 namespace {
@@ -16,23 +17,11 @@ namespace {
 using base::testing::filled;
 using qxd::QxdType;
 
-class SettingsStoreLoad : public base::testing::SandboxTest {
+class SettingsStoreLoad : public yelb::testing::MemoryVaultTest<5> {
  protected:
-  void SetUp() override {
-    SandboxTest::SetUp();
-    logging::clear_log();
-    h = yelb::open_memory_vault(store);
-    ASSERT_TRUE(h.vault->set_identity(filled(5)));
-  }
-  void TearDown() override {
-    logging::clear_log();
-    SandboxTest::TearDown();
-  }
   yelb::EntryKey settings_key() { return entry_key(kSettingsEntryName, filled(5)); }
 
   base::ManualClock clock;
-  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
-  yelb::MemoryVaultHandle h;
 };
 
 TEST_F(SettingsStoreLoad, TheStoredRowsComeBackForThisDevice) {

@@ -15,6 +15,7 @@
 #include "qorvat/types/contact_state.hpp"
 #include "yelb/field_setters.hpp"
 #include "yelb/memory_vault.hpp"
+#include "yelb/testing/memory_vault_test.hpp"
 #include "yelb/named_lists.hpp"
 
 namespace qorvat::app {
@@ -45,16 +46,10 @@ types::Contact stored_contact(const yelb::ContactListEntry& r, std::string name)
   return c;
 }
 
-struct LoadersTest : base::testing::SandboxTest {
+struct LoadersTest : yelb::testing::MemoryVaultTest<0x5E> {
   void SetUp() override {
-    SandboxTest::SetUp();
+    MemoryVaultTest::SetUp();
     clock.set_wall(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
-    h = yelb::open_memory_vault(store);
-    ASSERT_TRUE(h.vault->set_identity(filled(0x5E)));
-  }
-  void TearDown() override {
-    logging::clear_log();
-    SandboxTest::TearDown();
   }
   std::vector<std::string> logged() { return logging::read_log_texts(); }
   void list(std::vector<yelb::ContactListEntry> rows) { ASSERT_TRUE(yelb::save_contact_list(*h.vault, rows)); }
@@ -65,8 +60,6 @@ struct LoadersTest : base::testing::SandboxTest {
   void forget(const yelb::EntryKey& key) { h.vault->cache_erase(key); }
 
   base::ManualClock clock;
-  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
-  yelb::MemoryVaultHandle h;
 };
 
 TEST_F(LoadersTest, ContactsFromRowsAndRecords) {

@@ -13,6 +13,7 @@
 #include "qorvat/types/party.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
+#include "yelb/testing/memory_vault_test.hpp"
 #include "yelb/named_lists.hpp"
 
 namespace qorvat::app {
@@ -20,16 +21,10 @@ namespace {
 
 using base::testing::filled;
 
-struct SiblingLoaderTest : base::testing::SandboxTest {
+struct SiblingLoaderTest : yelb::testing::MemoryVaultTest<0x5E> {
   void SetUp() override {
-    SandboxTest::SetUp();
+    MemoryVaultTest::SetUp();
     clock.set_wall(std::chrono::system_clock::time_point(std::chrono::seconds(1'800'000'000)));
-    h = yelb::open_memory_vault(store);
-    ASSERT_TRUE(h.vault->set_identity(filled(0x5E)));
-  }
-  void TearDown() override {
-    logging::clear_log();
-    SandboxTest::TearDown();
   }
 
   // A sibling as the program saves it: listed by device key, its record under
@@ -52,8 +47,6 @@ struct SiblingLoaderTest : base::testing::SandboxTest {
   }
 
   base::ManualClock clock;
-  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
-  yelb::MemoryVaultHandle h;
   const types::Id32 own_hash = filled(0xAB);
 };
 
