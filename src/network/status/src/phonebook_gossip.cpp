@@ -40,12 +40,17 @@ void PhonebookGossip::handle_pb_resp(const wire::PbResp& m, const SocketAddr& fr
   const bool push = m.peers.size() == 1 && m.peers.front().device_key == sender;
   const std::optional<wave::DeviceKey> call_peer = c_.state.media->peer_key();
 
+  // Signatures are checked before the store is locked: its other users need not wait for them.
+  std::vector<const wire::PeerRecord*> signed_records;
+  for (const wire::PeerRecord& record : m.peers) {
+    if (wire::verify_peer_record(record)) signed_records.push_back(&record);
+  }
   std::size_t merged = 0;
   bool call_peer_reached = false;
   {
     auto store = c_.state.peers->lock();
-    for (const wire::PeerRecord& record : m.peers) {
-      if (!wire::verify_peer_record(record)) continue;
+    for (const wire::PeerRecord* signed_record : signed_records) {
+      const wire::PeerRecord& record = *signed_record;
       if (!zemk::peer_store_merge(store, record)) continue;
       ++merged;
       if (!call_peer || record.device_key != *call_peer) continue;
@@ -66,10 +71,9 @@ void PhonebookGossip::handle_pb_resp(const wire::PbResp& m, const SocketAddr& fr
 }
 
 void PhonebookGossip::answer_push(const Key32& sender) {
-  const std::vector<zemk::StoredPeer> rows = recent_rows(c_.state);
-  const auto own = std::find_if(rows.begin(), rows.end(),
-                                [&](const zemk::StoredPeer& r) { return r.record.device_key == c_.state.own_key; });
-  if (own == rows.end()) return;
+  if (!c_.state.peers) return;
+  const std::optional<zemk::StoredPeer> own = zemk::peer_store_recent_of(*c_.state.peers, c_.state.own_key);
+  if (!own) return;
   wire::PbResp resp;
   resp.head = c_.answer_head(primitives::blake3(c_.state.own_key));
   resp.peers.push_back(own->record);

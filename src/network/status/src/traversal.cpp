@@ -118,19 +118,17 @@ void Traversal::punch_for_relay_ping(const Key32& device) {
   relay_pings_.push_back(SeenEntry{device, now});
 
   std::vector<SocketAddr> candidates;
-  if (c_.state.peers) {
-    for (const zemk::StoredPeer& row : zemk::peer_store_recent(*c_.state.peers)) {
-      if (row.record.device_key != device) continue;
-      const SocketAddr& published = row.record.addr;
-      if (!published.is_unspecified()) candidates.push_back(published);
-      if (row.record.lan && !row.record.lan->is_v6) {
-        const auto own = c_.state.local_ip->local_ip();
-        const Ipv4Octets lan = row.record.lan->v4_octets();
-        if (own && std::equal(lan.begin(), lan.begin() + 3, own->begin())) {
-          candidates.push_back(SocketAddr::v4(lan, published.port));
-        }
+  const std::optional<zemk::StoredPeer> row =
+      c_.state.peers ? zemk::peer_store_recent_of(*c_.state.peers, device) : std::nullopt;
+  if (row) {
+    const SocketAddr& published = row->record.addr;
+    if (!published.is_unspecified()) candidates.push_back(published);
+    if (row->record.lan && !row->record.lan->is_v6) {
+      const auto own = c_.state.local_ip->local_ip();
+      const Ipv4Octets lan = row->record.lan->v4_octets();
+      if (own && std::equal(lan.begin(), lan.begin() + 3, own->begin())) {
+        candidates.push_back(SocketAddr::v4(lan, published.port));
       }
-      break;
     }
   }
   if (candidates.empty()) {

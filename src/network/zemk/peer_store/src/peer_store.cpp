@@ -96,4 +96,13 @@ std::vector<StoredPeer> peer_store_recent(PeerStore& store) {
   return out;
 }
 
+std::optional<StoredPeer> peer_store_recent_of(PeerStore& store, const Key32& device) {
+  const std::int64_t now = store.time().now_ticks();
+  auto locked = store.lock();
+  for (const StoredPeer& row : locked.rows()) {
+    if (row.record.device_key == device && peer_seen_recently(now, row.seen)) return row;
+  }
+  return std::nullopt;
+}
+
 }  // namespace qorvat::network::zemk

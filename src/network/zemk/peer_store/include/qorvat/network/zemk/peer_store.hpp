@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -86,5 +87,7 @@ bool peer_store_merge(PeerStore::Locked& store, PeerRecord record);
 
 // Copies, in store order, of the rows seen less than seven days before now.
 std::vector<StoredPeer> peer_store_recent(PeerStore& store);
+// The first row of peer_store_recent that belongs to `device`, without copying the others.
+std::optional<StoredPeer> peer_store_recent_of(PeerStore& store, const Key32& device);
 
 }  // namespace qorvat::network::zemk
