@@ -11,7 +11,6 @@ void TraversalPathHooks::direct_ping(const Key32& device, const SocketAddr& from
 void TraversalPathHooks::relayed_ping(const Key32& device) { t_.punch_for_relay_ping(device); }
 
 void TraversalPathHooks::observed_by(const SocketAddr& observed, const Key32& reporter) {
-  t_.forget_after_interface_change();
   (void)t_.learn_reflexive(observed, reporter, ReflexiveMode::trusted);
 }
 

@@ -43,6 +43,7 @@ void Traversal::forget_after_interface_change() {
 
 std::optional<SocketAddr> Traversal::learn_reflexive(const SocketAddr& observed, const Key32& reporter,
                                                      ReflexiveMode mode) {
+  forget_after_interface_change();
   auto adopted = reflexive_.learn(canonical_socket_addr(observed), reporter, mode, c_.monotonic_now());
   if (adopted) {
     info("TRAVERSE: reflexive learned = {}", {addr_value(*adopted)});
@@ -54,7 +55,6 @@ std::optional<SocketAddr> Traversal::learn_reflexive(const SocketAddr& observed,
 void Traversal::handle_reflect_resp(const wire::ReflectResp& m, const SocketAddr&) {
   // Reflection requests go only to contacts' devices, so only their answers count.
   if (!c_.is_contact(m.head.signer) || !head_signature_holds(m.head)) return;
-  forget_after_interface_change();
   learn_reflexive(m.observed, m.head.signer, ReflexiveMode::corroborated);
 }
 
@@ -69,7 +69,6 @@ void Traversal::handle_punch(const wire::Punch& m, const SocketAddr& from) {
 
 void Traversal::handle_punch_ack(const wire::PunchAck& m, const SocketAddr& from) {
   if (!c_.is_contact(m.head.signer) || !head_signature_holds(m.head)) return;
-  forget_after_interface_change();
   learn_reflexive(m.observed, m.head.signer, ReflexiveMode::trusted);
   std::optional<ProbeEntry> probe = c_.state.punch_records->with([&](std::vector<PunchRecord>& records) {
     std::optional<ProbeEntry> found;

@@ -33,15 +33,16 @@ class Traversal {
   // A ping from `device` came through the relay.
   void punch_for_relay_ping(const Key32& device);
 
-  // Forgets the reflexive addresses when the interface changed since the last
-  // look (logged once per change).
-  void forget_after_interface_change();
-  // Feeds the map; an adopted address is logged and posted as ReflexiveLearned.
+  // Feeds the map, first forgetting what it holds when the interface changed
+  // since the last report; an adopted address is logged and posted as ReflexiveLearned.
   std::optional<SocketAddr> learn_reflexive(const SocketAddr& observed, const Key32& reporter, ReflexiveMode mode);
 
   const ReflexiveMap& reflexive() const { return reflexive_; }
 
  private:
+  // Forgets the reflexive addresses when the interface changed since the last
+  // look (logged once per change).
+  void forget_after_interface_change();
   enum class ProbeCause { ping, punch };
   void reflect_probe(const Key32& device, const SocketAddr& at, ProbeCause cause);
   // Signs a probe toward `target`, records it as sent to `device` and sends it.
