@@ -3,11 +3,21 @@
 #include <algorithm>
 
 #include "logging/log.hpp"
+#include "qorvat/network/status/peer_frames.hpp"
 
 namespace qorvat::network::status {
 
 bool aged(base::Clock::Monotonic at, base::Clock::Monotonic now, std::chrono::seconds age) {
   return at <= now && std::chrono::duration_cast<std::chrono::seconds>(now - at) >= age;
+}
+
+base::Bytes record_probe_toward(const primitives::Ed25519KeyPair& identity, const Key32& own_key, const Key32& device,
+                                const SocketAddr& target, base::Clock& clock, PunchRecords& punches) {
+  SignedProbe probe = sign_probe_toward(identity, own_key, target, clock);
+  punches.with([&](std::vector<PunchRecord>& records) {
+    record_sent_probe(records, probe.hash, device, target, clock.monotonic_now());
+  });
+  return std::move(probe.datagram);
 }
 
 std::vector<Key32> liveness_pass(PendingPings& pending, PunchRecords& punches, PingFailures& timeout_counts,

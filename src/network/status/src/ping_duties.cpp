@@ -66,11 +66,8 @@ bool LivenessDuties::handle_ping(const PingRequest& r) {
   if (r.push_pong) push_pong(r);
   for (const Key32& k : r.relay_keys) relay_frame_task(h_.relay, RelayFrameKind::ping, ping, h_.identity, k);
   for (const SocketAddr& candidate : r.candidates) {
-    const SignedProbe probe = sign_probe_toward(h_.identity, own_key_, candidate, h_.clock);
-    h_.tables.punch_records->with([&](std::vector<PunchRecord>& records) {
-      record_sent_probe(records, probe.hash, r.device_key, candidate, h_.clock.monotonic_now());
-    });
-    send(probe.datagram, candidate);
+    send(record_probe_toward(h_.identity, own_key_, r.device_key, candidate, h_.clock, *h_.tables.punch_records),
+         candidate);
   }
   return true;
 }

@@ -86,11 +86,8 @@ void Traversal::handle_punch_ack(const wire::PunchAck& m, const SocketAddr& from
 }
 
 void Traversal::send_probe(const Key32& device, const SocketAddr& target) {
-  const SignedProbe probe = sign_probe_toward(c_.identity, c_.state.own_key, target, *c_.state.clock);
-  c_.state.punch_records->with([&](std::vector<PunchRecord>& records) {
-    record_sent_probe(records, probe.hash, device, target, c_.monotonic_now());
-  });
-  c_.send(probe.datagram, target);
+  c_.send(record_probe_toward(c_.identity, c_.state.own_key, device, target, *c_.state.clock, *c_.state.punch_records),
+          target);
 }
 
 void Traversal::reflect_probe(const Key32& device, const SocketAddr& at, ProbeCause cause) {

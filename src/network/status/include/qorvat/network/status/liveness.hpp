@@ -7,7 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "base/clock.hpp"
+#include "primitives/ed25519.hpp"
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
@@ -39,6 +41,11 @@ inline constexpr std::uint8_t kOfflineAfter = 3;
 // Whether `at` is `age` or more before `now` in whole seconds of the monotonic
 // clock; an instant later than `now` has age zero.
 bool aged(base::Clock::Monotonic at, base::Clock::Monotonic now, std::chrono::seconds age);
+
+// Signs a probe toward `target`, records it among `punches` as sent to `device`
+// now, and returns the datagram to send.
+base::Bytes record_probe_toward(const primitives::Ed25519KeyPair& identity, const Key32& own_key, const Key32& device,
+                                const SocketAddr& target, base::Clock& clock, PunchRecords& punches);
 
 // One pass at `now`: punch records of 3 s go; each device with a ping late for
 // the first time (5 s) counts once, logged "Status: TIMEOUT (n/3) ..." below 3
