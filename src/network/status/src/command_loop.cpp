@@ -69,11 +69,11 @@ void StandardReceiveTasks::relay_pipe_task(const LoopHandles& h, std::string own
 }
 
 void StandardReceiveTasks::lan_multicast_v4_listener(const LoopHandles& h, const Key32& own_key) {
-  if (lan_v4) lan_v4_listener_ = status::lan_multicast_v4_listener(h.io, own_key, h.status, h.tables.local_ip, *lan_v4);
+  if (lan_v4) lan_v4_listener_ = LanListener::start(h.io, *lan_v4, own_key, h.status, h.tables.local_ip);
 }
 
 void StandardReceiveTasks::lan_multicast_v6_listener(const LoopHandles& h, const Key32& own_key) {
-  if (lan_v6) lan_v6_listener_ = status::lan_multicast_v6_listener(h.io, own_key, h.status, h.tables.local_ip, *lan_v6);
+  if (lan_v6) lan_v6_listener_ = LanListener::start(h.io, *lan_v6, own_key, h.status, h.tables.local_ip);
 }
 
 void StandardReceiveTasks::udp_receive_task(const LoopHandles& h, StatusChecker state) {

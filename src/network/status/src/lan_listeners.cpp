@@ -1,14 +1,13 @@
 #include "qorvat/network/status/lan_listeners.hpp"
 
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <variant>
 
+#include "base/unique_fd.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
 #include "qorvat/network/wire/lan_discovery.hpp"
@@ -38,15 +37,6 @@ constexpr Lines kV6{"LAN: Could not create IPv6 socket", "LAN: Could not set IPV
                     "LAN: Failed to set non-blocking: {}", "LAN: Failed to convert IPv6 socket: {}",
                     "LAN: IPv6 multicast listener on [{}]:{}", "LAN: IPv6 Multicast RX {} bytes from {}",
                     "LAN: Discovered peer via IPv6 multicast: {}", "LAN: IPv6 multicast recv error: {}"};
-
-// A descriptor closed unless released.
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  int release() { return std::exchange(fd, -1); }
-};
 
 }  // namespace
 
@@ -79,46 +69,45 @@ bool LanListener::set_up() {
     }
     return false;
   };
-  Fd s;
+  base::UniqueFd s;
   if (v6_) {
-    s.fd = ::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s.fd < 0) return fail(l.create, false);
+    s.reset(::socket(AF_INET6, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!s) return fail(l.create, false);
     const int one = 1;
-    if (::setsockopt(s.fd, IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) != 0) return fail(l.v6only, false);
-    (void)::setsockopt(s.fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (::setsockopt(s.get(), IPPROTO_IPV6, IPV6_V6ONLY, &one, sizeof one) != 0) return fail(l.v6only, false);
+    (void)::setsockopt(s.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in6 a{};
     a.sin6_family = AF_INET6;
     a.sin6_port = htons(config_.group.port);
-    if (::bind(s.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return fail(l.bind);
+    if (::bind(s.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return fail(l.bind);
     ipv6_mreq m{};
     std::memcpy(&m.ipv6mr_multiaddr, config_.group.ip.octets.data(), 16);
     m.ipv6mr_interface = config_.v6_interface;
-    if (::setsockopt(s.fd, IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0) return fail(l.join);
+    if (::setsockopt(s.get(), IPPROTO_IPV6, IPV6_JOIN_GROUP, &m, sizeof m) != 0) return fail(l.join);
   } else {
-    s.fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (s.fd < 0) return fail(l.bind);
+    s.reset(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!s) return fail(l.bind);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(config_.group.port);
-    if (::bind(s.fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return fail(l.bind);
+    if (::bind(s.get(), reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) return fail(l.bind);
     const int one = 1;
-    (void)::setsockopt(s.fd, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    (void)::setsockopt(s.get(), SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
     ip_mreq m{};
     std::memcpy(&m.imr_multiaddr, config_.group.ip.octets.data(), 4);
     std::memcpy(&m.imr_interface, config_.v4_interface.data(), 4);
-    if (::setsockopt(s.fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) return fail(l.join);
+    if (::setsockopt(s.get(), IPPROTO_IP, IP_ADD_MEMBERSHIP, &m, sizeof m) != 0) return fail(l.join);
   }
-  const int flags = ::fcntl(s.fd, F_GETFL);
-  if (flags < 0 || ::fcntl(s.fd, F_SETFL, flags | O_NONBLOCK) != 0) return fail(l.nonblocking);
   boost::system::error_code ec;
-  socket_.assign(v6_ ? boost::asio::ip::udp::v6() : boost::asio::ip::udp::v4(), s.fd, ec);
+  socket_.assign(v6_ ? boost::asio::ip::udp::v6() : boost::asio::ip::udp::v4(), s.get(), ec);
   if (ec) {
     info(l.convert, {LogValue::of_text(ec.message())});
     return false;
   }
   s.release();
-  // Asio keeps a flag of its own: without it, a read finding nothing would wait
-  // for the next datagram instead of ending the drain.
+  // Non-blocking through Asio, which sets the descriptor's flag and keeps one of
+  // its own: without that, a read finding nothing would wait for the next
+  // datagram instead of ending the drain.
   socket_.non_blocking(true, ec);
   if (ec) {
     info(l.nonblocking, {LogValue::of_text(ec.message())});
@@ -174,18 +163,6 @@ void LanListener::stop() {
   boost::system::error_code ec;
   pause_.cancel();
   socket_.close(ec);
-}
-
-std::shared_ptr<LanListener> lan_multicast_v4_listener(boost::asio::io_context& io, const Key32& own_key,
-                                                       StatusSender status, std::shared_ptr<LocalIp> local_ip,
-                                                       const LanListenerConfig& config) {
-  return LanListener::start(io, config, own_key, std::move(status), std::move(local_ip));
-}
-
-std::shared_ptr<LanListener> lan_multicast_v6_listener(boost::asio::io_context& io, const Key32& own_key,
-                                                       StatusSender status, std::shared_ptr<LocalIp> local_ip,
-                                                       const LanListenerConfig& config) {
-  return LanListener::start(io, config, own_key, std::move(status), std::move(local_ip));
 }
 
 }  // namespace qorvat::network::status

@@ -61,11 +61,4 @@ class LanListener : public std::enable_shared_from_this<LanListener> {
   std::array<std::uint8_t, 65'536> buffer_{};
 };
 
-std::shared_ptr<LanListener> lan_multicast_v4_listener(boost::asio::io_context& io, const Key32& own_key,
-                                                       StatusSender status, std::shared_ptr<LocalIp> local_ip,
-                                                       const LanListenerConfig& config = LanListenerConfig::v4());
-std::shared_ptr<LanListener> lan_multicast_v6_listener(boost::asio::io_context& io, const Key32& own_key,
-                                                       StatusSender status, std::shared_ptr<LocalIp> local_ip,
-                                                       const LanListenerConfig& config = LanListenerConfig::v6());
-
 }  // namespace qorvat::network::status
