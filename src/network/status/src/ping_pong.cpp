@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "logging/log.hpp"
+#include "qorvat/network/status/datagram_class.hpp"
 #include "qorvat/network/status/pong_tail.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
 #include "qxd/orven_time.hpp"
@@ -19,8 +20,6 @@ void info(std::string_view message, std::initializer_list<LogValue> values = {})
 
 LogValue key_value(const Key32& k) { return LogValue::of_text(short_key(k)); }
 LogValue addr_value(const SocketAddr& a) { return LogValue::of_addr(a.to_log()); }
-
-const SocketAddr kRelayed = SocketAddr::v4({0, 0, 0, 0}, 0);
 
 }  // namespace
 
@@ -52,7 +51,7 @@ void PingPong::handle_ping(const wire::Ping& ping, const SocketAddr& from) {
       hooks_.direct_ping(pinger, from);
     }
   }
-  c_.post(Online{pinger, true, relayed ? kRelayed : from, {}});
+  c_.post(Online{pinger, true, relayed ? kRelaySource : from, {}});
   base::Bytes pong = answer(ping, from);
   if (pong.empty()) return;
   if (relayed) {
@@ -95,7 +94,7 @@ void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
     *it = pings.back();
     pings.pop_back();
   });
-  const std::optional<SocketAddr> relay_addr = relayed_source(from) ? std::optional(kRelayed) : std::nullopt;
+  const std::optional<SocketAddr> relay_addr = relayed_source(from) ? std::optional(kRelaySource) : std::nullopt;
 
   if (!matched) {
     const std::int64_t skew = qxd::OrvenTime::now(*s_.clock) - pong.head.timestamp;

@@ -7,10 +7,6 @@
 
 namespace qorvat::network::status {
 
-namespace {
-const SocketAddr kRelaySource = SocketAddr::v4({0, 0, 0, 0}, 0);
-}  // namespace
-
 UdpReceiveTask::UdpReceiveTask(boost::asio::io_context& io, StatusChecker state, std::uint64_t seed)
     : io_(io), receiver_(std::move(state)), rng_(seed) {}
 

@@ -2,18 +2,12 @@
 
 #include <algorithm>
 
+#include "qorvat/network/status/liveness.hpp"
+
 namespace qorvat::network::status {
 
-namespace {
-
-bool expired(base::Clock::Monotonic at, base::Clock::Monotonic now) {
-  return at <= now && now - at >= kReflexiveVoteLife;
-}
-
-}  // namespace
-
 bool ReflexiveMap::vote(const SocketAddr& addr, const wire::Key32& reporter, base::Clock::Monotonic now) {
-  for (Entry& e : votes_) std::erase_if(e.votes, [&](const Vote& v) { return expired(v.at, now); });
+  for (Entry& e : votes_) std::erase_if(e.votes, [&](const Vote& v) { return aged(v.at, now, kReflexiveVoteLife); });
   std::erase_if(votes_, [](const Entry& e) { return e.votes.empty(); });
 
   auto it = std::find_if(votes_.begin(), votes_.end(), [&](const Entry& e) { return e.addr == addr; });

@@ -28,7 +28,8 @@ inline DatagramClass classify_datagram(base::ByteView d) {
   return DatagramClass::document;
 }
 
-// The relay's zero source: 0.0.0.0 port 0.
+// The relay's zero source: 0.0.0.0 port 0, the source of what the relay brings.
+inline const SocketAddr kRelaySource = SocketAddr::v4({0, 0, 0, 0}, 0);
 inline bool is_relay_source(const SocketAddr& from) {
   return !from.is_v6() && from.port == 0 && from.is_unspecified();
 }
