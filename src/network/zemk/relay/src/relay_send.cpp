@@ -64,11 +64,6 @@ std::expected<base::Bytes, std::string> build_relay_request(const wire::FrameSig
   return qxd::sign_qxd_document(std::move(*doc), keys.public_key, keys.seed.span(), nullptr);
 }
 
-RelayReach parse_relay_reply(base::ByteView reply, const qxd::PinnedKey& service_key) {
-  auto section = service_client::verify_zemk_response(reply, service_key);
-  return section ? relay_reach_of(*section) : RelayReach::unreadable;
-}
-
 RelayReach relay_reach_of(const qxd::QxdSection& section) {
   // An empty "relay_ack" section is an answer too (with no `reach`).
   if (section.name != "relay_ack") return RelayReach::unreadable;

@@ -59,9 +59,7 @@ std::expected<base::Bytes, std::string> build_relay_request(const wire::FrameSig
 // it, or the reply is no verified document with a "relay_ack" section. In one,
 // only a `reach` whose first value is the unsigned integer 0 means discarded.
 enum class RelayReach : std::uint8_t { delivered, discarded, unreadable };
-// With a pinned key the reply must be signed by it.
-RelayReach parse_relay_reply(base::ByteView reply, const qxd::PinnedKey& service_key = std::nullopt);
-// The same reading of a reply's first section, already verified.
+// The reading of a reply's first section, already verified (against the pinned key when there is one).
 RelayReach relay_reach_of(const qxd::QxdSection& section);
 
 // Success when the service delivered the frame to the recipient's pipe; else
