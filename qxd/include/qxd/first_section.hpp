@@ -20,5 +20,9 @@ namespace qxd {
 std::expected<std::optional<std::size_t>, std::string> first_section_body(const TocList& toc,
                                                                           base::ByteView data,
                                                                           std::uint64_t header_length);
+// The same for a first entry already read from the table of contents.
+std::expected<std::optional<std::size_t>, std::string> first_section_body(const TocEntry& first,
+                                                                          base::ByteView data,
+                                                                          std::uint64_t header_length);
 
 }  // namespace qxd

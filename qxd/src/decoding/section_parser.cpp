@@ -14,6 +14,10 @@ namespace {
 using detail::found_at;
 using detail::check_read_name;
 
+std::string no_sections_text() {
+  return "QxdHeader: no TOC entries \xE2\x80\x94 the file names no sections";
+}
+
 }  // namespace
 
 std::expected<QxdField, std::string> QxdField::parse(base::ByteView d, std::size_t& pos) {
@@ -51,11 +55,9 @@ std::expected<QxdSection, std::string> QxdSection::parse(base::ByteView d, std::
   return s;
 }
 
-std::expected<std::optional<std::size_t>, std::string> first_section_body(const TocList& toc,
+std::expected<std::optional<std::size_t>, std::string> first_section_body(const TocEntry& first,
                                                                           base::ByteView d,
                                                                           std::uint64_t header_length) {
-  if (toc.empty()) return std::unexpected(std::string("QxdHeader: no TOC entries \xE2\x80\x94 the file names no sections"));
-  const TocEntry& first = toc.front();
   // A section without fields has no body (the builder writes none), so an entry
   // of size 0 and count 0 is the empty section even when another body follows.
   if (first.size == 0 && first.count == 0) {
@@ -70,17 +72,26 @@ std::expected<std::optional<std::size_t>, std::string> first_section_body(const 
       first.name, first.size, first.count));
 }
 
+std::expected<std::optional<std::size_t>, std::string> first_section_body(const TocList& toc,
+                                                                          base::ByteView d,
+                                                                          std::uint64_t header_length) {
+  if (toc.empty()) return std::unexpected(no_sections_text());
+  return first_section_body(toc.front(), d, header_length);
+}
+
 std::expected<QxdSection, std::string> QxdSection::parse_at(const TocList& toc, base::ByteView d,
                                                             std::uint64_t header_length) {
-  auto at = first_section_body(toc, d, header_length);
+  if (toc.empty()) return std::unexpected(no_sections_text());
+  const TocEntry first = toc.front();  // read once: each front() reads the entry again
+  auto at = first_section_body(first, d, header_length);
   if (!at) return std::unexpected(std::move(at.error()));
-  if (!*at) return QxdSection(std::string(toc.front().name));
+  if (!*at) return QxdSection(std::string(first.name));
   std::size_t pos = **at;
   auto s = QxdSection::parse(d, pos);
   if (!s) return s;
   if (s->name.empty()) {
-    if (auto named = check_toc_body_name(toc.front(), s->name); !named) return std::unexpected(std::move(named.error()));
-    s->name = toc.front().name;
+    if (auto named = check_toc_body_name(first, s->name); !named) return std::unexpected(std::move(named.error()));
+    s->name = first.name;
   }
   return s;
 }
