@@ -91,11 +91,9 @@ class TocEntry {
   std::optional<ValueView> key;        // last ke, kx, kc, ka, kvf or kvs
   TocValues other_values;
 
-  // The entry of the field at `pos` ("(" ... ")"), `pos` then past it; no `o`
-  // value: offset, size and count 0. The errors are QxdField::parse's.
-  static std::expected<TocEntry, std::string> read(base::ByteView data, std::size_t& pos);
-  // The same into `out`, every member of it set: for loops over many entries,
-  // where making a new entry each time costs more than the read.
+  // Reads the entry of the field at `pos` ("(" ... ")") into `out`, every member
+  // of it set, `pos` then past it; no `o` value: offset, size and count 0. The
+  // errors are QxdField::parse's.
   static std::expected<void, std::string> read_into(base::ByteView data, std::size_t& pos, TocEntry& out);
 };
 

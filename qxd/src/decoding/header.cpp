@@ -9,6 +9,7 @@
 #include "qxd/value_view.hpp"
 #include "decoding/field_walk.hpp"
 #include "signing/egg_walk.hpp"
+#include "slots/header_walk.hpp"
 
 namespace qxd {
 
@@ -90,10 +91,7 @@ QxdResult<void> read_toc_value(base::ByteView d, std::size_t& pos, TocEntry& e, 
 // The slot of a value that ends at `end`: its payload when it is a byte array.
 SlotLocation slot_of_view(base::ByteView d, std::size_t marker_pos, std::size_t end, const ValueView& v) {
   const bool bytes = kind_shape(v.kind()) == Shape::bytes;
-  const std::size_t len = bytes ? v.payload().size() : 0;
-  const auto payload = d.subspan(end - len, len);
-  const bool empty = std::all_of(payload.begin(), payload.end(), [](std::uint8_t x) { return x == 0; });
-  return SlotLocation{marker_pos, end - len, len, empty};
+  return detail::slot_ending_at(d, marker_pos, end, bytes ? v.payload().size() : 0);
 }
 
 // The eggs of a gm value at `slot`, when the list reads and they fit.
@@ -150,12 +148,6 @@ std::expected<void, std::string> TocEntry::read_into(base::ByteView d, std::size
   // The values end at the field's ")".
   e.other_values = r.others ? TocValues(d, r.values_at, pos - 1, r.others) : TocValues();
   return {};
-}
-
-std::expected<TocEntry, std::string> TocEntry::read(base::ByteView d, std::size_t& pos) {
-  TocEntry e;
-  if (auto ok = read_into(d, pos, e); !ok) return std::unexpected(std::move(ok.error()));
-  return e;
 }
 
 TocEntry TocList::operator[](std::size_t i) const {

@@ -33,12 +33,15 @@ std::expected<std::size_t, std::string> walk_header_prefix(base::ByteView doc, c
   return skip_creation_time(doc, pos);
 }
 
+SlotLocation slot_ending_at(base::ByteView doc, std::size_t marker_pos, std::size_t end, std::size_t payload_len) {
+  auto payload = doc.subspan(end - payload_len, payload_len);
+  bool empty = std::all_of(payload.begin(), payload.end(), [](std::uint8_t x) { return x == 0; });
+  return SlotLocation{marker_pos, end - payload_len, payload_len, empty};
+}
+
 SlotLocation slot_of(base::ByteView doc, std::size_t marker_pos, std::size_t end, const QxdType& value) {
   const auto* b = value.bytes_payload();
-  std::size_t len = b ? b->size() : 0;
-  auto payload = doc.subspan(end - len, len);
-  bool empty = std::all_of(payload.begin(), payload.end(), [](std::uint8_t x) { return x == 0; });
-  return SlotLocation{marker_pos, end - len, len, empty};
+  return slot_ending_at(doc, marker_pos, end, b ? b->size() : 0);
 }
 
 std::string found_byte_text(const char* what, base::ByteView doc, std::size_t pos) {

@@ -45,6 +45,8 @@ std::expected<std::size_t, std::string> walk_header_prefix(base::ByteView doc, c
 // A value read at `pos` (advanced past it), the error as its display text.
 std::expected<QxdType, std::string> read_value(base::ByteView doc, std::size_t& pos);
 
+// The slot whose payload is the last `payload_len` bytes before `end`.
+SlotLocation slot_ending_at(base::ByteView doc, std::size_t marker_pos, std::size_t end, std::size_t payload_len);
 // The slot of a byte-array value that ends at `end`.
 SlotLocation slot_of(base::ByteView doc, std::size_t marker_pos, std::size_t end, const QxdType& value);
 
