@@ -104,17 +104,17 @@ std::expected<BlobFetch, ZemkError> zemk_blob_fetch(const ZemkEndpoint& endpoint
 
   auto reply = send(**client, *document, "GET");
   if (!reply) return std::unexpected(reply.error());
-  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
+  // The blob is only taken from a reply that verifies (with the service's key
+  // when one is pinned); it is verified once, for its refusal and its answer.
+  auto header = qxd::parse_verified_header(reply->body, endpoint.service_key);
+  std::expected<qxd::QxdSection, std::string> section = std::unexpected(std::string());
+  if (header) section = qxd::QxdSection::parse_at(header->toc, reply->body, header->header_length);
+  if (auto refusal = section ? service_client::zemk_refusal_of(*section) : std::nullopt) {
     if (refusal->reason == "not_found") return BlobFetch{BlobFetch::State::not_found, {}};
     return std::unexpected(ZemkError::server_error(refusal_text(*refusal)));
   }
   if (!service_client::zemk_status_ok(reply->status)) return bad_status(reply->status);
-
-  // The blob is only taken from a reply that verifies (with the service's key
-  // when one is pinned).
-  auto header = qxd::parse_verified_header(reply->body, endpoint.service_key);
   if (!header) return std::unexpected(ZemkError::network("Parse response header: " + header.error()));
-  auto section = qxd::QxdSection::parse_at(header->toc, reply->body, header->header_length);
   if (!section) return std::unexpected(ZemkError::network("Parse blob_data section: " + section.error()));
   for (const qxd::QxdField& field : section->fields) {
     if (field.name != "data") continue;

@@ -141,12 +141,13 @@ std::expected<std::vector<BindRequest>, std::string> list_bind_requests(const Ze
                                                                         const Key32& identity_key, base::Clock& clock) {
   auto reply = send_device_signed_request(endpoint, signer, hp_section("bindreq_list", hp), "bindreq_list", clock);
   if (!reply) return std::unexpected(std::move(reply.error()));
-  if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
+  // The reply is verified once, for its refusal and for its answer.
+  auto section = service_client::verify_zemk_response(reply->body, endpoint.service_key);
+  if (auto refusal = section ? service_client::zemk_refusal_of(*section) : std::nullopt) {
     if (refusal->reason == "not_found") return std::vector<BindRequest>{};
     return std::unexpected(base::format("zemk bindreq_list {}: {}", refusal->reason, refusal->detail));
   }
   if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(service_client::zemk_transport_status_text(reply->status));
-  auto section = service_client::verify_zemk_response(reply->body, endpoint.service_key);
   if (!section) return std::unexpected(std::move(section.error()));
 
   const std::int64_t now = qxd::OrvenTime::now(clock);
