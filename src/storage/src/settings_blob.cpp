@@ -6,6 +6,8 @@
 
 #include "base/format.hpp"
 #include "logging/log.hpp"
+#include "qxd/schema_error.hpp"
+#include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
 
@@ -20,8 +22,8 @@ struct Family {
 };
 
 std::expected<qxd::TypedSection, std::string> read_section(const qxd::SectionSchema& schema, base::ByteView blob,
-                                                           std::string_view missing) {
-  auto found = zemk::find_section_in_toc(schema, blob);
+                                                           const qxd::QxdHeader& verified, std::string_view missing) {
+  auto found = zemk::find_section_in_toc(schema, blob, verified);
   if (auto* typed = std::get_if<qxd::TypedSection>(&found)) return std::move(*typed);
   if (auto* error = std::get_if<zemk::SectionError>(&found)) return std::unexpected(std::move(error->text));
   return std::unexpected(std::string(missing));
@@ -75,9 +77,12 @@ std::expected<void, yelb::YelbError> save_settings_blob(yelb::DeviceVault& vault
 }
 
 std::expected<SettingsRows, std::string> decode_settings_blob(base::ByteView blob) {
-  auto globals = read_section(zemk::globals_section_schema(), blob, "settings: globals section missing");
+  // The header is verified once for both sections.
+  auto header = qxd::parse_verified_header(blob);
+  if (!header) return std::unexpected(qxd::QxdSchemaError::custom(std::move(header.error())).display());
+  auto globals = read_section(zemk::globals_section_schema(), blob, *header, "settings: globals section missing");
   if (!globals) return std::unexpected(std::move(globals.error()));
-  auto devices = read_section(zemk::devices_section_schema(), blob, "settings: devices section missing");
+  auto devices = read_section(zemk::devices_section_schema(), blob, *header, "settings: devices section missing");
   if (!devices) return std::unexpected(std::move(devices.error()));
   if (!zemk::fstate_version_accepted(globals->fields) || !zemk::fstate_version_accepted(devices->fields)) {
     return std::unexpected(std::string("settings: version mismatch"));
