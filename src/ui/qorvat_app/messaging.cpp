@@ -38,20 +38,31 @@ std::optional<std::size_t> current_contact_index(QorvatApp& app) {
   return std::nullopt;
 }
 
-conversation::Conversation* conversation_for_contact(QorvatApp& app, std::size_t contact) {
-  if (contact >= app.contacts.size()) return nullptr;
-  auto token = contact_token(app, app.contacts[contact]);
-  if (!token) return nullptr;
-  auto found = std::ranges::find(app.conversations, *token, &conversation::Conversation::token);
+conversation::Conversation* conversation_for_contact(QorvatApp& app, const types::Contact& contact,
+                                                     const conversation::Id32& own) {
+  const conversation::Id32 token = app::contact_conversation(contact, own).token;
+  auto found = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
   return found == app.conversations.end() ? nullptr : &*found;
 }
 
-conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t contact) {
-  if (auto* found = conversation_for_contact(app, contact)) return found;
+conversation::Conversation* materialize_conversation(QorvatApp& app, const types::Contact& contact,
+                                                     const conversation::Id32& own) {
+  conversation::Conversation made = app::contact_conversation(contact, own);
+  auto found = std::ranges::find(app.conversations, made.token, &conversation::Conversation::token);
+  if (found != app.conversations.end()) return &*found;
+  return &app.conversations.emplace_back(std::move(made));
+}
+
+conversation::Conversation* conversation_for_contact(QorvatApp& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return nullptr;
   auto own = types::party_id(app.identity, app.contacts[contact].sibling);
-  if (!own) return nullptr;
-  return &app.conversations.emplace_back(app::contact_conversation(app.contacts[contact], *own));
+  return own ? conversation_for_contact(app, app.contacts[contact], *own) : nullptr;
+}
+
+conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t contact) {
+  if (contact >= app.contacts.size()) return nullptr;
+  auto own = types::party_id(app.identity, app.contacts[contact].sibling);
+  return own ? materialize_conversation(app, app.contacts[contact], *own) : nullptr;
 }
 
 bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, const ChatMessage& message) {

@@ -84,24 +84,6 @@ void reapply_rounds(std::vector<types::Contact>& contacts, const std::vector<Pre
   }
 }
 
-conversation::Conversation* conversation_with(QorvatApp& app, const Id32& token) {
-  auto it = std::find_if(app.conversations.begin(), app.conversations.end(),
-                         [&](const conversation::Conversation& c) { return c.token == token; });
-  return it == app.conversations.end() ? nullptr : &*it;
-}
-
-// The contact's conversation, made (without rows) when the table has none yet.
-conversation::Conversation* materialize_conversation(QorvatApp& app, const types::Contact& contact, const Id32& own) {
-  conversation::Conversation made = app::contact_conversation(contact, own);
-  if (auto* have = conversation_with(app, made.token)) return have;
-  app.conversations.push_back(std::move(made));
-  return &app.conversations.back();
-}
-
-conversation::Conversation* conversation_for_contact(QorvatApp& app, const types::Contact& contact, const Id32& own) {
-  return conversation_with(app, app::contact_conversation(contact, own).token);
-}
-
 void census(QorvatApp& app, const Id32& own) {
   for (const types::Contact& c : app.contacts) {
     const conversation::Conversation* conv = conversation_for_contact(app, c, own);

@@ -55,6 +55,11 @@ conversation::Conversation* conversation_for_contact(QorvatApp& app, std::size_t
 // The same, appended to the table when it is not there yet; null for an index
 // past the contacts or without our party id.
 conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t contact);
+// The two for a contact whose conversation is keyed with our party id `own`.
+conversation::Conversation* conversation_for_contact(QorvatApp& app, const types::Contact& contact,
+                                                     const conversation::Id32& own);
+conversation::Conversation* materialize_conversation(QorvatApp& app, const types::Contact& contact,
+                                                     const conversation::Id32& own);
 
 // Whether the friendship could send (false when it cannot, e.g. without a chain).
 bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, const ChatMessage& message);
