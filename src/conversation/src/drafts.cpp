@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <limits>
 
-#include "base/fatal.hpp"
 #include "logging/log.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/conversions.hpp"
 #include "qxd/header.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
+#include "yelb/named_lists.hpp"
 
 namespace qorvat::conversation {
 namespace {
@@ -19,10 +20,8 @@ using qxd::QxdType;
 constexpr std::string_view kDraftsName = "drafts";
 
 const QxdType* first_value(const qxd::QxdSection& s, std::string_view name) {
-  for (const auto& f : s.fields) {
-    if (f.name == name) return f.values.empty() ? nullptr : &f.values.front();
-  }
-  return nullptr;
+  const qxd::QxdField* f = qxd::field(s.fields, name);
+  return f != nullptr && !f->values.empty() ? &f->values.front() : nullptr;
 }
 
 std::optional<Id32> conv_of(const qxd::QxdSection& s) {
@@ -136,11 +135,7 @@ std::expected<std::vector<Draft>, yelb::YelbError> decode_drafts_document(base::
   return drafts;
 }
 
-yelb::EntryKey drafts_entry_key(const yelb::DeviceVault& vault) {
-  auto seed = vault.vault_seed();
-  if (!seed) base::fatal("vault_seed() before set_identity on a device vault");
-  return yelb::record_entry_key(kDraftsName, seed->span());
-}
+yelb::EntryKey drafts_entry_key(const yelb::DeviceVault& vault) { return yelb::identity_list_key(vault, kDraftsName); }
 
 std::expected<void, yelb::YelbError> store_drafts(yelb::DeviceVault& vault, const std::vector<Draft>& drafts,
                                                   base::Clock& clock) {

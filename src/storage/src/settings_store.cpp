@@ -3,15 +3,15 @@
 #include <algorithm>
 
 #include "logging/log.hpp"
-#include "qorvat/storage/entry_key.hpp"
 #include "qorvat/storage/settings_blob.hpp"
+#include "yelb/named_lists.hpp"
 
 namespace qorvat::storage {
 
 FleetSettings load_settings_store(yelb::DeviceVault& vault, const zemk::Bytes32& own_device) {
   FleetSettings store(own_device);
-  const base::Secret<32> seed = vault_seed(vault);
-  auto stored = vault.get(entry_key(kSettingsEntryName, seed.span()));
+  // The key the writer stores it under.
+  auto stored = vault.get(yelb::identity_list_key(vault, kSettingsEntryName));
   if (!stored || !*stored) return store;
   auto rows = decode_settings_blob(**stored);
   if (!rows) {
