@@ -20,24 +20,25 @@ namespace {
 // A result the loop should take in at once.
 constexpr std::uint32_t kWakeForResult = 4;
 
-// Turns this install's capsule back into this boot's session. Every skip is silent.
-void try_reboot_capsule(QorvatApp& app) {
-  if (app.session_file.open()) return;
+// Turns this install's capsule back into this boot's session, when this boot has
+// none; whether it sealed one. Every skip is silent.
+bool try_reboot_capsule(QorvatApp& app) {
   auto vault = app.services->device_vault();
-  if (!vault) return;
+  if (!vault) return false;
   auto entry = vault->get_device(storage::kRebootCapsuleEntry);
-  if (!entry || !*entry) return;
+  if (!entry || !*entry) return false;
   const DeviceKeyInputs& inputs = app.device_key_inputs;
-  if (!inputs.fingerprint || !inputs.install_secret) return;
+  if (!inputs.fingerprint || !inputs.install_secret) return false;
   auto fingerprint = inputs.fingerprint();
-  if (!fingerprint) return;
+  if (!fingerprint) return false;
   auto secret = inputs.install_secret();
-  if (!secret) return;
+  if (!secret) return false;
   auto roots = storage::open_reboot_capsule(storage::reboot_capsule_key(*fingerprint, *secret), **entry);
-  if (!roots) return;
+  if (!roots) return false;
   logging::log_record(logging::Level::info,
                       "RESUME: unattended reboot capsule opened \u2014 auto-attesting with no handle (Security toggle is ON)");
   (void)app.session_file.seal(*roots);
+  return true;
 }
 
 }  // namespace
@@ -70,8 +71,10 @@ VaultBinder default_vault_binder(std::shared_ptr<services::Services> services) {
 }
 
 SessionOutcome restore_session(QorvatApp& app) {
-  try_reboot_capsule(app);
+  // The session file is read once; after a capsule sealed one, again, so a
+  // failed seal still ends with no session.
   std::optional<SessionRoots> roots = app.session_file.open();
+  if (!roots && try_reboot_capsule(app)) roots = app.session_file.open();
   if (!roots) return SessionOutcome::none;
 
   app.live_session = *roots;
