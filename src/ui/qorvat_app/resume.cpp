@@ -251,8 +251,6 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     refresh.erase(std::unique(refresh.begin(), refresh.end()), refresh.end());
     if (fleet_refresh) fleet_refresh(std::move(refresh));
     const std::int64_t chains_ms = whole_ms(t_chains, c.monotonic_now());
-    const auto t_keys = c.monotonic_now();
-    const std::int64_t keypairs_ms = whole_ms(t_keys, c.monotonic_now());
 
     // Steps 15-20: the storage handle, settings, avatar, the scrub.
     storage = vault;
@@ -265,7 +263,8 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     info("PERF: resume load \u2014 vault {}ms, contacts {}ms, messages {}ms, chains {}ms, keypairs {}ms ({} "
          "rehydrated), settings {}ms \u2192 local Ready in {}ms (UI thread)",
          {LogValue::of_signed(vault_ms), LogValue::of_signed(contacts_ms), LogValue::of_signed(messages_ms),
-          LogValue::of_signed(chains_ms), LogValue::of_signed(keypairs_ms), LogValue::of_unsigned(0),
+          // No key pairs are rehydrated at resume yet: none take time.
+          LogValue::of_signed(chains_ms), LogValue::of_signed(0), LogValue::of_unsigned(0),
           LogValue::of_signed(settings_ms), LogValue::of_signed(whole_ms(load_start, c.monotonic_now()))});
   }
 
