@@ -7,9 +7,11 @@
 #include "app_testing.hpp"
 #include "lookup_double.hpp"
 #include "platform_testing.hpp"
+#include "resume_fixture.hpp"
 #include "qorvat/storage/settings_blob.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "text_testing.hpp"
+#include "base/encoding.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/storage/contacts.hpp"
@@ -26,54 +28,6 @@ using base::testing::filled;
 using Id32 = std::array<std::uint8_t, 32>;
 
 constexpr std::int64_t kSecond = qxd::OrvenTime::ticks_per_second;
-
-class Resume : public testing::TickTest {
- protected:
-  void SetUp() override {
-    TickTest::SetUp();
-    h = yelb::open_memory_vault(store);
-    roots.parts[0] = base::Secret<32>(filled(0x01));
-    roots.parts[1] = base::Secret<32>(filled(0x02));
-    roots.parts[2] = base::Secret<32>(filled(0x03));
-    ASSERT_TRUE(h.vault->set_identity(roots.parts[1].span()));
-    own = primitives::Ed25519KeyPair::from_seed(filled(0x01)).public_key();
-  }
-
-  types::Contact contact(std::uint8_t key, std::uint8_t hash) {
-    types::Contact c;
-    c.id = filled(static_cast<std::uint8_t>(key + 0x40));
-    c.identity_key = filled(key);
-    c.identity_hash = filled(hash);
-    c.clutch_state = types::ClutchState::AwaitingProof;
-    return c;
-  }
-  void stored(const types::Contact& c) { ASSERT_TRUE(storage::save_contact(c, *h.vault)); }
-  // Lists every one of `cs` (a save replaces a listed row of the same handle proof).
-  void listed(std::initializer_list<const types::Contact*> cs) {
-    std::vector<yelb::ContactListEntry> rows;
-    for (const types::Contact* c : cs) rows.push_back({c->identity_signature, c->identity_hash, c->identity_key});
-    ASSERT_TRUE(yelb::save_contact_list(*h.vault, rows));
-  }
-
-  void resume_now(bool opened = true) {
-    app->live_session = roots;
-    VaultOpenResult result = h.vault;
-    if (!opened) result = std::unexpected(yelb::YelbError{yelb::YelbError::Kind::Vault, "device vault unavailable"});
-    app->resume(roots, std::move(result), clock.monotonic_now());
-  }
-
-  const types::Contact* find(std::uint8_t key) {
-    for (const auto& c : app->contacts) {
-      if (c.identity_key == filled(key)) return &c;
-    }
-    return nullptr;
-  }
-
-  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
-  yelb::MemoryVaultHandle h;
-  SessionRoots roots;
-  Id32 own{};
-};
 
 TEST_F(Resume, YoungRoundsSurviveTheReloadAndNeverUndoComplete) {
   const std::int64_t now = qxd::OrvenTime::now(clock);
@@ -130,9 +84,14 @@ TEST_F(Resume, WithoutAHandleQueryTheResumeStillReachesReady) {
 }
 
 TEST_F(Resume, AFailedOpenTouchesNoTableAndStillShowsReady) {
+  testing::LookupDouble lookup;
+  lookup.start(*app);
   stored(contact(0x11, 0x21));
   app->contacts = {contact(0x55, 0x56)};
   resume_now(false);
+  ASSERT_TRUE(lookup.next_answer(*app)) << "the query worker still got the session roots";
+  EXPECT_EQ(app->lookup.query->handle_proof(), filled(0x03));
+  app->lookup.query.reset();
   EXPECT_EQ(lines_starting("STORAGE: init failed"),
             std::vector<std::string>{"STORAGE: init failed on resume: Vault: device vault unavailable"});
   EXPECT_TRUE(app->storage_lost_data);
@@ -166,6 +125,42 @@ TEST_F(Resume, StoredSiblingsFollowTheContactsAndAreNeverPurgedAsStubs) {
   auto siblings = yelb::load_sibling_list(*h.vault);
   ASSERT_TRUE(siblings);
   EXPECT_EQ(siblings->size(), 1u);
+}
+
+// A sibling's conversation is keyed with our sibling party id, a friend's with
+// our identity party id; without a fleet party id a sibling has none yet.
+TEST_F(Resume, EachConversationIsKeyedWithOurPartyIdForItsKind) {
+  const types::Contact friend_contact = contact(0x11, 0x21);
+  stored(friend_contact);
+  types::Contact laptop;
+  laptop.sibling = true;
+  laptop.pubkey = filled(0xD1);
+  laptop.id = types::sibling_party_id(filled(0xD1));
+  laptop.identity_key = laptop.id;
+  laptop.identity_hash = filled(0x03);
+  stored(laptop);
+  auto token = [](Id32 a, Id32 b) {
+    std::vector<Id32> ids{a, b};
+    std::sort(ids.begin(), ids.end());
+    return types::compute_friendship_id(ids);
+  };
+  auto has = [&](const Id32& t) {
+    return std::ranges::find(app->conversations, t, &conversation::Conversation::token) != app->conversations.end();
+  };
+
+  resume_now();
+  EXPECT_EQ(app->conversations.size(), 1u) << "no fleet party id: the sibling has no conversation yet";
+  EXPECT_TRUE(has(token(filled(0x11), own)));
+  EXPECT_FALSE(has(token(laptop.identity_key, own)));
+
+  app->identity.fleet_party_id = filled(0xF1);
+  resume_now();
+  const Id32 sibling_token = token(laptop.identity_key, types::sibling_party_id(filled(0xF1)));
+  EXPECT_TRUE(has(sibling_token));
+  EXPECT_FALSE(has(token(laptop.identity_key, own)));
+  EXPECT_EQ(lines_starting("STORAGE: census \u2014 03030303 table " + base::to_hex(base::ByteView(sibling_token).first(4)))
+                .size(),
+            1u);
 }
 
 TEST_F(Resume, TheSettingsStoreIsLoadedAndAppliedOnlyWhenNoneIsLoaded) {

@@ -84,10 +84,13 @@ void reapply_rounds(std::vector<types::Contact>& contacts, const std::vector<Pre
   }
 }
 
-void census(QorvatApp& app, const Id32& own) {
-  for (const types::Contact& c : app.contacts) {
-    const conversation::Conversation* conv = conversation_for_contact(app, c, own);
+// Each contact's conversation is keyed with our party id for its kind: a
+// sibling's with our sibling party id, a friend's with our identity's.
+void census(QorvatApp& app) {
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    const conversation::Conversation* conv = conversation_for_contact(app, i);
     if (conv == nullptr) continue;
+    const types::Contact& c = app.contacts[i];
     std::string d = " [id " + id8(c.id) + " hash " + id8(c.identity_key) + " first-met " +
                     id8(c.pubkey.value_or(Id32{})) + " " + std::string(types::clutch_state_name(c.clutch_state));
     if (c.sibling) d += " sibling";
@@ -219,10 +222,10 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
 
     // Steps 5-10: conversations and the census.
     const auto t_messages = c.monotonic_now();
-    for (const types::Contact& contact : contacts) materialize_conversation(*this, contact, own);
+    for (std::size_t i = 0; i < contacts.size(); ++i) materialize_conversation(*this, i);
     const std::int64_t messages_ms = whole_ms(t_messages, c.monotonic_now());
     info("UI: loaded {} contact(s) from local vault on resume", {LogValue::of_unsigned(contacts.size())});
-    census(*this, own);
+    census(*this);
     if (live_session && services->device_keys() != nullptr) {
       auto sibling_pid = types::party_id(identity, true);
       info("STORAGE: census \u2014 OUR ids: identity pid {}, this device's sibling pid {}",
