@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/wipe_whole.hpp"
+
 namespace qorvat::types {
 
 std::string_view clutch_state_name(ClutchState state) {
@@ -21,6 +23,16 @@ ContactDevice& contact_device_entry(Contact& contact, std::span<const std::uint8
   ContactDevice& entry = contact.devices.emplace_back();
   std::copy(device_key.begin(), device_key.end(), entry.device_key.begin());
   return entry;
+}
+
+void reset_ceremony_state(Contact& contact) {
+  CeremonyRound& r = contact.round;
+  if (r.working_state) base::wipe_whole(*r.working_state);
+  for (base::Bytes& slot : r.slots) base::wipe_whole(slot);
+  if (r.pending) base::wipe_whole(*r.pending);
+  base::wipe_whole(r.values);
+  if (r.value) base::wipe(*r.value);
+  r = CeremonyRound{};
 }
 
 Contact clone_contact(const Contact& contact) { return contact; }

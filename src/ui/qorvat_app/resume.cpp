@@ -163,7 +163,7 @@ void scrub_parked_rounds(QorvatApp& app) {
     if (!pid || types::remote_participant_count(c, *pid) != 0 || !round_present(c)) continue;
     info("CLUTCH: scrubbed a parked round off zero-remote conversation {} \u2014 settled Complete",
          {LogValue::of_text(id8(c.identity_hash))});
-    c.round = {};
+    types::reset_ceremony_state(c);
     c.clutch_state = types::ClutchState::Complete;
     if (app.storage) (void)storage::save_contact(c, *app.storage);
   }

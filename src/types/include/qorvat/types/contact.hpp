@@ -144,6 +144,10 @@ struct Contact {
 // flag_b set) when there is none yet. The reference lives until `devices` changes.
 ContactDevice& contact_device_entry(Contact& contact, std::span<const std::uint8_t, 32> device_key);
 
+// Drops the round in flight: its working state, slots, values and pending
+// record are wiped, its flag and time cleared. `clutch_state` is left as it is.
+void reset_ceremony_state(Contact& contact);
+
 // The deep copy a save job takes; its key material is wiped when it is dropped.
 Contact clone_contact(const Contact& contact);
 
