@@ -262,6 +262,80 @@ TEST_F(SettingsApply, AnArmedHardLogRunsTwentyFourHoursFromItsTimeAndOnlyPerDevi
   logging::set_log_hard_until(0);
 }
 
+TEST_F(SettingsApply, ThePillsShowTheStoredSwitches) {
+  env = {{"LANG", "en_US"}};
+  constexpr std::int64_t kHour = 3600 * qxd::OrvenTime::ticks_per_second;
+  const std::int64_t now = qxd::OrvenTime::now(clock);
+  for (SettingsCheck row : {SettingsCheck::auto_update, SettingsCheck::hard_logs, SettingsCheck::hold_recordings,
+                            SettingsCheck::edit_history}) {
+    app->settings_checkbox(row).emplace();
+  }
+  struct Case {
+    const char* name;
+    std::vector<GlobalsRow> fleet;
+    std::vector<DeviceMapRow> mine;
+    bool voice_pill;
+    std::array<bool, 5> on;  // auto-update, hard logs, hold recordings, edit history, voice processing
+  };
+  const std::vector<Case> cases = {
+      {"nothing stored: the defaults", {}, {}, true, {true, false, true, false, false}},
+      {"every switch flipped",
+       {GlobalsRow{"updates.auto", QxdType::u0(false), 1, false}, GlobalsRow{"chat.history", QxdType::u0(true), 1, false}},
+       {{"logs.hard", QxdType::e(qxd::OrvenTime::e6(now - kHour)), 1, false},
+        {"waves.hold", QxdType::u0(false), 1, false},
+        {"waves.voice_dsp", QxdType::u0(true), 1, false}},
+       true,
+       {false, true, false, true, true}},
+      {"hard logs armed 25 hours ago show off",
+       {},
+       {{"logs.hard", QxdType::e(qxd::OrvenTime::e6(now - 25 * kHour)), 1, false}},
+       true,
+       {true, false, true, false, false}},
+      {"no voice pill: none is made", {}, {{"waves.voice_dsp", QxdType::u0(true), 1, false}}, false,
+       {true, false, true, false, false}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->settings.reset();
+    app->voice_processing_checkbox.reset();
+    if (c.voice_pill) app->voice_processing_checkbox.emplace();
+    stored(c.fleet, c.mine);
+    ASSERT_TRUE(ensure_settings_loaded(*app));
+    const std::array<bool, 4> shown = {app->settings_checkbox(SettingsCheck::auto_update)->ticked,
+                                       app->settings_checkbox(SettingsCheck::hard_logs)->ticked,
+                                       app->settings_checkbox(SettingsCheck::hold_recordings)->ticked,
+                                       app->settings_checkbox(SettingsCheck::edit_history)->ticked};
+    EXPECT_EQ(shown, (std::array<bool, 4>{c.on[0], c.on[1], c.on[2], c.on[3]}));
+    EXPECT_EQ(app->voice_processing_checkbox.has_value(), c.voice_pill);
+    if (c.voice_pill) {
+      EXPECT_EQ(app->voice_processing_checkbox->ticked, c.on[4]);
+    }
+  }
+  logging::set_log_hard_until(0);
+}
+
+// What pongs tell of us follows the store as it loads: a name that is no text
+// and a pin that is not 64 bytes tell nothing.
+TEST_F(SettingsApply, LoadingPublishesTheProfileNameAndAvatarPin) {
+  env = {{"LANG", "en_US"}};
+  auto& slots = *app->services->profile_slots();
+  auto pin_of = [](std::size_t n, std::uint8_t b) { return QxdType::bytes(qxd::Kind::ge, base::Bytes(n, b)); };
+  stored({GlobalsRow{"profile.name", QxdType::x("Ada"), 1, false},
+          GlobalsRow{"profile.avatar_pin", pin_of(64, 0x5A), 1, false}});
+  ASSERT_TRUE(ensure_settings_loaded(*app));
+  EXPECT_EQ(slots.read_profile_name(), base::Bytes({'A', 'd', 'a'}));
+  network::status::ProfileSlots::AvatarPin pin;
+  pin.fill(0x5A);
+  EXPECT_EQ(slots.read_avatar_pin(), pin);
+
+  app->settings.reset();
+  stored({GlobalsRow{"profile.name", QxdType::u0(true), 1, false},
+          GlobalsRow{"profile.avatar_pin", pin_of(63, 0x77), 1, false}});
+  ASSERT_TRUE(ensure_settings_loaded(*app));
+  EXPECT_FALSE(slots.read_profile_name()) << "the name is no text: the empty name is published";
+  EXPECT_EQ(slots.read_avatar_pin(), pin) << "a 63-byte pin is no pin: the one held stays";
+}
+
 TEST(LanguageCodes, CodesMapExactlyBothWays) {
   EXPECT_EQ(text::lang_index_from_code("en"), 0);
   EXPECT_EQ(text::lang_index_from_code("uk"), 12);

@@ -86,6 +86,7 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   start.tables.local_ip = app.lookup.local_ip;
   start.local_ip = start.tables.local_ip->local_ip();
   start.tables.build_description = app.build_description;
+  start.tables.profile = services->profile_slots();
   start.outgoing = services->outgoing_datagrams();
   start.device_keys = [services] { return static_cast<const qxd::DeviceKeys*>(services->device_keys()); };
   start.tcp_send = [](const status::LoopHandles& h, base::Bytes frame, const network::SocketAddr& to) {

@@ -155,6 +155,11 @@ void restore_one_shot(QorvatApp& app, const storage::FleetSettings& s) {
   app.one_shot_restored = true;
 }
 
+// A pill shows a stored switch only once init has made it.
+void set_pill(std::optional<vimra::widgets::Checkbox>& pill, bool on) {
+  if (pill) pill->ticked = on;
+}
+
 }  // namespace
 
 bool ensure_settings_loaded(QorvatApp& app) {
@@ -163,23 +168,53 @@ bool ensure_settings_loaded(QorvatApp& app) {
   if (!app.storage || keys == nullptr) return false;
   app.settings = storage::load_settings_store(*app.storage, keys->ed25519_public_key());
   apply_settings(app);
+  profile_name(app);
+  if (auto pin = profile_avatar_pin(app)) publish_avatar_pin(app, *pin);
   return true;
 }
 
 void apply_settings(QorvatApp& app) {
   const storage::FleetSettings& s = *app.settings;
+  set_pill(app.settings_checkbox(SettingsCheck::auto_update), flag(read(s, "updates.auto"), true));
   const std::uint8_t base = display_base_from(s);
   if (normalised_base(text::display_base()) != base) {
     info("SETTINGS: base \xE2\x86\x92 {} (fleet adopt)", {LogValue::of_unsigned(base)});
   }
   text::set_display_base(base);
   apply_language(app);
-  logging::set_log_hard_until(hard_log_deadline(*app.settings));
-  app.waves_hold = flag(read_device(*app.settings, "waves.hold"), true);
-  app.earpiece_trim = earpiece_trim_from(*app.settings);
-  app.chat_history = flag(read(*app.settings, "chat.history"), false);
+  const std::int64_t deadline = hard_log_deadline(s);
+  logging::set_log_hard_until(deadline);
+  set_pill(app.settings_checkbox(SettingsCheck::hard_logs), qxd::OrvenTime::now(app.clock()) < deadline);
+  app.waves_hold = flag(read_device(s, "waves.hold"), true);
+  set_pill(app.settings_checkbox(SettingsCheck::hold_recordings), app.waves_hold);
+  set_pill(app.voice_processing_checkbox, flag(read_device(s, "waves.voice_dsp"), false));
+  app.earpiece_trim = earpiece_trim_from(s);
+  app.chat_history = flag(read(s, "chat.history"), false);
+  set_pill(app.settings_checkbox(SettingsCheck::edit_history), app.chat_history);
   restore_one_shot(app, *app.settings);
 }
+
+void profile_name(QorvatApp& app) {
+  base::Bytes name;
+  if (app.settings) {
+    if (const auto* v = read(*app.settings, "profile.name")) {
+      if (auto text = v->as_string()) name.assign(text->begin(), text->end());
+    }
+  }
+  app.services->profile_slots()->set_profile_name(std::move(name));
+}
+
+std::optional<AvatarPin> profile_avatar_pin(const QorvatApp& app) {
+  if (!app.settings) return std::nullopt;
+  const auto* v = read(*app.settings, "profile.avatar_pin");
+  const base::Bytes* bytes = v != nullptr ? v->bytes_payload() : nullptr;
+  if (bytes == nullptr || bytes->size() != AvatarPin{}.size()) return std::nullopt;
+  AvatarPin pin{};
+  std::copy(bytes->begin(), bytes->end(), pin.begin());
+  return pin;
+}
+
+void publish_avatar_pin(QorvatApp& app, const AvatarPin& pin) { app.services->profile_slots()->publish_avatar_pin(pin); }
 
 void set_display_lang(QorvatApp& app, std::uint8_t language) {
   if (!ensure_settings_loaded(app)) return;

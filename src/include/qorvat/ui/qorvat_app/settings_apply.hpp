@@ -2,21 +2,35 @@
 // Loading the settings store on its first need and pushing its values into the
 // running program.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 
 namespace qorvat::ui {
 
 class QorvatApp;
 
 // Loads the store when it is absent and the vault and the device keys are there,
-// then applies it. True when a store is loaded afterwards.
+// then applies it and publishes the profile name and avatar pin. True when a
+// store is loaded afterwards.
 bool ensure_settings_loaded(QorvatApp& app);
 
 // Pushes the store's values (the store must be loaded): the display base, the
 // interface language (seeded once from the locale when the store names none),
-// the hard-log deadline, the call preferences, the earpiece trim and, once per
-// run, this device's last zoom and window geometry.
+// the hard-log deadline, the call preferences, the earpiece trim, the settings
+// pills that show them and, once per run, this device's last zoom and window
+// geometry.
 void apply_settings(QorvatApp& app);
+
+using AvatarPin = std::array<std::uint8_t, 64>;
+
+// Publishes "profile.name" as the name our pongs tell: the empty name when the
+// store is not loaded or holds no text there.
+void profile_name(QorvatApp& app);
+// "profile.avatar_pin" when it holds exactly 64 bytes.
+std::optional<AvatarPin> profile_avatar_pin(const QorvatApp& app);
+// Replaces the avatar pin our pongs tell.
+void publish_avatar_pin(QorvatApp& app, const AvatarPin& pin);
 
 // Writes "display.lang" for `language` fleet-wide (a pin of this device is
 // lifted) and persists the store when it changed.

@@ -1,8 +1,9 @@
 #pragma once
 // What the program builds once at its start and hands to what needs it: the
 // device vault handle, the vault of the signed-in identity, the device's signing
-// keys, the fleet key, the blob-naming key, the Wi-Fi Direct state and the clock. None of it is
-// process-wide, so two values (two devices in one test) never see each other.
+// keys, the fleet key, the blob-naming key, the profile slots, the Wi-Fi Direct
+// state and the clock. None of it is process-wide, so two values (two devices
+// in one test) never see each other.
 // Every member may be used from any thread.
 
 #include <array>
@@ -19,6 +20,7 @@
 #include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "qorvat/network/status/outgoing_datagrams.hpp"
+#include "qorvat/network/status/peer_frames.hpp"
 #include "qorvat/network/wfd_state.hpp"
 #include "qorvat/network/zemk/relay_send.hpp"
 #include "service_client/service_clients.hpp"
@@ -82,6 +84,8 @@ class Services {
 
   // Datagrams other threads send from the peer port.
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
+  // The profile name and avatar pin our pongs tell (the settings publish them).
+  const std::shared_ptr<network::status::ProfileSlots>& profile_slots() const { return profile_; }
   // Whether the relay pipe to the service is up (kept by the network thread).
   const std::shared_ptr<std::atomic<bool>>& relay_pipe_live() const { return relay_pipe_live_; }
   // The devices the relay refuses to carry frames to.
@@ -99,6 +103,7 @@ class Services {
   const std::unique_ptr<network::WfdState> wfd_ = std::make_unique<network::WfdState>();
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
       std::make_shared<network::status::OutgoingDatagramSlot>();
+  const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();
   const std::shared_ptr<std::atomic<bool>> relay_pipe_live_ = std::make_shared<std::atomic<bool>>(false);
   const std::shared_ptr<network::zemk::LockedOutDevices> locked_out_ =
       std::make_shared<network::zemk::LockedOutDevices>();
