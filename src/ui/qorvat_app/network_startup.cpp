@@ -87,6 +87,10 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   start.local_ip = start.tables.local_ip->local_ip();
   start.tables.build_description = app.build_description;
   start.tables.profile = services->profile_slots();
+  const services::DeviceTables& devices = services->device_tables();
+  start.tables.contact_pubkeys = devices.known_devices;
+  start.tables.pong_seal_keys = devices.pong_seal_keys;
+  start.tables.siblings = devices.siblings;
   start.outgoing = services->outgoing_datagrams();
   start.device_keys = [services] { return static_cast<const qxd::DeviceKeys*>(services->device_keys()); };
   start.tcp_send = [](const status::LoopHandles& h, base::Bytes frame, const network::SocketAddr& to) {

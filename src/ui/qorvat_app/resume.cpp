@@ -14,9 +14,14 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/ui/qorvat_app/lane_status.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/self_display.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/ui/qorvat_app/spawners.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
@@ -170,12 +175,12 @@ void scrub_parked_rounds(QorvatApp& app) {
 }
 
 // A stored avatar is opened off the UI thread and reported to the drain, the
-// loop woken for it; without one (or when it cannot be read) the pin publish
-// waits for the protocol pump.
+// loop woken for it; without one (or when it cannot be read) the avatar pin is
+// published, or left for the protocol pump to retry when no publish starts.
 void own_avatar(QorvatApp& app, yelb::DeviceVault& vault, const base::Secret<32>& seed) {
   auto stored = vault.get(storage::entry_key(storage::entry_names::avatar, seed.span()));
   if (!stored || !*stored) {
-    app.pending_avatar_pin_seed = seed;
+    if (!spawn_avatar_pin_publish(app, seed)) app.pending_avatar_pin_seed = seed;
     return;
   }
   if (!app.worker_channels) return;
@@ -212,6 +217,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     std::vector<PreservedRound> kept = preserve_rounds(contacts, qxd::OrvenTime::now(c));
     const auto t_contacts = c.monotonic_now();
     contacts = app::load_contacts(*vault, c);
+    apply_fleet_lock_state(*this);
     reapply_rounds(contacts, kept);
     const std::int64_t contacts_ms = whole_ms(t_contacts, c.monotonic_now());
     std::vector<types::Contact> siblings = app::load_siblings_and_contact_states(*vault, own_hash, c);
@@ -244,7 +250,9 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
       auto have = std::find_if(friendships.begin(), friendships.end(), [&](const auto& e) { return e.first == id; });
       if (have == friendships.end()) friendships.emplace_back(id, std::move(chains));
     }
+    annotate_lane_status(*this, "resume load");
     friendship_progress_rows(*this);
+    rebuild_sibling_device_table(*this);
     std::vector<Id32> refresh;
     for (const types::Contact& contact : contacts) {
       if (!contact.sibling) refresh.push_back(contact.identity_hash);
@@ -261,7 +269,9 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     (void)ensure_settings_loaded(*this);
     const std::int64_t settings_ms = whole_ms(t_settings, c.monotonic_now());
     own_avatar(*this, *vault, seed);
+    settle_self_display(*this);
     scrub_parked_rounds(*this);
+    spawn_next_pending_keygen(*this);
 
     info("PERF: resume load \u2014 vault {}ms, contacts {}ms, messages {}ms, chains {}ms, keypairs {}ms ({} "
          "rehydrated), settings {}ms \u2192 local Ready in {}ms (UI thread)",
@@ -277,6 +287,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     info("UI: resumed to Ready from local session roots (pemv) \u2014 ZEMK announce + presence run in background");
     (void)lookup.query->query_tx().send(network::ResumeRoots{network_roots(roots)});
   }
+  network_tick(*this, false);
   logging::flush_log();
 }
 

@@ -49,7 +49,8 @@ yelb::DeviceId vault_device_id(QorvatApp& app) {
 }
 
 SessionFile SessionFile::of_this_boot() {
-  return {[] { return pemv::open_session(); }, [](const SessionRoots& r) { return pemv::seal_session(r); }};
+  return {[] { return pemv::open_session(); }, [](const SessionRoots& r) { return pemv::seal_session(r); },
+          [] { pemv::forget_session(); }};
 }
 
 ThreadStarter system_thread_starter() {

@@ -14,17 +14,18 @@ PongTailRecord our_pong_tail(const StatusChecker& tables, const Key32& device) {
   return tail;
 }
 
+void store_pong_seal_keys(KeyedMap& table, DeviceList& sibling_list, std::vector<Key32> siblings,
+                          const std::vector<std::pair<Key32, Key32>>& seal_keys) {
+  sibling_list.replace(std::move(siblings));
+  std::lock_guard lock(table.mu);
+  table.map.clear();
+  for (const auto& [device, key] : seal_keys) table.map[device] = key;
+}
+
 void store_sibling_seal_keys(const StatusChecker& tables, const std::vector<std::pair<Key32, Key32>>& device_keys) {
   std::vector<Key32> devices;
-  {
-    std::lock_guard lock(tables.pong_seal_keys->mu);
-    tables.pong_seal_keys->map.clear();
-    for (const auto& [device, key] : device_keys) {
-      tables.pong_seal_keys->map[device] = key;
-      devices.push_back(device);
-    }
-  }
-  tables.siblings->replace(std::move(devices));
+  for (const auto& entry : device_keys) devices.push_back(entry.first);
+  store_pong_seal_keys(*tables.pong_seal_keys, *tables.siblings, std::move(devices), device_keys);
 }
 
 std::optional<Key32> pong_seal_key(const StatusChecker& tables, const Key32& device) {

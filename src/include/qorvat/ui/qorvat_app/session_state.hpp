@@ -22,6 +22,7 @@
 #include "pemv/session.hpp"
 #include "qorvat/types/contact.hpp"
 #include "qorvat/ui/avatar_decoder.hpp"
+#include "qorvat/ui/qorvat_app/spawners.hpp"
 #include "yelb/device_vault.hpp"
 
 namespace qorvat::ui {
@@ -45,6 +46,7 @@ using ThreadStarter = std::function<bool(std::string name, std::function<void()>
 struct SessionFile {
   std::function<std::optional<SessionRoots>()> open;
   std::function<std::expected<void, std::string>(const SessionRoots&)> seal;
+  std::function<void()> forget;  // removes it; errors are not reported
 
   static SessionFile of_this_boot();
 };
@@ -86,6 +88,7 @@ struct SessionFields {
   // Starts the background refresh of the fleets of these handle hashes; none:
   // no refresh is started.
   std::function<void(std::vector<std::array<std::uint8_t, 32>>)> fleet_refresh;
+  Spawners spawners;
 };
 
 }  // namespace qorvat::ui

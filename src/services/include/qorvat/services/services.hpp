@@ -1,9 +1,9 @@
 #pragma once
 // What the program builds once at its start and hands to what needs it: the
 // device vault handle, the vault of the signed-in identity, the device's signing
-// keys, the fleet key, the blob-naming key, the profile slots, the Wi-Fi Direct
-// state and the clock. None of it is process-wide, so two values (two devices
-// in one test) never see each other.
+// keys, the fleet key, the blob-naming key, the profile slots, the device tables
+// of the network thread, the Wi-Fi Direct state and the clock. None of it is
+// process-wide, so two values (two devices in one test) never see each other.
 // Every member may be used from any thread.
 
 #include <array>
@@ -21,6 +21,8 @@
 #include "base/secret.hpp"
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/status/peer_frames.hpp"
+#include "qorvat/network/status/receiver_helpers.hpp"
+#include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/wfd_state.hpp"
 #include "qorvat/network/zemk/relay_send.hpp"
 #include "service_client/service_clients.hpp"
@@ -33,6 +35,15 @@ namespace qorvat::services {
 using IdentityTag = std::array<std::uint8_t, 32>;
 // Finds or opens the device vault; null when it cannot be had.
 using VaultOpener = std::function<std::shared_ptr<yelb::DeviceVault>()>;
+
+// What the network thread reads about the devices of our contacts and siblings;
+// the application rewrites each whole: every contact device but ours, the keys
+// that seal pong tails per device, and our sibling devices.
+struct DeviceTables {
+  std::shared_ptr<network::status::ContactKeys> known_devices = std::make_shared<network::status::ContactKeys>();
+  std::shared_ptr<network::status::KeyedMap> pong_seal_keys = std::make_shared<network::status::KeyedMap>();
+  std::shared_ptr<network::status::DeviceList> siblings = std::make_shared<network::status::DeviceList>();
+};
 
 class Services {
  public:
@@ -86,6 +97,7 @@ class Services {
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
   // The profile name and avatar pin our pongs tell (the settings publish them).
   const std::shared_ptr<network::status::ProfileSlots>& profile_slots() const { return profile_; }
+  const DeviceTables& device_tables() const { return device_tables_; }
   // Whether the relay pipe to the service is up (kept by the network thread).
   const std::shared_ptr<std::atomic<bool>>& relay_pipe_live() const { return relay_pipe_live_; }
   // The devices the relay refuses to carry frames to.
@@ -104,6 +116,7 @@ class Services {
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
       std::make_shared<network::status::OutgoingDatagramSlot>();
   const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();
+  const DeviceTables device_tables_;
   const std::shared_ptr<std::atomic<bool>> relay_pipe_live_ = std::make_shared<std::atomic<bool>>(false);
   const std::shared_ptr<network::zemk::LockedOutDevices> locked_out_ =
       std::make_shared<network::zemk::LockedOutDevices>();

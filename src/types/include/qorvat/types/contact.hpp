@@ -133,8 +133,10 @@ struct Contact {
   // Bookkeeping: the next batch save must write this contact.
   bool persist_pending = false;
 
-  // Runtime only: the round in flight, and when the last pong from the contact arrived.
+  // Runtime only: the round in flight, whether its key generation runs, and
+  // when the last pong from the contact arrived.
   CeremonyRound round;
+  bool keygen_in_flight = false;
   std::optional<std::chrono::steady_clock::time_point> last_pong;
 
   friend bool operator==(const Contact&, const Contact&) = default;

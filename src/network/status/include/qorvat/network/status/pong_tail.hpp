@@ -20,8 +20,12 @@ inline constexpr std::uint8_t kPongTailBrd = 2;
 // positive) and `brd`.
 PongTailRecord our_pong_tail(const StatusChecker& tables, const Key32& device);
 
-// What the fleet code stores when it recomputes its siblings' pong-seal keys:
-// the keys replace the table's and their devices become the sibling list.
+// What the fleet code stores when it recomputes the pong-seal keys: `siblings`
+// replaces the sibling list, then `seal_keys` (device, key; a later entry of a
+// device wins) replaces the table's keys under its lock.
+void store_pong_seal_keys(KeyedMap& table, DeviceList& sibling_list, std::vector<Key32> siblings,
+                          const std::vector<std::pair<Key32, Key32>>& seal_keys);
+// The same where every device with a key is a sibling.
 void store_sibling_seal_keys(const StatusChecker& tables, const std::vector<std::pair<Key32, Key32>>& device_keys);
 
 // The pong-seal key stored for `device`, if any.

@@ -1,0 +1,24 @@
+#pragma once
+// The fleet's lock markers applied to the contact table: the settings rows
+// "fleet.locked." followed by a device id in 64 hex digits, holding that id.
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The device ids the live lock markers hold; none while the store is not loaded.
+std::vector<std::array<std::uint8_t, 32>> locked_device_keys(const QorvatApp& app);
+
+// When this device is locked and a session is live, the device goes dark: the
+// session file is removed, the session and identity seed dropped, and nothing
+// else runs. Otherwise sibling devices no
+// longer locked are trusted again and newly locked ones locked out (each saved
+// when a vault is open, the device tables rebuilt after either). True when
+// anything changed. Nothing changes while the store is not loaded.
+bool apply_fleet_lock_state(QorvatApp& app);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,40 @@
+#pragma once
+// The device tables the network thread reads, rebuilt from the contact table:
+// the known devices of every contact, our sibling devices and the keys that
+// seal pong tails for each device.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "base/secret.hpp"
+#include "qorvat/types/contact.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+using DeviceKey = std::array<std::uint8_t, 32>;
+
+// A contact's devices as the tables see them: none when it is locked out; once
+// its fleet was folded, its fleet members; otherwise its own key first, then the
+// fleet members. Refused devices never count.
+std::vector<DeviceKey> sibling_device_keys(const types::Contact& contact);
+
+// The pong-seal key shared with a sibling device: derived from the identity
+// seed and the two device keys, whichever of the two devices asks.
+base::Secret<32> sibling_pong_seal_key(std::span<const std::uint8_t, 32> identity_seed, const DeviceKey& ours,
+                                       const DeviceKey& theirs);
+
+// Rewrites the sibling list and the pong-seal keys: a friend's devices under the
+// key of the friendship's Diffie-Hellman value, every other contact's (siblings,
+// and friends with nobody else in the conversation) under sibling_pong_seal_key.
+// Without the identity seed or this device's keys the table stays empty.
+void refresh_pong_seal_keys(QorvatApp& app);
+
+// Rewrites the known devices (every contact's but ours, once each), then the
+// pong-seal keys.
+void rebuild_sibling_device_table(QorvatApp& app);
+
+}  // namespace qorvat::ui

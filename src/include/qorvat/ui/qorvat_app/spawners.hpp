@@ -1,0 +1,39 @@
+#pragma once
+// Background work the resume and the protocol steps start. Each starter is a
+// seam that the program fills once that work exists; an empty one starts
+// nothing, and the step that asked behaves as when the work cannot start.
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "base/secret.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+struct Spawners {
+  // Publishes the 64-byte avatar pin under the identity seed (run on a thread of its own).
+  std::function<void(const base::Secret<32>& identity_seed, const std::array<std::uint8_t, 64>& pin)>
+      avatar_pin_publish;
+  // Starts the ceremony key generation for the contact with this id.
+  std::function<void(const std::array<std::uint8_t, 32>& contact_id)> clutch_keygen;
+  // One reachability cycle of the network: pings, traversal, doorbells, proof retransmits.
+  std::function<void(QorvatApp& app, bool open_conversation)> network_tick;
+};
+
+// Starts a publish of the stored avatar pin on the thread "avatar-pin" when the
+// settings hold one and a vault is open; whether one started.
+bool spawn_avatar_pin_publish(QorvatApp& app, const base::Secret<32>& identity_seed);
+
+// Starts the key generation of at most one Pending contact, and none while one
+// runs: the first with somebody else in its conversation, consent (unless a
+// sibling), not locked out, and (unless a sibling) whose ceremony no other
+// device of ours owns. Needs this device's keys.
+void spawn_next_pending_keygen(QorvatApp& app);
+
+// Runs one reachability cycle, when the program has one.
+void network_tick(QorvatApp& app, bool open_conversation);
+
+}  // namespace qorvat::ui

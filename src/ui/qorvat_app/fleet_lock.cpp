@@ -1,0 +1,84 @@
+#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+
+#include <algorithm>
+#include <string_view>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/storage/contacts.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+using Id32 = std::array<std::uint8_t, 32>;
+
+constexpr std::string_view kLockPrefix = "fleet.locked.";
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+bool hex_id(std::string_view text) {
+  return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+         });
+}
+
+bool holds(const std::vector<Id32>& ids, const Id32& id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); }
+
+void self_lock(QorvatApp& app) {
+  info("SELF-LOCK: this device is in the fleet-locked set \u2014 going dark (session cleared; re-type handle to unlock)");
+  if (app.session_file.forget) app.session_file.forget();
+  app.live_session.reset();
+  app.identity.user_identity_seed.reset();
+  app.identity.seed_key.reset();
+}
+
+// Sibling contacts whose lock state differs from `locked`'s get it, each logged
+// and saved; whether any did.
+bool settle_siblings(QorvatApp& app, bool locked, const std::vector<Id32>& set) {
+  bool any = false;
+  for (types::Contact& c : app.contacts) {
+    if (!c.sibling || !c.pubkey || c.locked_out == locked || holds(set, *c.pubkey) != locked) continue;
+    info(locked ? "FLEET: {} is LOCKED OUT \u2014 frames refused, key rotating away"
+                : "FLEET: {} is UNLOCKED \u2014 the fleet trusts it again",
+         {LogValue::of_text(base::to_hex(base::ByteView(*c.pubkey).first(4)))});
+    c.locked_out = locked;
+    if (app.storage) (void)storage::save_contact(c, *app.storage);
+    any = true;
+  }
+  if (any) rebuild_sibling_device_table(app);
+  return any;
+}
+
+}  // namespace
+
+std::vector<Id32> locked_device_keys(const QorvatApp& app) {
+  if (!app.settings) return {};
+  std::vector<storage::GlobalsRow> markers;
+  for (const storage::GlobalsRow& row : app.settings->globals) {
+    if (row.key.starts_with(kLockPrefix) && hex_id(std::string_view(row.key).substr(kLockPrefix.size()))) {
+      markers.push_back(row);
+    }
+  }
+  return storage::FleetSettings::ids_with_prefix(markers, kLockPrefix);
+}
+
+bool apply_fleet_lock_state(QorvatApp& app) {
+  // Without the store the markers are unknown, not absent: nobody is trusted again.
+  if (!app.settings) return false;
+  const std::vector<Id32> locked = locked_device_keys(app);
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (app.live_session && keys != nullptr && holds(locked, keys->ed25519_public_key())) {
+    self_lock(app);
+    return true;
+  }
+  const bool unlocked = settle_siblings(app, false, locked);
+  const bool locked_out = settle_siblings(app, true, locked);
+  return unlocked || locked_out;
+}
+
+}  // namespace qorvat::ui
