@@ -10,6 +10,7 @@
 #include <boost/beast/core.hpp>
 #include <charconv>
 
+#include "base/close_on_exec.hpp"
 #include "base/format.hpp"
 
 namespace service_client {
@@ -99,6 +100,8 @@ asio::awaitable<std::expected<std::unique_ptr<TlsStream>, TransportFailure>> ope
   tcp_stream.expires_at(deadline);
   auto [connect_ec, endpoint] = co_await tcp_stream.async_connect(*endpoints, kTuple);
   if (connect_ec) co_return failed(connect_ec, "connect");
+  // The connect opened the socket without close-on-exec.
+  base::set_close_on_exec(tcp_stream.socket().native_handle());
   auto [hs_ec] = co_await stream->async_handshake(asio::ssl::stream_base::client, kTuple);
   if (hs_ec) co_return failed(hs_ec, "handshake");
   co_return stream;

@@ -5,6 +5,8 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include "base/close_on_exec.hpp"
+
 namespace qorvat::network {
 
 std::optional<IpAddr> SystemRouteProbe::source_toward(const SocketAddr& target) {
@@ -14,6 +16,7 @@ std::optional<IpAddr> SystemRouteProbe::source_toward(const SocketAddr& target) 
   boost::system::error_code ec;
   const bool v6 = target.ip.is_v6;
   socket.open(v6 ? ip::udp::v6() : ip::udp::v4(), ec);
+  if (!ec) base::set_close_on_exec(socket.native_handle());
   if (!ec) socket.bind(ip::udp::endpoint(v6 ? ip::address(ip::address_v6::any()) : ip::address_v4::any(), 0), ec);
   if (ec) return std::nullopt;
   const ip::address to = v6 ? ip::address(ip::address_v6(target.ip.octets, target.scope_id))

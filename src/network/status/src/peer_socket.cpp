@@ -10,6 +10,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/socket_base.hpp>
 
+#include "base/close_on_exec.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
 
@@ -109,6 +110,7 @@ std::expected<std::shared_ptr<TcpAcceptor>, std::error_code> AsioTcpBinder::bind
   auto acceptor = std::make_shared<TcpAcceptor>(io);
   boost::system::error_code ec;
   acceptor->open(endpoint.protocol(), ec);
+  if (!ec) base::set_close_on_exec(acceptor->native_handle());
   if (!ec) acceptor->set_option(boost::asio::socket_base::reuse_address(true), ec);
   if (!ec) acceptor->bind(endpoint, ec);
   if (!ec) acceptor->listen(boost::asio::socket_base::max_listen_connections, ec);

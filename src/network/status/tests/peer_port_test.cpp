@@ -13,12 +13,15 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "base/testing/open_sockets.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/network/status/inject_queue.hpp"
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
+#include "qorvat/network/udp/asio_socket.hpp"
+#include "qorvat/network/udp/beacon_sockets.hpp"
 #include "qorvat/network/udp/memory_socket.hpp"
 
 namespace qorvat::network::status {
@@ -140,6 +143,16 @@ TEST(PeerPort, TheSocketsAreClosedOnExec) {
     ASSERT_TRUE(fd) << fd.error().message();
     EXPECT_NE(::fcntl(fd->get(), F_GETFD) & FD_CLOEXEC, 0) << type;
   }
+  // The network thread's own listener, datagram and beacon sockets.
+  boost::asio::io_context io;
+  auto listener = AsioTcpBinder().bind(io, SocketAddr::v6({}, 0));
+  ASSERT_TRUE(listener) << listener.error().message();
+  auto datagrams = udp::AsioUdpSocket::bind(io, SocketAddr::v4({127, 0, 0, 1}, 0));
+  ASSERT_TRUE(datagrams) << datagrams.error().message();
+  udp::SystemBeaconSockets beacons;
+  auto beacon = beacons.bind(SocketAddr::v4({127, 0, 0, 1}, 0));
+  ASSERT_TRUE(beacon) << beacon.error().message();
+  EXPECT_EQ(base::testing::inheritable_sockets(), std::vector<int>());
 }
 
 TEST(OutgoingDatagrams, DatagramsFromOtherThreadsLeaveInOrderUntilTheQueueIsReplaced) {

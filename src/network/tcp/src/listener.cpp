@@ -3,6 +3,8 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/socket_base.hpp>
 
+#include "base/close_on_exec.hpp"
+
 namespace qorvat::network::tcp {
 
 namespace {
@@ -13,6 +15,7 @@ std::expected<tcp::acceptor, std::error_code> open_on(boost::asio::io_context& i
   tcp::acceptor a(io);
   boost::system::error_code ec;
   a.open(at.protocol(), ec);
+  if (!ec) base::set_close_on_exec(a.native_handle());
   if (!ec && at.address().is_v6()) a.set_option(boost::asio::ip::v6_only(false), ec);
   if (!ec) a.set_option(boost::asio::socket_base::reuse_address(true), ec);
   if (!ec) a.bind(at, ec);

@@ -7,6 +7,7 @@
 
 #include <boost/asio/read.hpp>
 
+#include "base/close_on_exec.hpp"
 #include "base/format.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/status/frame_events.hpp"
@@ -287,6 +288,7 @@ void TcpReceiver::accept() {
       self->accept();
       return;
     }
+    base::set_close_on_exec(socket.native_handle());
     boost::system::error_code peer_ec;
     const SocketAddr peer = from_tcp_endpoint(socket.remote_endpoint(peer_ec));
     info("Status: TCP connection from {}", {addr(peer)});

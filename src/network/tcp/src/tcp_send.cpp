@@ -4,6 +4,7 @@
 
 #include <boost/asio/write.hpp>
 
+#include "base/close_on_exec.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
 
@@ -19,8 +20,14 @@ class SendOp : public std::enable_shared_from_this<SendOp> {
       : socket_(io), timers_(timers), frame_(std::move(frame)), peer_(peer), done_(std::move(done)) {}
 
   void start() {
+    // Opened here rather than by the connect, so the descriptor is close-on-exec
+    // (a failed open is left to the connect, which reports it).
+    boost::system::error_code ec;
+    const tcp::endpoint to = to_tcp_endpoint(peer_);
+    socket_.open(to.protocol(), ec);
+    if (!ec) base::set_close_on_exec(socket_.native_handle());
     timer_ = timers_.start(kConnectTimeout, [self = shared_from_this()] { self->finish("TCP connect timeout"); });
-    socket_.async_connect(to_tcp_endpoint(peer_), [self = shared_from_this()](const boost::system::error_code& ec) {
+    socket_.async_connect(to, [self = shared_from_this()](const boost::system::error_code& ec) {
       self->connected(ec);
     });
   }

@@ -8,6 +8,7 @@
 #include "../../wire/tests/wire_fixture.hpp"
 #include "base/channel.hpp"
 #include "base/encoding.hpp"
+#include "base/testing/open_sockets.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/tcp/listener.hpp"
 #include "qorvat/network/tcp/tcp_send.hpp"
@@ -206,6 +207,17 @@ TEST_F(TcpReceiverTest, ASilentPeerHoldsNeitherMemoryNorTheOtherConnectionsNorUd
   poll();
   EXPECT_EQ(receiver->open_connections(), 0u);
   EXPECT_EQ(count_logged("Status: TCP recv error: no whole document within 30 s"), 1u);
+}
+
+// A program the process starts (an update) inherits none of the listener, a
+// send's socket or an accepted connection.
+TEST_F(TcpReceiverTest, TheListenerASendAndAnAcceptedConnectionAreClosedOnExec) {
+  std::optional<std::expected<void, std::string>> sent;
+  tcp_send_with_timeout(io, timers, prefix_with(QxdType::l(kMaxTcpDocument)), loopback(),
+                        [&](std::expected<void, std::string> r) { sent = std::move(r); });
+  EXPECT_EQ(base::testing::inheritable_sockets(), std::vector<int>()) << "the listener and the send's socket";
+  ASSERT_TRUE(run_until([&] { return receiver->open_connections() == 1; }));
+  EXPECT_EQ(base::testing::inheritable_sockets(), std::vector<int>()) << "the accepted connection";
 }
 
 TEST_F(TcpReceiverTest, ANinthConnectionIsRefusedWhileEightAreRead) {

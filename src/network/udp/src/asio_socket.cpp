@@ -9,6 +9,8 @@
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/socket_base.hpp>
 
+#include "base/close_on_exec.hpp"
+
 namespace qorvat::network::udp {
 
 namespace ip = boost::asio::ip;
@@ -56,6 +58,7 @@ std::expected<std::unique_ptr<AsioUdpSocket>, std::error_code> AsioUdpSocket::bi
   const auto endpoint = to_endpoint(local);
   ip::udp::socket socket(io);
   socket.open(endpoint.protocol(), ec);
+  if (!ec) base::set_close_on_exec(socket.native_handle());
   if (!ec && local.is_v6() && local.is_unspecified()) socket.set_option(ip::v6_only(false), ec);
   if (!ec) socket.bind(endpoint, ec);
   if (!ec) socket.non_blocking(true, ec);

@@ -8,6 +8,7 @@
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
 
+#include "base/close_on_exec.hpp"
 #include "base/format.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
 
@@ -76,6 +77,7 @@ std::expected<std::unique_ptr<BeaconSocket>, std::error_code> SystemBeaconSocket
   const auto endpoint = to_endpoint(local);
   boost::system::error_code ec;
   s->socket().open(endpoint.protocol(), ec);
+  if (!ec) base::set_close_on_exec(s->socket().native_handle());
   if (!ec) s->socket().bind(endpoint, ec);
   if (ec) return std::unexpected(std::error_code(ec));
   return s;
