@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <atomic>
 
 #include "app_testing.hpp"
 #include "base/encoding.hpp"
@@ -136,6 +140,111 @@ TEST_F(NetworkStartup, ASocketWithoutALocalAddressLeavesTheProgramWithoutANetwor
   EXPECT_TRUE(failed[0].starts_with("UI: status checker failed to start: Failed to get local addr: ")) << failed[0];
   EXPECT_TRUE(lines_starting("UI: status checker started").empty());
   EXPECT_EQ(lines_starting("INIT:").size(), 1u) << "init goes on";
+}
+
+// The socket's identity: the same socket through any of its descriptors.
+ino_t socket_inode(int fd) {
+  struct stat st {};
+  return ::fstat(fd, &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(NetworkStartup, TheQueryWorkerAndTheNetworkThreadShareOneSocket) {
+  app->services->set_service_clients(std::make_shared<service_client::ServiceClients>());
+  std::optional<ino_t> thread_socket;
+  app->network_starter = [&](network::status::NetworkStart, base::UniqueFd socket) {
+    thread_socket = socket_inode(socket.get());
+    EXPECT_NE(::fcntl(socket.get(), F_GETFD) & FD_CLOEXEC, 0);
+    auto [senders, receivers] = network::status::network_request_channels();
+    auto [events_tx, events_rx] = base::channel<network::status::StatusUpdate>();
+    return network::status::NetworkThread{std::move(senders), std::move(events_rx), std::thread()};
+  };
+  app->init(ctx);
+  ASSERT_TRUE(app->lookup.query);
+  const std::shared_ptr<base::UniqueFd> held = app->lookup.socket->share();
+  ASSERT_TRUE(held);
+  EXPECT_EQ(local_port_of(held->get()), app->peer_port);
+  ASSERT_TRUE(thread_socket);
+  EXPECT_EQ(*thread_socket, socket_inode(held->get()));
+  EXPECT_GE(held.use_count(), 3) << "the holder, the query worker and this test";
+}
+
+struct PortmapProbes {
+  std::vector<std::shared_ptr<std::atomic<bool>>> cancels;
+  std::vector<std::uint16_t> ports;
+  // Whether every earlier probe was cancelled when each probe started.
+  std::vector<bool> earlier_cancelled;
+
+  PortmapStarter starter() {
+    return [this](std::shared_ptr<std::atomic<bool>> cancel, std::uint16_t port) {
+      bool all = true;
+      for (const auto& c : cancels) all = all && c->load();
+      earlier_cancelled.push_back(all);
+      cancels.push_back(cancel);
+      ports.push_back(port);
+      return std::thread();
+    };
+  }
+};
+
+TEST_F(NetworkStartup, EachPortmapProbeCancelsTheOneBefore) {
+  app->services->set_service_clients(std::make_shared<service_client::ServiceClients>());
+  PortmapProbes probes;
+  app->portmap_starter = probes.starter();
+  app->init(ctx);
+  ASSERT_EQ(probes.ports, std::vector<std::uint16_t>{app->peer_port}) << "init starts one probe on the bound port";
+  EXPECT_FALSE(probes.cancels[0]->load());
+  spawn_portmap_probe(*app);
+  ASSERT_EQ(probes.cancels.size(), 2u);
+  EXPECT_EQ(probes.earlier_cancelled, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(probes.cancels[1]->load());
+  EXPECT_EQ(app->portmap_cancel, probes.cancels[1]);
+}
+
+TEST_F(NetworkStartup, WithoutTheHandleQueryNoPortmapProbeStartsAndTheTokenStays) {
+  PortmapProbes probes;
+  app->portmap_starter = probes.starter();
+  app->init(ctx);
+  EXPECT_TRUE(probes.ports.empty());
+  auto token = std::make_shared<std::atomic<bool>>(false);
+  app->portmap_cancel = token;
+  spawn_portmap_probe(*app);
+  EXPECT_EQ(app->portmap_cancel, token);
+  EXPECT_FALSE(token->load());
+}
+
+TEST_F(NetworkStartup, TheProgramsPortmapThreadSaysThereIsNoGateway) {
+  app->services->set_service_clients(std::make_shared<service_client::ServiceClients>());
+  app->init(ctx);
+  app->portmap_thread.join();
+  EXPECT_EQ(lines_starting("PORTMAP: ").size(), 1u);
+}
+
+TEST_F(NetworkStartup, TheInboxIsDrainedOnlyForAKnownIdentity) {
+  app->services->set_service_clients(std::make_shared<service_client::ServiceClients>());
+  std::vector<std::function<void()>> bodies;
+  app->thread_starter = [&](std::string, std::function<void()> body) {
+    bodies.push_back(std::move(body));
+    return true;
+  };
+  app->init(ctx);
+  EXPECT_TRUE(bodies.empty()) << "no session and no attestation: no inbox drain";
+  app.reset();
+
+  app = testing::make_test_app(testing::services_with_keys(clock));
+  app->services->set_service_clients(std::make_shared<service_client::ServiceClients>());
+  app->session_file.open = [] { return std::optional<SessionRoots>(); };
+  app->thread_starter = [&](std::string, std::function<void()> body) {
+    bodies.push_back(std::move(body));
+    return true;
+  };
+  app->live_session.emplace();
+  app->init(ctx);
+  ASSERT_EQ(bodies.size(), 1u);
+  bodies[0]();  // the shipped service is a closed port: the drain fails at once
+  auto drained = app->worker_channels->inbox.rx.try_recv();
+  ASSERT_TRUE(drained);
+  ASSERT_FALSE(*drained);
+  EXPECT_EQ(lines_starting("INBOX: drain failed: ").size(), 1u);
 }
 
 TEST_F(NetworkStartup, NetworkEventsAreTakenByTheTick) {

@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/curl_transport.hpp"
@@ -151,6 +152,9 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   ensure_device_keys(*services, device_key_inputs);
   start_status_poller(*this);
   start_network(*this);
+  if (!fleet_refresh) {
+    fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
+  }
   if (!vault_binder) vault_binder = default_vault_binder(services);
   const SessionOutcome session = restore_session(*this);
   const zemk::DeviceSigner* keys = services->device_keys();

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <system_error>
 
@@ -11,9 +12,11 @@
 #include "base/format.hpp"
 #include "base/thread.hpp"
 #include "logging/log.hpp"
+#include "qorvat/network/inbox_drain.hpp"
 #include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/tcp/tcp_send.hpp"
 #include "qorvat/network/time_base.hpp"
+#include "qorvat/network/traverse/portmap.hpp"
 #include "qorvat/network/zemk/relay.hpp"
 #include "qorvat/network/zemk/wss_pipe.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -60,7 +63,7 @@ void start_handle_query(QorvatApp& app) {
   if (!env) return;
   app.lookup.services = app.services;
   try {
-    app.lookup.query = std::make_unique<network::HandleQuery>(std::move(*env), nullptr, app.peer_port);
+    app.lookup.query = std::make_unique<network::HandleQuery>(std::move(*env), app.lookup.socket->share(), app.peer_port);
   } catch (const std::system_error&) {
     base::fatal("failed to spawn thread");
   }
@@ -116,12 +119,16 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
 
 // Step 12: the socket's port, non-blocking, then the thread. A failure before
 // the thread starts leaves the application without a network thread.
-void start_network_thread(QorvatApp& app, base::UniqueFd socket) {
+void start_network_thread(QorvatApp& app) {
+  const std::shared_ptr<base::UniqueFd> shared = app.lookup.socket->share();
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) base::fatal("device_keypair set above");
   auto failed = [](std::string why) {
     info("UI: status checker failed to start: {}", {LogValue::of_text(std::move(why))});
   };
+  // The thread's own reference: a second descriptor of the same socket.
+  base::UniqueFd socket(shared ? ::fcntl(shared->get(), F_DUPFD_CLOEXEC, 0) : -1);
+  if (!socket) return failed("Failed to share the socket: " + errno_text());
   const auto port = local_port(socket.get());
   if (!port) return failed("Failed to get local addr: " + errno_text());
   info("Status: Using socket on port {}", {LogValue::of_unsigned(*port)});
@@ -143,7 +150,45 @@ void start_network_thread(QorvatApp& app, base::UniqueFd socket) {
   app.network_thread = JoinedThread(std::move(thread->thread));
 }
 
+// Step 11: the identity is this session's handle hash, else the one recorded
+// at attestation; without it, or without the service's clients, no drain.
+void start_inbox_drain(QorvatApp& app) {
+  std::optional<network::Key32> identity;
+  if (app.live_session) {
+    identity.emplace();
+    std::copy_n(app.live_session->parts[kHandleHashPart].span().begin(), 32, identity->begin());
+  } else if (app.lookup.query) {
+    identity = app.lookup.query->handle_proof();
+  }
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  auto clients = app.services->service_clients();
+  if (!identity || keys == nullptr || !clients || !app.worker_channels) return;
+  std::function<void()> body = [tx = app.worker_channels->inbox.tx, id = *identity, signer = *keys,
+                                endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); }),
+                                clients, services = app.services]() mutable {
+    network::inbox_drain_main(std::move(tx), id, std::move(signer), std::move(endpoint), services->clock());
+  };
+  if (!app.thread_starter("", std::move(body))) base::fatal("failed to spawn thread");
+}
+
 }  // namespace
+
+void spawn_portmap_probe(QorvatApp& app) {
+  if (!app.lookup.query) return;
+  const std::uint16_t port = app.lookup.query->port();
+  if (app.portmap_cancel) {
+    app.portmap_cancel->store(true);
+    app.portmap_cancel.reset();
+  }
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  try {
+    std::thread t = app.portmap_starter ? app.portmap_starter(cancel, port) : network::traverse::spawn_portmap(cancel, port);
+    app.portmap_thread = JoinedThread(std::move(t));
+    app.portmap_cancel = std::move(cancel);
+  } catch (const std::system_error&) {
+    // Without the probe the port simply stays unmapped.
+  }
+}
 
 void request_clock_consensus(base::Sender<ClockVerdict> verdicts, const base::EventWake& wake) {
   (void)verdicts.send(std::unexpected(std::string(kNoVorskTime)));
@@ -155,15 +200,19 @@ void start_network(QorvatApp& app) {
   if (!bound) base::fatal(bound.error());
   app.peer_port = bound->port;
   app.lookup.local_ip = std::make_shared<network::SystemLocalIp>();
+  {
+    std::lock_guard lock(app.lookup.socket->mu);
+    app.lookup.socket->socket = std::make_shared<base::UniqueFd>(std::move(bound->socket));
+  }
   start_handle_query(app);
 
   app.peer_store = std::make_shared<network::zemk::PeerStore>(network::process_time_base());
   if (app.lookup.query) app.lookup.query->set_peer_store(app.peer_store);
   WorkerChannels& channels = app.worker_channels.emplace();
   request_clock_consensus(channels.clock_verdicts.tx, proxy_wake(app.event_proxy));
-  // The inbox drain needs the identity, which a start learns only later (the
-  // session restore follows, an attestation comes from the query worker).
-  start_network_thread(app, std::move(bound->socket));
+  start_inbox_drain(app);
+  start_network_thread(app);
+  spawn_portmap_probe(app);
 }
 
 bool drain_network_events(QorvatApp& app) {

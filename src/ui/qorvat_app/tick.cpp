@@ -5,6 +5,7 @@
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "qorvat/ui/qorvat_app/resume_steps.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
@@ -38,6 +39,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   if (poll_connectivity(*this)) ask_redraw(*this, pass, redraw_code::kConnectivity);
   if (poll_vault_status(*this)) ask_redraw(*this, pass, redraw_code::kVaultStatus);
   drain_network_events(*this);
+  if (take_worker_results(*this)) ask_redraw(*this, pass, redraw_code::kOwnAvatar);
 
   const auto pump_start = c.monotonic_now();
   const bool pumped = advance_protocol(*this, pass.tick_start);

@@ -7,6 +7,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
@@ -113,8 +114,8 @@ void count_into_window(TickFields& f, base::Clock::Monotonic tick_start, bool di
   restart_window(f, tick_start);
 }
 
-// The pump's steps are filled in where they live; until then nothing changes.
-bool advance_protocol(QorvatApp&, base::Clock::Monotonic) { return false; }
+// Of the pump's steps, the query results are taken so far.
+bool advance_protocol(QorvatApp& app, base::Clock::Monotonic) { return take_query_results(app); }
 
 void check_compose_lines(QorvatApp& app, TickPass& pass) {
   const std::size_t lines = app.compose_box ? app.compose_box->line_starts.size() : 1;

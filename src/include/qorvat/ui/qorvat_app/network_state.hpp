@@ -4,24 +4,30 @@
 // channels whose receivers the drain empties, and the network thread's request
 // senders and events.
 
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/channel.hpp"
 #include "qorvat/crypto/chain_jobs.hpp"
+#include "base/unique_fd.hpp"
 #include "qorvat/network/handle_query.hpp"
+#include "qorvat/network/inbox_drain.hpp"
 #include "qorvat/network/local_ip.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/network/zemk/peer_store.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/ui/avatar.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 
 namespace qorvat::ui {
 
@@ -71,14 +77,14 @@ struct WorkerChannels {
   ResultChannel<WorkerReport> attachment_preparation = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> previews = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> image_viewer = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> service_tasks = ResultChannel<WorkerReport>::make();
+  ResultChannel<sync::FleetTaskReport> service_tasks = ResultChannel<sync::FleetTaskReport>::make();
   ResultChannel<WorkerReport> history_pages = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> chain_sync = ResultChannel<WorkerReport>::make();
   ResultChannel<crypto::ChainDecryptResult> chain_decryption = ResultChannel<crypto::ChainDecryptResult>::make();
   ResultChannel<crypto::ChainEncryptResult> chain_encryption = ResultChannel<crypto::ChainEncryptResult>::make();
-  ResultChannel<WorkerReport> service_tasks_2 = ResultChannel<WorkerReport>::make();
+  ResultChannel<sync::FleetTaskReport> service_tasks_2 = ResultChannel<sync::FleetTaskReport>::make();
   ResultChannel<ClockVerdict> clock_verdicts = ResultChannel<ClockVerdict>::make();
-  ResultChannel<WorkerReport> inbox = ResultChannel<WorkerReport>::make();
+  ResultChannel<network::InboxDrainResult> inbox = ResultChannel<network::InboxDrainResult>::make();
 };
 
 // Binds the peer port (the fixed ports in order, else any): a test lists its own ports.
@@ -89,12 +95,27 @@ using NetworkStarter =
 
 // The handle query's worker set-up; none: the service is not started.
 using LookupEnvMaker = std::function<std::optional<network::QueryWorkerEnv>()>;
+// Starts the port-mapping probe's thread with its cancel flag and the bound port.
+using PortmapStarter = std::function<std::thread(std::shared_ptr<std::atomic<bool>> cancel, std::uint16_t port)>;
+
+// The peer UDP socket, shared: the query worker keeps a reference, the network
+// thread takes its own when it starts. The socket lives while either holds it.
+struct PeerSocketHolder {
+  std::mutex mu;
+  std::shared_ptr<base::UniqueFd> socket;
+
+  std::shared_ptr<base::UniqueFd> share() {
+    std::lock_guard lock(mu);
+    return socket;
+  }
+};
 
 // The handle lookup service with what its workers point at; the service goes
 // first, so its workers have ended before the rest is dropped.
 struct HandleLookup {
   std::shared_ptr<services::Services> services;
   std::shared_ptr<network::LocalIp> local_ip;
+  std::shared_ptr<PeerSocketHolder> socket = std::make_shared<PeerSocketHolder>();
   std::unique_ptr<network::HandleQuery> query;
 };
 
@@ -134,6 +155,13 @@ struct NetworkFields {
   std::optional<network::status::NetworkRequestSenders> network_requests;
   std::optional<base::Receiver<network::status::StatusUpdate>> network_events;
 
+  // The sibling device keys pinged so far: the first ping to each asks for a pushed pong.
+  std::set<std::array<std::uint8_t, 32>> pinged_sibling_keys;
+  // The cancel flag of the port-mapping probe started last, and its thread
+  // (which ends by itself).
+  std::shared_ptr<std::atomic<bool>> portmap_cancel;
+  JoinedThread portmap_thread;
+
   // "v{version} · {commit} · {os} {arch}", which pongs to our own devices carry;
   // set by the program before init (none: no build text is sent).
   std::optional<std::string> build_description;
@@ -142,6 +170,7 @@ struct NetworkFields {
   PeerPortBinder peer_port_binder;
   NetworkStarter network_starter;
   LookupEnvMaker lookup_env;
+  PortmapStarter portmap_starter;
 };
 
 }  // namespace qorvat::ui

@@ -38,6 +38,7 @@ inline constexpr std::uint32_t kComposeLines = 104009;
 inline constexpr std::uint32_t kConnectivity = 104010;
 inline constexpr std::uint32_t kVaultStatus = 104011;
 inline constexpr std::uint32_t kRecordingKept = 104012;
+inline constexpr std::uint32_t kOwnAvatar = 104013;
 }  // namespace redraw_code
 
 // Records a redraw ask: appended unless already held or 32 are held.

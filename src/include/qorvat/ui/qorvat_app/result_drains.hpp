@@ -1,0 +1,19 @@
+#pragma once
+// What the tick takes from the worker result channels and the query worker
+// until the drain and the pump take them in themselves: each report is taken,
+// what can be applied already is applied, the rest is logged at debug level, so
+// no channel grows while the program runs.
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The query worker's answers, in arrival order; whether any came (each counts
+// as a change to draw).
+bool take_query_results(QorvatApp& app);
+
+// The avatar, clock, inbox and fleet reports; whether what is shown changed
+// (our own avatar arrived).
+bool take_worker_results(QorvatApp& app);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,72 @@
+#include "qorvat/ui/qorvat_app/result_drains.hpp"
+
+#include <string>
+#include <variant>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+namespace {
+
+using logging::LogValue;
+
+void debug(std::string_view message, std::initializer_list<LogValue> values) {
+  logging::log_record(logging::Level::debug, message, values);
+}
+
+// The name of a query worker's answer, as the log shows it.
+struct QueryResultName {
+  std::string operator()(const network::Attested&) const { return "Attested"; }
+  std::string operator()(const network::Claimed&) const { return "HandleTaken"; }
+  std::string operator()(const network::Probed& p) const {
+    return std::string("Probed ") + network::probe_verdict_name(p.verdict);
+  }
+  std::string operator()(const network::Failed& f) const { return "AttestFailed: " + f.text; }
+  std::string operator()(const network::DeviceLocked&) const { return "FleetLocked"; }
+};
+
+}  // namespace
+
+bool take_query_results(QorvatApp& app) {
+  if (!app.lookup.query) return false;
+  bool any = false;
+  while (auto result = app.lookup.query->query_rx().try_recv()) {
+    any = true;
+    debug("QUERY: result {}", {LogValue::of_text(std::visit(QueryResultName{}, *result))});
+  }
+  return any;
+}
+
+bool take_worker_results(QorvatApp& app) {
+  if (!app.worker_channels) return false;
+  WorkerChannels& ch = *app.worker_channels;
+  bool shown = false;
+  while (auto report = ch.avatars.rx.try_recv()) {
+    // A failure was logged where the avatar was opened.
+    if (report->own_avatar) {
+      app.self_avatar = std::move(*report->own_avatar);
+      shown = true;
+    }
+  }
+  // This platform has no clock consensus: only its error verdict ever comes.
+  while (ch.clock_verdicts.rx.try_recv()) {
+  }
+  while (auto drained = ch.inbox.rx.try_recv()) {
+    // A failure was logged by the drain.
+    if (*drained) debug("INBOX: {} event(s) drained", {LogValue::of_unsigned((*drained)->events.size())});
+  }
+  for (ResultChannel<sync::FleetTaskReport>* fleet : {&ch.service_tasks, &ch.service_tasks_2}) {
+    while (auto report = fleet->rx.try_recv()) {
+      const auto& refreshed = std::get<sync::ContactFleetRefreshed>(*report);
+      debug("FLEET: contact fleet {} refreshed, {} member(s)",
+            {LogValue::of_text(base::to_hex(base::ByteView(refreshed.handle_hash).first(4))),
+             LogValue::of_unsigned(refreshed.identity.members.size())});
+    }
+  }
+  return shown;
+}
+
+}  // namespace qorvat::ui

@@ -1,0 +1,46 @@
+#include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/time_base.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui::sync {
+
+namespace {
+constexpr std::uint32_t kWakeForResults = 4;
+}  // namespace
+
+void contact_fleet_refresh(const std::vector<Key32>& handle_hashes, const FleetFetch& fetch,
+                           base::Sender<FleetTaskReport> results, const base::EventWake& wake) {
+  for (const Key32& hash : handle_hashes) {
+    ContactFleetRefreshed report{hash, {}, false};
+    if (auto fetched = fetch(hash)) {
+      report.identity = std::move(*fetched);
+    } else {
+      logging::log_record(logging::Level::info, "FLEET: contact fleet refresh failed for {}: {}",
+                          {logging::LogValue::of_text(base::to_hex(base::ByteView(hash).first(4))),
+                           logging::LogValue::of_text(fetched.error())});
+      report.failed = true;
+    }
+    if (!results.send(std::move(report))) break;
+  }
+  base::post_event(wake, kWakeForResults);
+}
+
+void spawn_contact_fleet_refresh(QorvatApp& app, std::vector<Key32> handle_hashes) {
+  auto clients = app.services->service_clients();
+  if (!clients || !app.worker_channels) return;
+  FleetFetch fetch = [clients, endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); }),
+                      services = app.services](const Key32& hash) {
+    return network::fetch_fleet_identity(endpoint, hash, services->clock());
+  };
+  std::function<void()> body = [hashes = std::move(handle_hashes), fetch = std::move(fetch),
+                                tx = app.worker_channels->service_tasks.tx, wake = proxy_wake(app.event_proxy)]() mutable {
+    contact_fleet_refresh(hashes, fetch, std::move(tx), wake);
+  };
+  (void)app.thread_starter("", std::move(body));
+}
+
+}  // namespace qorvat::ui::sync
