@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
+#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/curl_transport.hpp"
@@ -152,6 +153,9 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   ensure_device_keys(*services, device_key_inputs);
   start_status_poller(*this);
   start_network(*this);
+  if (!spawners.network_tick) {
+    spawners.network_tick = [](QorvatApp& app, bool) { sync::network_tick(app); };
+  }
   if (!fleet_refresh) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
   }

@@ -138,6 +138,9 @@ struct Contact {
   CeremonyRound round;
   bool keygen_in_flight = false;
   std::optional<std::chrono::steady_clock::time_point> last_pong;
+  // Runtime only: when the network tick last pinged the contact, and its back-off step (0 to 6).
+  std::optional<std::chrono::steady_clock::time_point> last_ping_at;
+  std::uint8_t ping_backoff = 0;
 
   friend bool operator==(const Contact&, const Contact&) = default;
 };

@@ -1,0 +1,24 @@
+#pragma once
+// The reachability cycle of the application, run on the UI thread: every
+// contact whose ping is due is pinged (at its last address, its other devices'
+// addresses, else through the relay), our LAN beacon goes out, and the Wi-Fi
+// Direct open house is armed while some friend is unreachable and the relay
+// pipe is down, and disarmed once that is over. Its effects leave as requests
+// to the network thread and as log lines.
+
+#include <chrono>
+#include <cstdint>
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::sync {
+
+// The ping interval before jitter: 60 s doubled per back-off step, up to 6 steps.
+std::chrono::seconds ping_interval(std::uint8_t backoff);
+
+// One cycle over every contact.
+void network_tick(QorvatApp& app);
+
+}  // namespace qorvat::ui::sync

@@ -1,0 +1,167 @@
+// The reachability cycle: which contacts are pinged and where, the back-off,
+// the LAN beacon, and the open house armed while a friend is unreachable and
+// the relay pipe is down.
+
+#include <gtest/gtest.h>
+
+#include "app_testing.hpp"
+#include "lookup_double.hpp"
+#include "qorvat/network/wfd_state.hpp"
+#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+
+namespace qorvat::ui::sync {
+namespace {
+
+using namespace std::chrono_literals;
+using network::SocketAddr;
+using network::status::PingRequest;
+
+class NetworkTick : public testing::TickTest {
+ protected:
+  void SetUp() override {
+    TickTest::SetUp();
+    auto [senders, receivers] = network::status::network_request_channels();
+    app->network_requests.emplace(std::move(senders));
+    requests.emplace(std::move(receivers));
+    app->identity.user_identity_seed = base::Secret<32>(Key32{0x11});
+    app->ui_random = [] { return std::uint64_t{0}; };  // no jitter: half the interval
+  }
+
+  types::Contact& add_friend(std::uint8_t tag, std::optional<SocketAddr> ip) {
+    types::Contact c;
+    c.identity_key = Key32{tag};
+    c.identity_hash = Key32{tag, 0xAB, 0xCD, 0xEF};
+    c.pubkey = Key32{tag, 0x0D};
+    c.ip = ip;
+    app->contacts.push_back(std::move(c));
+    return app->contacts.back();
+  }
+  std::vector<PingRequest> pings() {
+    std::vector<PingRequest> out;
+    while (auto p = requests->ping.try_recv()) out.push_back(std::move(*p));
+    return out;
+  }
+
+  std::optional<network::status::NetworkRequestReceivers> requests;
+};
+
+TEST_F(NetworkTick, ADueContactIsPingedAtItsAddressWithItsListsOnTheFirstSendOnly) {
+  const SocketAddr at = SocketAddr::v4({203, 0, 113, 5}, 4383);
+  const SocketAddr other = SocketAddr::v4({198, 51, 100, 7}, 3546);
+  types::Contact& c = add_friend(1, at);
+  c.devices.push_back(types::ContactDevice{other, std::nullopt, Key32{0x99}});
+  network_tick(*app);
+  const auto sent = pings();
+  ASSERT_EQ(sent.size(), 2u);
+  EXPECT_EQ(sent[0], (PingRequest{{at}, {*c.pubkey}, at, *c.pubkey, false}));
+  EXPECT_EQ(sent[1], (PingRequest{{}, {}, other, Key32{0x99}, false})) << "the contact's other device";
+  EXPECT_EQ(testing::log_lines_starting("PUNCH:"),
+            std::vector<std::string>{"PUNCH: 01abcdef probing " + at.to_text()});
+  EXPECT_EQ(testing::log_lines_starting("Status: pinged"), std::vector<std::string>{"Status: pinged 1 contact(s)"});
+  EXPECT_EQ(app->contacts[0].ping_backoff, 1);
+}
+
+TEST_F(NetworkTick, AContactWithoutAnAddressIsPingedThroughTheRelay) {
+  types::Contact& c = add_friend(2, std::nullopt);
+  network_tick(*app);
+  const auto sent = pings();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (PingRequest{{}, {*c.pubkey}, SocketAddr::v4({0, 0, 0, 0}, 0), *c.pubkey, false}));
+}
+
+TEST_F(NetworkTick, PingsBackOffByDoublingUpToSixSteps) {
+  add_friend(3, SocketAddr::v4({203, 0, 113, 9}, 4383));
+  network_tick(*app);
+  ASSERT_EQ(pings().size(), 1u);
+  // Without jitter a ping is due after half of 60 s x 2^step.
+  struct Step {
+    std::chrono::seconds wait;
+    bool pinged;
+  };
+  for (const Step& s : {Step{59s, false}, Step{1s, true}, Step{119s, false}, Step{1s, true}}) {
+    clock.advance(s.wait);
+    network_tick(*app);
+    EXPECT_EQ(pings().size(), s.pinged ? 1u : 0u) << s.wait.count();
+  }
+  EXPECT_EQ(ping_interval(6), 3840s);
+  EXPECT_EQ(ping_interval(9), 3840s);
+  app->contacts[0].ping_backoff = 6;
+  clock.advance(1920s);
+  network_tick(*app);
+  EXPECT_EQ(app->contacts[0].ping_backoff, 6) << "capped";
+}
+
+TEST_F(NetworkTick, OurselvesAndAPingInTheFutureAreNotPinged) {
+  types::Contact& self = add_friend(4, SocketAddr::v4({203, 0, 113, 1}, 4383));
+  self.identity_key = *types::party_id(app->identity, false);
+  types::Contact& later = add_friend(5, SocketAddr::v4({203, 0, 113, 2}, 4383));
+  later.last_ping_at = clock.monotonic_now() + 5s;
+  network_tick(*app);
+  EXPECT_TRUE(pings().empty());
+  EXPECT_TRUE(testing::log_lines_starting("Status: pinged").empty());
+}
+
+TEST_F(NetworkTick, AFirstPingToASiblingDeviceAsksForAPushedPong) {
+  app->identity.fleet_party_id = Key32{0x22};
+  types::Contact& s = add_friend(6, SocketAddr::v4({192, 168, 1, 4}, 4383));
+  s.sibling = true;
+  s.sibling_conversation_id = Key32{0x33};
+  s.sibling_participant_count = 1;
+  network_tick(*app);
+  auto sent = pings();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_TRUE(sent[0].push_pong);
+  app->contacts[0].last_ping_at.reset();
+  network_tick(*app);
+  sent = pings();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_FALSE(sent[0].push_pong) << "only the first ping to that device";
+}
+
+TEST_F(NetworkTick, TheLanBeaconCarriesOurHandleHashAndPort) {
+  network_tick(*app);
+  EXPECT_FALSE(requests->lan_beacons.try_recv()) << "no session: no beacon";
+  SessionRoots roots;
+  roots.parts[kHandleHashPart] = base::Secret<32>(Key32{0x44});
+  app->live_session = roots;
+  testing::LookupDouble lookup;
+  lookup.start(*app);
+  struct StopQuery {
+    QorvatApp& app;
+    ~StopQuery() { app.lookup.query.reset(); }
+  } stop{*app};
+  network_tick(*app);
+  auto beacon = requests->lan_beacons.try_recv();
+  ASSERT_TRUE(beacon);
+  EXPECT_EQ(*beacon, (network::status::LanBeaconRequest{std::nullopt, Key32{0x44}, app->lookup.query->port()}));
+}
+
+TEST_F(NetworkTick, TheOpenHouseIsArmedWhileAFriendIsUnreachableAndThePipeIsDown) {
+  struct Case {
+    const char* name;
+    bool friend_online;
+    bool pipe_live;
+    bool armed;
+  };
+  const std::vector<Case> cases = {
+      {"stranded", false, false, true},
+      {"the relay carries it", false, true, false},
+      {"stranded again", false, false, true},
+      {"the friend is back", true, false, false},
+  };
+  add_friend(7, std::nullopt);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->contacts[0].online = c.friend_online;
+    app->services->relay_pipe_live()->store(c.pipe_live);
+    network_tick(*app);
+    EXPECT_EQ(app->services->wfd().open_house().has_value(), c.armed);
+  }
+  EXPECT_EQ(testing::log_lines_starting("WFD: stranded"), std::vector<std::string>(2,
+            "WFD: stranded/metered \u2014 arming the open house (universal token)"));
+  EXPECT_EQ(testing::log_lines_starting("WFD: no longer"), std::vector<std::string>(2,
+            "WFD: no longer stranded/metered \u2014 disarming the open house"));
+}
+
+}  // namespace
+}  // namespace qorvat::ui::sync

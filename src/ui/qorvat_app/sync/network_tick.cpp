@@ -1,0 +1,142 @@
+#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/wfd_state.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui::sync {
+
+namespace {
+
+using logging::LogValue;
+using network::SocketAddr;
+using network::status::PingRequest;
+using Monotonic = base::Clock::Monotonic;
+
+constexpr std::uint8_t kMaxBackoff = 6;
+
+void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
+  logging::log_record(logging::Level::info, message, values);
+}
+
+std::string short_id(const types::Contact& c) { return base::to_hex(base::ByteView(c.identity_hash).first(4)); }
+
+// A uniform draw in [0, 1) from 53 random bits.
+double unit_draw(QorvatApp& app) {
+  const std::uint64_t r = app.ui_random ? app.ui_random() : 0;
+  return static_cast<double>(r >> 11) * 0x1.0p-53;
+}
+
+bool ping_due(QorvatApp& app, const types::Contact& c, Monotonic now) {
+  if (!c.last_ping_at) return true;
+  if (*c.last_ping_at > now) return false;
+  const auto interval = std::chrono::duration<double>(ping_interval(c.ping_backoff)) * (0.5 + 0.5 * unit_draw(app));
+  return now - *c.last_ping_at >= interval;
+}
+
+// Whether the contact's conversation has anyone but us in it.
+bool has_remote(QorvatApp& app, const types::Contact& c) {
+  const auto pid = types::party_id(app.identity, c.sibling);
+  return pid && types::remote_participant_count(c, *pid) != 0;
+}
+
+// The key of the device heard at `to`, else the contact's device key.
+network::Key32 device_key_for(const types::Contact& c, const SocketAddr& to) {
+  for (const types::ContactDevice& d : c.devices) {
+    if (d.public_addr == to || d.lan_addr == to) return d.device_key;
+  }
+  return *c.pubkey;
+}
+
+// Pings one due contact; whether any ping went out.
+bool ping_contact(const types::Contact& c, bool first_contact, base::Sender<PingRequest>& pings) {
+  std::vector<SocketAddr> candidates;
+  if (c.ip && !c.ip->is_unspecified()) candidates.push_back(*c.ip);
+  if (!candidates.empty()) {
+    std::string listed;
+    for (const SocketAddr& a : candidates) listed += (listed.empty() ? "" : " , ") + a.to_text();
+    info("PUNCH: {} probing {}", {LogValue::of_text(short_id(c)), LogValue::of_text(std::move(listed))});
+  }
+  std::vector<network::Key32> relay = {*c.pubkey};
+  bool sent = false;
+  // The lists and the first-contact flag travel with the first send only.
+  auto send = [&](const SocketAddr& to, const network::Key32& key) {
+    PingRequest r{{}, {}, to, key, false};
+    if (!sent) {
+      r.candidates = std::move(candidates);
+      r.relay_keys = std::move(relay);
+      r.push_pong = first_contact;
+    }
+    (void)pings.send(std::move(r));
+    sent = true;
+  };
+  if (c.ip) {
+    send(*c.ip, device_key_for(c, *c.ip));
+  } else {
+    send(SocketAddr::v4({0, 0, 0, 0}, 0), *c.pubkey);
+  }
+  for (const types::ContactDevice& d : c.devices) {
+    if (d.device_key == *c.pubkey) continue;
+    for (const auto& at : {d.public_addr, d.lan_addr}) {
+      if (at) (void)pings.send(PingRequest{{}, {}, *at, d.device_key, false});
+    }
+  }
+  return sent;
+}
+
+void ping_due_contacts(QorvatApp& app, Monotonic now) {
+  if (!app.network_requests) return;
+  std::size_t pinged = 0;
+  for (types::Contact& c : app.contacts) {
+    if (!has_remote(app, c) || !ping_due(app, c, now)) continue;
+    c.last_ping_at = now;
+    c.ping_backoff = static_cast<std::uint8_t>(std::min<int>(c.ping_backoff + 1, kMaxBackoff));
+    bool first_contact = false;
+    if (c.sibling && c.pubkey) first_contact = app.pinged_sibling_keys.insert(*c.pubkey).second;
+    if (c.pubkey && ping_contact(c, first_contact, app.network_requests->ping)) ++pinged;
+  }
+  if (pinged > 0) info("Status: pinged {} contact(s)", {LogValue::of_unsigned(pinged)});
+}
+
+void send_lan_beacon(QorvatApp& app) {
+  if (!app.network_requests || !app.identity.user_identity_seed || !app.lookup.query || !app.live_session) return;
+  network::status::LanBeaconRequest beacon;
+  std::copy_n(app.live_session->parts[kHandleHashPart].span().begin(), 32, beacon.provenance.begin());
+  beacon.port = app.lookup.query->port();
+  (void)app.network_requests->lan_beacons.send(beacon);
+}
+
+// A friend we cannot reach while the relay pipe is down arms the open house.
+void open_house(QorvatApp& app) {
+  const bool stranded = std::any_of(app.contacts.begin(), app.contacts.end(),
+                                    [](const types::Contact& c) { return !c.sibling && !c.online; });
+  network::WfdState& wfd = app.services->wfd();
+  const bool armed = wfd.open_house().has_value();
+  if (stranded && !app.services->relay_pipe_live()->load()) {
+    if (!armed) info("WFD: stranded/metered \u2014 arming the open house (universal token)");
+    network::wfd_open_house_credentials(wfd);
+  } else if (armed) {
+    info("WFD: no longer stranded/metered \u2014 disarming the open house");
+    network::wfd_on_group(wfd, false);
+  }
+}
+
+}  // namespace
+
+std::chrono::seconds ping_interval(std::uint8_t backoff) {
+  return std::chrono::seconds(60) * (1 << std::min(backoff, kMaxBackoff));
+}
+
+void network_tick(QorvatApp& app) {
+  ping_due_contacts(app, app.clock().monotonic_now());
+  send_lan_beacon(app);
+  open_house(app);
+}
+
+}  // namespace qorvat::ui::sync
