@@ -45,6 +45,17 @@ struct LookupDouble {
     app.lookup.query->set_peer_store(std::make_shared<network::zemk::PeerStore>(time));
   }
 
+  // Ends the query worker in the application when dropped: a test declares it
+  // after the double, so the worker is gone before the service it calls.
+  struct Started {
+    ui::QorvatApp& app;
+    ~Started() { app.lookup.query.reset(); }
+  };
+  [[nodiscard]] Started start_scoped(ui::QorvatApp& app) {
+    start(app);
+    return Started{app};
+  }
+
   // The query worker's next answer, or none after a bounded wait.
   static std::optional<network::QueryResult> next_answer(ui::QorvatApp& app) {
     auto answer = app.lookup.query->query_rx().recv_until(std::chrono::steady_clock::now() + std::chrono::seconds(120));

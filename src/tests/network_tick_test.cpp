@@ -125,11 +125,7 @@ TEST_F(NetworkTick, TheLanBeaconCarriesOurHandleHashAndPort) {
   roots.parts[kHandleHashPart] = base::Secret<32>(Key32{0x44});
   app->live_session = roots;
   testing::LookupDouble lookup;
-  lookup.start(*app);
-  struct StopQuery {
-    QorvatApp& app;
-    ~StopQuery() { app.lookup.query.reset(); }
-  } stop{*app};
+  const auto started = lookup.start_scoped(*app);
   network_tick(*app);
   auto beacon = requests->lan_beacons.try_recv();
   ASSERT_TRUE(beacon);

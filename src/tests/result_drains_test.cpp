@@ -53,11 +53,7 @@ TEST_F(ResultDrains, AnAvatarThatDidNotOpenChangesNothingShown) {
 
 TEST_F(ResultDrains, TheQueryWorkersAnswersAreTakenByThePumpAndCountAsChanges) {
   testing::LookupDouble lookup;
-  lookup.start(*app);
-  struct StopQuery {
-    QorvatApp& app;
-    ~StopQuery() { app.lookup.query.reset(); }
-  } stop{*app};
+  const auto started = lookup.start_scoped(*app);
   EXPECT_FALSE(take_query_results(*app)) << "nothing asked yet";
   ASSERT_TRUE(app->lookup.query->query_tx().send(network::Probe{"alice"}));
   ASSERT_TRUE(base::testing::eventually([&] { return tick(); }));
