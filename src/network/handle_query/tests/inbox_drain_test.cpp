@@ -25,7 +25,8 @@ struct InboxDrainTest : LookupTest {
 };
 
 TEST_F(InboxDrainTest, TheDeviceSignedRequestNamesTheIdentityAndTheEventsComeBack) {
-  const std::vector<QxdType> events = {QxdType::u(3), QxdType::bytes(qxd::Kind::hb, base::Bytes{1, 2, 3})};
+  const std::vector<QxdType> events = {QxdType::bytes(qxd::Kind::hb, base::Bytes{1, 2, 3}),
+                                       QxdType::bytes(qxd::Kind::hb, base::Bytes{4, 5})};
   serve_events(events);
   auto drained = drain_inbox(fake.endpoint(), keys, hp, clock);
   ASSERT_TRUE(drained) << drained.error();

@@ -216,6 +216,11 @@ TEST_F(TcpReceiverTest, TheListenerASendAndAnAcceptedConnectionAreClosedOnExec) 
   tcp_send_with_timeout(io, timers, prefix_with(QxdType::l(kMaxTcpDocument)), loopback(),
                         [&](std::expected<void, std::string> r) { sent = std::move(r); });
   EXPECT_EQ(base::testing::inheritable_sockets(), std::vector<int>()) << "the listener and the send's socket";
+  ASSERT_TRUE(run_until([&] {
+    return sent.has_value() && receiver->open_connections() == 0 && count_logged("TCP connection from") == 1;
+  }));
+  RawClient held(loopback());  // stays connected
+  held.write(prefix_with(QxdType::l(kMaxTcpDocument)));
   ASSERT_TRUE(run_until([&] { return receiver->open_connections() == 1; }));
   EXPECT_EQ(base::testing::inheritable_sockets(), std::vector<int>()) << "the accepted connection";
 }
