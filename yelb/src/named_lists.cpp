@@ -6,6 +6,7 @@
 #include "base/fatal.hpp"
 #include "base/format.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/field_setters.hpp"
 
@@ -69,6 +70,28 @@ bool take_bytes(const QxdType& v, Kind kind, std::array<std::uint8_t, N>& out) {
 
 std::expected<std::optional<base::Bytes>, YelbError> read_list(DeviceVault& vault, std::string_view name) {
   return vault.get(identity_list_key(vault, name));
+}
+
+std::expected<std::vector<ListId>, YelbError> load_group_ids(DeviceVault& vault, std::string_view name,
+                                                             std::string_view what) {
+  auto stored = read_list(vault, name);
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return std::vector<ListId>{};
+  auto section = qxd::read_typed_section(molecule_list_schema(), **stored);
+  if (!section) {
+    return std::unexpected(
+        YelbError::parse(base::format("{} list failed verified read: {}", what, section.error().display())));
+  }
+  std::vector<ListId> out;
+  out.reserve(section->fields.size());
+  for (const auto& f : section->fields) {
+    if (f.name != "group") continue;
+    for (const auto& v : f.values) {
+      ListId id;
+      if (take_bytes(v, Kind::hb, id)) out.push_back(id);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -190,6 +213,14 @@ std::expected<std::vector<ListId>, YelbError> load_sibling_list(DeviceVault& vau
   if (!stored) return std::unexpected(stored.error());
   if (!*stored) return std::vector<ListId>{};
   return decode_sibling_list(**stored);
+}
+
+std::expected<std::vector<ListId>, YelbError> load_molecule_list(DeviceVault& vault) {
+  return load_group_ids(vault, list_names::molecules, "group");
+}
+
+std::expected<std::vector<ListId>, YelbError> load_bond_offer_list(DeviceVault& vault) {
+  return load_group_ids(vault, list_names::bond_offers, "offer");
 }
 
 }  // namespace yelb

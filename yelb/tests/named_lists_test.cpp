@@ -5,6 +5,7 @@
 
 #include "base/channel.hpp"
 #include "base/testing/bytes.hpp"
+#include "qxd/builder.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
@@ -131,6 +132,38 @@ TEST_F(ListsTest, MoleculeAndBondOfferListsAreDocuments) {
   ASSERT_TRUE(save_bond_offer_list(*h.vault, ids, clock));
   EXPECT_NE(stored(list_names::molecules), stored(list_names::bond_offers));
   EXPECT_EQ(stored(list_names::molecules).size(), stored(list_names::bond_offers).size());
+}
+
+TEST_F(ListsTest, GroupListsReadBackWhatWasSaved) {
+  const std::vector<ListId> ids = {filled(1), filled(2), filled(1)};
+  base::ManualClock clock;
+  EXPECT_EQ(load_molecule_list(*h.vault).value(), std::vector<ListId>{});
+  ASSERT_TRUE(save_molecule_list(*h.vault, ids, clock));
+  ASSERT_TRUE(save_bond_offer_list(*h.vault, {filled(7)}, clock));
+  EXPECT_EQ(load_molecule_list(*h.vault).value(), ids);
+  EXPECT_EQ(load_bond_offer_list(*h.vault).value(), std::vector<ListId>{filled(7)});
+}
+
+TEST_F(ListsTest, GroupListsSkipMisshapenIdsAndRefuseBrokenDocuments) {
+  qxd::QxdSection s("molecule_list");
+  s.add_field("group", {QxdType::bytes(Kind::hb, base::Bytes(31, 1))});
+  s.add_field("group", {QxdType::bytes(Kind::hp, base::Bytes(32, 2))});
+  s.add_field("group", {QxdType::bytes(Kind::hb, base::Bytes(32, 3))});
+  base::ManualClock clock;
+  qxd::QxdBuilder builder(clock);
+  builder.add_section(std::move(s));
+  put(list_names::molecules, builder.build().value());
+  EXPECT_EQ(load_molecule_list(*h.vault).value(), std::vector<ListId>{filled(3)});
+
+  auto broken = stored(list_names::molecules);
+  broken.back() ^= 1;
+  put(list_names::bond_offers, broken);
+  auto offers = load_bond_offer_list(*h.vault);
+  ASSERT_FALSE(offers);
+  EXPECT_EQ(offers.error().kind, YelbError::Kind::Parse);
+  EXPECT_TRUE(offers.error().text.starts_with("offer list failed verified read: ")) << offers.error().text;
+  put(list_names::molecules, base::Bytes{1, 2});
+  EXPECT_TRUE(load_molecule_list(*h.vault).error().text.starts_with("group list failed verified read: "));
 }
 
 TEST_F(ListsTest, MisshapenSiblingEntriesAreSkipped) {

@@ -71,6 +71,12 @@ std::expected<void, YelbError> save_bond_offer_list(DeviceVault& vault, const st
 // Empty when nothing is stored; storage errors pass unchanged.
 std::expected<std::vector<ContactListEntry>, YelbError> load_contact_list(DeviceVault& vault);
 std::expected<std::vector<ListId>, YelbError> load_sibling_list(DeviceVault& vault);
+// The group ids of the molecule and bond-offer lists: every `group` value that is
+// a 32-byte hash of kind hb, in field order, others skipped. A document that
+// fails its verified read is Parse "group list failed verified read: {}" /
+// "offer list failed verified read: {}".
+std::expected<std::vector<ListId>, YelbError> load_molecule_list(DeviceVault& vault);
+std::expected<std::vector<ListId>, YelbError> load_bond_offer_list(DeviceVault& vault);
 
 // The entry key of a list (or any record qualified by the identity seed).
 EntryKey identity_list_key(const DeviceVault& vault, std::string_view name);

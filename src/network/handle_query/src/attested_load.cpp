@@ -13,6 +13,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/contacts_backup.hpp"
 #include "qorvat/storage/contacts_upload.hpp"
+#include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qxd/document.hpp"
 #include "zemk/blob_service.hpp"
@@ -149,22 +150,46 @@ void sync_backup(yelb::DeviceVault& vault, const AttestedLoadInputs& in, const s
                                         in.handle_proof, *in.clock);
 }
 
+// Each group's chains join the friendships and its conversation the
+// conversations (unless one with its token is there); a local section that
+// cannot be read counts as the default.
+void load_groups(const std::shared_ptr<yelb::DeviceVault>& vault, base::Clock& clock, AttestedLoad& load) {
+  for (app::LoadedMolecule& group : app::load_molecules(vault, clock)) {
+    const types::Id32& id = group.molecule.group_id;
+    if (group.chains) load.friendships.emplace_back(group.chains->friendship_id, std::move(*group.chains));
+    const bool held = std::any_of(load.conversations.begin(), load.conversations.end(),
+                                  [&](const conversation::Conversation& c) { return c.token == group.conversation.token; });
+    if (!held) load.conversations.push_back(std::move(group.conversation));
+    app::MoleculeLocal local = app::load_molecule_local(id, *vault).value_or(app::MoleculeLocal{});
+    load.molecules.push_back(AttestedGroup{std::move(group.molecule), std::move(local)});
+  }
+  load.bond_offers = app::load_bond_offers(*vault);
+}
+
 }  // namespace
 
-std::vector<conversation::Conversation> distinct_conversations(const std::vector<types::Contact>& contacts,
-                                                              const std::array<std::uint8_t, 32>& party_seed) {
+std::vector<conversation::Conversation> load_conversations(const std::vector<types::Contact>& contacts,
+                                                           const std::array<std::uint8_t, 32>& party_seed,
+                                                           const std::shared_ptr<yelb::DeviceVault>& vault) {
   const types::Id32 own = primitives::Ed25519KeyPair::from_seed(party_seed).public_key();
   std::vector<conversation::Conversation> out;
   for (const types::Contact& c : contacts) {
     conversation::Conversation conv = app::contact_conversation(c, own);
     const bool loaded = std::any_of(out.begin(), out.end(),
                                     [&](const conversation::Conversation& o) { return o.token == conv.token; });
-    if (!loaded) out.push_back(std::move(conv));
+    if (loaded) continue;
+    storage::load_conv_state(conv, c.identity_key, *vault);
+    if (auto rows = storage::load_conversation_rows(conv, vault); !rows) {
+      info("Network: Failed to load messages for {}: {}",
+           {LogValue::of_text(hex8(c.id)), LogValue::of_text(yelb::yelb_error_fmt(rows.error()))});
+    }
+    out.push_back(std::move(conv));
   }
   return out;
 }
 
-AttestedLoad attested_load(yelb::DeviceVault& vault, const AttestedLoadInputs& in) {
+AttestedLoad attested_load(const std::shared_ptr<yelb::DeviceVault>& vault_handle, const AttestedLoadInputs& in) {
+  yelb::DeviceVault& vault = *vault_handle;
   AttestedLoad load;
   load.vault_flag = vault.query_flag();
 
@@ -185,7 +210,8 @@ AttestedLoad attested_load(yelb::DeviceVault& vault, const AttestedLoadInputs& i
   const auto fleet_key = ensure_fleet_key(vault, in);
   load.booted = load_booted(vault);
   sync_backup(vault, in, fleet_key, load.booted, load.contacts);
-  load.conversations = distinct_conversations(load.contacts, in.party_seed);
+  load.conversations = load_conversations(load.contacts, in.party_seed, vault_handle);
+  load_groups(vault_handle, *in.clock, load);
 
   load.peers = in.peers;
   load.observed = in.observed;

@@ -151,7 +151,7 @@ QueryResult attest(const QueryWorkerEnv& env, const SessionRoots& roots, bool pe
   in.identities_known = outcome.identities_known;
   in.clock = env.lookup.clock;
   in.decoder = env.decoder;
-  return Attested{std::make_shared<const AttestedLoad>(attested_load(**vault, in))};
+  return Attested{std::make_shared<const AttestedLoad>(attested_load(*vault, in))};
 }
 
 }  // namespace

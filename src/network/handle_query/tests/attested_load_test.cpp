@@ -1,7 +1,14 @@
 // The load after an attest: contacts and their backup at the service, the
 // booted ledger, the fleet key and one conversation per conversation id.
 
+#include "../../../storage/tests/conversation_table_testing.hpp"
+#include "../../../ui/qorvat_app/molecules/tests/group_documents_testing.hpp"
+#include "base/encoding.hpp"
 #include "lookup_fixture.hpp"
+#include "qorvat/app/contact_conversation.hpp"
+#include "qorvat/types/chains_codec.hpp"
+#include "yelb/contexts.hpp"
+#include "yelb/named_lists.hpp"
 #include "qorvat/network/vault_identity.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/contacts_backup.hpp"
@@ -51,7 +58,7 @@ struct AttestedLoadTest : LookupTest {
     in.handle_proof = roots.handle_proof;
     in.keys = &keys;
     in.clock = &clock;
-    return attested_load(*vault, in);
+    return attested_load(vault, in);
   }
   std::vector<Key32> proofs(const std::vector<types::Contact>& contacts) {
     std::vector<Key32> out;
@@ -175,7 +182,7 @@ TEST_F(AttestedLoadTest, AnUnclearRestoreUploadsNothing) {
     in.handle_proof = roots.handle_proof;
     in.keys = &keys;
     in.clock = &clock;
-    const AttestedLoad out = attested_load(*vault, in);
+    const AttestedLoad out = attested_load(vault, in);
     EXPECT_EQ(out.contacts.size(), 1u);
     EXPECT_EQ(service.count("blob_put"), 0u);
     EXPECT_TRUE(logged("Cloud: contacts backup could not be read \xE2\x80\x94 not uploading this round"));
@@ -187,10 +194,73 @@ TEST_F(AttestedLoadTest, TwoContactsOfOneConversationLoadItOnce) {
   types::Contact b = contact(2);
   a.sibling_conversation_id = filled(0x5C);
   b.sibling_conversation_id = filled(0x5C);
-  const auto conversations = distinct_conversations({a, b, contact(3)}, roots.party_seed);
+  // The shared conversation's table does not read: loading it fails once, for
+  // the first of its contacts, and the conversation stays in the result.
+  ASSERT_TRUE(vault->put(pelkoro::catalog_key(filled(0x5C)), base::Bytes{1}));
+  const auto conversations = load_conversations({a, b, contact(3)}, roots.party_seed, vault);
   ASSERT_EQ(conversations.size(), 2u);
   EXPECT_EQ(conversations[0].token, filled(0x5C));
+  EXPECT_FALSE(conversations[0].hydrated);
   EXPECT_NE(conversations[1].token, filled(0x5C));
+  EXPECT_TRUE(conversations[1].hydrated);
+  std::vector<std::string> failures;
+  for (const auto& l : logging::read_log_texts()) {
+    if (l.starts_with("Network: Failed to load messages for ")) failures.push_back(l);
+  }
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(failures[0].starts_with("Network: Failed to load messages for " + base::to_hex(base::ByteView(a.id).first(4)) +
+                                      ": Vault: corrupt: "))
+      << failures[0];
+}
+
+TEST_F(AttestedLoadTest, ConversationsGroupsAndOffersComeWithTheLoad) {
+  const types::Contact friend1 = contact(1);
+  save(friend1);
+  const types::Id32 own = primitives::Ed25519KeyPair::from_seed(roots.party_seed).public_key();
+  const types::Id32 token = app::contact_conversation(friend1, own).token;
+  storage::testing::seed_table(vault, token,
+                               {{storage::testing::row_key16(2), storage::testing::message_record("two", 2)},
+                                {storage::testing::row_key16(1), storage::testing::message_record("one", 1, true)}});
+  base::ByteWriter state;
+  state.u32_le(5).u64_le(0).u8(0);
+  ASSERT_TRUE(vault->put(storage::entry_key(storage::entry_names::conv_state, token), state.take()));
+
+  // One group with chains and a local section, one without, and a parked offer.
+  const types::Id32 g1 = filled(0x61), g2 = filled(0x62), offered = filled(0x63);
+  using app::testing::hb_value;
+  using app::testing::one_section_document;
+  using app::testing::roster_document;
+  for (const auto& g : {g1, g2}) {
+    ASSERT_TRUE(vault->put(yelb::record_entry_key("molecule", g), roster_document(g, clock)));
+  }
+  ASSERT_TRUE(vault->put(yelb::record_entry_key("chains", g1),
+                         types::encode_friendship_chains(app::testing::group_chains(g1, {filled(0x11), own})).value()));
+  qxd::QxdSection local("molecule_local");
+  local.add_value("phase", qxd::QxdType::u3(4));
+  ASSERT_TRUE(vault->put(yelb::record_entry_key("molecule-local", g1), one_section_document(std::move(local), clock)));
+  ASSERT_TRUE(yelb::save_molecule_list(*vault, {g1, g2}, clock));
+  qxd::QxdSection offer("bond_offer");
+  offer.add_value("sponsor", hb_value(filled(0x11)));
+  offer.add_value("snapshot", qxd::QxdType::bytes(qxd::Kind::hR, roster_document(offered, clock)));
+  ASSERT_TRUE(vault->put(yelb::record_entry_key("bond-offer", offered), one_section_document(std::move(offer), clock)));
+  ASSERT_TRUE(yelb::save_bond_offer_list(*vault, {offered}, clock));
+
+  const AttestedLoad out = load();
+  ASSERT_EQ(out.conversations.size(), 3u);
+  EXPECT_EQ(out.conversations[0].token, token);
+  EXPECT_EQ(out.conversations[0].unread, 5u);
+  ASSERT_EQ(out.conversations[0].rows.size(), 2u);
+  EXPECT_EQ(out.conversations[0].rows[0].content, "one");
+  EXPECT_EQ(out.conversations[1].token, g1);
+  EXPECT_EQ(out.conversations[2].token, g2);
+  ASSERT_EQ(out.friendships.size(), 1u);
+  EXPECT_EQ(out.friendships[0].first, g1);
+  ASSERT_EQ(out.molecules.size(), 2u);
+  EXPECT_EQ(out.molecules[0].molecule.group_id, g1);
+  EXPECT_EQ(out.molecules[0].local.phase, 3);
+  EXPECT_EQ(out.molecules[1].local, app::MoleculeLocal{});
+  ASSERT_EQ(out.bond_offers.size(), 1u);
+  EXPECT_EQ(out.bond_offers[0].group_id, offered);
 }
 
 TEST_F(AttestedLoadTest, ACorruptBootedLedgerStartsEmpty) {

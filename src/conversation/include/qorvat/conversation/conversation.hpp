@@ -17,6 +17,14 @@ struct RowDigest {
   friend bool operator==(const RowDigest&, const RowDigest&) = default;
 };
 
+// How far the history walk has come: the oldest row time reached (ticks) and
+// whether the walk is complete.
+struct HistoryWindow {
+  std::int64_t oldest = 0;
+  bool complete = false;
+  friend bool operator==(const HistoryWindow&, const HistoryWindow&) = default;
+};
+
 struct Conversation {
   Id32 token{};
   std::vector<Id32> participants;  // ascending, no duplicates; empty for a sibling bridge
@@ -26,6 +34,10 @@ struct Conversation {
   std::optional<RowDigest> row_digest;
   bool keyed_by_token = false;  // the token was given, not derived from the participants
   bool hydrated = false;        // the rows have been loaded from the vault
+  // The state kept beside the rows ("conv_state"): the unread count and the
+  // history window, absent until a walk has set it.
+  std::uint32_t unread = 0;
+  std::optional<HistoryWindow> history;
 };
 
 // Count and chained BLAKE3 digest over the rows that are neither control rows

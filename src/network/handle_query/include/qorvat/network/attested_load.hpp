@@ -1,16 +1,21 @@
 #pragma once
 // What the query worker loads for an identity once its handle is registered to
 // this device and the vault is bound: contacts, their friendships' chains, the
-// own avatar, the booted ledger and one conversation per distinct conversation
-// id, after making sure the fleet key is stored and bringing the contact list
+// own avatar, the booted ledger, one conversation per distinct conversation id
+// with its stored state and rows, the groups and the bond offers, after making
+// sure the fleet key is stored and bringing the contact list
 // and its encrypted backup at the service together.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "base/clock.hpp"
+#include "qorvat/app/bond_offers.hpp"
+#include "qorvat/app/molecule_load.hpp"
+#include "qorvat/app/molecule_local.hpp"
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/wire/peer_record.hpp"
@@ -25,10 +30,20 @@
 
 namespace qorvat::network {
 
+// A group as the load hands it over, with its local section.
+struct AttestedGroup {
+  app::Molecule molecule;
+  app::MoleculeLocal local;
+};
+
 struct AttestedLoad {
   std::vector<types::Contact> contacts;  // loaded, then restored from the backup
+  // The contacts' conversations, then the groups' not among them.
   std::vector<conversation::Conversation> conversations;
+  // The contacts' friendships, then the chains of every group that has them.
   types::FriendshipList friendships;
+  std::vector<AttestedGroup> molecules;
+  std::vector<app::BondOffer> bond_offers;
   std::vector<storage::BootedRow> booted;
   std::vector<wire::PeerRecord> peers;  // as the announce returned them
   std::optional<ui::Avatar> own_avatar;
@@ -55,11 +70,15 @@ struct AttestedLoadInputs {
 // The load; it always gives a result (single items that fail are logged and
 // left out). The backup is uploaded only after a clean restore: the service
 // had no backup, or the one it had opened and decoded.
-AttestedLoad attested_load(yelb::DeviceVault& vault, const AttestedLoadInputs& in);
+AttestedLoad attested_load(const std::shared_ptr<yelb::DeviceVault>& vault, const AttestedLoadInputs& in);
 
 // One conversation per distinct conversation id of the contacts, in contact
-// order; the own party key is the Ed25519 key of `party_seed`.
-std::vector<conversation::Conversation> distinct_conversations(const std::vector<types::Contact>& contacts,
-                                                               const std::array<std::uint8_t, 32>& party_seed);
+// order (the own party key is the Ed25519 key of `party_seed`), each loaded
+// once, from the contact that comes first: its state (the older form from that
+// contact's record), then its rows. A rows failure logs "Network: Failed to
+// load messages for {}: {}" (the contact's id) and keeps what was loaded.
+std::vector<conversation::Conversation> load_conversations(const std::vector<types::Contact>& contacts,
+                                                           const std::array<std::uint8_t, 32>& party_seed,
+                                                           const std::shared_ptr<yelb::DeviceVault>& vault);
 
 }  // namespace qorvat::network

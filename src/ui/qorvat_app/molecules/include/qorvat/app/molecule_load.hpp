@@ -1,0 +1,42 @@
+#pragma once
+// Every group this device holds, read back from the vault: the group list, each
+// group's roster document, its chains and its conversation with the stored
+// state and rows.
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "base/clock.hpp"
+#include "qorvat/conversation/conversation.hpp"
+#include "qorvat/types/friendship_chains.hpp"
+#include "yelb/device_vault.hpp"
+
+namespace qorvat::app {
+
+// One group conversation: its id and its stored roster document.
+struct Molecule {
+  types::Id32 group_id{};
+  base::Bytes roster;
+};
+
+struct LoadedMolecule {
+  Molecule molecule;
+  std::optional<types::FriendshipChains> chains;  // none when they did not load
+  conversation::Conversation conversation;
+};
+
+// A group's conversation: the participants ascending without duplicates, the
+// token given, keyed by it, no rows.
+conversation::Conversation new_group_conversation(const types::Id32& token, std::vector<types::Id32> participants);
+
+// In list order; a group is skipped (with one "MOLECULE:" line) when the list
+// cannot be read, its roster is missing or unreadable, or the roster names
+// another group. Chains that do not load and rows that do not load are logged
+// and the group loads without them. The conversation's token is the group id,
+// its participants those of the chains, its state read with the group id.
+std::vector<LoadedMolecule> load_molecules(const std::shared_ptr<yelb::DeviceVault>& vault,
+                                           base::Clock& clock = base::system_clock());
+
+}  // namespace qorvat::app
