@@ -10,8 +10,6 @@
 namespace belmistrad {
 namespace {
 
-VaultError corrupt(std::string text) { return VaultError::corrupt(std::move(text)); }
-
 const Key& leaf_key(const DecodedRecord& r) {
   if (auto* l = std::get_if<LoneLeaf>(&r)) return l->key;
   if (auto* e = std::get_if<ExtentLeaf>(&r)) return e->key;
@@ -23,7 +21,7 @@ const Key& leaf_key(const DecodedRecord& r) {
 VaultResult<Block> read_tract_raw(BlockDevice* device, std::uint64_t tract_start,
                                   std::uint64_t tract_length, std::uint64_t pos) {
   if (pos >= tract_length) return std::unexpected(VaultError::out_of_bounds(pos));
-  if (!device) return std::unexpected(corrupt(kNoDevices));
+  if (!device) return std::unexpected(VaultError::corrupt(kNoDevices));
   std::uint64_t block = tract_start + pos;
   if (block < tract_start || block >= device->length_blocks()) {
     return std::unexpected(VaultError::out_of_bounds(block));
@@ -87,13 +85,13 @@ VaultResult<std::optional<base::Bytes>> HamtIndex::lookup(TractAccess& access, c
       continue;
     }
     if (std::holds_alternative<FurrowLeaf>(record)) {
-      return std::unexpected(corrupt("furrow reached via index walk"));
+      return std::unexpected(VaultError::corrupt("furrow reached via index walk"));
     }
     if (leaf_key(record) != key) return std::optional<base::Bytes>{};
     if (auto* lone = std::get_if<LoneLeaf>(&record)) return std::optional{std::move(lone->value)};
     if (auto* extent = std::get_if<ExtentLeaf>(&record)) {
       auto positions = extent_positions(extent->runs, extent->size, access.tract.length);
-      if (!positions) return std::unexpected(corrupt(positions.error()));
+      if (!positions) return std::unexpected(VaultError::corrupt(positions.error()));
       auto value = assemble_value(access, key, extent->size, *positions);
       if (!value) return std::unexpected(value.error());
       return std::optional{std::move(*value)};
@@ -158,7 +156,7 @@ VaultResult<std::optional<StoredPtr>> HamtIndex::locate_leaf(TractAccess& access
         slot = here->node.children[route_digit(key, depth)];
         continue;
       case Step::Kind::furrow:
-        return std::unexpected(corrupt("furrow in index position"));
+        return std::unexpected(VaultError::corrupt("furrow in index position"));
       case Step::Kind::leaf:
         break;
     }
@@ -200,7 +198,7 @@ VaultResult<void> HamtIndex::put(TractAccess& access, const Key& key, base::Byte
     }
     auto runs = positions_to_runs(*positions);
     auto extent = ExtentLeaf::encode(key, value.size(), runs);
-    if (!extent) return undo(corrupt(extent.error()));
+    if (!extent) return undo(VaultError::corrupt(extent.error()));
     auto p = append_one(access, *extent, Append::staged);
     if (!p) return undo(p.error());
     leaf = *p;
@@ -241,7 +239,7 @@ VaultResult<ChildSlot> HamtIndex::insert_at(TractAccess& access, ChildSlot slot,
       return ChildSlot::dirty(k);
     }
     case Step::Kind::furrow:
-      return std::unexpected(corrupt("furrow in index position"));
+      return std::unexpected(VaultError::corrupt("furrow in index position"));
     case Step::Kind::leaf:
       break;
   }
@@ -284,7 +282,7 @@ VaultResult<void> HamtIndex::retire_furrows(TractAccess& access, const Step& lea
   std::vector<std::uint64_t> positions;
   if (auto* extent = std::get_if<ExtentLeaf>(&*leaf.leaf)) {
     auto p = extent_positions(extent->runs, extent->size, access.tract.length);
-    if (!p) return std::unexpected(corrupt(p.error()));
+    if (!p) return std::unexpected(VaultError::corrupt(p.error()));
     positions = std::move(*p);
   } else if (auto* direct = std::get_if<DirectLeaf>(&*leaf.leaf)) {
     positions = direct->positions;
@@ -375,7 +373,7 @@ VaultResult<void> HamtIndex::replace_leaf(TractAccess& access, const Key& key,
   if (!new_root) return std::unexpected(new_root.error());
   root = *new_root;
   if (repoints == before) {
-    return std::unexpected(corrupt(
+    return std::unexpected(VaultError::corrupt(
         "leaf replacement repointed nothing \u2014 refusing to orphan the rebuilt extent"));
   }
   return {};
@@ -395,7 +393,7 @@ VaultResult<base::Bytes> HamtIndex::assemble_value(TractAccess& access, const Ke
     if (!furrow) return std::unexpected(furrow.error());
     value.insert(value.end(), furrow->payload.begin(), furrow->payload.end());
   }
-  if (value.size() != size) return std::unexpected(corrupt("assembled size mismatch"));
+  if (value.size() != size) return std::unexpected(VaultError::corrupt("assembled size mismatch"));
   return value;
 }
 

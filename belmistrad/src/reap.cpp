@@ -12,8 +12,6 @@
 namespace belmistrad {
 namespace {
 
-VaultError corrupt(std::string text) { return VaultError::corrupt(std::move(text)); }
-
 // A single block of the window to move: a leaf or a node, with what the repoint
 // walk needs to find the slot that names it.
 struct SingleMove {
@@ -90,7 +88,7 @@ class Reaper {
         return std::unexpected(VaultError::seal_verification());
       }
       auto record = decode_record(b);
-      if (!record) return std::unexpected(corrupt(record.error()));
+      if (!record) return std::unexpected(VaultError::corrupt(record.error()));
       return std::pair{*seal, std::move(*record)};
     };
     auto found = read_judged(a_.mirror, a_.tract.start, a_.tract.length, p, judge,
@@ -134,11 +132,11 @@ class Reaper {
     if (!extent || extent->key != key) return {};
 
     auto positions = extent_positions(extent->runs, extent->size, a_.tract.length);
-    if (!positions) return std::unexpected(corrupt(positions.error()));
+    if (!positions) return std::unexpected(VaultError::corrupt(positions.error()));
     std::sort(pieces.begin(), pieces.end(),
               [](const FurrowPiece& x, const FurrowPiece& y) { return x.index < y.index; });
     for (const FurrowPiece& f : pieces) {
-      if (f.index >= positions->size()) return std::unexpected(corrupt("furrow index beyond its extent"));
+      if (f.index >= positions->size()) return std::unexpected(VaultError::corrupt("furrow index beyond its extent"));
     }
     // Only furrows the extent still lists move with it; a stray furrow of an
     // older value of the key is left behind.
@@ -164,7 +162,7 @@ class Reaper {
       (*positions)[pieces[j].index] = (*moved)[j];
     }
     auto block = ExtentLeaf::encode(key, extent->size, positions_to_runs(*positions));
-    if (!block) return std::unexpected(corrupt(block.error()));
+    if (!block) return std::unexpected(VaultError::corrupt(block.error()));
     auto placed = append_to_tract(a_.tract, a_.mirror, a_.live, a_.furrows,
                                   std::span<const Block>(&*block, 1));
     if (!placed) return std::unexpected(placed.error());
@@ -210,7 +208,7 @@ class Reaper {
     if (!root) return std::unexpected(root.error());
     index_.root = *root;
     if (index_.repoints == before) {
-      return std::unexpected(corrupt(base::format(
+      return std::unexpected(VaultError::corrupt(base::format(
           "relocation repointed nothing for block at {} \u2014 refusing to orphan a live block",
           old_ptr.pos)));
     }

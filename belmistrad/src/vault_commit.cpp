@@ -10,8 +10,6 @@ namespace {
 
 constexpr int kMaxHeartbeats = 7;
 
-VaultError corrupt(std::string text) { return VaultError::corrupt(std::move(text)); }
-
 // What applying a transaction's lists changed in the live map and furrow set,
 // so that a commit whose spine did not land can put them back.
 struct LiveUndo {
@@ -67,7 +65,7 @@ bool VaultCore::has_pending() const {
 }
 
 VaultResult<void> VaultCore::reset_index() {
-  if (!ring_.head()) return std::unexpected(corrupt("rescue on pre-genesis vault"));
+  if (!ring_.head()) return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
   index_.root = head_root();
   index_.clear_transaction();
   return {};
@@ -121,7 +119,7 @@ SpineBlock VaultCore::next_spine(std::int64_t now) const {
 }
 
 VaultResult<void> VaultCore::heartbeat(std::int64_t now) {
-  if (!ring_.head()) return std::unexpected(corrupt("heartbeat on pre-genesis vault"));
+  if (!ring_.head()) return std::unexpected(VaultError::corrupt("heartbeat on pre-genesis vault"));
   SpineBlock s = *ring_.head();
   s.gen += 1;
   s.prev = spine_hash(*ring_.head());
@@ -196,7 +194,7 @@ VaultResult<void> VaultCore::commit(std::int64_t now) {
   };
   if (!ring_.head()) {
     keep_pending();
-    return std::unexpected(corrupt("commit on pre-genesis vault"));
+    return std::unexpected(VaultError::corrupt("commit on pre-genesis vault"));
   }
   const SpineBlock spine = next_spine(now);
   if (auto r = ring_.append(spine); !r) {
@@ -242,7 +240,7 @@ VaultResult<bool> VaultCore::delete_key(const Key& key) {
       std::vector<std::uint64_t> positions;
       if (auto* extent = std::get_if<ExtentLeaf>(&**block)) {
         auto p = extent_positions(extent->runs, extent->size, tract_.length);
-        if (!p) return std::unexpected(corrupt(p.error()));
+        if (!p) return std::unexpected(VaultError::corrupt(p.error()));
         positions = std::move(*p);
       } else if (auto* direct = std::get_if<DirectLeaf>(&**block)) {
         positions = direct->positions;

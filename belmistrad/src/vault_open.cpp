@@ -11,8 +11,6 @@
 namespace belmistrad {
 namespace {
 
-VaultError corrupt(std::string text) { return VaultError::corrupt(std::move(text)); }
-
 constexpr std::uint64_t kLegacyProbe = 16;
 
 // Blocks of the shortest present device; 0 when none is present.
@@ -82,9 +80,9 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
     root = *r;
   }
   if (root) {
-    if (root->band == 0) return std::unexpected(corrupt("root record has no spine bands"));
+    if (root->band == 0) return std::unexpected(VaultError::corrupt("root record has no spine bands"));
     if (root->band > (UINT64_MAX - kRootSlots) >> root->ring) {
-      return std::unexpected(corrupt("root record names more bands than a file can hold"));
+      return std::unexpected(VaultError::corrupt("root record names more bands than a file can hold"));
     }
     auto ring = SpineRing::open(std::move(mirror), root->ring, root->at);
     if (!ring) return std::unexpected(ring.error());
@@ -132,18 +130,18 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
                                std::optional<RootRecord> root, RepairReport* report,
                                OpenMode mode) {
   if (!ring.head()) {
-    return std::unexpected(corrupt("bootstrap found entries but head search found none"));
+    return std::unexpected(VaultError::corrupt("bootstrap found entries but head search found none"));
   }
   const SpineBlock head = *ring.head();
   // The reap cursor is computed modulo the tract length.
-  if (head.tract == 0) return std::unexpected(corrupt("committed tract length is zero"));
+  if (head.tract == 0) return std::unexpected(VaultError::corrupt("committed tract length is zero"));
   if (tract_start > UINT64_MAX - head.tract) {
-    return std::unexpected(corrupt("committed geometry past the largest file"));
+    return std::unexpected(VaultError::corrupt("committed geometry past the largest file"));
   }
   const std::uint64_t needed = tract_start + head.tract;
   if (shortest_device(ring.mirror()) < needed) {
     return std::unexpected(
-        corrupt(base::format("device truncated: committed geometry needs {} blocks", needed)));
+        VaultError::corrupt(base::format("device truncated: committed geometry needs {} blocks", needed)));
   }
 
   VaultCore v(std::move(ring));
@@ -234,7 +232,7 @@ VaultResult<VaultCore> VaultCore::format(Mirror mirror, std::int64_t now) {
   const std::uint64_t capacity = shortest_device(mirror);
   if (capacity <= start) {
     return std::unexpected(
-        corrupt(base::format("device too small: {} blocks \u2264 ring {}", capacity, start)));
+        VaultError::corrupt(base::format("device too small: {} blocks \u2264 ring {}", capacity, start)));
   }
   // Blank root slots and bands, then the root record, then the genesis spine:
   // files cut off before the spine hold nothing that bootstraps, and the
@@ -271,7 +269,7 @@ VaultResult<std::pair<VaultCore, RepairReport>> VaultCore::repair_open(Mirror mi
   if (!opened) return std::unexpected(opened.error());
   if (std::holds_alternative<Mirror>(*opened)) {
     return std::unexpected(
-        corrupt("nothing bootstraps: not a vault (repair needs an existing spine)"));
+        VaultError::corrupt("nothing bootstraps: not a vault (repair needs an existing spine)"));
   }
   VaultCore v = std::move(std::get<VaultCore>(*opened));
   if (auto r = v.commit(now); !r) return std::unexpected(r.error());

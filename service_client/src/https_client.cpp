@@ -25,13 +25,7 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-
 using Stream = TlsStream;
-
-std::unexpected<TransportFailure> failed(const error_code& ec, std::string_view step) {
-  return std::unexpected(transport_failure(ec, step));
-}
 
 struct State {
   State(asio::io_context& io_, ServiceConfig config_, HttpsTarget target_)
@@ -74,7 +68,7 @@ asio::awaitable<Exchange> exchange(State& s, Stream& stream, const base::Bytes& 
   req.prepare_payload();
   auto [write_ec, written] = co_await http::async_write(stream, req, kTuple);
   if (write_ec) {
-    co_return Exchange{failed(write_ec, "send"), false,
+    co_return Exchange{transport_failed(write_ec, "send"), false,
                        write_ec == asio::error::broken_pipe || write_ec == asio::error::connection_reset};
   }
   beast::flat_buffer buffer;
@@ -89,7 +83,7 @@ asio::awaitable<Exchange> exchange(State& s, Stream& stream, const base::Bytes& 
     const bool nothing = read == 0 && (read_ec == http::error::end_of_stream || read_ec == asio::error::eof ||
                                        read_ec == asio::ssl::error::stream_truncated ||
                                        read_ec == asio::error::connection_reset);
-    co_return Exchange{failed(read_ec, "read"), false, nothing};
+    co_return Exchange{transport_failed(read_ec, "read"), false, nothing};
   }
   auto res = parser.release();
   HttpReply reply;

@@ -21,8 +21,6 @@ namespace beast = boost::beast;
 using tcp = asio::ip::tcp;
 using boost::system::error_code;
 
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-
 TransportCause cause_of(const error_code& ec) {
   if (ec == beast::error::timeout || ec == asio::error::timed_out) return TransportCause::timeout;
   if (ec == asio::error::connection_refused || ec == asio::error::host_unreachable ||
@@ -32,10 +30,6 @@ TransportCause cause_of(const error_code& ec) {
     return TransportCause::connect;
   }
   return TransportCause::other;
-}
-
-std::unexpected<TransportFailure> failed(const error_code& ec, std::string_view step) {
-  return std::unexpected(transport_failure(ec, step));
 }
 
 // The endpoints of the target; a literal address needs no lookup.
@@ -58,7 +52,7 @@ asio::awaitable<std::expected<tcp::resolver::results_type, TransportFailure>> re
   const bool expired = timer.cancel() == 0;
   if (ec) {
     if (expired && ec == asio::error::operation_aborted) ec = beast::error::timeout;
-    co_return failed(ec, "resolve");
+    co_return transport_failed(ec, "resolve");
   }
   co_return results;
 }
@@ -99,11 +93,11 @@ asio::awaitable<std::expected<std::unique_ptr<TlsStream>, TransportFailure>> ope
   auto& tcp_stream = beast::get_lowest_layer(*stream);
   tcp_stream.expires_at(deadline);
   auto [connect_ec, endpoint] = co_await tcp_stream.async_connect(*endpoints, kTuple);
-  if (connect_ec) co_return failed(connect_ec, "connect");
+  if (connect_ec) co_return transport_failed(connect_ec, "connect");
   // The connect opened the socket without close-on-exec.
   base::set_close_on_exec(tcp_stream.socket().native_handle());
   auto [hs_ec] = co_await stream->async_handshake(asio::ssl::stream_base::client, kTuple);
-  if (hs_ec) co_return failed(hs_ec, "handshake");
+  if (hs_ec) co_return transport_failed(hs_ec, "handshake");
   co_return stream;
 }
 

@@ -86,12 +86,8 @@ bool negative_sign(const Scalar& s) {
   }
 }
 
-bool is_vanished(ScalarKind k) {
-  return k == ScalarKind::PositiveVanished || k == ScalarKind::NegativeVanished;
-}
-bool is_transfinite(ScalarKind k) {
-  return k == ScalarKind::PositiveTransfinite || k == ScalarKind::NegativeTransfinite;
-}
+using detail::is_transfinite;
+using detail::is_vanished;
 
 Scalar add_finite(ScalarParts a, ScalarParts b) {
   if (a.e < b.e) std::swap(a, b);

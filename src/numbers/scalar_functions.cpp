@@ -14,12 +14,8 @@ using detail::u128;
 
 namespace {
 
-bool is_vanished(ScalarKind k) {
-  return k == ScalarKind::PositiveVanished || k == ScalarKind::NegativeVanished;
-}
-bool is_transfinite(ScalarKind k) {
-  return k == ScalarKind::PositiveTransfinite || k == ScalarKind::NegativeTransfinite;
-}
+using detail::is_transfinite;
+using detail::is_vanished;
 bool is_negative_finite(const Scalar& s) {
   return s.kind() == ScalarKind::Finite && (s.fraction >> 63) == 0;
 }

@@ -20,6 +20,13 @@ struct ScalarParts {
 
 ScalarParts decode(const Scalar& s);
 
+inline bool is_vanished(ScalarKind k) {
+  return k == ScalarKind::PositiveVanished || k == ScalarKind::NegativeVanished;
+}
+inline bool is_transfinite(ScalarKind k) {
+  return k == ScalarKind::PositiveTransfinite || k == ScalarKind::NegativeTransfinite;
+}
+
 // Rounds mag * 2^lsb_exp to 64 bits (to nearest, ties to even; `sticky` says
 // a non-zero remainder lies below the lowest bit) and encodes it, leaving the
 // exponent range as vanished or transfinite. A zero magnitude gives zero.

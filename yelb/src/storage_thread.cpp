@@ -8,6 +8,7 @@
 #include "base/thread.hpp"
 #include "belmistrad/runs.hpp"
 #include "logging/library_log.hpp"
+#include "yelb_log.hpp"
 
 namespace yelb {
 namespace {
@@ -17,14 +18,9 @@ using belmistrad::VaultError;
 using belmistrad::VaultErrorKind;
 using logging::LibraryLevel;
 
-constexpr std::string_view kTarget = "yelb";
 constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr const char* kGrowLoopExhausted =
     "vault grow loop exhausted \xE2\x80\x94 growth is not sticking (batch)";
-
-void yelb_log(LibraryLevel level, const std::string& text) {
-  if (logging::library_log_enabled(level, kTarget)) logging::library_log(level, kTarget, text);
-}
 
 // The reclaim starts when less than a 1/kReclaimBelow of the tract is free
 // ahead of the plow, and reaps up to a 1/kReclaimStretch of it at once.

@@ -6,6 +6,7 @@
 #include "belmistrad/bootstrap.hpp"
 #include "belmistrad/heal.hpp"
 #include "logging/library_log.hpp"
+#include "yelb_log.hpp"
 #include "yelb/storage_thread.hpp"
 
 namespace yelb {
@@ -19,11 +20,6 @@ using belmistrad::VaultError;
 using belmistrad::VaultErrorKind;
 using logging::LibraryLevel;
 
-constexpr std::string_view kTarget = "yelb";
-
-void yelb_log(LibraryLevel level, const std::string& text) {
-  if (logging::library_log_enabled(level, kTarget)) logging::library_log(level, kTarget, text);
-}
 
 YelbError engine_error(const VaultError& e) { return YelbError::vault(e.message()); }
 

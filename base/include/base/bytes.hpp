@@ -124,5 +124,9 @@ inline void store_u32_le(std::uint8_t* p, std::uint32_t v) {
 inline void store_u64_le(std::uint8_t* p, std::uint64_t v) {
   for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
 }
+// Appends the n low bytes of v, least significant first.
+inline void put_le(Bytes& out, std::uint64_t v, int n) {
+  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
 
 }  // namespace base

@@ -24,6 +24,10 @@ inline constexpr std::string_view kCrashFileName = "qorvat.crash.txt";
 void log_record(Level level, std::string_view message, std::span<const LogValue> values = {}) noexcept;
 void log_record(Level level, std::string_view message, std::initializer_list<LogValue> values) noexcept;
 void log_info(std::string_view message) noexcept;
+// An info record with its values: info("sent {} bytes", {LogValue::of_unsigned(n)}).
+inline void info(std::string_view message, std::initializer_list<LogValue> values = {}) noexcept {
+  log_record(Level::info, message, values);
+}
 
 // Moves buffered records into the file (opening it first) and lets it trim itself.
 // Every exit path of the program calls this before it ends.

@@ -10,16 +10,13 @@
 #include "decoding/field_walk.hpp"
 #include "signing/egg_walk.hpp"
 #include "slots/header_walk.hpp"
+#include "decoding/read_steps.hpp"
 
 namespace qxd {
 
 namespace {
 
-std::string ch(std::uint8_t b) {
-  std::string s;
-  append_utf8(s, b);
-  return s;
-}
+using detail::ch;
 
 // The kinds an entry keeps apart from its other values.
 bool sorted_kind(Kind k) {

@@ -15,23 +15,20 @@
 #include "decoding/byte_kinds.hpp"
 #include "decoding/scalar_readers.hpp"
 #include "decoding/tensor_reader.hpp"
+#include "decoding/read_steps.hpp"
 
 namespace qxd {
 
 namespace {
 
-using Result = QxdResult<QxdType>;
+using detail::ch;
+using detail::left;
+using detail::width_of;
 
-std::string ch(std::uint8_t b) {
-  std::string s;
-  append_utf8(s, b);
-  return s;
-}
+using Result = QxdResult<QxdType>;
 
 std::unexpected<QxdError> eof(std::string m) { return std::unexpected(QxdError::eof(std::move(m))); }
 std::unexpected<QxdError> bad(std::string m) { return std::unexpected(QxdError::invalid(std::move(m))); }
-
-std::size_t left(base::ByteView d, std::size_t pos) { return pos < d.size() ? d.size() - pos : 0; }
 
 u128 load_be(const std::uint8_t* p, std::size_t w) {
   u128 v = 0;
@@ -58,8 +55,6 @@ double f64_at(const std::uint8_t* p) {
   std::memcpy(&f, &u, 8);
   return f;
 }
-
-std::size_t width_of(std::uint8_t digit) { return std::size_t{1} << (digit - '3'); }
 
 Result read_unsigned_value(base::ByteView d, std::size_t& pos) {
   if (pos >= d.size()) return eof("Not enough data for unsigned size marker");

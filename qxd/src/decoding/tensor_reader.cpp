@@ -8,20 +8,16 @@
 
 #include "base/format.hpp"
 #include "qxd/debug_text.hpp"
+#include "decoding/read_steps.hpp"
 
 namespace qxd {
 
 namespace {
 
+using detail::ch;
+using detail::left;
+
 using Result = QxdResult<QxdType>;
-
-std::string ch(std::uint8_t b) {
-  std::string s;
-  append_utf8(s, b);
-  return s;
-}
-
-std::size_t left(base::ByteView d, std::size_t pos) { return pos < d.size() ? d.size() - pos : 0; }
 
 enum class Family { vector, tensor, strided };
 

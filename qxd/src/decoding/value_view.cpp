@@ -12,19 +12,21 @@
 #include "decoding/byte_kinds.hpp"
 #include "decoding/scalar_readers.hpp"
 #include "qxd/value.hpp"
+#include "decoding/read_steps.hpp"
 
 namespace qxd {
 
 namespace {
 
-std::size_t left(base::ByteView d, std::size_t pos) { return pos < d.size() ? d.size() - pos : 0; }
+using detail::left;
+using detail::width_of;
 
 // The steps of a read in place are inlined into one function, so what they find
 // stays in registers: a result written to memory in pieces and read back whole
 // stalls.
 #define QXD_IN_PLACE [[gnu::always_inline]] inline
 
-QXD_IN_PLACE u128 load_be(const std::uint8_t* p, std::size_t w) {
+QXD_IN_PLACE u128 load_be_fast(const std::uint8_t* p, std::size_t w) {
   switch (w) {
     case 1: return p[0];
     case 2: return base::load_u16_be(p);
@@ -36,12 +38,10 @@ QXD_IN_PLACE u128 load_be(const std::uint8_t* p, std::size_t w) {
 
 // Sign-extended to 128 bits.
 QXD_IN_PLACE u128 signed_bits(const std::uint8_t* p, std::size_t w) {
-  u128 v = load_be(p, w);
+  u128 v = load_be_fast(p, w);
   if (w < 16 && (p[0] & 0x80)) v |= ~static_cast<u128>(0) << (8 * w);
   return v;
 }
-
-std::size_t width_of(std::uint8_t digit) { return std::size_t{1} << (digit - '3'); }
 
 bool fits_i64(u128 bits) {
   const auto v = static_cast<i128>(bits);
@@ -56,7 +56,7 @@ QXD_IN_PLACE bool ewe_at(base::ByteView d, std::size_t& p, std::uint64_t& out) {
   if (digit < '3' || digit > '6') return false;
   const std::size_t w = width_of(digit);
   if (left(d, p + 1) < w) return false;
-  const std::uint64_t v = static_cast<std::uint64_t>(load_be(d.data() + p + 1, w));
+  const std::uint64_t v = static_cast<std::uint64_t>(load_be_fast(d.data() + p + 1, w));
   if (digit != '3' && v < (std::uint64_t{1} << (4 * w))) return false;
   out = v;
   p += 1 + w;
@@ -77,7 +77,7 @@ struct InPlace {
 QXD_IN_PLACE bool fixed(InPlace& r, Kind kind, base::ByteView d, std::size_t at, std::size_t width, bool is_signed,
                         std::uint8_t tag = 0) {
   if (left(d, at) < width) return false;
-  r = InPlace{kind, at, at + width, is_signed ? signed_bits(d.data() + at, width) : load_be(d.data() + at, width), tag};
+  r = InPlace{kind, at, at + width, is_signed ? signed_bits(d.data() + at, width) : load_be_fast(d.data() + at, width), tag};
   return true;
 }
 

@@ -14,10 +14,6 @@ namespace qxd {
 
 namespace {
 
-bool all_zero(base::ByteView b) {
-  return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
-}
-
 base::ByteView doc_view(const base::Bytes& doc, const SlotLocation& slot) {
   return base::ByteView(doc).subspan(slot.offset, slot.len);
 }
@@ -79,7 +75,7 @@ std::expected<void, std::string> sign_walking(base::Bytes& doc, const Signer& si
   bool filled = false;
   auto walked = detail::walk_egg_list(doc_view(doc, *slot), [&](std::uint8_t scheme, base::ByteView signature) {
     reserved.eggs.push_back(EggSlot{scheme, signature.size()});
-    filled = filled || !all_zero(signature);
+    filled = filled || !detail::all_zero(signature);
   });
   if (!walked) return std::unexpected("reserved slot is not an egg list: " + walked.error());
   if (filled) return std::unexpected(std::string(already_signed));
@@ -109,7 +105,7 @@ std::expected<void, std::string> sign_with_header(base::Bytes& doc, const QxdHea
   Reserved reserved{*s.signature, {}};
   reserved.eggs.reserve(s.eggs->count);
   for (const EggLocation& egg : s.eggs->list()) {
-    if (!all_zero(base::ByteView(doc).subspan(egg.offset, egg.len))) return std::unexpected(std::string(already_signed));
+    if (!detail::all_zero(base::ByteView(doc).subspan(egg.offset, egg.len))) return std::unexpected(std::string(already_signed));
     reserved.eggs.push_back(EggSlot{egg.scheme, egg.len});
   }
   return fill_eggs(doc, reserved, sign);

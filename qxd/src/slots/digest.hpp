@@ -13,6 +13,14 @@
 
 namespace qxd::detail {
 
+// Whether every byte of `b` is zero: a slot nothing was written to yet.
+inline bool all_zero(base::ByteView b) {
+  for (std::uint8_t x : b) {
+    if (x != 0) return false;
+  }
+  return true;
+}
+
 struct ZeroRange {
   std::size_t offset = 0;
   std::size_t len = 0;

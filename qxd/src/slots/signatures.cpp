@@ -17,10 +17,6 @@ using detail::read_value;
 
 namespace {
 
-bool all_zero(base::ByteView b) {
-  return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
-}
-
 // The position just past the hp value, read whatever its kind.
 std::expected<std::size_t, std::string> past_provenance_hash(base::ByteView doc) {
   auto pos = detail::walk_header_prefix(doc, detail::locator_words);
@@ -70,7 +66,7 @@ const char* const unsigned_text = "Signature is all zeros - file not signed";
 std::expected<bool, std::string> verify_plain(base::ByteView doc, const SlotLocation& key, const SlotLocation& sig) {
   if (sig.len != 64) return std::unexpected(base::format("Expected 64-byte Ed25519 signature, got {}", sig.len));
   auto sig_bytes = doc.subspan(sig.offset, sig.len);
-  if (all_zero(sig_bytes)) return std::unexpected(std::string(unsigned_text));
+  if (detail::all_zero(sig_bytes)) return std::unexpected(std::string(unsigned_text));
   return verify_ed25519(doc.subspan(key.offset, 32), signed_digest(doc, sig), sig_bytes);
 }
 
@@ -80,7 +76,7 @@ struct EggScan {
   bool all_zero_eggs = true;
   std::optional<base::ByteView> anchor;
   void see(std::uint8_t scheme, base::ByteView signature) {
-    all_zero_eggs = all_zero_eggs && all_zero(signature);
+    all_zero_eggs = all_zero_eggs && detail::all_zero(signature);
     if (scheme == 0) anchor = signature;
   }
 };

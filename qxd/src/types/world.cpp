@@ -155,7 +155,7 @@ std::string as_char(std::uint8_t b) {
   return s;
 }
 
-std::uint64_t load_be(const std::uint8_t* p, std::size_t w) {
+std::uint64_t load_be_u64(const std::uint8_t* p, std::size_t w) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < w; ++i) v = (v << 8) | p[i];
   return v;
@@ -171,10 +171,10 @@ QxdResult<QxdType> world_coord_from_wire(std::uint8_t digit, base::ByteView data
   const std::uint8_t* p = data.data() + pos;
   std::uint64_t code = 0;
   if (digit == '6' || digit == '7') {
-    code = load_be(p, 8);
+    code = load_be_u64(p, 8);
   } else {
     std::uint64_t n = digit == '3' ? world::w3_resolution : digit == '4' ? world::w4_resolution : world::w5_resolution;
-    world::Vec3 c = world::cell_centre(load_be(p, width), n);
+    world::Vec3 c = world::cell_centre(load_be_u64(p, width), n);
     code = WorldCoord::from_xyz(c[0], c[1], c[2]);
   }
   pos += width;
@@ -190,10 +190,10 @@ QxdResult<QxdType> world_cell_from_wire(base::ByteView data, std::size_t& pos) {
   const std::uint8_t* p = data.data() + pos + 1;
   std::uint64_t v = 0;
   switch (d) {
-    case '3': v = (load_be(p, 1) << 56) | (3ull << 54); break;
-    case '4': v = (load_be(p, 2) << 48) | (3ull << 46); break;
-    case '5': v = (load_be(p, 4) << 32) | (3ull << 30); break;
-    default: v = load_be(p, 8); break;
+    case '3': v = (load_be_u64(p, 1) << 56) | (3ull << 54); break;
+    case '4': v = (load_be_u64(p, 2) << 48) | (3ull << 46); break;
+    case '5': v = (load_be_u64(p, 4) << 32) | (3ull << 30); break;
+    default: v = load_be_u64(p, 8); break;
   }
   pos += 1 + width;
   return QxdType::wm(WorldCell{v});

@@ -10,9 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/ssl.hpp>
 
 #include "service_client/https_client.hpp"
@@ -29,6 +31,13 @@ std::expected<void, std::string> configure_client_tls(boost::asio::ssl::context&
 
 // A failure of `step` ("connect", "read", ...) with the cause its error code names.
 TransportFailure transport_failure(const boost::system::error_code& ec, std::string_view step);
+inline std::unexpected<TransportFailure> transport_failed(const boost::system::error_code& ec,
+                                                          std::string_view step) {
+  return std::unexpected(transport_failure(ec, step));
+}
+
+// The completion token of the clients' coroutines: the error code comes back with the result.
+inline constexpr auto kTuple = boost::asio::as_tuple(boost::asio::use_awaitable);
 
 // A connection whose handshake completed; it runs on the calling coroutine's executor.
 boost::asio::awaitable<std::expected<std::unique_ptr<TlsStream>, TransportFailure>> open_tls_connection(

@@ -13,8 +13,6 @@ namespace {
 namespace asio = boost::asio;
 using tcp = asio::ip::tcp;
 
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
-
 asio::awaitable<void> handshake_then(LoopbackTls::Socket socket, asio::ssl::context& tls,
                                      LoopbackTls::Session session) {
   LoopbackTls::Stream stream(std::move(socket), tls);

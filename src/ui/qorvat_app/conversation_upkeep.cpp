@@ -15,7 +15,7 @@ namespace {
 
 using conversation::MessageRow;
 
-void info(std::string_view line) { logging::log_record(logging::Level::info, line); }
+using logging::info;
 
 std::optional<std::size_t> contact_by_id(const QorvatApp& app, const conversation::Id32& id) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {

@@ -44,9 +44,7 @@ struct PreservedRound {
 
 std::string id8(std::span<const std::uint8_t> id) { return base::to_hex(id.first(4)); }
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 // The session's three parts as the query worker names them.
 network::SessionRoots network_roots(const SessionRoots& roots) {

@@ -26,9 +26,7 @@ using logging::LogValue;
 constexpr std::int64_t kHardLogWindow = 86'400 * qxd::OrvenTime::ticks_per_second;
 constexpr std::string_view kLangKey = "display.lang";
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 // The value a key reads as: this device's own, else the fleet's.
 const qxd::QxdType* read(const storage::FleetSettings& s, std::string_view key) {

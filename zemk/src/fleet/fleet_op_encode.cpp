@@ -1,14 +1,15 @@
 #include "qxd/orven_time.hpp"
 #include "zemk/fleet_op.hpp"
+#include "fleet_values.hpp"
 
 namespace zemk {
 namespace {
 
+using detail::bytes_value;
+using detail::time_value;
+
 using qxd::Kind;
 using qxd::QxdType;
-
-QxdType bytes_value(Kind kind, const Key32& k) { return QxdType::bytes(kind, base::Bytes(k.begin(), k.end())); }
-QxdType time_value(std::int64_t ticks) { return QxdType::e(qxd::OrvenTime::e6(ticks)); }
 
 // Version 1 carries a single Ed25519 consent as its raw bytes.
 base::Bytes consent_bytes(const FleetOp& op) {

@@ -6,10 +6,6 @@
 namespace zemk {
 namespace {
 
-void log_info(std::string_view message, std::initializer_list<logging::LogValue> values) {
-  logging::log_record(logging::Level::info, message, values);
-}
-
 bool is_solo(const FleetFold& fold, const Key32& own) { return fold.members.size() == 1 && fold.members[0] == own; }
 
 // The published key for this device, after the fan-out's source has been checked.
@@ -42,7 +38,7 @@ std::expected<std::optional<FleetKey>, std::string> adopt(const ZemkEndpoint& en
     if (pushed) {
       logging::log_info("FLEET: solo re-seed \xE2\x80\x94 orphaned slot re-sealed under the recovered key");
     } else {
-      log_info("FLEET: solo re-seed push failed ({}); the next sync retries", {logging::LogValue::of_text(pushed.error())});
+      logging::log_record(logging::Level::info, "FLEET: solo re-seed push failed ({}); the next sync retries", {logging::LogValue::of_text(pushed.error())});
     }
   }
   return key;
@@ -98,17 +94,17 @@ std::expected<std::optional<FleetKey>, std::string> establish_fleet_mint(const Z
     FleetStateDocument merged = merge_fstate(carried ? std::move(*carried) : FleetStateDocument{}, r.local_state);
     auto pushed = push_fleet_state_sealed(endpoint, r.hp, *r.own, minted->key.span(), merged, clock);
     if (pushed) {
-      log_info("FLEET: establish mint at revision {} \xE2\x80\x94 {}",
+      logging::log_record(logging::Level::info, "FLEET: establish mint at revision {} \xE2\x80\x94 {}",
                {logging::LogValue::of_unsigned(minted->revision),
                 logging::LogValue::of_text(r.carry || carried ? "fleet state carried across the key boundary"
                                                               : "solo slot re-seeded")});
     } else {
-      log_info("FLEET: establish mint at revision {} but the re-seal push failed ({}); the next roster/settings write "
+      logging::log_record(logging::Level::info, "FLEET: establish mint at revision {} but the re-seal push failed ({}); the next roster/settings write "
                "re-seals",
                {logging::LogValue::of_unsigned(minted->revision), logging::LogValue::of_text(pushed.error())});
     }
   } else {
-    log_info("FLEET: establish mint at revision {} (nothing to carry)", {logging::LogValue::of_unsigned(minted->revision)});
+    logging::log_record(logging::Level::info, "FLEET: establish mint at revision {} (nothing to carry)", {logging::LogValue::of_unsigned(minted->revision)});
   }
   return std::optional<FleetKey>(std::move(minted->key));
 }

@@ -6,13 +6,12 @@
 #include "logging/log.hpp"
 #include "zemk/fleet_service.hpp"
 #include "zemk/fstate_sync.hpp"
+#include "fleet_values.hpp"
 
 namespace zemk {
 namespace {
 
-void log_info(std::string_view message, std::initializer_list<logging::LogValue> values) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using detail::contains;
 
 // Clears the flag when this scope set it.
 class InFlight {
@@ -38,15 +37,13 @@ std::vector<Key32> without_locked(std::vector<Key32> members, std::span<const Ke
   return members;
 }
 
-bool contains(std::span<const Key32> list, const Key32& k) { return std::find(list.begin(), list.end(), k) != list.end(); }
-
 // Stores a key this device obtained: the vault first, then the holder.
 void keep_key(KeySyncJob& job, const FleetKey& key, std::string_view stored_line, std::string_view failed_line) {
   FleetKeyStore store(*job.vault, job.entry_name);
   if (auto put = store.put_key(key); put) {
     if (!stored_line.empty()) logging::log_info(stored_line);
   } else if (!failed_line.empty()) {
-    log_info(failed_line, {logging::LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
+    logging::log_record(logging::Level::info, failed_line, {logging::LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
   }
   if (job.holder) job.holder->set(key);
 }
@@ -81,7 +78,7 @@ Heal shrink_heal(KeySyncJob& job, const FoldedFleetChain& chain, const std::vect
   std::string why;
   auto base_state = heal_base(job, why);
   if (!base_state) {
-    log_info("FLEET: shrink heal skipped \xE2\x80\x94 the fleet's state cannot be read here ({}); a keyholder heals",
+    logging::log_record(logging::Level::info, "FLEET: shrink heal skipped \xE2\x80\x94 the fleet's state cannot be read here ({}); a keyholder heals",
              {logging::LogValue::of_text(why)});
     return Heal::skipped;
   }
@@ -89,7 +86,7 @@ Heal shrink_heal(KeySyncJob& job, const FoldedFleetChain& chain, const std::vect
   FleetKeyStore store(*job.vault, job.entry_name);
   auto minted = mint_fleet_key(c.endpoint, c.hp, c.own, members, c.handle_seed, store.revision_floor(), *c.clock);
   if (!minted) {
-    log_info("FLEET: shrink heal \xE2\x80\x94 mint not ours ({}); adopting the current fan-out",
+    logging::log_record(logging::Level::info, "FLEET: shrink heal \xE2\x80\x94 mint not ours ({}); adopting the current fan-out",
              {logging::LogValue::of_text(minted.error())});
     auto recovered = recover_fleet_key_from_fanout(c.endpoint, c.hp, c.own, c.handle_seed, store.revision_floor(),
                                                    c.locked_out, *c.clock);
@@ -103,10 +100,10 @@ Heal shrink_heal(KeySyncJob& job, const FoldedFleetChain& chain, const std::vect
   FleetStateDocument merged = merge_fstate(std::move(*base_state), job.local_state);
   auto pushed = push_fleet_state_sealed(c.endpoint, c.hp, c.own, minted->key.span(), merged, *c.clock);
   if (pushed) {
-    log_info("FLEET: shrink heal \xE2\x80\x94 minted at revision {} ({} ira(s) wrapped), fstate re-sealed",
+    logging::log_record(logging::Level::info, "FLEET: shrink heal \xE2\x80\x94 minted at revision {} ({} ira(s) wrapped), fstate re-sealed",
              {logging::LogValue::of_unsigned(minted->revision), logging::LogValue::of_unsigned(members.size())});
   } else {
-    log_info("FLEET: shrink heal \xE2\x80\x94 minted at revision {} but the re-seal push failed ({}); the next "
+    logging::log_record(logging::Level::info, "FLEET: shrink heal \xE2\x80\x94 minted at revision {} but the re-seal push failed ({}); the next "
              "roster/settings write re-seals",
              {logging::LogValue::of_unsigned(minted->revision), logging::LogValue::of_text(pushed.error())});
   }
@@ -170,10 +167,10 @@ void grow_fanout_job(GrowJob job) {
   if (members.empty()) return;
   auto grown = grow_fanout(c.endpoint, c.hp, c.own, job.fleet_key->span(), members, c.handle_seed, *c.clock);
   if (grown) {
-    log_info("FANOUT: grew to revision {} \xE2\x80\x94 {} ira(s) wrapped, key unchanged",
+    logging::log_record(logging::Level::info, "FANOUT: grew to revision {} \xE2\x80\x94 {} ira(s) wrapped, key unchanged",
              {logging::LogValue::of_unsigned(*grown), logging::LogValue::of_unsigned(members.size())});
   } else {
-    log_info("FANOUT: grow failed: {}", {logging::LogValue::of_text(grown.error())});
+    logging::log_record(logging::Level::info, "FANOUT: grow failed: {}", {logging::LogValue::of_text(grown.error())});
   }
 }
 
@@ -202,7 +199,7 @@ void fleet_key_sync_job(KeySyncJob job) {
                            c.locked_out};
   auto key = establish_fleet_mint(c.endpoint, request, *c.clock);
   if (!key) {
-    log_info("FLEET: fleet key sync failed: {}", {logging::LogValue::of_text(key.error())});
+    logging::log_record(logging::Level::info, "FLEET: fleet key sync failed: {}", {logging::LogValue::of_text(key.error())});
     return;
   }
   if (*key) keep_key(job, **key, "FLEET: fleet key synced from fan-out", "FLEET: fleet key cache failed: {}");

@@ -8,10 +8,14 @@
 #include "base/format.hpp"
 #include "qxd/builder.hpp"
 #include "zemk/fstate.hpp"
+#include "fleet_values.hpp"
 
 namespace zemk {
 
 namespace {
+
+using detail::bytes_value;
+using detail::time_value;
 
 using qxd::Kind;
 using qxd::QxdType;
@@ -24,8 +28,6 @@ qxd::SectionSchema open_schema(std::string_view name, std::string_view row_field
   return s;
 }
 
-QxdType bytes_value(Kind k, std::span<const std::uint8_t> b) { return QxdType::bytes(k, base::Bytes(b.begin(), b.end())); }
-QxdType time_value(std::int64_t ticks) { return QxdType::e(qxd::OrvenTime::e6(ticks)); }
 QxdType flag_value(bool v) { return QxdType::u3(v ? 1 : 0); }
 
 // A section under construction; every value is checked against its field's

@@ -7,9 +7,12 @@
 #include "qxd/orven_time.hpp"
 #include "zemk/fleet_join.hpp"
 #include "zemk/pair.hpp"
+#include "fleet_values.hpp"
 
 namespace zemk {
 namespace {
+
+using detail::bytes_value;
 
 using qxd::Kind;
 using qxd::QxdType;
@@ -17,8 +20,6 @@ using qxd::QxdType;
 constexpr std::string_view kDeviceOwned =
     "this device is still enrolled in another identity's fleet — wipe it (Settings → Security), or remove it from "
     "that fleet, before joining a different one";
-
-QxdType bytes_value(Kind kind, base::ByteView b) { return QxdType::bytes(kind, base::Bytes(b.begin(), b.end())); }
 
 qxd::QxdSection hp_section(std::string name, const Key32& hp) {
   qxd::QxdSection s(std::move(name));

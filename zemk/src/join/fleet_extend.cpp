@@ -5,13 +5,12 @@
 #include "logging/log.hpp"
 #include "qxd/orven_time.hpp"
 #include "zemk/fleet_sign.hpp"
+#include "fleet_values.hpp"
 
 namespace zemk {
 namespace {
 
-bool contains(const std::vector<Key32>& keys, const Key32& key) {
-  return std::find(keys.begin(), keys.end(), key) != keys.end();
-}
+using detail::contains;
 
 }  // namespace
 

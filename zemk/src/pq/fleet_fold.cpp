@@ -7,9 +7,12 @@
 #include "base/format.hpp"
 #include "pq/fleet_op_hash.hpp"
 #include "zemk/device_keys.hpp"
+#include "fleet_values.hpp"
 
 namespace zemk {
 namespace {
+
+using detail::contains;
 
 using E = FleetChainErrorKind;
 
@@ -23,10 +26,6 @@ constexpr std::array<std::string_view, kFleetChainErrorKinds> kNames = {
 
 bool all_zero(std::span<const std::uint8_t> b) {
   return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
-}
-
-bool contains(const std::vector<Key32>& list, const Key32& key) {
-  return std::find(list.begin(), list.end(), key) != list.end();
 }
 
 void erase_key(std::vector<Key32>& list, const Key32& key) {

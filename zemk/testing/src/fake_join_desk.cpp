@@ -4,16 +4,12 @@
 
 #include "qxd/egg_list.hpp"
 #include "qxd/orven_time.hpp"
+#include "first_value.hpp"
 
 namespace zemk::testing {
 namespace {
 
-const qxd::QxdType* first_value(const qxd::QxdSection& section, std::string_view name) {
-  for (const auto& f : section.fields) {
-    if (f.name == name && !f.values.empty()) return &f.values.front();
-  }
-  return nullptr;
-}
+using detail::first_value;
 
 std::optional<Key32> key_value(const qxd::QxdSection& section, std::string_view name) {
   const qxd::QxdType* v = first_value(section, name);

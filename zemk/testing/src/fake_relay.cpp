@@ -15,6 +15,7 @@
 #include <boost/beast/websocket/ssl.hpp>
 
 #include "service_client/pipe_login.hpp"
+#include "first_value.hpp"
 
 namespace zemk::testing {
 
@@ -27,12 +28,7 @@ namespace websocket = beast::websocket;
 
 constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
 
-const qxd::QxdType* first_value(const qxd::QxdSection& section, std::string_view name) {
-  for (const auto& f : section.fields) {
-    if (f.name == name && !f.values.empty()) return &f.values.front();
-  }
-  return nullptr;
-}
+using detail::first_value;
 
 }  // namespace
 

@@ -79,7 +79,7 @@ std::optional<base::Bytes> bl_field(const qxd::QxdSection& section) {
 }
 
 // The first value of the first field named `name`, or null.
-const qxd::QxdType* first_value(const qxd::QxdSection& section, std::string_view name) {
+const qxd::QxdType* first_field_value(const qxd::QxdSection& section, std::string_view name) {
   for (const qxd::QxdField& f : section.fields) {
     if (f.name == name) return f.values.empty() ? nullptr : &f.values.front();
   }
@@ -437,7 +437,7 @@ service_client::HttpReply FakeZemkService::blob_put(const ServiceRequest& reques
 
 // A read of one slot by its storage key; unsigned.
 service_client::HttpReply FakeZemkService::blob_get(const ServiceRequest& request) {
-  const qxd::QxdType* key = first_value(request.section, "key");
+  const qxd::QxdType* key = first_field_value(request.section, "key");
   if (!key || key->kind() != qxd::Kind::d) return refuse(reason::bad_request, "blob_get needs key");
   auto it = blobs_.find(*key->text_payload());
   if (it == blobs_.end()) return refuse(reason::not_found, "no such blob");
@@ -449,8 +449,8 @@ service_client::HttpReply FakeZemkService::blob_get(const ServiceRequest& reques
 // A signed delete: the slot signature must be the signer's, and only the owner deletes.
 service_client::HttpReply FakeZemkService::blob_delete(const ServiceRequest& request) {
   if (!request.signer) return refuse(reason::bad_request, "blob_delete must be signed");
-  const qxd::QxdType* key = first_value(request.section, "key");
-  const qxd::QxdType* signature = first_value(request.section, "signature");
+  const qxd::QxdType* key = first_field_value(request.section, "key");
+  const qxd::QxdType* signature = first_field_value(request.section, "signature");
   if (!key || key->kind() != qxd::Kind::d || !signature || signature->kind() != qxd::Kind::ge) {
     return refuse(reason::bad_request, "blob_delete needs key and signature");
   }
@@ -472,7 +472,7 @@ void FakeZemkService::store_phonebook(const Key32& address, base::Bytes record, 
 }
 
 service_client::HttpReply FakeZemkService::pb_get(const ServiceRequest& request) {
-  const auto address = wrapped32(first_value(request.section, "key"), 'r');
+  const auto address = wrapped32(first_field_value(request.section, "key"), 'r');
   if (!address) return refuse(reason::bad_request, "pb_get needs a 32-byte key");
   auto it = phonebook_.find(*address);
   if (it == phonebook_.end()) return refuse(reason::not_found, "no record at this address");
@@ -483,10 +483,10 @@ service_client::HttpReply FakeZemkService::pb_get(const ServiceRequest& request)
 }
 
 service_client::HttpReply FakeZemkService::gripe_put(const ServiceRequest& request) {
-  const auto id = wrapped32(first_value(request.section, "id"), 'g');
-  const auto nonce = wrapped32(first_value(request.section, "nonce"), 'n');
-  const qxd::QxdType* kind = first_value(request.section, "kind");
-  const qxd::QxdType* text = first_value(request.section, "text");
+  const auto id = wrapped32(first_field_value(request.section, "id"), 'g');
+  const auto nonce = wrapped32(first_field_value(request.section, "nonce"), 'n');
+  const qxd::QxdType* kind = first_field_value(request.section, "kind");
+  const qxd::QxdType* text = first_field_value(request.section, "text");
   const auto* text_bytes = text ? text->get_if<qxd::Wrapped>() : nullptr;
   if (!id || !nonce || !kind || kind->kind() != qxd::Kind::a || !text_bytes || text_bytes->algorithm != 't') {
     return refuse(reason::bad_request, "gripe_put needs id, nonce, kind and text");
@@ -500,7 +500,7 @@ service_client::HttpReply FakeZemkService::gripe_put(const ServiceRequest& reque
 }
 
 service_client::HttpReply FakeZemkService::gripe_get(const ServiceRequest& request) {
-  const auto id = wrapped32(first_value(request.section, "id"), 'g');
+  const auto id = wrapped32(first_field_value(request.section, "id"), 'g');
   if (!id) return refuse(reason::bad_request, "gripe_get needs a 32-byte id");
   auto it = gripes_.find(*id);
   if (it == gripes_.end()) return refuse(reason::not_found, "no such idea");

@@ -25,9 +25,7 @@ namespace {
 
 using logging::LogValue;
 
-void info(std::string_view text, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, text, values);
-}
+using logging::info;
 
 std::string hex8(const std::array<std::uint8_t, 32>& id) { return base::to_hex(base::ByteView(id.data(), 4)); }
 

@@ -19,9 +19,7 @@ namespace {
 
 using logging::LogValue;
 
-void info(std::string_view text, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, text, values);
-}
+using logging::info;
 
 // What the stored fleet chain says of the handle.
 enum class ChainVerdict : std::uint8_t { none, member, ours_first_op, foreign };

@@ -11,9 +11,7 @@
 namespace qorvat::network {
 namespace {
 
-void info(std::string_view text, std::initializer_list<logging::LogValue> values = {}) {
-  logging::log_record(logging::Level::info, text, values);
-}
+using logging::info;
 
 // 16 address bytes: an IPv4-mapped address is the IPv4 address.
 IpAddr ip_of(const std::uint8_t* sixteen) {

@@ -22,9 +22,7 @@ using logging::LogValue;
 using qxd::Kind;
 using qxd::QxdType;
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 QxdType bytes_of(Kind kind, base::ByteView b) { return QxdType::bytes(kind, base::Bytes(b.begin(), b.end())); }
 

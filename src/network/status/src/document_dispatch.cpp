@@ -20,9 +20,7 @@ using logging::LogValue;
 // No log line carries more than this many of a peer's raw bytes.
 constexpr std::size_t kMaxDumpBytes = 256;
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 // Two lower-case hex digits a byte, separated by spaces; past the cap, " ...".
 std::string hex_dump(base::ByteView d) {
@@ -39,7 +37,7 @@ std::string hex_dump(base::ByteView d) {
   return out;
 }
 
-LogValue addr_value(const SocketAddr& a) { return LogValue::of_text(a.to_text()); }
+LogValue addr_text_value(const SocketAddr& a) { return LogValue::of_text(a.to_text()); }
 
 template <class T>
 constexpr bool kAcknowledged = std::is_same_v<T, wire::Msg> || std::is_same_v<T, wire::Ack> ||
@@ -101,7 +99,7 @@ void UdpReceiver::on_chat(wire::Msg msg, const SocketAddr& from) {
   });
   if (seen) {
     info("Status: collapsed twin chat frame (orven_time {}) from {}",
-         {LogValue::of_signed(msg.head.timestamp), addr_value(from)});
+         {LogValue::of_signed(msg.head.timestamp), addr_text_value(from)});
     return;
   }
   twins_.push_back(twin);
@@ -112,7 +110,7 @@ void UdpReceiver::on_chat(wire::Msg msg, const SocketAddr& from) {
 }
 
 void UdpReceiver::on_ack(const wire::Ack& ack, const SocketAddr& from) {
-  info("Status: MESSAGE_ACK received from {} (orven_time {})", {addr_value(from), LogValue::of_signed(ack.time)});
+  info("Status: MESSAGE_ACK received from {} (orven_time {})", {addr_text_value(from), LogValue::of_signed(ack.time)});
   if (!ed25519_verify32(wire::ack_digest(ack.tok, ack.time, ack.hash), ack.head.signer, ack.head.signature)) {
     info("  -> REJECTED (bad signature)");
     return;
@@ -121,7 +119,7 @@ void UdpReceiver::on_ack(const wire::Ack& ack, const SocketAddr& from) {
 }
 
 void UdpReceiver::on_avatar_request(const wire::AvReq& req, const SocketAddr& from) {
-  info("Status: AVATAR_REQUEST received from {}", {addr_value(from)});
+  info("Status: AVATAR_REQUEST received from {}", {addr_text_value(from)});
   if (wire::key_time_digest(req.head.signer, req.head.timestamp) != req.head.provenance ||
       !ed25519_verify32(req.head.provenance, req.head.signer, req.head.signature)) {
     info("  -> REJECTED (bad signature)");
@@ -132,7 +130,7 @@ void UdpReceiver::on_avatar_request(const wire::AvReq& req, const SocketAddr& fr
 
 void UdpReceiver::on_avatar_response(wire::AvResp resp, const SocketAddr& from) {
   info("Status: AVATAR_RESPONSE received from {} ({} bytes avatar)",
-       {addr_value(from), LogValue::of_unsigned(resp.data.size())});
+       {addr_text_value(from), LogValue::of_unsigned(resp.data.size())});
   if (!avatar_response_verifies(resp)) {
     info("  -> REJECTED (bad signature)");
     return;
@@ -146,7 +144,7 @@ void UnhandledPeerMessages::on_message(wire::ZemkMessage message, base::ByteView
                                                 "av_resp", "reflect", "reflect_resp", "punch", "punch_ack"};
   static_assert(std::size(kNames) == std::variant_size_v<wire::ZemkMessage>);
   info("Status: unhandled {} message from {}",
-       {LogValue::of_text(std::string(kNames[message.index()])), addr_value(from)});
+       {LogValue::of_text(std::string(kNames[message.index()])), addr_text_value(from)});
 }
 
 }  // namespace qorvat::network::status

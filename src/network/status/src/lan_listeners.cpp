@@ -18,9 +18,7 @@ namespace {
 
 using logging::LogValue;
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 std::string errno_text() { return std::error_code(errno, std::system_category()).message(); }
 

@@ -14,9 +14,7 @@ namespace {
 
 using logging::LogValue;
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 LogValue key_value(const Key32& k) { return LogValue::of_text(short_key(k)); }
 LogValue addr_value(const SocketAddr& a) { return LogValue::of_addr(a.to_log()); }

@@ -15,9 +15,7 @@ namespace {
 using logging::LogValue;
 using Outcome = std::expected<void, std::string>;
 
-void info(std::string_view message, std::initializer_list<LogValue> values) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 std::string_view failure_line(RelayFrameKind kind) {
   switch (kind) {

@@ -20,9 +20,7 @@ namespace {
 
 using logging::LogValue;
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 LogValue key8(const Key32& k) { return LogValue::of_text(signer_key_text(k)); }
 
@@ -33,7 +31,7 @@ struct DispatchRow {
 };
 
 // In the order the parsers are tried; a parser takes only its own section.
-constexpr DispatchRow kRows[] = {
+constexpr DispatchRow kDispatchRows[] = {
     {"clutch_offer", "PT: ClutchOffer REJECTED (defense-in-depth) - pubkey: {}",
      "PT: Parsed as ClutchOffer (QXD verified)"},
     {"clutch_kem_response", "PT: ClutchKemResponse REJECTED (defense-in-depth) - pubkey: {}",
@@ -63,8 +61,8 @@ std::optional<std::pair<const DispatchRow*, StatusUpdate>> parse_by_row(base::By
   auto header = qxd::QxdHeader::parse(doc);
   if (!header || header->toc.empty()) return std::nullopt;
   const std::string_view section = header->toc.front().name;
-  const auto row = std::find_if(std::begin(kRows), std::end(kRows), [&](const DispatchRow& r) { return r.section == section; });
-  if (row == std::end(kRows)) return std::nullopt;
+  const auto row = std::find_if(std::begin(kDispatchRows), std::end(kDispatchRows), [&](const DispatchRow& r) { return r.section == section; });
+  if (row == std::end(kDispatchRows)) return std::nullopt;
   const FrameEventBuilder build = frame_event_builder(section);
   if (!build) return std::nullopt;
   auto event = build(doc, from);

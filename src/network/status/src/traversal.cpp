@@ -12,11 +12,9 @@ namespace {
 
 using logging::LogValue;
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
-LogValue addr_value(const SocketAddr& a) { return LogValue::of_text(socket_addr_text(a)); }
+LogValue socket_text_value(const SocketAddr& a) { return LogValue::of_text(socket_addr_text(a)); }
 
 bool seen_within(std::vector<SeenEntry>& list, const Key32& device, base::Clock::Monotonic now,
                  std::chrono::seconds gap) {
@@ -46,7 +44,7 @@ std::optional<SocketAddr> Traversal::learn_reflexive(const SocketAddr& observed,
   forget_after_interface_change();
   auto adopted = reflexive_.learn(canonical_socket_addr(observed), reporter, mode, c_.monotonic_now());
   if (adopted) {
-    info("TRAVERSE: reflexive learned = {}", {addr_value(*adopted)});
+    info("TRAVERSE: reflexive learned = {}", {socket_text_value(*adopted)});
     c_.post(ReflexiveLearned{*adopted});
   }
   return adopted;
@@ -81,7 +79,7 @@ void Traversal::handle_punch_ack(const wire::PunchAck& m, const SocketAddr& from
     return found;
   });
   if (!probe) return;
-  info("TRAVERSE: ACK from {} — path validated {}", {addr_value(from), addr_value(probe->addr)});
+  info("TRAVERSE: ACK from {} — path validated {}", {socket_text_value(from), socket_text_value(probe->addr)});
   c_.post(PathValidated{probe->addr, probe->value});
 }
 
@@ -100,7 +98,7 @@ void Traversal::reflect_probe(const Key32& device, const SocketAddr& at, ProbeCa
            ? "TRAVERSE: reflecting probe at pinger {} — their direct ping proved the address, validating our own "
              "direction"
            : "TRAVERSE: reflecting probe back at {} — their probe proved the address, validating our own direction",
-       {addr_value(at)});
+       {socket_text_value(at)});
 }
 
 void Traversal::reflect_probe_at_pinger(const Key32& device, const SocketAddr& from) {
@@ -136,7 +134,7 @@ void Traversal::punch_for_relay_ping(const Key32& device) {
   for (const SocketAddr& candidate : candidates) {
     send_probe(device, candidate);
     info("TRAVERSE: relay ping from {} — punching {} inside their window (coordinated open)",
-         {LogValue::of_text(short_key(device)), addr_value(candidate)});
+         {LogValue::of_text(short_key(device)), socket_text_value(candidate)});
   }
 }
 

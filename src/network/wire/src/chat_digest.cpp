@@ -15,9 +15,7 @@ constexpr std::uint8_t kChatFrameTag[] = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'C'
 constexpr std::uint8_t kPushedPongTag[] = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'P', 'U', 'S', 'H', 'E',
                                            'D', '_', 'P', 'O', 'N', 'G', '_', 'v', 0x01};
 
-void put_le(base::Bytes& out, std::uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using base::put_le;
 
 void put(base::Bytes& out, const Key32& k) { out.insert(out.end(), k.begin(), k.end()); }
 

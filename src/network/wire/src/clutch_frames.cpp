@@ -99,9 +99,7 @@ constexpr std::initializer_list<Kind> kPubkeyKinds = {Kind::kx, Kind::kp, Kind::
                                                       Kind::kl, Kind::kn, Kind::kh};
 constexpr std::initializer_list<Kind> kEphemeralKinds = {Kind::kx, Kind::kp, Kind::kk};
 
-void put_le(base::Bytes& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using base::put_le;
 
 }  // namespace
 

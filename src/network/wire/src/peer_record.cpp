@@ -33,9 +33,7 @@ std::optional<IpAddr> ip_of(base::ByteView b) {
   return IpAddr::v6(a);
 }
 
-void put_le(base::Bytes& out, std::uint64_t v, int n) {
-  for (int i = 0; i < n; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
+using base::put_le;
 
 void put_text(base::Bytes& out, const std::string& text) {
   put_le(out, text.size(), 4);

@@ -3,10 +3,12 @@
 // context from a test certificate, an acceptor on an ephemeral port and the
 // thread that runs their I/O. What a server says on a connection is its own.
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -15,6 +17,9 @@
 #include "service_client/testing/test_ca.hpp"
 
 namespace service_client::testing {
+
+// The completion token of the test servers' coroutines: the error code comes back with the result.
+inline constexpr auto kTuple = boost::asio::as_tuple(boost::asio::use_awaitable);
 
 class LoopbackTls {
  public:

@@ -15,9 +15,7 @@ namespace {
 
 using logging::LogValue;
 
-void log_info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 // The first four bytes in lower-case hex.
 std::string short_id(std::span<const std::uint8_t, 32> id) { return base::to_hex(base::ByteView(id).first(4)); }
@@ -53,14 +51,14 @@ std::vector<types::Contact> load_contacts(yelb::DeviceVault& vault, base::Clock&
   std::vector<types::Contact> out;
   auto rows = yelb::load_contact_list(vault);
   if (!rows) {
-    log_info("Failed to load contact list: {}", {LogValue::of_text(yelb::yelb_error_fmt(rows.error()))});
+    info("Failed to load contact list: {}", {LogValue::of_text(yelb::yelb_error_fmt(rows.error()))});
     return out;
   }
   out.reserve(rows->size());
   for (const auto& row : *rows) {
     auto stored = vault.get(storage::entry_key(storage::entry_names::state, row.device_key));
     if (!stored) {
-      log_info("Failed to load contact state for {}: {}",
+      info("Failed to load contact state for {}: {}",
                {LogValue::of_text(short_id(row.handle_proof)), LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
       continue;
     }
@@ -76,7 +74,7 @@ std::vector<types::Contact> load_contacts(yelb::DeviceVault& vault, base::Clock&
       c.pubkey = *pubkey;
     }
     if (auto decoded = types::decode_contact_state(c, **stored); !decoded) {
-      log_info("Failed to load contact state for {}: {}",
+      info("Failed to load contact state for {}: {}",
                {LogValue::of_text(short_id(row.handle_proof)), LogValue::of_text(decoded.error())});
       continue;
     }
@@ -91,7 +89,7 @@ types::FriendshipList load_friendships(std::span<const types::Id32> ids, yelb::D
   for (const auto& id : ids) {
     auto chains = app::gc_retired_lanes_at_load(id, vault, clock);
     if (!chains) {
-      log_info("Failed to load friendship {}: {}",
+      info("Failed to load friendship {}: {}",
                {LogValue::of_text(short_id(id)), LogValue::of_text(yelb::yelb_error_fmt(chains.error()))});
       continue;
     }
@@ -105,20 +103,20 @@ std::optional<ui::Avatar> load_local_avatar(std::span<const std::uint8_t, 32> ha
   const auto key = storage::entry_key(storage::entry_names::avatar, handle_seed);
   auto stored = vault.get(key);
   if (!stored) {
-    log_info("Avatar: vault read failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
+    info("Avatar: vault read failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
     return std::nullopt;
   }
   if (!*stored) return std::nullopt;
-  log_info("Avatar: Loading from local vault");
+  info("Avatar: Loading from local vault");
   auto avatar = ui::open_and_decode_avatar(**stored, handle_seed, decoder);
   if (avatar) return std::move(*avatar);
   if (avatar.error().kind != ui::DecodeFailure::Kind::bad_data) {
     // The bytes may be fine: a decoder that is missing or in trouble is no verdict on them.
-    log_info("Avatar: cached bytes kept \xE2\x80\x94 the decoder could not run: {}",
+    info("Avatar: cached bytes kept \xE2\x80\x94 the decoder could not run: {}",
              {LogValue::of_text(avatar.error().text)});
     return std::nullopt;
   }
-  log_info("Avatar: cached bytes failed to decode, evicting poisoned vault entry");
+  info("Avatar: cached bytes failed to decode, evicting poisoned vault entry");
   (void)vault.delete_entry(key);
   return std::nullopt;
 }

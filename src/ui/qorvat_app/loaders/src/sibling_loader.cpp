@@ -16,9 +16,7 @@ namespace {
 
 using logging::LogValue;
 
-void log_info(std::string_view message, std::initializer_list<LogValue> values) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 types::Contact fresh_sibling(const types::Id32& device_key, const types::Id32& identity_hash, std::int64_t now) {
   types::Contact c;
@@ -40,7 +38,7 @@ std::vector<types::Contact> load_siblings_and_contact_states(yelb::DeviceVault& 
   std::vector<types::Contact> out;
   auto keys = yelb::load_sibling_list(vault);
   if (!keys) {
-    log_info("Failed to load sibling list: {}", {LogValue::of_text(yelb::yelb_error_fmt(keys.error()))});
+    info("Failed to load sibling list: {}", {LogValue::of_text(yelb::yelb_error_fmt(keys.error()))});
     return out;
   }
   const std::int64_t now = qxd::OrvenTime::now(clock);
@@ -50,7 +48,7 @@ std::vector<types::Contact> load_siblings_and_contact_states(yelb::DeviceVault& 
     const std::string device = base::to_hex(base::ByteView(key).first(4));
     auto stored = vault.get(storage::entry_key(storage::entry_names::state, c.id));
     if (!stored) {
-      log_info("Failed to read sibling state for device {}: {}",
+      info("Failed to read sibling state for device {}: {}",
                {LogValue::of_text(device), LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
     } else if (*stored) {
       // Decoded over a copy: a record that fails half-way leaves the fresh contact.
@@ -58,7 +56,7 @@ std::vector<types::Contact> load_siblings_and_contact_states(yelb::DeviceVault& 
       if (auto ok = types::decode_contact_state(decoded, **stored); ok) {
         c = std::move(decoded);
       } else {
-        log_info("Failed to parse sibling state for device {}: {}",
+        info("Failed to parse sibling state for device {}: {}",
                  {LogValue::of_text(device), LogValue::of_text(ok.error())});
       }
     }
