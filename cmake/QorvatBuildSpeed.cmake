@@ -22,6 +22,10 @@
 #     -DQORVAT_UNITY_BUILD=OFF.
 #   - One precompiled header for every test binary: GoogleTest and the standard headers the
 #     sources use most (cmake/test_pch.hpp).
+# Test code (the test binaries and the test support libraries base/testing and *_testing,
+#   through qorvat_test_support_speed) compiles at QORVAT_TEST_CODE_OPT (-O0): the tests spend
+#   their time in the libraries, which keep -O1 with the sanitizers. -DQORVAT_TEST_CODE_OPT=
+#   compiles the test code as the libraries.
 # Libraries (qorvat_library): a precompiled header of standard headers (cmake/lib_pch.hpp);
 #   most of a library file's compile time is reading them.
 # Precompiled headers (QORVAT_PCH) are on in the test build and off elsewhere. They are only a
@@ -29,6 +33,10 @@
 
 option(QORVAT_UNITY_BUILD "Compile the test files of each test binary in unity batches" ON)
 set(QORVAT_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+if(QORVAT_BUILD_TESTS)
+  set(QORVAT_TEST_CODE_OPT -O0 CACHE STRING
+      "Optimization of the tests and their support libraries (empty: as the libraries)")
+endif()
 option(QORVAT_PCH "Precompiled headers for the libraries and the test binaries"
        ${QORVAT_BUILD_TESTS})
 set(QORVAT_LINKER lld CACHE STRING "Linker for -fuse-ld= (empty: the compiler's default)")
@@ -83,6 +91,22 @@ function(qorvat_library_speed target)
   endif()
 endfunction()
 
+# qorvat_test_support_speed(TARGET): a library of test support (base/testing, the *_testing
+# libraries): the libraries' speed-ups, compiled as test code.
+function(qorvat_test_support_speed target)
+  qorvat_library_speed(${target})
+  qorvat_test_code(${target})
+endfunction()
+
+# qorvat_test_code(TARGET): TARGET is test code, compiled at QORVAT_TEST_CODE_OPT; the
+# library code it tests keeps the build's optimization.
+function(qorvat_test_code target)
+  if(QORVAT_TEST_CODE_OPT)
+    target_compile_options(${target} PRIVATE
+                           "$<$<COMPILE_LANGUAGE:CXX>:${QORVAT_TEST_CODE_OPT}>")
+  endif()
+endfunction()
+
 # qorvat_test_speed(TARGET): unity batches and the shared precompiled header for one test
 # binary.
 function(qorvat_test_speed target)
@@ -91,4 +115,5 @@ function(qorvat_test_speed target)
                                                UNITY_BUILD_BATCH_SIZE ${QORVAT_UNITY_BATCH})
   endif()
   qorvat_shared_pch(${target} test test_pch.hpp)
+  qorvat_test_code(${target})
 endfunction()
