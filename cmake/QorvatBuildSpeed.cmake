@@ -5,23 +5,25 @@
 #   (-DCMAKE_CXX_COMPILER_LAUNCHER=...). Its sloppiness allows precompiled headers.
 # Linker: lld when the compiler accepts it (scripts/setup.sh installs it); -DQORVAT_LINKER=
 #   chooses another (bfd, gold, mold) or, empty, the compiler's default.
-# Test binaries (cmake/QorvatLibrary.cmake, qorvat_tests):
-#   - Unity batches (QORVAT_UNITY_BUILD, on): the tests/*.cpp of one binary are compiled
-#     QORVAT_UNITY_BATCH files at a time as one translation unit, so the templates and inline
-#     functions they share are compiled once per batch instead of once per file. Files of
-#     one binary therefore share a namespace: two test files must not both define a helper
-#     of the same name in an anonymous namespace (or `static`), nor two fixtures or macros
-#     of the same name. Share a helper through a header (base/testing/, a library's own
-#     tests/*_testing.hpp) or give it a name of its own. `scripts/unity-check` compiles
-#     every binary's test files as one unit and lists such clashes, whichever batches the
-#     files fall into today.
-#     A file that must stay on its own (it defines macros others must not see, or includes
-#     a header that clashes with another file's): in the CMakeLists.txt that builds it,
-#       set_source_files_properties(tests/foo_test.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
-#     To build every file on its own (e.g. to find a missing include), configure with
-#     -DQORVAT_UNITY_BUILD=OFF.
-#   - One precompiled header for every test binary: GoogleTest and the standard headers the
-#     sources use most (cmake/test_pch.hpp).
+# Unity batches (QORVAT_UNITY_BUILD, on): the tests/*.cpp of one test binary (qorvat_tests) and,
+#   in the test build, the sources of one library (qorvat_library, QORVAT_UNITY_LIBRARIES) are
+#   compiled QORVAT_UNITY_BATCH files at a time as one translation unit, so the headers,
+#   templates and inline functions they share are compiled once per batch instead of once per
+#   file. Files of one target therefore share a namespace: two files must not both define a
+#   helper of the same name in an anonymous namespace (or `static`), nor two fixtures, types or
+#   macros of the same name. Share a helper through a header (base/testing/, a library's own
+#   tests/*_testing.hpp or src/*.hpp, or the library the helper belongs to) or give it a name of
+#   its own. `scripts/unity-check` compiles every target's batchable files as one unit and lists
+#   such clashes, whichever batches the files fall into today.
+#   A file that must stay on its own (it defines macros others must not see, includes a header
+#   that clashes with another file's, or holds a type GCC's -Wsubobject-linkage rejects in a
+#   batch, as a coroutine frame or a member of a type local to the file): in the CMakeLists.txt
+#   that builds it,
+#     set_source_files_properties(src/foo.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+#   with a line saying why. Generated tables of bytes stay out too. To build every file on its
+#   own (e.g. to find a missing include), configure with -DQORVAT_UNITY_BUILD=OFF.
+# Test binaries: one precompiled header for all of them, GoogleTest and the standard headers
+#   the sources use most (cmake/test_pch.hpp).
 # Test code (the test binaries and the test support libraries base/testing and *_testing,
 #   through qorvat_test_support_speed) compiles at QORVAT_TEST_CODE_OPT (-O0): the tests spend
 #   their time in the libraries, which keep -O1 with the sanitizers. -DQORVAT_TEST_CODE_OPT=
@@ -31,8 +33,10 @@
 # Precompiled headers (QORVAT_PCH) are on in the test build and off elsewhere. They are only a
 #   cache: every file still includes what it uses (-DQORVAT_PCH=OFF shows what one forgot).
 
-option(QORVAT_UNITY_BUILD "Compile the test files of each test binary in unity batches" ON)
-set(QORVAT_UNITY_BATCH 8 CACHE STRING "Test files per unity batch")
+option(QORVAT_UNITY_BUILD "Compile the files of each test binary (and library) in unity batches" ON)
+option(QORVAT_UNITY_LIBRARIES "Compile the libraries' sources in unity batches too (test build)"
+       ${QORVAT_BUILD_TESTS})
+set(QORVAT_UNITY_BATCH 8 CACHE STRING "Source files per unity batch")
 if(QORVAT_BUILD_TESTS)
   set(QORVAT_TEST_CODE_OPT -O0 CACHE STRING
       "Optimization of the tests and their support libraries (empty: as the libraries)")
@@ -89,6 +93,7 @@ function(qorvat_library_speed target)
     target_precompile_headers(${target} PRIVATE
                               "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/lib_pch.hpp>")
   endif()
+  qorvat_unity(${target})
 endfunction()
 
 # qorvat_test_support_speed(TARGET): a library of test support (base/testing, the *_testing
@@ -96,6 +101,14 @@ endfunction()
 function(qorvat_test_support_speed target)
   qorvat_library_speed(${target})
   qorvat_test_code(${target})
+endfunction()
+
+# qorvat_unity(TARGET): TARGET's sources in unity batches.
+function(qorvat_unity target)
+  if(QORVAT_UNITY_BUILD AND QORVAT_UNITY_LIBRARIES)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
+                                               UNITY_BUILD_BATCH_SIZE ${QORVAT_UNITY_BATCH})
+  endif()
 endfunction()
 
 # qorvat_test_code(TARGET): TARGET is test code, compiled at QORVAT_TEST_CODE_OPT; the
