@@ -17,9 +17,7 @@ using Id32 = std::array<std::uint8_t, 32>;
 
 constexpr std::string_view kLockPrefix = "fleet.locked.";
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 bool hex_id(std::string_view text) {
   return text.size() == 64 && std::all_of(text.begin(), text.end(), [](char c) {
