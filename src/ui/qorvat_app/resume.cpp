@@ -19,6 +19,7 @@
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/self_display.hpp"
+#include "qorvat/ui/qorvat_app/resume_loads.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"
@@ -226,7 +227,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
 
     // Steps 5-10: conversations and the census.
     const auto t_messages = c.monotonic_now();
-    for (std::size_t i = 0; i < contacts.size(); ++i) materialize_conversation(*this, i);
+    load_contact_conversations(*this, vault);
     const std::int64_t messages_ms = whole_ms(t_messages, c.monotonic_now());
     info("UI: loaded {} contact(s) from local vault on resume", {LogValue::of_unsigned(contacts.size())});
     census(*this);
@@ -248,6 +249,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
       auto have = std::find_if(friendships.begin(), friendships.end(), [&](const auto& e) { return e.first == id; });
       if (have == friendships.end()) friendships.emplace_back(id, std::move(chains));
     }
+    merge_stored_groups(*this, vault);
     annotate_lane_status(*this, "resume load");
     friendship_progress_rows(*this);
     rebuild_sibling_device_table(*this);

@@ -22,6 +22,7 @@
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
@@ -57,7 +58,8 @@ class QorvatApp final : public vimra::host::Application,
                         public ConversationUpkeepFields,
                         public SessionFields,
                         public SettingsFields,
-                        public NetworkFields {
+                        public NetworkFields,
+                        public GroupFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

@@ -1,0 +1,20 @@
+#pragma once
+// The groups as the application holds them: the group table, each group's
+// local state and the parked bond offers, each found by its group id.
+
+#include <utility>
+#include <vector>
+
+#include "qorvat/app/bond_offers.hpp"
+#include "qorvat/app/molecule_load.hpp"
+#include "qorvat/app/molecule_local.hpp"
+
+namespace qorvat::ui {
+
+struct GroupFields {
+  std::vector<app::Molecule> molecules;
+  std::vector<std::pair<types::Id32, app::MoleculeLocal>> molecule_locals;
+  std::vector<app::BondOffer> bond_offers;
+};
+
+}  // namespace qorvat::ui

@@ -1,0 +1,58 @@
+// The resume's conversation, group and bond-offer loads.
+
+#include "qorvat/ui/qorvat_app/resume_loads.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/storage/conversation_rows.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+void load_contact_conversations(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    const types::Contact& contact = app.contacts[i];
+    conversation::Conversation* conv = materialize_conversation(app, i);
+    if (conv == nullptr || conv->hydrated) continue;
+    storage::load_conv_state(*conv, contact.identity_key, *vault);
+    if (auto rows = storage::load_conversation_rows(*conv, vault); !rows) {
+      logging::log_record(logging::Level::info, "UI: resume failed to load messages for {}: {}",
+                          {logging::LogValue::of_text(base::to_hex(base::ByteView(contact.identity_hash).first(4))),
+                           logging::LogValue::of_text(yelb::yelb_error_fmt(rows.error()))});
+    }
+  }
+}
+
+void merge_stored_groups(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
+  for (app::LoadedMolecule& group : app::load_molecules(vault, app.clock())) {
+    const types::Id32 id = group.molecule.group_id;
+    if (group.chains) {
+      const types::Id32 fid = group.chains->friendship_id;
+      if (std::ranges::find(app.friendships, fid, &types::FriendshipList::value_type::first) == app.friendships.end()) {
+        app.friendships.emplace_back(fid, std::move(*group.chains));
+      }
+    }
+    if (std::ranges::find(app.conversations, group.conversation.token, &conversation::Conversation::token) ==
+        app.conversations.end()) {
+      app.conversations.push_back(std::move(group.conversation));
+    }
+    if (std::ranges::find(app.molecules, id, &app::Molecule::group_id) == app.molecules.end()) {
+      app.molecules.push_back(std::move(group.molecule));
+    }
+    if (std::ranges::find(app.molecule_locals, id, &std::pair<types::Id32, app::MoleculeLocal>::first) ==
+        app.molecule_locals.end()) {
+      app.molecule_locals.emplace_back(id, app::load_molecule_local(id, *vault).value_or(app::MoleculeLocal{}));
+    }
+  }
+  for (app::BondOffer& offer : app::load_bond_offers(*vault)) {
+    if (std::ranges::find(app.bond_offers, offer.group_id, &app::BondOffer::group_id) == app.bond_offers.end()) {
+      app.bond_offers.push_back(std::move(offer));
+    }
+  }
+}
+
+}  // namespace qorvat::ui
