@@ -62,9 +62,7 @@ class GrowBuffer {
   std::size_t capacity_ = 0;
 };
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 LogValue addr(const SocketAddr& a) { return LogValue::of_addr(a.to_log()); }
 

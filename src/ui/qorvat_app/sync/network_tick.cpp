@@ -21,9 +21,7 @@ using Monotonic = base::Clock::Monotonic;
 
 constexpr std::uint8_t kMaxBackoff = 6;
 
-void info(std::string_view message, std::initializer_list<LogValue> values = {}) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 std::string short_id(const types::Contact& c) { return base::to_hex(base::ByteView(c.identity_hash).first(4)); }
 

@@ -13,9 +13,7 @@ namespace {
 
 using logging::LogValue;
 
-void info(std::string_view message, std::initializer_list<LogValue> values) {
-  logging::log_record(logging::Level::info, message, values);
-}
+using logging::info;
 
 }  // namespace
 
