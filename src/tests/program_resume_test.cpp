@@ -74,7 +74,10 @@ class ProgramResume : public qorvat::testing::ProgramSandbox {
     EXPECT_FALSE(starting(lines, until).empty()) << "no \"" << until << "\" line within a minute";
     EXPECT_EQ(::kill(running_.pid, SIGTERM), 0);
     EXPECT_EQ(running_.wait(), 0) << running_.err();
-    return log_from(before);
+    lines = log_from(before);
+    // The quit path ran with nothing queued: no drain to report.
+    EXPECT_TRUE(starting(lines, "EXIT:").empty());
+    return lines;
   }
 
   // Writes device-scope entries while the program is stopped.

@@ -133,4 +133,9 @@ void load_conv_state(conversation::Conversation& conversation, std::span<const s
   if (older && *older) older_state(conversation, **older);
 }
 
+std::expected<void, yelb::YelbError> store_conv_state(const conversation::Conversation& conversation,
+                                                     yelb::DeviceVault& vault) {
+  return vault.put(entry_key(entry_names::conv_state, conversation.token), encode_conv_state(conversation));
+}
+
 }  // namespace qorvat::storage

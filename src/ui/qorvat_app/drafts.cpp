@@ -160,6 +160,11 @@ void persist_drafts(QorvatApp& app) {
   });
 }
 
+void save_open_draft(QorvatApp& app) {
+  if (stash_current_draft(app) && !app.drafts_dirty_since) app.drafts_dirty_since = app.clock().monotonic_now();
+  if (app.drafts_dirty_since) persist_drafts(app);
+}
+
 void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneShotSender<DraftsLoad> reply,
                             base::EventWake wake) {
   (void)std::move(reply).send(conversation::load_drafts(*vault));

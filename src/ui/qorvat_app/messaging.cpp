@@ -7,7 +7,9 @@
 #include "qorvat/app/contact_conversation.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/network/time_base.hpp"
+#include "logging/log.hpp"
 #include "qorvat/storage/blob_store.hpp"
+#include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -80,6 +82,25 @@ void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::sp
 
 void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob) {
   if (app.messaging.push_blob) app.messaging.push_blob(app, contact, blob);
+}
+
+void persist_conv_state(QorvatApp& app, std::size_t index) {
+  if (index >= app.conversations.size()) return;
+  auto vault = app.services->store_for_identity();
+  if (!vault) return;
+  // The state alone: the job needs no rows.
+  const conversation::Conversation& whole = app.conversations[index];
+  conversation::Conversation state;
+  state.token = whole.token;
+  state.unread = whole.unread;
+  state.history = whole.history;
+  (void)post_boxed_job(app.seal_worker, [conversation = std::move(state), vault = std::move(vault),
+                                         ticket = DurableWrites::raise(app.durable_writes)] {
+    if (auto stored = storage::store_conv_state(conversation, *vault); !stored) {
+      logging::info("STORAGE: conversation state write failed: {}",
+                    {logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
+    }
+  });
 }
 
 void post_blob_discard(QorvatApp& app, std::vector<conversation::Id32> blobs) {

@@ -31,12 +31,6 @@ bool poll_connectivity(QorvatApp& app) {
   return app.online != before;
 }
 
-std::optional<base::Clock::Monotonic> QorvatApp::next_wake() {
-  // Unsaved drafts are written 60 s after their first edit, even when nothing else happens.
-  if (drafts_dirty_since) return *drafts_dirty_since + kDraftsWriteDelay;
-  return std::nullopt;
-}
-
 void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ctx) {
   needs_redraw = false;
   if (chrome) chrome->mask.clear();

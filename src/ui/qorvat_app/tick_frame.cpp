@@ -115,7 +115,10 @@ void count_into_window(TickFields& f, base::Clock::Monotonic tick_start, bool di
 }
 
 // Of the pump's steps, the query results are taken so far.
-bool advance_protocol(QorvatApp& app, base::Clock::Monotonic) { return take_query_results(app); }
+bool advance_protocol(QorvatApp& app, base::Clock::Monotonic tick_start) {
+  presence_step(app, tick_start);
+  return take_query_results(app);
+}
 
 void check_compose_lines(QorvatApp& app, TickPass& pass) {
   const std::size_t lines = app.compose_box ? app.compose_box->line_starts.size() : 1;

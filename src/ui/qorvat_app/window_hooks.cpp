@@ -5,6 +5,7 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/window_state.hpp"
 
 namespace qorvat::ui {
 
@@ -12,20 +13,19 @@ namespace host = vimra::host;
 namespace ce = vimra::host::chrome_event;
 namespace widgets = vimra::widgets;
 
-namespace {
-
-// A write edge of the drafts: the compose box is stashed, and the drafts are
-// written when anything is unsaved.
-void drafts_edge(QorvatApp& app) {
-  if (stash_current_draft(app) && !app.drafts_dirty_since) app.drafts_dirty_since = app.clock().monotonic_now();
-  if (app.drafts_dirty_since) persist_drafts(app);
+void drain_durable_writes(QorvatApp& app) {
+  const bool waited = app.durable_writes->drain([](std::uint64_t pending) {
+    logging::info("EXIT: draining {} queued durable write(s) before exit \u2014 quitting now would lose them",
+                  {logging::LogValue::of_unsigned(pending)});
+  });
+  if (waited) logging::info("EXIT: durable writers drained \u2014 rows are on disk, safe to exit");
 }
-
-}  // namespace
 
 void QorvatApp::close_path() {
   if (status_poller) status_poller->stop();
-  drafts_edge(*this);
+  save_open_draft(*this);
+  drain_durable_writes(*this);
+  // The workers finish what they still hold; a write they raise on the way is waited for too.
   seal_worker.finish();
   braid_worker.finish();
   durable_writes->wait_drained();
@@ -35,24 +35,21 @@ void QorvatApp::close_path() {
 bool QorvatApp::on_close() {
   const bool explicit_quit = quit_requested || shift_held;
   quit_requested = false;
-  if (resident && !explicit_quit) {
+  if (explicit_quit) {
+    logging::info("EXIT: deliberate quit (shift+close / Shift+Escape) \u2014 bypassing resident hide");
+  } else if (resident) {
     platform::window_visible = false;
+    logging::info("RESIDENT: window hidden on close \u2014 still running; launch qorvat again to surface it");
     return true;
   }
   close_path();
   return false;
 }
 
+// The system's request to end takes the quit path whatever `resident` says.
 void QorvatApp::on_terminate() { close_path(); }
 
 void QorvatApp::on_surfaced() { platform::window_visible = true; }
-
-void QorvatApp::on_focus(bool focused) {
-  platform::window_focused = focused;
-  if (!focused) drafts_edge(*this);
-}
-
-void QorvatApp::on_window_geometry(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) {}
 
 std::optional<host::ChromeEvent> QorvatApp::convert_window_event(const vimra::WindowEvent& event,
                                                                  const host::HostCtx& ctx) {
@@ -81,6 +78,7 @@ widgets::ChromeButton* QorvatApp::chrome_button(host::HitId id) {
 }
 
 host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, host::HostCtx& ctx) {
+  last_activity = clock().monotonic_now();
   shift_held = ctx.shift;
   if (!std::holds_alternative<ce::PointerMoved>(event) && !std::holds_alternative<ce::Wheel>(event)) {
     needs_redraw = true;

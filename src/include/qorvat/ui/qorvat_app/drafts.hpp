@@ -71,6 +71,10 @@ bool stash_current_draft(QorvatApp& app);
 // posts a write of the whole list, counted among the durable writes.
 void persist_drafts(QorvatApp& app);
 
+// A write edge (quit, focus loss, restart): the compose box is stashed and,
+// when anything is unsaved, the drafts are written.
+void save_open_draft(QorvatApp& app);
+
 // The load job: the stored drafts (or the error) over `reply`, then the event
 // loop is woken with code 4.
 void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneShotSender<DraftsLoad> reply,

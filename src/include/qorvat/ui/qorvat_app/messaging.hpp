@@ -67,6 +67,9 @@ void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<co
 void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                     bool live);
 void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob);
+// Posts a durable write of the state ("conv_state") of the conversation at
+// `index` of the conversation table; a failed write is logged.
+void persist_conv_state(QorvatApp& app, std::size_t index);
 // Posts one job on the seal worker that deletes each blob (with its chunks
 // and manifest) from the device vault; its failures are not reported.
 void post_blob_discard(QorvatApp& app, std::vector<conversation::Id32> blobs);

@@ -25,10 +25,12 @@
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/live_labels.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
+#include "qorvat/ui/qorvat_app/window_state.hpp"
 #include "vimra/host/app.hpp"
 
 namespace qorvat::ui {
@@ -59,7 +61,9 @@ class QorvatApp final : public vimra::host::Application,
                         public SessionFields,
                         public SettingsFields,
                         public NetworkFields,
-                        public GroupFields {
+                        public GroupFields,
+                        public WindowFields,
+                        public LiveLabelFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

@@ -33,6 +33,10 @@ std::expected<void, yelb::YelbError> load_conversation_rows(conversation::Conver
 inline constexpr std::size_t kConvStateBytes = 13;
 base::Bytes encode_conv_state(const conversation::Conversation& conversation);
 
+// Writes the compact state under "conv_state" of the conversation's token.
+std::expected<void, yelb::YelbError> store_conv_state(const conversation::Conversation& conversation,
+                                                     yelb::DeviceVault& vault);
+
 // Sets the unread count and history window from "conv_state" of the token when
 // it holds exactly 13 bytes (flags without bit 1 leave the window as it is);
 // otherwise from the contact record under "state" of `older_id`; otherwise

@@ -141,6 +141,8 @@ struct Contact {
   // Runtime only: when the network tick last pinged the contact, and its back-off step (0 to 6).
   std::optional<std::chrono::steady_clock::time_point> last_ping_at;
   std::uint8_t ping_backoff = 0;
+  // Runtime only: since when the network tick probes whether the contact is reachable.
+  std::optional<std::chrono::steady_clock::time_point> reachability_probe_at;
 
   friend bool operator==(const Contact&, const Contact&) = default;
 };

@@ -37,4 +37,20 @@ void DurableWrites::wait_drained() const {
   cv_.wait(lock, [&] { return pending_ == 0; });
 }
 
+bool DurableWrites::drain(const std::function<void(std::uint64_t)>& waiting) const {
+  std::unique_lock lock(mu_);
+  if (pending_ == 0) return false;
+  if (waiting) waiting(pending_);
+  ++drainers_;
+  cv_.notify_all();
+  cv_.wait(lock, [&] { return pending_ == 0; });
+  --drainers_;
+  return true;
+}
+
+bool DurableWrites::wait_for_drainer(std::chrono::steady_clock::time_point deadline) const {
+  std::unique_lock lock(mu_);
+  return cv_.wait_until(lock, deadline, [&] { return drainers_ > 0; });
+}
+
 }  // namespace qorvat::ui

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -38,6 +39,12 @@ class DurableWrites {
   bool wait_drained(std::chrono::steady_clock::time_point deadline) const;
   // Waits until no write is pending.
   void wait_drained() const;
+  // The same, telling `waiting` the count first when some are pending (under
+  // the count's lock, so no write can finish in between); whether it waited.
+  bool drain(const std::function<void(std::uint64_t pending)>& waiting) const;
+  // Waits until some thread waits inside drain() or `deadline` passes; whether
+  // one does (tests release held writers only then).
+  bool wait_for_drainer(std::chrono::steady_clock::time_point deadline) const;
 
  private:
   void lower();
@@ -45,6 +52,7 @@ class DurableWrites {
   mutable std::mutex mu_;
   mutable std::condition_variable cv_;
   std::uint64_t pending_ = 0;
+  mutable std::uint64_t drainers_ = 0;
 };
 
 }  // namespace qorvat::ui

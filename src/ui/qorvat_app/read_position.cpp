@@ -1,0 +1,20 @@
+#include "qorvat/ui/qorvat_app/read_position.hpp"
+
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+std::optional<ReadPosition> current_read_position(QorvatApp& app) {
+  const std::optional<std::size_t> contact = current_contact_index(app);
+  if (!contact) return std::nullopt;
+  const conversation::Conversation* c = conversation_for_contact(app, *contact);
+  if (c == nullptr) return std::nullopt;
+  for (auto row = c->rows.rbegin(); row != c->rows.rend(); ++row) {
+    if (row->deleted || row->control) continue;
+    return ReadPosition{*contact, row->timestamp, row->ref_kind};
+  }
+  return std::nullopt;
+}
+
+}  // namespace qorvat::ui
