@@ -28,7 +28,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   screen_upkeep(*this, pass);  // step 18
   // Step 19: beacon and NFC pairing.
   const float dt = frame_motion(*this, pass);  // step 20
-  // Step 21: live labels and call pulses.
+  live_labels_step(*this, pass);  // step 21
   scroll_motion(*this, ctx, pass, dt);  // step 22
   // Steps 23 to 25: log viewer, updates, attachments.
   take_keep_results(*this, pass);  // step 26
