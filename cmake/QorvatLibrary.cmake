@@ -40,6 +40,8 @@ function(qorvat_tests prefix target)
     return()
   endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+  # tests/programs/ holds small programs the tests run, each a binary of its own.
+  list(FILTER tests EXCLUDE REGEX "/tests/programs/")
   if(NOT tests)
     return()
   endif()

@@ -4,6 +4,10 @@
 
 #include "base/format.hpp"
 
+#ifndef QORVAT_FLOOR_STAMP
+#define QORVAT_FLOOR_STAMP 0
+#endif
+
 #ifndef QORVAT_COMMIT
 #define QORVAT_COMMIT "unknown"
 #endif
@@ -30,7 +34,8 @@ namespace {
 const BuildInfo& build_info() {
   static const BuildInfo info{QORVAT_VERSION_MAJOR, QORVAT_VERSION_MINOR, QORVAT_VERSION_PATCH,
                               QORVAT_COMMIT,        "unsupported/unsupported",
-                              QORVAT_OS "-" QORVAT_ARCH};
+                              QORVAT_OS "-" QORVAT_ARCH,
+                              std::int64_t{QORVAT_FLOOR_STAMP}};
   return info;
 }
 

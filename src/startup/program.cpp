@@ -65,6 +65,11 @@ int run_steps(std::span<const std::string_view> args) {
   ui::JobWorker braid = ui::spawn_job_worker("qorvat-braid");
   auto app = std::make_unique<ui::QorvatApp>(shared, flags, std::move(seal), std::move(braid));
   app->build_description = build_description();
+  const BuildInfo& build = build_info();
+  app->build_version = {build.major, build.minor, build.patch};
+  app->build_floor_stamp = build.floor_stamp;
+  // A restart into a new binary hands it the same arguments.
+  if (!args.empty()) app->program_args.assign(args.begin() + 1, args.end());
 
   EventLoopOutcome ended = run_event_loop(std::move(app));
   ended.app.reset();

@@ -6,6 +6,7 @@
 #include "qorvat/network/update_files.hpp"
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/startup/startup.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::startup {
 namespace {
@@ -71,6 +72,13 @@ TEST(BuildInfo, VersionCommitAndTargets) {
       << b.commit;
   EXPECT_EQ(b.update_target, "unsupported/unsupported");
   EXPECT_EQ(b.build_target, "linux-x86_64");
+}
+
+TEST(BuildInfo, TheFloorStampIsWhenTheBuildWasConfigured) {
+  // After 2026-01-01 and not in the future.
+  const std::int64_t jan_2026 = (1'767'225'600 + qxd::OrvenTime::epoch_before_unix_seconds) * qxd::OrvenTime::ticks_per_second;
+  EXPECT_GT(build_info().floor_stamp, jan_2026);
+  EXPECT_LE(build_info().floor_stamp, qxd::OrvenTime::now());
 }
 
 TEST(BuildInfo, DescriptionNamesVersionCommitSystemAndArchitecture) {

@@ -30,9 +30,12 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   const float dt = frame_motion(*this, pass);  // step 20
   live_labels_step(*this, pass);  // step 21
   scroll_motion(*this, ctx, pass, dt);  // step 22
-  // Steps 23 to 25: log viewer, updates, attachments.
+  // Step 23: log viewer.
+  update_step(*this, pass);  // step 24
+  // Step 25: attachments.
   take_keep_results(*this, pass);  // step 26
-  // Steps 27 to 30: audio, saving, the unattended-reboot switch, a restart.
+  // Steps 27 to 29: audio, saving, the unattended-reboot switch.
+  restart_step(*this);  // step 30
   check_compose_lines(*this, pass);  // step 31
 
   // Until the event drain exists the tick takes in the status channels itself.

@@ -14,6 +14,9 @@ struct BuildInfo {
   std::string_view commit;         // 12 hex digits of the source revision, or "unknown"
   std::string_view update_target;  // "os/arch" as update manifests name this platform
   std::string_view build_target;   // "os-arch" the program was built for
+  // Orven ticks when the build was configured: update manifests stamped at or
+  // before it are replays.
+  std::int64_t floor_stamp = 0;
 };
 
 const BuildInfo& build_info();

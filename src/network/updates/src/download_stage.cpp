@@ -15,6 +15,7 @@
 #include "update_http.hpp"
 
 namespace qorvat::network {
+using namespace updates;
 namespace {
 
 namespace fs = std::filesystem;

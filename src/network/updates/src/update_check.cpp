@@ -6,6 +6,7 @@
 #include "update_http.hpp"
 
 namespace qorvat::network {
+using namespace updates;
 namespace {
 
 using logging::Level;

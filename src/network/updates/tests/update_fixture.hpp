@@ -20,6 +20,7 @@
 #include "service_client/testing/test_ca.hpp"
 
 namespace qorvat::network::testing {
+using namespace qorvat::network::updates;
 
 namespace fs = std::filesystem;
 

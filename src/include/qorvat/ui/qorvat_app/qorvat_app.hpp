@@ -27,9 +27,11 @@
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
+#include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
+#include "qorvat/ui/qorvat_app/update_state.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
 #include "vimra/host/app.hpp"
 
@@ -63,7 +65,9 @@ class QorvatApp final : public vimra::host::Application,
                         public NetworkFields,
                         public GroupFields,
                         public WindowFields,
-                        public LiveLabelFields {
+                        public LiveLabelFields,
+                        public UpdateFields,
+                        public RestartFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

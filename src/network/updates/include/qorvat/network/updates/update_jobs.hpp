@@ -21,6 +21,10 @@ namespace qorvat::network {
 // The wake code of update progress.
 inline constexpr std::uint32_t kUpdateWakeCode = 4;
 
+// The reports of the update jobs, in a namespace of their own: the handle
+// query's results share some of their names.
+namespace updates {
+
 struct CheckResult {  // tag 0
   std::uint8_t channel = 0;
   std::expected<std::optional<ManifestEntry>, std::string> entry;
@@ -46,6 +50,10 @@ struct Failed {  // tag 5
 
 // The index of each variant is its fixed tag.
 using UpdateEvent = std::variant<CheckResult, ReleaseNotes, AutoCheckResult, Progress, Applied, Failed>;
+
+}  // namespace updates
+
+using updates::UpdateEvent;
 
 // Fetches, verifies and reads the channel's manifest ("http client: {}",
 // "manifest fetch: {}", "manifest read: {}" and read_update_manifest's errors).

@@ -1,0 +1,66 @@
+// Starting an update install: the download, verification and staging run on a
+// thread of their own and report on the update channel.
+
+#include <system_error>
+#include <thread>
+
+#include "base/fatal.hpp"
+#include "logging/log.hpp"
+#include "qorvat/text/number_format.hpp"
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/update_state.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// "118", "1.4", "0.118.2": the minor number with the major before it unless 0
+// and the patch after it unless 0, each in the display base.
+std::string shown_version(const network::UpdateVersion& v) {
+  std::string out;
+  if (v.major != 0) out = text::format_u64_in_base(v.major) + ".";
+  out += text::format_u64_in_base(v.minor);
+  if (v.patch != 0) out += "." + text::format_u64_in_base(v.patch);
+  return out;
+}
+
+void install_on_a_thread(network::DownloadJob job) {
+  try {
+    std::thread([job = std::move(job)]() mutable { network::update_download_and_stage(std::move(job)); }).detach();
+  } catch (const std::system_error&) {
+    base::fatal("failed to spawn thread");
+  }
+}
+
+}  // namespace
+
+base::Sender<network::UpdateEvent> update_channel_sender(QorvatApp& app) {
+  if (!app.update_sender || !app.update_channel) {
+    auto [tx, rx] = base::channel<network::UpdateEvent>();
+    app.update_sender.emplace(std::move(tx));
+    app.update_channel.emplace(std::move(rx));
+  }
+  return *app.update_sender;
+}
+
+void apply_update(QorvatApp& app, bool dev) {
+  if (app.update_in_flight) return;
+  const auto* entry = std::get_if<network::ManifestEntry>(dev ? &app.dev_manifest : &app.release_manifest);
+  // Only a newer build is installed, whichever way the install was asked for.
+  if (entry == nullptr || entry->version() <= app.build_version) return;
+  const std::string_view channel = dev ? "dev" : "release";
+  app.update_in_flight = true;
+  app.update_status = text::ui_text(text::ui_key<424>(channel, shown_version(entry->version()))).to_string();
+  logging::info("UPDATE: applying {} {}", {logging::LogValue::of_text(std::string(channel)),
+                                          logging::LogValue::of_text(network::version_text(entry->version()))});
+  network::DownloadJob job{update_channel_sender(app), *entry,
+                           [wake = proxy_wake(app.event_proxy)](std::uint32_t code) { base::post_event(wake, code); }};
+  if (app.update_installer) {
+    app.update_installer(std::move(job));
+  } else {
+    install_on_a_thread(std::move(job));
+  }
+}
+
+}  // namespace qorvat::ui
