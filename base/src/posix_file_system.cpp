@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "base/fd_io.hpp"
 #include "base/format.hpp"
@@ -79,6 +80,20 @@ class PosixFileSystem final : public FileSystem {
     auto r = read_full(file, out);
     if (!r) return failed(FileStep::read, r.error());
     return *r;
+  }
+
+  FileResult<std::uint64_t> length(int file) override {
+    struct stat st {};
+    if (::fstat(file, &st) != 0) return failed(FileStep::length);
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+
+  FileResult<> seek(int file, std::uint64_t offset) override {
+    if (offset > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max())) {
+      return std::unexpected(file_error(FileStep::seek, EINVAL));
+    }
+    if (::lseek(file, static_cast<off_t>(offset), SEEK_SET) < 0) return failed(FileStep::seek);
+    return {};
   }
 
   FileResult<> sync(int file) override {

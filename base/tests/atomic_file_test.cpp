@@ -101,6 +101,26 @@ TEST_F(AtomicFile, ReadFileTellsALongerFileAndRefusesALinkWhereItMust) {
   EXPECT_EQ(missing.error().kind, FileErrorKind::not_found);
 }
 
+TEST_F(AtomicFile, LengthAndSeekReadTheTailOfAFile) {
+  Bytes bytes(100);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(i);
+  put("f", bytes);
+  UniqueFd dir = open_folder();
+  auto file = posix_file_system().open_read(dir.get(), "f", Access::any);
+  ASSERT_TRUE(file);
+  EXPECT_EQ(posix_file_system().length(file->get()), 100u);
+  ASSERT_TRUE(posix_file_system().seek(file->get(), 90));
+  std::array<std::uint8_t, 16> tail{};
+  EXPECT_EQ(posix_file_system().read(file->get(), tail), 10u);
+  EXPECT_EQ(tail[0], 90);
+  auto past = posix_file_system().seek(file->get(), ~std::uint64_t{0});
+  ASSERT_FALSE(past);
+  EXPECT_EQ(past.error().step, FileStep::seek);
+  auto closed = posix_file_system().length(-1);
+  ASSERT_FALSE(closed);
+  EXPECT_EQ(closed.error().step, FileStep::length);
+}
+
 // A crash at any step, then any power loss: the name holds the old bytes or the
 // new ones, whole; a write that finished holds the new ones.
 TEST_F(AtomicFile, ACrashAtAnyStepLeavesTheOldOrTheNewFileWhole) {

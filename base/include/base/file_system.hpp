@@ -28,7 +28,7 @@ enum class FileErrorKind {
 };
 
 // The step of a file operation that failed.
-enum class FileStep { open_folder, open, create, protect, write, read, sync, close, rename, remove, sync_folder };
+enum class FileStep { open_folder, open, create, protect, write, read, sync, close, rename, remove, sync_folder, length, seek };
 
 struct FileError {
   FileErrorKind kind;
@@ -78,6 +78,10 @@ class FileSystem {
   virtual FileResult<> write(int file, ByteView bytes) = 0;
   // Until `out` is full or the file ends: the number of bytes read.
   virtual FileResult<std::size_t> read(int file, std::span<std::uint8_t> out) = 0;
+  // The file's length in bytes.
+  virtual FileResult<std::uint64_t> length(int file) = 0;
+  // Moves the file's position to `offset` bytes from its start.
+  virtual FileResult<> seek(int file, std::uint64_t offset) = 0;
   virtual FileResult<> sync(int file) = 0;
   // Closes `file`, reporting what the close reports.
   virtual FileResult<> close(UniqueFd file) = 0;

@@ -56,6 +56,8 @@ class FaultFileSystem final : public FileSystem {
   FileResult<UniqueFd> open_read(int folder, const std::string& name, Access access) override;
   FileResult<> write(int file, ByteView bytes) override;
   FileResult<std::size_t> read(int file, std::span<std::uint8_t> out) override;
+  FileResult<std::uint64_t> length(int file) override { return real_.length(file); }
+  FileResult<> seek(int file, std::uint64_t offset) override { return real_.seek(file, offset); }
   FileResult<> sync(int file) override;
   FileResult<> close(UniqueFd file) override;
   FileResult<> rename(int folder, const std::string& from, const std::string& to, Existing existing) override;
