@@ -72,6 +72,46 @@ bool FleetSettings::set(std::string_view key, qxd::QxdType value, std::int64_t t
   return true;
 }
 
+const DeviceMapRow* FleetSettings::device_row(std::string_view key) const { return find_row(own_map(), key); }
+
+DeviceMap& FleetSettings::own_map_made(std::int64_t time) {
+  if (DeviceMap* map = own_map()) return *map;
+  devices.push_back(DeviceMap{own_device, time, {}});
+  sort_device_maps(devices);
+  return *own_map();
+}
+
+void FleetSettings::remove_device(std::string_view key, bool linked, std::int64_t time) {
+  if (const DeviceMapRow* row = device_row(key); row && row->linked == linked) return;
+  DeviceMap& map = own_map_made(time);
+  DeviceMapRow empty{std::string(key), qxd::QxdType::bytes(qxd::Kind::hR, {}), time, linked};
+  if (DeviceMapRow* row = find_row(&map, key)) {
+    *row = std::move(empty);
+  } else {
+    map.rows.push_back(std::move(empty));
+  }
+  map.map_updated = time;
+}
+
+bool FleetSettings::set_device(std::string_view key, qxd::QxdType value, std::int64_t time) {
+  DeviceMap& map = own_map_made(time);
+  DeviceMapRow* row = find_row(&map, key);
+  if (row && row->value == value) return false;
+  if (row) {
+    row->value = std::move(value);
+    row->updated = time;
+  } else {
+    map.rows.push_back(DeviceMapRow{std::string(key), std::move(value), time, false});
+  }
+  map.map_updated = time;
+  return true;
+}
+
+bool FleetSettings::write_device(std::string_view key, qxd::QxdType value, std::int64_t time) {
+  if (const DeviceMapRow* row = device_row(key); row == nullptr || row->linked) remove_device(key, false, time);
+  return set_device(key, std::move(value), time);
+}
+
 void FleetSettings::set_linked(std::string_view key, bool linked, std::int64_t time) {
   DeviceMapRow* existing = find_row(own_map(), key);
   if (existing && existing->linked == linked) return;

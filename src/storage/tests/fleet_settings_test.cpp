@@ -104,6 +104,30 @@ TEST(FleetSettings, LinkMarkEdges) {
   EXPECT_EQ(s.devices[0].map_updated, 2);
 }
 
+TEST(FleetSettings, DeviceWritesPinFirstAndReportOnlyChanges) {
+  FleetSettings s = store();
+  s.globals.push_back(GlobalsRow{"audio.route", QxdType::x("speaker"), 1, false});
+  // No row of this device: pinned as an empty value, then set.
+  EXPECT_TRUE(s.write_device("audio.route", QxdType::x("speaker"), 5));
+  ASSERT_EQ(s.devices.size(), 1u);
+  EXPECT_EQ(*s.device_row("audio.route"), (DeviceMapRow{"audio.route", QxdType::x("speaker"), 5, false}));
+  // An equal value on a pinned row changes nothing.
+  EXPECT_FALSE(s.write_device("audio.route", QxdType::x("speaker"), 6));
+  EXPECT_EQ(s.device_row("audio.route")->updated, 5);
+  // A linked row is pinned again before the write.
+  s.devices[0].rows[0].linked = true;
+  EXPECT_TRUE(s.write_device("audio.route", QxdType::x("speaker"), 7));
+  EXPECT_FALSE(s.device_row("audio.route")->linked);
+  EXPECT_EQ(s.devices[0].map_updated, 7);
+  EXPECT_EQ(s.globals[0].value, QxdType::x("speaker")) << "the fleet row is left alone";
+
+  // remove_device does nothing when the mark already matches.
+  s.remove_device("audio.route", false, 8);
+  EXPECT_EQ(s.device_row("audio.route")->value, QxdType::x("speaker"));
+  s.remove_device("audio.route", true, 9);
+  EXPECT_EQ(*s.device_row("audio.route"), (DeviceMapRow{"audio.route", QxdType::bytes(Kind::hR, {}), 9, true}));
+}
+
 TEST(FleetSettings, IdsWithPrefix) {
   std::vector<GlobalsRow> rows = {
       GlobalsRow{"fleet.locked.1", key_value(1), 1, false},

@@ -47,6 +47,17 @@ class FleetSettings {
   std::optional<SettingRef> get_device(std::string_view key) const;
   // False (and nothing changes) when the key already reads as an equal value.
   bool set(std::string_view key, qxd::QxdType value, std::int64_t time);
+  // This device's own row of the key, whichever its mark (linked flag).
+  const DeviceMapRow* device_row(std::string_view key) const;
+  // Unless this device's row of the key already carries the mark `linked`,
+  // writes the row as an empty value with that mark.
+  void remove_device(std::string_view key, bool linked, std::int64_t time);
+  // Sets this device's row of the key to `value` when it differs (a new row is
+  // pinned); whether anything changed.
+  bool set_device(std::string_view key, qxd::QxdType value, std::int64_t time);
+  // A device-local write: a row that is missing or follows the fleet is first
+  // pinned (remove_device with a clear mark), then set_device; whether it changed.
+  bool write_device(std::string_view key, qxd::QxdType value, std::int64_t time);
   // Pins the key to this device (linked clear) or lets it follow the fleet again.
   void set_linked(std::string_view key, bool linked, std::int64_t time);
 
@@ -62,6 +73,8 @@ class FleetSettings {
  private:
   const DeviceMap* own_map() const;
   DeviceMap* own_map();
+  // This device's map, added (empty) when it has none.
+  DeviceMap& own_map_made(std::int64_t time);
   const GlobalsRow* live_global(std::string_view key) const;
 };
 
