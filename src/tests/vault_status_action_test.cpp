@@ -30,11 +30,15 @@ TEST_F(VaultStatusAction, AnswerIsKeptOnTheNextTickAndTheSlotFreed) {
   ASSERT_TRUE(spawn_vault_status_job(app));
   EXPECT_FALSE(spawn_vault_status_job(app)) << "a second job while the first is awaited";
   await_answer(app);
-  EXPECT_TRUE(app.tick(ctx));
+  app.tick(ctx);
+  EXPECT_TRUE(app.needs_redraw) << "asked of the window directly, without a recorded ask";
+  EXPECT_TRUE(app.redraw_asks.empty());
   ASSERT_TRUE(app.vault_status);
   EXPECT_EQ(app.vault_status->flag, 0);
   EXPECT_FALSE(app.vault_status_rx);
-  EXPECT_FALSE(app.tick(ctx));
+  app.needs_redraw = false;
+  app.tick(ctx);
+  EXPECT_FALSE(app.needs_redraw);
   EXPECT_TRUE(spawn_vault_status_job(app));
   await_answer(app);
 }
@@ -45,7 +49,7 @@ TEST_F(VaultStatusAction, AnUnreadStatusKeepsTheEarlierOne) {
   app.vault_status = earlier;
   ASSERT_TRUE(spawn_vault_status_job(app));  // no vault: the job answers flag 2
   await_answer(app);
-  EXPECT_FALSE(app.tick(ctx));
+  app.tick(ctx);
   EXPECT_FALSE(app.vault_status_rx);
   ASSERT_TRUE(app.vault_status);
   EXPECT_EQ(app.vault_status->flag, 1);
@@ -57,8 +61,9 @@ TEST_F(VaultStatusAction, AJobThatEndsWithoutAnsweringFreesTheSlot) {
   EXPECT_FALSE(poll_vault_status(app));
   EXPECT_TRUE(app.vault_status_rx) << "still running";
   { auto gone = std::move(tx); }
-  EXPECT_FALSE(poll_vault_status(app));
+  EXPECT_TRUE(poll_vault_status(app));
   EXPECT_FALSE(app.vault_status_rx);
+  EXPECT_FALSE(app.vault_status) << "no report";
 }
 
 }  // namespace

@@ -27,9 +27,6 @@ namespace widgets = vimra::widgets;
 using text::ui_key;
 using text::ui_text;
 
-// The chrome's accent until a conversation or a call gives it another.
-constexpr std::uint32_t kOfflineAccent = 0xFF1FBFBFu;
-
 std::string label(const text::UiTextKey& key) { return ui_text(key).to_string(); }
 
 void add_fonts(vimra::host::HostCtx& ctx) {
@@ -55,7 +52,7 @@ void build_chrome(QorvatApp& app, const vimra::host::HostCtx& ctx, std::optional
   app.app_plane_b = 1;
   layer.composition = {{0, app.app_plane_b}, {0, app.app_plane_a}, {2, 0}};
   layer.title = "Qorvat";
-  layer.accent = vimra::host::ChromeAccent{kOfflineAccent, false};
+  layer.accent = vimra::host::ChromeAccent{theme::kOfflineAccent, false};
   if (orb) {
     layer.backdrop = vimra::host::ChromeBackdrop{orb->pixels, orb->width, orb->height};
     app.orb_image = std::move(*orb);

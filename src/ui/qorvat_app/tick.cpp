@@ -1,15 +1,20 @@
 // The per-pass hook: the steps of the tick in their order, the pump, and the
 // profile of both.
 
+#include "qorvat/ui/qorvat_app/audio_settings.hpp"
+#include "qorvat/ui/qorvat_app/calibration.hpp"
+#include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
+#include "qorvat/ui/qorvat_app/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "qorvat/ui/qorvat_app/resume_steps.hpp"
+#include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
-#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
 namespace qorvat::ui {
 
@@ -20,27 +25,29 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   if (resume_handoff(*this)) pass.dirty = true;                   // step 1
   if (presence_timeout(*this, pass.tick_start)) pass.dirty = true;  // step 2
   drafts_tick(*this, pass.tick_start, ctx.text);                  // steps 3 to 6
-  // Step 7: calibration.
-  tick_count += 1;  // step 8
-  // Steps 9 and 10: storage notices, chrome backdrop.
+  calibration_intake(*this, pass);  // step 7
+  tick_count += 1;                   // step 8
+  storage_notices(*this, pass);      // step 9
+  chrome_backdrop(*this);            // step 10
   delete_for_everyone(*this, pass);  // step 11
   // Steps 12 to 17: fleet and phonebook duties.
   screen_upkeep(*this, pass);  // step 18
-  // Step 19: beacon and NFC pairing.
+  pairing_signals(*this, pass);  // step 19
   const float dt = frame_motion(*this, pass);  // step 20
   live_labels_step(*this, pass);  // step 21
   scroll_motion(*this, ctx, pass, dt);  // step 22
-  // Step 23: log viewer.
-  update_step(*this, pass);  // step 24
-  // Step 25: attachments.
-  take_keep_results(*this, pass);  // step 26
-  // Steps 27 to 29: audio, saving, the unattended-reboot switch.
+  log_viewer_poll(*this, pass);     // step 23
+  update_step(*this, pass);         // step 24
+  screen_intake(*this, ctx, pass);  // step 25
+  take_keep_results(*this, pass);   // step 26
+  audio_settings_intake(*this);     // step 27
+  save_result_intake(*this, pass);  // step 28
+  // Step 29: the unattended-reboot switch.
   restart_step(*this);  // step 30
   check_compose_lines(*this, pass);  // step 31
 
   // Until the event drain exists the tick takes in the status channels itself.
   if (poll_connectivity(*this)) ask_redraw(*this, pass, redraw_code::kConnectivity);
-  if (poll_vault_status(*this)) ask_redraw(*this, pass, redraw_code::kVaultStatus);
   drain_network_events(*this);
   if (take_worker_results(*this)) ask_redraw(*this, pass, redraw_code::kOwnAvatar);
 

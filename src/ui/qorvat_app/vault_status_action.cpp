@@ -18,14 +18,11 @@ bool spawn_vault_status_job(QorvatApp& app) {
 bool poll_vault_status(QorvatApp& app) {
   if (!app.vault_status_rx) return false;
   auto got = app.vault_status_rx->try_recv();
-  if (!got) {
-    // A job that ended without answering frees the slot for the next one.
-    if (got.error() == base::RecvError::closed) app.vault_status_rx.reset();
-    return false;
-  }
+  if (!got && got.error() == base::RecvError::empty) return false;
+  // An answer, or a job that ended without one: either frees the slot for the
+  // next job; the page keeps its earlier status unless a readable one came.
   app.vault_status_rx.reset();
-  if (got->flag == storage::kVaultStatusUnread) return false;
-  app.vault_status = *got;
+  if (got && got->flag != storage::kVaultStatusUnread) app.vault_status = *got;
   return true;
 }
 

@@ -32,6 +32,7 @@ struct ChromeBackdrop {
 struct ChromeAccent {
   std::uint32_t colour = 0;
   bool lit = false;
+  friend bool operator==(const ChromeAccent&, const ChromeAccent&) = default;
 };
 
 // One step of the chrome's composition: kind 0 composites the layer plane of
@@ -75,6 +76,8 @@ class ChromeLayer {
   std::string title;
   std::optional<ChromeBackdrop> backdrop;
   std::optional<ChromeAccent> accent;
+  // The accent piece (accent and backdrop) must be painted again.
+  bool accent_dirty = false;
   std::vector<CompositionEntry> composition;
 };
 

@@ -19,6 +19,8 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/app/orb.hpp"
 #include "qorvat/ui/qorvat_app/app_widgets.hpp"
+#include "qorvat/ui/qorvat_app/calibration.hpp"
+#include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
@@ -26,7 +28,10 @@
 #include "qorvat/ui/qorvat_app/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
+#include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
+#include "qorvat/ui/qorvat_app/pairing_signals.hpp"
+#include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
@@ -67,7 +72,12 @@ class QorvatApp final : public vimra::host::Application,
                         public WindowFields,
                         public LiveLabelFields,
                         public UpdateFields,
-                        public RestartFields {
+                        public RestartFields,
+                        public CalibrationFields,
+                        public ChromeNoticeFields,
+                        public LogViewerFields,
+                        public ScreenResultFields,
+                        public PairingFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

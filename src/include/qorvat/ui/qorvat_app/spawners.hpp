@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "base/secret.hpp"
+#include "zemk/fleet_fold.hpp"
 
 namespace qorvat::ui {
 
@@ -21,6 +22,8 @@ struct Spawners {
   std::function<void(const std::array<std::uint8_t, 32>& contact_id)> clutch_keygen;
   // One reachability cycle of the network: pings, traversal, doorbells, proof retransmits.
   std::function<void(QorvatApp& app, bool open_conversation)> network_tick;
+  // Adds the device of an approved join request to the fleet.
+  std::function<void(QorvatApp& app, zemk::BindRequest candidate)> device_add;
 };
 
 // Starts a publish of the stored avatar pin on the thread "avatar-pin" when the
@@ -32,6 +35,10 @@ bool spawn_avatar_pin_publish(QorvatApp& app, const base::Secret<32>& identity_s
 // sibling), not locked out, and (unless a sibling) whose ceremony no other
 // device of ours owns. Needs this device's keys.
 void spawn_next_pending_keygen(QorvatApp& app);
+
+// Starts adding the candidate's device to the fleet, when the program can;
+// device_add_busy is set while it runs.
+void start_device_add(QorvatApp& app, zemk::BindRequest candidate);
 
 // Runs one reachability cycle, when the program has one.
 void network_tick(QorvatApp& app, bool open_conversation);

@@ -10,8 +10,9 @@ class QorvatApp;
 // Returns whether a job was started.
 bool spawn_vault_status_job(QorvatApp& app);
 
-// Polls the awaited answer without blocking. Once it arrives the receiver is dropped and the
-// status kept, unless its flag says nothing could be read. Returns whether the status changed.
+// Polls the awaited answer without blocking. Once it arrives, or the job ended
+// without one, the receiver is dropped; the status is kept unless its flag says
+// nothing could be read. Returns whether the receiver was dropped.
 bool poll_vault_status(QorvatApp& app);
 
 }  // namespace qorvat::ui

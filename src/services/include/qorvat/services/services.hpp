@@ -24,7 +24,9 @@
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/wfd_state.hpp"
+#include "qorvat/network/wire/pairing_slots.hpp"
 #include "qorvat/network/zemk/relay_send.hpp"
+#include "qorvat/wave/audio_pending.hpp"
 #include "service_client/service_clients.hpp"
 #include "yelb/device_vault.hpp"
 #include "zemk/device_signer.hpp"
@@ -93,6 +95,12 @@ class Services {
   // The Wi-Fi Direct state (open house, group, status, events).
   network::WfdState& wfd() const { return *wfd_; }
 
+  // The beacon and NFC state of pairing a device.
+  network::wire::PairingSlots& pairing() const { return *pairing_; }
+
+  // The output route and volumes the audio glue left for the settings.
+  wave::AudioPendingSlots& audio_pending() const { return *audio_pending_; }
+
   // Datagrams other threads send from the peer port.
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
   // The profile name and avatar pin our pongs tell (the settings publish them).
@@ -109,10 +117,19 @@ class Services {
 
   base::Clock& clock() const { return clock_; }
 
+  // Whether durable writes fail: a durable writer (chains, conversation state,
+  // messages) raises the flag when a write fails and clears it when a later
+  // write succeeds; clearing tells whether it was up.
+  void raise_persist_failing() noexcept { persist_failing_.store(true); }
+  bool clear_persist_failing() noexcept { return persist_failing_.exchange(false); }
+  bool persist_failing() const noexcept { return persist_failing_.load(); }
+
  private:
   base::Clock& clock_;
   const std::shared_ptr<zemk::FleetKeyHolder> fleet_key_ = std::make_shared<zemk::FleetKeyHolder>();
   const std::unique_ptr<network::WfdState> wfd_ = std::make_unique<network::WfdState>();
+  const std::unique_ptr<network::wire::PairingSlots> pairing_ = std::make_unique<network::wire::PairingSlots>();
+  const std::unique_ptr<wave::AudioPendingSlots> audio_pending_ = std::make_unique<wave::AudioPendingSlots>();
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
       std::make_shared<network::status::OutgoingDatagramSlot>();
   const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();
@@ -120,6 +137,7 @@ class Services {
   const std::shared_ptr<std::atomic<bool>> relay_pipe_live_ = std::make_shared<std::atomic<bool>>(false);
   const std::shared_ptr<network::zemk::LockedOutDevices> locked_out_ =
       std::make_shared<network::zemk::LockedOutDevices>();
+  std::atomic<bool> persist_failing_{false};
   mutable std::mutex clients_mu_;
   std::shared_ptr<service_client::ServiceClients> clients_;
 

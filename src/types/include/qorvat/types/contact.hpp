@@ -118,6 +118,8 @@ struct Contact {
 
   // Profile and blind deposits.
   std::string published_name;
+  // The decoded avatar as RGB bytes. Runtime only: never stored.
+  std::optional<base::Bytes> avatar;
   std::vector<BlindDeposit> blind;  // in arrival order
   bool blind_deposited = false;
 

@@ -1,0 +1,30 @@
+#pragma once
+// The add-device screen's two shortcuts: the beacon wanted while the screen is
+// shown, and an NFC tap whose secret proves one of the pending join requests.
+
+#include <vector>
+
+#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "zemk/fleet_fold.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// A pending join request as the fleet page lists it.
+using JoinCandidate = zemk::BindRequest;
+
+struct PairingFields {
+  // The beacon was switched on by the tick for the add-device screen.
+  bool beacon_active = false;
+  std::vector<JoinCandidate> join_candidates;
+  // A device addition is running.
+  bool device_add_busy = false;
+};
+
+// Step 19: entering the add-device screen wants the beacon (its heard list
+// emptied), leaving it no longer does; while it is shown, a pending tap is
+// taken and the first candidate whose tag it proves is added.
+void pairing_signals(QorvatApp& app, TickPass& pass);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,265 @@
+// The storage warnings and the chrome's backdrop and accent as the tick keeps
+// them, over a vault bound to a test identity with a friend and a sibling.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "conversation_app_testing.hpp"
+#include "qorvat/ui/qorvat_app/chrome_notices.hpp"
+#include "qorvat/ui/qorvat_app/link_colours.hpp"
+#include "qorvat/ui/seeded_noise.hpp"
+#include "qorvat/ui/theme/theme.hpp"
+#include "yelb/process_vault.hpp"
+#include "yelb/vault_files.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using base::testing::filled;
+using vimra::host::ChromeAccent;
+using vimra::host::ChromeBackdrop;
+
+class StorageNotices : public testing::ConversationAppTest {
+ protected:
+  bool asked(std::uint32_t code) const { return std::ranges::find(app->redraw_asks, code) != app->redraw_asks.end(); }
+};
+
+TEST_F(StorageNotices, AFailureMendedWithinOneTickShowsNothing) {
+  app->services->raise_persist_failing();
+  EXPECT_TRUE(app->services->clear_persist_failing());
+  tick();
+  EXPECT_FALSE(app->storage_degraded);
+  EXPECT_FALSE(app->status_notice);
+  EXPECT_FALSE(asked(redraw_code::kStorageDegraded));
+}
+
+TEST_F(StorageNotices, DegradedWhileFailingThenRecoveredWithANotice) {
+  app->services->raise_persist_failing();
+  EXPECT_TRUE(tick());
+  EXPECT_TRUE(app->storage_degraded);
+  EXPECT_TRUE(asked(redraw_code::kStorageDegraded));
+  tick();
+  EXPECT_TRUE(app->storage_degraded) << "still failing";
+
+  app->notice_screen = Screen::settings(2);  // left by an earlier notice
+  app->services->clear_persist_failing();
+  EXPECT_TRUE(tick());
+  EXPECT_FALSE(app->storage_degraded);
+  EXPECT_FALSE(app->storage_degraded_by_tick);
+  EXPECT_EQ(app->status_notice, std::optional<std::string>("storage recovered"));
+  ASSERT_TRUE(app->notice_screen);
+  EXPECT_TRUE(*app->notice_screen == app->screen) << "the notice is new: it lasts until this screen changes";
+  EXPECT_TRUE(asked(redraw_code::kStorageRecovered));
+
+  app->services->raise_persist_failing();
+  tick();
+  EXPECT_TRUE(app->storage_degraded) << "it toggles any number of times";
+}
+
+TEST_F(StorageNotices, ADegradedStateSetByTheAttestationIsLeftAlone) {
+  app->storage_degraded = true;
+  app->services->raise_persist_failing();
+  tick();
+  EXPECT_FALSE(app->storage_degraded_by_tick);
+  EXPECT_FALSE(asked(redraw_code::kStorageDegraded));
+  app->services->clear_persist_failing();
+  tick();
+  EXPECT_TRUE(app->storage_degraded);
+  EXPECT_FALSE(app->status_notice);
+}
+
+TEST_F(StorageNotices, AFailedVaultOpenShowsLostDataFromTheFirstTickOn) {
+  yelb::set_cached_device_id(filled(0x47));
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("HOME");  // the sandbox puts both back
+  ASSERT_FALSE(yelb::open_device_vault());
+  EXPECT_TRUE(tick());
+  EXPECT_TRUE(app->storage_lost_data);
+  EXPECT_TRUE(asked(redraw_code::kStorageLostData));
+  for (int i = 0; i < 3; ++i) tick();
+  EXPECT_TRUE(app->storage_lost_data);
+}
+
+TEST_F(StorageNotices, ALossyRepairRaisesTheSameFlag) {
+  yelb::raise_vault_trouble();  // what the opening does after a repair that lost values
+  tick();
+  EXPECT_TRUE(app->storage_lost_data);
+}
+
+class ChromeBackdropTest : public testing::ConversationAppTest {
+ protected:
+  void SetUp() override {
+    ConversationAppTest::SetUp();
+    app->chrome.emplace(ctx.viewport, 2, std::array<vimra::host::HitId, 4>{1, 2, 3, 4});
+    app->orb_image = app::OrbImage{{0xFF102030u, 0xFF405060u}, 2, 1};
+    app->chrome->backdrop = default_backdrop();
+    app->chrome->accent = ChromeAccent{theme::kOfflineAccent, false};
+  }
+  static ChromeBackdrop default_backdrop() { return ChromeBackdrop{{0xFF102030u, 0xFF405060u}, 2, 1}; }
+  void enter_friend() {
+    open_conversation_of(kFriend);
+    app->screen = Screen::conversation();
+  }
+  static ChromeBackdrop noise_of(const std::array<std::uint8_t, 32>& hash) {
+    return ChromeBackdrop{rgb_to_canvas(seeded_noise_image(noise_seed(hash), 64)), 64, 64};
+  }
+  const ChromeBackdrop& backdrop() const { return *app->chrome->backdrop; }
+  static void expect_same(const ChromeBackdrop& a, const ChromeBackdrop& b) {
+    EXPECT_EQ(a.width, b.width);
+    EXPECT_EQ(a.height, b.height);
+    EXPECT_TRUE(a.pixels == b.pixels);
+  }
+};
+
+TEST(RgbToCanvas, KeepsAlphaAboveTheComplementedChannels) {
+  const base::Bytes rgb = {64, 224, 64, 0, 0, 0, 255, 1, 2};
+  EXPECT_EQ(rgb_to_canvas(rgb), (std::vector<std::uint32_t>{0xFFBF1FBFu, 0xFFFFFFFFu, 0xFF00FEFDu}));
+}
+
+TEST(SeededNoise, IsFixedBySeedAndBlackOutsideTheDisc) {
+  const base::Bytes a = seeded_noise_image(7, 64);
+  ASSERT_EQ(a.size(), 64u * 64u * 3u);
+  EXPECT_EQ(a, seeded_noise_image(7, 64));
+  EXPECT_NE(a, seeded_noise_image(8, 64));
+  EXPECT_EQ(a[0], 0);  // a corner lies outside the disc
+  const std::size_t centre = (32 * 64 + 32) * 3;
+  EXPECT_GT(int{a[centre]} + a[centre + 1] + a[centre + 2], 0);
+  EXPECT_TRUE(seeded_noise_image(7, 0).empty());
+}
+
+TEST_F(ChromeBackdropTest, AContactWithoutAvatarGetsTheNoiseOfItsHandleHash) {
+  enter_friend();
+  tick();
+  ASSERT_TRUE(app->chrome->backdrop);
+  expect_same(backdrop(), noise_of(app->contacts[kFriend].identity_hash));
+  EXPECT_TRUE(app->chrome_for_contact);
+  ASSERT_TRUE(app->chrome_key);
+  EXPECT_EQ(app->chrome_key->contact_id, app->contacts[kFriend].id);
+
+  auto other = app->contacts[kFriend].identity_hash;
+  other[0] ^= 1;
+  EXPECT_FALSE(noise_of(other).pixels == backdrop().pixels) << "another hash, another picture";
+}
+
+TEST_F(ChromeBackdropTest, OnlyAnAvatarOf256By256RgbIsUsed) {
+  struct Case {
+    std::size_t bytes;
+    std::uint32_t side;
+  };
+  for (const Case c : {Case{196'608, 256}, Case{100 * 100 * 3, 64}, Case{196'611, 64}, Case{0, 64}}) {
+    SCOPED_TRACE(c.bytes);
+    app->screen = Screen::ready();
+    tick();
+    app->contacts[kFriend].avatar = base::Bytes(c.bytes, 0x10);
+    enter_friend();
+    tick();
+    ASSERT_TRUE(app->chrome->backdrop);
+    EXPECT_EQ(backdrop().width, c.side);
+    EXPECT_EQ(backdrop().pixels.size(), std::size_t{c.side} * c.side);
+    if (c.side == 256) {
+      EXPECT_EQ(backdrop().pixels[0], 0xFFEFEFEFu);
+    }
+  }
+}
+
+TEST_F(ChromeBackdropTest, TheAccentIsTheContactsLinkColourLitWhenOnline) {
+  enter_friend();
+  tick();
+  EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kLinkOffline, false}));
+  app->contacts[kFriend].online = true;
+  app->contacts[kFriend].ip = network::SocketAddr::v4({192, 168, 49, 7}, 4000);
+  app->chrome->accent_dirty = false;
+  tick();
+  EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kLinkDirect, true}));
+  EXPECT_TRUE(app->chrome->accent_dirty);
+}
+
+TEST_F(ChromeBackdropTest, LeavingTheConversationRestoresTheDefaultOnce) {
+  enter_friend();
+  tick();
+  app->screen = Screen::ready();
+  tick();
+  expect_same(backdrop(), default_backdrop());
+  EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kOfflineAccent, false}));
+  EXPECT_FALSE(app->chrome_key);
+
+  app->chrome->backdrop->pixels[0] = 0xFF000000u;  // a marker a second restore would overwrite
+  app->chrome->accent_dirty = false;
+  tick();
+  tick();
+  EXPECT_EQ(backdrop().pixels[0], 0xFF000000u);
+  EXPECT_FALSE(app->chrome->accent_dirty);
+}
+
+TEST_F(ChromeBackdropTest, StayingInTheConversationConvertsThePictureOnce) {
+  enter_friend();
+  tick();
+  app->chrome->backdrop->pixels[0] = 0xFF000000u;
+  app->chrome->accent_dirty = false;
+  tick();
+  EXPECT_EQ(backdrop().pixels[0], 0xFF000000u);
+  EXPECT_FALSE(app->chrome->accent_dirty);
+}
+
+TEST_F(ChromeBackdropTest, AConnectedCallShowsThePeersColourThenTheDefaultsReturn) {
+  enter_friend();
+  app->contacts[kFriend].online = true;
+  app->contacts[kFriend].ip = network::SocketAddr::v4({203, 0, 113, 9}, 4000);
+  app->call = wave::WaveState{2, false, app->contacts[kFriend].identity_key, std::nullopt};
+  tick();
+  EXPECT_FALSE(app->chrome->backdrop);
+  EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kLinkReachable, true}));
+  EXPECT_EQ(app->call_accent, std::optional(theme::kLinkReachable));
+
+  app->call.reset();
+  app->online = true;
+  app->screen = Screen::ready();
+  tick();
+  expect_same(backdrop(), default_backdrop());
+  EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kOnlineAccent, true}));
+  EXPECT_FALSE(app->call_accent);
+}
+
+TEST_F(ChromeBackdropTest, ACallAwaitingAnswerOrWithTheAddEntryOpenLeavesTheConversationBranch) {
+  enter_friend();
+  app->call = wave::WaveState{1, true, app->contacts[kFriend].identity_key, std::nullopt};
+  tick();
+  expect_same(backdrop(), noise_of(app->contacts[kFriend].identity_hash));
+  app->call->awaiting_answer = false;
+  app->call_add_handle_open = true;
+  tick();
+  EXPECT_TRUE(app->chrome->backdrop);
+  EXPECT_FALSE(app->call_accent);
+}
+
+TEST_F(ChromeBackdropTest, ACallWithSomeoneWhoIsNoContactTakesTheDefaultCallColour) {
+  app->call = wave::WaveState{2, false, filled(0x77), std::nullopt};
+  tick();
+  EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kDefaultCallColour, true}));
+}
+
+TEST(LinkColours, KindsFollowTheAddressAndSiblingsGiveTheirBest) {
+  types::Contact c;
+  EXPECT_EQ(contact_link_kind(c), LinkKind::offline);
+  c.online = true;
+  EXPECT_EQ(contact_link_kind(c), LinkKind::no_address);
+  c.ip = network::SocketAddr::v4({192, 168, 49, 2}, 1);
+  EXPECT_EQ(contact_link_kind(c), LinkKind::direct);
+  c.ip = network::SocketAddr::v4({10, 1, 2, 3}, 1);
+  EXPECT_EQ(contact_link_kind(c), LinkKind::lan);
+  c.ip = network::SocketAddr::v4({8, 8, 8, 8}, 1);
+  EXPECT_EQ(contact_link_kind(c), LinkKind::reachable);
+
+  types::Contact sibling_a;
+  sibling_a.sibling = true;
+  types::Contact sibling_b = sibling_a;
+  sibling_b.online = true;
+  const std::vector<types::Contact> table = {c, sibling_a, sibling_b};
+  EXPECT_EQ(contact_link_colour(table, c, true), theme::kLinkReachable);
+  EXPECT_EQ(contact_link_colour(table, c, false), theme::kLinkNoAddress);
+  EXPECT_EQ(contact_link_colour(std::vector<types::Contact>{c}, c, false), theme::kLinkOffline);
+}
+
+}  // namespace
+}  // namespace qorvat::ui

@@ -1,0 +1,25 @@
+#include "qorvat/ui/qorvat_app/audio_settings.hpp"
+
+#include <string>
+
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qxd/orven_time.hpp"
+
+namespace qorvat::ui {
+
+void audio_settings_intake(QorvatApp& app) {
+  wave::AudioPending pending = app.services->audio_pending().take();
+  if (!pending.route && pending.volumes.empty()) return;
+  if (!ensure_settings_loaded(app)) return;  // dropped, not kept for later
+  const std::int64_t now = qxd::OrvenTime::now(app.clock());
+  storage::FleetSettings& s = *app.settings;
+  bool changed = false;
+  if (pending.route) changed = s.write_device("audio.route", qxd::QxdType::x(std::move(*pending.route)), now);
+  for (auto& [name, volume] : pending.volumes) {
+    changed = s.write_device("audio.vol." + name, qxd::QxdType::i5(volume), now) || changed;
+  }
+  if (changed) persist_settings(app);
+}
+
+}  // namespace qorvat::ui
