@@ -38,12 +38,12 @@ inline constexpr std::uint32_t kComposeLines = 104009;
 inline constexpr std::uint32_t kConnectivity = 104010;
 inline constexpr std::uint32_t kRecordingKept = 104012;
 inline constexpr std::uint32_t kOwnAvatar = 104013;
-inline constexpr std::uint32_t kPairingTap = 104014;
-inline constexpr std::uint32_t kLogLoaded = 104015;
-inline constexpr std::uint32_t kLogCut = 104016;
-inline constexpr std::uint32_t kLogAppended = 104017;
-inline constexpr std::uint32_t kFileResults = 104018;
-inline constexpr std::uint32_t kSaveResult = 104019;
+inline constexpr std::uint32_t kPairingTap = 104020;
+inline constexpr std::uint32_t kLogLoaded = 104021;
+inline constexpr std::uint32_t kLogCut = 104022;
+inline constexpr std::uint32_t kLogAppended = 104023;
+inline constexpr std::uint32_t kFileResults = 104024;
+inline constexpr std::uint32_t kSaveResult = 104025;
 }  // namespace redraw_code
 
 // Records a redraw ask: appended unless already held or 32 are held.
