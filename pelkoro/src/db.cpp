@@ -143,14 +143,34 @@ std::expected<void, TableError> ByteTable::commit(const std::vector<WalOp>& ops)
   return {};
 }
 
-std::expected<std::optional<Row>, TableError> load_table_row(DeviceVault& vault, const TableId& table,
-                                                             const PkValue& pk) {
-  auto stored = vault_get_text_err(vault, row_key(table, pk));
-  if (!stored) return std::unexpected(TableError::store(stored.error()));
+namespace {
+
+std::expected<std::optional<Row>, TableError> decode_stored_row(
+    std::expected<std::optional<base::Bytes>, yelb::YelbError> stored) {
+  if (!stored) return std::unexpected(TableError::store(yelb::yelb_error_fmt(stored.error())));
   if (!*stored) return std::optional<Row>();
   auto row = decode_row_record(**stored);
   if (!row) return std::unexpected(row.error());
   return std::optional<Row>(std::move(*row));
+}
+
+}  // namespace
+
+std::expected<std::optional<Row>, TableError> load_table_row(DeviceVault& vault, const TableId& table,
+                                                             const PkValue& pk) {
+  return decode_stored_row(vault.get(row_key(table, pk)));
+}
+
+std::vector<std::expected<std::optional<Row>, TableError>> load_table_rows(DeviceVault& vault, const TableId& table,
+                                                                           std::span<const PkValue> pks) {
+  std::vector<EntryKey> keys;
+  keys.reserve(pks.size());
+  for (const PkValue& pk : pks) keys.push_back(row_key(table, pk));
+  auto stored = vault.get_many(keys);
+  std::vector<std::expected<std::optional<Row>, TableError>> rows;
+  rows.reserve(stored.size());
+  for (auto& s : stored) rows.push_back(decode_stored_row(std::move(s)));
+  return rows;
 }
 
 }  // namespace pelkoro

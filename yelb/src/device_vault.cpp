@@ -190,6 +190,10 @@ namespace {
 // How long a caller busy-waits for its reply before it sleeps: about what an
 // answer from memory takes, so such a reply needs no sleep and no wake-up.
 constexpr std::chrono::microseconds kReplySpin{20};
+// Reads asked in one request at most, so one caller's long list never holds
+// the service from the others for long.
+constexpr std::size_t kGetManyChunk = 1024;
+constexpr std::string_view kShortAnswer = "the vault answered a different number of reads than it was asked";
 }  // namespace
 
 template <class Reply, class Make>
@@ -257,8 +261,14 @@ std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::fetch_stored(c
 std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::read_with(const EntryKey& key,
                                                                             bool device_scope) {
   auto stored = fetch_stored(key);
-  if (!stored || !*stored) return stored;
-  if (!options_.seals_entries) return stored;
+  if (!stored) return stored;
+  return open_stored(key, std::move(*stored), device_scope);
+}
+
+std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::open_stored(const EntryKey& key,
+                                                                              std::optional<base::Bytes> stored,
+                                                                              bool device_scope) {
+  if (!stored || !options_.seals_entries) return stored;
   base::Secret<32> value_key;
   if (device_scope) {
     value_key = device_value_key(key);
@@ -267,10 +277,10 @@ std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::read_with(cons
     if (!k) return std::unexpected(k.error());
     value_key = *k;
   }
-  auto opened = open_with_key(**stored, value_key.span());
+  auto opened = open_with_key(*stored, value_key.span());
   if (!opened && device_scope && options_.install_secret) {
     // Written before the install had its secret.
-    auto older = open_with_key(**stored, device_id_value_key(key).span());
+    auto older = open_with_key(*stored, device_id_value_key(key).span());
     if (older) opened = std::move(older);
   }
   if (!opened) return std::unexpected(YelbError::crypto(opened.error()));
@@ -322,6 +332,43 @@ std::expected<void, YelbError> DeviceVault::send_write(const EntryKey& key,
 
 std::expected<std::optional<base::Bytes>, YelbError> DeviceVault::get(const EntryKey& key) {
   return read_with(key, false);
+}
+
+std::vector<std::expected<std::optional<base::Bytes>, YelbError>> DeviceVault::get_many(
+    std::span<const EntryKey> keys) {
+  std::vector<std::expected<std::optional<base::Bytes>, YelbError>> out(keys.size());
+  std::vector<std::size_t> missed;
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    base::Bytes stored;
+    switch (cache_lookup(keys[i], stored)) {
+      case Lookup::stored: out[i] = std::optional<base::Bytes>(std::move(stored)); break;
+      case Lookup::absent: out[i] = std::optional<base::Bytes>(); break;
+      case Lookup::miss: missed.push_back(i); break;
+    }
+  }
+  // What is fetched here is not kept: a bulk read would push the entries
+  // that are read again and again out of the cache.
+  for (std::size_t from = 0; from < missed.size(); from += kGetManyChunk) {
+    const std::size_t n = std::min(kGetManyChunk, missed.size() - from);
+    std::vector<EntryKey> asked;
+    asked.reserve(n);
+    for (std::size_t j = 0; j < n; ++j) asked.push_back(keys[missed[from + j]]);
+    auto r = send<GetManyReply>(
+        [&](base::OneShotSender<GetManyReply> tx) { return GetManyRequest{std::move(asked), std::move(tx)}; });
+    std::optional<YelbError> failed;
+    if (!r) failed = r.error();
+    else if (!*r) failed = YelbError::vault(r->error());
+    else if ((*r)->size() != n) failed = YelbError::vault(std::string(kShortAnswer));
+    for (std::size_t j = 0; j < n; ++j) {
+      const std::size_t i = missed[from + j];
+      if (failed) out[i] = std::unexpected(*failed);
+      else out[i] = std::move((**r)[j]);
+    }
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (out[i] && *out[i]) out[i] = open_stored(keys[i], std::move(*out[i]), false);
+  }
+  return out;
 }
 std::expected<void, YelbError> DeviceVault::put(const EntryKey& key, base::ByteView value) {
   return write_with(key, value, false);

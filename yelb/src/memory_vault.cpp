@@ -146,6 +146,15 @@ std::pair<std::unique_ptr<MemoryVault>, Mailbox> MemoryVault::start(std::shared_
                 if constexpr (std::is_same_v<R, GetRequest>) {
                   if (fault) answer<GetReply>(r.reply, std::unexpected(fault->text));
                   else answer<GetReply>(r.reply, store->get(r.key));
+                } else if constexpr (std::is_same_v<R, GetManyRequest>) {
+                  if (fault) {
+                    answer<GetManyReply>(r.reply, std::unexpected(fault->text));
+                  } else {
+                    std::vector<std::optional<base::Bytes>> values;
+                    values.reserve(r.keys.size());
+                    for (const EntryKey& key : r.keys) values.push_back(store->get(key));
+                    answer<GetManyReply>(r.reply, std::move(values));
+                  }
                 } else if constexpr (std::is_same_v<R, QueryFlagRequest>) {
                   answer<bool>(r.reply, degraded);
                 } else if constexpr (std::is_same_v<R, StatsRequest>) {

@@ -149,6 +149,18 @@ WritePhase apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std::
   }
 }
 
+// The first failed lookup answers the whole request.
+GetManyReply lookup_many(PassVault& v, const std::vector<EntryKey>& keys) {
+  std::vector<std::optional<base::Bytes>> values;
+  values.reserve(keys.size());
+  for (const EntryKey& key : keys) {
+    auto found = v.lookup(key);
+    if (!found) return std::unexpected(found.error().message());
+    values.push_back(std::move(*found));
+  }
+  return values;
+}
+
 void serve_pass(PassVault& v, std::deque<VaultRequest>& queue, base::Clock& clock) {
   std::vector<VaultWrite> writes;
   std::vector<base::OneShotSender<WriteReply>> writers;
@@ -161,6 +173,8 @@ void serve_pass(PassVault& v, std::deque<VaultRequest>& queue, base::Clock& cloc
             GetReply reply = found ? GetReply(std::move(*found))
                                    : GetReply(std::unexpected(found.error().message()));
             (void)std::move(r.reply).send(std::move(reply));
+          } else if constexpr (std::is_same_v<R, GetManyRequest>) {
+            (void)std::move(r.reply).send(lookup_many(v, r.keys));
           } else if constexpr (std::is_same_v<R, QueryFlagRequest>) {
             (void)std::move(r.reply).send(v.degraded());
           } else if constexpr (std::is_same_v<R, StatsRequest>) {

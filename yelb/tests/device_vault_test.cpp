@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <thread>
 
 #include "base/testing/bytes.hpp"
@@ -124,6 +125,67 @@ TEST_F(DeviceVaultTest, ServiceFailuresBecomeVaultErrors) {
   EXPECT_EQ(yelb_error_fmt(h.vault->get_raw(key).error()), "Vault: vault thread gone");
   EXPECT_TRUE(h.vault->query_flag());
   EXPECT_FALSE(h.vault->call(Stats{}));
+}
+
+// Several reads in one go: what is cached is not asked again, the misses go
+// out in requests of at most 1024 keys, each key gets its own answer, and the
+// cache keeps what it held.
+TEST_F(DeviceVaultTest, ManyReadsAnswerEachKeyInOrderInFewRequests) {
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  std::vector<EntryKey> keys;
+  for (std::uint32_t i = 0; i < 2500; ++i) {
+    EntryKey k = filled(0x40);
+    std::memcpy(k.data(), &i, sizeof i);
+    keys.push_back(k);
+    if (i % 3 != 2) {
+      ASSERT_TRUE(h.vault->put(k, base::Bytes{static_cast<std::uint8_t>(i), 1}));
+    }
+  }
+  h.vault->cache_erase(keys[0]);
+  store->apply({VaultWrite{keys[4], base::Bytes(40, 0xEE)}});  // a stored form no key opens
+  h.vault->cache_erase(keys[4]);
+  for (std::size_t i = 5; i < keys.size(); ++i) h.vault->cache_erase(keys[i]);
+  const auto before = h.service->seen().size();
+
+  auto got = h.vault->get_many(keys);
+  ASSERT_EQ(got.size(), keys.size());
+  for (std::uint32_t i = 0; i < keys.size(); ++i) {
+    if (i == 4) {
+      ASSERT_FALSE(got[i]);
+      EXPECT_EQ(got[i].error().kind, YelbError::Kind::Crypto);
+      continue;
+    }
+    ASSERT_TRUE(got[i]) << i;
+    const std::optional<base::Bytes> want =
+        i % 3 == 2 ? std::nullopt : std::optional(base::Bytes{static_cast<std::uint8_t>(i), 1});
+    EXPECT_EQ(*got[i], want) << i;
+  }
+  const auto seen = h.service->seen();
+  ASSERT_EQ(seen.size() - before, 3u);  // all but keys 1 and 3, cached by their puts
+  for (std::size_t i = before; i < seen.size(); ++i) EXPECT_EQ(seen[i].kind, RequestKind::get_many);
+
+  // The bulk read kept nothing: the cache holds what it held before.
+  EXPECT_EQ(h.vault->cached_entries(), 2u);
+  const auto after = served();
+  EXPECT_TRUE(ok(h.vault->get(keys[2001])));
+  EXPECT_EQ(served(), after + 1);
+}
+
+TEST_F(DeviceVaultTest, AFailedManyReadFailsOnlyTheKeysItAsked) {
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  const EntryKey other = filled(0x12);
+  ASSERT_TRUE(h.vault->put(key, value));
+  ASSERT_TRUE(h.vault->put(other, value));
+  h.vault->cache_erase(other);
+  h.service->plan(Fault::error(RequestKind::get_many, "sector gone"));
+  const std::vector<EntryKey> keys = {key, other};
+  auto got = h.vault->get_many(keys);
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(ok(got[0]), value);  // cached, never asked
+  ASSERT_FALSE(got[1]);
+  EXPECT_EQ(yelb_error_fmt(got[1].error()), "Vault: sector gone");
+  EXPECT_EQ(h.vault->cached_entries(), 1u);  // the failure left nothing behind
+  EXPECT_TRUE(h.vault->get_many(std::vector<EntryKey>{}).empty());
 }
 
 // The cache changes only when the vault has answered a write: a refused put or

@@ -15,6 +15,7 @@
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,9 @@ std::expected<void, TableError> apply_wal(DeviceVault& vault, std::uint64_t seq,
 
 std::expected<std::optional<Row>, TableError> load_table_row(DeviceVault& vault, const TableId& table,
                                                              const PkValue& pk);
+// load_table_row of each key, in order, read from the vault in as few round trips as it allows.
+std::vector<std::expected<std::optional<Row>, TableError>> load_table_rows(DeviceVault& vault, const TableId& table,
+                                                                           std::span<const PkValue> pks);
 
 // DeviceVault::get with the error as its display text.
 std::expected<std::optional<base::Bytes>, std::string> vault_get_text_err(DeviceVault& vault, const EntryKey& key);

@@ -91,11 +91,15 @@ std::expected<void, yelb::YelbError> load_conversation_rows(conversation::Conver
   conversation.row_digest.reset();
   conversation.hydrated = false;
   conversation.rows.reserve(order.size());
-  for (const OrderedKey& k : order) {
-    auto row = pelkoro::load_table_row(*vault, table, *k.key);
+  std::vector<pelkoro::PkValue> wanted;
+  wanted.reserve(order.size());
+  for (const OrderedKey& k : order) wanted.push_back(*k.key);
+  auto loaded = pelkoro::load_table_rows(*vault, table, wanted);
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    auto& row = loaded[i];
     if (!row) return std::unexpected(row_error(row.error()));
     if (!*row) continue;
-    auto decoded = decode_message_row(**row, static_cast<std::int64_t>(k.time));
+    auto decoded = decode_message_row(**row, static_cast<std::int64_t>(order[i].time));
     if (decoded) conversation.rows.push_back(std::move(*decoded));
   }
   conversation.hydrated = true;

@@ -104,6 +104,32 @@ TEST_F(ConversationRowsTest, ACorruptRowKeepsTheRowsBeforeItUnhydrated) {
   EXPECT_FALSE(conv.hydrated);
 }
 
+// The rows come in one round trip per 1024, not one per row; a vault that
+// fails that read leaves the conversation unhydrated with a store error.
+TEST_F(ConversationRowsTest, RowsAreReadTogetherAndAFailedReadIsAStoreError) {
+  std::vector<std::pair<pelkoro::PkValue, pelkoro::Row>> rows;
+  for (std::uint64_t i = 1; i <= 300; ++i) rows.push_back({row_key16(i), message_record("m", static_cast<std::int64_t>(i))});
+  seed_table(h.vault, conv.token, rows);
+  h.vault->cache_erase(pelkoro::catalog_key(conv.token));
+  for (const auto& r : rows) h.vault->cache_erase(pelkoro::row_key(conv.token, r.first));
+  const auto before = h.service->seen().size();
+  ASSERT_TRUE(load_conversation_rows(conv, h.vault));
+  EXPECT_EQ(conv.rows.size(), 300u);
+  const auto seen = h.service->seen();
+  std::size_t many = 0;
+  for (std::size_t i = before; i < seen.size(); ++i) many += seen[i].kind == yelb::RequestKind::get_many;
+  EXPECT_EQ(many, 1u);
+  EXPECT_LE(seen.size() - before, 4u);  // the table's superroot and pending group, the catalog, the rows
+
+  for (const auto& r : rows) h.vault->cache_erase(pelkoro::row_key(conv.token, r.first));
+  h.service->plan(yelb::Fault::error(yelb::RequestKind::get_many, "sector gone"));
+  auto failed = load_conversation_rows(conv, h.vault);
+  ASSERT_FALSE(failed);
+  EXPECT_TRUE(failed.error().text.starts_with("store: ")) << failed.error().text;
+  EXPECT_TRUE(conv.rows.empty());
+  EXPECT_FALSE(conv.hydrated);
+}
+
 TEST_F(ConversationRowsTest, StateFromTheCompactRecord) {
   struct Case {
     const char* name;

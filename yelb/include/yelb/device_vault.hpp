@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
@@ -77,6 +78,9 @@ class DeviceVault {
   std::expected<void, YelbError> delete_entry(const EntryKey& key);
   // `get` at the identity entry key of `name` alone (no seed in the material).
   std::expected<std::optional<base::Bytes>, YelbError> get_named(std::string_view name);
+  // `get` of every key, with the misses asked in as few round trips as
+  // possible: one result per key, in order. What it fetches is not cached.
+  std::vector<std::expected<std::optional<base::Bytes>, YelbError>> get_many(std::span<const EntryKey> keys);
 
   // --- device scope ----------------------------------------------------------------
   std::expected<std::optional<base::Bytes>, YelbError> get_device(std::string_view name);
@@ -146,6 +150,10 @@ class DeviceVault {
   std::expected<std::optional<base::Bytes>, YelbError> fetch_stored(const EntryKey& key);
   std::expected<std::optional<base::Bytes>, YelbError> read_with(
       const EntryKey& key, bool device_scope);
+  // Opens what fetch_stored found under the key's value key.
+  std::expected<std::optional<base::Bytes>, YelbError> open_stored(const EntryKey& key,
+                                                                   std::optional<base::Bytes> stored,
+                                                                   bool device_scope);
   std::expected<void, YelbError> write_with(const EntryKey& key, base::ByteView value,
                                             bool device_scope);
   std::expected<void, YelbError> remove(const EntryKey& key);

@@ -39,7 +39,7 @@ class MemoryStore {
   std::uint64_t commits_ = 0;
 };
 
-enum class RequestKind : std::uint8_t { get, put, del, batch, query_flag, stats };
+enum class RequestKind : std::uint8_t { get, put, del, batch, query_flag, stats, get_many };
 
 struct Fault {
   enum class Action : std::uint8_t { error_reply, vanish };

@@ -44,10 +44,17 @@ struct VaultStats {
 // Replies: an error is a text the client reports as a Vault error.
 using GetReply = std::expected<std::optional<base::Bytes>, std::string>;
 using WriteReply = std::expected<void, std::string>;
+// One stored value (or none) per key asked, in the order asked.
+using GetManyReply = std::expected<std::vector<std::optional<base::Bytes>>, std::string>;
 
 struct GetRequest {
   EntryKey key{};
   base::OneShotSender<GetReply> reply;
+};
+// Several reads in one round trip, answered once.
+struct GetManyRequest {
+  std::vector<EntryKey> keys;
+  base::OneShotSender<GetManyReply> reply;
 };
 struct PutRequest {
   EntryKey key{};
@@ -72,7 +79,8 @@ struct StatsRequest {
 };
 
 using VaultRequest =
-    std::variant<GetRequest, PutRequest, DeleteRequest, BatchRequest, QueryFlagRequest, StatsRequest>;
+    std::variant<GetRequest, PutRequest, DeleteRequest, BatchRequest, QueryFlagRequest, StatsRequest,
+                 GetManyRequest>;
 
 // The sending end of the storage thread's request channel.
 using Mailbox = base::Sender<VaultRequest>;
