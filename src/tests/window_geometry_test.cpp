@@ -5,6 +5,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/storage/settings_store.hpp"
+#include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {
@@ -49,6 +50,20 @@ TEST_F(WindowGeometry, AChangeIsLoggedAndStoredOnceAnEqualOneNotAtAll) {
   EXPECT_EQ(stored_device("display.window.size"),
             qxd::QxdType::vector(qxd::ElementList(std::vector<std::uint32_t>{640, 600})));
   EXPECT_GT(store->commits(), commits);
+}
+
+TEST_F(WindowGeometry, AGeometryEqualToTheFleetValueIsStillPinnedToThisDevice) {
+  ASSERT_TRUE(ensure_settings_loaded(*app));
+  const auto pos = qxd::QxdType::vector(qxd::ElementList(std::vector<std::int32_t>{5, 6}));
+  const auto size = qxd::QxdType::vector(qxd::ElementList(std::vector<std::uint32_t>{700, 500}));
+  app->settings->set("display.window.pos", pos, 1);
+  app->settings->set("display.window.size", size, 1);
+  persist_settings(*app);
+  ASSERT_FALSE(stored_device("display.window.pos"));
+
+  app->on_window_geometry(5, 6, 700, 500);
+  EXPECT_EQ(stored_device("display.window.pos"), pos) << "the pin reaches the vault";
+  EXPECT_EQ(stored_device("display.window.size"), size);
 }
 
 TEST_F(WindowGeometry, WithoutAVaultNothingIsStoredAndTheNextMoveTriesAgain) {

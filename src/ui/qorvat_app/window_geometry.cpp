@@ -1,7 +1,6 @@
 // Where the user left the window: its position and size, kept as this
 // device's own settings so the next start opens it there.
 
-#include <string_view>
 #include <vector>
 
 #include "logging/log.hpp"
@@ -10,24 +9,15 @@
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
-namespace {
-
-// Pins `key` to this device and writes `value`; whether the value changed.
-bool set_device(storage::FleetSettings& s, std::string_view key, qxd::QxdType value, std::int64_t now) {
-  s.set_linked(key, false, now);
-  return s.set(key, std::move(value), now);
-}
-
-}  // namespace
 
 void QorvatApp::on_window_geometry(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height) {
   // Without a vault and keys nothing is stored; the next move tries again.
   if (!ensure_settings_loaded(*this)) return;
   const std::int64_t now = qxd::OrvenTime::now(clock());
-  const bool pos = set_device(*settings, "display.window.pos",
-                              qxd::QxdType::vector(qxd::ElementList(std::vector<std::int32_t>{x, y})), now);
-  const bool size = set_device(*settings, "display.window.size",
-                               qxd::QxdType::vector(qxd::ElementList(std::vector<std::uint32_t>{width, height})), now);
+  const bool pos = settings->write_device("display.window.pos",
+                                          qxd::QxdType::vector(qxd::ElementList(std::vector<std::int32_t>{x, y})), now);
+  const bool size = settings->write_device(
+      "display.window.size", qxd::QxdType::vector(qxd::ElementList(std::vector<std::uint32_t>{width, height})), now);
   if (!pos && !size) return;
   logging::info("SETTINGS: display.window = ({},{}) {}x{} (device-local)",
                 {logging::LogValue::of_signed(x), logging::LogValue::of_signed(y), logging::LogValue::of_unsigned(width),
