@@ -12,6 +12,7 @@ std::atomic<std::uint64_t> g_sprite_renders{0};
 
 void count_paint() noexcept { g_paints.fetch_add(1, std::memory_order_relaxed); }
 std::uint64_t take_paint_count() noexcept { return g_paints.exchange(0, std::memory_order_relaxed); }
+void restore_paint_count(std::uint64_t count) noexcept { g_paints.store(count, std::memory_order_relaxed); }
 
 void count_sprite_render() noexcept { g_sprite_renders.fetch_add(1, std::memory_order_relaxed); }
 std::uint64_t take_sprite_render_count() noexcept {

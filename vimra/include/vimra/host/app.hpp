@@ -18,6 +18,7 @@
 #include "base/clock.hpp"
 #include "vimra/host/chrome_event.hpp"
 #include "vimra/host/chrome_widget.hpp"
+#include "vimra/host/highlights.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/key_event.hpp"
 #include "vimra/host/viewport.hpp"
@@ -148,6 +149,13 @@ class Application {
   // report of its own the application repaints the whole viewport.
   virtual paint::PixelRect frame_damage(std::uint32_t width, std::uint32_t height) {
     return {0, 0, width, height};
+  }
+  // The highlights of the widgets on screen for a canvas of width × height:
+  // fills both tables, sized to the id counter + 1. Without highlights of its
+  // own the application leaves them empty.
+  virtual void highlight_tables(std::uint32_t width, std::uint32_t height, HighlightTables& tables) {
+    (void)width, (void)height;
+    tables.reset(0);
   }
 
   bool start_hidden = false;
@@ -333,6 +341,8 @@ class Host final : public ShellHandler {
   // Presents the backing, only the rectangles `damage` of it where the window
   // shows the rest already; false when the shell refused the frame.
   bool present(SurfaceEntry& surface, std::optional<std::span<const FrameRect>> damage = std::nullopt);
+  // Presents a copy of the backing with `rect` (canvas coordinates) outlined.
+  void present_outlined(SurfaceEntry& surface, const BackingView& view, const paint::PixelRect& rect);
   // After a frame the shell refused: it is dropped and the next one is whole.
   void frame_refused(const std::string& why);
   bool forced_by_switches();
@@ -371,6 +381,10 @@ class Host final : public ShellHandler {
   std::uint8_t extra_redraws_ = 0;
   paint::PixelRect damage_;
   std::vector<std::uint8_t> highlight_memory_;
+  HighlightTables highlight_tables_;
+  std::vector<std::uint32_t> strip_;
+  // The presented copy of a backing that carries the damage outline.
+  std::vector<std::uint32_t> outlined_;
   std::vector<ScaleRender> scale_renders_;
   FrameStats stats_;
   std::array<std::uint8_t, 4> switch_memory_{};

@@ -11,6 +11,8 @@ namespace vimra::paint {
 void count_paint() noexcept;
 // The paints since the last take; resets the count to 0 in one exchange.
 std::uint64_t take_paint_count() noexcept;
+// Puts back a count taken before work that must not count as painting.
+void restore_paint_count(std::uint64_t count) noexcept;
 
 // One rebuild of a control's face or label sprite.
 void count_sprite_render() noexcept;

@@ -13,6 +13,8 @@
 #include "host_log.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/host/debug_switches.hpp"
+#include "vimra/host/frame_overlays.hpp"
+#include "vimra/host/highlights.hpp"
 #include "vimra/paint/finalize.hpp"
 #include "vimra/paint/paint_stats.hpp"
 #include "vimra/paint/shadow.hpp"
@@ -70,7 +72,7 @@ std::int64_t edge_of(std::size_t e) noexcept { return static_cast<std::int64_t>(
 // The rectangles a partial frame changed in a backing, clamped to it.
 struct ChangedRects {
   std::int64_t width, height;
-  std::array<FrameRect, 2> rects{};
+  std::array<FrameRect, 4> rects{};
   std::size_t count = 0;
 
   void add(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
@@ -102,6 +104,25 @@ bool Host::present(SurfaceEntry& s, std::optional<std::span<const FrameRect>> da
   }
   frame_refused(shown.error());
   return false;
+}
+
+// The damage outline lives only in the presented pixels: a copy of the backing
+// carries it, and the window no longer shows the backing as it stands.
+void Host::present_outlined(SurfaceEntry& s, const BackingView& view, const paint::PixelRect& rect) {
+  if (std::uint64_t{s.presenter.width} * s.presenter.height != s.pixels.size()) {
+    s.shows_backing = false;
+    return;
+  }
+  s.presenter.sized = true;
+  outlined_.assign(s.pixels.begin(), s.pixels.end());
+  outline_rect({outlined_, view.width, view.ox, view.oy}, rect);
+  const auto shown = s.window->present(
+      outlined_, {static_cast<int>(s.presenter.width), static_cast<int>(s.presenter.height)});
+  s.shows_backing = false;
+  if (shown)
+    present_refused_ = false;
+  else
+    frame_refused(shown.error());
 }
 
 // A surface refused for a frame (a resize in flight, a hidden window): the
@@ -266,6 +287,9 @@ void Host::redraw() {
                            scaled_edge(scroll->region.max_y, ratio, oy), nearest_i32(scroll->dy * ratio));
     }
 
+    // What this frame does not recompose fades a step.
+    if (debug_on(DebugSwitch::screen_decay) && !whole) decay_pixels(s.pixels);
+
     t0 = clock_.monotonic_now();
     paint::composite(source, ox, oy, s.pixels, bw, whole, base_modes);
     t1 = clock_.monotonic_now();
@@ -276,11 +300,29 @@ void Host::redraw() {
       shadow_secs += seconds_between(t1, clock_.monotonic_now());
     }
 
+    // Highlights and the strip belong to the home scale's canvas.
+    const BackingView view{s.pixels, bw, ox, oy};
+    paint::PixelRect highlighted, strip;
+    if (same_scale(s.scale_factor, home_scale)) {
+      app_.highlight_tables(viewport_.width, viewport_.height, highlight_tables_);
+      highlighted = apply_highlights(framebuffer_, app_.chrome ? &*app_.chrome : nullptr, view, highlight_tables_,
+                                     highlight_memory_);
+      if (debug_on(DebugSwitch::fps_strip)) {
+        draw_stats_strip(strip_, text_.get(), stats_, w, h, view);
+        const std::size_t top = stats_strip_top(h);
+        strip = {0, top, w, top + kStripHeight};
+      }
+    }
+
     if (s.presenter.width != bw || s.presenter.height != bh) {
       s.presenter = {bw, bh, false};
       s.shows_backing = false;
     }
-    if (whole) {
+    if (debug_on(DebugSwitch::damage_outline)) {
+      present_outlined(s, view, sr);
+      continue;
+    }
+    if (whole || debug_on(DebugSwitch::screen_decay)) {
       present(s);
       continue;
     }
@@ -292,6 +334,10 @@ void Host::redraw() {
       const paint::PixelRect& g = scroll->region;
       changed.add(edge_of(scaled_edge(g.min_x, ratio, ox)), edge_of(scaled_edge(g.min_y, ratio, oy)),
                   edge_of(scaled_edge(g.max_x, ratio, ox)), edge_of(scaled_edge(g.max_y, ratio, oy)));
+    }
+    for (const paint::PixelRect& r : {highlighted, strip}) {
+      if (!r.empty())
+        changed.add(edge_of(r.min_x) + ox, edge_of(r.min_y) + oy, edge_of(r.max_x) + ox, edge_of(r.max_y) + oy);
     }
     present(s, changed.span());
   }
