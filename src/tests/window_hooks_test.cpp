@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "vimra/fake_shell.hpp"
 #include "vimra/host/hit.hpp"
 
 namespace qorvat::ui {
@@ -20,11 +21,21 @@ class WindowHooks : public ::testing::Test {
     // A chrome button over the top-left corner, another widget in the middle.
     host::fill_hit_rect(app.chrome->mask, 0, 0, 40, 40, 1);
     host::fill_hit_rect(app.chrome->mask, 150, 100, 250, 200, 300);
+    window = loop.make_window({});
+    ctx.window = window.get();
+  }
+
+  // Whether the window was asked for a frame since the last call.
+  bool frame_asked() {
+    auto state = loop.windows().back();
+    return std::exchange(state->redraw_pending, false);
   }
 
   QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, spawn_job_worker("test-seal"),
                 spawn_job_worker("test-braid")};
   host::HostCtx ctx;
+  vimra::FakeEventLoop loop;
+  std::unique_ptr<vimra::Window> window;
 };
 
 TEST_F(WindowHooks, BorderBandsComeFirstUnlessMaximised) {
@@ -93,10 +104,12 @@ TEST_F(WindowHooks, ChromeButtonsFollowThePointerAndTheLeftButton) {
   app.needs_redraw = false;
   app.on_chrome_event(ce::PointerMoved{20, 20}, ctx);
   EXPECT_EQ(flags(), (Flags{{true, false}, {false, false}, {false, false}, {false, false}}));
-  EXPECT_TRUE(app.needs_redraw);  // the hover shows
-  app.needs_redraw = false;
+  // The hover shows through the button's highlight: a frame, no repaint.
+  EXPECT_FALSE(app.needs_redraw);
+  EXPECT_TRUE(frame_asked());
   app.on_chrome_event(ce::PointerMoved{21, 20}, ctx);
-  EXPECT_FALSE(app.needs_redraw);  // nothing changed
+  EXPECT_FALSE(frame_asked());  // nothing changed
+  EXPECT_FALSE(app.needs_redraw);
   app.on_chrome_event(ce::MouseButton{0, 0, false}, ctx);
   EXPECT_EQ(flags(), (Flags{{true, true}, {false, false}, {false, false}, {false, false}}));
   // Off the button, then released elsewhere.

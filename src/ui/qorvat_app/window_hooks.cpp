@@ -5,6 +5,7 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/screen_paint.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
 
 namespace qorvat::ui {
@@ -67,6 +68,16 @@ host::HostRequest chrome_action(std::uint8_t kind) noexcept {
 
 constexpr std::uint8_t kCloseKind = 2;
 
+// The instants of the debug chord's keys, "[" and "]".
+void record_chord_key(ChordKeys& keys, const host::KeyEvent& key, base::Clock::Monotonic now) {
+  if (key.kind != host::KeyEvent::Kind::character) return;
+  const bool open = key.characters == "[";
+  if (!open && key.characters != "]") return;
+  auto& slot = open ? (key.released ? keys.open_release : keys.open_press)
+                    : (key.released ? keys.close_release : keys.close_press);
+  slot = now;
+}
+
 }  // namespace
 
 widgets::ChromeButton* QorvatApp::chrome_button(host::HitId id) {
@@ -80,7 +91,10 @@ widgets::ChromeButton* QorvatApp::chrome_button(host::HitId id) {
 host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, host::HostCtx& ctx) {
   last_activity = clock().monotonic_now();
   shift_held = ctx.shift;
-  if (!std::holds_alternative<ce::PointerMoved>(event) && !std::holds_alternative<ce::Wheel>(event)) {
+  // Keys a widget takes, like pointer moves, show through the widgets' own
+  // damage and highlights.
+  if (!std::holds_alternative<ce::PointerMoved>(event) && !std::holds_alternative<ce::Wheel>(event) &&
+      !std::holds_alternative<ce::Key>(event)) {
     needs_redraw = true;
   }
   const host::HitId under = chrome ? chrome->hit_at(ctx.pointer_x, ctx.pointer_y) : host::kNoHit;
@@ -88,17 +102,27 @@ host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, hos
     // The chrome buttons show the pointer over them.
     const host::HitId hovered = std::holds_alternative<ce::PointerLeft>(event) ? host::kNoHit : under;
     if (chrome) {
+      bool changed = false;
       for (widgets::ChromeButton& b : chrome->buttons) {
         const bool over = b.hit_id != host::kNoHit && b.hit_id == hovered;
-        if (b.hovered != over) needs_redraw = true;
+        changed |= b.hovered != over;
         b.hovered = over;
       }
+      // The highlight shows the change: a frame, not a repaint.
+      if (changed && ctx.window != nullptr) ctx.window->request_redraw();
     }
   } else if (const auto* k = std::get_if<ce::Key>(&event)) {
+    record_chord_key(chord_keys, k->key, clock().monotonic_now());
     if (!k->key.released && k->key.is(host::NamedKey::escape) && ctx.shift) {
       quit_requested = true;
       return host::request::kClose;
     }
+    const std::uint8_t answer = ctx.text != nullptr ? route_key(*this, k->key, ctx.modifiers(), *ctx.text)
+                                                    : host::kDeclined;
+    if (answer != host::kUsed) needs_redraw = true;
+    if (answer == host::kUsed && ctx.window != nullptr) ctx.window->request_redraw();
+    // A chrome button answers its window action.
+    if (answer != host::kUsed && answer != host::kDeclined) return answer;
   } else if (const auto* b = std::get_if<ce::MouseButton>(&event)) {
     if (b->button == 0 && b->released && chrome) {
       for (widgets::ChromeButton& c : chrome->buttons) c.pressed = false;

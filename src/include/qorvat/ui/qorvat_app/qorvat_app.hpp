@@ -24,6 +24,7 @@
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/frame_state.hpp"
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
@@ -77,7 +78,8 @@ class QorvatApp final : public vimra::host::Application,
                         public ChromeNoticeFields,
                         public LogViewerFields,
                         public ScreenResultFields,
-                        public PairingFields {
+                        public PairingFields,
+                        public FrameFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 
@@ -161,6 +163,8 @@ class QorvatApp final : public vimra::host::Application,
   vimra::host::CursorCode cursor_at(vimra::host::HostCtx& ctx, float x, float y) override;
   void render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ctx) override;
   void on_surfaced() override;
+  vimra::paint::PixelRect frame_damage(std::uint32_t width, std::uint32_t height) override;
+  void highlight_tables(std::uint32_t width, std::uint32_t height, vimra::host::HighlightTables& tables) override;
 
  private:
   // The chrome button with hit id `id`, if the application has one.

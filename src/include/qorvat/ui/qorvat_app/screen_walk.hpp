@@ -1,0 +1,51 @@
+#pragma once
+// The walk over the widgets the current screen shows, in one fixed order: the
+// frame's damage report, its highlights and the delivery of clicks all take
+// the widgets from here.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "vimra/host/widget.hpp"
+#include "vimra/widgets/button.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The pages of the Settings screen by their byte.
+enum class SettingsPage : std::uint8_t {
+  you = 0,
+  fleet = 1,
+  security = 2,
+  recovery = 3,
+  appearance = 4,
+  notifications = 5,
+  updates = 6,
+  diagnostics = 7,
+  ideas = 8,
+  vault = 9,
+  wave = 10,
+};
+
+// Hands each widget the current screen shows to the visitor, in order; a
+// widget that does not exist is left out.
+void visit_screen_widgets(QorvatApp& app, vimra::host::WidgetVisitor& visitor);
+
+// The call panel's buttons, in the walk's order: the primary one, the two of a
+// connecting call, the two of an unanswered call in progress.
+std::array<std::optional<vimra::widgets::Button>*, 5> call_panel_buttons(QorvatApp& app);
+// The conversation header's two buttons that start a call with the contact.
+std::array<std::optional<vimra::widgets::Button>*, 2> contact_buttons(QorvatApp& app);
+// Whether the open conversation's contact shows them: a friend (not one of our
+// devices) that is online, with a woven chain or a friendship.
+bool contact_buttons_shown(QorvatApp& app);
+
+// Whether the open conversation takes typing.
+bool compose_enabled(const QorvatApp& app);
+// The first web link in the compose box's text.
+std::optional<std::string> compose_first_link(const QorvatApp& app);
+
+}  // namespace qorvat::ui
