@@ -269,7 +269,7 @@ TEST_F(FrameDamage, TheWalkVisitsWhatEachScreenShows) {
     std::vector<vimra::host::HitId> ids;
   };
   const Case cases[] = {
-      {Screen::launch(0), {id_of(app.pair_words_box)}},
+      {Screen::launch(LaunchStatus::Idle), {id_of(app.pair_words_box)}},
       {Screen::add_device(), {id_of(app.pair_words_box)}},
       {Screen::ready(), {id_of(app.search_box), id_of(app.add_button)}},
       {Screen::conversation(), {}},
@@ -298,7 +298,7 @@ TEST_F(FrameDamage, TheWalkVisitsWhatEachScreenShows) {
   }
 
   // Launch: the button beside the field once it holds text.
-  app.screen = Screen::launch(0);
+  app.screen = Screen::launch(LaunchStatus::Idle);
   app.pair_words_box->insert_str("alice", renderer);
   EXPECT_EQ(walk(app), (std::vector<vimra::host::HitId>{id_of(app.pair_words_box), id_of(app.attest_button)}));
   // AddDevice: nothing once the step is done.

@@ -54,10 +54,10 @@ TEST_F(Motion, TheSpinnerTurnsOncePerSecondWhileSearchingOrAttesting) {
   tick_after(1000ms);
   EXPECT_NEAR(app->spinner_phase, 6.2831855f / 4, 1e-4);  // wrapped
   EXPECT_TRUE(app->chrome->planes[0].dirty);
-  show(Screen::launch(3));
+  show(Screen::launch(LaunchStatus::Attesting));
   tick_after(500ms);
   EXPECT_NEAR(app->spinner_phase, 6.2831855f * 3 / 4, 1e-4);
-  show(Screen::launch(2));
+  show(Screen::launch(LaunchStatus::KnownHandle));
   tick_after(500ms);
   EXPECT_NEAR(app->spinner_phase, 6.2831855f * 3 / 4, 1e-4);
 }

@@ -81,7 +81,7 @@ TEST_F(NextWake, ABaseThatNeverRanOrLiesInThePastWakesAtOnce) {
 }
 
 TEST_F(NextWake, EachTimerOffersItsInstant) {
-  app->screen = Screen::launch(0);  // no presence refresh, no cadence
+  app->screen = Screen::launch(LaunchStatus::Idle);  // no presence refresh, no cadence
   EXPECT_EQ(app->next_wake(), std::nullopt);
   struct Case {
     const char* name;
@@ -89,7 +89,7 @@ TEST_F(NextWake, EachTimerOffersItsInstant) {
     std::chrono::nanoseconds wake;
   } cases[] = {
       {"caret", [&] { app->caret_blink.next_toggle = now + 120ms; }, 120ms},
-      {"spinner", [&] { app->screen = Screen::launch(3); }, 0ms},
+      {"spinner", [&] { app->screen = Screen::launch(LaunchStatus::Attesting); }, 0ms},
       {"searching", [&] { app->screen = Screen::searching(); }, 0ms},
       {"hue drift", [&] { app->add_friend_busy = true; }, 0ms},
       {"connecting call", [&] { app->call = wave::WaveState{1}; }, 0ms},
@@ -105,7 +105,7 @@ TEST_F(NextWake, EachTimerOffersItsInstant) {
     SCOPED_TRACE(c.name);
     c.arm();
     EXPECT_EQ(wake_in(), c.wake);
-    app->screen = Screen::launch(0);
+    app->screen = Screen::launch(LaunchStatus::Idle);
     app->caret_blink.next_toggle.reset();
     app->add_friend_busy = false;
     app->call.reset();

@@ -33,10 +33,11 @@ TEST(ScreenEquality, PayloadsCountOnlyWhereTheScreenCarriesThem) {
   EXPECT_EQ(Screen::settings(4), Screen::settings(4));
   EXPECT_NE(Screen::settings(4), Screen::settings(6));
   EXPECT_NE(Screen::contact_panel(1), Screen::molecule_panel(1));
-  EXPECT_EQ(Screen::launch(4, "x"), Screen::launch(4, "x"));
-  EXPECT_NE(Screen::launch(4, "x"), Screen::launch(4, "y"));
-  EXPECT_EQ(Screen::launch(2, "x"), Screen::launch(2, "y"));  // only sub-state 4 carries its text
-  EXPECT_NE(Screen::launch(0), Screen::launch(3));
+  EXPECT_EQ(Screen::launch(LaunchStatus::Message, "x"), Screen::launch(LaunchStatus::Message, "x"));
+  EXPECT_NE(Screen::launch(LaunchStatus::Message, "x"), Screen::launch(LaunchStatus::Message, "y"));
+  // Only Message carries its text.
+  EXPECT_EQ(Screen::launch(LaunchStatus::KnownHandle, "x"), Screen::launch(LaunchStatus::KnownHandle, "y"));
+  EXPECT_NE(Screen::launch(LaunchStatus::Idle), Screen::launch(LaunchStatus::Attesting));
   EXPECT_NE(Screen::connected("a"), Screen::connected("b"));
   Screen ready = Screen::ready();
   ready.value = 9;  // a byte Ready does not carry
@@ -100,11 +101,11 @@ TEST_F(ScreenUpkeep, AnotherSettingsPageIsAChangeAnotherLaunchStateIsNot) {
   tick();
   EXPECT_FALSE(app->focus);
 
-  app->screen = Screen::launch(0);
+  app->screen = Screen::launch(LaunchStatus::Idle);
   tick();
   focus(7);
   clean_planes();
-  app->screen = Screen::launch(4, "why");
+  app->screen = Screen::launch(LaunchStatus::Message, "why");
   tick();
   EXPECT_EQ(app->focus, std::optional<vimra::host::HitId>(7));
   EXPECT_FALSE(planes_dirty());
@@ -114,7 +115,7 @@ TEST_F(ScreenUpkeep, AttestingDisablesTheLaunchPairAndDropsItsFocus) {
   focus(5);
   app->pair_words_box->hovered = true;
   app->attest_button->hovered = true;
-  app->screen = Screen::launch(3);
+  app->screen = Screen::launch(LaunchStatus::Attesting);
   tick();
   EXPECT_FALSE(app->focus);
   EXPECT_FALSE(app->pair_words_box->enabled);
@@ -128,7 +129,7 @@ TEST_F(ScreenUpkeep, AttestingDisablesTheLaunchPairAndDropsItsFocus) {
   EXPECT_TRUE(app->search_box->enabled);
 
   app->attest_button->face_stale = false;
-  app->screen = Screen::launch(0);
+  app->screen = Screen::launch(LaunchStatus::Idle);
   tick();
   EXPECT_TRUE(app->pair_words_box->enabled);
   EXPECT_TRUE(app->attest_button->enabled);

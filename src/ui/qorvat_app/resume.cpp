@@ -47,16 +47,6 @@ std::string id8(std::span<const std::uint8_t> id) { return base::to_hex(id.first
 
 using logging::info;
 
-// The session's three parts as the query worker names them.
-network::SessionRoots network_roots(const SessionRoots& roots) {
-  network::SessionRoots out;
-  auto copy = [&](std::size_t part, Id32& to) { std::copy_n(roots.parts[part].span().begin(), 32, to.begin()); };
-  copy(kIdentitySeedPart, out.party_seed);
-  copy(kIdentityBindingPart, out.identity_seed);
-  copy(kHandleHashPart, out.handle_proof);
-  return out;
-}
-
 std::int64_t whole_ms(base::Clock::Monotonic from, base::Clock::Monotonic to) {
   if (to <= from) return 0;
   return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
@@ -285,7 +275,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
   screen = Screen::ready();
   if (lookup.query) {
     info("UI: resumed to Ready from local session roots (pemv) \u2014 ZEMK announce + presence run in background");
-    (void)lookup.query->query_tx().send(network::ResumeRoots{network_roots(roots)});
+    (void)lookup.query->query_tx().send(network::ResumeRoots{to_network_roots(roots)});
   }
   network_tick(*this, false);
   logging::flush_log();

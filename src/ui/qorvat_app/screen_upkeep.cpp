@@ -80,7 +80,7 @@ void screen_upkeep(QorvatApp& app, TickPass& pass) {
     app.last_screen = app.screen;
   }
 
-  const bool launch_busy = app.screen.is_launch(3) || app.screen.is_launch(5);
+  const bool launch_busy = app.screen.is_launch(LaunchStatus::Attesting) || app.screen.is_launch(LaunchStatus::Revoked);
   follow_pair(app, app.attest_box(), app.attest_button, launch_busy);
   follow_pair(app, app.add_friend_box(), app.add_friend_button(), app.add_friend_busy);
 }

@@ -43,7 +43,7 @@ struct Earliest {
   }
 };
 
-bool spinner_shown(const Screen& s) { return s.is(ScreenTag::searching) || s.is_launch(3); }
+bool spinner_shown(const Screen& s) { return s.is(ScreenTag::searching) || s.is_launch(LaunchStatus::Attesting); }
 
 Monotonic idle_cadence(QorvatApp& app, Monotonic now) {
   if (!app.presence_ran_at) return now;

@@ -24,6 +24,20 @@ HandleQuery::HandleQuery(QueryWorkerEnv env, std::shared_ptr<void> socket, std::
   search_thread_ = std::thread(search_worker_main, std::move(srx), std::move(htx), peer_store_slot_, std::move(lookup));
 }
 
+std::pair<std::unique_ptr<HandleQuery>, HandleQuery::WorkerEnds> HandleQuery::without_workers(std::uint16_t port) {
+  std::unique_ptr<HandleQuery> q(new HandleQuery());
+  q->port_slot_->set(port);
+  auto [qtx, qrx] = base::channel<QueryRequest>();
+  auto [rtx, rrx] = base::channel<QueryResult>();
+  auto [stx, srx] = base::channel<std::string>();
+  auto [htx, hrx] = base::channel<SearchResult>();
+  q->query_tx_.emplace(std::move(qtx));
+  q->query_rx_.emplace(std::move(rrx));
+  q->search_tx_.emplace(std::move(stx));
+  q->search_rx_.emplace(std::move(hrx));
+  return {std::move(q), WorkerEnds{std::move(qrx), std::move(rtx), std::move(srx), std::move(htx)}};
+}
+
 HandleQuery::~HandleQuery() {
   // Closing the request channels ends each worker after its current request.
   query_tx_.reset();

@@ -6,8 +6,6 @@
 #include "logging/log.hpp"
 #include "oxq/handle_hash.hpp"
 #include "pemv/session.hpp"
-#include "primitives/blake3.hpp"
-#include "primitives/ed25519.hpp"
 #include "qorvat/network/binding_party.hpp"
 #include "qorvat/network/handle_query.hpp"
 #include "qorvat/network/vault_identity.hpp"
@@ -50,12 +48,7 @@ ChainRead read_chain(const QueryWorkerEnv& env, const Key32& hp) {
 // True when this device's stored binding names another identity.
 bool bound_elsewhere(const QueryWorkerEnv& env, const SessionRoots& roots) {
   auto binding = load_binding_party(env.services->device_vault());
-  if (!binding) return false;
-  if (binding->form == BindingParty::Form::Bare) {
-    return binding->party != primitives::Ed25519KeyPair::from_seed(roots.party_seed).public_key();
-  }
-  const base::Secret<32> proof = primitives::blake3_derive_key("qorvat.device_binding.proof.v1", roots.handle_proof);
-  return !std::equal(binding->party.begin(), binding->party.end(), proof.span().begin());
+  return binding && binding_names_other(*binding, roots.party_seed, roots.handle_proof);
 }
 
 QueryResult probe(const QueryWorkerEnv& env, const std::string& handle) {

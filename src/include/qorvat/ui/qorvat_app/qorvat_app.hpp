@@ -28,6 +28,7 @@
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
@@ -79,7 +80,8 @@ class QorvatApp final : public vimra::host::Application,
                         public LogViewerFields,
                         public ScreenResultFields,
                         public PairingFields,
-                        public FrameFields {
+                        public FrameFields,
+                        public LaunchFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

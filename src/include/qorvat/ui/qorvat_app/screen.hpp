@@ -19,15 +19,21 @@ enum class ScreenTag : std::uint8_t {
   connected = 8,
 };
 
+// The Launch screen's sub-states: idle (the handle box and its button), a free
+// handle awaiting the confirming press, the choice offered for a handle that
+// already has a fleet, an attestation with the worker, a message (with its
+// text), and this device revoked by its fleet.
+enum class LaunchStatus : std::uint8_t { Idle, ConfirmMint, KnownHandle, Attesting, Message, Revoked };
+
 struct Screen {
   ScreenTag tag = ScreenTag::launch;
-  // Launch: the sub-state 0 to 5; Settings: the page; the panels: their index.
+  // Launch: its LaunchStatus; Settings: the page; the panels: their index.
   std::uint8_t value = 0;
-  // Launch sub-state 4 and Connected carry a text.
+  // Launch's Message and Connected carry a text.
   std::string text;
 
-  static Screen launch(std::uint8_t sub_state, std::string text = {}) {
-    return {ScreenTag::launch, sub_state, std::move(text)};
+  static Screen launch(LaunchStatus status, std::string text = {}) {
+    return {ScreenTag::launch, static_cast<std::uint8_t>(status), std::move(text)};
   }
   static Screen ready() { return {ScreenTag::ready, 0, {}}; }
   static Screen searching() { return {ScreenTag::searching, 0, {}}; }
@@ -39,9 +45,11 @@ struct Screen {
   static Screen connected(std::string text) { return {ScreenTag::connected, 0, std::move(text)}; }
 
   bool is(ScreenTag t) const noexcept { return tag == t; }
-  bool is_launch(std::uint8_t sub_state) const noexcept { return tag == ScreenTag::launch && value == sub_state; }
+  bool is_launch(LaunchStatus status) const noexcept {
+    return tag == ScreenTag::launch && value == static_cast<std::uint8_t>(status);
+  }
 
-  // Same tag, and for Launch the same sub-state (and text in sub-state 4); for
+  // Same tag, and for Launch the same status (and text for Message); for
   // Settings and the panels the same byte; for Connected the same text. The
   // other screens compare by tag alone; payload bytes they do not carry never count.
   friend bool operator==(const Screen& a, const Screen& b) noexcept;

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "primitives/blake3.hpp"
+#include "primitives/ed25519.hpp"
 
 namespace qorvat::network {
 
 std::optional<BindingParty> read_binding_party(yelb::DeviceVault& vault) {
-  auto stored = vault.get_device("binding/party");
+  auto stored = vault.get_device(kBindingPartyEntry);
   if (!stored || !*stored) return std::nullopt;
   const base::Bytes& b = **stored;
   BindingParty out;
@@ -26,6 +28,22 @@ std::optional<BindingParty> read_binding_party(yelb::DeviceVault& vault) {
 std::optional<BindingParty> load_binding_party(const std::shared_ptr<yelb::DeviceVault>& vault) {
   if (!vault) return std::nullopt;
   return read_binding_party(*vault);
+}
+
+base::Bytes binding_marker(std::span<const std::uint8_t, 32> handle_hash) {
+  const base::Secret<32> proof = primitives::blake3_derive_key(kDeviceBindingProofContext, handle_hash);
+  base::Bytes out{1};
+  out.insert(out.end(), proof.span().begin(), proof.span().end());
+  return out;
+}
+
+bool binding_names_other(const BindingParty& binding, std::span<const std::uint8_t, 32> party_seed,
+                         std::span<const std::uint8_t, 32> handle_hash) {
+  if (binding.form == BindingParty::Form::Bare) {
+    return binding.party != primitives::Ed25519KeyPair::from_seed(party_seed).public_key();
+  }
+  const base::Secret<32> proof = primitives::blake3_derive_key(kDeviceBindingProofContext, handle_hash);
+  return !std::equal(binding.party.begin(), binding.party.end(), proof.span().begin());
 }
 
 }  // namespace qorvat::network

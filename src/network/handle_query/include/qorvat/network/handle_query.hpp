@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -161,6 +162,17 @@ class HandleQuery {
   HandleQuery(const HandleQuery&) = delete;
   HandleQuery& operator=(const HandleQuery&) = delete;
 
+  // The workers' ends of the channels, for whoever answers in their place.
+  struct WorkerEnds {
+    base::Receiver<QueryRequest> queries;
+    base::Sender<QueryResult> answers;
+    base::Receiver<std::string> searches;
+    base::Sender<SearchResult> search_answers;
+  };
+  // The service with its channels and slots but no worker threads: the caller
+  // answers through the ends (tests script the workers this way).
+  static std::pair<std::unique_ptr<HandleQuery>, WorkerEnds> without_workers(std::uint16_t port);
+
   void set_peer_store(std::shared_ptr<zemk::PeerStore> store) { peer_store_slot_->set(std::move(store)); }
   std::shared_ptr<zemk::PeerStore> peer_store() const { return peer_store_slot_->get(); }
 
@@ -170,10 +182,14 @@ class HandleQuery {
   base::Receiver<SearchResult>& search_rx() { return *search_rx_; }
 
   std::optional<Key32> handle_proof() const { return handle_proof_slot_->get(); }
+  // Records the handle proof of an attested identity (the worker records its own).
+  void record_handle_proof(const Key32& proof) { handle_proof_slot_->set(proof); }
   std::optional<Key32> party_seed() const { return party_seed_slot_->get(); }
   std::uint16_t port() const { return port_slot_->get(); }
 
  private:
+  HandleQuery() = default;
+
   std::shared_ptr<Slot<std::uint16_t>> port_slot_ = std::make_shared<Slot<std::uint16_t>>();
   std::shared_ptr<PeerStoreSlot> peer_store_slot_ = std::make_shared<PeerStoreSlot>();
   std::shared_ptr<Slot<std::optional<Key32>>> handle_proof_slot_ = std::make_shared<Slot<std::optional<Key32>>>();

@@ -1,16 +1,23 @@
 #pragma once
 // The party this device is bound to, as the device vault keeps it under the
 // device-scope entry "binding/party": 33 bytes (1, then the party) or the bare
-// 32 bytes of the older form.
+// 32 bytes of the older form. The versioned form holds the binding proof of the
+// identity's handle hash; the bare one the identity's party key.
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
+#include <string_view>
 
+#include "base/bytes.hpp"
 #include "yelb/device_vault.hpp"
 
 namespace qorvat::network {
+
+inline constexpr std::string_view kBindingPartyEntry = "binding/party";
+inline constexpr std::string_view kDeviceBindingProofContext = "qorvat.device_binding.proof.v1";
 
 struct BindingParty {
   enum class Form : std::uint8_t { Versioned, Bare };
@@ -23,5 +30,15 @@ struct BindingParty {
 std::optional<BindingParty> read_binding_party(yelb::DeviceVault& vault);
 // The same from the device vault (the services value's); nothing without one.
 std::optional<BindingParty> load_binding_party(const std::shared_ptr<yelb::DeviceVault>& vault);
+
+// The versioned marker of the identity with this handle hash: 1, then the
+// BLAKE3 key derivation of the handle hash under the binding-proof context.
+base::Bytes binding_marker(std::span<const std::uint8_t, 32> handle_hash);
+
+// Whether `binding` names another identity than the one of `party_seed` and
+// `handle_hash`: the bare form is compared with the Ed25519 key of the party
+// seed, the versioned one with the handle hash's binding proof.
+bool binding_names_other(const BindingParty& binding, std::span<const std::uint8_t, 32> party_seed,
+                         std::span<const std::uint8_t, 32> handle_hash);
 
 }  // namespace qorvat::network

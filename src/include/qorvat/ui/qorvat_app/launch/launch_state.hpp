@@ -1,0 +1,119 @@
+#pragma once
+// What the launch flow keeps between the user's presses and the query worker's
+// answers: the last probe, the join by pairing words, the fleet operations the
+// Fleet page armed, and what an attestation installs besides the session.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "base/secret.hpp"
+#include "qorvat/network/handle_query.hpp"
+#include "qorvat/storage/booted_ledger.hpp"
+#include "qorvat/ui/qorvat_app/session_state.hpp"
+#include "vimra/host/hit.hpp"
+#include "vimra/host/app.hpp"
+#include "zemk/device_signer.hpp"
+
+namespace qorvat::ui {
+
+// A revoke or reinstate of a fleet device, armed on the Fleet page and waiting
+// for the user to type the handle again: the device, the handle hash of the
+// identity that armed it, the device's label.
+struct ArmedDeviceOp {
+  network::Key32 device{};
+  network::Key32 handle_hash{};
+  std::string label;
+};
+
+// A notice the service pushes about our fleet ("fstate", "fleet", "friendship", "release").
+struct FleetEvent {
+  std::string notice;
+};
+
+// The session's three parts as the query worker names them, and back.
+network::SessionRoots to_network_roots(const SessionRoots& roots);
+SessionRoots from_network_roots(const network::SessionRoots& roots);
+
+// Work the launch flow and an attestation start in the background. Each is a
+// seam the program fills once that work exists; an empty one starts nothing.
+struct LaunchStarters {
+  // Joins this device to the handle's existing fleet by pairing words; the hint
+  // is the probe's roots when the user claimed the fleet as theirs.
+  std::function<void(std::string handle, std::optional<network::SessionRoots> hint)> join_by_pairing;
+  // Report "device_lock" / "device_unlock" of a device to the service and the fleet chain.
+  std::function<void(const network::Key32& handle_hash, const network::Key32& device)> fleet_lock_push;
+  std::function<void(const network::Key32& handle_hash, const network::Key32& device)> fleet_unlock_push;
+  // Settles the stored lock markers with the fleet (the locked device ids).
+  std::function<void(std::vector<network::Key32> locked)> settle_lock_markers;
+  // Fetches, folds and checks the identity's fleet.
+  std::function<void(const network::Key32& handle_hash)> fleet_fetch;
+  // The fleet key from the fan-out, and the shrink heal.
+  std::function<void()> fleet_key_sync;
+  // Pushes the fleet state (roster, fleet key, settings).
+  std::function<void()> fleet_push;
+  // Compares the own avatar with the service's copy and drains the inbox.
+  std::function<void()> avatar_sync;
+  // Declares this device's key bundle on the fleet chain.
+  std::function<void(std::shared_ptr<const zemk::DeviceSigner> keys, const network::Key32& handle_hash)> declare_key_bundle;
+  // Subscribes to the service's pushed notices until `stop` is set.
+  std::function<void(base::Sender<FleetEvent> events, std::shared_ptr<std::atomic<bool>> stop,
+                     std::shared_ptr<vimra::EventLoopProxy> proxy)>
+      fleet_subscription;
+};
+
+struct LaunchFields {
+  // The handle text the shown probe result belongs to.
+  std::optional<std::string> probed_handle;
+  // The last probe's roots, taken by the confirming press or the "That's me" choice.
+  bool probe_ready = false;
+  network::SessionRoots probe_result;
+  // "That's me — add this device" was chosen: the join by pairing words runs and
+  // the next confirm continues it.
+  bool handle_claimed = false;
+  // The handle the join by pairing words was last started for.
+  std::optional<std::string> pending_handle;
+  // The join's status line on the Launch screen.
+  std::optional<std::string> join_status;
+  // The two choice buttons of the KnownHandle fork (placed by the Launch screen's drawing).
+  vimra::host::HitId thats_me_hit = vimra::host::kNoHit;
+  vimra::host::HitId not_me_hit = vimra::host::kNoHit;
+  // The secret of the off-grid add-friend flow.
+  std::optional<base::Secret<32>> add_secret_slot;
+
+  std::optional<ArmedDeviceOp> armed_lockout;
+  std::optional<ArmedDeviceOp> armed_unlock;
+
+  // The service's pushed notices, while the subscription runs, and its stop flag.
+  std::optional<base::Receiver<FleetEvent>> fleet_events;
+  std::shared_ptr<std::atomic<bool>> fleet_events_stop;
+  // A fleet key recovered during pairing, waiting to be stored.
+  std::optional<base::Secret<32>> pending_fleet_key;
+  bool fleet_key_recovered = false;
+  // The initial roster pull: due on the pump's next pass, attempts left.
+  bool roster_pull_due = false;
+  std::uint8_t roster_pull_attempts = 0;
+  // Our public address as the service or a peer saw it.
+  std::optional<network::SocketAddr> reflexive_address;
+  // How many peers the service knew when it acknowledged us.
+  std::uint32_t attested_peer_count = 0;
+  // Contacts booted from the fleet, one row per party id.
+  std::vector<storage::BootedRow> booted_contacts;
+
+  // The unattended-reboot switch: the handle proof's answer and the value asked
+  // for, the Security page's prompt (2: closed) and whether the last proof failed.
+  std::optional<base::Receiver<bool>> proof_channel;
+  bool proof_wanted = false;
+  std::uint8_t proof_prompt = 2;
+  bool proof_failed = false;
+
+  LaunchStarters launch_starters;
+};
+
+}  // namespace qorvat::ui
