@@ -27,13 +27,9 @@ bool try_reboot_capsule(QorvatApp& app) {
   if (!vault) return false;
   auto entry = vault->get_device(storage::kRebootCapsuleEntry);
   if (!entry || !*entry) return false;
-  const DeviceKeyInputs& inputs = app.device_key_inputs;
-  if (!inputs.fingerprint || !inputs.install_secret) return false;
-  auto fingerprint = inputs.fingerprint();
-  if (!fingerprint) return false;
-  auto secret = inputs.install_secret();
-  if (!secret) return false;
-  auto roots = storage::open_reboot_capsule(storage::reboot_capsule_key(*fingerprint, *secret), **entry);
+  auto key = reboot_capsule_key_of(app);
+  if (!key) return false;
+  auto roots = storage::open_reboot_capsule(*key, **entry);
   if (!roots) return false;
   logging::log_record(logging::Level::info,
                       "RESUME: unattended reboot capsule opened \u2014 auto-attesting with no handle (Security toggle is ON)");
@@ -42,6 +38,16 @@ bool try_reboot_capsule(QorvatApp& app) {
 }
 
 }  // namespace
+
+std::expected<base::Secret<32>, std::string> reboot_capsule_key_of(const QorvatApp& app) {
+  const DeviceKeyInputs& inputs = app.device_key_inputs;
+  if (!inputs.fingerprint || !inputs.install_secret) return std::unexpected("no device identity");
+  auto fingerprint = inputs.fingerprint();
+  if (!fingerprint) return std::unexpected("device identity unreadable");
+  auto secret = inputs.install_secret();
+  if (!secret) return std::unexpected(yelb::yelb_error_fmt(secret.error()));
+  return storage::reboot_capsule_key(*fingerprint, *secret);
+}
 
 yelb::DeviceId vault_device_id(QorvatApp& app) {
   if (auto vault = app.services->device_vault()) return vault->device_id();

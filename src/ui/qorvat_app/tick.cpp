@@ -6,6 +6,7 @@
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
@@ -42,7 +43,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   take_keep_results(*this, pass);   // step 26
   audio_settings_intake(*this);     // step 27
   save_result_intake(*this, pass);  // step 28
-  // Step 29: the unattended-reboot switch.
+  if (take_unattended_proof(*this)) ask_redraw(*this, pass, redraw_code::kUnattendedSwitch);  // step 29
   restart_step(*this);  // step 30
   check_compose_lines(*this, pass);  // step 31
 

@@ -5,7 +5,9 @@
 // thread. Only when that thread cannot be made is the vault opened, and the
 // resume run, on the UI thread.
 
+#include <expected>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "qorvat/services/services.hpp"
@@ -22,6 +24,10 @@ VaultBinder default_vault_binder(std::shared_ptr<services::Services> services);
 // The id naming the device vault's files: the open vault's, else the one the
 // opener will use.
 yelb::DeviceId vault_device_id(QorvatApp& app);
+
+// The key of this install's reboot capsule: the machine fingerprint with the
+// install secret; the reason when either cannot be had.
+std::expected<base::Secret<32>, std::string> reboot_capsule_key_of(const QorvatApp& app);
 
 enum class SessionOutcome { none, opening, resumed };
 

@@ -44,6 +44,7 @@ inline constexpr std::uint32_t kLogCut = 104022;
 inline constexpr std::uint32_t kLogAppended = 104023;
 inline constexpr std::uint32_t kFileResults = 104024;
 inline constexpr std::uint32_t kSaveResult = 104025;
+inline constexpr std::uint32_t kUnattendedSwitch = 104026;
 }  // namespace redraw_code
 
 // Records a redraw ask: appended unless already held or 32 are held.
