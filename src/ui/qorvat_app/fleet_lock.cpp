@@ -15,7 +15,7 @@ namespace {
 using logging::LogValue;
 using Id32 = std::array<std::uint8_t, 32>;
 
-constexpr std::string_view kLockPrefix = "fleet.locked.";
+constexpr std::string_view kLockPrefix = kFleetLockPrefix;
 
 using logging::info;
 
@@ -63,6 +63,24 @@ std::vector<Id32> locked_device_keys(const QorvatApp& app) {
     }
   }
   return storage::FleetSettings::ids_with_prefix(markers, kLockPrefix);
+}
+
+std::vector<Id32> fleet_unlock_marker_ids(const QorvatApp& app) {
+  if (!app.settings) return {};
+  std::vector<Id32> out;
+  for (const storage::GlobalsRow& row : app.settings->globals) {
+    if (row.tombstone || !row.key.starts_with(kLockPrefix)) continue;
+    const std::string_view hex = std::string_view(row.key).substr(kLockPrefix.size());
+    if (!hex_id(hex)) continue;
+    const base::Bytes* held = row.value.kind() == qxd::Kind::ke ? row.value.bytes_payload() : nullptr;
+    if (held != nullptr && held->size() == 32) continue;
+    auto bytes = base::from_hex(hex);
+    if (!bytes || bytes->size() != 32) continue;
+    Id32 id{};
+    std::copy(bytes->begin(), bytes->end(), id.begin());
+    if (!holds(out, id)) out.push_back(id);
+  }
+  return out;
 }
 
 bool apply_fleet_lock_state(QorvatApp& app) {

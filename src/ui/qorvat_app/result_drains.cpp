@@ -5,6 +5,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -36,6 +37,7 @@ bool take_query_results(QorvatApp& app) {
   while (auto result = app.lookup.query->query_rx().try_recv()) {
     any = true;
     debug("QUERY: result {}", {LogValue::of_text(std::visit(QueryResultName{}, *result))});
+    on_query_result(app, std::move(*result));
   }
   return any;
 }

@@ -224,6 +224,13 @@ void set_display_lang(QorvatApp& app, std::uint8_t language) {
   persist_settings(app);
 }
 
+bool set_setting(QorvatApp& app, std::string_view key, qxd::QxdType value) {
+  if (!ensure_settings_loaded(app)) return false;
+  if (!app.settings->set(key, std::move(value), qxd::OrvenTime::now(app.clock()))) return false;
+  persist_settings(app);
+  return true;
+}
+
 void persist_settings(QorvatApp& app) {
   if (!app.settings || !app.storage) return;
   if (auto saved = storage::save_settings_blob(*app.storage, app.settings->globals, app.settings->devices, app.clock());

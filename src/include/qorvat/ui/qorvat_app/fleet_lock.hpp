@@ -4,14 +4,21 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace qorvat::ui {
 
 class QorvatApp;
 
+inline constexpr std::string_view kFleetLockPrefix = "fleet.locked.";
+
 // The device ids the live lock markers hold; none while the store is not loaded.
 std::vector<std::array<std::uint8_t, 32>> locked_device_keys(const QorvatApp& app);
+
+// The devices whose unlock is recorded: the ids in the keys of live markers
+// that no longer hold an id, in row order; none while the store is not loaded.
+std::vector<std::array<std::uint8_t, 32>> fleet_unlock_marker_ids(const QorvatApp& app);
 
 // When this device is locked and a session is live, the device goes dark: the
 // session file is removed, the session and identity seed dropped, and nothing

@@ -8,8 +8,8 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// The query worker's answers, in arrival order; whether any came (each counts
-// as a change to draw).
+// The query worker's answers, each applied in arrival order (on_query_result);
+// whether any came (each counts as a change to draw).
 bool take_query_results(QorvatApp& app);
 
 // The avatar, clock, inbox and fleet reports; whether what is shown changed

@@ -5,6 +5,9 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string_view>
+
+#include "qxd/value.hpp"
 
 namespace qorvat::ui {
 
@@ -35,6 +38,10 @@ void publish_avatar_pin(QorvatApp& app, const AvatarPin& pin);
 // Writes "display.lang" for `language` fleet-wide (a pin of this device is
 // lifted) and persists the store when it changed.
 void set_display_lang(QorvatApp& app, std::uint8_t language);
+
+// Writes `value` under `key` at the current time (loading the store first when
+// it can) and persists the store when it changed; whether it changed.
+bool set_setting(QorvatApp& app, std::string_view key, qxd::QxdType value);
 
 // Writes the store to the vault; a failure is logged.
 void persist_settings(QorvatApp& app);

@@ -1,0 +1,44 @@
+#pragma once
+// Starting the fleet's background work from the UI thread: each starter checks
+// what its work needs and hands it to the program's starter (LaunchStarters);
+// without one nothing starts.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "qorvat/network/handle_query.hpp"
+#include "zemk/device_signer.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The identity's handle proof: the live session's, else the one the query
+// worker recorded at attestation.
+std::optional<network::Key32> identity_handle_proof(const QorvatApp& app);
+
+// The lock and unlock pushes of a fleet device; nothing without a handle proof
+// or this device's keys.
+void spawn_fleet_lock_push(QorvatApp& app, const network::Key32& device);
+void spawn_fleet_unlock_push(QorvatApp& app, const network::Key32& device);
+// Settles the stored lock markers with the fleet.
+void settle_fleet_lock_markers(QorvatApp& app);
+// Marks `device` locked (unless its marker is there already), then in every
+// case starts the fleet key sync and the lock push and applies the markers.
+void set_fleet_locked(QorvatApp& app, const network::Key32& device);
+
+void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash);
+void spawn_fleet_key_sync(QorvatApp& app);
+void spawn_fleet_push(QorvatApp& app);
+void spawn_avatar_sync(QorvatApp& app);
+
+// What a worker acting for the identity gets: this device's keys; none before
+// they are installed.
+struct IdentitySnapshot {
+  std::shared_ptr<const zemk::DeviceSigner> keys;
+};
+std::optional<IdentitySnapshot> snapshot_identity(const QorvatApp& app);
+
+}  // namespace qorvat::ui

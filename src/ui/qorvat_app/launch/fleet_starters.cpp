@@ -1,0 +1,82 @@
+// The fleet's background work as the UI thread starts it.
+
+#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "base/encoding.hpp"
+#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+
+namespace qorvat::ui {
+
+std::optional<network::Key32> identity_handle_proof(const QorvatApp& app) {
+  if (app.live_session) {
+    network::Key32 out{};
+    const auto part = app.live_session->parts[kHandleHashPart].span();
+    std::copy(part.begin(), part.end(), out.begin());
+    return out;
+  }
+  if (app.lookup.query) return app.lookup.query->handle_proof();
+  return std::nullopt;
+}
+
+namespace {
+
+void device_push(QorvatApp& app, const network::Key32& device,
+                 const std::function<void(const network::Key32&, const network::Key32&)>& starter) {
+  const std::optional<network::Key32> proof = identity_handle_proof(app);
+  if (!proof || app.services->device_keys() == nullptr || !starter) return;
+  starter(*proof, device);
+}
+
+}  // namespace
+
+void spawn_fleet_lock_push(QorvatApp& app, const network::Key32& device) {
+  device_push(app, device, app.launch_starters.fleet_lock_push);
+}
+
+void spawn_fleet_unlock_push(QorvatApp& app, const network::Key32& device) {
+  device_push(app, device, app.launch_starters.fleet_unlock_push);
+}
+
+void settle_fleet_lock_markers(QorvatApp& app) {
+  if (app.launch_starters.settle_lock_markers) app.launch_starters.settle_lock_markers(locked_device_keys(app));
+}
+
+void set_fleet_locked(QorvatApp& app, const network::Key32& device) {
+  const std::vector<network::Key32> locked = locked_device_keys(app);
+  if (std::find(locked.begin(), locked.end(), device) == locked.end()) {
+    set_setting(app, std::string(kFleetLockPrefix) + base::to_hex(device),
+                qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(device.begin(), device.end())));
+  }
+  spawn_fleet_key_sync(app);
+  spawn_fleet_lock_push(app, device);
+  apply_fleet_lock_state(app);
+}
+
+void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash) {
+  if (app.launch_starters.fleet_fetch) app.launch_starters.fleet_fetch(handle_hash);
+}
+
+void spawn_fleet_key_sync(QorvatApp& app) {
+  if (app.launch_starters.fleet_key_sync) app.launch_starters.fleet_key_sync();
+}
+
+void spawn_fleet_push(QorvatApp& app) {
+  if (app.launch_starters.fleet_push) app.launch_starters.fleet_push();
+}
+
+void spawn_avatar_sync(QorvatApp& app) {
+  if (app.launch_starters.avatar_sync) app.launch_starters.avatar_sync();
+}
+
+std::optional<IdentitySnapshot> snapshot_identity(const QorvatApp& app) {
+  auto keys = app.services->device_keys_handle();
+  if (!keys) return std::nullopt;
+  return IdentitySnapshot{std::move(keys)};
+}
+
+}  // namespace qorvat::ui

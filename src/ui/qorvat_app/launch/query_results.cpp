@@ -1,0 +1,127 @@
+// The query worker's answers: refusals, probe verdicts and errors; a success
+// goes on to the attestation.
+
+#include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "logging/log.hpp"
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/launch/attestation.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "zove/words.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+using text::ui_key;
+using text::ui_text;
+
+void error(std::string_view message, std::initializer_list<LogValue> values) {
+  logging::log_record(logging::Level::error, message, values);
+}
+
+void forget_session(QorvatApp& app) {
+  if (app.session_file.forget) app.session_file.forget();
+  app.live_session.reset();
+}
+
+void device_locked(QorvatApp& app) {
+  error("attestation refused: this device is fleet-locked", {});
+  forget_session(app);
+  if (app.add_secret_slot) base::wipe(app.add_secret_slot->span());
+  app.add_secret_slot.reset();
+  show_launch(app, LaunchStatus::Revoked);
+  empty_handle_box(app);
+  focus_handle_field(app);
+}
+
+void claimed(QorvatApp& app, const network::Claimed& c) {
+  network::Key32 reversed = c.record.device_key;
+  std::reverse(reversed.begin(), reversed.end());
+  const std::string words = zove::words_from_bytes(reversed);
+  std::string shown = ui_text(ui_key<52>(words)).to_string();
+  error("attestation rejected: {}", {LogValue::of_text(shown)});
+  forget_session(app);
+  show_launch(app, LaunchStatus::Message, std::move(shown));
+  focus_handle_field(app);
+}
+
+void failed(QorvatApp& app, const std::string& text, bool on_launch) {
+  error("attestation error: {}", {LogValue::of_text(text)});
+  if (!on_launch) {
+    logging::info("UI: background refresh failed (network); staying on local session");
+    return;
+  }
+  if (text.find("not in the fleet") != std::string::npos && !app.handle_claimed) {
+    app.handle_claimed = true;
+    show_launch(app, LaunchStatus::Idle);
+    app.pending_handle.reset();
+    start_join_by_pairing(app, std::nullopt);
+    return;
+  }
+  if (text.find("device_owned") != std::string::npos || text.find("another identity's fleet") != std::string::npos) {
+    logging::info("attest: refused \u2014 hardware branded to another identity ({})", {LogValue::of_text(text)});
+    show_launch(app, LaunchStatus::Message, ui_text(ui_key<208>()).to_string());
+  } else {
+    show_launch(app, LaunchStatus::Message, text);
+  }
+  focus_handle_field(app);
+}
+
+void probed(QorvatApp& app, const network::Probed& p) {
+  switch (p.verdict) {
+    case network::ProbeVerdict::Fresh:
+      app.probe_result = p.roots;
+      app.probe_ready = true;
+      app.probed_handle.reset();
+      if (app.attest_box()) app.probed_handle = handle_box_text(app);
+      show_launch(app, LaunchStatus::ConfirmMint);
+      if (app.attest_button) app.attest_button->set_label(ui_text(ui_key<50>()).to_string());
+      return;
+    case network::ProbeVerdict::Member:
+      request_attestation(app, p.roots);
+      return;
+    case network::ProbeVerdict::JoinOurs:
+      logging::info("attest: handle already has a fleet \u2192 KnownHandle fork");
+      app.probe_result = p.roots;
+      app.probe_ready = true;
+      show_launch(app, LaunchStatus::KnownHandle);
+      return;
+    case network::ProbeVerdict::Taken:
+      show_launch(app, LaunchStatus::Message, ui_text(ui_key<51>()).to_string());
+      focus_handle_field(app);
+      return;
+    case network::ProbeVerdict::DeviceBusy:
+      show_launch(app, LaunchStatus::Message, ui_text(ui_key<53>()).to_string());
+      focus_handle_field(app);
+      return;
+  }
+}
+
+}  // namespace
+
+void on_query_result(QorvatApp& app, network::QueryResult result) {
+  const bool on_launch = app.screen.is(ScreenTag::launch);
+  std::visit(
+      [&](auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, network::DeviceLocked>) {
+          device_locked(app);
+        } else if constexpr (std::is_same_v<R, network::Claimed>) {
+          claimed(app, r);
+        } else if constexpr (std::is_same_v<R, network::Failed>) {
+          failed(app, r.text, on_launch);
+        } else if constexpr (std::is_same_v<R, network::Probed>) {
+          if (on_launch) probed(app, r);
+        } else {
+          if (r.load) on_attested(app, *r.load, on_launch);
+        }
+      },
+      result);
+}
+
+}  // namespace qorvat::ui
