@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/launch/attestation.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
