@@ -15,13 +15,19 @@ namespace {
 using qorvat::ui::QorvatApp;
 using Key32 = std::array<std::uint8_t, 32>;
 
+// Ids are digests in the program, uniform in every byte: spread n and the kind
+// over the whole key the same way (splitmix64).
 Key32 numbered(std::uint32_t n, std::uint8_t kind) {
   Key32 k{};
-  k[0] = kind;
-  k[28] = static_cast<std::uint8_t>(n >> 24);
-  k[29] = static_cast<std::uint8_t>(n >> 16);
-  k[30] = static_cast<std::uint8_t>(n >> 8);
-  k[31] = static_cast<std::uint8_t>(n);
+  std::uint64_t x = (std::uint64_t{kind} << 32) | n;
+  for (std::size_t i = 0; i < k.size(); i += 8) {
+    x += 0x9e3779b97f4a7c15ULL;
+    std::uint64_t z = x;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    z ^= z >> 31;
+    for (std::size_t b = 0; b < 8; ++b) k[i + b] = static_cast<std::uint8_t>(z >> (8 * b));
+  }
   return k;
 }
 
