@@ -51,7 +51,7 @@ bool adopt_chains(FriendshipChains& ours, const FriendshipChains& theirs, base::
 
   detail::restart_sending(ours);
   ours.gap_buffer.clear();
-  ours.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(ours, clock);
   return true;
 }
 

@@ -256,6 +256,7 @@ std::expected<FriendshipChains, std::string> decode_friendship_chains(base::Byte
 
   if (!m.mutated_osc) return std::unexpected(missing("friendship_chains"));
   c.mutated_osc = *m.mutated_osc;
+  c.change_counter = c.mutated_osc != 0 ? 1 : 0;
 
   if (m.group && *m.group != 0) {
     c.group = true;

@@ -28,7 +28,7 @@ std::optional<EraRotation> rotate_era(FriendshipChains& chains, network::TimeBas
 
   EraRotation out{ending_tag, pending->tag, chains.pending_rows.size()};
   detail::restart_sending(chains);
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
   return out;
 }
 
@@ -39,7 +39,7 @@ bool drop_prior_era_lanes(FriendshipChains& chains, base::Clock& clock) {
   for (std::size_t i = chains.lane_labels.size(); i-- > 0;) {
     if (i < chains.era_tags.size() && chains.era_tags[i] == retired->tag) detail::erase_lane(chains, i);
   }
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
   return true;  // the taken root and history key are wiped as `retired` goes
 }
 

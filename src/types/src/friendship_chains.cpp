@@ -89,10 +89,15 @@ std::optional<Id32> era_lineage_hash(const std::optional<Id32>& stored, const Ke
   return hardened_of_key(kLineageTag, key->span());
 }
 
+void mark_changed(FriendshipChains& chains, base::Clock& clock) {
+  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  chains.change_counter += 1;
+}
+
 bool set_pending_era(FriendshipChains& chains, PendingEra pending, base::Clock& clock) {
   if (chains.pending && chains.pending->root == pending.root) return false;
   chains.pending = std::move(pending);
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
   return true;
 }
 
@@ -112,7 +117,7 @@ void set_molecule_roster(FriendshipChains& chains, base::ByteView roster, base::
   if (!chains.group) return;
   if (std::equal(roster.begin(), roster.end(), chains.molecule_roster.begin(), chains.molecule_roster.end())) return;
   chains.molecule_roster.assign(roster.begin(), roster.end());
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
 }
 
 std::size_t drop_dataless_lanes(FriendshipChains& chains, base::Clock& clock) {
@@ -127,7 +132,7 @@ std::size_t drop_dataless_lanes(FriendshipChains& chains, base::Clock& clock) {
   const std::size_t removed = candidates.size() - kKeptDatalessLanes;
   // Highest index first, so the lower indices stay valid.
   for (std::size_t k = removed; k-- > 0;) detail::erase_lane(chains, candidates[k]);
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
   return removed;
 }
 

@@ -77,7 +77,7 @@ std::int64_t advance_ticks(const qxd::OrvenTime& stamp) {
 
 void advance_lane(FriendshipChains& chains, const Id32& label, const qxd::OrvenTime& stamp,
                   std::span<const base::ByteView> parts, base::ByteView data, base::Clock& clock) {
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
   const auto at = detail::find_lane(chains, label);
   if (!at || *at >= chains.lanes.size()) return;
   Lane& lane = chains.lanes[*at];

@@ -41,12 +41,12 @@ void set_last_received_time(FriendshipChains& chains, const Id32& label, std::in
 }
 
 void set_last_received_hash(FriendshipChains& chains, const Id32& label, const Id32& hash, base::Clock& clock) {
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
   if (const auto at = entry_in(chains, label, chains.last_received_hash)) chains.last_received_hash[*at] = hash;
 }
 
 void set_last_ident(FriendshipChains& chains, const Id32& label, base::ByteView ident, base::Clock& clock) {
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
   if (const auto at = entry_in(chains, label, chains.last_ident)) {
     chains.last_ident[*at].assign(ident.begin(), ident.end());
   }
@@ -54,7 +54,7 @@ void set_last_ident(FriendshipChains& chains, const Id32& label, base::ByteView 
 
 void record_weave(FriendshipChains& chains, std::int64_t time, const Id32& msg_hp, base::ByteView data,
                   base::Clock& clock) {
-  chains.mutated_osc = qxd::OrvenTime::now(clock);
+  mark_changed(chains, clock);
   std::uint8_t t[8];
   base::store_u64_le(t, static_cast<std::uint64_t>(time));
   chains.last_received_weave =

@@ -175,6 +175,8 @@ TEST(ChainsCodec, RoundTripsEveryStoredField) {
     if (group) want.mutated_osc = qxd::OrvenTime::now(clock);
     expect_same(*back, want);
     EXPECT_EQ(back->mutated_osc, want.mutated_osc);
+    // A stamped record loads as changed once (the roster install counts again).
+    EXPECT_EQ(back->change_counter, group ? 2u : 1u);
     for (const auto& lane : back->lanes) EXPECT_FALSE(lane.stamp.has_value());
     EXPECT_TRUE(back->gap_buffer.empty());
   }

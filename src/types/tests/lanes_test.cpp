@@ -126,6 +126,9 @@ TEST(Lanes, AdvanceShiftsTheWindowAndHashesItsInput) {
   EXPECT_EQ(c.positions[0], 1u);
   EXPECT_EQ(after.stamp, qxd::OrvenTime::e6(-5));
   EXPECT_EQ(c.mutated_osc, qxd::OrvenTime::now(clock));
+  EXPECT_EQ(c.change_counter, 1u);
+  advance_lane(c, filled(9), qxd::OrvenTime::e6(-4), parts, data, clock);
+  EXPECT_EQ(c.change_counter, 2u) << "every advance counts";
 
   // With no parts the count field is four zero bytes.
   FriendshipChains d = chains_in_era();

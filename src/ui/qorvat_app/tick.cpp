@@ -14,6 +14,7 @@
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "qorvat/ui/qorvat_app/resume_steps.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 
@@ -31,7 +32,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   storage_notices(*this, pass);      // step 9
   chrome_backdrop(*this);            // step 10
   delete_for_everyone(*this, pass);  // step 11
-  // Steps 12 to 17: fleet and phonebook duties.
+  sync::fleet_duties(*this, pass);  // steps 12 to 17: fleet and phonebook duties
   screen_upkeep(*this, pass);  // step 18
   pairing_signals(*this, pass);  // step 19
   const float dt = frame_motion(*this, pass);  // step 20

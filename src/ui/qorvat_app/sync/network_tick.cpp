@@ -25,12 +25,6 @@ using logging::info;
 
 std::string short_id(const types::Contact& c) { return base::to_hex(base::ByteView(c.identity_hash).first(4)); }
 
-// A uniform draw in [0, 1) from 53 random bits.
-double unit_draw(QorvatApp& app) {
-  const std::uint64_t r = app.ui_random ? app.ui_random() : 0;
-  return static_cast<double>(r >> 11) * 0x1.0p-53;
-}
-
 bool ping_due(QorvatApp& app, const types::Contact& c, Monotonic now) {
   if (!c.last_ping_at) return true;
   if (*c.last_ping_at > now) return false;
@@ -126,6 +120,11 @@ void open_house(QorvatApp& app) {
 }
 
 }  // namespace
+
+double unit_draw(QorvatApp& app) {
+  const std::uint64_t r = app.ui_random ? app.ui_random() : 0;
+  return static_cast<double>(r >> 11) * 0x1.0p-53;
+}
 
 std::chrono::seconds ping_interval(std::uint8_t backoff) {
   return std::chrono::seconds(60) * (1 << std::min(backoff, kMaxBackoff));

@@ -37,6 +37,7 @@
 #include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_sync_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
@@ -81,7 +82,8 @@ class QorvatApp final : public vimra::host::Application,
                         public ScreenResultFields,
                         public PairingFields,
                         public FrameFields,
-                        public LaunchFields {
+                        public LaunchFields,
+                        public sync::FleetSyncFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

@@ -128,6 +128,10 @@ struct FriendshipChains {
   std::optional<Id32> last_received_weave;
   std::optional<Id32> last_incorporated_hp;
   std::int64_t mutated_osc = 0;
+  // Changes of this copy since it was made or loaded: every stamp of
+  // mutated_osc adds one, and a loaded record that was ever stamped starts at 1.
+  // Never stored.
+  std::uint64_t change_counter = 0;
 
   std::vector<PendingRow> pending_rows;
   std::vector<KemSet> kem_sets;  // group only, the newest two
@@ -159,6 +163,9 @@ Id32 conversation_token(std::span<const Id32> ids);
 Id32 compute_friendship_id(std::span<const Id32> ids);
 // derive_key("qorvat.molecule.token.v1", id): the token of a group's chains.
 Id32 molecule_token_key(const Id32& id);
+
+// Stamps mutated_osc with the time now and counts one change.
+void mark_changed(FriendshipChains& chains, base::Clock& clock = base::system_clock());
 
 // --- eras -------------------------------------------------------------------------
 

@@ -15,6 +15,9 @@ class QorvatApp;
 
 namespace qorvat::ui::sync {
 
+// A uniform draw in [0, 1) from 53 bits of the UI thread's generator (0 without one).
+double unit_draw(QorvatApp& app);
+
 // The ping interval before jitter: 60 s doubled per back-off step, up to 6 steps.
 std::chrono::seconds ping_interval(std::uint8_t backoff);
 

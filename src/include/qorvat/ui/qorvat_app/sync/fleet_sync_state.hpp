@@ -1,0 +1,104 @@
+#pragma once
+// What the fleet duties of the tick keep: the fleet's epoch seal, how far each
+// friendship's chains were pushed to our sibling devices, the once-per-run
+// roster re-push, the history backstop's last run, and the seams through which
+// they start fleet work.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "base/clock.hpp"
+#include "base/secret.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/status/send_requests.hpp"
+#include "qorvat/types/friendship_chains.hpp"
+#include "zemk/epoch_seal.hpp"
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::sync {
+
+using Id32 = std::array<std::uint8_t, 32>;
+
+// Ids are hashes: their first bytes are already spread.
+struct IdHash {
+  std::size_t operator()(const Id32& id) const noexcept;
+};
+
+// One lane of one friendship.
+struct LaneKey {
+  Id32 friendship{};
+  Id32 participant{};
+  friend bool operator==(const LaneKey&, const LaneKey&) = default;
+};
+struct LaneKeyHash {
+  std::size_t operator()(const LaneKey& k) const noexcept;
+};
+
+// A friendship's chains cut down to the lanes that moved since the last push.
+struct ChainSyncCheckpoint {
+  types::FriendshipChains chains;
+  Id32 friendship_id{};
+  std::size_t lanes = 0;
+};
+
+// A sibling device to push to: its key, its best address and the device keys
+// to reach it by when the address may not carry.
+struct ChainSyncTarget {
+  Id32 pubkey{};
+  std::optional<network::SocketAddr> addr;
+  std::vector<Id32> device_keys;
+  friend bool operator==(const ChainSyncTarget&, const ChainSyncTarget&) = default;
+};
+
+// What the builder job receives: everything it needs, copied, so it shares
+// nothing with the UI thread.
+struct ChainSyncBatch {
+  base::Sender<network::status::PtSendRequest> sender;
+  std::vector<ChainSyncCheckpoint> checkpoints;
+  base::Secret<32> key;
+  std::uint64_t epoch = 0;
+  primitives::Ed25519KeyPair device;
+  std::vector<ChainSyncTarget> targets;
+};
+
+// The fleet work the duties start. Each is empty until the program has that
+// work; an empty one starts nothing.
+struct FleetSeams {
+  // Seals and sends a batch of checkpoints; runs on the seal worker.
+  std::function<void(ChainSyncBatch)> build_chain_sync;
+  // Pushes the fleet state (roster rows, fleet key, fleet settings) from a background thread.
+  std::function<void(QorvatApp&)> fleet_push;
+  // Arms a history sweep of every conversation with the siblings, for `reason`.
+  std::function<void(QorvatApp&, std::string_view reason)> history_fleet_sweep;
+  // Re-serves undelivered fleet forwards and pushes changed lanes.
+  std::function<void(QorvatApp&)> fleet_forwards;
+};
+
+struct FleetSyncFields {
+  // The fleet's current epoch; the chain-sync push needs it.
+  std::optional<zemk::FleetEpochSeal> fleet_epoch_seal;
+  // Per friendship: its change counter at its last push.
+  std::unordered_map<Id32, std::uint64_t, IdHash> chain_sync_pushed;
+  // Per lane: its position at its last push.
+  std::unordered_map<LaneKey, std::uint64_t, LaneKeyHash> chain_sync_lanes;
+  // The fleet state was pushed once in this run.
+  bool roster_repushed = false;
+  // The stored fleet key was looked for in the vault once.
+  bool fleet_key_read_from_vault = false;
+  // When the history backstop last ran.
+  std::optional<base::Clock::Monotonic> last_backstop;
+  FleetSeams fleet_seams;
+};
+
+}  // namespace qorvat::ui::sync

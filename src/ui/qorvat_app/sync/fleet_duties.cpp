@@ -1,0 +1,58 @@
+#include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
+
+#include <algorithm>
+#include <cstring>
+
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
+#include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+
+namespace qorvat::ui::sync {
+
+namespace {
+
+std::size_t first_word(const Id32& id) {
+  std::size_t word = 0;
+  std::memcpy(&word, id.data(), sizeof word);
+  return word;
+}
+
+// 300 to 599 whole seconds from one draw.
+std::chrono::seconds backstop_interval(QorvatApp& app) {
+  const double seconds = (0.5 + 0.5 * unit_draw(app)) * 600.0;
+  return std::chrono::seconds(std::max<std::int64_t>(static_cast<std::int64_t>(seconds), 60));
+}
+
+}  // namespace
+
+std::size_t IdHash::operator()(const Id32& id) const noexcept { return first_word(id); }
+
+std::size_t LaneKeyHash::operator()(const LaneKey& k) const noexcept {
+  return first_word(k.friendship) ^ (first_word(k.participant) * 0x9E3779B97F4A7C15ull);
+}
+
+void roster_repush(QorvatApp& app) {
+  if (app.roster_repushed || !app.live_session) return;
+  if (!load_fleet_key(app) || app.services->device_keys() == nullptr) return;
+  app.roster_repushed = true;
+  logging::info("FLEET: session roster re-push \u2014 keys settled (settings stay local until edited)");
+  spawn_fleet_push(app);
+}
+
+void history_backstop(QorvatApp& app, base::Clock::Monotonic tick_start) {
+  if (!app.live_session) return;
+  const std::chrono::seconds interval = backstop_interval(app);
+  if (app.last_backstop && !(tick_start > *app.last_backstop && tick_start - *app.last_backstop > interval)) return;
+  app.last_backstop = tick_start;
+  arm_history_fleet_sweep(app, "periodic backstop");
+  redeliver_fleet_forwards(app);
+}
+
+void fleet_duties(QorvatApp& app, TickPass& pass) {
+  chain_sync_push(app);                       // step 12
+  roster_repush(app);                         // step 13
+  history_backstop(app, pass.tick_start);     // step 17
+}
+
+}  // namespace qorvat::ui::sync
