@@ -276,7 +276,7 @@ TEST_F(FrameDamage, TheWalkVisitsWhatEachScreenShows) {
       {Screen::molecule_panel(3), {id_of(app.molecule_name_box)}},
       {Screen::settings(0), {app.profile_rows[0].box.hit_id()}},
       {Screen::settings(1), {id_of(app.handle_confirm_box)}},
-      {Screen::settings(2), {id_of(app.settings_checkbox(C::load_on_startup))}},
+      {Screen::settings(2), {id_of(app.settings_checkbox(C::load_on_startup)), id_of(app.unattended_checkbox())}},
       {Screen::settings(3), {id_of(app.settings_checkbox(C::custodian))}},
       {Screen::settings(4), {id_of(app.chrome_theme_dropdown), id_of(app.zoom_slider)}},
       {Screen::settings(5),
@@ -301,6 +301,27 @@ TEST_F(FrameDamage, TheWalkVisitsWhatEachScreenShows) {
   app.screen = Screen::launch(LaunchStatus::Idle);
   app.pair_words_box->insert_str("alice", renderer);
   EXPECT_EQ(walk(app), (std::vector<vimra::host::HitId>{id_of(app.pair_words_box), id_of(app.attest_button)}));
+  // Launch: while the join shows its pairing words for a claimed handle, the
+  // field steps aside; the button stays while the field holds text.
+  app.handle_claimed = true;
+  app.pairing_words = "AmberBison";
+  EXPECT_EQ(walk(app), std::vector<vimra::host::HitId>{id_of(app.attest_button)});
+  for (int i = 0; i < 5; ++i) app.pair_words_box->backspace(renderer);
+  EXPECT_TRUE(walk(app).empty());
+  app.pairing_words.reset();
+  EXPECT_EQ(walk(app), std::vector<vimra::host::HitId>{id_of(app.pair_words_box)});
+  app.handle_claimed = false;
+  app.pairing_words = "AmberBison";
+  EXPECT_EQ(walk(app), std::vector<vimra::host::HitId>{id_of(app.pair_words_box)});
+  // Security: the handle prompt, while open, takes the unattended switch's place.
+  app.screen = Screen::settings(2);
+  for (std::uint8_t prompt : {0, 1}) {
+    app.proof_prompt = prompt;
+    EXPECT_EQ(walk(app), (std::vector<vimra::host::HitId>{id_of(app.settings_checkbox(C::load_on_startup)),
+                                                          id_of(app.handle_confirm_box)}))
+        << int(prompt);
+  }
+  app.proof_prompt = 2;
   // AddDevice: nothing once the step is done.
   app.screen = Screen::add_device();
   app.add_device_done = true;

@@ -46,7 +46,7 @@ class Walk {
   }
 
   void launch() {
-    visit(app_.attest_box());
+    if (!(app_.handle_claimed && app_.pairing_words)) visit(app_.attest_box());
     if (app_.attest_box() && !app_.attest_box()->chars.empty()) visit(app_.attest_button);
   }
 
@@ -62,6 +62,12 @@ class Walk {
         break;
       case security:
         visit(app_.settings_checkbox(load_on_startup));
+        // The handle prompt takes the switch's place while it is open.
+        if (app_.proof_prompt != 2) {
+          visit(app_.handle_confirm_box);
+        } else {
+          visit(app_.unattended_checkbox());
+        }
         break;
       case recovery:
         visit(app_.settings_checkbox(custodian));

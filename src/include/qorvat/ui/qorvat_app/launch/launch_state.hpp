@@ -81,6 +81,9 @@ struct LaunchFields {
   std::optional<std::string> pending_handle;
   // The join's status line on the Launch screen.
   std::optional<std::string> join_status;
+  // The pairing words the join shows the user, once it has them; while they are
+  // shown with `handle_claimed`, the Launch screen's field steps aside.
+  std::optional<std::string> pairing_words;
   // The two choice buttons of the KnownHandle fork (placed by the Launch screen's drawing).
   vimra::host::HitId thats_me_hit = vimra::host::kNoHit;
   vimra::host::HitId not_me_hit = vimra::host::kNoHit;
