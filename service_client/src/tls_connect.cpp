@@ -9,6 +9,7 @@
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <charconv>
+#include <tuple>
 
 #include "base/close_on_exec.hpp"
 #include "base/format.hpp"
@@ -91,11 +92,23 @@ asio::awaitable<std::expected<std::unique_ptr<TlsStream>, TransportFailure>> ope
   stream->set_verify_mode(asio::ssl::verify_peer);
   stream->set_verify_callback(asio::ssl::host_name_verification(target.host));
   auto& tcp_stream = beast::get_lowest_layer(*stream);
-  tcp_stream.expires_at(deadline);
-  auto [connect_ec, endpoint] = co_await tcp_stream.async_connect(*endpoints, kTuple);
+  // Each attempt's socket is opened close-on-exec before it connects, so no
+  // child started meanwhile inherits it.
+  error_code connect_ec = asio::error::host_not_found;
+  for (const auto& entry : *endpoints) {
+    error_code ec;
+    tcp_stream.socket().close(ec);
+    tcp_stream.socket().open(entry.endpoint().protocol(), ec);
+    if (ec) {
+      connect_ec = ec;
+      continue;
+    }
+    base::set_close_on_exec(tcp_stream.socket().native_handle());
+    tcp_stream.expires_at(deadline);
+    std::tie(connect_ec) = co_await tcp_stream.async_connect(entry.endpoint(), kTuple);
+    if (!connect_ec || cause_of(connect_ec) == TransportCause::timeout) break;
+  }
   if (connect_ec) co_return transport_failed(connect_ec, "connect");
-  // The connect opened the socket without close-on-exec.
-  base::set_close_on_exec(tcp_stream.socket().native_handle());
   auto [hs_ec] = co_await stream->async_handshake(asio::ssl::stream_base::client, kTuple);
   if (hs_ec) co_return transport_failed(hs_ec, "handshake");
   co_return stream;

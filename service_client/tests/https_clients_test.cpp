@@ -74,12 +74,15 @@ class HttpsClients : public ::testing::Test {
     delete ca_;
   }
 
-  ServiceConfig config_for(const HttpsFront& front, const std::string& host = "127.0.0.1") const {
+  // A generous time-out, so a loaded machine never turns a good exchange into a
+  // timed-out one; the tests of time-outs give a short one.
+  ServiceConfig config_for(const HttpsFront& front, const std::string& host = "127.0.0.1",
+                           std::chrono::milliseconds timeout = std::chrono::seconds(10)) const {
     ServiceConfig config;
     config.base_url = front.url(host);
     config.ca_pem = ca_->certificate_pem();
-    config.blocking_timeout = std::chrono::milliseconds(200);
-    config.async_timeout = std::chrono::milliseconds(200);
+    config.blocking_timeout = timeout;
+    config.async_timeout = timeout;
     return config;
   }
 
@@ -150,7 +153,7 @@ TEST_F(HttpsClients, FailuresReadAsTheirCause) {
   for (const Case& c : cases) {
     for (Kind kind : {Kind::blocking, Kind::async}) {
       HttpsFront front(service_, *certificate_, c.mode);
-      ServiceClients clients(config_for(front));
+      ServiceClients clients(config_for(front, "127.0.0.1", std::chrono::milliseconds(200)));
       auto reply = call(clients, kind, doc_);
       ASSERT_FALSE(reply) << c.what << ", " << name(kind);
       EXPECT_EQ(reply.error(), c.want) << c.what << ", " << name(kind);

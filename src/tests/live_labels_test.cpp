@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "conversation_app_testing.hpp"
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
@@ -65,6 +67,26 @@ TEST_F(LiveLabels, InBaseTwelveTheAgeLabelChangesAtEachDoubling) {
     if (!step().empty()) ++redraws;
   }
   EXPECT_EQ(redraws, 5);
+}
+
+TEST_F(LiveLabels, ARowStampedAtTheStartOfTimeShowsTheLargestAge) {
+  // A peer chooses its rows' stamps; the oldest one possible must not overflow the age.
+  testing::BaseScope base{10};
+  app->screen = Screen::conversation();
+  open_conversation_of(kFriend);
+  add_row(kFriend, std::numeric_limits<std::int64_t>::min());
+  EXPECT_EQ(step(), label());
+  EXPECT_EQ(app->live_label, std::to_string(std::numeric_limits<std::int64_t>::max() / kTicks));
+  EXPECT_TRUE(app->next_wake().has_value());
+}
+
+TEST_F(LiveLabels, TicksSince) {
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+  struct Case {
+    std::int64_t now, then, want;
+  } const cases[] = {{10, 3, 7}, {3, 10, 0}, {5, 5, 0}, {kMax, kMin, kMax}, {0, kMin, kMax}, {-1, kMin, kMax}, {kMin, kMax, 0}};
+  for (const Case& c : cases) EXPECT_EQ(ticks_since(c.now, c.then), c.want) << c.now << " " << c.then;
 }
 
 TEST_F(LiveLabels, OtherScreensAndAnEmptyConversationHaveNoLabel) {

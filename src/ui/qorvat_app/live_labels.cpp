@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/text/number_format.hpp"
@@ -28,19 +29,26 @@ std::optional<text::LocalDateTime> local_now(QorvatApp& app) {
   return calendar.local_time(seconds, static_cast<std::uint32_t>(rest));
 }
 
+std::int64_t ticks_since(std::int64_t now, std::int64_t then) noexcept {
+  if (then >= now) return 0;
+  std::int64_t d = 0;
+  if (__builtin_sub_overflow(now, then, &d)) return std::numeric_limits<std::int64_t>::max();
+  return d;
+}
+
 std::optional<std::string> live_label_text(QorvatApp& app) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   if (app.screen.is(ScreenTag::settings) && app.screen.value == kDozenalPage) {
     const std::optional<text::LocalDateTime> local = local_now(app);
     if (!local) return std::nullopt;
     std::string out = text::format_time_of_day(*local);
-    if (app.dozenal_reference) out += text::format_seconds_in_base(now - *app.dozenal_reference);
+    if (app.dozenal_reference) out += text::format_seconds_in_base(ticks_since(now, *app.dozenal_reference));
     return out;
   }
   if (!app.screen.is(ScreenTag::conversation)) return std::nullopt;
   const std::optional<ReadPosition> newest = current_read_position(app);
   if (!newest) return std::nullopt;
-  const std::int64_t age = std::max<std::int64_t>(now - newest->time, 0);
+  const std::int64_t age = ticks_since(now, newest->time);
   if (text::display_base() == 10) return std::to_string(age / qxd::OrvenTime::ticks_per_second);
   return text::format_age(static_cast<std::uint64_t>(age));
 }

@@ -55,7 +55,7 @@ std::optional<network::QueryWorkerEnv> program_lookup_env(QorvatApp& app) {
   return env;
 }
 
-// Steps 6-7: the query and search workers on the bound port.
+// The query and search workers on the bound port.
 void start_handle_query(QorvatApp& app) {
   auto env = app.lookup_env ? app.lookup_env() : program_lookup_env(app);
   if (!env) return;
@@ -115,7 +115,7 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   return start;
 }
 
-// Step 12: the socket's port, non-blocking, then the thread. A failure before
+// The socket's port, non-blocking, then the thread. A failure before
 // the thread starts leaves the application without a network thread.
 void start_network_thread(QorvatApp& app) {
   const std::shared_ptr<base::UniqueFd> shared = app.lookup.socket->share();
@@ -148,7 +148,7 @@ void start_network_thread(QorvatApp& app) {
   app.network_thread = JoinedThread(std::move(thread->thread));
 }
 
-// Step 11: the identity is this session's handle hash, else the one recorded
+// The identity is this session's handle hash, else the one recorded
 // at attestation; without it, or without the service's clients, no drain.
 void start_inbox_drain(QorvatApp& app) {
   std::optional<network::Key32> identity;

@@ -62,7 +62,7 @@ std::optional<Monotonic> label_change(QorvatApp& app, Monotonic now) {
   if (app.screen.is(ScreenTag::conversation)) {
     const std::optional<ReadPosition> newest = current_read_position(app);
     if (!newest) return std::nullopt;
-    const std::int64_t age = std::max<std::int64_t>(qxd::OrvenTime::now(app.clock()) - newest->time, 0);
+    const std::int64_t age = ticks_since(qxd::OrvenTime::now(app.clock()), newest->time);
     return later(now, ticks_duration(age_label_wait(age, 1, base)));
   }
   if (!app.screen.is(ScreenTag::settings) || app.screen.value != kDozenalPage) return std::nullopt;
@@ -73,7 +73,7 @@ std::optional<Monotonic> label_change(QorvatApp& app, Monotonic now) {
     at = later(now, seconds_duration(day_clock_wait(day, base)));
   }
   if (app.dozenal_reference) {
-    const std::int64_t age = std::max<std::int64_t>(qxd::OrvenTime::now(app.clock()) - *app.dozenal_reference, 0);
+    const std::int64_t age = ticks_since(qxd::OrvenTime::now(app.clock()), *app.dozenal_reference);
     const Monotonic ref = later(now, ticks_duration(age_label_wait(age, 144, base)));
     if (!at || ref < *at) at = ref;
   }

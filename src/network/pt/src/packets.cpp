@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
 
@@ -48,10 +49,6 @@ std::optional<DataPacket> parse_data_packet(base::ByteView d) {
 }
 
 namespace {
-
-void put_le(base::Bytes& out, std::uint64_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
 
 QxdType hash_value(Kind k, const Hash32& h) { return QxdType::bytes(k, base::Bytes(h.begin(), h.end())); }
 
@@ -108,9 +105,9 @@ std::optional<Hash32> bytes32(const qxd::ValueView& v) { return bytes32_in(v.byt
 Hash32 pt_spec_digest(const SpecInfo& spec) {
   static constexpr std::string_view kTag = "PT_SPEC_v1";
   base::Bytes in(kTag.begin(), kTag.end());
-  put_le(in, spec.count, 4);
-  put_le(in, spec.psize, 2);
-  put_le(in, spec.total, 4);
+  base::put_le(in, spec.count, 4);
+  base::put_le(in, spec.psize, 2);
+  base::put_le(in, spec.total, 4);
   in.insert(in.end(), spec.hash.begin(), spec.hash.end());
   return primitives::blake3(in);
 }

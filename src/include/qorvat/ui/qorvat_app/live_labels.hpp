@@ -43,6 +43,10 @@ void live_labels_step(QorvatApp& app, TickPass& pass);
 // an unanswered call in a surfaced, focused window.
 bool call_animates(const QorvatApp& app);
 
+// Orven ticks from `then` to `now`: 0 when `then` is not earlier, the largest
+// value when the distance does not fit (a stamp a peer set at the start of time).
+std::int64_t ticks_since(std::int64_t now, std::int64_t then) noexcept;
+
 // The local date and time now, through the application's calendar.
 std::optional<text::LocalDateTime> local_now(QorvatApp& app);
 

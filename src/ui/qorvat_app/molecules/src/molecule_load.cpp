@@ -14,13 +14,10 @@
 namespace qorvat::app {
 namespace {
 
+using logging::info;
 using logging::LogValue;
 
 std::string id8(const types::Id32& id) { return base::to_hex(base::ByteView(id).first(4)); }
-
-void info(std::string_view text, std::initializer_list<LogValue> values) {
-  logging::log_record(logging::Level::info, text, values);
-}
 
 void roster_failed(const types::Id32& id, const std::string& error) {
   info("MOLECULE: roster load failed for {}: {}", {LogValue::of_text(id8(id)), LogValue::of_text(error)});
