@@ -1,6 +1,8 @@
 #include "qorvat/storage/friendship_progress.hpp"
 
 #include <algorithm>
+#include <cstring>
+#include <unordered_map>
 
 namespace qorvat::storage {
 
@@ -30,16 +32,26 @@ std::vector<FriendshipProgress> build_friendship_progress(const types::Friendshi
                                                           std::vector<conversation::Conversation>& conversations) {
   std::vector<FriendshipProgress> out;
   out.reserve(friendships.size());
+  // Tokens are hashes, so their first word spreads well; the first conversation
+  // of a token is the one used.
+  struct TokenHash {
+    std::size_t operator()(const Id32& id) const noexcept {
+      std::size_t w = 0;
+      std::memcpy(&w, id.data(), sizeof w);
+      return w;
+    }
+  };
+  std::unordered_map<Id32, conversation::Conversation*, TokenHash> by_token;
+  by_token.reserve(conversations.size());
+  for (conversation::Conversation& c : conversations) by_token.try_emplace(c.token, &c);
   for (const auto& [id, chains] : friendships) {
     FriendshipProgress p;
     for (const auto& t : chains.last_received_time) {
       if (t && *t > p.newest) p.newest = *t;
     }
     p.marked = collect_marked_entries(chains);
-    auto conv = std::find_if(conversations.begin(), conversations.end(),
-                             [&](const conversation::Conversation& c) { return c.token == id; });
-    if (conv != conversations.end()) {
-      const auto d = conversation::conversation_row_digest(*conv);
+    if (const auto conv = by_token.find(id); conv != by_token.end()) {
+      const auto d = conversation::conversation_row_digest(*conv->second);
       p.row_count = d.count;
       p.digest = d.digest;
     }
