@@ -211,5 +211,24 @@ TEST_F(ConversationManage, AResultForAnUnknownContactIsDropped) {
   EXPECT_FALSE(app->keep_channel);
 }
 
+TEST_F(ConversationManage, TheOpenConversationsContactIsFoundWhereverTheListMovesIt) {
+  EXPECT_EQ(current_contact_index(*app), std::nullopt);
+  open_conversation_of(kSibling);
+  EXPECT_EQ(current_contact_index(*app), kSibling);
+  open_conversation_of(kFriend);
+  EXPECT_EQ(current_contact_index(*app), kFriend);
+  // A contact put in front moves the friend to the second place.
+  types::Contact newcomer;
+  newcomer.id = filled(0xA3);
+  newcomer.identity_key = filled(0xB3);
+  app->contacts.insert(app->contacts.begin(), newcomer);
+  EXPECT_EQ(current_contact_index(*app), 1u);
+  app->contacts.erase(app->contacts.begin());
+  EXPECT_EQ(current_contact_index(*app), kFriend);
+  // The friend's conversation stays open after the friend is removed: no contact is its.
+  app->contacts.erase(app->contacts.begin());
+  EXPECT_EQ(current_contact_index(*app), std::nullopt);
+}
+
 }  // namespace
 }  // namespace qorvat::ui

@@ -34,8 +34,15 @@ std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Con
 
 std::optional<std::size_t> current_contact_index(QorvatApp& app) {
   if (!app.open_conversation) return std::nullopt;
+  // Each token costs a hash; the contact found last time is checked first.
+  const std::size_t hint = app.open_contact_hint;
+  if (hint < app.contacts.size() && contact_token(app, app.contacts[hint]) == app.open_conversation) return hint;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    if (contact_token(app, app.contacts[i]) == app.open_conversation) return i;
+    if (i == hint) continue;
+    if (contact_token(app, app.contacts[i]) == app.open_conversation) {
+      app.open_contact_hint = i;
+      return i;
+    }
   }
   return std::nullopt;
 }

@@ -77,6 +77,8 @@ struct MotionFields {
   float conversation_scroll_max = 0;
   std::vector<ConversationView> conversation_views;
   std::optional<std::array<std::uint8_t, 32>> open_conversation;
+  // Where the open conversation's contact was last found; checked before any search.
+  std::size_t open_contact_hint = 0;
   // The Ready list's row offset kept by the input side.
   std::int64_t list_offset = 0;
   // Amounts on screens without a scroll target.
