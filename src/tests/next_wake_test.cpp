@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 #include "conversation_app_testing.hpp"
 #include "qorvat/platform/presence.hpp"
@@ -70,6 +73,23 @@ TEST_F(NextWake, TheIdleCadenceFollowsTheIdleTimeAndTheProbes) {
   app->last_activity.reset();
   EXPECT_GT(wake_in(), 4999ms);
   EXPECT_LE(wake_in(), 5s);
+}
+
+TEST(JitterGenerator, DrawsSpreadOverTheWholeRangeAndDifferBetweenGenerators) {
+  auto a = jitter_generator();
+  auto b = jitter_generator();
+  std::vector<std::uint64_t> draws;
+  for (int i = 0; i < 4096; ++i) draws.push_back(a());
+  EXPECT_NE(draws[0], b());
+  std::ranges::sort(draws);
+  EXPECT_EQ(std::ranges::adjacent_find(draws), draws.end());
+  // Each eighth of the range holds about an eighth of the draws.
+  std::array<int, 8> eighths{};
+  for (std::uint64_t d : draws) ++eighths[d >> 61];
+  for (int n : eighths) {
+    EXPECT_GT(n, 4096 / 8 - 120);
+    EXPECT_LT(n, 4096 / 8 + 120);
+  }
 }
 
 TEST_F(NextWake, ABaseThatNeverRanOrLiesInThePastWakesAtOnce) {

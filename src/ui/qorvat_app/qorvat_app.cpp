@@ -10,6 +10,19 @@
 
 namespace qorvat::ui {
 
+std::function<std::uint64_t()> jitter_generator() {
+  // Timer jitter needs spread, not secrecy: one seed from the system, then
+  // SplitMix64, so a draw costs no system call.
+  std::uint64_t state = 0;
+  primitives::random_bytes(std::span(reinterpret_cast<std::uint8_t*>(&state), sizeof state));
+  return [state]() mutable {
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  };
+}
+
 QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, JobWorker braid)
     : services(std::move(shared)),
       resident(flags.resident),
@@ -17,11 +30,7 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, 
       seal_worker(std::move(seal)),
       braid_worker(std::move(braid)),
       device_key_inputs(DeviceKeyInputs::of_this_machine()),
-      ui_random([] {
-        std::uint64_t v = 0;
-        primitives::random_bytes(std::span(reinterpret_cast<std::uint8_t*>(&v), sizeof v));
-        return v;
-      }) {
+      ui_random(jitter_generator()) {
   start_hidden = flags.launched_background;
 }
 

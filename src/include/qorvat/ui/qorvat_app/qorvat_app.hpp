@@ -61,6 +61,9 @@ inline constexpr std::uint32_t kBackdrop = 0xFFEFEBE5;
 // test hands another.
 using OrbSource = std::function<std::expected<app::OrbImage, app::VisualDecodeError>()>;
 
+// A generator for timer jitter, seeded once from the system's random source.
+std::function<std::uint64_t()> jitter_generator();
+
 class QorvatApp final : public vimra::host::Application,
                         public AppWidgets,
                         public TickFields,
@@ -132,7 +135,7 @@ class QorvatApp final : public vimra::host::Application,
   OrbSource orb_source;
   // Where init's device keys come from (the machine and this install).
   DeviceKeyInputs device_key_inputs;
-  // The UI thread's 64-bit random draws.
+  // The UI thread's 64-bit random draws, for timer jitter (jitter_generator by default).
   std::function<std::uint64_t()> ui_random;
 
   // The clock every interval of the UI thread is measured with.
