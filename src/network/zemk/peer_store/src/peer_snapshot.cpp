@@ -32,38 +32,41 @@ PeerSnapshot encode_peer_snapshot(std::span<const StoredPeer> rows, const primit
   return PeerSnapshot{wire::to_qxd_bytes(resp), resp.peers.size()};
 }
 
+namespace {
+
+// Writes one request and logs the outcome; the request is dropped on return.
+void persist_request(PeerStorePersistRequest request, base::Clock& clock) {
+  const PeerSnapshot snapshot = encode_peer_snapshot(request.rows, request.signer, qxd::OrvenTime::now(clock));
+  const base::Bytes& doc = snapshot.doc;
+  if (doc.empty()) {
+    info("PHONEBOOK: encode failed, not persisting: {}", {LogValue::of_text("phonebook encode produced no bytes")});
+    return;
+  }
+  if (auto put = request.vault->put(request.entry_key, doc); !put) {
+    info("PHONEBOOK: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
+    return;
+  }
+  info("PHONEBOOK: persisted ({} rows, {} bytes)",
+       {LogValue::of_unsigned(snapshot.rows), LogValue::of_unsigned(doc.size())});
+}
+
+// `first`, or the newest request queued behind it; the older ones are dropped and wiped.
+PeerStorePersistRequest newest_from(PeerStorePersistRequest first, base::Receiver<PeerStorePersistRequest>& requests) {
+  while (auto newer = requests.try_recv()) first = std::move(*newer);
+  return first;
+}
+
+}  // namespace
+
 void peer_store_persist_worker(base::Receiver<PeerStorePersistRequest>& requests, base::Clock& clock) {
-  while (auto first = requests.recv()) {
-    PeerStorePersistRequest request = std::move(*first);
-    while (auto newer = requests.try_recv()) request = std::move(*newer);  // the older copy is dropped and wiped
-
-    const PeerSnapshot snapshot = encode_peer_snapshot(request.rows, request.signer, qxd::OrvenTime::now(clock));
-    const base::Bytes& doc = snapshot.doc;
-    if (doc.empty()) {
-      info("PHONEBOOK: encode failed, not persisting: {}", {LogValue::of_text("phonebook encode produced no bytes")});
-      continue;
-    }
-    if (auto put = request.vault->put(request.entry_key, doc); !put) {
-      info("PHONEBOOK: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
-      continue;
-    }
-    info("PHONEBOOK: persisted ({} rows, {} bytes)",
-         {LogValue::of_unsigned(snapshot.rows), LogValue::of_unsigned(doc.size())});
-  }
+  while (auto first = requests.recv()) persist_request(newest_from(std::move(*first), requests), clock);
 }
 
-PeerStorePersister::~PeerStorePersister() {
-  sender_.reset();
-  if (worker_.joinable()) worker_.join();
-}
-
-void PeerStorePersister::post(PeerStorePersistRequest request) {
-  if (!sender_) {
-    auto [tx, rx] = base::channel<PeerStorePersistRequest>();
-    sender_ = std::move(tx);
-    worker_ = std::thread([rx = std::move(rx), &clock = clock_]() mutable { peer_store_persist_worker(rx, clock); });
-  }
-  (void)sender_->send(std::move(request));
+bool peer_store_persist_queued(base::Receiver<PeerStorePersistRequest>& requests, base::Clock& clock) {
+  auto first = requests.try_recv();
+  if (!first) return false;
+  persist_request(newest_from(std::move(*first), requests), clock);
+  return true;
 }
 
 std::expected<std::size_t, std::string> load_peer_snapshot(PeerStore& store, yelb::DeviceVault& vault,
@@ -73,45 +76,28 @@ std::expected<std::size_t, std::string> load_peer_snapshot(PeerStore& store, yel
     return std::unexpected(std::move(why));
   };
   auto stored = vault.get(key);
-  if (!stored) return unreadable(yelb::yelb_error_fmt(stored.error()));
-  if (!*stored) return 0;  // nothing persisted yet
+  if (!stored) return std::unexpected(yelb::yelb_error_fmt(stored.error()));
+  if (!*stored) return std::unexpected(std::string("no stored phonebook"));
   auto message = wire::from_qxd_bytes(**stored);
   if (!message) return unreadable(message.error().text);
   auto* resp = std::get_if<wire::PbResp>(&*message);
   if (!resp) return unreadable("persisted phonebook is not a peer list");
-  std::size_t loaded = 0;
+
+  // Checked and folded apart from the shared store, so its lock is held only for the merge.
+  PeerStore checked(store.time(), resp->peers.size());
   {
-    auto locked = store.lock();
+    auto locked = checked.lock();
     for (PeerRecord& r : resp->peers) {
-      if (!wire::verify_peer_record(r)) continue;
-      peer_store_upsert(locked, std::move(r));
-      ++loaded;
+      if (wire::verify_peer_record(r)) peer_store_upsert(locked, std::move(r));
     }
   }
-  info("PHONEBOOK: loaded {} signed record(s) from the vault", {LogValue::of_unsigned(loaded)});
-  return loaded;
-}
-
-bool PeerSnapshotPoster::tick(base::Clock::Monotonic now, PeerStore* store, std::shared_ptr<yelb::DeviceVault> vault,
-                              const primitives::Ed25519KeyPair* signer, const yelb::EntryKey& key,
-                              PeerStorePersister& persister) {
-  if (!changed()) return false;
-  if (last_post_ && now - *last_post_ < kSpacing) return false;
-  changed_.store(false, std::memory_order_relaxed);
-  last_post_ = now;
-  if (!store || !vault || !signer) return false;
-  PeerStorePersistRequest request{{}, std::move(vault), *signer, key};
-  request.rows = store->lock().rows();
-  persister.post(std::move(request));
-  return true;
-}
-
-bool PeerSnapshotPoster::load_once(PeerStore* store, yelb::DeviceVault* vault, bool have_identity,
-                                   const yelb::EntryKey& key) {
-  if (loaded_ || !store || !vault || !have_identity) return false;
-  loaded_ = true;
-  (void)load_peer_snapshot(*store, *vault, key);
-  return true;
+  const std::vector<StoredPeer> recent = peer_store_recent(checked);
+  {
+    auto locked = store.lock();
+    for (const StoredPeer& row : recent) peer_store_upsert(locked, row.record);
+  }
+  info("PHONEBOOK: loaded {} signed record(s) from the vault", {LogValue::of_unsigned(recent.size())});
+  return recent.size();
 }
 
 }  // namespace qorvat::network::zemk

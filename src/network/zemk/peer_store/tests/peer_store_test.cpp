@@ -199,8 +199,9 @@ TEST_F(PeerSnapshotTest, OnlyTheNewestOfQueuedRequestsIsWrittenAndTheLoaderReads
   EXPECT_EQ(*loaded, 2u);
   auto locked = store.lock();
   ASSERT_EQ(locked.rows().size(), 2u);
-  EXPECT_EQ(locked.rows()[0].record, peer(3, 1, now));
-  EXPECT_EQ(locked.rows()[1].record, peer(3, 0, now));
+  // Merged one by one, each device of the handle goes in front of those before it.
+  EXPECT_EQ(locked.rows()[0].record, peer(3, 0, now));
+  EXPECT_EQ(locked.rows()[1].record, peer(3, 1, now));
   EXPECT_EQ(logging::read_log_texts(), std::vector<std::string>{"PHONEBOOK: loaded 2 signed record(s) from the vault"});
 }
 
@@ -227,21 +228,54 @@ TEST_F(PeerSnapshotTest, AnotherKindOfDocumentIsRefusedAndNothingLoads) {
                 "PHONEBOOK: persisted phonebook unreadable, starting fresh: persisted phonebook is not a peer list"});
 }
 
-TEST_F(PeerSnapshotTest, ThePosterSpacesPostsThirtySecondsAndNeedsAllItsParts) {
+TEST_F(PeerSnapshotTest, AQueuedPassWritesTheNewestWithoutWaitingAndReleasesEveryTicket) {
+  auto vault = yelb::open_device_vault();
+  ASSERT_TRUE(vault);
+  ASSERT_TRUE(vault->set_identity(filled(5)));
+  const std::int64_t now = c.now();
+  auto [tx, rx] = base::channel<PeerStorePersistRequest>();
+  EXPECT_FALSE(peer_store_persist_queued(rx, c.clock)) << "nothing queued: returns at once";
+
+  auto held = std::make_shared<int>(0);
+  for (std::uint8_t h : {1, 2}) {
+    PeerStorePersistRequest r = request({StoredPeer{peer(h, 0, now), now}}, vault);
+    r.ticket = held;
+    tx.send(std::move(r)).value();
+  }
+  EXPECT_EQ(held.use_count(), 3);
+  EXPECT_TRUE(peer_store_persist_queued(rx, c.clock));
+  EXPECT_EQ(held.use_count(), 1) << "the written request and the dropped one both let go";
+  EXPECT_FALSE(peer_store_persist_queued(rx, c.clock));
+
+  PeerStore store{time};
+  ASSERT_EQ(load_peer_snapshot(store, *vault, key), 1u);
+  EXPECT_EQ(store.lock().rows().at(0).record, peer(2, 0, now));
+}
+
+TEST_F(PeerSnapshotTest, TheLoaderKeepsOnlyRowsSeenInTheLastSevenDays) {
+  auto vault = yelb::open_device_vault();
+  ASSERT_TRUE(vault);
+  ASSERT_TRUE(vault->set_identity(filled(5)));
+  const std::int64_t now = c.now();
+  const std::int64_t week_ago = now - kPeerRecentTicks;
+  const auto snapshot = encode_peer_snapshot(
+      std::vector<StoredPeer>{{peer(1, 0, week_ago), week_ago}, {peer(2, 0, week_ago + 1'000'000'000), now}}, device(7),
+      now);
+  ASSERT_TRUE(vault->put(key, snapshot.doc));
+  PeerStore store{time};
+  ASSERT_EQ(load_peer_snapshot(store, *vault, key), 1u);
+  EXPECT_EQ(store.lock().rows().at(0).record.handle_proof, filled(2));
+  EXPECT_EQ(logging::read_log_texts(), std::vector<std::string>{"PHONEBOOK: loaded 1 signed record(s) from the vault"});
+}
+
+TEST_F(PeerSnapshotTest, AnAbsentSnapshotLoadsNothingAndSaysNothing) {
   auto vault = yelb::open_device_vault();
   ASSERT_TRUE(vault);
   ASSERT_TRUE(vault->set_identity(filled(5)));
   PeerStore store{time};
-  PeerSnapshotPoster poster;
-  PeerStorePersister persister(c.clock);
-  const auto t0 = c.clock.monotonic_now();
-  EXPECT_FALSE(poster.tick(t0, &store, vault, &device(7), key, persister));  // nothing changed
-  poster.mark_changed();
-  EXPECT_FALSE(poster.tick(t0, &store, nullptr, &device(7), key, persister));  // no vault: flag cleared all the same
-  EXPECT_FALSE(poster.changed());
-  poster.mark_changed();
-  EXPECT_FALSE(poster.tick(t0 + std::chrono::seconds(29), &store, vault, &device(7), key, persister));
-  EXPECT_TRUE(poster.tick(t0 + std::chrono::seconds(30), &store, vault, &device(7), key, persister));
+  EXPECT_FALSE(load_peer_snapshot(store, *vault, key));
+  EXPECT_TRUE(store.lock().rows().empty());
+  EXPECT_TRUE(logging::read_log_texts().empty());
 }
 
 }  // namespace

@@ -1,15 +1,13 @@
 #pragma once
 // The peer store in the device vault: the persist worker writes the newest
-// posted copy of the rows as a signed phonebook-response document, the loader
-// reads it back once per run, and the poster decides when a copy is due.
+// posted copy of the rows as a signed phonebook-response document, and the
+// loader reads it back, keeping the rows that verify and were seen in the last
+// seven days.
 
-#include <atomic>
 #include <cstddef>
 #include <expected>
 #include <memory>
-#include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/channel.hpp"
@@ -20,12 +18,14 @@
 
 namespace qorvat::network::zemk {
 
-// One copy of the rows to write. Dropping it wipes the signing secret.
+// One copy of the rows to write. Dropping it wipes the signing secret and
+// releases `ticket`, which the poster may use to count the write as pending.
 struct PeerStorePersistRequest {
   std::vector<StoredPeer> rows;
   std::shared_ptr<yelb::DeviceVault> vault;
   primitives::Ed25519KeyPair signer;
   yelb::EntryKey entry_key{};
+  std::shared_ptr<const void> ticket;
 };
 
 // BLAKE3("QORVAT_PEERSTORE_SNAPSHOT_v1"): the snapshot's provenance value.
@@ -43,50 +43,16 @@ PeerSnapshot encode_peer_snapshot(std::span<const StoredPeer> rows, const primit
 // The worker's loop: takes requests until the channel closes, writing only the
 // newest of those already queued.
 void peer_store_persist_worker(base::Receiver<PeerStorePersistRequest>& requests, base::Clock& clock);
+// One pass of the loop without waiting: writes the newest of the requests
+// queued now; false when none was.
+bool peer_store_persist_queued(base::Receiver<PeerStorePersistRequest>& requests, base::Clock& clock);
 
-// The sending end, with the worker thread started on the first post.
-class PeerStorePersister {
- public:
-  explicit PeerStorePersister(base::Clock& clock) : clock_(clock) {}
-  ~PeerStorePersister();  // closes the channel and waits for the worker
-  PeerStorePersister(const PeerStorePersister&) = delete;
-  PeerStorePersister& operator=(const PeerStorePersister&) = delete;
-
-  void post(PeerStorePersistRequest request);
-
- private:
-  base::Clock& clock_;
-  std::optional<base::Sender<PeerStorePersistRequest>> sender_;
-  std::thread worker_;
-};
-
-// Reads the snapshot at `key` and upserts every row that verifies; the number
-// of rows loaded, or the reason the snapshot was not used (already logged).
+// Reads the snapshot at `key` and merges into `store`, under its lock, the rows
+// that verify and were seen less than seven days ago (their last-seen stamped
+// as an upsert does). The number merged, logged also when 0; none when the
+// entry is absent or cannot be read (nothing logged) or does not decode as a
+// peer list (logged).
 std::expected<std::size_t, std::string> load_peer_snapshot(PeerStore& store, yelb::DeviceVault& vault,
                                                            const yelb::EntryKey& key);
-
-// The tick's side: a changed flag and the 30 s spacing of posts.
-class PeerSnapshotPoster {
- public:
-  static constexpr std::chrono::seconds kSpacing{30};
-
-  void mark_changed() { changed_.store(true, std::memory_order_relaxed); }
-  bool changed() const { return changed_.load(std::memory_order_relaxed); }
-
-  // On a due tick (changed, and the first post or 30 s past the last): clears
-  // the flag, stamps the time and, when the vault, store and keys are all
-  // there, posts a copy of the rows. True when it posted.
-  bool tick(base::Clock::Monotonic now, PeerStore* store, std::shared_ptr<yelb::DeviceVault> vault,
-            const primitives::Ed25519KeyPair* signer, const yelb::EntryKey& key, PeerStorePersister& persister);
-
-  // Once per run, on the first tick where the vault, store and keys are all
-  // there: loads the snapshot. True when the load ran (whatever it found).
-  bool load_once(PeerStore* store, yelb::DeviceVault* vault, bool have_identity, const yelb::EntryKey& key);
-
- private:
-  std::atomic<bool> changed_{false};
-  std::optional<base::Clock::Monotonic> last_post_;
-  bool loaded_ = false;
-};
 
 }  // namespace qorvat::network::zemk
