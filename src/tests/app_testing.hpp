@@ -36,6 +36,17 @@ class TickTest : public base::testing::SandboxTest {
   }
 
   bool tick() { return app->tick(ctx); }
+  // The session of a test identity: seed 0x01.., binding 0x02.., handle hash 0x03...
+  static ui::SessionRoots test_roots() {
+    ui::SessionRoots roots;
+    for (std::size_t i = 0; i < 3; ++i) {
+      std::array<std::uint8_t, 32> part;
+      part.fill(static_cast<std::uint8_t>(i + 1));
+      roots.parts[i] = base::Secret<32>(part);
+    }
+    return roots;
+  }
+  void sign_in() { app->live_session = test_roots(); }
   // Whether the window was asked to redraw since the last call.
   bool redraw_asked() {
     auto state = loop.windows().back();

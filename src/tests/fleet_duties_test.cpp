@@ -29,11 +29,6 @@ class FleetDuties : public testing::TickTest {
       return next_draw();
     };
   }
-  void sign_in() {
-    SessionRoots roots;
-    for (std::size_t i = 0; i < 3; ++i) roots.parts[i] = base::Secret<32>(filled(static_cast<std::uint8_t>(i + 1)));
-    app->live_session = roots;
-  }
   // splitmix64: uniform draws, the same in every run.
   std::uint64_t next_draw() {
     std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);

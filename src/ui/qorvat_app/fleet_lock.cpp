@@ -33,6 +33,10 @@ void self_lock(QorvatApp& app) {
   app.live_session.reset();
   app.identity.user_identity_seed.reset();
   app.identity.seed_key.reset();
+  if (app.peer_store) app.peer_store->lock().rows().clear();
+  app.phonebook_loaded = false;
+  app.fleet_member_keys.clear();
+  app.published_addr.reset();
 }
 
 // Sibling contacts whose lock state differs from `locked`'s get it, each logged

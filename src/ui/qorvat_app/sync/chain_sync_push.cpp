@@ -58,7 +58,7 @@ std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app) {
   std::vector<ChainSyncTarget> targets;
   std::optional<std::optional<network::Ipv4Octets>> ours;  // asked for once, when needed
   auto our_address = [&] {
-    if (!ours) ours = app.lookup.local_ip ? app.lookup.local_ip->local_ip() : network::local_ip();
+    if (!ours) ours = our_local_ip(app);
     return *ours;
   };
   for (const types::Contact& c : app.contacts) {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
 namespace qorvat::ui::sync {
 
 namespace {
@@ -53,6 +55,10 @@ bool in_our_lan(const network::SocketAddr& address, const std::optional<network:
   if (!v4) return false;
   const LanScope scope = lan_scope_of(*v4, ours);
   return scope.private_lan && scope.same_subnet;
+}
+
+std::optional<network::Ipv4Octets> our_local_ip(const QorvatApp& app) {
+  return app.lookup.local_ip ? app.lookup.local_ip->local_ip() : network::local_ip();
 }
 
 }  // namespace qorvat::ui::sync

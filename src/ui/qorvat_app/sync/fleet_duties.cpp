@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
@@ -37,7 +38,7 @@ void roster_repush(QorvatApp& app) {
   if (!load_fleet_key(app) || app.services->device_keys() == nullptr) return;
   app.roster_repushed = true;
   logging::info("FLEET: session roster re-push \u2014 keys settled (settings stay local until edited)");
-  spawn_fleet_push(app);
+  sync::spawn_fleet_push(app);  // not the launch flow's starter of the same name
 }
 
 void history_backstop(QorvatApp& app, base::Clock::Monotonic tick_start) {
@@ -52,6 +53,9 @@ void history_backstop(QorvatApp& app, base::Clock::Monotonic tick_start) {
 void fleet_duties(QorvatApp& app, TickPass& pass) {
   chain_sync_push(app);                       // step 12
   roster_repush(app);                         // step 13
+  peers::phonebook_load(app);                 // step 14
+  const base::Clock::Monotonic edge_start = peers::publish_own_record(app);  // step 15
+  peers::phonebook_persist(app, pass.tick_start, edge_start);             // step 16
   history_backstop(app, pass.tick_start);     // step 17
 }
 

@@ -33,6 +33,7 @@
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
+#include "qorvat/ui/qorvat_app/peers/phonebook_state.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
@@ -86,7 +87,8 @@ class QorvatApp final : public vimra::host::Application,
                         public PairingFields,
                         public FrameFields,
                         public LaunchFields,
-                        public sync::FleetSyncFields {
+                        public sync::FleetSyncFields,
+                        public peers::PhonebookFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

@@ -27,6 +27,7 @@ inline constexpr std::string_view booted = "booted";          // identity seed
 inline constexpr std::string_view avatar = "avatar";          // the identity's handle seed
 inline constexpr std::string_view chains = "chains";          // the friendship id
 inline constexpr std::string_view conv_state = "conv_state";  // the conversation's token
+inline constexpr std::string_view peers = "peers";            // the identity binding
 }  // namespace entry_names
 
 // The identity seed the vault is bound to; reading it before set_identity is a

@@ -10,6 +10,10 @@
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/types/contact.hpp"
 
+namespace qorvat::ui {
+class QorvatApp;
+}
+
 namespace qorvat::ui::sync {
 
 struct BestAddrs {
@@ -31,6 +35,10 @@ struct LanScope {
   bool same_subnet = false;  // shares the /24 of our address
 };
 LanScope lan_scope_of(const network::Ipv4Octets& address, const std::optional<network::Ipv4Octets>& ours);
+
+// Our outward-facing local IPv4 address (the lookup's, else the host's); none
+// when the host has no usable route.
+std::optional<network::Ipv4Octets> our_local_ip(const QorvatApp& app);
 
 // An address in our LAN: a private IPv4 address (as lan_scope_of) in our /24.
 bool in_our_lan(const network::SocketAddr& address, const std::optional<network::Ipv4Octets>& ours);
