@@ -8,6 +8,8 @@
 #include "base/encoding.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/pong_tail.hpp"
+#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/zemk/peer_store.hpp"
 #include "qorvat/storage/settings_blob.hpp"
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
@@ -184,9 +186,24 @@ TEST_F(ResumeSteps, ALockMarkerForThisDeviceTakesTheSessionDownAndNothingElse) {
   int forgotten = 0;
   app->session_file.forget = [&] { ++forgotten; };
   app->contacts = {sibling_device(filled(0xD1))};
+  app->peer_store = std::make_shared<network::zemk::PeerStore>(network::process_time_base());
+  {
+    network::wire::PeerRecord r;
+    r.addr = network::SocketAddr::v4({198, 51, 100, 1}, 4383);
+    auto locked = app->peer_store->lock();
+    network::zemk::peer_store_upsert(locked, r);
+  }
+  app->phonebook_loaded = true;
+  app->published_addr = network::SocketAddr::v4({203, 0, 113, 9}, 4383);
+  app->fleet_member_keys = {filled(0xD1)};
   settings({lock_marker(device()), lock_marker(filled(0xD1))});
   EXPECT_TRUE(apply_fleet_lock_state(*app));
   EXPECT_EQ(lines_starting("SELF-LOCK:").size(), 1u);
+  // A later session loads the phonebook anew and publishes our record again.
+  EXPECT_TRUE(app->peer_store->lock().rows().empty());
+  EXPECT_FALSE(app->phonebook_loaded);
+  EXPECT_FALSE(app->published_addr);
+  EXPECT_TRUE(app->fleet_member_keys.empty());
   EXPECT_EQ(forgotten, 1);
   EXPECT_FALSE(app->live_session);
   EXPECT_FALSE(app->identity.user_identity_seed);
