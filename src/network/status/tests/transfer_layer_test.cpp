@@ -105,15 +105,19 @@ struct TransferLayerTest : base::testing::SandboxTest {
     ASSERT_TRUE(a.lossy->send_to(first, b.address()));
   }
   // Runs both devices until `done`, at most `steps` rounds; between rounds the
-  // held datagrams go out and the clock moves on for the timer pass.
+  // held datagrams go out and, when the round found nothing to do, the clock
+  // moves on for the timer pass: a slow machine then cannot make a time-out
+  // fire while datagrams are still waiting to be read.
   bool run(const std::function<bool()>& done, int steps = 400) {
     for (int i = 0; i < steps; ++i) {
       io.restart();
-      io.run_for(std::chrono::milliseconds(2));
+      std::size_t handled = io.run_for(std::chrono::milliseconds(2));
+      io.restart();
+      handled += io.poll();
       if (done()) return true;
       a.lossy->flush();
       b.lossy->flush();
-      clock.advance(std::chrono::milliseconds(50));
+      if (handled == 0) clock.advance(std::chrono::milliseconds(50));
       for (auto& action : a.pt->with([](pt::PtState& s) { return pt::pt_outbound_tick(s); })) {
         (void)udp::udp_send_to(*a.lossy, action.datagram, action.destination);
       }
