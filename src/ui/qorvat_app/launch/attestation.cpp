@@ -19,6 +19,7 @@
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "zemk/fleet_key.hpp"
 #include "zove/words.hpp"
 
@@ -177,7 +178,7 @@ void on_attested(QorvatApp& app, const network::AttestedLoad& load, bool from_la
   spawn_fleet_key_sync(app);
   app.roster_pull_due = true;
   app.roster_pull_attempts = kRosterPullAttempts;
-  if (from_launch) spawn_fleet_push(app);
+  if (from_launch) sync::spawn_fleet_push(app);
 
   merge_attested_tables(app, load);
 

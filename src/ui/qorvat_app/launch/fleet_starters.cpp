@@ -65,10 +65,6 @@ void spawn_fleet_key_sync(QorvatApp& app) {
   if (app.launch_starters.fleet_key_sync) app.launch_starters.fleet_key_sync();
 }
 
-void spawn_fleet_push(QorvatApp& app) {
-  if (app.launch_starters.fleet_push) app.launch_starters.fleet_push();
-}
-
 void spawn_avatar_sync(QorvatApp& app) {
   if (app.launch_starters.avatar_sync) app.launch_starters.avatar_sync();
 }

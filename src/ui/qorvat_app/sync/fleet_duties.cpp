@@ -38,7 +38,7 @@ void roster_repush(QorvatApp& app) {
   if (!load_fleet_key(app) || app.services->device_keys() == nullptr) return;
   app.roster_repushed = true;
   logging::info("FLEET: session roster re-push \u2014 keys settled (settings stay local until edited)");
-  sync::spawn_fleet_push(app);  // not the launch flow's starter of the same name
+  spawn_fleet_push(app);
 }
 
 void history_backstop(QorvatApp& app, base::Clock::Monotonic tick_start) {

@@ -31,7 +31,6 @@ void set_fleet_locked(QorvatApp& app, const network::Key32& device);
 
 void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash);
 void spawn_fleet_key_sync(QorvatApp& app);
-void spawn_fleet_push(QorvatApp& app);
 void spawn_avatar_sync(QorvatApp& app);
 
 // What a worker acting for the identity gets: this device's keys; none before

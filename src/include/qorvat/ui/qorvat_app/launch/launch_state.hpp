@@ -56,8 +56,6 @@ struct LaunchStarters {
   std::function<void(const network::Key32& handle_hash)> fleet_fetch;
   // The fleet key from the fan-out, and the shrink heal.
   std::function<void()> fleet_key_sync;
-  // Pushes the fleet state (roster, fleet key, settings).
-  std::function<void()> fleet_push;
   // Compares the own avatar with the service's copy and drains the inbox.
   std::function<void()> avatar_sync;
   // Declares this device's key bundle on the fleet chain.
