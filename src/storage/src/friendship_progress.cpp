@@ -1,8 +1,9 @@
 #include "qorvat/storage/friendship_progress.hpp"
 
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
+
+#include "qorvat/types/id32_hash.hpp"
 
 namespace qorvat::storage {
 
@@ -32,16 +33,8 @@ std::vector<FriendshipProgress> build_friendship_progress(const types::Friendshi
                                                           std::vector<conversation::Conversation>& conversations) {
   std::vector<FriendshipProgress> out;
   out.reserve(friendships.size());
-  // Tokens are hashes, so their first word spreads well; the first conversation
-  // of a token is the one used.
-  struct TokenHash {
-    std::size_t operator()(const Id32& id) const noexcept {
-      std::size_t w = 0;
-      std::memcpy(&w, id.data(), sizeof w);
-      return w;
-    }
-  };
-  std::unordered_map<Id32, conversation::Conversation*, TokenHash> by_token;
+  // The first conversation of a token is the one used.
+  std::unordered_map<Id32, conversation::Conversation*, types::Id32Hash> by_token;
   by_token.reserve(conversations.size());
   for (conversation::Conversation& c : conversations) by_token.try_emplace(c.token, &c);
   for (const auto& [id, chains] : friendships) {

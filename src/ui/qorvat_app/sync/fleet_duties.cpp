@@ -1,7 +1,6 @@
 #include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
 
 #include <algorithm>
-#include <cstring>
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
@@ -13,12 +12,6 @@ namespace qorvat::ui::sync {
 
 namespace {
 
-std::size_t first_word(const Id32& id) {
-  std::size_t word = 0;
-  std::memcpy(&word, id.data(), sizeof word);
-  return word;
-}
-
 // 300 to 599 whole seconds from one draw.
 std::chrono::seconds backstop_interval(QorvatApp& app) {
   const double seconds = (0.5 + 0.5 * unit_draw(app)) * 600.0;
@@ -27,10 +20,8 @@ std::chrono::seconds backstop_interval(QorvatApp& app) {
 
 }  // namespace
 
-std::size_t IdHash::operator()(const Id32& id) const noexcept { return first_word(id); }
-
 std::size_t LaneKeyHash::operator()(const LaneKey& k) const noexcept {
-  return first_word(k.friendship) ^ (first_word(k.participant) * 0x9E3779B97F4A7C15ull);
+  return IdHash{}(k.friendship) ^ (IdHash{}(k.participant) * 0x9E3779B97F4A7C15ull);
 }
 
 void roster_repush(QorvatApp& app) {

@@ -20,6 +20,7 @@
 #include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/types/friendship_chains.hpp"
+#include "qorvat/types/id32_hash.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::ui {
@@ -30,10 +31,7 @@ namespace qorvat::ui::sync {
 
 using Id32 = std::array<std::uint8_t, 32>;
 
-// Ids are hashes: their first bytes are already spread.
-struct IdHash {
-  std::size_t operator()(const Id32& id) const noexcept;
-};
+using IdHash = types::Id32Hash;
 
 // One lane of one friendship.
 struct LaneKey {
