@@ -48,9 +48,19 @@ set(QORVAT_LINKER lld CACHE STRING "Linker for -fuse-ld= (empty: the compiler's 
 if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
   find_program(CCACHE_PROGRAM ccache)
   if(CCACHE_PROGRAM)
-    # Precompiled headers are cached only with this sloppiness.
-    set(launcher ${CMAKE_COMMAND} -E env CCACHE_SLOPPINESS=pch_defines,time_macros
-                 ${CCACHE_PROGRAM})
+    # Paths are hashed relative to the checkout and the working folder is left out of the
+    # hash, so a second checkout of the same commit (CI's fresh clone, a worktree) reuses the
+    # first one's objects. Precompiled headers are cached only with this sloppiness. The cache
+    # holds a test build and a release build; QORVAT_CCACHE_DIR moves it.
+    set(QORVAT_CCACHE_DIR "" CACHE PATH "Compiler cache folder (empty: ccache's own default)")
+    set(QORVAT_CCACHE_SIZE 20G CACHE STRING "Compiler cache size")
+    set(launcher ${CMAKE_COMMAND} -E env CCACHE_BASEDIR=${PROJECT_SOURCE_DIR} CCACHE_NOHASHDIR=1
+                 CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+                 CCACHE_MAXSIZE=${QORVAT_CCACHE_SIZE})
+    if(QORVAT_CCACHE_DIR)
+      list(APPEND launcher CCACHE_DIR=${QORVAT_CCACHE_DIR})
+    endif()
+    list(APPEND launcher ${CCACHE_PROGRAM})
     set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
     set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
   endif()
