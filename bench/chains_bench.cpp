@@ -2,7 +2,7 @@
 // chain encryption and decryption jobs run inline (without the worker hop).
 #include <benchmark/benchmark.h>
 
-#include "qorvat/crypto/chain_jobs.hpp"
+#include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/types/lanes.hpp"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/clock.hpp"
-#include "qorvat/network/doorbell.hpp"
+#include "qorvat/network/doorbell/doorbell.hpp"
 
 namespace {
 

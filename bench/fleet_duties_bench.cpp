@@ -5,10 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include "logging/log.hpp"
-#include "qorvat/network/local_ip.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/wire/peer_record.hpp"
-#include "qorvat/network/zemk/peer_snapshot.hpp"
+#include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"

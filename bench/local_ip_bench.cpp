@@ -3,7 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qorvat/network/local_ip.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include "base/clock.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/network/handle_query.hpp"
-#include "qorvat/network/phonebook_client.hpp"
-#include "qorvat/network/zemk/bootstrap.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/network/zemk/phonebook_client/phonebook_client.hpp"
+#include "qorvat/network/zemk/bootstrap/bootstrap.hpp"
 #include "qorvat/storage/contacts_backup.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 #include "zemk/testing/fleet_fixtures.hpp"

@@ -10,8 +10,8 @@
 
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/peer_messages.hpp"
-#include "qorvat/network/time_base.hpp"
-#include "qorvat/network/zemk/peer_store.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/network/zemk/peer_store/peer_store.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace {

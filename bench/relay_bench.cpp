@@ -9,8 +9,8 @@
 #include <boost/asio/io_context.hpp>
 
 #include "qorvat/network/status/inject_queue.hpp"
-#include "qorvat/network/zemk/relay_envelope.hpp"
-#include "qorvat/network/zemk/relay_send.hpp"
+#include "qorvat/network/zemk/relay/relay_envelope.hpp"
+#include "qorvat/network/zemk/relay/relay_send.hpp"
 #include "service_client/runtime.hpp"
 #include "service_client/service_clients.hpp"
 #include "service_client/testing/https_front.hpp"

@@ -13,7 +13,7 @@
 #include "pelkoro/keys.hpp"
 #include "pelkoro/record.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/app/contact_conversation.hpp"
+#include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"

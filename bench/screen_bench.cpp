@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "qorvat/app/orb.hpp"
-#include "qorvat/app/screen_layout.hpp"
+#include "qorvat/ui/qorvat_app/orb/orb.hpp"
+#include "qorvat/ui/qorvat_app/layout/screen_layout.hpp"
 #include "vimra/host/hit.hpp"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/phonebook_client.hpp"
+#include "qorvat/network/zemk/phonebook_client/phonebook_client.hpp"
 #include "qxd/egg_list.hpp"
 #include "service_client/request_frame.hpp"
 #include "service_client/service_clients.hpp"

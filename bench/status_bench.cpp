@@ -16,7 +16,7 @@
 #include "qorvat/network/udp/memory_socket.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
-#include "qorvat/network/zemk/peer_snapshot.hpp"
+#include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
 #include "qxd/orven_time.hpp"
 #include "yelb/memory_vault.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "base/clock.hpp"
 #include "logging/log.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace {

@@ -4,8 +4,8 @@
 // small picture or a refusal, as its bytes say.
 
 #include "harness.hpp"
-#include "qorvat/app/orb.hpp"
-#include "src/ui/avatar/tests/avatar_testing.hpp"
+#include "qorvat/ui/qorvat_app/orb/orb.hpp"
+#include "src/avatar/tests/avatar_testing.hpp"
 #include "src/ui/qorvat_app/orb/tests/orb_testing.hpp"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "harness.hpp"
-#include "qorvat/network/local_ip.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/wire/chunk_frame.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/network/wire/lan_discovery.hpp"

@@ -10,7 +10,7 @@
 #include "base/format.hpp"
 #include "base/utf8.hpp"
 #include "logging/log.hpp"
-#include "qorvat/network/update_files.hpp"
+#include "qorvat/network/updates/update_files.hpp"
 #include "qorvat/platform/control_socket.hpp"
 #include "qorvat/startup/build_info.hpp"
 

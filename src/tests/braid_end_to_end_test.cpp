@@ -13,7 +13,7 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/chain_upkeep.hpp"
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/types/lanes.hpp"

@@ -7,7 +7,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/network/local_ip.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"

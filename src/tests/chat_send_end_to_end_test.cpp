@@ -12,7 +12,7 @@
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
-#include "qorvat/crypto/chain_jobs.hpp"
+#include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/network/pt/testing/test_peer.hpp"
 #include "qorvat/network/status/command_loop.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"

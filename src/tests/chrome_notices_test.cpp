@@ -8,7 +8,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
-#include "qorvat/ui/seeded_noise.hpp"
+#include "qorvat/ui/avatar/seeded_noise.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"

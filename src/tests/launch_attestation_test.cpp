@@ -7,7 +7,7 @@
 #include "base/encoding.hpp"
 #include "launch_fixture.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/network/binding_party.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/attestation.hpp"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "launch_fixture.hpp"
-#include "qorvat/network/binding_party.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "base/clock.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/network/handle_query.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 

@@ -6,7 +6,7 @@
 
 #include "app_testing.hpp"
 #include "lookup_double.hpp"
-#include "qorvat/network/wfd_state.hpp"
+#include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
 
 namespace qorvat::ui::sync {

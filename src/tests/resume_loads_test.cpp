@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "../storage/tests/conversation_table_testing.hpp"
-#include "../ui/qorvat_app/molecules/tests/group_documents_testing.hpp"
+#include "../groups/tests/group_documents_testing.hpp"
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/app/contact_conversation.hpp"
+#include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "base/testing/sandbox.hpp"
-#include "qorvat/network/update_files.hpp"
+#include "qorvat/network/updates/update_files.hpp"
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/startup/startup.hpp"
 #include "qxd/orven_time.hpp"

@@ -5,7 +5,7 @@
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/seeded_noise.hpp"
+#include "qorvat/ui/avatar/seeded_noise.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "yelb/vault_files.hpp"
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cmath>
 
-#include "qorvat/app/screen_layout.hpp"
+#include "qorvat/ui/qorvat_app/layout/screen_layout.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"

@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "qorvat/app/contact_conversation.hpp"
+#include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "logging/log.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/storage/conversation_rows.hpp"

@@ -8,9 +8,9 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/app/contact_conversation.hpp"
-#include "qorvat/app/loaders.hpp"
-#include "qorvat/app/sibling_loader.hpp"
+#include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/session/loaders.hpp"
+#include "qorvat/session/sibling_loader.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"

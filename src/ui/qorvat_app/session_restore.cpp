@@ -8,7 +8,7 @@
 #include "base/thread.hpp"
 
 #include "logging/log.hpp"
-#include "qorvat/network/vault_identity.hpp"
+#include "qorvat/network/handle_query/vault_identity.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

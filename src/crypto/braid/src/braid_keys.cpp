@@ -1,4 +1,4 @@
-#include "qorvat/crypto/braid_keys.hpp"
+#include "qorvat/crypto/braid/braid_keys.hpp"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "qorvat/crypto/chain_jobs.hpp"
+#include "qorvat/crypto/braid/chain_jobs.hpp"
 
 #include <gtest/gtest.h>
 

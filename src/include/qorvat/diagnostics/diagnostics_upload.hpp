@@ -16,7 +16,7 @@
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/secret.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qxd/signer.hpp"
 #include "qxd/verified.hpp"
 #include "service_client/transport.hpp"

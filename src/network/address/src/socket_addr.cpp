@@ -1,4 +1,4 @@
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 
 namespace qorvat::network {
 namespace {

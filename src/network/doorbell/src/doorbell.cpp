@@ -1,4 +1,4 @@
-#include "qorvat/network/doorbell.hpp"
+#include "qorvat/network/doorbell/doorbell.hpp"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // Rings against the in-process discovery service, through libcurl against a
 // plain HTTP server on the loopback interface, and against a closed port.
 
-#include "qorvat/network/doorbell.hpp"
+#include "qorvat/network/doorbell/doorbell.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The identity's state, loaded on the query worker's thread once the vault is bound.
 
-#include "qorvat/network/attested_load.hpp"
+#include "qorvat/network/handle_query/attested_load.hpp"
 
 #include <algorithm>
 
@@ -8,8 +8,8 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/app/contact_conversation.hpp"
-#include "qorvat/app/loaders.hpp"
+#include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/session/loaders.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/contacts_backup.hpp"
 #include "qorvat/storage/contacts_upload.hpp"

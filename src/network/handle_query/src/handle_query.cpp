@@ -1,6 +1,6 @@
 // The handle lookup service: its channels, slots and two workers.
 
-#include "qorvat/network/handle_query.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
 
 namespace qorvat::network {
 

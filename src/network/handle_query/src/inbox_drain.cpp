@@ -1,4 +1,4 @@
-#include "qorvat/network/inbox_drain.hpp"
+#include "qorvat/network/handle_query/inbox_drain.hpp"
 
 #include "base/format.hpp"
 #include "logging/log.hpp"

@@ -6,9 +6,9 @@
 #include "logging/log.hpp"
 #include "oxq/handle_hash.hpp"
 #include "pemv/session.hpp"
-#include "qorvat/network/binding_party.hpp"
-#include "qorvat/network/handle_query.hpp"
-#include "qorvat/network/vault_identity.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/network/handle_query/vault_identity.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_service.hpp"
 

@@ -4,9 +4,9 @@
 
 #include "base/format.hpp"
 #include "logging/log.hpp"
-#include "qorvat/network/fleet_identity.hpp"
-#include "qorvat/network/handle_query.hpp"
-#include "qorvat/network/phonebook_client.hpp"
+#include "qorvat/network/zemk/phonebook_client/fleet_identity.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/network/zemk/phonebook_client/phonebook_client.hpp"
 
 namespace qorvat::network {
 namespace {

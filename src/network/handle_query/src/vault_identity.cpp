@@ -1,4 +1,4 @@
-#include "qorvat/network/vault_identity.hpp"
+#include "qorvat/network/handle_query/vault_identity.hpp"
 
 #include "yelb/vault_files.hpp"
 

@@ -2,14 +2,14 @@
 // booted ledger, the fleet key and one conversation per conversation id.
 
 #include "../../../storage/tests/conversation_table_testing.hpp"
-#include "../../../ui/qorvat_app/molecules/tests/group_documents_testing.hpp"
+#include "../../../groups/tests/group_documents_testing.hpp"
 #include "base/encoding.hpp"
 #include "lookup_fixture.hpp"
-#include "qorvat/app/contact_conversation.hpp"
+#include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
-#include "qorvat/network/vault_identity.hpp"
+#include "qorvat/network/handle_query/vault_identity.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/contacts_backup.hpp"
 #include "qorvat/storage/contacts_upload.hpp"

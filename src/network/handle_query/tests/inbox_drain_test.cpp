@@ -1,7 +1,7 @@
 // The inbox drain: the signed request, the events of the reply, and what a
 // refusal or a lost connection leaves in the log and on the channel.
 
-#include "qorvat/network/inbox_drain.hpp"
+#include "qorvat/network/handle_query/inbox_drain.hpp"
 
 #include "lookup_fixture.hpp"
 

@@ -13,7 +13,7 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/network/handle_query.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"

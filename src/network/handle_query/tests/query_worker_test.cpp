@@ -3,7 +3,7 @@
 #include "lookup_fixture.hpp"
 #include "oxq/handle_hash.hpp"
 #include "pemv/session.hpp"
-#include "qorvat/network/vault_identity.hpp"
+#include "qorvat/network/handle_query/vault_identity.hpp"
 #include "qxd/section.hpp"
 
 namespace qorvat::network::testing {

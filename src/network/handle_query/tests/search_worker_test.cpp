@@ -1,7 +1,7 @@
 // The search worker against the in-process service and a local peer store.
 
 #include "lookup_fixture.hpp"
-#include "qorvat/network/phonebook_client.hpp"
+#include "qorvat/network/zemk/phonebook_client/phonebook_client.hpp"
 
 namespace qorvat::network::testing {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
-#include "qorvat/network/vault_identity.hpp"
+#include "qorvat/network/handle_query/vault_identity.hpp"
 #include "yelb/process_vault.hpp"
 #include "yelb/vault_files.hpp"
 

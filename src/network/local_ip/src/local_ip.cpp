@@ -1,4 +1,4 @@
-#include "qorvat/network/local_ip.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
 
 #include <chrono>
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "base/testing/netns.hpp"
-#include "qorvat/network/local_ip.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
 
 namespace qorvat::network {
 namespace {

@@ -7,7 +7,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "logging/log_value.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 
 namespace qorvat::network::pt::detail {
 

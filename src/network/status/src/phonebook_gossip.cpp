@@ -4,7 +4,7 @@
 
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/network/zemk/peer_store.hpp"
+#include "qorvat/network/zemk/peer_store/peer_store.hpp"
 
 namespace qorvat::network::status {
 

@@ -3,7 +3,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
-#include "qorvat/network/zemk/relay_envelope.hpp"
+#include "qorvat/network/zemk/relay/relay_envelope.hpp"
 
 namespace qorvat::network::status {
 

@@ -14,7 +14,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
-#include "qorvat/network/zemk/relay.hpp"
+#include "qorvat/network/zemk/relay/relay.hpp"
 
 namespace qorvat::network::status::testing {
 

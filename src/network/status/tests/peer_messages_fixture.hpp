@@ -9,9 +9,9 @@
 #include "qorvat/network/status/peer_frames.hpp"
 #include "qorvat/network/status/peer_messages.hpp"
 #include "qorvat/network/status/ping_duties.hpp"
-#include "qorvat/network/time_base.hpp"
-#include "qorvat/network/zemk/peer_store.hpp"
-#include "qorvat/network/zemk/relay.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/network/zemk/peer_store/peer_store.hpp"
+#include "qorvat/network/zemk/relay/relay.hpp"
 #include "qxd/orven_time.hpp"
 #include "receiver_fixture.hpp"
 

@@ -16,7 +16,7 @@
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/timer/timers.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
-#include "qorvat/network/zemk/relay.hpp"
+#include "qorvat/network/zemk/relay/relay.hpp"
 #include "loopback_peer.hpp"
 
 namespace qorvat::network::status {

@@ -9,7 +9,7 @@
 #include "qorvat/network/status/ping_duties.hpp"
 #include "qorvat/network/status/ping_pong.hpp"
 #include "qorvat/network/status/pong_tail.hpp"
-#include "qorvat/network/zemk/relay.hpp"
+#include "qorvat/network/zemk/relay/relay.hpp"
 #include "qxd/orven_time.hpp"
 #include "receiver_fixture.hpp"
 

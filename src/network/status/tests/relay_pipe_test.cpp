@@ -17,7 +17,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/status/relay_pipe.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
-#include "qorvat/network/zemk/relay_send.hpp"
+#include "qorvat/network/zemk/relay/relay_send.hpp"
 
 namespace qorvat::network::status {
 namespace {

@@ -17,9 +17,9 @@
 #include "qorvat/network/status/peer_messages.hpp"
 #include "qorvat/network/status/ping_duties.hpp"
 #include "qorvat/network/status/receive_task.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/udp/asio_socket.hpp"
-#include "qorvat/network/zemk/relay.hpp"
+#include "qorvat/network/zemk/relay/relay.hpp"
 #include "qxd/orven_time.hpp"
 #include "loopback_peer.hpp"
 

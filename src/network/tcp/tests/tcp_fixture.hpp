@@ -20,7 +20,7 @@
 #include "base/unique_fd.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/timer/timers.hpp"
 
 namespace qorvat::network::tcp::testing {

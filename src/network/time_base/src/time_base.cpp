@@ -1,4 +1,4 @@
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 
 #include <algorithm>
 #include <charconv>

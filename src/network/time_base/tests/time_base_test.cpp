@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::network {

@@ -9,7 +9,7 @@
 #include "base/format.hpp"
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
-#include "qorvat/network/update_files.hpp"
+#include "qorvat/network/updates/update_files.hpp"
 #include "qorvat/network/updates/update_jobs.hpp"
 #include "staged_file.hpp"
 #include "update_http.hpp"

@@ -1,6 +1,6 @@
 #include "qorvat/network/updates/manifest.hpp"
 
-#include "qorvat/network/update_files.hpp"
+#include "qorvat/network/updates/update_files.hpp"
 #include "qxd/header.hpp"
 #include "qxd/verified.hpp"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "base/format.hpp"
-#include "qorvat/network/update_files.hpp"
+#include "qorvat/network/updates/update_files.hpp"
 
 namespace qorvat::network {
 

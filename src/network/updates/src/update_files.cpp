@@ -1,4 +1,4 @@
-#include "qorvat/network/update_files.hpp"
+#include "qorvat/network/updates/update_files.hpp"
 
 #include <unistd.h>
 

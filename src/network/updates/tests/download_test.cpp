@@ -11,7 +11,7 @@ extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
 #include <gtest/gtest.h>
 
 #include "base/encoding.hpp"
-#include "qorvat/network/update_files.hpp"
+#include "qorvat/network/updates/update_files.hpp"
 #include "update_fixture.hpp"
 
 namespace qorvat::network::testing {

@@ -1,4 +1,4 @@
-#include "qorvat/network/wfd_credentials.hpp"
+#include "qorvat/network/wfd/wfd_credentials.hpp"
 
 #include "base/secret.hpp"
 #include "primitives/random.hpp"

@@ -1,4 +1,4 @@
-#include "qorvat/network/wfd_state.hpp"
+#include "qorvat/network/wfd/wfd_state.hpp"
 
 #include <algorithm>
 #include <utility>

@@ -7,7 +7,7 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
-#include "qorvat/network/wfd_state.hpp"
+#include "qorvat/network/wfd/wfd_state.hpp"
 
 namespace qorvat::network {
 namespace {

@@ -1,4 +1,4 @@
-#include "qorvat/ui/seeded_noise.hpp"
+#include "qorvat/ui/avatar/seeded_noise.hpp"
 
 #include <algorithm>
 #include <array>

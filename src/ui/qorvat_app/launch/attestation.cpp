@@ -7,9 +7,9 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/app/loaders.hpp"
-#include "qorvat/app/sibling_loader.hpp"
-#include "qorvat/network/binding_party.hpp"
+#include "qorvat/session/loaders.hpp"
+#include "qorvat/session/sibling_loader.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"

@@ -4,7 +4,7 @@
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 
 #include "logging/log.hpp"
-#include "qorvat/network/binding_party.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

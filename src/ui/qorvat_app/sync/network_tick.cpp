@@ -6,7 +6,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/network/wfd_state.hpp"
+#include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

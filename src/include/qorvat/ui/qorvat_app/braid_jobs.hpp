@@ -4,8 +4,8 @@
 
 #include <memory>
 
-#include "qorvat/crypto/chain_jobs.hpp"
-#include "qorvat/ui/qorvat_app/job_worker.hpp"
+#include "qorvat/crypto/braid/chain_jobs.hpp"
+#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 
 namespace qorvat::ui {

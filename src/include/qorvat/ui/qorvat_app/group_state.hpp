@@ -5,9 +5,9 @@
 #include <utility>
 #include <vector>
 
-#include "qorvat/app/bond_offers.hpp"
-#include "qorvat/app/molecule_load.hpp"
-#include "qorvat/app/molecule_local.hpp"
+#include "qorvat/groups/bond_offers.hpp"
+#include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/groups/molecule_local.hpp"
 
 namespace qorvat::ui {
 

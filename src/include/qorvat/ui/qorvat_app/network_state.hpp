@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "base/channel.hpp"
-#include "qorvat/crypto/chain_jobs.hpp"
+#include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "base/unique_fd.hpp"
-#include "qorvat/network/handle_query.hpp"
-#include "qorvat/network/inbox_drain.hpp"
-#include "qorvat/network/local_ip.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/network/handle_query/inbox_drain.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
-#include "qorvat/network/zemk/peer_store.hpp"
+#include "qorvat/network/zemk/peer_store/peer_store.hpp"
 #include "qorvat/services/services.hpp"
-#include "qorvat/ui/avatar.hpp"
+#include "qorvat/avatar/avatar.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 
 namespace qorvat::ui {

@@ -21,7 +21,7 @@
 #include "base/secret.hpp"
 #include "pemv/session.hpp"
 #include "qorvat/types/contact.hpp"
-#include "qorvat/ui/avatar_decoder.hpp"
+#include "qorvat/avatar/avatar_decoder.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"
 #include "yelb/device_vault.hpp"
 

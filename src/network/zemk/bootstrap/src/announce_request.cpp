@@ -9,7 +9,7 @@
 #include "primitives/blake3.hpp"
 #include "primitives/random.hpp"
 #include "primitives/x25519.hpp"
-#include "qorvat/network/zemk/bootstrap.hpp"
+#include "qorvat/network/zemk/bootstrap/bootstrap.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/payloads.hpp"

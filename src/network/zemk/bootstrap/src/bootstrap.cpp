@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "logging/log.hpp"
-#include "qorvat/network/zemk/bootstrap.hpp"
+#include "qorvat/network/zemk/bootstrap/bootstrap.hpp"
 #include "service_client/async_call.hpp"
 #include "zemk/fleet_service.hpp"
 

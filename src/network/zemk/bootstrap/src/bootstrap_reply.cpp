@@ -8,7 +8,7 @@
 
 #include "base/format.hpp"
 #include "qorvat/network/wire/field_readers.hpp"
-#include "qorvat/network/zemk/bootstrap.hpp"
+#include "qorvat/network/zemk/bootstrap/bootstrap.hpp"
 #include "qxd/verified.hpp"
 
 namespace qorvat::network::zemk {

@@ -8,7 +8,7 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
-#include "qorvat/network/zemk/bootstrap.hpp"
+#include "qorvat/network/zemk/bootstrap/bootstrap.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/signing.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"

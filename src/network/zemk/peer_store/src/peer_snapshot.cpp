@@ -1,4 +1,4 @@
-#include "qorvat/network/zemk/peer_snapshot.hpp"
+#include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
 
 #include <variant>
 

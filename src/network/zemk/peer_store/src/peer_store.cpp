@@ -1,4 +1,4 @@
-#include "qorvat/network/zemk/peer_store.hpp"
+#include "qorvat/network/zemk/peer_store/peer_store.hpp"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "qorvat/network/binding_party.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "qorvat/network/fleet_identity.hpp"
+#include "qorvat/network/zemk/phonebook_client/fleet_identity.hpp"
 
 #include "zemk/fleet_service.hpp"
 

@@ -1,4 +1,4 @@
-#include "qorvat/network/phonebook_client.hpp"
+#include "qorvat/network/zemk/phonebook_client/phonebook_client.hpp"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/bytes.hpp"
-#include "qorvat/network/binding_party.hpp"
-#include "qorvat/network/fleet_identity.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
+#include "qorvat/network/zemk/phonebook_client/fleet_identity.hpp"
 #include "yelb/memory_vault.hpp"
 #include "zemk/fleet_fold.hpp"
 #include "zemk/fleet_service.hpp"

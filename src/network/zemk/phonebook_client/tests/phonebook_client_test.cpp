@@ -4,7 +4,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/phonebook_client.hpp"
+#include "qorvat/network/zemk/phonebook_client/phonebook_client.hpp"
 #include "qxd/egg_list.hpp"
 #include "service_client/runtime.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"

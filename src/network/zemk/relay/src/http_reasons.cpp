@@ -1,4 +1,4 @@
-#include "qorvat/network/zemk/http_reasons.hpp"
+#include "qorvat/network/zemk/relay/http_reasons.hpp"
 
 #include <algorithm>
 #include <array>

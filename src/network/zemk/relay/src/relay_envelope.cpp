@@ -1,4 +1,4 @@
-#include "qorvat/network/zemk/relay_envelope.hpp"
+#include "qorvat/network/zemk/relay/relay_envelope.hpp"
 
 #include "qorvat/network/wire/envelope.hpp"
 

@@ -1,4 +1,4 @@
-#include "qorvat/network/zemk/relay_send.hpp"
+#include "qorvat/network/zemk/relay/relay_send.hpp"
 
 #include <algorithm>
 
@@ -8,7 +8,7 @@
 #include "base/encoding.hpp"
 #include "base/format.hpp"
 #include "logging/log.hpp"
-#include "qorvat/network/zemk/http_reasons.hpp"
+#include "qorvat/network/zemk/relay/http_reasons.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/signing.hpp"
 #include "qxd/verified.hpp"

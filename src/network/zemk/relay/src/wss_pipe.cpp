@@ -1,4 +1,4 @@
-#include "qorvat/network/zemk/wss_pipe.hpp"
+#include "qorvat/network/zemk/relay/wss_pipe.hpp"
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>

@@ -20,8 +20,8 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
-#include "qorvat/network/socket_addr.hpp"
-#include "qorvat/network/wfd_credentials.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
+#include "qorvat/network/wfd/wfd_credentials.hpp"
 
 namespace qorvat::types {
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "base/clock.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
 namespace qorvat::types {

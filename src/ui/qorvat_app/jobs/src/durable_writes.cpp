@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/durable_writes.hpp"
+#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
 
 namespace qorvat::ui {
 

@@ -1,4 +1,4 @@
-#include "qorvat/app/screen_layout.hpp"
+#include "qorvat/ui/qorvat_app/layout/screen_layout.hpp"
 
 #include <gtest/gtest.h>
 

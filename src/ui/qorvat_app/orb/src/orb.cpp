@@ -1,4 +1,4 @@
-#include "qorvat/app/orb.hpp"
+#include "qorvat/ui/qorvat_app/orb/orb.hpp"
 
 #include <charconv>
 #include <optional>
@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "base/format.hpp"
-#include "qorvat/ui/avatar.hpp"
+#include "qorvat/avatar/avatar.hpp"
 #include "qxd/debug_text.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"

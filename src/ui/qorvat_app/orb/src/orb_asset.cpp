@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "qorvat/app/orb.hpp"
+#include "qorvat/ui/qorvat_app/orb/orb.hpp"
 
 namespace qorvat::app {
 

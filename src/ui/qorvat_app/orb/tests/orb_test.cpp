@@ -1,4 +1,4 @@
-#include "qorvat/app/orb.hpp"
+#include "qorvat/ui/qorvat_app/orb/orb.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "../../../avatar/tests/avatar_testing.hpp"
+#include "../../../../avatar/tests/avatar_testing.hpp"
 #include "base/format.hpp"
 #include "base/testing/bytes.hpp"
 #include "orb_testing.hpp"
-#include "qorvat/ui/avatar.hpp"
+#include "qorvat/avatar/avatar.hpp"
 
 namespace qorvat::app {
 namespace {

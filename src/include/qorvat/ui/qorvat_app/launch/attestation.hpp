@@ -4,7 +4,7 @@
 // discarded, the fleet's background work started, the loaded tables merged
 // without duplicates, and the Ready screen when the user came from Launch.
 
-#include "qorvat/network/attested_load.hpp"
+#include "qorvat/network/handle_query/attested_load.hpp"
 
 namespace qorvat::ui {
 

@@ -8,7 +8,7 @@
 #include <memory>
 #include <optional>
 
-#include "qorvat/network/handle_query.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
 #include "zemk/device_signer.hpp"
 
 namespace qorvat::ui {

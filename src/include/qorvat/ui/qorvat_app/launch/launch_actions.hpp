@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "qorvat/network/handle_query.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/ui/qorvat_app/screen.hpp"
 #include "vimra/host/hit.hpp"
 

@@ -14,7 +14,7 @@
 
 #include "base/channel.hpp"
 #include "base/secret.hpp"
-#include "qorvat/network/handle_query.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/storage/booted_ledger.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "vimra/host/hit.hpp"

@@ -3,7 +3,7 @@
 // Launch screen on, refusals forget the session, errors are shown or (off the
 // Launch screen) only logged, and a success installs the identity.
 
-#include "qorvat/network/handle_query.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
 
 namespace qorvat::ui {
 

@@ -12,8 +12,8 @@
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
-#include "qorvat/network/socket_addr.hpp"
-#include "qorvat/network/zemk/peer_snapshot.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
+#include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_state.hpp"
 

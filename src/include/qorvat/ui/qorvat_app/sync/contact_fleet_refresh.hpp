@@ -13,7 +13,7 @@
 
 #include "base/channel.hpp"
 #include "base/event_wake.hpp"
-#include "qorvat/network/fleet_identity.hpp"
+#include "qorvat/network/zemk/phonebook_client/fleet_identity.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;

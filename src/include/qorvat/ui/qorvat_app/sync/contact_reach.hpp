@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/types/contact.hpp"
 
 namespace qorvat::ui {

@@ -17,7 +17,7 @@
 #include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/id32_hash.hpp"

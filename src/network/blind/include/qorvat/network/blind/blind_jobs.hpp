@@ -12,7 +12,7 @@
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
 #include "qorvat/types/contact.hpp"

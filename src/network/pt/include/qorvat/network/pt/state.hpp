@@ -18,7 +18,7 @@
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/pt/packets.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 
 namespace qorvat::network::pt {
 

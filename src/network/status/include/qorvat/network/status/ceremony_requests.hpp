@@ -12,7 +12,7 @@
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 
 namespace qorvat::network::status {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <optional>
 
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 
 namespace qorvat::network::status {

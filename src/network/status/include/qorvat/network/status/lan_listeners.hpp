@@ -13,7 +13,7 @@
 #include <boost/asio/ip/udp.hpp>
 #include <boost/asio/steady_timer.hpp>
 
-#include "qorvat/network/local_ip.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/status/lan_beacons.hpp"
 #include "qorvat/network/status/status_sender.hpp"
 

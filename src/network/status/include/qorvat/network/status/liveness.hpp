@@ -10,7 +10,7 @@
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 

@@ -9,7 +9,7 @@
 #include <boost/asio/io_context.hpp>
 
 #include "base/bytes.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/async_queue.hpp"
 #include "qorvat/network/udp/datagram_socket.hpp"
 

@@ -16,7 +16,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "base/unique_fd.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/udp/datagram_socket.hpp"
 
 namespace qorvat::network::status {

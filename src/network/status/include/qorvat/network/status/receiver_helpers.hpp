@@ -17,7 +17,7 @@
 #include "base/clock.hpp"
 #include "logging/log_value.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/network/wire/sync_rows.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"

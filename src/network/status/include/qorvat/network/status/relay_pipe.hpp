@@ -20,7 +20,7 @@
 #include "base/bytes.hpp"
 #include "qorvat/network/status/inject_queue.hpp"
 #include "qorvat/network/timer/timers.hpp"
-#include "qorvat/network/zemk/pipe_connection.hpp"
+#include "qorvat/network/zemk/relay/pipe_connection.hpp"
 
 namespace qorvat::network::status {
 

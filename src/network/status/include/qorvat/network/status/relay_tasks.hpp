@@ -14,7 +14,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/pt/state.hpp"
 #include "qorvat/network/status/send_requests.hpp"
-#include "qorvat/network/zemk/relay.hpp"
+#include "qorvat/network/zemk/relay/relay.hpp"
 #include "qxd/signer.hpp"
 
 namespace qorvat::network::status {

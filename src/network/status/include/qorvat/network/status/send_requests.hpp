@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 
 namespace qorvat::network::status {
 

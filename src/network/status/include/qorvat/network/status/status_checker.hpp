@@ -10,7 +10,7 @@
 #include <string>
 
 #include "base/clock.hpp"
-#include "qorvat/network/local_ip.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/status/drain_notices.hpp"
 #include "qorvat/network/status/inject_queue.hpp"
 #include "qorvat/network/status/liveness.hpp"
@@ -20,7 +20,7 @@
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/status/status_sender.hpp"
 #include "qorvat/network/udp/datagram_socket.hpp"
-#include "qorvat/network/zemk/peer_store.hpp"
+#include "qorvat/network/zemk/peer_store/peer_store.hpp"
 #include "qorvat/wave/media_slots.hpp"
 
 namespace qorvat::network::status {

@@ -6,7 +6,7 @@
 // else is posted whole as PTReceived.
 
 #include "base/bytes.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/status/status_sender.hpp"
 

@@ -17,7 +17,7 @@
 #include "base/event_wake.hpp"
 #include "base/secret.hpp"
 #include "qorvat/network/http/relay.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 
 namespace qorvat::network::traverse {
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 #include "qxd/section.hpp"
 

@@ -9,8 +9,8 @@
 #include <variant>
 
 #include "base/bytes.hpp"
-#include "qorvat/network/local_ip.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/local_ip/local_ip.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 
 namespace qorvat::network::wire {

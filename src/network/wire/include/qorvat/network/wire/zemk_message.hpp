@@ -17,7 +17,7 @@
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 #include "qorvat/network/wire/peer_record.hpp"
 #include "qorvat/network/wire/sync_rows.hpp"

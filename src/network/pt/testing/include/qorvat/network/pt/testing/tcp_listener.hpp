@@ -14,7 +14,7 @@
 
 #include "base/bytes.hpp"
 #include "base/unique_fd.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 
 namespace qorvat::network::pt::testing {
 

@@ -1,0 +1,80 @@
+#include "qorvat/groups/bond_offers.hpp"
+
+#include <optional>
+
+#include "base/encoding.hpp"
+#include "base/format.hpp"
+#include "logging/log.hpp"
+#include "qorvat/groups/group_fields.hpp"
+#include "qxd/verified.hpp"
+#include "yelb/contexts.hpp"
+#include "yelb/named_lists.hpp"
+
+namespace qorvat::app {
+namespace {
+
+using yelb::YelbError;
+
+std::expected<std::optional<BondOffer>, YelbError> load_offer(const types::Id32& group, yelb::DeviceVault& vault) {
+  auto stored = vault.get(yelb::record_entry_key("bond-offer", group));
+  if (!stored) return std::unexpected(stored.error());
+  if (!*stored) return std::nullopt;
+  auto section = qxd::read_typed_section(bond_offer_schema(), **stored);
+  if (!section) {
+    return std::unexpected(
+        YelbError::parse(base::format("group offer failed verified read: {}", section.error().display())));
+  }
+  BondOffer offer;
+  offer.group_id = group;
+  const auto& fields = section->fields;
+  auto sponsor_field = std::find_if(fields.begin(), fields.end(), [](const auto& f) { return f.name == "sponsor"; });
+  if (sponsor_field == fields.end()) return std::unexpected(YelbError::parse("sponsor: Field 'sponsor' not set"));
+  if (sponsor_field->values.empty()) return std::unexpected(YelbError::parse("sponsor: Field 'sponsor' is empty"));
+  auto sponsor = sponsor_field->values.front().as_bytes32();
+  if (!sponsor) return std::unexpected(YelbError::parse(base::format("sponsor: {}", sponsor.error().display())));
+  offer.sponsor = *sponsor;
+  if (const auto* osc = first_value(fields, "row_osc")) offer.row_osc = stored_ticks(*osc).value_or(0);
+  const auto* snapshot = first_value(fields, "snapshot");
+  if (snapshot == nullptr || snapshot->kind() != qxd::Kind::hR) {
+    return std::unexpected(YelbError::parse("offer without a snapshot"));
+  }
+  offer.snapshot = *snapshot->bytes_payload();
+  if (const auto* accepted = first_value(fields, "accepted")) offer.accepted = accepted->as_u64().value_or(0) != 0;
+  auto named = roster_group_id(offer.snapshot);
+  if (!named) return std::unexpected(YelbError::parse(std::move(named.error())));
+  if (*named != group) return std::unexpected(YelbError::parse("offer snapshot names another group"));
+  return offer;
+}
+
+}  // namespace
+
+qxd::SectionSchema bond_offer_schema() {
+  using Code = qxd::TypeConstraint::Code;
+  qxd::SectionSchema s;
+  s.name = "bond_offer";
+  s.fields = {{"sponsor", Code::AnyHash}, {"row_osc", Code::Any}, {"accepted", Code::AnyUnsigned}, {"snapshot", Code::Any}};
+  return s;
+}
+
+std::vector<BondOffer> load_bond_offers(yelb::DeviceVault& vault) {
+  std::vector<BondOffer> out;
+  auto index = yelb::load_bond_offer_list(vault);
+  if (!index) {
+    logging::log_record(logging::Level::info, "MOLECULE: offer index load failed: {}",
+                        {logging::LogValue::of_text(yelb::yelb_error_fmt(index.error()))});
+    return out;
+  }
+  for (const types::Id32& group : *index) {
+    auto offer = load_offer(group, vault);
+    if (!offer) {
+      logging::log_record(logging::Level::info, "MOLECULE: offer {} failed to load: {}",
+                          {logging::LogValue::of_text(base::to_hex(base::ByteView(group).first(4))),
+                           logging::LogValue::of_text(yelb::yelb_error_fmt(offer.error()))});
+      continue;
+    }
+    if (*offer) out.push_back(std::move(**offer));
+  }
+  return out;
+}
+
+}  // namespace qorvat::app
