@@ -84,7 +84,7 @@ void BM_ResumeOf200Contacts(benchmark::State& state) {
     c.identity_hash = numbered(i, 0x33);
     c.clutch_state = qorvat::types::ClutchState::Complete;
     (void)qorvat::storage::save_contact(c, *h.vault);
-    if (with_rows) seed_rows(h.vault, qorvat::app::contact_conversation(c, own).token);
+    if (with_rows) seed_rows(h.vault, qorvat::session::contact_conversation(c, own).token);
   }
   std::size_t rows = 0;
   for (auto _ : state) {

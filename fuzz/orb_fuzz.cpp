@@ -10,18 +10,18 @@
 
 namespace {
 
-std::expected<qorvat::ui::YuvPicture, qorvat::ui::DecodeFailure> stand_in(base::ByteView av1) {
-  if (av1.size() < 3 || av1[0] == 0) return std::unexpected(qorvat::ui::DecodeFailure::bad_data("refused"));
+std::expected<qorvat::avatar::YuvPicture, qorvat::avatar::DecodeFailure> stand_in(base::ByteView av1) {
+  if (av1.size() < 3 || av1[0] == 0) return std::unexpected(qorvat::avatar::DecodeFailure::bad_data("refused"));
   const std::uint32_t w = 1 + av1[1] % 16, h = 1 + av1[2] % 16;
   const std::size_t chroma = static_cast<std::size_t>((w + 1) / 2) * ((h + 1) / 2);
-  return qorvat::ui::YuvPicture{w, h, base::Bytes(std::size_t{w} * h, av1[0]), base::Bytes(chroma, 128),
+  return qorvat::avatar::YuvPicture{w, h, base::Bytes(std::size_t{w} * h, av1[0]), base::Bytes(chroma, 128),
                                 base::Bytes(chroma, 64)};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  qorvat::ui::testing::FakeDecoder decoder(stand_in);
+  qorvat::avatar::testing::FakeDecoder decoder(stand_in);
   auto got = qorvat::app::decode_orb_asset({data, size}, decoder);
   if (!got) {
     (void)got.error().debug();

@@ -119,15 +119,15 @@ TEST_F(Attestation, OnReadyItOnlyMergesAndASecondResultSubscribesNoMore) {
 TEST_F(Attestation, MergesKeepTheFirstOfEachKeyAndLookOnlyAtFriendsForHandles) {
   app->screen = Screen::ready();
   app->contacts = {contact(0x11, 0x21), contact(0x12, 0x22, true)};
-  app->molecules = {app::Molecule{filled(0x81), {}}};
-  app->bond_offers = {app::BondOffer{filled(0x91)}};
+  app->molecules = {groups::Molecule{filled(0x81), {}}};
+  app->bond_offers = {groups::BondOffer{filled(0x91)}};
   network::AttestedLoad load = payload();
   load.contacts = {contact(0x13, 0x21),          // a friend's hash already held
                    contact(0x14, 0x22),          // only a sibling has it: added
                    contact(0x15, 0x23),          // new
                    contact(0x16, 0x23)};         // same hash as the one before: dropped
-  load.molecules = {{app::Molecule{filled(0x81), base::Bytes{9}}, {}}, {app::Molecule{filled(0x82)}, {}}};
-  load.bond_offers = {app::BondOffer{filled(0x91), base::Bytes{9}}, app::BondOffer{filled(0x92)}};
+  load.molecules = {{groups::Molecule{filled(0x81), base::Bytes{9}}, {}}, {groups::Molecule{filled(0x82)}, {}}};
+  load.bond_offers = {groups::BondOffer{filled(0x91), base::Bytes{9}}, groups::BondOffer{filled(0x92)}};
   attest(load);
 
   std::vector<network::Key32> keys;

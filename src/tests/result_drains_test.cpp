@@ -25,8 +25,8 @@ class ResultDrains : public testing::TickTest {
 };
 
 TEST_F(ResultDrains, TheTickAppliesOurAvatarAndTakesEveryOtherReport) {
-  const Avatar picture{1, base::Bytes{9, 8, 7}};
-  ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{std::unexpected(AvatarFailure{})}));
+  const avatar::Avatar picture{1, base::Bytes{9, 8, 7}};
+  ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{std::unexpected(avatar::AvatarFailure{})}));
   ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{picture}));
   ASSERT_TRUE(channels().clock_verdicts.tx.send(std::unexpected(std::string(kNoVorskTime))));
   ASSERT_TRUE(channels().inbox.tx.send(network::InboxEvents{{qxd::QxdType::u(1)}}));
@@ -45,7 +45,7 @@ TEST_F(ResultDrains, TheTickAppliesOurAvatarAndTakesEveryOtherReport) {
 }
 
 TEST_F(ResultDrains, AnAvatarThatDidNotOpenChangesNothingShown) {
-  ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{std::unexpected(AvatarFailure{})}));
+  ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{std::unexpected(avatar::AvatarFailure{})}));
   EXPECT_FALSE(take_worker_results(*app));
   EXPECT_FALSE(app->self_avatar);
   EXPECT_FALSE(channels().avatars.rx.try_recv());

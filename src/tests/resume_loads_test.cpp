@@ -43,7 +43,7 @@ class ResumeLoads : public testing::TickTest {
     EXPECT_TRUE(storage::save_contact(c, *h.vault));
     return c;
   }
-  types::Id32 token_of(const types::Contact& c) { return app::contact_conversation(c, own).token; }
+  types::Id32 token_of(const types::Contact& c) { return session::contact_conversation(c, own).token; }
   const conversation::Conversation* conversation_of(const types::Id32& token) {
     auto it = std::ranges::find(app->conversations, token, &conversation::Conversation::token);
     return it == app->conversations.end() ? nullptr : &*it;
@@ -72,7 +72,7 @@ TEST_F(ResumeLoads, EachContactsConversationComesWithItsStateAndRows) {
   // b's table does not read; c's conversation is already held with a row not yet stored.
   ASSERT_TRUE(h.vault->put(pelkoro::catalog_key(token_of(b)), base::Bytes{1}));
   storage::testing::seed_table(h.vault, token_of(c), {{row_key16(5), message_record("stored", 5)}});
-  conversation::Conversation held = app::contact_conversation(c, own);
+  conversation::Conversation held = session::contact_conversation(c, own);
   held.hydrated = true;
   held.rows.emplace_back().content = "only in memory";
   app->conversations.push_back(held);
@@ -104,31 +104,31 @@ TEST_F(ResumeLoads, EachContactsConversationComesWithItsStateAndRows) {
 
 TEST_F(ResumeLoads, StoredGroupsAndOffersJoinTheTablesWithoutReplacingWhatIsHeld) {
   const types::Id32 g1 = filled(0x61), g2 = filled(0x62), g3 = filled(0x63);
-  for (const auto& g : {g1, g2, g3}) put("molecule", g, app::testing::roster_document(g, clock));
-  put("chains", g1, types::encode_friendship_chains(app::testing::group_chains(g1, {filled(0x11), own})).value());
-  put("chains", g2, types::encode_friendship_chains(app::testing::group_chains(g2, {filled(0x12), own})).value());
+  for (const auto& g : {g1, g2, g3}) put("molecule", g, groups::testing::roster_document(g, clock));
+  put("chains", g1, types::encode_friendship_chains(groups::testing::group_chains(g1, {filled(0x11), own})).value());
+  put("chains", g2, types::encode_friendship_chains(groups::testing::group_chains(g2, {filled(0x12), own})).value());
   storage::testing::seed_table(h.vault, g1, {{row_key16(7), message_record("group row", 7)}});
   qxd::QxdSection local("molecule_local");
   local.add_value("muted", qxd::QxdType::u3(1));
-  put("molecule-local", g1, app::testing::one_section_document(std::move(local), clock));
+  put("molecule-local", g1, groups::testing::one_section_document(std::move(local), clock));
   put("molecule-local", g3, base::Bytes{'x'});  // unreadable: the default
   ASSERT_TRUE(yelb::save_molecule_list(*h.vault, {g1, g2, g3}, clock));
   for (const auto& g : {g1, g3}) {
     qxd::QxdSection offer("bond_offer");
-    offer.add_value("sponsor", app::testing::hb_value(filled(0x11)));
-    offer.add_value("snapshot", qxd::QxdType::bytes(qxd::Kind::hR, app::testing::roster_document(g, clock)));
-    put("bond-offer", g, app::testing::one_section_document(std::move(offer), clock));
+    offer.add_value("sponsor", groups::testing::hb_value(filled(0x11)));
+    offer.add_value("snapshot", qxd::QxdType::bytes(qxd::Kind::hR, groups::testing::roster_document(g, clock)));
+    put("bond-offer", g, groups::testing::one_section_document(std::move(offer), clock));
   }
   ASSERT_TRUE(yelb::save_bond_offer_list(*h.vault, {g1, g3}, clock));
 
   // Already held: g2's chains and local state, g3's conversation and offer.
-  app->friendships.emplace_back(g2, app::testing::group_chains(g2, {filled(0x99)}));
-  app->molecule_locals.emplace_back(g2, app::MoleculeLocal{{}, false, 3});
+  app->friendships.emplace_back(g2, groups::testing::group_chains(g2, {filled(0x99)}));
+  app->molecule_locals.emplace_back(g2, groups::MoleculeLocal{{}, false, 3});
   conversation::Conversation g3_conv;
   g3_conv.token = g3;
   g3_conv.rows.emplace_back().content = "held";
   app->conversations.push_back(g3_conv);
-  app->bond_offers.push_back(app::BondOffer{g3, {}, filled(0x77), 0, false});
+  app->bond_offers.push_back(groups::BondOffer{g3, {}, filled(0x77), 0, false});
 
   resume_now();
   ASSERT_EQ(app->molecules.size(), 3u);
@@ -145,8 +145,8 @@ TEST_F(ResumeLoads, StoredGroupsAndOffersJoinTheTablesWithoutReplacingWhatIsHeld
   EXPECT_EQ(conversation_of(g3)->rows[0].content, "held");
   ASSERT_EQ(app->molecule_locals.size(), 3u);
   EXPECT_EQ(app->molecule_locals[0].second.phase, 3);
-  EXPECT_EQ(app->molecule_locals[1], (std::pair{g1, app::MoleculeLocal{{}, true, 1}}));
-  EXPECT_EQ(app->molecule_locals[2], (std::pair{g3, app::MoleculeLocal{}}));
+  EXPECT_EQ(app->molecule_locals[1], (std::pair{g1, groups::MoleculeLocal{{}, true, 1}}));
+  EXPECT_EQ(app->molecule_locals[2], (std::pair{g3, groups::MoleculeLocal{}}));
   ASSERT_EQ(app->bond_offers.size(), 2u);
   EXPECT_EQ(app->bond_offers[0].sponsor, filled(0x77));
   EXPECT_EQ(app->bond_offers[1].group_id, g1);

@@ -206,7 +206,7 @@ TEST_F(Resume, AStoredAvatarIsOpenedOffTheUiThreadAndReported) {
   auto opened = report();
   ASSERT_TRUE(opened);
   ASSERT_FALSE(opened->own_avatar);
-  EXPECT_EQ(opened->own_avatar.error().kind, DecodeFailure::Kind::bad_data);
+  EXPECT_EQ(opened->own_avatar.error().kind, avatar::DecodeFailure::Kind::bad_data);
   EXPECT_EQ(proxy->wait_for(1), std::vector<vimra::UserEvent>{4}) << "the loop is woken for the report";
 
   // A thread that cannot be started: opened at once instead.

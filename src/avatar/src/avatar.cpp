@@ -9,7 +9,7 @@
 #include "qorvat/storage/sealed_values.hpp"
 #include "qxd/verified.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::avatar {
 namespace {
 
 constexpr std::string_view kKeySuffix = "avatar-encryption";
@@ -109,4 +109,4 @@ std::expected<Avatar, AvatarFailure> open_and_decode_avatar(base::ByteView docum
   return open_avatar(document, key, decoder);
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::avatar

@@ -6,7 +6,7 @@
 #include "base/format.hpp"
 #include "qorvat/avatar/avatar_decoder.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::avatar {
 namespace {
 
 // Codes that speak about the bitstream; every other code is the decoder's own trouble.
@@ -99,4 +99,4 @@ Av1Decoder& system_av1_decoder() {
   return decoder;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::avatar

@@ -6,7 +6,7 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::avatar {
 namespace {
 
 using testing::FakeDecoder;
@@ -157,4 +157,4 @@ TEST_F(OpenAvatarTest, FailureVerdicts) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui
+}  // namespace qorvat::avatar

@@ -12,7 +12,7 @@
 #include "qorvat/avatar/avatar.hpp"
 #include "qxd/builder.hpp"
 
-namespace qorvat::ui::testing {
+namespace qorvat::avatar::testing {
 
 // 16 x 16, lossless: Y(x, y) = (16x + y) mod 256, U(x, y) = 64 + 8x, V(x, y) = 200 - 8y.
 inline const base::Bytes kSquareAv1 = {
@@ -69,4 +69,4 @@ inline base::Bytes avatar_document(base::ByteView av1, std::span<const std::uint
   return b.build().value();
 }
 
-}  // namespace qorvat::ui::testing
+}  // namespace qorvat::avatar::testing

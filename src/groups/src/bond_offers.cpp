@@ -10,7 +10,7 @@
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 namespace {
 
 using yelb::YelbError;
@@ -77,4 +77,4 @@ std::vector<BondOffer> load_bond_offers(yelb::DeviceVault& vault) {
   return out;
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

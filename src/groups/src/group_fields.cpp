@@ -3,7 +3,7 @@
 #include "qxd/document.hpp"
 #include "qxd/orven_time.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 const qxd::QxdType* first_value(std::span<const qxd::QxdField> fields, std::string_view name) {
   for (const qxd::QxdField& f : fields) {
@@ -32,4 +32,4 @@ std::expected<types::Id32, std::string> roster_group_id(base::ByteView roster) {
   return std::unexpected(std::string("roster names no group"));
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

@@ -8,7 +8,7 @@
 #include "qorvat/types/chains_codec.hpp"
 #include "yelb/contexts.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 std::expected<types::FriendshipChains, yelb::YelbError> gc_retired_lanes_at_load(const types::Id32& id,
                                                                                  yelb::DeviceVault& vault,
@@ -31,4 +31,4 @@ std::expected<types::FriendshipChains, yelb::YelbError> gc_retired_lanes_at_load
   return std::move(*chains);
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

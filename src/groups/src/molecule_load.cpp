@@ -11,7 +11,7 @@
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 namespace {
 
 using logging::info;
@@ -81,4 +81,4 @@ std::vector<LoadedMolecule> load_molecules(const std::shared_ptr<yelb::DeviceVau
   return out;
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

@@ -5,7 +5,7 @@
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 qxd::SectionSchema molecule_local_schema() {
   using Code = qxd::TypeConstraint::Code;
@@ -51,4 +51,4 @@ std::expected<MoleculeLocal, yelb::YelbError> load_molecule_local(const Id32& gr
   return local;
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

@@ -1,6 +1,6 @@
 #include "qorvat/groups/roster.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 namespace {
 
 // Whether `party` counted as a member at `t`: joined, and either never left,
@@ -37,4 +37,4 @@ bool is_active_member(const MoleculeRoster& roster, const Id32& party) {
   return false;
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

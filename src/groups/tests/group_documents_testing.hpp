@@ -12,7 +12,7 @@
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
 
-namespace qorvat::app::testing {
+namespace qorvat::groups::testing {
 
 inline qxd::QxdType hb_value(const types::Id32& id) {
   return qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(id.begin(), id.end()));
@@ -44,4 +44,4 @@ inline types::FriendshipChains group_chains(const types::Id32& group, std::vecto
   return c;
 }
 
-}  // namespace qorvat::app::testing
+}  // namespace qorvat::groups::testing

@@ -11,7 +11,7 @@
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 namespace {
 
 using base::testing::filled;
@@ -98,4 +98,4 @@ TEST_F(LaneGcTest, Failures) {
 }
 
 }  // namespace
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

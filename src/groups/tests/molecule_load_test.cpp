@@ -23,7 +23,7 @@
 #include "yelb/named_lists.hpp"
 #include "yelb/testing/memory_vault_test.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 namespace {
 
 using base::testing::filled;
@@ -209,4 +209,4 @@ TEST_F(GroupStoreTest, BondOffersLoadInListOrderAndSkipWhatFails) {
 }
 
 }  // namespace
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

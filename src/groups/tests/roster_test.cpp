@@ -4,7 +4,7 @@
 
 #include "base/testing/bytes.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 namespace {
 
 using base::testing::filled;
@@ -72,4 +72,4 @@ TEST(MemberStanding, VouchListsKeepTheirOrderPerPair) {
 }
 
 }  // namespace
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace qorvat::app {
+namespace qorvat::session {
 
 conversation::Conversation contact_conversation(const types::Contact& contact, const types::Id32& own_party_id) {
   conversation::Conversation c;
@@ -18,4 +18,4 @@ conversation::Conversation contact_conversation(const types::Contact& contact, c
   return c;
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::session

@@ -10,7 +10,7 @@
 #include "qorvat/types/contact_state.hpp"
 #include "yelb/named_lists.hpp"
 
-namespace qorvat::app {
+namespace qorvat::session {
 namespace {
 
 using logging::LogValue;
@@ -87,7 +87,7 @@ types::FriendshipList load_friendships(std::span<const types::Id32> ids, yelb::D
                                        base::Clock& clock) {
   types::FriendshipList out;
   for (const auto& id : ids) {
-    auto chains = app::gc_retired_lanes_at_load(id, vault, clock);
+    auto chains = groups::gc_retired_lanes_at_load(id, vault, clock);
     if (!chains) {
       info("Failed to load friendship {}: {}",
                {LogValue::of_text(short_id(id)), LogValue::of_text(yelb::yelb_error_fmt(chains.error()))});
@@ -98,8 +98,8 @@ types::FriendshipList load_friendships(std::span<const types::Id32> ids, yelb::D
   return out;
 }
 
-std::optional<ui::Avatar> load_local_avatar(std::span<const std::uint8_t, 32> handle_seed, yelb::DeviceVault& vault,
-                                            ui::Av1Decoder& decoder) {
+std::optional<avatar::Avatar> load_local_avatar(std::span<const std::uint8_t, 32> handle_seed, yelb::DeviceVault& vault,
+                                            avatar::Av1Decoder& decoder) {
   const auto key = storage::entry_key(storage::entry_names::avatar, handle_seed);
   auto stored = vault.get(key);
   if (!stored) {
@@ -108,9 +108,9 @@ std::optional<ui::Avatar> load_local_avatar(std::span<const std::uint8_t, 32> ha
   }
   if (!*stored) return std::nullopt;
   info("Avatar: Loading from local vault");
-  auto avatar = ui::open_and_decode_avatar(**stored, handle_seed, decoder);
+  auto avatar = avatar::open_and_decode_avatar(**stored, handle_seed, decoder);
   if (avatar) return std::move(*avatar);
-  if (avatar.error().kind != ui::DecodeFailure::Kind::bad_data) {
+  if (avatar.error().kind != avatar::DecodeFailure::Kind::bad_data) {
     // The bytes may be fine: a decoder that is missing or in trouble is no verdict on them.
     info("Avatar: cached bytes kept \xE2\x80\x94 the decoder could not run: {}",
              {LogValue::of_text(avatar.error().text)});
@@ -121,4 +121,4 @@ std::optional<ui::Avatar> load_local_avatar(std::span<const std::uint8_t, 32> ha
   return std::nullopt;
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::session

@@ -11,7 +11,7 @@
 #include "qxd/orven_time.hpp"
 #include "yelb/named_lists.hpp"
 
-namespace qorvat::app {
+namespace qorvat::session {
 namespace {
 
 using logging::LogValue;
@@ -65,4 +65,4 @@ std::vector<types::Contact> load_siblings_and_contact_states(yelb::DeviceVault& 
   return out;
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::session

@@ -4,7 +4,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 
-namespace qorvat::app {
+namespace qorvat::session {
 namespace {
 
 using base::testing::filled;
@@ -47,4 +47,4 @@ TEST(ContactConversation, AStoredTokenWins) {
 }
 
 }  // namespace
-}  // namespace qorvat::app
+}  // namespace qorvat::session

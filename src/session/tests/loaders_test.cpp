@@ -18,7 +18,7 @@
 #include "yelb/testing/memory_vault_test.hpp"
 #include "yelb/named_lists.hpp"
 
-namespace qorvat::app {
+namespace qorvat::session {
 namespace {
 
 using base::testing::filled;
@@ -161,26 +161,26 @@ TEST_F(LoadersTest, FriendshipsLoadInOrderAndSkipWhatFails) {
 }
 
 TEST_F(LoadersTest, LocalAvatarIsEvictedOnlyOnABadDataVerdict) {
-  using ui::testing::FakeDecoder;
+  using avatar::testing::FakeDecoder;
   const auto seed = filled(0x44);
   const auto key = storage::entry_key(storage::entry_names::avatar, seed);
-  const auto good = ui::testing::avatar_document(ui::testing::kSquareAv1, ui::avatar_key(seed));
-  FakeDecoder missing([](base::ByteView) { return std::unexpected(ui::DecodeFailure::unavailable("no decoder")); });
-  FakeDecoder garbage([](base::ByteView) { return std::unexpected(ui::DecodeFailure::bad_data("not AV1")); });
+  const auto good = avatar::testing::avatar_document(avatar::testing::kSquareAv1, avatar::avatar_key(seed));
+  FakeDecoder missing([](base::ByteView) { return std::unexpected(avatar::DecodeFailure::unavailable("no decoder")); });
+  FakeDecoder garbage([](base::ByteView) { return std::unexpected(avatar::DecodeFailure::bad_data("not AV1")); });
   const struct {
     const char* what;
     std::optional<base::Bytes> stored;
-    ui::Av1Decoder* decoder;
+    avatar::Av1Decoder* decoder;
     bool loads;
     bool kept;
   } cases[] = {
-      {"nothing stored", std::nullopt, &ui::system_av1_decoder(), false, false},
-      {"a good avatar", good, &ui::system_av1_decoder(), true, true},
+      {"nothing stored", std::nullopt, &avatar::system_av1_decoder(), false, false},
+      {"a good avatar", good, &avatar::system_av1_decoder(), true, true},
       {"decoder unavailable", good, &missing, false, true},
       {"not a picture", good, &garbage, false, false},
-      {"not a document", base::Bytes{1, 2, 3}, &ui::system_av1_decoder(), false, false},
-      {"sealed under another seed", ui::testing::avatar_document(ui::testing::kSquareAv1, filled(9)),
-       &ui::system_av1_decoder(), false, false},
+      {"not a document", base::Bytes{1, 2, 3}, &avatar::system_av1_decoder(), false, false},
+      {"sealed under another seed", avatar::testing::avatar_document(avatar::testing::kSquareAv1, filled(9)),
+       &avatar::system_av1_decoder(), false, false},
   };
   for (const auto& c : cases) {
     ASSERT_TRUE(h.vault->delete_entry(key));
@@ -199,7 +199,7 @@ TEST_F(LoadersTest, LocalAvatarIsEvictedOnlyOnABadDataVerdict) {
 TEST_F(LoadersTest, LocalAvatarReadFailureReportsNothing) {
   const auto seed = filled(0x44);
   const auto key = storage::entry_key(storage::entry_names::avatar, seed);
-  ASSERT_TRUE(h.vault->put(key, ui::testing::avatar_document(ui::testing::kSquareAv1, ui::avatar_key(seed))));
+  ASSERT_TRUE(h.vault->put(key, avatar::testing::avatar_document(avatar::testing::kSquareAv1, avatar::avatar_key(seed))));
   forget(key);
   h.service->plan(yelb::Fault::error(yelb::RequestKind::get, "unreadable"));
   EXPECT_FALSE(load_local_avatar(seed, *h.vault));
@@ -208,4 +208,4 @@ TEST_F(LoadersTest, LocalAvatarReadFailureReportsNothing) {
 }
 
 }  // namespace
-}  // namespace qorvat::app
+}  // namespace qorvat::session

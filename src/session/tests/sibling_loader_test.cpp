@@ -16,7 +16,7 @@
 #include "yelb/testing/memory_vault_test.hpp"
 #include "yelb/named_lists.hpp"
 
-namespace qorvat::app {
+namespace qorvat::session {
 namespace {
 
 using base::testing::filled;
@@ -108,4 +108,4 @@ TEST_F(SiblingLoaderTest, AnUnreadableRecordKeepsTheFreshSiblingAndAnUnreadableL
 }
 
 }  // namespace
-}  // namespace qorvat::app
+}  // namespace qorvat::session

@@ -29,7 +29,7 @@ ChatMessage delete_marker(std::int64_t stamp, std::int64_t target) {
 std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Contact& contact) {
   auto own = types::party_id(app.identity, contact.sibling);
   if (!own) return std::nullopt;
-  return app::contact_conversation(contact, *own).token;
+  return session::contact_conversation(contact, *own).token;
 }
 
 std::optional<std::size_t> current_contact_index(QorvatApp& app) {
@@ -49,14 +49,14 @@ std::optional<std::size_t> current_contact_index(QorvatApp& app) {
 
 conversation::Conversation* conversation_for_contact(QorvatApp& app, const types::Contact& contact,
                                                      const conversation::Id32& own) {
-  const conversation::Id32 token = app::contact_conversation(contact, own).token;
+  const conversation::Id32 token = session::contact_conversation(contact, own).token;
   auto found = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
   return found == app.conversations.end() ? nullptr : &*found;
 }
 
 conversation::Conversation* materialize_conversation(QorvatApp& app, const types::Contact& contact,
                                                      const conversation::Id32& own) {
-  conversation::Conversation made = app::contact_conversation(contact, own);
+  conversation::Conversation made = session::contact_conversation(contact, own);
   auto found = std::ranges::find(app.conversations, made.token, &conversation::Conversation::token);
   if (found != app.conversations.end()) return &*found;
   return &app.conversations.emplace_back(std::move(made));

@@ -175,7 +175,7 @@ void own_avatar(QorvatApp& app, yelb::DeviceVault& vault, const base::Secret<32>
   if (!app.worker_channels) return;
   std::function<void()> open = [tx = app.worker_channels->avatars.tx, document = std::move(**stored), seed,
                                 decoder = app.avatar_decoder, wake = proxy_wake(app.event_proxy)]() mutable {
-    auto opened = open_and_decode_avatar(document, seed.span(), decoder ? *decoder : system_av1_decoder());
+    auto opened = avatar::open_and_decode_avatar(document, seed.span(), decoder ? *decoder : avatar::system_av1_decoder());
     (void)tx.send(AvatarReport{std::move(opened)});
     base::post_event(wake, kWakeForAvatar);
   };
@@ -205,11 +205,11 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     // Steps 1-4: contacts, with young rounds carried across the reload.
     std::vector<PreservedRound> kept = preserve_rounds(contacts, qxd::OrvenTime::now(c));
     const auto t_contacts = c.monotonic_now();
-    contacts = app::load_contacts(*vault, c);
+    contacts = session::load_contacts(*vault, c);
     apply_fleet_lock_state(*this);
     reapply_rounds(contacts, kept);
     const std::int64_t contacts_ms = whole_ms(t_contacts, c.monotonic_now());
-    std::vector<types::Contact> siblings = app::load_siblings_and_contact_states(*vault, own_hash, c);
+    std::vector<types::Contact> siblings = session::load_siblings_and_contact_states(*vault, own_hash, c);
     if (!siblings.empty()) {
       info("SIBLING: loaded {} sibling(s) from local vault on resume", {LogValue::of_unsigned(siblings.size())});
     }
@@ -235,7 +235,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     for (const types::Contact& contact : contacts) {
       if (contact.friendship_id) ids.push_back(*contact.friendship_id);
     }
-    for (auto& [id, chains] : app::load_friendships(ids, *vault, c)) {
+    for (auto& [id, chains] : session::load_friendships(ids, *vault, c)) {
       auto have = std::find_if(friendships.begin(), friendships.end(), [&](const auto& e) { return e.first == id; });
       if (have == friendships.end()) friendships.emplace_back(id, std::move(chains));
     }

@@ -28,7 +28,7 @@ void load_contact_conversations(QorvatApp& app, const std::shared_ptr<yelb::Devi
 }
 
 void merge_stored_groups(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
-  for (app::LoadedMolecule& group : app::load_molecules(vault, app.clock())) {
+  for (groups::LoadedMolecule& group : groups::load_molecules(vault, app.clock())) {
     const types::Id32 id = group.molecule.group_id;
     if (group.chains) {
       const types::Id32 fid = group.chains->friendship_id;
@@ -40,16 +40,16 @@ void merge_stored_groups(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault
         app.conversations.end()) {
       app.conversations.push_back(std::move(group.conversation));
     }
-    if (std::ranges::find(app.molecules, id, &app::Molecule::group_id) == app.molecules.end()) {
+    if (std::ranges::find(app.molecules, id, &groups::Molecule::group_id) == app.molecules.end()) {
       app.molecules.push_back(std::move(group.molecule));
     }
-    if (std::ranges::find(app.molecule_locals, id, &std::pair<types::Id32, app::MoleculeLocal>::first) ==
+    if (std::ranges::find(app.molecule_locals, id, &std::pair<types::Id32, groups::MoleculeLocal>::first) ==
         app.molecule_locals.end()) {
-      app.molecule_locals.emplace_back(id, app::load_molecule_local(id, *vault).value_or(app::MoleculeLocal{}));
+      app.molecule_locals.emplace_back(id, groups::load_molecule_local(id, *vault).value_or(groups::MoleculeLocal{}));
     }
   }
-  for (app::BondOffer& offer : app::load_bond_offers(*vault)) {
-    if (std::ranges::find(app.bond_offers, offer.group_id, &app::BondOffer::group_id) == app.bond_offers.end()) {
+  for (groups::BondOffer& offer : groups::load_bond_offers(*vault)) {
+    if (std::ranges::find(app.bond_offers, offer.group_id, &groups::BondOffer::group_id) == app.bond_offers.end()) {
       app.bond_offers.push_back(std::move(offer));
     }
   }

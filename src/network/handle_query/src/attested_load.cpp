@@ -152,16 +152,16 @@ void sync_backup(yelb::DeviceVault& vault, const AttestedLoadInputs& in, const s
 // conversations (unless one with its token is there); a local section that
 // cannot be read counts as the default.
 void load_groups(const std::shared_ptr<yelb::DeviceVault>& vault, base::Clock& clock, AttestedLoad& load) {
-  for (app::LoadedMolecule& group : app::load_molecules(vault, clock)) {
+  for (groups::LoadedMolecule& group : groups::load_molecules(vault, clock)) {
     const types::Id32& id = group.molecule.group_id;
     if (group.chains) load.friendships.emplace_back(group.chains->friendship_id, std::move(*group.chains));
     const bool held = std::any_of(load.conversations.begin(), load.conversations.end(),
                                   [&](const conversation::Conversation& c) { return c.token == group.conversation.token; });
     if (!held) load.conversations.push_back(std::move(group.conversation));
-    app::MoleculeLocal local = app::load_molecule_local(id, *vault).value_or(app::MoleculeLocal{});
+    groups::MoleculeLocal local = groups::load_molecule_local(id, *vault).value_or(groups::MoleculeLocal{});
     load.molecules.push_back(AttestedGroup{std::move(group.molecule), std::move(local)});
   }
-  load.bond_offers = app::load_bond_offers(*vault);
+  load.bond_offers = groups::load_bond_offers(*vault);
 }
 
 }  // namespace
@@ -172,7 +172,7 @@ std::vector<conversation::Conversation> load_conversations(const std::vector<typ
   const types::Id32 own = primitives::Ed25519KeyPair::from_seed(party_seed).public_key();
   std::vector<conversation::Conversation> out;
   for (const types::Contact& c : contacts) {
-    conversation::Conversation conv = app::contact_conversation(c, own);
+    conversation::Conversation conv = session::contact_conversation(c, own);
     const bool loaded = std::any_of(out.begin(), out.end(),
                                     [&](const conversation::Conversation& o) { return o.token == conv.token; });
     if (loaded) continue;
@@ -192,7 +192,7 @@ AttestedLoad attested_load(const std::shared_ptr<yelb::DeviceVault>& vault_handl
   load.vault_flag = vault.query_flag();
 
   info("Network: Loading contacts from disk...");
-  load.contacts = app::load_contacts(vault, *in.clock);
+  load.contacts = session::load_contacts(vault, *in.clock);
   info("Network: Loaded {} contacts", {LogValue::of_unsigned(load.contacts.size())});
 
   info("Network: Loading friendship chains...");
@@ -200,11 +200,11 @@ AttestedLoad attested_load(const std::shared_ptr<yelb::DeviceVault>& vault_handl
   for (const types::Contact& c : load.contacts) {
     if (c.friendship_id) ids.push_back(*c.friendship_id);
   }
-  load.friendships = app::load_friendships(ids, vault, *in.clock);
+  load.friendships = session::load_friendships(ids, vault, *in.clock);
   info("Network: Loaded {} friendships", {LogValue::of_unsigned(load.friendships.size())});
 
   load.own_avatar =
-      app::load_local_avatar(in.party_seed, vault, in.decoder ? *in.decoder : ui::system_av1_decoder());
+      session::load_local_avatar(in.party_seed, vault, in.decoder ? *in.decoder : avatar::system_av1_decoder());
   const auto fleet_key = ensure_fleet_key(vault, in);
   load.booted = load_booted(vault);
   sync_backup(vault, in, fleet_key, load.booted, load.contacts);

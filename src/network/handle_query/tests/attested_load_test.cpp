@@ -217,7 +217,7 @@ TEST_F(AttestedLoadTest, ConversationsGroupsAndOffersComeWithTheLoad) {
   const types::Contact friend1 = contact(1);
   save(friend1);
   const types::Id32 own = primitives::Ed25519KeyPair::from_seed(roots.party_seed).public_key();
-  const types::Id32 token = app::contact_conversation(friend1, own).token;
+  const types::Id32 token = session::contact_conversation(friend1, own).token;
   storage::testing::seed_table(vault, token,
                                {{storage::testing::row_key16(2), storage::testing::message_record("two", 2)},
                                 {storage::testing::row_key16(1), storage::testing::message_record("one", 1, true)}});
@@ -227,14 +227,14 @@ TEST_F(AttestedLoadTest, ConversationsGroupsAndOffersComeWithTheLoad) {
 
   // One group with chains and a local section, one without, and a parked offer.
   const types::Id32 g1 = filled(0x61), g2 = filled(0x62), offered = filled(0x63);
-  using app::testing::hb_value;
-  using app::testing::one_section_document;
-  using app::testing::roster_document;
+  using groups::testing::hb_value;
+  using groups::testing::one_section_document;
+  using groups::testing::roster_document;
   for (const auto& g : {g1, g2}) {
     ASSERT_TRUE(vault->put(yelb::record_entry_key("molecule", g), roster_document(g, clock)));
   }
   ASSERT_TRUE(vault->put(yelb::record_entry_key("chains", g1),
-                         types::encode_friendship_chains(app::testing::group_chains(g1, {filled(0x11), own})).value()));
+                         types::encode_friendship_chains(groups::testing::group_chains(g1, {filled(0x11), own})).value()));
   qxd::QxdSection local("molecule_local");
   local.add_value("phase", qxd::QxdType::u3(4));
   ASSERT_TRUE(vault->put(yelb::record_entry_key("molecule-local", g1), one_section_document(std::move(local), clock)));
@@ -258,7 +258,7 @@ TEST_F(AttestedLoadTest, ConversationsGroupsAndOffersComeWithTheLoad) {
   ASSERT_EQ(out.molecules.size(), 2u);
   EXPECT_EQ(out.molecules[0].molecule.group_id, g1);
   EXPECT_EQ(out.molecules[0].local.phase, 3);
-  EXPECT_EQ(out.molecules[1].local, app::MoleculeLocal{});
+  EXPECT_EQ(out.molecules[1].local, groups::MoleculeLocal{});
   ASSERT_EQ(out.bond_offers.size(), 1u);
   EXPECT_EQ(out.bond_offers[0].group_id, offered);
 }

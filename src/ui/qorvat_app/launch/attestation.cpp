@@ -123,14 +123,14 @@ void take_recovered_fleet_key(QorvatApp& app) {
 void load_local_siblings(QorvatApp& app, const network::Key32& hash) {
   const std::shared_ptr<yelb::DeviceVault> vault = app.storage;
   if (std::none_of(app.contacts.begin(), app.contacts.end(), [](const types::Contact& c) { return c.sibling; })) {
-    std::vector<types::Contact> siblings = app::load_siblings_and_contact_states(*vault, hash, app.clock());
+    std::vector<types::Contact> siblings = session::load_siblings_and_contact_states(*vault, hash, app.clock());
     if (!siblings.empty()) {
       info("SIBLING: loaded {} sibling(s) from local vault on attest", {LogValue::of_unsigned(siblings.size())});
       std::vector<types::Id32> ids;
       for (const types::Contact& c : siblings) {
         if (c.friendship_id) ids.push_back(*c.friendship_id);
       }
-      for (auto& [id, chains] : app::load_friendships(ids, *vault, app.clock())) {
+      for (auto& [id, chains] : session::load_friendships(ids, *vault, app.clock())) {
         auto have = std::find_if(app.friendships.begin(), app.friendships.end(), [&](const auto& f) { return f.first == id; });
         if (have == app.friendships.end()) app.friendships.emplace_back(id, std::move(chains));
       }

@@ -89,14 +89,14 @@ void merge_attested_tables(QorvatApp& app, const network::AttestedLoad& load) {
 
   KeySet locals, groups;
   for (const auto& [id, local] : app.molecule_locals) locals.insert(id);
-  for (const app::Molecule& m : app.molecules) groups.insert(m.group_id);
+  for (const groups::Molecule& m : app.molecules) groups.insert(m.group_id);
   for (const network::AttestedGroup& g : load.molecules) {
     if (locals.insert(g.molecule.group_id).second) app.molecule_locals.emplace_back(g.molecule.group_id, g.local);
     if (groups.insert(g.molecule.group_id).second) app.molecules.push_back(g.molecule);
   }
 
   merge_booted(app.booted_contacts, load.booted);
-  append_missing(app.bond_offers, load.bond_offers, [](const app::BondOffer& o) -> const network::Key32& { return o.group_id; });
+  append_missing(app.bond_offers, load.bond_offers, [](const groups::BondOffer& o) -> const network::Key32& { return o.group_id; });
 }
 
 }  // namespace qorvat::ui

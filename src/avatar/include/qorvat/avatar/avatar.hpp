@@ -14,7 +14,7 @@
 #include "qorvat/avatar/avatar_decoder.hpp"
 #include "qxd/schema.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::avatar {
 
 using Seed32 = std::span<const std::uint8_t, 32>;
 
@@ -62,4 +62,4 @@ std::expected<Avatar, AvatarFailure> open_avatar(base::ByteView document, std::s
 std::expected<Avatar, AvatarFailure> open_and_decode_avatar(base::ByteView document, Seed32 seed,
                                                             Av1Decoder& decoder);
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::avatar

@@ -10,7 +10,7 @@
 
 #include "base/bytes.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::avatar {
 
 struct YuvPicture {
   std::uint32_t width = 0;
@@ -42,4 +42,4 @@ class Av1Decoder {
 // call opens its own decoding context).
 Av1Decoder& system_av1_decoder();
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::avatar

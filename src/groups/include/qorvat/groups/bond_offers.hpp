@@ -11,7 +11,7 @@
 #include "qxd/schema.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 struct BondOffer {
   types::Id32 group_id{};
@@ -31,4 +31,4 @@ qxd::SectionSchema bond_offer_schema();
 // "MOLECULE: offer {} failed to load: {}" and is skipped.
 std::vector<BondOffer> load_bond_offers(yelb::DeviceVault& vault);
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

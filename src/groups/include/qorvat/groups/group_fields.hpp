@@ -13,7 +13,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qxd/section.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 // The first value of the first field of that name, or null.
 const qxd::QxdType* first_value(std::span<const qxd::QxdField> fields, std::string_view name);
@@ -25,4 +25,4 @@ std::optional<std::int64_t> stored_ticks(const qxd::QxdType& value);
 // document; an error text when the document does not verify or names no group.
 std::expected<types::Id32, std::string> roster_group_id(base::ByteView roster);
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

@@ -11,7 +11,7 @@
 #include "yelb/device_vault.hpp"
 #include "yelb/error.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 // The chains under entry "chains" of the id. Errors: the vault's, Parse "No chains
 // found for friendship {}" (the id's first 8 bytes in hex) when there is no entry,
@@ -21,4 +21,4 @@ namespace qorvat::app {
 std::expected<types::FriendshipChains, yelb::YelbError> gc_retired_lanes_at_load(
     const types::Id32& id, yelb::DeviceVault& vault, base::Clock& clock = base::system_clock());
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

@@ -13,7 +13,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 // One group conversation: its id and its stored roster document.
 struct Molecule {
@@ -39,4 +39,4 @@ conversation::Conversation new_group_conversation(const types::Id32& token, std:
 std::vector<LoadedMolecule> load_molecules(const std::shared_ptr<yelb::DeviceVault>& vault,
                                            base::Clock& clock = base::system_clock());
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

@@ -13,7 +13,7 @@
 #include "yelb/device_vault.hpp"
 #include "yelb/error.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 using types::Id32;
 
@@ -35,4 +35,4 @@ qxd::SectionSchema molecule_local_schema();
 // 1..4 reads as 1.
 std::expected<MoleculeLocal, yelb::YelbError> load_molecule_local(const Id32& group_id, yelb::DeviceVault& vault);
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

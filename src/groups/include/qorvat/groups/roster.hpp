@@ -12,7 +12,7 @@
 
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::app {
+namespace qorvat::groups {
 
 using types::Id32;
 
@@ -40,4 +40,4 @@ void add_vouch(MoleculeRoster& roster, VouchRecord record);
 // withdrawal.
 bool is_active_member(const MoleculeRoster& roster, const Id32& party);
 
-}  // namespace qorvat::app
+}  // namespace qorvat::groups

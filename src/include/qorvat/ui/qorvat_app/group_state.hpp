@@ -12,9 +12,9 @@
 namespace qorvat::ui {
 
 struct GroupFields {
-  std::vector<app::Molecule> molecules;
-  std::vector<std::pair<types::Id32, app::MoleculeLocal>> molecule_locals;
-  std::vector<app::BondOffer> bond_offers;
+  std::vector<groups::Molecule> molecules;
+  std::vector<std::pair<types::Id32, groups::MoleculeLocal>> molecule_locals;
+  std::vector<groups::BondOffer> bond_offers;
 };
 
 }  // namespace qorvat::ui

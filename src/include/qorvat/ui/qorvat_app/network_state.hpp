@@ -52,7 +52,7 @@ struct WorkerReport {
 
 // What avatar work reports: our own avatar, opened from the vault at resume.
 struct AvatarReport {
-  std::expected<Avatar, AvatarFailure> own_avatar;
+  std::expected<avatar::Avatar, avatar::AvatarFailure> own_avatar;
 };
 
 // A clock-consensus verdict: the samples of the exchange, or why there is none.

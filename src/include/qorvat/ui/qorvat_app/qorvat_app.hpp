@@ -131,7 +131,7 @@ class QorvatApp final : public vimra::host::Application,
   bool hitmask_view = false;
   std::vector<std::uint32_t> hitmask_colours;
   // Our own avatar, once its stored copy was opened.
-  std::optional<Avatar> self_avatar;
+  std::optional<avatar::Avatar> self_avatar;
   // The decoded orb, kept to restore the chrome's backdrop from.
   std::optional<app::OrbImage> orb_image;
   OrbSource orb_source;

@@ -84,7 +84,7 @@ struct SessionFields {
   SessionFile session_file = SessionFile::of_this_boot();
   VaultBinder vault_binder;
   ThreadStarter thread_starter = system_thread_starter();
-  Av1Decoder* avatar_decoder = nullptr;  // null: the system's
+  avatar::Av1Decoder* avatar_decoder = nullptr;  // null: the system's
   // Starts the background refresh of the fleets of these handle hashes; none:
   // no refresh is started.
   std::function<void(std::vector<std::array<std::uint8_t, 32>>)> fleet_refresh;

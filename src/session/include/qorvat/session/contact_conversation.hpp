@@ -5,7 +5,7 @@
 #include "qorvat/types/contact.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::app {
+namespace qorvat::session {
 
 // With a stored conversation token: that token, no participants, keyed by the
 // token. Otherwise the contact's party key and `own_party_id`, ascending (once
@@ -13,4 +13,4 @@ namespace qorvat::app {
 // No rows.
 conversation::Conversation contact_conversation(const types::Contact& contact, const types::Id32& own_party_id);
 
-}  // namespace qorvat::app
+}  // namespace qorvat::session

@@ -16,7 +16,7 @@
 #include "qorvat/avatar/avatar_decoder.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::app {
+namespace qorvat::session {
 
 // Every row of the contact list with its stored record laid over it; a row without
 // a record becomes a new contact made from the row alone. A contact whose record
@@ -31,7 +31,7 @@ types::FriendshipList load_friendships(std::span<const types::Id32> ids, yelb::D
 // The own avatar under entry "avatar" of the handle seed. A stored copy that is
 // not a valid avatar is deleted so the next start does not trip over it again;
 // one that could not be decoded for the decoder's own reasons is kept.
-std::optional<ui::Avatar> load_local_avatar(std::span<const std::uint8_t, 32> handle_seed, yelb::DeviceVault& vault,
-                                            ui::Av1Decoder& decoder = ui::system_av1_decoder());
+std::optional<avatar::Avatar> load_local_avatar(std::span<const std::uint8_t, 32> handle_seed, yelb::DeviceVault& vault,
+                                            avatar::Av1Decoder& decoder = avatar::system_av1_decoder());
 
-}  // namespace qorvat::app
+}  // namespace qorvat::session

@@ -9,7 +9,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::app {
+namespace qorvat::session {
 
 // A sibling contact per listed device key, in list order: its id (and the key
 // its record is stored under) the device's sibling party id, its storage seed
@@ -19,4 +19,4 @@ namespace qorvat::app {
 std::vector<types::Contact> load_siblings_and_contact_states(yelb::DeviceVault& vault, const types::Id32& identity_hash,
                                                              base::Clock& clock = base::system_clock());
 
-}  // namespace qorvat::app
+}  // namespace qorvat::session

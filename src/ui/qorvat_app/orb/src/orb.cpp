@@ -113,12 +113,12 @@ std::expected<OrbImage, VisualDecodeError> orb_pixels_from_tensor(std::span<cons
   return image;
 }
 
-std::expected<OrbImage, VisualDecodeError> decode_orb_asset(base::ByteView document, ui::Av1Decoder& decoder) {
+std::expected<OrbImage, VisualDecodeError> decode_orb_asset(base::ByteView document, avatar::Av1Decoder& decoder) {
   auto value = data_value(document);
   if (!value) return std::unexpected(std::move(value.error()));
   if (const auto* wrapped = value->get_if<qxd::Wrapped>(); wrapped != nullptr && value->kind() == qxd::Kind::v) {
     if (wrapped->algorithm != 'a') return std::unexpected(VisualDecodeError::unsupported_data_type());
-    auto rgb = ui::decode_avatar(wrapped->bytes, decoder);
+    auto rgb = avatar::decode_avatar(wrapped->bytes, decoder);
     if (!rgb) return std::unexpected(VisualDecodeError::av1_decode(std::move(rgb.error().text)));
     const std::uint64_t shape[3] = {rgb->height, rgb->width, 3};
     return orb_pixels_from_tensor(shape, rgb->rgb);
@@ -131,7 +131,7 @@ std::expected<OrbImage, VisualDecodeError> decode_orb_asset(base::ByteView docum
 }
 
 std::expected<OrbImage, VisualDecodeError> decode_orb_asset(base::ByteView document) {
-  return decode_orb_asset(document, ui::system_av1_decoder());
+  return decode_orb_asset(document, avatar::system_av1_decoder());
 }
 
 }  // namespace qorvat::app

@@ -21,7 +21,7 @@ using testing::byte_tensor;
 using testing::orb_document;
 using testing::orb_document_of;
 using testing::section_body;
-using ui::testing::FakeDecoder;
+using avatar::testing::FakeDecoder;
 
 // What a decode gave, as one comparable text: "256x256" or the error's debug text.
 std::string outcome(const std::expected<OrbImage, VisualDecodeError>& r) {
@@ -30,15 +30,15 @@ std::string outcome(const std::expected<OrbImage, VisualDecodeError>& r) {
 }
 
 FakeDecoder failing_decoder() {
-  return FakeDecoder([](base::ByteView) -> std::expected<ui::YuvPicture, ui::DecodeFailure> {
-    return std::unexpected(ui::DecodeFailure::bad_data("no sequence header"));
+  return FakeDecoder([](base::ByteView) -> std::expected<avatar::YuvPicture, avatar::DecodeFailure> {
+    return std::unexpected(avatar::DecodeFailure::bad_data("no sequence header"));
   });
 }
 
 // 4 x 2, flat grey.
 FakeDecoder flat_decoder() {
-  return FakeDecoder([](base::ByteView) -> std::expected<ui::YuvPicture, ui::DecodeFailure> {
-    return ui::testing::flat_picture(4, 2, 90, 128, 128);
+  return FakeDecoder([](base::ByteView) -> std::expected<avatar::YuvPicture, avatar::DecodeFailure> {
+    return avatar::testing::flat_picture(4, 2, 90, 128, 128);
   });
 }
 
@@ -198,7 +198,7 @@ TEST(DecodeOrbAsset, AV1DataGoesThroughTheAvatarColourRule) {
   FakeDecoder decoder = flat_decoder();
   auto got = decode_orb_asset(orb_document_of(qxd::QxdType::v('a', base::Bytes{1, 2, 3})), decoder);
   ASSERT_TRUE(got);
-  auto rgb = ui::decode_avatar(base::Bytes{1, 2, 3}, decoder);
+  auto rgb = avatar::decode_avatar(base::Bytes{1, 2, 3}, decoder);
   ASSERT_TRUE(rgb);
   const std::uint64_t shape[] = {2, 4, 3};
   EXPECT_EQ(*got, *orb_pixels_from_tensor(shape, rgb->rgb));

@@ -32,8 +32,8 @@ namespace qorvat::network {
 
 // A group as the load hands it over, with its local section.
 struct AttestedGroup {
-  app::Molecule molecule;
-  app::MoleculeLocal local;
+  groups::Molecule molecule;
+  groups::MoleculeLocal local;
 };
 
 struct AttestedLoad {
@@ -43,10 +43,10 @@ struct AttestedLoad {
   // The contacts' friendships, then the chains of every group that has them.
   types::FriendshipList friendships;
   std::vector<AttestedGroup> molecules;
-  std::vector<app::BondOffer> bond_offers;
+  std::vector<groups::BondOffer> bond_offers;
   std::vector<storage::BootedRow> booted;
   std::vector<wire::PeerRecord> peers;  // as the announce returned them
-  std::optional<ui::Avatar> own_avatar;
+  std::optional<avatar::Avatar> own_avatar;
   std::optional<SocketAddr> observed;
   std::array<std::uint8_t, 32> handle_proof{};
   std::array<std::uint8_t, 32> party_seed{};
@@ -64,7 +64,7 @@ struct AttestedLoadInputs {
   std::optional<SocketAddr> observed;
   std::uint32_t identities_known = 0;
   base::Clock* clock = &base::system_clock();
-  ui::Av1Decoder* decoder = nullptr;  // null: the system's
+  avatar::Av1Decoder* decoder = nullptr;  // null: the system's
 };
 
 // The load; it always gives a result (single items that fail are logged and

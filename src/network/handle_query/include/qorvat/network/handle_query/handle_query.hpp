@@ -141,7 +141,7 @@ struct QueryWorkerEnv {
   std::shared_ptr<PeerStoreSlot> peer_store_slot;
   std::shared_ptr<Slot<std::optional<Key32>>> handle_proof_slot;
   std::shared_ptr<Slot<std::optional<Key32>>> party_seed_slot;
-  ui::Av1Decoder* decoder = nullptr;  // the own avatar's; null: the system's
+  avatar::Av1Decoder* decoder = nullptr;  // the own avatar's; null: the system's
 };
 
 // One search once the handle's hash is known: the fleet's first device with a

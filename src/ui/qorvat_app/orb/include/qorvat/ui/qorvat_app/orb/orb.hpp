@@ -64,7 +64,7 @@ class VisualDecodeError {
 // The picture of an orb document: a byte tensor [height, width, 3] of red,
 // green and blue, or AV1-coded wrapped data (encoding 'a') through `decoder`.
 // The document's hashes are not checked. Never logs, never stops the process.
-std::expected<OrbImage, VisualDecodeError> decode_orb_asset(base::ByteView document, ui::Av1Decoder& decoder);
+std::expected<OrbImage, VisualDecodeError> decode_orb_asset(base::ByteView document, avatar::Av1Decoder& decoder);
 // The same through the system's AV1 decoder.
 std::expected<OrbImage, VisualDecodeError> decode_orb_asset(base::ByteView document);
 
