@@ -143,6 +143,12 @@ std::vector<std::string> cmake_list(const std::string& text, const std::string& 
   return out;
 }
 
+// What draws or takes input, and the program's start that wires it: the only
+// folders of the program that may include from src/ui/.
+bool screens(const std::string& folder) {
+  return folder == "src/ui" || under(folder, "src/ui") || folder == "src/startup" || under(folder, "src/startup");
+}
+
 }  // namespace
 
 Table read_table(const std::string& readme, std::vector<std::string>& errors) {
@@ -212,8 +218,24 @@ std::vector<std::string> violations(const fs::path& root) {
       const auto found = headers.find(inc);
       if (found == headers.end()) continue;  // not ours (a system or generated header)
       const std::string to = owner(table, found->second);
-      if (to.empty() || to == from || row.may_include.contains(to)) continue;
+      if (to.empty() || to == from) continue;
+      if (under(to + "/x", "src/ui") && from.starts_with("src/") && !screens(from)) {
+        out.push_back(file + ": " + from + " includes " + inc + " of " + to + ", but only screens include from src/ui");
+        continue;
+      }
+      if (row.may_include.contains(to)) continue;
       out.push_back(file + ": " + from + " includes " + inc + " of " + to + ", which its row does not allow");
+    }
+  }
+
+  // A header of the program is included by a path that names its folder.
+  for (const auto& [name, file] : headers) {
+    if (!file.starts_with("src/")) continue;
+    const std::string folder = owner(table, file);
+    if (folder.empty()) continue;
+    const std::string wanted = "qorvat/" + folder.substr(4) + "/";
+    if (!name.starts_with(wanted)) {
+      out.push_back(file + ": included as " + name + ", a path that does not name its folder (" + wanted + "...)");
     }
   }
 

@@ -50,7 +50,8 @@ class LayeringTree : public base::testing::SandboxTest {
           "## Layout\n\n| folder | holds | may include |\n|---|---|---|\n"
           "| `low/` | the bottom | \xE2\x80\x94 |\n"
           "| `high/` | above low | `low` |\n"
-          "| `src/app/` | the program | `high`, `low` |\n"
+          "| `src/app/` | the program | `high`, `low`, `src/ui/screen` |\n"
+          "| `src/ui/screen/` | a screen | `src/app` |\n"
           "| `bench/` | benchmarks | everything |\n");
     write("CMakeLists.txt", "foreach(lib low high)\n  add_subdirectory(${lib})\nendforeach()\n");
     write("src/CMakeLists.txt", "set(app_own_libraries app)\n");
@@ -60,6 +61,7 @@ class LayeringTree : public base::testing::SandboxTest {
     write("high/include/high/high.hpp", "#pragma once\n#include \"low/low.hpp\"\n");
     write("src/app/include/qorvat/app/app.hpp", "#pragma once\n#include \"high/high.hpp\"\n");
     write("src/app/src/app.cpp", "#include \"qorvat/app/app.hpp\"\n#include \"third/party.h\"\n");
+    write("src/ui/screen/include/qorvat/ui/screen/screen.hpp", "#pragma once\n#include \"qorvat/app/app.hpp\"\n");
     write("bench/app_bench.cpp", "#include \"qorvat/app/app.hpp\"\n#include \"low/low.hpp\"\n");
   }
 
@@ -88,9 +90,13 @@ TEST_F(LayeringTree, EachBreakIsReported) {
       {"a folder without a row", "other/thing.cpp", "\n", "other/thing.cpp: in no folder of the layout table"},
       {"a build order with the upper library first", "CMakeLists.txt", "foreach(lib high low)\nendforeach()\n",
        "build order: high comes before low"},
+      {"a folder below the screens included from outside them", "src/app/src/up.cpp",
+       "#include \"qorvat/ui/screen/screen.hpp\"\n", "but only screens include from src/ui"},
+      {"a header whose include path does not name its folder", "src/app/include/qorvat/other/thing.hpp",
+       "#pragma once\n", "included as qorvat/other/thing.hpp, a path that does not name its folder"},
       {"a row that allows a folder without a row", "README.md",
        "## Layout\n\n| `low/` | x | `nowhere` |\n| `high/` | x | `low` |\n| `src/app/` | x | `high`, `low` |\n"
-       "| `bench/` | x | everything |\n",
+       "| `src/ui/screen/` | x | `src/app` |\n| `bench/` | x | everything |\n",
        "low may include nowhere, which has no row"},
   };
   for (const auto& c : cases) {
