@@ -22,6 +22,8 @@ std::string VaultError::message() const {
       return base::format("rollback fence reached at plow {}", number);
     case VaultErrorKind::TractFull:
       return "tract full \u2014 no dead space in a full lap";
+    case VaultErrorKind::Busy:
+      return base::format("{} is open in another process", text);
   }
   return "unknown vault error";
 }

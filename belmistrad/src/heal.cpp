@@ -39,16 +39,45 @@ std::uint64_t geometry_blocks(std::uint64_t tract_start, std::uint64_t tract) {
   return tract > UINT64_MAX - tract_start ? UINT64_MAX : tract_start + tract;
 }
 
-// Writes src's block over dst's when they differ; true when it wrote.
-VaultResult<bool> copy_if_different(BlockDevice& src, BlockDevice& dst, std::uint64_t n,
-                                    Block& scratch) {
-  auto a = src.read_block(n);
-  if (!a) return std::unexpected(a.error());
-  auto b = dst.read_block(n);
-  if (!b) return std::unexpected(b.error());
-  if (*a == *b) return false;
-  if (auto w = dst.write_verified(n, *a, scratch); !w) return std::unexpected(w.error());
-  return true;
+// Blocks one transfer of the copy covers.
+constexpr std::uint64_t kCopyRun = 256;
+
+// Writes src's copy of each of `blocks` (ascending, no repeats) over dst's
+// where the two differ, reading both files in runs and writing without a
+// sync; gives the number written.
+VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
+                                          std::span<const std::uint64_t> blocks) {
+  std::vector<Block> a;
+  std::vector<Block> b;
+  std::vector<BatchEntry> entries;
+  std::uint64_t written = 0;
+  for (std::size_t i = 0; i < blocks.size();) {
+    const std::uint64_t first = blocks[i];
+    std::size_t j = i;
+    while (j + 1 < blocks.size() && blocks[j + 1] - first < kCopyRun) ++j;
+    const std::size_t n = static_cast<std::size_t>(blocks[j] - first + 1);
+    a.resize(n);
+    b.resize(n);
+    if (auto r = src.read_blocks_into(first, a); !r) return std::unexpected(r.error());
+    if (auto r = dst.read_blocks_into(first, b); !r) return std::unexpected(r.error());
+    entries.clear();
+    for (std::size_t k = i; k <= j; ++k) {
+      const std::size_t at = static_cast<std::size_t>(blocks[k] - first);
+      if (a[at] != b[at]) entries.push_back({blocks[k], &a[at]});
+    }
+    if (auto r = dst.write_batch_unsynced(entries); !r) return std::unexpected(r.error());
+    written += entries.size();
+    i = j + 1;
+  }
+  return written;
+}
+
+VaultResult<std::uint64_t> copy_and_sync(BlockDevice& src, BlockDevice& dst,
+                                         std::span<const std::uint64_t> blocks) {
+  auto n = copy_differing(src, dst, blocks);
+  if (!n) return n;
+  if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
+  return n;
 }
 
 }  // namespace
@@ -110,6 +139,11 @@ VaultResult<void> walk_device_index(const StoredPtr& root, std::uint64_t tract_s
   return {};
 }
 
+// The copy goes in an order a crash cannot turn into a claim: first the
+// tract blocks the source's head reaches, synced; then the older spine slots
+// (oldest first) and the root slots, synced; the head spine last. Until its
+// head spine lands, the destination still names its own older state, and the
+// next open heals it again.
 VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst) {
   if (dst.length_blocks() < src.length_blocks()) {
     if (auto r = dst.extend(src.length_blocks()); !r) return std::unexpected(r.error());
@@ -117,37 +151,52 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
   auto probe = probe_device(src);
   if (!probe) return std::unexpected(probe.error());
   ReplicationCounts counts;
-  Block scratch;
-  auto copy = [&](std::uint64_t n, std::uint64_t& counter) -> VaultResult<void> {
-    auto wrote = copy_if_different(src, dst, n, scratch);
-    if (!wrote) return std::unexpected(wrote.error());
-    if (*wrote) ++counter;
-    return {};
-  };
-  if (probe->has_root) {
-    for (std::uint64_t s = 0; s < kRootSlots; ++s) {
-      if (auto r = copy(s, counts.spine_blocks); !r) return std::unexpected(r.error());
-    }
-  }
-  for (std::uint64_t i = 0; i < kBandSlots; ++i) {
-    if (auto r = copy(probe->base + i, counts.spine_blocks); !r) return std::unexpected(r.error());
-  }
   DeviceRing ring(&src, probe->base, kDefaultRing);
   auto head = ring.find_head(0, kBandSlots - 1);
   if (!head) return std::unexpected(head.error());
-  if (!*head) return counts;
-  const SpineBlock& spine = (*head)->spine;
-  if (spine.hamt == Seal{}) return counts;
-  std::vector<StoredPtr> reachable;
-  if (auto r = walk_device_index({spine.hamtat, spine.hamt}, probe->tract_start, spine.tract, src,
-                                 reachable);
-      !r) {
-    return std::unexpected(r.error());
-  }
-  for (const StoredPtr& p : reachable) {
-    if (auto r = copy(probe->tract_start + p.pos, counts.tract_blocks); !r) {
+
+  if (*head && (*head)->spine.hamt != Seal{}) {
+    const SpineBlock& spine = (*head)->spine;
+    std::vector<StoredPtr> reachable;
+    if (auto r = walk_device_index({spine.hamtat, spine.hamt}, probe->tract_start, spine.tract,
+                                   src, reachable);
+        !r) {
       return std::unexpected(r.error());
     }
+    std::vector<std::uint64_t> blocks;
+    blocks.reserve(reachable.size());
+    for (const StoredPtr& p : reachable) blocks.push_back(probe->tract_start + p.pos);
+    std::sort(blocks.begin(), blocks.end());
+    blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+    auto n = copy_and_sync(src, dst, blocks);
+    if (!n) return std::unexpected(n.error());
+    counts.tract_blocks = *n;
+  }
+
+  const std::uint64_t head_slot = *head ? (*head)->slot : kBandSlots - 1;
+  std::vector<std::uint64_t> older;
+  for (std::uint64_t k = 1; k <= kBandSlots; ++k) {
+    const std::uint64_t slot = (head_slot + k) % kBandSlots;
+    if (slot != head_slot || !*head) older.push_back(probe->base + slot);
+  }
+  for (const std::uint64_t block : older) {
+    auto n = copy_differing(src, dst, std::span<const std::uint64_t>(&block, 1));
+    if (!n) return std::unexpected(n.error());
+    counts.spine_blocks += *n;
+  }
+  if (probe->has_root) {
+    std::vector<std::uint64_t> roots;
+    for (std::uint64_t s = 0; s < kRootSlots; ++s) roots.push_back(s);
+    auto n = copy_differing(src, dst, roots);
+    if (!n) return std::unexpected(n.error());
+    counts.spine_blocks += *n;
+  }
+  if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
+  if (*head) {
+    const std::uint64_t block = probe->base + head_slot;
+    auto n = copy_and_sync(src, dst, std::span<const std::uint64_t>(&block, 1));
+    if (!n) return std::unexpected(n.error());
+    counts.spine_blocks += *n;
   }
   return counts;
 }

@@ -6,6 +6,7 @@
 
 #include "belmistrad/sealed_block.hpp"
 #include "geometry.hpp"
+#include "mirror_read.hpp"
 #include "vault_core.hpp"
 
 namespace belmistrad {
@@ -22,37 +23,62 @@ struct Pair {
   Block scratch;
 };
 
-// Compares block `n` on both files. `expected` is the seal the committed
-// state names there; without one the two copies must be equal, and a whole
-// copy (the primary's first) mends the other.
-VaultResult<void> compare(Pair& p, Mirror& mirror, std::uint64_t n,
-                          const std::optional<Seal>& expected, MirrorCheckStep& out) {
+// Which file holds the block the committed state names, after a compare.
+enum class Holder : std::uint8_t { none, secondary, primary };
+
+// Compares block `n` on both files. `committed` tells whether a copy is the
+// block the committed state names there; only such a copy is ever written
+// over the other file, so a copy that merely seals (an older state's block)
+// never replaces anything. With `both`, the primary is checked even when the
+// secondary's copy is right (blocks the vault's reads do not mend).
+template <class Committed>
+VaultResult<Holder> compare(Pair& p, Mirror& mirror, std::uint64_t n, Committed&& committed,
+                            bool both, MirrorCheckStep& out) {
   ++out.checked;
   if (auto r = p.secondary.read_block_into(n, p.b); !r) {
     mirror.degrade();
-    return {};
+    return Holder::none;
   }
-  auto whole = [&](const Block& b) {
-    const std::optional<Seal> seal = seal_of_block(b);
-    return expected ? seal == expected : seal.has_value();
-  };
-  const bool secondary_whole = whole(p.b);
-  if (expected && secondary_whole) return {};
-  if (auto r = p.primary.read_block_into(n, p.a); !r) return r;
-  if (!expected && p.a == p.b) return {};
-  if (whole(p.a)) {
+  const bool secondary_right = committed(p.b);
+  if (secondary_right && !both) return Holder::secondary;
+  if (auto r = p.primary.read_block_into(n, p.a); !r) return std::unexpected(r.error());
+  const bool primary_right = committed(p.a);
+  if (primary_right && secondary_right) return Holder::secondary;
+  if (primary_right) {
     if (auto r = p.secondary.write_verified(n, p.a, p.scratch); !r) {
       mirror.degrade();
-      return {};
+      return Holder::primary;
     }
     ++out.repaired;
-  } else if (secondary_whole) {
-    if (auto r = p.primary.write_verified(n, p.b, p.scratch); !r) return r;
-    ++out.repaired;
-  } else {
-    ++out.unrepaired;
+    return Holder::primary;
   }
-  return {};
+  if (secondary_right) {
+    if (auto r = p.primary.write_verified(n, p.b, p.scratch); !r) return std::unexpected(r.error());
+    ++out.repaired;
+    return Holder::secondary;
+  }
+  ++out.unrepaired;
+  return Holder::none;
+}
+
+// The furrow positions of a large value's leaf block, with its key; none for
+// any other block.
+struct LargeLeaf {
+  Key key{};
+  std::vector<std::uint64_t> furrows;
+};
+std::optional<LargeLeaf> large_leaf(const Block& block, std::uint64_t tract_length) {
+  auto record = decode_record(block);
+  if (!record) return std::nullopt;
+  if (auto* extent = std::get_if<ExtentLeaf>(&*record)) {
+    auto positions = extent_positions(extent->runs, extent->size, tract_length);
+    if (!positions) return std::nullopt;
+    return LargeLeaf{extent->key, std::move(*positions)};
+  }
+  if (auto* direct = std::get_if<DirectLeaf>(&*record)) {
+    return LargeLeaf{direct->key, std::move(direct->positions)};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -68,14 +94,27 @@ VaultResult<MirrorCheckStep> MirrorCheck::step(Vault& opened, std::uint64_t budg
   }
   Pair p{*mirror.primary(), *mirror.secondary(), {}, {}, {}};
   if (!meta_done_) {
-    std::vector<std::uint64_t> meta;
-    if (vault.root()) {
-      for (std::uint64_t s = 0; s < kRootSlots; ++s) meta.push_back(s);
+    // The committed root record and head spine, judged by what they decode to.
+    if (const auto& root = vault.root()) {
+      const std::uint64_t slot = root->gen % kRootSlots;
+      auto is_root = [&](const Block& b) {
+        auto r = read_root_slot(b, slot);
+        return r && *r == *root;
+      };
+      if (auto r = compare(p, mirror, slot, is_root, true, out); !r) {
+        return std::unexpected(r.error());
+      }
     }
-    meta.push_back(vault.ring().base() + vault.ring().head_slot());
-    for (std::uint64_t n : meta) {
-      if (auto r = compare(p, mirror, n, std::nullopt, out); !r) return std::unexpected(r.error());
-      if (!mirror.secondary()) break;
+    const SpineRing& ring = vault.ring();
+    auto is_head = [&](const Block& b) {
+      auto slot = read_spine_slot(b, ring.head_slot(), true, ring.ring());
+      auto* spine = std::get_if<SpineBlock>(&slot);
+      return spine && *spine == *ring.head();
+    };
+    if (mirror.secondary()) {
+      if (auto r = compare(p, mirror, ring.base() + ring.head_slot(), is_head, true, out); !r) {
+        return std::unexpected(r.error());
+      }
     }
     meta_done_ = true;
   }
@@ -84,14 +123,22 @@ VaultResult<MirrorCheckStep> MirrorCheck::step(Vault& opened, std::uint64_t budg
       next_ + std::min(tract.length - std::min(tract.length, next_), budget * kScanPerBlock);
   while (next_ < scan_end && out.checked < budget && mirror.secondary()) {
     const std::uint64_t pos = next_++;
-    std::optional<Seal> expected;
-    if (auto it = vault.live().find(pos); it != vault.live().end()) {
-      expected = it->second;
-    } else if (!vault.furrows().contains(pos)) {
-      continue;
-    }
-    if (auto r = compare(p, mirror, tract_block(tract.start, pos), expected, out); !r) {
-      return std::unexpected(r.error());
+    // Furrows have no seal of their own in the index; they are checked with
+    // the leaf that names them.
+    auto it = vault.live().find(pos);
+    if (it == vault.live().end()) continue;
+    const Seal expected = it->second;
+    auto sealed = [&](const Block& b) { return seal_of_block(b) == expected; };
+    auto holder = compare(p, mirror, tract_block(tract.start, pos), sealed, false, out);
+    if (!holder) return std::unexpected(holder.error());
+    if (*holder == Holder::none || !mirror.secondary()) continue;
+    const Block& leaf_block = *holder == Holder::secondary ? p.b : p.a;
+    const std::optional<LargeLeaf> leaf = large_leaf(leaf_block, tract.length);
+    if (!leaf) continue;
+    for (std::uint64_t i = 0; i < leaf->furrows.size() && mirror.secondary(); ++i) {
+      auto owned = [&](const Block& b) { return judge_furrow(b, leaf->key, i).has_value(); };
+      auto r = compare(p, mirror, tract_block(tract.start, leaf->furrows[i]), owned, false, out);
+      if (!r) return std::unexpected(r.error());
     }
   }
   if (next_ >= tract.length || !mirror.secondary()) done_ = true;

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +66,25 @@ std::expected<std::uint64_t, FileError> PosixBlockFile::length() {
   struct stat st {};
   if (::fstat(fd_, &st) != 0) return std::unexpected(os_error(errno));
   return static_cast<std::uint64_t>(st.st_size);
+}
+
+std::expected<bool, FileError> PosixBlockFile::try_lock() {
+  for (;;) {
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno == EWOULDBLOCK) return false;
+    if (errno != EINTR) return std::unexpected(os_error(errno));
+  }
+}
+
+std::expected<bool, FileError> PosixBlockFile::same_file(const std::filesystem::path& other) {
+  struct stat mine {};
+  if (::fstat(fd_, &mine) != 0) return std::unexpected(os_error(errno));
+  struct stat theirs {};
+  if (::stat(other.c_str(), &theirs) != 0) {
+    if (errno == ENOENT) return false;
+    return std::unexpected(os_error(errno));
+  }
+  return mine.st_dev == theirs.st_dev && mine.st_ino == theirs.st_ino;
 }
 
 }  // namespace belmistrad

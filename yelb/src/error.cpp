@@ -11,6 +11,7 @@ std::string yelb_error_fmt(const YelbError& e) {
     case YelbError::Kind::Crypto: return "Crypto: " + e.text;
     case YelbError::Kind::Parse: return "Parse: " + e.text;
     case YelbError::Kind::Vault: return "Vault: " + e.text;
+    case YelbError::Kind::InUse: return "In use: " + e.text;
   }
   return e.text;
 }

@@ -1,6 +1,8 @@
 #include "yelb/process_vault.hpp"
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <string>
@@ -16,9 +18,40 @@
 namespace yelb {
 namespace {
 
+// Set by a vault thread once it dropped its vault and so unlocked its files.
+struct Closing {
+  std::mutex mu;
+  std::condition_variable cv;
+  bool closed = false;
+  void set() {
+    {
+      std::lock_guard lock(mu);
+      closed = true;
+    }
+    cv.notify_all();
+  }
+  bool done() {
+    std::lock_guard lock(mu);
+    return closed;
+  }
+  // Waits for the close; a thread that some other sender keeps serving is
+  // given up on after a while (the open then finds the files held).
+  void wait() {
+    std::unique_lock lock(mu);
+    if (cv.wait_for(lock, std::chrono::seconds(10), [&] { return closed; })) return;
+    closed = true;  // given up on: not waited for again
+  }
+};
+
+struct Entry {
+  std::string token;
+  std::weak_ptr<DeviceVault> vault;
+  std::shared_ptr<Closing> closing;
+};
+
 struct Registry {
   std::mutex mu;
-  std::vector<std::pair<std::string, std::weak_ptr<DeviceVault>>> entries;
+  std::vector<Entry> entries;
 };
 
 Registry& registry() {
@@ -39,18 +72,25 @@ find_or_build(const DeviceIdBytes& id) {
   const std::string token = vault_path_token(kAppName, id);
   std::lock_guard lock(registry().mu);
   auto& entries = registry().entries;
-  std::erase_if(entries, [](const auto& e) { return e.second.expired(); });
-  for (const auto& [t, weak] : entries) {
-    if (t != token) continue;
-    if (auto held = weak.lock()) return std::pair{held, std::optional<VaultPaths>{}};
+  for (const Entry& e : entries) {
+    if (e.token != token) continue;
+    if (auto held = e.vault.lock()) return std::pair{held, std::optional<VaultPaths>{}};
   }
+  // A handle of these files that was let go may still have its thread
+  // closing them: the files are locked until it is done.
+  for (const Entry& e : entries) {
+    if (e.token == token && e.vault.expired()) e.closing->wait();
+  }
+  std::erase_if(entries, [](const Entry& e) { return e.vault.expired() && e.closing->done(); });
   auto paths = vault_paths(token);
   if (!paths) return std::unexpected(paths.error());
   auto opened = open_vault_engine(*paths);
   if (!opened) return std::unexpected(opened.error());
   auto secret = load_install_secret(paths->secret_file);
   if (!secret) return std::unexpected(secret.error());
-  auto mailbox = start_vault_thread(engine_pass_vault(std::move(opened->vault)));
+  auto closing = std::make_shared<Closing>();
+  auto mailbox =
+      start_vault_thread(engine_pass_vault(std::move(opened->vault)), [closing] { closing->set(); });
   if (!mailbox) return std::unexpected(YelbError::io(mailbox.error()));
 
   DeviceVaultOptions options;
@@ -60,7 +100,7 @@ find_or_build(const DeviceIdBytes& id) {
   options.mirror_diverged = opened->mirror_diverged;
   options.install_secret = *secret;
   auto vault = DeviceVault::create(std::move(*mailbox), std::move(options));
-  entries.emplace_back(token, vault);
+  entries.push_back({token, vault, std::move(closing)});
   return std::pair{vault, std::optional<VaultPaths>(std::move(*paths))};
 }
 

@@ -396,12 +396,15 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
   vault.reset();
 }
 
-std::expected<Mailbox, std::string> start_vault_thread(std::unique_ptr<PassVault> vault) {
+std::expected<Mailbox, std::string> start_vault_thread(std::unique_ptr<PassVault> vault,
+                                                       std::function<void()> on_closed) {
   auto [tx, rx] = base::channel<VaultRequest>();
   try {
     std::thread t = base::spawn_named(
-        "yelb-librarian", [v = std::move(vault), r = std::move(rx)]() mutable {
+        "yelb-librarian",
+        [v = std::move(vault), r = std::move(rx), done = std::move(on_closed)]() mutable {
           vault_thread_main(std::move(v), std::move(r));
+          if (done) done();
         });
     t.detach();
   } catch (const std::system_error& e) {

@@ -112,29 +112,89 @@ std::expected<VaultPaths, YelbError> vault_paths(std::string_view token) {
   return p;
 }
 
+namespace {
+
+using belmistrad::PosixBlockFile;
+using belmistrad::VaultError;
+
+// Opens and locks a block file without judging its length.
+belmistrad::VaultResult<std::unique_ptr<PosixBlockFile>> open_locked(const fs::path& path) {
+  auto file = PosixBlockFile::open(path, PosixBlockFile::Create::if_missing);
+  if (!file) return std::unexpected(VaultError::io(file.error()));
+  auto locked = (*file)->try_lock();
+  if (!locked) return std::unexpected(VaultError::io(locked.error()));
+  if (!*locked) return std::unexpected(VaultError::busy(path.string()));
+  return std::move(*file);
+}
+
+// Grows a short file to the size of a new one and syncs; an unaligned length
+// is refused unless `cut_unaligned`, which cuts it back to whole blocks.
+belmistrad::VaultResult<std::unique_ptr<belmistrad::BlockDevice>> size_device(
+    std::unique_ptr<PosixBlockFile> file, bool cut_unaligned) {
+  auto len = file->length();
+  if (!len) return std::unexpected(VaultError::io(len.error()));
+  if (*len < kNewFileBytes) {
+    if (auto r = file->set_length(kNewFileBytes); !r) return std::unexpected(VaultError::io(r.error()));
+  } else if (*len % belmistrad::kBlockSize != 0) {
+    if (!cut_unaligned) {
+      return std::unexpected(VaultError::corrupt(base::format(
+          "file length {} is not 4KB-aligned \xE2\x80\x94 not a belmistrad device", *len)));
+    }
+    const std::uint64_t whole = *len - *len % belmistrad::kBlockSize;
+    if (auto r = file->set_length(whole); !r) return std::unexpected(VaultError::io(r.error()));
+  }
+  if (auto r = file->sync(); !r) return std::unexpected(VaultError::io(r.error()));
+  return belmistrad::BlockDevice::open(std::move(file));
+}
+
+YelbError vault_in_use(const VaultPaths& paths, const VaultError& e) {
+  return YelbError::in_use(base::format(
+      "the vault {} is open in another process ({}) \xE2\x80\x94 one writer per vault",
+      paths.token, e.text));
+}
+
+}  // namespace
+
 belmistrad::VaultResult<std::unique_ptr<belmistrad::BlockDevice>> open_block_device(
     const fs::path& path) {
-  using belmistrad::PosixBlockFile;
-  using belmistrad::VaultError;
-  {
-    auto file = PosixBlockFile::open(path, PosixBlockFile::Create::if_missing);
-    if (!file) return std::unexpected(VaultError::io(file.error()));
-    auto len = (*file)->length();
-    if (!len) return std::unexpected(VaultError::io(len.error()));
-    if (*len < kNewFileBytes) {
-      if (auto r = (*file)->set_length(kNewFileBytes); !r) return std::unexpected(VaultError::io(r.error()));
+  auto file = open_locked(path);
+  if (!file) return std::unexpected(file.error());
+  return size_device(std::move(*file), false);
+}
+
+std::expected<VaultFiles, YelbError> open_vault_files(const VaultPaths& paths) {
+  VaultFiles out;
+  auto primary = open_locked(paths.primary_file);
+  if (!primary) {
+    if (primary.error().kind == belmistrad::VaultErrorKind::Busy) {
+      return std::unexpected(vault_in_use(paths, primary.error()));
     }
-    if (auto r = (*file)->sync(); !r) return std::unexpected(VaultError::io(r.error()));
+    return std::unexpected(YelbError::vault(primary.error().message()));
   }
-  auto file = PosixBlockFile::open(path, PosixBlockFile::Create::no);
-  if (!file) return std::unexpected(VaultError::io(file.error()));
-  auto len = (*file)->length();
-  if (!len) return std::unexpected(VaultError::io(len.error()));
-  if (*len % belmistrad::kBlockSize != 0) {
-    return std::unexpected(VaultError::corrupt(base::format(
-        "file length {} is not 4KB-aligned \xE2\x80\x94 not a belmistrad device", *len)));
+  auto linked = (*primary)->same_file(paths.mirror_file);
+  if (!linked) return std::unexpected(YelbError::io(linked.error()));
+  auto device = size_device(std::move(*primary), false);
+  if (!device) return std::unexpected(YelbError::vault(device.error().message()));
+  out.primary = std::move(*device);
+  if (*linked) {
+    out.mirror_problem = "it is a link to the primary file";
+    return out;
   }
-  return belmistrad::BlockDevice::open(std::move(*file));
+  auto mirror = open_locked(paths.mirror_file);
+  if (!mirror) {
+    if (mirror.error().kind == belmistrad::VaultErrorKind::Busy) {
+      return std::unexpected(vault_in_use(paths, mirror.error()));
+    }
+    out.mirror_problem = base::format("it cannot be opened for writing: {}", mirror.error().text);
+    return out;
+  }
+  auto sized = size_device(std::move(*mirror), true);
+  if (!sized) {
+    out.mirror_problem = sized.error().message();
+    return out;
+  }
+  out.mirror = std::move(*sized);
+  return out;
 }
 
 bool has_valid_seal(const belmistrad::Block& block) {

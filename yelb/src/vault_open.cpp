@@ -23,12 +23,23 @@ using logging::LibraryLevel;
 
 YelbError engine_error(const VaultError& e) { return YelbError::vault(e.message()); }
 
-std::expected<Mirror, YelbError> open_pair(const VaultPaths& p) {
-  auto primary = open_block_device(p.primary_file);
-  if (!primary) return std::unexpected(engine_error(primary.error()));
-  auto mirror = open_block_device(p.mirror_file);
-  if (!mirror) return std::unexpected(engine_error(mirror.error()));
-  return Mirror(std::move(*primary), std::move(*mirror));
+// The mirror over the vault's files; without a usable mirror file the vault
+// runs from the primary alone, degraded, and says why once.
+std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, bool say_why) {
+  auto files = open_vault_files(p);
+  if (!files) return std::unexpected(files.error());
+  Mirror mirror(std::move(files->primary), std::move(files->mirror));
+  mirror.set_sink(std::make_unique<LogEventSink>());
+  if (files->mirror_problem) {
+    if (say_why) {
+      yelb_log(LibraryLevel::warn,
+               base::format("yelb: mirror file {} refused ({}) \xE2\x80\x94 running from the "
+                            "primary alone; it is rebuilt at an open that can write it",
+                            p.mirror_file.string(), *files->mirror_problem));
+    }
+    mirror.degrade();
+  }
+  return mirror;
 }
 
 // Blocks the blank-file scan reads in one transfer.
@@ -113,25 +124,22 @@ void log_losses(const belmistrad::RepairReport& report) {
 }  // namespace
 
 std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
-  for (const fs::path& dir : {p.primary_file.parent_path(), p.mirror_file.parent_path()}) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) return std::unexpected(YelbError::io(ec.message()));
-  }
-  auto primary = open_block_device(p.primary_file);
-  if (!primary) return std::unexpected(engine_error(primary.error()));
-  auto secondary = open_block_device(p.mirror_file);
-  if (!secondary) return std::unexpected(engine_error(secondary.error()));
+  std::error_code ec;
+  fs::create_directories(p.primary_file.parent_path(), ec);
+  if (ec) return std::unexpected(YelbError::io(ec.message()));
+  // A mirror folder that cannot be made leaves the mirror file unopenable,
+  // which the open reports as a degraded mirror.
+  fs::create_directories(p.mirror_file.parent_path(), ec);
+  auto pair = open_pair(p, true);
+  if (!pair) return std::unexpected(pair.error());
   bool diverged = false;
-  const belmistrad::HealOutcome heal = belmistrad::heal_mirror(**primary, **secondary);
-  if (auto line = heal.log_line()) {
-    yelb_log(heal.error ? LibraryLevel::warn : LibraryLevel::info, *line);
-    diverged = !heal.error;
+  if (pair->primary() && pair->secondary()) {
+    const belmistrad::HealOutcome heal = belmistrad::heal_mirror(*pair->primary(), *pair->secondary());
+    if (auto line = heal.log_line()) {
+      yelb_log(heal.error ? LibraryLevel::warn : LibraryLevel::info, *line);
+      diverged = !heal.error;
+    }
   }
-
-  std::optional<Mirror> pair;
-  pair.emplace(std::move(*primary), std::move(*secondary));
-  pair->set_sink(std::make_unique<LogEventSink>());
   belmistrad::RepairReport report;
   auto vault = open_or_format(std::move(*pair), unix_time_secs(), report);
   if (vault) {
@@ -153,9 +161,8 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
            base::format("yelb: vault open refused ({}) \xE2\x80\x94 retrying with the pruning repair "
                         "open",
                         refused.message()));
-  auto again = open_pair(p);
+  auto again = open_pair(p, false);
   if (!again) return std::unexpected(again.error());
-  again->set_sink(std::make_unique<LogEventSink>());
   auto repaired = Vault::repair_open(std::move(*again), unix_time_secs());
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
   log_repair(repaired->second);

@@ -54,6 +54,12 @@ class PosixBlockFile final : public BlockFile {
   std::expected<void, FileError> set_length(std::uint64_t bytes) override;
   std::expected<std::uint64_t, FileError> length() override;
 
+  // Takes an exclusive advisory lock on the file, held until it is closed;
+  // false when another open of the file holds it (in this process or another).
+  std::expected<bool, FileError> try_lock();
+  // Whether this is the same file as `other` (a hard or symbolic link to it).
+  std::expected<bool, FileError> same_file(const std::filesystem::path& other);
+
  private:
   explicit PosixBlockFile(int fd) : fd_(fd) {}
   int fd_;

@@ -22,11 +22,12 @@ enum class VaultErrorKind : std::uint8_t {
   OutOfBounds,
   RollbackFence,
   TractFull,
+  Busy,  // another open holds the file
 };
 
 struct VaultError {
   VaultErrorKind kind = VaultErrorKind::Io;
-  std::string text;          // Io: the platform's error; Corrupt: the refusal
+  std::string text;          // Io: the platform's error; Corrupt: the refusal; Busy: the file
   std::uint64_t number = 0;  // WriteVerification, OutOfBounds: block; RollbackFence: plow
 
   static VaultError io(std::string text) { return {VaultErrorKind::Io, std::move(text), 0}; }
@@ -45,6 +46,7 @@ struct VaultError {
     return {VaultErrorKind::RollbackFence, {}, plow};
   }
   static VaultError tract_full() { return {VaultErrorKind::TractFull, {}, 0}; }
+  static VaultError busy(std::string file) { return {VaultErrorKind::Busy, std::move(file), 0}; }
 
   std::string message() const;
   bool operator==(const VaultError&) const = default;

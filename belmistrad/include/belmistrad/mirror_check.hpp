@@ -1,10 +1,11 @@
 #pragma once
 // The background check of a mirrored vault: the secondary file's copy of the
-// committed state (root records, the head spine, every live tract block)
-// checked a few blocks at a time against the seals the state names; a copy
-// that lost its content is written again from the primary (root slots and the
-// head spine, which carry no named seal, are mended whichever file holds them
-// whole), and what neither file holds whole is counted.
+// committed state (the root record, the head spine, every live tract block
+// and the furrows of large values) checked a few blocks at a time against
+// what the state names: the seal a pointer carries, the record the vault
+// holds, or the key and chunk index of the leaf. Only a copy that is the named
+// block is written over the other file; a copy that merely seals is never a
+// source. What neither file holds is counted.
 
 #include <cstdint>
 

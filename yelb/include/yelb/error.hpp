@@ -1,5 +1,5 @@
 #pragma once
-// YelbError: the storage service's error, one of four kinds, shown with a fixed
+// YelbError: the storage service's error, one of five kinds, shown with a fixed
 // prefix before its own text.
 
 #include <cstdint>
@@ -8,7 +8,7 @@
 namespace yelb {
 
 struct YelbError {
-  enum class Kind : std::uint8_t { Io, Crypto, Parse, Vault };
+  enum class Kind : std::uint8_t { Io, Crypto, Parse, Vault, InUse };
 
   Kind kind = Kind::Vault;
   std::string text;
@@ -17,11 +17,13 @@ struct YelbError {
   static YelbError crypto(std::string t) { return {Kind::Crypto, std::move(t)}; }
   static YelbError parse(std::string t) { return {Kind::Parse, std::move(t)}; }
   static YelbError vault(std::string t) { return {Kind::Vault, std::move(t)}; }
+  // Another writer holds the vault's files.
+  static YelbError in_use(std::string t) { return {Kind::InUse, std::move(t)}; }
 
   friend bool operator==(const YelbError&, const YelbError&) = default;
 };
 
-// "IO: ", "Crypto: ", "Parse: " or "Vault: " followed by the error's text.
+// "IO: ", "Crypto: ", "Parse: ", "Vault: " or "In use: " followed by the error's text.
 std::string yelb_error_fmt(const YelbError& e);
 
 inline void to_text(std::string& out, const YelbError& e) { out += yelb_error_fmt(e); }

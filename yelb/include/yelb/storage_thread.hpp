@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -112,7 +113,9 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
 
 // Creates the mailbox and starts the detached thread "yelb-librarian" serving
 // it; the mailbox's sending end comes back, or the platform's error text.
-std::expected<Mailbox, std::string> start_vault_thread(std::unique_ptr<PassVault> vault);
+// `on_closed` runs on that thread once the vault is dropped (its files closed).
+std::expected<Mailbox, std::string> start_vault_thread(std::unique_ptr<PassVault> vault,
+                                                       std::function<void()> on_closed = {});
 
 // The storage service's event sink: every engine event becomes a log line.
 void log_storage_event(const belmistrad::StorageEvent& event);

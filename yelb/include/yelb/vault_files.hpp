@@ -51,9 +51,24 @@ struct VaultPaths {
 std::expected<VaultPaths, YelbError> vault_paths(std::string_view token);
 
 // Opens (creating it 0600) and sizes a block file; an unaligned file longer
-// than a new one is not a vault.
+// than a new one is not a vault. The file is locked for the device's life: a
+// file another open holds fails with a Busy error naming it.
 belmistrad::VaultResult<std::unique_ptr<belmistrad::BlockDevice>> open_block_device(
     const std::filesystem::path& path);
+
+// The two files of a vault, each locked for its device's life. The mirror is
+// left out (and `mirror_problem` says why) when it cannot serve as a second
+// copy: it cannot be opened for writing, it is the primary itself through a
+// link, or its length cannot be mended. A mirror whose length is off a whole
+// number of blocks is cut back to one, so the heal can rebuild it.
+struct VaultFiles {
+  std::unique_ptr<belmistrad::BlockDevice> primary;
+  std::unique_ptr<belmistrad::BlockDevice> mirror;
+  std::optional<std::string> mirror_problem;
+};
+// Fails when the primary cannot be opened, and with an InUse error naming
+// the vault when another open holds either file.
+std::expected<VaultFiles, YelbError> open_vault_files(const VaultPaths& paths);
 
 // Whether a 4096-byte block carries a valid seal.
 bool has_valid_seal(const belmistrad::Block& block);
