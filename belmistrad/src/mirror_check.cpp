@@ -26,14 +26,22 @@ struct Pair {
 // Which file holds the block the committed state names, after a compare.
 enum class Holder : std::uint8_t { none, secondary, primary };
 
+bool is_furrow(const Block& b) {
+  auto record = decode_record(b);
+  return record && std::holds_alternative<FurrowLeaf>(*record);
+}
+
 // Compares block `n` on both files. `committed` tells whether a copy is the
 // block the committed state names there; only such a copy is ever written
 // over the other file, so a copy that merely seals (an older state's block)
 // never replaces anything. With `both`, the primary is checked even when the
-// secondary's copy is right (blocks the vault's reads do not mend).
+// secondary's copy is right (blocks the vault's reads do not mend). With
+// `furrows_elsewhere`, a furrow block is left to the check of its leaf: the
+// seal the vault keeps for a furrow is the one the primary held at open, which
+// names no committed block.
 template <class Committed>
 VaultResult<Holder> compare(Pair& p, Mirror& mirror, std::uint64_t n, Committed&& committed,
-                            bool both, MirrorCheckStep& out) {
+                            bool both, bool furrows_elsewhere, MirrorCheckStep& out) {
   ++out.checked;
   if (auto r = p.secondary.read_block_into(n, p.b); !r) {
     mirror.degrade();
@@ -44,6 +52,7 @@ VaultResult<Holder> compare(Pair& p, Mirror& mirror, std::uint64_t n, Committed&
   if (auto r = p.primary.read_block_into(n, p.a); !r) return std::unexpected(r.error());
   const bool primary_right = committed(p.a);
   if (primary_right && secondary_right) return Holder::secondary;
+  if (furrows_elsewhere && (is_furrow(p.a) || is_furrow(p.b))) return Holder::none;
   if (primary_right) {
     if (auto r = p.secondary.write_verified(n, p.a, p.scratch); !r) {
       mirror.degrade();
@@ -101,7 +110,7 @@ VaultResult<MirrorCheckStep> MirrorCheck::step(Vault& opened, std::uint64_t budg
         auto r = read_root_slot(b, slot);
         return r && *r == *root;
       };
-      if (auto r = compare(p, mirror, slot, is_root, true, out); !r) {
+      if (auto r = compare(p, mirror, slot, is_root, true, false, out); !r) {
         return std::unexpected(r.error());
       }
     }
@@ -112,7 +121,7 @@ VaultResult<MirrorCheckStep> MirrorCheck::step(Vault& opened, std::uint64_t budg
       return spine && *spine == *ring.head();
     };
     if (mirror.secondary()) {
-      if (auto r = compare(p, mirror, ring.base() + ring.head_slot(), is_head, true, out); !r) {
+      if (auto r = compare(p, mirror, ring.base() + ring.head_slot(), is_head, true, false, out); !r) {
         return std::unexpected(r.error());
       }
     }
@@ -123,13 +132,13 @@ VaultResult<MirrorCheckStep> MirrorCheck::step(Vault& opened, std::uint64_t budg
       next_ + std::min(tract.length - std::min(tract.length, next_), budget * kScanPerBlock);
   while (next_ < scan_end && out.checked < budget && mirror.secondary()) {
     const std::uint64_t pos = next_++;
-    // Furrows have no seal of their own in the index; they are checked with
+    // Furrows have no seal of their own in the index; they are judged with
     // the leaf that names them.
     auto it = vault.live().find(pos);
     if (it == vault.live().end()) continue;
     const Seal expected = it->second;
     auto sealed = [&](const Block& b) { return seal_of_block(b) == expected; };
-    auto holder = compare(p, mirror, tract_block(tract.start, pos), sealed, false, out);
+    auto holder = compare(p, mirror, tract_block(tract.start, pos), sealed, false, true, out);
     if (!holder) return std::unexpected(holder.error());
     if (*holder == Holder::none || !mirror.secondary()) continue;
     const Block& leaf_block = *holder == Holder::secondary ? p.b : p.a;
@@ -137,7 +146,7 @@ VaultResult<MirrorCheckStep> MirrorCheck::step(Vault& opened, std::uint64_t budg
     if (!leaf) continue;
     for (std::uint64_t i = 0; i < leaf->furrows.size() && mirror.secondary(); ++i) {
       auto owned = [&](const Block& b) { return judge_furrow(b, leaf->key, i).has_value(); };
-      auto r = compare(p, mirror, tract_block(tract.start, leaf->furrows[i]), owned, false, out);
+      auto r = compare(p, mirror, tract_block(tract.start, leaf->furrows[i]), owned, false, false, out);
       if (!r) return std::unexpected(r.error());
     }
   }

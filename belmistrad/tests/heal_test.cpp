@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+
 #include "base/format.hpp"
+#include "belmistrad/mirror_check.hpp"
 #include "vault_harness.hpp"
 
 namespace belmistrad {
@@ -137,6 +141,142 @@ TEST(MirrorHeal, AReplicationErrorSkipsTheHeal) {
   ASSERT_TRUE(out.error);
   EXPECT_EQ(out.log_line(), "yelb: mirror replicate failed (I/O: injected resize failure) "
                             "\u2014 skipping the heal, the open path decides");
+}
+
+// Keys and values of a vault whose primary is put back to an older state
+// (restored from a backup) beside a current secondary.
+struct OlderPrimary {
+  VaultDisks disks{256 + 300};
+  base::Bytes old_primary;
+  std::map<std::uint32_t, base::Bytes> values;
+
+  static std::size_t size_of(std::uint32_t k, std::uint32_t round) {
+    return (k + round) % 3 == 0 ? 9000 + k : 300 + k;
+  }
+  OlderPrimary() {
+    auto v = testing::format_legacy(disks.mirror(), kNow);
+    EXPECT_TRUE(v);
+    for (std::uint32_t round = 0; round < 2; ++round) {
+      for (std::uint32_t k = 0; k < 8 + 4 * round; ++k) {
+        values[k] = value_of(size_of(k, round), k + 100 * round);
+        EXPECT_TRUE(testing::write_batch(*v, {{key_of(k), values[k]}}, kNow));
+      }
+      if (round == 0) old_primary = disks.primary->data;
+    }
+  }
+};
+
+// Every value of `values` reads back from the pair, and from each file alone.
+void expect_all(VaultDisks& disks, const std::map<std::uint32_t, base::Bytes>& values,
+                const std::string& what) {
+  for (int side = 0; side < 3; ++side) {  // the pair, the primary alone, the secondary alone
+    Mirror m(side == 2 ? nullptr : testing::memory_device(disks.primary),
+             side == 1 ? nullptr : testing::memory_device(disks.secondary));
+    auto opened = open_existing(std::move(m), nullptr);
+    ASSERT_TRUE(opened && std::holds_alternative<Vault>(*opened)) << what << ", side " << side;
+    Vault& v = std::get<Vault>(*opened);
+    for (const auto& [k, value] : values) {
+      auto got = v.lookup(key_of(k));
+      ASSERT_TRUE(got) << what << ", side " << side << ", key " << k << ": "
+                       << got.error().message();
+      EXPECT_EQ(*got, value) << what << ", side " << side << ", key " << k;
+    }
+  }
+}
+
+// A heal from the current secondary onto an older primary that dies at every
+// write in turn (a kill keeps what was written, a power loss only what was
+// synced): the next heal completes it, and after the open and the mirror
+// check every committed value reads back from either file.
+TEST(MirrorHeal, AnOlderPrimaryHealedWithACrashAtAnyWriteLosesNothing) {
+  const OlderPrimary made;
+  std::uint64_t writes = 0;
+  {
+    VaultDisks clean(256 + 300);
+    clean.primary->data = made.old_primary;
+    clean.secondary->data = made.disks.secondary->data;
+    HealOutcome out = heal(clean);
+    ASSERT_FALSE(out.error);
+    ASSERT_EQ(out.direction, HealDirection::secondary_to_primary);
+    writes = clean.primary->writes;
+    ASSERT_GT(writes, 3u);
+  }
+  for (bool power_loss : {false, true}) {
+    for (std::uint64_t cut = 0; cut <= writes; ++cut) {
+      const std::string what = base::format("cut after {} writes{}", cut,
+                                            power_loss ? ", power lost" : "");
+      VaultDisks disks(256 + 300);
+      disks.primary->data = made.old_primary;
+      disks.secondary->data = made.disks.secondary->data;
+      disks.primary->cut_after_writes = cut;
+      if (power_loss) disks.primary->start_tracking_durable();
+      (void)heal(disks);
+      disks.primary = disks.primary->survivor();
+      // The next open heals again: both files hold everything before any read
+      // mends a block.
+      const HealOutcome again = heal(disks);
+      EXPECT_FALSE(again.error) << what;
+      expect_all(disks, made.values, what);
+
+      testing::OpenReport report;
+      auto v = testing::open_like_opener(disks, kNow, &report);
+      ASSERT_TRUE(v) << what << ": " << v.error().message();
+      EXPECT_FALSE(report.repaired) << what;
+      MirrorCheck check;
+      for (int i = 0; i < 1000; ++i) {
+        auto step = check.step(*v, 16);
+        ASSERT_TRUE(step) << what;
+        EXPECT_EQ(step->unrepaired, 0u) << what;
+        if (step->done) break;
+      }
+      for (const auto& [k, value] : made.values) {
+        auto got = v->lookup(key_of(k));
+        ASSERT_TRUE(got) << what << ", key " << k << ": " << got.error().message();
+        EXPECT_EQ(*got, value) << what << ", key " << k;
+      }
+      v = std::unexpected(VaultError::corrupt("closed"));
+      expect_all(disks, made.values, what);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
+// The mirror check never copies a block that only seals: a sealed furrow of
+// another value on the primary, where the secondary holds the committed one,
+// stays where it is, and the secondary keeps the value.
+TEST(MirrorCheck, ASealedFurrowOfAnotherValueIsNeverCopied) {
+  VaultDisks disks(256 + 100);
+  auto made = testing::format_legacy(disks.mirror(), kNow);
+  ASSERT_TRUE(made);
+  ASSERT_TRUE(testing::write_batch(*made, {{key_of(1), value_of(9000, 1)}}, kNow));
+  ASSERT_TRUE(testing::write_batch(*made, {{key_of(2), value_of(9000, 2)}}, kNow));
+  // Where the first furrow of each value lies.
+  std::map<std::uint32_t, std::uint64_t> first_furrow;
+  for (std::uint64_t pos = 0; pos < 100; ++pos) {
+    auto record = decode_record(disks.block_on(disks.primary, 256 + pos));
+    auto* furrow = record ? std::get_if<FurrowLeaf>(&*record) : nullptr;
+    if (!furrow || furrow->index != 0) continue;
+    for (std::uint32_t k : {1u, 2u}) {
+      if (furrow->key == key_of(k)) first_furrow[k] = 256 + pos;
+    }
+  }
+  ASSERT_EQ(first_furrow.size(), 2u);
+  const std::uint64_t target = first_furrow[1];
+  const Block foreign = disks.block_on(disks.primary, first_furrow[2]);
+  disks.put_block(disks.primary, target, foreign);
+  made = std::unexpected(VaultError::corrupt("closed"));
+  auto v = testing::reopen(disks);
+  ASSERT_TRUE(v);
+  MirrorCheck check;
+  for (int i = 0; i < 100 && !check.done(); ++i) ASSERT_TRUE(check.step(*v, 4));
+  EXPECT_NE(disks.block_on(disks.secondary, target), foreign);
+  v = std::unexpected(VaultError::corrupt("closed"));
+  Mirror lone(nullptr, testing::memory_device(disks.secondary));
+  auto opened = open_existing(std::move(lone), nullptr);
+  ASSERT_TRUE(opened && std::holds_alternative<Vault>(*opened));
+  auto got = std::get<Vault>(*opened).lookup(key_of(1));
+  ASSERT_TRUE(got) << got.error().message();
+  EXPECT_EQ(*got, value_of(9000, 1));
 }
 
 TEST(ProbeDevice, FindsTheNewestSpineOfEachLayout) {
