@@ -1,5 +1,6 @@
 #include "yelb/vault_open.hpp"
 
+#include <utility>
 #include <variant>
 
 #include "base/format.hpp"
@@ -23,22 +24,55 @@ using logging::LibraryLevel;
 
 YelbError engine_error(const VaultError& e) { return YelbError::vault(e.message()); }
 
-// The mirror over the vault's files; without a usable mirror file the vault
-// runs from the primary alone, degraded, and says why once.
-std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, bool say_why) {
+// How the first open of the files went, for the repair open that may follow.
+struct PairState {
+  bool first = true;          // log and heal
+  bool diverged = false;      // the heal copied blocks
+  bool mirror_only = false;   // the primary is behind and could not be healed
+};
+
+// The mirror over the vault's files, healed on the first open. Without a
+// usable mirror file the vault runs from the primary alone, degraded. A
+// primary that is behind the mirror file and could not be brought up to it
+// never serves: the vault then runs from the mirror file alone, so nothing
+// is committed on top of the older state.
+std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, PairState& state) {
   auto files = open_vault_files(p);
   if (!files) return std::unexpected(files.error());
-  Mirror mirror(std::move(files->primary), std::move(files->mirror));
-  mirror.set_sink(std::make_unique<LogEventSink>());
+  const bool first = std::exchange(state.first, false);
   if (files->mirror_problem) {
-    if (say_why) {
+    Mirror alone(std::move(files->primary), nullptr);
+    alone.set_sink(std::make_unique<LogEventSink>());
+    if (first) {
       yelb_log(LibraryLevel::warn,
                base::format("yelb: mirror file {} refused ({}) \xE2\x80\x94 running from the "
                             "primary alone; it is rebuilt at an open that can write it",
                             p.mirror_file.string(), *files->mirror_problem));
     }
-    mirror.degrade();
+    alone.degrade();
+    return alone;
   }
+  if (first) {
+    const belmistrad::HealOutcome heal = belmistrad::heal_mirror(*files->primary, *files->mirror);
+    if (auto line = heal.log_line()) {
+      yelb_log(heal.error ? LibraryLevel::warn : LibraryLevel::info, *line);
+      state.diverged = !heal.error;
+    }
+    if (heal.error && heal.direction == belmistrad::HealDirection::secondary_to_primary) {
+      yelb_log(LibraryLevel::warn,
+               "yelb: the primary file is behind the mirror file and could not be healed "
+               "\xE2\x80\x94 running from the mirror file alone");
+      state.mirror_only = true;
+    }
+  }
+  if (state.mirror_only) {
+    Mirror alone(std::move(files->mirror), nullptr);
+    alone.set_sink(std::make_unique<LogEventSink>());
+    alone.degrade();
+    return alone;
+  }
+  Mirror mirror(std::move(files->primary), std::move(files->mirror));
+  mirror.set_sink(std::make_unique<LogEventSink>());
   return mirror;
 }
 
@@ -130,16 +164,9 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
   // A mirror folder that cannot be made leaves the mirror file unopenable,
   // which the open reports as a degraded mirror.
   fs::create_directories(p.mirror_file.parent_path(), ec);
-  auto pair = open_pair(p, true);
+  PairState state;
+  auto pair = open_pair(p, state);
   if (!pair) return std::unexpected(pair.error());
-  bool diverged = false;
-  if (pair->primary() && pair->secondary()) {
-    const belmistrad::HealOutcome heal = belmistrad::heal_mirror(*pair->primary(), *pair->secondary());
-    if (auto line = heal.log_line()) {
-      yelb_log(heal.error ? LibraryLevel::warn : LibraryLevel::info, *line);
-      diverged = !heal.error;
-    }
-  }
   belmistrad::RepairReport report;
   auto vault = open_or_format(std::move(*pair), unix_time_secs(), report);
   if (vault) {
@@ -150,7 +177,7 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
       log_pruned(report);
     }
     log_losses(report);
-    return OpenedVault{std::move(*vault), report.values_lost, diverged};
+    return OpenedVault{std::move(*vault), report.values_lost, state.diverged};
   }
 
   const VaultError& refused = vault.error();
@@ -161,13 +188,14 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
            base::format("yelb: vault open refused ({}) \xE2\x80\x94 retrying with the pruning repair "
                         "open",
                         refused.message()));
-  auto again = open_pair(p, false);
+  auto again = open_pair(p, state);
   if (!again) return std::unexpected(again.error());
   auto repaired = Vault::repair_open(std::move(*again), unix_time_secs());
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
   log_repair(repaired->second);
   log_losses(repaired->second);
-  return OpenedVault{std::move(repaired->first), repaired->second.values_lost, diverged};
+  return OpenedVault{std::move(repaired->first), repaired->second.values_lost,
+                     state.diverged};
 }
 
 }  // namespace yelb

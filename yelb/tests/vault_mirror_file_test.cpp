@@ -1,0 +1,180 @@
+// The mirror file as the opener finds it: a file that cannot serve as a
+// second copy leaves the vault running from the primary, degraded and said
+// so, and is rebuilt once it can be written; and one writer per vault.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "base/format.hpp"
+#include "log_capture.hpp"
+#include "vault_files_fixture.hpp"
+
+namespace yelb {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::key_of;
+using testing::value_of;
+
+class VaultMirrorFileTest : public testing::VaultFilesTest {
+ protected:
+  // New files holding keys 0-19.
+  void twenty_values() {
+    fs::remove(paths().primary_file);
+    fs::remove(paths().mirror_file);
+    auto v = open();
+    ASSERT_TRUE(v);
+    fill(*v->vault, 0, 20, 5, 300);
+  }
+  // Keys 0-19 read back from `vault`.
+  static void expect_twenty(PassVault& vault) {
+    auto seen = read(vault, 20);
+    ASSERT_EQ(seen.size(), 20u);
+    for (const auto& [k, value] : seen) EXPECT_EQ(value, value_of(k, 300)) << k;
+  }
+  // The mirror file alone holds keys 0-19: the primary is moved aside while
+  // the mirror is opened in its place, then put back.
+  void expect_mirror_holds_twenty() {
+    const fs::path aside = paths().primary_file.string() + ".aside";
+    fs::rename(paths().primary_file, aside);
+    fs::copy_file(paths().mirror_file, paths().primary_file);
+    {
+      auto v = open();
+      ASSERT_TRUE(v);
+      expect_twenty(*v->vault);
+    }
+    fs::remove(paths().primary_file);
+    fs::rename(aside, paths().primary_file);
+  }
+};
+
+struct MirrorFileCase {
+  const char* what;
+  std::function<void(const VaultPaths&)> spoil;
+  std::function<void(const VaultPaths&)> mend;  // none: the open mends it itself
+  bool degraded;
+  const char* why;  // start of the reason the log gives
+};
+
+const MirrorFileCase kMirrorFileCases[] = {
+    {"a directory",
+     [](const VaultPaths& p) {
+       fs::remove(p.mirror_file);
+       fs::create_directory(p.mirror_file);
+     },
+     [](const VaultPaths& p) { fs::remove(p.mirror_file); }, true,
+     "it cannot be opened for writing: Is a directory"},
+    {"a hard link to the primary",
+     [](const VaultPaths& p) {
+       fs::remove(p.mirror_file);
+       fs::create_hard_link(p.primary_file, p.mirror_file);
+     },
+     [](const VaultPaths& p) { fs::remove(p.mirror_file); }, true,
+     "it is a link to the primary file"},
+    {"a symbolic link to the primary",
+     [](const VaultPaths& p) {
+       fs::remove(p.mirror_file);
+       fs::create_symlink(p.primary_file, p.mirror_file);
+     },
+     [](const VaultPaths& p) { fs::remove(p.mirror_file); }, true,
+     "it is a link to the primary file"},
+    {"5 bytes longer than a block multiple",
+     [](const VaultPaths& p) {
+       std::ofstream(p.mirror_file, std::ios::binary | std::ios::app) << "12345";
+     },
+     nullptr, false, ""},
+    {"read-only",
+     [](const VaultPaths& p) {
+       fs::permissions(p.mirror_file, fs::perms::owner_read, fs::perm_options::replace);
+     },
+     [](const VaultPaths& p) {
+       fs::permissions(p.mirror_file, fs::perms::owner_read | fs::perms::owner_write,
+                       fs::perm_options::replace);
+     },
+     true, "it cannot be opened for writing: Permission denied"},
+};
+
+TEST_F(VaultMirrorFileTest, AMirrorFileThatCannotServeNeverStopsTheVault) {
+  for (const MirrorFileCase& c : kMirrorFileCases) {
+    SCOPED_TRACE(c.what);
+    // Permission bits do not hold back the superuser.
+    if (std::string_view(c.what) == "read-only" && ::geteuid() == 0) continue;
+    twenty_values();
+    if (::testing::Test::HasFatalFailure()) return;
+    c.spoil(paths());
+    {
+      testing::LogCapture log;
+      auto v = open();
+      ASSERT_TRUE(v);
+      EXPECT_EQ(v->values_lost, 0u);
+      EXPECT_EQ(v->vault->degraded(), c.degraded);
+      expect_twenty(*v->vault);
+      write(*v->vault, {{key_of(100), value_of(100, 300)}});
+      EXPECT_EQ(log.count_starting(base::format("yelb: mirror file {} refused ({}",
+                                                paths().mirror_file.string(), c.why)),
+                c.degraded ? 1u : 0u);
+      if (c.degraded) {
+        EXPECT_EQ(log.count_starting("yelb: mirror degraded"), 1u);
+      }
+    }
+    if (c.mend) c.mend(paths());
+    {
+      // Once it can be written, the mirror file is rebuilt.
+      auto v = open();
+      ASSERT_TRUE(v);
+      EXPECT_FALSE(v->vault->degraded());
+      EXPECT_EQ(v->mirror_diverged, c.degraded);
+      auto got = v->vault->lookup(key_of(100));
+      ASSERT_TRUE(got);
+      EXPECT_EQ(*got, value_of(100, 300));
+    }
+    EXPECT_EQ(fs::file_size(paths().mirror_file) % belmistrad::kBlockSize, 0u);
+    expect_mirror_holds_twenty();
+  }
+}
+
+// A second opener of an open vault, in this process or another, is refused
+// with an error that names the vault; the first one goes on, and once it is
+// closed the vault opens again.
+TEST_F(VaultMirrorFileTest, ASecondOpenerOfAnOpenVaultIsRefused) {
+  twenty_values();
+  auto first = open();
+  ASSERT_TRUE(first);
+  auto second = open_vault_engine(paths());
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().kind, YelbError::Kind::InUse);
+  EXPECT_NE(second.error().text.find(paths().token), std::string::npos) << second.error().text;
+  EXPECT_NE(second.error().text.find("one writer per vault"), std::string::npos);
+  write(*first->vault, {{key_of(100), value_of(100, 300)}});
+  expect_twenty(*first->vault);
+  first.reset();
+  auto again = open();
+  ASSERT_TRUE(again);
+  expect_twenty(*again->vault);
+}
+
+// Either file held elsewhere refuses the open: the lock is taken on both.
+TEST_F(VaultMirrorFileTest, EitherFileHeldElsewhereRefusesTheOpen) {
+  twenty_values();
+  for (bool hold_primary : {true, false}) {
+    SCOPED_TRACE(hold_primary ? "primary held" : "mirror held");
+    auto held = open_block_device(hold_primary ? paths().primary_file : paths().mirror_file);
+    ASSERT_TRUE(held);
+    auto refused = open_vault_engine(paths());
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().kind, YelbError::Kind::InUse);
+    auto busy = open_block_device(hold_primary ? paths().primary_file : paths().mirror_file);
+    ASSERT_FALSE(busy);
+    EXPECT_EQ(busy.error().kind, belmistrad::VaultErrorKind::Busy);
+  }
+  auto v = open();
+  ASSERT_TRUE(v);
+  expect_twenty(*v->vault);
+}
+
+}  // namespace
+}  // namespace yelb
