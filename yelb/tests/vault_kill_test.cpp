@@ -2,8 +2,10 @@
 // the kill and the next open, and the files opened again by the program's
 // own opener: every batch the writer heard committed is whole, the batch in
 // flight is whole or absent, nothing never written appears, and a loss from
-// both files is counted and logged. QORVAT_SOAK_SEEDS sets the number of kill
-// cycles (make soak raises it).
+// both files is counted and logged. Two more modes: a second opener while
+// the writer runs is refused; and a primary put back to an older copy, with
+// the heal that brings it up killed at a random write. QORVAT_SOAK_SEEDS sets
+// the number of kill cycles (make soak raises it).
 
 #include <fcntl.h>
 #include <poll.h>
@@ -68,12 +70,60 @@ std::vector<VaultWrite> batch_writes(std::uint32_t batch) {
   }
 }
 
-// The writer runs in a fresh image of this binary, never in a bare fork: a fork
+// A block file that ends its process at the N-th write (counted over every
+// file sharing the counter), before that write lands: a kill at that write.
+class DyingFile final : public BlockFile {
+ public:
+  DyingFile(std::unique_ptr<BlockFile> file, std::shared_ptr<std::uint64_t> writes_left)
+      : file_(std::move(file)), left_(std::move(writes_left)) {}
+  std::expected<std::size_t, FileError> read_at(std::uint64_t offset,
+                                                std::span<std::uint8_t> out) override {
+    return file_->read_at(offset, out);
+  }
+  std::expected<std::size_t, FileError> write_at(std::uint64_t offset,
+                                                 base::ByteView data) override {
+    if ((*left_)-- == 0) _exit(0);
+    return file_->write_at(offset, data);
+  }
+  std::expected<void, FileError> sync() override { return file_->sync(); }
+  std::expected<void, FileError> set_length(std::uint64_t bytes) override {
+    return file_->set_length(bytes);
+  }
+  std::expected<std::uint64_t, FileError> length() override { return file_->length(); }
+
+ private:
+  std::unique_ptr<BlockFile> file_;
+  std::shared_ptr<std::uint64_t> left_;
+};
+
+// The healer: runs the opener's heal over the two files and dies at write
+// `writes` (or ends when the heal needs fewer).
+[[noreturn]] void heal_until_killed(const VaultPaths& paths, std::uint64_t writes) {
+  auto left = std::make_shared<std::uint64_t>(writes);
+  std::unique_ptr<BlockDevice> devices[2];
+  int i = 0;
+  for (const auto& path : {paths.primary_file, paths.mirror_file}) {
+    auto file = PosixBlockFile::open(path, PosixBlockFile::Create::no);
+    if (!file) _exit(7);
+    auto locked = (*file)->try_lock();
+    if (!locked || !*locked) _exit(8);
+    auto device = BlockDevice::open(std::make_unique<DyingFile>(std::move(*file), left));
+    if (!device) _exit(9);
+    devices[i++] = std::move(*device);
+  }
+  (void)heal_mirror(*devices[0], *devices[1]);
+  _exit(0);
+}
+
+// The children run in a fresh image of this binary, never in a bare fork: a fork
 // keeps only the forking thread, and a lock that another thread of the test
 // held (the task pool's workers live on once a vault was opened) would stay
-// taken in the child forever. Its orders: "FIRST FD".
+// taken in the child forever. The writer's orders: "FIRST FD"; the healer's:
+// "WRITES".
 constexpr const char* kWriterOrders = "QORVAT_VAULT_KILL_WRITER";
 constexpr const char* kWriterFilter = "--gtest_filter=VaultKillWriter.DISABLED_WritesUntilKilled";
+constexpr const char* kHealerOrders = "QORVAT_VAULT_KILL_HEALER";
+constexpr const char* kHealerFilter = "--gtest_filter=VaultKillWriter.DISABLED_HealsUntilKilled";
 // The longest the test waits for the writer's next report.
 constexpr int kReportWaitMs = 120'000;
 
@@ -87,25 +137,37 @@ TEST(VaultKillWriter, DISABLED_WritesUntilKilled) {
   write_until_killed(testing::sandbox_vault_paths(), first, fd);
 }
 
-// Starts the writer from batch `first`, reporting on `fd`, with its output
-// dropped; gives its pid.
-pid_t start_writer(std::uint32_t first, int fd, int unused_fd) {
+TEST(VaultKillWriter, DISABLED_HealsUntilKilled) {
+  const char* orders = std::getenv(kHealerOrders);
+  if (orders == nullptr) GTEST_SKIP() << "runs as the kill test's healer";
+  unsigned long long writes = 0;
+  if (std::sscanf(orders, "%llu", &writes) != 1) _exit(5);
+  heal_until_killed(testing::sandbox_vault_paths(), writes);
+}
+
+// Starts this binary running the test `filter` with `orders` in the
+// environment variable `var` and its output dropped; gives its pid.
+pid_t start_child(const char* var, const std::string& orders, const char* filter, int unused_fd) {
   // Everything the child needs is made before the fork: after it, only
   // async-signal-safe calls.
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
-    if (!std::string_view(*e).starts_with(std::string(kWriterOrders) + "=")) env.emplace_back(*e);
+    const std::string_view entry(*e);
+    if (!entry.starts_with(std::string(kWriterOrders) + "=") &&
+        !entry.starts_with(std::string(kHealerOrders) + "=")) {
+      env.emplace_back(*e);
+    }
   }
-  env.push_back(base::format("{}={} {}", kWriterOrders, first, fd));
+  env.push_back(base::format("{}={}", var, orders));
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::string self = "yelb_tests", filter = kWriterFilter, disabled = "--gtest_also_run_disabled_tests";
-  char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+  std::string self = "yelb_tests", chosen = filter, disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {self.data(), chosen.data(), disabled.data(), nullptr};
   const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
   const pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(unused_fd);
+    if (unused_fd >= 0) ::close(unused_fd);
     if (null >= 0) {
       ::dup2(null, 1);
       ::dup2(null, 2);
@@ -115,6 +177,11 @@ pid_t start_writer(std::uint32_t first, int fd, int unused_fd) {
   }
   if (null >= 0) ::close(null);
   return pid;
+}
+
+// Starts the writer from batch `first`, reporting on `fd`; gives its pid.
+pid_t start_writer(std::uint32_t first, int fd, int unused_fd) {
+  return start_child(kWriterOrders, base::format("{} {}", first, fd), kWriterFilter, unused_fd);
 }
 
 // Reads one report; none when the writer ended, or said nothing for `wait_ms`.
@@ -137,8 +204,13 @@ enum class Damage {
   mirror_truncated,
   mirror_block_zeroed,
   both_leaf_zeroed,
+  // Not damage to the files: the modes of the cycles that test one writer
+  // per vault and the heal of an older primary.
+  second_writer,
+  older_primary_heal_killed,
 };
-constexpr int kDamages = 8;
+constexpr int kDamages = 8;  // the ones picked at random
+constexpr int kModes = 10;
 
 const char* name_of(Damage d) {
   switch (d) {
@@ -150,6 +222,8 @@ const char* name_of(Damage d) {
     case Damage::mirror_truncated: return "mirror truncated";
     case Damage::mirror_block_zeroed: return "mirror block zeroed";
     case Damage::both_leaf_zeroed: return "one leaf zeroed on both files";
+    case Damage::second_writer: return "a second writer";
+    case Damage::older_primary_heal_killed: return "older primary, heal killed";
   }
   return "?";
 }
@@ -158,7 +232,10 @@ class VaultKillTest : public testing::VaultFilesTest {
  protected:
   // Kills a writer that starts at batch `first` after it reported a random
   // number of batches; gives the last batch it reported, if any.
-  std::optional<std::uint32_t> run_and_kill(std::uint32_t first, std::mt19937_64& rng) {
+  // With `second_writer`, a second opener tries the vault while the writer
+  // has it, and must be refused.
+  std::optional<std::uint32_t> run_and_kill(std::uint32_t first, std::mt19937_64& rng,
+                                            bool second_writer) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     const pid_t pid = start_writer(first, fds[1], fds[0]);
@@ -169,11 +246,19 @@ class VaultKillTest : public testing::VaultFilesTest {
       return std::nullopt;
     }
     std::optional<std::uint32_t> last;
-    const std::uint64_t reports = rng() % 6;
+    const std::uint64_t reports = rng() % 6 + (second_writer ? 1 : 0);
     for (std::uint64_t i = 0; i < reports; ++i) {
       const auto b = next_report(fds[0], kReportWaitMs);
       if (!b) break;
       last = b;
+    }
+    if (second_writer && last) {
+      auto second = open_vault_engine(paths());
+      EXPECT_FALSE(second) << "a second writer opened the vault";
+      if (!second) {
+        EXPECT_EQ(second.error().kind, YelbError::Kind::InUse) << second.error().text;
+        EXPECT_NE(second.error().text.find(paths().token), std::string::npos);
+      }
     }
     if (rng() % 2) ::usleep(static_cast<useconds_t>(rng() % 4000));
     ::kill(pid, SIGKILL);
@@ -196,6 +281,19 @@ class VaultKillTest : public testing::VaultFilesTest {
     }
     if (blocks.empty()) return std::nullopt;
     return blocks[rng() % blocks.size()];
+  }
+
+  // Puts the older copy of the primary back and runs the heal in a child
+  // killed at a random write; says what it did.
+  std::string restore_and_kill_heal(const std::filesystem::path& older, std::mt19937_64& rng) {
+    std::filesystem::copy_file(older, paths().primary_file,
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::uint64_t writes = rng() % 160;
+    const pid_t pid = start_child(kHealerOrders, std::to_string(writes), kHealerFilter, -1);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the healer failed: " << status;
+    return base::format("heal killed at write {}", writes);
   }
 
   // Damages the files; says what it did.
@@ -255,6 +353,9 @@ class VaultKillTest : public testing::VaultFilesTest {
           return at(*b);
         }
         return what;
+      case Damage::second_writer:
+      case Damage::older_primary_heal_killed:
+        return what;
     }
     return what;
   }
@@ -265,8 +366,25 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
   std::mt19937_64 rng(0x6B696C6C);
   std::map<std::uint32_t, base::Bytes> held;  // key number: value of a batch heard committed
   std::uint32_t next = 0;
+  // An older copy of the primary, taken after an earlier cycle.
+  const std::filesystem::path older = paths().primary_file.string() + ".older";
+  bool have_older = false;
+  struct Tally {
+    std::uint64_t cycles = 0;
+    std::uint64_t lost = 0;
+  };
+  std::map<Damage, Tally> tally;
   for (std::uint64_t cycle = 0; cycle < cycles; ++cycle) {
-    const std::optional<std::uint32_t> last = run_and_kill(next, rng);
+    // The first cycles damage nothing: a vault must exist before it can be
+    // damaged. Every fourth cycle from the third tries a second writer, every
+    // fourth from the fourth heals an older primary; the rest pick a damage.
+    Damage d = Damage::none;
+    if (cycle >= 2) {
+      d = cycle % 4 == 2                 ? Damage::second_writer
+          : cycle % 4 == 3 && have_older ? Damage::older_primary_heal_killed
+                                         : static_cast<Damage>(rng() % kDamages);
+    }
+    const std::optional<std::uint32_t> last = run_and_kill(next, rng, d == Damage::second_writer);
     if (::testing::Test::HasFailure()) return;
     if (last) {
       for (std::uint32_t b = next; b <= *last; ++b) {
@@ -277,9 +395,9 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
       }
     }
     const std::uint32_t in_flight = last ? *last + 1 : next;
-    // The first cycles damage nothing: a vault must exist before it can be damaged.
-    const Damage d = cycle < 2 ? Damage::none : static_cast<Damage>(rng() % kDamages);
-    const std::string done = damage(d, rng);
+    const std::string done = d == Damage::older_primary_heal_killed
+                                 ? restore_and_kill_heal(older, rng)
+                                 : damage(d, rng);
     SCOPED_TRACE(::testing::Message() << "cycle " << cycle << ", " << name_of(d) << ": " << done);
 
     testing::LogCapture log;
@@ -333,10 +451,24 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
     const MirrorCheckStep check = check_mirror_fully(*v->vault, 1024);
     EXPECT_TRUE(check.done);
     EXPECT_EQ(check.unrepaired, 0u);
+    ++tally[d].cycles;
+    tally[d].lost += missing;
+    if (cycle % 4 == 1) {
+      std::filesystem::copy_file(paths().primary_file, older,
+                                 std::filesystem::copy_options::overwrite_existing);
+      have_older = true;
+    }
     next = in_flight + (present == kPerBatch ? 1 : 0);
     if (present != 0 && present != kPerBatch) next = in_flight + 1;
   }
   EXPECT_FALSE(held.empty()) << "the writer never reported a commit";
+  for (int m = 0; m < kModes; ++m) {
+    const auto it = tally.find(static_cast<Damage>(m));
+    if (it == tally.end()) continue;
+    std::printf("kill cycles, %s: %llu, committed values lost: %llu\n",
+                name_of(it->first), static_cast<unsigned long long>(it->second.cycles),
+                static_cast<unsigned long long>(it->second.lost));
+  }
 }
 
 }  // namespace
