@@ -32,6 +32,46 @@ VaultResult<void> equalize_lengths(Mirror& mirror) {
   return mirror.extend(std::max(p->length_blocks(), s->length_blocks()));
 }
 
+// A banded vault whose only root record (gen 0, in slot 0) is damaged on
+// both files: the engine's format puts the first band at block 4 and the
+// tract behind kFormatBands bands. Taken only when that band holds a head
+// whose index root is sealed as the head names it at that tract start (on
+// either file); the record is then written again. Without such a head the
+// mirror comes back unopened.
+VaultResult<std::variant<VaultCore, Mirror>> open_young(Mirror mirror, RepairReport* report,
+                                                        OpenMode mode) {
+  using Opened = std::variant<VaultCore, Mirror>;
+  const std::uint64_t start = banded_tract_start(kFormatBands, kDefaultRing);
+  if (shortest_device(mirror) <= start) return Opened{std::move(mirror)};
+  RootRecord root;
+  root.ring = kDefaultRing;
+  root.at = band_base(0, kDefaultRing);
+  root.was = root.at;
+  root.band = kFormatBands;
+  root.stay = kFormatStay;
+  auto ring = SpineRing::open(std::move(mirror), kDefaultRing, root.at);
+  if (!ring) return std::unexpected(ring.error());
+  if (!ring->head()) return Opened{std::move(ring->mirror())};
+  const SpineBlock head = *ring->head();
+  if (head.hamt != Seal{}) {
+    const StoredPtr top{head.hamtat, head.hamt};
+    auto sealed = [&](BlockDevice* device) {
+      if (!device) return false;
+      auto block = read_tract_block(device, start, head.tract, top);
+      return block && block->has_value();
+    };
+    Mirror& m = ring->mirror();
+    if (!sealed(m.primary()) && !sealed(m.secondary())) return Opened{std::move(m)};
+  }
+  root.time = head.time;
+  auto vault = VaultCore::open(std::move(*ring), start, root, report, mode);
+  if (!vault) return std::unexpected(vault.error());
+  // A failed write leaves the record to be rebuilt at the next open.
+  (void)vault->mirror().write_block(root_slot(root.gen), root.encode());
+  if (report) report->root_rebuilt = true;
+  return Opened{std::move(*vault)};
+}
+
 }  // namespace
 
 VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device) {
@@ -100,7 +140,7 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
   }
   auto exponent = find_legacy_ring(mirror);
   if (!exponent) return std::unexpected(exponent.error());
-  if (!*exponent) return Opened{std::move(mirror)};
+  if (!*exponent) return open_young(std::move(mirror), report, mode);
   const std::uint8_t e = **exponent;
   auto ring = SpineRing::open(std::move(mirror), e, 0);
   if (!ring) return std::unexpected(ring.error());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "geometry.hpp"
 #include "vault_harness.hpp"
 
 namespace belmistrad {
@@ -177,6 +178,69 @@ TEST(ReadRoot, TheHighestValidGenInItsOwnSlotWins) {
   write(2, 7);  // gen 7 belongs in slot 3
   root = read_root(*pair.mirror.primary());
   EXPECT_EQ((*root)->gen, 5u);
+}
+
+// A young vault's only root record (slot 0) damaged: the vault opens from
+// the spine ring of the first band and the record is written again, but only
+// where the head's index root is sealed at the tract start the engine's
+// format gives.
+TEST(OpenExisting, AYoungVaultWithItsRootSlotDamagedOpensFromItsSpineRing) {
+  struct Case {
+    const char* what;
+    bool primary_slot;    // slot 0 damaged on the primary
+    bool secondary_slot;  // and on the secondary
+    bool index_root;      // the head's index root blank on both files
+    bool opens;
+  };
+  const Case cases[] = {
+      {"slot 0 damaged on both files", true, true, false, true},
+      {"slot 0 damaged on the primary", true, false, false, true},
+      {"slot 0 and the index root damaged on both files", true, true, true, false},
+  };
+  constexpr std::uint64_t kStart = banded_tract_start(kFormatBands, kDefaultRing);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VaultDisks disks(kStart + 100);
+    {
+      auto v = Vault::format(disks.mirror(), kNow);
+      ASSERT_TRUE(v);
+      for (std::uint32_t k = 0; k < 5; ++k) {
+        ASSERT_TRUE(testing::write_batch(*v, {{key_of(k), value_of(300, k)}}, kNow));
+      }
+      ASSERT_TRUE(core_of(*v).root());
+      ASSERT_EQ(core_of(*v).root()->gen, 0u);
+      if (c.index_root) {
+        const SpineBlock& head = *core_of(*v).ring().head();
+        disks.put_block(disks.primary, kStart + head.hamtat, Block{});
+        disks.put_block(disks.secondary, kStart + head.hamtat, Block{});
+      }
+    }
+    const Block whole = disks.block_on(disks.primary, 0);
+    if (c.primary_slot) disks.put_block(disks.primary, 0, pattern_block(7));
+    if (c.secondary_slot) disks.put_block(disks.secondary, 0, pattern_block(8));
+    RepairReport report;
+    auto opened = open_existing(disks.mirror(), &report);
+    ASSERT_TRUE(opened) << opened.error().message();
+    if (!c.opens) {
+      EXPECT_TRUE(std::holds_alternative<Mirror>(*opened));
+      continue;
+    }
+    ASSERT_TRUE(std::holds_alternative<Vault>(*opened));
+    Vault& v = std::get<Vault>(*opened);
+    EXPECT_TRUE(report.root_rebuilt);
+    EXPECT_EQ(report.values_lost, 0u);
+    for (std::uint32_t k = 0; k < 5; ++k) EXPECT_EQ(*v.lookup(key_of(k)), value_of(300, k)) << k;
+    ASSERT_TRUE(core_of(v).root());
+    EXPECT_EQ(core_of(v).root()->band, kFormatBands);
+    // Written again on both files: the next open reads it from its slot.
+    for (const auto& disk : {disks.primary, disks.secondary}) {
+      auto again = read_root_slot(disks.block_on(disk, 0), 0);
+      ASSERT_TRUE(again) << again.error();
+      EXPECT_EQ(again->at, read_root_slot(whole, 0)->at);
+      EXPECT_EQ(again->band, read_root_slot(whole, 0)->band);
+    }
+    ASSERT_TRUE(testing::write_batch(v, {{key_of(9), value_of(300, 9)}}, kNow + 5));
+  }
 }
 
 TEST(OpenExisting, ACrashDuringABandMoveOpensThePreviousBand) {

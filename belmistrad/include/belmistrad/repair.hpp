@@ -42,6 +42,9 @@ struct RepairReport {
   // The slot after the head shows a newer spine that was written and is lost:
   // the last commit may be gone.
   bool newer_spine_lost = false;
+  // No root record was whole on either file: it was written again from the
+  // spine ring it names.
+  bool root_rebuilt = false;
 };
 
 enum class OpenMode : std::uint8_t { ordinary, repair };
