@@ -70,6 +70,9 @@ std::vector<VaultWrite> batch_writes(std::uint32_t batch) {
   }
 }
 
+// How the healer ends when its heal is cut short.
+constexpr int kKilledInTheHeal = 11;
+
 // A block file that ends its process at the N-th write (counted over every
 // file sharing the counter), before that write lands: a kill at that write.
 class DyingFile final : public BlockFile {
@@ -82,7 +85,7 @@ class DyingFile final : public BlockFile {
   }
   std::expected<std::size_t, FileError> write_at(std::uint64_t offset,
                                                  base::ByteView data) override {
-    if ((*left_)-- == 0) _exit(0);
+    if ((*left_)-- == 0) _exit(kKilledInTheHeal);
     return file_->write_at(offset, data);
   }
   std::expected<void, FileError> sync() override { return file_->sync(); }
@@ -288,13 +291,18 @@ class VaultKillTest : public testing::VaultFilesTest {
   std::string restore_and_kill_heal(const std::filesystem::path& older, std::mt19937_64& rng) {
     std::filesystem::copy_file(older, paths().primary_file,
                                std::filesystem::copy_options::overwrite_existing);
-    const std::uint64_t writes = rng() % 160;
+    const std::uint64_t writes = rng() % 24;
     const pid_t pid = start_child(kHealerOrders, std::to_string(writes), kHealerFilter, -1);
     int status = 0;
     ::waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the healer failed: " << status;
+    const bool killed = WIFEXITED(status) && WEXITSTATUS(status) == kKilledInTheHeal;
+    EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+        << "the healer failed: " << status;
+    if (killed) ++heals_killed_;
     return base::format("heal killed at write {}", writes);
   }
+
+  std::uint64_t heals_killed_ = 0;  // heals the healer did not finish
 
   // Damages the files; says what it did.
   std::string damage(Damage d, std::mt19937_64& rng) {
@@ -462,6 +470,8 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
     if (present != 0 && present != kPerBatch) next = in_flight + 1;
   }
   EXPECT_FALSE(held.empty()) << "the writer never reported a commit";
+  std::printf("heals killed before their end: %llu\n",
+              static_cast<unsigned long long>(heals_killed_));
   for (int m = 0; m < kModes; ++m) {
     const auto it = tally.find(static_cast<Damage>(m));
     if (it == tally.end()) continue;
