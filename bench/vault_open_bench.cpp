@@ -1,9 +1,13 @@
 // The device vault's opener on block files in a temporary folder (or in
-// QORVAT_BENCH_DIR): opening a vault that holds 100,000 values of 100 bytes,
-// written by the storage thread's write phase in batches of 1,000 and closed
-// normally, and making a new vault in an empty folder.
+// QORVAT_BENCH_DIR): opening a vault that holds 100,000 or 300,000 values of
+// 100 bytes, written by the storage thread's write phase in batches of 1,000
+// and closed normally, warm (the files in the page cache) and cold (their
+// pages dropped first); rebuilding a deleted mirror or primary file of the
+// 100,000-value vault at open; and making a new vault in an empty folder.
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -54,16 +58,15 @@ yelb::EntryKey value_key(std::uint64_t i) {
   return k;
 }
 
-constexpr std::uint64_t kValues = 100000;
 constexpr std::uint64_t kBatch = 1000;
 
-// 100 write phases of 1,000 puts each, then the vault is dropped (closed).
+// Write phases of 1,000 puts each, then the vault is dropped (closed).
 struct BulkWritten {
-  BulkWritten() : f("bulk") {
+  explicit BulkWritten(std::uint64_t values) : f("bulk"), count(values) {
     auto opened = yelb::open_vault_engine(f.paths);
     if (!opened) std::abort();
     auto vault = yelb::engine_pass_vault(std::move(opened->vault));
-    for (std::uint64_t first = 0; first < kValues; first += kBatch) {
+    for (std::uint64_t first = 0; first < count; first += kBatch) {
       std::vector<yelb::VaultWrite> writes;
       for (std::uint64_t i = first; i < first + kBatch; ++i) {
         base::Bytes value(100, static_cast<std::uint8_t>(i));
@@ -73,18 +76,71 @@ struct BulkWritten {
     }
   }
   VaultFolder f;
+  std::uint64_t count;
 };
 
+// One vault per size, written once for every benchmark that opens it.
+BulkWritten& bulk(std::uint64_t values) {
+  static BulkWritten hundred(100000);
+  if (values == 100000) return hundred;
+  static BulkWritten three_hundred(300000);
+  return three_hundred;
+}
+
+// Drops the file's pages from the page cache (it was synced when written).
+void drop_cached(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) std::abort();
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+void open_and_check(BulkWritten& b) {
+  auto opened = yelb::open_vault_engine(b.f.paths);
+  if (!opened || opened->values_lost != 0) std::abort();
+  if (opened->vault.live_count() < b.count) std::abort();
+  benchmark::DoNotOptimize(opened);
+}
+
 void BM_OpenAfterBulkWrite(benchmark::State& state) {
-  static BulkWritten bulk;
+  BulkWritten& b = bulk(static_cast<std::uint64_t>(state.range(0)));
+  for (auto _ : state) open_and_check(b);
+}
+BENCHMARK(BM_OpenAfterBulkWrite)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_OpenColdAfterBulkWrite(benchmark::State& state) {
+  BulkWritten& b = bulk(static_cast<std::uint64_t>(state.range(0)));
   for (auto _ : state) {
-    auto opened = yelb::open_vault_engine(bulk.f.paths);
-    if (!opened || opened->values_lost != 0) std::abort();
-    if (opened->vault.live_count() < kValues) std::abort();
+    state.PauseTiming();
+    drop_cached(b.f.paths.primary_file);
+    drop_cached(b.f.paths.mirror_file);
+    state.ResumeTiming();
+    open_and_check(b);
+  }
+}
+BENCHMARK(BM_OpenColdAfterBulkWrite)
+    ->Arg(100000)
+    ->Arg(300000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+// The open that finds one file deleted and rebuilds it from the other (arg 0:
+// the mirror, 1: the primary). The survivor is in the page cache.
+void BM_RestoreLostFile(benchmark::State& state) {
+  BulkWritten& b = bulk(100000);
+  const bool primary = state.range(0) == 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove(primary ? b.f.paths.primary_file : b.f.paths.mirror_file);
+    state.ResumeTiming();
+    auto opened = yelb::open_vault_engine(b.f.paths);
+    if (!opened || !opened->mirror_diverged || opened->values_lost != 0) std::abort();
     benchmark::DoNotOptimize(opened);
   }
 }
-BENCHMARK(BM_OpenAfterBulkWrite)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_RestoreLostFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_FormatNewVault(benchmark::State& state) {
   for (auto _ : state) {

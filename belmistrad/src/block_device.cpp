@@ -1,5 +1,7 @@
 #include "belmistrad/block_device.hpp"
 
+#include <algorithm>
+
 namespace belmistrad {
 
 VaultResult<void> read_exact_at(BlockFile& file, std::uint64_t offset,
@@ -29,6 +31,12 @@ VaultResult<std::unique_ptr<BlockDevice>> BlockDevice::open(std::unique_ptr<Bloc
   auto bytes = file->length();
   if (!bytes) return std::unexpected(VaultError::io(bytes.error()));
   return std::unique_ptr<BlockDevice>(new BlockDevice(std::move(file), *bytes / kBlockSize));
+}
+
+void BlockDevice::will_read(std::uint64_t first, std::uint64_t count) {
+  if (first >= length_) return;
+  count = std::min(count, length_ - first);
+  if (count != 0) file_->will_read(first * kBlockSize, count * kBlockSize);
 }
 
 VaultResult<Block> BlockDevice::read_block(std::uint64_t n) {

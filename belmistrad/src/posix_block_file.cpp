@@ -68,6 +68,11 @@ std::expected<std::uint64_t, FileError> PosixBlockFile::length() {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+void PosixBlockFile::will_read(std::uint64_t offset, std::uint64_t bytes) {
+  (void)::posix_fadvise(fd_, static_cast<off_t>(offset), static_cast<off_t>(bytes),
+                        POSIX_FADV_WILLNEED);
+}
+
 std::expected<bool, FileError> PosixBlockFile::try_lock() {
   for (;;) {
     if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) return true;

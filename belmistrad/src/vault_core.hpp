@@ -96,6 +96,8 @@ class VaultCore {
   // The reap cursor that puts the oldest live block, in log order from the
   // plow back around the ring, first in the window.
   std::uint64_t reap_over_live(std::uint64_t plow, std::uint64_t length) const;
+  // Open's hint to the read device to read the committed state's region ahead.
+  void hint_live_region(const SpineBlock& head);
   // Open's fix-up when the repair pruned pointers: commit, else double the
   // tract in place and commit again.
   bool commit_fixups(std::int64_t t);

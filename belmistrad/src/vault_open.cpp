@@ -193,6 +193,7 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
 
   WalkResult walk;
   if (v.index_.root.is_stored()) {
+    v.hint_live_region(head);
     const StoredPtr top = v.index_.root.pointer();
     auto w = mode == OpenMode::repair ? repair_walk(v.mirror(), tract_start, head.tract, top)
                                       : open_walk(v.mirror(), tract_start, head.tract, top);
@@ -237,6 +238,26 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
   }
   if (!v.root_ && fixups_held) v.relieve_legacy_fence(t);
   return v;
+}
+
+// The walk reads every block of the committed state, which lies between the
+// reap cursor and the plow: the platform is told to read that region in
+// large runs ahead of the walk's single reads.
+void VaultCore::hint_live_region(const SpineBlock& head) {
+  BlockDevice* device = mirror().read_device();
+  const std::uint64_t length = tract_.length;
+  if (!device || length == 0) return;
+  std::uint64_t span = head.reap && *head.reap <= head.plow ? head.plow - *head.reap : length;
+  span = std::min(span, length);
+  if (span == 0) return;
+  const std::uint64_t end = head.plow % length;
+  const std::uint64_t begin = (end + length - span) % length;
+  if (span == length || begin < end) {
+    device->will_read(tract_.start + (span == length ? 0 : begin), span);
+    return;
+  }
+  device->will_read(tract_.start + begin, length - begin);
+  device->will_read(tract_.start, end);
 }
 
 bool VaultCore::commit_fixups(std::int64_t t) {

@@ -51,6 +51,8 @@ class BlockDevice {
   VaultResult<void> stage_batch(std::span<const BatchEntry> entries);
   // Writes the staged run now.
   VaultResult<void> write_staged();
+  // Hints that blocks first .. first + count - 1 (within the file) are read soon.
+  void will_read(std::uint64_t first, std::uint64_t count);
   // Grows the file to `blocks` blocks and syncs; never shrinks it.
   VaultResult<void> extend(std::uint64_t blocks);
   VaultResult<void> sync();

@@ -31,6 +31,9 @@ class BlockFile {
   virtual std::expected<void, FileError> sync() = 0;
   virtual std::expected<void, FileError> set_length(std::uint64_t bytes) = 0;
   virtual std::expected<std::uint64_t, FileError> length() = 0;
+  // Says that `bytes` bytes from `offset` will be read soon, so the platform
+  // may start reading them in large runs; a hint, without effect on results.
+  virtual void will_read(std::uint64_t /*offset*/, std::uint64_t /*bytes*/) {}
 };
 
 // A file of the local file system. Every call that a signal interrupts is repeated.
@@ -53,6 +56,7 @@ class PosixBlockFile final : public BlockFile {
   std::expected<void, FileError> sync() override;
   std::expected<void, FileError> set_length(std::uint64_t bytes) override;
   std::expected<std::uint64_t, FileError> length() override;
+  void will_read(std::uint64_t offset, std::uint64_t bytes) override;
 
   // Takes an exclusive advisory lock on the file, held until it is closed;
   // false when another open of the file holds it (in this process or another).
