@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -135,6 +137,53 @@ TEST_F(VaultMirrorFileTest, AMirrorFileThatCannotServeNeverStopsTheVault) {
     EXPECT_EQ(fs::file_size(paths().mirror_file) % belmistrad::kBlockSize, 0u);
     expect_mirror_holds_twenty();
   }
+}
+
+// A primary put back to an older copy whose heal from the mirror file fails
+// (the platform refuses writes past a size limit) never serves: the vault
+// runs from the mirror file alone and holds every value; once the primary
+// can be written, the next open brings it up.
+TEST_F(VaultMirrorFileTest, AnOlderPrimaryThatCannotBeHealedNeverServes) {
+  twenty_values();
+  const fs::path older = paths().primary_file.string() + ".older";
+  fs::copy_file(paths().primary_file, older);
+  {
+    auto v = open();
+    ASSERT_TRUE(v);
+    fill(*v->vault, 20, 10, 5, 300);
+  }
+  fs::copy_file(older, paths().primary_file, fs::copy_options::overwrite_existing);
+  const auto state = testing::file_state(paths().mirror_file);
+  ASSERT_TRUE(state);
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* const saved_handler = ::signal(SIGXFSZ, SIG_IGN);
+  {
+    // Writes at the tract's start and beyond fail.
+    rlimit small = saved;
+    small.rlim_cur = state->tract_start * belmistrad::kBlockSize;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    testing::LogCapture log;
+    auto v = open();
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->vault->degraded());
+    EXPECT_EQ(log.count_starting("yelb: the primary file is behind the mirror file and could not "
+                                 "be healed"),
+              1u);
+    auto seen = read(*v->vault, 30);
+    EXPECT_EQ(seen.size(), 30u);
+  }
+  ::signal(SIGXFSZ, saved_handler);
+  auto v = open();
+  ASSERT_TRUE(v);
+  EXPECT_FALSE(v->vault->degraded());
+  EXPECT_TRUE(v->mirror_diverged);
+  v.reset();
+  fs::remove(paths().mirror_file);
+  auto alone = open();
+  ASSERT_TRUE(alone);
+  EXPECT_EQ(read(*alone->vault, 30).size(), 30u);
 }
 
 // A second opener of an open vault, in this process or another, is refused
