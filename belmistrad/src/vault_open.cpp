@@ -32,6 +32,17 @@ VaultResult<void> equalize_lengths(Mirror& mirror) {
   return mirror.extend(std::max(p->length_blocks(), s->length_blocks()));
 }
 
+// The first root record of the engine's format: the ring in the first band.
+RootRecord format_root() {
+  RootRecord root;
+  root.ring = kDefaultRing;
+  root.at = band_base(0, kDefaultRing);
+  root.was = root.at;
+  root.band = kFormatBands;
+  root.stay = kFormatStay;
+  return root;
+}
+
 // A banded vault whose only root record (gen 0, in slot 0) is damaged on
 // both files: the engine's format puts the first band at block 4 and the
 // tract behind kFormatBands bands. Taken only when that band holds a head
@@ -43,12 +54,7 @@ VaultResult<std::variant<VaultCore, Mirror>> open_young(Mirror mirror, RepairRep
   using Opened = std::variant<VaultCore, Mirror>;
   const std::uint64_t start = banded_tract_start(kFormatBands, kDefaultRing);
   if (shortest_device(mirror) <= start) return Opened{std::move(mirror)};
-  RootRecord root;
-  root.ring = kDefaultRing;
-  root.at = band_base(0, kDefaultRing);
-  root.was = root.at;
-  root.band = kFormatBands;
-  root.stay = kFormatStay;
+  RootRecord root = format_root();
   auto ring = SpineRing::open(std::move(mirror), kDefaultRing, root.at);
   if (!ring) return std::unexpected(ring.error());
   if (!ring->head()) return Opened{std::move(ring->mirror())};
@@ -222,6 +228,9 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
 
   if (auto r = v.refresh_fence(); !r) return std::unexpected(r.error());
 
+  // Judged on the ring as the open found it: the fix-up commit below moves
+  // the head past the slot surveyed after it.
+  const bool lost_spine = newer_spine_lost(v.ring_, v.root_ ? v.root_->since : 0);
   const std::int64_t t = head.time + 1;
   const bool fixed = !walk.stale.empty() || !walk.dangling.empty();
   bool fixups_held = true;
@@ -232,7 +241,7 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
     } else {
       report->values_lost = walk.stale.size() + walk.dangling.size();
     }
-    if (newer_spine_lost(v.ring_, v.root_ ? v.root_->since : 0)) report->newer_spine_lost = true;
+    if (lost_spine) report->newer_spine_lost = true;
     report->stale = std::move(walk.stale);
     report->dangling = std::move(walk.dangling);
   }
@@ -299,12 +308,7 @@ VaultResult<VaultCore> VaultCore::format(Mirror mirror, std::int64_t now) {
   // files cut off before the spine hold nothing that bootstraps, and the
   // opener formats them again.
   if (auto r = mirror.blank_run(0, start); !r) return std::unexpected(r.error());
-  RootRecord root;
-  root.ring = kDefaultRing;
-  root.at = band_base(0, kDefaultRing);
-  root.was = root.at;
-  root.band = kFormatBands;
-  root.stay = kFormatStay;
+  RootRecord root = format_root();
   root.time = now;
   if (auto r = mirror.write_block(root_slot(root.gen), root.encode()); !r) {
     return std::unexpected(r.error());

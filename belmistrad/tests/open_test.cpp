@@ -328,6 +328,40 @@ TEST(VaultOpen, APointerToAWipedLeafIsUnlinkedAndCommitted) {
   EXPECT_EQ(*v->lookup(key_of(2)), value_of(10, 2));
 }
 
+// The open's own fix-up commit moves the head on: the slot after the head,
+// judged as the open found the ring, shows no lost commit, whether the ring
+// has wrapped or not.
+TEST(VaultOpen, AFixUpCommitIsNoLostCommit) {
+  for (std::uint32_t commits : {3u, 300u}) {
+    SCOPED_TRACE(commits);
+    VaultDisks disks(256 + 400);
+    std::uint64_t leaf_block = 0;
+    {
+      auto v = testing::format_legacy(disks.mirror(), kNow);
+      ASSERT_TRUE(v);
+      ASSERT_TRUE(testing::write_batch(*v, {{key_of(1), value_of(10, 1)}}, kNow));
+      for (std::uint32_t i = 1; i < commits; ++i) {
+        ASSERT_TRUE(testing::write_batch(*v, {{key_of(2), value_of(10, i)}}, kNow));
+      }
+      for (const auto& [pos, seal] : core_of(*v).live()) {
+        auto record = decode_record(disks.block_on(disks.primary, 256 + pos));
+        auto* leaf = record ? std::get_if<LoneLeaf>(&*record) : nullptr;
+        if (leaf && leaf->key == key_of(1)) leaf_block = 256 + pos;
+      }
+      ASSERT_NE(leaf_block, 0u);
+    }
+    // Key 1's leaf wiped on both files.
+    for (auto& disk : {disks.primary, disks.secondary}) {
+      disks.put_block(disk, leaf_block, Block{});
+    }
+    RepairReport report;
+    auto opened = open_existing(disks.mirror(), &report);
+    ASSERT_TRUE(opened && std::holds_alternative<Vault>(*opened));
+    EXPECT_EQ(report.stale.size(), 1u);
+    EXPECT_FALSE(report.newer_spine_lost);
+  }
+}
+
 struct ThreeValues {
   std::vector<std::uint64_t> furrows;  // of the large value
   std::uint64_t top = 0;               // the index's top node

@@ -429,6 +429,8 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
       ++missing;
       it = held.erase(it);
     }
+    // No damage here touches a spine: a warning that a commit was lost is false.
+    EXPECT_EQ(log.count_starting("yelb: the last commit may be LOST"), 0u);
     std::uint32_t present = 0;
     for (std::uint32_t j = 0; j < kPerBatch; ++j) {
       const std::uint32_t n = key_number(in_flight, j);
