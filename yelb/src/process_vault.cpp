@@ -43,6 +43,18 @@ struct Closing {
   }
 };
 
+// The handle the process shares out: when its last copy goes, the vault's
+// thread is waited for until it has closed the files, so whoever opens them
+// next (this process or another) finds them unlocked.
+struct ClosingHandle {
+  std::shared_ptr<DeviceVault> vault;
+  std::shared_ptr<Closing> closing;
+  ~ClosingHandle() {
+    vault.reset();
+    if (closing) closing->wait();
+  }
+};
+
 struct Entry {
   std::string token;
   std::weak_ptr<DeviceVault> vault;
@@ -99,7 +111,10 @@ find_or_build(const DeviceIdBytes& id) {
   options.values_lost = opened->values_lost;
   options.mirror_diverged = opened->mirror_diverged;
   options.install_secret = *secret;
-  auto vault = DeviceVault::create(std::move(*mailbox), std::move(options));
+  auto holder = std::make_shared<ClosingHandle>();
+  holder->vault = DeviceVault::create(std::move(*mailbox), std::move(options));
+  holder->closing = closing;
+  std::shared_ptr<DeviceVault> vault(holder, holder->vault.get());
   entries.push_back({token, vault, std::move(closing)});
   return std::pair{vault, std::optional<VaultPaths>(std::move(*paths))};
 }
