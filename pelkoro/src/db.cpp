@@ -79,7 +79,6 @@ std::expected<void, TableError> apply_wal(DeviceVault& vault, std::uint64_t seq,
       if (!sealed) return std::unexpected(TableError::store(sealed.error()));
       value = std::move(*sealed);
     }
-    vault.cache_store(key, value);
     batch.push_back({key, std::move(value)});
     return {};
   };
@@ -88,7 +87,17 @@ std::expected<void, TableError> apply_wal(DeviceVault& vault, std::uint64_t seq,
   }
   if (auto r = add(std::string(kSuperrootName), base::Bytes(superroot.begin(), superroot.end())); !r) return r;
   if (auto r = add(wal_name(seq), std::nullopt); !r) return r;
+  // The read cache learns the stored forms once the vault holds them; after a
+  // failure it forgets the keys, whichever form the vault kept.
+  std::vector<yelb::VaultWrite> sent_writes = batch;
   auto sent = vault.call(yelb::Batch{std::move(batch)});
+  for (auto& w : sent_writes) {
+    if (sent) {
+      vault.cache_store(w.key, std::move(w.value));
+    } else {
+      vault.cache_erase(w.key);
+    }
+  }
   if (!sent) return std::unexpected(TableError::store(yelb::yelb_error_fmt(sent.error())));
   return {};
 }
@@ -130,15 +139,14 @@ std::uint64_t ByteTable::committed_seq() const {
   return lane_->committed_seq;
 }
 
+// The vault applies a batch in one commit, all of it or nothing across a
+// crash, so the group goes straight into the batch that a write-ahead record
+// would have replayed: its rows, the new superroot and the removal of any
+// record of this number an older store left behind. No record is written.
 std::expected<void, TableError> ByteTable::commit(const std::vector<WalOp>& ops) {
   std::lock_guard lock(lane_->mu);
   const std::uint64_t next = lane_->committed_seq + 1;
-  const base::Bytes superroot = encode_superroot(next);
-  const base::Bytes record = encode_wal_record(next, ops, superroot);
-  if (auto put = table_put_named(*vault_, wal_name(next), record); !put) {
-    return std::unexpected(TableError::store(put.error()));
-  }
-  if (auto applied = apply_wal(*vault_, next, ops, superroot); !applied) return applied;
+  if (auto applied = apply_wal(*vault_, next, ops, encode_superroot(next)); !applied) return applied;
   lane_->committed_seq = next;
   return {};
 }

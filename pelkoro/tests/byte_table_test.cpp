@@ -55,17 +55,17 @@ TEST_F(ByteTableTest, FreshStoreThenEmptyCommit) {
   EXPECT_EQ(*first_field(*section, "committed_seq"), std::vector{qxd::QxdType::u6(0)});
   EXPECT_EQ(load(h).committed_seq(), 0u);
 
+  // One write group is one request, so one vault commit: the superroot and
+  // the removal of any log record of its number.
   const auto before = h.service->seen().size();
   ASSERT_TRUE(t.commit({}));
   EXPECT_EQ(t.committed_seq(), 1u);
   auto seen = h.service->seen();
-  ASSERT_EQ(seen.size(), before + 2);
-  EXPECT_EQ(seen[before].kind, RequestKind::put);
-  EXPECT_EQ(seen[before].writes[0].key, h.vault->named_key("wal/1"));
-  ASSERT_EQ(seen[before + 1].kind, RequestKind::batch);
-  ASSERT_EQ(seen[before + 1].writes.size(), 2u);
-  EXPECT_EQ(seen[before + 1].writes[0].key, h.vault->named_key("meta/superroot"));
-  EXPECT_EQ(seen[before + 1].writes[1], (yelb::VaultWrite{h.vault->named_key("wal/1"), std::nullopt}));
+  ASSERT_EQ(seen.size(), before + 1);
+  ASSERT_EQ(seen[before].kind, RequestKind::batch);
+  ASSERT_EQ(seen[before].writes.size(), 2u);
+  EXPECT_EQ(seen[before].writes[0].key, h.vault->named_key("meta/superroot"));
+  EXPECT_EQ(seen[before].writes[1], (yelb::VaultWrite{h.vault->named_key("wal/1"), std::nullopt}));
   EXPECT_FALSE(store->get(h.vault->named_key("wal/1")));
   EXPECT_EQ(decode_superroot(*opened(h, h.vault->named_key("meta/superroot"))), 1u);
 }
@@ -113,11 +113,10 @@ TEST_F(ByteTableTest, EveryValueOfAGroupHasItsOwnNonce) {
   const auto before = h.service->seen().size();
   ASSERT_TRUE(t.commit(ops));
   auto seen = h.service->seen();
-  ASSERT_EQ(seen.size(), before + 2);
-  const auto& batch = seen[before + 1].writes;
+  ASSERT_EQ(seen.size(), before + 1);
+  const auto& batch = seen[before].writes;
   ASSERT_EQ(batch.size(), ops.size() + 2);
   std::set<base::Bytes> nonces;
-  nonces.insert(base::Bytes(seen[before].writes[0].value->begin(), seen[before].writes[0].value->begin() + 24));
   std::vector<std::optional<base::Bytes>> want;
   for (const auto& op : ops) want.push_back(op.value);
   want.push_back(base::Bytes{});  // the superroot, checked by its sequence number
@@ -136,44 +135,70 @@ TEST_F(ByteTableTest, EveryValueOfAGroupHasItsOwnNonce) {
       EXPECT_EQ(*plain, *want[i]) << i;
     }
   }
-  EXPECT_EQ(nonces.size(), 6u);  // the log record, four values and the superroot
+  EXPECT_EQ(nonces.size(), 5u);  // four values and the superroot
 }
 
-TEST_F(ByteTableTest, CommitKilledAfterItsLogWriteIsReplayedByTheNextLoad) {
-  std::vector<WalOp> ops = {WalOp{row_key(table, std::uint64_t{1}), encode_row_record({{"a", std::uint64_t{1}}})},
-                            WalOp{std::string("named/entry"), base::Bytes{4, 5}},
-                            WalOp{catalog_key(table), std::nullopt}};
-  std::vector<yelb::VaultWrite> interrupted;
+// A store that wrote its log record in a commit of its own, and was stopped
+// before the group's batch: the next load applies the record's group once.
+TEST_F(ByteTableTest, ALogRecordLeftByAnOlderStoreIsAppliedByTheNextLoad) {
+  const std::vector<WalOp> ops = {
+      WalOp{row_key(table, std::uint64_t{1}), encode_row_record({{"a", std::uint64_t{1}}})},
+      WalOp{std::string("named/entry"), base::Bytes{4, 5}}, WalOp{catalog_key(table), std::nullopt}};
   {
     auto h = start();
     auto t = load(h);
-    h.service->plan(Fault::vanish(RequestKind::batch));
-    auto r = t.commit(ops);
-    ASSERT_FALSE(r);
-    EXPECT_EQ(r.error(), TableError::store("Vault: vault thread gone"));
-    EXPECT_EQ(t.committed_seq(), 0u);
-    interrupted = h.service->seen().back().writes;
-    ASSERT_TRUE(store->get(h.vault->named_key("wal/1")));
+    ASSERT_TRUE(t.commit({WalOp{catalog_key(table), base::Bytes{9}}}));  // committed_seq 1
+    ASSERT_TRUE(table_put_named(*h.vault, "wal/2", encode_wal_record(2, ops, encode_superroot(2))));
   }
   auto h = start();
   auto t = load(h);
-  EXPECT_EQ(t.committed_seq(), 1u);
+  EXPECT_EQ(t.committed_seq(), 2u);
   auto replayed = h.service->seen();
   auto batch = std::find_if(replayed.begin(), replayed.end(),
                             [](const yelb::SeenRequest& s) { return s.kind == RequestKind::batch; });
   ASSERT_NE(batch, replayed.end());
-  ASSERT_EQ(batch->writes.size(), interrupted.size());
-  for (std::size_t i = 0; i < interrupted.size(); ++i) {
-    EXPECT_EQ(batch->writes[i].key, interrupted[i].key);
-    ASSERT_EQ(batch->writes[i].value.has_value(), interrupted[i].value.has_value());
-    if (!interrupted[i].value) continue;
-    auto k = h.vault->entry_encryption_key(interrupted[i].key);
-    EXPECT_EQ(yelb::open_with_key(*batch->writes[i].value, k->span()),
-              yelb::open_with_key(*interrupted[i].value, k->span()));
+  ASSERT_EQ(batch->writes.size(), ops.size() + 2);
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    const EntryKey key = i == 1 ? h.vault->named_key("named/entry") : std::get<Address>(ops[i].target);
+    EXPECT_EQ(batch->writes[i].key, key) << i;
+    ASSERT_EQ(batch->writes[i].value.has_value(), ops[i].value.has_value()) << i;
+    if (!ops[i].value) continue;
+    EXPECT_EQ(yelb::open_with_key(*batch->writes[i].value, h.vault->entry_encryption_key(key)->span()),
+              *ops[i].value);
   }
-  EXPECT_FALSE(store->get(h.vault->named_key("wal/1")));
+  EXPECT_EQ(batch->writes.back(), (yelb::VaultWrite{h.vault->named_key("wal/2"), std::nullopt}));
+  EXPECT_FALSE(store->get(h.vault->named_key("wal/2")));
+  EXPECT_FALSE(store->get(catalog_key(table)));
   EXPECT_EQ(opened(h, h.vault->named_key("named/entry")), (base::Bytes{4, 5}));
-  EXPECT_EQ(load(h).committed_seq(), 1u);  // applied once
+  EXPECT_EQ(load(h).committed_seq(), 2u);  // applied once
+  // The next group takes the number after it.
+  ASSERT_TRUE(t.commit({}));
+  EXPECT_EQ(decode_superroot(*opened(h, h.vault->named_key("meta/superroot"))), 3u);
+}
+
+// A group whose batch never reached the vault leaves no trace: nothing of it
+// is stored, the read cache does not claim it, and the next load finds nothing
+// to replay.
+TEST_F(ByteTableTest, AGroupStoppedBeforeItsBatchLeavesNoTrace) {
+  const EntryKey row = row_key(table, std::uint64_t{1});
+  {
+    auto h = start();
+    auto t = load(h);
+    ASSERT_TRUE(t.commit({WalOp{row, encode_row_record({{"a", std::uint64_t{1}}})}}));
+    h.service->plan(Fault::error(RequestKind::batch, "tract refused"));
+    auto r = t.commit({WalOp{row, encode_row_record({{"a", std::uint64_t{2}}})},
+                       WalOp{catalog_key(table), base::Bytes{7}}});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error(), TableError::store("Vault: tract refused"));
+    EXPECT_EQ(load_table_row(*h.vault, table, std::uint64_t{1}).value(), Row({{"a", std::uint64_t{1}}}));
+    EXPECT_EQ(vault_get_text_err(*h.vault, catalog_key(table)).value(), std::nullopt);
+    h.service->plan(Fault::vanish(RequestKind::batch));
+    EXPECT_EQ(t.commit({WalOp{row, base::Bytes{3}}}).error(), TableError::store("Vault: vault thread gone"));
+  }
+  auto h = start();
+  EXPECT_EQ(load(h).committed_seq(), 1u);
+  EXPECT_FALSE(store->get(h.vault->named_key("wal/2")));
+  EXPECT_EQ(load_table_row(*h.vault, table, std::uint64_t{1}).value(), Row({{"a", std::uint64_t{1}}}));
 }
 
 TEST_F(ByteTableTest, FailedApplyReusesTheSequenceNumber) {

@@ -337,6 +337,9 @@ WritePhase commit_writes(PassVault& v, const std::vector<VaultWrite>& writes, ba
   std::uint64_t bytes = 0;
   for (const VaultWrite& w : writes) bytes += w.value ? w.value->size() : 0;
   WritePhase phase = apply_pass(v, writes, bytes, clock);
+  // A failed pass leaves none of its writes pending: a later pass's commit
+  // would make part of a batch durable that its writers heard had failed.
+  if (!phase.outcome) (void)v.discard_pending();
   const auto elapsed = clock.monotonic_now() - t0;
   const auto ms = static_cast<std::uint64_t>(
       std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));

@@ -269,6 +269,16 @@ TEST_F(WritePhaseTest, OtherErrorsReachEveryWriterAsText) {
   EXPECT_EQ(r.error(), VaultError::io("no space").message());
 }
 
+// A batch is durable whole or not at all: the writes of a failed pass are not
+// left for the next pass's commit.
+TEST_F(WritePhaseTest, AFailedPassLeavesNothingForTheNextCommit) {
+  v.commit_errors.push_back(VaultError::io("no space"));
+  ASSERT_FALSE(run_write_phase(v, writes_of({{1, 8}, {2, 8}}), clock));
+  ASSERT_TRUE(run_write_phase(v, writes_of({{3, 8}}), clock));
+  EXPECT_EQ(v.committed.size(), 1u);
+  EXPECT_TRUE(v.committed.contains(filled(3)));
+}
+
 // A pass: everything queued is served together, reads first see the vault as
 // it was before the pass's writes.
 TEST(VaultThread, PassReadsBeforeItsWritesAndAnswersEveryoneBeforeEnding) {

@@ -87,7 +87,8 @@ inline constexpr std::uint64_t kSlowCommitMs = 200;
 using PassOutcome = std::expected<void, std::string>;
 
 // The writes of one pass made durable: what every writer hears, and whether
-// a commit landed (the dead space it left is reclaimed after the answers).
+// a commit landed (the dead space it left is reclaimed after the answers). A
+// pass that fails leaves nothing pending: its writes are all durable or none.
 struct WritePhase {
   PassOutcome outcome;
   bool committed = false;
