@@ -71,14 +71,15 @@ fuzz-seeds: setup $(TEST_DIR)/build.ninja
 	  find fuzz/corpus/$$t -type f ! -name 'finding-*' -delete; \
 	  ./$(TEST_DIR)/fuzz/$${t}_replay --write-seeds fuzz/corpus/$$t; done
 
-# Long randomized runs: the model tests and the vault kill test of `make test`
-# with many more seeds (kill cycles).
+# Long randomized runs: the model tests and the kill tests of `make test` (the
+# vault's and the byte-table store's) with many more seeds (kill cycles).
 SOAK_SEEDS ?= 300
 soak: setup $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) -j $(JOBS) --target belmistrad_tests yelb_tests
+	cmake --build $(TEST_DIR) -j $(JOBS) --target belmistrad_tests yelb_tests pelkoro_tests
 	QORVAT_SOAK_SEEDS=$(SOAK_SEEDS) ./$(TEST_DIR)/belmistrad/belmistrad_tests \
 	  --gtest_filter='VaultModel.*'
 	QORVAT_SOAK_SEEDS=$(SOAK_SEEDS) ./$(TEST_DIR)/yelb/yelb_tests --gtest_filter='VaultKillTest.*'
+	QORVAT_SOAK_SEEDS=$(SOAK_SEEDS) ./$(TEST_DIR)/pelkoro/pelkoro_tests --gtest_filter='TableKillTest.*'
 
 
 clean:

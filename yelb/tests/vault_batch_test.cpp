@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "vault_files_fixture.hpp"
+#include "yelb/testing/vault_files.hpp"
 
 namespace yelb {
 namespace {

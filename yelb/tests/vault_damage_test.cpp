@@ -8,7 +8,7 @@
 
 #include "base/format.hpp"
 #include "log_capture.hpp"
-#include "vault_files_fixture.hpp"
+#include "yelb/testing/vault_files.hpp"
 
 namespace yelb {
 namespace {

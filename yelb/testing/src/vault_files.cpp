@@ -1,4 +1,4 @@
-#include "vault_files_fixture.hpp"
+#include "yelb/testing/vault_files.hpp"
 
 #include <fstream>
 
