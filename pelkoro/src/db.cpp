@@ -1,7 +1,9 @@
 #include "pelkoro/db.hpp"
 
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 
 #include "pelkoro/record.hpp"
 #include "primitives/random.hpp"
@@ -9,28 +11,66 @@
 
 namespace pelkoro {
 
-// The commit lane of one vault: its lock and the last applied sequence number.
+namespace detail {
+
+struct CatalogKeyHash {
+  std::size_t operator()(const EntryKey& k) const noexcept {
+    std::uint64_t h;
+    std::memcpy(&h, k.data(), sizeof h);  // vault keys are uniform hash outputs
+    return static_cast<std::size_t>(h);
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
+// Catalog keys the lane keeps at most before it forgets every copy.
+constexpr std::size_t kCopiedKeysLimit = std::size_t{1} << 21;
+
+}  // namespace
+
+// The commit lane of one vault: its lock, the last applied sequence number,
+// and the catalogs write_rows keeps, by catalog key.
 struct ByteTable::Lane {
   std::mutex mu;
   std::uint64_t committed_seq = 0;
+  std::unordered_map<EntryKey, CatalogCopy, detail::CatalogKeyHash> catalogs;
+  std::size_t copied_keys = 0;
+
+  // Forgets the copies of catalogs the writes touch.
+  void forget_written(const std::vector<WalOp>& ops) {
+    if (catalogs.empty()) return;
+    for (const auto& op : ops) {
+      if (const auto* a = std::get_if<Address>(&op.target)) forget(*a);
+    }
+  }
+  void forget(const EntryKey& key) {
+    auto it = catalogs.find(key);
+    if (it == catalogs.end()) return;
+    copied_keys -= it->second.keys().size();
+    catalogs.erase(it);
+  }
 };
 
 namespace {
 
-// Lanes by vault. A lane lives only while some ByteTable holds it, and every
-// such ByteTable also holds its vault, so a live lane's vault is never freed.
-std::shared_ptr<ByteTable::Lane> lane_for(const DeviceVault* vault) {
+// Lanes by vault: a lane lives as long as its vault (the map holds the vault
+// weakly, so a vault later made at the same address gets a lane of its own).
+std::shared_ptr<ByteTable::Lane> lane_for(const std::shared_ptr<DeviceVault>& vault) {
+  struct Entry {
+    std::weak_ptr<DeviceVault> vault;
+    std::shared_ptr<ByteTable::Lane> lane;
+  };
   static std::mutex mu;
-  static std::map<const DeviceVault*, std::weak_ptr<ByteTable::Lane>> lanes;
+  static std::map<const DeviceVault*, Entry> lanes;
   std::lock_guard lock(mu);
   for (auto it = lanes.begin(); it != lanes.end();) {
-    it = it->second.expired() ? lanes.erase(it) : std::next(it);
+    it = it->second.vault.expired() ? lanes.erase(it) : std::next(it);
   }
-  auto& slot = lanes[vault];
-  if (auto lane = slot.lock()) return lane;
-  auto lane = std::make_shared<ByteTable::Lane>();
-  slot = lane;
-  return lane;
+  auto& slot = lanes[vault.get()];
+  if (!slot.lane) slot = Entry{vault, std::make_shared<ByteTable::Lane>()};
+  return slot.lane;
 }
 
 EntryKey target_key(const DeviceVault& vault, const WalTarget& target) {
@@ -103,7 +143,7 @@ std::expected<void, TableError> apply_wal(DeviceVault& vault, std::uint64_t seq,
 }
 
 std::expected<ByteTable, TableError> ByteTable::load(std::shared_ptr<DeviceVault> vault) {
-  auto lane = lane_for(vault.get());
+  auto lane = lane_for(vault);
   std::lock_guard lock(lane->mu);
   auto stored = table_get_named(*vault, kSuperrootName);
   if (!stored) return std::unexpected(TableError::store(stored.error()));
@@ -125,6 +165,7 @@ std::expected<ByteTable, TableError> ByteTable::load(std::shared_ptr<DeviceVault
     if (!*pending) break;
     auto record = decode_wal_record(**pending);
     if (!record) return std::unexpected(record.error());
+    lane->forget_written(record->ops);
     if (auto applied = apply_wal(*vault, next, record->ops, record->superroot); !applied) {
       return std::unexpected(applied.error());
     }
@@ -145,10 +186,62 @@ std::uint64_t ByteTable::committed_seq() const {
 // record of this number an older store left behind. No record is written.
 std::expected<void, TableError> ByteTable::commit(const std::vector<WalOp>& ops) {
   std::lock_guard lock(lane_->mu);
+  lane_->forget_written(ops);
+  return commit_locked(ops);
+}
+
+std::expected<void, TableError> ByteTable::commit_locked(const std::vector<WalOp>& ops) {
   const std::uint64_t next = lane_->committed_seq + 1;
   if (auto applied = apply_wal(*vault_, next, ops, encode_superroot(next)); !applied) return applied;
   lane_->committed_seq = next;
   return {};
+}
+
+std::expected<CatalogCopy*, TableError> ByteTable::catalog_locked(const EntryKey& key) {
+  if (auto it = lane_->catalogs.find(key); it != lane_->catalogs.end()) return &it->second;
+  auto stored = vault_get_text_err(*vault_, key);
+  if (!stored) return std::unexpected(TableError::store(stored.error()));
+  std::vector<PkValue> keys;
+  if (*stored) {
+    auto decoded = decode_catalog(**stored);
+    if (!decoded) return std::unexpected(decoded.error());
+    keys = std::move(*decoded);
+  }
+  if (lane_->copied_keys + keys.size() > kCopiedKeysLimit) {
+    lane_->catalogs.clear();
+    lane_->copied_keys = 0;
+  }
+  lane_->copied_keys += keys.size();
+  return &lane_->catalogs.emplace(key, CatalogCopy(std::move(keys))).first->second;
+}
+
+std::expected<std::vector<PkValue>, TableError> ByteTable::catalog(const TableId& table) {
+  std::lock_guard lock(lane_->mu);
+  auto copy = catalog_locked(catalog_key(table));
+  if (!copy) return std::unexpected(copy.error());
+  return (*copy)->keys();
+}
+
+std::expected<void, TableError> ByteTable::write_rows(const TableId& table, std::span<const RowWrite> rows) {
+  std::lock_guard lock(lane_->mu);
+  const EntryKey key = catalog_key(table);
+  auto copy = catalog_locked(key);
+  if (!copy) return std::unexpected(copy.error());
+  CatalogCopy& listed = **copy;
+  const std::size_t before = listed.keys().size();
+  std::vector<WalOp> ops;
+  ops.reserve(rows.size() + 1);
+  bool changed = false;
+  for (const RowWrite& row : rows) {
+    ops.push_back({row_key(table, row.pk), row.record});
+    changed = (row.record ? listed.add(row.pk) : listed.remove(row.pk)) || changed;
+  }
+  if (changed) ops.push_back({key, encode_catalog(listed.keys())});
+  lane_->copied_keys = lane_->copied_keys - before + listed.keys().size();
+  auto committed = commit_locked(ops);
+  // After a failure the copy may list what the vault does not: read it again.
+  if (!committed) lane_->forget(key);
+  return committed;
 }
 
 namespace {

@@ -37,21 +37,9 @@ Row row_of(std::uint32_t group, std::uint32_t j) {
 
 // The group's rows and its keys added to the table's catalog, in one commit.
 std::expected<void, TableError> write_group(ByteTable& table, std::uint32_t group) {
-  auto stored = vault_get_text_err(*table.vault(), catalog_key(kTable));
-  if (!stored) return std::unexpected(TableError::store(stored.error()));
-  std::vector<PkValue> keys;
-  if (*stored) {
-    auto decoded = decode_catalog(**stored);
-    if (!decoded) return std::unexpected(decoded.error());
-    keys = std::move(*decoded);
-  }
-  std::vector<WalOp> ops;
-  for (std::uint32_t j = 0; j < rows_in(group); ++j) {
-    ops.push_back({row_key(kTable, pk_of(group, j)), encode_row_record(row_of(group, j))});
-    keys.push_back(pk_of(group, j));
-  }
-  ops.push_back({catalog_key(kTable), encode_catalog(keys)});
-  return table.commit(ops);
+  std::vector<RowWrite> rows;
+  for (std::uint32_t j = 0; j < rows_in(group); ++j) rows.push_back({pk_of(group, j), encode_row_record(row_of(group, j))});
+  return table.write_rows(kTable, rows);
 }
 
 // A device vault over the files, served by a storage thread that is joined

@@ -8,7 +8,10 @@
 //
 // Every handle on one vault shares one commit lane: commits are serialised and
 // take their sequence numbers from it, so job workers committing at once never
-// pick the same number.
+// pick the same number. The lane lives as long as the vault and keeps the
+// catalogs that write_rows read or wrote (pelkoro/catalog.hpp); a commit that
+// writes a catalog itself makes the lane forget its copy. A catalog written
+// around the store (straight through the vault) is not seen by the copies.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +24,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "pelkoro/catalog.hpp"
 #include "pelkoro/keys.hpp"
 #include "pelkoro/row.hpp"
 #include "pelkoro/wal.hpp"
@@ -30,6 +34,13 @@ namespace pelkoro {
 
 inline constexpr std::string_view kSuperrootName = "meta/superroot";
 
+// One row of a write group: a record (encode_row_record's bytes) puts it, none
+// deletes it.
+struct RowWrite {
+  PkValue pk;
+  std::optional<base::Bytes> record;
+};
+
 class ByteTable {
  public:
   // Reads (or, on a fresh vault, writes) the superroot and replays pending groups.
@@ -37,6 +48,13 @@ class ByteTable {
 
   // Applies the writes as one group; committed_seq grows by one on success.
   std::expected<void, TableError> commit(const std::vector<WalOp>& ops);
+
+  // Writes the rows of one table as one group, with its catalog kept in step:
+  // a put lists a key not yet listed (at the end), a delete removes the key's
+  // first entry, and the catalog is rewritten only when its list changed.
+  std::expected<void, TableError> write_rows(const TableId& table, std::span<const RowWrite> rows);
+  // The table's catalog as write_rows keeps it (read from the vault once).
+  std::expected<std::vector<PkValue>, TableError> catalog(const TableId& table);
 
   std::uint64_t committed_seq() const;
   const std::shared_ptr<DeviceVault>& vault() const { return vault_; }
@@ -46,6 +64,10 @@ class ByteTable {
  private:
   ByteTable(std::shared_ptr<DeviceVault> vault, std::shared_ptr<Lane> lane)
       : vault_(std::move(vault)), lane_(std::move(lane)) {}
+
+  // With the lane's lock held.
+  std::expected<void, TableError> commit_locked(const std::vector<WalOp>& ops);
+  std::expected<CatalogCopy*, TableError> catalog_locked(const EntryKey& key);
 
   std::shared_ptr<DeviceVault> vault_;
   std::shared_ptr<Lane> lane_;
