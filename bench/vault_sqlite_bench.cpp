@@ -22,10 +22,12 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 
+#include "base/channel.hpp"
 #include "base/fatal.hpp"
 #include "pelkoro/db.hpp"
 #include "pelkoro/record.hpp"
@@ -134,7 +136,8 @@ std::uint64_t file_bytes(const fs::path& p) {
 }
 
 // A folder with a device vault served by its own storage thread and an SQLite
-// database beside it; both go with the folder.
+// database beside it; both go with the folder. Either engine can be closed and
+// opened again on its files.
 struct SideBySide {
   SideBySide() {
     t_side = kSqliteSide;
@@ -143,36 +146,62 @@ struct SideBySide {
     folder = pattern;
     setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
     setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
-    yelb::DeviceIdBytes id;
     id.fill(0xB5);
     paths = *yelb::vault_paths(yelb::vault_path_token("qorvat", id));
+    open_vault();
+    open_sqlite();
+    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
+         "CREATE TABLE kv (k BLOB PRIMARY KEY, v BLOB);"
+         "CREATE TABLE rows (tbl BLOB, pk INTEGER, rec BLOB, PRIMARY KEY (tbl, pk));"
+         "CREATE TABLE msgs (conv BLOB NOT NULL, pk BLOB NOT NULL, rec BLOB NOT NULL);"
+         "CREATE UNIQUE INDEX msgs_key ON msgs (conv, pk);");
+    prepare();
+  }
+  ~SideBySide() {
+    close_vault();
+    close_sqlite();
+    std::error_code ec;
+    fs::remove_all(folder, ec);
+  }
+
+  // The vault opened as the program opens it, its storage thread started.
+  void open_vault() {
     auto opened = yelb::open_vault_engine(paths);
     if (!opened) base::fatal("bench: vault open");
-    auto mailbox = yelb::start_vault_thread(yelb::engine_pass_vault(std::move(opened->vault)));
-    if (!mailbox) base::fatal("bench: vault thread");
+    auto [tx, rx] = base::channel<yelb::VaultRequest>();
+    vault_thread = std::thread([v = yelb::engine_pass_vault(std::move(opened->vault)), r = std::move(rx)]() mutable {
+      yelb::vault_thread_main(std::move(v), std::move(r));
+    });
     yelb::DeviceVaultOptions options;
     options.device_id = id;
     options.install_secret = base::Secret<32>{};
-    vault = yelb::DeviceVault::create(std::move(*mailbox), std::move(options));
+    vault = yelb::DeviceVault::create(std::move(tx), std::move(options));
     std::array<std::uint8_t, 32> seed{};
     seed.fill(0x5E);
     if (!vault->set_identity(seed)) base::fatal("bench: set_identity");
-
+  }
+  // Waits for the storage thread to end, which closes the files.
+  void close_vault() {
+    vault.reset();
+    if (vault_thread.joinable()) vault_thread.join();
+  }
+  void open_sqlite() {
     if (sqlite3_open((folder / "side.sqlite").c_str(), &db) != SQLITE_OK) base::fatal("bench: sqlite");
-    exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;"
-         "CREATE TABLE kv (k BLOB PRIMARY KEY, v BLOB);"
-         "CREATE TABLE rows (tbl BLOB, pk INTEGER, rec BLOB, PRIMARY KEY (tbl, pk));");
+  }
+  void prepare() {
+    exec("PRAGMA synchronous=FULL;");
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO kv (k, v) VALUES (?1, ?2)", -1, &put_kv, nullptr);
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO rows (tbl, pk, rec) VALUES (?1, ?2, ?3)", -1,
                        &put_row, nullptr);
+    sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO msgs (conv, pk, rec) VALUES (?1, ?2, ?3)", -1,
+                       &put_msg, nullptr);
+    sqlite3_prepare_v2(db, "SELECT rec FROM msgs WHERE conv = ?1 AND pk = ?2", -1, &get_msg, nullptr);
   }
-  ~SideBySide() {
-    vault.reset();
-    sqlite3_finalize(put_kv);
-    sqlite3_finalize(put_row);
+  void close_sqlite() {
+    for (sqlite3_stmt* st : {put_kv, put_row, put_msg, get_msg}) sqlite3_finalize(st);
+    put_kv = put_row = put_msg = get_msg = nullptr;
     sqlite3_close(db);
-    std::error_code ec;
-    fs::remove_all(folder, ec);
+    db = nullptr;
   }
 
   void exec(const char* sql) {
@@ -205,11 +234,15 @@ struct SideBySide {
   }
 
   fs::path folder;
+  yelb::DeviceIdBytes id;
   yelb::VaultPaths paths;
   std::shared_ptr<yelb::DeviceVault> vault;
+  std::thread vault_thread;
   sqlite3* db = nullptr;
   sqlite3_stmt* put_kv = nullptr;
   sqlite3_stmt* put_row = nullptr;
+  sqlite3_stmt* put_msg = nullptr;
+  sqlite3_stmt* get_msg = nullptr;
 };
 
 yelb::EntryKey key_of(std::uint64_t i) {
@@ -404,5 +437,171 @@ void BM_TableRowsBatchOf1000(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TableRowsBatchOf1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Rewriting the same 20,000 keys of 100 bytes ten times over, in batches of
+// 1000: the files of the vault against what its live blocks need (both files)
+// after each round, the largest and the last; the files must stop growing.
+void BM_RewriteTenTimes(benchmark::State& state) {
+  constexpr std::uint64_t kKeys = 20000, kRounds = 10;
+  for (auto _ : state) {
+    SideBySide s;
+    batched_puts(state, s, kKeys / 1000, 1000, 0);
+    double largest = 0, last = 0, grown = 0;
+    for (std::uint64_t round = 1; round <= kRounds; ++round) {
+      for (std::uint64_t first = 0; first < kKeys; first += 1000) {
+        std::vector<yelb::VaultWrite> writes;
+        for (std::uint64_t i = first; i < first + 1000; ++i) writes.push_back({key_of(i), value_of(i + round)});
+        s.vault_batch(std::move(writes));
+      }
+      const double live = static_cast<double>(s.vault_stats().live) * belmistrad::kBlockSize * 2;
+      const double files = static_cast<double>(s.vault_file_bytes());
+      last = files / live;
+      largest = std::max(largest, last);
+      if (round == kRounds / 2) grown = files;
+    }
+    state.counters["files/live_max"] = largest;
+    state.counters["files/live_last"] = last;
+    state.counters["vault_MB_last"] = static_cast<double>(s.vault_file_bytes()) / 1e6;
+    // Growth over the second half of the rounds (0: the files stopped growing).
+    state.counters["MB_grown_late"] = (static_cast<double>(s.vault_file_bytes()) - grown) / 1e6;
+  }
+}
+BENCHMARK(BM_RewriteTenTimes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A message row as the conversation code stores it: a record of 100 to 400
+// bytes under a 16-byte key (the row's time, then a tie-break).
+base::Bytes message_row(std::uint64_t i) {
+  const std::size_t text = 20 + (i * 7919) % 300;
+  return pelkoro::encode_row_record(pelkoro::Row{{"content", std::string(text, static_cast<char>('a' + i % 26))},
+                                                 {"timestamp", pelkoro::RowTime{1'234'567'890'123 + static_cast<std::int64_t>(i)}},
+                                                 {"is_outgoing", std::uint64_t{i % 2}},
+                                                 {"delivered", std::uint64_t{1}},
+                                                 {"content_hash", base::Bytes(32, 0xC0)}});
+}
+base::Bytes message_key(std::uint64_t i) {
+  base::Bytes k(16);
+  for (std::size_t b = 0; b < 8; ++b) k[b] = static_cast<std::uint8_t>((1'000'000 + i) >> (56 - 8 * b));
+  for (std::size_t b = 8; b < 16; ++b) k[b] = static_cast<std::uint8_t>(i * 131 + b);
+  return k;
+}
+
+// The rows of one conversation in both engines: the byte-table store (one
+// table, its catalog kept by the store) and SQLite (one table with an index
+// on conversation and key), group by group in turn.
+struct MessageTables {
+  explicit MessageTables(SideBySide& s) : s(s) {
+    conv.fill(0x7C);
+    load();
+  }
+  void load() {
+    auto t = pelkoro::ByteTable::load(s.vault);
+    if (!t) base::fatal("bench: table load");
+    table.emplace(std::move(*t));
+  }
+  // Rows [first, first + n) as one write group of each engine, timed in turn.
+  void group(std::uint64_t first, std::uint64_t n, Tally& vault, Tally& sqlite) {
+    std::vector<pelkoro::RowWrite> rows;
+    std::vector<base::Bytes> keys;
+    for (std::uint64_t i = first; i < first + n; ++i) {
+      keys.push_back(message_key(i));
+      rows.push_back({keys.back(), message_row(i)});
+      record_bytes += rows.back().record->size();
+    }
+    vault.step(n, [&] {
+      if (!table->write_rows(conv, rows)) base::fatal("bench: write_rows");
+    });
+    sqlite.step(n, [&] {
+      s.exec("BEGIN");
+      for (std::uint64_t j = 0; j < n; ++j) {
+        sqlite3_bind_blob(s.put_msg, 1, conv.data(), static_cast<int>(conv.size()), SQLITE_STATIC);
+        sqlite3_bind_blob(s.put_msg, 2, keys[j].data(), static_cast<int>(keys[j].size()), SQLITE_STATIC);
+        const base::Bytes& rec = *rows[j].record;
+        sqlite3_bind_blob(s.put_msg, 3, rec.data(), static_cast<int>(rec.size()), SQLITE_STATIC);
+        if (sqlite3_step(s.put_msg) != SQLITE_DONE) base::fatal("bench: sqlite msg");
+        sqlite3_reset(s.put_msg);
+      }
+      s.exec("COMMIT");
+    });
+    rows_written = first + n;
+  }
+
+  SideBySide& s;
+  pelkoro::TableId conv;
+  std::optional<pelkoro::ByteTable> table;
+  std::uint64_t rows_written = 0;
+  std::uint64_t record_bytes = 0;
+};
+
+// `groups` groups of `batch` rows each from the table's end, both engines in
+// turn: rows per second, median latency per group, syncs per group.
+void message_groups(benchmark::State& state, MessageTables& m, const std::string& name, std::uint64_t groups,
+                    std::uint64_t batch) {
+  Tally vault(kVaultSide), sqlite(kSqliteSide);
+  for (std::uint64_t g = 0; g < groups; ++g) m.group(m.rows_written, batch, vault, sqlite);
+  (void)m.s.vault_stats();  // the vault's reclaim after the last group counts
+  const double vr = static_cast<double>(vault.ops) / vault.total();
+  const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
+  state.counters[name + "_vault_rows/s"] = vr;
+  state.counters[name + "_sqlite_rows/s"] = sr;
+  state.counters[name + "_rate_ratio"] = vr / sr;
+  const double vm = vault.quantile(0.5), sm = sqlite.quantile(0.5);
+  state.counters[name + "_vault_median_ms"] = vm * 1e3;
+  state.counters[name + "_sqlite_median_ms"] = sm * 1e3;
+  state.counters[name + "_latency_ratio"] = vm / sm;
+  state.counters[name + "_vault_syncs/group"] = static_cast<double>(vault.calls().syncs) / static_cast<double>(groups);
+  state.counters[name + "_sqlite_syncs/group"] = static_cast<double>(sqlite.calls().syncs) / static_cast<double>(groups);
+}
+
+// 100,000 message rows of one conversation: groups of 1 and 10 rows at 1,000
+// rows, the table filled to 100,000 in groups of 1000, groups of 1 and 10
+// again; then the files per live row byte, and the time to open each engine
+// again and read the newest row.
+void BM_MessageRows(benchmark::State& state) {
+  constexpr std::uint64_t kRows = 100000;
+  for (auto _ : state) {
+    SideBySide s;
+    MessageTables m(s);
+    {
+      Tally v(kVaultSide), q(kSqliteSide);
+      m.group(0, 1000, v, q);
+    }
+    message_groups(state, m, "one_at_1k", 100, 1);
+    message_groups(state, m, "ten_at_1k", 20, 10);
+    message_groups(state, m, "thousand", (kRows - m.rows_written) / 1000, 1000);
+    message_groups(state, m, "one_at_100k", 100, 1);
+    message_groups(state, m, "ten_at_100k", 20, 10);
+    state.counters["rows"] = static_cast<double>(m.rows_written);
+    const double live = static_cast<double>(m.record_bytes);
+    state.counters["vault_disk/live_byte"] = static_cast<double>(s.vault_file_bytes()) / live;
+    state.counters["sqlite_disk/live_byte"] = static_cast<double>(s.sqlite_file_bytes()) / live;
+    state.counters["vault_MB"] = static_cast<double>(s.vault_file_bytes()) / 1e6;
+    state.counters["sqlite_MB"] = static_cast<double>(s.sqlite_file_bytes()) / 1e6;
+
+    const std::uint64_t newest = m.rows_written - 1;
+    m.table.reset();
+    s.close_vault();
+    t_side = kVaultSide;
+    const auto v0 = Clock::now();
+    s.open_vault();
+    m.load();
+    auto row = pelkoro::load_table_row(*s.vault, m.conv, message_key(newest));
+    if (!row || !*row) base::fatal("bench: newest row after reopen");
+    const double vault_reopen = std::chrono::duration<double>(Clock::now() - v0).count();
+    t_side = kSqliteSide;
+    s.close_sqlite();
+    const auto q0 = Clock::now();
+    s.open_sqlite();
+    s.prepare();
+    const base::Bytes key = message_key(newest);
+    sqlite3_bind_blob(s.get_msg, 1, m.conv.data(), static_cast<int>(m.conv.size()), SQLITE_STATIC);
+    sqlite3_bind_blob(s.get_msg, 2, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (sqlite3_step(s.get_msg) != SQLITE_ROW) base::fatal("bench: sqlite newest row");
+    sqlite3_reset(s.get_msg);
+    const double sqlite_reopen = std::chrono::duration<double>(Clock::now() - q0).count();
+    state.counters["vault_reopen_ms"] = vault_reopen * 1e3;
+    state.counters["sqlite_reopen_ms"] = sqlite_reopen * 1e3;
+  }
+}
+BENCHMARK(BM_MessageRows)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

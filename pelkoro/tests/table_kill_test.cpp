@@ -38,7 +38,9 @@ Row row_of(std::uint32_t group, std::uint32_t j) {
 // The group's rows and its keys added to the table's catalog, in one commit.
 std::expected<void, TableError> write_group(ByteTable& table, std::uint32_t group) {
   std::vector<RowWrite> rows;
-  for (std::uint32_t j = 0; j < rows_in(group); ++j) rows.push_back({pk_of(group, j), encode_row_record(row_of(group, j))});
+  for (std::uint32_t j = 0; j < rows_in(group); ++j) {
+    rows.push_back({pk_of(group, j), encode_row_record(row_of(group, j))});
+  }
   return table.write_rows(kTable, rows);
 }
 
