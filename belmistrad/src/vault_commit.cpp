@@ -270,6 +270,20 @@ VaultResult<bool> VaultCore::value_matches(const Key& key, base::ByteView value)
   if (!*where) return false;
   auto it = live_.find((*where)->pos);
   if (it == live_.end() || it->second != (*where)->seal) return false;
+  // A value of another size differs: the leaf tells, and the furrows of a
+  // large value are not read.
+  auto leaf = read_index_block(a, **where);
+  if (!leaf) {
+    const auto kind = leaf.error().kind;
+    if (kind == VaultErrorKind::Corrupt || kind == VaultErrorKind::SealVerification) return false;
+    return std::unexpected(leaf.error());
+  }
+  if (!*leaf) return false;
+  if (const auto* extent = std::get_if<ExtentLeaf>(&**leaf); extent && extent->size != value.size()) return false;
+  if (const auto* direct = std::get_if<DirectLeaf>(&**leaf); direct && direct->size != value.size()) return false;
+  if (const auto* lone = std::get_if<LoneLeaf>(&**leaf)) {
+    return std::equal(value.begin(), value.end(), lone->value.begin(), lone->value.end());
+  }
   auto stored = index_.lookup(a, key);
   if (!stored) {
     const auto kind = stored.error().kind;

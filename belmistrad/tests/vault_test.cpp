@@ -109,6 +109,12 @@ TEST(Vault, DeleteAndValueMatches) {
   ASSERT_TRUE(v.commit(kNow));
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), true);
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 2)), false);
+  // Longer or shorter, even with the stored bytes as a prefix: no match.
+  base::Bytes longer = value_of(5000, 1);
+  longer.push_back(0);
+  EXPECT_EQ(v.value_matches(key_of(1), longer), false);
+  EXPECT_EQ(v.value_matches(key_of(1), base::ByteView(longer).first(4999)), false);
+  EXPECT_EQ(v.value_matches(key_of(1), value_of(10, 1)), false);
   ASSERT_TRUE(v.put(key_of(1), value_of(5000, 1), kNow));  // put again in this batch
   EXPECT_EQ(v.value_matches(key_of(1), value_of(5000, 1)), false);
   EXPECT_EQ(v.key_count(), 1u);  // a value replaced is no new one
