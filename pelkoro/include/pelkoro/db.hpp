@@ -3,8 +3,10 @@
 // all-or-nothing write groups. A table is named by a 32-byte id; each row is
 // one vault entry at the row key of (table id, primary key); each table has a
 // catalog entry listing its keys. The superroot "meta/superroot" records the
-// last applied group's sequence number, and "wal/" n holds group n from the
-// moment it is decided until it has been applied.
+// last applied group's sequence number. A group is one vault batch, which the
+// vault commits whole or not at all, with the new superroot in it; a
+// write-ahead record "wal/" n that an older store left for group n is applied
+// by the next load.
 //
 // Every handle on one vault shares one commit lane: commits are serialised and
 // take their sequence numbers from it, so job workers committing at once never
