@@ -2,12 +2,19 @@
 
 #include <algorithm>
 
+#include "pelkoro/record.hpp"
+
 namespace pelkoro {
 
 CatalogCopy::CatalogCopy(std::vector<PkValue> keys) : keys_(std::move(keys)) {
   listed_.reserve(keys_.size());
-  for (const PkValue& pk : keys_) listed_.insert(tagged(pk));
+  for (const PkValue& pk : keys_) {
+    listed_.insert(tagged(pk));
+    append_catalog_value(values_, pk);
+  }
 }
+
+base::Bytes CatalogCopy::record() const { return encode_catalog_values(values_); }
 
 std::string CatalogCopy::tagged(const PkValue& pk) {
   const base::Bytes bytes = pk_key_bytes(pk);
@@ -23,6 +30,7 @@ bool CatalogCopy::add(const PkValue& pk) {
   if (listed_.contains(tag)) return false;
   listed_.insert(std::move(tag));
   keys_.push_back(pk);
+  append_catalog_value(values_, pk);
   return true;
 }
 
@@ -31,6 +39,8 @@ bool CatalogCopy::remove(const PkValue& pk) {
   if (it == listed_.end()) return false;
   listed_.erase(it);
   keys_.erase(std::find(keys_.begin(), keys_.end(), pk));
+  values_.clear();
+  for (const PkValue& k : keys_) append_catalog_value(values_, k);
   return true;
 }
 

@@ -236,7 +236,7 @@ std::expected<void, TableError> ByteTable::write_rows(const TableId& table, std:
     ops.push_back({row_key(table, row.pk), row.record});
     changed = (row.record ? listed.add(row.pk) : listed.remove(row.pk)) || changed;
   }
-  if (changed) ops.push_back({key, encode_catalog(listed.keys())});
+  if (changed) ops.push_back({key, listed.record()});
   lane_->copied_keys = lane_->copied_keys - before + listed.keys().size();
   auto committed = commit_locked(ops);
   // After a failure the copy may list what the vault does not: read it again.

@@ -101,17 +101,24 @@ std::expected<std::uint64_t, TableError> decode_superroot(base::ByteView bytes) 
   return *(*seq)[0].as_u64();
 }
 
-base::Bytes encode_catalog(const std::vector<PkValue>& keys) {
-  qxd::QxdSection section{"catalog"};
-  std::vector<QxdType> values;
-  values.reserve(keys.size());
-  for (const auto& k : keys) values.push_back(pk_value(k));
-  section.add_field("pk", std::move(values));
+void append_catalog_value(base::Bytes& values, const PkValue& pk) {
+  if (!values.empty()) values.push_back(',');
+  pk_value(pk).encode_into(values);
+}
+
+base::Bytes encode_catalog_values(base::ByteView values) {
   qxd::QxdBuilder builder;
-  builder.add_section(std::move(section));
+  builder.sections.push_back(
+      qxd::BuilderSection{qxd::QxdSection{"catalog"}, std::nullopt, false, std::nullopt, qxd::BorrowedValues{"pk", values}});
   auto built = std::move(builder).build();
   if (!built) base::fatal(base::format("catalog encode: {}", built.error()));
   return std::move(*built);
+}
+
+base::Bytes encode_catalog(const std::vector<PkValue>& keys) {
+  base::Bytes values;
+  for (const auto& k : keys) append_catalog_value(values, k);
+  return encode_catalog_values(values);
 }
 
 std::expected<std::vector<PkValue>, TableError> decode_catalog(base::ByteView bytes) {

@@ -93,7 +93,22 @@ void encode_piece(base::Bytes& piece, const QxdType& v) {
   v.encode_into(piece);
 }
 
-std::uint64_t field_count(const BuilderSection& s) { return s.section.fields.size() + (s.last_field ? 1 : 0); }
+std::uint64_t field_count(const BuilderSection& s) {
+  return s.section.fields.size() + (s.last_field ? 1 : 0) + (s.encoded_field ? 1 : 0);
+}
+
+// "[" fields, then the borrowed field, "]".
+void encode_body_with_values(base::Bytes& out, const QxdSection& section, const BorrowedValues& last) {
+  out.push_back('[');
+  for (const auto& f : section.fields) f.encode_into(out);
+  FieldWriter w(out, last.field);
+  if (!last.values.empty()) {
+    base::Bytes& at = w.next_value();
+    at.insert(at.end(), last.values.begin(), last.values.end());
+  }
+  w.close();
+  out.push_back(']');
+}
 
 std::size_t total(const std::vector<base::Bytes>& pieces) {
   return std::accumulate(pieces.begin(), pieces.end(), std::size_t{0},
@@ -163,6 +178,11 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
   for (const auto& s : b.sections) {
     room += encoded_size_hint(s.section) + 160;
     if (s.last_field) room += s.last_field->data.size() + s.last_field->field.size() + 64;
+    if (s.encoded_field) room += s.encoded_field->values.size() + s.encoded_field->field.size() + 64;
+    if (s.last_field && s.encoded_field) return std::unexpected("a section takes one borrowed field");
+    if (s.encoded_field) {
+      if (auto ok = validate_qxd_name(s.encoded_field->field); !ok) return std::unexpected(ok.error());
+    }
   }
   for (const auto& f : b.header_fields) room += encoded_size_hint(f);
   base::Bytes doc;
@@ -174,6 +194,8 @@ std::expected<base::Bytes, std::string> QxdBuilder::build() {
     if (s.last_field) {
       s.section.encode_body_into(doc, s.last_field->field, s.last_field->bit_depth, s.last_field->shape,
                                  s.last_field->data);
+    } else if (s.encoded_field) {
+      encode_body_with_values(doc, s.section, *s.encoded_field);
     } else if (!s.section.fields.empty()) {
       s.section.encode_body_into(doc);
     }

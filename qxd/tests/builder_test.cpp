@@ -65,6 +65,42 @@ TEST(Builder, LayoutOfSectionsWithAndWithoutFields) {
   EXPECT_EQ(sections[2].name, "third");
 }
 
+// Values encoded by the caller make the same document as the same values
+// given as the section's last field.
+TEST(Builder, BorrowedValuesMakeTheDocumentTheirFieldWould) {
+  const std::vector<std::vector<QxdType>> cases = {
+      {},
+      {QxdType::u3(7)},
+      {QxdType::u3(1), QxdType::u6(300), QxdType::x("text"), QxdType::u4(9)},
+  };
+  for (bool earlier_field : {false, true}) {
+    for (const auto& values : cases) {
+      QxdSection whole{"catalog"};
+      QxdSection front{"catalog"};
+      if (earlier_field) {
+        whole.add_value("first", QxdType::u3(1));
+        front.add_value("first", QxdType::u3(1));
+      }
+      whole.add_field("pk", values);
+      QxdBuilder plain = QxdBuilder::without_creation_time();
+      plain.add_section(std::move(whole));
+      base::Bytes encoded;
+      for (const QxdType& v : values) {
+        if (!encoded.empty()) encoded.push_back(',');
+        v.encode_into(encoded);
+      }
+      QxdBuilder borrowed = QxdBuilder::without_creation_time();
+      borrowed.sections.push_back(BuilderSection{std::move(front), std::nullopt, false, std::nullopt,
+                                                 BorrowedValues{"pk", encoded}});
+      EXPECT_EQ(borrowed.build().value(), plain.build().value()) << values.size() << " " << earlier_field;
+    }
+  }
+  QxdBuilder bad = QxdBuilder::without_creation_time();
+  bad.sections.push_back(
+      BuilderSection{QxdSection{"s"}, std::nullopt, false, std::nullopt, BorrowedValues{"a\x01", {}}});
+  EXPECT_FALSE(bad.build());
+}
+
 TEST(Builder, NoSectionsIsTheHeaderAlone) {
   auto doc = build({});
   auto header = QxdHeader::parse(doc).value();

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "pelkoro/row.hpp"
 
 namespace pelkoro {
@@ -17,6 +18,10 @@ class CatalogCopy {
   explicit CatalogCopy(std::vector<PkValue> keys);
 
   const std::vector<PkValue>& keys() const { return keys_; }
+  // The catalog record of the keys (encode_catalog's bytes), made from values
+  // encoded as keys were added: the cost of a write grows with what changed,
+  // besides the record's hash and copy.
+  base::Bytes record() const;
   // Listed: an entry of the same kind and value.
   bool lists(const PkValue& pk) const;
   // Appends the key when it is not listed; true when it did.
@@ -29,6 +34,7 @@ class CatalogCopy {
 
   std::vector<PkValue> keys_;
   std::unordered_multiset<std::string> listed_;
+  base::Bytes values_;  // the "pk" field's values, encoded
 };
 
 }  // namespace pelkoro

@@ -45,6 +45,11 @@ base::Bytes encode_superroot(std::uint64_t committed_seq);
 std::expected<std::uint64_t, TableError> decode_superroot(base::ByteView bytes);
 
 base::Bytes encode_catalog(const std::vector<PkValue>& keys);
+// The catalog's values as its "pk" field holds them, one appended at a time
+// ("," between two), and the record around such values: encode_catalog(keys)
+// is the record of the keys' values appended in order.
+void append_catalog_value(base::Bytes& values, const PkValue& pk);
+base::Bytes encode_catalog_values(base::ByteView values);
 std::expected<std::vector<PkValue>, TableError> decode_catalog(base::ByteView bytes);
 
 base::Bytes encode_row_record(const Row& row);

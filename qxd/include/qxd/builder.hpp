@@ -36,11 +36,22 @@ struct BorrowedBitPacked {
   base::ByteView data;
 };
 
+// A field whose values the caller already encoded, joined by "," as a field
+// writes them (empty: a field without values); the bytes stay in the caller's
+// memory (which must outlive build()) and are copied only into the document.
+// The document is the one the same values given as a field would make.
+struct BorrowedValues {
+  std::string field;
+  base::ByteView values;
+};
+
 struct BuilderSection {
   QxdSection section;
   std::optional<QxdType> toc_value;  // an extra value in its table-of-contents entry
   bool hashed = false;               // put the BLAKE3 of its body into its entry
-  std::optional<BorrowedBitPacked> last_field;  // written after the section's fields
+  // Written after the section's fields; a section takes one of the two at most.
+  std::optional<BorrowedBitPacked> last_field;
+  std::optional<BorrowedValues> encoded_field;
 };
 
 struct RawSection {
