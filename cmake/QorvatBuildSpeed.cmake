@@ -23,12 +23,12 @@
 #   with a line saying why. Generated tables of bytes stay out too. To build every file on its
 #   own (e.g. to find a missing include), configure with -DQORVAT_UNITY_BUILD=OFF.
 # Test binaries: one precompiled header for all of them, GoogleTest and the standard headers
-#   the sources use most (cmake/test_pch.hpp).
+#   the sources use most (cmake/pch/test_pch.hpp).
 # Test code (the test binaries and the test support libraries base/testing and *_testing,
 #   through qorvat_test_support_speed) compiles at QORVAT_TEST_CODE_OPT (-O0): the tests spend
 #   their time in the libraries, which keep -O1 with the sanitizers. -DQORVAT_TEST_CODE_OPT=
 #   compiles the test code as the libraries.
-# Libraries (qorvat_library): a precompiled header of standard headers (cmake/lib_pch.hpp);
+# Libraries (qorvat_library): a precompiled header of standard headers (cmake/pch/lib_pch.hpp);
 #   most of a library file's compile time is reading them.
 # Precompiled headers (QORVAT_PCH) are on in the test build and off elsewhere. They are only a
 #   cache: every file still includes what it uses (-DQORVAT_PCH=OFF shows what one forgot).
@@ -66,6 +66,12 @@ if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
+# __FILE__ (GoogleTest's failure lines, assertions) names a file by its path in the checkout, so
+# the compiled text, and with it the cache's key, is the same in every checkout. No compile
+# definition carries an absolute path for the same reason: a file that needs one gets it alone
+# (set_source_files_properties) and stays out of unity batches.
+add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+
 if(QORVAT_LINKER)
   include(CheckLinkerFlag)
   check_linker_flag(CXX -fuse-ld=${QORVAT_LINKER} QORVAT_HAS_LINKER_${QORVAT_LINKER})
@@ -87,12 +93,20 @@ function(qorvat_shared_pch target kind header)
   endif()
   get_property(owner GLOBAL PROPERTY QORVAT_PCH_OWNER_${kind})
   if(owner)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch)
     target_precompile_headers(${target} REUSE_FROM ${owner})
   else()
-    target_precompile_headers(${target} PRIVATE
-                              "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/${header}>")
+    qorvat_pch_header(${target} ${header})
     set_property(GLOBAL PROPERTY QORVAT_PCH_OWNER_${kind} ${target})
   endif()
+endfunction()
+
+# qorvat_pch_header(TARGET HEADER): TARGET precompiles cmake/pch/HEADER. The generated header
+# that includes it names it without a path, so the generated header and everything compiled
+# with it are the same in every checkout and a second checkout hits the compiler cache.
+function(qorvat_pch_header target header)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch)
+  target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:\"${header}\">")
 endfunction()
 
 # qorvat_library_speed(TARGET): the libraries' precompiled header for one library. Each
@@ -100,8 +114,7 @@ endfunction()
 # header must come from a target with the same languages.
 function(qorvat_library_speed target)
   if(QORVAT_PCH)
-    target_precompile_headers(${target} PRIVATE
-                              "$<$<COMPILE_LANGUAGE:CXX>:${PROJECT_SOURCE_DIR}/cmake/lib_pch.hpp>")
+    qorvat_pch_header(${target} lib_pch.hpp)
   endif()
   qorvat_unity(${target})
 endfunction()

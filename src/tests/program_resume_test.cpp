@@ -57,7 +57,8 @@ class ProgramResume : public qorvat::testing::ProgramSandbox {
   // beginning with `until`; then ends it with SIGTERM. The run's log lines.
   std::vector<std::string> run_until(std::string_view until) {
     const std::size_t before = log_size();
-    running_ = qorvat::testing::spawn_program(QORVAT_PROGRAM, {}, root() / "capture");
+    running_ =
+        qorvat::testing::spawn_program(qorvat::testing::built_program(), {}, root() / "capture");
     std::vector<std::string> lines;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (std::chrono::steady_clock::now() < deadline) {

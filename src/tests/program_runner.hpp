@@ -22,6 +22,10 @@ extern char** environ;
 
 namespace qorvat::testing {
 
+// Where the build put the program and the restart test's helper (program_paths.cpp).
+std::filesystem::path built_program();
+std::filesystem::path restart_helper_program();
+
 struct Child {
   pid_t pid = -1;
   std::filesystem::path out_file, err_file;

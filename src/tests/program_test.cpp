@@ -32,7 +32,8 @@ using qorvat::testing::Child;
 class Program : public qorvat::testing::ProgramSandbox {
  protected:
 
-  Child start(std::vector<std::string> args, const fs::path& program = QORVAT_PROGRAM) {
+  Child start(std::vector<std::string> args,
+              const fs::path& program = qorvat::testing::built_program()) {
     return qorvat::testing::spawn_program(program, std::move(args), root() / "capture");
   }
   int run(std::vector<std::string> args, Child* out = nullptr) {
@@ -179,7 +180,7 @@ TEST_F(Program, WithoutADisplayItSaysSoInOneLineAndFails) {
 TEST_F(Program, UpdateLeftoversAreDeletedButNotFolders) {
   const fs::path bin = root() / "bin";
   fs::create_directories(bin);
-  fs::copy_file(QORVAT_PROGRAM, bin / "qorvat");
+  fs::copy_file(qorvat::testing::built_program(), bin / "qorvat");
   for (const char* f : {"qorvat.old", "qorvat (deleted)", "qorvat (deleted).update-staged",
                         "qorvat.update-partial", "qorvat.keep"}) {
     std::ofstream(bin / f) << "x";

@@ -93,7 +93,8 @@ TEST(ReplaceProcessImage, APathOrArgumentWithANulByteIsRefusedBeforeAnyExec) {
 class RestartForReal : public testing::ProgramSandbox {};
 
 TEST_F(RestartForReal, AHelperProgramRestartsItselfWithItsArguments) {
-  const std::filesystem::path helper = std::filesystem::canonical(QORVAT_RESTART_HELPER);
+  const std::filesystem::path helper =
+      std::filesystem::canonical(qorvat::testing::restart_helper_program());
   running_ = testing::spawn_program(helper, {"--background", "two words"}, root() / "capture");
   ASSERT_EQ(running_.wait(), 0) << running_.out() << running_.err();
   EXPECT_EQ(running_.out(), helper.string() + "\n--background\ntwo words\n");
