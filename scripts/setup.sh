@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the build needs and is missing. Fast and quiet when nothing is.
 # With --fuzz, what the fuzz build needs as well; with --xvfb, what running the program on a
-# virtual X display and taking a screenshot of it needs.
+# virtual X display and taking a screenshot of it needs; with --stress, what keeps the cores busy
+# during `scripts/stress-test`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -27,6 +28,7 @@ for option in "$@"; do
   case $option in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick xcompmgr) ;;
+    --stress) packages+=(stress-ng) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
   esac
 done
