@@ -140,20 +140,24 @@ TEST_F(HttpsClients, HostNamesGoOutBySniAndMustMatchTheCertificate) {
 }
 
 TEST_F(HttpsClients, FailuresReadAsTheirCause) {
+  // A refused connection fails at once, however long the time-out: the generous one keeps a
+  // starved machine from turning it into a time-out. A silent server and a body that trickles
+  // in for longer than the short time-out can only end in one, however slow the machine.
   struct Case {
     const char* what;
     HttpsFront::Mode mode;
+    std::chrono::milliseconds timeout;
     const char* want;
   };
   const Case cases[] = {
-      {"closed port", HttpsFront::Mode::refuse, kNoConnection},
-      {"silent server", HttpsFront::Mode::silent, kTimedOut},
-      {"slow body", HttpsFront::Mode::slow_body, kTimedOut},
+      {"closed port", HttpsFront::Mode::refuse, std::chrono::seconds(10), kNoConnection},
+      {"silent server", HttpsFront::Mode::silent, std::chrono::milliseconds(200), kTimedOut},
+      {"slow body", HttpsFront::Mode::slow_body, std::chrono::milliseconds(200), kTimedOut},
   };
   for (const Case& c : cases) {
     for (Kind kind : {Kind::blocking, Kind::async}) {
       HttpsFront front(service_, *certificate_, c.mode);
-      ServiceClients clients(config_for(front, "127.0.0.1", std::chrono::milliseconds(200)));
+      ServiceClients clients(config_for(front, "127.0.0.1", c.timeout));
       auto reply = call(clients, kind, doc_);
       ASSERT_FALSE(reply) << c.what << ", " << name(kind);
       EXPECT_EQ(reply.error(), c.want) << c.what << ", " << name(kind);
