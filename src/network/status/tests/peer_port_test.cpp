@@ -13,6 +13,7 @@
 
 #include <boost/asio/io_context.hpp>
 
+#include "base/testing/netns.hpp"
 #include "base/testing/open_sockets.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
@@ -49,6 +50,14 @@ struct PeerPortTest : base::testing::SandboxTest {
   }
 };
 
+// A port nothing holds, for a test that asks for it by number: found and bound inside a
+// network namespace of the test's own (run it from NetNamespace::run_inside), where no other
+// process can take the port between the probe and the bind.
+std::uint16_t unheld_port() {
+  auto [probe, port] = taken_port(SOCK_STREAM);
+  return port;
+}
+
 TEST_F(PeerPortTest, BusyPortsAreSkippedWithTheirLinesThenAnyPortServes) {
   auto [udp_holder, udp_busy] = taken_port(SOCK_DGRAM);
   auto [tcp_holder, tcp_busy] = taken_port(SOCK_STREAM);
@@ -67,25 +76,24 @@ TEST_F(PeerPortTest, BusyPortsAreSkippedWithTheirLinesThenAnyPortServes) {
 }
 
 TEST_F(PeerPortTest, TheFirstFreePortIsUsedForUdpAndLeavesNoListener) {
-  std::uint16_t free_port = 0;
-  {
-    auto [probe, port] = taken_port(SOCK_STREAM);
-    free_port = port;
-  }
-  const std::uint16_t ports[] = {free_port};
-  auto bound = bind_peer_port(ports);
-  ASSERT_TRUE(bound) << bound.error();
-  EXPECT_EQ(bound->port, free_port);
-  EXPECT_EQ(logging::read_log_texts(),
-            (std::vector<std::string>{"Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
-                                      "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
-  FdPeerSocket peer(std::move(bound->socket));
-  EXPECT_EQ(peer.local_port(), free_port);
-  EXPECT_TRUE(peer.request_receive_buffer(1 << 20).has_value());
-  // The probe's listener is gone: the network thread binds its own there.
-  boost::asio::io_context io;
-  auto listener = AsioTcpBinder().bind(io, SocketAddr::v6({}, free_port));
-  EXPECT_TRUE(listener) << listener.error().message();
+  QORVAT_MAKE_NETNS(ns, "peer-port");
+  ASSERT_TRUE(ns.run_inside([&] {
+    const std::uint16_t free_port = unheld_port();
+    const std::uint16_t ports[] = {free_port};
+    auto bound = bind_peer_port(ports);
+    ASSERT_TRUE(bound) << bound.error();
+    EXPECT_EQ(bound->port, free_port);
+    EXPECT_EQ(logging::read_log_texts(),
+              (std::vector<std::string>{"Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
+                                        "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
+    FdPeerSocket peer(std::move(bound->socket));
+    EXPECT_EQ(peer.local_port(), free_port);
+    EXPECT_TRUE(peer.request_receive_buffer(1 << 20).has_value());
+    // The probe's listener is gone: the network thread binds its own there.
+    boost::asio::io_context io;
+    auto listener = AsioTcpBinder().bind(io, SocketAddr::v6({}, free_port));
+    EXPECT_TRUE(listener) << listener.error().message();
+  }));
 }
 
 // The host's sockets, except that broadcast is refused.
@@ -97,44 +105,42 @@ class NoBroadcast final : public PortSockets {
 };
 
 TEST_F(PeerPortTest, ATcpBusyFirstPortGivesItsLineAndTheSecondPortServes) {
-  auto [tcp_holder, tcp_busy] = taken_port(SOCK_STREAM);
-  std::uint16_t free_port = 0;
-  {
-    auto [probe, port] = taken_port(SOCK_STREAM);
-    free_port = port;
-  }
-  const std::uint16_t ports[] = {tcp_busy, free_port};
-  auto bound = bind_peer_port(ports);
-  ASSERT_TRUE(bound) << bound.error();
-  EXPECT_EQ(bound->port, free_port);
-  const std::string in_use = std::make_error_code(std::errc::address_in_use).message();
-  EXPECT_EQ(logging::read_log_texts(),
-            (std::vector<std::string>{"Network: Port " + std::to_string(tcp_busy) + " TCP busy: " + in_use,
-                                      "Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
-                                      "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
+  QORVAT_MAKE_NETNS(ns, "peer-port");
+  ASSERT_TRUE(ns.run_inside([&] {
+    auto [tcp_holder, tcp_busy] = taken_port(SOCK_STREAM);
+    const std::uint16_t free_port = unheld_port();
+    const std::uint16_t ports[] = {tcp_busy, free_port};
+    auto bound = bind_peer_port(ports);
+    ASSERT_TRUE(bound) << bound.error();
+    EXPECT_EQ(bound->port, free_port);
+    const std::string in_use = std::make_error_code(std::errc::address_in_use).message();
+    EXPECT_EQ(logging::read_log_texts(),
+              (std::vector<std::string>{"Network: Port " + std::to_string(tcp_busy) + " TCP busy: " + in_use,
+                                        "Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
+                                        "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
+  }));
 }
 
 TEST_F(PeerPortTest, RefusedBroadcastIsLoggedAndThePortKept) {
-  std::uint16_t free_port = 0;
-  {
-    auto [probe, port] = taken_port(SOCK_STREAM);
-    free_port = port;
-  }
-  const std::uint16_t ports[] = {free_port};
-  NoBroadcast sockets;
-  auto bound = bind_peer_port(ports, sockets);
-  ASSERT_TRUE(bound) << bound.error();
-  EXPECT_EQ(bound->port, free_port);
-  const std::string refused = std::make_error_code(std::errc::permission_denied).message();
-  EXPECT_EQ(logging::read_log_texts(),
-            (std::vector<std::string>{"Network: Failed to enable broadcast: " + refused,
-                                      "Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
-                                      "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
-  // The fallback port says nothing of broadcast.
-  logging::clear_log();
-  auto any = bind_peer_port(std::span<const std::uint16_t>(), sockets);
-  ASSERT_TRUE(any);
-  EXPECT_EQ(logging::read_log_texts().size(), 2u);
+  QORVAT_MAKE_NETNS(ns, "peer-port");
+  ASSERT_TRUE(ns.run_inside([&] {
+    const std::uint16_t free_port = unheld_port();
+    const std::uint16_t ports[] = {free_port};
+    NoBroadcast sockets;
+    auto bound = bind_peer_port(ports, sockets);
+    ASSERT_TRUE(bound) << bound.error();
+    EXPECT_EQ(bound->port, free_port);
+    const std::string refused = std::make_error_code(std::errc::permission_denied).message();
+    EXPECT_EQ(logging::read_log_texts(),
+              (std::vector<std::string>{"Network: Failed to enable broadcast: " + refused,
+                                        "Network: Bound to port " + std::to_string(free_port) + " (UDP+TCP)",
+                                        "Network: Using port " + std::to_string(free_port) + " for all traffic"}));
+    // The fallback port says nothing of broadcast.
+    logging::clear_log();
+    auto any = bind_peer_port(std::span<const std::uint16_t>(), sockets);
+    ASSERT_TRUE(any);
+    EXPECT_EQ(logging::read_log_texts().size(), 2u);
+  }));
 }
 
 TEST(PeerPort, TheSocketsAreClosedOnExec) {
