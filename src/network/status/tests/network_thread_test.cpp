@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "base/testing/bytes.hpp"
+#include "base/testing/eventually.hpp"
 #include "base/testing/sandbox.hpp"
 #include "base/thread.hpp"
 #include "logging/log.hpp"
@@ -59,7 +60,7 @@ struct NetworkThreadTest : base::testing::SandboxTest {
   // Drops the ping sender and waits, bounded, for the thread to end.
   static void stop(NetworkThread& t) {
     { auto drop = std::move(t.requests.ping); }
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + base::testing::kEventBound;
     for (;;) {
       auto e = t.events.recv_until(deadline);
       if (!e && e.error() == base::RecvError::closed) break;
@@ -116,7 +117,7 @@ TEST_F(NetworkThreadTest, AChatMessageCrossesLoopbackAndVerifiesAtThePeer) {
     r.orven_time = 99;
     ASSERT_TRUE(t.requests.chat.send(r));
 
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + base::testing::kEventBound;
     while (peer->delivered.empty() && std::chrono::steady_clock::now() < deadline) {
       if (peer->poll() == 0) std::this_thread::sleep_for(2ms);
     }

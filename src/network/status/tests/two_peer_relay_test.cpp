@@ -33,7 +33,7 @@ using namespace std::chrono_literals;
 using base::testing::eventually;
 using base::testing::filled;
 
-constexpr auto kBound = 30s;
+constexpr auto kBound = base::testing::kEventBound;
 
 base::UniqueFd udp_on_loopback(std::uint16_t& port) {
   base::UniqueFd fd(::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
