@@ -71,6 +71,10 @@ endif()
 # definition carries an absolute path for the same reason: a file that needs one gets it alone
 # (set_source_files_properties) and stays out of unity batches.
 add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+# Unity sources include their files by absolute path before CMake 3.32, so a second checkout
+# finds them in the cache only after preprocessing them; from 3.32 on the paths are relative
+# and the cache answers without it.
+set(CMAKE_UNITY_BUILD_RELOCATABLE ON)
 
 if(QORVAT_LINKER)
   include(CheckLinkerFlag)
