@@ -5,8 +5,17 @@ if(QORVAT_WERROR)
   list(APPEND QORVAT_WARNINGS -Werror)
 endif()
 
-# Where the official test vectors live unless QORVAT_VECTORS says otherwise.
-set(QORVAT_DEFAULT_VECTORS "${PROJECT_SOURCE_DIR}/../shared/vectors")
+# Where the official test vectors live unless QORVAT_VECTORS says otherwise: the shared folder
+# beside the main checkout, which for a git worktree is the checkout holding its repository
+# (a worktree sits elsewhere, and its tests would otherwise skip every vector).
+set(qorvat_main_checkout ${PROJECT_SOURCE_DIR})
+execute_process(COMMAND git rev-parse --path-format=absolute --git-common-dir
+                WORKING_DIRECTORY ${PROJECT_SOURCE_DIR} OUTPUT_VARIABLE qorvat_git_common
+                OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE qorvat_git_rc ERROR_QUIET)
+if(qorvat_git_rc EQUAL 0 AND qorvat_git_common MATCHES "/\\.git$")
+  get_filename_component(qorvat_main_checkout ${qorvat_git_common} DIRECTORY)
+endif()
+set(QORVAT_DEFAULT_VECTORS "${qorvat_main_checkout}/../shared/vectors")
 
 # qorvat_library(NAME [DEPS ...] [PRIVATE_DEPS ...] [TEST_DEPS ...])
 # A static library from NAME's src/, headers in include/NAME/, and one test
