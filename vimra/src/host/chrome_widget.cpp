@@ -57,8 +57,11 @@ void ChromeLayer::on_viewport_changed(const Viewport& vp, bool is_maximised) {
   const std::size_t n = pixel_count(width, height);
   for (LayerPlane& p : planes) {
     p.coverage.assign(n, 0.0f);
+    if (!p.pixels.empty()) p.pixels.assign(n, 0);
     p.dirty = true;
   }
+  painted_rows = 0;
+  painted_ids.clear();
   for (auto& bytes : byte_planes) {
     if (bytes) bytes->assign(n, 0);
   }
@@ -76,6 +79,18 @@ void ChromeLayer::on_viewport_changed(const Viewport& vp, bool is_maximised) {
     maximised = is_maximised;
     if (!planes.empty()) planes.front().dirty = true;
   }
+}
+
+std::vector<std::uint32_t> BufferPool::take(std::size_t n) {
+  if (free_.empty()) return std::vector<std::uint32_t>(n, 0);
+  std::vector<std::uint32_t> b = std::move(free_.back());
+  free_.pop_back();
+  b.assign(n, 0);
+  return b;
+}
+
+void BufferPool::give_back(std::vector<std::uint32_t> buffer) {
+  if (free_.size() < 4) free_.push_back(std::move(buffer));
 }
 
 bool ChromeLayer::is_chrome_button(HitId id) const noexcept {

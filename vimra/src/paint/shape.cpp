@@ -110,6 +110,33 @@ void fill_circle(const Canvas& canvas, std::uint32_t colour, const std::optional
   });
 }
 
+void fill_ellipse(const Canvas& canvas, std::uint32_t colour, const std::optional<PixelRect>& clip, float cx,
+                  float cy, float half_x, float half_y) {
+  if (canvas.empty() || !(half_x > 0.0f) || !(half_y > 0.0f)) return;
+  half_x = max_f32(half_x, 0.5f);
+  half_y = max_f32(half_y, 0.5f);
+  const float sa = static_cast<float>(colour >> 24);
+  const float small = std::min(half_x, half_y);
+  const PixelRect r = detail::painted_rect(canvas, clip, cx - half_x - 1.0f, cx + half_x + 2.0f, cy - half_y - 1.0f,
+                                           cy + half_y + 2.0f);
+  paint_rows(canvas, r, [&](std::size_t y, std::span<std::uint32_t> row) {
+    const float ny = (centre(y) - cy) / half_y;
+    const float ny2 = ny * ny;
+    if (ny2 > (1.0f + 1.0f / small) * (1.0f + 1.0f / small)) return;
+    // The chord where the normalised distance stays below the soft edge's outer end.
+    const float reach = std::sqrt(max_f32((1.0f + 1.0f / small) * (1.0f + 1.0f / small) - ny2, 0.0f)) * half_x;
+    const std::int64_t lo = std::max<std::int64_t>(static_cast<std::int64_t>(r.min_x), trunc_i64(cx - reach) - 1);
+    const std::int64_t hi = std::min<std::int64_t>(static_cast<std::int64_t>(r.max_x), trunc_i64(cx + reach) + 2);
+    if (lo >= hi) return;
+    paint_alphas(row, static_cast<std::size_t>(lo), static_cast<std::size_t>(hi), colour, [&](std::size_t x) {
+      const float nx = (centre(x) - cx) / half_x;
+      // Distance past the edge in pixels of the shorter half-axis; soft over one pixel.
+      const float past = (std::sqrt(nx * nx + ny2) - 1.0f) * small;
+      return coverage_alpha(std::clamp(0.5f - past, 0.0f, 1.0f), sa);
+    });
+  });
+}
+
 void fill_rect_aa(const Canvas& canvas, std::uint32_t colour, const std::optional<PixelRect>& clip,
                   float cx, float cy, float width, float height) {
   if (canvas.empty() || width < 0.0f || height < 0.0f) return;

@@ -112,6 +112,10 @@ float TextRenderer::draw_aligned(paint::Canvas& canvas, std::string_view text,
                                  const TextStyle& style, std::optional<paint::PixelRect> clip,
                                  float x, float y, const paint::AlphaMask* mask,
                                  Alignment alignment) {
+  if (run_observer_) {
+    run_observer_(DrawnRun{std::string(text), x, y, alignment, std::string(style.family), style.size, style.colour,
+                           style.weight});
+  }
   if (!drawable_size(style.size)) return 0;
   std::optional<Affine> transform;
   if (style.angle != 0 || style.stretch != 1) {

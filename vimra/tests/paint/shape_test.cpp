@@ -195,3 +195,35 @@ TEST(ImageFit, RefusesImagesSmallerThanTheirSize) {
 
 }  // namespace
 }  // namespace vimra::paint
+
+namespace vimra::paint {
+namespace {
+
+using testing::TestCanvas;
+
+TEST(Ellipse, FullInsideNothingOutsideSoftAtTheEdge) {
+  TestCanvas c(60, 40);
+  fill_ellipse(c.view, 0xFF000000u, std::nullopt, 30.0f, 20.0f, 20.0f, 10.0f);
+  EXPECT_EQ(c.alpha(30, 20), 255u);
+  EXPECT_EQ(c.alpha(12, 20), 255u);  // 17.5 of 20 across
+  EXPECT_EQ(c.alpha(30, 12), 255u);  // 7.5 of 10 down
+  EXPECT_EQ(c.alpha(51, 20), 0u);    // past the half-axis across
+  EXPECT_EQ(c.alpha(30, 31), 0u);    // past it down
+  EXPECT_EQ(c.alpha(30, 4), 0u);
+  EXPECT_EQ(c.alpha(47, 20) > 0 && c.alpha(47, 20) == 255u, true);
+  EXPECT_GT(c.alpha(49, 20), 0u);  // 19.5 from the centre: half covered
+  EXPECT_LT(c.alpha(49, 20), 255u);
+  EXPECT_EQ(c.alpha(8, 8), 0u);  // a corner of the box, outside the ellipse
+  EXPECT_EQ(c.damage.max_x <= 60 && !c.damage.empty(), true);
+  // A clip cuts it; a zero half-axis paints nothing.
+  TestCanvas d(60, 40);
+  fill_ellipse(d.view, 0xFF000000u, PixelRect{0, 0, 30, 40}, 30.0f, 20.0f, 20.0f, 10.0f);
+  EXPECT_EQ(d.alpha(31, 20), 0u);
+  EXPECT_EQ(d.alpha(29, 20), 255u);
+  TestCanvas e(10, 10);
+  fill_ellipse(e.view, 0xFF000000u, std::nullopt, 5.0f, 5.0f, 0.0f, 4.0f);
+  EXPECT_TRUE(e.damage.empty());
+}
+
+}  // namespace
+}  // namespace vimra::paint

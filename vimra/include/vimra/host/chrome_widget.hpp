@@ -16,9 +16,25 @@
 
 namespace vimra::host {
 
+// One retained layer: its image (canvas form, width × height of the layer,
+// kept between frames and repainted only when dirty) and its coverage values.
 struct LayerPlane {
   std::vector<float> coverage;  // width × height values
+  std::vector<std::uint32_t> pixels;
   bool dirty = true;
+};
+
+// Scratch pixel buffers a frame borrows and hands back, so frames after the
+// first allocate nothing.
+class BufferPool {
+ public:
+  // A buffer of n zero pixels.
+  std::vector<std::uint32_t> take(std::size_t n);
+  void give_back(std::vector<std::uint32_t> buffer);
+  std::size_t held() const noexcept { return free_.size(); }
+
+ private:
+  std::vector<std::vector<std::uint32_t>> free_;
 };
 
 // A picture in canvas form shown behind the chrome.
@@ -74,8 +90,23 @@ class ChromeLayer {
   bool maximised = false;
   std::array<widgets::ChromeButton, 4> buttons;
   std::string title;
+  // The badge's picture and its accent (an accent that is not lit shows dim).
   std::optional<ChromeBackdrop> backdrop;
   std::optional<ChromeAccent> accent;
+  // The window has the keyboard focus; the border and the layer's colours follow it.
+  bool focused = true;
+  // The title control is held down.
+  bool title_pressed = false;
+  // Rows the badge and the title move by (the collapsing conversation header).
+  float offset = 0;
+  // Chrome style (0: the only one this program draws) and its off flag.
+  std::uint32_t style = 0;
+  bool off = false;
+  // The layer's rows that hold anything, and the hit ids the layer wrote into
+  // them, restored into the mask by frames that do not repaint the layer.
+  std::size_t painted_rows = 0;
+  std::vector<HitId> painted_ids;
+  BufferPool pool;
   // The accent piece (accent and backdrop) must be painted again.
   bool accent_dirty = false;
   std::vector<CompositionEntry> composition;

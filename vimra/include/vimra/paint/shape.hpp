@@ -19,6 +19,11 @@ namespace vimra::paint {
 void fill_circle(const Canvas& canvas, std::uint32_t colour, const std::optional<PixelRect>& clip,
                  float cx, float cy, float radius);
 
+// An ellipse centred on (cx, cy) with the given half-axes (at least 0.5 each),
+// soft over one pixel of its shorter half-axis.
+void fill_ellipse(const Canvas& canvas, std::uint32_t colour, const std::optional<PixelRect>& clip, float cx,
+                  float cy, float half_x, float half_y);
+
 // An axis-aligned box centred on (cx, cy) with soft edges; sizes below 1 paint
 // a box of half-size 0.5.
 void fill_rect_aa(const Canvas& canvas, std::uint32_t colour, const std::optional<PixelRect>& clip,

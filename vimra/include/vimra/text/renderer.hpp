@@ -3,6 +3,7 @@
 // and the operations that measure text and draw it into a canvas or a byte image.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -31,6 +32,18 @@ struct TextStyle {
 };
 
 enum class Alignment : std::uint8_t { left, centre, right };
+
+// A text run as a draw call asked for it: where it is anchored and how.
+struct DrawnRun {
+  std::string text;
+  float x = 0;
+  float y = 0;
+  Alignment anchor = Alignment::left;  // left: starts at x; centre: centred on x; right: ends at x
+  std::string family;
+  float size = 0;
+  std::uint32_t colour = 0;
+  std::uint16_t weight = 400;
+};
 
 // x' = a·x + c·y + e, y' = b·x + d·y + f.
 struct Affine {
@@ -70,6 +83,10 @@ class TextRenderer {
                    std::string_view text, float x, float y, float size, std::uint16_t weight,
                    std::vector<std::uint8_t> colour);
 
+  // Every drawn run (draw, draw_block, draw_run) is also handed to `observer`
+  // before it is drawn; an empty function ends the recording.
+  void set_run_observer(std::function<void(const DrawnRun&)> observer) { run_observer_ = std::move(observer); }
+
   FontSystem& fonts() { return fonts_; }
   GlyphRasteriser& rasteriser() { return rasteriser_; }
   TransformedGlyphList& transformed_glyphs() { return transformed_; }
@@ -101,6 +118,7 @@ class TextRenderer {
   GlyphRasteriser rasteriser_;
   TransformedGlyphList transformed_;
   std::uint64_t layouts_built_ = 0;
+  std::function<void(const DrawnRun&)> run_observer_;
 };
 
 // Draws the product name "Qorvat" in "Oxanium" ExtraBold into a byte image, centred on
