@@ -7,6 +7,8 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "vimra/fake_shell.hpp"
+#include "vimra/text/embedded_faces.hpp"
+#include "vimra/text/renderer.hpp"
 
 namespace qorvat::testing {
 
@@ -69,6 +71,84 @@ class TickTest : public base::testing::SandboxTest {
   vimra::FakeEventLoop loop;
   std::unique_ptr<vimra::Window> window;
   vimra::host::HostCtx ctx;
+};
+
+// The application's own render, headless: one frame of the app's state into a
+// canvas, its coverage bytes and the chrome's hit mask, with every text run the
+// frame drew recorded.
+class ScreenTest : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+    app = make_test_app(services_with_keys(clock));
+    for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_b()) renderer.add_face(face.bytes);
+    renderer.set_run_observer([this](const vimra::text::DrawnRun& run) { runs.push_back(run); });
+    resize(640, 400);
+  }
+  void TearDown() override {
+    renderer.set_run_observer({});
+    logging::clear_log();
+    SandboxTest::TearDown();
+  }
+
+  // The window's size and zoom; the chrome layer follows as the host's viewport change does.
+  void resize(std::uint32_t width, std::uint32_t height, float zoom = 1.0f) {
+    viewport = vimra::host::Viewport::of(width, height, zoom);
+    if (!app->chrome) {
+      std::array<vimra::host::HitId, 4> ids{};
+      for (auto& id : ids) id = app->hit_ids.next();
+      app->chrome.emplace(viewport, 2, ids);
+      app->app_plane_a = 0;
+      app->app_plane_b = 1;
+    } else {
+      app->chrome->on_viewport_changed(viewport, false);
+    }
+  }
+
+  // One frame of `clip` (the whole window when none); pixels, coverage and
+  // the mask keep what earlier frames left outside it, as the host's do.
+  void frame(std::optional<vimra::paint::PixelRect> clip = std::nullopt) {
+    const std::size_t n = std::size_t{viewport.width} * viewport.height;
+    if (pixels.size() != n) pixels.assign(n, 0);
+    if (coverage.size() != n) coverage.assign(n, 255);
+    const vimra::paint::PixelRect area = clip.value_or(vimra::paint::PixelRect{0, 0, viewport.width, viewport.height});
+    for (std::size_t y = area.min_y; y < area.max_y; ++y)
+      std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * viewport.width + area.min_x), area.width(), 0u);
+    runs.clear();
+    damage = {};
+    vimra::host::HostCtx ctx;
+    ctx.viewport = viewport;
+    ctx.clip = area;
+    ctx.mask_plane = coverage;
+    ctx.text = &renderer;
+    ctx.damage = &damage;
+    ctx.pressed_id = pressed;
+    ctx.control = control;
+    app->render(pixels, ctx);
+  }
+
+  std::uint32_t pixel(std::size_t x, std::size_t y) const { return pixels.at(y * viewport.width + x); }
+  std::uint8_t covered(std::size_t x, std::size_t y) const { return coverage.at(y * viewport.width + x); }
+  vimra::host::HitId hit(std::size_t x, std::size_t y) const { return app->chrome->mask.at(x, y); }
+  // The first recorded run with exactly this text.
+  const vimra::text::DrawnRun* run(std::string_view text) const {
+    for (const auto& r : runs) {
+      if (r.text == text) return &r;
+    }
+    return nullptr;
+  }
+
+  base::ManualClock clock;
+  std::unique_ptr<ui::QorvatApp> app;
+  vimra::text::TextRenderer renderer;
+  vimra::host::Viewport viewport;
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint8_t> coverage;
+  vimra::paint::PixelRect damage;
+  vimra::host::HitId pressed = vimra::host::kNoHit;
+  bool control = false;
+  std::vector<vimra::text::DrawnRun> runs;
 };
 
 }  // namespace qorvat::testing

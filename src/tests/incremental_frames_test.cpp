@@ -126,7 +126,7 @@ TEST_F(IncrementalFrames, HoveringAChromeButtonPaintsNothing) {
   app->screen = Screen::ready();
   settle();
   ASSERT_TRUE(app->chrome);
-  // The chrome's fourth button covers (600, 10)–(630, 30), as the chrome's painting leaves it.
+  // The chrome's fourth button covers its badge, as the chrome's painting leaves it, and (600, 10)–(630, 30).
   const host::HitId id = app->chrome->buttons[3].hit_id;
   host::fill_hit_rect(app->chrome->mask, 600, 10, 630, 30, id);
   const std::vector<std::uint32_t> before = shown_window(window().last_frame);
@@ -145,7 +145,7 @@ TEST_F(IncrementalFrames, HoveringAChromeButtonPaintsNothing) {
   for (std::size_t y = 0; y < kWindow.height; ++y)
     for (std::size_t x = 0; x < kWindow.width; ++x) {
       const std::size_t i = y * kWindow.width + x;
-      if (x >= 600 && x < 630 && y >= 10 && y < 30) {
+      if (app->chrome->mask.at(x, y) == id) {
         const std::uint32_t s = canvas[i];
         const std::uint32_t want = 0xFF000000u | std::uint32_t{bright[255 - (s >> 16 & 0xFF)]} << 16 |
                                    std::uint32_t{bright[255 - (s >> 8 & 0xFF)]} << 8 | bright[255 - (s & 0xFF)];

@@ -60,6 +60,12 @@ bool claim_attention(QorvatApp& app) {
 
 void QorvatApp::on_focus(bool focused) {
   platform::window_focused = focused;
+  if (chrome && chrome->focused != focused) {
+    // The border follows on the next frame, the layer's colours on its repaint.
+    chrome->focused = focused;
+    if (app_plane_b < chrome->planes.size()) chrome->planes[app_plane_b].dirty = true;
+    needs_redraw = true;
+  }
   if (focused) {
     last_activity = clock().monotonic_now();
     if (claim_attention(*this)) return;

@@ -1,12 +1,6 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
-#include <algorithm>
-
 #include "primitives/random.hpp"
-#include "qorvat/ui/qorvat_app/screen_paint.hpp"
-#include "vimra/paint/canvas.hpp"
-#include "vimra/paint/fill.hpp"
-#include "vimra/paint/paint_stats.hpp"
 
 namespace qorvat::ui {
 
@@ -39,38 +33,6 @@ bool poll_connectivity(QorvatApp& app) {
   const bool before = app.online;
   while (auto flag = app.connectivity_rx->try_recv()) app.online = *flag;
   return app.online != before;
-}
-
-void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ctx) {
-  needs_redraw = false;
-  chord_held_at_render = chord_held(chord_keys, clock().monotonic_now());
-  const std::size_t w = ctx.viewport.width;
-  const std::size_t h = ctx.viewport.height;
-  vimra::paint::Canvas canvas(pixels, *ctx.damage, w, h);
-  const vimra::paint::PixelRect clip = canvas.clip(ctx.clip);
-  // Only the clip is repainted: the mask keeps the ids of the widgets outside
-  // it, whose highlights and clicks still need them.
-  vimra::host::HitMask* mask =
-      chrome && chrome->mask.width() == w && chrome->mask.height() == h ? &chrome->mask : nullptr;
-  if (mask != nullptr) {
-    vimra::host::fill_hit_rect(*mask, static_cast<std::int64_t>(clip.min_x), static_cast<std::int64_t>(clip.min_y),
-                               static_cast<std::int64_t>(clip.max_x), static_cast<std::int64_t>(clip.max_y),
-                               vimra::host::kNoHit);
-  }
-  if (!clip.empty()) {
-    // The window covers its whole rectangle.
-    if (ctx.mask_plane.size() >= w * h) {
-      for (std::size_t y = clip.min_y; y < clip.max_y; ++y) {
-        std::fill_n(ctx.mask_plane.begin() + static_cast<std::ptrdiff_t>(y * w + clip.min_x), clip.width(), 255);
-      }
-    }
-    if (ctx.text != nullptr) paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
-    vimra::paint::fill_rect_under(canvas, static_cast<std::int64_t>(clip.min_x),
-                                  static_cast<std::int64_t>(clip.min_y), clip.width(), clip.height(), kBackdrop, clip);
-    vimra::paint::count_paint();
-  }
-  pending_scroll = 0;
-  scroll_request.reset();
 }
 
 void friendship_progress_rows(QorvatApp& app) {

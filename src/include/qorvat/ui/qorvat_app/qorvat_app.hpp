@@ -33,6 +33,7 @@
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
+#include "qorvat/ui/qorvat_app/render/render_state.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_state.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/ui/qorvat_app/restart.hpp"
@@ -87,6 +88,7 @@ class QorvatApp final : public vimra::host::Application,
                         public PairingFields,
                         public FrameFields,
                         public LaunchFields,
+                        public RenderFields,
                         public sync::FleetSyncFields,
                         public peers::PhonebookFields {
  public:

@@ -1,0 +1,48 @@
+#pragma once
+// The stages of one frame besides the chrome: the screen's label for the PERF
+// lines, the pressed flags, the zoom watch, the pre stage's preparers, the
+// background layer and the flatten stage.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qorvat/ui/qorvat_app/render/render_state.hpp"
+#include "qorvat/ui/qorvat_app/screen.hpp"
+#include "vimra/host/app.hpp"
+#include "vimra/paint/canvas.hpp"
+
+namespace qorvat::ui {
+
+// "Launch", "Ready", …, "Settings:" and the page's name.
+std::string screen_label(const Screen& screen);
+
+// Every enabled button on screen is pressed exactly when its id is `pressed`;
+// flags are written only when they change.
+void sync_pressed_flags(QorvatApp& app, vimra::host::HitId pressed);
+
+// A changed zoom becomes the last zoom seen, and is marked for the settings
+// writer when Ctrl or Super was held (NaN counts as changed).
+void note_zoom(QorvatApp& app, const vimra::host::HostCtx& ctx);
+
+// The pre stage's steps: the notices, the chrome's title, the settings tab
+// list, the panes' scroll limits, and the persistent widgets' places.
+std::vector<FramePreparer> default_frame_preparers();
+
+// The settings pages in tab order: with an identity 0, 1, 2, 3, 13, 10, 5, 6,
+// 7, 8, 9, 11, 12, 14; without one 14, 6, 2.
+std::vector<std::uint8_t> settings_tab_list(bool identity_present);
+
+// The window's background: a fill (tinted while storage is in trouble) and,
+// on the screens without content of their own around it, the orb.
+void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const vimra::paint::PixelRect& region);
+
+// Repaints the retained background in full on a whole frame; otherwise moves
+// it by the frame's scroll blit and repaints the uncovered band.
+void background_stage(QorvatApp& app, std::size_t width, std::size_t height, bool whole);
+
+// The background layer under everything the frame drew (within `clip`), then
+// the hit-mask view when it is on and has colours.
+void flatten_stage(QorvatApp& app, const vimra::paint::Canvas& canvas, const vimra::paint::PixelRect& clip);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,64 @@
+#pragma once
+// What the render keeps in the application state: the view data its pre stage
+// prepares (notices, the settings tab list), the flags the notices and the
+// overlays are shown from, the zoom it saw last, and the stages later screens
+// plug in (preparers and the call layer).
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qorvat/network/updates/update_config.hpp"
+#include "vimra/host/app.hpp"
+#include "vimra/paint/canvas.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// One line of the notice stack.
+struct Notice {
+  std::string text;
+  std::uint32_t colour = 0;
+  friend bool operator==(const Notice&, const Notice&) = default;
+};
+
+// A step of the render's pre stage: it prepares view data before anything is drawn.
+using FramePreparer = std::function<void(QorvatApp& app, const vimra::host::HostCtx& ctx)>;
+
+// Draws the call screen over the frame, in place of the screen's content.
+using CallLayer = std::function<void(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::host::HitMask* mask)>;
+
+struct RenderFields {
+  // Rebuilt by every frame's pre stage.
+  std::vector<Notice> notices;
+  std::vector<std::uint8_t> settings_tabs;
+  // The clock-off notice: shown while set, with the offset in whole seconds
+  // (positive: the system clock is behind the consensus time).
+  bool clock_off_shown = false;
+  std::int64_t clock_off_seconds = 0;
+  // The version an update check offers.
+  std::optional<network::UpdateVersion> update_offer;
+  // This new device was bound into a fleet and waits for the sponsor's confirmation.
+  bool join_bound = false;
+  // The call screen was set aside to look at the screen under it.
+  bool call_overlay_set_aside = false;
+  // The collapsing conversation header's hide amounts: window-chrome strip,
+  // header, whole band.
+  std::array<float, 3> header_hide{};
+  // A zoom gesture changed the zoom while Ctrl or Super was held; the zoom
+  // seen by the last frame (NaN before the first).
+  bool zoom_dirty = false;
+  float last_zoom = std::numeric_limits<float>::quiet_NaN();
+  // Logs the stages line for every frame.
+  bool render_verbose = false;
+  // The pre stage's steps, in order; default_frame_preparers() unless changed.
+  std::vector<FramePreparer> frame_preparers;
+  CallLayer call_layer;
+};
+
+}  // namespace qorvat::ui

@@ -1,0 +1,205 @@
+#include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
+
+#include <array>
+#include <cmath>
+
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
+#include "qorvat/ui/qorvat_app/render/notices.hpp"
+#include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "vimra/group/blit.hpp"
+#include "vimra/paint/colour.hpp"
+#include "vimra/paint/fill.hpp"
+#include "vimra/paint/finalize.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using vimra::paint::PixelRect;
+
+constexpr std::array<const char*, 15> kPageNames = {
+    "You",     "Fleet", "Security", "Recovery", "Appearance", "Notifications", "Updates",      "Diagnostics",
+    "Ideas",   "Vault", "Wave",     "Language", "Dozenal",    "Conversations", "About"};
+
+class SyncPressed final : public vimra::host::WidgetVisitor {
+ public:
+  explicit SyncPressed(vimra::host::HitId pressed) : pressed_(pressed) {}
+  void visit(vimra::host::Widget& w) override {
+    auto* button = dynamic_cast<vimra::widgets::Button*>(&w);
+    if (button == nullptr || !button->enabled) return;
+    const bool on = pressed_ != vimra::host::kNoHit && button->id == pressed_;
+    if (button->pressed != on) button->set_pressed(on);
+  }
+
+ private:
+  vimra::host::HitId pressed_;
+};
+
+bool shows_orb(const Screen& s) {
+  return s.is(ScreenTag::launch) || s.is(ScreenTag::searching) || s.is(ScreenTag::connected) ||
+         s.is(ScreenTag::add_device);
+}
+
+// The orb picture inside a disc, under what the layer holds.
+void draw_orb(const app::OrbImage& orb, const vimra::paint::Canvas& layer, const PixelRect& region) {
+  const float w = static_cast<float>(layer.width()), h = static_cast<float>(layer.height());
+  const float r = 0.12f * std::min(w, h);
+  if (r < 1.0f || orb.width == 0 || orb.height == 0 || orb.pixels.size() < std::size_t{orb.width} * orb.height) return;
+  const float cx = w / 2.0f, cy = 0.28f * h;
+  const PixelRect box = vimra::paint::intersect(
+      region, {static_cast<std::size_t>(std::max(0.0f, cx - r - 1)), static_cast<std::size_t>(std::max(0.0f, cy - r - 1)),
+               static_cast<std::size_t>(cx + r + 2), static_cast<std::size_t>(cy + r + 2)});
+  for (std::size_t y = box.min_y; y < box.max_y; ++y) {
+    for (std::size_t x = box.min_x; x < box.max_x; ++x) {
+      const float dx = static_cast<float>(x) + 0.5f - cx, dy = static_cast<float>(y) + 0.5f - cy;
+      const float cover = std::clamp(r + 0.5f - std::sqrt(dx * dx + dy * dy), 0.0f, 1.0f);
+      if (cover <= 0.0f) continue;
+      const auto pick = [r](float v, std::uint32_t n) {
+        return std::min<std::uint32_t>(n - 1, static_cast<std::uint32_t>(std::clamp((v + r) / (2 * r), 0.0f, 1.0f) * n));
+      };
+      const std::uint32_t c = orb.pixels[std::size_t{pick(dy, orb.height)} * orb.width + pick(dx, orb.width)];
+      layer.at(x, y) = vimra::paint::under(layer.at(x, y), static_cast<std::uint32_t>(cover * 255.0f), c);
+    }
+  }
+  layer.grow_damage(box);
+}
+
+std::uint32_t tinted(std::uint32_t colour, std::optional<std::uint32_t> tint) {
+  if (!tint) return colour;
+  std::uint32_t out = colour & 0xFF000000u;
+  for (int shift : {16, 8, 0}) {
+    const std::uint32_t c = ((colour >> shift) & 0xFFu) + ((*tint >> shift) & 0xFFu);
+    out |= std::min<std::uint32_t>(c, 255) << shift;
+  }
+  return out;
+}
+
+vimra::host::LayerPlane* background_plane(QorvatApp& app) {
+  if (!app.chrome || app.app_plane_a >= app.chrome->planes.size()) return nullptr;
+  return &app.chrome->planes[app.app_plane_a];
+}
+
+void prepare_notices(QorvatApp& app, const vimra::host::HostCtx&) { app.notices = build_notices(app); }
+
+void prepare_title(QorvatApp& app, const vimra::host::HostCtx&) { prepare_chrome_title(app); }
+
+void prepare_tabs(QorvatApp& app, const vimra::host::HostCtx&) {
+  if (app.screen.is(ScreenTag::settings)) app.settings_tabs = settings_tab_list(app.live_session.has_value());
+}
+
+// The contact and molecule panels' scroll limits (the Settings screen's own
+// come with its layout).
+void prepare_pane_limits(QorvatApp& app, const vimra::host::HostCtx& ctx) {
+  const bool contact = app.screen.is(ScreenTag::contact_panel);
+  if (!contact && !app.screen.is(ScreenTag::molecule_panel)) return;
+  const float w = static_cast<float>(ctx.viewport.width), h = static_cast<float>(ctx.viewport.height);
+  if (w + h <= 0.0f) return;
+  const float a = 2.0f * w * h / (w + h) / 32.0f * std::max(ctx.viewport.zoom, 0.2f), b = h / 13.0f;
+  const float s = a + b > 0.0f ? 2.0f * a * b / (a + b) : 0.0f;
+  const float hb = std::min({2.1f * s, 0.13f * w, 0.15f * h});
+  float rows = 6;
+  if (contact) rows = app.panel_page == 0 ? 12.0f : 9.0f;
+  app.settings_scroll_a_max = std::max(0.0f, 4.0f * 1.5f * s - (h - hb));
+  app.settings_scroll_b_max = std::max(0.0f, rows * 1.25f * s - 0.94f * (h - hb));
+}
+
+}  // namespace
+
+std::string screen_label(const Screen& s) {
+  switch (s.tag) {
+    case ScreenTag::launch: return "Launch";
+    case ScreenTag::ready: return "Ready";
+    case ScreenTag::searching: return "Searching";
+    case ScreenTag::conversation: return "Conversation";
+    case ScreenTag::add_device: return "AddDevice";
+    case ScreenTag::settings: return std::string("Settings:") + (s.value < kPageNames.size() ? kPageNames[s.value] : "");
+    case ScreenTag::contact_panel: return "ContactPanel";
+    case ScreenTag::molecule_panel: return "MoleculePanel";
+    case ScreenTag::connected: return "Connected";
+  }
+  return {};
+}
+
+void sync_pressed_flags(QorvatApp& app, vimra::host::HitId pressed) {
+  SyncPressed sync(pressed);
+  visit_screen_widgets(app, sync);
+}
+
+void note_zoom(QorvatApp& app, const vimra::host::HostCtx& ctx) {
+  const float zoom = ctx.viewport.zoom;
+  if (zoom == app.last_zoom) return;
+  if (ctx.control || ctx.super_key) app.zoom_dirty = true;
+  app.last_zoom = zoom;
+}
+
+std::vector<FramePreparer> default_frame_preparers() {
+  return {prepare_notices, prepare_title, prepare_tabs, prepare_pane_limits,
+          // The persistent widgets are placed by the tick and the viewport hook
+          // until the frame's own placement lands.
+          [](QorvatApp&, const vimra::host::HostCtx&) {}};
+}
+
+std::vector<std::uint8_t> settings_tab_list(bool identity_present) {
+  if (identity_present) return {0, 1, 2, 3, 13, 10, 5, 6, 7, 8, 9, 11, 12, 14};
+  return {14, 6, 2};
+}
+
+void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const PixelRect& region) {
+  if (region.empty()) return;
+  if (shows_orb(app.screen) && app.orb_image) draw_orb(*app.orb_image, layer, region);
+  vimra::paint::fill_rect_under(layer, static_cast<std::int64_t>(region.min_x), static_cast<std::int64_t>(region.min_y),
+                                region.width(), region.height(), tinted(kBackdrop, storage_tint(app)), region);
+}
+
+void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole) {
+  vimra::host::LayerPlane* plane = background_plane(app);
+  if (plane == nullptr) return;
+  vimra::paint::PixelRect damage;
+  if (whole || plane->pixels.size() != w * h) {
+    std::vector<std::uint32_t> fresh = app.chrome->pool.take(w * h);
+    const vimra::paint::Canvas layer(fresh, damage, w, h);
+    draw_background_layer(app, layer, layer.bounds());
+    app.chrome->pool.give_back(std::exchange(plane->pixels, std::move(fresh)));
+    if (whole && app.pending_scroll != 0) {
+      plane->dirty = true;
+      if (vimra::host::LayerPlane* c = app.app_plane_b < app.chrome->planes.size() ? &app.chrome->planes[app.app_plane_b] : nullptr)
+        c->dirty = true;
+    }
+    return;
+  }
+  if (!app.scroll_request) return;
+  const vimra::host::ScrollRequest& s = *app.scroll_request;
+  vimra::paint::scroll_pixels(plane->pixels, w, h, s.region.min_x, s.region.min_y, s.region.max_x, s.region.max_y, s.dy);
+  const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
+  const PixelRect band = vimra::paint::intersect(s.band, layer.bounds());
+  for (std::size_t y = band.min_y; y < band.max_y; ++y)
+    std::fill_n(plane->pixels.begin() + static_cast<std::ptrdiff_t>(y * w + band.min_x), band.width(), 0u);
+  draw_background_layer(app, layer, band);
+}
+
+void flatten_stage(QorvatApp& app, const vimra::paint::Canvas& canvas, const PixelRect& clip) {
+  const std::size_t w = canvas.width(), h = canvas.height();
+  if (vimra::host::LayerPlane* plane = background_plane(app)) {
+    if (plane->pixels.size() == w * h && !clip.empty()) {
+      vimra::group::blit_group_image(plane->pixels, 0, 0, static_cast<float>(w), static_cast<float>(h), 0,
+                                     canvas.pixels(), w, h, clip);
+      canvas.grow_damage(clip);
+    }
+    plane->dirty = false;
+  }
+  app.pending_scroll = 0;
+  if (!app.hitmask_view || app.hitmask_colours.empty() || !app.chrome) return;
+  const auto ids = app.chrome->mask.ids();
+  const std::size_t n = std::min(ids.size(), canvas.pixels().size());
+  const std::size_t mw = app.chrome->mask.width();
+  if (mw != w) return;
+  for (std::size_t y = clip.min_y; y < clip.max_y; ++y) {
+    for (std::size_t x = clip.min_x; x < clip.max_x; ++x) {
+      const std::size_t i = y * w + x;
+      if (i >= n) return;
+      canvas.pixels()[i] = ids[i] < app.hitmask_colours.size() ? app.hitmask_colours[ids[i]] : 0u;
+    }
+  }
+}
+
+}  // namespace qorvat::ui
