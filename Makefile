@@ -6,7 +6,7 @@ RELEASE_DIR := build/release
 # A test that runs longer than this (seconds) fails instead of stalling the run.
 TEST_TIMEOUT ?= 300
 
-.PHONY: all setup build test run bench fuzz fuzz-seeds soak clean
+.PHONY: all setup build test run bench shots fuzz fuzz-seeds soak clean
 
 all: build
 
@@ -31,6 +31,17 @@ test: setup $(TEST_DIR)/build.ninja
 run: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) --target qorvat
 	./$(RELEASE_DIR)/src/qorvat
+
+# One PNG per named state of the window, shot on a virtual display, into SHOTS_DIR.
+SHOTS_DIR ?= build/shots
+SHOT_STATES := launch launch-chord
+shots: setup $(RELEASE_DIR)/build.ninja
+	@bash scripts/setup.sh --xvfb
+	cmake --build $(RELEASE_DIR) --target qorvat_shots
+	@mkdir -p $(SHOTS_DIR)
+	@set -e; for s in $(SHOT_STATES); do \
+	  TMPDIR=$$(mktemp -d) xvfb-run -a -s "-screen 0 1920x1080x24" ./$(RELEASE_DIR)/src/qorvat_shots $$s $(SHOTS_DIR)/$$s.png; \
+	  echo "$(SHOTS_DIR)/$$s.png"; done
 
 # The log file as text: `make log`, or `make log LOG=path` for another file.
 log: setup $(RELEASE_DIR)/build.ninja

@@ -345,3 +345,68 @@ TEST_F(RenderFrame, TitlePerScreen) {
 
 }  // namespace
 }  // namespace qorvat::ui
+
+namespace qorvat::ui {
+namespace {
+
+class RenderChrome : public RenderFrame {};
+
+TEST_F(RenderChrome, TheBadgeAndTitleFollowTheCollapsingHeader) {
+  app->chrome->accent = vimra::host::ChromeAccent{0xff336699u, true};
+  app->screen = Screen::conversation();
+  struct Case {
+    float hide;
+    float want;
+  };
+  for (const Case& c : {Case{10.4f, -10.0f}, Case{10.5f, -11.0f}, Case{0.0f, 0.0f}}) {
+    app->header_hide[0] = c.hide;
+    frame();
+    EXPECT_FLOAT_EQ(app->chrome->offset, c.want) << c.hide;
+    EXPECT_EQ(hit(38, static_cast<std::size_t>(38 + c.want)), control_id(3)) << c.hide;
+  }
+  app->header_hide[0] = 20.0f;
+  app->screen = Screen::ready();
+  frame();
+  EXPECT_FLOAT_EQ(app->chrome->offset, 0.0f) << "only the conversation collapses";
+  app->screen = Screen::conversation();
+  app->chrome->accent.reset();
+  frame();
+  EXPECT_FLOAT_EQ(app->chrome->offset, 0.0f) << "nothing moves without a badge";
+}
+
+TEST_F(RenderChrome, TheHeaderCallButtonAnswersOverItsWholeSquare) {
+  app->screen = Screen::conversation();
+  auto& wave = app->wave_button.emplace(app->hit_ids.next(), "Wave");
+  wave.set_rect(300, 200, 80, 40);
+  frame();
+  EXPECT_EQ(hit(260, 180), wave.id) << "a corner of its square";
+  EXPECT_EQ(hit(339, 219), wave.id);
+  EXPECT_EQ(hit(341, 200), 0);
+  app->call = wave::WaveState{2, false, {}, {}};
+  app->call_answered = true;
+  app->call_overlay_set_aside = true;
+  frame();
+  EXPECT_EQ(hit(260, 180), 0) << "not while a call is present";
+}
+
+}  // namespace
+}  // namespace qorvat::ui
+
+namespace qorvat::ui {
+namespace {
+
+TEST_F(RenderChrome, ABadgeTheTickChangedIsRepainted) {
+  app->chrome->accent = vimra::host::ChromeAccent{0xff336699u, true};
+  frame();
+  const std::uint32_t before = pixel(38, 38);
+  // As the tick sets it: the layer is not marked, the accent piece is.
+  app->chrome->accent = vimra::host::ChromeAccent{0xff996633u, true};
+  app->chrome->accent_dirty = true;
+  frame();
+  EXPECT_NE(pixel(38, 38), before);
+  EXPECT_EQ(pixel(38, 38), on_canvas(0xff996633u));
+  EXPECT_FALSE(app->chrome->accent_dirty);
+}
+
+}  // namespace
+}  // namespace qorvat::ui

@@ -6,24 +6,14 @@
 
 #include "base/fatal.hpp"
 #include "logging/log.hpp"
-#include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 
 namespace qorvat::ui {
 namespace {
-
-// "118", "1.4", "0.118.2": the minor number with the major before it unless 0
-// and the patch after it unless 0, each in the display base.
-std::string shown_version(const network::UpdateVersion& v) {
-  std::string out;
-  if (v.major != 0) out = text::format_u64_in_base(v.major) + ".";
-  out += text::format_u64_in_base(v.minor);
-  if (v.patch != 0) out += "." + text::format_u64_in_base(v.patch);
-  return out;
-}
 
 void install_on_a_thread(network::DownloadJob job) {
   try {

@@ -30,6 +30,7 @@ constexpr std::uint32_t pixel(std::uint32_t d, std::uint32_t s) {
   if (paint::is_opaque(d)) return d;
   const std::uint32_t da = d >> 24;
   if constexpr (Mode == 0) {
+    if (d == 0) return s;  // what the sums below give for an empty pixel
     const std::uint32_t k = 256 - da;
     std::uint32_t out = (da + (((s >> 24) * k) >> 8)) << 24;
     for (int shift : {16, 8, 0}) out |= (channel(d, shift) + ((channel(s, shift) * k) >> 8)) << shift;

@@ -99,6 +99,11 @@ void chrome_stage(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::hos
     chrome.title_pressed = pressed;
     mark_chrome_dirty(app);
   }
+  // The tick changed the badge's picture or accent.
+  if (chrome.accent_dirty) {
+    chrome.accent_dirty = false;
+    mark_chrome_dirty(app);
+  }
   const float offset = badge_offset(app);
   if (offset != chrome.offset) {
     chrome.offset = offset;

@@ -76,6 +76,8 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
   }
   timer.mark("body");
   if (join_bound && ctx.text != nullptr) draw_selected_window(canvas, *ctx.text, clip);
+  // The header's call button answers over its whole square.
+  if (mask != nullptr && screen.is(ScreenTag::conversation) && !call && wave_button) mark_button_hit(*wave_button, *mask);
 
   const base::Clock::Monotonic t3 = clock().monotonic_now();
   flatten_stage(*this, canvas, clip);

@@ -9,7 +9,6 @@
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/group/blit.hpp"
 #include "vimra/paint/colour.hpp"
-#include "vimra/paint/fill.hpp"
 #include "vimra/paint/finalize.hpp"
 
 namespace qorvat::ui {
@@ -40,8 +39,9 @@ bool shows_orb(const Screen& s) {
          s.is(ScreenTag::add_device);
 }
 
-// The orb picture inside a disc, under what the layer holds.
-void draw_orb(const app::OrbImage& orb, const vimra::paint::Canvas& layer, const PixelRect& region) {
+// The orb's disc over the fill `ground` in the rows of `region` it reaches.
+void draw_orb(const app::OrbImage& orb, const vimra::paint::Canvas& layer, const PixelRect& region,
+              std::uint32_t ground) {
   const float w = static_cast<float>(layer.width()), h = static_cast<float>(layer.height());
   const float r = 0.12f * std::min(w, h);
   if (r < 1.0f || orb.width == 0 || orb.height == 0 || orb.pixels.size() < std::size_t{orb.width} * orb.height) return;
@@ -58,10 +58,10 @@ void draw_orb(const app::OrbImage& orb, const vimra::paint::Canvas& layer, const
         return std::min<std::uint32_t>(n - 1, static_cast<std::uint32_t>(std::clamp((v + r) / (2 * r), 0.0f, 1.0f) * n));
       };
       const std::uint32_t c = orb.pixels[std::size_t{pick(dy, orb.height)} * orb.width + pick(dx, orb.width)];
-      layer.at(x, y) = vimra::paint::under(layer.at(x, y), static_cast<std::uint32_t>(cover * 255.0f), c);
+      const std::uint32_t disc = vimra::paint::under(0, static_cast<std::uint32_t>(cover * 255.0f), c);
+      layer.at(x, y) = vimra::paint::under(disc, ground);
     }
   }
-  layer.grow_damage(box);
 }
 
 std::uint32_t tinted(std::uint32_t colour, std::optional<std::uint32_t> tint) {
@@ -145,10 +145,16 @@ std::vector<std::uint8_t> settings_tab_list(bool identity_present) {
 }
 
 void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const PixelRect& region) {
-  if (region.empty()) return;
-  if (shows_orb(app.screen) && app.orb_image) draw_orb(*app.orb_image, layer, region);
-  vimra::paint::fill_rect_under(layer, static_cast<std::int64_t>(region.min_x), static_cast<std::int64_t>(region.min_y),
-                                region.width(), region.height(), tinted(kBackdrop, storage_tint(app)), region);
+  const PixelRect r = vimra::paint::intersect(region, layer.bounds());
+  if (r.empty()) return;
+  const std::uint32_t fill = tinted(kBackdrop, storage_tint(app));
+  // Every pixel of the region is written: the fill as it lands on an empty
+  // pixel, the orb's disc over it.
+  const std::uint32_t ground = vimra::paint::under(0, fill);
+  for (std::size_t y = r.min_y; y < r.max_y; ++y)
+    std::fill_n(layer.pixels().begin() + static_cast<std::ptrdiff_t>(y * layer.width() + r.min_x), r.width(), ground);
+  if (shows_orb(app.screen) && app.orb_image) draw_orb(*app.orb_image, layer, r, fill);
+  layer.grow_damage(r);
 }
 
 void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole) {
@@ -156,10 +162,10 @@ void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole) 
   if (plane == nullptr) return;
   vimra::paint::PixelRect damage;
   if (whole || plane->pixels.size() != w * h) {
-    std::vector<std::uint32_t> fresh = app.chrome->pool.take(w * h);
-    const vimra::paint::Canvas layer(fresh, damage, w, h);
+    // A new size takes a buffer from the pool and hands the old one back.
+    if (plane->pixels.size() != w * h) app.chrome->pool.give_back(std::exchange(plane->pixels, app.chrome->pool.take(w * h)));
+    const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
     draw_background_layer(app, layer, layer.bounds());
-    app.chrome->pool.give_back(std::exchange(plane->pixels, std::move(fresh)));
     if (whole && app.pending_scroll != 0) {
       plane->dirty = true;
       if (vimra::host::LayerPlane* c = app.app_plane_b < app.chrome->planes.size() ? &app.chrome->planes[app.app_plane_b] : nullptr)
@@ -171,10 +177,14 @@ void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole) 
   const vimra::host::ScrollRequest& s = *app.scroll_request;
   vimra::paint::scroll_pixels(plane->pixels, w, h, s.region.min_x, s.region.min_y, s.region.max_x, s.region.max_y, s.dy);
   const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
-  const PixelRect band = vimra::paint::intersect(s.band, layer.bounds());
-  for (std::size_t y = band.min_y; y < band.max_y; ++y)
-    std::fill_n(plane->pixels.begin() + static_cast<std::ptrdiff_t>(y * w + band.min_x), band.width(), 0u);
-  draw_background_layer(app, layer, band);
+  draw_background_layer(app, layer, s.band);
+}
+
+void mark_button_hit(const vimra::widgets::Button& button, vimra::host::HitMask& mask) {
+  if (!button.enabled || button.id == vimra::host::kNoHit) return;
+  const PixelRect r = vimra::host::bounds_from_centre(button.centre_x, button.centre_y, button.width, button.height);
+  vimra::host::fill_hit_rect(mask, static_cast<std::int64_t>(r.min_x), static_cast<std::int64_t>(r.min_y),
+                             static_cast<std::int64_t>(r.max_x), static_cast<std::int64_t>(r.max_y), button.id);
 }
 
 void flatten_stage(QorvatApp& app, const vimra::paint::Canvas& canvas, const PixelRect& clip) {

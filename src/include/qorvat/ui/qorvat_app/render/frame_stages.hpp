@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/screen.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
+#include "vimra/widgets/button.hpp"
 
 namespace qorvat::ui {
 
@@ -33,13 +34,19 @@ std::vector<FramePreparer> default_frame_preparers();
 // 7, 8, 9, 11, 12, 14; without one 14, 6, 2.
 std::vector<std::uint8_t> settings_tab_list(bool identity_present);
 
-// The window's background: a fill (tinted while storage is in trouble) and,
-// on the screens without content of their own around it, the orb.
+// The window's background over every pixel of `region`: a fill (tinted while
+// storage is in trouble) and, on the screens without content of their own
+// around it, the orb.
 void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const vimra::paint::PixelRect& region);
 
 // Repaints the retained background in full on a whole frame; otherwise moves
 // it by the frame's scroll blit and repaints the uncovered band.
 void background_stage(QorvatApp& app, std::size_t width, std::size_t height, bool whole);
+
+// The button's id over its whole rectangle (centre and size, truncated, cut
+// to the mask), for a button drawn as a picture whose corners are see-through;
+// a disabled button writes nothing.
+void mark_button_hit(const vimra::widgets::Button& button, vimra::host::HitMask& mask);
 
 // The background layer under everything the frame drew (within `clip`), then
 // the hit-mask view when it is on and has colours.

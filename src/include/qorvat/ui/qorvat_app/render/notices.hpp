@@ -23,8 +23,9 @@ namespace qorvat::ui {
 // or seconds (whole, in the display base); zero and positive offsets are behind.
 std::string clock_off_text(std::int64_t offset_seconds);
 
-// A version as the interface writes it: major left out when 0, patch when 0,
-// numbers in the display base.
+// A version as the interface writes it ("118" for 0.118.0, "118.2" for 0.118.2):
+// the minor number, the major before it unless 0, the patch after it unless 0,
+// each in the display base.
 std::string shown_version(const network::UpdateVersion& v);
 
 // The notice list in its fixed order, each entry only when its condition holds.

@@ -1,0 +1,100 @@
+// Shows the application in a named state in a real window and saves the
+// screen as a PNG once that state's frame is on it: `qorvat_shots STATE OUT`.
+// States: "launch" (the Launch screen) and "launch-chord" (the same with "["
+// and "]" held). Run it on a virtual display (`make shots`); the application
+// uses the test doubles: no vault, no network.
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include "../app_doubles.hpp"
+#include "base/clock.hpp"
+#include "vimra/host/app.hpp"
+#include "vimra/sdl_shell.hpp"
+
+namespace {
+
+using qorvat::ui::QorvatApp;
+
+// Applies the state once init has built the window's widgets, and shoots the
+// screen after the next frame that shows it.
+class ShotHandler final : public vimra::ShellHandler {
+ public:
+  ShotHandler(vimra::host::Host& host, QorvatApp& app, std::string state, std::string out)
+      : host_(host), app_(app), state_(std::move(state)), out_(std::move(out)) {}
+
+  void handle_event(vimra::ActiveLoop& loop, const vimra::ShellEvent& event) override {
+    host_.handle_event(loop, event);
+    if (done_ || !app_.chrome) return;
+    if (!applied_) {
+      apply();
+      applied_ = true;
+      painted_at_apply_ = host_.frame_stats().painted_frames;
+      app_.needs_redraw = true;
+      if (auto* w = host_.surfaces().empty() ? nullptr : host_.surfaces()[host_.home()].window.get())
+        w->request_redraw();
+      return;
+    }
+    if (host_.frame_stats().painted_frames <= painted_at_apply_ + 1) {
+      app_.needs_redraw = true;
+      return;
+    }
+    done_ = true;
+    const std::string command = "xwd -root -silent | convert xwd:- png:'" + out_ + "'";
+    status_ = std::system(command.c_str());
+    loop.exit();
+  }
+
+  int status() const { return done_ ? status_ : 3; }
+
+ private:
+  void apply() {
+    app_.screen = qorvat::ui::Screen::launch(qorvat::ui::LaunchStatus::Idle);
+    if (state_ == "launch-chord") {
+      const auto now = app_.clock().monotonic_now();
+      app_.chord_keys = {now, std::nullopt, now, std::nullopt};
+    }
+  }
+
+  vimra::host::Host& host_;
+  QorvatApp& app_;
+  std::string state_, out_;
+  bool applied_ = false, done_ = false;
+  std::uint64_t painted_at_apply_ = 0;
+  int status_ = 0;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 3) {
+    std::cerr << "usage: qorvat_shots launch|launch-chord OUT.png\n";
+    return 2;
+  }
+  const std::string state = argv[1];
+  if (state != "launch" && state != "launch-chord") {
+    std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
+    return 2;
+  }
+  auto loop = vimra::create_sdl_event_loop();
+  if (!loop) {
+    std::cerr << "qorvat_shots: no window: " << loop.error().text << "\n";
+    return 1;
+  }
+  auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
+  app->event_proxy = (*loop)->create_proxy();
+  app->pending_geometry = vimra::host::GeometryRequest{320, 140, 1280, 800};
+  int status = 3;
+  {
+    vimra::host::Host host(*app, base::system_clock(), [](vimra::ActiveLoop& l) { l.exit(); });
+    ShotHandler shots(host, *app, state, argv[2]);
+    const auto ran = (*loop)->run(shots);
+    host.release_windows();
+    if (!ran) std::cerr << "qorvat_shots: " << ran.error() << "\n";
+    status = shots.status();
+  }
+  loop->reset();
+  return status;
+}
