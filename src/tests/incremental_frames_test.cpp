@@ -166,3 +166,39 @@ TEST_F(IncrementalFrames, HoveringAChromeButtonPaintsNothing) {
 
 }  // namespace
 }  // namespace qorvat::ui
+
+namespace qorvat::ui {
+namespace {
+
+// A press and release of the left button at (x, y) in the window.
+void click_at(vimra::FakeEventLoop& loop, host::Host& h, double x, double y) {
+  loop.post_to(h.home(), we::CursorMoved{kWindow.x + x, kWindow.y + y});
+  loop.post_to(h.home(), we::MouseInput{vimra::MouseButton::left, 1, true});
+  loop.post_to(h.home(), we::MouseInput{vimra::MouseButton::left, 1, false});
+  ASSERT_TRUE(loop.run(h).has_value());
+}
+
+// 640 × 400: u = 16, so the minimise, maximise and close cells are centred at
+// x 548, 584 and 620 on row 16 of the control box the frame drew.
+TEST_F(IncrementalFrames, TheDrawnMinimiseControlAnswersItsPress) {
+  settle();
+  click_at(loop, *host, 548, 16);
+  EXPECT_TRUE(window().minimized);
+  EXPECT_FALSE(host->maximised());
+}
+
+TEST_F(IncrementalFrames, TheDrawnMaximiseControlAnswersItsPress) {
+  settle();
+  click_at(loop, *host, 584, 16);
+  EXPECT_TRUE(host->maximised());
+  EXPECT_FALSE(window().minimized);
+}
+
+TEST_F(IncrementalFrames, TheDrawnCloseControlAnswersItsPress) {
+  settle();
+  click_at(loop, *host, 620, 16);
+  EXPECT_TRUE(host->exited()) << "closing a window that is not resident quits";
+}
+
+}  // namespace
+}  // namespace qorvat::ui
