@@ -5,7 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "qorvat/app/orb.hpp"
+#include "qorvat/ui/qorvat_app/orb/orb.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/host/chrome_frame.hpp"
 #include "vimra/par/row_bands.hpp"

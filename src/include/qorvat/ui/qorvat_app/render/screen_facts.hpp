@@ -10,8 +10,8 @@
 #include <string>
 
 #include "base/clock.hpp"
-#include "qorvat/network/time_base.hpp"
-#include "qorvat/network/zemk/peer_store.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/network/zemk/peer_store/peer_store.hpp"
 #include "qorvat/storage/fleet_settings.hpp"
 
 namespace qorvat::ui {
