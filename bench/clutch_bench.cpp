@@ -45,7 +45,7 @@ constexpr Kind kKeyKinds[] = {Kind::kp, Kind::kk, Kind::kp, Kind::kp, Kind::kf, 
 
 struct Side {
   std::vector<base::Bytes> keys;
-  qorvat::types::ClutchPublicKeys view;
+  qorvat::types::ClutchPublicKeyViews view;
   explicit Side(std::uint8_t seed) {
     for (std::size_t i = 0; i < 11; ++i) keys.push_back(pattern(kKeySizes[i], static_cast<std::uint8_t>(seed + i)));
     view.x25519 = fill32(seed);

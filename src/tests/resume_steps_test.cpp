@@ -305,7 +305,11 @@ TEST_F(ResumeSteps, WithoutAStoredAvatarTheStoredPinIsPublishedOnAThreadOfItsOwn
 
 TEST_F(ResumeSteps, OneKeyGenerationStartsForTheFirstPendingContactWeMayActFor) {
   std::vector<Key> started;
-  app->spawners.clutch_keygen = [&](const Key& id) { started.push_back(id); };
+  auto progress = std::make_shared<types::KeygenProgress>();
+  app->spawners.clutch_keygen = [&](const Key& id) {
+    started.push_back(id);
+    return progress;
+  };
   auto pending = [&](std::uint8_t key) {
     types::Contact c = contact(key, key);
     c.clutch_state = types::ClutchState::Pending;
@@ -325,6 +329,7 @@ TEST_F(ResumeSteps, OneKeyGenerationStartsForTheFirstPendingContactWeMayActFor) 
   ASSERT_EQ(find(0x12)->ceremony_owner, point(0x31));
   EXPECT_EQ(started, std::vector<Key>{mine.id});
   EXPECT_TRUE(find(0x14)->keygen_in_flight);
+  EXPECT_EQ(find(0x14)->keygen_handle, progress);
   EXPECT_EQ(lines_starting("CLUTCH: spawning keygen").size(), 1u);
 
   spawn_next_pending_keygen(*app);

@@ -35,6 +35,9 @@ struct Kem {
   std::string_view public_key_check;
   bool (*secret_key_ok)(const std::uint8_t* secret_key) = nullptr;
   std::string_view secret_key_check;
+  // The raw decapsulation returns non-zero for a ciphertext that fails the
+  // algorithm's own check (it still writes a secret).
+  bool reports_rejection = false;
 };
 
 using KemKeyPair = KeyPair;
@@ -56,5 +59,19 @@ std::expected<KemEncapsulation, std::string> kem_encapsulate(const Kem& kem,
 std::expected<base::SecretBytes, std::string> kem_decapsulate(const Kem& kem,
                                                               base::ByteView ciphertext,
                                                               base::ByteView secret_key);
+
+enum class KemFailure { wrong_size, failed_check, rejected };
+struct KemError {
+  KemFailure kind;
+  std::string text;
+};
+
+// Decapsulation that tells apart a ciphertext the algorithm itself rejects: for a
+// KEM that reports rejection (HQC-256's re-encryption check) that is an error of
+// kind `rejected` ("HQC-256: ciphertext rejected") and the secret is wiped; the
+// other KEMs reject implicitly as kem_decapsulate does.
+std::expected<base::SecretBytes, KemError> kem_decapsulate_reporting(const Kem& kem,
+                                                                     base::ByteView ciphertext,
+                                                                     base::ByteView secret_key);
 
 }  // namespace primitives

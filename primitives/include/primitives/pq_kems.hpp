@@ -29,6 +29,8 @@ inline constexpr Kem hqc_256{
     &PQCLEAN_HQC256_CLEAN_crypto_kem_keypair,
     &PQCLEAN_HQC256_CLEAN_crypto_kem_enc,
     &PQCLEAN_HQC256_CLEAN_crypto_kem_dec,
+    nullptr, {}, nullptr, {},
+    true,
 };
 
 // Classic McEliece 460896: a 524,160-byte public key; key generation takes long and

@@ -136,8 +136,9 @@ std::uint32_t hardened_op(std::uint32_t A, std::uint32_t B) {
     }
     case 30: r16 = interleave(a & 0xFF, b & 0xFF); break;
     case 31:
+      // The 8-bit part counts the bits of the 9-bit sum, carry included.
       r16 = static_cast<std::uint16_t>(std::popcount(b) * 256 + std::popcount(a));
-      r8 = static_cast<std::uint8_t>(std::popcount(ah) + std::popcount(bh));
+      r8 = static_cast<std::uint8_t>(std::popcount(static_cast<unsigned>(ah + bh)));
       break;
   }
   return (std::uint32_t{r8} << 16) | r16;
@@ -168,14 +169,19 @@ std::array<std::uint8_t, 48> hardened_prefix(const std::array<std::uint8_t, 64>&
   return prefix;
 }
 
+std::array<std::uint8_t, 48> mixed_prefix(base::ByteView input) {
+  std::array<std::uint8_t, 64> x{};
+  primitives::Blake3().update(input).finalize(std::span<std::uint8_t>(x));
+  auto prefix = hardened_prefix(x);
+  base::wipe(x);
+  return prefix;
+}
+
 }  // namespace detail
 
 Hash32 hardened_hash(base::ByteView input) {
-  std::array<std::uint8_t, 64> x{};
-  primitives::Blake3().update(input).finalize(std::span<std::uint8_t>(x));
-  auto prefix = detail::hardened_prefix(x);
+  auto prefix = detail::mixed_prefix(input);
   const auto out = primitives::Blake3().update(prefix).update(input).finalize();
-  base::wipe(x);
   base::wipe(prefix);
   return out;
 }

@@ -14,22 +14,22 @@ namespace {
 struct Algorithm {
   std::string_view low_label;
   std::string_view high_label;
-  base::ByteView (*key)(const ClutchPublicKeys&);
+  base::ByteView (*key)(const ClutchPublicKeyViews&);
 };
 
 constexpr Algorithm kAlgorithms[] = {
-    {"low_x25519", "high_x25519", [](const ClutchPublicKeys& k) { return base::ByteView(k.x25519); }},
-    {"low_p384", "high_p384", [](const ClutchPublicKeys& k) { return k.p384; }},
-    {"low_secp256k1", "high_secp256k1", [](const ClutchPublicKeys& k) { return k.secp256k1; }},
-    {"low_p256", "high_p256", [](const ClutchPublicKeys& k) { return k.p256; }},
-    {"low_p521", "high_p521", [](const ClutchPublicKeys& k) { return k.p521; }},
-    {"low_frodo976", "high_frodo976", [](const ClutchPublicKeys& k) { return k.frodo976; }},
-    {"low_frodo1344", "high_frodo1344", [](const ClutchPublicKeys& k) { return k.frodo1344; }},
-    {"low_ntru701", "high_ntru701", [](const ClutchPublicKeys& k) { return k.ntru701; }},
-    {"low_sntrup761", "high_sntrup761", [](const ClutchPublicKeys& k) { return k.sntrup761; }},
-    {"low_mlkem1024", "high_mlkem1024", [](const ClutchPublicKeys& k) { return k.mlkem1024; }},
-    {"low_mceliece460896", "high_mceliece460896", [](const ClutchPublicKeys& k) { return k.mceliece460896; }},
-    {"low_hqc256", "high_hqc256", [](const ClutchPublicKeys& k) { return k.hqc256; }},
+    {"low_x25519", "high_x25519", [](const ClutchPublicKeyViews& k) { return base::ByteView(k.x25519); }},
+    {"low_p384", "high_p384", [](const ClutchPublicKeyViews& k) { return k.p384; }},
+    {"low_secp256k1", "high_secp256k1", [](const ClutchPublicKeyViews& k) { return k.secp256k1; }},
+    {"low_p256", "high_p256", [](const ClutchPublicKeyViews& k) { return k.p256; }},
+    {"low_p521", "high_p521", [](const ClutchPublicKeyViews& k) { return k.p521; }},
+    {"low_frodo976", "high_frodo976", [](const ClutchPublicKeyViews& k) { return k.frodo976; }},
+    {"low_frodo1344", "high_frodo1344", [](const ClutchPublicKeyViews& k) { return k.frodo1344; }},
+    {"low_ntru701", "high_ntru701", [](const ClutchPublicKeyViews& k) { return k.ntru701; }},
+    {"low_sntrup761", "high_sntrup761", [](const ClutchPublicKeyViews& k) { return k.sntrup761; }},
+    {"low_mlkem1024", "high_mlkem1024", [](const ClutchPublicKeyViews& k) { return k.mlkem1024; }},
+    {"low_mceliece460896", "high_mceliece460896", [](const ClutchPublicKeyViews& k) { return k.mceliece460896; }},
+    {"low_hqc256", "high_hqc256", [](const ClutchPublicKeyViews& k) { return k.hqc256; }},
 };
 
 Id32 egg(std::string_view label, base::ByteView value) {

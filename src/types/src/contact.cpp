@@ -32,6 +32,7 @@ void reset_ceremony_state(Contact& contact) {
   if (r.pending) base::wipe_whole(*r.pending);
   base::wipe_whole(r.values);
   if (r.value) base::wipe(*r.value);
+  if (r.keypairs) zeroize_clutch_keypairs(*r.keypairs);
   r = CeremonyRound{};
 }
 

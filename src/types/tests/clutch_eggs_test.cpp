@@ -18,7 +18,7 @@ using base::testing::filled;
 // X25519 32 bytes, the others of the lengths below.
 struct ClutchSideKeys {
   std::vector<base::Bytes> keys;
-  ClutchPublicKeys view;
+  ClutchPublicKeyViews view;
 };
 
 ClutchSideKeys clutch_side(std::uint8_t fill) {

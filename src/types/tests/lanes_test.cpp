@@ -287,7 +287,7 @@ TEST(Lanes, Pinned) {
   const base::Bytes part = {'h', 'i'}, data = {0xAA};
   const base::ByteView parts[] = {part};
   advance_lane(c, filled(0x77), qxd::OrvenTime::e6(1'000'000), parts, data);
-  EXPECT_EQ(base::to_hex(newest_key_of(c, filled(0x77))->span()), "234393e6cd300f67d27458cce4baf2bb167a10937e4c177f63e1c1650700b714");
+  EXPECT_EQ(base::to_hex(newest_key_of(c, filled(0x77))->span()), "7a6e6feb9f20516d7d6ffaefe23fd9f4f19e08631f0e2834772540a70290f234");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -152,6 +153,9 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   start_network(*this);
   if (!spawners.network_tick) {
     spawners.network_tick = [](QorvatApp& app, bool) { sync::network_tick(app); };
+  }
+  if (!spawners.clutch_keygen) {
+    spawners.clutch_keygen = [this](const std::array<std::uint8_t, 32>& id) { return spawn_clutch_keygen(*this, id); };
   }
   if (!fleet_refresh) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };

@@ -5,6 +5,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -46,6 +47,7 @@ bool take_worker_results(QorvatApp& app) {
   if (!app.worker_channels) return false;
   WorkerChannels& ch = *app.worker_channels;
   bool shown = false;
+  take_clutch_results(app);
   while (auto report = ch.avatars.rx.try_recv()) {
     // A failure was logged where the avatar was opened.
     if (report->own_avatar) {

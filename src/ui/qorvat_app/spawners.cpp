@@ -54,7 +54,7 @@ void spawn_next_pending_keygen(QorvatApp& app) {
     if (!c.sibling && !may_act_for(app, c, ours)) continue;
     c.keygen_in_flight = true;
     logging::log_record(logging::Level::info, "CLUTCH: spawning keygen for Pending contact (serialized, one at a time)");
-    app.spawners.clutch_keygen(c.id);
+    c.keygen_handle = app.spawners.clutch_keygen(c.id);
     return;
   }
 }

@@ -30,6 +30,15 @@ void QorvatApp::close_path() {
   seal_worker.finish();
   braid_worker.finish();
   durable_writes->wait_drained();
+  // The ceremony's detached workers hold nothing durable: they are left to end
+  // with the process, their results unsent.
+  const std::vector<std::string> abandoned = detached_workers->abandon();
+  if (!abandoned.empty()) {
+    std::string names;
+    for (const std::string& n : abandoned) names += (names.empty() ? "" : ", ") + n;
+    logging::info("EXIT: {} detached worker(s) abandoned ({}) — nothing durable waits on them",
+                  {logging::LogValue::of_unsigned(abandoned.size()), logging::LogValue::of_text(names)});
+  }
   logging::flush_log();
 }
 

@@ -21,6 +21,10 @@ namespace detail {
 std::uint32_t hardened_op(std::uint32_t word_a, std::uint32_t word_b);
 // The 48-byte prefix of an input whose 64 bytes of extendable output are `x`.
 std::array<std::uint8_t, 48> hardened_prefix(const std::array<std::uint8_t, 64>& x);
+// The 48-byte prefix of `input`: its first 64 bytes of BLAKE3 extendable output
+// through the program. The hardened hash and the system hash differ only in
+// what they hash it with.
+std::array<std::uint8_t, 48> mixed_prefix(base::ByteView input);
 }  // namespace detail
 
 }  // namespace qorvat::crypto

@@ -27,6 +27,8 @@
 #include "qorvat/network/zemk/peer_store/peer_store.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/avatar/avatar.hpp"
+#include "qorvat/types/clutch_keys.hpp"
+#include "qorvat/types/era_keys.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 
 namespace qorvat::ui {
@@ -66,10 +68,10 @@ void request_clock_consensus(base::Sender<ClockVerdict> verdicts, const base::Ev
 
 // The nineteen worker result channels, in the order init creates them.
 struct WorkerChannels {
-  ResultChannel<WorkerReport> keygen = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> kem_encapsulation = ResultChannel<WorkerReport>::make();
+  ResultChannel<types::ClutchKeygenResult> keygen = ResultChannel<types::ClutchKeygenResult>::make();
+  ResultChannel<types::ClutchEncapResult> kem_encapsulation = ResultChannel<types::ClutchEncapResult>::make();
   ResultChannel<WorkerReport> ceremony_completion = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> kem_decapsulation = ResultChannel<WorkerReport>::make();
+  ResultChannel<types::ClutchDecapResult> kem_decapsulation = ResultChannel<types::ClutchDecapResult>::make();
   ResultChannel<AvatarReport> avatars = ResultChannel<AvatarReport>::make();
   ResultChannel<WorkerReport> blob_stores = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> pigeon_reassembly = ResultChannel<WorkerReport>::make();
@@ -85,6 +87,8 @@ struct WorkerChannels {
   ResultChannel<sync::FleetTaskReport> service_tasks_2 = ResultChannel<sync::FleetTaskReport>::make();
   ResultChannel<ClockVerdict> clock_verdicts = ResultChannel<ClockVerdict>::make();
   ResultChannel<network::InboxDrainResult> inbox = ResultChannel<network::InboxDrainResult>::make();
+  // Not one of the nineteen: the era step's material, made on the braid worker.
+  ResultChannel<types::EraEphemeralsResult> era_ephemerals = ResultChannel<types::EraEphemeralsResult>::make();
 };
 
 // Binds the peer port (the fixed ports in order, else any): a test lists its own ports.

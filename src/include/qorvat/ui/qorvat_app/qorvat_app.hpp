@@ -26,6 +26,7 @@
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/frame_state.hpp"
 #include "qorvat/ui/qorvat_app/group_state.hpp"
+#include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
@@ -104,6 +105,8 @@ class QorvatApp final : public vimra::host::Application,
   std::shared_ptr<vimra::EventLoopProxy> event_proxy;
   JobWorker seal_worker;   // "qorvat-seal"
   JobWorker braid_worker;  // "qorvat-braid"
+  // The detached workers still running; the quit path abandons them.
+  std::shared_ptr<DetachedWorkers> detached_workers = std::make_shared<DetachedWorkers>();
   // Durable writes posted and not yet finished; the quit path waits for none.
   std::shared_ptr<DurableWrites> durable_writes = std::make_shared<DurableWrites>();
   // Shift at the latest window event: a close with it held quits.

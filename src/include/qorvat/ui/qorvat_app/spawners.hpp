@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "base/secret.hpp"
+#include "qorvat/types/clutch_keys.hpp"
 #include "zemk/fleet_fold.hpp"
 
 namespace qorvat::ui {
@@ -18,8 +20,9 @@ struct Spawners {
   // Publishes the 64-byte avatar pin under the identity seed (run on a thread of its own).
   std::function<void(const base::Secret<32>& identity_seed, const std::array<std::uint8_t, 64>& pin)>
       avatar_pin_publish;
-  // Starts the ceremony key generation for the contact with this id.
-  std::function<void(const std::array<std::uint8_t, 32>& contact_id)> clutch_keygen;
+  // Starts the ceremony key generation for the contact with this id; the
+  // progress cell its worker writes (init fills it with the keygen worker).
+  std::function<std::shared_ptr<types::KeygenProgress>(const std::array<std::uint8_t, 32>& contact_id)> clutch_keygen;
   // One reachability cycle of the network: pings, traversal, doorbells, proof retransmits.
   std::function<void(QorvatApp& app, bool open_conversation)> network_tick;
   // Adds the device of an approved join request to the fleet.

@@ -15,7 +15,7 @@
 namespace qorvat::types {
 
 // One side's twelve public keys. The views must outlive the call that reads them.
-struct ClutchPublicKeys {
+struct ClutchPublicKeyViews {
   Id32 x25519{};
   base::ByteView p384, secp256k1, p256, p521;
   base::ByteView frodo976, frodo1344, ntru701, sntrup761, mlkem1024, mceliece460896, hqc256;
@@ -23,8 +23,8 @@ struct ClutchPublicKeys {
 
 // Both sides' keys, as the caller ordered them: the lower party's keys are `low`.
 struct ClutchKeyMaterial {
-  ClutchPublicKeys low;
-  ClutchPublicKeys high;
+  ClutchPublicKeyViews low;
+  ClutchPublicKeyViews high;
 };
 
 inline constexpr std::size_t kClutchEggCount = 29;

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <chrono>
+#include <memory>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,6 +23,8 @@
 #include "base/secret.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/wfd/wfd_credentials.hpp"
+#include "qorvat/types/clutch_keys.hpp"
+#include "qorvat/types/era_keys.hpp"
 
 namespace qorvat::types {
 
@@ -50,14 +53,6 @@ struct BlindDeposit {
   friend bool operator==(const BlindDeposit&, const BlindDeposit&) = default;
 };
 
-// The prior era still being retired.
-struct EraPrior {
-  std::uint32_t tag = 0;
-  std::uint64_t index = 0;
-
-  friend bool operator==(const EraPrior&, const EraPrior&) = default;
-};
-
 // What a ceremony round in flight keeps on the contact. Runtime only: never
 // stored. The ceremony fills it; a resume carries a young round across the
 // reload of the stored contacts.
@@ -69,6 +64,8 @@ struct CeremonyRound {
   std::optional<base::Bytes> pending;              // the round's pending record
   std::optional<std::array<std::uint8_t, 32>> value;
   std::uint8_t flag = 0;
+  // Our key pair set of the round, from the key generation worker.
+  std::optional<ClutchKeypairs> keypairs;
 
   friend bool operator==(const CeremonyRound&, const CeremonyRound&) = default;
 };
@@ -92,7 +89,9 @@ struct Contact {
   bool consent = true;  // the era machinery renews the friendship's keys only while set
   bool era_cap = false;
   std::uint64_t era_weave_due = 0;
-  std::optional<EraPrior> era_prior;
+  std::optional<EraPrior> era_prior;  // the prior era still being retired
+  // Runtime only: our material of the light-ratchet step in flight.
+  std::optional<EraEphemeral> era_ephemeral;
   std::optional<base::Secret<32>> seed;  // wiped before it is replaced or freed
   std::optional<std::array<std::uint8_t, 32>> friendship_id;
   // The first 8 bytes of the peer's HQC-256 public key at the last completed ceremony.
@@ -139,6 +138,8 @@ struct Contact {
   // when the last pong from the contact arrived.
   CeremonyRound round;
   bool keygen_in_flight = false;
+  // The progress cell of the running key generation, shared with its worker.
+  std::shared_ptr<KeygenProgress> keygen_handle;
   std::optional<std::chrono::steady_clock::time_point> last_pong;
   // Runtime only: when the network tick last pinged the contact, and its back-off step (0 to 6).
   std::optional<std::chrono::steady_clock::time_point> last_ping_at;
