@@ -58,6 +58,13 @@ class RecordingProxy final : public vimra::EventLoopProxy {
     cv_.wait_for(lock, std::chrono::seconds(20), [&] { return events_.size() >= n; });
     return events_;
   }
+  // The same without a limit, for work whose length the machine decides (the
+  // test's own time-out holds).
+  std::vector<vimra::UserEvent> wait_for_all(std::size_t n) {
+    std::unique_lock lock(mu_);
+    cv_.wait(lock, [&] { return events_.size() >= n; });
+    return events_;
+  }
   std::vector<vimra::UserEvent> events() {
     std::lock_guard lock(mu_);
     return events_;

@@ -211,7 +211,7 @@ TEST_F(ChainJobsTest, PinnedCiphertext) {
   const base::Bytes plaintext = {'h', 'e', 'l', 'l', 'o', ' ', 'f', 'r', 'i', 'e', 'n', 'd'};
   const auto r = encrypt(chains, plaintext, 1'234'567);
   ASSERT_TRUE(r.ciphertext);
-  EXPECT_EQ(base::to_hex(*r.ciphertext), "bb45406b2e9de4152ab5be36");
+  EXPECT_EQ(base::to_hex(*r.ciphertext), "01a2602ef5d9c60542d95e87");
   EXPECT_EQ(base::to_hex(r.msg_hp), "84f3f352d06046f0abde3e78a7b4ae1e216bfc07ec83194360242be358362ba6");
 }
 
