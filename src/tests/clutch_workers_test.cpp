@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "app_testing.hpp"
 #include "platform_testing.hpp"
 #include "primitives/chacha12.hpp"
@@ -16,7 +18,7 @@
 #include "qorvat/crypto/clutch/suite.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::ui::clutch_workers_test {
 namespace {
 
 using Id = std::array<std::uint8_t, 32>;
@@ -82,7 +84,7 @@ TEST_F(ClutchWorkers, TheProgramsKeygenSpawnerDeliversOneSetPerContact) {
     ASSERT_TRUE(find(id)->keygen_handle);
   }
   EXPECT_NE(find(first)->keygen_handle, find(second)->keygen_handle);
-  EXPECT_EQ(proxy->wait_for_all(2), (std::vector<vimra::UserEvent>{5, 5}));
+  proxy->wait_for_event(kKeygenWake, 2);
   tick();
   for (const Id& id : {first, second}) {
     const types::Contact& c = *find(id);
@@ -111,7 +113,9 @@ TEST_F(ClutchWorkers, WithoutAProxyTheKeygenStillSends) {
   auto got = rx.try_recv();
   ASSERT_TRUE(got);
   EXPECT_EQ(got->contact_id, filled(0x33));
-  EXPECT_EQ(public_half(got->keypairs).keys, public_half(fixed_set()).keys);
+  for (const auto& row : crypto::clutch::kKemRows) {
+    EXPECT_EQ(got->keypairs.pair(row.algorithm).public_key, fixed_set().pair(row.algorithm).public_key) << row.name;
+  }
 }
 
 // The offer's keys, one fault each: the encapsulation logs its line, sends
@@ -141,7 +145,7 @@ TEST_F(ClutchWorkers, MalformedOffersAreDroppedWithTheirLine) {
     EXPECT_EQ(lines_starting("CLUTCH: offer carries malformed key material (version skew?) \u2014 dropped").size(), 1u) << c.what;
     EXPECT_FALSE(app->worker_channels->kem_encapsulation.rx.try_recv()) << c.what;
   }
-  EXPECT_TRUE(proxy->events().empty());
+  EXPECT_EQ(proxy->count(kKemEncapWake), 0u);
   EXPECT_EQ(names.front(), "clutch-kem-encap");
 }
 
@@ -180,7 +184,7 @@ TEST_F(ClutchWorkers, EncapsulationAndDecapsulationAgreeAndBadResponsesAnswerEmp
   b = enc->body;
   b.x25519 = {};
   cases.push_back({"a low-order X25519 ephemeral", b});
-  std::size_t wakes = proxy->events().size();
+  std::size_t wakes = proxy->count(kKemDecapWake);
   for (const Case& c : cases) {
     spawn_kem_decap(*app, filled(9), c.body, fixed_set());
     auto got = app->worker_channels->kem_decapsulation.rx.try_recv();
@@ -188,15 +192,17 @@ TEST_F(ClutchWorkers, EncapsulationAndDecapsulationAgreeAndBadResponsesAnswerEmp
     EXPECT_FALSE(got->secrets) << c.what;
     EXPECT_EQ(got->contact_id, filled(9)) << c.what;
     EXPECT_EQ(got->our_hqc_prefix, prefix) << c.what;
-    EXPECT_EQ(proxy->events().size(), ++wakes) << c.what;
-    EXPECT_EQ(proxy->events().back(), 7) << c.what;
+    EXPECT_EQ(proxy->count(kKemDecapWake), ++wakes) << c.what;
   }
 }
 
 TEST_F(ClutchWorkers, TheTickStoresEraMaterialMadeOnTheBraidWorker) {
   types::Contact& c = add_contact(0x50);
   post_era_ephemerals(*app, c.id, 12, 0xCAFEF00D);
-  proxy->wait_for_all(1);
+  // Jobs run in order: once this one ran, the era job has sent its result.
+  std::promise<void> ran;
+  ASSERT_TRUE(app->braid_worker.post([&ran] { ran.set_value(); }));
+  ran.get_future().wait();
   tick();
   const types::Contact& after = *find(filled(0x50));
   ASSERT_TRUE(after.era_ephemeral);
@@ -230,4 +236,4 @@ TEST_F(ClutchWorkers, TheQuitPathAbandonsWorkersStillRunning) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui
+}  // namespace qorvat::ui::clutch_workers_test

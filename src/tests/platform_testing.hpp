@@ -3,6 +3,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
@@ -58,12 +59,15 @@ class RecordingProxy final : public vimra::EventLoopProxy {
     cv_.wait_for(lock, std::chrono::seconds(20), [&] { return events_.size() >= n; });
     return events_;
   }
-  // The same without a limit, for work whose length the machine decides (the
-  // test's own time-out holds).
-  std::vector<vimra::UserEvent> wait_for_all(std::size_t n) {
+  // Waits without a limit (the test's own time-out holds) until `event` came
+  // `n` times, for work whose length the machine decides.
+  void wait_for_event(vimra::UserEvent event, std::size_t n) {
     std::unique_lock lock(mu_);
-    cv_.wait(lock, [&] { return events_.size() >= n; });
-    return events_;
+    cv_.wait(lock, [&] { return static_cast<std::size_t>(std::count(events_.begin(), events_.end(), event)) >= n; });
+  }
+  std::size_t count(vimra::UserEvent event) {
+    std::lock_guard lock(mu_);
+    return static_cast<std::size_t>(std::count(events_.begin(), events_.end(), event));
   }
   std::vector<vimra::UserEvent> events() {
     std::lock_guard lock(mu_);

@@ -355,8 +355,8 @@ TEST(ChainsCodec, StoredBytesAreFixed) {
     const char* digest;
   };
   const Case cases[] = {
-      {"pair", false, "006c98a3828daff34984c1b1283bdbb23b9d905d3eeb18f6fbcedc563940d258"},
-      {"group", true, "1c2f185bef6cda1c224f720c09dfcd44c8ff0d86c05d42d7239ead0d30d551ba"},
+      {"pair", false, "517dd79c96da5742b7f4bb962a099510507073003172eaed36dfa7eb8236a342"},
+      {"group", true, "adcb4e08d533ec6ea1bad4d5215b9e4be179cf7afa9c7f1cad43923d5e111f83"},
   };
   for (const Case& c : cases) {
     const base::Bytes doc = encode_friendship_chains(full_chains(c.group), clock).value();

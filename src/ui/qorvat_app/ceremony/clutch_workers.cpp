@@ -15,26 +15,26 @@
 namespace qorvat::ui {
 namespace {
 
-using Id = std::array<std::uint8_t, 32>;
+using ClutchContactId = std::array<std::uint8_t, 32>;
 
-bool wanted(const std::shared_ptr<const DetachedWorkers>& workers) { return !workers || !workers->abandoned(); }
+bool result_wanted(const std::shared_ptr<const DetachedWorkers>& workers) { return !workers || !workers->abandoned(); }
 
 // Starts `body` on the detached thread `name`, enlisted while it runs; a thread
 // that cannot be made is a broken invariant.
 template <class Body>
-void start_detached(QorvatApp& app, std::string name, std::string_view failure, Body body) {
+void start_ceremony_thread(QorvatApp& app, std::string name, std::string_view failure, Body body) {
   auto entry = app.detached_workers->enlist(name);
   auto shared = std::make_shared<Body>(std::move(body));
   const bool started = app.thread_starter(std::move(name), [shared, entry] { (*shared)(); });
   base::ensure(started, failure);
 }
 
-types::Contact* contact_by_id(QorvatApp& app, const Id& id) {
+types::Contact* round_contact(QorvatApp& app, const ClutchContactId& id) {
   auto it = std::find_if(app.contacts.begin(), app.contacts.end(), [&](const types::Contact& c) { return c.id == id; });
   return it == app.contacts.end() ? nullptr : &*it;
 }
 
-void wipe_secrets(types::ClutchSecrets& s) {
+void wipe_clutch_secrets(types::ClutchSecrets& s) {
   for (auto& secret : s.secrets) base::wipe_whole(secret);
   base::wipe(s.x25519.span());
 }
@@ -42,9 +42,9 @@ void wipe_secrets(types::ClutchSecrets& s) {
 }  // namespace
 
 void clutch_keygen_thread(base::Sender<types::ClutchKeygenResult> tx, std::shared_ptr<types::KeygenProgress> progress,
-                          const Id& contact_id, base::EventWake wake, std::shared_ptr<const DetachedWorkers> workers) {
+                          const ClutchContactId& contact_id, base::EventWake wake, std::shared_ptr<const DetachedWorkers> workers) {
   types::ClutchKeygenResult result{crypto::clutch::generate_clutch_keypairs(*progress), contact_id};
-  if (!wanted(workers)) return;
+  if (!result_wanted(workers)) return;
   logging::log_record(logging::Level::info, "CLUTCH: Keypairs ready (ceremony_id computed when ping provenances available)");
   // A receiver that is gone drops the set, which wipes its secrets.
   (void)tx.send(std::move(result));
@@ -61,27 +61,27 @@ void kem_encap_thread(base::Sender<types::ClutchEncapResult> tx, types::ClutchPu
     logging::log_record(logging::Level::info, "CLUTCH: offer carries malformed key material (version skew?) \u2014 dropped");
     return;
   }
-  if (!wanted(workers)) return;
+  if (!result_wanted(workers)) return;
   (void)tx.send(types::ClutchEncapResult{std::move(enc->body), std::move(enc->secrets), caller});
   base::post_event(wake, kKemEncapWake);
 }
 
-void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const Id& contact_id,
+void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const ClutchContactId& contact_id,
                       const types::ClutchKemResponseBody& response, const types::ClutchKeypairs& ours, base::EventWake wake,
                       std::shared_ptr<const DetachedWorkers> workers) {
   types::ClutchDecapResult result;
   result.contact_id = contact_id;
   result.our_hqc_prefix = types::hqc_prefix(ours.pair(types::ClutchAlgorithm::hqc256).public_key);
   if (auto secrets = crypto::clutch::decapsulate_clutch(response, ours)) result.secrets = std::move(*secrets);
-  if (!wanted(workers)) return;
+  if (!result_wanted(workers)) return;
   (void)tx.send(std::move(result));
   base::post_event(wake, kKemDecapWake);
 }
 
-std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(QorvatApp& app, const Id& contact_id) {
+std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(QorvatApp& app, const ClutchContactId& contact_id) {
   auto progress = std::make_shared<types::KeygenProgress>();
   if (!app.worker_channels) return progress;
-  start_detached(app, "clutch-keygen", "Failed to spawn CLUTCH keygen thread",
+  start_ceremony_thread(app, "clutch-keygen", "Failed to spawn CLUTCH keygen thread",
                  [tx = app.worker_channels->keygen.tx, progress, contact_id, wake = proxy_wake(app.event_proxy),
                   workers = std::shared_ptr<const DetachedWorkers>(app.detached_workers)] {
                    clutch_keygen_thread(tx, progress, contact_id, wake, workers);
@@ -91,24 +91,24 @@ std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(QorvatApp& app, const
 
 void spawn_kem_encap(QorvatApp& app, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& caller) {
   if (!app.worker_channels) return;
-  start_detached(app, "clutch-kem-encap", "Failed to spawn KEM encap thread",
+  start_ceremony_thread(app, "clutch-kem-encap", "Failed to spawn KEM encap thread",
                  [tx = app.worker_channels->kem_encapsulation.tx, peer = std::move(peer), caller,
                   wake = proxy_wake(app.event_proxy), workers = std::shared_ptr<const DetachedWorkers>(app.detached_workers)] {
                    kem_encap_thread(tx, peer, caller, wake, workers);
                  });
 }
 
-void spawn_kem_decap(QorvatApp& app, const Id& contact_id, types::ClutchKemResponseBody response,
+void spawn_kem_decap(QorvatApp& app, const ClutchContactId& contact_id, types::ClutchKemResponseBody response,
                      const types::ClutchKeypairs& ours) {
   if (!app.worker_channels) return;
-  start_detached(app, "clutch-kem-decap", "Failed to spawn KEM decap thread",
+  start_ceremony_thread(app, "clutch-kem-decap", "Failed to spawn KEM decap thread",
                  [tx = app.worker_channels->kem_decapsulation.tx, contact_id, response = std::move(response), ours,
                   wake = proxy_wake(app.event_proxy), workers = std::shared_ptr<const DetachedWorkers>(app.detached_workers)] {
                    kem_decap_thread(tx, contact_id, response, ours, wake, workers);
                  });
 }
 
-void post_era_ephemerals(QorvatApp& app, const Id& contact_id, std::uint64_t era, std::uint32_t prior) {
+void post_era_ephemerals(QorvatApp& app, const ClutchContactId& contact_id, std::uint64_t era, std::uint32_t prior) {
   if (!app.worker_channels) return;
   (void)post_boxed_job(app.braid_worker, [tx = app.worker_channels->era_ephemerals.tx, contact_id, era, prior,
                                           wake = proxy_wake(app.event_proxy)]() mutable {
@@ -123,7 +123,7 @@ bool take_clutch_results(QorvatApp& app) {
   bool any = false;
   while (auto result = ch.keygen.rx.try_recv()) {
     any = true;
-    types::Contact* c = contact_by_id(app, result->contact_id);
+    types::Contact* c = round_contact(app, result->contact_id);
     if (c == nullptr) {
       types::zeroize_clutch_keypairs(result->keypairs);
       logging::log_record(logging::Level::info, "CLUTCH: keygen result for a contact that no longer exists \u2014 dropped");
@@ -135,16 +135,16 @@ bool take_clutch_results(QorvatApp& app) {
   }
   while (auto result = ch.era_ephemerals.rx.try_recv()) {
     any = true;
-    if (types::Contact* c = contact_by_id(app, result->contact_id)) c->era_ephemeral = std::move(result->ephemeral);
+    if (types::Contact* c = round_contact(app, result->contact_id)) c->era_ephemeral = std::move(result->ephemeral);
   }
   while (auto result = ch.kem_encapsulation.rx.try_recv()) {
     any = true;
-    wipe_secrets(result->secrets);
+    wipe_clutch_secrets(result->secrets);
     logging::log_record(logging::Level::debug, "CLUTCH: KEM encap result taken \u2014 no round step uses it yet, wiped");
   }
   while (auto result = ch.kem_decapsulation.rx.try_recv()) {
     any = true;
-    if (result->secrets) wipe_secrets(*result->secrets);
+    if (result->secrets) wipe_clutch_secrets(*result->secrets);
     logging::log_record(logging::Level::debug, "CLUTCH: KEM decap result taken \u2014 no round step uses it yet, wiped");
   }
   return any;
