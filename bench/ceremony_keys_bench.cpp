@@ -7,6 +7,7 @@
 #include "qorvat/crypto/clutch/era_exchange.hpp"
 #include "qorvat/crypto/clutch/exchange.hpp"
 #include "qorvat/crypto/clutch/keygen.hpp"
+#include "qorvat/crypto/clutch/suite.hpp"
 #include "qorvat/crypto/system_hash.hpp"
 
 namespace {
@@ -40,6 +41,25 @@ void BM_ClutchDecapsulateAll(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(crypto::clutch::decapsulate_clutch(enc->body, one_set()));
 }
 BENCHMARK(BM_ClutchDecapsulateAll)->Unit(benchmark::kMillisecond);
+
+// One KEM of the suite at a time (argument: its suite row), to see which dominate.
+void BM_SuiteKemEncapsulate(benchmark::State& state) {
+  const auto& row = crypto::clutch::kSuite[static_cast<std::size_t>(state.range(0))];
+  const base::Bytes& key = one_set().pair(row.algorithm).public_key;
+  for (auto _ : state) benchmark::DoNotOptimize(primitives::kem_encapsulate(*row.kem, key));
+  state.SetLabel(std::string(row.name));
+}
+BENCHMARK(BM_SuiteKemEncapsulate)->DenseRange(5, 11)->Unit(benchmark::kMillisecond);
+
+void BM_SuiteKemDecapsulate(benchmark::State& state) {
+  const auto& row = crypto::clutch::kSuite[static_cast<std::size_t>(state.range(0))];
+  const auto enc = primitives::kem_encapsulate(*row.kem, one_set().pair(row.algorithm).public_key);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(primitives::kem_decapsulate_reporting(*row.kem, enc->ciphertext, one_set().pair(row.algorithm).secret_key));
+  }
+  state.SetLabel(std::string(row.name));
+}
+BENCHMARK(BM_SuiteKemDecapsulate)->DenseRange(5, 11)->Unit(benchmark::kMillisecond);
 
 struct EraInputs {
   std::array<std::uint8_t, 32> token{}, friendship{}, era_key{};

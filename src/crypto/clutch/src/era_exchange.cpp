@@ -1,5 +1,6 @@
 #include "qorvat/crypto/clutch/era_exchange.hpp"
 
+#include <array>
 #include <vector>
 
 #include "primitives/blake3.hpp"
@@ -47,8 +48,8 @@ struct Collected {
 
 void put_material(primitives::Blake3& h, const types::EraKeyMaterial& m) {
   for (const base::Bytes* part : {&m.mlkem, &m.x25519, &m.hqc}) {
-    base::Bytes len;
-    put_le(len, part->size(), 4);
+    std::array<std::uint8_t, 4> len{};
+    for (std::size_t i = 0; i < 4; ++i) len[i] = static_cast<std::uint8_t>(part->size() >> (8 * i));
     h.update(len).update(*part);
   }
 }
@@ -128,6 +129,7 @@ Hash32 era_transcript_hash(std::span<const std::uint8_t, 32> token, std::uint64_
                            std::span<const std::uint8_t, 32> nonce, std::uint8_t set,
                            const types::EraKeyMaterial& initiator, const types::EraKeyMaterial& answer) {
   base::Bytes head;
+  head.reserve(24 + 32 + 8 + 32 + 1);
   put_tag(head, "QORVAT_ERA_TRANSCRIPT_v");
   put(head, token);
   put_le(head, era, 8);
