@@ -17,16 +17,12 @@ namespace {
 
 using Inbound = std::vector<InboundTransfer>::iterator;
 
-// The unfinished transfer of this stream from `from`; else the only unfinished
-// one of this stream, whoever sent it; else none.
-Inbound find_receiving(std::vector<InboundTransfer>& inbound, std::uint8_t sid, const SocketAddr& from) {
-  auto it = std::find_if(inbound.begin(), inbound.end(), [&](const InboundTransfer& in) {
-    return !in.complete() && in.letter == sid && same_socket_addr(in.sender, from);
-  });
-  if (it != inbound.end()) return it;
+// The one unfinished transfer of this stream whose packets come from `from`;
+// none when there is none or two announcers share that source and letter.
+Inbound find_receiving(std::vector<InboundTransfer>& inbound, std::uint8_t sid, const Source& from) {
   Inbound only = inbound.end();
   for (auto j = inbound.begin(); j != inbound.end(); ++j) {
-    if (j->complete() || j->letter != sid) continue;
+    if (j->complete() || j->letter != sid || !j->from(from)) continue;
     if (only != inbound.end()) return inbound.end();  // two or more: ambiguous
     only = j;
   }
@@ -50,20 +46,15 @@ void store(InboundTransfer& in, const DataPacket& p) {
 
 }  // namespace
 
-DataReply pt_on_data(PtState& state, base::ByteView datagram, const SocketAddr& from) {
+DataReply pt_on_data(PtState& state, base::ByteView datagram, const Source& source) {
+  const SocketAddr& from = source.addr;
   DataReply reply;
   const auto packet = parse_data_packet(datagram);
   if (!packet) return reply;
   auto& inbound = state.inbound;
-  Inbound matched = find_receiving(inbound, packet->letter, from);
+  Inbound matched = find_receiving(inbound, packet->letter, source);
   if (matched != inbound.end()) {
     InboundTransfer& in = *matched;
-    if (!same_socket_addr(in.sender, from)) {
-      info("PT: DATA for stream '{}' arrived from {} (transfer was keyed {}) — sender path-migrated, adopting the "
-           "live address",
-           {letter(in.letter), addr(from), addr(in.sender)});
-      in.sender = from;
-    }
     in.last_activity = state.now();
     store(in, *packet);
     if (in.received == in.count || (in.received != 0 && in.received % 50 == 0)) {
@@ -76,7 +67,7 @@ DataReply pt_on_data(PtState& state, base::ByteView datagram, const SocketAddr& 
   Inbound complete = matched != inbound.end() && matched->complete() ? matched : inbound.end();
   if (complete == inbound.end()) {
     complete = std::find_if(inbound.begin(), inbound.end(), [&](const InboundTransfer& in) {
-      return in.complete() && in.letter == packet->letter && same_socket_addr(in.sender, from);
+      return in.complete() && in.letter == packet->letter && in.from(source);
     });
   }
   if (complete == inbound.end()) return reply;

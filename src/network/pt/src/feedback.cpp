@@ -195,23 +195,33 @@ std::vector<base::Bytes> on_data_ack(PtState& state, const SocketAddr& source, c
   return out;
 }
 
-OutboundTransfer* first_sending_to(PtState& state, const SocketAddr& source) {
+// The peer answered the announcement from its address: control documents from
+// there act on the transfer. Nothing we send goes through the relay as a transfer.
+bool verified_at(const OutboundTransfer& t, const Source& source) {
+  return t.spec_acked && !source.relayed_by && same_socket_addr(t.peer, source.addr);
+}
+
+OutboundTransfer* first_sending_to(PtState& state, const Source& source) {
   for (auto& t : state.outbound) {
-    if (t.state == OutboundState::data && same_socket_addr(t.peer, source)) return &t;
+    if (t.state == OutboundState::data && verified_at(t, source)) return &t;
   }
   return nullptr;
 }
 
 }  // namespace
 
-std::vector<base::Bytes> pt_on_ack(PtState& state, const SocketAddr& source, const AckInfo& ack) {
+std::vector<base::Bytes> pt_on_ack(PtState& state, const Source& from, const AckInfo& ack) {
+  // Acknowledgements go to the address a packet came from, never through the relay.
+  if (from.relayed_by || (from.addr.port == 0 && from.addr.is_unspecified())) return {};
+  const SocketAddr& source = from.addr;
   if (ack.sid == 0) return on_single_ack(state, ack);
   if (ack.index == kSpecIndex) return on_spec_ack(state, source, ack);
   return on_data_ack(state, source, ack);
 }
 
-std::vector<base::Bytes> pt_on_nak(PtState& state, const SocketAddr& source, std::span<const std::uint32_t> indexes) {
-  OutboundTransfer* found = first_sending_to(state, source);
+std::vector<base::Bytes> pt_on_nak(PtState& state, const Source& from, std::span<const std::uint32_t> indexes) {
+  const SocketAddr& source = from.addr;
+  OutboundTransfer* found = first_sending_to(state, from);
   if (!found) return {};
   OutboundTransfer& t = *found;
   info("PT: NAK received from {} - retransmitting {} packets", {addr(source), num(indexes.size())});
@@ -235,7 +245,8 @@ std::vector<base::Bytes> pt_on_nak(PtState& state, const SocketAddr& source, std
   return out;
 }
 
-void pt_on_ctrl(PtState& state, const SocketAddr& source, std::uint8_t code) {
+void pt_on_ctrl(PtState& state, const Source& from, std::uint8_t code) {
+  const SocketAddr& source = from.addr;
   switch (code) {
     case 0:
       info("PT: Peer {} requested pause", {addr(source)});
@@ -244,24 +255,25 @@ void pt_on_ctrl(PtState& state, const SocketAddr& source, std::uint8_t code) {
       info("PT: Peer {} requested resume", {addr(source)});
       break;
     case 2:
-      if (OutboundTransfer* t = first_sending_to(state, source)) {
+      if (OutboundTransfer* t = first_sending_to(state, from)) {
         loss_signal(*t);
         info("PT: Slowing down to {}", {addr(source)});
       }
       break;
     case 3:
       info("PT: Peer {} aborted transfer", {addr(source)});
-      std::erase_if(state.outbound, [&](const OutboundTransfer& t) { return same_socket_addr(t.peer, source); });
-      std::erase_if(state.inbound, [&](const InboundTransfer& in) { return same_socket_addr(in.sender, source); });
+      std::erase_if(state.outbound, [&](const OutboundTransfer& t) { return verified_at(t, from); });
+      std::erase_if(state.inbound, [&](const InboundTransfer& in) { return in.from(from); });
       break;
     default:
       break;
   }
 }
 
-void pt_on_complete(PtState& state, const SocketAddr& source, const DoneInfo& done) {
+void pt_on_complete(PtState& state, const Source& from, const DoneInfo& done) {
+  const SocketAddr& source = from.addr;
   auto it = std::find_if(state.outbound.begin(), state.outbound.end(), [&](const OutboundTransfer& t) {
-    return same_socket_addr(t.peer, source) && t.hash == done.hash;
+    return verified_at(t, from) && t.hash == done.hash;
   });
   if (it == state.outbound.end()) return;
   OutboundTransfer& t = *it;

@@ -10,7 +10,8 @@ using detail::addr;
 using detail::info;
 using detail::num;
 
-base::Bytes pt_on_spec(PtState& state, const SocketAddr& source, const SpecInfo& spec) {
+base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec, const Key32& signer) {
+  const SocketAddr& source = from.addr;
   info("PT: Received SPEC from {} - stream '{}', {} packets, {} bytes, hash {}",
        {addr(source), detail::letter(spec.sid), num(spec.count), num(spec.total), detail::hex4(spec.hash)});
   if (!spec_sizes_agree(spec)) {
@@ -19,7 +20,7 @@ base::Bytes pt_on_spec(PtState& state, const SocketAddr& source, const SpecInfo&
     return {};
   }
   std::erase_if(state.inbound, [&](const InboundTransfer& in) {
-    return !in.complete() && in.letter == spec.sid && same_socket_addr(in.sender, source);
+    return !in.complete() && in.letter == spec.sid && in.signer == signer && in.from(from);
   });
   std::uint64_t held = 0;
   for (const auto& in : state.inbound) held += in.buffer.size();
@@ -38,14 +39,36 @@ base::Bytes pt_on_spec(PtState& state, const SocketAddr& source, const SpecInfo&
   in.packet_size = spec.psize;
   in.last_activity = in.started = now;
   in.sender = source;
+  in.relayed_by = from.relayed_by;
+  in.signer = signer;
   in.letter = spec.sid;
   state.inbound.push_back(std::move(in));
   return build_pt_ack(AckInfo{spec.hash, kSpecIndex, spec.sid}, *state.clock);
 }
 
-bool pt_find_inbound(std::span<const InboundTransfer> inbound, const SpecInfo& spec) {
-  return std::any_of(inbound.begin(), inbound.end(),
-                     [&](const InboundTransfer& in) { return in.letter == spec.sid && in.hash == spec.hash; });
+InboundTransfer* pt_find_inbound(std::span<InboundTransfer> inbound, const SpecInfo& spec, const Key32& signer) {
+  auto it = std::find_if(inbound.begin(), inbound.end(), [&](const InboundTransfer& in) {
+    return in.letter == spec.sid && in.hash == spec.hash && in.signer == signer;
+  });
+  return it == inbound.end() ? nullptr : &*it;
+}
+
+void pt_move_inbound(InboundTransfer& in, const Source& to) {
+  if (in.from(to)) return;
+  info("PT: stream '{}' of {} moved to {} - its announcing key signed from there",
+       {detail::letter(in.letter), addr(in.sender), addr(to.addr)});
+  in.sender = to.addr;
+  in.relayed_by = to.relayed_by;
+}
+
+std::size_t pt_migrate_inbound(PtState& state, const Key32& signer, const Source& to) {
+  std::size_t moved = 0;
+  for (auto& in : state.inbound) {
+    if (in.complete() || in.signer != signer || in.from(to)) continue;
+    pt_move_inbound(in, to);
+    ++moved;
+  }
+  return moved;
 }
 
 std::optional<std::string> hex_opt32(const std::optional<Key32>& key) {

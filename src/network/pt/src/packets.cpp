@@ -164,7 +164,7 @@ bool pt_verify_spec(const qxd::QxdHeader& header, const SpecInfo& spec) {
   return primitives::ed25519_verify(*key, digest, *sig);
 }
 
-std::expected<SignedSpec, SpecError> read_pt_spec(base::ByteView doc, const qxd::QxdHeader& header) {
+std::expected<SignedSpec, SpecError> parse_pt_spec(base::ByteView doc, const qxd::QxdHeader& header) {
   auto section = qxd::QxdSection::parse_at(header.toc, doc, header.header_length);
   if (!section || section->name != "pt_spec") {
     return std::unexpected(SpecError{SpecErrorKind::not_a_spec, "not a pt_spec document"});
@@ -176,7 +176,12 @@ std::expected<SignedSpec, SpecError> read_pt_spec(base::ByteView doc, const qxd:
   auto spec = parse_pt_spec_fields(section->fields);
   if (!spec) return std::unexpected(SpecError{SpecErrorKind::bad_fields, "missing, out-of-range or inconsistent field"});
   out.spec = *spec;
-  if (!pt_verify_spec(header, *spec)) {
+  return out;
+}
+
+std::expected<SignedSpec, SpecError> read_pt_spec(base::ByteView doc, const qxd::QxdHeader& header) {
+  auto out = parse_pt_spec(doc, header);
+  if (out && !pt_verify_spec(header, out->spec)) {
     return std::unexpected(SpecError{SpecErrorKind::bad_signature, "signature does not verify over the SPEC digest"});
   }
   return out;

@@ -23,7 +23,7 @@ std::optional<std::uint64_t> value_below(const std::vector<qxd::QxdType>& v, std
 
 // The sending half's answer to a control document; none when its values do not fit.
 std::optional<std::vector<base::Bytes>> on_control(const PtLocked& locked, const ControlMessage& m, const Hash32& hp,
-                                                   const SocketAddr& from) {
+                                                   const Source& from) {
   std::vector<base::Bytes> out;
   switch (m.kind) {
     case ControlKind::ack: {
@@ -48,7 +48,7 @@ std::optional<std::vector<base::Bytes>> on_control(const PtLocked& locked, const
     }
     case ControlKind::done: {
       const bool ok = !m.values.empty() && m.values.front().try_u64().value_or(0) != 0;
-      if (!ok) info("PT: Transfer FAILED from {}", {addr(from)});
+      if (!ok) info("PT: Transfer FAILED from {}", {addr(from.addr)});
       locked([&](PtState& s) { pt_on_complete(s, from, DoneInfo{ok, hp}); });
       return out;
     }
@@ -63,51 +63,49 @@ void refuse_spec(const SocketAddr& from, std::string_view why) {
 }  // namespace
 
 DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact, base::ByteView doc,
-                             const qxd::QxdHeader& header, const SocketAddr& from) {
+                             const qxd::QxdHeader& header, const Source& source) {
   DocumentReply reply;
+  const SocketAddr& from = source.addr;
   const auto hp_bytes = header.provenance_hash.bytes_payload();
   if (!hp_bytes || hp_bytes->size() != 32) return reply;
   if (auto control = find_pt_control(header)) {
-    auto sent = on_control(locked, *control, *control->hash, from);
+    auto sent = on_control(locked, *control, *control->hash, source);
     if (!sent) return reply;
     reply.handled = true;
     reply.replies = std::move(*sent);
     return reply;
   }
-  auto spec = read_pt_spec(doc, header);
+  auto spec = parse_pt_spec(doc, header);
   if (!spec && spec.error().kind == SpecErrorKind::not_a_spec) return reply;
   reply.handled = true;
-  if (!spec && spec.error().kind == SpecErrorKind::bad_fields) {
+  if (!spec) {
     refuse_spec(from, spec.error().text);
     return reply;
   }
-  // The signer as the header names it, verified or not: the contact test comes first.
-  std::optional<Key32> signer = spec ? spec->signer : std::nullopt;
-  if (!spec && header.signer_pubkey) {
-    if (const auto k = header.signer_pubkey->bytes_payload(); k && k->size() == 32) {
-      signer.emplace();
-      std::copy(k->begin(), k->end(), signer->begin());
-    }
-  }
+  // The contact test (a lookup) comes before the signature check: a stranger
+  // costs no verification.
+  const std::optional<Key32>& signer = spec->signer;
   if (!signer || !is_contact(*signer)) {
     std::optional<std::string> shown;
     if (signer) shown = base::to_hex(base::ByteView(signer->data(), 8));
     info("PT: SPEC REJECTED from {} - sender not in contacts (pubkey: {})", {addr(from), detail::text(or_none_text(shown))});
     return reply;
   }
-  if (!spec) {
-    refuse_spec(from, spec.error().text);
+  if (!pt_verify_spec(header, spec->spec)) {
+    refuse_spec(from, "signature does not verify over the SPEC digest");
     return reply;
   }
   const SpecInfo& s = spec->spec;
   base::Bytes ack;
   locked([&](PtState& state) {
-    if (pt_find_inbound(state.inbound, s)) {
+    // A repeat, signed by the announcing key, may come from where the sender moved.
+    if (InboundTransfer* known = pt_find_inbound(state.inbound, s, *signer)) {
+      pt_move_inbound(*known, source);
       ack = build_pt_ack(AckInfo{s.hash, kSpecIndex, s.sid}, *state.clock);
       return;
     }
     info("PT: SPEC accepted from {} - {} packets, {} bytes", {addr(from), num(s.count), num(s.total)});
-    ack = pt_on_spec(state, from, s);
+    ack = pt_on_spec(state, source, s, *signer);
   });
   if (!ack.empty()) reply.replies.push_back(std::move(ack));
   return reply;

@@ -5,6 +5,7 @@
 #include "base/testing/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "pt_fixture.hpp"
+#include "qorvat/network/pt/feedback.hpp"
 #include "qorvat/network/pt/inbound.hpp"
 #include "qxd/header.hpp"
 
@@ -126,19 +127,53 @@ TEST_F(PtBuffer, MalformedIndexesAreDroppedWithoutAnAnswer) {
   EXPECT_EQ(only().duplicates, 0u);
 }
 
-TEST_F(PtBuffer, ANewAddressAdoptsTheOnlyUnfinishedTransferOfItsStream) {
+TEST_F(PtBuffer, DataFromAnotherAddressIsDroppedUnansweredAndChangesNoTransfer) {
   const base::Bytes payload = frame_bytes(3000);
   announce(payload, v4_addr(7));
-  announce(frame_bytes(3000, 9), v4_addr(8), 'b');  // another stream does not count
-  const DataReply r = pt_on_data(state, packet(payload, 0), v4_addr(9, 5000));
-  EXPECT_FALSE(r.ack.empty());
-  EXPECT_EQ(state.inbound.front().sender, v4_addr(9, 5000));
-  EXPECT_EQ(count_logged("PT: DATA for stream 'a' arrived from 10.0.0.9:5000 (transfer was keyed 10.0.0.7:4383) — "
-                         "sender path-migrated, adopting the live address"),
+  announce(frame_bytes(3000, 9), v4_addr(8), 'b');
+  for (const SocketAddr& from : {v4_addr(9, 5000), v4_addr(7, 4384), v4_addr(8)}) {
+    const DataReply r = pt_on_data(state, packet(payload, 0), from);
+    EXPECT_TRUE(r.ack.empty()) << from.to_text();
+    EXPECT_TRUE(r.done.empty());
+  }
+  for (const auto& in : state.inbound) EXPECT_EQ(in.received, 0u);
+  EXPECT_EQ(state.inbound.front().sender, v4_addr(7));
+  // The mapped form of the announcing address is that address.
+  EXPECT_FALSE(pt_on_data(state, packet(payload, 0), mapped_addr(7)).ack.empty());
+}
+
+TEST_F(PtBuffer, ATransferMovesOnlyWhenItsAnnouncingKeySignedFromTheNewAddress) {
+  const Key32 friend_key = base::testing::filled(0x31);
+  const base::Bytes payload = frame_bytes(3000);
+  const SpecInfo spec{primitives::blake3(payload), 3, 3000, 1024, 'a'};
+  ASSERT_FALSE(pt_on_spec(state, v4_addr(7), spec, friend_key).empty());
+  EXPECT_FALSE(pt_on_data(state, packet(payload, 0), v4_addr(7)).ack.empty());
+  EXPECT_EQ(pt_migrate_inbound(state, base::testing::filled(0x32), v4_addr(9, 5000)), 0u);  // another key
+  EXPECT_TRUE(pt_on_data(state, packet(payload, 1), v4_addr(9, 5000)).ack.empty());
+  EXPECT_EQ(pt_migrate_inbound(state, friend_key, v4_addr(9, 5000)), 1u);
+  EXPECT_EQ(count_logged("PT: stream 'a' of 10.0.0.7:4383 moved to 10.0.0.9:5000 - its announcing key signed from there"),
             1u);
-  // The mapped form of the same address is the same sender: no second line.
-  EXPECT_FALSE(pt_on_data(state, packet(payload, 1), mapped_addr(9, 5000)).ack.empty());
-  EXPECT_EQ(count_logged("path-migrated"), 1u);
+  EXPECT_TRUE(pt_on_data(state, packet(payload, 1), v4_addr(7)).ack.empty());  // the old address no longer
+  EXPECT_FALSE(pt_on_data(state, packet(payload, 1), v4_addr(9, 5000)).ack.empty());
+  const DataReply last = pt_on_data(state, packet(payload, 2), v4_addr(9, 5000));
+  ASSERT_TRUE(last.completed);
+  EXPECT_EQ(last.completed->payload, payload);
+}
+
+TEST_F(PtBuffer, TheRelaysSourceTakesDataOnlyForTheKeyThatSignedItsEnvelope) {
+  const SocketAddr relay = SocketAddr::v4({0, 0, 0, 0}, 0);
+  const Key32 friend_key = base::testing::filled(0x31);
+  const base::Bytes payload = frame_bytes(2000);
+  const SpecInfo spec{primitives::blake3(payload), 2, 2000, 1024, 'a'};
+  ASSERT_FALSE(pt_on_spec(state, Source{relay, friend_key}, spec, friend_key).empty());
+  EXPECT_TRUE(pt_on_data(state, packet(payload, 0), relay).ack.empty());
+  EXPECT_TRUE(pt_on_data(state, packet(payload, 0), Source{relay, base::testing::filled(0x32)}).ack.empty());
+  pt_on_ctrl(state, Source{relay, base::testing::filled(0x32)}, 3);
+  ASSERT_EQ(state.inbound.size(), 1u);
+  EXPECT_EQ(only().received, 0u);
+  EXPECT_FALSE(pt_on_data(state, packet(payload, 0), Source{relay, friend_key}).ack.empty());
+  pt_on_ctrl(state, Source{relay, friend_key}, 3);
+  EXPECT_TRUE(state.inbound.empty());
 }
 
 TEST_F(PtBuffer, TwoUnfinishedTransfersOfTheStreamMakeAStrangersDataAmbiguous) {

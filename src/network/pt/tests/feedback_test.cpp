@@ -141,6 +141,36 @@ TEST_F(PtFeedback, DoneMatchesByPeerAndHash) {
   EXPECT_EQ(count_logged("PT: → 10.0.0.2:4383 FAILED verification (2 packets, 2000 bytes)"), 1u);
 }
 
+TEST_F(PtFeedback, ControlDocumentsActOnlyOnTransfersVerifiedAtTheirSource) {
+  // To 10.0.0.2 announced and answered; to 10.0.0.3 announced, never answered.
+  started(3000);
+  pt_send_or_queue(state, v4_addr(3), std::nullopt, frame_bytes(3000, 2));
+  const Hash32 answered = state.outbound[0].hash;
+  const Hash32 waiting = state.outbound[1].hash;
+  const SocketAddr relay = SocketAddr::v4({0, 0, 0, 0}, 0);
+  struct Case {
+    Source from;
+    std::size_t outbound_left;
+  };
+  const Case cases[] = {
+      {v4_addr(3), 2},                    // the address never answered the announcement
+      {v4_addr(9), 2},                    // a stranger
+      {v4_addr(2, 4384), 2},              // another port
+      {Source{relay, filled(2)}, 2},      // through the relay
+      {v4_addr(2), 1},                    // where the announcement was answered
+  };
+  for (const Case& c : cases) {
+    EXPECT_TRUE(pt_on_nak(state, c.from, std::vector<std::uint32_t>{0, 1}).empty() || c.outbound_left == 1);
+    pt_on_complete(state, c.from, DoneInfo{false, waiting});
+    pt_on_complete(state, c.from, DoneInfo{false, answered});
+    EXPECT_EQ(state.outbound[0].state == OutboundState::failed, c.outbound_left == 1) << c.from.addr.to_text();
+    EXPECT_EQ(state.outbound[1].state, OutboundState::spec);
+    pt_on_ctrl(state, c.from, 3);
+    EXPECT_EQ(state.outbound.size(), c.outbound_left) << c.from.addr.to_text();
+  }
+  EXPECT_EQ(state.outbound[0].peer, v4_addr(3));
+}
+
 TEST_F(PtFeedback, AbortRemovesBothDirectionsWithThatPeer) {
   started(2000);
   pt_send_or_queue(state, v4_addr(3), std::nullopt, frame_bytes(2000));

@@ -35,10 +35,12 @@ TEST_F(PtInbound, SpecRegistersAZeroedBufferAndAnswersWithItsAck) {
   EXPECT_EQ(m->values[1].try_u64().value_or(0), kSpecIndex);
   EXPECT_EQ(count_logged("PT: Received SPEC from 10.0.0.2:4383 - stream 'c', 3 packets, 2500 bytes, hash 42424242"), 1u);
 
-  EXPECT_TRUE(pt_find_inbound(state.inbound, spec));
-  EXPECT_TRUE(pt_find_inbound(state.inbound, SpecInfo{spec.hash, 9, 9000, 1024, 'c'}));
-  EXPECT_FALSE(pt_find_inbound(state.inbound, SpecInfo{spec.hash, 3, 2500, 1024, 'd'}));
-  EXPECT_FALSE(pt_find_inbound(state.inbound, SpecInfo{filled(1), 3, 2500, 1024, 'c'}));
+  const Key32 none{};
+  EXPECT_TRUE(pt_find_inbound(state.inbound, spec, none));
+  EXPECT_TRUE(pt_find_inbound(state.inbound, SpecInfo{spec.hash, 9, 9000, 1024, 'c'}, none));
+  EXPECT_FALSE(pt_find_inbound(state.inbound, SpecInfo{spec.hash, 3, 2500, 1024, 'd'}, none));
+  EXPECT_FALSE(pt_find_inbound(state.inbound, SpecInfo{filled(1), 3, 2500, 1024, 'c'}, none));
+  EXPECT_FALSE(pt_find_inbound(state.inbound, spec, filled(5)));  // another announcer
 }
 
 TEST_F(PtInbound, NewSpecReplacesAnUnfinishedTransferOfTheSameAddressAndLetter) {

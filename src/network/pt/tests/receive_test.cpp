@@ -62,6 +62,23 @@ TEST_F(PtReceive, AContactsSignedSpecIsAdmittedAndARepeatIsAcknowledgedWithoutAR
   EXPECT_EQ(contact_checks_while_locked, 0);
 }
 
+TEST_F(PtReceive, ATransferMovesToWhereItsAnnouncerSignsARepeatFromAndNowhereElse) {
+  const SpecInfo spec{filled(0x21), 3, 2500, 1024, 'c'};
+  ASSERT_EQ(offer(pt_sign_spec(contact, spec, clock)).replies.size(), 1u);
+  // A stranger's repeat of the same announcement moves nothing and is not answered.
+  const DocumentReply strange = offer(pt_sign_spec(device_key_pair(9), spec, clock), v4_addr(10));
+  EXPECT_TRUE(strange.replies.empty());
+  EXPECT_TRUE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c'), v4_addr(10)).ack.empty());
+
+  const DocumentReply moved = offer(pt_sign_spec(contact, spec, clock), v4_addr(9));
+  EXPECT_EQ(moved.replies.size(), 1u);
+  ASSERT_EQ(state.inbound.size(), 1u);
+  EXPECT_EQ(state.inbound.front().sender, v4_addr(9));
+  EXPECT_EQ(count_logged("PT: stream 'c' of 10.0.0.7:4383 moved to 10.0.0.9:4383"), 1u);
+  EXPECT_TRUE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c'), v4_addr(7)).ack.empty());
+  EXPECT_FALSE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c'), v4_addr(9)).ack.empty());
+}
+
 TEST_F(PtReceive, RefusedSpecsRegisterNothingAndSayWhy) {
   const auto stranger = device_key_pair(9);
   const SpecInfo spec{filled(0x21), 3, 2500, 1024, 'c'};

@@ -30,10 +30,11 @@ struct DataReply {
   std::optional<CompletedTransfer> completed;
 };
 
-// One DATA datagram from `from`. Malformed DATA, an unknown stream and a stream
-// two unfinished transfers share are dropped (no ack). A datagram from a new
-// address for the one unfinished transfer of its stream moves that transfer there.
-DataReply pt_on_data(PtState& state, base::ByteView datagram, const SocketAddr& from);
+// One DATA datagram from `from`. It is taken only into a transfer whose
+// verified announcement came from that source (a transfer moves only on a
+// packet its announcing key signed). Malformed DATA, DATA of no such transfer
+// and a stream two announcers share at one source are dropped unanswered.
+DataReply pt_on_data(PtState& state, base::ByteView datagram, const Source& from);
 
 struct TransferCheck {
   bool ok = false;

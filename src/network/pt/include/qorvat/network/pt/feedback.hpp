@@ -19,15 +19,20 @@ inline constexpr std::size_t kMaxNakResends = 256;
 
 // A SPEC acknowledgement counts only with the transfer's hash, a DATA
 // acknowledgement only with BLAKE3 of that packet's payload; a SPEC
-// acknowledgement acts on transfers still in state 0 or 1.
-std::vector<base::Bytes> pt_on_ack(PtState& state, const SocketAddr& source, const AckInfo& ack);
+// acknowledgement acts on transfers still in state 0 or 1. One the relay
+// brought is ignored.
+std::vector<base::Bytes> pt_on_ack(PtState& state, const Source& source, const AckInfo& ack);
+
+// pt_nak, pt_ctrl and pt_done act only on transfers whose peer answered the
+// announcement from `source` (and, for an abort, on the transfers announced
+// to us from there): a stranger's address steers nothing.
 
 // Resends the listed packets of the first transfer in state 1 to `source` that
 // were sent and are not yet acknowledged, each once, at most kMaxNakResends.
-std::vector<base::Bytes> pt_on_nak(PtState& state, const SocketAddr& source, std::span<const std::uint32_t> indexes);
+std::vector<base::Bytes> pt_on_nak(PtState& state, const Source& source, std::span<const std::uint32_t> indexes);
 
 // 0 pause, 1 resume (logged only), 2 slow down, 3 abort (both directions removed).
-void pt_on_ctrl(PtState& state, const SocketAddr& source, std::uint8_t code);
+void pt_on_ctrl(PtState& state, const Source& source, std::uint8_t code);
 
 struct DoneInfo {
   bool ok = false;
@@ -35,7 +40,7 @@ struct DoneInfo {
 };
 // The receiver's verdict on the transfer to `source` with that hash: state 3 and
 // the summary line, or state 4.
-void pt_on_complete(PtState& state, const SocketAddr& source, const DoneInfo& done);
+void pt_on_complete(PtState& state, const Source& source, const DoneInfo& done);
 
 // kbit/s of `bytes` in `elapsed_ms`: "3.4 Mbps" from 1000 up, else "839 kbps";
 // 0 kbit/s when no time passed.

@@ -13,14 +13,21 @@
 
 namespace qorvat::network::pt {
 
-// Registers the transfer `spec` announces from `source` (replacing an unfinished one
-// of the same address and letter) and returns its acknowledgement. Empty bytes, and
-// nothing registered, when the sizes disagree or the buffer would take all inbound
-// buffers past kMaxInboundBytes (both logged).
-base::Bytes pt_on_spec(PtState& state, const SocketAddr& source, const SpecInfo& spec);
+// Registers the transfer `spec` announces from `source`, signed by `signer`
+// (replacing an unfinished one of the same source, signer and letter), and
+// returns its acknowledgement. Empty bytes, and nothing registered, when the
+// sizes disagree or the buffer would take all inbound buffers past
+// kMaxInboundBytes (both logged). The caller has verified the signature.
+base::Bytes pt_on_spec(PtState& state, const Source& source, const SpecInfo& spec, const Key32& signer = {});
 
-// True when a transfer with this letter and hash is known, whatever its sender and state.
-bool pt_find_inbound(std::span<const InboundTransfer> inbound, const SpecInfo& spec);
+// The transfer `signer` announced with this letter and hash, whatever its source and state.
+InboundTransfer* pt_find_inbound(std::span<InboundTransfer> inbound, const SpecInfo& spec, const Key32& signer);
+
+// Takes the transfer's packets from `to` from now on (logged when it moves).
+void pt_move_inbound(InboundTransfer& in, const Source& to);
+// A packet `signer` signed came from `to`: its unfinished transfers move there.
+// How many moved.
+std::size_t pt_migrate_inbound(PtState& state, const Key32& signer, const Source& to);
 
 // 64 lower-case hexadecimal digits, or nothing.
 std::optional<std::string> hex_opt32(const std::optional<Key32>& key);

@@ -94,6 +94,9 @@ struct SignedSpec {
 // is not "pt_spec"; bad_fields when parse_pt_spec_fields refuses it; bad_signature
 // when pt_verify_spec does (the signer, if any, is in the text's place for logs).
 std::expected<SignedSpec, SpecError> read_pt_spec(base::ByteView doc, const qxd::QxdHeader& header);
+// The same without the signature check (never bad_signature): for a caller that
+// first looks the signer up, then verifies.
+std::expected<SignedSpec, SpecError> parse_pt_spec(base::ByteView doc, const qxd::QxdHeader& header);
 
 struct AckInfo {
   Hash32 hash{};

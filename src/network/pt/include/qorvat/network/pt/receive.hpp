@@ -27,9 +27,11 @@ struct DocumentReply {
 // whose values do not fit its kind (pt_done excepted: counted as failed); a first
 // section other than "pt_spec". An announcement is refused with a log line, and
 // nothing registered, when its fields are missing or disagree, when its key is
-// none of the contacts' or did not sign it, or when it would pass a size cap.
+// none of the contacts' (looked up before any signature check) or did not sign
+// it, or when it would pass a size cap. A verified repeat of a known
+// announcement moves that transfer to `from`.
 DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact, base::ByteView doc,
-                             const qxd::QxdHeader& header, const SocketAddr& from);
+                             const qxd::QxdHeader& header, const Source& from);
 
 // The acknowledgement of a single-datagram frame whose BLAKE3 hash is `hash`.
 base::Bytes pt_single_packet_ack(const Hash32& hash, base::Clock& clock);

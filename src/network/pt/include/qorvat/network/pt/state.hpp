@@ -128,6 +128,15 @@ struct OutboundTransfer {
 
 enum class InboundState : std::uint8_t { receiving = 1, failed = 4 };
 
+// Where a datagram came from: its source address and, for a frame the relay
+// brought (source 0.0.0.0:0), the device key that signed its envelope.
+struct Source {
+  SocketAddr addr;
+  std::optional<Key32> relayed_by;
+
+  Source(const SocketAddr& a, std::optional<Key32> relayed = std::nullopt) : addr(a), relayed_by(relayed) {}
+};
+
 struct InboundTransfer {
   base::Bytes buffer;
   BitVector received_bits;
@@ -138,7 +147,11 @@ struct InboundTransfer {
   std::uint16_t packet_size = 0;
   Instant last_activity;
   Instant started;
+  // Where the verified announcement came from: DATA is taken from there only.
   SocketAddr sender;
+  std::optional<Key32> relayed_by;
+  // The contact's key that signed the announcement.
+  Key32 signer{};
   std::uint32_t duplicates = 0;
   InboundState state = InboundState::receiving;
   std::uint8_t letter = 0;
@@ -147,6 +160,10 @@ struct InboundTransfer {
   std::optional<Hash32> computed;
 
   bool complete() const { return received == count; }
+  // Whether `source` is where this transfer's packets come from now.
+  bool from(const Source& source) const {
+    return same_socket_addr(sender, source.addr) && relayed_by == source.relayed_by;
+  }
 };
 
 struct SinglePacket {
