@@ -2,6 +2,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qxd/orven_time.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/zemk/relay/relay_envelope.hpp"
 
@@ -26,7 +27,11 @@ auto RelayPipe::guarded(F f) {
 }
 
 RelayPipe::RelayPipe(boost::asio::io_context& io, timer::Timers& timers, RelayPipeStart start)
-    : io_(io), timers_(timers), start_(std::move(start)) {}
+    : io_(io), timers_(timers), start_(std::move(start)) {
+  if (auto key = base::from_hex(start_.device_hex); key && key->size() == own_key_.size()) {
+    std::copy(key->begin(), key->end(), own_key_.begin());
+  }
+}
 
 RelayPipe::~RelayPipe() {
   if (conn_) conn_->close();
@@ -99,16 +104,25 @@ void RelayPipe::handle_item(zemk::PipeItem item) {
 }
 
 void RelayPipe::open_envelope(const base::Bytes& message) {
-  auto envelope = zemk::open_relay_envelope(message);
+  zemk::RelayAdmission admission;
+  admission.own_key = own_key_;
+  admission.is_contact = [this](const Key32& k) { return start_.contacts && start_.contacts->contains(k); };
+  admission.now_ticks = qxd::OrvenTime::now(*start_.clock);
+  auto envelope = zemk::open_relay_envelope_for(message, admission);
   if (!envelope) {
-    info("PIPE: ← {}B dropped — not a valid signed relay envelope", {LogValue::of_unsigned(message.size())});
+    info("PIPE: ← {}B dropped — {}",
+         {LogValue::of_unsigned(message.size()),
+          LogValue::of_text(envelope.error().kind == zemk::RelayRefusalKind::malformed ||
+                                    envelope.error().kind == zemk::RelayRefusalKind::bad_signature
+                                ? std::string("not a valid signed relay envelope")
+                                : std::string(envelope.error().text))});
     read_next();
     return;
   }
   std::string sender = short_key(envelope->sender);
   info("PIPE: ← {}B envelope from {} → {}B inner (injecting)",
        {LogValue::of_unsigned(message.size()), LogValue::of_text(sender), LogValue::of_unsigned(envelope->inner.size())});
-  waiting_ = Waiting{std::move(envelope->inner), message.size(), std::move(sender)};
+  waiting_ = Waiting{RelayedFrame{envelope->sender, std::move(envelope->inner)}, message.size(), std::move(sender)};
   switch (start_.inject->push(waiting_->frame)) {
     case PushOutcome::pushed:
       waiting_.reset();

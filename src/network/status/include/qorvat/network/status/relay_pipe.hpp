@@ -3,9 +3,10 @@
 // for the frames other devices relay to it. It connects (again 5 s after every
 // failure or teardown), pings at once and then every 45 s (a late tick is not
 // made up by a burst), gives a connection up when nothing at all was heard for
-// 120 s at a tick, checks every binary message as a signed relay envelope and
-// hands the inner frame to the UDP receive task through the inject queue,
-// waiting at most 5 s for room. While it waits for room it reads nothing and
+// 120 s at a tick, checks every binary message as a relay envelope a contact's
+// device signed for this device not long ago, and hands the inner frame with
+// that key to the UDP receive task through the inject queue, waiting at most
+// 5 s for room. While it waits for room it reads nothing and
 // sends no ping. A closed inject queue ends it quietly. The live flag is true
 // exactly while a connection is open. Every wait is on the Timers seam.
 
@@ -18,7 +19,9 @@
 #include <boost/asio/io_context.hpp>
 
 #include "base/bytes.hpp"
+#include "base/clock.hpp"
 #include "qorvat/network/status/inject_queue.hpp"
+#include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/timer/timers.hpp"
 #include "qorvat/network/zemk/relay/pipe_connection.hpp"
 
@@ -34,6 +37,9 @@ struct RelayPipeStart {
   std::shared_ptr<RelayInjectQueue> inject;
   std::shared_ptr<zemk::PipeConnector> connector;
   std::shared_ptr<std::atomic<bool>> live;  // the process's relay-pipe-live flag
+  // An envelope counts only when one of these devices signed it (none: no envelope counts).
+  std::shared_ptr<const ContactKeys> contacts;
+  base::Clock* clock = &base::system_clock();  // for the envelope's freshness
 };
 
 class RelayPipe : public std::enable_shared_from_this<RelayPipe> {
@@ -72,6 +78,7 @@ class RelayPipe : public std::enable_shared_from_this<RelayPipe> {
   boost::asio::io_context& io_;
   timer::Timers& timers_;
   RelayPipeStart start_;
+  Key32 own_key_{};  // from the device id text
 
   Gen gen_ = 0;  // callbacks of an older connection or wait are ignored
   std::shared_ptr<zemk::PipeConnection> conn_;
@@ -82,7 +89,7 @@ class RelayPipe : public std::enable_shared_from_this<RelayPipe> {
   std::shared_ptr<timer::Timer> tick_timer_, inject_timer_, retry_timer_;
   // The frame waiting for room, with what its lines name.
   struct Waiting {
-    base::Bytes frame;
+    RelayedFrame frame;
     std::size_t envelope_bytes = 0;
     std::string sender;
   };
