@@ -63,7 +63,8 @@ void StandardReceiveTasks::relay_pipe_task(const LoopHandles& h, std::string own
   auto connector = pipe_connector ? pipe_connector(h) : nullptr;
   if (!connector) return;
   pipe_ = RelayPipe::spawn(h.io, h.timers,
-                           RelayPipeStart{std::move(own_key_hex), std::move(inject), std::move(connector), relay_pipe_live});
+                           RelayPipeStart{std::move(own_key_hex), std::move(inject), std::move(connector), relay_pipe_live,
+                                          h.tables.contact_pubkeys, &h.clock});
 }
 
 void StandardReceiveTasks::lan_multicast_v4_listener(const LoopHandles& h, const Key32& own_key) {

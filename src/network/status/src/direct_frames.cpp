@@ -7,8 +7,10 @@
 
 #include "logging/log.hpp"
 #include "qorvat/network/status/frame_events.hpp"
+#include "qorvat/network/status/frame_gate.hpp"
 #include "qorvat/network/status/udp_receiver.hpp"
 #include "qxd/header.hpp"
+#include "qxd/signatures.hpp"
 
 namespace qorvat::network::status {
 
@@ -62,16 +64,23 @@ const DirectRow* row_of(std::string_view section) {
 }  // namespace
 
 bool UdpReceiver::run_direct_frame_chain(base::ByteView d, const SocketAddr& from) {
-  // The header is read once, without verifying, only to learn the section name;
-  // the one parser that name selects verifies the signature.
+  // The header is read once, without verifying, to learn the section name and
+  // the signer it names; the signer is looked up before the one parser that
+  // name selects verifies the signature, and nothing is answered before both.
   auto header = qxd::QxdHeader::parse(d);
   if (!header || header->toc.empty()) return false;
   const DirectRow* row = row_of(header->toc.front().name);
   if (!row) return false;
   const FrameEventBuilder build = frame_event_builder(row->section);
   if (!build) return false;
+  const auto named = qxd::read_signer_pubkey(d);
+  if (!named) return false;
+  const FrameGate gate{s_.contact_pubkeys.get(), s_.rosters.get(), s_.strangers.get()};
+  if (!admitted(admit_frame(gate, row->section, *named, from, s_.clock->monotonic_now()))) return true;
   std::optional<StatusUpdate> event = build(d, from);
   if (!event) return false;
+  // The parser verified the key the header names; the event carries it.
+  if (frame_event_signer(*event) != named) return true;
   if (!row->log_line.empty()) logging::log_record(logging::Level::info, row->log_line);
   if (row->acknowledge) acknowledge(d, from);
   post(std::move(*event));

@@ -40,10 +40,6 @@ std::string hex_dump(base::ByteView d) {
 LogValue addr_text_value(const SocketAddr& a) { return LogValue::of_text(a.to_text()); }
 
 template <class T>
-constexpr bool kAcknowledged = std::is_same_v<T, wire::Msg> || std::is_same_v<T, wire::Ack> ||
-                               std::is_same_v<T, wire::AvReq> || std::is_same_v<T, wire::AvResp>;
-
-template <class T>
 constexpr bool kServiceKind =
     std::is_same_v<T, wire::ZemkType0> || std::is_same_v<T, wire::ZemkType1> || std::is_same_v<T, wire::ZemkType2> ||
     std::is_same_v<T, wire::ZemkType3> || std::is_same_v<T, wire::ZemkType4> || std::is_same_v<T, wire::ZemkType5> ||
@@ -67,15 +63,16 @@ void UdpReceiver::dispatch_document(base::ByteView d, const SocketAddr& from) {
   std::visit(
       [&](auto& m) {
         using T = std::decay_t<decltype(m)>;
-        if constexpr (kAcknowledged<T>) acknowledge(d, from);
+        // Each handler looks the sender up, then checks the signature, and the
+        // datagram is acknowledged only when both held.
         if constexpr (std::is_same_v<T, wire::Msg>) {
-          on_chat(std::move(m), from);
+          on_chat(std::move(m), d, from);
         } else if constexpr (std::is_same_v<T, wire::Ack>) {
-          on_ack(m, from);
+          on_ack(m, d, from);
         } else if constexpr (std::is_same_v<T, wire::AvReq>) {
-          on_avatar_request(m, from);
+          on_avatar_request(m, d, from);
         } else if constexpr (std::is_same_v<T, wire::AvResp>) {
-          on_avatar_response(std::move(m), from);
+          on_avatar_response(std::move(m), d, from);
         } else if constexpr (kServiceKind<T>) {
           info("Status: Unknown message type received");
         } else {
@@ -85,11 +82,12 @@ void UdpReceiver::dispatch_document(base::ByteView d, const SocketAddr& from) {
       *message);
 }
 
-void UdpReceiver::on_chat(wire::Msg msg, const SocketAddr& from) {
+void UdpReceiver::on_chat(wire::Msg msg, base::ByteView d, const SocketAddr& from) {
   const Key32& signer = msg.head.signer;
   if (!s_.contact_pubkeys->contains(signer) && !s_.rosters->lists(msg.tok, signer)) return;
   const Key32 digest = wire::chat_frame_digest(msg.tok, msg.lane, msg.prev, msg.era, msg.head.timestamp, msg.data);
   if (!ed25519_verify32(digest, signer, msg.head.signature)) return;
+  acknowledge(d, from);
 
   const auto now = s_.clock->monotonic_now();
   std::erase_if(twins_, [&](const Twin& t) { return t.at <= now && now - t.at >= kTwinWindow; });
@@ -109,32 +107,38 @@ void UdpReceiver::on_chat(wire::Msg msg, const SocketAddr& from) {
                    static_cast<std::uint64_t>(msg.head.timestamp), signer});
 }
 
-void UdpReceiver::on_ack(const wire::Ack& ack, const SocketAddr& from) {
+void UdpReceiver::on_ack(const wire::Ack& ack, base::ByteView d, const SocketAddr& from) {
+  if (!s_.contact_pubkeys->contains(ack.head.signer) && !s_.rosters->lists(ack.tok, ack.head.signer)) return;
   info("Status: MESSAGE_ACK received from {} (orven_time {})", {addr_text_value(from), LogValue::of_signed(ack.time)});
   if (!ed25519_verify32(wire::ack_digest(ack.tok, ack.time, ack.hash), ack.head.signer, ack.head.signature)) {
     info("  -> REJECTED (bad signature)");
     return;
   }
+  acknowledge(d, from);
   post(MessageAck{ack.tok, ack.hash, static_cast<std::uint64_t>(ack.time), ack.head.signer});
 }
 
-void UdpReceiver::on_avatar_request(const wire::AvReq& req, const SocketAddr& from) {
+void UdpReceiver::on_avatar_request(const wire::AvReq& req, base::ByteView d, const SocketAddr& from) {
+  if (!s_.contact_pubkeys->contains(req.head.signer)) return;
   info("Status: AVATAR_REQUEST received from {}", {addr_text_value(from)});
   if (wire::key_time_digest(req.head.signer, req.head.timestamp) != req.head.provenance ||
       !ed25519_verify32(req.head.provenance, req.head.signer, req.head.signature)) {
     info("  -> REJECTED (bad signature)");
     return;
   }
+  acknowledge(d, from);
   post(AvatarRequestReceived{from, req.head.signer});
 }
 
-void UdpReceiver::on_avatar_response(wire::AvResp resp, const SocketAddr& from) {
+void UdpReceiver::on_avatar_response(wire::AvResp resp, base::ByteView d, const SocketAddr& from) {
+  if (!s_.contact_pubkeys->contains(resp.head.signer)) return;
   info("Status: AVATAR_RESPONSE received from {} ({} bytes avatar)",
        {addr_text_value(from), LogValue::of_unsigned(resp.data.size())});
   if (!avatar_response_verifies(resp)) {
     info("  -> REJECTED (bad signature)");
     return;
   }
+  acknowledge(d, from);
   post(AvatarReceived{std::move(resp.data), from, resp.head.signer});
 }
 

@@ -23,6 +23,20 @@ LogValue addr_value(const SocketAddr& a) { return LogValue::of_addr(a.to_log());
 
 bool relayed_source(const SocketAddr& from) { return from.port == 0 && from.is_unspecified(); }
 
+std::uint64_t stamp_distance(std::int64_t a, std::int64_t b) {
+  const auto hi = static_cast<std::uint64_t>(std::max(a, b));
+  const auto lo = static_cast<std::uint64_t>(std::min(a, b));
+  return hi - lo;
+}
+
+namespace {
+
+std::uint64_t ticks_of(std::chrono::seconds s) {
+  return static_cast<std::uint64_t>(s.count()) * static_cast<std::uint64_t>(qxd::OrvenTime::ticks_per_second);
+}
+
+}  // namespace
+
 void PingPong::refuse_unknown(const Key32& key) {
   if (std::find(unknown_pingers_.begin(), unknown_pingers_.end(), key) != unknown_pingers_.end()) return;
   if (unknown_pingers_.size() >= kUnknownPingerLog) unknown_pingers_.pop_front();
@@ -47,6 +61,10 @@ void PingPong::handle_ping(const wire::Ping& ping, const SocketAddr& from) {
       hooks_.relayed_ping(pinger);
     } else {
       hooks_.direct_ping(pinger, from);
+      // A fresh ping its key signed shows where the pinger is now.
+      if (stamp_distance(qxd::OrvenTime::now(*s_.clock), ping.head.timestamp) <= ticks_of(kPingMoveSkew)) {
+        s_.transfer->sender_moved(pinger, from);
+      }
     }
   }
   c_.post(Online{pinger, true, relayed ? kRelaySource : from, {}});
@@ -95,12 +113,11 @@ void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
   const std::optional<SocketAddr> relay_addr = relayed_source(from) ? std::optional(kRelaySource) : std::nullopt;
 
   if (!matched) {
-    const std::int64_t skew = qxd::OrvenTime::now(*s_.clock) - pong.head.timestamp;
-    const std::int64_t bound = kUnmatchedPongSkew.count() * qxd::OrvenTime::ticks_per_second;
-    if (skew > bound || skew < -bound) {
+    const std::uint64_t skew = stamp_distance(qxd::OrvenTime::now(*s_.clock), pong.head.timestamp);
+    if (skew > ticks_of(kUnmatchedPongSkew)) {
       info("Status: unmatched pong from {} ({}) REJECTED — stamp {}s out of bounds (replay or a badly skewed clock)",
            {key_value(responder), addr_value(from),
-            LogValue::of_unsigned(static_cast<std::uint64_t>(std::abs(skew) / qxd::OrvenTime::ticks_per_second))});
+            LogValue::of_unsigned(skew / static_cast<std::uint64_t>(qxd::OrvenTime::ticks_per_second))});
       return;
     }
     // A pong no ping asked for signs the digest of its key, time and tail: recomputed here.

@@ -28,9 +28,9 @@ void UdpReceiveTask::schedule() {
   boost::asio::post(io_, [self = shared_from_this()] { self->turn(); });
 }
 
-void UdpReceiveTask::take(base::ByteView datagram, const SocketAddr& from) {
+void UdpReceiveTask::take(base::ByteView datagram, const SocketAddr& from, const std::optional<Key32>& relayed_by) {
   const auto at = receiver_.state().clock->monotonic_now();
-  arrival_ = Arrival{at, receiver_.handle(datagram, from, at)};
+  arrival_ = Arrival{at, receiver_.handle(datagram, from, at, relayed_by)};
 }
 
 bool UdpReceiveTask::try_socket() {
@@ -49,7 +49,7 @@ bool UdpReceiveTask::try_inject() {
   if (!inject_open_) return false;
   auto frame = receiver_.state().inject->try_pop();
   if (frame) {
-    take(*frame, kRelaySource);
+    take(frame->frame, kRelaySource, frame->sender);
     return true;
   }
   if (frame.error() == base::RecvError::closed) inject_open_ = false;

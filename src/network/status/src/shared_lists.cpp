@@ -43,4 +43,12 @@ bool GroupRosterRegistry::lists(const Key32& tok, const Key32& device) const {
   return false;
 }
 
+bool GroupRosterRegistry::member(const Key32& device) const {
+  std::lock_guard lock(mu_);
+  for (const auto& entry : entries_) {
+    if (std::find(entry.second.begin(), entry.second.end(), device) != entry.second.end()) return true;
+  }
+  return false;
+}
+
 }  // namespace qorvat::network::status

@@ -85,23 +85,28 @@ void post_unclaimed(StatusSender& status, base::Bytes payload, const SocketAddr&
 
 }  // namespace
 
-bool refused_before_parse(base::ByteView doc, const ContactKeys& contacts, std::string_view line) {
+bool refused_before_parse(base::ByteView doc, const FrameGate& gate, const SocketAddr& from,
+                          base::Clock::Monotonic now, std::string_view line) {
   auto signer = qxd::read_signer_pubkey(doc);
-  if (!signer || contacts.contains(*signer)) return false;
+  if (!signer) return false;
+  auto header = qxd::QxdHeader::parse(doc);
+  const std::string_view section = header && !header->toc.empty() ? std::string_view(header->toc.front().name) : "";
+  if (admitted(admit_frame(gate, section, *signer, from, now))) return false;
   info(line, {key8(*signer)});
   return true;
 }
 
-void dispatch_completed_transfer(StatusSender& status, const ContactKeys& contacts, base::Bytes payload,
-                                 const SocketAddr& from) {
-  if (refused_before_parse(payload, contacts,
+void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, base::Bytes payload,
+                                 const SocketAddr& from, base::Clock::Monotonic now) {
+  if (refused_before_parse(payload, gate, from, now,
                            "PT: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: {})")) {
     return;
   }
+  const auto named = qxd::read_signer_pubkey(payload);
   if (auto parsed = parse_by_row(payload, from)) {
     auto& [row, event] = *parsed;
     const std::optional<Key32> signer = frame_event_signer(event);
-    if (!signer || !contacts.contains(*signer)) {
+    if (!signer || !named || *signer != *named) {
       if (row->unknown_signer.find("{}") == std::string_view::npos) {
         info(row->unknown_signer);
       } else {
@@ -113,6 +118,8 @@ void dispatch_completed_transfer(StatusSender& status, const ContactKeys& contac
     send_wake_event(status, std::move(event));
     return;
   }
+  // What no parser took is never handed on in the name of a sender we do not know.
+  if (named && !known_sender(gate, *named)) return;
   if (auto message = wire::from_qxd_bytes(payload)) {
     if (auto* resp = std::get_if<wire::AvResp>(&*message)) {
       if (!avatar_response_verifies(*resp)) {

@@ -1,6 +1,7 @@
 #include "qorvat/network/status/transfer_layer.hpp"
 
 #include "qorvat/network/pt/buffer.hpp"
+#include "qorvat/network/pt/inbound.hpp"
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/pt/receive.hpp"
 #include "qorvat/network/status/transfer_dispatch.hpp"
@@ -17,25 +18,33 @@ void PtTransferLayer::send(base::ByteView bytes, const SocketAddr& to) {
   if (socket_ && !bytes.empty()) (void)udp::udp_send_to(*socket_, bytes, to);
 }
 
-void PtTransferLayer::on_data(base::ByteView datagram, const SocketAddr& from) {
-  pt::DataReply reply = pt_->with([&](pt::PtState& s) { return pt::pt_on_data(s, datagram, from); });
+void PtTransferLayer::on_data(base::ByteView datagram, const SocketAddr& from,
+                              const std::optional<wire::Key32>& relayed_by) {
+  pt::DataReply reply = pt_->with([&](pt::PtState& s) { return pt::pt_on_data(s, datagram, pt::Source{from, relayed_by}); });
   send(reply.ack, from);
   send(reply.done, from);
   if (!reply.completed) return;
   pt::log_transfer_summary(*reply.completed);
-  dispatch_completed_transfer(status_, *contacts_, std::move(reply.completed->payload), from);
+  const auto now = pt_->with([](pt::PtState& s) { return s.now(); });
+  dispatch_completed_transfer(status_, FrameGate{contacts_.get(), nullptr, &strangers_},
+                              std::move(reply.completed->payload), from, now);
 }
 
-TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, const SocketAddr& from) {
+TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, const SocketAddr& from,
+                                                   const std::optional<wire::Key32>& relayed_by) {
   auto header = qxd::QxdHeader::parse(datagram);
   if (!header) return {};
   const auto hp = header->provenance_hash.bytes_payload();
   if (!hp || hp->size() != 32) return {};
   const pt::DocumentReply reply = pt::pt_on_document(
       [this](const auto& step) { pt_->with(step); }, [this](const Key32& k) { return contacts_->contains(k); },
-      datagram, *header, from);
+      datagram, *header, pt::Source{from, relayed_by});
   for (const auto& d : reply.replies) send(d, from);
   return {true, reply.handled};
+}
+
+void PtTransferLayer::sender_moved(const wire::Key32& device, const SocketAddr& at) {
+  pt_->with([&](pt::PtState& s) { return pt::pt_migrate_inbound(s, device, at); });
 }
 
 base::Bytes PtTransferLayer::single_packet_ack(const wire::Key32& hash) {

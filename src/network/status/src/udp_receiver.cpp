@@ -10,14 +10,15 @@
 
 namespace qorvat::network::status {
 
-std::string_view UdpReceiver::handle(base::ByteView d, const SocketAddr& from, base::Clock::Monotonic arrival) {
+std::string_view UdpReceiver::handle(base::ByteView d, const SocketAddr& from, base::Clock::Monotonic arrival,
+                                     const std::optional<Key32>& relayed_by) {
   const DatagramClass c = classify_datagram(d);
   std::string_view label = class_label(c, d, from);
   switch (c) {
     case DatagramClass::audio: s_.media->forward_audio(d, from, arrival); return label;
     case DatagramClass::video: s_.media->forward_video(d); return label;
     case DatagramClass::express: s_.media->push_express(d, from); return label;
-    case DatagramClass::transfer_data: s_.transfer->on_data(d, from); return label;
+    case DatagramClass::transfer_data: s_.transfer->on_data(d, from, relayed_by); return label;
     case DatagramClass::document: break;
   }
   if (auto beacon = wire::parse_lan_discovery(d, from, s_.lan_identity, *s_.local_ip)) {
@@ -25,7 +26,7 @@ std::string_view UdpReceiver::handle(base::ByteView d, const SocketAddr& from, b
     return label;
   }
   label = "qxd";
-  const TransferSeam::Offer offer = s_.transfer->offer_document(d, from);
+  const TransferSeam::Offer offer = s_.transfer->offer_document(d, from, relayed_by);
   if (offer.examined) label = "transfer control";
   if (offer.claimed) return label;
   if (d.size() >= 4 && std::equal(d.begin(), d.begin() + 4, qxd::qxd_magic) && run_direct_frame_chain(d, from)) {

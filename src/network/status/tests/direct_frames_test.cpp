@@ -115,7 +115,7 @@ TEST_F(ReceiverTest, AnAcknowledgementMustCarryTheTimeItsSenderSigned) {
       EXPECT_EQ(logged, (std::vector<std::string>{logged[0], "  -> REJECTED (bad signature)"}));
     }
   }
-  EXPECT_EQ(transfer->acked.size(), 2u);  // acknowledged before any check
+  EXPECT_EQ(transfer->acked.size(), 1u);  // only the one whose signature holds
 }
 
 TEST_F(ReceiverTest, AvatarFramesMustProveTheirProvenance) {
@@ -145,6 +145,88 @@ TEST_F(ReceiverTest, AvatarFramesMustProveTheirProvenance) {
                                                "Status: AVATAR_RESPONSE received from 10.0.0.5:4383 (3 bytes avatar)",
                                                "Status: AVATAR_RESPONSE received from 10.0.0.5:4383 (3 bytes avatar)",
                                                "  -> REJECTED (bad signature)"}));
+}
+
+TEST_F(ReceiverTest, AStrangersFramesReachOnlyTheHandlersThatTakeStrangersAtABoundedRate) {
+  const auto& stranger = wt::other_key();
+  const auto from_stranger = [&](std::string_view name, const wt::Fields& fields) {
+    return wt::signed_doc(wt::section(name, fields), stranger, stranger);
+  };
+  struct Case {
+    const char* section;
+    wt::Fields fields;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"hist_req", {{"tok", {tok()}}, {"before", {e6(5)}}, {"limit", {QxdType::u(9)}}, {"rid", {hb(8)}}}, false},
+      {"chain_sync", {{"tok", {tok()}}, {"ek", {QxdType::u(2)}}, {"data", {bytes_value({4})}}}, false},
+      {"clutch_complete", {{"tok", {tok()}}, {"eggs_proof", {hb(3)}}}, false},
+      {"attn", {{"osc", {e6(4)}}}, false},
+      {"friend_knock", {{"tok", {tok()}}}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.section);
+    socket->clear_sent();
+    deliver(from_stranger(c.section, c.fields));
+    EXPECT_EQ(taken().size(), c.taken ? 1u : 0u);
+    EXPECT_EQ(socket->sent().size(), c.taken ? 1u : 0u);
+  }
+  // The same source, any port: a burst, then nothing until the window passes.
+  socket->clear_sent();
+  std::size_t knocks = 0;
+  for (std::uint16_t port = 1; port <= 20; ++port) {
+    deliver(from_stranger("friend_knock", {{"tok", {tok()}}}), SocketAddr::v4({10, 0, 0, 5}, port));
+    knocks += taken().size();
+  }
+  EXPECT_EQ(knocks, StrangerRate::kBurst - 1);  // one was spent above
+  EXPECT_EQ(socket->sent().size(), knocks);
+  deliver(from_stranger("friend_knock", {{"tok", {tok()}}}), SocketAddr::v4({10, 0, 0, 6}, 1));
+  EXPECT_EQ(taken().size(), 1u) << "another source has its own budget";
+  clock.advance(StrangerRate::kWindow);
+  deliver(from_stranger("friend_knock", {{"tok", {tok()}}}));
+  EXPECT_EQ(taken().size(), 1u);
+  // A contact's frames are never limited.
+  for (int i = 0; i < 20; ++i) deliver(wt::signed_frame("attn", {{"osc", {e6(4)}}}));
+  EXPECT_EQ(taken().size(), 20u);
+}
+
+TEST_F(ReceiverTest, NothingIsAcknowledgedBeforeItsSenderIsKnownAndItsSignatureHolds) {
+  const auto& stranger = wt::other_key();
+  const auto request = [](const primitives::Ed25519KeyPair& key, bool good) {
+    wire::AvReq req;
+    req.head.timestamp = 77;
+    req.head.signer = key.public_key();
+    req.head.provenance = wire::key_time_digest(req.head.signer, req.head.timestamp);
+    req.head.signature = key.sign(req.head.provenance);
+    if (!good) req.head.signature[0] ^= 1;
+    return wire::to_qxd_bytes(req);
+  };
+  base::Bytes bad_chat = chat_frame(wt::sender_key(), 0x70, 5);
+  auto msg = std::get<wire::Msg>(*wire::from_qxd_bytes(bad_chat));
+  msg.head.signature[0] ^= 1;
+  bad_chat = wire::to_qxd_bytes(msg);
+  struct Case {
+    const char* what;
+    base::Bytes datagram;
+    bool acknowledged;
+  };
+  const Case cases[] = {
+      {"a contact's chat frame with a bad signature", bad_chat, false},
+      {"a stranger's chat frame", chat_frame(stranger, 0x70, 5), false},
+      {"a contact's avatar request with a bad signature", request(wt::sender_key(), false), false},
+      {"a stranger's avatar request", request(stranger, true), false},
+      {"a contact's avatar request", request(wt::sender_key(), true), true},
+      {"a contact's chat frame", chat_frame(wt::sender_key(), 0x70, 5), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    socket->clear_sent();
+    transfer->acked.clear();
+    deliver(c.datagram);
+    EXPECT_EQ(transfer->acked.size(), c.acknowledged ? 1u : 0u);
+    EXPECT_EQ(socket->sent().size(), c.acknowledged ? 1u : 0u);
+    EXPECT_EQ(!taken().empty(), c.acknowledged);
+  }
 }
 
 TEST_F(ReceiverTest, ServiceKindsAndUnhandledKindsAreLoggedAndNotAcknowledged) {

@@ -226,8 +226,9 @@ TEST(OutgoingDatagrams, DatagramsQueuedFromTwoThreadsLeaveInQueueOrder) {
 TEST(InjectQueue, FramesPastSixtyFourOrPastTheByteBudgetAreRefusedUntilOneLeaves) {
   boost::asio::io_context io;
   RelayInjectQueue q;
-  for (int i = 0; i < 64; ++i) ASSERT_TRUE(q.try_push(base::Bytes(10, 1)));
-  base::Bytes one(10, 2);
+  auto frame = [](std::size_t n, std::uint8_t fill) { return RelayedFrame{{}, base::Bytes(n, fill)}; };
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(q.try_push(frame(10, 1)));
+  RelayedFrame one = frame(10, 2);
   EXPECT_EQ(q.push(one), PushOutcome::full);
   bool room = false;
   q.async_wait_room(io, [&] { room = true; });
@@ -243,15 +244,15 @@ TEST(InjectQueue, FramesPastSixtyFourOrPastTheByteBudgetAreRefusedUntilOneLeaves
   EXPECT_EQ(q.weight(), 0u);
 
   // Bytes: two frames of 40 MiB do not fit at once.
-  base::Bytes big(std::size_t{40} << 20, 3);
-  base::Bytes second(std::size_t{40} << 20, 4);
+  RelayedFrame big = frame(std::size_t{40} << 20, 3);
+  RelayedFrame second = frame(std::size_t{40} << 20, 4);
   EXPECT_EQ(q.push(big), PushOutcome::pushed);
   EXPECT_EQ(q.push(second), PushOutcome::full);
-  EXPECT_EQ(second.size(), std::size_t{40} << 20) << "a refused frame stays with the caller";
+  EXPECT_EQ(second.frame.size(), std::size_t{40} << 20) << "a refused frame stays with the caller";
   ASSERT_TRUE(q.try_pop());
   EXPECT_EQ(q.push(second), PushOutcome::pushed);
   q.close();
-  base::Bytes late(1, 5);
+  RelayedFrame late = frame(1, 5);
   EXPECT_EQ(q.push(late), PushOutcome::closed);
 }
 

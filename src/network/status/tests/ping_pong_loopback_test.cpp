@@ -126,7 +126,7 @@ TEST_F(PingPongLoopback, ARelayedPingIsAnsweredThroughTheRelayAndPostsTheZeroAdd
   EXPECT_EQ(ping_copies[0].recipient, b.key());
 
   // The relay pipe hands the frame to B's receive task.
-  ASSERT_TRUE(b.task && b.tables.inject->try_push(ping_copies[0].frame));
+  ASSERT_TRUE(b.task && b.tables.inject->try_push(RelayedFrame{a.key(), ping_copies[0].frame}));
   const auto at_b = next_online(b);
   ASSERT_TRUE(at_b);
   EXPECT_EQ(*at_b, (Online{a.key(), true, zero, {}}));
@@ -134,7 +134,7 @@ TEST_F(PingPongLoopback, ARelayedPingIsAnsweredThroughTheRelayAndPostsTheZeroAdd
   ASSERT_EQ(answers.size(), 1u);
   EXPECT_EQ(answers[0].recipient, a.key());
 
-  ASSERT_TRUE(a.tables.inject->try_push(answers[0].frame));
+  ASSERT_TRUE(a.tables.inject->try_push(RelayedFrame{b.key(), answers[0].frame}));
   const auto at_a = next_online(a);
   ASSERT_TRUE(at_a);
   EXPECT_EQ(*at_a, (Online{b.key(), true, std::nullopt, b_tail})) << "a relayed ping proves no path";

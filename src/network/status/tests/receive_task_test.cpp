@@ -138,7 +138,7 @@ TEST_F(ReceiverTest, ASocketReceiveErrorIsDroppedAndTheLoopGoesOn) {
 TEST_F(ReceiverTest, NeitherSourceStarvesTheOther) {
   for (int i = 0; i < 40; ++i) {
     socket->deliver(starting(0x61, 2), kPeerAddr);
-    ASSERT_TRUE(state.inject->try_push(starting(0x62, 2)));
+    ASSERT_TRUE(state.inject->try_push(RelayedFrame{{}, starting(0x62, 2)}));
   }
   start();
   io.restart();
@@ -180,9 +180,10 @@ TEST_F(ChatTest, TheSignerMustBeAContactOrListedForTheFramesOwnToken) {
   state.contact_pubkeys->replace({});
   state.rosters->set(filled(0x71), {wt::sender_key().public_key()});
   deliver(chat_frame(wt::sender_key(), 0x70, time));  // listed for another token
-  EXPECT_EQ(socket->sent().size(), 1u);              // acknowledged all the same
+  EXPECT_TRUE(socket->sent().empty());               // a sender we do not know gets no answer
   EXPECT_EQ(chats(), 0u);
   deliver(chat_frame(wt::sender_key(), 0x71, time));
+  EXPECT_EQ(socket->sent().size(), 1u);
   EXPECT_EQ(chats(), 1u);
   EXPECT_EQ(*wakes, 2);
 }

@@ -44,15 +44,21 @@ class RecordingTransfer final : public TransferSeam {
   std::vector<Key32> acked;
   std::vector<std::pair<Key32, SocketAddr>> retargeted;
 
-  void on_data(base::ByteView d, const SocketAddr&) override {
+  std::vector<std::optional<Key32>> relayed_by;  // of each datagram offered or given
+  std::vector<std::pair<Key32, SocketAddr>> moved;
+
+  void on_data(base::ByteView d, const SocketAddr&, const std::optional<Key32>& relayed) override {
+    relayed_by.push_back(relayed);
     data.emplace_back(d.begin(), d.end());
     if (clock) clock->advance(hold);
   }
-  Offer offer_document(base::ByteView d, const SocketAddr&) override {
+  Offer offer_document(base::ByteView d, const SocketAddr&, const std::optional<Key32>& relayed) override {
+    relayed_by.push_back(relayed);
     offered.emplace_back(d.begin(), d.end());
     if (clock) clock->advance(hold);
     return {examine, claim};
   }
+  void sender_moved(const Key32& device, const SocketAddr& at) override { moved.emplace_back(device, at); }
   base::Bytes single_packet_ack(const Key32& hash) override {
     acked.push_back(hash);
     return ack_bytes(hash);
@@ -126,8 +132,8 @@ struct ReceiverTest : base::testing::SandboxTest {
     socket->deliver(d, from);
     run();
   }
-  void inject(const base::Bytes& d) {
-    ASSERT_TRUE(state.inject->try_push(d));
+  void inject(const base::Bytes& d, const Key32& sender = wt::sender_key().public_key()) {
+    ASSERT_TRUE(state.inject->try_push(RelayedFrame{sender, d}));
     run();
   }
   std::vector<StatusUpdate> taken() {

@@ -18,6 +18,7 @@
 #include "qorvat/network/status/relay_pipe.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
 #include "qorvat/network/zemk/relay/relay_send.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::status {
 namespace {
@@ -88,8 +89,12 @@ wire::FrameSigner signer_of(std::uint8_t fill) {
   return wire::frame_signer_of(primitives::Ed25519KeyPair::from_seed(filled(fill)));
 }
 
-base::Bytes envelope_of(const wire::FrameSigner& from, base::ByteView inner) {
-  auto doc = zemk::build_relay_request(from, filled(0xB0), inner, 1000);
+// This device's key in the pipe's tests.
+const Key32 kOwn = filled(0xB0);
+
+base::Bytes envelope_of(const wire::FrameSigner& from, base::ByteView inner, std::int64_t created,
+                        const Key32& recipient = kOwn) {
+  auto doc = zemk::build_relay_request(from, recipient, inner, created);
   EXPECT_TRUE(doc);
   return doc.value_or(base::Bytes{});
 }
@@ -116,13 +121,20 @@ struct RelayPipeTest : base::testing::SandboxTest {
   std::shared_ptr<RelayPipe> pipe;
   wire::FrameSigner sender = signer_of(0x61);
   std::string sender_hex = base::to_hex(base::ByteView(sender.public_key.data(), 4));
+  std::shared_ptr<ContactKeys> contacts = std::make_shared<ContactKeys>();
+
+  // An envelope the contact `from` signed for this device now.
+  base::Bytes envelope(const wire::FrameSigner& from, base::ByteView inner) {
+    return envelope_of(from, inner, qxd::OrvenTime::now(clock));
+  }
 
   void SetUp() override {
     SandboxTest::SetUp();
     logging::clear_log();
+    contacts->replace({sender.public_key});
   }
   void start() {
-    pipe = RelayPipe::spawn(io, timers, RelayPipeStart{std::string(64, 'a'), inject, connector, live});
+    pipe = RelayPipe::spawn(io, timers, RelayPipeStart{base::to_hex(kOwn), inject, connector, live, contacts, &clock});
     run();
   }
   std::shared_ptr<ScriptedConnection> connected() {
@@ -142,14 +154,14 @@ struct RelayPipeTest : base::testing::SandboxTest {
   static std::vector<std::string> lines() { return logging::read_log_texts(); }
   std::vector<base::Bytes> injected() {
     std::vector<base::Bytes> out;
-    while (auto f = inject->try_pop()) out.push_back(std::move(*f));
+    while (auto f = inject->try_pop()) out.push_back(std::move(f->frame));
     return out;
   }
 };
 
 TEST_F(RelayPipeTest, APingGoesOutAtOnceThenEveryFortyFiveSeconds) {
   auto c = connected();
-  EXPECT_EQ(lines(), (std::vector<std::string>{"PIPE: relay pipe task started (dev aaaaaaaa...)",
+  EXPECT_EQ(lines(), (std::vector<std::string>{"PIPE: relay pipe task started (dev b0b0b0b0...)",
                                                "PIPE: connected — relay is a live socket now"}));
   EXPECT_TRUE(live->load());
   EXPECT_EQ(c->pings, 1);
@@ -218,7 +230,7 @@ TEST_F(RelayPipeTest, EnvelopesThatDoNotHoldAreDroppedWithTheirLine) {
       {"empty payload", signed_relay_with(sender, {{"payload", qxd::QxdType::v('r', {})}})},
       {"payload not wrapped", signed_relay_with(sender, {{"payload", qxd::QxdType::d("hi")}})},
       {"unsigned", unsigned_doc.build().value()},
-      {"badly signed", envelope_of(forged, base::Bytes{1, 2})},
+      {"badly signed", envelope(forged, base::Bytes{1, 2})},
       {"no document", base::Bytes{0x52, 1, 2}},
   };
   for (const auto& [name, message] : bad) {
@@ -236,7 +248,7 @@ TEST_F(RelayPipeTest, EnvelopesThatDoNotHoldAreDroppedWithTheirLine) {
   // A valid envelope is injected whatever its inner frame is.
   logging::clear_log();
   const base::Bytes inner = {0x01, 0x02, 0x03};
-  const base::Bytes good = envelope_of(sender, inner);
+  const base::Bytes good = envelope(sender, inner);
   c->deliver(binary(good));
   run();
   EXPECT_EQ(lines(), std::vector<std::string>{"PIPE: ← " + std::to_string(good.size()) + "B envelope from " +
@@ -244,12 +256,51 @@ TEST_F(RelayPipeTest, EnvelopesThatDoNotHoldAreDroppedWithTheirLine) {
   EXPECT_EQ(injected(), std::vector<base::Bytes>{inner});
 }
 
+TEST_F(RelayPipeTest, OnlyAContactsFreshEnvelopeForThisDeviceIsTakenWithItsSigner) {
+  auto c = connected();
+  const std::int64_t now = qxd::OrvenTime::now(clock);
+  const std::int64_t minute = 60 * qxd::OrvenTime::ticks_per_second;
+  const wire::FrameSigner stranger = signer_of(0x63);
+  const base::Bytes inner = {0x52, 9};
+  struct Case {
+    const char* what;
+    base::Bytes message;
+    std::string why;  // empty: taken
+  };
+  const Case cases[] = {
+      {"a stranger's", envelope_of(stranger, inner, now), "signer is no contact's device"},
+      {"for another device", envelope_of(sender, inner, now, filled(0xB1)), "addressed to another device"},
+      {"six minutes old", envelope_of(sender, inner, now - 6 * minute), "creation time outside the window"},
+      {"six minutes ahead", envelope_of(sender, inner, now + 6 * minute), "creation time outside the window"},
+      {"without a time", envelope_of(sender, inner, 0), "creation time outside the window"},
+      {"four minutes old", envelope_of(sender, inner, now - 4 * minute), ""},
+      {"four minutes ahead", envelope_of(sender, inner, now + 4 * minute), ""},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    logging::clear_log();
+    c->deliver(binary(k.message));
+    run();
+    std::vector<RelayedFrame> got;
+    while (auto f = inject->try_pop()) got.push_back(std::move(*f));
+    if (k.why.empty()) {
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].sender, sender.public_key);
+      EXPECT_EQ(got[0].frame, inner);
+    } else {
+      EXPECT_TRUE(got.empty());
+      EXPECT_EQ(lines(), std::vector<std::string>{"PIPE: ← " + std::to_string(k.message.size()) + "B dropped — " + k.why});
+    }
+    EXPECT_TRUE(c->reading());
+  }
+}
+
 TEST_F(RelayPipeTest, AQueueFullForFiveSecondsDropsOneFrameAndHoldsPingsMeanwhile) {
   auto c = connected();
-  for (int i = 0; i < 64; ++i) ASSERT_TRUE(inject->try_push({0x52}));
+  for (int i = 0; i < 64; ++i) ASSERT_TRUE(inject->try_push(RelayedFrame{{}, {0x52}}));
   advance(43s);
   c->pong();
-  const base::Bytes first = envelope_of(sender, base::Bytes{7});
+  const base::Bytes first = envelope(sender, base::Bytes{7});
   c->deliver(binary(first));
   run();
   EXPECT_FALSE(c->reading()) << "no read while it waits for room";
@@ -266,7 +317,7 @@ TEST_F(RelayPipeTest, AQueueFullForFiveSecondsDropsOneFrameAndHoldsPingsMeanwhil
   EXPECT_FALSE(c->closed);
 
   // Room within the wait: the frame goes in and nothing is dropped.
-  c->deliver(binary(envelope_of(sender, base::Bytes{8})));
+  c->deliver(binary(envelope(sender, base::Bytes{8})));
   run();
   advance(2s);
   ASSERT_TRUE(inject->try_pop());
@@ -325,7 +376,7 @@ TEST_F(RelayPipeTest, AFailedPingReconnects) {
 TEST_F(RelayPipeTest, AClosedInjectQueueEndsTheTaskQuietly) {
   auto c = connected();
   inject->close();
-  c->deliver(binary(envelope_of(sender, base::Bytes{9})));
+  c->deliver(binary(envelope(sender, base::Bytes{9})));
   run();
   EXPECT_TRUE(pipe->ended());
   EXPECT_TRUE(c->closed);

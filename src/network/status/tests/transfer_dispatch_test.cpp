@@ -13,8 +13,10 @@ using wt::tok;
 
 struct TransferDispatchTest : ReceiverTest {
   const SocketAddr from = SocketAddr::v4({10, 0, 0, 9}, 5000);
+  StrangerRate strangers;
   std::vector<StatusUpdate> dispatch(base::Bytes payload) {
-    dispatch_completed_transfer(state.status, *state.contact_pubkeys, std::move(payload), from);
+    dispatch_completed_transfer(state.status, FrameGate{state.contact_pubkeys.get(), nullptr, &strangers},
+                                std::move(payload), from, clock.monotonic_now());
     return taken();
   }
   static std::string key8(const primitives::Ed25519KeyPair& k) {
@@ -51,7 +53,7 @@ TEST_F(TransferDispatchTest, TheClosingCeremonyFrameIsLoggedAndPosted) {
 }
 
 TEST_F(TransferDispatchTest, AFrameSignedOutsideTheContactsIsRefusedBeforeAnyParser) {
-  for (const char* section : {"clutch_offer", "hist_page"}) {
+  for (const char* section : {"hist_page", "chain_sync", "attach_blob"}) {
     logging::clear_log();
     const auto doc = wt::signed_doc(wt::section(section, {{"tok", {tok()}}}), wt::other_key(), wt::other_key());
     EXPECT_TRUE(dispatch(doc).empty()) << section;
@@ -60,6 +62,11 @@ TEST_F(TransferDispatchTest, AFrameSignedOutsideTheContactsIsRefusedBeforeAnyPar
                            key8(wt::other_key()) + ")"})
         << section;
   }
+  // A stranger may open a ceremony, but what no parser takes from it goes nowhere.
+  logging::clear_log();
+  const auto offer = wt::signed_doc(wt::section("clutch_offer", {{"tok", {tok()}}}), wt::other_key(), wt::other_key());
+  EXPECT_TRUE(dispatch(offer).empty());
+  EXPECT_TRUE(lines().empty());
 }
 
 TEST_F(TransferDispatchTest, AvatarResponsesMustHashAndVerify) {

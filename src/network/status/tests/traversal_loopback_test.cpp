@@ -177,7 +177,7 @@ TEST_F(TraversalLoopback, APushIsMergedAndAnsweredThroughTheRelay) {
   EXPECT_EQ(answer[0].recipient, a.key());
   ASSERT_EQ(b.tables.peers->lock().rows().size(), 2u);
   // The relay pipe hands the answer to A's receive task, which merges B's record.
-  ASSERT_TRUE(a.tables.inject->try_push(answer[0].frame));
+  ASSERT_TRUE(a.tables.inject->try_push(RelayedFrame{b.key(), answer[0].frame}));
   ASSERT_TRUE(run_until([&] { return a.tables.peers->lock().rows().size() == 1; }));
   const wire::PeerRecord merged = a.tables.peers->lock().rows()[0].record;
   EXPECT_EQ(merged.device_key, b.key());

@@ -15,6 +15,7 @@
 #include "qorvat/network/status/transfer_dispatch.hpp"
 #include "qorvat/network/tcp/tcp_send.hpp"
 #include "qxd/header.hpp"
+#include "qxd/signatures.hpp"
 #include "qxd/value.hpp"
 
 namespace qorvat::network::tcp {
@@ -112,14 +113,14 @@ std::expected<std::uint64_t, std::string> tcp_document_length(std::span<const st
   return counted->value;
 }
 
-void handle_tcp_document(status::StatusSender& status, const status::ContactKeys& contacts, base::ByteView doc,
-                         const SocketAddr& from) {
+void handle_tcp_document(status::StatusSender& status, const status::FrameGate& gate, base::ByteView doc,
+                         const SocketAddr& from, base::Clock::Monotonic now) {
   if (doc.size() < 4 || !std::equal(qxd::qxd_magic, qxd::qxd_magic + 4, doc.begin())) {
     info("Status: TCP payload is not QXD format (len={}, magic={})",
          {LogValue::of_unsigned(doc.size()), LogValue::of_text(byte_list(doc.first(std::min<std::size_t>(4, doc.size()))))});
     return;
   }
-  if (status::refused_before_parse(doc, contacts,
+  if (status::refused_before_parse(doc, gate, from, now,
                                    "TCP: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: {})")) {
     return;
   }
@@ -131,7 +132,8 @@ void handle_tcp_document(status::StatusSender& status, const status::ContactKeys
     std::optional<status::StatusUpdate> event = build ? build(doc, from) : std::nullopt;
     if (!event) break;
     const auto signer = status::frame_event_signer(*event);
-    if (!signer || !contacts.contains(*signer)) {
+    const auto named = qxd::read_signer_pubkey(doc);
+    if (!signer || !named || *signer != *named) {
       info(row.unknown_signer,
            {addr(from), LogValue::of_text(status::signer_key_text(signer.value_or(status::Key32{})))});
       return;
@@ -213,7 +215,8 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
 
   void finish() {
     info("Status: Received {} bytes via TCP from {}", {LogValue::of_unsigned(length_), addr(peer_)});
-    handle_tcp_document(owner_->status_, *owner_->contacts_, buffer_.view(), peer_);
+    handle_tcp_document(owner_->status_, status::FrameGate{owner_->contacts_.get(), nullptr, &owner_->strangers_},
+                        buffer_.view(), peer_, owner_->timers_.clock().monotonic_now());
     end();
   }
 

@@ -179,6 +179,7 @@ TEST_F(TcpReceiverTest, ASilentPeerHoldsNeitherMemoryNorTheOtherConnectionsNorUd
   udp_state.status = sender;
   udp_state.clock = &clock;
   udp_state.local_ip = std::make_shared<FixedLocalIp>();
+  udp_state.contact_pubkeys->replace({wt::sender_key().public_key()});
   auto udp_task = status::UdpReceiveTask::spawn(io, udp_state, 7);
 
   RawClient silent(loopback());

@@ -18,14 +18,19 @@ class TransferSeam {
  public:
   virtual ~TransferSeam() = default;
 
-  // A datagram whose first byte is a lower-case ASCII letter.
-  virtual void on_data(base::ByteView datagram, const SocketAddr& from) = 0;
+  // A datagram whose first byte is a lower-case ASCII letter. `relayed_by`: the
+  // key that signed the relay envelope it came in (its source is then 0.0.0.0:0).
+  virtual void on_data(base::ByteView datagram, const SocketAddr& from, const std::optional<wire::Key32>& relayed_by) = 0;
 
   struct Offer {
     bool examined = false;  // looked at as a possible control document or SPEC
     bool claimed = false;   // handled; the receive task is done with it
   };
-  virtual Offer offer_document(base::ByteView datagram, const SocketAddr& from) = 0;
+  virtual Offer offer_document(base::ByteView datagram, const SocketAddr& from,
+                               const std::optional<wire::Key32>& relayed_by) = 0;
+
+  // A packet `device` signed, fresh, came from `at`: the transfers it announced move there.
+  virtual void sender_moved(const wire::Key32& device, const SocketAddr& at) = 0;
 
   // The encoded acknowledgement of a single-datagram frame whose BLAKE3 hash is
   // `hash` (index 0, stream 0); empty when it cannot be built.
@@ -41,8 +46,9 @@ class TransferSeam {
 // dropped, no document is claimed and no acknowledgement is built.
 class NoTransferLayer final : public TransferSeam {
  public:
-  void on_data(base::ByteView, const SocketAddr&) override {}
-  Offer offer_document(base::ByteView, const SocketAddr&) override { return {}; }
+  void on_data(base::ByteView, const SocketAddr&, const std::optional<wire::Key32>&) override {}
+  Offer offer_document(base::ByteView, const SocketAddr&, const std::optional<wire::Key32>&) override { return {}; }
+  void sender_moved(const wire::Key32&, const SocketAddr&) override {}
   base::Bytes single_packet_ack(const wire::Key32&) override { return {}; }
   std::size_t retarget_queued(const wire::Key32&, const SocketAddr&, const std::optional<SocketAddr>&) override {
     return 0;

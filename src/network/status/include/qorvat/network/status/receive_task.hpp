@@ -36,7 +36,7 @@ class UdpReceiveTask : public std::enable_shared_from_this<UdpReceiveTask> {
   void turn();
   void schedule();
   void arm();
-  void take(base::ByteView datagram, const SocketAddr& from);
+  void take(base::ByteView datagram, const SocketAddr& from, const std::optional<Key32>& relayed_by = std::nullopt);
   bool try_socket();
   bool try_inject();
 

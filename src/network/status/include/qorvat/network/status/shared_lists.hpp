@@ -67,6 +67,8 @@ class GroupRosterRegistry {
   // Sets the members of `tok` (an empty list removes the entry).
   void set(const Key32& tok, std::vector<Key32> devices);
   bool lists(const Key32& tok, const Key32& device) const;
+  // Whether any group lists `device`.
+  bool member(const Key32& device) const;
 
  private:
   mutable std::mutex mu_;

@@ -12,6 +12,7 @@
 #include "base/clock.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/status/drain_notices.hpp"
+#include "qorvat/network/status/frame_gate.hpp"
 #include "qorvat/network/status/inject_queue.hpp"
 #include "qorvat/network/status/liveness.hpp"
 #include "qorvat/network/status/peer_frames.hpp"
@@ -34,6 +35,8 @@ struct StatusChecker {
   std::shared_ptr<PendingPings> pending_pings = std::make_shared<PendingPings>();
   std::shared_ptr<PunchRecords> punch_records = std::make_shared<PunchRecords>();
   std::shared_ptr<GroupRosterRegistry> rosters = std::make_shared<GroupRosterRegistry>();
+  // The rate of frames from senders we do not know, per source.
+  std::shared_ptr<StrangerRate> strangers = std::make_shared<StrangerRate>();
   std::shared_ptr<KeyedMap> pong_seal_keys = std::make_shared<KeyedMap>();
   // What the sealed tail of our pongs carries: this identity's sync rows, its
   // other devices (only they learn our build), the fleet tip (used when 1 or

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "qorvat/network/pt/state.hpp"
+#include "qorvat/network/status/frame_gate.hpp"
 #include "qorvat/network/status/receive_seams.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/status/status_sender.hpp"
@@ -19,8 +20,10 @@ class PtTransferLayer final : public TransferSeam {
   PtTransferLayer(std::shared_ptr<pt::SharedPtState> pt, std::shared_ptr<udp::DatagramSocket> socket,
                   std::shared_ptr<const ContactKeys> contacts, StatusSender status);
 
-  void on_data(base::ByteView datagram, const SocketAddr& from) override;
-  Offer offer_document(base::ByteView datagram, const SocketAddr& from) override;
+  void on_data(base::ByteView datagram, const SocketAddr& from, const std::optional<wire::Key32>& relayed_by) override;
+  Offer offer_document(base::ByteView datagram, const SocketAddr& from,
+                       const std::optional<wire::Key32>& relayed_by) override;
+  void sender_moved(const wire::Key32& device, const SocketAddr& at) override;
   base::Bytes single_packet_ack(const wire::Key32& hash) override;
   std::size_t retarget_queued(const wire::Key32& device, const SocketAddr& path,
                               const std::optional<SocketAddr>& alternate) override;
@@ -32,6 +35,7 @@ class PtTransferLayer final : public TransferSeam {
   std::shared_ptr<udp::DatagramSocket> socket_;
   std::shared_ptr<const ContactKeys> contacts_;
   StatusSender status_;
+  StrangerRate strangers_;
 };
 
 }  // namespace qorvat::network::status

@@ -24,10 +24,13 @@ class UdpReceiver {
   explicit UdpReceiver(StatusChecker state) : s_(std::move(state)) {}
 
   // Handles one datagram completely; the label the away log prints for it.
-  std::string_view handle(base::ByteView datagram, const SocketAddr& from, base::Clock::Monotonic arrival);
+  // `relayed_by`: the contact's key that signed the relay envelope it came in.
+  std::string_view handle(base::ByteView datagram, const SocketAddr& from, base::Clock::Monotonic arrival,
+                          const std::optional<Key32>& relayed_by = std::nullopt);
 
   // The dedicated parser of the datagram's section, when it has one: true when
-  // that parser accepted the frame (it is then acknowledged and posted).
+  // that parser accepted the frame (it is then acknowledged and posted) or when
+  // its sender may not send it (dropped unanswered, before any verification).
   bool run_direct_frame_chain(base::ByteView datagram, const SocketAddr& from);
   // Everything the chain did not take: decoded as a datagram message.
   void dispatch_document(base::ByteView datagram, const SocketAddr& from);
@@ -46,10 +49,13 @@ class UdpReceiver {
   // The transfer layer's acknowledgement of the whole datagram, sent back to
   // its source; a failed send is ignored.
   void acknowledge(base::ByteView datagram, const SocketAddr& to);
-  void on_chat(wire::Msg msg, const SocketAddr& from);
-  void on_ack(const wire::Ack& ack, const SocketAddr& from);
-  void on_avatar_request(const wire::AvReq& req, const SocketAddr& from);
-  void on_avatar_response(wire::AvResp resp, const SocketAddr& from);
+  // Each takes `datagram` from a contact (or, for chat frames and their
+  // acknowledgements, a device the frame's group lists) whose signature holds,
+  // and only then acknowledges it.
+  void on_chat(wire::Msg msg, base::ByteView datagram, const SocketAddr& from);
+  void on_ack(const wire::Ack& ack, base::ByteView datagram, const SocketAddr& from);
+  void on_avatar_request(const wire::AvReq& req, base::ByteView datagram, const SocketAddr& from);
+  void on_avatar_response(wire::AvResp resp, base::ByteView datagram, const SocketAddr& from);
 
   StatusChecker s_;
   std::vector<Twin> twins_;

@@ -19,6 +19,7 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
+#include "qorvat/network/status/frame_gate.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/status/status_sender.hpp"
 #include "qorvat/network/timer/timers.hpp"
@@ -35,9 +36,10 @@ inline constexpr std::size_t kMaxTcpConnections = 8;
 std::expected<std::uint64_t, std::string> tcp_document_length(std::span<const std::uint8_t, kTcpPrefix> prefix);
 
 // What the receiver does with a whole document from `from`: the format check,
-// the signer pre-check and the three ceremony parsers; posts at most one event.
-void handle_tcp_document(status::StatusSender& status, const status::ContactKeys& contacts, base::ByteView doc,
-                         const SocketAddr& from);
+// the frame gate on the signer it names, and the three ceremony parsers; posts
+// at most one event.
+void handle_tcp_document(status::StatusSender& status, const status::FrameGate& gate, base::ByteView doc,
+                         const SocketAddr& from, base::Clock::Monotonic now);
 
 class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
  public:
@@ -66,6 +68,7 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
   boost::asio::ip::tcp::acceptor acceptor_;
   std::shared_ptr<const status::ContactKeys> contacts_;
   status::StatusSender status_;
+  status::StrangerRate strangers_;
   timer::Timers& timers_;
   std::size_t open_ = 0;
   std::uint64_t ended_ = 0;
