@@ -1,0 +1,194 @@
+// Datagrams from strangers, from spoofed sources and through the relay, sent
+// through a device's whole receive path with the real transfer layer: they
+// change nothing of a contact's transfers and are answered with no more bytes
+// than they brought; the contact's own transfers, moves and relayed sends work.
+
+#include <gtest/gtest.h>
+
+#include "../../wire/tests/wire_fixture.hpp"
+#include "base/testing/sandbox.hpp"
+#include "logging/log.hpp"
+#include "primitives/blake3.hpp"
+#include "qorvat/network/pt/outbound.hpp"
+#include "qorvat/network/pt/packets.hpp"
+#include "qorvat/network/status/ping_duties.hpp"
+#include "qorvat/network/wire/zemk_message.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/orven_time.hpp"
+#include "receive_path.hpp"
+
+namespace qorvat::network::status::testing {
+namespace {
+
+namespace wt = wire::testing;
+using base::testing::filled;
+
+const SocketAddr kFriend = SocketAddr::v4({10, 0, 0, 5}, 4383);
+const SocketAddr kFriendMoved = SocketAddr::v4({10, 0, 0, 5}, 5999);
+const SocketAddr kStranger = SocketAddr::v4({10, 0, 0, 66}, 999);
+const SocketAddr kRelayed = SocketAddr::v4({0, 0, 0, 0}, 0);
+
+const primitives::Ed25519KeyPair& own_key() {
+  static const auto k = primitives::Ed25519KeyPair::from_seed(filled(0xA1));
+  return k;
+}
+
+base::Bytes payload_of(std::size_t n) {
+  base::Bytes b(n);
+  for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return b;
+}
+
+base::Bytes control(std::string_view name, std::vector<qxd::QxdType> values, const pt::Hash32& hp) {
+  qxd::QxdBuilder b;
+  b.add_rolling_hash = false;
+  b.with_provenance_hash(hp);
+  b.header_fields.push_back(qxd::QxdField{std::string(name), std::move(values)});
+  return *b.build();
+}
+
+struct SteeringTest : base::testing::SandboxTest {
+  const primitives::Ed25519KeyPair& contact = wt::sender_key();
+  const primitives::Ed25519KeyPair& stranger = wt::other_key();
+  std::unique_ptr<ReceivePath> device;
+  base::Bytes payload = payload_of(3000);
+  pt::SpecInfo spec{primitives::blake3(payload), 3, 3000, 1024, 'c'};
+
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+    device = std::make_unique<ReceivePath>(own_key(), std::vector<Key32>{contact.public_key()});
+  }
+  void TearDown() override {
+    device.reset();
+    logging::clear_log();
+    SandboxTest::TearDown();
+  }
+  base::Bytes packet(std::uint32_t i) const {
+    const std::size_t at = std::size_t{i} * 1024;
+    return pt::build_data_packet(base::ByteView(payload).subspan(at, std::min<std::size_t>(1024, payload.size() - at)),
+                                 i, spec.sid);
+  }
+  base::Bytes announcement(const primitives::Ed25519KeyPair& key) { return pt::pt_sign_spec(key, spec, device->clock); }
+  pt::InboundTransfer inbound() {
+    return device->pt->with([](pt::PtState& s) { return s.inbound.empty() ? pt::InboundTransfer{} : s.inbound.front(); });
+  }
+  std::size_t inbound_count() {
+    return device->pt->with([](pt::PtState& s) { return s.inbound.size(); });
+  }
+  base::Bytes ping_from(const primitives::Ed25519KeyPair& key, std::int64_t time) {
+    wire::Ping p;
+    p.head = signed_probe_head(key, key.public_key(), time);
+    return wire::to_qxd_bytes(p, device->clock);
+  }
+  std::int64_t now() { return qxd::OrvenTime::now(device->clock); }
+  // The one verified transfer's payload, when exactly one came.
+  std::optional<base::Bytes> delivered() {
+    std::vector<base::Bytes> payloads;
+    for (auto& e : device->taken()) {
+      if (auto* p = std::get_if<PTReceived>(&e)) payloads.push_back(std::move(p->data));
+    }
+    if (payloads.size() != 1) return std::nullopt;
+    return payloads.front();
+  }
+};
+
+TEST_F(SteeringTest, AStrangersDataOnEveryStreamIsNeitherStoredNorAnswered) {
+  device->deliver(announcement(contact), kFriend);
+  ASSERT_EQ(inbound_count(), 1u);
+  device->deliver(packet(0), kFriend);
+  device->socket->clear_sent();
+  for (std::uint8_t letter = 'a'; letter <= 'z'; ++letter) {
+    const base::Bytes tiny = {letter, 1, 0xEE};
+    device->deliver(tiny, kStranger);
+    device->deliver(tiny, kFriendMoved);  // the friend's host, another port
+  }
+  EXPECT_EQ(device->bytes_sent_to(kStranger), 0u);
+  EXPECT_EQ(device->bytes_sent_to(kFriendMoved), 0u);
+  const pt::InboundTransfer in = inbound();
+  EXPECT_EQ(in.received, 1u);
+  EXPECT_EQ(in.sender, kFriend);
+  EXPECT_TRUE(device->taken().empty());
+  // The friend's own packets still finish the transfer, whole.
+  device->deliver(packet(1), kFriend);
+  device->deliver(packet(2), kFriend);
+  EXPECT_EQ(delivered(), payload);
+  EXPECT_EQ(inbound_count(), 0u);
+}
+
+TEST_F(SteeringTest, AStrangersOrAReplayedAnnouncementMovesNothing) {
+  device->deliver(announcement(contact), kFriend);
+  device->socket->clear_sent();
+  device->deliver(announcement(stranger), kStranger);  // the same fields, the stranger's key
+  EXPECT_EQ(device->bytes_sent_to(kStranger), 0u);
+  device->deliver(packet(0), kStranger);
+  EXPECT_EQ(device->bytes_sent_to(kStranger), 0u);
+  EXPECT_EQ(inbound().sender, kFriend);
+  EXPECT_EQ(inbound().received, 0u);
+}
+
+TEST_F(SteeringTest, ControlDocumentsStopOnlyTransfersVerifiedAtTheirSource) {
+  device->deliver(announcement(contact), kFriend);
+  // Our own transfer to the friend, announced and not yet answered.
+  const base::Bytes out = payload_of(5000);
+  device->pt->with([&](pt::PtState& s) { return pt::pt_send_or_queue(s, kFriend, std::nullopt, out, contact.public_key()); });
+  const pt::Hash32 out_hash = primitives::blake3(out);
+  auto outbound = [&] { return device->pt->with([](pt::PtState& s) { return s.outbound.size(); }); };
+  ASSERT_EQ(outbound(), 1u);
+  device->socket->clear_sent();
+  const base::Bytes abort = control("pt_ctrl", {qxd::QxdType::u(3)}, filled(9));
+  const base::Bytes done = control("pt_done", {qxd::QxdType::u(0)}, out_hash);
+  const base::Bytes nak = control("pt_nak", {qxd::QxdType::u(0), qxd::QxdType::u(1)}, filled(9));
+  for (const auto* d : {&abort, &done, &nak}) {
+    device->deliver(*d, kStranger);
+    device->deliver(*d, kFriendMoved);
+  }
+  EXPECT_EQ(outbound(), 1u);
+  EXPECT_EQ(inbound_count(), 1u);
+  EXPECT_EQ(device->bytes_sent_to(kStranger) + device->bytes_sent_to(kFriendMoved), 0u);
+  // From the friend's address: the announcement never answered there keeps our
+  // transfer; the one announced from there is stopped.
+  device->deliver(done, kFriend);
+  device->deliver(abort, kFriend);
+  EXPECT_EQ(outbound(), 1u);
+  EXPECT_EQ(device->pt->with([](pt::PtState& s) { return s.outbound.front().state; }), pt::OutboundState::spec);
+  EXPECT_EQ(inbound_count(), 0u);
+}
+
+TEST_F(SteeringTest, AContactsTransferMovesAfterItsFreshSignedPingFromTheNewAddress) {
+  device->deliver(announcement(contact), kFriend);
+  device->deliver(packet(0), kFriend);
+  device->socket->clear_sent();
+  device->deliver(packet(1), kFriendMoved);
+  EXPECT_EQ(device->bytes_sent_to(kFriendMoved), 0u);
+  // A stranger's ping and the contact's old ping replayed from elsewhere move nothing.
+  device->deliver(ping_from(stranger, now()), kStranger);
+  device->deliver(ping_from(contact, now() - 600 * qxd::OrvenTime::ticks_per_second), kStranger);
+  EXPECT_EQ(inbound().sender, kFriend);
+  device->deliver(ping_from(contact, now()), kFriendMoved);
+  EXPECT_EQ(inbound().sender, kFriendMoved);
+  device->deliver(packet(0), kFriend);  // the old address no longer counts
+  EXPECT_EQ(inbound().received, 1u);
+  device->deliver(packet(1), kFriendMoved);
+  device->deliver(packet(2), kFriendMoved);
+  EXPECT_EQ(delivered(), payload);
+}
+
+TEST_F(SteeringTest, ARelayedTransferBelongsToTheKeyThatSignedItsEnvelopes) {
+  ASSERT_TRUE(device->inject(announcement(contact), contact.public_key()));
+  ASSERT_EQ(inbound_count(), 1u);
+  ASSERT_TRUE(device->inject(packet(0), contact.public_key()));
+  // Another key's relayed frames reach neither the transfer nor stop it.
+  ASSERT_TRUE(device->inject(packet(1), stranger.public_key()));
+  ASSERT_TRUE(device->inject(control("pt_ctrl", {qxd::QxdType::u(3)}, filled(9)), stranger.public_key()));
+  EXPECT_EQ(inbound().received, 1u);
+  EXPECT_EQ(inbound_count(), 1u);
+  ASSERT_TRUE(device->inject(packet(1), contact.public_key()));
+  ASSERT_TRUE(device->inject(packet(2), contact.public_key()));
+  auto got = device->taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::get<PTReceived>(got[0]), (PTReceived{payload, kRelayed}));
+}
+
+}  // namespace
+}  // namespace qorvat::network::status::testing
