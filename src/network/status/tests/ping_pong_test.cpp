@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <variant>
 
 #include "qorvat/network/status/ping_duties.hpp"
@@ -372,6 +374,14 @@ TEST_F(PingPongTest, AnUnmatchedPongCountsWithinSixHundredSeconds) {
   logging::clear_log();
   deliver(pushed_from(contact, now() + 601 * tps));
   EXPECT_TRUE(onlines().empty());
+  // Stamps at the ends of the range are refused, their distance taken without overflow.
+  for (const std::int64_t stamp : {std::numeric_limits<std::int64_t>::min(), std::numeric_limits<std::int64_t>::max()}) {
+    logging::clear_log();
+    deliver(pushed_from(contact, stamp));
+    EXPECT_TRUE(onlines().empty());
+    ASSERT_EQ(lines().size(), 1u);
+    EXPECT_NE(lines()[0].find("REJECTED — stamp "), std::string::npos);
+  }
 
   // Through the relay it posts the zero address; its sealed tail opens.
   const Key32 seal = filled(0x5E);

@@ -11,7 +11,7 @@ using namespace frame_codecs;
 constexpr qxd::FieldRule<ChunkFrame> kChunkFields[] = {
     frame_rule<&ChunkFrame::tok, Token>("tok"),
     frame_rule<&ChunkFrame::hash, Hash>("hash"),
-    frame_rule<&ChunkFrame::idx, U32Low>("idx", kOptionalField),
+    frame_rule<&ChunkFrame::idx, U32>("idx", kOptionalField),
     frame_rule<&ChunkFrame::data, Data>("data"),
 };
 constexpr qxd::RecordTable<ChunkFrame> kChunkTable{kChunkFields};

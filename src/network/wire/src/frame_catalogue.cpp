@@ -39,7 +39,7 @@ constexpr Rules<FriendKnockFrame> kFriendKnock[] = {frame_rule<&FriendKnockFrame
 constexpr Rules<AttnFrame> kAttn[] = {frame_rule<&AttnFrame::osc, E6Time>("osc")};
 constexpr Rules<ChainPullFrame> kChainPull[] = {frame_rule<&ChainPullFrame::tok, Token>("tok"),
                                                 frame_rule<&ChainPullFrame::era, U64>("era", kOptionalField),
-                                                frame_rule<&ChainPullFrame::tag, U32Low>("tag", kOptionalField)};
+                                                frame_rule<&ChainPullFrame::tag, U32>("tag", kOptionalField)};
 constexpr Rules<ChainPullMissFrame> kChainPullMiss[] = {frame_rule<&ChainPullMissFrame::tok, Token>("tok")};
 constexpr Rules<DepartReqFrame> kDepartReq[] = {frame_rule<&DepartReqFrame::t, IntegerTime>("t"),
                                                 frame_rule<&DepartReqFrame::cs, RawBytes>("cs"),
@@ -55,10 +55,10 @@ constexpr Rules<AttachBlobFrame> kAttachBlob[] = {frame_rule<&AttachBlobFrame::t
 // The chunked frames: idx is checked after the other fields.
 constexpr Rules<AttachChunkFrame> kAttachChunk[] = {
     frame_rule<&AttachChunkFrame::tok, Token>("tok"), frame_rule<&AttachChunkFrame::hash, Hash>("hash"),
-    frame_rule<&AttachChunkFrame::data, Data>("data"), frame_rule<&AttachChunkFrame::idx, U32Low>("idx")};
+    frame_rule<&AttachChunkFrame::data, Data>("data"), frame_rule<&AttachChunkFrame::idx, U32>("idx")};
 constexpr Rules<PigeonChunkFrame> kPigeonChunk[] = {
     frame_rule<&PigeonChunkFrame::tok, Token>("tok"),     frame_rule<&PigeonChunkFrame::hash, Hash>("hash"),
-    frame_rule<&PigeonChunkFrame::data, Data>("data"),    frame_rule<&PigeonChunkFrame::idx, U32Low>("idx"),
+    frame_rule<&PigeonChunkFrame::data, Data>("data"),    frame_rule<&PigeonChunkFrame::idx, U32>("idx"),
     frame_rule<&PigeonChunkFrame::sz, U64>("sz", kOptionalField),
     frame_rule<&PigeonChunkFrame::snm, HbHrBytes>("snm", kOptionalField)};
 constexpr Rules<AttachHaveFrame> kAttachHave[] = {frame_rule<&AttachHaveFrame::tok, Token>("tok"),

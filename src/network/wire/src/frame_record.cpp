@@ -59,12 +59,6 @@ std::expected<std::uint32_t, ValueFault> U32::read(const ValueView& v) {
   return static_cast<std::uint32_t>(*n);
 }
 
-std::expected<std::uint32_t, ValueFault> U32Low::read(const ValueView& v) {
-  auto n = unsigned_of(v);
-  if (!n) return refused();
-  return static_cast<std::uint32_t>(*n);
-}
-
 std::expected<std::uint8_t, ValueFault> U8OrZero::read(const ValueView& v) {
   auto n = unsigned_of(v);
   if (!n) return refused();

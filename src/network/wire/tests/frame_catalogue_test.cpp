@@ -282,10 +282,14 @@ TEST(FrameCatalogue, OptionalFieldsAreAbsentWhenMissingOrIllTyped) {
   EXPECT_EQ(text_ek->skf, 4u);
 
   auto pull = parse_chain_pull(signed_frame(
-      "chain_pull", {{"tok", {tok()}}, {"era", {QxdType::u(k2to32 + 1)}}, {"tag", {QxdType::u(k2to32 + 5)}}}));
+      "chain_pull", {{"tok", {tok()}}, {"era", {QxdType::u(k2to32 + 1)}}, {"tag", {QxdType::u(k2to32 - 1)}}}));
   ASSERT_TRUE(pull) << pull.error().text;
   EXPECT_EQ(pull->era, k2to32 + 1);
-  EXPECT_EQ(pull->tag, 5u);
+  EXPECT_EQ(pull->tag, 0xFFFF'FFFFu);
+  // A tag past 32 bits is not cut to another tag.
+  pull = parse_chain_pull(signed_frame(
+      "chain_pull", {{"tok", {tok()}}, {"era", {QxdType::u(1)}}, {"tag", {QxdType::u(k2to32 + 5)}}}));
+  EXPECT_TRUE(!pull || pull->tag != 5u);
 }
 
 TEST(FrameCatalogue, FocusFlag) {
@@ -335,10 +339,17 @@ TEST(FrameCatalogue, ChunkFrames) {
   ASSERT_TRUE(manifest) << manifest.error().text;
   EXPECT_EQ(manifest->data, base::Bytes{5});
 
+  // An index past 32 bits is refused, not cut to another chunk's.
+  const Fields far = {{"tok", {tok(1)}}, {"hash", {hb(2)}}, {"idx", {QxdType::u(k2to32 + 5)}}, {"data", {bytes_value({6})}}};
+  EXPECT_FALSE(parse_attach_chunk(signed_frame("attach_chunk", far)));
+  EXPECT_FALSE(parse_pigeon_chunk(signed_frame("pigeon_chunk", far)));
+  auto raw = parse_chunk_frame("attach_chunk", signed_frame("attach_chunk", far));
+  ASSERT_TRUE(raw) << raw.error().text;
+  EXPECT_FALSE(raw->idx);
   auto chunk = parse_attach_chunk(signed_frame(
-      "attach_chunk", {{"tok", {tok(1)}}, {"hash", {hb(2)}}, {"idx", {QxdType::u(k2to32 + 5)}}, {"data", {bytes_value({6})}}}));
+      "attach_chunk", {{"tok", {tok(1)}}, {"hash", {hb(2)}}, {"idx", {QxdType::u(k2to32 - 1)}}, {"data", {bytes_value({6})}}}));
   ASSERT_TRUE(chunk) << chunk.error().text;
-  EXPECT_EQ(chunk->idx, 5u);
+  EXPECT_EQ(chunk->idx, 0xFFFF'FFFFu);
   EXPECT_EQ(chunk->tok, filled(1));
   EXPECT_EQ(chunk->hash, filled(2));
 

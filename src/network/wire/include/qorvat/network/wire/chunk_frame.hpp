@@ -15,7 +15,7 @@ namespace qorvat::network::wire {
 struct ChunkFrame {
   Key32 tok{};
   Key32 hash{};
-  std::optional<std::uint32_t> idx;  // the low 32 bits of the value
+  std::optional<std::uint32_t> idx;  // none when absent or past 32 bits
   base::Bytes data;
   Key32 sender{};
   friend bool operator==(const ChunkFrame&, const ChunkFrame&) = default;

@@ -47,17 +47,13 @@ struct Data {
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
 };
 
-// An unsigned number as QxdType::as_u64 reads it, whole; below 2^32; its low 32
-// bits; below 256 (0 otherwise); or as a flag (not 0).
+// An unsigned number as QxdType::as_u64 reads it, whole; below 2^32 (a larger
+// one is refused, never cut); below 256 (0 otherwise); or as a flag (not 0).
 struct U64 {
   using type = std::uint64_t;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
 };
 struct U32 {
-  using type = std::uint32_t;
-  static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
-};
-struct U32Low {
   using type = std::uint32_t;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
 };
