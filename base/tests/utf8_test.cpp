@@ -24,5 +24,26 @@ TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
   for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
 }
 
+TEST(Utf8Controls, ErrorTextsShowControlBytesEscaped) {
+  EXPECT_EQ(escape_controls("plain"), "plain");
+  EXPECT_EQ(escape_controls(std::string("a\x1b[31m\nb\0c\x7f\\", 12)), "a\\x1b[31m\\x0ab\\x00c\\x7f\\x5c");
+  EXPECT_EQ(escape_controls("caf\xC3\xA9"), "caf\xC3\xA9");
+}
+
+TEST(Utf8Controls, ScreenTextLosesControlAndBidiCharacters) {
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"line one\nline two", "line one\nline two"},
+      {"bell\a tab\t cr\r esc\x1b[2J del\x7f", "bell tab cr esc[2J del"},
+      {"c1 \xC2\x85\xC2\x9B end", "c1  end"},
+      {"\xE2\x80\xAE" "evil\xE2\x80\xAC \xE2\x81\xA6" "x\xE2\x81\xA9 \xE2\x80\x8F\xD8\x9C", "evil x "},
+      {"caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\x8D", "caf\xC3\xA9 \xF0\x9F\x98\x80 \xE2\x80\x8D"},  // a joiner stays
+      {"bad\xFF", "bad" + r},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strip_controls_and_bidi(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace base

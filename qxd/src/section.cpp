@@ -2,6 +2,7 @@
 
 #include "base/fatal.hpp"
 #include "base/format.hpp"
+#include "base/utf8.hpp"
 #include "qxd/debug_text.hpp"
 #include "qxd/encode.hpp"
 #include "qxd/ewe.hpp"
@@ -37,7 +38,8 @@ bool is_plain_valid_name(std::string_view name) {
 std::expected<void, std::string> validate_qxd_name(std::string_view name) {
   if (is_plain_valid_name(name)) return {};
   if (name.empty()) return std::unexpected(std::string("Name cannot be empty"));
-  std::string n(name);
+  // The name is shown with its control bytes escaped: it may come from a peer.
+  const std::string n = base::escape_controls(name);
   if (name.front() == '.' || name.back() == '.') {
     return std::unexpected(base::format("Invalid name '{}' - cannot start or end with dot", n));
   }
@@ -75,11 +77,12 @@ std::expected<void, std::string> validate_qxd_name(std::string_view name) {
       if (at == 0 && !(c >= 'a' && c <= 'z')) {
         return std::unexpected(base::format(
             "Invalid name '{}' - segment '{}' must start with lowercase letter (found '{}')", n,
-            std::string(seg), found));
+            base::escape_controls(seg), base::escape_controls(found)));
       }
       if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) {
         return std::unexpected(base::format(
-            "Invalid name '{}' - use lowercase letters, digits, and underscores only (found '{}')", n, found));
+            "Invalid name '{}' - use lowercase letters, digits, and underscores only (found '{}')", n,
+            base::escape_controls(found)));
       }
     }
     start = end + 1;

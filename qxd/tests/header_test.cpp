@@ -452,8 +452,8 @@ TEST(Sections, NamesTheWriterRefusesAreRefusedWhenRead) {
       {unnamed(good_field), nullptr},
       {named, nullptr},
       {unnamed(control_field),
-       "QxdField: Invalid field name: Invalid name 'a\x01' - use lowercase letters, digits, and underscores only "
-       "(found '\x01')"},
+       "QxdField: Invalid field name: Invalid name 'a\\x01' - use lowercase letters, digits, and underscores only "
+       "(found '\\x01')"},
       {capital,
        "QxdSection: Invalid section name: Invalid name 'Msg' - segment 'Msg' must start with lowercase letter "
        "(found 'M')"},

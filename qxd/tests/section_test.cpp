@@ -33,6 +33,10 @@ TEST(Names, RuleTableInOrder) {
       {"A", "Invalid name 'A' - segment 'A' must start with lowercase letter (found 'A')"},
       {"caf\xC3\xA9", "Invalid name 'caf\xC3\xA9' - use lowercase letters, digits, and underscores only (found '\xC3\xA9')"},
       {"a-b", "Invalid name 'a-b' - use lowercase letters, digits, and underscores only (found '-')"},
+      // Control bytes of a refused name are shown escaped, never raw.
+      {"a\x1b[2J\n", "Invalid name 'a\\x1b[2J\\x0a' - use lowercase letters, digits, and underscores only (found '\\x1b')"},
+      {"\x7f.b", "Invalid name '\\x7f.b' - segment '\\x7f' must start with lowercase letter (found '\\x7f')"},
+      {"_\r", "Invalid name '_\\x0d' - cannot start or end with underscore"},
   };
   for (const auto& c : cases) {
     auto r = validate_qxd_name(c.name);

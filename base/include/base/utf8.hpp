@@ -10,4 +10,13 @@ namespace base {
 // (the replacement rule of the Unicode standard, section 3.9).
 std::string utf8_lossy(std::string_view bytes);
 
+// `bytes` for an error text or a log line: each control byte (below 0x20, and
+// 0x7F) and each backslash written as "\xNN", everything else as it is.
+std::string escape_controls(std::string_view bytes);
+
+// Text from outside for the screen: utf8_lossy, then without control characters
+// (C0 but the line feed, DEL, C1) and without the bidirectional formatting
+// characters (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
+std::string strip_controls_and_bidi(std::string_view bytes);
+
 }  // namespace base
