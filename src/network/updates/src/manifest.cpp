@@ -92,6 +92,11 @@ std::expected<UpdateManifest, std::string> read_update_manifest(base::ByteView d
   if (!sections) return std::unexpected("manifest sections: " + sections.error());
   const std::string_view wanted = manifest_section(channel);
   for (const auto& section : *sections) {
+    if (section.name == kReleaseNotesSection && !manifest.notes_hash) {
+      if (const qxd::QxdType* hash = first_value(section, "hash"); hash && hash->kind() == qxd::Kind::hb) {
+        manifest.notes_hash = qxd::bytes32_of(*hash, qxd::Kind::hb);
+      }
+    }
     if (section.name != wanted) continue;
     if (auto entry = ManifestReader::row(section)) manifest.entries.push_back(std::move(*entry));
   }

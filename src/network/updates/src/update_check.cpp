@@ -1,6 +1,7 @@
 #include <string>
 
 #include "base/utf8.hpp"
+#include "primitives/blake3.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/updates/update_jobs.hpp"
 #include "update_http.hpp"
@@ -15,7 +16,9 @@ using logging::LogValue;
 // A closed channel silences the job without stopping it.
 void post(base::Sender<UpdateEvent>& events, UpdateEvent event) { (void)events.send(std::move(event)); }
 
-std::expected<std::string, std::string> fetch_notes(const UpdateConfig& config) {
+// The notes the signed manifest names by their hash, without control and bidi characters.
+std::expected<std::string, std::string> fetch_notes(const UpdateConfig& config,
+                                                    const std::array<std::uint8_t, 32>& signed_hash) {
   auto client = UpdateHttpClient::make(config, config.manifest_timeout);
   if (!client) return std::unexpected("http client: " + client.error());
   auto body = client->get_all(update_url(config, kReleaseNotesPath) + fresh_query(), kMaxManifestBytes);
@@ -23,9 +26,12 @@ std::expected<std::string, std::string> fetch_notes(const UpdateConfig& config) 
     const char* what = body.error().stage == GetFailure::Stage::fetch ? "notes fetch: " : "notes read: ";
     return std::unexpected(what + body.error().text);
   }
+  if (primitives::blake3(*body) != signed_hash) {
+    return std::unexpected(std::string("notes read: not the notes the signed manifest names"));
+  }
   std::string text(body->begin(), body->end());
   if (base::utf8_lossy(text) != text) return std::unexpected(std::string("notes read: not UTF-8 text"));
-  return text;
+  return base::strip_controls_and_bidi(text);
 }
 
 }  // namespace
@@ -60,8 +66,12 @@ void fetch_release_notes(base::Sender<UpdateEvent> events, std::uint8_t channel,
     result.entry = std::unexpected(manifest.error());
   }
   post(events, std::move(result));
-  if (channel != 0) return;
-  auto notes = fetch_notes(config);
+  if (channel != 0 || !manifest) return;
+  if (!manifest->notes_hash) {
+    logging::log_record(Level::info, "UPDATE: release notes not fetched: the signed manifest names none");
+    return;
+  }
+  auto notes = fetch_notes(config, *manifest->notes_hash);
   if (!notes) {
     logging::log_record(Level::info, "UPDATE: release notes fetch failed: {}", {LogValue::of_text(notes.error())});
     return;

@@ -102,8 +102,9 @@ TEST_F(UpdateCheck, FailedAutoCheckIsLoggedAndSendsNothing) {
 }
 
 TEST_F(UpdateCheck, ReleaseChannelBringsItsNotes) {
-  publish({artefact_row(base::Bytes{1}, "https://x.invalid/a")});
   const std::string notes = "# 9.0.0\n\n- faster \u2014 and smaller\n";
+  publish({artefact_row(base::Bytes{1}, "https://x.invalid/a"), notes_row(base::ByteView(
+                                                                    reinterpret_cast<const std::uint8_t*>(notes.data()), notes.size()))});
   server.route("/qorvat/release-notes.md", {200, base::Bytes(notes.begin(), notes.end())});
   fetch_release_notes(tx, 0, config());
   auto events = drain();
@@ -133,7 +134,7 @@ TEST_F(UpdateCheck, DevelopmentChannelHasNoNotes) {
 }
 
 TEST_F(UpdateCheck, CheckErrorsAndNoteFailuresReachTheirPlaces) {
-  // No manifest: the error goes to the UI; the notes are still asked for.
+  // No manifest: the error goes to the UI; no notes are asked for.
   server.route("/qorvat/release-notes.md", {200, base::Bytes{0xff, 0xfe}});
   fetch_release_notes(tx, 0, config());
   auto events = drain();
@@ -141,6 +142,11 @@ TEST_F(UpdateCheck, CheckErrorsAndNoteFailuresReachTheirPlaces) {
   const auto& check = std::get<CheckResult>(events[0]);
   ASSERT_FALSE(check.entry.has_value());
   EXPECT_TRUE(check.entry.error().starts_with("manifest fetch: ")) << check.entry.error();
+  EXPECT_EQ(requests_for("/qorvat/release-notes.md"), 0u);
+
+  publish({artefact_row(base::Bytes{1}, "https://x.invalid/a"), notes_row(base::Bytes{0xff, 0xfe})});
+  fetch_release_notes(tx, 0, config());
+  EXPECT_EQ(drain().size(), 1u);
   EXPECT_TRUE(was_logged("UPDATE: release notes fetch failed: notes read: not UTF-8 text"));
 
   server.route("/qorvat/release-notes.md", {503, {}});
@@ -151,8 +157,40 @@ TEST_F(UpdateCheck, CheckErrorsAndNoteFailuresReachTheirPlaces) {
   EXPECT_TRUE(found);
 }
 
+TEST_F(UpdateCheck, NotesCountOnlyWhenTheSignedManifestNamesThemAndReachTheScreenPlain) {
+  const std::string shown = "# 9.0.0\n- [31mfixed\n";  // the escape byte goes, its printable tail stays
+  const std::string served = "# 9.0.0\r\n- \x1b[31mfixed\u202e\u2066\n";
+  const auto bytes = [](const std::string& s) { return base::Bytes(s.begin(), s.end()); };
+  struct Case {
+    const char* what;
+    std::vector<ManifestRow> rows;
+    std::optional<std::string> posted;
+    std::string line;  // logged instead, when nothing is posted
+  };
+  const Case cases[] = {
+      {"named by the manifest", {artefact_row(base::Bytes{1}, "https://x.invalid/a"), notes_row(bytes(served))}, shown, ""},
+      {"named by no row", {artefact_row(base::Bytes{1}, "https://x.invalid/a")}, std::nullopt,
+       "UPDATE: release notes not fetched: the signed manifest names none"},
+      {"other notes named", {artefact_row(base::Bytes{1}, "https://x.invalid/a"), notes_row(bytes(shown))}, std::nullopt,
+       "UPDATE: release notes fetch failed: notes read: not the notes the signed manifest names"},
+  };
+  server.route("/qorvat/release-notes.md", {200, bytes(served)});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    publish(c.rows);
+    fetch_release_notes(tx, 0, config());
+    auto events = drain();
+    ASSERT_EQ(events.size(), c.posted ? 2u : 1u);
+    if (c.posted) {
+      EXPECT_EQ(std::get<ReleaseNotes>(events[1]).text, *c.posted);
+    } else {
+      EXPECT_TRUE(was_logged(c.line));
+    }
+  }
+}
+
 TEST_F(UpdateCheck, AClosedChannelSilencesTheJob) {
-  publish({artefact_row(base::Bytes{1}, "https://x.invalid/a")});
+  publish({artefact_row(base::Bytes{1}, "https://x.invalid/a"), notes_row(base::Bytes{'x'})});
   auto [sender, receiver] = base::channel<UpdateEvent>();
   { auto gone = std::move(receiver); }
   fetch_release_notes(sender, 0, config());

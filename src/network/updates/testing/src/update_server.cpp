@@ -10,6 +10,7 @@
 
 #include "base/fatal.hpp"
 #include "primitives/blake3.hpp"
+#include "qorvat/network/updates/manifest.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/signing.hpp"
 #include "service_client/testing/loopback_tls.hpp"
@@ -120,6 +121,16 @@ ManifestRow artefact_row(base::ByteView body, const std::string& url) {
   row.minor = qxd::QxdType::z(0);
   row.patch = qxd::QxdType::z(0);
   row.size = qxd::QxdType::u6(body.size());
+  return row;
+}
+
+ManifestRow notes_row(base::ByteView notes) {
+  ManifestRow row;
+  row.section = std::string(kReleaseNotesSection);
+  const auto hash = primitives::blake3(notes);
+  row.hash = qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(hash.begin(), hash.end()));
+  row.platform.reset();
+  row.arch.reset();
   return row;
 }
 

@@ -24,6 +24,8 @@ inline constexpr std::string_view kDevManifestPath = "/qorvat/manifest-dev.qxd";
 inline constexpr std::string_view kReleaseSection = "manifest.qorvat.release";
 inline constexpr std::string_view kDevSection = "manifest.qorvat.development";
 inline constexpr std::string_view kReleaseNotesPath = "/qorvat/release-notes.md";
+// The section whose `hash` (hb) is BLAKE3 of the release notes the manifest vouches for.
+inline constexpr std::string_view kReleaseNotesSection = "notes.qorvat.release";
 
 std::string_view manifest_path(std::uint8_t channel);
 std::string_view manifest_section(std::uint8_t channel);
@@ -63,6 +65,8 @@ struct UpdateManifest {
   // 64-bit integer time, else 0.
   std::uint64_t created = 0;
   std::vector<ManifestEntry> entries;  // in document order
+  // BLAKE3 of the release notes, when the manifest names them.
+  std::optional<std::array<std::uint8_t, 32>> notes_hash;
 };
 
 // Verifies `doc` against `signing_key` and reads the channel's rows. Errors:

@@ -65,7 +65,9 @@ std::expected<UpdateManifest, std::string> update_auto_check(std::uint8_t channe
 void auto_check_job(base::Sender<UpdateEvent> events, const UpdateConfig& config = shipped_update_config());
 
 // Checks `channel` (CheckResult), then for the release channel fetches the
-// release notes (ReleaseNotes; a failure is logged and nothing more is sent).
+// release notes the verified manifest names by their hash, and posts them
+// without control and bidi characters (ReleaseNotes). Without such a manifest
+// nothing is fetched; a failure is logged and nothing more is sent.
 void fetch_release_notes(base::Sender<UpdateEvent> events, std::uint8_t channel,
                          const UpdateConfig& config = shipped_update_config());
 

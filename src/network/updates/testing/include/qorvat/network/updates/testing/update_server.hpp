@@ -70,6 +70,8 @@ struct ManifestRow {
 // A row for `body` at `url`: its BLAKE3 as `hb`, version 9.0.0, commit 0xab 0xcd
 // and the body's size.
 ManifestRow artefact_row(base::ByteView body, const std::string& url);
+// The row that names release notes `notes` by their BLAKE3.
+ManifestRow notes_row(base::ByteView notes);
 
 // A manifest of `rows` signed by `key` (unsigned when null), with the header's
 // creation time `created` (none when unset).
