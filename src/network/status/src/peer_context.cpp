@@ -20,6 +20,16 @@ wire::SignedHead PeerContext::answer_head(const Key32& provenance) {
   return head;
 }
 
+wire::SignedHead PeerContext::answer_head_over(const Key32& provenance, const Key32& signed_digest) {
+  wire::SignedHead head = answer_head(provenance);
+  head.signature = identity.sign(signed_digest);
+  return head;
+}
+
+bool answer_signature_holds(const wire::SignedHead& head, const Key32& digest) {
+  return ed25519_verify32(digest, head.signer, head.signature);
+}
+
 bool head_signature_holds(const wire::SignedHead& head) {
   return ed25519_verify32(head.provenance, head.signer, head.signature);
 }

@@ -80,7 +80,6 @@ void PingPong::handle_ping(const wire::Ping& ping, const SocketAddr& from) {
 base::Bytes PingPong::answer(const wire::Ping& ping, const SocketAddr& from) {
   const Key32& pinger = ping.head.signer;
   wire::Pong pong;
-  pong.head = c_.answer_head(ping.head.provenance);
   pong.observed = canonical_socket_addr(from);
   if (auto sealed = seal_pong_tail_for(s_, pinger)) {
     if (*sealed) {
@@ -90,7 +89,16 @@ base::Bytes PingPong::answer(const wire::Ping& ping, const SocketAddr& from) {
            {key_value(pinger), LogValue::of_text(sealed->error())});
     }
   }
+  pong.head = c_.answer_head_over(ping.head.provenance,
+                                  wire::answer_digest(ping.head.provenance, pong.observed,
+                                                      pong.enc ? base::ByteView(*pong.enc) : base::ByteView{}, {}));
   return wire::to_qxd_bytes(pong, *s_.clock);
+}
+
+bool PingPong::answer_holds(const wire::Pong& pong) {
+  return answer_signature_holds(
+      pong.head, wire::answer_digest(pong.head.provenance, pong.observed,
+                                     pong.enc ? base::ByteView(*pong.enc) : base::ByteView{}, pong.sync_rows));
 }
 
 std::optional<PongTail> PingPong::read_tail(const wire::Pong& pong, const Key32& responder) {
@@ -129,7 +137,10 @@ void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
       return;
     }
     s_.ping_failures->forget(responder);
-    PongTail tail = read_tail(pong, responder).value_or(PongTail{});
+    // Its digest covers the sealed tail only: plain rows it may carry are not taken.
+    wire::Pong covered = pong;
+    covered.sync_rows.clear();
+    PongTail tail = read_tail(covered, responder).value_or(PongTail{});
     info("Status: unmatched pong from {} ({}) — liveness + {} sync record(s) (late/twin/announce; no addr adoption)",
          {key_value(responder), addr_value(from), LogValue::of_unsigned(tail.sync.size())});
     c_.post(Online{responder, true, relay_addr, std::move(tail)});
@@ -137,7 +148,7 @@ void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
   }
 
   if (matched->device_key != responder) {
-    if (head_signature_holds(pong.head)) {
+    if (answer_holds(pong)) {
       s_.ping_failures->forget(responder);
       PongTail tail = read_tail(pong, responder).value_or(PongTail{});
       info("Status: pong answered by {} but we pinged {} — responder counted alive + {} sync record(s), ping "
@@ -152,7 +163,7 @@ void PingPong::handle_pong(const wire::Pong& pong, const SocketAddr& from) {
     return;
   }
 
-  if (!head_signature_holds(pong.head)) {
+  if (!answer_holds(pong)) {
     info("Status: pong from {} dropped — provenance signature failed", {key_value(responder)});
     return;
   }

@@ -1,4 +1,5 @@
 #include "qorvat/network/status/receiver_helpers.hpp"
+#include "qorvat/network/wire/chat_digest.hpp"
 
 #include <chrono>
 #include <cstring>
@@ -92,7 +93,7 @@ base::Bytes build_punch_ack(const primitives::Ed25519KeyPair& keys, const Key32&
   ack.head.timestamp = now;
   ack.head.signer = own_key;
   ack.head.provenance = hp;
-  ack.head.signature = keys.sign(hp);
+  ack.head.signature = keys.sign(wire::answer_digest(hp, observed, {}, {}));
   ack.observed = observed;
   auto bytes = wire::encode_punch_message(ack);
   return bytes ? std::move(*bytes) : base::Bytes{};

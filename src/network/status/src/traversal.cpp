@@ -5,6 +5,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/status/liveness.hpp"
 #include "qorvat/network/status/peer_frames.hpp"
+#include "qorvat/network/wire/chat_digest.hpp"
 
 namespace qorvat::network::status {
 
@@ -28,8 +29,8 @@ void Traversal::handle_reflect(const wire::Reflect& m, const SocketAddr& from) {
   // Any device may ask, but this device signs only the digest it recomputes.
   if (!request_digest_holds(m.head)) return;
   wire::ReflectResp resp;
-  resp.head = c_.answer_head(m.head.provenance);
   resp.observed = canonical_socket_addr(from);
+  resp.head = c_.answer_head_over(m.head.provenance, wire::answer_digest(m.head.provenance, resp.observed, {}, {}));
   c_.send(wire::to_qxd_bytes(resp, *c_.state.clock), from);
 }
 
@@ -50,9 +51,25 @@ std::optional<SocketAddr> Traversal::learn_reflexive(const SocketAddr& observed,
   return adopted;
 }
 
-void Traversal::handle_reflect_resp(const wire::ReflectResp& m, const SocketAddr&) {
+void Traversal::handle_reflect_resp(const wire::ReflectResp& m, const SocketAddr& from) {
   // Reflection requests go only to contacts' devices, so only their answers count.
-  if (!c_.is_contact(m.head.signer) || !head_signature_holds(m.head)) return;
+  if (!c_.is_contact(m.head.signer) ||
+      !answer_signature_holds(m.head, wire::answer_digest(m.head.provenance, m.observed, {}, {}))) {
+    return;
+  }
+  // A reflect request rides with a ping under the ping's head: the answer must
+  // name a ping of ours still within its time-out.
+  const auto now = c_.monotonic_now();
+  const bool asked = c_.state.pending_pings->with([&](std::vector<PendingPing>& pings) {
+    return std::any_of(pings.begin(), pings.end(), [&](const PendingPing& p) {
+      return p.hash == m.head.provenance && !aged(p.sent_at, now, kPingLate);
+    });
+  });
+  if (!asked) {
+    info("TRAVERSE: reflect answer from {} ({}) ignored — it answers no request of ours still open",
+         {LogValue::of_text(short_key(m.head.signer)), socket_text_value(from)});
+    return;
+  }
   learn_reflexive(m.observed, m.head.signer, ReflexiveMode::corroborated);
 }
 
@@ -66,19 +83,30 @@ void Traversal::handle_punch(const wire::Punch& m, const SocketAddr& from) {
 }
 
 void Traversal::handle_punch_ack(const wire::PunchAck& m, const SocketAddr& from) {
-  if (!c_.is_contact(m.head.signer) || !head_signature_holds(m.head)) return;
-  learn_reflexive(m.observed, m.head.signer, ReflexiveMode::trusted);
+  if (!c_.is_contact(m.head.signer) ||
+      !answer_signature_holds(m.head, wire::answer_digest(m.head.provenance, m.observed, {}, {}))) {
+    return;
+  }
+  // Only the answer to a probe we sent (another device of the identity may
+  // answer it), within the probe's life.
+  const auto now = c_.monotonic_now();
   std::optional<ProbeEntry> probe = c_.state.punch_records->with([&](std::vector<PunchRecord>& records) {
     std::optional<ProbeEntry> found;
-    auto it = std::find_if(records.begin(), records.end(),
-                           [&](const PunchRecord& r) { return r.id == m.head.provenance; });
+    auto it = std::find_if(records.begin(), records.end(), [&](const PunchRecord& r) {
+      return r.id == m.head.provenance && !aged(r.at, now, kPunchRecordLife);
+    });
     if (it != records.end()) {
       found = *it;
       records.erase(it);
     }
     return found;
   });
-  if (!probe) return;
+  if (!probe) {
+    info("TRAVERSE: punch answer from {} ({}) ignored — it answers no probe of ours still open",
+         {LogValue::of_text(short_key(m.head.signer)), socket_text_value(from)});
+    return;
+  }
+  learn_reflexive(m.observed, m.head.signer, ReflexiveMode::trusted);
   info("TRAVERSE: ACK from {} — path validated {}", {socket_text_value(from), socket_text_value(probe->addr)});
   c_.post(PathValidated{probe->addr, probe->value});
 }

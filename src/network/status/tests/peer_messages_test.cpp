@@ -68,8 +68,8 @@ TEST_F(PingPongPaths, ATimelyPongsObservedAddressIsAdoptedAfterAnInterfaceChange
     p.head.timestamp = now();
     p.head.signer = contact.public_key();
     p.head.provenance = hp;
-    p.head.signature = contact.sign(hp);
     p.observed = observed;
+    p.head.signature = contact.sign(wire::answer_digest(hp, observed, {}, {}));
     deliver(wire::to_qxd_bytes(p, clock));
   };
   // One contact's report is enough.

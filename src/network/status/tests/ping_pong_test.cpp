@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <limits>
 
 #include <variant>
@@ -85,9 +87,10 @@ struct PingPongTest : ReceiverTest {
     p.head.timestamp = now();
     p.head.signer = key.public_key();
     p.head.provenance = hp;
-    p.head.signature = (signs ? *signs : key).sign(hp);
     p.observed = obs;
     p.enc = std::move(enc);
+    p.head.signature = (signs ? *signs : key)
+                           .sign(wire::answer_digest(hp, obs, p.enc ? base::ByteView(*p.enc) : base::ByteView{}, {}));
     return wire::to_qxd_bytes(p, clock);
   }
   // A pong no ping asked for, stamped `time`.
@@ -137,7 +140,9 @@ TEST_F(PingPongTest, AContactsPingIsAnsweredWithASignedPongNamingWhereItCameFrom
   const Key32 hp = wire::key_time_digest(contact.public_key(), t);
   EXPECT_EQ(pongs[0].head.provenance, hp);
   EXPECT_EQ(pongs[0].head.signer, identity.public_key());
-  EXPECT_TRUE(ed25519_verify32(hp, identity.public_key(), pongs[0].head.signature));
+  // Signed over what it tells: the ping's digest and the address it saw.
+  EXPECT_TRUE(ed25519_verify32(wire::answer_digest(hp, kPeerAddr, {}, {}), identity.public_key(),
+                               pongs[0].head.signature));
   EXPECT_EQ(pongs[0].observed, kPeerAddr);
   EXPECT_FALSE(pongs[0].enc) << "no pong-seal key, no tail";
   EXPECT_EQ(onlines(), (std::vector<Online>{Online{contact.public_key(), true, kPeerAddr, {}}}));
@@ -354,6 +359,32 @@ TEST_F(PingPongTest, PongsThatAreDropped) {
   EXPECT_TRUE(onlines().empty());
   EXPECT_EQ(lines(), std::vector<std::string>{"Status: pong from " + contact_hex() +
                                               " (10.0.0.5:4383) dropped — unmatched provenance AND unverifiable signature"});
+}
+
+TEST_F(PingPongTest, APongWhoseAddressOrRowsWereChangedInTransitIsDropped) {
+  const SocketAddr seen = SocketAddr::v4({203, 0, 113, 9}, 7000);
+  struct Case {
+    const char* what;
+    std::function<void(wire::Pong&)> edit;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"as signed", [](wire::Pong&) {}, true},
+      {"another address", [](wire::Pong& p) { p.observed = SocketAddr::v4({198, 51, 100, 1}, 1); }, false},
+      {"no address", [](wire::Pong& p) { p.observed.reset(); }, false},
+      {"a sync row added", [](wire::Pong& p) { p.sync_rows.push_back(wire::SyncRow{filled(9), 5, {}, 1, 0, 0, {}}); },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Key32 hp = pinged(contact.public_key(), kPeerAddr);
+    auto pong = std::get<wire::Pong>(*wire::from_qxd_bytes(pong_for(contact, hp, {}, seen)));
+    c.edit(pong);
+    // The decoder reads plain rows the encoder never writes: the handler is given the decoded pong.
+    messages->handlers.handle_pong(pong, kPeerAddr);
+    EXPECT_EQ(onlines().size(), c.taken ? 1u : 0u);
+    state.pending_pings->with([](std::vector<PendingPing>& p) { p.clear(); });
+  }
 }
 
 TEST_F(PingPongTest, AnUnmatchedPongCountsWithinSixHundredSeconds) {

@@ -6,6 +6,7 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
+#include "qorvat/network/wire/chat_digest.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/status/status_sender.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
@@ -114,7 +115,7 @@ TEST(ReceiverHelpers, AKeyOffTheCurveVerifiesNothing) {
   EXPECT_FALSE(ed25519_verify32(filled(8), key.public_key(), sig));
 }
 
-TEST(ReceiverHelpers, APunchAnswerIsSignedOverTheProbesHash) {
+TEST(ReceiverHelpers, APunchAnswerIsSignedOverTheProbesHashAndTheAddressItTells) {
   const auto key = primitives::Ed25519KeyPair::from_seed(filled(9));
   const SocketAddr seen = SocketAddr::v4({203, 0, 113, 4}, 5000);
   const base::Bytes doc = build_punch_ack(key, key.public_key(), filled(0x5A), seen, 1234);
@@ -124,7 +125,10 @@ TEST(ReceiverHelpers, APunchAnswerIsSignedOverTheProbesHash) {
   EXPECT_EQ(ack.observed, seen);
   EXPECT_EQ(ack.head.provenance, filled(0x5A));
   EXPECT_EQ(ack.head.timestamp, 1234);
-  EXPECT_TRUE(ed25519_verify32(filled(0x5A), key.public_key(), ack.head.signature));
+  EXPECT_TRUE(ed25519_verify32(wire::answer_digest(filled(0x5A), seen, {}, {}), key.public_key(), ack.head.signature));
+  EXPECT_FALSE(ed25519_verify32(filled(0x5A), key.public_key(), ack.head.signature));
+  EXPECT_FALSE(ed25519_verify32(wire::answer_digest(filled(0x5A), SocketAddr::v4({203, 0, 113, 4}, 5001), {}, {}),
+                                key.public_key(), ack.head.signature));
 }
 
 }  // namespace

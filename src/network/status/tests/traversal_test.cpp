@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "logging/log_reader.hpp"
 #include "peer_messages_fixture.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
@@ -25,8 +27,8 @@ wire::ReflectResp reflect_resp(const primitives::Ed25519KeyPair& key, const Sock
   wire::ReflectResp r;
   r.head.signer = key.public_key();
   r.head.provenance = filled(0x44);
-  r.head.signature = key.sign(r.head.provenance);
   r.observed = observed;
+  r.head.signature = key.sign(wire::answer_digest(r.head.provenance, observed, {}, {}));
   return r;
 }
 
@@ -34,8 +36,8 @@ wire::PunchAck punch_ack(const primitives::Ed25519KeyPair& key, const Key32& hp,
   wire::PunchAck a;
   a.head.signer = key.public_key();
   a.head.provenance = hp;
-  a.head.signature = key.sign(hp);
   a.observed = observed;
+  a.head.signature = key.sign(wire::answer_digest(hp, observed, {}, {}));
   return a;
 }
 
@@ -43,7 +45,19 @@ wire::Punch punch_from(const primitives::Ed25519KeyPair& key, const SocketAddr& 
   return std::get<wire::Punch>(*wire::from_qxd_bytes(sign_probe_toward(key, key.public_key(), target, clock).datagram));
 }
 
-using TraversalTest = PeerMessagesTest;
+struct TraversalTest : PeerMessagesTest {
+  // A ping of ours, now, whose head a reflect request shares: hp 0x44 unless given.
+  void asked(const Key32& device, const Key32& hp = filled(0x44)) {
+    state.pending_pings->with([&](std::vector<PendingPing>& p) {
+      p.push_back(PendingPing{clock.monotonic_now(), kPeerAddr, device, hp, false});
+    });
+  }
+  // A probe of ours toward `device`, now.
+  void probed(const Key32& device, const Key32& hp) {
+    state.punch_records->with(
+        [&](std::vector<PunchRecord>& r) { r.push_back(PunchRecord{hp, device, kPeerAddr, clock.monotonic_now()}); });
+  }
+};
 
 TEST_F(TraversalTest, AReflectIsAnsweredWithTheCanonicalSourceSignedOverItsRecomputedDigest) {
   const std::pair<SocketAddr, SocketAddr> cases[] = {{kPeerAddr, kPeerAddr}, {v4_mapped({203, 0, 113, 9}, 7000), kPublic}};
@@ -57,7 +71,8 @@ TEST_F(TraversalTest, AReflectIsAnsweredWithTheCanonicalSourceSignedOverItsRecom
     const auto& resp = std::get<wire::ReflectResp>(sent[0].first);
     EXPECT_EQ(resp.head.provenance, req.head.provenance);
     EXPECT_EQ(resp.head.signer, own.public_key());
-    EXPECT_TRUE(ed25519_verify32(resp.head.provenance, own.public_key(), resp.head.signature));
+    EXPECT_TRUE(ed25519_verify32(wire::answer_digest(resp.head.provenance, observed, {}, {}), own.public_key(),
+                                 resp.head.signature));
     EXPECT_EQ(resp.observed, observed);
   }
   EXPECT_TRUE(lines().empty());
@@ -95,6 +110,7 @@ TEST_F(TraversalTest, ReflectAnswersCountOnlyFromTwoDistinctContacts) {
       {&contact2, true},                                         // a second contact agrees
       {&contact2, false},                                        // already held
   };
+  asked(contact.public_key());
   for (const Step& s : steps) {
     send_in(reflect_resp(*s.reporter, kPublic));
     const auto learned = posted<ReflexiveLearned>();
@@ -125,6 +141,7 @@ TEST_F(TraversalTest, InventedAddressesFromStrangersAdoptNothingAndLeaveTheVoteT
   EXPECT_TRUE(posted<ReflexiveLearned>().empty());
 
   // A contact that invents addresses fills at most the table's cap.
+  asked(contact.public_key());
   for (std::uint32_t i = 0; i < 10'000; ++i) {
     a = reflect_resp(contact, SocketAddr::v4({198, 18, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}, 9));
     traversal().handle_reflect_resp(a, kPeerAddr);
@@ -181,8 +198,10 @@ TEST_F(TraversalTest, AVoteCountsForTenMinutes) {
 
 TEST_F(TraversalTest, AnInterfaceChangeIsForgottenOnceByTheNextAnswer) {
   const Key32 hp = filled(0x61);
+  probed(contact.public_key(), hp);
   send_in(punch_ack(contact, hp, kPublic));
   ASSERT_EQ(traversal().reflexive().v4(), kPublic);
+  asked(contact.public_key());
   const SocketAddr other = SocketAddr::v4({198, 51, 100, 1}, 4000);
   // The next reflect answer forgets; one vote then adopts nothing.
   state.interface_changed->raise();
@@ -191,6 +210,8 @@ TEST_F(TraversalTest, AnInterfaceChangeIsForgottenOnceByTheNextAnswer) {
   // The next punch answer forgets too, and adopts at once; nothing more is forgotten.
   ASSERT_TRUE(traversal().learn_reflexive(other, contact.public_key(), ReflexiveMode::trusted));
   state.interface_changed->raise();
+  probed(contact.public_key(), hp);
+  probed(contact2.public_key(), hp);
   send_in(punch_ack(contact, hp, kPublic));
   send_in(punch_ack(contact2, hp, other));
   EXPECT_EQ(traversal().reflexive().v4(), other);
@@ -209,7 +230,8 @@ TEST_F(TraversalTest, AContactsPunchGetsAnAckAndOneProbeBack) {
   EXPECT_EQ(sent[0].second, kPeerAddr);
   EXPECT_EQ(ack.head.provenance, p.head.provenance);
   EXPECT_EQ(ack.observed, kPeerAddr);
-  EXPECT_TRUE(ed25519_verify32(ack.head.provenance, own.public_key(), ack.head.signature));
+  EXPECT_TRUE(ed25519_verify32(wire::answer_digest(ack.head.provenance, kPeerAddr, {}, {}), own.public_key(),
+                               ack.head.signature));
   const auto& probe = std::get<wire::Punch>(sent[1].first);
   EXPECT_EQ(sent[1].second, kPeerAddr);
   EXPECT_EQ(probe.head.signer, own.public_key());
@@ -272,6 +294,69 @@ TEST_F(TraversalTest, AReflectedProbeAtAPingerAtMostOnceAMinuteWhateverCausedIt)
   EXPECT_EQ(socket->sent().size(), 3u);
 }
 
+TEST_F(TraversalTest, AnObservedAddressIsAdoptedOnlyFromAnOpenRequestOfOursAndAsSigned) {
+  const Key32 hp = filled(0x44);
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::function<void()> send;
+  };
+  const Case cases[] = {
+      {"reflect answers of two contacts with an edited address",
+       [&] { asked(contact.public_key()); },
+       [&] {
+         for (const auto* k : {&contact, &contact2}) {
+           wire::ReflectResp r = reflect_resp(*k, SocketAddr::v4({198, 51, 100, 1}, 1));
+           r.observed = kPublic;
+           send_in(r);
+         }
+       }},
+      {"reflect answers naming no ping of ours", [] {},
+       [&] {
+         send_in(reflect_resp(contact, kPublic));
+         send_in(reflect_resp(contact2, kPublic));
+       }},
+      {"reflect answers to a ping past its time-out",
+       [&] {
+         asked(contact.public_key());
+         clock.advance(kPingLate);
+       },
+       [&] {
+         send_in(reflect_resp(contact, kPublic));
+         send_in(reflect_resp(contact2, kPublic));
+       }},
+      {"a replayed punch answer from a spoofed source, no probe open", [] {},
+       [&] { send_in(punch_ack(contact, hp, kPublic), SocketAddr::v4({198, 51, 100, 66}, 9)); }},
+      {"a punch answer past its probe's life",
+       [&] {
+         probed(contact.public_key(), hp);
+         clock.advance(kPunchRecordLife);
+       },
+       [&] { send_in(punch_ack(contact, hp, kPublic)); }},
+      {"a punch answer with an edited address",
+       [&] { probed(contact.public_key(), hp); },
+       [&] {
+         wire::PunchAck a = punch_ack(contact, hp, SocketAddr::v4({198, 51, 100, 1}, 1));
+         a.observed = kPublic;
+         send_in(a);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    state.pending_pings->with([](std::vector<PendingPing>& p) { p.clear(); });
+    state.punch_records->with([](std::vector<PunchRecord>& r) { r.clear(); });
+    c.arrange();
+    c.send();
+    EXPECT_FALSE(traversal().reflexive().v4());
+    EXPECT_TRUE(posted<ReflexiveLearned>().empty());
+  }
+  // The same answers, open and as signed, count.
+  asked(contact.public_key());
+  send_in(reflect_resp(contact, kPublic));
+  send_in(reflect_resp(contact2, kPublic));
+  EXPECT_EQ(traversal().reflexive().v4(), kPublic);
+}
+
 TEST_F(TraversalTest, AnAckToOurProbeValidatesThePathOnce) {
   const SocketAddr probed = SocketAddr::v4({198, 51, 100, 7}, 4000);
   const SignedProbe probe = sign_probe_toward(own, own.public_key(), probed, clock);
@@ -299,8 +384,11 @@ TEST_F(TraversalTest, AnAckToOurProbeValidatesThePathOnce) {
   ASSERT_EQ(left.size(), 2u);
   EXPECT_EQ(left[0].id, filled(0x01));
   EXPECT_EQ(left[1].id, filled(0x02));
-  EXPECT_EQ(lines(), (std::vector<std::string>{"TRAVERSE: reflexive learned = 203.0.113.9:7000",
-                                               "TRAVERSE: ACK from 198.51.100.7:4000 — path validated 198.51.100.7:4000"}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "TRAVERSE: reflexive learned = 203.0.113.9:7000",
+                         "TRAVERSE: ACK from 198.51.100.7:4000 — path validated 198.51.100.7:4000",
+                         "TRAVERSE: punch answer from " + short_key(contact2.public_key()) +
+                             " (198.51.100.7:4000) ignored — it answers no probe of ours still open"}));
 }
 
 TEST_F(TraversalTest, ARelayPingPunchesThePublishedAddressAndASameSubnetLanAddress) {

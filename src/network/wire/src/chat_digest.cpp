@@ -15,6 +15,8 @@ constexpr std::uint8_t kChatFrameTag[] = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'C'
 constexpr std::uint8_t kPushedPongTag[] = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'P', 'U', 'S', 'H', 'E',
                                            'D', '_', 'P', 'O', 'N', 'G', '_', 'v', 0x01};
 
+constexpr std::uint8_t kAnswerTag[] = {'Q', 'O', 'R', 'V', 'A', 'T', '_', 'A', 'N', 'S', 'W', 'E', 'R', '_', 'v', 0x01};
+
 using base::put_le;
 
 void put(base::Bytes& out, const Key32& k) { out.insert(out.end(), k.begin(), k.end()); }
@@ -59,6 +61,34 @@ Key32 pushed_pong_digest(const Key32& key, std::int64_t time, base::ByteView sea
   put(in, key);
   put_le(in, static_cast<std::uint64_t>(time), 8);
   put(in, primitives::blake3(sealed));
+  return primitives::blake3(in);
+}
+
+Key32 answer_digest(const Key32& request, const std::optional<SocketAddr>& observed, base::ByteView sealed,
+                    std::span<const SyncRow> rows) {
+  base::Bytes in(std::begin(kAnswerTag), std::end(kAnswerTag));
+  put(in, request);
+  in.push_back(observed ? 1 : 0);
+  if (observed) {
+    const base::Bytes a = encode_socket_addr(*observed);
+    in.push_back(static_cast<std::uint8_t>(a.size()));
+    in.insert(in.end(), a.begin(), a.end());
+  }
+  put(in, primitives::blake3(sealed));
+  put_le(in, rows.size(), 4);
+  for (const SyncRow& r : rows) {
+    put(in, r.token);
+    put_le(in, static_cast<std::uint64_t>(r.time), 8);
+    put(in, r.second_hash);
+    put_le(in, r.number, 4);
+    put_le(in, r.era, 8);
+    put_le(in, r.era_tag, 4);
+    put_le(in, r.lane_heads.size(), 4);
+    for (const auto& [head, time] : r.lane_heads) {
+      put(in, head);
+      put_le(in, static_cast<std::uint64_t>(time), 8);
+    }
+  }
   return primitives::blake3(in);
 }
 

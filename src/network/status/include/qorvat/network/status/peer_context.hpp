@@ -22,10 +22,15 @@ struct PeerContext {
   bool is_contact(const Key32& key) const { return state.contact_pubkeys->contains(key); }
   // An answer's head: now, this device as signer, its signature over `provenance`.
   wire::SignedHead answer_head(const Key32& provenance);
+  // An answer that tells an address or carries rows: `hp` the request's, the
+  // signature over `signed_digest` (wire::answer_digest of what it tells).
+  wire::SignedHead answer_head_over(const Key32& provenance, const Key32& signed_digest);
 };
 
 // True when the head's signature over its `hp` verifies with its own signer key.
 bool head_signature_holds(const wire::SignedHead& head);
+// True when the head's signature covers `digest` (an answer's, recomputed from what it tells).
+bool answer_signature_holds(const wire::SignedHead& head, const Key32& digest);
 
 // True when a request's `hp` is the digest every sender writes, BLAKE3(`ke`,
 // time as 8 bytes little-endian), and its signature verifies: only then does

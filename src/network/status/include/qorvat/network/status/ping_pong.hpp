@@ -62,6 +62,8 @@ class PingPong {
 
  private:
   void refuse_unknown(const Key32& key);
+  // The pong's signature covers the request's digest, its address, tail and rows.
+  bool answer_holds(const wire::Pong& pong);
   // The tail of `pong` from `responder`: opened with its key, or the plain sync
   // rows without `enc`; nothing when a sealed tail does not open.
   std::optional<PongTail> read_tail(const wire::Pong& pong, const Key32& responder);

@@ -85,7 +85,8 @@ std::optional<wire::PongSec> open_pong_seal_with(const std::optional<Key32>& pai
 std::optional<PongTail> trim_pong_seal(std::optional<wire::PongSec> sec);
 
 // The signed answer to a punch: creation time `now`, signer `own_key`, `hp` the
-// punch's, this device's signature over it, the observed address.
+// punch's, this device's signature over the answer digest of `hp` and the
+// observed address, the observed address.
 base::Bytes build_punch_ack(const primitives::Ed25519KeyPair& keys, const Key32& own_key, const Key32& hp,
                             const SocketAddr& observed, std::int64_t now);
 

@@ -7,7 +7,11 @@
 #include <optional>
 
 #include "base/bytes.hpp"
+#include <span>
+
+#include "qorvat/network/socket_addr.hpp"
 #include "qorvat/network/wire/envelope.hpp"
+#include "qorvat/network/wire/sync_rows.hpp"
 
 namespace qorvat::network::wire {
 
@@ -30,5 +34,14 @@ Key32 key_time_digest(const Key32& key, std::int64_t time);
 // one). It ties the signature to the pong's time and tail, so a captured pong
 // cannot be replayed later under a fresh time.
 Key32 pushed_pong_digest(const Key32& key, std::int64_t time, base::ByteView sealed);
+
+// What an answer that tells an address or carries rows signs (a reflect
+// answer, a punch answer, a pong to our ping): BLAKE3 over "QORVAT_ANSWER_v"
+// 0x01, the request's digest (its hp), a flag byte and the observed address in
+// its document form (0 and nothing without one), BLAKE3 of the sealed tail (of
+// no bytes without one), the number of plain sync rows (u32 little-endian) and
+// each row's fields in order. Nothing it tells can be changed in transit.
+Key32 answer_digest(const Key32& request, const std::optional<SocketAddr>& observed, base::ByteView sealed,
+                    std::span<const SyncRow> rows);
 
 }  // namespace qorvat::network::wire
