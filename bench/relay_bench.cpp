@@ -11,6 +11,7 @@
 #include "qorvat/network/status/inject_queue.hpp"
 #include "qorvat/network/zemk/relay/relay_envelope.hpp"
 #include "qorvat/network/zemk/relay/relay_send.hpp"
+#include "qxd/orven_time.hpp"
 #include "service_client/runtime.hpp"
 #include "service_client/service_clients.hpp"
 #include "service_client/testing/https_front.hpp"
@@ -49,11 +50,22 @@ void BM_BuildRelayRequestEd25519(benchmark::State& state) {
 BENCHMARK(BM_BuildRelayRequestEd25519)->Unit(benchmark::kMicrosecond);
 
 void BM_EnvelopeCheckAndInject(benchmark::State& state) {
-  const auto envelope = relay::build_relay_request(signer(0x11), filled(0xB0), base::Bytes(kFrameBytes, 0x3C), 1);
+  const std::int64_t now = qxd::OrvenTime::now();
+  const auto sender = signer(0x11);
+  const auto envelope = relay::build_relay_request(sender, filled(0xB0), base::Bytes(kFrameBytes, 0x3C), now);
+  relay::RelayAdmission admission;
+  admission.own_key = filled(0xB0);
+  admission.is_contact = [&](const std::array<std::uint8_t, 32>& k) { return k == sender.public_key; };
+  admission.now_ticks = now;
   status::RelayInjectQueue queue;
   for (auto _ : state) {
-    auto opened = relay::open_relay_envelope(*envelope);
-    if (!opened || queue.push(opened->inner) != status::PushOutcome::pushed) state.SkipWithError("not injected");
+    auto opened = relay::open_relay_envelope_for(*envelope, admission);
+    if (!opened) {
+      state.SkipWithError("not opened");
+      break;
+    }
+    status::RelayedFrame frame_in{opened->sender, std::move(opened->inner)};
+    if (queue.push(frame_in) != status::PushOutcome::pushed) state.SkipWithError("not injected");
     auto frame = queue.try_pop();
     benchmark::DoNotOptimize(frame);
   }
