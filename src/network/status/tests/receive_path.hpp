@@ -16,10 +16,10 @@
 #include "qorvat/network/status/peer_messages.hpp"
 #include "qorvat/network/status/receive_task.hpp"
 #include "qorvat/network/status/transfer_layer.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/udp/memory_socket.hpp"
-#include "qorvat/network/zemk/peer_store.hpp"
-#include "qorvat/network/zemk/relay.hpp"
+#include "qorvat/network/zemk/peer_store/peer_store.hpp"
+#include "qorvat/network/zemk/relay/relay.hpp"
 
 namespace qorvat::network::status::testing {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 
 namespace qorvat::network::status {

@@ -9,7 +9,7 @@
 #include "base/bytes.hpp"
 #include <span>
 
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 #include "qorvat/network/wire/sync_rows.hpp"
 
