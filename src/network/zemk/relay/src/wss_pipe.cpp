@@ -2,6 +2,7 @@
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
@@ -71,16 +72,25 @@ class WssConnection final : public PipeConnection, public std::enable_shared_fro
     ws_.control_callback([heard = std::move(heard)](websocket::frame_type, beast::string_view) { heard(); });
   }
 
+  // Runs on the stream's own executor, which keeps the connection alive until
+  // then; a second close finds it closed and does nothing.
   void close() override {
+    asio::post(tls_->get_executor(), [self = shared_from_this()] { self->close_now(); });
+  }
+
+ private:
+  void close_now() {
+    if (closed_) return;
+    closed_ = true;
     error_code ignored;
     beast::get_lowest_layer(*tls_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(*tls_).close();
   }
 
- private:
   std::unique_ptr<service_client::TlsStream> tls_;
   websocket::stream<service_client::TlsStream&> ws_;
   beast::flat_buffer buffer_;
+  bool closed_ = false;
 };
 
 class WssConnector final : public PipeConnector, public std::enable_shared_from_this<WssConnector> {

@@ -148,6 +148,38 @@ TEST_F(WssPipeTest, ARelayedFrameArrivesOnTheRecipientsPipeAsTheSignedEnvelope) 
   EXPECT_EQ(relay_from(alice, bob.public_key(), frame), std::unexpected(std::string(kRelayOffline)));
 }
 
+TEST_F(WssPipeTest, ClosingWhileAReadAndAPingAreInFlightIsSafeFromAnyThread) {
+  constexpr int kRounds = 24;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    auto pipe = open_pipe(bob);
+    ASSERT_TRUE(pipe);
+    std::promise<PipeItem> read_done;
+    std::promise<std::expected<void, std::string>> ping_done;
+    std::promise<void> started;
+    auto item = read_done.get_future();
+    auto pinged = ping_done.get_future();
+    auto in_flight = started.get_future();
+    boost::asio::post(io, [&, pipe] {
+      pipe->read([&](PipeItem i) { read_done.set_value(std::move(i)); });
+      pipe->ping([&](auto r) { ping_done.set_value(std::move(r)); });
+      // Every other round the close is asked for on the pipe's own thread, between the two.
+      if (round % 2 == 1) pipe->close();
+      started.set_value();
+    });
+    ASSERT_EQ(in_flight.wait_for(kBound), std::future_status::ready);
+    pipe->close();  // from this thread, while the read and the ping may still run
+    pipe->close();  // a second close does nothing
+    pipe.reset();   // the last handle outside the pipe's own operations
+    auto read = take(item);
+    ASSERT_TRUE(read) << "the read never ended";
+    EXPECT_NE(read->kind, PipeItem::Kind::binary);
+    ASSERT_TRUE(take(pinged)) << "the ping never ended";
+  }
+  EXPECT_TRUE(eventually([&] { return !relay.pipe_open(bob.public_key()); })) << "the service sees the pipes go";
+  EXPECT_EQ(relay.pipes_opened(), static_cast<std::size_t>(kRounds));
+}
+
 TEST_F(WssPipeTest, APipeForAnotherDevicesKeyNeedsThatDevicesFreshProof) {
   const auto login = service_client::sign_pipe_login(bob, now_seconds());
   auto forged = service_client::sign_pipe_login(alice, now_seconds());
