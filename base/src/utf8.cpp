@@ -113,4 +113,12 @@ std::string strip_controls_and_bidi(std::string_view bytes) {
   return out;
 }
 
+std::string clip_outside_text(std::string text) {
+  if (text.size() <= kMaxOutsideText) return text;
+  std::size_t end = kMaxOutsideText;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+  return text;
+}
+
 }  // namespace base

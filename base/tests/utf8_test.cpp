@@ -7,6 +7,24 @@
 namespace base {
 namespace {
 
+TEST(ClipOutsideText, CutsAtMostTheLimitAndNeverInsideACharacter) {
+  const std::string euro = "\xE2\x82\xAC";  // three bytes
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string want;
+  } cases[] = {
+      {"short", "refused", "refused"},
+      {"exactly the limit", std::string(kMaxOutsideText, 'a'), std::string(kMaxOutsideText, 'a')},
+      {"one past", std::string(kMaxOutsideText + 1, 'a'), std::string(kMaxOutsideText, 'a')},
+      {"a character across the limit", std::string(kMaxOutsideText - 1, 'a') + euro,
+       std::string(kMaxOutsideText - 1, 'a')},
+      {"a character ending at the limit", std::string(kMaxOutsideText - 3, 'a') + euro + "b",
+       std::string(kMaxOutsideText - 3, 'a') + euro},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clip_outside_text(c.text), c.want) << c.what;
+}
+
 TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
   const std::string r = "\xEF\xBF\xBD";
   struct Case {

@@ -2,6 +2,7 @@
 
 #include "base/fatal.hpp"
 #include "base/format.hpp"
+#include "base/utf8.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/header.hpp"
 #include "qxd/orven_time.hpp"
@@ -89,7 +90,8 @@ std::optional<ZemkRefusal> zemk_refusal_of(const qxd::QxdSection& section) {
   };
   auto reason = text_of("reason");
   if (!reason) return std::nullopt;
-  return ZemkRefusal{std::move(*reason), text_of("detail").value_or(std::string())};
+  return ZemkRefusal{base::clip_outside_text(std::move(*reason)),
+                     base::clip_outside_text(text_of("detail").value_or(std::string()))};
 }
 
 std::string zemk_transport_status_text(std::uint16_t status) { return base::format("ZEMK transport {}", status); }

@@ -59,6 +59,9 @@ TEST(ZemkReply, RefusalsAreVerifiedErrorSectionsWithATextReason) {
       {"other section", reply_doc([] { QxdSection s("fleet"); s.add_value("reason", QxdType::x("stale")); return s; }()),
        std::nullopt},
       {"tampered", tampered, std::nullopt},
+      {"texts past one log line's share",
+       reply_doc(error_section({{"reason", QxdType::x(std::string(300, 'r'))}, {"detail", QxdType::x(std::string(999, 'd'))}})),
+       ZemkRefusal{std::string(256, 'r'), std::string(256, 'd')}},
       {"not a document", base::Bytes{1, 2, 3}, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(read_zemk_reply(c.reply), c.want) << c.name;

@@ -1,6 +1,7 @@
 #pragma once
 // Reading bytes of unknown origin (paths, arguments) as UTF-8 text.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -18,5 +19,12 @@ std::string escape_controls(std::string_view bytes);
 // (C0 but the line feed, DEL, C1) and without the bidirectional formatting
 // characters (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
 std::string strip_controls_and_bidi(std::string_view bytes);
+
+// The most of an outside party's text (a service's refusal, a peer's bytes) that
+// one log line carries.
+inline constexpr std::size_t kMaxOutsideText = 256;
+
+// `text` cut to at most kMaxOutsideText bytes, never inside a UTF-8 character.
+std::string clip_outside_text(std::string text);
 
 }  // namespace base

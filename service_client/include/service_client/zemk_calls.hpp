@@ -95,7 +95,8 @@ std::expected<qxd::QxdSection, std::string> verify_zemk_response(base::ByteView 
                                                                  const qxd::PinnedKey& service_key = std::nullopt);
 
 // The refusal a verified reply carries, or nothing (also for a reply that does not
-// verify: the caller then goes by the status).
+// verify: the caller then goes by the status). Its reason and detail are the
+// service's text, each cut to what one log line may carry of it.
 std::optional<ZemkRefusal> read_zemk_reply(base::ByteView reply, const qxd::PinnedKey& service_key = std::nullopt);
 // The same reading of a section already verified.
 std::optional<ZemkRefusal> zemk_refusal_of(const qxd::QxdSection& section);

@@ -6,6 +6,7 @@
 #include "base/fatal.hpp"
 #include "base/format.hpp"
 #include "base/thread.hpp"
+#include "base/utf8.hpp"
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
@@ -25,18 +26,6 @@ using logging::LogValue;
 // What a readable reply that says nothing we understand reads as.
 constexpr std::string_view kUnreadableReply = "?";
 
-// The most of the service's own text one log line carries.
-constexpr std::size_t kMaxReplyText = 256;
-
-// `text` (valid UTF-8) cut to at most kMaxReplyText bytes at a character boundary.
-std::string clipped(std::string text) {
-  if (text.size() <= kMaxReplyText) return text;
-  std::size_t end = kMaxReplyText;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
-  return text;
-}
-
 // The reply's "rung" text: the first value's raw bytes as UTF-8.
 std::string rung_text(base::ByteView body, const qxd::PinnedKey& service_key) {
   const qxd::SectionSchema schema{"ring_ack", {qxd::FieldSpec{"rung"}}, std::nullopt};
@@ -49,7 +38,7 @@ std::string rung_text(base::ByteView body, const qxd::PinnedKey& service_key) {
     if (!bytes) break;
     std::string text(bytes->begin(), bytes->end());
     if (!qxd::is_valid_utf8(text)) break;
-    return clipped(std::move(text));
+    return base::clip_outside_text(std::move(text));
   }
   return std::string(kUnreadableReply);
 }
@@ -66,7 +55,7 @@ std::expected<std::string, std::string> ring_exchange(const service_client::Zemk
       service_client::zemk_post(service_client::zemk_request_builder(**client, kDoorbellTimeout), *request).send();
   if (!reply) return std::unexpected("send: " + reply.error().detail);
   if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
-    return std::unexpected(clipped(refusal->reason) + ": " + clipped(refusal->detail));
+    return std::unexpected(refusal->reason + ": " + refusal->detail);
   }
   if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(base::format("transport {}", reply->status));
   return rung_text(reply->body, endpoint.service_key);
