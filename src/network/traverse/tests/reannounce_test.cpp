@@ -13,6 +13,7 @@
 #include "base/thread.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
+#include "qorvat/network/http/testing/bootstrap_double.hpp"
 #include "qorvat/network/traverse/portmap.hpp"
 
 namespace qorvat::network::traverse {
@@ -22,34 +23,7 @@ using namespace std::chrono_literals;
 using base::testing::filled;
 using http::BootstrapOutcome;
 
-// Plays scripted outcomes, noting when and where each step ran and with which key.
-class ScriptedBootstrap final : public http::Bootstrap {
- public:
-  ScriptedBootstrap(base::ManualClock& clock, std::deque<BootstrapOutcome> outcomes, std::chrono::seconds step_takes)
-      : clock_(clock), outcomes_(std::move(outcomes)), step_takes_(step_takes) {}
-
-  BootstrapOutcome bootstrap_step(const primitives::Ed25519KeyPair& identity, std::uint16_t udp_port) override {
-    starts.push_back(clock_.monotonic_now());
-    keys.push_back(identity.public_key());
-    ports.push_back(udp_port);
-    threads.push_back(base::thread_name());
-    clock_.advance(step_takes_);
-    if (outcomes_.empty()) return {};
-    auto outcome = std::move(outcomes_.front());
-    outcomes_.pop_front();
-    return outcome;
-  }
-
-  std::vector<base::Clock::Monotonic> starts;
-  std::vector<primitives::Ed25519PublicKey> keys;
-  std::vector<std::uint16_t> ports;
-  std::vector<std::string> threads;
-
- private:
-  base::ManualClock& clock_;
-  std::deque<BootstrapOutcome> outcomes_;
-  std::chrono::seconds step_takes_;
-};
+using ScriptedBootstrap = http::testing::BootstrapDouble;
 
 const SocketAddr kObserved = SocketAddr::v4({203, 0, 113, 7}, 4383);
 constexpr std::uint8_t kSecretFill = 0x5A;
