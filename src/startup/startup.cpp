@@ -99,8 +99,8 @@ void enroll_residency(bool opted_out) {
 std::string refusal_text(const fs::path& data_dir) {
   return base::format(
       "qorvat: another instance is already running for this data dir:\n  {}\nFor a second instance "
-      "(two-party testing) set a separate QORVAT_DATA_DIR (and QORVAT_FINGERPRINT for a distinct "
-      "identity).\n",
+      "(two-party testing) give it a data dir of its own: start it with another XDG_CONFIG_HOME (the "
+      "data dir is $XDG_CONFIG_HOME/qorvat, or $HOME/.config/qorvat without an absolute XDG_CONFIG_HOME).\n",
       base::utf8_lossy(data_dir.native()));
 }
 

@@ -91,8 +91,9 @@ TEST(RefusalText, NamesTheDataFolder) {
   EXPECT_EQ(refusal_text("/home/ana/.config/qorvat"),
             "qorvat: another instance is already running for this data dir:\n"
             "  /home/ana/.config/qorvat\n"
-            "For a second instance (two-party testing) set a separate QORVAT_DATA_DIR (and "
-            "QORVAT_FINGERPRINT for a distinct identity).\n");
+            "For a second instance (two-party testing) give it a data dir of its own: start it with another "
+            "XDG_CONFIG_HOME (the data dir is $XDG_CONFIG_HOME/qorvat, or $HOME/.config/qorvat without an "
+            "absolute XDG_CONFIG_HOME).\n");
 }
 
 }  // namespace

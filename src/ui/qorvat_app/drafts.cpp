@@ -44,7 +44,7 @@ std::shared_ptr<yelb::DeviceVault> drafts_vault(const QorvatApp& app) {
   return vault;
 }
 
-// Step 1: the load starts once a vault is open.
+// The load starts once a vault is open.
 void start_load(QorvatApp& app) {
   if (app.drafts_loaded || app.drafts_loading()) return;
   auto vault = drafts_vault(app);
@@ -57,7 +57,7 @@ void start_load(QorvatApp& app) {
   });
 }
 
-// Step 2: the loaded drafts go under those typed meanwhile.
+// The loaded drafts go under those typed meanwhile.
 void take_in(QorvatApp& app) {
   if (!app.drafts_receiver) return;
   auto got = app.drafts_receiver->try_recv();
@@ -106,7 +106,7 @@ void restore(QorvatApp& app, vimra::text::TextRenderer* renderer) {
   app.compose_fingerprint = compose_fingerprint_of(app);
 }
 
-// Step 3: a restore after a switch, or else edits noticed by the fingerprint.
+// A restore after a switch, or else edits noticed by the fingerprint.
 void restore_or_notice(QorvatApp& app, base::Clock::Monotonic tick_start, vimra::text::TextRenderer* renderer) {
   if (app.draft_restore_pending) {
     if (app.drafts_loaded) restore(app, renderer);

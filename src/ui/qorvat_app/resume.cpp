@@ -202,7 +202,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     if (!identity.user_identity_seed) identity.user_identity_seed = seed;
     const Id32 own = types::party_id(identity, false).value_or(Id32{});
 
-    // Steps 1-4: contacts, with young rounds carried across the reload.
+    // Contacts and siblings, with young rounds carried across the reload.
     std::vector<PreservedRound> kept = preserve_rounds(contacts, qxd::OrvenTime::now(c));
     const auto t_contacts = c.monotonic_now();
     contacts = session::load_contacts(*vault, c);
@@ -215,7 +215,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     }
     contacts.insert(contacts.end(), std::make_move_iterator(siblings.begin()), std::make_move_iterator(siblings.end()));
 
-    // Steps 5-10: conversations and the census.
+    // Conversations, the census and our own stubs purged.
     const auto t_messages = c.monotonic_now();
     load_contact_conversations(*this, vault);
     const std::int64_t messages_ms = whole_ms(t_messages, c.monotonic_now());
@@ -229,7 +229,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     duplicate_check(contacts);
     if (live_session) purge_self_stubs(*this, *vault, own, own_hash);
 
-    // Steps 11-13: chains and the fleet refresh.
+    // Chains, stored groups and the fleet refresh.
     const auto t_chains = c.monotonic_now();
     std::vector<types::Id32> ids;
     for (const types::Contact& contact : contacts) {
@@ -253,7 +253,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     if (fleet_refresh) fleet_refresh(std::move(refresh));
     const std::int64_t chains_ms = whole_ms(t_chains, c.monotonic_now());
 
-    // Steps 15-20: the storage handle, settings, avatar, the scrub.
+    // The storage handle, settings, avatar, the scrub.
     storage = vault;
     const auto t_settings = c.monotonic_now();
     (void)ensure_settings_loaded(*this);

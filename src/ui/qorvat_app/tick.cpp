@@ -24,29 +24,29 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   base::Clock& c = clock();
   TickPass pass{c.monotonic_now()};
 
-  if (resume_handoff(*this)) pass.dirty = true;                   // step 1
-  if (presence_timeout(*this, pass.tick_start)) pass.dirty = true;  // step 2
-  drafts_tick(*this, pass.tick_start, ctx.text);                  // steps 3 to 6
-  calibration_intake(*this, pass);  // step 7
-  tick_count += 1;                   // step 8
-  storage_notices(*this, pass);      // step 9
-  chrome_backdrop(*this);            // step 10
-  delete_for_everyone(*this, pass);  // step 11
-  sync::fleet_duties(*this, pass);  // steps 12 to 17: fleet and phonebook duties
-  screen_upkeep(*this, pass);  // step 18
-  pairing_signals(*this, pass);  // step 19
-  const float dt = frame_motion(*this, pass);  // step 20
-  live_labels_step(*this, pass);  // step 21
-  scroll_motion(*this, ctx, pass, dt);  // step 22
-  log_viewer_poll(*this, pass);     // step 23
-  update_step(*this, pass);         // step 24
-  screen_intake(*this, ctx, pass);  // step 25
-  take_keep_results(*this, pass);   // step 26
-  audio_settings_intake(*this);     // step 27
-  save_result_intake(*this, pass);  // step 28
-  if (take_unattended_proof(*this)) ask_redraw(*this, pass, redraw_code::kUnattendedSwitch);  // step 29
-  restart_step(*this);  // step 30
-  check_compose_lines(*this, pass);  // step 31
+  if (resume_handoff(*this)) pass.dirty = true;
+  if (presence_timeout(*this, pass.tick_start)) pass.dirty = true;
+  drafts_tick(*this, pass.tick_start, ctx.text);
+  calibration_intake(*this, pass);
+  tick_count += 1;
+  storage_notices(*this, pass);
+  chrome_backdrop(*this);
+  delete_for_everyone(*this, pass);
+  sync::fleet_duties(*this, pass);
+  screen_upkeep(*this, pass);
+  pairing_signals(*this, pass);
+  const float dt = frame_motion(*this, pass);
+  live_labels_step(*this, pass);
+  scroll_motion(*this, ctx, pass, dt);
+  log_viewer_poll(*this, pass);
+  update_step(*this, pass);
+  screen_intake(*this, ctx, pass);
+  take_keep_results(*this, pass);
+  audio_settings_intake(*this);
+  save_result_intake(*this, pass);
+  if (take_unattended_proof(*this)) ask_redraw(*this, pass, redraw_code::kUnattendedSwitch);
+  restart_step(*this);
+  check_compose_lines(*this, pass);
 
   // Until the event drain exists the tick takes in the status channels itself.
   if (poll_connectivity(*this)) ask_redraw(*this, pass, redraw_code::kConnectivity);

@@ -10,8 +10,22 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
 
 namespace vimra::sdl {
+
+#ifdef VIMRA_X11_SHAPE
+namespace {
+
+// A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs.
+bool compositor_running(Display* display) {
+  const std::string name = "_NET_WM_CM_S" + std::to_string(DefaultScreen(display));
+  const Atom selection = XInternAtom(display, name.c_str(), False);
+  return selection != None && XGetSelectionOwner(display, selection) != None;
+}
+
+}  // namespace
+#endif
 
 std::uint64_t apply_input_region(SDL_Window* window, std::int32_t x, std::int32_t y, std::int32_t width,
                                  std::int32_t height) {
@@ -32,8 +46,14 @@ std::uint64_t apply_input_region(SDL_Window* window, std::int32_t x, std::int32_
   const int count = width > 0 && height > 0 ? 1 : 0;
   XShapeCombineRectangles(info.info.x11.display, info.info.x11.window, ShapeInput, 0, 0, &r, count,
                           ShapeSet, Unsorted);
-  XShapeCombineRectangles(info.info.x11.display, info.info.x11.window, ShapeBounding, 0, 0, &r,
-                          count, ShapeSet, Unsorted);
+  // Under a compositor the window stays whole so the soft shadow outside the
+  // region shows; without one the region is also what is drawn.
+  if (compositor_running(info.info.x11.display)) {
+    XShapeCombineMask(info.info.x11.display, info.info.x11.window, ShapeBounding, 0, 0, None, ShapeSet);
+  } else {
+    XShapeCombineRectangles(info.info.x11.display, info.info.x11.window, ShapeBounding, 0, 0, &r, count,
+                            ShapeSet, Unsorted);
+  }
   XFlush(info.info.x11.display);
   return static_cast<std::uint64_t>(info.info.x11.window);
 #else

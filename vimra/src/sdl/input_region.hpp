@@ -1,7 +1,9 @@
 #pragma once
 // The input region of a surface, passed to the window server where SDL's
-// backend lets us reach it: on X11 the window's input and bounding shapes
-// become the region, so clicks and drawing outside it reach the windows below.
+// backend lets us reach it: on X11 the window's input shape becomes the region,
+// so clicks outside it reach the windows below; without a compositor the
+// bounding shape does too (nothing is drawn outside it), while under one the
+// window keeps its whole bounds so the soft shadow around the region shows.
 // Elsewhere the region stays with the host.
 
 #include <SDL.h>

@@ -55,7 +55,7 @@ void push_action(std::vector<SendAction>& out, base::Bytes datagram, const Socke
   out.push_back(SendAction{std::move(datagram), std::nullopt, std::nullopt, to});
 }
 
-// Step 1 of the pass for one transfer; false when it timed out.
+// The pass's time-out check for one transfer; false when it timed out.
 void tick_transfer(PtState& state, OutboundTransfer& t, Instant now, std::vector<SendAction>& out) {
   if (!counts_in_window(t.state)) return;
   // A transfer whose packets are all acknowledged keeps its window slot only as
@@ -119,7 +119,7 @@ void send_single(const SinglePacket& p, std::vector<SendAction>& out) {
   if (p.path) push_action(out, p.payload, *p.path);
 }
 
-// Step 7 of the pass: queued sends start in order while their window has room.
+// Queued sends start in order while their window has room.
 void start_queued(PtState& state, std::vector<SendAction>& out) {
   std::deque<QueuedSend> waiting;
   while (!state.queue.empty()) {

@@ -42,12 +42,12 @@ void history_backstop(QorvatApp& app, base::Clock::Monotonic tick_start) {
 }
 
 void fleet_duties(QorvatApp& app, TickPass& pass) {
-  chain_sync_push(app);                    // step 12
-  roster_repush(app);                      // step 13
-  peers::phonebook_load(app);              // step 14
-  const base::Clock::Monotonic edge_start = peers::publish_own_record(app);  // step 15
-  peers::phonebook_persist(app, pass.tick_start, edge_start);                // step 16
-  history_backstop(app, pass.tick_start);  // step 17
+  chain_sync_push(app);
+  roster_repush(app);
+  peers::phonebook_load(app);
+  const base::Clock::Monotonic edge_start = peers::publish_own_record(app);
+  peers::phonebook_persist(app, pass.tick_start, edge_start);
+  history_backstop(app, pass.tick_start);
 }
 
 }  // namespace qorvat::ui::sync

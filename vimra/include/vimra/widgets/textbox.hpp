@@ -132,7 +132,7 @@ class TextBox final : public host::BasicWidget {
   void insert_chars(std::span<const char32_t> text);
   // Relayout and scroll to the caret after an edit.
   void after_edit(text::TextRenderer& renderer);
-  // Steps 1 and 3 of scrolling to the caret.
+  // Keeps the scroll within the text: none when it fits, else at most half the overflow either way.
   void clamp_scroll();
   void set_scroll(float value) noexcept;
   bool move_horizontal(bool right, bool shift);

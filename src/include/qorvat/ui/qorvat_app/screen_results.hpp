@@ -55,11 +55,11 @@ struct ScreenResultFields {
 // Asks contact `contact`'s next candidate device for the blob.
 void request_attachment(QorvatApp& app, std::size_t contact, const AttachRequest& request);
 
-// Step 25: the queued attachment requests (once per blob per run), the redraw
+// The queued attachment requests (once per blob per run), the redraw
 // flag, the Vault page's report and the attachment file results.
 void screen_intake(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass);
 
-// Step 28: a save's answer becomes the status notice until the next screen change.
+// A save's answer becomes the status notice until the next screen change.
 void save_result_intake(QorvatApp& app, TickPass& pass);
 
 }  // namespace qorvat::ui
