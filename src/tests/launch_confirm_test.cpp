@@ -5,6 +5,7 @@
 
 #include "launch_fixture.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
+#include "qorvat/ui/qorvat_app/result_drains.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -54,6 +55,47 @@ TEST_F(LaunchConfirm, AFirstConfirmProbesTheTypedHandleAndTheSecondWithTheSameTe
   EXPECT_FALSE(app->probed_handle);
   EXPECT_EQ(app->attest_button->label, "Attest");
   EXPECT_TRUE(lines_starting("attest: confirm-press").empty());
+}
+
+// Each request to the query worker awaits its answer, and taking the answer
+// ends the wait; a Member verdict's attest request awaits the next answer.
+TEST_F(LaunchConfirm, ARequestAwaitsItsReplyUntilTheAnswerIsTaken) {
+  scripted_worker();
+  type("alice");
+  EXPECT_FALSE(app->handle_reply_awaited);
+  confirm_attestation(*app);
+  ASSERT_TRUE(asked());
+  EXPECT_TRUE(app->handle_reply_awaited) << "the probe went out";
+
+  ASSERT_TRUE(worker->answers.send(network::Probed{network::ProbeVerdict::Member, probe_roots(0x11, 0x22)}));
+  EXPECT_TRUE(take_query_results(*app));
+  auto attest = asked();
+  ASSERT_TRUE(attest && std::holds_alternative<network::AttestRoots>(*attest));
+  EXPECT_TRUE(app->handle_reply_awaited) << "the verdict's attest request awaits its own answer";
+
+  ASSERT_TRUE(worker->answers.send(network::Failed{"timed out"}));
+  EXPECT_TRUE(take_query_results(*app));
+  EXPECT_FALSE(app->handle_reply_awaited);
+}
+
+TEST_F(LaunchConfirm, AStartedJoinAwaitsItsAnswerUntilAnAttestationEndsIt) {
+  scripted_worker();
+  type("alice");
+  start_join_by_pairing(*app, std::nullopt);
+  ASSERT_EQ(started, std::vector<std::string>{"join alice"});
+  EXPECT_TRUE(app->join_reply_awaited);
+  EXPECT_FALSE(app->handle_reply_awaited);
+  ASSERT_TRUE(worker->answers.send(network::Probed{network::ProbeVerdict::Taken, probe_roots(1, 2)}));
+  take_query_results(*app);
+  EXPECT_TRUE(app->join_reply_awaited) << "a probe's verdict is not the join's end";
+  ASSERT_TRUE(worker->answers.send(network::DeviceLocked{}));
+  take_query_results(*app);
+  EXPECT_FALSE(app->join_reply_awaited);
+
+  app->launch_starters.join_by_pairing = nullptr;
+  type("alice");
+  start_join_by_pairing(*app, std::nullopt);
+  EXPECT_FALSE(app->join_reply_awaited) << "no join started, no answer to await";
 }
 
 TEST_F(LaunchConfirm, OneChangedCharacterProbesAgainWithItsLine) {

@@ -9,6 +9,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
+#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
@@ -160,6 +161,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!fleet_refresh) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
   }
+  fill_program_starters(*this);
   if (!vault_binder) vault_binder = default_vault_binder(services);
   const SessionOutcome session = restore_session(*this);
   const zemk::DeviceSigner* keys = services->device_keys();

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "base/encoding.hpp"
+#include "base/fatal.hpp"
+#include "qorvat/network/time_base.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "zemk/fleet_extend.hpp"
 
 namespace qorvat::ui {
 
@@ -67,6 +70,21 @@ void spawn_fleet_key_sync(QorvatApp& app) {
 
 void spawn_avatar_sync(QorvatApp& app) {
   if (app.launch_starters.avatar_sync) app.launch_starters.avatar_sync();
+}
+
+void fill_program_starters(QorvatApp& app) {
+  LaunchStarters& s = app.launch_starters;
+  if (!s.declare_key_bundle) {
+    // On a thread of its own, over the service's clients as they are when it starts.
+    s.declare_key_bundle = [&app](std::shared_ptr<const zemk::DeviceSigner> keys, const network::Key32& handle_hash) {
+      auto clients = app.services->service_clients();
+      if (!clients || !keys) return;
+      zemk::DeclareJob job{clients->endpoint([] { return network::process_time_base().now_ticks(); }),
+                           std::shared_ptr<const zemk::DeviceKeys>(keys, keys->full_keys()), handle_hash};
+      auto run = std::make_shared<std::move_only_function<void()>>(zemk::declare_key_bundle_job(std::move(job)));
+      if (!app.thread_starter("fleet-declare", [run] { (*run)(); })) base::fatal("failed to spawn thread");
+    };
+  }
 }
 
 std::optional<IdentitySnapshot> snapshot_identity(const QorvatApp& app) {

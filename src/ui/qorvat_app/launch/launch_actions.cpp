@@ -56,9 +56,14 @@ void focus_handle_field(QorvatApp& app) {
   box->caret = box->chars.size();
 }
 
+void send_query_request(QorvatApp& app, network::QueryRequest request) {
+  if (!app.lookup.query) return;
+  if (app.lookup.query->query_tx().send(std::move(request))) app.handle_reply_awaited = true;
+}
+
 void request_attestation(QorvatApp& app, const network::SessionRoots& roots) {
   if (!app.lookup.query) return;
-  (void)app.lookup.query->query_tx().send(network::AttestRoots{roots});
+  send_query_request(app, network::AttestRoots{roots});
   show_launch(app, LaunchStatus::Attesting);
   app.set_focus(std::nullopt);
 }
@@ -85,7 +90,7 @@ void confirm_attestation(QorvatApp& app) {
     info("attest: confirm-press text no longer matches the probed handle \u2014 re-probing");
   }
   if (!app.lookup.query) return;
-  (void)app.lookup.query->query_tx().send(network::Probe{std::move(typed)});
+  send_query_request(app, network::Probe{std::move(typed)});
   show_launch(app, LaunchStatus::Attesting);
   app.set_focus(std::nullopt);
 }
@@ -155,7 +160,9 @@ void start_join_by_pairing(QorvatApp& app, std::optional<network::SessionRoots> 
   app.join_status = ui_text(ui_key<307>()).to_string();
   app.set_focus(std::nullopt);
   empty_handle_box(app);
-  if (app.launch_starters.join_by_pairing) app.launch_starters.join_by_pairing(std::move(handle), std::move(hint));
+  if (!app.launch_starters.join_by_pairing) return;
+  app.join_reply_awaited = true;
+  app.launch_starters.join_by_pairing(std::move(handle), std::move(hint));
 }
 
 }  // namespace qorvat::ui

@@ -106,6 +106,8 @@ void probed(QorvatApp& app, const network::Probed& p) {
 
 void on_query_result(QorvatApp& app, network::QueryResult result) {
   const bool on_launch = app.screen.is(ScreenTag::launch);
+  // An attestation that lands or is refused is where a join by pairing words ends.
+  if (!std::holds_alternative<network::Probed>(result)) app.join_reply_awaited = false;
   std::visit(
       [&](auto& r) {
         using R = std::decay_t<decltype(r)>;

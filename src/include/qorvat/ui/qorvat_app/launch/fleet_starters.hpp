@@ -29,6 +29,11 @@ void settle_fleet_lock_markers(QorvatApp& app);
 // case starts the fleet key sync and the lock push and applies the markers.
 void set_fleet_locked(QorvatApp& app, const network::Key32& device);
 
+// Fills the launch starters whose work the program has and that are still
+// empty: the key-bundle declaration (over the service's clients, on a thread of
+// its own; nothing without clients).
+void fill_program_starters(QorvatApp& app);
+
 void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash);
 void spawn_fleet_key_sync(QorvatApp& app);
 void spawn_avatar_sync(QorvatApp& app);

@@ -25,6 +25,11 @@ void empty_handle_box(QorvatApp& app);
 // Gives the handle box the focus with its whole text selected.
 void focus_handle_field(QorvatApp& app);
 
+// Sends a request to the query worker, which answers it on its result channel:
+// until an answer is taken the reply is awaited (the event loop comes back
+// every half second). Nothing without the worker.
+void send_query_request(QorvatApp& app, network::QueryRequest request);
+
 // Sends the attest request with `roots` to the query worker and shows Attesting
 // without focus; nothing without the worker.
 void request_attestation(QorvatApp& app, const network::SessionRoots& roots);
@@ -47,7 +52,8 @@ LaunchPress launch_press(QorvatApp& app, vimra::host::HitId id);
 // Starts joining the fleet of the handle in the box by pairing words, when the
 // box holds text and this device's keys are ready: the handle becomes the
 // pending handle, the join status reads "Preparing…", the focus is dropped and
-// the box emptied. Without keys only the status line says so.
+// the box emptied; once the join has started its answer is awaited until an
+// attestation lands or is refused. Without keys only the status line says so.
 void start_join_by_pairing(QorvatApp& app, std::optional<network::SessionRoots> hint);
 
 }  // namespace qorvat::ui
