@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,6 +26,23 @@ TEST(Channel, DeliversInOrderThenReportsClosedWhenSendersGone) {
   EXPECT_EQ(rx.try_recv().value(), 2);
   EXPECT_EQ(rx.recv(), std::nullopt);
   EXPECT_EQ(rx.try_recv().error(), RecvError::closed);
+}
+
+TEST(Channel, TheChangeHookHearsEachValueAndTheLastSendersGoing) {
+  std::vector<std::size_t> queued_when_called;
+  std::optional<Receiver<int>> rx;
+  auto [tx, r] = channel<int>([&] { queued_when_called.push_back(rx->size()); });
+  rx.emplace(std::move(r));
+  {
+    Sender<int> copy = tx;
+    ASSERT_TRUE(copy.send(1));
+  }
+  EXPECT_EQ(queued_when_called, (std::vector<std::size_t>{1})) << "a copy going is no change";
+  ASSERT_TRUE(tx.send(2));
+  EXPECT_EQ(queued_when_called, (std::vector<std::size_t>{1, 2})) << "called once the value can be taken";
+  { auto last = std::move(tx); }
+  EXPECT_EQ(queued_when_called.size(), 3u);
+  EXPECT_TRUE(rx->senders_gone());
 }
 
 TEST(Channel, TryRecvOnEmptyOpenChannelSaysEmpty) {

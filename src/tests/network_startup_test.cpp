@@ -96,7 +96,19 @@ TEST_F(NetworkStartup, TheNetworkThreadGetsTheSocketAndEverythingItsStartRecordN
   ASSERT_NE(tasks, nullptr);
   EXPECT_EQ(tasks->relay_pipe_live, app->services->relay_pipe_live());
   EXPECT_TRUE(tasks->pipe_connector);
+  EXPECT_TRUE(tasks->tcp_receiver) << "the TCP receiver, not a listener kept open";
   EXPECT_TRUE(s.status.wake);
+  EXPECT_EQ(s.pipe_retry, app->services->relay_pipe_retry());
+
+  // The tables the thread reads are the ones the rest of the program fills.
+  const services::NetworkTables& tables = app->services->network_tables();
+  EXPECT_EQ(s.tables.rosters, tables.rosters);
+  EXPECT_EQ(s.tables.sync_rows, tables.sync_rows);
+  EXPECT_EQ(s.tables.fleet_tip, tables.fleet_tip);
+  EXPECT_EQ(s.tables.locked_out, tables.locked_out);
+  EXPECT_EQ(s.tables.media, tables.media);
+  EXPECT_EQ(s.tables.lan_identity, tables.lan_identity);
+  EXPECT_EQ(s.tables.lan_identity->get(), key) << "our beacons are known by the device key";
 
   EXPECT_TRUE(app->network_requests);
   EXPECT_TRUE(app->network_events);

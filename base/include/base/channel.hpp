@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <deque>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,8 @@ struct ChannelState {
   bool receiver_alive = true;
   // A value is queued or every sender is gone; set and cleared under mu.
   std::atomic<bool> ready{false};
+  // Called after each send and when the last sender goes, outside the lock.
+  std::function<void()> on_change;
 
   void update_ready_locked() { ready.store(!queue.empty() || senders == 0, std::memory_order_release); }
 
@@ -127,6 +130,7 @@ class ReceiverHalf {
 template <class T> class Sender;
 template <class T> class Receiver;
 template <class T> std::pair<Sender<T>, Receiver<T>> channel();
+template <class T> std::pair<Sender<T>, Receiver<T>> channel(std::function<void()> on_change);
 
 template <class T>
 class Sender {
@@ -154,6 +158,7 @@ class Sender {
       state_->ready.store(true, std::memory_order_release);
     }
     state_->cv.notify_one();
+    if (state_->on_change) state_->on_change();
     return {};
   }
 
@@ -165,6 +170,7 @@ class Sender {
 
  private:
   friend std::pair<Sender<T>, Receiver<T>> channel<T>();
+  friend std::pair<Sender<T>, Receiver<T>> channel<T>(std::function<void()>);
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> s) : state_(std::move(s)) {}
 
   void release() {
@@ -175,7 +181,10 @@ class Sender {
       last = --state_->senders == 0;
       state_->update_ready_locked();
     }
-    if (last) state_->cv.notify_all();
+    if (last) {
+      state_->cv.notify_all();
+      if (state_->on_change) state_->on_change();
+    }
     state_.reset();
   }
 
@@ -200,12 +209,23 @@ class Receiver : public detail::ReceiverHalf<detail::ChannelState<T>, T> {
 
  private:
   friend std::pair<Sender<T>, Receiver<T>> channel<T>();
+  friend std::pair<Sender<T>, Receiver<T>> channel<T>(std::function<void()>);
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> s) : Half(std::move(s)) {}
 };
 
 template <class T>
 std::pair<Sender<T>, Receiver<T>> channel() {
   auto state = std::make_shared<detail::ChannelState<T>>();
+  return {Sender<T>(state), Receiver<T>(state)};
+}
+
+// A channel that calls `on_change` (on the sending thread) after every value
+// sent and when its last sender goes: how a receiver that waits on something
+// else learns that there is something to take.
+template <class T>
+std::pair<Sender<T>, Receiver<T>> channel(std::function<void()> on_change) {
+  auto state = std::make_shared<detail::ChannelState<T>>();
+  state->on_change = std::move(on_change);
   return {Sender<T>(state), Receiver<T>(state)};
 }
 

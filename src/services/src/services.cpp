@@ -40,6 +40,7 @@ bool Services::install_device_keys(zemk::DeviceSigner signer) {
   std::lock_guard lock(keys_mu_);
   if (device_keys_) return false;
   device_keys_ = std::make_shared<const zemk::DeviceSigner>(std::move(signer));
+  network_tables_.lan_identity->set(device_keys_->ed25519_public_key());
   return true;
 }
 

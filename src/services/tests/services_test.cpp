@@ -71,6 +71,16 @@ TEST(Services, DeviceKeysAreInstalledOnce) {
   EXPECT_EQ(services.device_keys()->ed25519_public_key(), ed_key(1).public_key());
 }
 
+TEST(Services, OurBeaconsKeyFollowsTheInstalledDeviceKey) {
+  Services services(nullptr);
+  const auto& slot = services.network_tables().lan_identity;
+  EXPECT_EQ(slot->get(), network::status::Key32{}) << "zero, which matches no beacon, until keys exist";
+  ASSERT_TRUE(services.install_device_keys(zemk::DeviceSigner::ed25519_only(ed_key(1))));
+  EXPECT_EQ(slot->get(), ed_key(1).public_key());
+  EXPECT_FALSE(services.install_device_keys(zemk::DeviceSigner::ed25519_only(ed_key(2))));
+  EXPECT_EQ(slot->get(), ed_key(1).public_key()) << "the key that was kept";
+}
+
 TEST(Services, TheBlobKeyIsDerivedOnceWithTheDeviceVault) {
   Services without(nullptr);
   without.ensure_blob_key(filled(1));
@@ -102,6 +112,13 @@ TEST(Services, TwoValuesShareNothing) {
   EXPECT_FALSE(b.fleet_key().get().has_value());
   EXPECT_TRUE(a.wfd().open_house().has_value());
   EXPECT_FALSE(b.wfd().open_house().has_value());
+  a.network_tables().fleet_tip->store(7);
+  a.network_tables().media->set_live_call(true);
+  a.network_tables().rosters->set(filled(3), {filled(4)});
+  EXPECT_EQ(b.network_tables().fleet_tip->load(), 0);
+  EXPECT_FALSE(b.network_tables().media->live_call());
+  EXPECT_FALSE(b.network_tables().rosters->lists(filled(3), filled(4)));
+  EXPECT_NE(a.network_tables().lan_identity->get(), b.network_tables().lan_identity->get());
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/handle_query/inbox_drain.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
+#include "qorvat/network/tcp/tcp_receiver.hpp"
 #include "qorvat/network/tcp/tcp_send.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/traverse/portmap.hpp"
@@ -76,6 +77,13 @@ std::optional<std::uint16_t> local_port(int fd) {
   return std::nullopt;
 }
 
+// The TCP receiver on the loop's listener, closed when the loop lets it go.
+std::shared_ptr<void> start_tcp_receiver(const status::LoopHandles& h, std::shared_ptr<status::TcpAcceptor> listener) {
+  auto receiver = network::tcp::tcp_receiver_task(h.io, std::move(*listener), h.tables.contact_pubkeys, h.status,
+                                                  h.timers);
+  return std::shared_ptr<void>(receiver.get(), [receiver](void*) { receiver->close(); });
+}
+
 // What the network thread is handed beyond the socket and its channels.
 status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys) {
   const std::shared_ptr<services::Services>& services = app.services;
@@ -92,14 +100,23 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   start.tables.contact_pubkeys = devices.known_devices;
   start.tables.pong_seal_keys = devices.pong_seal_keys;
   start.tables.siblings = devices.siblings;
+  const services::NetworkTables& tables = services->network_tables();
+  start.tables.rosters = tables.rosters;
+  start.tables.sync_rows = tables.sync_rows;
+  start.tables.fleet_tip = tables.fleet_tip;
+  start.tables.locked_out = tables.locked_out;
+  start.tables.media = tables.media;
+  start.tables.lan_identity = tables.lan_identity;
   start.outgoing = services->outgoing_datagrams();
   start.device_keys = [services] { return static_cast<const qxd::DeviceKeys*>(services->device_keys()); };
   start.tcp_send = [](const status::LoopHandles& h, base::Bytes frame, const network::SocketAddr& to) {
     network::tcp::tcp_send_with_timeout(h.io, h.timers, std::move(frame), to);
   };
   start.relay.device_keys = services->device_keys_handle();
+  start.pipe_retry = services->relay_pipe_retry();
   auto tasks = std::make_shared<status::StandardReceiveTasks>();
   tasks->relay_pipe_live = services->relay_pipe_live();
+  tasks->tcp_receiver = start_tcp_receiver;
   if (auto clients = services->service_clients()) {
     start.relay.relay = std::make_shared<network::zemk::ServiceRelay>(
         network::zemk::RelayEndpoint{clients->endpoint(), services->locked_out_devices()});

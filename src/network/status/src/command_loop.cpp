@@ -30,20 +30,23 @@ void drain(base::Receiver<T>& rx, F&& handle) {
 
 }  // namespace
 
-std::pair<NetworkRequestSenders, NetworkRequestReceivers> network_request_channels() {
-  auto [ping_tx, ping_rx] = base::channel<PingRequest>();
-  auto [chat_tx, chat_rx] = base::channel<ChatSendRequest>();
-  auto [pt_tx, pt_rx] = base::channel<PtSendRequest>();
-  auto [ack_tx, ack_rx] = base::channel<AckSendRequest>();
-  auto [avq_tx, avq_rx] = base::channel<AvatarRequestSend>();
-  auto [avr_tx, avr_rx] = base::channel<AvatarResponseSend>();
-  auto [ptt_tx, ptt_rx] = base::channel<PtTransferRequest>();
-  auto [pb_tx, pb_rx] = base::channel<SocketAddr>();
-  auto [clr_tx, clr_rx] = base::channel<SocketAddr>();
-  auto [offer_tx, offer_rx] = base::channel<ClutchOfferRequest>();
-  auto [kem_tx, kem_rx] = base::channel<ClutchKemResponseRequest>();
-  auto [done_tx, done_rx] = base::channel<ClutchCompleteRequest>();
-  auto [lan_tx, lan_rx] = base::channel<LanBeaconRequest>();
+std::pair<NetworkRequestSenders, NetworkRequestReceivers> network_request_channels(std::shared_ptr<LoopBell> bell) {
+  std::function<void()> ring;
+  if (bell) ring = [bell] { bell->ring(); };
+  auto make = [&]<class T>(std::type_identity<T>) { return ring ? base::channel<T>(ring) : base::channel<T>(); };
+  auto [ping_tx, ping_rx] = make(std::type_identity<PingRequest>());
+  auto [chat_tx, chat_rx] = make(std::type_identity<ChatSendRequest>());
+  auto [pt_tx, pt_rx] = make(std::type_identity<PtSendRequest>());
+  auto [ack_tx, ack_rx] = make(std::type_identity<AckSendRequest>());
+  auto [avq_tx, avq_rx] = make(std::type_identity<AvatarRequestSend>());
+  auto [avr_tx, avr_rx] = make(std::type_identity<AvatarResponseSend>());
+  auto [ptt_tx, ptt_rx] = make(std::type_identity<PtTransferRequest>());
+  auto [pb_tx, pb_rx] = make(std::type_identity<SocketAddr>());
+  auto [clr_tx, clr_rx] = make(std::type_identity<SocketAddr>());
+  auto [offer_tx, offer_rx] = make(std::type_identity<ClutchOfferRequest>());
+  auto [kem_tx, kem_rx] = make(std::type_identity<ClutchKemResponseRequest>());
+  auto [done_tx, done_rx] = make(std::type_identity<ClutchCompleteRequest>());
+  auto [lan_tx, lan_rx] = make(std::type_identity<LanBeaconRequest>());
   return {NetworkRequestSenders{std::move(ping_tx), std::move(chat_tx), std::move(pt_tx), std::move(ack_tx),
                                 std::move(avq_tx), std::move(avr_tx), std::move(ptt_tx), std::move(pb_tx),
                                 std::move(clr_tx), std::move(offer_tx), std::move(kem_tx), std::move(done_tx),
@@ -64,7 +67,7 @@ void StandardReceiveTasks::relay_pipe_task(const LoopHandles& h, std::string own
   if (!connector) return;
   pipe_ = RelayPipe::spawn(h.io, h.timers,
                            RelayPipeStart{std::move(own_key_hex), std::move(inject), std::move(connector), relay_pipe_live,
-                                          h.tables.contact_pubkeys, &h.clock});
+                                          h.tables.contact_pubkeys, &h.clock, h.pipe_retry});
 }
 
 void StandardReceiveTasks::lan_multicast_v4_listener(const LoopHandles& h, const Key32& own_key) {
@@ -137,7 +140,7 @@ bool CommandLoop::set_up() {
   timers_ = start_.timers(io_);
   start_.relay.runtime = io_.get_executor();
   handles_.emplace(LoopHandles{io_, socket_, transfers_, start_.identity, start_.status, start_.relay, start_.tables,
-                               *timers_, *start_.clock, *start_.reflexive_probes});
+                               *timers_, *start_.clock, *start_.reflexive_probes, start_.pipe_retry});
   const LoopHandles& h = *handles_;
   duties_ = start_.duties ? start_.duties(h) : std::make_shared<LivenessDuties>(h);
   ceremonies_ = std::make_unique<CeremonySends>(transfers_, socket_, start_.relay, start_.identity, *start_.clock,
@@ -176,9 +179,12 @@ boost::asio::awaitable<bool> CommandLoop::cycle() {
   if (!ping && ping.error() == base::RecvError::closed) co_return false;
   if (ping) {
     if (!co_await duties_->ping(std::move(*ping))) co_return true;  // its frame failed: start again at the ping
-  } else {
+  } else if (in_flight()) {
     co_await timer::async_sleep(*timers_, kIdleSleep);
+  } else {
+    co_await start_.bell->wait(io_, *timers_, kIdleWait);
   }
+  notice_network_change();
   while (auto to = requests_.pb_req_targets.try_recv()) co_await duties_->phonebook_request(*to);
   co_await duties_->liveness_pass();
   drain(requests_.chat, [&](ChatSendRequest r) { send_chat(r); });
@@ -193,6 +199,22 @@ boost::asio::awaitable<bool> CommandLoop::cycle() {
         [&](const SocketAddr& to) { transfers_->with([&](pt::PtState& s) { pt::pt_clear_outbound(s, to); }); });
   transfer_pass();
   co_return true;
+}
+
+bool CommandLoop::in_flight() {
+  const bool transfers = transfers_->with([](const pt::PtState& s) {
+    return !s.outbound.empty() || !s.inbound.empty() || !s.queue.empty() || !s.single_packets.empty();
+  });
+  return transfers || start_.tables.pending_pings->size() != 0 || start_.tables.punch_records->size() != 0;
+}
+
+void CommandLoop::notice_network_change() {
+  const std::optional<Ipv4Octets> now = start_.tables.local_ip->local_ip();
+  if (now == local_ip_) return;
+  const bool first = !local_ip_seen_;
+  local_ip_seen_ = true;
+  local_ip_ = now;
+  if (!first && start_.pipe_retry) start_.pipe_retry->raise();
 }
 
 void CommandLoop::transfer_pass() {

@@ -26,6 +26,21 @@ auto RelayPipe::guarded(F f) {
   };
 }
 
+void RelayPipeRetry::raise() {
+  std::lock_guard lock(mu_);
+  if (on_raise_) on_raise_();
+}
+
+void RelayPipeRetry::listen(std::function<void()> on_raise) {
+  std::lock_guard lock(mu_);
+  on_raise_ = std::move(on_raise);
+}
+
+void RelayPipeRetry::stop_listening() {
+  std::lock_guard lock(mu_);
+  on_raise_ = nullptr;
+}
+
 RelayPipe::RelayPipe(boost::asio::io_context& io, timer::Timers& timers, RelayPipeStart start)
     : io_(io), timers_(timers), start_(std::move(start)) {
   if (auto key = base::from_hex(start_.device_hex); key && key->size() == own_key_.size()) {
@@ -34,6 +49,7 @@ RelayPipe::RelayPipe(boost::asio::io_context& io, timer::Timers& timers, RelayPi
 }
 
 RelayPipe::~RelayPipe() {
+  if (start_.retry) start_.retry->stop_listening();
   if (conn_) conn_->close();
   set_live(false);
 }
@@ -41,6 +57,13 @@ RelayPipe::~RelayPipe() {
 std::shared_ptr<RelayPipe> RelayPipe::spawn(boost::asio::io_context& io, timer::Timers& timers, RelayPipeStart start) {
   auto pipe = std::make_shared<RelayPipe>(io, timers, std::move(start));
   info("PIPE: relay pipe task started (dev {}...)", {LogValue::of_text(pipe->start_.device_hex.substr(0, 8))});
+  if (pipe->start_.retry) {
+    pipe->start_.retry->listen([weak = pipe->weak_from_this(), &io] {
+      boost::asio::post(io, [weak] {
+        if (auto self = weak.lock()) self->retry_now();
+      });
+    });
+  }
   pipe->connect();
   return pipe;
 }
@@ -51,15 +74,39 @@ void RelayPipe::set_live(bool live) {
 
 void RelayPipe::connect() {
   ++gen_;
+  if (retry_timer_) retry_timer_->cancel();
+  retry_timer_.reset();
   start_.connector->connect(guarded([](RelayPipe& self, auto result) { self.on_connected(std::move(result)); }));
+}
+
+// A wait for the next connect ends now and the waits start again from the
+// shortest; a connection or a connect in progress is left alone.
+void RelayPipe::retry_now() {
+  if (ended_) return;
+  retry_delay_ = kPipeRetryDelay;
+  failure_logged_ = false;
+  if (retry_timer_) {
+    info("PIPE: retrying now — the network changed or the service answers again");
+    connect();
+  }
 }
 
 void RelayPipe::on_connected(std::expected<std::shared_ptr<zemk::PipeConnection>, std::string> result) {
   if (!result) {
-    info("PIPE: connect failed: {} — retrying", {LogValue::of_text(result.error())});
-    retry_timer_ = timers_.start(kPipeRetryDelay, guarded([](RelayPipe& self) { self.connect(); }));
+    const std::chrono::seconds wait = retry_delay_;
+    if (!failure_logged_) {
+      info("PIPE: connect failed: {} — retrying", {LogValue::of_text(result.error())});
+      failure_logged_ = true;
+    } else if (wait != logged_wait_) {
+      info("PIPE: connect still failing — next try in {} s", {LogValue::of_unsigned(wait.count())});
+    }
+    logged_wait_ = wait;
+    retry_delay_ = std::min(wait * 2, std::chrono::seconds(kPipeRetryCap));
+    retry_timer_ = timers_.start(wait, guarded([](RelayPipe& self) { self.connect(); }));
     return;
   }
+  retry_delay_ = kPipeRetryDelay;
+  failure_logged_ = false;
   info("PIPE: connected — relay is a live socket now");
   set_live(true);
   conn_ = std::move(*result);

@@ -21,7 +21,7 @@ std::string_view UdpReceiver::handle(base::ByteView d, const SocketAddr& from, b
     case DatagramClass::transfer_data: s_.transfer->on_data(d, from, relayed_by); return label;
     case DatagramClass::document: break;
   }
-  if (auto beacon = wire::parse_lan_discovery(d, from, s_.lan_identity, *s_.local_ip)) {
+  if (auto beacon = wire::parse_lan_discovery(d, from, s_.lan_identity->get(), *s_.local_ip)) {
     std::visit([&](auto& event) { post(std::move(event)); }, *beacon);
     return label;
   }

@@ -111,10 +111,10 @@ TEST_F(LoopTest, ACycleServesEveryChannelInItsFixedOrder) {
   });
 }
 
-TEST_F(LoopTest, TheLoopSleepsOnlyWithoutAPingAndEndsWhenThePingChannelCloses) {
+TEST_F(LoopTest, TheLoopWaitsOnlyWithoutAPingAndEndsWhenThePingChannelCloses) {
   ASSERT_TRUE(set_up());
   ASSERT_TRUE(cycle());
-  EXPECT_EQ(timers->asked(), (std::vector<std::chrono::nanoseconds>{kIdleSleep}));
+  EXPECT_EQ(timers->asked(), (std::vector<std::chrono::nanoseconds>{kIdleWait})) << "nothing in flight";
   ASSERT_TRUE(requests->ping.send(PingRequest{}));
   ASSERT_TRUE(cycle());
   EXPECT_EQ(timers->asked().size(), 1u);
@@ -135,21 +135,92 @@ TEST_F(LoopTest, TheLoopSleepsOnlyWithoutAPingAndEndsWhenThePingChannelCloses) {
 }
 
 TEST_F(LoopTest, NetworkCommandLoopEndsOnlyWithThePingChannel) {
-  auto [tx, rx] = network_request_channels();
+  NetworkStart s = start_record();
+  auto [tx, rx] = network_request_channels(s.bell);
   bool ended = false;
-  boost::asio::co_spawn(io, network_command_loop(io, start_record(), std::move(rx)), [&](std::exception_ptr e) {
+  boost::asio::co_spawn(io, network_command_loop(io, std::move(s), std::move(rx)), [&](std::exception_ptr e) {
     ended = !e;
   });
   for (int i = 0; i < 3; ++i) {
     run();
-    timers->advance(kIdleSleep);
+    timers->advance(kIdleWait);
   }
   run();
   EXPECT_FALSE(ended);
   { auto drop = std::move(tx.ping); }
-  timers->advance(kIdleSleep);
   run();
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(ended) << "the last ping sender going ends the wait";
+}
+
+// The idle wait ends with the first request on any channel, without the clock
+// moving; with nothing sent it lasts exactly its second.
+TEST_F(LoopTest, AnIdleLoopWaitsForTheNextRequestAtMostASecond) {
+  ASSERT_TRUE(set_up());
+  auto spawn_cycle = [&](std::optional<bool>& more) {
+    boost::asio::co_spawn(io, loop->cycle(), [&more](std::exception_ptr e, bool r) {
+      if (e) std::rethrow_exception(e);
+      more = r;
+    });
+    run();
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> send;
+  };
+  const SocketAddr to = SocketAddr::v4({10, 0, 0, 1}, 4000);
+  const Case cases[] = {
+      {"chat", [&] { (void)requests->chat.send(ChatSendRequest{{1}, {}, {}, to, {}, filled(1), filled(1), filled(1), filled(1), 9}); }},
+      {"lan beacon", [&] { (void)requests->lan_beacons.send(LanBeaconRequest{std::nullopt, filled(0xB0), 4383}); }},
+      {"phonebook target", [&] { (void)requests->pb_req_targets.send(to); }},
+      {"ping", [&] { (void)requests->ping.send(PingRequest{}); }},  // last: the next cycle takes it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    loop->handles().transfers->with([](pt::PtState& s) { s.outbound.clear(); s.queue.clear(); s.single_packets.clear(); });
+    std::optional<bool> more;
+    spawn_cycle(more);
+    ASSERT_FALSE(more) << "the loop waits";
+    c.send();
+    run();
+    EXPECT_EQ(more, true) << "the request ended the wait";
+  }
+  ASSERT_TRUE(cycle());  // takes the ping without waiting
+  loop->handles().transfers->with([](pt::PtState& s) { s.outbound.clear(); s.queue.clear(); s.single_packets.clear(); });
+
+  std::optional<bool> more;
+  spawn_cycle(more);
+  timers->advance(kIdleWait - 1ms);
+  run();
+  EXPECT_FALSE(more);
+  timers->advance(1ms);
+  run();
+  EXPECT_EQ(more, true);
+}
+
+TEST_F(LoopTest, WithATransferInFlightTheLoopSleepsItsShortSleep) {
+  ASSERT_TRUE(set_up());
+  ASSERT_TRUE(requests->pt_transfer.send(PtTransferRequest{base::Bytes(3000, 0x55), SocketAddr::v4({10, 0, 0, 6}, 4000)}));
+  ASSERT_TRUE(cycle());  // the request rang the bell: no wait, and the transfer starts
+  ASSERT_TRUE(cycle());
+  EXPECT_EQ(timers->asked().back(), kIdleSleep);
+}
+
+TEST_F(LoopTest, AChangeOfTheLocalAddressAsksTheRelayPipeToTryAgain) {
+  int raised = 0;
+  pipe_retry->listen([&] { ++raised; });
+  local_ip->set(Ipv4Octets{192, 168, 1, 23});
+  ASSERT_TRUE(set_up());
+  ASSERT_TRUE(cycle());
+  ASSERT_TRUE(cycle());
+  EXPECT_EQ(raised, 0) << "the first address seen is no change";
+  local_ip->set(Ipv4Octets{10, 0, 0, 8});
+  ASSERT_TRUE(cycle());
+  EXPECT_EQ(raised, 1);
+  ASSERT_TRUE(cycle());
+  EXPECT_EQ(raised, 1);
+  local_ip->set(std::nullopt);
+  ASSERT_TRUE(cycle());
+  EXPECT_EQ(raised, 2) << "losing the address is a change too";
 }
 
 TEST_F(LoopTest, NetworkCommandLoopEndsAtOnceWhenTheSocketCannotBeTakenOver) {

@@ -130,6 +130,7 @@ struct LoopTest : base::testing::SandboxTest {
   std::shared_ptr<udp::RecordingBeaconSockets> beacon_sockets = std::make_shared<udp::RecordingBeaconSockets>();
   std::shared_ptr<FixedLocalIp> local_ip = std::make_shared<FixedLocalIp>();
   std::shared_ptr<OutgoingDatagramSlot> outgoing = std::make_shared<OutgoingDatagramSlot>();
+  std::shared_ptr<RelayPipeRetry> pipe_retry = std::make_shared<RelayPipeRetry>();
 
   void SetUp() override {
     SandboxTest::SetUp();
@@ -155,18 +156,20 @@ struct LoopTest : base::testing::SandboxTest {
     s.clock = &clock;
     s.tcp_send = tcp_send;
     s.random = [n = std::uint64_t{0}]() mutable { return n += 0x9E3779B97F4A7C15ull; };
+    s.pipe_retry = pipe_retry;
     return s;
   }
 
   // Builds the loop and runs its set-up.
   bool set_up() {
-    auto [tx, rx] = network_request_channels();
+    NetworkStart s = start_record();
+    auto [tx, rx] = network_request_channels(s.bell);
     requests.emplace(std::move(tx));
-    loop = std::make_unique<CommandLoop>(io, start_record(), std::move(rx));
+    loop = std::make_unique<CommandLoop>(io, std::move(s), std::move(rx));
     return loop->set_up();
   }
 
-  // Runs one cycle to its end (moving the clock past its idle sleep); what it returned.
+  // Runs one cycle to its end (moving the clock past the wait it asked for); what it returned.
   bool cycle() {
     std::optional<bool> more;
     boost::asio::co_spawn(io, loop->cycle(), [&](std::exception_ptr e, bool r) {
@@ -174,8 +177,8 @@ struct LoopTest : base::testing::SandboxTest {
       more = r;
     });
     run();
-    if (!more) {
-      timers->advance(kIdleSleep);
+    if (!more && !timers->asked().empty()) {
+      timers->advance(timers->asked().back());
       run();
     }
     EXPECT_TRUE(more.has_value());

@@ -133,9 +133,23 @@ struct RelayPipeTest : base::testing::SandboxTest {
     logging::clear_log();
     contacts->replace({sender.public_key});
   }
+  std::shared_ptr<RelayPipeRetry> retry = std::make_shared<RelayPipeRetry>();
+
   void start() {
-    pipe = RelayPipe::spawn(io, timers, RelayPipeStart{base::to_hex(kOwn), inject, connector, live, contacts, &clock});
+    pipe = RelayPipe::spawn(io, timers, RelayPipeStart{base::to_hex(kOwn), inject, connector, live, contacts, &clock, retry});
     run();
+  }
+  // Fails the attempt in progress and returns the wait before the next one.
+  std::chrono::nanoseconds fail_and_measure() {
+    const int before = connector->attempts;
+    connector->fail("refused");
+    run();
+    std::chrono::nanoseconds waited{0};
+    while (connector->attempts == before && waited < 1h) {
+      advance(1s);
+      waited += 1s;
+    }
+    return waited;
   }
   std::shared_ptr<ScriptedConnection> connected() {
     start();
@@ -363,6 +377,73 @@ TEST_F(RelayPipeTest, AfterACloseOrAFailureTheNextAttemptComesFiveSecondsLater) 
     EXPECT_EQ(again->pings, 1);
     pipe.reset();
   }
+}
+
+TEST_F(RelayPipeTest, FailedConnectsWaitTwiceAsLongEachTimeUpToFiveMinutesAndSayItOncePerStep) {
+  start();
+  logging::clear_log();
+  std::vector<std::chrono::nanoseconds> waits;
+  for (int i = 0; i < 9; ++i) waits.push_back(fail_and_measure());
+  EXPECT_EQ(waits, (std::vector<std::chrono::nanoseconds>{5s, 10s, 20s, 40s, 80s, 160s, 300s, 300s, 300s}));
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         "PIPE: connect failed: refused — retrying",
+                         "PIPE: connect still failing — next try in 10 s",
+                         "PIPE: connect still failing — next try in 20 s",
+                         "PIPE: connect still failing — next try in 40 s",
+                         "PIPE: connect still failing — next try in 80 s",
+                         "PIPE: connect still failing — next try in 160 s",
+                         "PIPE: connect still failing — next try in 300 s",
+                     }));
+
+  // A connection starts the waits again from the shortest.
+  connector->succeed();
+  run();
+  EXPECT_TRUE(live->load());
+  pipe.reset();
+  EXPECT_FALSE(live->load());
+}
+
+TEST_F(RelayPipeTest, AConnectionStartsTheWaitsAgainFromTheShortest) {
+  start();
+  for (int i = 0; i < 3; ++i) fail_and_measure();  // the next wait would be 40 s
+  auto c = connector->succeed();
+  run();
+  c->deliver(of_kind(PipeItem::Kind::end));
+  run();
+  advance(5s);  // the teardown's wait
+  EXPECT_EQ(fail_and_measure(), 5s);
+  EXPECT_EQ(fail_and_measure(), 10s);
+}
+
+TEST_F(RelayPipeTest, TheRetrySignalEndsALongWaitAtOnceAndStartsTheWaitsAgain) {
+  start();
+  for (int i = 0; i < 4; ++i) fail_and_measure();  // now waiting 80 s
+  connector->fail("refused");
+  run();
+  const int before = connector->attempts;
+  logging::clear_log();
+  retry->raise();  // from any thread; the pipe answers on its own
+  EXPECT_EQ(connector->attempts, before) << "nothing happens off the pipe's thread";
+  run();
+  EXPECT_EQ(connector->attempts, before + 1) << "the raise ended the wait";
+  EXPECT_EQ(lines(), (std::vector<std::string>{"PIPE: retrying now — the network changed or the service answers again"}));
+  EXPECT_EQ(fail_and_measure(), 5s) << "and the waits start again from the shortest";
+  EXPECT_EQ(lines().at(1), "PIPE: connect failed: refused — retrying") << "the first failure after it is said again";
+
+  // While a connect is in progress or a connection is up, a raise changes nothing.
+  retry->raise();
+  run();
+  EXPECT_EQ(connector->attempts, before + 2);
+  connector->succeed();
+  run();
+  retry->raise();
+  run();
+  EXPECT_EQ(connector->attempts, before + 2);
+  EXPECT_TRUE(live->load());
+
+  pipe.reset();
+  retry->raise();  // a pipe that is gone no longer listens
+  run();
 }
 
 TEST_F(RelayPipeTest, AFailedPingReconnects) {

@@ -22,6 +22,7 @@ std::optional<LanDiscovery> parse_lan_discovery(base::ByteView bytes, const Sock
   if (!port || *port > 0xFFFF) return std::nullopt;
   const qxd::QxdType* key_value = first_pair(g, "ke");
   const auto key = key_value ? qxd::bytes32_of(*key_value, qxd::Kind::ke) : std::nullopt;
+  if (key && *key == Key32{}) return std::nullopt;
 
   const bool source_v6 = source.is_v6();
   std::optional<Ipv4Octets> ip = source_v6 ? source.ip.mapped_v4() : source.ip.v4_octets();

@@ -55,6 +55,22 @@ TEST(LanDiscovery, KeylessBeaconFromOurOwnAddressIsIgnored) {
   EXPECT_TRUE(parse_lan_discovery(beacon(std::nullopt), SocketAddr::v4({192, 168, 1, 20}, 4384), kOwn, none));
 }
 
+TEST(LanDiscovery, AZeroKeyIsNoDevicesAndNeverOurs) {
+  FixedLocalIp local(Ipv4Octets{192, 168, 1, 20});
+  const auto spoofed = SocketAddr::v4({192, 168, 1, 77}, 4384);
+  struct Case {
+    const char* what;
+    Key32 own;
+  } cases[] = {{"our key not yet known", Key32{}}, {"our key known", kOwn}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(parse_lan_discovery(beacon(Key32{}), spoofed, c.own, local));
+  }
+  auto keyed = parse_lan_discovery(beacon(kOwn), spoofed, Key32{}, local);
+  ASSERT_TRUE(keyed);
+  EXPECT_TRUE(std::holds_alternative<LanPeerDiscovered>(*keyed)) << "a zero own key recognises no beacon as ours";
+}
+
 TEST(LanDiscovery, PeerBeacons) {
   FixedLocalIp local(Ipv4Octets{10, 0, 0, 1});
   auto keyed = parse_lan_discovery(beacon(filled(0x44), QxdType::u(65535)), mapped({10, 0, 0, 2}), kOwn, local);

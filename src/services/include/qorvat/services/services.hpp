@@ -22,11 +22,13 @@
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/status/peer_frames.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
+#include "qorvat/network/status/relay_pipe.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/network/wire/pairing_slots.hpp"
 #include "qorvat/network/zemk/relay/relay_send.hpp"
 #include "qorvat/wave/audio_pending.hpp"
+#include "qorvat/wave/media_slots.hpp"
 #include "service_client/service_clients.hpp"
 #include "yelb/device_vault.hpp"
 #include "zemk/device_signer.hpp"
@@ -45,6 +47,21 @@ struct DeviceTables {
   std::shared_ptr<network::status::ContactKeys> known_devices = std::make_shared<network::status::ContactKeys>();
   std::shared_ptr<network::status::KeyedMap> pong_seal_keys = std::make_shared<network::status::KeyedMap>();
   std::shared_ptr<network::status::DeviceList> siblings = std::make_shared<network::status::DeviceList>();
+};
+
+// What else the network thread reads that other parts of the program fill: the
+// group rosters that admit a member's chat frame (groups), this identity's sync
+// rows, fleet tip and locked-out devices that our pongs' sealed tail tells (the
+// drain and the pump), the call's media slots with the live-call flag (calls),
+// and this device's key as its own LAN beacons carry it (set with the keys).
+struct NetworkTables {
+  std::shared_ptr<network::status::GroupRosterRegistry> rosters =
+      std::make_shared<network::status::GroupRosterRegistry>();
+  std::shared_ptr<network::status::SyncRowTable> sync_rows = std::make_shared<network::status::SyncRowTable>();
+  std::shared_ptr<std::atomic<std::int64_t>> fleet_tip = std::make_shared<std::atomic<std::int64_t>>(0);
+  std::shared_ptr<network::status::LockedOutList> locked_out = std::make_shared<network::status::LockedOutList>();
+  std::shared_ptr<wave::MediaSlots> media = std::make_shared<wave::MediaSlots>();
+  std::shared_ptr<network::status::OwnKeySlot> lan_identity = std::make_shared<network::status::OwnKeySlot>();
 };
 
 class Services {
@@ -73,7 +90,7 @@ class Services {
   void set_current_identity(std::optional<IdentityTag> identity);
 
   // The device's signing keys, set once: a second call changes nothing and
-  // returns false.
+  // returns false. The key our LAN beacons carry follows them.
   bool install_device_keys(zemk::DeviceSigner signer);
   // The installed keys (they live as long as this value), or null before.
   const zemk::DeviceSigner* device_keys() const;
@@ -106,8 +123,11 @@ class Services {
   // The profile name and avatar pin our pongs tell (the settings publish them).
   const std::shared_ptr<network::status::ProfileSlots>& profile_slots() const { return profile_; }
   const DeviceTables& device_tables() const { return device_tables_; }
+  const NetworkTables& network_tables() const { return network_tables_; }
   // Whether the relay pipe to the service is up (kept by the network thread).
   const std::shared_ptr<std::atomic<bool>>& relay_pipe_live() const { return relay_pipe_live_; }
+  // Raised when the service answers again: the relay pipe tries at once.
+  const std::shared_ptr<network::status::RelayPipeRetry>& relay_pipe_retry() const { return relay_pipe_retry_; }
   // The devices the relay refuses to carry frames to.
   const std::shared_ptr<network::zemk::LockedOutDevices>& locked_out_devices() const { return locked_out_; }
   // The discovery service's clients; null until the program sets them (without
@@ -134,7 +154,10 @@ class Services {
       std::make_shared<network::status::OutgoingDatagramSlot>();
   const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();
   const DeviceTables device_tables_;
+  const NetworkTables network_tables_;
   const std::shared_ptr<std::atomic<bool>> relay_pipe_live_ = std::make_shared<std::atomic<bool>>(false);
+  const std::shared_ptr<network::status::RelayPipeRetry> relay_pipe_retry_ =
+      std::make_shared<network::status::RelayPipeRetry>();
   const std::shared_ptr<network::zemk::LockedOutDevices> locked_out_ =
       std::make_shared<network::zemk::LockedOutDevices>();
   std::atomic<bool> persist_failing_{false};

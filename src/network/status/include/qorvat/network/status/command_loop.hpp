@@ -1,8 +1,10 @@
 #pragma once
 // The network thread's command loop: set-up of the sockets and tasks, then one
 // cycle after another, each draining the request channels in a fixed order and
-// ending with the transfer layer's timer pass. The only idle wait is a 50 ms
-// sleep, skipped whenever a ping was waiting.
+// ending with the transfer layer's timer pass. Without a waiting ping the cycle
+// waits: 50 ms while transfers, pings or punches are in flight, else until a
+// request arrives on any channel, at most 1 s. A change of the device's local
+// address seen between cycles asks the relay pipe to try again at once.
 
 #include <chrono>
 #include <memory>
@@ -18,6 +20,7 @@
 namespace qorvat::network::status {
 
 inline constexpr std::chrono::milliseconds kIdleSleep{50};
+inline constexpr std::chrono::seconds kIdleWait{1};
 inline constexpr std::chrono::milliseconds kProgressInterval{500};
 inline constexpr std::size_t kReceiveBufferBytes = std::size_t{4} << 20;
 inline constexpr std::uint16_t kDefaultPeerPort = 4383;
@@ -51,6 +54,9 @@ class CommandLoop {
                              const std::optional<Key32>& tag);
   void send_datagram(base::ByteView d, const SocketAddr& to);
   void send_tcp(base::Bytes frame, const SocketAddr& to);
+  // Whether the transfer layer or the liveness pass has work that needs the short sleep.
+  bool in_flight();
+  void notice_network_change();
   void relay_copies(RelayFrameKind kind, const base::Bytes& frame, const std::vector<Key32>& keys);
 
   boost::asio::io_context& io_;
@@ -68,6 +74,8 @@ class CommandLoop {
   std::optional<LanBeacons> beacons_;
   std::vector<TransferProgress> snapshot_;
   base::Clock::Monotonic progress_at_{};
+  bool local_ip_seen_ = false;
+  std::optional<Ipv4Octets> local_ip_;
 };
 
 // Set-up, then cycles until the Ping channel is closed.

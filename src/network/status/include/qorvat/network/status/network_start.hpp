@@ -20,6 +20,7 @@
 #include "qorvat/network/pt/state.hpp"
 #include "qorvat/network/status/ceremony_sends.hpp"
 #include "qorvat/network/status/lan_listeners.hpp"
+#include "qorvat/network/status/loop_bell.hpp"
 #include "qorvat/network/status/outgoing_datagrams.hpp"
 #include "qorvat/network/status/peer_socket.hpp"
 #include "qorvat/network/status/relay_pipe.hpp"
@@ -62,7 +63,9 @@ struct NetworkRequestReceivers {
   base::Receiver<LanBeaconRequest> lan_beacons;
 };
 
-std::pair<NetworkRequestSenders, NetworkRequestReceivers> network_request_channels();
+// The channels; with a bell, each rings it when a value arrives or its last sender goes.
+std::pair<NetworkRequestSenders, NetworkRequestReceivers> network_request_channels(
+    std::shared_ptr<LoopBell> bell = nullptr);
 
 // What the loop made at set-up, for the seams below.
 struct LoopHandles {
@@ -76,6 +79,7 @@ struct LoopHandles {
   timer::Timers& timers;
   base::Clock& clock;
   const std::atomic<bool>& reflexive_probes;  // read before each reflect probe
+  std::shared_ptr<RelayPipeRetry> pipe_retry = nullptr;  // raised to make the relay pipe try again at once
 };
 
 // The receiving tasks, started once at set-up in the order of the methods.
@@ -92,12 +96,17 @@ class ReceiveTasks {
   virtual void udp_receive_task(const LoopHandles& h, StatusChecker state) = 0;
 };
 
-// The tasks that exist: the UDP sender, the UDP receive task and, given its
-// connection, the relay pipe (kept for the loop's life). The LAN listeners and
-// the TCP receiver are started by the code that provides them; here the
-// listener is only kept open.
+// Starts the TCP receiver on the bound listener; what it returns is kept for the
+// loop's life and dropped when the loop ends.
+using TcpReceiverStarter = std::function<std::shared_ptr<void>(const LoopHandles&, std::shared_ptr<TcpAcceptor>)>;
+
+// The tasks that exist: the UDP sender, the UDP receive task, the LAN
+// listeners and, given their seams, the TCP receiver and the relay pipe (each
+// kept for the loop's life). Without a TCP receiver the listener is only kept open.
 class StandardReceiveTasks : public ReceiveTasks {
  public:
+  // The TCP receiver, which lives in the code above this one; the program sets it.
+  TcpReceiverStarter tcp_receiver;
   // The relay pipe's connection to the service, made at set-up; without it no pipe is kept.
   std::function<std::shared_ptr<zemk::PipeConnector>(const LoopHandles&)> pipe_connector;
   // The process's relay-pipe-live flag, which the pipe keeps.
@@ -109,8 +118,12 @@ class StandardReceiveTasks : public ReceiveTasks {
 
   void lan_multicast_v4_listener(const LoopHandles& h, const Key32& own_key) override;
   void lan_multicast_v6_listener(const LoopHandles& h, const Key32& own_key) override;
-  void tcp_receiver_task(const LoopHandles&, std::shared_ptr<TcpAcceptor> listener) override {
-    listener_ = std::move(listener);
+  void tcp_receiver_task(const LoopHandles& h, std::shared_ptr<TcpAcceptor> listener) override {
+    if (tcp_receiver) {
+      tcp_receiver_task_ = tcp_receiver(h, std::move(listener));
+    } else {
+      listener_ = std::move(listener);
+    }
   }
   void udp_sender_task(const LoopHandles& h, std::shared_ptr<OutgoingDatagramQueue> queue) override;
   void relay_pipe_task(const LoopHandles& h, std::string own_key_hex, std::shared_ptr<RelayInjectQueue> inject) override;
@@ -118,6 +131,7 @@ class StandardReceiveTasks : public ReceiveTasks {
 
  private:
   std::shared_ptr<TcpAcceptor> listener_;
+  std::shared_ptr<void> tcp_receiver_task_;
   std::shared_ptr<LanListener> lan_v4_listener_;
   std::shared_ptr<LanListener> lan_v6_listener_;
   std::shared_ptr<void> receive_task_;
@@ -159,6 +173,12 @@ struct NetworkStart {
   // transfer seam are the loop's own and set by it).
   StatusChecker tables;
   std::shared_ptr<std::atomic<bool>> reflexive_probes = std::make_shared<std::atomic<bool>>(false);
+  // Rung by the request channels made with it; the idle loop waits on it.
+  std::shared_ptr<LoopBell> bell = std::make_shared<LoopBell>();
+  // The relay pipe tries again at once, with its shortest wait, when this is
+  // raised: by the loop when the local address changes, by the program when the
+  // service answers again.
+  std::shared_ptr<RelayPipeRetry> pipe_retry = std::make_shared<RelayPipeRetry>();
   std::optional<Ipv4Octets> local_ip;  // for the IPv4 TCP bind only
   std::shared_ptr<OutgoingDatagramSlot> outgoing = std::make_shared<OutgoingDatagramSlot>();
   // The relay; with no executor for signing the thread makes a pool of its own.

@@ -1,7 +1,10 @@
 #pragma once
 // The relay pipe: the device's WebSocket to the discovery service, kept open
-// for the frames other devices relay to it. It connects (again 5 s after every
-// failure or teardown), pings at once and then every 45 s (a late tick is not
+// for the frames other devices relay to it. It connects (again 5 s after a
+// teardown; after failed connects the wait doubles from 5 s up to 5 minutes,
+// back to 5 s on a connection or when the retry signal is raised, which also
+// ends a wait at once; the first failure is logged, then one line per longer
+// wait), pings at once and then every 45 s (a late tick is not
 // made up by a burst), gives a connection up when nothing at all was heard for
 // 120 s at a tick, checks every binary message as a relay envelope a contact's
 // device signed for this device not long ago, and hands the inner frame with
@@ -12,7 +15,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -30,7 +35,23 @@ namespace qorvat::network::status {
 inline constexpr std::chrono::seconds kPipePingPeriod{45};
 inline constexpr std::chrono::seconds kPipeSilenceLimit{120};
 inline constexpr std::chrono::seconds kPipeRetryDelay{5};
+inline constexpr std::chrono::seconds kPipeRetryCap{300};
 inline constexpr std::chrono::seconds kPipeInjectWait{5};
+
+// Tells the relay pipe to try again at once with its shortest wait (the network
+// changed, or the service answers again). Raised from any thread; the pipe
+// that listens runs its answer on its own thread.
+class RelayPipeRetry {
+ public:
+  void raise();
+  // The listener, called on each raise until it is replaced or dropped.
+  void listen(std::function<void()> on_raise);
+  void stop_listening();
+
+ private:
+  std::mutex mu_;
+  std::function<void()> on_raise_;
+};
 
 struct RelayPipeStart {
   std::string device_hex;  // this device's key, 64 lower-case hex digits
@@ -40,6 +61,7 @@ struct RelayPipeStart {
   // An envelope counts only when one of these devices signed it (none: no envelope counts).
   std::shared_ptr<const ContactKeys> contacts;
   base::Clock* clock = &base::system_clock();  // for the envelope's freshness
+  std::shared_ptr<RelayPipeRetry> retry;    // none: only the pipe's own waits
 };
 
 class RelayPipe : public std::enable_shared_from_this<RelayPipe> {
@@ -60,6 +82,7 @@ class RelayPipe : public std::enable_shared_from_this<RelayPipe> {
   auto guarded(F f);
 
   void connect();
+  void retry_now();
   void on_connected(std::expected<std::shared_ptr<zemk::PipeConnection>, std::string> result);
   void read_next();
   void on_item(zemk::PipeItem item);
@@ -95,6 +118,10 @@ class RelayPipe : public std::enable_shared_from_this<RelayPipe> {
   };
   std::optional<Waiting> waiting_;
   bool ended_ = false;
+  // The wait before the next connect after a failed one; doubles up to the cap.
+  std::chrono::seconds retry_delay_ = kPipeRetryDelay;
+  bool failure_logged_ = false;
+  std::chrono::seconds logged_wait_{0};
 };
 
 }  // namespace qorvat::network::status

@@ -60,6 +60,25 @@ class LockedList {
   std::vector<T> items_;
 };
 
+// This device's key as its own LAN beacons carry it: the program sets it
+// whenever the device key is installed. All zeros until then, and a zero key
+// never matches a beacon.
+class OwnKeySlot {
+ public:
+  void set(const Key32& key) {
+    std::lock_guard lock(mu_);
+    key_ = key;
+  }
+  Key32 get() const {
+    std::lock_guard lock(mu_);
+    return key_;
+  }
+
+ private:
+  mutable std::mutex mu_;
+  Key32 key_{};
+};
+
 // The group code's (conversation token, member devices) entries: they admit a
 // chat frame from a group member who is no contact, for that group's token only.
 class GroupRosterRegistry {

@@ -56,8 +56,9 @@ struct StatusChecker {
   std::shared_ptr<LocalIp> local_ip = std::make_shared<SystemLocalIp>();
   std::shared_ptr<TransferSeam> transfer = std::make_shared<NoTransferLayer>();
   std::shared_ptr<PeerMessageSeam> peer_messages = std::make_shared<UnhandledPeerMessages>();
-  Key32 own_key{};       // this device's Ed25519 public key
-  Key32 lan_identity{};  // recognises this device's own LAN beacons
+  Key32 own_key{};  // this device's Ed25519 public key
+  // Recognises this device's own LAN beacons.
+  std::shared_ptr<OwnKeySlot> lan_identity = std::make_shared<OwnKeySlot>();
   base::Clock* clock = &base::system_clock();
 };
 

@@ -33,7 +33,8 @@ using LanDiscovery = std::variant<LanPeerDiscovered, OurLanAddrObserved>;
 
 // Nothing for anything that is not a usable beacon (no error, no log); a peer's
 // beacon is logged "LAN: Received discovery from {} (handle_proof: {}..., port: {})".
-// `local` is asked only for a beacon without a key.
+// `local` is asked only for a beacon without a key. A key of 32 zero bytes is
+// no device's: such a beacon is not usable, and a zero `own_key` matches nothing.
 std::optional<LanDiscovery> parse_lan_discovery(base::ByteView bytes, const SocketAddr& source, const Key32& own_key,
                                                 LocalIp& local);
 
