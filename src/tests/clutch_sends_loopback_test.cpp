@@ -134,11 +134,12 @@ struct ClutchSendsLoopback : base::testing::SandboxTest {
         if (e) std::rethrow_exception(e);
         more = r;
       });
-      // Until the cycle waits in its idle sleep; then the sleep ends (the transfer
-      // layer's clock moves with it) and the cycle runs to its end. Signing and
-      // the relay sends take their time on a loaded machine.
+      // Until the cycle waits (a second while nothing is in flight, its short
+      // sleep while a transfer is); then the wait ends (the transfer layer's
+      // clock moves with it) and the cycle runs to its end. Signing and the
+      // relay sends take their time on a loaded machine.
       run_while([&] { return timers->asked().size() == sleeps; });
-      timers->advance(kIdleSleep);
+      if (timers->asked().size() > sleeps) timers->advance(timers->asked().back());
       run_while([&] { return !more; });
       if (!more) return false;
       while (peer->poll() > 0) {
