@@ -7,7 +7,7 @@
 
 #include "base/encoding.hpp"
 #include "base/fatal.hpp"
-#include "qorvat/network/time_base.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
