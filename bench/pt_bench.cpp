@@ -162,7 +162,8 @@ void BM_PtVerifyWholeTransfer(benchmark::State& s) {
   const base::Bytes payload = bench_payload(kTotal);
   const SpecInfo spec = spec_of(payload);
   InboundTransfer in;
-  in.buffer = payload;
+  in.buffer = ChunkedPayload(kTotal);
+  in.buffer.write(0, payload);
   in.hash = spec.hash;
   in.count = in.received = spec.count;
   in.total = spec.total;

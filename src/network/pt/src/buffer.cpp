@@ -15,33 +15,32 @@ using detail::num;
 
 namespace {
 
-using Inbound = std::vector<InboundTransfer>::iterator;
+using Inbound = InboundTable::iterator;
 
 // The one unfinished transfer of this stream whose packets come from `from`;
 // none when there is none or two announcers share that source and letter.
-Inbound find_receiving(std::vector<InboundTransfer>& inbound, std::uint8_t sid, const Source& from) {
-  Inbound only = inbound.end();
-  for (auto j = inbound.begin(); j != inbound.end(); ++j) {
-    if (j->complete() || j->letter != sid || !j->from(from)) continue;
-    if (only != inbound.end()) return inbound.end();  // two or more: ambiguous
-    only = j;
+std::optional<Inbound> find_receiving(InboundTable& inbound, std::uint8_t sid, const Source& from) {
+  std::optional<Inbound> only;
+  for (Inbound it : inbound.of_stream(from, sid)) {
+    if (it->complete()) continue;
+    if (only) return std::nullopt;  // two or more: ambiguous
+    only = it;
   }
   return only;
 }
 
-void store(InboundTransfer& in, const DataPacket& p) {
+// Stores the packet; false when it adds nothing (an index past the end or one
+// already received).
+bool store(InboundTransfer& in, const DataPacket& p) {
   const std::uint32_t i = p.index;
   if (i >= in.count || in.received_bits.test(i)) {
     ++in.duplicates;
-    return;
+    return false;
   }
-  const std::uint64_t at = std::uint64_t{i} * in.packet_size;
-  if (at < in.buffer.size()) {
-    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(p.payload.size(), in.total - at));
-    std::copy_n(p.payload.begin(), n, in.buffer.begin() + static_cast<std::ptrdiff_t>(at));
-  }
+  in.buffer.write(std::uint64_t{i} * in.packet_size, p.payload.first(std::min<std::size_t>(p.payload.size(), in.packet_size)));
   in.received_bits.set(i);
   ++in.received;
+  return true;
 }
 
 }  // namespace
@@ -52,11 +51,11 @@ DataReply pt_on_data(PtState& state, base::ByteView datagram, const Source& sour
   const auto packet = parse_data_packet(datagram);
   if (!packet) return reply;
   auto& inbound = state.inbound;
-  Inbound matched = find_receiving(inbound, packet->letter, source);
-  if (matched != inbound.end()) {
-    InboundTransfer& in = *matched;
-    in.last_activity = state.now();
-    store(in, *packet);
+  const std::optional<Inbound> matched = find_receiving(inbound, packet->letter, source);
+  if (matched) {
+    InboundTransfer& in = **matched;
+    // Only new data keeps a transfer alive: repeats and indexes past the end do not.
+    if (store(in, *packet)) in.last_activity = state.now();
     if (in.received == in.count || (in.received != 0 && in.received % 50 == 0)) {
       info("PT: Received {}/{} from {} stream '{}'", {num(in.received), num(in.count), addr(from), letter(in.letter)});
     }
@@ -64,26 +63,30 @@ DataReply pt_on_data(PtState& state, base::ByteView datagram, const Source& sour
   }
   // The transfer this datagram just completed is checked first: an older one of
   // the same sender and stream that failed its check must not hide it.
-  Inbound complete = matched != inbound.end() && matched->complete() ? matched : inbound.end();
-  if (complete == inbound.end()) {
-    complete = std::find_if(inbound.begin(), inbound.end(), [&](const InboundTransfer& in) {
-      return in.complete() && in.letter == packet->letter && in.from(source);
-    });
+  std::optional<Inbound> complete;
+  if (matched && (*matched)->complete()) complete = matched;
+  if (!complete) {
+    for (Inbound it : inbound.of_stream(source, packet->letter)) {
+      if (it->complete()) {
+        complete = it;
+        break;
+      }
+    }
   }
-  if (complete == inbound.end()) return reply;
-  const TransferCheck check = pt_verify_transfer(*complete);
+  if (!complete) return reply;
+  InboundTransfer& in = **complete;
+  const TransferCheck check = pt_verify_transfer(in);
   reply.done = build_pt_done(check.ok, check.computed, *state.clock);
   if (!check.ok) return reply;
   CompletedTransfer done;
-  done.payload = std::move(complete->buffer);
-  done.payload.resize(complete->total);
+  done.payload = in.buffer.take();
   done.from = from;
-  done.count = complete->count;
-  done.total = complete->total;
-  done.duplicates = complete->duplicates;
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(state.now() - complete->started);
+  done.count = in.count;
+  done.total = in.total;
+  done.duplicates = in.duplicates;
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(state.now() - in.started);
   done.elapsed = std::max(elapsed, std::chrono::milliseconds(0));
-  inbound.erase(complete);
+  inbound.erase(*complete);
   reply.completed = std::move(done);
   return reply;
 }
@@ -93,8 +96,7 @@ TransferCheck pt_verify_transfer(InboundTransfer& in) {
   if (in.computed) {
     computed = *in.computed;
   } else {
-    const std::size_t n = std::min<std::size_t>(in.total, in.buffer.size());
-    computed = primitives::blake3(base::ByteView(in.buffer.data(), n));
+    computed = in.buffer.blake3();
     if (in.complete()) in.computed = computed;
   }
   const TransferCheck check{in.complete() && computed == in.hash, computed};

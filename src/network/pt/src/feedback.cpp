@@ -263,7 +263,7 @@ void pt_on_ctrl(PtState& state, const Source& from, std::uint8_t code) {
     case 3:
       info("PT: Peer {} aborted transfer", {addr(source)});
       std::erase_if(state.outbound, [&](const OutboundTransfer& t) { return verified_at(t, from); });
-      std::erase_if(state.inbound, [&](const InboundTransfer& in) { return in.from(from); });
+      state.inbound.erase_if([&](const InboundTransfer& in) { return in.from(from); });
       break;
     default:
       break;

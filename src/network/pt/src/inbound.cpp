@@ -19,19 +19,26 @@ base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec,
          {addr(source), num(spec.count), num(spec.psize), num(spec.total)});
     return {};
   }
-  std::erase_if(state.inbound, [&](const InboundTransfer& in) {
-    return !in.complete() && in.letter == spec.sid && in.signer == signer && in.from(from);
-  });
-  std::uint64_t held = 0;
-  for (const auto& in : state.inbound) held += in.buffer.size();
-  if (held + spec.total > kMaxInboundBytes) {
+  for (auto it : state.inbound.of_stream(from, spec.sid)) {
+    if (!it->complete() && it->signer == signer) state.inbound.erase(it);
+  }
+  if (state.inbound.size() >= kMaxInboundTransfers) {
+    info("PT: SPEC REFUSED from {} - {} inbound transfers already held", {addr(source), num(kMaxInboundTransfers)});
+    return {};
+  }
+  if (state.inbound.held_for(signer) >= kMaxInboundPerKey) {
+    info("PT: SPEC REFUSED from {} - {} inbound transfers already held for its key",
+         {addr(source), num(kMaxInboundPerKey)});
+    return {};
+  }
+  if (state.inbound.held_bytes() + spec.total > kMaxInboundBytes) {
     info("PT: SPEC REFUSED from {} - {} more bytes would take inbound buffers past {} bytes",
          {addr(source), num(spec.total), num(kMaxInboundBytes)});
     return {};
   }
   const Instant now = state.now();
   InboundTransfer in;
-  in.buffer.assign(spec.total, 0);
+  in.buffer = ChunkedPayload(spec.total);
   in.received_bits = BitVector(spec.count);
   in.hash = spec.hash;
   in.count = spec.count;
@@ -42,30 +49,27 @@ base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec,
   in.relayed_by = from.relayed_by;
   in.signer = signer;
   in.letter = spec.sid;
-  state.inbound.push_back(std::move(in));
+  state.inbound.add(std::move(in));
   return build_pt_ack(AckInfo{spec.hash, kSpecIndex, spec.sid}, *state.clock);
 }
 
-InboundTransfer* pt_find_inbound(std::span<InboundTransfer> inbound, const SpecInfo& spec, const Key32& signer) {
-  auto it = std::find_if(inbound.begin(), inbound.end(), [&](const InboundTransfer& in) {
-    return in.letter == spec.sid && in.hash == spec.hash && in.signer == signer;
-  });
-  return it == inbound.end() ? nullptr : &*it;
+std::optional<InboundTable::iterator> pt_find_inbound(InboundTable& inbound, const SpecInfo& spec,
+                                                      const Key32& signer) {
+  return inbound.find(spec.sid, spec.hash, signer);
 }
 
-void pt_move_inbound(InboundTransfer& in, const Source& to) {
-  if (in.from(to)) return;
+void pt_move_inbound(InboundTable& inbound, InboundTable::iterator in, const Source& to) {
+  if (in->from(to)) return;
   info("PT: stream '{}' of {} moved to {} - its announcing key signed from there",
-       {detail::letter(in.letter), addr(in.sender), addr(to.addr)});
-  in.sender = to.addr;
-  in.relayed_by = to.relayed_by;
+       {detail::letter(in->letter), addr(in->sender), addr(to.addr)});
+  inbound.move_source(in, to);
 }
 
 std::size_t pt_migrate_inbound(PtState& state, const Key32& signer, const Source& to) {
   std::size_t moved = 0;
-  for (auto& in : state.inbound) {
-    if (in.complete() || in.signer != signer || in.from(to)) continue;
-    pt_move_inbound(in, to);
+  for (auto it = state.inbound.begin(); it != state.inbound.end(); ++it) {
+    if (it->complete() || it->signer != signer || it->from(to)) continue;
+    pt_move_inbound(state.inbound, it, to);
     ++moved;
   }
   return moved;

@@ -284,7 +284,7 @@ std::vector<SendAction> pt_outbound_tick(PtState& state) {
   std::erase_if(state.outbound, [](const OutboundTransfer& t) {
     return t.state == OutboundState::done || t.state == OutboundState::failed;
   });
-  std::erase_if(state.inbound, [](const InboundTransfer& in) { return in.state == InboundState::failed; });
+  state.inbound.erase_if([](const InboundTransfer& in) { return in.state == InboundState::failed; });
 
   // 7. The queue, in order; a send never overtakes another.
   if (!state.queue.empty()) start_queued(state, out);

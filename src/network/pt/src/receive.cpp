@@ -99,8 +99,8 @@ DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact
   base::Bytes ack;
   locked([&](PtState& state) {
     // A repeat, signed by the announcing key, may come from where the sender moved.
-    if (InboundTransfer* known = pt_find_inbound(state.inbound, s, *signer)) {
-      pt_move_inbound(*known, source);
+    if (const auto known = pt_find_inbound(state.inbound, s, *signer)) {
+      pt_move_inbound(state.inbound, *known, source);
       ack = build_pt_ack(AckInfo{s.hash, kSpecIndex, s.sid}, *state.clock);
       return;
     }

@@ -16,12 +16,13 @@ using testing::v4_addr;
 
 using PtInbound = testing::PtTest;
 
-TEST_F(PtInbound, SpecRegistersAZeroedBufferAndAnswersWithItsAck) {
+TEST_F(PtInbound, SpecRegistersAnEmptyBufferAndAnswersWithItsAck) {
   const SpecInfo spec{filled(0x42), 3, 2500, 1024, 'c'};
   const auto ack = pt_on_spec(state, v4_addr(2), spec);
   ASSERT_EQ(state.inbound.size(), 1u);
   const auto& in = state.inbound[0];
-  EXPECT_EQ(in.buffer, base::Bytes(2500, 0));
+  EXPECT_EQ(in.buffer.size(), 2500u);
+  EXPECT_EQ(in.buffer.allocated(), 0u);  // nothing held before data arrives
   EXPECT_EQ(in.received_bits.size(), 3u);
   EXPECT_EQ(in.letter, 'c');
   EXPECT_EQ(in.sender, v4_addr(2));

@@ -5,7 +5,6 @@
 // whole payload are the receive task's.
 
 #include <optional>
-#include <span>
 #include <string>
 
 #include "base/bytes.hpp"
@@ -16,15 +15,18 @@ namespace qorvat::network::pt {
 // Registers the transfer `spec` announces from `source`, signed by `signer`
 // (replacing an unfinished one of the same source, signer and letter), and
 // returns its acknowledgement. Empty bytes, and nothing registered, when the
-// sizes disagree or the buffer would take all inbound buffers past
-// kMaxInboundBytes (both logged). The caller has verified the signature.
+// sizes disagree, when kMaxInboundTransfers transfers are held, or
+// kMaxInboundPerKey for the signer, or when its size would take all inbound
+// transfers past kMaxInboundBytes (each logged). The buffer grows as the data
+// arrives. The caller has verified the signature.
 base::Bytes pt_on_spec(PtState& state, const Source& source, const SpecInfo& spec, const Key32& signer = {});
 
 // The transfer `signer` announced with this letter and hash, whatever its source and state.
-InboundTransfer* pt_find_inbound(std::span<InboundTransfer> inbound, const SpecInfo& spec, const Key32& signer);
+std::optional<InboundTable::iterator> pt_find_inbound(InboundTable& inbound, const SpecInfo& spec,
+                                                      const Key32& signer);
 
 // Takes the transfer's packets from `to` from now on (logged when it moves).
-void pt_move_inbound(InboundTransfer& in, const Source& to);
+void pt_move_inbound(InboundTable& inbound, InboundTable::iterator in, const Source& to);
 // A packet `signer` signed came from `to`: its unfinished transfers move there.
 // How many moved.
 std::size_t pt_migrate_inbound(PtState& state, const Key32& signer, const Source& to);

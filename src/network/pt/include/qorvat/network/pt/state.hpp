@@ -8,15 +8,20 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <iterator>
+#include <list>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/network/pt/chunked_payload.hpp"
 #include "qorvat/network/pt/packets.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 
@@ -138,7 +143,7 @@ struct Source {
 };
 
 struct InboundTransfer {
-  base::Bytes buffer;
+  ChunkedPayload buffer;
   BitVector received_bits;
   Hash32 hash{};
   std::uint32_t count = 0;
@@ -163,6 +168,97 @@ struct InboundTransfer {
   // Whether `source` is where this transfer's packets come from now.
   bool from(const Source& source) const {
     return same_socket_addr(sender, source.addr) && relayed_by == source.relayed_by;
+  }
+};
+
+// Undelivered inbound transfers one signing key may hold, and all together.
+inline constexpr std::size_t kMaxInboundPerKey = 64;
+inline constexpr std::size_t kMaxInboundTransfers = 1024;
+
+// The inbound transfers not yet delivered, in the order they were registered,
+// with indexes by source and stream letter, by hash and by signing key, and the
+// running sum of their announced sizes. A transfer's source, letter, hash, total
+// and signer change only through the table.
+class InboundTable {
+  using List = std::list<InboundTransfer>;
+
+ public:
+  using iterator = List::iterator;
+  using const_iterator = List::const_iterator;
+
+  iterator begin() { return items_.begin(); }
+  iterator end() { return items_.end(); }
+  const_iterator begin() const { return items_.begin(); }
+  const_iterator end() const { return items_.end(); }
+  std::size_t size() const { return items_.size(); }
+  bool empty() const { return items_.empty(); }
+  InboundTransfer& front() { return items_.front(); }
+  const InboundTransfer& front() const { return items_.front(); }
+  // The i-th in registration order (walks the list).
+  InboundTransfer& operator[](std::size_t i) { return *std::next(items_.begin(), static_cast<std::ptrdiff_t>(i)); }
+  const InboundTransfer& operator[](std::size_t i) const {
+    return *std::next(items_.begin(), static_cast<std::ptrdiff_t>(i));
+  }
+
+  iterator add(InboundTransfer transfer);
+  iterator erase(iterator it);
+  template <class Pred>
+  std::size_t erase_if(Pred pred) {
+    std::size_t n = 0;
+    for (auto it = items_.begin(); it != items_.end();) {
+      if (pred(std::as_const(*it))) {
+        it = erase(it);
+        ++n;
+      } else {
+        ++it;
+      }
+    }
+    return n;
+  }
+  // Re-keys a transfer under the source its packets come from now.
+  void move_source(iterator it, const Source& to);
+
+  // The transfers whose packets come from `from` (IPv4-mapped read as IPv4) with
+  // this letter, in no particular order.
+  std::vector<iterator> of_stream(const Source& from, std::uint8_t letter);
+  // The transfer `signer` announced with this letter and hash, whatever its source and state.
+  std::optional<iterator> find(std::uint8_t letter, const Hash32& hash, const Key32& signer);
+
+  // The sum of the announced sizes of the transfers held.
+  std::uint64_t held_bytes() const { return held_bytes_; }
+  // Transfers held whose announcement `key` signed.
+  std::size_t held_for(const Key32& key) const;
+
+ private:
+  struct StreamKey {
+    SocketAddr sender;  // normalized
+    std::optional<Key32> relayed_by;
+    std::uint8_t letter = 0;
+    friend bool operator==(const StreamKey&, const StreamKey&) = default;
+  };
+  struct StreamKeyHash {
+    std::size_t operator()(const StreamKey& k) const noexcept;
+  };
+  struct Word0Hash {  // keys and hashes are already spread
+    std::size_t operator()(const Key32& k) const noexcept;
+  };
+
+  List items_;
+  std::unordered_multimap<StreamKey, iterator, StreamKeyHash> by_stream_;
+  std::unordered_multimap<Hash32, iterator, Word0Hash> by_hash_;
+  std::unordered_map<Key32, std::size_t, Word0Hash> per_key_;
+  std::uint64_t held_bytes_ = 0;
+
+  static StreamKey key_of(const InboundTransfer& t) { return StreamKey{t.sender.normalized(), t.relayed_by, t.letter}; }
+  template <class Map, class K>
+  static void unlink(Map& map, const K& key, iterator it) {
+    auto [b, e] = map.equal_range(key);
+    for (; b != e; ++b) {
+      if (b->second == it) {
+        map.erase(b);
+        return;
+      }
+    }
   }
 };
 
@@ -210,7 +306,7 @@ struct PtState {
                    RandomU64 random = draw_random_u64);
 
   std::vector<OutboundTransfer> outbound;
-  std::vector<InboundTransfer> inbound;
+  InboundTable inbound;
   std::vector<SinglePacket> single_packets;
   std::vector<std::pair<WindowKey, std::uint8_t>> stream_letters;
   std::deque<QueuedSend> queue;
