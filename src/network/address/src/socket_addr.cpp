@@ -115,6 +115,12 @@ bool is_private_ip(const IpAddr& a) {
   return (n.octets[0] == 0xFE && (n.octets[1] & 0xC0) == 0x80) || (n.octets[0] & 0xFE) == 0xFC;
 }
 
+std::size_t IpAddrHash::operator()(const IpAddr& a) const noexcept {
+  std::size_t h = a.is_v6 ? 0x9E3779B97F4A7C15ull : 0;
+  for (std::uint8_t b : a.bytes()) h = (h ^ b) * 0x100000001B3ull;
+  return h;
+}
+
 bool same_socket_addr(const SocketAddr& a, const SocketAddr& b) { return a.normalized() == b.normalized(); }
 
 base::Bytes encode_socket_addr(const SocketAddr& a) {

@@ -28,6 +28,7 @@ bool seen_within(std::vector<SeenEntry>& list, const Key32& device, base::Clock:
 void Traversal::handle_reflect(const wire::Reflect& m, const SocketAddr& from) {
   // Any device may ask, but this device signs only the digest it recomputes.
   if (!request_digest_holds(m.head)) return;
+  if (!reflects_.allow(from.ip.normalized(), c_.monotonic_now())) return;
   wire::ReflectResp resp;
   resp.observed = canonical_socket_addr(from);
   resp.head = c_.answer_head_over(m.head.provenance, wire::answer_digest(m.head.provenance, resp.observed, {}, {}));

@@ -101,6 +101,25 @@ TEST_F(TraversalTest, AReflectWhoseDigestIsNotTheRequestsOwnGetsNoSignature) {
   EXPECT_TRUE(socket->sent().empty());
 }
 
+TEST_F(TraversalTest, AFloodOfReflectsIsAnsweredAtMostAtTheRatePerSourceAndInAll) {
+  const auto req = signed_request<wire::Reflect>(stranger, now());
+  const base::Bytes bytes = wire::to_qxd_bytes(req, clock);
+  auto source = [](std::uint32_t i) {
+    return SocketAddr::v4({198, 51, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)},
+                          static_cast<std::uint16_t>(2000 + i % 7));
+  };
+  // 20,000 requests in one second: one source alone, then 1,000 sources.
+  for (std::uint32_t i = 0; i < 10'000; ++i) deliver(bytes, source(0));
+  EXPECT_EQ(socket->sent().size(), kReflectsPerSource);
+  for (std::uint32_t i = 0; i < 10'000; ++i) deliver(bytes, source(1 + i % 1000));
+  EXPECT_EQ(socket->sent().size(), kReflectsInAll);
+  // The next second answers again.
+  clock.advance(1s);
+  socket->clear_sent();
+  deliver(bytes, source(0));
+  EXPECT_EQ(socket->sent().size(), 1u);
+}
+
 TEST_F(TraversalTest, ReflectAnswersCountOnlyFromTwoDistinctContacts) {
   struct Step {
     const primitives::Ed25519KeyPair* reporter;

@@ -9,6 +9,7 @@
 
 #include <vector>
 
+#include "base/rate_limit.hpp"
 #include "qorvat/network/status/peer_context.hpp"
 #include "qorvat/network/status/reflexive_map.hpp"
 
@@ -16,6 +17,10 @@ namespace qorvat::network::status {
 
 // A device is probed back at most once in this long, whatever caused it.
 inline constexpr std::chrono::seconds kReflectedProbeGap{60};
+// Reflection requests answered (each a signature) per second, from one source
+// address and in all; the rest are dropped unanswered.
+inline constexpr std::uint32_t kReflectsPerSource = 10;
+inline constexpr std::uint32_t kReflectsInAll = 200;
 // A relay ping from one device starts a coordinated punch at most once in this long.
 inline constexpr std::chrono::seconds kRelayPingGap{10};
 
@@ -52,6 +57,7 @@ class Traversal {
   ReflexiveMap reflexive_;
   std::vector<SeenEntry> reflected_;
   std::vector<SeenEntry> relay_pings_;
+  base::KeyedRateLimit<IpAddr, IpAddrHash> reflects_{kReflectsPerSource, kReflectsInAll, std::chrono::seconds(1)};
 };
 
 }  // namespace qorvat::network::status
