@@ -29,6 +29,8 @@ TEST(MediaSlots, AudioReachesTheRegisteredSinkUnchangedAndIsDroppedWithout) {
 
 TEST(MediaSlots, TheExpressQueueKeepsTheNewest128) {
   MediaSlots slots;
+  slots.set_live_call(true);
+  slots.set_live_addr(kPeer);
   for (int i = 0; i < 129; ++i) slots.push_express(base::Bytes{0xC9, static_cast<std::uint8_t>(i)}, kPeer);
   EXPECT_EQ(slots.express_len(), kExpressQueueCap);
   const auto taken = slots.take_express();
@@ -36,6 +38,32 @@ TEST(MediaSlots, TheExpressQueueKeepsTheNewest128) {
   EXPECT_EQ(taken.front().bytes[1], 1);  // the first signal was evicted
   EXPECT_EQ(taken.back().bytes[1], 128);
   EXPECT_EQ(slots.express_len(), 0u);
+}
+
+TEST(MediaSlots, ExpressSignalsAreTakenOnlyFromALiveCallsPeer) {
+  const SocketAddr mapped = SocketAddr::v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 10, 0, 0, 5}, 4383);
+  struct Case {
+    const char* what;
+    bool live;
+    std::optional<SocketAddr> peer;
+    SocketAddr from;
+    bool queued;
+  } cases[] = {
+      {"no call", false, std::nullopt, kPeer, false},
+      {"a call's address but no live call", false, kPeer, kPeer, false},
+      {"a live call without an address", true, std::nullopt, kPeer, false},
+      {"another port", true, kPeer, SocketAddr::v4({10, 0, 0, 5}, 4384), false},
+      {"another host", true, kPeer, SocketAddr::v4({10, 0, 0, 6}, 4383), false},
+      {"the peer", true, kPeer, kPeer, true},
+      {"the peer, IPv4-mapped", true, kPeer, mapped, true},
+  };
+  for (const Case& c : cases) {
+    MediaSlots slots;
+    slots.set_live_call(c.live);
+    slots.set_live_addr(c.peer);
+    EXPECT_EQ(slots.push_express(base::Bytes{0xC9, 1}, c.from), c.queued) << c.what;
+    EXPECT_EQ(slots.express_len(), c.queued ? 1u : 0u) << c.what;
+  }
 }
 
 TEST(MediaSlots, TakingTheReaimSlotEmptiesItAndLeavesTheLiveAddress) {

@@ -21,6 +21,8 @@ TEST_F(ReceiverTest, TheClassTableSortsByFirstByteAndLength) {
   auto [video_tx, video_rx] = base::channel<base::Bytes>();
   state.media->set_audio_sink(std::move(audio_tx));
   state.media->set_video_sink(std::move(video_tx));
+  state.media->set_live_call(true);
+  state.media->set_live_addr(kPeerAddr);
 
   enum class Went { audio, video, express, data, document };
   struct Case {
@@ -68,6 +70,8 @@ TEST_F(ReceiverTest, AudioReachesTheSinkUnchangedWithItsSource) {
 }
 
 TEST_F(ReceiverTest, The129thExpressSignalEvictsTheOldest) {
+  state.media->set_live_call(true);
+  state.media->set_live_addr(kPeerAddr);
   for (int i = 0; i < 129; ++i) {
     base::Bytes s = starting(0xC9, 42);
     s[1] = static_cast<std::uint8_t>(i);
@@ -78,6 +82,22 @@ TEST_F(ReceiverTest, The129thExpressSignalEvictsTheOldest) {
   ASSERT_EQ(queued.size(), 128u);
   EXPECT_EQ(queued.front().bytes[1], 1);
   EXPECT_EQ(queued.back().bytes[1], 128);
+}
+
+TEST_F(ReceiverTest, AFloodOfExpressSignalsFromOthersLeavesTheQueueToTheCallsPeer) {
+  state.media->set_live_call(true);
+  state.media->set_live_addr(kPeerAddr);
+  for (std::uint32_t i = 0; i < 50'000; ++i) {
+    deliver(starting(0xC9, 42),
+            SocketAddr::v4({192, 0, 2, static_cast<std::uint8_t>(i)}, static_cast<std::uint16_t>(1000 + i % 60000)));
+  }
+  EXPECT_EQ(state.media->express_len(), 0u);
+  base::Bytes signal = starting(0xC9, 42);
+  signal[1] = 7;
+  deliver(signal, kPeerAddr);
+  const auto queued = state.media->take_express();
+  ASSERT_EQ(queued.size(), 1u);
+  EXPECT_EQ(queued[0].bytes, signal);
 }
 
 // The away line names the datagram's class as the handling refined it.

@@ -54,8 +54,10 @@ class MediaSlots {
   bool forward_audio(base::ByteView bytes, const SocketAddr& from, base::Clock::Monotonic arrival);
   bool forward_video(base::ByteView bytes);
 
-  // Appends a copy; a full queue first loses its oldest entry.
-  void push_express(base::ByteView bytes, const SocketAddr& from);
+  // Appends a copy when a call is live and `from` is its peer's media address
+  // (IPv4-mapped read as IPv4); anything else is dropped (false). A full queue
+  // first loses its oldest entry.
+  bool push_express(base::ByteView bytes, const SocketAddr& from);
   // Everything queued, oldest first; the queue is left empty.
   std::vector<ExpressSignal> take_express();
   std::size_t express_len() const;
