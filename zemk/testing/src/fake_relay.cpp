@@ -6,6 +6,7 @@
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -116,6 +117,11 @@ void FakeRelay::set_pipe_mode(PipeMode mode) {
   mode_ = mode;
 }
 
+void FakeRelay::set_pipe_raw(base::Bytes bytes) {
+  std::lock_guard lock(mu_);
+  raw_ = std::move(bytes);
+}
+
 void FakeRelay::close_pipes() {
   std::vector<std::shared_ptr<Pipe>> open;
   {
@@ -185,16 +191,22 @@ asio::awaitable<void> FakeRelay::serve_pipe(service_client::testing::HttpsFront:
   if (accept_ec) co_return;
 
   PipeMode mode;
+  base::Bytes raw;
   auto pipe = std::make_shared<Pipe>(co_await asio::this_coro::executor);
   {
     std::lock_guard lock(mu_);
     mode = mode_;
+    raw = raw_;
     pipes_[login->device] = pipe;
   }
   opened_.fetch_add(1);
   if (mode == PipeMode::close) {
     co_await ws.async_close(websocket::close_code::normal, kTuple);
     co_return;
+  }
+  if (mode == PipeMode::raw) {
+    co_await asio::async_write(stream, asio::buffer(raw), kTuple);
+    mode = PipeMode::silent;
   }
   auto reading = std::make_shared<bool>(mode == PipeMode::serve);
   // The reader answers pings (Beast does as it reads) and notices the end.

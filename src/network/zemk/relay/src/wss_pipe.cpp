@@ -1,5 +1,7 @@
 #include "qorvat/network/zemk/relay/wss_pipe.hpp"
 
+#include <atomic>
+
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/post.hpp>
@@ -35,28 +37,10 @@ class WssConnection final : public PipeConnection, public std::enable_shared_fro
 
   void read(std::function<void(PipeItem)> done) override {
     buffer_.clear();
-    ws_.async_read(buffer_, [self = shared_from_this(), done = std::move(done)](error_code ec, std::size_t) {
-      PipeItem item;
-      if (ec == websocket::error::closed) {
-        item.kind = PipeItem::Kind::close;
-      } else if (ec == asio::error::eof || ec == beast::http::error::end_of_stream ||
-                 ec == asio::ssl::error::stream_truncated) {
-        item.kind = PipeItem::Kind::end;
-      } else if (ec) {
-        item.kind = PipeItem::Kind::error;
-        item.error = ec.message();
-      } else if (self->ws_.got_binary()) {
-        item.kind = PipeItem::Kind::binary;
-        const auto data = self->buffer_.cdata();
-        const auto* p = static_cast<const std::uint8_t*>(data.data());
-        item.bytes.assign(p, p + data.size());
-        self->buffer_.clear();
-      } else {
-        item.kind = PipeItem::Kind::other;
-      }
-      done(std::move(item));
-    });
+    read_part(std::move(done));
   }
+
+  std::size_t read_capacity() const override { return capacity_.load(); }
 
   void ping(std::function<void(std::expected<void, std::string>)> done) override {
     ws_.async_ping({}, [self = shared_from_this(), done = std::move(done)](error_code ec) {
@@ -87,10 +71,42 @@ class WssConnection final : public PipeConnection, public std::enable_shared_fro
     beast::get_lowest_layer(*tls_).close();
   }
 
+  // One piece of the message at a time, until it is whole.
+  void read_part(std::function<void(PipeItem)> done) {
+    ws_.async_read_some(buffer_, kPipeReadChunkBytes,
+                        [self = shared_from_this(), done = std::move(done)](error_code ec, std::size_t) mutable {
+      self->capacity_.store(self->buffer_.capacity());
+      if (!ec && !self->ws_.is_message_done()) {
+        self->read_part(std::move(done));
+        return;
+      }
+      PipeItem item;
+      if (ec == websocket::error::closed) {
+        item.kind = PipeItem::Kind::close;
+      } else if (ec == asio::error::eof || ec == beast::http::error::end_of_stream ||
+                 ec == asio::ssl::error::stream_truncated) {
+        item.kind = PipeItem::Kind::end;
+      } else if (ec) {
+        item.kind = PipeItem::Kind::error;
+        item.error = ec.message();
+      } else if (self->ws_.got_binary()) {
+        item.kind = PipeItem::Kind::binary;
+        const auto data = self->buffer_.cdata();
+        const auto* p = static_cast<const std::uint8_t*>(data.data());
+        item.bytes.assign(p, p + data.size());
+        self->buffer_.clear();
+      } else {
+        item.kind = PipeItem::Kind::other;
+      }
+      done(std::move(item));
+    });
+  }
+
   std::unique_ptr<service_client::TlsStream> tls_;
   websocket::stream<service_client::TlsStream&> ws_;
   beast::flat_buffer buffer_;
   bool closed_ = false;
+  std::atomic<std::size_t> capacity_{0};
 };
 
 class WssConnector final : public PipeConnector, public std::enable_shared_from_this<WssConnector> {

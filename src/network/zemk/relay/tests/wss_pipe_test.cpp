@@ -245,5 +245,20 @@ TEST(PipeLogin, TheTargetReadsBackAndItsProofHoldsForSixHundredSeconds) {
   EXPECT_FALSE(service_client::pipe_login_valid(changed, 1'000'001)) << "the stamp is signed";
 }
 
+TEST_F(WssPipeTest, AMessageDeclaringManyBytesGrowsTheBufferOnlyWithTheBytesThatArrive) {
+  // An empty non-final binary frame, then a final continuation declaring 64 MiB,
+  // of which 100 KiB come.
+  base::Bytes raw = {0x02, 0x00, 0x80, 0x7F, 0, 0, 0, 0, 0x04, 0, 0, 0};
+  raw.resize(raw.size() + 100 * 1024, 0x5A);
+  relay.set_pipe_mode(FakeRelay::PipeMode::raw);
+  relay.set_pipe_raw(raw);
+  auto pipe = open_pipe(bob);
+  ASSERT_TRUE(pipe);
+  boost::asio::post(io, [&] { pipe->read([](PipeItem) {}); });
+  ASSERT_TRUE(eventually([&] { return pipe->read_capacity() >= 100 * 1024; }));
+  EXPECT_LE(pipe->read_capacity(), std::size_t{1} << 20);
+  boost::asio::post(io, [&] { pipe->close(); });
+}
+
 }  // namespace
 }  // namespace qorvat::network::zemk

@@ -6,7 +6,8 @@
 // WebSocket at "/pipe", opened only with a valid login proof younger than 600 s
 // (a refused login gets 403). What a pipe does once open is scripted per test:
 // serve (reads, so pings are answered, and delivers), silent (reads nothing and
-// sends nothing, not even pongs) or close (closes at once).
+// sends nothing, not even pongs), close (closes at once) or raw (writes the
+// bytes of set_pipe_raw under the WebSocket framing, then stays silent).
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <mutex>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "base/clock.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
@@ -23,7 +25,7 @@ namespace zemk::testing {
 
 class FakeRelay {
  public:
-  enum class PipeMode : std::uint8_t { serve, silent, close };
+  enum class PipeMode : std::uint8_t { serve, silent, close, raw };
 
   // Installs the "relay" handler on `service`; must outlive the service's use
   // and the front's.
@@ -37,6 +39,8 @@ class FakeRelay {
 
   // For pipes opened from now on.
   void set_pipe_mode(PipeMode mode);
+  // What raw pipes write once open: WebSocket frames as the test writes them.
+  void set_pipe_raw(base::Bytes bytes);
   // Closes every open pipe from the server's side.
   void close_pipes();
 
@@ -57,6 +61,7 @@ class FakeRelay {
   base::Clock& clock_;
   mutable std::mutex mu_;
   PipeMode mode_ = PipeMode::serve;
+  base::Bytes raw_;
   std::map<Key32, std::weak_ptr<Pipe>> pipes_;
   std::atomic<std::size_t> opened_{0}, refused_{0}, dropped_{0}, delivered_{0};
 };

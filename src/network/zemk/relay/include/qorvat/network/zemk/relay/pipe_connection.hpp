@@ -5,6 +5,7 @@
 // pipe's runtime; after close() a pending callback may still come and is
 // ignored by its caller.
 
+#include <cstddef>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -37,6 +38,8 @@ class PipeConnection {
   // Called for every ping, pong or close frame as it arrives.
   virtual void on_control(std::function<void()> heard) = 0;
   virtual void close() = 0;
+  // What the read buffer holds room for now (any thread); 0 where there is none.
+  virtual std::size_t read_capacity() const { return 0; }
 };
 
 class PipeConnector {
@@ -46,7 +49,14 @@ class PipeConnector {
   virtual void connect(std::function<void(std::expected<std::shared_ptr<PipeConnection>, std::string>)> done) = 0;
 };
 
+// The largest frame the relay carries (a transfer's whole payload, sent as its
+// relay fallback), and the room for the envelope around it.
+inline constexpr std::size_t kMaxRelayFrameBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kRelayEnvelopeBytes = 4096;
 // The largest message a pipe takes; a bigger one is a read error.
-inline constexpr std::size_t kMaxPipeMessageBytes = std::size_t{64} << 20;
+inline constexpr std::size_t kMaxPipeMessageBytes = kMaxRelayFrameBytes + kRelayEnvelopeBytes;
+// A message is read this much at a time: the buffer grows with the bytes that
+// arrive, never with the size a frame header declares.
+inline constexpr std::size_t kPipeReadChunkBytes = std::size_t{64} << 10;
 
 }  // namespace qorvat::network::zemk
