@@ -67,6 +67,8 @@ using logging::info;
 
 LogValue addr(const SocketAddr& a) { return LogValue::of_addr(a.to_log()); }
 
+bool same_ip(const SocketAddr& a, const SocketAddr& b) { return a.ip.normalized() == b.ip.normalized(); }
+
 struct CeremonyRow {
   std::string_view section;
   std::string_view unknown_signer;  // peer, then the key's 16 digits
@@ -113,6 +115,11 @@ std::expected<std::uint64_t, std::string> tcp_document_length(std::span<const st
   return counted->value;
 }
 
+std::chrono::milliseconds tcp_document_deadline(std::uint64_t length) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(kTcpFirstBytesDeadline) +
+         std::chrono::milliseconds(length * 1000 / kTcpMinBytesPerSecond);
+}
+
 void handle_tcp_document(status::StatusSender& status, const status::FrameGate& gate, base::ByteView doc,
                          const SocketAddr& from, base::Clock::Monotonic now) {
   if (doc.size() < 4 || !std::equal(qxd::qxd_magic, qxd::qxd_magic + 4, doc.begin())) {
@@ -154,8 +161,9 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
 
   void start() {
     ++owner_->open_;
-    timer_ = owner_->timers_.start(kTcpReadDeadline, [self = shared_from_this()] {
-      self->fail(base::format("no whole document within {} s", kTcpReadDeadline.count()));
+    started_ = last_bytes_ = now();
+    timer_ = owner_->timers_.start(kTcpFirstBytesDeadline, [self = shared_from_this()] {
+      self->fail(base::format("no frame start within {} s", kTcpFirstBytesDeadline.count()));
     });
     if (!buffer_.reserve(kTcpPrefix)) return fail("out of memory");
     buffer_.set_size(kTcpPrefix);
@@ -166,6 +174,9 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
   }
 
   std::size_t held() const { return buffer_.capacity(); }
+  bool done() const { return done_; }
+  const SocketAddr& peer() const { return peer_; }
+  base::Clock::Monotonic last_bytes() const { return last_bytes_; }
 
   // Ends the connection as failed ("Status: TCP recv error: {}").
   void fail(const std::string& text) {
@@ -178,9 +189,16 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
   void on_prefix(const boost::system::error_code& ec) {
     if (done_) return;
     if (ec) return fail(ec.message());
+    last_bytes_ = now();
     auto length = tcp_document_length(std::span<const std::uint8_t, kTcpPrefix>(buffer_.data(), kTcpPrefix));
     if (!length) return fail(length.error());
     length_ = *length;
+    timer_->cancel();
+    const auto whole = tcp_document_deadline(length_);
+    const auto left = std::max<std::chrono::nanoseconds>(whole - (now() - started_), std::chrono::nanoseconds(0));
+    timer_ = owner_->timers_.start(left, [self = shared_from_this(), whole] {
+      self->fail(base::format("no whole document within {} s", whole.count() / 1000));
+    });
     if (length_ <= kTcpPrefix) {
       buffer_.set_size(static_cast<std::size_t>(length_));
       return finish();
@@ -208,6 +226,7 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
   void on_body(const boost::system::error_code& ec, std::size_t have, std::size_t n) {
     if (done_) return;
     buffer_.set_size(have + n);
+    if (n > 0) last_bytes_ = now();
     if (ec) return fail(ec.message());
     if (buffer_.size() < length_) return read_more();
     finish();
@@ -231,8 +250,12 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
     buffer_.clear();
   }
 
+  base::Clock::Monotonic now() const { return owner_->timers_.clock().monotonic_now(); }
+
   std::shared_ptr<TcpReceiver> owner_;
   tcp::socket socket_;
+  base::Clock::Monotonic started_{};
+  base::Clock::Monotonic last_bytes_{};
   SocketAddr peer_;
   std::shared_ptr<timer::Timer> timer_;
   GrowBuffer buffer_;
@@ -293,19 +316,42 @@ void TcpReceiver::accept() {
     boost::system::error_code peer_ec;
     const SocketAddr peer = from_tcp_endpoint(socket.remote_endpoint(peer_ec));
     info("Status: TCP connection from {}", {addr(peer)});
-    if (self->open_ >= kMaxTcpConnections) {
-      info("Status: TCP connection from {} refused - {} connections are being read",
-           {addr(peer), LogValue::of_unsigned(self->open_)});
-      boost::system::error_code ignored;
-      socket.close(ignored);
-    } else {
-      std::erase_if(self->connections_, [](const auto& w) { return w.expired(); });
-      auto c = std::make_shared<Connection>(self, std::move(socket), peer);
-      self->connections_.push_back(c);
-      c->start();
-    }
+    self->admit(std::move(socket), peer);
     self->accept();
   });
+}
+
+void TcpReceiver::admit(tcp::socket socket, const SocketAddr& peer) {
+  std::erase_if(connections_, [](const auto& w) {
+    auto c = w.lock();
+    return !c || c->done();
+  });
+  std::size_t from_source = 0;
+  std::shared_ptr<Connection> idlest;
+  for (const auto& weak : connections_) {
+    auto c = weak.lock();
+    if (same_ip(c->peer(), peer)) ++from_source;
+    if (!idlest || c->last_bytes() < idlest->last_bytes()) idlest = c;
+  }
+  auto refuse = [&](std::string_view why) {
+    info("Status: TCP connection from {} refused - {}", {addr(peer), LogValue::of_text(std::string(why))});
+    boost::system::error_code ignored;
+    socket.close(ignored);
+  };
+  if (from_source >= kMaxTcpConnectionsPerSource) {
+    return refuse(base::format("{} connections from its address are being read", from_source));
+  }
+  if (open_ >= kMaxTcpConnections) {
+    const auto now = timers_.clock().monotonic_now();
+    if (from_source > 0 || !idlest || now - idlest->last_bytes() < kTcpIdleBeforeDisplaced) {
+      return refuse(base::format("{} connections are being read", open_));
+    }
+    info("Status: TCP connection from {} gives its slot to {}", {addr(idlest->peer()), addr(peer)});
+    idlest->fail("displaced while idle");
+  }
+  auto c = std::make_shared<Connection>(shared_from_this(), std::move(socket), peer);
+  connections_.push_back(c);
+  c->start();
 }
 
 }  // namespace qorvat::network::tcp

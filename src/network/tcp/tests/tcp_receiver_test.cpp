@@ -27,7 +27,11 @@ using qxd::QxdType;
 // closes when told (or when it goes).
 class RawClient {
  public:
-  explicit RawClient(const SocketAddr& to) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+  explicit RawClient(const SocketAddr& to, std::uint8_t source = 1) : fd_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    sockaddr_in from{};  // 127.0.0.`source`: loopback has a source address per test peer
+    from.sin_family = AF_INET;
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + source);
+    if (::bind(fd_.get(), reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) ADD_FAILURE() << "bind";
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(to.port);
@@ -204,10 +208,13 @@ TEST_F(TcpReceiverTest, ASilentPeerHoldsNeitherMemoryNorTheOtherConnectionsNorUd
   EXPECT_TRUE(std::holds_alternative<status::ChainSyncReceived>(got[0]));
 
   EXPECT_EQ(receiver->open_connections(), 1u);
-  timers.advance(kTcpReadDeadline);
+  timers.advance(tcp_document_deadline(kMaxTcpDocument) - std::chrono::milliseconds(1));
+  poll();
+  EXPECT_EQ(receiver->open_connections(), 1u);
+  timers.advance(std::chrono::milliseconds(1));
   poll();
   EXPECT_EQ(receiver->open_connections(), 0u);
-  EXPECT_EQ(count_logged("Status: TCP recv error: no whole document within 30 s"), 1u);
+  EXPECT_EQ(count_logged("Status: TCP recv error: no whole document within 517 s"), 1u);
 }
 
 // A program the process starts (an update) inherits none of the listener, a
@@ -229,15 +236,65 @@ TEST_F(TcpReceiverTest, TheListenerASendAndAnAcceptedConnectionAreClosedOnExec) 
 TEST_F(TcpReceiverTest, ANinthConnectionIsRefusedWhileEightAreRead) {
   std::vector<std::unique_ptr<RawClient>> clients;
   for (std::size_t i = 0; i < kMaxTcpConnections; ++i) {
-    clients.push_back(std::make_unique<RawClient>(loopback()));
+    clients.push_back(std::make_unique<RawClient>(loopback(), static_cast<std::uint8_t>(2 + i)));
   }
   ASSERT_TRUE(run_until([&] { return receiver->open_connections() == kMaxTcpConnections; }));
-  RawClient ninth(loopback());
+  RawClient ninth(loopback(), 20);  // a new source, but nobody has been idle a second
   ASSERT_TRUE(run_until([&] { return count_logged("connections are being read") == 1; }));
   EXPECT_EQ(receiver->open_connections(), kMaxTcpConnections);
   clients.clear();  // closed before 64 bytes: each ends with a recv error
   ASSERT_TRUE(run_until([&] { return receiver->open_connections() == 0; }));
   EXPECT_EQ(count_logged("Status: TCP recv error: End of file"), kMaxTcpConnections);
+}
+
+TEST_F(TcpReceiverTest, AConnectionWithoutItsFirstBytesEndsAfterTheShortDeadline) {
+  RawClient quiet(loopback(), 2);
+  base::Bytes part = prefix_with(QxdType::l(kMaxTcpDocument));
+  part.resize(kTcpPrefix - 1);
+  quiet.write(part);  // one byte short of the frame's start
+  ASSERT_TRUE(run_until([&] { return receiver->open_connections() == 1; }));
+  timers.advance(kTcpFirstBytesDeadline - std::chrono::milliseconds(1));
+  poll();
+  EXPECT_EQ(receiver->open_connections(), 1u);
+  timers.advance(std::chrono::milliseconds(1));
+  poll();
+  EXPECT_EQ(receiver->open_connections(), 0u);
+  EXPECT_EQ(count_logged("Status: TCP recv error: no frame start within 5 s"), 1u);
+}
+
+// Eight idle connections renewed from a few addresses cannot keep a friend out:
+// one address holds at most two slots, and a new source takes the slot of the
+// connection idle longest.
+TEST_F(TcpReceiverTest, IdleConnectionsFromFewAddressesLeaveAFriendASlot) {
+  const base::Bytes held = prefix_with(QxdType::l(kMaxTcpDocument));
+  std::vector<std::unique_ptr<RawClient>> hogs;
+  for (std::uint8_t i = 0; i < 3; ++i) {  // a third from one address is refused
+    hogs.push_back(std::make_unique<RawClient>(loopback(), 2));
+    hogs.back()->write(held);
+  }
+  ASSERT_TRUE(run_until([&] { return count_logged("2 connections from its address are being read") == 1; }));
+  EXPECT_EQ(receiver->open_connections(), kMaxTcpConnectionsPerSource);
+  for (std::uint8_t i = 3; hogs.size() < kMaxTcpConnections + 1; ++i) {
+    hogs.push_back(std::make_unique<RawClient>(loopback(), i));
+    hogs.back()->write(held);
+    ASSERT_TRUE(run_until([&] { return receiver->open_connections() == std::min(hogs.size() - 1, kMaxTcpConnections); }));
+  }
+  timers.advance(kTcpIdleBeforeDisplaced);
+  poll();
+  EXPECT_EQ(receiver->open_connections(), kMaxTcpConnections);
+
+  // The friend's frame arrives from an address with no connection.
+  RawClient friend_peer(loopback(), 40);
+  friend_peer.write(wt::clutch_complete_doc(wt::sender_key(), wt::tok(1), wt::hash(qxd::Kind::hg, 2), wt::filled(3)));
+  std::vector<status::StatusUpdate> got;
+  ASSERT_TRUE(run_until([&] {
+    for (auto& e : taken()) got.push_back(std::move(e));
+    return !got.empty();
+  }));
+  EXPECT_TRUE(std::holds_alternative<status::ClutchCompleteReceived>(got[0]));
+  EXPECT_EQ(count_logged("gives its slot to"), 1u);
+  EXPECT_EQ(count_logged("Status: TCP recv error: displaced while idle"), 1u);
+  EXPECT_EQ(receiver->open_connections(), kMaxTcpConnections - 1);
 }
 
 }  // namespace

@@ -2,9 +2,12 @@
 // The TCP receiver on the device's port: one document per connection, its
 // length taken from the file-length value `l`, which must be the fourth header
 // value within the first 64 bytes; at most 64 MiB; ceremony frames only, from
-// contacts. Connections are read side by side, at most eight at once, each
-// with a 30 s deadline for the whole document, and the buffer grows only as
-// bytes arrive: a silent or slow peer costs its own connection and nothing else.
+// contacts. Connections are read side by side, at most eight at once and two
+// per source address. The first 64 bytes have a short deadline, the whole
+// document one that follows its declared size, and the buffer grows only as
+// bytes arrive. When all slots are taken, a connection from a source with none
+// takes the slot of the one that has been idle longest (at least a second): a
+// silent or slow peer costs its own connection and cannot lock others out.
 
 #include <chrono>
 #include <cstddef>
@@ -28,8 +31,17 @@ namespace qorvat::network::tcp {
 
 inline constexpr std::size_t kTcpPrefix = 64;
 inline constexpr std::uint64_t kMaxTcpDocument = std::uint64_t{64} << 20;
-inline constexpr std::chrono::seconds kTcpReadDeadline{30};
+// The first 64 bytes must come within this long.
+inline constexpr std::chrono::seconds kTcpFirstBytesDeadline{5};
+// The whole document: that, plus its length at this rate.
+inline constexpr std::uint64_t kTcpMinBytesPerSecond = std::uint64_t{128} << 10;
 inline constexpr std::size_t kMaxTcpConnections = 8;
+inline constexpr std::size_t kMaxTcpConnectionsPerSource = 2;
+// A connection that received nothing for this long may give its slot up.
+inline constexpr std::chrono::seconds kTcpIdleBeforeDisplaced{1};
+
+// The deadline of a whole document of `length` bytes, counted from the connection's start.
+std::chrono::milliseconds tcp_document_deadline(std::uint64_t length);
 
 // The document's length L from its first 64 bytes: the magic, three header
 // values, then `l`, at most 64 MiB. The texts are the receiver's recv errors.
@@ -64,6 +76,8 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
  private:
   class Connection;
   void accept();
+  // Takes the connection in, displaces an idle one for it, or refuses it.
+  void admit(boost::asio::ip::tcp::socket socket, const SocketAddr& peer);
 
   boost::asio::ip::tcp::acceptor acceptor_;
   std::shared_ptr<const status::ContactKeys> contacts_;
