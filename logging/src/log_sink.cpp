@@ -241,6 +241,7 @@ void LogSink::open_file_locked() {
   if (!path) return;
   base::UniqueFd fd = detail::open_private_file(*path, O_RDWR | O_APPEND | O_CREAT);
   if (!fd) return;
+  if (!run_start_) run_start_ = detail::file_size(fd.get()).value_or(0);
   {
     Guard buf(buffer_mu_, clock_);
     if (buf && !buffer_.empty()) {
@@ -287,21 +288,31 @@ void LogSink::trim_locked() {
   auto data = detail::read_whole(file.get());
   if (!data) return;
   detail::TrimPlan plan{data->size(), kUnset};
+  const std::int64_t cutoff = saturating_sub(now, draw_age(kTicks24h));
   if (!data->empty()) {
     std::uint64_t floor = data->size() > kTrimKeep ? data->size() - kTrimKeep : 0;
-    std::int64_t cutoff = saturating_sub(now, draw_age(kTicks24h));
     plan = detail::plan_trim(*data, floor, cutoff);
   }
+  // This run's first records stay in front of the tail when the tail would lose them.
+  base::ByteView head;
+  const std::size_t run_start = static_cast<std::size_t>(run_start_.value_or(data->size()));
+  if (plan.keep_from > run_start && run_start < data->size()) {
+    const std::size_t end = detail::head_end(*data, run_start, kRunHeadKeep, cutoff);
+    head = base::ByteView(*data).subspan(run_start, end - run_start);
+    if (plan.keep_from < end) plan = detail::plan_trim(*data, end, cutoff);
+  }
   base::ByteView kept = base::ByteView(*data).subspan(plan.keep_from);
-  // The tail is written over the head and the file then cut, so a writer that
-  // dies halfway leaves whole records the reader can still find.
-  if (!detail::pwrite_all(file.get(), kept, 0)) return;
-  if (::ftruncate(file.get(), static_cast<off_t>(kept.size())) != 0) return;
+  // The head and the tail are written over the start and the file then cut, so a
+  // writer that dies halfway leaves whole records the reader can still find.
+  if (!head.empty() && !detail::pwrite_all(file.get(), head, 0)) return;
+  if (!detail::pwrite_all(file.get(), kept, head.size())) return;
+  if (::ftruncate(file.get(), static_cast<off_t>(head.size() + kept.size())) != 0) return;
+  run_start_ = head.empty() ? run_start - std::min(run_start, plan.keep_from) : 0;
   base::UniqueFd reopened = detail::open_private_file(*path, O_RDWR | O_APPEND | O_CREAT);
   if (!reopened) return;
   close_file_locked();
   fd_ = reopened.release();
-  file_length_ = kept.size();
+  file_length_ = head.size() + kept.size();
   first_record_time_ = plan.first_time;
   rotation_age_ = draw_age(kTicks48h);
 }
@@ -319,6 +330,7 @@ void LogSink::clear() noexcept {
         if (auto path = file_path()) ::unlink(path->c_str());
         close_file_locked();
         file_length_ = 0;
+        run_start_.reset();
         first_record_time_ = kUnset;
       }
     }

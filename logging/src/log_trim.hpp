@@ -16,4 +16,8 @@ struct TrimPlan {
 // `floor` and is no older than `cutoff`, or from the first record that cannot be read.
 TrimPlan plan_trim(base::ByteView file, std::uint64_t floor, std::int64_t cutoff);
 
+// The end of the whole records from `from` that fit in `limit` bytes and are no
+// older than `cutoff` (`from` when none are).
+std::size_t head_end(base::ByteView file, std::size_t from, std::size_t limit, std::int64_t cutoff);
+
 }  // namespace logging::detail

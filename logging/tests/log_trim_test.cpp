@@ -91,6 +91,43 @@ TEST_F(Trim, A17MiBFileKeepsItsRecentTail) {
   EXPECT_EQ(fs::file_size(file()), kept.size() + new_record.size());
 }
 
+// A flood of records after the start cannot push out this run's first records:
+// the trim keeps them in front of the recent tail.
+TEST_F(Trim, ATrimKeepsThisRunsFirstRecordsAndTheLatest) {
+  base::Bytes earlier;
+  repeat_into(earlier, record_at(now() - kTicksPerSecond, "an earlier run"), 1024 * 1024);
+  write_file(file(), earlier);
+  const base::Bytes banner = record_at(now(), "banner of this run");
+  const base::Bytes init = record_at(now(), "INIT of this run");
+  LogSink sink(clock_, folder());
+  sink.store(banner);
+  sink.store(init);
+  sink.flush();
+  const base::Bytes flood = record_at(now(), "Status: Parse error: flood");
+  base::Bytes batch;
+  repeat_into(batch, flood, LogSink::kFlushAt);
+  for (int i = 0; i < 48; ++i) {  // 24 MiB: a trim or two
+    sink.store(batch);
+    sink.flush();
+  }
+  const base::Bytes last = record_at(now(), "the latest record");
+  sink.store(last);
+  sink.flush();
+  auto kept = [&] {
+    std::ifstream in(file(), std::ios::binary);
+    return base::Bytes(std::istreambuf_iterator<char>(in), {});
+  }();
+  ASSERT_LE(kept.size(), LogSink::kTrimAbove);
+  base::Bytes head = banner;
+  head.insert(head.end(), init.begin(), init.end());
+  ASSERT_GE(kept.size(), head.size() + last.size());
+  EXPECT_TRUE(std::equal(head.begin(), head.end(), kept.begin()));
+  EXPECT_TRUE(std::equal(last.begin(), last.end(), kept.end() - static_cast<std::ptrdiff_t>(last.size())));
+  const auto parsed = parse_log_records(kept);
+  EXPECT_EQ(parsed.consumed, kept.size());
+  EXPECT_EQ(sink.file_length(), kept.size());
+}
+
 TEST_F(Trim, SizeExactly16MiBDoesNotTrim) {
   base::Bytes content;
   base::Bytes rec = record_at(now());

@@ -31,6 +31,8 @@ class LogSink {
   static constexpr std::size_t kFlushAt = 524'288;      // 512 KiB
   static constexpr std::uint64_t kTrimAbove = 16'777'216;
   static constexpr std::uint64_t kTrimKeep = 8'388'608;
+  // A trim keeps this run's first records (the banner, the start) up to this many bytes.
+  static constexpr std::uint64_t kRunHeadKeep = 65'536;
   static constexpr std::int64_t kUnset = std::numeric_limits<std::int64_t>::max();
 
   using FolderFn = std::function<std::expected<std::filesystem::path, std::string>()>;
@@ -93,6 +95,8 @@ class LogSink {
   // Bytes of the batch, changed under buffer_mu_ so size() counts them once.
   std::atomic<std::size_t> in_flight_{0};
   std::int64_t rotation_age_ = 0;      // guarded by write_mu_
+  // Where this run's first record lies in the file, once it is open; guarded by write_mu_.
+  std::optional<std::uint64_t> run_start_;
   std::mt19937_64 rng_;                // guarded by write_mu_
   std::atomic<std::uint64_t> file_length_{0};
   std::atomic<std::int64_t> first_record_time_{kUnset};
