@@ -38,6 +38,7 @@ TEST_F(ReceiverTest, TheClassTableSortsByFirstByteAndLength) {
     SCOPED_TRACE(c.datagram.empty() ? -1 : c.datagram[0]);
     SCOPED_TRACE(c.datagram.size());
     logging::clear_log();
+    clock.advance(kRefusalWindow);  // each case's refusal is the first of its minute
     const std::size_t data_before = transfer->data.size();
     const std::size_t express_before = state.media->express_len();
     deliver(c.datagram);
@@ -98,6 +99,29 @@ TEST_F(ReceiverTest, AFloodOfExpressSignalsFromOthersLeavesTheQueueToTheCallsPee
   const auto queued = state.media->take_express();
   ASSERT_EQ(queued.size(), 1u);
   EXPECT_EQ(queued[0].bytes, signal);
+}
+
+TEST_F(ReceiverTest, UnparsableDatagramsAreLoggedOncePerSourceAMinuteWithACountOfTheRest) {
+  const SocketAddr flooder = SocketAddr::v4({192, 0, 2, 7}, 5000);
+  auto count_logged = [&](std::string_view needle) {
+    const auto l = lines();
+    return std::count_if(l.begin(), l.end(), [&](const std::string& x) { return x.find(needle) != std::string::npos; });
+  };
+  for (std::uint32_t i = 0; i < 50'000; ++i) {
+    base::Bytes junk = starting(0x52, 40);
+    junk[1] = static_cast<std::uint8_t>(i);
+    // Every port of one address counts as that address.
+    socket->deliver(junk, SocketAddr::v4({192, 0, 2, 7}, static_cast<std::uint16_t>(5000 + i % 1000)));
+    if (i % 1000 == 999) run();
+  }
+  run();
+  deliver(starting(0x52, 40), kPeerAddr);  // another source has its own first line
+  EXPECT_EQ(count_logged("Status: Parse error: "), 2);
+  clock.advance(kRefusalWindow);
+  deliver(starting(0x52, 40), flooder);
+  EXPECT_EQ(count_logged("Status: Parse error … and 49999 more from 192.0.2.7 in the last minute"), 1);
+  EXPECT_EQ(count_logged("Status: Parse error: "), 3);
+  EXPECT_EQ(lines().size(), 4u);
 }
 
 // The away line names the datagram's class as the handling refined it.

@@ -254,10 +254,10 @@ TEST_F(WssPipeTest, AMessageDeclaringManyBytesGrowsTheBufferOnlyWithTheBytesThat
   relay.set_pipe_raw(raw);
   auto pipe = open_pipe(bob);
   ASSERT_TRUE(pipe);
-  boost::asio::post(io, [&] { pipe->read([](PipeItem) {}); });
+  boost::asio::post(io, [pipe] { pipe->read([](PipeItem) {}); });
   ASSERT_TRUE(eventually([&] { return pipe->read_capacity() >= 100 * 1024; }));
   EXPECT_LE(pipe->read_capacity(), std::size_t{1} << 20);
-  boost::asio::post(io, [&] { pipe->close(); });
+  boost::asio::post(io, [pipe] { pipe->close(); });
 }
 
 }  // namespace
