@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "frame_parsers.hpp"
 #include "harness.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/network/wire/chunk_frame.hpp"
@@ -34,34 +35,6 @@ const Key32 kPongKey = [] {
 const primitives::Ed25519KeyPair& signer() {
   static const auto k = primitives::Ed25519KeyPair::from_seed(kPongKey);
   return k;
-}
-
-template <class R>
-void frame_result(const R& r) {
-  // A frame is taken only in the name of the key that signed it.
-  if (r) fuzz::check(r->sender != Key32{}, "a parsed frame names its signer");
-}
-
-using FrameParser = std::function<void(base::ByteView)>;
-
-template <class F>
-FrameParser frame(F parse) {
-  return [parse](base::ByteView b) { frame_result(parse(b)); };
-}
-
-const std::vector<FrameParser>& frame_parsers() {
-  static const std::vector<FrameParser> parsers = {
-      frame(parse_hist_req),        frame(parse_hist_page),      frame(parse_chain_sync),
-      frame(parse_ckpt_root),       frame(parse_focus),          frame(parse_friend_knock),
-      frame(parse_attn),            frame(parse_chain_pull),     frame(parse_chain_pull_miss),
-      frame(parse_depart_req),      frame(parse_ckpt_req),       frame(parse_ckpt_state),
-      frame(parse_attach_blob),     frame(parse_attach_manifest), frame(parse_attach_chunk),
-      frame(parse_attach_have),     frame(parse_attach_req),     frame(parse_pigeon_chunk),
-      frame(parse_pigeon_want),     frame(parse_pigeon_ack),     frame(parse_wfd_cred),
-      frame(parse_chain_reset),
-      [](base::ByteView b) { frame_result(parse_chunk_frame("attach_chunk", b)); },
-  };
-  return parsers;
 }
 
 // A decoded message minus what the encoder never writes.
@@ -121,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input in(data, size);
   const std::uint8_t pick = in.byte();
   const base::ByteView bytes = in.rest();
-  const auto& frames = frame_parsers();
+  const auto& frames = fuzz::frame_parsers();
   switch (pick % (5 + frames.size())) {
     case 0: message(bytes); break;
     case 1: punch(bytes); break;

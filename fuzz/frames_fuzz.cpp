@@ -1,0 +1,78 @@
+// The peer frame catalogue past its signature check: the input is a document the
+// harness signs with its own key before each parser reads it, so the parsers'
+// field readers see what a contact could send. The first byte picks the parser.
+// No parser may crash or allocate without bound, and a frame that parses names
+// the harness's key.
+
+#include "frame_parsers.hpp"
+#include "harness.hpp"
+#include "primitives/ed25519.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/byte_string.hpp"
+#include "qxd/orven_time.hpp"
+#include "qxd/signing.hpp"
+
+namespace {
+
+const primitives::Ed25519KeyPair& signer() {
+  static const auto k = [] {
+    std::array<std::uint8_t, 32> seed;
+    seed.fill(0x5A);
+    return primitives::Ed25519KeyPair::from_seed(seed);
+  }();
+  return k;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzz::Input in(data, size);
+  const std::uint8_t pick = in.byte();
+  const base::ByteView rest = in.rest();
+  auto doc = qxd::sign_document_with_keys(base::Bytes(rest.begin(), rest.end()), signer());
+  if (!doc) return 0;
+  const auto& frames = fuzz::frame_parsers();
+  frames[pick % frames.size()](*doc);
+  return 0;
+}
+
+namespace fuzz {
+
+std::vector<Seed> seeds() {
+  using qxd::Kind;
+  using qxd::QxdType;
+  // Unsigned documents with the signer's slots: the harness signs them.
+  auto frame = [](std::uint8_t pick, std::string_view name, std::vector<std::pair<std::string, QxdType>> fields) {
+    qxd::QxdBuilder fb = qxd::QxdBuilder::without_creation_time();
+    fb.with_creation_time(QxdType::e(qxd::OrvenTime::e6(5)));
+    fb.with_eggs(QxdType::bytes(Kind::ke, base::Bytes(signer().public_key().begin(), signer().public_key().end())),
+                 qxd::egg_slots_for_mask(1));
+    qxd::QxdSection s{std::string(name)};
+    for (auto& [k, v] : fields) s.add_value(k, std::move(v));
+    fb.add_section(std::move(s));
+    base::Bytes out{pick};
+    const base::Bytes doc = *fb.build();
+    out.insert(out.end(), doc.begin(), doc.end());
+    return out;
+  };
+  const QxdType tok = QxdType::bytes(Kind::hg, base::Bytes(32, 7));
+  const QxdType hash = QxdType::bytes(Kind::hb, base::Bytes(32, 8));
+  const QxdType data = qxd::byte_string_value(base::Bytes(20, 9));
+  return {
+      {"hist-req", frame(0, "hist_req", {{"tok", tok}, {"before", QxdType::e(qxd::OrvenTime::e6(1))},
+                                         {"limit", QxdType::u(5)}, {"rid", hash}})},
+      {"chain-sync", frame(2, "chain_sync", {{"tok", tok}, {"ek", QxdType::u(2)}, {"data", data}})},
+      {"friend-knock", frame(5, "friend_knock", {{"tok", tok}, {"data", data}})},
+      {"depart-req", frame(9, "depart_req", {{"t", QxdType::e(qxd::OrvenTime::e6(1))},
+                                             {"cs", QxdType::bytes(Kind::ge, base::Bytes(64, 1))},
+                                             {"it", QxdType::u(1)}})},
+      {"attach-chunk", frame(14, "attach_chunk", {{"tok", tok}, {"hash", hash}, {"idx", QxdType::u(3)}, {"data", data}})},
+      {"pigeon-chunk", frame(17, "pigeon_chunk", {{"tok", tok}, {"hash", hash}, {"idx", QxdType::u(3)}, {"data", data},
+                                                  {"sz", QxdType::u(100)},
+                                                  {"snm", QxdType::bytes(Kind::hR, base::Bytes{'f'})}})},
+      {"pigeon-want", frame(18, "pigeon_want", {{"tok", tok}, {"hash", hash}, {"want", QxdType::u(2)}})},
+      {"chain-reset", frame(21, "chain_reset", {{"tok", tok}, {"data", data}})},
+  };
+}
+
+}  // namespace fuzz
