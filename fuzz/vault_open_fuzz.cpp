@@ -1,5 +1,6 @@
-// Opening the vault from damaged block files, through the program's own opener on
-// real files. A small vault is made once; each input is a list of damages to its
+// Opening the vault from damaged block files, through the program's own opener
+// on block files held in memory (the smallest geometry the engine formats, no
+// disk and no real sync, so an input costs little). A small vault is made once; each input is a list of damages to its
 // two files (a block zeroed, a byte flipped, a file cut short, an old block copied
 // over another). Damage to one file only is healed from the other: every committed
 // value comes back and none is reported lost. With both files damaged, a value may
@@ -8,16 +9,15 @@
 // block is no damage the seal shows, so then only the open's own safety holds (no
 // crash, no undefined behaviour, files of a bounded size).
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <set>
 
+#include "belmistrad/block_device.hpp"
 #include "belmistrad/error.hpp"
+#include "belmistrad/memory_block_file.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "harness.hpp"
 #include "primitives/blake3.hpp"
@@ -45,11 +45,31 @@ Key key_of(std::uint8_t n) {
   return k;
 }
 
-base::Bytes read_prefix(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  base::Bytes bytes(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+// The files' length: what a format lays out on them.
+constexpr std::uint64_t kFileBlocks = 1024;
+constexpr std::uint64_t kFileBytes = kFileBlocks * kBlockSize;
+
+// The two block files, by path, as the opener hands them to the engine.
+struct Disks {
+  std::shared_ptr<belmistrad::MemoryDisk> primary = belmistrad::MemoryDisk::with_blocks(kFileBlocks);
+  std::shared_ptr<belmistrad::MemoryDisk> mirror = belmistrad::MemoryDisk::with_blocks(kFileBlocks);
+};
+
+Disks& disks() {
+  static Disks d;
+  return d;
+}
+
+yelb::BlockDeviceOpener memory_opener(const yelb::VaultPaths& paths) {
+  return [&paths](const fs::path& file) {
+    auto disk = file == paths.primary_file ? disks().primary : disks().mirror;
+    return belmistrad::BlockDevice::open(std::make_unique<belmistrad::MemoryBlockFile>(disk));
+  };
+}
+
+// The bytes up to the last block that is not all zeros.
+base::Bytes read_prefix(const base::Bytes& data) {
+  base::Bytes bytes = data;
   std::size_t end = bytes.size() / kBlockSize;
   while (end > 0 && std::all_of(bytes.begin() + static_cast<std::ptrdiff_t>((end - 1) * kBlockSize),
                                 bytes.begin() + static_cast<std::ptrdiff_t>(end * kBlockSize),
@@ -72,7 +92,7 @@ Base make_base() {
   b.paths.secret_file = b.paths.primary_dir / "vault.secret";
   b.paths.token = "vault";
   {
-    auto opened = yelb::open_vault_engine(b.paths);
+    auto opened = yelb::open_vault_engine(b.paths, memory_opener(b.paths));
     fuzz::check(opened.has_value(), "a new vault opens", opened ? "" : opened.error().text);
     belmistrad::Vault& v = opened->vault;
     std::int64_t now = 1'700'000'000;
@@ -94,8 +114,8 @@ Base make_base() {
       fuzz::check(v.commit(++now).has_value(), "a commit of a new vault");
     }
   }
-  b.files[0] = read_prefix(b.paths.primary_file);
-  b.files[1] = read_prefix(b.paths.mirror_file);
+  b.files[0] = read_prefix(disks().primary->data);
+  b.files[1] = read_prefix(disks().mirror->data);
   std::set<std::uint64_t> written;
   for (const base::Bytes& f : b.files) {
     for (std::uint64_t at = 0; at < f.size() / kBlockSize; ++at) {
@@ -112,16 +132,10 @@ const Base& base_vault() {
   return b;
 }
 
-void write_file(const fs::path& path, const base::Bytes& bytes) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  fuzz::check(fd >= 0, "a vault file is written", path.string());
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    fuzz::check(n > 0, "a vault file is written", path.string());
-    done += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+// A file as the engine will find it: cut files grow back to the laid-out length with zeros.
+void write_file(belmistrad::MemoryDisk& disk, const base::Bytes& bytes) {
+  disk.data = bytes;
+  if (disk.data.size() < kFileBytes) disk.data.resize(kFileBytes, 0);
 }
 
 // Seals the block at `at` over again when it has a block's frame.
@@ -134,11 +148,7 @@ void reseal(base::Bytes& f, std::size_t at) {
   std::copy(seal.begin(), seal.end(), block + 8);
 }
 
-std::uint64_t length_of(const fs::path& path) {
-  std::error_code ec;
-  const auto n = fs::file_size(path, ec);
-  return ec ? 0 : n;
-}
+std::uint64_t length_of(const belmistrad::MemoryDisk& disk) { return disk.data.size(); }
 
 }  // namespace
 
@@ -181,19 +191,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     damaged[file] = files[file] != b.files[file];
   }
-  write_file(b.paths.primary_file, files[0]);
-  write_file(b.paths.mirror_file, files[1]);
+  Disks& d = disks();
+  write_file(*d.primary, files[0]);
+  write_file(*d.mirror, files[1]);
 
-  auto opened = yelb::open_vault_engine(b.paths);
-  // A new file is 17,825,792 bytes; a vault this small never needs to grow.
-  constexpr std::uint64_t kBound = 2 * yelb::kNewFileBytes;
-  fuzz::check(length_of(b.paths.primary_file) <= kBound && length_of(b.paths.mirror_file) <= kBound,
+  auto opened = yelb::open_vault_engine(b.paths, memory_opener(b.paths));
+  // A vault this small never needs to grow.
+  constexpr std::uint64_t kBound = 2 * kFileBytes;
+  fuzz::check(length_of(*d.primary) <= kBound && length_of(*d.mirror) <= kBound,
               "opening a small vault keeps its files small");
   // One more value stored and committed: it never makes the files grow without end.
   auto put_one = [&](belmistrad::Vault& v) {
     const std::int64_t now = 1'800'000'000;
     const bool stored = v.put(key_of(200), base::Bytes(40, 0x44), now).has_value() && v.commit(now + 1).has_value();
-    fuzz::check(length_of(b.paths.primary_file) <= kBound && length_of(b.paths.mirror_file) <= kBound,
+    fuzz::check(length_of(*d.primary) <= kBound && length_of(*d.mirror) <= kBound,
                 "a put to a small vault keeps its files small");
     return stored;
   };

@@ -1,5 +1,6 @@
 #include "yelb/vault_open.hpp"
 
+#include <functional>
 #include <utility>
 #include <variant>
 
@@ -36,8 +37,11 @@ struct PairState {
 // primary that is behind the mirror file and could not be brought up to it
 // never serves: the vault then runs from the mirror file alone, so nothing
 // is committed on top of the older state.
-std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, PairState& state) {
-  auto files = open_vault_files(p);
+// Opens both files of a vault.
+using FilesOpener = std::function<std::expected<VaultFiles, YelbError>(const VaultPaths&)>;
+
+std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpener& open_files, PairState& state) {
+  auto files = open_files(p);
   if (!files) return std::unexpected(files.error());
   const bool first = std::exchange(state.first, false);
   if (files->mirror_problem) {
@@ -160,9 +164,7 @@ void log_losses(const belmistrad::RepairReport& report) {
   }
 }
 
-}  // namespace
-
-std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
+std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const FilesOpener& open_files) {
   std::error_code ec;
   fs::create_directories(p.primary_file.parent_path(), ec);
   if (ec) return std::unexpected(YelbError::io(ec.message()));
@@ -170,7 +172,7 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
   // which the open reports as a degraded mirror.
   fs::create_directories(p.mirror_file.parent_path(), ec);
   PairState state;
-  auto pair = open_pair(p, state);
+  auto pair = open_pair(p, open_files, state);
   if (!pair) return std::unexpected(pair.error());
   belmistrad::RepairReport report;
   auto vault = open_or_format(std::move(*pair), unix_time_secs(), report);
@@ -193,7 +195,7 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
            base::format("yelb: vault open refused ({}) \xE2\x80\x94 retrying with the pruning repair "
                         "open",
                         refused.message()));
-  auto again = open_pair(p, state);
+  auto again = open_pair(p, open_files, state);
   if (!again) return std::unexpected(again.error());
   auto repaired = Vault::repair_open(std::move(*again), unix_time_secs());
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
@@ -201,6 +203,23 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) {
   log_losses(repaired->second);
   return OpenedVault{std::move(repaired->first), repaired->second.values_lost,
                      state.diverged};
+}
+
+}  // namespace
+
+std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) { return open_engine(p, open_vault_files); }
+
+std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, const BlockDeviceOpener& open_device) {
+  return open_engine(p, [&open_device](const VaultPaths& paths) -> std::expected<VaultFiles, YelbError> {
+    VaultFiles files;
+    auto primary = open_device(paths.primary_file);
+    if (!primary) return std::unexpected(engine_error(primary.error()));
+    auto mirror = open_device(paths.mirror_file);
+    if (!mirror) return std::unexpected(engine_error(mirror.error()));
+    files.primary = std::move(*primary);
+    files.mirror = std::move(*mirror);
+    return files;
+  });
 }
 
 }  // namespace yelb
