@@ -3,7 +3,8 @@
 // transfer between two peers over loopback UDP on one thread; and on the
 // receiving side one DATA packet stored and acknowledged (index, bit, 1,024-byte
 // copy, BLAKE3 of the payload, pt_ack; socket excluded) and the final check of a
-// 64 MiB transfer.
+// 64 MiB transfer; with the inbound table full (1,024 transfers from 16 keys on
+// one stream letter), one DATA packet and one refused announcement.
 
 #include <benchmark/benchmark.h>
 
@@ -156,6 +157,55 @@ void BM_PtOnDataPacket(benchmark::State& s) {
   s.SetBytesProcessed(s.iterations() * 1024);
 }
 BENCHMARK(BM_PtOnDataPacket);
+
+// The table at its cap: every transfer on letter 'a' from its own address, all
+// of one byte but the last.
+std::unique_ptr<PtState> full_table(base::ManualClock& clock) {
+  auto state = std::make_unique<PtState>(bench_keys(), clock, [] { return std::uint64_t{0}; });
+  for (std::uint32_t i = 0; i < kMaxInboundTransfers; ++i) {
+    Key32 signer{};
+    signer[0] = static_cast<std::uint8_t>(i / kMaxInboundPerKey);
+    Hash32 hash{};
+    hash[0] = static_cast<std::uint8_t>(i);
+    hash[1] = static_cast<std::uint8_t>(i >> 8);
+    const SocketAddr from = SocketAddr::v4({10, 1, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i)}, 4383);
+    const bool last = i + 1 == kMaxInboundTransfers;  // the one the DATA packets go to
+    pt_on_spec(*state, from, last ? SpecInfo{hash, 1 << 16, kMaxTransferBytes, 1024, 'a'} : SpecInfo{hash, 1, 1, 1024, 'a'},
+               signer);
+  }
+  return state;
+}
+
+void BM_PtOnDataWithTheTableFull(benchmark::State& s) {
+  base::ManualClock clock;
+  auto state = full_table(clock);
+  const SocketAddr last = SocketAddr::v4({10, 1, 3, 255}, 4383);
+  const base::Bytes payload(1024, 0x42);
+  std::vector<base::Bytes> packets;
+  for (std::uint32_t i = 0; i < 1 << 16; ++i) packets.push_back(build_data_packet(payload, i, 'a'));
+  std::size_t next = 0;
+  for (auto _ : s) {
+    DataReply r = pt_on_data(*state, packets[next++ % packets.size()], last);
+    benchmark::DoNotOptimize(r.ack.data());
+  }
+  s.SetItemsProcessed(s.iterations());
+}
+BENCHMARK(BM_PtOnDataWithTheTableFull);
+
+void BM_PtOnSpecRefusedWithTheTableFull(benchmark::State& s) {
+  base::ManualClock clock;
+  auto state = full_table(clock);
+  const Key32 signer{};
+  std::uint32_t n = 0;
+  for (auto _ : s) {
+    ++n;
+    const SocketAddr from = SocketAddr::v4({10, 2, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)}, 4383);
+    base::Bytes ack = pt_on_spec(*state, from, SpecInfo{Hash32{9}, 1, 1, 1024, 'b'}, signer);
+    benchmark::DoNotOptimize(ack.data());
+  }
+  s.SetItemsProcessed(s.iterations());
+}
+BENCHMARK(BM_PtOnSpecRefusedWithTheTableFull);
 
 void BM_PtVerifyWholeTransfer(benchmark::State& s) {
   base::ManualClock clock;

@@ -1,5 +1,5 @@
-// Peers' texts through the text renderer: any bytes measured and drawn every way, with
-// the style, position, clip and mask taken from the input's first bytes. Nothing may
+// Peers' texts through the text renderer: any bytes measured or drawn one way per
+// input, with the way, style, position, clip and mask taken from the input's first bytes. Nothing may
 // crash, read out of bounds or overflow.
 
 #include <string_view>
@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& face : vimra::text::embedded_faces_group_b()) r->add_face(face.bytes);
     return r;
   }();
-  vimra::text::testing::drive_text_renderer(*renderer, {data, size});
+  vimra::text::testing::drive_text_renderer(*renderer, {data, size}, false);
   return 0;
 }
 

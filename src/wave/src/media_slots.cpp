@@ -26,14 +26,13 @@ bool MediaSlots::forward_video(base::ByteView bytes) {
   return video_->send(base::Bytes(bytes.begin(), bytes.end())).has_value();
 }
 
-bool MediaSlots::push_express(base::ByteView bytes, const SocketAddr& from) {
+void MediaSlots::push_express(base::ByteView bytes, const SocketAddr& from) {
   const std::optional<SocketAddr> peer = live_addr();
-  if (!live_call() || !peer || !network::same_socket_addr(*peer, from)) return false;
+  if (!live_call() || !peer || !network::same_socket_addr(*peer, from)) return;
   ExpressSignal signal{base::Bytes(bytes.begin(), bytes.end()), from};
   std::lock_guard lock(express_mu_);
   if (express_.size() >= kExpressQueueCap) express_.pop_front();
   express_.push_back(std::move(signal));
-  return true;
 }
 
 std::vector<ExpressSignal> MediaSlots::take_express() {

@@ -61,7 +61,7 @@ TEST(MediaSlots, ExpressSignalsAreTakenOnlyFromALiveCallsPeer) {
     MediaSlots slots;
     slots.set_live_call(c.live);
     slots.set_live_addr(c.peer);
-    EXPECT_EQ(slots.push_express(base::Bytes{0xC9, 1}, c.from), c.queued) << c.what;
+    slots.push_express(base::Bytes{0xC9, 1}, c.from);
     EXPECT_EQ(slots.express_len(), c.queued ? 1u : 0u) << c.what;
   }
 }

@@ -1,7 +1,8 @@
 #pragma once
-// Any bytes through every way text enters the renderer: the first eight choose the style,
-// position, clip and mask, the rest is the text. Shared by the randomised test and the
-// libFuzzer target; nothing may crash, read out of bounds or overflow.
+// Any bytes through the ways text enters the renderer: the first eight choose the style,
+// position, clip and mask (and, for one way only, which), the rest is the text. Shared
+// by the randomised test (every way) and the libFuzzer target (one way, so an input
+// stays cheap); nothing may crash, read out of bounds or overflow.
 
 #include <array>
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 namespace vimra::text::testing {
 
-inline void drive_text_renderer(TextRenderer& r, std::span<const std::uint8_t> bytes) {
+inline void drive_text_renderer(TextRenderer& r, std::span<const std::uint8_t> bytes, bool every_way = true) {
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
   constexpr std::array<float, 8> sizes = {14, 0, 9.5f, 31, -4, kNaN, 1e9f, 0.05f};
@@ -59,14 +60,16 @@ inline void drive_text_renderer(TextRenderer& r, std::span<const std::uint8_t> b
     mask = paint::AlphaMask::make(std::move(coverage), w, h).value();
   }
 
-  (void)r.measure(text, style);
-  (void)r.draw(canvas, text, style, clip, x, y, mask ? &*mask : nullptr);
-  r.draw_block(canvas, text, style, clip, x, y);
-  r.draw_run(canvas, text, style, clip, x, y);
+  const unsigned way = (pick[0] >> 3) % 6;
+  auto runs = [&](unsigned w) { return every_way || way == w; };
+  if (runs(0)) (void)r.measure(text, style);
+  if (runs(1)) (void)r.draw(canvas, text, style, clip, x, y, mask ? &*mask : nullptr);
+  if (runs(2)) r.draw_block(canvas, text, style, clip, x, y);
+  if (runs(3)) r.draw_run(canvas, text, style, clip, x, y);
   std::vector<std::uint8_t> image(w * h * 3, 0);
   std::vector<std::uint8_t> colour(pick[7] % 4, 200);
-  r.draw_fitted(image, w, h, text, x, y, style.size, style.weight, colour);
-  if (pick[6] % 16 == 0) draw_logo_wordmark(r, image, w, h, colour, x, y, style.size);
+  if (runs(4)) r.draw_fitted(image, w, h, text, x, y, style.size, style.weight, colour);
+  if (runs(5) && (!every_way || pick[6] % 16 == 0)) draw_logo_wordmark(r, image, w, h, colour, x, y, style.size);
 }
 
 }  // namespace vimra::text::testing

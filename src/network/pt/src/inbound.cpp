@@ -15,7 +15,7 @@ base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec,
   info("PT: Received SPEC from {} - stream '{}', {} packets, {} bytes, hash {}",
        {addr(source), detail::letter(spec.sid), num(spec.count), num(spec.total), detail::hex4(spec.hash)});
   if (!spec_sizes_agree(spec)) {
-    info("PT: SPEC REFUSED from {} - {} packets of {} bytes do not make {} bytes",
+    if (state.admit_refusal("PT: SPEC REFUSED - sizes", source)) info("PT: SPEC REFUSED from {} - {} packets of {} bytes do not make {} bytes",
          {addr(source), num(spec.count), num(spec.psize), num(spec.total)});
     return {};
   }
@@ -23,17 +23,23 @@ base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec,
     if (!it->complete() && it->signer == signer) state.inbound.erase(it);
   }
   if (state.inbound.size() >= kMaxInboundTransfers) {
-    info("PT: SPEC REFUSED from {} - {} inbound transfers already held", {addr(source), num(kMaxInboundTransfers)});
+    if (state.admit_refusal("PT: SPEC REFUSED - transfers held", source)) {
+      info("PT: SPEC REFUSED from {} - {} inbound transfers already held", {addr(source), num(kMaxInboundTransfers)});
+    }
     return {};
   }
   if (state.inbound.held_for(signer) >= kMaxInboundPerKey) {
-    info("PT: SPEC REFUSED from {} - {} inbound transfers already held for its key",
-         {addr(source), num(kMaxInboundPerKey)});
+    if (state.admit_refusal("PT: SPEC REFUSED - transfers held for its key", source)) {
+      info("PT: SPEC REFUSED from {} - {} inbound transfers already held for its key",
+           {addr(source), num(kMaxInboundPerKey)});
+    }
     return {};
   }
   if (state.inbound.held_bytes() + spec.total > kMaxInboundBytes) {
-    info("PT: SPEC REFUSED from {} - {} more bytes would take inbound buffers past {} bytes",
-         {addr(source), num(spec.total), num(kMaxInboundBytes)});
+    if (state.admit_refusal("PT: SPEC REFUSED - bytes held", source)) {
+      info("PT: SPEC REFUSED from {} - {} more bytes would take inbound buffers past {} bytes",
+           {addr(source), num(spec.total), num(kMaxInboundBytes)});
+    }
     return {};
   }
   const Instant now = state.now();

@@ -56,7 +56,15 @@ std::optional<std::vector<base::Bytes>> on_control(const PtLocked& locked, const
   return std::nullopt;
 }
 
-void refuse_spec(const SocketAddr& from, std::string_view why) {
+// Whether this kind of refusal from `from` is to be written now.
+bool admitted(const PtLocked& locked, std::string_view what, const SocketAddr& from) {
+  bool write = false;
+  locked([&](PtState& s) { write = s.admit_refusal(what, from); });
+  return write;
+}
+
+void refuse_spec(const PtLocked& locked, const SocketAddr& from, std::string_view why) {
+  if (!admitted(locked, "PT: SPEC REJECTED - " + std::string(why), from)) return;
   info("PT: SPEC REJECTED from {} - {}", {addr(from), detail::text(std::string(why))});
 }
 
@@ -79,7 +87,7 @@ DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact
   if (!spec && spec.error().kind == SpecErrorKind::not_a_spec) return reply;
   reply.handled = true;
   if (!spec) {
-    refuse_spec(from, spec.error().text);
+    refuse_spec(locked, from, spec.error().text);
     return reply;
   }
   // The contact test (a lookup) comes before the signature check: a stranger
@@ -88,11 +96,14 @@ DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact
   if (!signer || !is_contact(*signer)) {
     std::optional<std::string> shown;
     if (signer) shown = base::to_hex(base::ByteView(signer->data(), 8));
-    info("PT: SPEC REJECTED from {} - sender not in contacts (pubkey: {})", {addr(from), detail::text(or_none_text(shown))});
+    if (admitted(locked, "PT: SPEC REJECTED - sender not in contacts", from)) {
+      info("PT: SPEC REJECTED from {} - sender not in contacts (pubkey: {})",
+           {addr(from), detail::text(or_none_text(shown))});
+    }
     return reply;
   }
   if (!pt_verify_spec(header, spec->spec)) {
-    refuse_spec(from, "signature does not verify over the SPEC digest");
+    refuse_spec(locked, from, "signature does not verify over the SPEC digest");
     return reply;
   }
   const SpecInfo& s = spec->spec;

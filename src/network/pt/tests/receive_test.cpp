@@ -121,6 +121,7 @@ TEST_F(PtReceive, RefusedSpecsRegisterNothingAndSayWhy) {
   };
   for (const auto& c : cases) {
     logging::clear_log();
+    clock.advance(std::chrono::minutes(1));  // each case's refusal is the first of its minute
     const DocumentReply r = offer(c.doc);
     EXPECT_TRUE(r.handled) << c.what;
     EXPECT_TRUE(r.replies.empty()) << c.what;
@@ -128,7 +129,21 @@ TEST_F(PtReceive, RefusedSpecsRegisterNothingAndSayWhy) {
     EXPECT_EQ(count_logged(c.line), 1u) << c.what;
     EXPECT_EQ(count_logged("PT: SPEC accepted"), 0u) << c.what;
   }
-  EXPECT_EQ(locks, 0);
+  // The state is locked once a refusal, for its log line only.
+  EXPECT_EQ(locks, static_cast<int>(std::size(cases)));
+}
+
+TEST_F(PtReceive, AStrangersFloodOfAnnouncementsIsLoggedOnceAMinute) {
+  const auto stranger = device_key_pair(9);
+  const base::Bytes doc = pt_sign_spec(stranger, SpecInfo{filled(0x21), 3, 2500, 1024, 'c'}, clock);
+  for (std::uint16_t i = 0; i < 20'000; ++i) offer(doc, v4_addr(7, static_cast<std::uint16_t>(1000 + i)));
+  EXPECT_EQ(count_logged("sender not in contacts (pubkey:"), 1u);
+  clock.advance(std::chrono::minutes(1));
+  offer(doc, v4_addr(7));
+  EXPECT_EQ(count_logged("PT: SPEC REJECTED - sender not in contacts … and 19999 more from 10.0.0.7 in the last minute"),
+            1u);
+  EXPECT_EQ(count_logged("sender not in contacts (pubkey:"), 2u);
+  EXPECT_TRUE(state.inbound.empty());
 }
 
 TEST_F(PtReceive, ControlDocumentsReachTheSendingHalfOnlyWithUsableValues) {

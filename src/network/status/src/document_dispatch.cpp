@@ -56,7 +56,7 @@ std::array<std::uint8_t, 8> prefix8(const Key32& k) {
 void UdpReceiver::dispatch_document(base::ByteView d, const SocketAddr& from) {
   auto message = wire::from_qxd_bytes(d);
   if (!message) {
-    if (!refusals_.admit(Refusal::parse_error, from, s_.clock->monotonic_now())) return;
+    if (!refusals_.admit("Status: Parse error", from.ip.normalized().to_text(), s_.clock->monotonic_now())) return;
     info("Status: Parse error: {} (len={}, hex: {})",
          {LogValue::of_text(message.error().text), LogValue::of_unsigned(d.size()), LogValue::of_text(hex_dump(d))});
     return;

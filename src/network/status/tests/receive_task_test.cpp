@@ -38,7 +38,7 @@ TEST_F(ReceiverTest, TheClassTableSortsByFirstByteAndLength) {
     SCOPED_TRACE(c.datagram.empty() ? -1 : c.datagram[0]);
     SCOPED_TRACE(c.datagram.size());
     logging::clear_log();
-    clock.advance(kRefusalWindow);  // each case's refusal is the first of its minute
+    clock.advance(std::chrono::minutes(1));  // each case's refusal is the first of its minute
     const std::size_t data_before = transfer->data.size();
     const std::size_t express_before = state.media->express_len();
     deliver(c.datagram);
@@ -117,7 +117,7 @@ TEST_F(ReceiverTest, UnparsableDatagramsAreLoggedOncePerSourceAMinuteWithACountO
   run();
   deliver(starting(0x52, 40), kPeerAddr);  // another source has its own first line
   EXPECT_EQ(count_logged("Status: Parse error: "), 2);
-  clock.advance(kRefusalWindow);
+  clock.advance(std::chrono::minutes(1));
   deliver(starting(0x52, 40), flooder);
   EXPECT_EQ(count_logged("Status: Parse error … and 49999 more from 192.0.2.7 in the last minute"), 1);
   EXPECT_EQ(count_logged("Status: Parse error: "), 3);

@@ -55,9 +55,9 @@ class MediaSlots {
   bool forward_video(base::ByteView bytes);
 
   // Appends a copy when a call is live and `from` is its peer's media address
-  // (IPv4-mapped read as IPv4); anything else is dropped (false). A full queue
-  // first loses its oldest entry.
-  bool push_express(base::ByteView bytes, const SocketAddr& from);
+  // (IPv4-mapped read as IPv4); anything else is dropped. A full queue first
+  // loses its oldest entry.
+  void push_express(base::ByteView bytes, const SocketAddr& from);
   // Everything queued, oldest first; the queue is left empty.
   std::vector<ExpressSignal> take_express();
   std::size_t express_len() const;

@@ -58,12 +58,6 @@ struct SocketAddr {
   friend bool operator==(const SocketAddr&, const SocketAddr&) = default;
 };
 
-// For unordered containers keyed by an address (compare normalized addresses
-// where IPv4-mapped ones must meet their IPv4 form).
-struct IpAddrHash {
-  std::size_t operator()(const IpAddr& a) const noexcept;
-};
-
 // 0.0.0.0, 127.0.0.0/8, 169.254.0.0/16 and 192.0.0.0/24: never a LAN address of ours.
 bool unusable_own_ipv4(const Ipv4Octets& a);
 

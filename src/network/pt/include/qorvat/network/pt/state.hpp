@@ -20,6 +20,7 @@
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
+#include "logging/refusal_log.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/pt/chunked_payload.hpp"
 #include "qorvat/network/pt/packets.hpp"
@@ -201,6 +202,7 @@ class InboundTable {
   }
 
   iterator add(InboundTransfer transfer);
+  void clear() { erase_if([](const InboundTransfer&) { return true; }); }
   iterator erase(iterator it);
   template <class Pred>
   std::size_t erase_if(Pred pred) {
@@ -314,11 +316,17 @@ struct PtState {
   std::vector<WindowKey> window_full_logged;
   primitives::Ed25519KeyPair device_keys;
   std::uint64_t next_transfer_number = 0;
+  // Refused announcements: each kind written once per source address a minute.
+  logging::RefusalLog refusals;
 
   base::Clock* clock;
   RandomU64 random;
 
   Instant now() const { return clock->monotonic_now(); }
+  // Whether a refusal of this kind from `from` is to be written now.
+  bool admit_refusal(std::string_view what, const SocketAddr& from) {
+    return refusals.admit(what, from.ip.normalized().to_text(), now());
+  }
   // u in [0, 1): the top 53 bits of a 64-bit draw times 2^-53.
   double unit_draw();
 };

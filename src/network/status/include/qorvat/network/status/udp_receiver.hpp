@@ -12,7 +12,7 @@
 
 #include "base/bytes.hpp"
 #include "base/clock.hpp"
-#include "qorvat/network/status/refusal_log.hpp"
+#include "logging/refusal_log.hpp"
 #include "qorvat/network/status/status_checker.hpp"
 
 namespace qorvat::network::status {
@@ -60,7 +60,7 @@ class UdpReceiver {
 
   StatusChecker s_;
   std::vector<Twin> twins_;
-  RefusalLog refusals_;
+  logging::RefusalLog refusals_;
 };
 
 }  // namespace qorvat::network::status
