@@ -6,20 +6,13 @@
 
 #include "frame_parsers.hpp"
 #include "harness.hpp"
-#include "primitives/ed25519.hpp"
-#include "qxd/builder.hpp"
 #include "qxd/byte_string.hpp"
-#include "qxd/orven_time.hpp"
-#include "qxd/signing.hpp"
+#include "signed_input.hpp"
 
 namespace {
 
 const primitives::Ed25519KeyPair& signer() {
-  static const auto k = [] {
-    std::array<std::uint8_t, 32> seed;
-    seed.fill(0x5A);
-    return primitives::Ed25519KeyPair::from_seed(seed);
-  }();
+  static const auto k = fuzz::fixed_key(0x5A);
   return k;
 }
 
@@ -29,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::Input in(data, size);
   const std::uint8_t pick = in.byte();
   const base::ByteView rest = in.rest();
-  auto doc = qxd::sign_document_with_keys(base::Bytes(rest.begin(), rest.end()), signer());
+  auto doc = fuzz::signed_as(rest, signer());
   if (!doc) return 0;
   const auto& frames = fuzz::frame_parsers();
   frames[pick % frames.size()](*doc);
@@ -41,17 +34,10 @@ namespace fuzz {
 std::vector<Seed> seeds() {
   using qxd::Kind;
   using qxd::QxdType;
-  // Unsigned documents with the signer's slots: the harness signs them.
+  // Frames with the signer's empty slot: the harness signs them.
   auto frame = [](std::uint8_t pick, std::string_view name, std::vector<std::pair<std::string, QxdType>> fields) {
-    qxd::QxdBuilder fb = qxd::QxdBuilder::without_creation_time();
-    fb.with_creation_time(QxdType::e(qxd::OrvenTime::e6(5)));
-    fb.with_eggs(QxdType::bytes(Kind::ke, base::Bytes(signer().public_key().begin(), signer().public_key().end())),
-                 qxd::egg_slots_for_mask(1));
-    qxd::QxdSection s{std::string(name)};
-    for (auto& [k, v] : fields) s.add_value(k, std::move(v));
-    fb.add_section(std::move(s));
     base::Bytes out{pick};
-    const base::Bytes doc = *fb.build();
+    const base::Bytes doc = unsigned_frame(signer(), name, std::move(fields));
     out.insert(out.end(), doc.begin(), doc.end());
     return out;
   };

@@ -4,19 +4,14 @@
 // channel and whether the harness signs.
 
 #include "harness.hpp"
-#include "primitives/ed25519.hpp"
 #include "qorvat/network/updates/manifest.hpp"
 #include "qorvat/network/updates/testing/update_server.hpp"
-#include "qxd/signing.hpp"
+#include "signed_input.hpp"
 
 namespace {
 
 const primitives::Ed25519KeyPair& release_key() {
-  static const auto k = [] {
-    std::array<std::uint8_t, 32> seed;
-    seed.fill(0x4D);
-    return primitives::Ed25519KeyPair::from_seed(seed);
-  }();
+  static const auto k = fuzz::fixed_key(0x4D);
   return k;
 }
 
@@ -28,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const base::ByteView rest = in.rest();
   base::Bytes bytes(rest.begin(), rest.end());
   if (pick & 1) {
-    auto signed_doc = qxd::sign_document_with_keys(std::move(bytes), release_key());
+    auto signed_doc = fuzz::signed_as(rest, release_key());
     if (!signed_doc) return 0;
     bytes = std::move(*signed_doc);
   }

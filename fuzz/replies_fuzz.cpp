@@ -6,7 +6,7 @@
 // harness builds from the input opens to exactly that frame and signer.
 
 #include "harness.hpp"
-#include "primitives/ed25519.hpp"
+#include "signed_input.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
 #include "qorvat/network/zemk/relay_envelope.hpp"
 #include "qorvat/network/zemk/relay_send.hpp"
@@ -19,11 +19,7 @@ namespace {
 using namespace qorvat::network::zemk;
 
 const primitives::Ed25519KeyPair& service_key() {
-  static const auto k = [] {
-    std::array<std::uint8_t, 32> seed;
-    seed.fill(0x6B);
-    return primitives::Ed25519KeyPair::from_seed(seed);
-  }();
+  static const auto k = fuzz::fixed_key(0x6B);
   return k;
 }
 
@@ -69,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   base::Bytes bytes(rest.begin(), rest.end());
   if (pick & 1) {
-    auto signed_doc = qxd::sign_document_with_keys(std::move(bytes), service_key());
+    auto signed_doc = fuzz::signed_as(rest, service_key());
     if (!signed_doc) return 0;
     bytes = std::move(*signed_doc);
   }

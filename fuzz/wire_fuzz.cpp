@@ -8,6 +8,7 @@
 #include "frame_parsers.hpp"
 #include "harness.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
+#include "signed_input.hpp"
 #include "qorvat/network/wire/chunk_frame.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/network/wire/lan_discovery.hpp"
@@ -163,14 +164,7 @@ std::vector<Seed> seeds() {
   out.push_back({"pongsec", tagged(4, *yelb::seal_with_nonce(qxd::encode_section_bytes(sec), kPongKey, nonce))});
 
   auto signed_frame = [&](std::string_view name, std::vector<std::pair<std::string, QxdType>> fields) {
-    qxd::QxdBuilder fb = qxd::QxdBuilder::without_creation_time();
-    fb.with_creation_time(QxdType::e(qxd::OrvenTime::e6(5)));
-    fb.with_eggs(QxdType::bytes(Kind::ke, base::Bytes(signer().public_key().begin(), signer().public_key().end())),
-                 qxd::egg_slots_for_mask(1));
-    qxd::QxdSection s{std::string(name)};
-    for (auto& [k, v] : fields) s.add_value(k, std::move(v));
-    fb.add_section(std::move(s));
-    return *qxd::sign_document_with_keys(*fb.build(), signer());
+    return *signed_as(unsigned_frame(signer(), name, std::move(fields)), signer());
   };
   const QxdType tok = QxdType::bytes(Kind::hg, base::Bytes(32, 7));
   const QxdType hash = QxdType::bytes(Kind::hb, base::Bytes(32, 8));
