@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "base/format.hpp"
-#include "qorvat/network/ip_addr_hash.hpp"
+#include "qorvat/network/address/ip_addr_hash.hpp"
 #include "qxd/encode.hpp"
 
 namespace qorvat::network {

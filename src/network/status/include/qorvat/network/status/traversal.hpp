@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/rate_limit.hpp"
-#include "qorvat/network/ip_addr_hash.hpp"
+#include "qorvat/network/address/ip_addr_hash.hpp"
 #include "qorvat/network/status/peer_context.hpp"
 #include "qorvat/network/status/reflexive_map.hpp"
 

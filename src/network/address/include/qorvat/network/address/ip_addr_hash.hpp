@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "qorvat/network/socket_addr.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
 
 namespace qorvat::network {
 
