@@ -70,8 +70,15 @@ struct SteeringTest : base::testing::SandboxTest {
                                  i, spec.sid);
   }
   base::Bytes announcement(const primitives::Ed25519KeyPair& key) { return pt::pt_sign_spec(key, spec, device->clock); }
-  pt::InboundTransfer inbound() {
-    return device->pt->with([](pt::PtState& s) { return s.inbound.empty() ? pt::InboundTransfer{} : s.inbound.front(); });
+  // Where the first held transfer takes its packets from, and how many it has.
+  struct Held {
+    SocketAddr sender;
+    std::uint32_t received = 0;
+  };
+  Held inbound() {
+    return device->pt->with([](pt::PtState& s) {
+      return s.inbound.empty() ? Held{} : Held{s.inbound.front().sender, s.inbound.front().received};
+    });
   }
   std::size_t inbound_count() {
     return device->pt->with([](pt::PtState& s) { return s.inbound.size(); });
@@ -105,7 +112,7 @@ TEST_F(SteeringTest, AStrangersDataOnEveryStreamIsNeitherStoredNorAnswered) {
   }
   EXPECT_EQ(device->bytes_sent_to(kStranger), 0u);
   EXPECT_EQ(device->bytes_sent_to(kFriendMoved), 0u);
-  const pt::InboundTransfer in = inbound();
+  const Held in = inbound();
   EXPECT_EQ(in.received, 1u);
   EXPECT_EQ(in.sender, kFriend);
   EXPECT_TRUE(device->taken().empty());
