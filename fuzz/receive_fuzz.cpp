@@ -67,7 +67,7 @@ Snapshot snapshot(ReceivePath& d) {
     for (const auto& in : s.inbound) {
       if (in.signer != contact().public_key()) continue;
       out.inbound.push_back(in.sender.to_text() + (in.relayed_by ? "r" : "") + std::to_string(in.received) + "/" +
-                            std::to_string(in.letter) + "/" + base::to_hex(primitives::blake3(in.buffer)));
+                            std::to_string(in.letter) + "/" + base::to_hex(in.buffer.blake3()));
     }
     for (const auto& t : s.outbound) {
       out.outbound.push_back(t.peer.to_text() + "/" + std::to_string(static_cast<int>(t.state)) + "/" +
