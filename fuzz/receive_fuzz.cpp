@@ -249,7 +249,7 @@ std::vector<Seed> seeds() {
       {"stranger-abort-and-done", join({op(from_stranger, ctrl, {0x12, 1, 0, 0, 0, 3, 0, 9, 9}),
                                         op(from_friend_host, ctrl, {0x13, 1, 0, 0, 0, 0, 0, 9, 9}),
                                         op(relay_stranger, ctrl, {0x12, 1, 0, 0, 0, 3, 0})})},
-      {"stranger-spec-and-data", join({op(from_stranger, spec, {0}), op(from_friend_host, data, {2, 1, 0})})},
+      {"stranger-announce-and-data", join({op(from_stranger, spec, {0}), op(from_friend_host, data, {2, 1, 0})})},
       {"stranger-knocks", knocks},
       {"stranger-ping-and-chat", join({op(from_stranger, ping, {0, 0}), op(from_friend_host, chat, {1, 4, 1, 2, 3, 4})})},
       {"contact-finishes", join({op(from_contact, data, {2, 1, 0}), op(from_contact, clock_step, {0, 10}),
