@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/eventually.hpp"
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
@@ -47,7 +48,7 @@ struct Frame {
 
 template <class T>
 T take(base::Receiver<T>& rx) {
-  auto got = rx.recv_until(std::chrono::steady_clock::now() + std::chrono::seconds(30));
+  auto got = rx.recv_until(std::chrono::steady_clock::now() + base::testing::kEventBound);
   EXPECT_TRUE(got.has_value());
   return std::move(*got);
 }

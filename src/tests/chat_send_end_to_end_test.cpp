@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/eventually.hpp"
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
@@ -80,7 +81,7 @@ TEST_F(ChatSendEndToEnd, APackageTheBraidEncryptedIsDecryptedByTheFriendsBraid) 
     r.prev = encrypted->prev_msg_hp;
     r.orven_time = static_cast<std::uint64_t>(time);
     ASSERT_TRUE(t.requests.chat.send(r));
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + base::testing::kEventBound;
     while (peer->delivered.empty() && std::chrono::steady_clock::now() < deadline) {
       if (peer->poll() == 0) std::this_thread::sleep_for(2ms);
     }

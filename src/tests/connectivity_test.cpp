@@ -7,6 +7,7 @@
 #include <chrono>
 #include <expected>
 
+#include "base/testing/eventually.hpp"
 #include "app_testing.hpp"
 #include "base/channel.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -56,7 +57,7 @@ TEST(Connectivity, InitStartsThePollerOnceAndTheTickTakesItsFlags) {
   app.init(ctx);
   app.init(ctx);
   // The online wake, past any other wake init raised meanwhile (a restore's result, 4).
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto deadline = std::chrono::steady_clock::now() + base::testing::kEventBound;
   std::expected<vimra::UserEvent, base::RecvError> event;
   do {
     event = events_rx.recv_until(deadline);

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "base/testing/eventually.hpp"
 #include "app_testing.hpp"
 #include "platform_testing.hpp"
 #include "qorvat/startup/event_loop.hpp"
@@ -108,10 +109,11 @@ TEST_F(EventLoopGlue, SdlLoopSurfacesTheHiddenWindowAndRunsOncePerProcess) {
   platform::bind_control_socket(data_dir());
   std::thread second_launch([&] {
     // Commands sent before the loop takes them are dropped: repeat until seen.
-    while (!platform::window_visible) {
+    EXPECT_TRUE(base::testing::eventually([&] {
+      if (platform::window_visible) return true;
       platform::send_show_to_running(data_dir());
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+      return false;
+    }));
     SDL_Event quit{};
     quit.type = SDL_QUIT;
     SDL_PushEvent(&quit);

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/testing/bytes.hpp"
+#include "base/testing/eventually.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "pemv/device_id.hpp"
@@ -60,19 +61,20 @@ class ProgramResume : public qorvat::testing::ProgramSandbox {
     running_ =
         qorvat::testing::spawn_program(qorvat::testing::built_program(), {}, root() / "capture");
     std::vector<std::string> lines;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
+    bool ended = false;
+    base::testing::eventually([&] {
       lines = log_from(before);
-      if (!starting(lines, until).empty()) break;
+      if (!starting(lines, until).empty()) return true;
       int status = 0;
-      if (::waitpid(running_.pid, &status, WNOHANG) == running_.pid) {
-        running_.pid = -1;
-        ADD_FAILURE() << "the program ended early: " << running_.err();
-        return lines;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      ended = ::waitpid(running_.pid, &status, WNOHANG) == running_.pid;
+      return ended;
+    });
+    if (ended) {
+      running_.pid = -1;
+      ADD_FAILURE() << "the program ended early: " << running_.err();
+      return lines;
     }
-    EXPECT_FALSE(starting(lines, until).empty()) << "no \"" << until << "\" line within a minute";
+    EXPECT_FALSE(starting(lines, until).empty()) << "no \"" << until << "\" line";
     EXPECT_EQ(::kill(running_.pid, SIGTERM), 0);
     EXPECT_EQ(running_.wait(), 0) << running_.err();
     lines = log_from(before);

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "base/clock.hpp"
+#include "base/testing/eventually.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "platform_testing.hpp"
@@ -83,16 +84,17 @@ class Program : public qorvat::testing::ProgramSandbox {
   // Waits until the running program's control listener thread exists, which it
   // starts only once its event loop takes commands.
   bool wait_until_listening(const Child& c) {
-    for (int i = 0; i < 3000; ++i) {
+    bool ended = false;
+    const bool listening = base::testing::eventually([&] {
       std::error_code ec;
       for (const auto& t : fs::directory_iterator(fs::path("/proc") / std::to_string(c.pid) / "task", ec)) {
         if (Child::slurp(t.path() / "comm") == "qorvat-control\n") return true;
       }
       int status = 0;
-      if (::waitpid(c.pid, &status, WNOHANG) == c.pid) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
+      ended = ::waitpid(c.pid, &status, WNOHANG) == c.pid;
+      return ended;
+    });
+    return listening && !ended;
   }
 
   // The listener serves one connection after another: once it has closed a probe connection,
@@ -205,27 +207,19 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
   running_ = start({"--background"});
   ASSERT_TRUE(wait_until_listening(running_)) << running_.err();
 
-  // Every descriptor the program opened is closed on exec.
+  // Every descriptor the program opened is closed on exec. A library may open one and set the
+  // flag a moment later: such a descriptor is looked at again once the program has served
+  // commands, and only one still open without the flag then is a leak.
   const fs::path fds = fs::path("/proc") / std::to_string(running_.pid) / "fdinfo";
+  auto lacks_cloexec = [&](int fd) {
+    const std::string info = Child::slurp(fds / std::to_string(fd));
+    const auto at = info.find("flags:");
+    return at != std::string::npos && !(std::stoul(info.substr(at + 6), nullptr, 8) & O_CLOEXEC);
+  };
+  std::vector<int> suspects;
   for (const auto& e : fs::directory_iterator(fds)) {
-    int fd = std::stoi(e.path().filename().string());
-    if (fd <= 2) continue;
-    std::string info = Child::slurp(e.path());
-    if (info.empty()) continue;  // closed since the listing
-    auto at = info.find("flags:");
-    ASSERT_NE(at, std::string::npos);
-    unsigned long flags = std::stoul(info.substr(at + 6), nullptr, 8);
-    if (flags & O_CLOEXEC) continue;
-    // A descriptor a library opens and closes at once may be caught in between; one still open
-    // after the check is a leak.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    info = Child::slurp(e.path());
-    at = info.find("flags:");
-    if (at == std::string::npos || (std::stoul(info.substr(at + 6), nullptr, 8) & O_CLOEXEC)) continue;
-    std::error_code ec;
-    const auto target = fs::read_symlink(fs::path("/proc") / std::to_string(running_.pid) / "fd" / std::to_string(fd), ec);
-    if (ec) continue;
-    ADD_FAILURE() << "descriptor " << fd << " -> " << target << " is not closed on exec";
+    const int fd = std::stoi(e.path().filename().string());
+    if (fd > 2 && lacks_cloexec(fd)) suspects.push_back(fd);
   }
 
   // The second launch, on a clock that does not make the test wait.
@@ -238,6 +232,13 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
   EXPECT_FALSE(lock);
   EXPECT_EQ(clock.slept(), platform::kHandoffAttempts * platform::kHandoffPause);
   ASSERT_TRUE(wait_until_commands_served());
+  for (const int fd : suspects) {
+    if (!lacks_cloexec(fd)) continue;
+    std::error_code ec;
+    const auto target = fs::read_symlink(fs::path("/proc") / std::to_string(running_.pid) / "fd" / std::to_string(fd), ec);
+    if (ec) continue;
+    ADD_FAILURE() << "descriptor " << fd << " -> " << target << " is not closed on exec";
+  }
 
   // A termination request ends the program cleanly.
   ASSERT_EQ(::kill(running_.pid, SIGTERM), 0);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "base/testing/bytes.hpp"
+#include "base/testing/eventually.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -29,20 +30,11 @@ inline Key32 cheap_hash(std::string_view handle) {
   return primitives::blake3(base::as_bytes(std::string("test-handle-hash:") + std::string(handle)));
 }
 
-// Waits (bounded) for `ready`; false when it never came.
-template <class Pred>
-bool eventually(Pred ready, std::chrono::seconds limit = std::chrono::seconds(60)) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (!ready()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using base::testing::eventually;
 
 // The next value of a channel, or nothing after a bounded wait.
 template <class T>
-std::optional<T> next(base::Receiver<T>& rx, std::chrono::seconds limit = std::chrono::seconds(120)) {
+std::optional<T> next(base::Receiver<T>& rx, std::chrono::seconds limit = base::testing::kEventBound) {
   auto v = rx.recv_until(std::chrono::steady_clock::now() + limit);
   if (!v) return std::nullopt;
   return std::move(*v);
