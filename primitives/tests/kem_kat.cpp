@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "base/encoding.hpp"
@@ -28,8 +31,10 @@ std::string generate_kem_kat(const Kem& kem, std::string_view header, std::size_
   std::vector<std::array<std::uint8_t, 48>> seed_list(records);
   for (auto& seed : seed_list) seeds.fill(seed);
 
-  std::string out = base::format("# {}\n\n", header);
-  for (std::size_t count = 0; count < records; ++count) {
+  // Records are independent once their seeds are drawn: they are made on several threads (the
+  // random source is per thread) and joined in order.
+  std::vector<std::string> texts(records);
+  auto make_record = [&](std::size_t count) {
     NistDrbg drbg(seed_list[count]);
     ScopedRandomSource guard(drbg);
     base::Bytes pk(kem.public_key_size), sk(kem.secret_key_size), ct(kem.ciphertext_size);
@@ -39,6 +44,7 @@ std::string generate_kem_kat(const Kem& kem, std::string_view header, std::size_
     EXPECT_EQ(kem.raw_decapsulate(ss2.data(), ct.data(), sk.data()), 0);
     EXPECT_EQ(ss, ss2) << kem.name << " record " << count << ": decapsulation disagrees";
 
+    std::string& out = texts[count];
     out.append(base::format("count = {}\n", count));
     hex_line(out, "seed", seed_list[count]);
     hex_line(out, "pk", pk);
@@ -46,7 +52,20 @@ std::string generate_kem_kat(const Kem& kem, std::string_view header, std::size_
     hex_line(out, "ct", ct);
     hex_line(out, "ss", ss);
     out.push_back('\n');
-  }
+  };
+  std::atomic<std::size_t> next{0};
+  auto worker = [&] {
+    for (std::size_t count; (count = next.fetch_add(1)) < records;) make_record(count);
+  };
+  const std::size_t threads =
+      std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, std::max<std::size_t>(records, 1));
+  std::vector<std::thread> helpers;
+  for (std::size_t i = 1; i < threads; ++i) helpers.emplace_back(worker);
+  worker();
+  for (auto& t : helpers) t.join();
+
+  std::string out = base::format("# {}\n\n", header);
+  for (const std::string& t : texts) out += t;
   return out;
 }
 

@@ -12,7 +12,8 @@ namespace primitives::testing {
 // The text of a KAT file with `records` records: "# <header>\n\n" then, per
 // record, count/seed/pk/sk/ct/ss lines (uppercase hex) and a blank line. Seeds
 // come from a DRBG seeded with bytes 0..47; each record reseeds the DRBG with
-// its seed and runs keypair, encapsulation and decapsulation in that order.
+// its seed and runs keypair, encapsulation and decapsulation in that order (records are made
+// on several threads and joined in order).
 // A decapsulated secret that differs from the encapsulated one fails the test.
 std::string generate_kem_kat(const Kem& kem, std::string_view header, std::size_t records);
 
