@@ -38,7 +38,7 @@ class FstateSyncTest : public FleetKeyTest {
                                                        std::vector<SchemeEntry>{{0, base::Bytes(a.pub.begin(), a.pub.end())}},
                                                        {}));
   }
-  std::expected<void, std::string> push(std::vector<RosterRow> rows, std::optional<LocalSettings> settings = {}) {
+  std::expected<void, FleetPushError> push(std::vector<RosterRow> rows, std::optional<LocalSettings> settings = {}) {
     return push_fleet_state(service.endpoint(), kFleetHp, a.key, held.span(), rows, std::move(settings), clock,
                             nullptr);
   }
@@ -102,9 +102,10 @@ TEST_F(FstateSyncTest, DeviceHoldingASupersededKeyNeverOverwritesTheState) {
   auto r = push_fleet_state(service.endpoint(), kFleetHp, a.key, superseded.span(), std::vector{roster_row(2)},
                             std::nullopt, clock, nullptr);
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("refusing to push fleet state: the slot is sealed under a key this device does "
-                                    "not hold"))
-      << r.error();
+  EXPECT_EQ(r.error().stage, FleetPushError::Stage::foreign_key);
+  EXPECT_TRUE(r.error().text().starts_with("refusing to push fleet state: the slot is sealed under a key this device "
+                                           "does not hold"))
+      << r.error().text();
   EXPECT_EQ(service.count("fstate_put"), 0u);
   EXPECT_EQ(service.fstate(kFleetHp), before);
   // With no fan-out to compare against it refuses as well.
@@ -118,7 +119,9 @@ TEST_F(FstateSyncTest, PullFailuresAndRefusals) {
   service.inject(Fault::connect, "fstate_get");
   auto r = push({roster_row(2)});
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("refusing to push fleet state: the pull failed (No connection to ZEMK)"));
+  EXPECT_EQ(r.error().stage, FleetPushError::Stage::pull);
+  EXPECT_EQ(r.error().cause, "No connection to ZEMK");
+  EXPECT_TRUE(r.error().text().starts_with("refusing to push fleet state: the pull failed (No connection to ZEMK)"));
   EXPECT_EQ(service.count("fstate_put"), 0u);
 
   service.store_fstate(kFleetHp, base::Bytes(20, 7));
@@ -159,9 +162,9 @@ TEST_F(FstateSyncTest, OnlyBytesThatDoNotOpenAreAWrongKey) {
   EXPECT_EQ(pulled.error().kind, FleetStateError::Kind::other);
   auto r = push({roster_row(2)});
   ASSERT_FALSE(r);
-  EXPECT_TRUE(r.error().starts_with("refusing to push fleet state: the pull failed (zemk fstate_get locked: aead "
-                                    "decrypt)"))
-      << r.error();
+  EXPECT_TRUE(r.error().text().starts_with("refusing to push fleet state: the pull failed (zemk fstate_get locked: "
+                                           "aead decrypt)"))
+      << r.error().text();
   EXPECT_EQ(service.count("fanout_get"), 0u);
   EXPECT_EQ(service.count("fstate_put"), 0u);
 }
@@ -171,6 +174,13 @@ TEST_F(FstateSyncTest, UploadRefusedForANonMember) {
   auto r = push_fleet_state_sealed(service.endpoint(), kFleetHp, stranger.key, held.span(), {}, clock, nullptr);
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "zemk fstate_put not_member: signer is not a member of this fleet");
+  // Through the whole push the refusal is told apart from a failed pull.
+  auto whole = push_fleet_state(service.endpoint(), kFleetHp, stranger.key, held.span(), std::vector{roster_row(2)},
+                                std::nullopt, clock, nullptr);
+  ASSERT_FALSE(whole);
+  EXPECT_EQ(whole.error().stage, FleetPushError::Stage::upload);
+  EXPECT_EQ(whole.error().cause, "zemk fstate_put not_member: signer is not a member of this fleet");
+  EXPECT_EQ(whole.error().text(), whole.error().cause);
 }
 
 TEST_F(FstateSyncTest, PutIsSignedWithEd25519AndFalconOnly) {

@@ -57,11 +57,24 @@ struct LocalSettings {
   std::vector<DeviceMap> devices;
 };
 
+// Why a push did not land. `pull`: the pull failed, so the merge base is
+// unknown; `foreign_key`: the slot is sealed under a key this device does not
+// hold and the held key is not the published one; `upload`: the sealed upload
+// failed. `cause` is the failing step's own text.
+struct FleetPushError {
+  enum class Stage : std::uint8_t { pull, foreign_key, upload };
+  Stage stage = Stage::upload;
+  std::string cause;
+
+  // The whole reason, as the log tells it.
+  std::string text() const;
+};
+
 // Pulls, merges the local rows (and settings, when given) into what was pulled and
 // uploads the result. Nothing is uploaded when the merge base is unknown: a failed
 // pull, or a slot sealed under another key while the held key is not the one the
 // fan-out publishes (only then may an unreadable slot be re-sealed from local state).
-std::expected<void, std::string> push_fleet_state(const ZemkEndpoint& endpoint, const Key32& hp,
+std::expected<void, FleetPushError> push_fleet_state(const ZemkEndpoint& endpoint, const Key32& hp,
                                                   const primitives::Ed25519KeyPair& signing_key,
                                                   std::span<const std::uint8_t, 32> fleet_key,
                                                   std::span<const RosterRow> roster,

@@ -84,12 +84,31 @@ std::expected<void, std::string> push_fleet_state_sealed(const ZemkEndpoint& end
   return {};
 }
 
-std::expected<void, std::string> push_fleet_state(const ZemkEndpoint& endpoint, const Key32& hp,
-                                                  const primitives::Ed25519KeyPair& signing_key,
-                                                  std::span<const std::uint8_t, 32> fleet_key,
-                                                  std::span<const RosterRow> roster,
-                                                  std::optional<LocalSettings> settings, base::Clock& clock,
-                                                  const qxd::DeviceKeys* installed) {
+std::string FleetPushError::text() const {
+  switch (stage) {
+    case Stage::pull:
+      return base::format(
+          "refusing to push fleet state: the pull failed ({}), so the merge base is unknown \xE2\x80\x94 pushing now "
+          "would overwrite the fleet's roster and settings with this device's view alone",
+          cause);
+    case Stage::foreign_key:
+      return base::format(
+          "refusing to push fleet state: the slot is sealed under a key this device does not hold ({}), and the held "
+          "key is not the published fleet key \xE2\x80\x94 fetch the current key first",
+          cause);
+    case Stage::upload:
+      break;
+  }
+  return cause;
+}
+
+std::expected<void, FleetPushError> push_fleet_state(const ZemkEndpoint& endpoint, const Key32& hp,
+                                                     const primitives::Ed25519KeyPair& signing_key,
+                                                     std::span<const std::uint8_t, 32> fleet_key,
+                                                     std::span<const RosterRow> roster,
+                                                     std::optional<LocalSettings> settings, base::Clock& clock,
+                                                     const qxd::DeviceKeys* installed) {
+  using Stage = FleetPushError::Stage;
   auto pulled = pull_fleet_state(endpoint, hp, fleet_key, clock);
   FleetStateDocument merged;
   if (pulled) {
@@ -100,27 +119,23 @@ std::expected<void, std::string> push_fleet_state(const ZemkEndpoint& endpoint, 
     auto published = fetch_fanout(endpoint, hp, clock);
     if (!published || !published->fanout ||
         published->fanout->fingerprint != fleet_key_fingerprint(fleet_key)) {
-      return std::unexpected(base::format(
-          "refusing to push fleet state: the slot is sealed under a key this device does not hold ({}), and the held "
-          "key is not the published fleet key — fetch the current key first",
-          pulled.error().message));
+      return std::unexpected(FleetPushError{Stage::foreign_key, pulled.error().message});
     }
     logging::log_record(logging::Level::info,
                         "FLEET: slot is sealed under a superseded key ({}) \xE2\x80\x94 re-sealing from local state, "
                         "since bytes no device can open are already lost",
                         {logging::LogValue::of_text(pulled.error().message)});
   } else {
-    return std::unexpected(base::format(
-        "refusing to push fleet state: the pull failed ({}), so the merge base is unknown \xE2\x80\x94 pushing now "
-        "would overwrite the fleet's roster and settings with this device's view alone",
-        pulled.error().message));
+    return std::unexpected(FleetPushError{Stage::pull, pulled.error().message});
   }
   merged.roster = merge_roster_rows(std::move(merged.roster), std::vector<RosterRow>(roster.begin(), roster.end()));
   if (settings) {
     merged.globals = merge_globals_rows(std::move(merged.globals), std::move(settings->globals));
     merged.devices = merge_device_maps(std::move(merged.devices), std::move(settings->devices));
   }
-  return push_fleet_state_sealed(endpoint, hp, signing_key, fleet_key, merged, clock, installed);
+  auto uploaded = push_fleet_state_sealed(endpoint, hp, signing_key, fleet_key, merged, clock, installed);
+  if (!uploaded) return std::unexpected(FleetPushError{Stage::upload, std::move(uploaded.error())});
+  return {};
 }
 
 void push_roster_tombstone(RosterTombstoneJob job) {
@@ -133,7 +148,7 @@ void push_roster_tombstone(RosterTombstoneJob job) {
     logging::log_record(logging::Level::info,
                         "BOOT: tombstone push failed ({}); local removal stands, the tombstone rides the next roster "
                         "push",
-                        {logging::LogValue::of_text(pushed.error())});
+                        {logging::LogValue::of_text(pushed.error().text())});
   }
 }
 
