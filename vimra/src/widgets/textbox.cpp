@@ -101,7 +101,18 @@ void TextBox::del(text::TextRenderer& renderer) {
   after_edit(renderer);
 }
 
+void TextBox::replace_text(std::string_view text) {
+  chars = field::decode(text);
+  advances.assign(chars.size(), 0.0f);
+  caret = chars.size();
+  anchor.reset();
+  scroll = 0;
+  text_stale = true;
+  measure_pending = true;
+}
+
 void TextBox::relayout(text::TextRenderer& renderer) {
+  measure_pending = false;
   text_stale = true;
   advances.assign(chars.size(), 0.0f);
   if (chars.empty() || !field::text_size_usable(text_size)) return;

@@ -96,6 +96,7 @@ void TextBox::rebuild_text_layer(text::TextRenderer& renderer, std::size_t w, st
 void TextBox::paint(text::TextRenderer& renderer, const paint::Canvas& canvas,
                     const std::optional<paint::PixelRect>& clip, host::HitMask* mask, host::HitId hit) {
   host::require_mask_matches(mask, canvas);
+  if (measure_pending) relayout(renderer);
   const paint::controls::ControlBox box = paint::controls::control_box(centre_x, centre_y, width, height);
   std::optional<field::SoftCaret> stroke;
   last_glow_rect.reset();

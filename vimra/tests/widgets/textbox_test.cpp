@@ -136,6 +136,26 @@ TEST(TextBox, OneAdvancePerCharacterFromOneShaping) {
   EXPECT_EQ(b.advances[5], 0);
 }
 
+// Replaced where no renderer is at hand, the text is measured at the next paint
+// and draws as typed text does.
+TEST(TextBox, ReplacedTextIsMeasuredAtThePaint) {
+  TextBox typed = box_with("Wave", 0);
+  TextBox b(1);
+  b.set_rect(100, 20, 180, 30);
+  b.insert_str("old text", full_renderer());
+  b.anchor = 1;
+  b.replace_text("Wave");
+  EXPECT_EQ(b.text(), "Wave");
+  EXPECT_EQ(b.caret, 4u);
+  EXPECT_FALSE(b.anchor);
+  TestCanvas canvas(200, 40), reference(200, 40);
+  b.paint(full_renderer(), canvas.view, std::nullopt, nullptr, 1);
+  EXPECT_EQ(b.advances, typed.advances);
+  typed.caret = 4;
+  typed.paint(full_renderer(), reference.view, std::nullopt, nullptr, 1);
+  for (std::size_t x = 0; x < 200; ++x) ASSERT_EQ(canvas.at(x, 20), reference.at(x, 20)) << x;
+}
+
 TEST(TextBox, NarrowTextStaysCentred) {
   TextBox b = box_with("abc", 3);
   for (NamedKey k : {NamedKey::home, NamedKey::arrow_right, NamedKey::end, NamedKey::arrow_left}) {

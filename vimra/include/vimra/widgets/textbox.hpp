@@ -42,6 +42,9 @@ class TextBox final : public host::BasicWidget {
   void del(text::TextRenderer& renderer);
   // One advance per character from a single shaping pass; marks the text layer stale.
   void relayout(text::TextRenderer& renderer);
+  // Replaces the whole text (the caret at its end, no selection) where no
+  // renderer is at hand; the characters are measured at the next paint.
+  void replace_text(std::string_view text);
   // Keeps the caret inside the inner width, the text centred when it fits.
   void scroll_to_caret();
 
@@ -120,6 +123,7 @@ class TextBox final : public host::BasicWidget {
   bool blink_phase = true;
   bool field_stale = true;
   bool text_stale = true;
+  bool measure_pending = false;  // replace_text left the advances unmeasured
   bool caret_drawn = false;
   bool painted_focus = false;
   bool painted_phase = true;
