@@ -84,7 +84,7 @@ void BM_FleetSettingsGet500(benchmark::State& state) {
   for (std::uint32_t i = 0; i < 500; ++i) {
     s.set("settings.family" + std::to_string(i % 7) + ".key" + std::to_string(i), QxdType::u5(i), i);
   }
-  for (std::uint32_t i = 0; i < 50; ++i) s.set_linked("settings.family1.key" + std::to_string(i * 7 + 1), false, 600);
+  for (std::uint32_t i = 0; i < 50; ++i) s.remove_device("settings.family1.key" + std::to_string(i * 7 + 1), false, 600);
   const std::string keys[] = {"settings.family5.key495", "settings.family1.key344", "missing.key"};
   std::size_t n = 0;
   for (auto _ : state) {

@@ -91,7 +91,9 @@ TEST_F(AppInit, HitIdsFollowTheOrderOfCreation) {
   // The profile rows take their ids last.
   ASSERT_FALSE(app->profile_rows.empty());
   EXPECT_EQ(app->profile_rows.front().box.id, 861);
-  EXPECT_EQ(app->hit_ids.last(), 860 + app->profile_rows.size());
+  std::size_t made = 1;  // the custom-field box
+  for (const ProfileRow& row : app->profile_rows) made += 1 + (row.label_box ? 1 : 0) + (row.share_pill ? 1 : 0);
+  EXPECT_EQ(app->hit_ids.last(), 860 + made);
 }
 
 TEST_F(AppInit, LabelsAndColours) {
@@ -179,7 +181,7 @@ TEST_F(AppInit, TheProfileRowsFollowTheViewport) {
   ctx.viewport = host::Viewport::of(640, 480, 1.0f);
   app->on_viewport_changed(ctx);
   EXPECT_GT(app->profile_rows.front().box.width, narrow);
-  EXPECT_EQ(app->profile_rows.size(), 1u);  // made once
+  EXPECT_EQ(app->profile_rows.size(), profile_field_table().size());  // made once
   EXPECT_EQ(app->chrome->width, 640.0f);
 }
 

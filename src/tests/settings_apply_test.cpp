@@ -19,6 +19,8 @@
 #include "qxd/orven_time.hpp"
 #include "text_testing.hpp"
 #include "yelb/memory_vault.hpp"
+#include "yelb/named_lists.hpp"
+#include "qorvat/ui/qorvat_app/update_state.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -108,8 +110,12 @@ TEST_F(SettingsApply, TheLocaleSeedsTheLanguageOnceAndOnlyWhenTheStoreNamesNone)
     EXPECT_EQ(text::interface_language(), c.language);
     EXPECT_EQ(stored_lang(), c.written);
     if (c.written) {
-      EXPECT_EQ(settings_lines(), (std::vector<std::string>{"SETTINGS: display.lang seeded from OS locale = " + *c.written,
-                                                            "SETTINGS: display.lang = " + *c.written + " (fleet-linked)"}));
+      // Persisted, then offered to the fleet (no fleet key here).
+      EXPECT_EQ(settings_lines(),
+                (std::vector<std::string>{
+                    "SETTINGS: display.lang seeded from OS locale = " + *c.written,
+                    "SETTINGS: display.lang = " + *c.written + " (fleet-linked)",
+                    "SETTINGS: push skipped \xE2\x80\x94 hp/keypair/fleet key not ready yet (will re-push when settled)"}));
       // Written fleet-wide: another device of the fleet reads it too.
       EXPECT_EQ(**storage::load_settings_store(*h.vault, filled(0x99)).get("display.lang"), QxdType::x(*c.written));
     } else {
@@ -146,6 +152,11 @@ TEST_F(SettingsApply, TheDisplayBaseFallsBackFromBaseToDozenalToTwelve) {
       {"nothing stored", {}, 10, 12, true},
       {"unchanged", {GlobalsRow{"display.dozenal", QxdType::u0(true), 1, false}}, 12, 12, false},
       {"an odd base held counts as twelve", {}, 14, 12, false},
+      {"base 8 without a dozenal flag", {GlobalsRow{"display.base", QxdType::u3(8), 1, false}}, 10, 12, true},
+      {"a dozenal flag that is no flag",
+       {GlobalsRow{"display.base", QxdType::u3(8), 1, false}, GlobalsRow{"display.dozenal", QxdType::x("no"), 1, false}},
+       10, 12, true},
+      {"a dozenal flag as a count", {GlobalsRow{"display.dozenal", QxdType::u6(0), 1, false}}, 12, 10, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,6 +345,81 @@ TEST_F(SettingsApply, LoadingPublishesTheProfileNameAndAvatarPin) {
   ASSERT_TRUE(ensure_settings_loaded(*app));
   EXPECT_FALSE(slots.read_profile_name()) << "the name is no text: the empty name is published";
   EXPECT_EQ(slots.read_avatar_pin(), pin) << "a 63-byte pin is no pin: the one held stays";
+}
+
+// A flag is a boolean or any unsigned integer (0 is off); any other kind reads
+// as absent, so the key's default applies.
+TEST_F(SettingsApply, FlagsFollowTheFlagRule) {
+  env = {{"LANG", "en_US"}};
+  app->settings_checkbox(SettingsCheck::auto_update).emplace();
+  struct Case {
+    const char* name;
+    std::optional<QxdType> stored;
+    bool on;  // default on
+  };
+  const std::vector<Case> cases = {
+      {"absent", std::nullopt, true},
+      {"u64 zero", QxdType::u6(0), false},
+      {"u8 two", QxdType::u3(2), true},
+      {"false", QxdType::u0(false), false},
+      {"text", QxdType::x("off"), true},
+      {"signed zero", QxdType::i(0), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->settings.reset();
+    std::vector<GlobalsRow> rows;
+    if (c.stored) rows.push_back(GlobalsRow{"updates.auto", *c.stored, 1, false});
+    stored(rows);
+    ASSERT_TRUE(ensure_settings_loaded(*app));
+    EXPECT_EQ(app->settings_checkbox(SettingsCheck::auto_update)->ticked, c.on);
+    EXPECT_EQ(updates_auto_on(*app), c.on);
+  }
+}
+
+// A device that pinned a key keeps its own value while the fleet's changes;
+// lifting the pin shows the fleet's value again.
+TEST_F(SettingsApply, APinOutlivesTheFleetsChangesUntilItIsLifted) {
+  env = {{"LANG", "en_US"}};
+  stored({GlobalsRow{"chat.history", QxdType::u0(false), 1, false}},
+         {DeviceMapRow{"chat.history", QxdType::u0(true), 2, false}});
+  ASSERT_TRUE(ensure_settings_loaded(*app));
+  EXPECT_TRUE(app->chat_history);
+  // A sibling changes the fleet's value.
+  ASSERT_TRUE(storage::merge_settings_into_app(*app->settings, {GlobalsRow{"display.lang", QxdType::x("de"), 9, false},
+                                                                GlobalsRow{"chat.history", QxdType::u0(false), 9, false}},
+                                               {}));
+  apply_settings(*app);
+  EXPECT_TRUE(app->chat_history) << "the pin stands";
+  // set_setting on the pinned key writes this device's entry.
+  EXPECT_FALSE(set_setting(*app, "chat.history", QxdType::u0(true))) << "already its value";
+  ASSERT_TRUE(set_setting(*app, "waves.hold", QxdType::u0(false)));
+  ASSERT_TRUE(app->settings->get("waves.hold"));
+  EXPECT_FALSE(app->settings->get("waves.hold")->from_device_map) << "an unpinned key is written fleet-wide";
+  app->settings->remove_device("waves.hold", false, 10);
+  ASSERT_TRUE(set_setting(*app, "waves.hold", QxdType::u0(true)));
+  EXPECT_TRUE(app->settings->get("waves.hold")->from_device_map);
+  EXPECT_EQ(**app->settings->get_device("waves.hold"), QxdType::u0(true));
+  // Lifted, the fleet's value shows.
+  app->settings->remove_device("chat.history", true, 11);
+  apply_settings(*app);
+  EXPECT_FALSE(app->chat_history);
+}
+
+// An entry that does not decode is logged and read as an empty store; the
+// vault keeps its bytes until the next persist writes over them.
+TEST_F(SettingsApply, AnUndecodableEntryLoadsEmptyAndStaysInTheVault) {
+  env = {{"LANG", "en_US"}};
+  const auto entry = yelb::identity_list_key(*h.vault, storage::kSettingsEntryName);
+  const base::Bytes junk = {'n', 'o', 't', ' ', 'q', 'x', 'd'};
+  ASSERT_TRUE(h.vault->put(entry, junk));
+  ASSERT_TRUE(ensure_settings_loaded(*app));
+  EXPECT_TRUE(app->settings->globals.empty());
+  EXPECT_TRUE(app->settings->devices.empty());
+  const auto unreadable = lines_starting("SETTINGS: stored state unreadable");
+  ASSERT_EQ(unreadable.size(), 1u);
+  EXPECT_TRUE(unreadable[0].ends_with(") \xE2\x80\x94 starting empty")) << unreadable[0];
+  EXPECT_EQ(h.vault->get(entry).value(), junk);
 }
 
 TEST(LanguageCodes, CodesMapExactlyBothWays) {

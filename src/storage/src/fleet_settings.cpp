@@ -81,18 +81,6 @@ DeviceMap& FleetSettings::own_map_made(std::int64_t time) {
   return *own_map();
 }
 
-void FleetSettings::remove_device(std::string_view key, bool linked, std::int64_t time) {
-  if (const DeviceMapRow* row = device_row(key); row && row->linked == linked) return;
-  DeviceMap& map = own_map_made(time);
-  DeviceMapRow empty{std::string(key), qxd::QxdType::bytes(qxd::Kind::hR, {}), time, linked};
-  if (DeviceMapRow* row = find_row(&map, key)) {
-    *row = std::move(empty);
-  } else {
-    map.rows.push_back(std::move(empty));
-  }
-  map.map_updated = time;
-}
-
 bool FleetSettings::set_device(std::string_view key, qxd::QxdType value, std::int64_t time) {
   DeviceMap& map = own_map_made(time);
   DeviceMapRow* row = find_row(&map, key);
@@ -109,10 +97,11 @@ bool FleetSettings::set_device(std::string_view key, qxd::QxdType value, std::in
 
 bool FleetSettings::write_device(std::string_view key, qxd::QxdType value, std::int64_t time) {
   if (const DeviceMapRow* row = device_row(key); row == nullptr || row->linked) remove_device(key, false, time);
+  // The pin starts from the effective value: writing that value changes nothing.
   return set_device(key, std::move(value), time);
 }
 
-void FleetSettings::set_linked(std::string_view key, bool linked, std::int64_t time) {
+void FleetSettings::remove_device(std::string_view key, bool linked, std::int64_t time) {
   DeviceMapRow* existing = find_row(own_map(), key);
   if (existing && existing->linked == linked) return;
   if (!existing && linked) return;  // nothing to link
@@ -120,19 +109,14 @@ void FleetSettings::set_linked(std::string_view key, bool linked, std::int64_t t
   qxd::QxdType copied = qxd::QxdType::bytes(qxd::Kind::hR, {});
   if (auto current = get(key)) copied = **current;
 
-  DeviceMap* map = own_map();
-  if (!map) {
-    devices.push_back(DeviceMap{own_device, time, {}});
-    sort_device_maps(devices);
-    map = own_map();
-  }
-  if (DeviceMapRow* row = find_row(map, key)) {
+  DeviceMap& map = own_map_made(time);
+  if (DeviceMapRow* row = find_row(&map, key)) {
     row->linked = linked;
     row->updated = time;
   } else {
-    map->rows.push_back(DeviceMapRow{std::string(key), std::move(copied), time, linked});
+    map.rows.push_back(DeviceMapRow{std::string(key), std::move(copied), time, linked});
   }
-  map->map_updated = time;
+  map.map_updated = time;
 }
 
 std::vector<zemk::Bytes32> FleetSettings::ids_with_prefix(const std::vector<GlobalsRow>& rows, std::string_view prefix) {

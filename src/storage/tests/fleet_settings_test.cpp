@@ -57,7 +57,7 @@ TEST(FleetSettings, WriteGoesToFleetOrToThePinnedDeviceRow) {
   EXPECT_EQ(s.globals[1].updated, 10);
 
   // Pin the key to this device, then write: the device row changes, the fleet row stays.
-  s.set_linked("b.key", false, 20);
+  s.remove_device("b.key", false, 20);
   ASSERT_EQ(s.devices.size(), 1u);
   EXPECT_EQ(s.devices[0].rows[0].value, QxdType::u3(1));  // copied from the effective row
   EXPECT_TRUE(s.set("b.key", QxdType::u3(5), 21));
@@ -67,7 +67,7 @@ TEST(FleetSettings, WriteGoesToFleetOrToThePinnedDeviceRow) {
   EXPECT_EQ(s.devices[0].rows[0].updated, 21);
 
   // Link it back: the fleet row reads again, the device row keeps its last value.
-  s.set_linked("b.key", true, 30);
+  s.remove_device("b.key", true, 30);
   EXPECT_EQ(**s.get("b.key"), QxdType::u3(1));
   EXPECT_EQ(s.devices[0].rows[0].value, QxdType::u3(5));
   EXPECT_TRUE(s.devices[0].rows[0].linked);
@@ -89,43 +89,52 @@ TEST(FleetSettings, WriteReplacesEveryRowOfTheKeyIncludingTombstones) {
 TEST(FleetSettings, LinkMarkEdges) {
   FleetSettings s = store();
   // Linking a key the device never pinned does nothing.
-  s.set_linked("never", true, 1);
+  s.remove_device("never", true, 1);
   EXPECT_TRUE(s.devices.empty());
   // Unlinking a key that never existed creates a device row with an empty hR value.
   s.devices.push_back(DeviceMap{dev(0xFF), 1, {}});
-  s.set_linked("never", false, 2);
+  s.remove_device("never", false, 2);
   ASSERT_EQ(s.devices.size(), 2u);
   EXPECT_EQ(s.devices[0].device, dev(0x0D));  // sorted by device
   ASSERT_EQ(s.devices[0].rows.size(), 1u);
   EXPECT_EQ(s.devices[0].rows[0].value, QxdType::bytes(Kind::hR, {}));
   EXPECT_FALSE(s.devices[0].rows[0].linked);
   // The same mark again changes nothing.
-  s.set_linked("never", false, 9);
+  s.remove_device("never", false, 9);
   EXPECT_EQ(s.devices[0].map_updated, 2);
 }
 
 TEST(FleetSettings, DeviceWritesPinFirstAndReportOnlyChanges) {
   FleetSettings s = store();
   s.globals.push_back(GlobalsRow{"audio.route", QxdType::x("speaker"), 1, false});
-  // No row of this device: pinned as an empty value, then set.
-  EXPECT_TRUE(s.write_device("audio.route", QxdType::x("speaker"), 5));
+  // No row of this device: pinned from the effective value, so writing that
+  // value again changes nothing; another value is written into the pin.
+  EXPECT_FALSE(s.write_device("audio.route", QxdType::x("speaker"), 4));
   ASSERT_EQ(s.devices.size(), 1u);
+  EXPECT_EQ(*s.device_row("audio.route"), (DeviceMapRow{"audio.route", QxdType::x("speaker"), 4, false}));
+  EXPECT_TRUE(s.write_device("audio.route", QxdType::x("earpiece"), 5));
+  EXPECT_TRUE(s.write_device("audio.route", QxdType::x("speaker"), 5));
   EXPECT_EQ(*s.device_row("audio.route"), (DeviceMapRow{"audio.route", QxdType::x("speaker"), 5, false}));
   // An equal value on a pinned row changes nothing.
   EXPECT_FALSE(s.write_device("audio.route", QxdType::x("speaker"), 6));
   EXPECT_EQ(s.device_row("audio.route")->updated, 5);
   // A linked row is pinned again before the write.
   s.devices[0].rows[0].linked = true;
-  EXPECT_TRUE(s.write_device("audio.route", QxdType::x("speaker"), 7));
+  EXPECT_TRUE(s.write_device("audio.route", QxdType::x("earpiece"), 7));
   EXPECT_FALSE(s.device_row("audio.route")->linked);
   EXPECT_EQ(s.devices[0].map_updated, 7);
   EXPECT_EQ(s.globals[0].value, QxdType::x("speaker")) << "the fleet row is left alone";
 
   // remove_device does nothing when the mark already matches.
   s.remove_device("audio.route", false, 8);
-  EXPECT_EQ(s.device_row("audio.route")->value, QxdType::x("speaker"));
+  EXPECT_EQ(s.device_row("audio.route")->value, QxdType::x("earpiece"));
+  EXPECT_EQ(s.device_row("audio.route")->updated, 7);
+  // Unpinning keeps the row's value: readable again once the fleet row goes.
   s.remove_device("audio.route", true, 9);
-  EXPECT_EQ(*s.device_row("audio.route"), (DeviceMapRow{"audio.route", QxdType::bytes(Kind::hR, {}), 9, true}));
+  EXPECT_EQ(*s.device_row("audio.route"), (DeviceMapRow{"audio.route", QxdType::x("earpiece"), 9, true}));
+  EXPECT_EQ(**s.get("audio.route"), QxdType::x("speaker")) << "the fleet row reads again";
+  s.globals.clear();
+  EXPECT_EQ(**s.get("audio.route"), QxdType::x("earpiece")) << "without one, this device's last value";
 }
 
 TEST(FleetSettings, IdsWithPrefix) {
@@ -144,7 +153,7 @@ TEST(FleetSettings, IdsWithPrefix) {
 TEST(FleetSettings, MergeReportsChangesOnly) {
   FleetSettings s = store();
   s.set("a", QxdType::u3(1), 5);
-  s.set_linked("b", false, 6);
+  s.remove_device("b", false, 6);
   const auto globals = s.globals;
   const auto devices = s.devices;
   EXPECT_FALSE(merge_settings_into_app(s, globals, clone_setting_rows(devices)));
@@ -164,7 +173,7 @@ TEST(FleetSettings, PersistJobWritesTheSettingsDocument) {
   ASSERT_TRUE(handle.vault->set_identity(seed));
   FleetSettings s = store();
   s.set("display.lang", QxdType::x("de"), 5);
-  s.set_linked("waves.hold", false, 6);
+  s.remove_device("waves.hold", false, 6);
 
   auto job = persist_settings_after_merge(handle.vault, s.globals, clone_setting_rows(s.devices));
   job();

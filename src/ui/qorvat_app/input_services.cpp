@@ -28,16 +28,6 @@ const std::array<text::UiTextKey, kSettingsChecks>& check_labels() {
   return keys;
 }
 
-// The profile rows made so far: the preferred name.
-struct ProfileField {
-  std::string_view key;
-  text::UiTextKey label;
-};
-const std::array<ProfileField, 1>& profile_fields() {
-  static const std::array<ProfileField, 1> fields = {ProfileField{"name", ui_key<523>()}};
-  return fields;
-}
-
 // Every widget of the application, in the order init makes them.
 template <class F>
 void for_each_widget(QorvatApp& app, F&& f) {
@@ -65,7 +55,8 @@ void for_each_widget(QorvatApp& app, F&& f) {
                   &app.calibration_box}) {
     visit(*t);
   }
-  for (ProfileRow& row : app.profile_rows) f(row.box);
+  for (ProfileRow& row : app.profile_rows) for_each_profile_widget(row, f);
+  visit(app.custom_field_box);
   for (ConversationView& view : app.conversation_views) {
     f(view.box);
     visit(view.second_box);
@@ -113,19 +104,13 @@ void relabel_settings_widgets(QorvatApp& app) {
   }
   if (app.voice_processing_checkbox) app.voice_processing_checkbox->label = ui_text(ui_key<404>()).to_string();
   for (ProfileRow& row : app.profile_rows) {
-    for (const ProfileField& f : profile_fields()) {
-      if (row.key == f.key) row.label = ui_text(f.label).to_string();
-    }
+    if (row.category == kCustomCategory) continue;  // named by the user
+    if (auto label = profile_row_label(row.key)) row.label = std::move(*label);
   }
 }
 
 void layout_profile_fields(QorvatApp& app, vimra::host::HostCtx& ctx) {
-  if (app.profile_rows.empty()) {
-    for (const ProfileField& f : profile_fields()) {
-      app.profile_rows.push_back({std::string(f.key), ui_text(f.label).to_string(),
-                                  vimra::widgets::TextBox(app.hit_ids.next())});
-    }
-  }
+  profile_layout_pass(app);
   const app::ScreenLayout layout = app::split_layout_metrics(ctx.viewport);
   const float width = layout.right.width * 0.6f;
   float y = layout.right.y + 1.5f * layout.unit;

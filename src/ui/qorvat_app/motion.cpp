@@ -160,7 +160,11 @@ void for_each_text_box(QorvatApp& app, F&& f) {
                     &app.handle_confirm_box, &app.molecule_name_box, &app.calibration_box}) {
     if (*box) f(**box);
   }
-  for (ProfileRow& row : app.profile_rows) f(row.box);
+  for (ProfileRow& row : app.profile_rows) {
+    f(row.box);
+    if (row.label_box) f(*row.label_box);
+  }
+  if (app.custom_field_box) f(*app.custom_field_box);
   for (ConversationView& view : app.conversation_views) {
     f(view.box);
     if (view.second_box) f(*view.second_box);

@@ -55,7 +55,8 @@ class Walk {
     using enum SettingsCheck;
     switch (page) {
       case you:
-        for (ProfileRow& row : app_.profile_rows) visit(row.box);
+        for (ProfileRow& row : app_.profile_rows) for_each_profile_widget(row, [&](vimra::host::Widget& w) { visit(w); });
+        visit(app_.custom_field_box);
         break;
       case fleet:
         visit(app_.handle_confirm_box);

@@ -15,6 +15,8 @@
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/reader.hpp"
 
@@ -23,35 +25,20 @@ namespace {
 
 using logging::LogValue;
 
+namespace key = settings_key;
+
 constexpr std::int64_t kHardLogWindow = 86'400 * qxd::OrvenTime::ticks_per_second;
-constexpr std::string_view kLangKey = "display.lang";
+constexpr std::string_view kLangKey = key::display_lang;
 
 using logging::info;
 
-// The value a key reads as: this device's own, else the fleet's.
-const qxd::QxdType* read(const storage::FleetSettings& s, std::string_view key) {
-  auto ref = s.get(key);
-  return ref ? ref->value : nullptr;
-}
-
-// Keys kept per device: only this device's own value counts.
-const qxd::QxdType* read_device(const storage::FleetSettings& s, std::string_view key) {
-  auto ref = s.get_device(key);
-  return ref ? ref->value : nullptr;
-}
-
-bool flag(const qxd::QxdType* value, bool fallback) {
-  if (value == nullptr) return fallback;
-  auto on = value->as_bool();
-  return on ? *on : fallback;
-}
-
 std::uint8_t display_base_from(const storage::FleetSettings& s) {
-  if (const auto* base = read(s, "display.base")) {
+  if (const auto* base = setting_value(&s, key::display_base)) {
     if (auto v = base->as_u64(); v && (*v == 10 || *v == 12 || *v == 16)) return static_cast<std::uint8_t>(*v);
   }
-  if (const auto* dozenal = read(s, "display.dozenal")) {
-    if (auto on = dozenal->as_bool()) return *on ? 12 : 10;
+  // Present only when read as a flag: other kinds count as absent.
+  if (const auto* dozenal = setting_value(&s, key::display_dozenal); dozenal != nullptr && dozenal->as_u64()) {
+    return flag_value(dozenal, true) ? 12 : 10;
   }
   return 12;
 }
@@ -96,7 +83,7 @@ void seed_language_from_locale(QorvatApp& app) {
 }
 
 void apply_language(QorvatApp& app) {
-  const auto* lang = read(*app.settings, kLangKey);
+  const auto* lang = setting_value(&*app.settings, kLangKey);
   if (lang == nullptr || !lang->as_string()) {
     seed_language_from_locale(app);
     return;
@@ -107,7 +94,7 @@ void apply_language(QorvatApp& app) {
 
 // The deadline a "logs.hard" time arms: 24 hours after it; 0 (off) for anything else.
 std::int64_t hard_log_deadline(const storage::FleetSettings& s) {
-  const auto* armed = read_device(s, "logs.hard");
+  const auto* armed = setting_value(&s, key::logs_hard);
   if (armed == nullptr) return 0;
   auto time = qxd::OrvenTime::from_value(*armed);
   if (!time) return 0;
@@ -117,7 +104,7 @@ std::int64_t hard_log_deadline(const storage::FleetSettings& s) {
 }
 
 std::int32_t earpiece_trim_from(const storage::FleetSettings& s) {
-  const auto* v = read_device(s, "audio.rx.trim");
+  const auto* v = setting_value(&s, key::earpiece_trim);
   if (v == nullptr) return 0;
   auto wide = v->as_i64();
   if (!wide) return 0;
@@ -136,14 +123,14 @@ const std::vector<T>* pair_of(const qxd::QxdType* value) {
 
 void restore_one_shot(QorvatApp& app, const storage::FleetSettings& s) {
   if (app.one_shot_restored) return;
-  if (const auto* zoom = read_device(s, "display.zoom"); zoom != nullptr && zoom->kind() == qxd::Kind::f5) {
+  if (const auto* zoom = setting_value(&s, key::display_zoom); zoom != nullptr && zoom->kind() == qxd::Kind::f5) {
     if (const float* z = zoom->get_if<float>(); z != nullptr && std::isfinite(*z) && *z > 0) {
       app.pending_zoom = *z;
       info("SETTINGS: restoring device zoom = {} (one-shot)", {LogValue::of_float(*z)});
     }
   }
-  const auto* pos = pair_of<std::int32_t>(read_device(s, "display.window.pos"));
-  const auto* size = pair_of<std::uint32_t>(read_device(s, "display.window.size"));
+  const auto* pos = pair_of<std::int32_t>(setting_value(&s, key::window_pos));
+  const auto* size = pair_of<std::uint32_t>(setting_value(&s, key::window_size));
   if (pos != nullptr && size != nullptr && (*size)[0] != 0 && (*size)[1] != 0) {
     app.pending_geometry = vimra::host::GeometryRequest{(*pos)[0], (*pos)[1], (*size)[0], (*size)[1]};
     info("SETTINGS: restoring window geometry ({} , {}) {}x{} (one-shot)",
@@ -173,21 +160,22 @@ bool ensure_settings_loaded(QorvatApp& app) {
 
 void apply_settings(QorvatApp& app) {
   const storage::FleetSettings& s = *app.settings;
-  set_pill(app.settings_checkbox(SettingsCheck::auto_update), flag(read(s, "updates.auto"), true));
+  set_pill(app.settings_checkbox(SettingsCheck::auto_update), setting_flag(&s, key::updates_auto, true));
   const std::uint8_t base = display_base_from(s);
   if (normalised_base(text::display_base()) != base) {
     info("SETTINGS: base \xE2\x86\x92 {} (fleet adopt)", {LogValue::of_unsigned(base)});
   }
   text::set_display_base(base);
   apply_language(app);
+  // A later deadline flushes what the log holds so far.
   const std::int64_t deadline = hard_log_deadline(s);
   logging::set_log_hard_until(deadline);
   set_pill(app.settings_checkbox(SettingsCheck::hard_logs), qxd::OrvenTime::now(app.clock()) < deadline);
-  app.waves_hold = flag(read_device(s, "waves.hold"), true);
+  app.waves_hold = setting_flag(&s, key::waves_hold, true);
   set_pill(app.settings_checkbox(SettingsCheck::hold_recordings), app.waves_hold);
-  set_pill(app.voice_processing_checkbox, flag(read_device(s, "waves.voice_dsp"), false));
+  set_pill(app.voice_processing_checkbox, setting_flag(&s, key::waves_voice_dsp, false));
   app.earpiece_trim = earpiece_trim_from(s);
-  app.chat_history = flag(read(s, "chat.history"), false);
+  app.chat_history = setting_flag(&s, key::chat_history, false);
   set_pill(app.settings_checkbox(SettingsCheck::edit_history), app.chat_history);
   restore_one_shot(app, *app.settings);
 }
@@ -195,16 +183,14 @@ void apply_settings(QorvatApp& app) {
 void profile_name(QorvatApp& app) {
   base::Bytes name;
   if (app.settings) {
-    if (const auto* v = read(*app.settings, "profile.name")) {
-      if (auto text = v->as_string()) name.assign(text->begin(), text->end());
-    }
+    if (auto text = setting_text(&*app.settings, key::profile_name)) name.assign(text->begin(), text->end());
   }
   app.services->profile_slots()->set_profile_name(std::move(name));
 }
 
 std::optional<AvatarPin> profile_avatar_pin(const QorvatApp& app) {
   if (!app.settings) return std::nullopt;
-  const auto* v = read(*app.settings, "profile.avatar_pin");
+  const auto* v = setting_value(&*app.settings, key::avatar_pin);
   const base::Bytes* bytes = v != nullptr ? v->bytes_payload() : nullptr;
   if (bytes == nullptr || bytes->size() != AvatarPin{}.size()) return std::nullopt;
   AvatarPin pin{};
@@ -217,7 +203,7 @@ void publish_avatar_pin(QorvatApp& app, const AvatarPin& pin) { app.services->pr
 void set_display_lang(QorvatApp& app, std::uint8_t language) {
   if (!ensure_settings_loaded(app)) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
-  app.settings->set_linked(kLangKey, true, now);
+  app.settings->remove_device(kLangKey, true, now);
   const std::string code(text::language_code(language));
   if (!app.settings->set(kLangKey, qxd::QxdType::x(code), now)) return;
   info("SETTINGS: display.lang = {} (fleet-linked)", {LogValue::of_text(code)});
@@ -231,12 +217,21 @@ bool set_setting(QorvatApp& app, std::string_view key, qxd::QxdType value) {
   return true;
 }
 
-void persist_settings(QorvatApp& app) {
-  if (!app.settings || !app.storage) return;
-  if (auto saved = storage::save_settings_blob(*app.storage, app.settings->globals, app.settings->devices, app.clock());
-      !saved) {
-    info("SETTINGS: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
-  }
+std::optional<bool> write_device_setting(QorvatApp& app, std::string_view key, qxd::QxdType value) {
+  if (!ensure_settings_loaded(app)) return std::nullopt;
+  return app.settings->write_device(key, std::move(value), qxd::OrvenTime::now(app.clock()));
 }
+
+void persist_settings(QorvatApp& app) {
+  if (app.settings && app.storage) {
+    if (auto saved = storage::save_settings_blob(*app.storage, app.settings->globals, app.settings->devices, app.clock());
+        !saved) {
+      info("SETTINGS: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
+    }
+  }
+  push_settings_to_fleet(app);
+}
+
+void push_settings_to_fleet(QorvatApp& app) { sync::start_fleet_push(app, sync::FleetPushKind::settings); }
 
 }  // namespace qorvat::ui

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 #include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
@@ -114,10 +116,14 @@ void count_into_window(TickFields& f, base::Clock::Monotonic tick_start, bool di
   restart_window(f, tick_start);
 }
 
-// Of the pump's steps, the query results are taken so far.
+// Of the pump's steps, so far: presence, the query results, the settings
+// switches and the fleet push slot.
 bool advance_protocol(QorvatApp& app, base::Clock::Monotonic tick_start) {
   presence_step(app, tick_start);
-  return take_query_results(app);
+  bool changed = take_query_results(app);
+  changed = toggles_step(app) || changed;
+  sync::take_fleet_push_completion(app);
+  return changed;
 }
 
 void check_compose_lines(QorvatApp& app, TickPass& pass) {

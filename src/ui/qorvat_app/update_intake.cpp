@@ -7,6 +7,7 @@
 #include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -116,14 +117,7 @@ void decide(QorvatApp& app, Candidate c) {
 }  // namespace
 
 bool updates_auto_on(const QorvatApp& app) {
-  if (!app.settings) return true;
-  const auto value = app.settings->get("updates.auto");
-  if (!value) return true;
-  const qxd::QxdType& v = **value;
-  if (v.kind() == qxd::Kind::u0) return v.as_bool().value_or(true);
-  if (auto number = v.as_u64()) return *number != 0;
-  if (auto number = v.as_i64()) return *number != 0;
-  return true;
+  return setting_flag(app.settings ? &*app.settings : nullptr, settings_key::updates_auto, true);
 }
 
 void update_step(QorvatApp& app, TickPass& pass) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/widgets/button.hpp"
 #include "vimra/widgets/checkbox.hpp"
@@ -41,13 +42,6 @@ inline constexpr std::array<std::size_t, 20> kFirstSpanSizes = {1, 1, 1, 1, 256,
                                                                 15, 65, 4, 4, 256, 1, 16, 10, 1, 13};
 inline constexpr std::array<std::size_t, 10> kSecondSpanSizes = {3, 8, 16, 2, 1, 64, 16, 3, 40, 6};
 
-// A row of the profile editor: the field's key, its label and its text box.
-struct ProfileRow {
-  std::string key;
-  std::string label;
-  vimra::widgets::TextBox box;
-};
-
 struct AppWidgets {
   std::optional<vimra::widgets::TextBox> pair_words_box;  // also the launch screen's handle box
   std::optional<vimra::widgets::Button> attest_button;
@@ -79,6 +73,8 @@ struct AppWidgets {
   std::optional<vimra::widgets::TextBox> molecule_name_box;
   std::optional<vimra::widgets::TextBox> calibration_box;
   std::vector<ProfileRow> profile_rows;
+  // The You page's box naming a new custom field (made with the profile rows).
+  std::optional<vimra::widgets::TextBox> custom_field_box;
 
   // The one counter every widget takes its ids from; never reset.
   vimra::host::HitIdAllocator hit_ids;

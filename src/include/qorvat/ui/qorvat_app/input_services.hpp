@@ -20,8 +20,9 @@ std::string settings_check_label(SettingsCheck row);
 // the chrome theme options, the checkbox labels and the profile rows' labels.
 void relabel_settings_widgets(QorvatApp& app);
 
-// Creates the profile rows on first use (their ids after all of init's own)
-// and places their boxes for the current viewport.
+// Runs the profile step of the layout pass (the rows are made on first need,
+// their ids after all of init's own) and places their value boxes for the
+// current viewport.
 void layout_profile_fields(QorvatApp& app, vimra::host::HostCtx& ctx);
 
 // Scrolls what the current screen scrolls by `amount` (pixels when `pixels`,

@@ -43,7 +43,19 @@ void set_display_lang(QorvatApp& app, std::uint8_t language);
 // it can) and persists the store when it changed; whether it changed.
 bool set_setting(QorvatApp& app, std::string_view key, qxd::QxdType value);
 
-// Writes the store to the vault; a failure is logged.
+// The device-local write: loads the store first when it can (none when it
+// cannot: the write is dropped), pins the key to this device when it follows
+// the fleet, then writes `value` at the current time. Whether the value
+// changed; the caller logs its line and persists.
+std::optional<bool> write_device_setting(QorvatApp& app, std::string_view key, qxd::QxdType value);
+
+// Writes the store to the vault (a failure is logged), then offers it to the
+// fleet with push_settings_to_fleet.
 void persist_settings(QorvatApp& app);
+
+// Pushes the store with this device's roster rows through the one fleet push
+// slot; logs why not when the handle proof, the device keys or the fleet key
+// are not there yet. Nothing without a store.
+void push_settings_to_fleet(QorvatApp& app);
 
 }  // namespace qorvat::ui

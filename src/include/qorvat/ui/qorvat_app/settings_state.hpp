@@ -22,6 +22,8 @@ struct SettingsFields {
   std::int32_t earpiece_trim = 0;  // -6..6
   // This device's last zoom and window go to the host's pending requests once per run.
   bool one_shot_restored = false;
+  // The profile rows hold the values read from the store.
+  bool profile_fields_loaded = false;
   // Where the locale is read from (the process's environment unless a test sets it).
   EnvironmentReader environment;
 };

@@ -25,6 +25,9 @@ struct Spawners {
   std::function<std::shared_ptr<types::KeygenProgress>(const std::array<std::uint8_t, 32>& contact_id)> clutch_keygen;
   // One reachability cycle of the network: pings, traversal, doorbells, proof retransmits.
   std::function<void(QorvatApp& app, bool open_conversation)> network_tick;
+  // Republishes the avatar's wall blob under the current preferred name (the
+  // avatar code's job); empty until the program has it.
+  std::function<void(QorvatApp& app, const std::array<std::uint8_t, 64>& pin)> avatar_republish;
   // Adds the device of an approved join request to the fleet.
   std::function<void(QorvatApp& app, zemk::BindRequest candidate)> device_add;
 };

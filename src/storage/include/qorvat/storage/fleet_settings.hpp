@@ -49,17 +49,19 @@ class FleetSettings {
   bool set(std::string_view key, qxd::QxdType value, std::int64_t time);
   // This device's own row of the key, whichever its mark (linked flag).
   const DeviceMapRow* device_row(std::string_view key) const;
-  // Unless this device's row of the key already carries the mark `linked`,
-  // writes the row as an empty value with that mark.
+  // Pins the key to this device (`linked` clear: a new row starts from the
+  // effective value, an empty byte string when there is none) or lets it follow
+  // the fleet again (`linked` set: the row keeps its value, readable while the
+  // fleet has no live row). Nothing happens when the row already carries the
+  // mark, or when there is no row and `linked` is set.
   void remove_device(std::string_view key, bool linked, std::int64_t time);
   // Sets this device's row of the key to `value` when it differs (a new row is
   // pinned); whether anything changed.
   bool set_device(std::string_view key, qxd::QxdType value, std::int64_t time);
   // A device-local write: a row that is missing or follows the fleet is first
-  // pinned (remove_device with a clear mark), then set_device; whether it changed.
+  // pinned (remove_device with a clear mark), then set_device; whether the
+  // value changed.
   bool write_device(std::string_view key, qxd::QxdType value, std::int64_t time);
-  // Pins the key to this device (linked clear) or lets it follow the fleet again.
-  void set_linked(std::string_view key, bool linked, std::int64_t time);
 
   // The distinct 32-byte `ke` values of live rows whose key starts with `prefix`,
   // in the order first met.

@@ -72,11 +72,14 @@ struct ChainSyncBatch {
 
 // The fleet work the duties start. Each is empty until the program has that
 // work; an empty one starts nothing.
+// The program's push of the fleet state: the one push slot (fleet_push.hpp).
+void program_fleet_push(QorvatApp& app);
+
 struct FleetSeams {
   // Seals and sends a batch of checkpoints; runs on the seal worker.
   std::function<void(ChainSyncBatch)> build_chain_sync;
   // Pushes the fleet state (roster rows, fleet key, fleet settings) from a background thread.
-  std::function<void(QorvatApp&)> fleet_push;
+  std::function<void(QorvatApp&)> fleet_push = program_fleet_push;
   // Arms a history sweep of every conversation with the siblings, for `reason`.
   std::function<void(QorvatApp&, std::string_view reason)> history_fleet_sweep;
   // Re-serves undelivered fleet forwards and pushes changed lanes.
@@ -94,6 +97,11 @@ struct FleetSyncFields {
   bool roster_repushed = false;
   // The stored fleet key was looked for in the vault once.
   bool fleet_key_read_from_vault = false;
+  // The one fleet push slot: the running push's completion (none when idle),
+  // and whether another push was asked for meanwhile (and by a settings change).
+  std::optional<base::Receiver<bool>> fleet_push_done;
+  bool fleet_push_again = false;
+  bool fleet_push_again_settings = false;
   // When the history backstop last ran.
   std::optional<base::Clock::Monotonic> last_backstop;
   FleetSeams fleet_seams;
