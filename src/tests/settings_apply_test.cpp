@@ -14,6 +14,7 @@
 #include "qorvat/text/language_codes.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "logging/log_sink.hpp"
 #include "qxd/orven_time.hpp"
@@ -420,6 +421,42 @@ TEST_F(SettingsApply, AnUndecodableEntryLoadsEmptyAndStaysInTheVault) {
   ASSERT_EQ(unreadable.size(), 1u);
   EXPECT_TRUE(unreadable[0].ends_with(") \xE2\x80\x94 starting empty")) << unreadable[0];
   EXPECT_EQ(h.vault->get(entry).value(), junk);
+}
+
+TEST(SettingsKeys, FamiliesCarryTheirSuffix) {
+  std::array<std::uint8_t, 32> a{}, b{};
+  a.fill(0xAB);
+  b.fill(0x01);
+  std::string ha, hb;  // the ids in lower-case hex
+  for (int i = 0; i < 32; ++i) {
+    ha += "ab";
+    hb += "01";
+  }
+  struct Case {
+    std::string got, want;
+  };
+  const std::vector<Case> cases = {
+      {settings_key::react_recent(a), "react.recent." + ha},
+      {settings_key::fleet_name(a), "fleet.name." + ha},
+      {settings_key::fleet_locked(b), "fleet.locked." + hb},
+      {settings_key::fleet_released(a), "fleet.released." + ha},
+      {settings_key::fleet_unlockack(a, b), "fleet.unlockack." + ha + "." + hb},
+      {settings_key::audio_vol("speaker"), "audio.vol.speaker"},
+      {settings_key::voice_cal("usb.mic 2", "voiced"), "audio.cal.voice.usb.mic 2.voiced"},
+      {settings_key::echo_cal("earpiece", "g"), "audio.cal.echo.earpiece.g"},
+      {settings_key::profile_value("email3"), "profile.email3"},
+      {settings_key::profile_label("phone2"), "profile.phone2_label"},
+      {settings_key::profile_custom("pets"), "profile._custom.pets"},
+      {settings_key::share("email"), "share.email"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.got, c.want);
+  for (std::string_view k : {"waves.hold", "waves.voice_dsp", "logs.hard", "display.zoom", "display.window.pos",
+                             "display.window.size", "audio.rx.trim"}) {
+    EXPECT_TRUE(settings_key::read_from_device_entries(k)) << k;
+  }
+  for (std::string_view k : {"updates.auto", "audio.route", "chat.history", "display.base", "waves.hold2"}) {
+    EXPECT_FALSE(settings_key::read_from_device_entries(k)) << k;
+  }
 }
 
 TEST(LanguageCodes, CodesMapExactlyBothWays) {

@@ -96,9 +96,14 @@ bool FleetSettings::set_device(std::string_view key, qxd::QxdType value, std::in
 }
 
 bool FleetSettings::write_device(std::string_view key, qxd::QxdType value, std::int64_t time) {
-  if (const DeviceMapRow* row = device_row(key); row == nullptr || row->linked) remove_device(key, false, time);
-  // The pin starts from the effective value: writing that value changes nothing.
-  return set_device(key, std::move(value), time);
+  // The pin starts from the effective value; a new pin is a change of its own,
+  // so it reaches the vault even when the value written equals that value.
+  bool pinned = false;
+  if (const DeviceMapRow* row = device_row(key); row == nullptr || row->linked) {
+    remove_device(key, false, time);
+    pinned = true;
+  }
+  return set_device(key, std::move(value), time) || pinned;
 }
 
 void FleetSettings::remove_device(std::string_view key, bool linked, std::int64_t time) {

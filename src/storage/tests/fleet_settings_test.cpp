@@ -107,9 +107,9 @@ TEST(FleetSettings, LinkMarkEdges) {
 TEST(FleetSettings, DeviceWritesPinFirstAndReportOnlyChanges) {
   FleetSettings s = store();
   s.globals.push_back(GlobalsRow{"audio.route", QxdType::x("speaker"), 1, false});
-  // No row of this device: pinned from the effective value, so writing that
-  // value again changes nothing; another value is written into the pin.
-  EXPECT_FALSE(s.write_device("audio.route", QxdType::x("speaker"), 4));
+  // No row of this device: pinned from the effective value (a change, though
+  // the value is the same); another value is written into the pin.
+  EXPECT_TRUE(s.write_device("audio.route", QxdType::x("speaker"), 4));
   ASSERT_EQ(s.devices.size(), 1u);
   EXPECT_EQ(*s.device_row("audio.route"), (DeviceMapRow{"audio.route", QxdType::x("speaker"), 4, false}));
   EXPECT_TRUE(s.write_device("audio.route", QxdType::x("earpiece"), 5));

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -15,9 +16,9 @@ void audio_settings_intake(QorvatApp& app) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   storage::FleetSettings& s = *app.settings;
   bool changed = false;
-  if (pending.route) changed = s.write_device("audio.route", qxd::QxdType::x(std::move(*pending.route)), now);
+  if (pending.route) changed = s.write_device(settings_key::audio_route, qxd::QxdType::x(std::move(*pending.route)), now);
   for (auto& [name, volume] : pending.volumes) {
-    changed = s.write_device("audio.vol." + name, qxd::QxdType::i5(volume), now) || changed;
+    changed = s.write_device(settings_key::audio_vol(name), qxd::QxdType::i5(volume), now) || changed;
   }
   if (changed) persist_settings(app);
 }

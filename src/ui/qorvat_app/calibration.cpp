@@ -6,22 +6,17 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
 namespace {
 
-constexpr std::string_view kVoicePrefix = "audio.cal.voice.";
+constexpr std::string_view kVoicePrefix = settings_key::voice_cal_prefix;
 constexpr std::uint64_t kVoiceCountCap = 40;
 
-std::string voice_key(std::string_view mic, std::string_view field) {
-  std::string key(kVoicePrefix);
-  key.append(mic);
-  key += '.';
-  key.append(field);
-  return key;
-}
+std::string voice_key(std::string_view mic, std::string_view field) { return settings_key::voice_cal(mic, field); }
 
 // This device's own float or count under `key`; none when absent or of another kind.
 std::optional<float> device_float(const storage::FleetSettings& s, const std::string& key) {

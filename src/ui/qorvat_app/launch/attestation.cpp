@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
@@ -72,7 +73,7 @@ void finish_armed_operations(QorvatApp& app, const network::Key32& hash) {
       info("FLEET: armed unlock of {} DISCARDED \u2014 a different identity attested", {LogValue::of_text(op->label)});
     } else {
       info("FLEET: {} unlock confirmed \u2014 clearing the worker verdict + fleet marker", {LogValue::of_text(op->label)});
-      (void)set_setting(app, std::string(kFleetLockPrefix) + base::to_hex(op->device), qxd::QxdType::u0(false));
+      (void)set_setting(app, settings_key::fleet_locked(op->device), qxd::QxdType::u0(false));
       apply_fleet_lock_state(app);
       spawn_fleet_unlock_push(app, op->device);
       settle_fleet_lock_markers(app);

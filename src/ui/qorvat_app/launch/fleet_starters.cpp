@@ -10,6 +10,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "zemk/fleet_extend.hpp"
 
@@ -52,7 +53,7 @@ void settle_fleet_lock_markers(QorvatApp& app) {
 void set_fleet_locked(QorvatApp& app, const network::Key32& device) {
   const std::vector<network::Key32> locked = locked_device_keys(app);
   if (std::find(locked.begin(), locked.end(), device) == locked.end()) {
-    set_setting(app, std::string(kFleetLockPrefix) + base::to_hex(device),
+    set_setting(app, settings_key::fleet_locked(device),
                 qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(device.begin(), device.end())));
   }
   spawn_fleet_key_sync(app);

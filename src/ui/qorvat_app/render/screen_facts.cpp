@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "base/encoding.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qxd/orven_time.hpp"
 #include "zemk/pair.hpp"
 
@@ -65,7 +66,7 @@ std::string fleet_device_name(const std::array<std::uint8_t, 32>& device_id,
                               const std::array<std::uint8_t, 32>& identity_value,
                               const storage::FleetSettings* settings) {
   if (settings != nullptr) {
-    const std::string key = "fleet.name." + base::to_hex(device_id);
+    const std::string key = settings_key::fleet_name(device_id);
     if (const auto value = settings->get(key)) {
       if (auto text = (*value)->as_string(); text && !blank(*text)) return std::move(*text);
     }

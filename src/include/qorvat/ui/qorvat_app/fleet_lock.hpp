@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <string_view>
 #include <vector>
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
 
-inline constexpr std::string_view kFleetLockPrefix = "fleet.locked.";
+inline constexpr std::string_view kFleetLockPrefix = settings_key::fleet_locked_prefix;
 
 // The device ids the live lock markers hold; none while the store is not loaded.
 std::vector<std::array<std::uint8_t, 32>> locked_device_keys(const QorvatApp& app);

@@ -60,7 +60,7 @@ class FleetSettings {
   bool set_device(std::string_view key, qxd::QxdType value, std::int64_t time);
   // A device-local write: a row that is missing or follows the fleet is first
   // pinned (remove_device with a clear mark), then set_device; whether the
-  // value changed.
+  // pin or the value changed the store.
   bool write_device(std::string_view key, qxd::QxdType value, std::int64_t time);
 
   // The distinct 32-byte `ke` values of live rows whose key starts with `prefix`,

@@ -1,7 +1,6 @@
 #pragma once
 // The keys of the settings store, the builders of the key families that carry
-// a suffix, the scope labels the settings log lines end with, and how a value
-// is read: the effective value (this device's live entry, else the fleet's),
+// a suffix, and how a value is read: the effective value (this device's live entry, else the fleet's),
 // this device's own entry alone for the keys kept per device, and the flag rule.
 
 #include <array>
@@ -82,18 +81,6 @@ bool read_from_device_entries(std::string_view key);
 }  // namespace qorvat::ui::settings_key
 
 namespace qorvat::ui {
-
-// The labels that close each settings line, telling the scope of the write.
-namespace scope_label {
-inline constexpr std::string_view linked_write = "(linked write)";
-inline constexpr std::string_view fleet_linked = "(fleet-linked)";
-inline constexpr std::string_view machine_name = "(machine name, fleet-linked)";
-inline constexpr std::string_view device_local = "(device-local)";
-inline constexpr std::string_view self_expiring = "(device-local, 24h self-expiry)";
-inline constexpr std::string_view default_share = "(default-share)";
-inline constexpr std::string_view one_shot = "(one-shot)";
-inline constexpr std::string_view fleet_adopt = "(fleet adopt)";
-}  // namespace scope_label
 
 // The value `key` reads as in `store` (absent store: every key absent). Keys
 // kept per device read this device's own live entry alone; the others follow
