@@ -10,6 +10,7 @@
 #include "qorvat/storage/settings_blob.hpp"
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
+#include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "text_testing.hpp"
 #include "yelb/memory_vault.hpp"
@@ -131,6 +132,21 @@ TEST_F(ProfileFields, ANumberedLabelFollowsTheDisplayBase) {
     EXPECT_TRUE(row("phone11")->label_box);
     EXPECT_EQ(profile_row_label("phone11"), c.label);
   }
+}
+
+// Relabelling writes the numbered rows' labels again (here after a change of
+// base) and leaves the names the user gave custom rows.
+TEST_F(ProfileFields, RelabellingRenamesFieldRowsButNotCustomOnes) {
+  stored({GlobalsRow{"profile.email3", QxdType::x("three@example.org")},
+          GlobalsRow{"profile._custom.email3x", QxdType::x("Email 3 (old)")}});
+  profile_layout_pass(*app);
+  ASSERT_TRUE(row("email3") && row("email3x"));
+  EXPECT_EQ(row("email3")->label, "Email \x13");
+  testing::BaseScope decimal{10};
+  relabel_settings_widgets(*app);
+  EXPECT_EQ(row("email3")->label, "Email 3");
+  EXPECT_EQ(row("email")->label, "Email");
+  EXPECT_EQ(row("email3x")->label, "Email 3 (old)");
 }
 
 TEST_F(ProfileFields, CustomFieldsAreKeyedByTheirNames) {
