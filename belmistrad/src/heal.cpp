@@ -7,6 +7,7 @@
 #include "hamt_walk.hpp"
 #include "heal_device.hpp"
 #include "open_order.hpp"
+#include "root_record.hpp"
 
 namespace belmistrad {
 namespace {
@@ -93,36 +94,86 @@ VaultResult<std::optional<RingHead>> DeviceRing::find_head(std::uint64_t lo, std
   return search_head([this](std::uint64_t slot) { return read_slot(slot); }, lo, hi);
 }
 
-VaultResult<ProbeResult> probe_device(BlockDevice& device) {
-  auto root = read_root(device);
-  if (!root) return std::unexpected(root.error());
-  ProbeResult out;
-  if (*root) {
-    const RootRecord& r = **root;
-    auto at = scan_band(device, r.at);
-    if (!at) return std::unexpected(at.error());
-    auto was = scan_band(device, r.was);
-    if (!was) return std::unexpected(was.error());
-    const bool take_was = was->found && (!at->found || was->gen > at->gen);
-    const BandScan& pick = take_was ? *was : *at;
-    out.found = pick.found;
-    out.gen = pick.gen;
-    out.slot = pick.slot;
-    out.base = take_was ? r.was : r.at;
-    out.has_root = true;
-    out.tract_start = banded_tract_start(r.band, r.ring);
-    out.needed = geometry_blocks(out.tract_start, pick.tract);
-    return out;
+namespace {
+
+// The newest spine on `device` among the bands the root records name (each
+// record's current and previous band), or, with no record, in the legacy ring
+// and in the first band of the engine's format (whose only record was lost).
+VaultResult<ProbeResult> probe_bands(BlockDevice& device, std::span<const RootRecord> roots) {
+  struct Band {
+    std::uint64_t base;
+    std::uint64_t tract_start;
+    bool banded;
+  };
+  std::vector<Band> bands;
+  auto add = [&bands](std::uint64_t base, std::uint64_t start, bool banded) {
+    for (const Band& b : bands) {
+      if (b.base == base && b.tract_start == start) return;
+    }
+    bands.push_back({base, start, banded});
+  };
+  for (const RootRecord& r : roots) {
+    const std::uint64_t start = banded_tract_start(r.band, r.ring);
+    add(r.at, start, true);
+    add(r.was, start, true);
   }
-  auto legacy = scan_band(device, 0);
-  if (!legacy) return std::unexpected(legacy.error());
-  out.found = legacy->found;
-  out.gen = legacy->gen;
-  out.slot = legacy->slot;
-  out.base = 0;
-  out.tract_start = legacy_tract_start(kDefaultRing);
-  out.needed = geometry_blocks(out.tract_start, legacy->tract);
+  if (roots.empty()) {
+    add(0, legacy_tract_start(kDefaultRing), false);
+    const RootRecord young = format_root();
+    add(young.at, banded_tract_start(young.band, young.ring), true);
+  }
+  ProbeResult out;
+  for (const Band& band : bands) {
+    auto scan = scan_band(device, band.base);
+    if (!scan) return std::unexpected(scan.error());
+    if (!scan->found || (out.found && scan->gen <= out.gen)) continue;
+    out.found = true;
+    out.gen = scan->gen;
+    out.slot = scan->slot;
+    out.base = band.base;
+    out.has_root = band.banded;
+    out.tract_start = band.tract_start;
+    out.needed = geometry_blocks(band.tract_start, scan->tract);
+  }
+  if (!out.found && !bands.empty()) {
+    out.base = bands.front().base;
+    out.has_root = bands.front().banded;
+    out.tract_start = bands.front().tract_start;
+  }
   return out;
+}
+
+// The root records of both files of a pair.
+VaultResult<std::vector<RootRecord>> pair_roots(BlockDevice& a, BlockDevice& b) {
+  std::vector<RootRecord> roots;
+  for (BlockDevice* device : {&a, &b}) {
+    auto r = read_roots(*device);
+    if (!r) return std::unexpected(r.error());
+    roots.insert(roots.end(), r->begin(), r->end());
+  }
+  return roots;
+}
+
+// The root slots of `src` that hold a valid record: a damaged slot is never
+// copied over the other file's.
+VaultResult<std::vector<std::uint64_t>> valid_root_slots(BlockDevice& src) {
+  std::vector<std::uint64_t> slots;
+  const std::uint64_t n = std::min<std::uint64_t>(kRootSlots, src.length_blocks());
+  for (std::uint64_t s = 0; s < n; ++s) {
+    auto block = src.read_block(s);
+    if (!block) return std::unexpected(block.error());
+    auto record = read_root_slot(*block, s);
+    if (record && record->ring == kDefaultRing) slots.push_back(s);
+  }
+  return slots;
+}
+
+}  // namespace
+
+VaultResult<ProbeResult> probe_device(BlockDevice& device) {
+  auto roots = read_roots(device);
+  if (!roots) return std::unexpected(roots.error());
+  return probe_bands(device, *roots);
 }
 
 VaultResult<IndexBlock> read_device_tract_block(BlockDevice* device, std::uint64_t tract_start,
@@ -148,7 +199,9 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
   if (dst.length_blocks() < src.length_blocks()) {
     if (auto r = dst.extend(src.length_blocks()); !r) return std::unexpected(r.error());
   }
-  auto probe = probe_device(src);
+  auto roots = pair_roots(src, dst);
+  if (!roots) return std::unexpected(roots.error());
+  auto probe = probe_bands(src, *roots);
   if (!probe) return std::unexpected(probe.error());
   ReplicationCounts counts;
   DeviceRing ring(&src, probe->base, kDefaultRing);
@@ -185,9 +238,9 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
     counts.spine_blocks += *n;
   }
   if (probe->has_root) {
-    std::vector<std::uint64_t> roots;
-    for (std::uint64_t s = 0; s < kRootSlots; ++s) roots.push_back(s);
-    auto n = copy_differing(src, dst, roots);
+    auto slots = valid_root_slots(src);
+    if (!slots) return std::unexpected(slots.error());
+    auto n = copy_differing(src, dst, *slots);
     if (!n) return std::unexpected(n.error());
     counts.spine_blocks += *n;
   }
@@ -225,12 +278,19 @@ VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResul
 
 HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary) {
   HealOutcome out;
-  auto p = probe_device(primary);
+  // Both files are probed in every band either file's root records name: a
+  // root slot damaged on one file must not hide that file's newer spines.
+  auto roots = pair_roots(primary, secondary);
+  if (!roots) {
+    out.error = roots.error();
+    return out;
+  }
+  auto p = probe_bands(primary, *roots);
   if (!p) {
     out.error = p.error();
     return out;
   }
-  auto s = probe_device(secondary);
+  auto s = probe_bands(secondary, *roots);
   if (!s) {
     out.error = s.error();
     return out;

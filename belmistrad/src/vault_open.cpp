@@ -32,17 +32,6 @@ VaultResult<void> equalize_lengths(Mirror& mirror) {
   return mirror.extend(std::max(p->length_blocks(), s->length_blocks()));
 }
 
-// The first root record of the engine's format: the ring in the first band.
-RootRecord format_root() {
-  RootRecord root;
-  root.ring = kDefaultRing;
-  root.at = band_base(0, kDefaultRing);
-  root.was = root.at;
-  root.band = kFormatBands;
-  root.stay = kFormatStay;
-  return root;
-}
-
 // A banded vault whose only root record (gen 0, in slot 0) is damaged on
 // both files: the engine's format puts the first band at block 4 and the
 // tract behind kFormatBands bands. Taken only when that band holds a head
@@ -78,17 +67,64 @@ VaultResult<std::variant<VaultCore, Mirror>> open_young(Mirror mirror, RepairRep
   return Opened{std::move(*vault)};
 }
 
+// Writes the root record into its slot on a file whose slot holds anything
+// else (a damaged block, an older record); gives whether a file was written.
+bool mend_root_slot(Mirror& mirror, const RootRecord& root) {
+  const std::uint64_t slot = root_slot(root.gen);
+  bool mended = false;
+  for (BlockDevice* device : {mirror.primary(), mirror.secondary()}) {
+    if (!device || slot >= device->length_blocks()) continue;
+    auto held = device->read_block(slot);
+    if (!held) continue;
+    auto record = read_root_slot(*held, slot);
+    if (record && *record == root) continue;
+    Block scratch;
+    if (device->write_verified(slot, root.encode(), scratch)) mended = true;
+  }
+  return mended;
+}
+
 }  // namespace
 
-VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device) {
-  std::optional<RootRecord> best;
+RootRecord format_root() {
+  RootRecord root;
+  root.ring = kDefaultRing;
+  root.at = band_base(0, kDefaultRing);
+  root.was = root.at;
+  root.band = kFormatBands;
+  root.stay = kFormatStay;
+  return root;
+}
+
+VaultResult<std::vector<RootRecord>> read_roots(BlockDevice& device) {
+  std::vector<RootRecord> roots;
   const std::uint64_t slots = std::min<std::uint64_t>(kRootSlots, device.length_blocks());
   for (std::uint64_t s = 0; s < slots; ++s) {
     auto block = device.read_block(s);
     if (!block) return std::unexpected(block.error());
     auto record = read_root_slot(*block, s);
-    if (!record || record->ring != kDefaultRing) continue;
-    if (!best || record->gen > best->gen) best = *record;
+    if (record && record->ring == kDefaultRing) roots.push_back(std::move(*record));
+  }
+  return roots;
+}
+
+VaultResult<std::optional<RootRecord>> read_root(BlockDevice& device) {
+  auto roots = read_roots(device);
+  if (!roots) return std::unexpected(roots.error());
+  std::optional<RootRecord> best;
+  for (RootRecord& r : *roots) {
+    if (!best || r.gen > best->gen) best = std::move(r);
+  }
+  return best;
+}
+
+VaultResult<std::optional<RootRecord>> newest_root(BlockDevice* a, BlockDevice* b) {
+  std::optional<RootRecord> best;
+  for (BlockDevice* device : {a, b}) {
+    if (!device) continue;
+    auto r = read_root(*device);
+    if (!r) return std::unexpected(r.error());
+    if (*r && (!best || (*r)->gen > best->gen)) best = std::move(*r);
   }
   return best;
 }
@@ -119,12 +155,9 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
                                                       OpenMode mode) {
   using Opened = std::variant<VaultCore, Mirror>;
   if (auto r = equalize_lengths(mirror); !r) return std::unexpected(r.error());
-  std::optional<RootRecord> root;
-  if (BlockDevice* device = mirror.read_device()) {
-    auto r = read_root(*device);
-    if (!r) return std::unexpected(r.error());
-    root = *r;
-  }
+  auto newest = newest_root(mirror.primary(), mirror.secondary());
+  if (!newest) return std::unexpected(newest.error());
+  std::optional<RootRecord> root = std::move(*newest);
   if (root) {
     if (root->band == 0) return std::unexpected(VaultError::corrupt("root record has no spine bands"));
     if (root->band > (UINT64_MAX - kRootSlots) >> root->ring) {
@@ -142,6 +175,7 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
     auto vault = VaultCore::open(std::move(*ring), banded_tract_start(root->band, root->ring), root,
                              report, mode);
     if (!vault) return std::unexpected(vault.error());
+    if (mend_root_slot(vault->mirror(), *root) && report) report->root_mended = true;
     return Opened{std::move(*vault)};
   }
   auto exponent = find_legacy_ring(mirror);

@@ -132,6 +132,53 @@ TEST(MirrorHeal, AFileCutShortOfItsGeometryIsHealedFromTheOther) {
   }
 }
 
+// One file behind the other (its last two spines cut off) while the newer
+// file's only root record is damaged: the newer file's spines are still found
+// in the band the other file's record names, the copy goes from the newer
+// file, and its damaged root slot is never copied over the whole one.
+TEST(MirrorHeal, ADamagedRootSlotDoesNotHideTheNewerFilesSpines) {
+  constexpr std::uint64_t kStart = banded_tract_start(kFormatBands, kDefaultRing);
+  const base::Bytes rewritten = value_of(500, 40);
+  for (bool primary_behind : {true, false}) {
+    SCOPED_TRACE(primary_behind ? "primary behind" : "secondary behind");
+    VaultDisks disks(kStart + 100);
+    std::uint64_t head_gen = 0;
+    {
+      auto v = Vault::format(disks.mirror(), kNow);
+      ASSERT_TRUE(v) << v.error().message();
+      for (std::uint32_t k = 0; k < 5; ++k) {
+        ASSERT_TRUE(testing::write_batch(*v, {{key_of(k), value_of(500, k)}}, kNow));
+      }
+      // Rolled back, the first key would read its older value.
+      ASSERT_TRUE(testing::write_batch(*v, {{key_of(0), rewritten}}, kNow));
+      head_gen = core_of(*v).ring().head()->gen;
+    }
+    auto& behind = primary_behind ? disks.primary : disks.secondary;
+    auto& newer = primary_behind ? disks.secondary : disks.primary;
+    for (std::uint64_t gen : {head_gen - 1, head_gen}) {
+      disks.put_block(behind, spine_block(band_base(0, kDefaultRing), gen, kDefaultRing), Block{});
+    }
+    const Block root = disks.block_on(behind, 0);
+    disks.put_block(newer, 0, testing::pattern_block(3));
+
+    HealOutcome out = heal(disks);
+    ASSERT_FALSE(out.error) << out.error->message();
+    EXPECT_EQ(out.direction, primary_behind ? HealDirection::secondary_to_primary
+                                            : HealDirection::primary_to_secondary);
+    EXPECT_EQ(disks.block_on(behind, 0), root);
+    // The file that was behind now holds the newest commit on its own.
+    Mirror alone(primary_behind ? testing::memory_device(disks.primary) : nullptr,
+                 primary_behind ? nullptr : testing::memory_device(disks.secondary));
+    auto opened = open_existing(std::move(alone), nullptr);
+    ASSERT_TRUE(opened) << opened.error().message();
+    ASSERT_TRUE(std::holds_alternative<Vault>(*opened));
+    Vault& v = std::get<Vault>(*opened);
+    EXPECT_EQ(core_of(v).ring().head()->gen, head_gen);
+    EXPECT_EQ(*v.lookup(key_of(0)), rewritten);
+    for (std::uint32_t k = 1; k < 5; ++k) EXPECT_EQ(*v.lookup(key_of(k)), value_of(500, k)) << k;
+  }
+}
+
 TEST(MirrorHeal, AReplicationErrorSkipsTheHeal) {
   VaultDisks disks(256 + 100);
   vault_with(disks, 3);

@@ -197,6 +197,7 @@ TEST(OpenExisting, AYoungVaultWithItsRootSlotDamagedOpensFromItsSpineRing) {
       {"slot 0 damaged on the primary", true, false, false, true},
       {"slot 0 and the index root damaged on both files", true, true, true, false},
   };
+  // Whole on one file, the record is taken from there rather than rebuilt.
   constexpr std::uint64_t kStart = banded_tract_start(kFormatBands, kDefaultRing);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -227,7 +228,8 @@ TEST(OpenExisting, AYoungVaultWithItsRootSlotDamagedOpensFromItsSpineRing) {
     }
     ASSERT_TRUE(std::holds_alternative<Vault>(*opened));
     Vault& v = std::get<Vault>(*opened);
-    EXPECT_TRUE(report.root_rebuilt);
+    EXPECT_EQ(report.root_rebuilt, c.secondary_slot);
+    EXPECT_EQ(report.root_mended, !c.secondary_slot);
     EXPECT_EQ(report.values_lost, 0u);
     for (std::uint32_t k = 0; k < 5; ++k) EXPECT_EQ(*v.lookup(key_of(k)), value_of(300, k)) << k;
     ASSERT_TRUE(core_of(v).root());
@@ -271,6 +273,43 @@ TEST(OpenExisting, ACrashDuringABandMoveOpensThePreviousBand) {
   EXPECT_EQ(core_of(*v).ring().head()->gen, 2u);
   EXPECT_EQ(core_of(*v).root()->gen, 1u);
   EXPECT_EQ(*v->lookup(key_of(1)), value_of(10, 1));
+}
+
+// The newest root record damaged on one file: it is read from the other file
+// and written back, so the open never falls back to the older record and the
+// older band it names (whose spines are a lap behind).
+TEST(OpenExisting, ARootSlotDamagedOnOneFileIsReadFromTheOther) {
+  for (bool on_primary : {true, false}) {
+    SCOPED_TRACE(on_primary ? "damaged on the primary" : "damaged on the secondary");
+    VaultDisks disks(1);
+    testing::format_banded(disks, 2, 1, 300, kNow);
+    std::uint64_t head_gen = 0;
+    {
+      auto v = reopen(disks);
+      ASSERT_TRUE(v) << v.error().message();
+      for (std::uint32_t i = 0; core_of(*v).root()->gen < 1 || i < 270; ++i) {
+        ASSERT_LT(i, 600u);
+        ASSERT_TRUE(testing::write_batch(*v, {{key_of(i % 7), value_of(10, i)}}, kNow));
+      }
+      ASSERT_TRUE(testing::write_batch(*v, {{key_of(1), value_of(10, 1000)}}, kNow));
+      head_gen = core_of(*v).ring().head()->gen;
+      ASSERT_EQ(core_of(*v).root()->gen, 1u);
+    }
+    const Block whole = disks.block_on(disks.primary, 1);
+    disks.put_block(on_primary ? disks.primary : disks.secondary, 1, pattern_block(5));
+    RepairReport report;
+    auto opened = open_existing(disks.mirror(), &report);
+    ASSERT_TRUE(opened) << opened.error().message();
+    ASSERT_TRUE(std::holds_alternative<Vault>(*opened));
+    Vault& v = std::get<Vault>(*opened);
+    EXPECT_EQ(core_of(v).root()->gen, 1u);
+    EXPECT_EQ(core_of(v).ring().base(), band_base(1, kDefaultRing));
+    EXPECT_EQ(core_of(v).ring().head()->gen, head_gen);
+    EXPECT_EQ(*v.lookup(key_of(1)), value_of(10, 1000));
+    EXPECT_TRUE(report.root_mended);
+    EXPECT_EQ(disks.block_on(disks.primary, 1), whole);
+    EXPECT_EQ(disks.block_on(disks.secondary, 1), whole);
+  }
 }
 
 // A file cut short is brought back to its partner's length (its lost blocks

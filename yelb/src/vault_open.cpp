@@ -157,6 +157,11 @@ void log_losses(const belmistrad::RepairReport& report) {
              "yelb: root record damaged on both vault files \xE2\x80\x94 written again from its "
              "spine ring");
   }
+  if (report.root_mended) {
+    yelb_log(LibraryLevel::warn,
+             "yelb: root record damaged on one vault file \xE2\x80\x94 written again from the "
+             "other");
+  }
   if (report.newer_spine_lost) {
     yelb_log(LibraryLevel::warn,
              "yelb: the last commit may be LOST \xE2\x80\x94 the spine slot after the newest one "

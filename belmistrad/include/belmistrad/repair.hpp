@@ -45,6 +45,9 @@ struct RepairReport {
   // No root record was whole on either file: it was written again from the
   // spine ring it names.
   bool root_rebuilt = false;
+  // The newest root record was damaged or older on one file: it was written
+  // there again from the other.
+  bool root_mended = false;
 };
 
 enum class OpenMode : std::uint8_t { ordinary, repair };
