@@ -8,7 +8,6 @@
 #include "mirror_read.hpp"
 
 namespace belmistrad {
-namespace {
 
 enum class WalkMode : std::uint8_t { Reachable, Open, Repair };
 
@@ -41,17 +40,41 @@ VaultResult<void> check_furrows(WalkSource& source, const StoredPtr& leaf, const
                                 std::vector<StoredPtr>& reachable,
                                 std::vector<DanglingPointer>& dangling);
 
+// Depth first in digit order: a pointer is taken off the stack and its
+// children go back on it, lowest digit on top.
 class IndexWalker {
  public:
   IndexWalker(WalkSource source, WalkMode mode)
       : source_(source), length_(source.length), mode_(mode) {}
 
+  void start(const StoredPtr& root) { stack_.push_back({root, Key{}, 0}); }
+
+  // Visits up to `budget` pointers; true once every pointer was visited.
+  VaultResult<bool> step(std::uint64_t budget) {
+    for (std::uint64_t n = 0; n < budget && !stack_.empty(); ++n) {
+      const Pending next = std::move(stack_.back());
+      stack_.pop_back();
+      if (auto r = visit(next.ptr, next.route, next.depth); !r) return std::unexpected(r.error());
+    }
+    return stack_.empty();
+  }
+
   VaultResult<WalkResult> run(const StoredPtr& root) {
-    if (auto r = visit(root, Key{}, 0); !r) return std::unexpected(r.error());
+    start(root);
+    if (auto r = step(UINT64_MAX); !r) return std::unexpected(r.error());
     return std::move(out_);
   }
 
+  void set_source(const WalkSource& source) { source_ = source; }
+  WalkResult& result() { return out_; }
+
  private:
+  struct Pending {
+    StoredPtr ptr;
+    Key route;
+    std::uint32_t depth = 0;
+  };
+
   // The repair walk turns a bad target into a dangling pointer; the others abort.
   VaultResult<void> refuse(VaultError e, const StoredPtr& ptr, const Key& route) {
     if (mode_ == WalkMode::Repair) {
@@ -121,11 +144,11 @@ class IndexWalker {
       return refuse(VaultError::corrupt("index node reached twice"), ptr, route);
     }
     out_.reachable.push_back(ptr);
-    for (std::uint32_t i = 0; i < kFanout; ++i) {
+    for (std::uint32_t i = kFanout; i-- > 0;) {
       const ChildSlot& child = node.children[i];
       if (!child.is_stored()) continue;
-      Key child_route = with_route_digit(route, depth, static_cast<std::uint8_t>(i));
-      if (auto r = visit(child.pointer(), child_route, depth + 1); !r) return r;
+      stack_.push_back(
+          {child.pointer(), with_route_digit(route, depth, static_cast<std::uint8_t>(i)), depth + 1});
     }
     return {};
   }
@@ -169,9 +192,9 @@ class IndexWalker {
   WalkMode mode_;
   WalkResult out_;
   std::unordered_set<std::uint64_t> seen_nodes_;
+  std::vector<Pending> stack_;
 };
 
-}  // namespace
 
 VaultResult<WalkResult> collect_reachable(Mirror& mirror, std::uint64_t tract_start,
                                           std::uint64_t tract_length, const StoredPtr& root) {
@@ -202,8 +225,6 @@ VaultResult<WalkResult> repair_walk(Mirror& mirror, std::uint64_t tract_start,
       .run(root);
 }
 
-namespace {
-
 VaultResult<void> check_furrows(WalkSource& source, const StoredPtr& leaf, const Key& key,
                                 const Key& route, std::span<const std::uint64_t> positions,
                                 std::vector<StoredPtr>& reachable,
@@ -233,8 +254,6 @@ VaultResult<void> check_furrows(WalkSource& source, const StoredPtr& leaf, const
   return {};
 }
 
-}  // namespace
-
 VaultResult<void> check_leaf_furrows(BlockDevice* device, std::uint64_t tract_start,
                                      std::uint64_t tract_length, const StoredPtr& leaf,
                                      const Key& key, const Key& route,
@@ -254,5 +273,29 @@ VaultResult<void> check_leaf_furrows(Mirror& mirror, std::uint64_t tract_start,
   WalkSource source{mirror.read_device(), &mirror, tract_start, tract_length};
   return check_furrows(source, leaf, key, route, positions, reachable, dangling);
 }
+
+}  // namespace belmistrad
+
+namespace belmistrad {
+
+SteppedRepairWalk::SteppedRepairWalk(const StoredPtr& root, std::uint64_t tract_start,
+                                     std::uint64_t tract_length)
+    : walker_(std::make_unique<IndexWalker>(WalkSource{nullptr, nullptr, tract_start, tract_length},
+                                            WalkMode::Repair)),
+      start_(tract_start),
+      length_(tract_length) {
+  walker_->start(root);
+}
+
+SteppedRepairWalk::~SteppedRepairWalk() = default;
+SteppedRepairWalk::SteppedRepairWalk(SteppedRepairWalk&&) noexcept = default;
+SteppedRepairWalk& SteppedRepairWalk::operator=(SteppedRepairWalk&&) noexcept = default;
+
+VaultResult<bool> SteppedRepairWalk::step(Mirror& mirror, std::uint64_t budget) {
+  walker_->set_source({mirror.read_device(), &mirror, start_, length_});
+  return walker_->step(budget);
+}
+
+WalkResult& SteppedRepairWalk::result() { return walker_->result(); }
 
 }  // namespace belmistrad

@@ -3,6 +3,7 @@
 // replication need to know about every block it reaches.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -36,6 +37,28 @@ VaultResult<WalkResult> open_walk(Mirror& mirror, std::uint64_t tract_start,
 // Reads everything and records bad targets as dangling pointers instead of failing.
 VaultResult<WalkResult> repair_walk(Mirror& mirror, std::uint64_t tract_start,
                                     std::uint64_t tract_length, const StoredPtr& root);
+
+class IndexWalker;
+
+// The repair walk over the index a spine named, a budget of pointers at a
+// time, through the mirror given at each step. The vault may change between
+// steps as long as the blocks that index reaches stay where they are.
+class SteppedRepairWalk {
+ public:
+  SteppedRepairWalk(const StoredPtr& root, std::uint64_t tract_start, std::uint64_t tract_length);
+  ~SteppedRepairWalk();
+  SteppedRepairWalk(SteppedRepairWalk&&) noexcept;
+  SteppedRepairWalk& operator=(SteppedRepairWalk&&) noexcept;
+
+  // Visits up to `budget` pointers; true once the walk is done.
+  VaultResult<bool> step(Mirror& mirror, std::uint64_t budget);
+  WalkResult& result();
+
+ private:
+  std::unique_ptr<IndexWalker> walker_;
+  std::uint64_t start_ = 0;
+  std::uint64_t length_ = 0;
+};
 
 // One repair step for an extent or direct leaf: every furrow must be a sealed
 // furrow of the leaf's key with its chunk index. All good: the leaf and its

@@ -60,6 +60,11 @@ VaultResult<void> Vault::reserve(std::uint64_t blocks, std::int64_t now) {
 }
 VaultResult<bool> Vault::discard_pending() { return core_->discard_pending(); }
 
+VaultResult<SettleStep> Vault::settle(std::uint64_t budget, std::int64_t now) {
+  return core_->settle(budget, now);
+}
+bool Vault::settled() const { return core_->settled(); }
+
 VaultShape Vault::shape() const {
   VaultShape s;
   if (const auto& head = core_->ring().head()) s.head_gen = head->gen;

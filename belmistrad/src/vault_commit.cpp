@@ -1,8 +1,10 @@
 // Commit, heartbeats and the fence; the single-key operations of the vault.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "geometry.hpp"
+#include "mirror_read.hpp"
 #include "vault_core.hpp"
 
 namespace belmistrad {
@@ -76,6 +78,7 @@ std::uint64_t VaultCore::reap_over_live(std::uint64_t plow, std::uint64_t length
   std::uint64_t m = length;
   for (const auto& [p, seal] : live_) m = std::min(m, (p + d) % length);
   for (std::uint64_t p : furrows_) m = std::min(m, (p + d) % length);
+  for (const StoredPtr& p : index_.fresh) m = std::min(m, (p.pos + d) % length);
   return plow + m > length ? plow + m - length : 0;
 }
 
@@ -166,6 +169,7 @@ VaultResult<void> VaultCore::commit(std::int64_t now) {
     return std::unexpected(VaultError::io(
         "an earlier sync failed; the changes since the last commit were dropped"));
   }
+  if (auto r = apply_prunes(); !r) return r;
   if (auto r = flush_root(now); !r) {
     if (mirror.take_sync_failure()) drop_unsynced();
     return r;
@@ -183,6 +187,19 @@ VaultResult<void> VaultCore::commit(std::int64_t now) {
   std::vector<StoredPtr> retired = std::move(index_.retired);
   index_.fresh.clear();
   index_.retired.clear();
+  // Blocks of the head a deferred open has not read yet, retired now: the
+  // scan must not book them live when it reaches them.
+  std::vector<StoredPtr> unread;
+  if (scan_) {
+    std::unordered_set<std::uint64_t> written;
+    for (const StoredPtr& p : fresh) written.insert(p.pos);
+    for (const StoredPtr& p : retired) {
+      auto it = live_.find(p.pos);
+      if ((it == live_.end() || it->second != p.seal) && !written.contains(p.pos)) {
+        unread.push_back(p);
+      }
+    }
+  }
   LiveUndo undo;
   undo.apply(live_, furrows_, fresh, retired);
   // Until a spine names them the changes stay pending, and the live map keeps
@@ -206,6 +223,14 @@ VaultResult<void> VaultCore::commit(std::int64_t now) {
   }
   keys_ = *spine.keys;
   index_.key_delta = 0;
+  prunes_.clear();
+  if (scan_) {
+    for (const StoredPtr& p : unread) {
+      if (scan_->retired.insert_or_assign(p.pos, p.seal).second && scan_->unscanned > 0) {
+        --scan_->unscanned;
+      }
+    }
+  }
   if (auto r = refresh_fence(); !r) return r;
   if (root_) {
     const std::uint64_t gen = ring_.head()->gen;
@@ -227,6 +252,20 @@ VaultResult<std::optional<base::Bytes>> VaultCore::lookup(const Key& key) {
 }
 
 VaultResult<bool> VaultCore::delete_key(const Key& key) {
+  auto removed = delete_once(key);
+  // Damage both files share is pruned by the deferred open's walk: finished
+  // here, it cuts the lost pointer, and the delete goes again.
+  if (!removed && scan_ && is_damage(removed.error())) {
+    while (scan_) {
+      auto step = settle(UINT64_MAX, ring_.head()->time);
+      if (!step) return std::unexpected(step.error());
+    }
+    removed = delete_once(key);
+  }
+  return removed;
+}
+
+VaultResult<bool> VaultCore::delete_once(const Key& key) {
   auto a = access();
   auto where = index_.locate_leaf(a, key);
   if (!where) return std::unexpected(where.error());
@@ -266,10 +305,21 @@ VaultResult<bool> VaultCore::delete_key(const Key& key) {
 VaultResult<bool> VaultCore::value_matches(const Key& key, base::ByteView value) {
   auto a = access();
   auto where = index_.locate_leaf(a, key);
-  if (!where) return std::unexpected(where.error());
+  // A damaged path holds no value this one could match; the put that follows
+  // meets the damage.
+  if (!where) return is_damage(where.error()) ? VaultResult<bool>(false) : std::unexpected(where.error());
   if (!*where) return false;
   auto it = live_.find((*where)->pos);
-  if (it == live_.end() || it->second != (*where)->seal) return false;
+  if (it == live_.end() || it->second != (*where)->seal) {
+    // Before a deferred open is settled a committed leaf may be missing from
+    // the live map; an uncommitted one is among the blocks written since.
+    if (!scan_) return false;
+    const StoredPtr leaf = **where;
+    if (std::any_of(index_.fresh.begin(), index_.fresh.end(),
+                    [&](const StoredPtr& p) { return p.pos == leaf.pos; })) {
+      return false;
+    }
+  }
   // A value of another size differs: the leaf tells, and the furrows of a
   // large value are not read.
   auto leaf = read_index_block(a, **where);

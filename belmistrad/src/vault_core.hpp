@@ -57,7 +57,11 @@ class VaultCore {
   Mirror& mirror() { return ring_.mirror(); }
   const LiveMap& live() const { return live_; }
   const FurrowSet& furrows() const { return furrows_; }
-  std::uint64_t live_count() const { return live_.size() + furrows_.size(); }
+  std::uint64_t live_count() const {
+    return live_.size() + furrows_.size() + (scan_ ? scan_->unscanned : 0);
+  }
+  VaultResult<SettleStep> settle(std::uint64_t budget, std::int64_t now);
+  bool settled() const { return !scan_; }
   std::uint64_t key_count() const;
   bool zero_on_delete() const { return zero_on_delete_; }
   void set_zero_on_delete(bool on) { zero_on_delete_ = on; }
@@ -67,6 +71,7 @@ class VaultCore {
   explicit VaultCore(SpineRing ring) : ring_(std::move(ring)) {}
 
   TractAccess access() { return TractAccess{ring_.mirror(), tract_, live_, furrows_}; }
+  VaultResult<bool> delete_once(const Key& key);
   ChildSlot head_root() const;
   SpineBlock next_spine(std::int64_t now) const;
   VaultResult<void> heartbeat(std::int64_t now);
@@ -104,6 +109,23 @@ class VaultCore {
   // Open's rescue of a legacy tract whose fence leaves too little room.
   void relieve_legacy_fence(std::int64_t t);
 
+  // What a deferred open left unread: the walk over the head's index, and
+  // the blocks it will find that commits have retired since.
+  struct OpenScan {
+    SteppedRepairWalk walk;
+    std::uint64_t keys = 0;       // values the head named
+    std::uint64_t unscanned = 0;  // the head's live blocks not in the live map yet
+    LiveMap retired;
+  };
+  // Opens without reading the index below its top block, when the head says
+  // where its blocks lie; false when it cannot (the caller walks).
+  VaultResult<bool> open_deferred(const SpineBlock& head);
+  // Settles what is left, then applies the prunes it found.
+  VaultResult<void> settle_all(std::int64_t now);
+  VaultResult<void> finish_scan(std::int64_t now, RepairReport& found);
+  // Cuts the pointers the scan found lost out of the index (pending changes).
+  VaultResult<void> apply_prunes();
+
   TractState tract_;
   std::optional<RootRecord> root_;
   HamtIndex index_;
@@ -113,6 +135,9 @@ class VaultCore {
   std::uint64_t keys_ = 0;  // values the head's index holds
   bool zero_on_delete_ = false;
   std::uint64_t drops_ = 0;  // times drop_unsynced threw pending changes away
+  std::optional<OpenScan> scan_;
+  // Lost pointers the scan found: cut at every commit until one lands.
+  std::vector<std::pair<Key, StoredPtr>> prunes_;
 };
 
 // The engine's way through the public Vault: the core it wraps, and a Vault

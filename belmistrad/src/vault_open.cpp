@@ -232,7 +232,13 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
   v.index_.root = v.head_root();
 
   WalkResult walk;
-  if (v.index_.root.is_stored()) {
+  bool deferred = false;
+  if (v.index_.root.is_stored() && mode == OpenMode::deferred) {
+    auto d = v.open_deferred(head);
+    if (!d) return std::unexpected(d.error());
+    deferred = *d;
+  }
+  if (v.index_.root.is_stored() && !deferred) {
     v.hint_live_region(head);
     const StoredPtr top = v.index_.root.pointer();
     auto w = mode == OpenMode::repair ? repair_walk(v.mirror(), tract_start, head.tract, top)
@@ -254,11 +260,12 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
     }
   }
 
-  for (const StoredPtr& p : walk.reachable) v.live_[p.pos] = p.seal;
-  v.keys_ = walk.leaves;
-
-  // The oldest live block fixes the reap cursor.
-  v.tract_.reap = v.reap_over_live(head.plow, head.tract);
+  if (!deferred) {
+    for (const StoredPtr& p : walk.reachable) v.live_[p.pos] = p.seal;
+    v.keys_ = walk.leaves;
+    // The oldest live block fixes the reap cursor.
+    v.tract_.reap = v.reap_over_live(head.plow, head.tract);
+  }
 
   if (auto r = v.refresh_fence(); !r) return std::unexpected(r.error());
 
@@ -270,7 +277,9 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
   bool fixups_held = true;
   if (fixed) fixups_held = v.commit_fixups(t);
   if (report) {
-    if (head.keys) {
+    if (deferred) {
+      report->values_lost = 0;
+    } else if (head.keys) {
       report->values_lost = *head.keys > walk.leaves ? *head.keys - walk.leaves : 0;
     } else {
       report->values_lost = walk.stale.size() + walk.dangling.size();

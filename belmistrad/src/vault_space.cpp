@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "mirror_read.hpp"
 #include "reap.hpp"
 #include "records.hpp"
 #include "vault_core.hpp"
@@ -48,6 +49,12 @@ VaultResult<PutOutcome> VaultCore::put(const Key& key, base::ByteView value, std
     }
     const VaultErrorKind kind = stored.error().kind;
     if (kind != VaultErrorKind::RollbackFence && kind != VaultErrorKind::TractFull) {
+      // Damage both files share is pruned by the deferred open's walk:
+      // finished here, it cuts the lost pointer, and the put goes again.
+      if (scan_ && is_damage(stored.error())) {
+        if (auto r = settle_all(now); !r) return std::unexpected(r.error());
+        continue;
+      }
       return std::unexpected(stored.error());
     }
     if (!ring_.head()) return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
@@ -78,6 +85,8 @@ VaultResult<void> VaultCore::reserve(std::uint64_t blocks, std::int64_t now) {
 }
 
 VaultResult<bool> VaultCore::reap_step(std::int64_t now) {
+  // A reap judges blocks by the live map, which must be whole.
+  if (auto r = settle_all(now); !r) return std::unexpected(r.error());
   const std::uint64_t d = tract_.plow - tract_.reap;
   if (d == 0) return false;
   const std::uint64_t free = floor_sub(tract_.length, d);
@@ -101,6 +110,7 @@ VaultResult<bool> VaultCore::reap_step(std::int64_t now) {
 
 VaultResult<std::uint64_t> VaultCore::reap(std::uint64_t positions, std::int64_t now) {
   if (has_pending() || positions == 0) return 0;
+  if (auto r = settle_all(now); !r) return std::unexpected(r.error());
   // The first window as a reap step takes it: within the dead space ahead,
   // and within a fence that one spine lifted when it lagged.
   const std::uint64_t d = tract_.plow - tract_.reap;
@@ -231,6 +241,7 @@ VaultResult<void> VaultCore::make_room(std::uint64_t blocks, std::int64_t now) {
 // live, or without that much dead space in a whole lap, grows instead, once.
 VaultResult<std::uint64_t> VaultCore::make_room_passes(std::uint64_t blocks, std::int64_t now) {
   if (!ring_.head()) return std::unexpected(VaultError::corrupt("rescue on pre-genesis vault"));
+  if (auto r = settle_all(now); !r) return std::unexpected(r.error());
   std::uint64_t passes = 0;
   std::uint64_t reaped = 0;
   int lifts = 0;

@@ -100,14 +100,15 @@ inline bool is_repairable(const VaultError& e) {
 }
 
 inline VaultResult<Vault> open_like_opener(VaultDisks& disks, std::int64_t now,
-                                           OpenReport* report = nullptr) {
+                                           OpenReport* report = nullptr,
+                                           OpenMode mode = OpenMode::ordinary) {
   OpenReport local;
   OpenReport& out = report ? *report : local;
   {
     Mirror m = disks.mirror();
     out.heal = heal_mirror(*m.primary(), *m.secondary());
   }
-  auto opened = open_existing(disks.mirror(), nullptr);
+  auto opened = open_existing(disks.mirror(), nullptr, mode);
   if (opened && std::holds_alternative<Vault>(*opened)) return std::move(std::get<Vault>(*opened));
   if (opened) {
     if (!holds_sealed_block(*disks.primary)) {

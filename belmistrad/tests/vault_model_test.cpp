@@ -4,7 +4,8 @@
 // back any part of what was not synced), and single failed writes or syncs.
 // After every reopen the vault must hold exactly a state that was committed:
 // the one before the batch that was running, or the one after it, never a
-// part of it.
+// part of it. Half the reopens read the index later, in steps of a random
+// budget between the rounds (or all at once when a reap needs it).
 //
 // QORVAT_SOAK_SEEDS sets how many seeds run (make soak raises it).
 
@@ -78,6 +79,15 @@ class ModelRun {
       case 5: {
         auto r = vault_->rescue(now_);
         if (!r) return "rescue: " + r.error().message();
+        return {};
+      }
+      case 6: {
+        auto r = vault_->settle(1 + rng_() % 64, now_);
+        if (!r) return "settle: " + r.error().message();
+        if (r->found && (r->found->values_lost != 0 || !r->found->dangling.empty() ||
+                         !r->found->stale.empty())) {
+          return "settling a reopen found values lost";
+        }
         return {};
       }
       default: {
@@ -169,7 +179,8 @@ class ModelRun {
     }
     track();
     OpenReport report;
-    auto v = open_like_opener(disks_, now_, &report);
+    const OpenMode mode = rng_() % 2 ? OpenMode::deferred : OpenMode::ordinary;
+    auto v = open_like_opener(disks_, now_, &report, mode);
     if (!v) return "reopen: " + v.error().message();
     if (report.formatted) return "reopen formatted a vault";
     vault_.emplace(std::move(*v));

@@ -50,6 +50,11 @@ struct RepairReport {
   bool root_mended = false;
 };
 
-enum class OpenMode : std::uint8_t { ordinary, repair };
+// ordinary: the open reads and checks every block of the committed index, and
+// refuses on damage found on both files. repair: it prunes what is lost
+// instead. deferred: it reads only the top of the index and leaves the rest
+// to Vault::settle, where the head spine says where its blocks lie (else it
+// opens as ordinary).
+enum class OpenMode : std::uint8_t { ordinary, repair, deferred };
 
 }  // namespace belmistrad

@@ -34,6 +34,14 @@ struct VaultShape {
   bool degraded = false;                  // the mirror runs on one file
 };
 
+// A step of settling a deferred open.
+struct SettleStep {
+  bool done = false;
+  // On the step that finished: what the walk found lost on both files (the
+  // pointers it pruned and the values they held).
+  std::optional<RepairReport> found;
+};
+
 class VaultCore;
 
 class Vault {
@@ -76,6 +84,14 @@ class Vault {
   // Puts the index back to the head spine's root, dropping every pending change;
   // true when something was pending.
   VaultResult<bool> discard_pending();
+
+  // Reads up to `budget` index pointers of what a deferred open left unread
+  // (checking them as the repair open does, mending the primary from the
+  // secondary): the live map is whole once it is done, and what is lost on
+  // both files is pruned (committed at once when nothing else is pending).
+  // Any reap, and a put or delete that meets damage, settles the rest first.
+  VaultResult<SettleStep> settle(std::uint64_t budget, std::int64_t now);
+  bool settled() const;
 
   VaultShape shape() const;
   // Tract blocks in use: live values and their furrows.

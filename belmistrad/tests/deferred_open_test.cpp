@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include "geometry.hpp"
+#include "records.hpp"
+#include "vault_harness.hpp"
+
+namespace belmistrad {
+namespace {
+
+using testing::core_of;
+using testing::key_of;
+using testing::kNow;
+using testing::value_of;
+using testing::VaultDisks;
+
+constexpr std::uint64_t kDeferredStart = banded_tract_start(kFormatBands, kDefaultRing);
+constexpr std::uint64_t kDeferredTract = 600;
+constexpr std::uint32_t kDeferredKeys = 40;
+
+// Keys 0..kDeferredKeys-1, each written once, every fifth one large (three furrows).
+base::Bytes deferred_value(std::uint32_t k) { return value_of(k % 5 == 0 ? 9000 : 200, k); }
+
+void fill_deferred(VaultDisks& disks) {
+  auto v = Vault::format(disks.mirror(), kNow);
+  ASSERT_TRUE(v) << v.error().message();
+  for (std::uint32_t k = 0; k < kDeferredKeys; k += 4) {
+    std::vector<testing::BatchOp> batch;
+    for (std::uint32_t j = k; j < k + 4; ++j) batch.push_back({key_of(j), deferred_value(j)});
+    ASSERT_TRUE(testing::write_batch(*v, batch, kNow));
+  }
+}
+
+VaultResult<Vault> open_deferred(VaultDisks& disks, RepairReport* report = nullptr) {
+  auto opened = open_existing(disks.mirror(), report, OpenMode::deferred);
+  if (!opened) return std::unexpected(opened.error());
+  if (!std::holds_alternative<Vault>(*opened)) return std::unexpected(VaultError::corrupt("none"));
+  return std::move(std::get<Vault>(*opened));
+}
+
+// The tract position of the one lone leaf of `key`.
+std::uint64_t lone_leaf_of(VaultDisks& disks, const Key& key) {
+  for (std::uint64_t pos = 0; pos < kDeferredTract; ++pos) {
+    const Block b = disks.block_on(disks.primary, kDeferredStart + pos);
+    if (!seal_of_block(b)) continue;
+    auto record = decode_record(b);
+    if (!record) continue;
+    if (auto* lone = std::get_if<LoneLeaf>(&*record); lone && lone->key == key) return pos;
+  }
+  ADD_FAILURE() << "no leaf";
+  return 0;
+}
+
+SettleStep settle_through(Vault& v, std::uint64_t budget) {
+  for (int i = 0; i < 100000; ++i) {
+    auto step = v.settle(budget, kNow + 10);
+    EXPECT_TRUE(step) << step.error().message();
+    if (!step || step->done) return step ? *step : SettleStep{};
+  }
+  ADD_FAILURE() << "settling never ended";
+  return {};
+}
+
+// A deferred open serves at once, and once settled its live map is the one
+// an ordinary open of the same files builds: blocks retired by commits made
+// before the walk reached them are not booked live again.
+TEST(DeferredOpen, ServesAtOnceAndSettlesToTheOrdinaryOpensLiveMap) {
+  VaultDisks disks(kDeferredStart + kDeferredTract);
+  fill_deferred(disks);
+  auto v = open_deferred(disks);
+  ASSERT_TRUE(v) << v.error().message();
+  EXPECT_FALSE(v->settled());
+  for (std::uint32_t k = 0; k < kDeferredKeys; ++k) EXPECT_EQ(*v->lookup(key_of(k)), deferred_value(k)) << k;
+  // Before the walk: a value rewritten (its old leaf and furrows retired),
+  // one deleted, one added, and a value that is already stored matches.
+  EXPECT_TRUE(*v->value_matches(key_of(7), deferred_value(7)));
+  ASSERT_TRUE(testing::write_batch(*v, {{key_of(0), value_of(150, 99)},
+                                        {key_of(3), std::nullopt},
+                                        {key_of(kDeferredKeys), value_of(8000, 7)}},
+                                   kNow + 1));
+  const SettleStep last = settle_through(*v, 3);
+  ASSERT_TRUE(last.found);
+  EXPECT_EQ(last.found->values_lost, 0u);
+  EXPECT_TRUE(last.found->dangling.empty());
+  EXPECT_TRUE(v->settled());
+  const LiveMap settled = core_of(*v).live();
+  const std::uint64_t reap = core_of(*v).tract().reap;
+  v = testing::reopen(disks);
+  ASSERT_TRUE(v) << v.error().message();
+  EXPECT_EQ(core_of(*v).live(), settled);
+  EXPECT_EQ(core_of(*v).tract().reap, reap);
+  EXPECT_EQ(*v->lookup(key_of(0)), value_of(150, 99));
+  EXPECT_EQ(*v->lookup(key_of(3)), std::nullopt);
+}
+
+// What a deferred open leaves unread is read before anything relies on the
+// live map (a reap), or when a write meets damage both files share.
+TEST(DeferredOpen, AReapOrAWriteIntoDamageSettlesFirst) {
+  struct Case {
+    const char* what;
+    bool damaged;  // key 1's leaf overwritten on both files
+    int action;    // 0 reap step, 1 put of key 1, 2 delete of key 1
+  };
+  const Case cases[] = {
+      {"a reap step", false, 0},
+      {"a put over a leaf lost on both files", true, 1},
+      {"a delete of a leaf lost on both files", true, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VaultDisks disks(kDeferredStart + kDeferredTract);
+    fill_deferred(disks);
+    if (c.damaged) {
+      const std::uint64_t pos = lone_leaf_of(disks, key_of(1));
+      disks.put_block(disks.primary, kDeferredStart + pos, testing::pattern_block(1));
+      disks.put_block(disks.secondary, kDeferredStart + pos, testing::pattern_block(2));
+    }
+    auto v = open_deferred(disks);
+    ASSERT_TRUE(v) << v.error().message();
+    ASSERT_FALSE(v->settled());
+    if (c.damaged) {
+      EXPECT_FALSE(v->lookup(key_of(1)));
+    }
+    switch (c.action) {
+      case 0: ASSERT_TRUE(v->reap_step(kNow + 1)); break;
+      case 1: {
+        auto w = testing::write_batch(*v, {{key_of(1), value_of(10, 5)}}, kNow + 1);
+        ASSERT_TRUE(w) << w.error().message();
+        break;
+      }
+      default: {
+        auto removed = v->delete_key(key_of(1));
+        ASSERT_TRUE(removed) << removed.error().message();
+        EXPECT_FALSE(*removed);
+        ASSERT_TRUE(v->commit(kNow + 1));
+      }
+    }
+    EXPECT_TRUE(v->settled());
+    for (std::uint32_t k = 2; k < kDeferredKeys; ++k) EXPECT_EQ(*v->lookup(key_of(k)), deferred_value(k)) << k;
+    if (c.action == 1) {
+      EXPECT_EQ(*v->lookup(key_of(1)), value_of(10, 5));
+    } else if (c.action == 2) {
+      EXPECT_EQ(*v->lookup(key_of(1)), std::nullopt);
+    }
+  }
+}
+
+// Damage the walk meets: on one file it is mended from the other and nothing
+// is lost; on both files the value is counted lost and its pointer pruned,
+// durably, so the next open finds a sound index.
+TEST(DeferredOpen, SettlingMendsOneFileAndPrunesWhatBothLost) {
+  for (bool both : {false, true}) {
+    SCOPED_TRACE(both ? "both files" : "the primary only");
+    VaultDisks disks(kDeferredStart + kDeferredTract);
+    fill_deferred(disks);
+    const std::uint64_t pos = lone_leaf_of(disks, key_of(2));
+    const Block whole = disks.block_on(disks.primary, kDeferredStart + pos);
+    disks.put_block(disks.primary, kDeferredStart + pos, testing::pattern_block(4));
+    if (both) disks.put_block(disks.secondary, kDeferredStart + pos, Block{});
+    RepairReport report;
+    auto v = open_deferred(disks, &report);
+    ASSERT_TRUE(v) << v.error().message();
+    EXPECT_EQ(report.values_lost, 0u);
+    const SettleStep last = settle_through(*v, 5);
+    ASSERT_TRUE(last.found);
+    EXPECT_EQ(last.found->values_lost, both ? 1u : 0u);
+    EXPECT_EQ(last.found->dangling.size() + last.found->stale.size(), both ? 1u : 0u);
+    if (!both) {
+      EXPECT_EQ(disks.block_on(disks.primary, kDeferredStart + pos), whole);
+    }
+    EXPECT_EQ(*v->lookup(key_of(2)), both ? std::nullopt : std::optional(deferred_value(2)));
+    EXPECT_FALSE(v->has_pending());
+    RepairReport again;
+    auto reopened = open_existing(disks.mirror(), &again);
+    ASSERT_TRUE(reopened) << reopened.error().message();
+    EXPECT_EQ(again.values_lost, 0u);
+    EXPECT_TRUE(again.dangling.empty());
+    EXPECT_TRUE(again.stale.empty());
+  }
+}
+
+}  // namespace
+}  // namespace belmistrad
