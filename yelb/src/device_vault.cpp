@@ -227,7 +227,7 @@ std::expected<VaultStats, YelbError> DeviceVault::call(Stats) {
 }
 
 bool DeviceVault::query_flag() {
-  if (options_.mirror_diverged || options_.values_lost != 0) return true;
+  if (options_.mirror_diverged || values_lost() != 0) return true;
   auto r = send<bool>([](base::OneShotSender<bool> tx) { return QueryFlagRequest{std::move(tx)}; });
   return r ? *r : true;
 }

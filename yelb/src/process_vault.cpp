@@ -96,13 +96,25 @@ find_or_build(const DeviceIdBytes& id) {
   std::erase_if(entries, [](const Entry& e) { return e.vault.expired() && e.closing->done(); });
   auto paths = vault_paths(token);
   if (!paths) return std::unexpected(paths.error());
-  auto opened = open_vault_engine(*paths);
+  // The program reads the index below its top while it serves: an open of a
+  // large vault costs what its first lookups read.
+  auto opened = open_vault_engine(*paths, IndexRead::in_background);
   if (!opened) return std::unexpected(opened.error());
   auto secret = load_install_secret(paths->secret_file);
   if (!secret) return std::unexpected(secret.error());
   auto closing = std::make_shared<Closing>();
-  auto mailbox =
-      start_vault_thread(engine_pass_vault(std::move(opened->vault)), [closing] { closing->set(); });
+  auto found_lost = std::make_shared<std::atomic<std::uint64_t>>(0);
+  auto on_settled = [found_lost](std::uint64_t lost) {
+    if (lost == 0) return;
+    found_lost->fetch_add(lost);
+    logging::log_record(logging::Level::info,
+                        "STORAGE: device vault index read \xE2\x80\x94 {} value(s) lost to pruned "
+                        "dangling pointers (identities in the yelb log lines above)",
+                        {logging::LogValue::of_unsigned(lost)});
+    raise_vault_trouble();
+  };
+  auto mailbox = start_vault_thread(engine_pass_vault(std::move(opened->vault), on_settled),
+                                    [closing] { closing->set(); });
   if (!mailbox) return std::unexpected(YelbError::io(mailbox.error()));
 
   DeviceVaultOptions options;
@@ -110,6 +122,7 @@ find_or_build(const DeviceIdBytes& id) {
   options.device_id = id;
   options.values_lost = opened->values_lost;
   options.mirror_diverged = opened->mirror_diverged;
+  options.found_lost = found_lost;
   options.install_secret = *secret;
   auto holder = std::make_shared<ClosingHandle>();
   holder->vault = DeviceVault::create(std::move(*mailbox), std::move(options));

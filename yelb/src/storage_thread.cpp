@@ -8,6 +8,7 @@
 #include "base/thread.hpp"
 #include "belmistrad/runs.hpp"
 #include "logging/library_log.hpp"
+#include "yelb/vault_open.hpp"
 #include "yelb_log.hpp"
 
 namespace yelb {
@@ -26,6 +27,8 @@ constexpr const char* kGrowLoopExhausted =
 // ahead of the plow, and reaps up to a 1/kReclaimStretch of it at once.
 constexpr std::uint64_t kReclaimBelow = 8;
 constexpr std::uint64_t kReclaimStretch = 8;
+// Index pointers one idle step of settling an open reads.
+constexpr std::uint64_t kSettleBudget = 128;
 
 std::uint64_t doubled(std::uint64_t n) { return n > kMax / 2 ? kMax : 2 * n; }
 
@@ -204,7 +207,18 @@ void serve_pass(PassVault& v, std::deque<VaultRequest>& queue, base::Clock& cloc
 
 class EnginePassVault final : public PassVault {
  public:
-  explicit EnginePassVault(belmistrad::Vault vault) : v_(std::move(vault)) {}
+  EnginePassVault(belmistrad::Vault vault, SettledSink on_settled)
+      : v_(std::move(vault)), on_settled_(std::move(on_settled)) {}
+
+  VaultResult<bool> settle(std::uint64_t budget, std::int64_t now) override {
+    auto step = v_.settle(budget, now);
+    if (!step) return std::unexpected(step.error());
+    if (step->found) {
+      log_settled(*step->found);
+      if (on_settled_) on_settled_(step->found->values_lost);
+    }
+    return step->done;
+  }
 
   VaultResult<std::optional<base::Bytes>> lookup(const EntryKey& key) override {
     return v_.lookup(key);
@@ -255,6 +269,7 @@ class EnginePassVault final : public PassVault {
     return {};
   }
   belmistrad::Vault v_;
+  SettledSink on_settled_;
   belmistrad::MirrorCheck check_;
 };
 
@@ -296,8 +311,8 @@ void log_mirror_check(const CheckTotals& t, bool degraded) {
 
 }  // namespace
 
-std::unique_ptr<PassVault> engine_pass_vault(belmistrad::Vault vault) {
-  return std::make_unique<EnginePassVault>(std::move(vault));
+std::unique_ptr<PassVault> engine_pass_vault(belmistrad::Vault vault, SettledSink on_settled) {
+  return std::make_unique<EnginePassVault>(std::move(vault), std::move(on_settled));
 }
 
 std::int64_t unix_time_secs(base::Clock& clock) {
@@ -359,11 +374,34 @@ WritePhase commit_writes(PassVault& v, const std::vector<VaultWrite>& writes, ba
 void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox,
                        base::Clock& clock, MirrorCheckPace pace) {
   std::deque<VaultRequest> queue;
+  bool settling = true;
   bool checking = true;
   CheckTotals totals;
   for (;;) {
     std::optional<VaultRequest> first;
-    if (checking) {
+    if (settling) {
+      // What the open left of the index unread is read first, a step at a
+      // time while no request waits: the mirror check needs the whole live map.
+      auto got = mailbox.try_recv();
+      if (got) {
+        first = std::move(*got);
+      } else if (got.error() == base::RecvError::closed) {
+        break;
+      } else {
+        auto done = vault->settle(kSettleBudget, unix_time_secs(clock));
+        if (!done) {
+          yelb_log(LibraryLevel::warn,
+                   base::format("yelb: reading the index after the open stopped \xE2\x80\x94 {} "
+                                "(it is read again before the next reap)",
+                                done.error().message()));
+          settling = false;
+          checking = false;
+        } else if (*done) {
+          settling = false;
+        }
+        continue;
+      }
+    } else if (checking) {
       auto got = mailbox.recv_until(std::chrono::steady_clock::now() + pace.every);
       if (got) {
         first = std::move(*got);

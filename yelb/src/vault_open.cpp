@@ -112,8 +112,11 @@ belmistrad::VaultResult<Vault> format_if_blank(Mirror mirror, std::int64_t now) 
 }
 
 belmistrad::VaultResult<Vault> open_or_format(Mirror mirror, std::int64_t now,
-                                              belmistrad::RepairReport& report) {
-  auto opened = belmistrad::open_existing(std::move(mirror), &report);
+                                              belmistrad::RepairReport& report, IndexRead index) {
+  auto opened = belmistrad::open_existing(std::move(mirror), &report,
+                                          index == IndexRead::in_background
+                                              ? belmistrad::OpenMode::deferred
+                                              : belmistrad::OpenMode::ordinary);
   if (!opened) return std::unexpected(opened.error());
   if (auto* v = std::get_if<Vault>(&*opened)) return std::move(*v);
   return format_if_blank(std::move(std::get<Mirror>(*opened)), now);
@@ -169,7 +172,8 @@ void log_losses(const belmistrad::RepairReport& report) {
   }
 }
 
-std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const FilesOpener& open_files) {
+std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const FilesOpener& open_files,
+                                                 IndexRead index) {
   std::error_code ec;
   fs::create_directories(p.primary_file.parent_path(), ec);
   if (ec) return std::unexpected(YelbError::io(ec.message()));
@@ -180,7 +184,7 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   auto pair = open_pair(p, open_files, state);
   if (!pair) return std::unexpected(pair.error());
   belmistrad::RepairReport report;
-  auto vault = open_or_format(std::move(*pair), unix_time_secs(), report);
+  auto vault = open_or_format(std::move(*pair), unix_time_secs(), report, index);
   if (vault) {
     if (!report.stale.empty()) {
       yelb_log(LibraryLevel::warn,
@@ -212,9 +216,22 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
 
 }  // namespace
 
-std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p) { return open_engine(p, open_vault_files); }
+void log_settled(const belmistrad::RepairReport& found) {
+  if (found.stale.empty() && found.dangling.empty() && found.values_lost == 0) return;
+  yelb_log(LibraryLevel::warn,
+           base::format("yelb: reading the index after the open pruned {} pointer(s) to blocks "
+                        "lost on both vault files",
+                        found.stale.size() + found.dangling.size()));
+  log_pruned(found);
+  log_losses(found);
+}
 
-std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, const BlockDeviceOpener& open_device) {
+std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, IndexRead index) {
+  return open_engine(p, open_vault_files, index);
+}
+
+std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, const BlockDeviceOpener& open_device,
+                                                      IndexRead index) {
   return open_engine(p, [&open_device](const VaultPaths& paths) -> std::expected<VaultFiles, YelbError> {
     VaultFiles files;
     auto primary = open_device(paths.primary_file);
@@ -224,7 +241,7 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, con
     files.primary = std::move(*primary);
     files.mirror = std::move(*mirror);
     return files;
-  });
+  }, index);
 }
 
 }  // namespace yelb

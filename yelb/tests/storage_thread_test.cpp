@@ -36,6 +36,7 @@ class ScriptedVault final : public PassVault {
   std::chrono::milliseconds commit_takes{0};
 
   VaultResult<std::optional<base::Bytes>> lookup(const EntryKey& k) override {
+    calls->push_back("lookup");
     auto it = pending.find(k);
     if (it == pending.end()) return std::optional<base::Bytes>();
     return std::optional(it->second);
@@ -110,7 +111,26 @@ class ScriptedVault final : public PassVault {
   std::deque<belmistrad::MirrorCheckStep> checks;
   std::optional<Mailbox> close_after_checks;
   int check_calls = 0;
+  // Steps of settling the open, answered in turn (true: done; an error ends
+  // the thread as the last mirror check does); each may first queue a request.
+  std::deque<VaultResult<bool>> settles;
+  std::function<void(Mailbox&)> during_settle;
+  // What was called, in order (kept by the test: the vault goes with the thread).
+  std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
+  VaultResult<bool> settle(std::uint64_t, std::int64_t) override {
+    calls->push_back("settle");
+    if (during_settle && close_after_checks) {
+      during_settle(*close_after_checks);
+      during_settle = nullptr;
+    }
+    if (settles.empty()) return true;
+    auto step = settles.front();
+    settles.pop_front();
+    if (!step) close_after_checks.reset();
+    return step;
+  }
   VaultResult<belmistrad::MirrorCheckStep> check_mirror(std::uint64_t) override {
+    calls->push_back("check");
     ++check_calls;
     belmistrad::MirrorCheckStep step{0, 0, 0, true};
     if (!checks.empty()) {
@@ -397,6 +417,54 @@ TEST(VaultThread, AQuietMailboxChecksTheMirrorAndLogsTheOutcomeOnce) {
     EXPECT_EQ(***got, base::Bytes{7});
     EXPECT_EQ(log.count_starting("yelb: mirror check"), 1u) << c.line;
     EXPECT_EQ(log.count_starting(c.line), 1u) << c.line;
+  }
+}
+
+// What an open left of the index unread is read in steps while the mailbox
+// is quiet, a request that arrives meanwhile is served between two steps, and
+// the mirror check starts only once the reading is done; a failed step is
+// logged and neither goes on.
+TEST(VaultThread, AnOpenIsSettledWhileQuietBeforeTheMirrorCheck) {
+  struct Case {
+    const char* what;
+    std::vector<VaultResult<bool>> steps;
+    std::vector<std::string> calls;
+    std::size_t stopped_lines;
+  };
+  const std::vector<Case> cases = {
+      {"settled in three steps", {false, false, true},
+       {"lookup", "settle", "lookup", "settle", "settle", "check"}, 0},
+      {"a step fails", {false, std::unexpected(VaultError::io("disk went away"))},
+       {"lookup", "settle", "lookup", "settle"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::LogCapture log;
+    auto owned = std::make_unique<ScriptedVault>();
+    ScriptedVault& v = *owned;
+    v.committed[filled(1)] = {7};
+    v.pending = v.committed;
+    v.settles.assign(c.steps.begin(), c.steps.end());
+    auto [tx, rx] = base::channel<VaultRequest>();
+    auto [first_tx, first_rx] = base::oneshot<GetReply>();
+    auto [later_tx, later_rx] = base::oneshot<GetReply>();
+    ASSERT_TRUE(tx.send(GetRequest{filled(1), std::move(first_tx)}));
+    v.during_settle = [&, later = std::make_shared<base::OneShotSender<GetReply>>(std::move(later_tx))](
+                          Mailbox& mailbox) {
+      (void)mailbox.send(GetRequest{filled(1), std::move(*later)});
+    };
+    v.close_after_checks.emplace(std::move(tx));
+    const auto calls = v.calls;
+    base::ManualClock clock;
+    vault_thread_main(std::move(owned), std::move(rx), clock,
+                      MirrorCheckPace{8, std::chrono::milliseconds(0)});
+    EXPECT_EQ(*calls, c.calls);
+    auto first = first_rx.recv();
+    ASSERT_TRUE(first && *first && **first);
+    auto later = later_rx.recv();
+    ASSERT_TRUE(later && *later && **later);
+    EXPECT_EQ(log.count_starting("yelb: reading the index after the open stopped"),
+              c.stopped_lines);
   }
 }
 

@@ -229,6 +229,8 @@ TEST_F(VaultDamageTest, TheMirrorCheckMendsDamageInTheMirrorFile) {
 
 // The same block damaged on both files: what it held is lost, counted in
 // values (not pointers) and logged, never silent; everything else stays.
+// Whether the open reads the whole index or leaves it to be read after (while
+// the values the damage spared are read already), the outcome is the same.
 TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {
   constexpr std::uint32_t kSmall = 40, kLarge = 2;  // large ones: keys 40 and 41
   const Block garbage = [] {
@@ -253,8 +255,10 @@ TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {
       {"the head spine overwritten", [](const auto& s) { return s.head_block; }, true,
        {32, 33, 34, 35, 36, 37, 38, 39}, true},
   };
+  for (const IndexRead index : {IndexRead::at_open, IndexRead::in_background})
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    SCOPED_TRACE(index == IndexRead::at_open ? "index read at open" : "index read after the open");
     start_over(false);
     {
       auto v = open();
@@ -269,8 +273,18 @@ TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {
     const std::uint64_t n = c.block(*state);
     write_both(primary(), mirror(), n, c.garbage ? garbage : Block{});
     testing::LogCapture log;
-    auto v = open();
+    auto v = open(nullptr, index);
     ASSERT_TRUE(v);
+    if (index == IndexRead::in_background) {
+      // What the damage spared reads before the index is read through.
+      const std::uint32_t spared = c.lost.empty() || c.lost.front() != 0 ? 0 : kSmall - 1;
+      if (std::find(c.lost.begin(), c.lost.end(), spared) == c.lost.end() && !c.lost_commit) {
+        auto got = v->vault->lookup(key_of(spared));
+        ASSERT_TRUE(got && *got) << spared;
+        EXPECT_EQ(**got, value_of(spared, 300));
+      }
+      settle(*v, 3);
+    }
     auto seen = read(*v->vault, kSmall + kLarge);
     for (std::uint32_t i = 0; i < kSmall + kLarge; ++i) {
       const bool gone = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();

@@ -10,6 +10,7 @@
 // keys and work only once set_identity has bound it; device-scope entries (the
 // *_device operations) need only the device id.
 
+#include <atomic>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -45,6 +46,9 @@ struct DeviceVaultOptions {
   // block files differed.
   std::uint64_t values_lost = 0;
   bool mirror_diverged = false;
+  // Values lost on both files that reading the index after the open found
+  // (the storage thread adds them when it is done).
+  std::shared_ptr<std::atomic<std::uint64_t>> found_lost;
   // The install's own random secret, mixed into device-scope value keys so
   // that knowing the device id is not enough to open them.
   std::optional<base::Secret<32>> install_secret;
@@ -63,7 +67,9 @@ class DeviceVault {
   const std::string& app_name() const { return options_.app_name; }
   const DeviceId& device_id() const { return options_.device_id; }
   bool seals_entries() const { return options_.seals_entries; }
-  std::uint64_t values_lost() const { return options_.values_lost; }
+  std::uint64_t values_lost() const {
+    return options_.values_lost + (options_.found_lost ? options_.found_lost->load() : 0);
+  }
   bool mirror_diverged() const { return options_.mirror_diverged; }
 
   // --- identity ------------------------------------------------------------------

@@ -55,6 +55,13 @@ class PassVault {
   virtual bool degraded() = 0;
   // gen, tract length, plow, reap and the live count.
   virtual VaultStats stats() = 0;
+  // One step of reading what an open left of the index unread
+  // (belmistrad::Vault::settle); true once nothing is left.
+  virtual VaultResult<bool> settle(std::uint64_t budget, std::int64_t now) {
+    (void)budget;
+    (void)now;
+    return true;
+  }
   // One step of the mirror check (belmistrad::MirrorCheck); a vault without
   // a mirror to check is done at once.
   virtual VaultResult<belmistrad::MirrorCheckStep> check_mirror(std::uint64_t budget) {
@@ -72,8 +79,12 @@ struct MirrorCheckPace {
   std::chrono::milliseconds every{50};
 };
 
-// A PassVault over an open engine vault, which it owns.
-std::unique_ptr<PassVault> engine_pass_vault(belmistrad::Vault vault);
+// Hears the values that settling an open found lost on both files.
+using SettledSink = std::function<void(std::uint64_t values_lost)>;
+
+// A PassVault over an open engine vault, which it owns. What settling finds
+// is logged, and told to `on_settled` when given.
+std::unique_ptr<PassVault> engine_pass_vault(belmistrad::Vault vault, SettledSink on_settled = {});
 
 // Whole seconds since the Unix epoch; 0 when the clock reads earlier.
 std::int64_t unix_time_secs(base::Clock& clock);

@@ -16,6 +16,12 @@
 
 namespace yelb {
 
+// When the open reads the committed index: all of it before the vault is
+// handed out (damage both files share is pruned and counted at once), or only
+// its top, the rest read by the storage thread while it is idle (and before
+// any reap), the losses counted when that is done.
+enum class IndexRead : std::uint8_t { at_open, in_background };
+
 struct OpenedVault {
   belmistrad::Vault vault;
   std::uint64_t values_lost = 0;  // values the open could not reach on either file
@@ -26,8 +32,15 @@ struct OpenedVault {
 using BlockDeviceOpener = std::function<belmistrad::VaultResult<std::unique_ptr<belmistrad::BlockDevice>>(
     const std::filesystem::path& file)>;
 
-std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& paths);
+std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& paths,
+                                                      IndexRead index = IndexRead::at_open);
 // The same over block devices `open_device` makes (the program's: open_block_device).
-std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& paths, const BlockDeviceOpener& open_device);
+std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& paths,
+                                                      const BlockDeviceOpener& open_device,
+                                                      IndexRead index = IndexRead::at_open);
+
+// Logs what settling an open found lost on both files (the lines an open
+// that read the whole index writes).
+void log_settled(const belmistrad::RepairReport& found);
 
 }  // namespace yelb

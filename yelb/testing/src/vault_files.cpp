@@ -50,14 +50,24 @@ void VaultFilesTest::TearDown() {
   }
 }
 
-std::optional<OpenFiles> VaultFilesTest::open(std::string* error) {
-  auto opened = open_vault_engine(paths_);
+std::optional<OpenFiles> VaultFilesTest::open(std::string* error, IndexRead index) {
+  auto opened = open_vault_engine(paths_, index);
   if (!opened) {
     if (error) *error = yelb_error_fmt(opened.error());
     return std::nullopt;
   }
-  return OpenFiles{engine_pass_vault(std::move(opened->vault)), opened->values_lost,
-                   opened->mirror_diverged};
+  auto found = std::make_shared<std::uint64_t>(0);
+  return OpenFiles{engine_pass_vault(std::move(opened->vault), [found](std::uint64_t n) { *found += n; }),
+                   opened->values_lost, opened->mirror_diverged, found};
+}
+
+void VaultFilesTest::settle(OpenFiles& files, std::uint64_t budget) {
+  for (;;) {
+    auto done = files.vault->settle(budget, unix_time_secs());
+    ASSERT_TRUE(done) << done.error().message();
+    if (*done) break;
+  }
+  files.values_lost += *files.found_lost;
 }
 
 void VaultFilesTest::write(PassVault& vault, std::vector<VaultWrite> writes) {

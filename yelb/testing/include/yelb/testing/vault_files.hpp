@@ -38,6 +38,9 @@ struct OpenFiles {
   std::unique_ptr<PassVault> vault;
   std::uint64_t values_lost = 0;
   bool mirror_diverged = false;
+  // What reading the index after the open found lost, as the storage thread
+  // hears it.
+  std::shared_ptr<std::uint64_t> found_lost = std::make_shared<std::uint64_t>(0);
 };
 
 inline EntryKey key_of(std::uint32_t n) {
@@ -89,7 +92,10 @@ class VaultFilesTest : public base::testing::SandboxTest {
   BlockFileView primary() const { return BlockFileView(paths_.primary_file); }
   BlockFileView mirror() const { return BlockFileView(paths_.mirror_file); }
 
-  std::optional<OpenFiles> open(std::string* error = nullptr);
+  std::optional<OpenFiles> open(std::string* error = nullptr, IndexRead index = IndexRead::at_open);
+  // Reads what an open left of the index unread, `budget` pointers a step,
+  // and adds what it found lost to the open's count.
+  static void settle(OpenFiles& files, std::uint64_t budget);
   // One write phase; the test fails when the writers would hear an error.
   static void write(PassVault& vault, std::vector<VaultWrite> writes);
   // Puts `values` (keys key_of(first) on) in passes of `per_pass`.
