@@ -228,7 +228,10 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
 
     testing::LogCapture log;
     std::string error;
-    auto v = open(&error);
+    // Every other cycle the open leaves the index below its top to be read
+    // after the values are looked up, as the program's open does.
+    const IndexRead index = cycle % 2 == 0 ? IndexRead::at_open : IndexRead::in_background;
+    auto v = open(&error, index);
     ASSERT_TRUE(v) << error;
     std::uint64_t missing = 0;
     for (auto it = held.begin(); it != held.end();) {
@@ -263,6 +266,7 @@ TEST_F(VaultKillTest, AKilledWriterLosesNothingItHeardCommittedWhateverOneFileSu
       ASSERT_TRUE(after);
       EXPECT_FALSE(*after) << "a batch never started holds key " << key_number(in_flight + 1, j);
     }
+    if (index == IndexRead::in_background) settle(*v, 64);
     if (d != Damage::both_leaf_zeroed) {
       EXPECT_TRUE(present == 0 || present == kPerBatch)
           << present << " of the batch in flight came back";
