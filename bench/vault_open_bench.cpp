@@ -4,6 +4,8 @@
 // and closed normally, warm (the files in the page cache) and cold (their
 // pages dropped first); rebuilding a deleted mirror or primary file of the
 // 100,000-value vault at open; and making a new vault in an empty folder.
+// The opens are timed with their first lookup, both as an open that reads the
+// whole index and as the program's, which reads it after.
 
 #include <fcntl.h>
 #include <stdlib.h>
@@ -96,18 +98,28 @@ void drop_cached(const fs::path& file) {
   ::close(fd);
 }
 
-void open_and_check(BulkWritten& b) {
-  auto opened = yelb::open_vault_engine(b.f.paths);
+// The open, then the first lookup (a value in the middle of the writes).
+// Arg 1 picks the open: 0 reads the whole index (live count checked), 1 is
+// the program's, which reads the index below its top afterwards.
+void open_and_check(BulkWritten& b, bool index_later) {
+  auto opened = yelb::open_vault_engine(
+      b.f.paths, index_later ? yelb::IndexRead::in_background : yelb::IndexRead::at_open);
   if (!opened || opened->values_lost != 0) std::abort();
-  if (opened->vault.live_count() < b.count) std::abort();
+  if (!index_later && opened->vault.live_count() < b.count) std::abort();
+  const std::uint64_t probe = b.count / 2 + 17;
+  auto got = opened->vault.lookup(value_key(probe));
+  if (!got || !*got || (*got)->size() != 100) std::abort();
   benchmark::DoNotOptimize(opened);
 }
 
 void BM_OpenAfterBulkWrite(benchmark::State& state) {
   BulkWritten& b = bulk(static_cast<std::uint64_t>(state.range(0)));
-  for (auto _ : state) open_and_check(b);
+  for (auto _ : state) open_and_check(b, state.range(1) == 1);
 }
-BENCHMARK(BM_OpenAfterBulkWrite)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenAfterBulkWrite)
+    ->ArgsProduct({{100000, 300000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_OpenColdAfterBulkWrite(benchmark::State& state) {
   BulkWritten& b = bulk(static_cast<std::uint64_t>(state.range(0)));
@@ -116,15 +128,35 @@ void BM_OpenColdAfterBulkWrite(benchmark::State& state) {
     drop_cached(b.f.paths.primary_file);
     drop_cached(b.f.paths.mirror_file);
     state.ResumeTiming();
-    open_and_check(b);
+    open_and_check(b, state.range(1) == 1);
   }
 }
 BENCHMARK(BM_OpenColdAfterBulkWrite)
-    ->Arg(100000)
-    ->Arg(300000)
+    ->ArgsProduct({{100000, 300000}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+
+// What the program's open leaves to the storage thread: reading the index
+// below its top through, from cold files, in the thread's idle steps.
+void BM_SettleColdAfterOpen(benchmark::State& state) {
+  BulkWritten& b = bulk(static_cast<std::uint64_t>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    drop_cached(b.f.paths.primary_file);
+    drop_cached(b.f.paths.mirror_file);
+    auto opened = yelb::open_vault_engine(b.f.paths, yelb::IndexRead::in_background);
+    if (!opened) std::abort();
+    state.ResumeTiming();
+    for (;;) {
+      auto step = opened->vault.settle(128, yelb::unix_time_secs());
+      if (!step || (step->found && step->found->values_lost != 0)) std::abort();
+      if (step->done) break;
+    }
+    if (opened->vault.live_count() < b.count) std::abort();
+  }
+}
+BENCHMARK(BM_SettleColdAfterOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // The open that finds one file deleted and rebuilds it from the other (arg 0:
 // the mirror, 1: the primary). The survivor is in the page cache.

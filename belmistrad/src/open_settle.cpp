@@ -26,8 +26,26 @@ VaultResult<bool> VaultCore::open_deferred(const SpineBlock& head) {
   if (!block || !*block) return false;
   tract_.reap = *head.reap;
   keys_ = *head.keys;
-  scan_.emplace(OpenScan{SteppedRepairWalk(top, tract_.start, head.tract), *head.keys, head.live, {}});
+  scan_.emplace(OpenScan{SteppedRepairWalk(top, tract_.start, head.tract), *head.keys, head.live,
+                         {}, *head.reap, head.plow});
   return true;
+}
+
+// Blocks one settle step asks the platform to read ahead: the walk goes
+// depth first over blocks spread through the whole region, so the region is
+// brought in order, ahead of it, rather than block by block as it is met.
+constexpr std::uint64_t kHintStretch = 1024;
+
+void VaultCore::hint_scan_stretch() {
+  BlockDevice* device = mirror().read_device();
+  const std::uint64_t length = tract_.length;
+  if (!device || scan_->hinted >= scan_->end || length == 0) return;
+  const std::uint64_t n = std::min(kHintStretch, scan_->end - scan_->hinted);
+  const std::uint64_t first = scan_->hinted % length;
+  const std::uint64_t before_wrap = std::min(n, length - first);
+  device->will_read(tract_.start + first, before_wrap);
+  if (n > before_wrap) device->will_read(tract_.start, n - before_wrap);
+  scan_->hinted += n;
 }
 
 VaultResult<SettleStep> VaultCore::settle(std::uint64_t budget, std::int64_t now) {
@@ -36,6 +54,7 @@ VaultResult<SettleStep> VaultCore::settle(std::uint64_t budget, std::int64_t now
     out.done = true;
     return out;
   }
+  hint_scan_stretch();
   auto done = scan_->walk.step(mirror(), budget);
   if (!done) return std::unexpected(done.error());
   if (!*done) return out;

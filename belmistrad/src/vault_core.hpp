@@ -116,7 +116,13 @@ class VaultCore {
     std::uint64_t keys = 0;       // values the head named
     std::uint64_t unscanned = 0;  // the head's live blocks not in the live map yet
     LiveMap retired;
+    // The head's blocks lie between these plow positions; the platform is
+    // told to read them ahead, a stretch a step, from `hinted` on.
+    std::uint64_t hinted = 0;
+    std::uint64_t end = 0;
   };
+  // Tells the read device to read the next stretch of the head's blocks ahead.
+  void hint_scan_stretch();
   // Opens without reading the index below its top block, when the head says
   // where its blocks lie; false when it cannot (the caller walks).
   VaultResult<bool> open_deferred(const SpineBlock& head);
