@@ -166,7 +166,7 @@ struct SideBySide {
 
   // The vault opened as the program opens it, its storage thread started.
   void open_vault() {
-    auto opened = yelb::open_vault_engine(paths);
+    auto opened = yelb::open_vault_engine(paths, yelb::IndexRead::in_background);
     if (!opened) base::fatal("bench: vault open");
     auto [tx, rx] = base::channel<yelb::VaultRequest>();
     vault_thread = std::thread([v = yelb::engine_pass_vault(std::move(opened->vault)), r = std::move(rx)]() mutable {
