@@ -89,13 +89,16 @@ BulkWritten& bulk(std::uint64_t values) {
   return three_hundred;
 }
 
-// Drops the file's pages from the page cache (it was synced when written).
-void drop_cached(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) std::abort();
-  ::fdatasync(fd);
-  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  ::close(fd);
+// Drops the pages of both vault files from the page cache (they were synced
+// when written).
+void drop_cached(const yelb::VaultPaths& paths) {
+  for (const fs::path& file : {paths.primary_file, paths.mirror_file}) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) std::abort();
+    ::fdatasync(fd);
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
 }
 
 // The open, then the first lookup (a value in the middle of the writes).
@@ -125,8 +128,7 @@ void BM_OpenColdAfterBulkWrite(benchmark::State& state) {
   BulkWritten& b = bulk(static_cast<std::uint64_t>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    drop_cached(b.f.paths.primary_file);
-    drop_cached(b.f.paths.mirror_file);
+    drop_cached(b.f.paths);
     state.ResumeTiming();
     open_and_check(b, state.range(1) == 1);
   }
@@ -143,8 +145,7 @@ void BM_SettleColdAfterOpen(benchmark::State& state) {
   BulkWritten& b = bulk(static_cast<std::uint64_t>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    drop_cached(b.f.paths.primary_file);
-    drop_cached(b.f.paths.mirror_file);
+    drop_cached(b.f.paths);
     auto opened = yelb::open_vault_engine(b.f.paths, yelb::IndexRead::in_background);
     if (!opened) std::abort();
     state.ResumeTiming();

@@ -22,15 +22,21 @@ HealOutcome heal(VaultDisks& disks) {
   return heal_mirror(*m.primary(), *m.secondary());
 }
 
-// Values of the keys 0..n-1 read from one side alone.
-void expect_values_on(VaultDisks& disks, bool primary_side, std::uint32_t n) {
+// The vault on one side alone.
+VaultResult<Vault> open_side(VaultDisks& disks, bool primary_side) {
   Mirror m(primary_side ? testing::memory_device(disks.primary) : nullptr,
            primary_side ? nullptr : testing::memory_device(disks.secondary));
   auto opened = open_existing(std::move(m), nullptr);
-  ASSERT_TRUE(opened) << opened.error().message();
-  ASSERT_TRUE(std::holds_alternative<Vault>(*opened));
-  Vault& v = std::get<Vault>(*opened);
-  for (std::uint32_t k = 0; k < n; ++k) EXPECT_EQ(*v.lookup(key_of(k)), value_of(500, k)) << k;
+  if (!opened) return std::unexpected(opened.error());
+  if (!std::holds_alternative<Vault>(*opened)) return std::unexpected(VaultError::corrupt("no vault"));
+  return std::move(std::get<Vault>(*opened));
+}
+
+// Values of the keys 0..n-1 read from one side alone.
+void expect_values_on(VaultDisks& disks, bool primary_side, std::uint32_t n) {
+  auto v = open_side(disks, primary_side);
+  ASSERT_TRUE(v) << v.error().message();
+  for (std::uint32_t k = 0; k < n; ++k) EXPECT_EQ(*v->lookup(key_of(k)), value_of(500, k)) << k;
 }
 
 Vault vault_with(VaultDisks& disks, std::uint32_t keys) {
@@ -167,15 +173,11 @@ TEST(MirrorHeal, ADamagedRootSlotDoesNotHideTheNewerFilesSpines) {
                                             : HealDirection::primary_to_secondary);
     EXPECT_EQ(disks.block_on(behind, 0), root);
     // The file that was behind now holds the newest commit on its own.
-    Mirror alone(primary_behind ? testing::memory_device(disks.primary) : nullptr,
-                 primary_behind ? nullptr : testing::memory_device(disks.secondary));
-    auto opened = open_existing(std::move(alone), nullptr);
-    ASSERT_TRUE(opened) << opened.error().message();
-    ASSERT_TRUE(std::holds_alternative<Vault>(*opened));
-    Vault& v = std::get<Vault>(*opened);
-    EXPECT_EQ(core_of(v).ring().head()->gen, head_gen);
-    EXPECT_EQ(*v.lookup(key_of(0)), rewritten);
-    for (std::uint32_t k = 1; k < 5; ++k) EXPECT_EQ(*v.lookup(key_of(k)), value_of(500, k)) << k;
+    auto v = open_side(disks, primary_behind);
+    ASSERT_TRUE(v) << v.error().message();
+    EXPECT_EQ(core_of(*v).ring().head()->gen, head_gen);
+    EXPECT_EQ(*v->lookup(key_of(0)), rewritten);
+    for (std::uint32_t k = 1; k < 5; ++k) EXPECT_EQ(*v->lookup(key_of(k)), value_of(500, k)) << k;
   }
 }
 
