@@ -76,16 +76,17 @@ class IndexWalker {
   };
 
   // The repair walk turns a bad target into a dangling pointer; the others abort.
-  VaultResult<void> refuse(VaultError e, const StoredPtr& ptr, const Key& route) {
+  VaultResult<void> refuse(VaultError e, const StoredPtr& ptr, const Key& route,
+                           std::uint32_t depth) {
     if (mode_ == WalkMode::Repair) {
       if (e.kind == VaultErrorKind::SealVerification) {
         out_.dangling.push_back(
             {"target reused: sealed block does not match the pointer hash", route, ptr.seal,
-             ptr.pos, std::nullopt});
+             ptr.pos, std::nullopt, depth});
         return {};
       }
       if (e.kind == VaultErrorKind::Corrupt) {
-        out_.dangling.push_back({std::move(e.text), route, ptr.seal, ptr.pos, std::nullopt});
+        out_.dangling.push_back({std::move(e.text), route, ptr.seal, ptr.pos, std::nullopt, depth});
         return {};
       }
     }
@@ -94,9 +95,9 @@ class IndexWalker {
 
   VaultResult<void> visit(const StoredPtr& ptr, const Key& route, std::uint32_t depth) {
     auto block = source_.read_pointer(ptr);
-    if (!block) return refuse(block.error(), ptr, route);
+    if (!block) return refuse(block.error(), ptr, route, depth);
     if (!*block) {
-      out_.stale.push_back({ptr.pos, ptr.seal, route});
+      out_.stale.push_back({ptr.pos, ptr.seal, route, depth});
       return {};
     }
     DecodedRecord& record = **block;
@@ -106,10 +107,10 @@ class IndexWalker {
       ++out_.leaves;
       return {};
     }
-    if (std::holds_alternative<FurrowLeaf>(record)) {
+    if (auto* furrow = std::get_if<FurrowLeaf>(&record)) {
       if (mode_ == WalkMode::Repair) {
         out_.dangling.push_back(
-            {"furrow block in index position", route, ptr.seal, ptr.pos, std::nullopt});
+            {"furrow block in index position", route, ptr.seal, ptr.pos, furrow->key, depth});
       } else {
         out_.reachable.push_back(ptr);
       }
@@ -122,7 +123,7 @@ class IndexWalker {
       auto p = extent_positions(extent->runs, extent->size, length_);
       if (!p) {
         if (mode_ != WalkMode::Repair) return std::unexpected(VaultError::corrupt(p.error()));
-        out_.dangling.push_back({p.error(), route, ptr.seal, ptr.pos, key});
+        out_.dangling.push_back({p.error(), route, ptr.seal, ptr.pos, key, depth});
         return {};
       }
       positions = std::move(*p);
@@ -139,9 +140,9 @@ class IndexWalker {
     // A sound index is a tree no deeper than 52 levels; crafted chains and
     // shared nodes would otherwise send the walk below the key or round in
     // exponentially many paths.
-    if (auto r = check_depth(depth); !r) return refuse(r.error(), ptr, route);
+    if (auto r = check_depth(depth); !r) return refuse(r.error(), ptr, route, depth);
     if (!seen_nodes_.insert(ptr.pos).second) {
-      return refuse(VaultError::corrupt("index node reached twice"), ptr, route);
+      return refuse(VaultError::corrupt("index node reached twice"), ptr, route, depth);
     }
     out_.reachable.push_back(ptr);
     for (std::uint32_t i = kFanout; i-- > 0;) {

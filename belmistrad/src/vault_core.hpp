@@ -103,6 +103,11 @@ class VaultCore {
   std::uint64_t reap_over_live(std::uint64_t plow, std::uint64_t length) const;
   // Open's hint to the read device to read the committed state's region ahead.
   void hint_live_region(const SpineBlock& head);
+  // Values the pointers an open pruned held, for spines without a count of
+  // values: one for a leaf the walk read; for a block lost whole, the values
+  // under its route in the newest older spine whose index reaches another
+  // whole block there (one when none does).
+  std::uint64_t values_under_lost(const WalkResult& walk);
   // Open's fix-up when the repair pruned pointers: commit, else double the
   // tract in place and commit again.
   bool commit_fixups(std::int64_t t);

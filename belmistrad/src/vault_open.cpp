@@ -274,6 +274,10 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
   const bool lost_spine = newer_spine_lost(v.ring_, v.root_ ? v.root_->since : 0);
   const std::int64_t t = head.time + 1;
   const bool fixed = !walk.stale.empty() || !walk.dangling.empty();
+  // Counted from the older spines before the fix-up commit writes over the
+  // dead space their blocks may still lie in.
+  const std::uint64_t lost_values =
+      report && fixed && !deferred && !head.keys ? v.values_under_lost(walk) : 0;
   bool fixups_held = true;
   if (fixed) fixups_held = v.commit_fixups(t);
   if (report) {
@@ -282,7 +286,7 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
     } else if (head.keys) {
       report->values_lost = *head.keys > walk.leaves ? *head.keys - walk.leaves : 0;
     } else {
-      report->values_lost = walk.stale.size() + walk.dangling.size();
+      report->values_lost = lost_values;
     }
     if (lost_spine) report->newer_spine_lost = true;
     report->stale = std::move(walk.stale);

@@ -442,6 +442,66 @@ TEST(RepairOpen, AFurrowOverwrittenOnBothDisksPrunesExactlyItsKey) {
   EXPECT_EQ(*again->lookup(key_of(3)), value_of(20, 3));
 }
 
+// On a vault whose spines carry no count of values, what the pruned pointers
+// held is counted in values: an index node lost on both files counts the
+// values under it (read from the older spine that names an intact copy of
+// that part of the index), a lost leaf counts one.
+TEST(RepairOpen, WithoutACountOfValuesALostNodeCountsTheValuesUnderIt) {
+  constexpr std::uint32_t kMany = 200;
+  struct Case {
+    const char* what;
+    bool node;  // the node under the first key's digit, else one leaf
+  };
+  for (const Case c : {Case{"a node lost", true}, Case{"a leaf lost", false}}) {
+    SCOPED_TRACE(c.what);
+    VaultDisks disks(256 + 1200);
+    std::optional<Vault> v;
+    {
+      auto made = testing::format_legacy(disks.mirror(), kNow);
+      ASSERT_TRUE(made);
+      v.emplace(std::move(*made));
+    }
+    std::vector<testing::BatchOp> batch;
+    for (std::uint32_t k = 0; k < kMany; ++k) batch.push_back({key_of(k), value_of(30, k)});
+    ASSERT_TRUE(testing::write_batch(*v, batch, kNow));
+    // The first key rewritten: its path gets new nodes, the older spine keeps the old ones.
+    ASSERT_TRUE(testing::write_batch(*v, {{key_of(0), value_of(30, 999)}}, kNow + 1));
+    const std::uint8_t digit = route_digit(key_of(0), 0);
+    std::uint64_t under = 0;
+    for (std::uint32_t k = 0; k < kMany; ++k) under += route_digit(key_of(k), 0) == digit;
+    ASSERT_GE(under, 2u);
+    // The head again, as spines written before the count existed record it.
+    SpineBlock bare = *core_of(*v).ring().head();
+    bare.keys.reset();
+    testing::append_crafted(*v, bare);
+    auto top = decode_record(disks.block_on(disks.primary, 256 + bare.hamtat));
+    ASSERT_TRUE(top);
+    const ChildSlot child = std::get<HamtNode>(*top).children[digit];
+    ASSERT_TRUE(child.is_stored());
+    std::uint64_t lost = child.at;
+    // Down the first key's path to its leaf.
+    for (std::uint32_t depth = 1; !c.node; ++depth) {
+      auto record = decode_record(disks.block_on(disks.primary, 256 + lost));
+      ASSERT_TRUE(record);
+      auto* node = std::get_if<HamtNode>(&*record);
+      if (!node) break;
+      const ChildSlot next = node->children[route_digit(key_of(0), depth)];
+      ASSERT_TRUE(next.is_stored());
+      lost = next.at;
+    }
+    v.reset();
+    disks.put_block(disks.primary, 256 + lost, testing::pattern_block(6));
+    disks.put_block(disks.secondary, 256 + lost, testing::pattern_block(7));
+    auto repaired = Vault::repair_open(disks.mirror(), kNow + 10);
+    ASSERT_TRUE(repaired) << repaired.error().message();
+    EXPECT_EQ(repaired->second.dangling.size(), 1u);
+    EXPECT_EQ(repaired->second.values_lost, c.node ? under : 1u);
+    std::uint64_t missing = 0;
+    for (std::uint32_t k = 0; k < kMany; ++k) missing += !*repaired->first.lookup(key_of(k));
+    EXPECT_EQ(missing, c.node ? under : 1u);
+  }
+}
+
 // A block damaged on the primary alone is read from the secondary, written back
 // over the primary, and never pruned.
 TEST(RepairOpen, DamageOnThePrimaryAloneIsHealedFromTheSecondary) {

@@ -16,6 +16,7 @@ struct StalePointer {
   std::uint64_t pos = 0;
   Seal seal{};
   Key route{};
+  std::uint32_t depth = 0;  // of the block the pointer names
   bool operator==(const StalePointer&) const = default;
 };
 
@@ -27,6 +28,7 @@ struct DanglingPointer {
   Seal seal{};
   std::uint64_t pos = 0;
   std::optional<Key> key;
+  std::uint32_t depth = 0;  // of the block the pointer names
   bool operator==(const DanglingPointer&) const = default;
 };
 
