@@ -36,6 +36,7 @@ struct Base {
   std::vector<std::uint64_t> blocks;  // blocks written in either file
   std::map<Key, base::Bytes> values;  // what the last commit holds
   std::vector<Key> deleted;
+  std::uint64_t head_block = 0;  // the spine of the last commit
 };
 
 Key key_of(std::uint8_t n) {
@@ -124,6 +125,10 @@ Base make_base() {
     }
   }
   b.blocks.assign(written.begin(), written.end());
+  // The spines lie in the first band (blocks 4 on), one per commit.
+  for (std::uint64_t at : b.blocks) {
+    if (at >= 4 && at < 4 + 256) b.head_block = at;
+  }
   return b;
 }
 
@@ -149,6 +154,20 @@ void reseal(base::Bytes& f, std::size_t at) {
 }
 
 std::uint64_t length_of(const belmistrad::MemoryDisk& disk) { return disk.data.size(); }
+
+// Whether the newest commit's spine is on one of the files as it was written.
+bool head_survives(const Base& b, const base::Bytes (&files)[2]) {
+  const std::size_t at = static_cast<std::size_t>(b.head_block) * kBlockSize;
+  for (int i = 0; i < 2; ++i) {
+    if (files[i].size() >= at + kBlockSize && b.files[i].size() >= at + kBlockSize &&
+        std::equal(files[i].begin() + static_cast<std::ptrdiff_t>(at),
+                   files[i].begin() + static_cast<std::ptrdiff_t>(at + kBlockSize),
+                   b.files[i].begin() + static_cast<std::ptrdiff_t>(at))) {
+      return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -240,7 +259,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fuzz::check(missing == 0, "damage to one file loses no value");
     fuzz::check(opened->values_lost == 0, "damage to one file reports no loss");
     fuzz::check(put_one(opened->vault), "a vault healed from one file takes a put");
-  } else if (missing > 0) {
+  } else if (missing > 0 && head_survives(b, files)) {
+    // Without the newest commit's spine on either file, the files hold an
+    // earlier state as a crash before that commit leaves it: nothing on them
+    // tells of the values it held.
     fuzz::check(opened->values_lost > 0, "a value lost from both files is reported lost");
   }
   return 0;
