@@ -148,6 +148,9 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     box->emplace(hit_ids.next());
   }
   layout_profile_fields(*this, ctx);
+  for (vimra::host::HitId* id : {&thats_me_hit, &not_me_hit, &reinstate_retry_hit, &copy_words_hit, &start_fresh_hit}) {
+    *id = hit_ids.next();
+  }
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
   ensure_device_keys(*services, device_key_inputs);
   start_status_poller(*this);

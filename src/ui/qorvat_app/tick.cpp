@@ -6,6 +6,7 @@
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/launch/binding_party_view.hpp"
 #include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
@@ -34,6 +35,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   delete_for_everyone(*this, pass);
   sync::fleet_duties(*this, pass);
   screen_upkeep(*this, pass);
+  binding_party_step(*this, pass);
   pairing_signals(*this, pass);
   const float dt = frame_motion(*this, pass);
   live_labels_step(*this, pass);

@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/render/chord_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
+#include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/render/render_timer.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
@@ -53,7 +54,7 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
                                static_cast<std::int64_t>(clip.max_x), static_cast<std::int64_t>(clip.max_y),
                                vimra::host::kNoHit);
   }
-  background_stage(*this, w, h, clip == canvas.bounds());
+  background_stage(*this, w, h, clip == canvas.bounds(), ctx.text);
   chrome_stage(*this, canvas, ctx, clip);
 
   const base::Clock::Monotonic t2 = clock().monotonic_now();
@@ -68,7 +69,11 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
     if (mask != nullptr) mask->clear();
     if (call_layer) call_layer(*this, canvas, mask);
   } else if (ctx.text != nullptr && !clip.empty()) {
-    paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
+    if (screen.is(ScreenTag::launch)) {
+      draw_launch_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport.zoom, ctx.pressed_id);
+    } else {
+      paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
+    }
     if (ends_with_notices(screen) && !notices.empty()) {
       const float line = static_cast<float>(std::min(w, h)) / 32.0f * ctx.viewport.zoom * 1.5f;
       draw_notice_stack(canvas, *ctx.text, notices, static_cast<float>(w), static_cast<float>(h), line, clip);

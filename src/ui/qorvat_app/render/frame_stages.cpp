@@ -3,7 +3,10 @@
 #include <array>
 #include <cmath>
 
+#include "qorvat/ui/chromatic_wave/chromatic_wave.hpp"
+#include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
@@ -39,13 +42,11 @@ bool shows_orb(const Screen& s) {
          s.is(ScreenTag::add_device);
 }
 
-// The orb's disc over the fill `ground` in the rows of `region` it reaches.
+// The orb's disc under what the layer holds, in the rows of `region` it reaches.
 void draw_orb(const app::OrbImage& orb, const vimra::paint::Canvas& layer, const PixelRect& region,
-              std::uint32_t ground) {
-  const float w = static_cast<float>(layer.width()), h = static_cast<float>(layer.height());
-  const float r = 0.12f * std::min(w, h);
+              const BackdropPlaces& at) {
+  const float r = at.orb_radius, cx = at.orb_x, cy = at.orb_y;
   if (r < 1.0f || orb.width == 0 || orb.height == 0 || orb.pixels.size() < std::size_t{orb.width} * orb.height) return;
-  const float cx = w / 2.0f, cy = 0.28f * h;
   const PixelRect box = vimra::paint::intersect(
       region, {static_cast<std::size_t>(std::max(0.0f, cx - r - 1)), static_cast<std::size_t>(std::max(0.0f, cy - r - 1)),
                static_cast<std::size_t>(cx + r + 2), static_cast<std::size_t>(cy + r + 2)});
@@ -58,8 +59,8 @@ void draw_orb(const app::OrbImage& orb, const vimra::paint::Canvas& layer, const
         return std::min<std::uint32_t>(n - 1, static_cast<std::uint32_t>(std::clamp((v + r) / (2 * r), 0.0f, 1.0f) * n));
       };
       const std::uint32_t c = orb.pixels[std::size_t{pick(dy, orb.height)} * orb.width + pick(dx, orb.width)];
-      const std::uint32_t disc = vimra::paint::under(0, static_cast<std::uint32_t>(cover * 255.0f), c);
-      layer.at(x, y) = vimra::paint::under(disc, ground);
+      std::uint32_t& p = layer.at(x, y);
+      p = vimra::paint::under(p, static_cast<std::uint32_t>(cover * 255.0f), c);
     }
   }
 }
@@ -134,9 +135,7 @@ void note_zoom(QorvatApp& app, const vimra::host::HostCtx& ctx) {
 
 std::vector<FramePreparer> default_frame_preparers() {
   return {prepare_notices, prepare_title, prepare_tabs, prepare_pane_limits,
-          // The persistent widgets are placed by the tick and the viewport hook
-          // until the frame's own placement lands.
-          [](QorvatApp&, const vimra::host::HostCtx&) {}};
+          place_widgets};
 }
 
 std::vector<std::uint8_t> settings_tab_list(bool identity_present) {
@@ -144,20 +143,55 @@ std::vector<std::uint8_t> settings_tab_list(bool identity_present) {
   return {14, 6, 2};
 }
 
-void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const PixelRect& region) {
+BackdropPlaces backdrop_places(std::size_t width, std::size_t height) {
+  BackdropPlaces at;
+  const float w = static_cast<float>(width), h = static_cast<float>(height);
+  at.orb_radius = 0.12f * std::min(w, h);
+  at.orb_x = w / 2.0f;
+  at.orb_y = 0.28f * h;
+  const float r = at.orb_radius;
+  at.logo_x0 = static_cast<std::int64_t>(at.orb_x - 0.75f * r);
+  at.logo_x1 = static_cast<std::int64_t>(at.orb_x + 0.75f * r);
+  at.logo_height = static_cast<std::int64_t>(0.5f * r);
+  at.logo_top = static_cast<std::int64_t>(at.orb_y) - at.logo_height / 2;
+  const auto left_edge = static_cast<std::size_t>(std::max(0.0f, at.orb_x - 1.1f * r));
+  const auto right_edge = std::min(width, static_cast<std::size_t>(at.orb_x + 1.1f * r));
+  at.wave_x0 = {0, right_edge};
+  at.wave_x1 = {left_edge, width};
+  at.wave_rows = height / 4;
+  at.wave_y0 = static_cast<std::int64_t>(at.orb_y) - static_cast<std::int64_t>(at.wave_rows / 2);
+  return at;
+}
+
+void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const PixelRect& region,
+                           vimra::text::TextRenderer* renderer) {
   const PixelRect r = vimra::paint::intersect(region, layer.bounds());
   if (r.empty()) return;
   const std::uint32_t fill = tinted(kBackdrop, storage_tint(app));
-  // Every pixel of the region is written: the fill as it lands on an empty
-  // pixel, the orb's disc over it.
-  const std::uint32_t ground = vimra::paint::under(0, fill);
   for (std::size_t y = r.min_y; y < r.max_y; ++y)
-    std::fill_n(layer.pixels().begin() + static_cast<std::ptrdiff_t>(y * layer.width() + r.min_x), r.width(), ground);
-  if (shows_orb(app.screen) && app.orb_image) draw_orb(*app.orb_image, layer, r, fill);
+    std::fill_n(layer.pixels().begin() + static_cast<std::ptrdiff_t>(y * layer.width() + r.min_x), r.width(), 0u);
+  const bool orb_screen = shows_orb(app.screen);
+  const BackdropPlaces at = backdrop_places(layer.width(), layer.height());
+  const auto clip_top = static_cast<std::int64_t>(r.min_y), clip_bottom = static_cast<std::int64_t>(r.max_y);
+  if (orb_screen && renderer != nullptr) {
+    draw_logo(layer, *renderer, {at.logo_x0, at.logo_x1, at.logo_top, at.logo_height, clip_top, clip_bottom});
+  }
+  if (orb_screen && app.orb_image) draw_orb(*app.orb_image, layer, r, at);
+  // The fill goes under everything drawn so far, so every pixel ends opaque.
+  const std::uint32_t ground = vimra::paint::under(0, fill);
+  for (std::size_t y = r.min_y; y < r.max_y; ++y) {
+    for (std::uint32_t& p : layer.row(y).subspan(r.min_x, r.width())) p = p == 0 ? ground : vimra::paint::under(p, fill);
+  }
+  if (orb_screen) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const WaveBand band{at.wave_x0[i], at.wave_x1[i], at.wave_y0, at.wave_rows, clip_top, clip_bottom};
+      draw_chromatic_wave(layer, band, 0.0f, i == 0 ? kBackdropWaveFrequency : 1.0f);
+    }
+  }
   layer.grow_damage(r);
 }
 
-void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole) {
+void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole, vimra::text::TextRenderer* renderer) {
   vimra::host::LayerPlane* plane = background_plane(app);
   if (plane == nullptr) return;
   vimra::paint::PixelRect damage;
@@ -165,7 +199,7 @@ void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole) 
     // A new size takes a buffer from the pool and hands the old one back.
     if (plane->pixels.size() != w * h) app.chrome->pool.give_back(std::exchange(plane->pixels, app.chrome->pool.take(w * h)));
     const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
-    draw_background_layer(app, layer, layer.bounds());
+    draw_background_layer(app, layer, layer.bounds(), renderer);
     if (whole && app.pending_scroll != 0) {
       plane->dirty = true;
       if (vimra::host::LayerPlane* c = app.app_plane_b < app.chrome->planes.size() ? &app.chrome->planes[app.app_plane_b] : nullptr)
@@ -177,7 +211,7 @@ void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole) 
   const vimra::host::ScrollRequest& s = *app.scroll_request;
   vimra::paint::scroll_pixels(plane->pixels, w, h, s.region.min_x, s.region.min_y, s.region.max_x, s.region.max_y, s.dy);
   const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
-  draw_background_layer(app, layer, s.band);
+  draw_background_layer(app, layer, s.band, renderer);
 }
 
 void mark_button_hit(const vimra::widgets::Button& button, vimra::host::HitMask& mask) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "vimra/text/word_wrap.hpp"
+
 namespace qorvat::ui {
 namespace {
 
@@ -76,6 +78,12 @@ std::vector<std::string> wrap_text(vimra::text::TextRenderer& renderer, std::str
     start = end + 1;
   }
   return out;
+}
+
+std::vector<std::string> wrap_words_fitted(vimra::text::TextRenderer& renderer, std::string_view text, float size,
+                                           std::uint32_t colour, float width) {
+  const vimra::text::TextStyle style{.family = "Oxanium", .size = size, .colour = colour, .weight = 500};
+  return vimra::text::wrap_words_greedy(renderer, text, style, 0.96f * width);
 }
 
 float draw_notice_stack(const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,

@@ -4,12 +4,12 @@
 #include <algorithm>
 
 #include "paint/squircle/control_sprites.hpp"
-#include "text/utf8_text.hpp"
 #include "vimra/paint/numeric.hpp"
 #include "vimra/paint/paint_stats.hpp"
 #include "vimra/paint/shape.hpp"
 #include "vimra/paint/squircle.hpp"
 #include "vimra/paint/squircle_controls.hpp"
+#include "vimra/text/word_wrap.hpp"
 #include "vimra/widgets/button.hpp"
 #include "vimra/widgets/checkbox.hpp"
 
@@ -19,22 +19,6 @@ namespace {
 constexpr std::string_view kPillFamily = "Open Sans";
 constexpr std::uint32_t kBadgeFace = 0xFFF9F7F6u;
 constexpr float kQuarterTurn = 0.7853982f;
-
-// The words of `text` between runs of white space.
-std::vector<std::string_view> split_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  std::size_t start = 0, i = 0;
-  while (i < text.size()) {
-    const text::Utf8Char c = text::decode_utf8(text, i);
-    if (text::is_white_space(c.c)) {
-      if (i > start) words.push_back(text.substr(start, i - start));
-      start = i + c.length;
-    }
-    i += c.length;
-  }
-  if (text.size() > start) words.push_back(text.substr(start));
-  return words;
-}
 
 // The pill's lines, wrapped again only when what they depend on changed.
 const std::vector<std::string>& pill_lines(text::TextRenderer& renderer, widgets::Checkbox& pill) {
@@ -56,27 +40,8 @@ float pill_line_width(const widgets::Checkbox& pill) noexcept {
 }
 
 std::vector<std::string> wrap_pill_words(text::TextRenderer& renderer, const widgets::Checkbox& pill) {
-  std::vector<std::string> lines;
-  const float room = pill_line_width(pill);
   const text::TextStyle style = controls::label_style(kPillFamily, pill.text_size, widgets::kLabelColour);
-  std::string line;
-  for (std::string_view word : split_words(pill.label)) {
-    if (line.empty()) {
-      line = word;
-      continue;
-    }
-    std::string candidate = line;
-    candidate += ' ';
-    candidate += word;
-    if (renderer.measure(candidate, style) > room) {
-      lines.push_back(std::move(line));
-      line = word;
-    } else {
-      line = std::move(candidate);
-    }
-  }
-  if (!line.empty()) lines.push_back(std::move(line));
-  return lines;
+  return text::wrap_words_greedy(renderer, pill.label, style, pill_line_width(pill));
 }
 
 void paint_text_pill(widgets::Checkbox& pill, const Canvas& canvas, const std::optional<PixelRect>& clip,

@@ -15,7 +15,9 @@
 #include "base/channel.hpp"
 #include "base/secret.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/storage/booted_ledger.hpp"
+#include "qorvat/ui/qorvat_app/screen.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/app.hpp"
@@ -82,9 +84,24 @@ struct LaunchFields {
   // The pairing words the join shows the user, once it has them; while they are
   // shown with `handle_claimed`, the Launch screen's field steps aside.
   std::optional<std::string> pairing_words;
-  // The two choice buttons of the KnownHandle fork (placed by the Launch screen's drawing).
+  // The Launch screen's drawn controls, ids taken once by init: the two choice
+  // buttons of the KnownHandle fork, the revoked device's retry, and the
+  // pairing words' "copy words" and "Start fresh" strips.
   vimra::host::HitId thats_me_hit = vimra::host::kNoHit;
   vimra::host::HitId not_me_hit = vimra::host::kNoHit;
+  vimra::host::HitId reinstate_retry_hit = vimra::host::kNoHit;
+  vimra::host::HitId copy_words_hit = vimra::host::kNoHit;
+  vimra::host::HitId start_fresh_hit = vimra::host::kNoHit;
+  // "copy words" was pressed; the first tap on "Start fresh" was made.
+  bool words_copied = false;
+  bool start_fresh_armed = false;
+  // This device's binding party as the device vault last answered (none: no
+  // binding, or no answer yet), the read in flight, the Launch screen value the
+  // last read was started for, and the reader (the device vault's by default).
+  std::optional<network::BindingParty> binding_party;
+  std::optional<base::Receiver<std::optional<network::BindingParty>>> binding_party_rx;
+  std::optional<Screen> binding_party_read_for;
+  std::function<std::optional<network::BindingParty>()> binding_party_reader;
   // The secret of the off-grid add-friend flow.
   std::optional<base::Secret<32>> add_secret_slot;
 

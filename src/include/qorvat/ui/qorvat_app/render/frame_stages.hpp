@@ -3,6 +3,8 @@
 // lines, the pressed flags, the zoom watch, the pre stage's preparers, the
 // background layer and the flatten stage.
 
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,10 @@
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
 #include "vimra/widgets/button.hpp"
+
+namespace vimra::text {
+class TextRenderer;
+}
 
 namespace qorvat::ui {
 
@@ -34,14 +40,33 @@ std::vector<FramePreparer> default_frame_preparers();
 // 7, 8, 9, 11, 12, 14; without one 14, 6, 2.
 std::vector<std::uint8_t> settings_tab_list(bool identity_present);
 
-// The window's background over every pixel of `region`: a fill (tinted while
-// storage is in trouble) and, on the screens without content of their own
-// around it, the orb.
-void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const vimra::paint::PixelRect& region);
+// Where the backdrop of the orb screens puts its pieces in a W × H window: the
+// orb's disc (centre and radius), the logo's box inside it, and the two waves
+// left and right of the disc, each as tall as a quarter of the window.
+struct BackdropPlaces {
+  float orb_x = 0, orb_y = 0, orb_radius = 0;
+  std::int64_t logo_x0 = 0, logo_x1 = 0, logo_top = 0, logo_height = 0;
+  std::array<std::size_t, 2> wave_x0{}, wave_x1{};
+  std::int64_t wave_y0 = 0;
+  std::size_t wave_rows = 0;
+};
+BackdropPlaces backdrop_places(std::size_t width, std::size_t height);
+
+// The first wave's frequency (the second runs at 1).
+inline constexpr float kBackdropWaveFrequency = 1.5f;
+
+// The window's background over every pixel of `region`, front to back: on the
+// screens without content of their own around it (Launch, Searching,
+// AddDevice, Connected) the logo (when a text renderer is given) and the orb,
+// then the fill (tinted while storage is in trouble), then on those screens
+// the two chromatic waves.
+void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const vimra::paint::PixelRect& region,
+                           vimra::text::TextRenderer* renderer);
 
 // Repaints the retained background in full on a whole frame; otherwise moves
 // it by the frame's scroll blit and repaints the uncovered band.
-void background_stage(QorvatApp& app, std::size_t width, std::size_t height, bool whole);
+void background_stage(QorvatApp& app, std::size_t width, std::size_t height, bool whole,
+                      vimra::text::TextRenderer* renderer);
 
 // The button's id over its whole rectangle (centre and size, truncated, cut
 // to the mask), for a button drawn as a picture whose corners are see-through;

@@ -2,6 +2,7 @@
 // Text fitted to a width: the one line breaker the screens share, and the
 // notice stack drawn upward from the bottom of the window.
 
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,6 +19,12 @@ namespace qorvat::ui {
 // the maximum broken between characters. An empty text gives one empty line.
 std::vector<std::string> wrap_text(vimra::text::TextRenderer& renderer, std::string_view text,
                                    const vimra::text::TextStyle& style, float max_width);
+
+// Lines of whole words for 0.96 × `width`, measured in Oxanium weight 500 at
+// `size`: words are the runs between Unicode white space, a line grows while
+// "{line} {word}" is no wider than the limit. A text without words gives none.
+std::vector<std::string> wrap_words_fitted(vimra::text::TextRenderer& renderer, std::string_view text, float size,
+                                           std::uint32_t colour, float width);
 
 // The notices upward from `bottom`, the first lowest: each wrapped in Oxanium
 // weight 600 at 0.6 × line_height to max(width − 2 × line_height,
