@@ -128,14 +128,22 @@ std::uint32_t reference_pixel(std::uint32_t p, std::size_t W, std::size_t H, std
 }
 
 TEST(ChromaticWave, MatchesThePerPixelFormulasExactly) {
-  for (const std::uint32_t fill : {kShownBlack, kShownGrey, 0x80C0A060u}) {
-    for (const float phase : {0.0f, 1.7f}) {
-      Surface s(64, 16, fill);
-      draw_chromatic_wave(s.canvas(), {0, 64, 0, 16, 0, 16}, phase, 1.5f);
-      for (std::size_t i = 0; i < 16; ++i) {
-        for (std::size_t j = 0; j < 64; ++j) {
-          ASSERT_EQ(s.pixels[i * 64 + j], reference_pixel(fill, 64, 16, i, j, phase, 1.5f))
-              << "row " << i << " column " << j << " fill " << std::hex << fill;
+  // The whole 64-wide canvas, and 1..63 (a width that is not a multiple of four).
+  struct Span {
+    std::size_t x0, x1;
+  };
+  for (const Span span : {Span{0, 64}, Span{1, 63}}) {
+    for (const std::uint32_t fill : {kShownBlack, kShownGrey, 0x80C0A060u}) {
+      for (const float phase : {0.0f, 1.7f}) {
+        Surface s(64, 16, fill);
+        draw_chromatic_wave(s.canvas(), {span.x0, span.x1, 0, 16, 0, 16}, phase, 1.5f);
+        const std::size_t w = span.x1 - span.x0;
+        for (std::size_t i = 0; i < 16; ++i) {
+          for (std::size_t x = 0; x < 64; ++x) {
+            const bool inside = x >= span.x0 && x < span.x1;
+            const std::uint32_t want = inside ? reference_pixel(fill, w, 16, i, x - span.x0, phase, 1.5f) : fill;
+            ASSERT_EQ(s.pixels[i * 64 + x], want) << "row " << i << " x " << x << " fill " << std::hex << fill;
+          }
         }
       }
     }

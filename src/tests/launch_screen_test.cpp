@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "oxq/handle_hash.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {
@@ -288,6 +289,22 @@ TEST_F(LaunchScreen, StatusWrapBreaksOnlyWhenWiderThanTheLimit) {
   for (const Case& c : cases) {
     EXPECT_EQ(wrap_words_fitted(renderer, c.text, 20, 0, c.width), c.want) << c.name;
   }
+}
+
+TEST_F(PairingWords, WithoutAnIdentityTheNameComesFromTheHandleTyped) {
+  app->identity.user_identity_seed.reset();
+  frame();
+  EXPECT_FALSE(std::any_of(runs.begin(), runs.end(), [](const auto& r) { return r.text.starts_with("this device"); }));
+  // Starting the join empties the field and keeps the handle it was started for.
+  app->pending_handle = "alice";
+  frame();
+  const std::array<std::uint8_t, 32> key = app->services->device_keys()->ed25519_public_key();
+  const std::string name = zemk::device_name_words(key, oxq::handle_seed("alice"));
+  EXPECT_NE(run("this device: " + name), nullptr);
+  app->pending_handle.reset();
+  type("bob");
+  frame();
+  EXPECT_NE(run("this device: " + zemk::device_name_words(key, oxq::handle_seed("bob"))), nullptr);
 }
 
 TEST(PairingWordLines, SplitAtCapitalsFourToALine) {

@@ -1,9 +1,13 @@
 // Shows the application in a named state in a real window and saves the
 // screen as a PNG once that state's frame is on it: `qorvat_shots STATE OUT`.
-// States: "launch" (the Launch screen) and "launch-chord" (the same with "["
-// and "]" held). Run it on a virtual display (`make shots`); the application
+// States: "launch" (the Launch screen), "launch-chord" (the same with "["
+// and "]" held), "launch-mint" (a free handle typed and pressed once),
+// "launch-taken" (a handle that has a fleet), "launch-revoked" (this device
+// revoked) and "launch-pairing" (a new device's pairing words). Run it on a virtual display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -11,8 +15,10 @@
 
 #include "../app_doubles.hpp"
 #include "base/clock.hpp"
+#include "qorvat/text/ui_text.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"
+#include "zemk/pair.hpp"
 
 namespace {
 
@@ -51,10 +57,32 @@ class ShotHandler final : public vimra::ShellHandler {
 
  private:
   void apply() {
-    app_.screen = qorvat::ui::Screen::launch(qorvat::ui::LaunchStatus::Idle);
+    using qorvat::ui::LaunchStatus;
+    using qorvat::ui::Screen;
+    app_.screen = Screen::launch(LaunchStatus::Idle);
+    const vimra::host::HostCtx ctx = host_.make_ctx();
+    const auto type = [&](std::string_view text) {
+      if (app_.pair_words_box && ctx.text != nullptr) app_.pair_words_box->insert_str(text, *ctx.text);
+    };
     if (state_ == "launch-chord") {
       const auto now = app_.clock().monotonic_now();
       app_.chord_keys = {now, std::nullopt, now, std::nullopt};
+    } else if (state_ == "launch-mint") {
+      type("alice");
+      app_.screen = Screen::launch(LaunchStatus::ConfirmMint);
+    } else if (state_ == "launch-taken") {
+      type("alice");
+      app_.screen = Screen::launch(LaunchStatus::KnownHandle);
+    } else if (state_ == "launch-revoked") {
+      app_.screen = Screen::launch(LaunchStatus::Revoked);
+    } else if (state_ == "launch-pairing") {
+      std::array<std::uint8_t, 32> value{}, material{};
+      value.fill(0x2A);
+      material.fill(0x17);
+      app_.handle_claimed = true;
+      app_.pending_handle = "alice";
+      app_.pairing_words = zemk::pair_words(value, material);
+      app_.join_status = qorvat::text::ui_text(qorvat::text::ui_key<307>()).to_string();
     }
   }
 
@@ -70,11 +98,14 @@ class ShotHandler final : public vimra::ShellHandler {
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::cerr << "usage: qorvat_shots launch|launch-chord OUT.png\n";
+    std::cerr << "usage: qorvat_shots STATE OUT.png (launch, launch-chord, launch-mint, launch-taken, launch-revoked, "
+                 "launch-pairing)\n";
     return 2;
   }
   const std::string state = argv[1];
-  if (state != "launch" && state != "launch-chord") {
+  const std::array<std::string_view, 6> states = {"launch",       "launch-chord",   "launch-mint",
+                                                  "launch-taken", "launch-revoked", "launch-pairing"};
+  if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;
   }

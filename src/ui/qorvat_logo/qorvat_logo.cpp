@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -23,6 +24,45 @@ std::size_t next_lit(std::span<const std::uint8_t> bytes, std::size_t i) {
   }
   while (i < n && bytes[i] == 0) ++i;
   return i;
+}
+
+// The last index before `i` whose byte is not zero, or the length when none.
+std::size_t previous_lit(std::span<const std::uint8_t> bytes, std::size_t i) {
+  while (i >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + i - 8, 8);
+    if (word != 0) break;
+    i -= 8;
+  }
+  while (i > 0 && bytes[i - 1] == 0) --i;
+  return i == 0 ? bytes.size() : i - 1;
+}
+
+// Forward, then backward: c = max(v, mix(c, v)), storing c. A carried 0 over
+// a 0 byte changes nothing (mix(0, 0) is 0), so runs of zeros are skipped.
+template <class Mix>
+void spread_both_ways(std::span<std::uint8_t> bytes, Mix mix) {
+  const std::size_t len = bytes.size();
+  std::uint32_t c = bytes[0];
+  for (std::size_t i = 1; i < len; ++i) {
+    if (c == 0) {
+      i = next_lit(bytes, i);
+      if (i >= len) break;
+    }
+    const std::uint32_t v = bytes[i];
+    c = std::max(v, mix(c, v));
+    bytes[i] = static_cast<std::uint8_t>(c);
+  }
+  c = bytes[len - 1];
+  for (std::size_t i = len - 1; i-- > 0;) {
+    if (c == 0) {
+      i = previous_lit(bytes, i + 1);
+      if (i >= len) break;
+    }
+    const std::uint32_t v = bytes[i];
+    c = std::max(v, mix(c, v));
+    bytes[i] = static_cast<std::uint8_t>(c);
+  }
 }
 
 // Adds `cover` of white (alpha only) or of black (alpha and colour) under the
@@ -61,23 +101,11 @@ void glow_spread_vertical(std::span<std::uint8_t> bytes, std::size_t width, std:
 
 void glow_spread_horizontal(std::span<std::uint8_t> bytes, std::uint32_t k, std::uint32_t n) {
   if (bytes.size() < 2 || n == 0) return;
-  const std::size_t len = bytes.size();
-  // A carried 0 over a 0 byte changes nothing, so runs of zeros are skipped.
-  std::uint32_t c = bytes[0];
-  for (std::size_t i = 1; i < len; ++i) {
-    if (c == 0) {
-      i = next_lit(bytes, i);
-      if (i >= len) break;
-    }
-    const std::uint32_t v = bytes[i];
-    c = std::max(v, (k * c + v) / n);
-    bytes[i] = static_cast<std::uint8_t>(c);
-  }
-  c = bytes[len - 1];
-  for (std::size_t i = len - 1; i-- > 0;) {
-    const std::uint32_t v = bytes[i];
-    c = std::max(v, (k * c + v) / n);
-    bytes[i] = static_cast<std::uint8_t>(c);
+  if (std::has_single_bit(n)) {
+    const int shift = std::countr_zero(n);
+    spread_both_ways(bytes, [k, shift](std::uint32_t c, std::uint32_t v) { return (k * c + v) >> shift; });
+  } else {
+    spread_both_ways(bytes, [k, n](std::uint32_t c, std::uint32_t v) { return (k * c + v) / n; });
   }
 }
 

@@ -168,20 +168,36 @@ void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& lay
   const PixelRect r = vimra::paint::intersect(region, layer.bounds());
   if (r.empty()) return;
   const std::uint32_t fill = tinted(kBackdrop, storage_tint(app));
-  for (std::size_t y = r.min_y; y < r.max_y; ++y)
-    std::fill_n(layer.pixels().begin() + static_cast<std::ptrdiff_t>(y * layer.width() + r.min_x), r.width(), 0u);
+  const std::uint32_t ground = vimra::paint::under(0, fill);
   const bool orb_screen = shows_orb(app.screen);
   const BackdropPlaces at = backdrop_places(layer.width(), layer.height());
-  const auto clip_top = static_cast<std::int64_t>(r.min_y), clip_bottom = static_cast<std::int64_t>(r.max_y);
-  if (orb_screen && renderer != nullptr) {
-    draw_logo(layer, *renderer, {at.logo_x0, at.logo_x1, at.logo_top, at.logo_height, clip_top, clip_bottom});
+  // Only the orb's rows (the logo lies inside it) are drawn front to back;
+  // every other row is the fill alone.
+  PixelRect pieces;
+  if (orb_screen) {
+    pieces = vimra::paint::intersect(
+        r, {r.min_x, static_cast<std::size_t>(std::max(0.0f, at.orb_y - at.orb_radius - 1)), r.max_x,
+            static_cast<std::size_t>(std::max(0.0f, at.orb_y + at.orb_radius + 2))});
   }
-  if (orb_screen && app.orb_image) draw_orb(*app.orb_image, layer, r, at);
-  // The fill goes under everything drawn so far, so every pixel ends opaque.
-  const std::uint32_t ground = vimra::paint::under(0, fill);
   for (std::size_t y = r.min_y; y < r.max_y; ++y) {
-    for (std::uint32_t& p : layer.row(y).subspan(r.min_x, r.width())) p = p == 0 ? ground : vimra::paint::under(p, fill);
+    const bool drawn = y >= pieces.min_y && y < pieces.max_y;
+    std::fill_n(layer.row(y).begin() + static_cast<std::ptrdiff_t>(r.min_x), r.width(), drawn ? 0u : ground);
   }
+  if (!pieces.empty()) {
+    if (renderer != nullptr) {
+      draw_logo(layer, *renderer,
+                {at.logo_x0, at.logo_x1, at.logo_top, at.logo_height, static_cast<std::int64_t>(pieces.min_y),
+                 static_cast<std::int64_t>(pieces.max_y)});
+    }
+    if (app.orb_image) draw_orb(*app.orb_image, layer, pieces, at);
+    // The fill goes under everything drawn there, so every pixel ends opaque.
+    for (std::size_t y = pieces.min_y; y < pieces.max_y; ++y) {
+      for (std::uint32_t& p : layer.row(y).subspan(pieces.min_x, pieces.width())) {
+        p = p == 0 ? ground : vimra::paint::under(p, fill);
+      }
+    }
+  }
+  const auto clip_top = static_cast<std::int64_t>(r.min_y), clip_bottom = static_cast<std::int64_t>(r.max_y);
   if (orb_screen) {
     for (std::size_t i = 0; i < 2; ++i) {
       const WaveBand band{at.wave_x0[i], at.wave_x1[i], at.wave_y0, at.wave_rows, clip_top, clip_bottom};

@@ -24,14 +24,16 @@ vimra::text::TextStyle pairing_style(float size, std::uint32_t colour, std::uint
   return {.family = "Oxanium", .size = size, .colour = colour, .weight = weight};
 }
 
-// The device's name words from its key and the identity's seed, else the typed
-// handle's seed; none without a key or either seed.
+// The device's name words from its key and the identity's seed, else the seed
+// of the handle typed (the field's text, or the handle the join was started
+// for, as starting it empties the field); none without a key or a seed.
 std::optional<std::string> device_name(const QorvatApp& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   const std::array<std::uint8_t, 32> key = keys->ed25519_public_key();
   if (app.identity.user_identity_seed) return zemk::device_name_words(key, app.identity.user_identity_seed->span());
-  const std::string typed = handle_box_text(app);
+  std::string typed = handle_box_text(app);
+  if (typed.empty() && app.pending_handle) typed = *app.pending_handle;
   if (typed.empty()) return std::nullopt;
   const base::Secret<32> seed(oxq::handle_seed(typed));
   return zemk::device_name_words(key, seed.span());
