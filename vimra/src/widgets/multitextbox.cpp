@@ -294,12 +294,14 @@ void MultiTextBox::replace_range(std::size_t start, std::size_t end, std::string
 
 void MultiTextBox::replace_with_span(std::size_t start, std::size_t end, std::string_view replacement,
                                      std::string replaced, std::uint32_t colour, text::TextRenderer& renderer) {
-  if (!(start < std::min(end, chars.size()))) return;
-  replace_range(start, std::min(end, chars.size()), replacement, renderer);
+  const std::size_t replaced_end = std::min(end, chars.size());
+  if (!(start < replaced_end)) return;
+  // A span over any replaced character goes whole, not cut short to what is left of it.
+  if (!replacement.empty()) drop_overlapping(spans, start, replaced_end);
+  replace_range(start, replaced_end, replacement, renderer);
   const std::size_t stop = caret;
   // An empty replacement leaves no character to stand for the replaced text.
   if (stop == start) return;
-  drop_overlapping(spans, start, stop);
   insert_sorted(spans, StyledSpan{std::move(replaced), start, stop, colour});
   anchor = start;
   caret = stop;

@@ -165,13 +165,11 @@ TEST(MultiTextBox, SpanModeEndsOnMovesAndTypingAway) {
   EXPECT_EQ(pasted.spans[0], (StyledSpan{"ab", 0, 3, kLink}));
   EXPECT_EQ(pasted.caret, 3u);
   EXPECT_TRUE(pasted.span_mode);
-  // A span made over part of another cuts it short.
+  // A span made over part of another drops it whole.
   b.replace_with_span(1, 4, "z", "Y c", 0xFF102030u, full_renderer());
   EXPECT_EQ(b.text(), "Xzd");
-  ASSERT_EQ(b.spans.size(), 2u);
-  EXPECT_EQ(b.spans[0], (StyledSpan{"ab", 0, 1, kLink}));
-  EXPECT_EQ(b.spans[1], (StyledSpan{"Y c", 1, 2, 0xFF102030u}));
-  // Over the whole of it, it drops it with its text.
+  EXPECT_EQ(b.spans, (std::vector<StyledSpan>{{"Y c", 1, 2, 0xFF102030u}}));
+  // So does one over the whole of it.
   b.replace_with_span(0, 2, "q", "Xz", kLink, full_renderer());
   EXPECT_EQ(b.spans, (std::vector<StyledSpan>{{"Xz", 0, 1, kLink}}));
   // An empty range makes nothing.
@@ -180,6 +178,51 @@ TEST(MultiTextBox, SpanModeEndsOnMovesAndTypingAway) {
   b.replace_with_span(5, 9, "q", "", kLink, full_renderer());
   EXPECT_EQ(b.revision, revision);
   EXPECT_EQ(b.text(), "qd");
+}
+
+// A link laid over a range: the range is clamped to the text, counted in
+// characters, and the new span replaces every span it touches; spans stay
+// ordered by start and the new words are selected.
+TEST(MultiTextBox, LinkOverARange) {
+  struct Step {
+    std::size_t start, end;
+    const char* shown;
+    const char* value;
+  };
+  struct Case {
+    const char* name;
+    const char* typed;
+    std::vector<Step> steps;
+    const char* text;
+    std::vector<StyledSpan> spans;
+    std::optional<std::pair<std::size_t, std::size_t>> selected;  // anchor and caret after the last step
+  };
+  const std::vector<Case> cases = {
+      {"an empty range inserts nothing", "hello", {{0, 1, "H", "h"}, {3, 3, "x", "v"}}, "Hello",
+       {{"h", 0, 1, kLink}}, std::pair<std::size_t, std::size_t>{0, 1}},
+      {"a range past the end is clamped", "hello", {{3, 99, "Y", "t"}}, "helY", {{"t", 3, 4, kLink}},
+       std::pair<std::size_t, std::size_t>{3, 4}},
+      {"a range starting at the end inserts nothing", "hello", {{5, 9, "Y", "t"}}, "hello", {}, std::nullopt},
+      {"three characters of nine bytes cover three", "ab", {{1, 2, "\u65E5\u672C\u8A9E", "t"}},
+       "a\u65E5\u672C\u8A9E", {{"t", 1, 4, kLink}}, std::pair<std::size_t, std::size_t>{1, 4}},
+      {"a link over part of a link drops it whole", "abcdef", {{0, 4, "LINK", "x"}, {2, 5, "Q", "y"}}, "LIQf",
+       {{"y", 2, 3, kLink}}, std::pair<std::size_t, std::size_t>{2, 3}},
+      {"a link before another keeps them in order", "abcdef", {{4, 6, "Z", "z"}, {0, 1, "A", "a"}}, "AbcdZ",
+       {{"a", 0, 1, kLink}, {"z", 4, 5, kLink}}, std::pair<std::size_t, std::size_t>{0, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MultiTextBox b(1);
+    b.set_rect(300, 100, 500, 200);
+    type(b, c.typed);
+    for (const Step& step : c.steps) b.replace_with_span(step.start, step.end, step.shown, step.value, kLink, full_renderer());
+    EXPECT_EQ(b.text(), c.text);
+    EXPECT_EQ(b.spans, c.spans);
+    EXPECT_EQ(b.selection(), c.selected);
+    if (c.selected) {
+      EXPECT_EQ(b.anchor, c.selected->first);
+    }
+  }
 }
 
 TEST(MultiTextBox, SpanBookkeeping) {

@@ -53,8 +53,9 @@ class MultiTextBox final : public host::BasicWidget {
   // Replaces [start, end) (clamped) by `text`; the caret goes after it.
   void replace_range(std::size_t start, std::size_t end, std::string_view text, text::TextRenderer& renderer);
   // Puts `replacement` in place of [start, min(end, length)) as a selected span
-  // that stands for `replaced`, in `colour`, and turns span mode on. Nothing
-  // happens unless start < min(end, length).
+  // that stands for `replaced`, in `colour`, and turns span mode on. Spans over
+  // any replaced character are dropped whole; the new one is placed after those
+  // that start where it does. Nothing happens unless start < min(end, length).
   void replace_with_span(std::size_t start, std::size_t end, std::string_view replacement, std::string replaced,
                          std::uint32_t colour, text::TextRenderer& renderer);
   void backspace(text::TextRenderer& renderer);
