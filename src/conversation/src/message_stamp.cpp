@@ -18,4 +18,10 @@ std::int64_t next_message_stamp(std::int64_t now) {
   }
 }
 
+void raise_message_stamp(std::int64_t seen) {
+  std::int64_t last = last_stamp.load(std::memory_order_relaxed);
+  while (seen > last && !last_stamp.compare_exchange_weak(last, seen, std::memory_order_relaxed)) {
+  }
+}
+
 }  // namespace qorvat::conversation

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <tuple>
+#include <utility>
 
 #include "primitives/blake3.hpp"
 #include "qorvat/conversation/row_payload.hpp"
@@ -52,34 +55,27 @@ void fold_into(MessageRow& e, const MessageRow& row) {
   if (!e.author && row.author) e.author = row.author;
 }
 
-struct OrderKey {
-  std::int64_t time;
-  primitives::Blake3Digest digest;
-  auto operator<=>(const OrderKey&) const = default;
-};
+using Rows = std::vector<MessageRow>;
 
-OrderKey order_key(const MessageRow& r) { return {r.timestamp, primitives::blake3(row_payload_bytes(r))}; }
-
-// Element `i` against `key`, hashing the element only when the times tie.
-std::strong_ordering compare_at(const MessageRow& e, const OrderKey& key) {
-  if (e.timestamp != key.time) return e.timestamp <=> key.time;
-  return primitives::blake3(row_payload_bytes(e)) <=> key.digest;
+// The rows of time `t`: rows are in ascending time order, so they are one run.
+std::pair<Rows::iterator, Rows::iterator> same_time(Rows& rows, std::int64_t t) {
+  const auto lo = std::ranges::lower_bound(rows, t, {}, &MessageRow::timestamp);
+  return {lo, std::ranges::upper_bound(lo, rows.end(), t, {}, &MessageRow::timestamp)};
 }
 
-void ordered_insert(std::vector<MessageRow>& rows, MessageRow row) {
-  const OrderKey key = order_key(row);
-  std::size_t index = 0;
-  if (!rows.empty()) {
-    std::size_t base = 0, size = rows.size();
-    while (size > 1) {
-      const std::size_t half = size / 2;
-      const std::size_t mid = base + half;
-      if (compare_at(rows[mid], key) != std::strong_ordering::greater) base = mid;
-      size -= half;
-    }
-    index = compare_at(rows[base], key) == std::strong_ordering::less ? base + 1 : base;
+primitives::Blake3Digest payload_hash(const MessageRow& r) { return primitives::blake3(row_payload_bytes(r)); }
+
+// Within the run of its time, a row goes after the rows whose payload hashes
+// lower, and before the last one whose hash is its own.
+void ordered_insert(Rows& rows, Rows::iterator lo, Rows::iterator hi, MessageRow row) {
+  auto at = lo;
+  if (lo != hi) {
+    const primitives::Blake3Digest key = payload_hash(row);
+    at = std::upper_bound(lo, hi, key,
+                          [](const primitives::Blake3Digest& k, const MessageRow& e) { return k < payload_hash(e); });
+    if (at != lo && payload_hash(*std::prev(at)) == key) --at;
   }
-  rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(index), std::move(row));
+  rows.insert(at, std::move(row));
 }
 
 }  // namespace
@@ -103,45 +99,48 @@ bool message_payload_eq(const ControlValue& a, const ControlValue& b) {
 }
 
 void merge_message_row(Conversation& conversation, MessageRow row) {
-  std::vector<MessageRow>& rows = conversation.rows;
+  Rows& rows = conversation.rows;
+  auto [lo, hi] = same_time(rows, row.timestamp);
   for (;;) {
     conversation.row_digest.reset();
-    const auto same_slot = [&](const MessageRow& e) {
-      return e.timestamp == row.timestamp && e.is_outgoing == row.is_outgoing;
+    const auto slot = [&](auto pred) {
+      return std::find_if(lo, hi, [&](const MessageRow& e) { return e.is_outgoing == row.is_outgoing && pred(e); });
     };
     if (blank(row) && row.wave_out == 0) {
-      auto file_row = std::ranges::find_if(rows, [&](const MessageRow& e) { return same_slot(e) && e.file; });
-      if (file_row != rows.end()) {
+      // A blank companion of a file row arriving second.
+      const auto file_row = slot([](const MessageRow& e) { return e.file.has_value(); });
+      if (file_row != hi) {
         file_row->delivered = file_row->delivered || row.delivered;
         file_row->notified = file_row->notified || row.notified;
         return;
       }
     } else if (row.file) {
-      auto blank_row =
-          std::ranges::find_if(rows, [&](const MessageRow& e) { return same_slot(e) && blank(e) && e.wave_out == 0; });
-      if (blank_row != rows.end()) {
+      // A file row arriving after its blank companion takes its place.
+      const auto blank_row = slot([](const MessageRow& e) { return blank(e) && e.wave_out == 0; });
+      if (blank_row != hi) {
         row.delivered = row.delivered || blank_row->delivered;
         row.notified = row.notified || blank_row->notified;
         rows.erase(blank_row);
+        std::tie(lo, hi) = same_time(rows, row.timestamp);
         continue;
       }
     }
     break;
   }
-  auto copy = std::ranges::find_if(rows, [&](const MessageRow& e) { return duplicates(e, row); });
-  if (copy != rows.end()) {
+  const auto copy = std::find_if(lo, hi, [&](const MessageRow& e) { return duplicates(e, row); });
+  if (copy != hi) {
     fold_into(*copy, row);
     return;
   }
   if (!row.recovered) {
-    auto stale =
-        std::ranges::find_if(rows, [&](const MessageRow& e) { return e.timestamp == row.timestamp && e.recovered; });
-    if (stale != rows.end()) {
-      *stale = std::move(row);
-      return;
+    // A confirmed row takes the place of a recovered one, at its own place in the order.
+    const auto stale = std::find_if(lo, hi, [](const MessageRow& e) { return e.recovered; });
+    if (stale != hi) {
+      rows.erase(stale);
+      std::tie(lo, hi) = same_time(rows, row.timestamp);
     }
   }
-  ordered_insert(rows, std::move(row));
+  ordered_insert(rows, lo, hi, std::move(row));
 }
 
 }  // namespace qorvat::conversation

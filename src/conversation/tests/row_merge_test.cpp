@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
 #include <thread>
 
 #include "base/testing/bytes.hpp"
@@ -102,6 +104,75 @@ TEST(RowMerge, AConfirmedRowReplacesARecoveredOne) {
   ASSERT_EQ(c.rows.size(), 1u);
   EXPECT_EQ(c.rows[0].content, "the real text");
   EXPECT_FALSE(c.rows[0].recovered);
+}
+
+// Rows of one tick are ordered by their payload hash; a confirmed row that
+// replaces a recovered one goes to its own place in that order.
+TEST(RowMerge, AReplacedRecoveredRowLeavesTheRowsSorted) {
+  const auto hash = [](const MessageRow& r) { return primitives::blake3(row_payload_bytes(r)); };
+  std::vector<MessageRow> three = {merge_row(5, "a"), merge_row(5, "b"), merge_row(5, "c")};
+  std::ranges::sort(three, {}, hash);
+  three[0].recovered = true;  // the recovered row sorts first
+  // A confirmed row whose payload hashes above every other.
+  MessageRow confirmed;
+  for (int i = 0;; ++i) {
+    confirmed = merge_row(5, "confirmed " + std::to_string(i));
+    if (hash(confirmed) > hash(three[2])) break;
+  }
+  Conversation c;
+  merge_message_row(c, merge_row(4, "before"));
+  // The recovered row comes last: a confirmed row arriving while it is held would replace it.
+  for (const MessageRow& r : {three[1], three[2], three[0]}) merge_message_row(c, r);
+  ASSERT_EQ(c.rows.size(), 4u);
+  ASSERT_TRUE(c.rows[1].recovered);
+  merge_message_row(c, merge_row(6, "after"));
+  merge_message_row(c, confirmed);
+  std::vector<std::string> got;
+  for (const MessageRow& r : c.rows) got.push_back(r.content);
+  EXPECT_EQ(got, (std::vector<std::string>{"before", three[1].content, three[2].content, confirmed.content, "after"}));
+}
+
+// Many rows merged out of order, then every one again: the searches of a
+// row's tick find the held copy, the file row and the recovered row wherever
+// they sit in a long list.
+TEST(RowMerge, SearchesFindTheRowsOfTheTickInALongList) {
+  Conversation c;
+  std::vector<MessageRow> all;
+  for (std::int64_t t = 0; t < 60; ++t) {
+    all.push_back(merge_row(t * 7 % 60, "x"));
+    all.push_back(merge_row(t * 7 % 60, "y" + std::to_string(t), t % 2 == 0));
+  }
+  for (const MessageRow& r : all) merge_message_row(c, r);
+  ASSERT_EQ(c.rows.size(), all.size());
+  for (MessageRow r : all) {
+    r.delivered = true;
+    merge_message_row(c, r);
+  }
+  ASSERT_EQ(c.rows.size(), all.size());
+  EXPECT_TRUE(std::ranges::all_of(c.rows, &MessageRow::delivered));
+  const auto key = [](const MessageRow& r) {
+    return std::pair(r.timestamp, primitives::blake3(row_payload_bytes(r)));
+  };
+  EXPECT_TRUE(std::ranges::is_sorted(c.rows, {}, key));
+
+  // A blank companion of a file row in the middle of the list folds into it.
+  merge_message_row(c, file_of(31, true));
+  MessageRow blank = merge_row(31, "", true);
+  blank.notified = true;
+  merge_message_row(c, blank);
+  ASSERT_EQ(c.rows.size(), all.size() + 1);
+  const auto file_row = std::ranges::find_if(c.rows, [](const MessageRow& r) { return r.file.has_value(); });
+  ASSERT_NE(file_row, c.rows.end());
+  EXPECT_TRUE(file_row->notified);
+
+  // A recovered row in the middle gives way to the confirmed one.
+  MessageRow guess = merge_row(45, "guess");
+  guess.recovered = true;
+  merge_message_row(c, guess);
+  merge_message_row(c, merge_row(45, "real"));
+  EXPECT_EQ(c.rows.size(), all.size() + 2);
+  EXPECT_EQ(std::ranges::count_if(c.rows, &MessageRow::recovered), 0);
+  EXPECT_TRUE(std::ranges::is_sorted(c.rows, {}, key));
 }
 
 TEST(RowMerge, CallOutcomesMergeByRank) {
