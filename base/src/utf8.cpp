@@ -113,11 +113,15 @@ std::string strip_controls_and_bidi(std::string_view bytes) {
   return out;
 }
 
-std::string clip_outside_text(std::string text) {
-  if (text.size() <= kMaxOutsideText) return text;
-  std::size_t end = kMaxOutsideText;
+std::size_t utf8_cut(std::string_view text, std::size_t max) {
+  if (text.size() <= max) return text.size();
+  std::size_t end = max;
   while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  text.resize(end);
+  return end;
+}
+
+std::string clip_outside_text(std::string text) {
+  text.resize(utf8_cut(text, kMaxOutsideText));
   return text;
 }
 

@@ -20,6 +20,10 @@ std::string escape_controls(std::string_view bytes);
 // characters (U+061C, U+200E, U+200F, U+202A to U+202E, U+2066 to U+2069).
 std::string strip_controls_and_bidi(std::string_view bytes);
 
+// The length of the longest prefix of `text` of at most `max` bytes that does
+// not end inside a UTF-8 character.
+std::size_t utf8_cut(std::string_view text, std::size_t max);
+
 // The most of an outside party's text (a service's refusal, a peer's bytes) that
 // one log line carries.
 inline constexpr std::size_t kMaxOutsideText = 256;

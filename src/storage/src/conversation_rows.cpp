@@ -3,15 +3,20 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/encoding.hpp"
 #include "pelkoro/db.hpp"
 #include "pelkoro/keys.hpp"
 #include "pelkoro/record.hpp"
+#include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/storage/entry_key.hpp"
+#include "qorvat/storage/log_helpers.hpp"
 #include "qorvat/storage/message_rows.hpp"
+#include "qorvat/storage/row_fields.hpp"
 #include "qorvat/storage/row_problem.hpp"
 #include "qorvat/types/contact_state.hpp"
 #include "qxd/orven_time.hpp"
@@ -19,7 +24,7 @@
 namespace qorvat::storage {
 namespace {
 
-constexpr std::size_t kRowKeyBytes = 16;
+constexpr std::size_t kRowKeyBytes = std::tuple_size_v<RowKey>;
 constexpr std::uint8_t kWindowSet = 0x02;
 constexpr std::uint8_t kWindowComplete = 0x01;
 
@@ -49,6 +54,65 @@ const qxd::QxdType* first_value(const qxd::TypedSection& s, std::string_view nam
   return nullptr;
 }
 
+std::string label(const pelkoro::TableId& table) { return base::to_hex(base::ByteView(table).first(4)); }
+
+// The table's catalog; no record is an empty one.
+std::expected<std::vector<pelkoro::PkValue>, yelb::YelbError> stored_catalog(yelb::DeviceVault& vault,
+                                                                             const pelkoro::TableId& table) {
+  auto stored = pelkoro::vault_get_text_err(vault, pelkoro::catalog_key(table));
+  if (!stored) return std::unexpected(row_error(pelkoro::TableError::store(std::move(stored.error()))));
+  if (!*stored) return std::vector<pelkoro::PkValue>{};
+  auto catalog = pelkoro::decode_catalog(**stored);
+  if (!catalog) return std::unexpected(row_error(catalog.error()));
+  return std::move(*catalog);
+}
+
+// A row of the older stored form: its last "content" is text that begins with the old prefix.
+bool older_form(const pelkoro::Row& row) {
+  for (auto it = row.rbegin(); it != row.rend(); ++it) {
+    if (it->first != row_field::content) continue;
+    const auto* text = std::get_if<std::string>(&it->second);
+    return text != nullptr && text->starts_with(kOldRowPrefix);
+  }
+  return false;
+}
+
+// Deletes the rows of `keys` and their catalog entries in one commit.
+std::expected<void, yelb::YelbError> drop_older_rows(const std::shared_ptr<yelb::DeviceVault>& vault,
+                                                     const pelkoro::TableId& table,
+                                                     const std::vector<pelkoro::PkValue>& keys) {
+  auto store = pelkoro::ByteTable::load(vault);
+  if (!store) return std::unexpected(row_error(store.error()));
+  std::vector<pelkoro::WalOp> ops;
+  ops.reserve(keys.size() + 1);
+  for (const pelkoro::PkValue& key : keys) ops.push_back({pelkoro::row_key(table, key), std::nullopt});
+  auto catalog = stored_catalog(*vault, table);
+  if (!catalog) return std::unexpected(catalog.error());
+  const auto removed = std::erase_if(*catalog, [&](const pelkoro::PkValue& pk) {
+    return std::ranges::find(keys, pk) != keys.end();
+  });
+  if (removed > 0) ops.push_back({pelkoro::catalog_key(table), pelkoro::encode_catalog(*catalog)});
+  if (auto done = store->commit(ops); !done) return std::unexpected(row_error(done.error()));
+  return {};
+}
+
+bool blank_twin_candidate(const conversation::MessageRow& r) {
+  return r.content.empty() && !r.control && !r.file && r.ref_kind == 0 && r.wave_out == 0;
+}
+
+// Removes the empty rows that share time and direction with a file row; the
+// count removed.
+std::size_t fold_blank_twins(std::vector<conversation::MessageRow>& rows) {
+  std::set<std::pair<std::int64_t, bool>> file_slots;
+  for (const auto& r : rows) {
+    if (r.file) file_slots.emplace(r.timestamp, r.is_outgoing);
+  }
+  if (file_slots.empty()) return 0;
+  return std::erase_if(rows, [&](const conversation::MessageRow& r) {
+    return blank_twin_candidate(r) && file_slots.contains({r.timestamp, r.is_outgoing});
+  });
+}
+
 // The unread and history fields of a stored contact record.
 void older_state(conversation::Conversation& c, base::ByteView stored) {
   auto section = qxd::TypedSection::parse(types::contact_state_schema(), stored);
@@ -70,17 +134,11 @@ std::expected<void, yelb::YelbError> load_conversation_rows(conversation::Conver
   // Opening the table first replays a write group a crash left pending.
   if (auto table = pelkoro::ByteTable::load(vault); !table) return std::unexpected(row_error(table.error()));
   const pelkoro::TableId& table = conversation.token;
-  auto stored = pelkoro::vault_get_text_err(*vault, pelkoro::catalog_key(table));
-  if (!stored) return std::unexpected(row_error(pelkoro::TableError::store(std::move(stored.error()))));
-  std::vector<pelkoro::PkValue> keys;
-  if (*stored) {
-    auto catalog = pelkoro::decode_catalog(**stored);
-    if (!catalog) return std::unexpected(row_error(catalog.error()));
-    keys = std::move(*catalog);
-  }
+  auto keys = stored_catalog(*vault, table);
+  if (!keys) return std::unexpected(keys.error());
   std::vector<OrderedKey> order;
-  order.reserve(keys.size());
-  for (const pelkoro::PkValue& pk : keys) {
+  order.reserve(keys->size());
+  for (const pelkoro::PkValue& pk : *keys) {
     if (auto k = ordered(pk)) order.push_back(*k);
   }
   std::stable_sort(order.begin(), order.end(), [](const OrderedKey& a, const OrderedKey& b) {
@@ -95,14 +153,31 @@ std::expected<void, yelb::YelbError> load_conversation_rows(conversation::Conver
   wanted.reserve(order.size());
   for (const OrderedKey& k : order) wanted.push_back(*k.key);
   auto loaded = pelkoro::load_table_rows(*vault, table, wanted);
+  std::vector<pelkoro::PkValue> flag_day;
   for (std::size_t i = 0; i < order.size(); ++i) {
     auto& row = loaded[i];
     if (!row) return std::unexpected(row_error(row.error()));
     if (!*row) continue;
+    if (older_form(**row)) {
+      flag_day.push_back(std::move(wanted[i]));
+      continue;
+    }
     auto decoded = decode_message_row(**row, static_cast<std::int64_t>(order[i].time));
-    if (decoded) conversation.rows.push_back(std::move(*decoded));
+    if (!decoded) continue;
+    if (decoded->is_outgoing) conversation::raise_message_stamp(decoded->timestamp);
+    conversation.rows.push_back(std::move(*decoded));
+  }
+  if (!flag_day.empty()) {
+    if (auto dropped = drop_older_rows(vault, table, flag_day); !dropped) return dropped;
+    log_info_values("STORAGE: flag day \u2014 dropped {} pre-typed prefixed row(s) from conversation {}",
+                    {logging::LogValue::of_unsigned(flag_day.size()), display_to_string(label(table))});
   }
   conversation.hydrated = true;
+  if (const std::size_t folded = fold_blank_twins(conversation.rows); folded > 0) {
+    conversation.row_digest.reset();
+    log_info_values("STORAGE: {} blank twin row(s) of file qorvats folded away for conversation {}",
+                    {logging::LogValue::of_unsigned(folded), display_to_string(label(table))});
+  }
   return {};
 }
 

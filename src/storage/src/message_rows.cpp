@@ -204,77 +204,77 @@ std::optional<conversation::ControlValue> decode_control_value(const ControlColu
 
 std::optional<conversation::MessageRow> decode_message_row(std::span<const Column> pairs, std::int64_t fallback_time) {
   const Columns col(pairs);
-  const std::string* content = col.get<std::string>("content");
+  const std::string* content = col.get<std::string>(row_field::content);
   if (!content || content->starts_with(kOldRowPrefix)) return std::nullopt;
 
   conversation::MessageRow row;
   row.content = *content;
-  row.timestamp = col.time("timestamp").value_or(fallback_time);
-  row.is_outgoing = col.flag("is_outgoing");
-  row.delivered = col.flag("delivered");
-  row.ack_hash = col.id32("ack_hash");
-  row.recovered = col.flag("recovered");
-  row.deleted = col.flag("deleted");
-  row.star = col.time("star").value_or(0);
-  row.author = col.id32("author");
-  if (auto k = col.u64("ref_kind"); k && low_byte(*k) >= 1 && low_byte(*k) <= 10) {
-    if (auto ts = col.time("ref_ts")) {
+  row.timestamp = col.time(row_field::timestamp).value_or(fallback_time);
+  row.is_outgoing = col.flag(row_field::is_outgoing);
+  row.delivered = col.flag(row_field::delivered);
+  row.ack_hash = col.id32(row_field::ack_hash);
+  row.recovered = col.flag(row_field::recovered);
+  row.deleted = col.flag(row_field::deleted);
+  row.star = col.time(row_field::star).value_or(0);
+  row.author = col.id32(row_field::author);
+  if (auto k = col.u64(row_field::ref_kind); k && low_byte(*k) >= 1 && low_byte(*k) <= 10) {
+    if (auto ts = col.time(row_field::ref_ts)) {
       row.ref_kind = low_byte(*k);
       row.ref_ts = *ts;
     }
   }
-  row.notified = col.u64("unnotified").value_or(0) == 0;
+  row.notified = col.u64(row_field::unnotified).value_or(0) == 0;
 
-  if (auto* packed = col.bytes("marks")) {
+  if (auto* packed = col.bytes(row_field::marks)) {
     row.marks = decode_row_marks(*packed);
     row.links = collect_links(row.content, row.marks);
   }
 
-  if (auto w = col.u64("wave_out"); w && low_byte(*w) >= 1 && low_byte(*w) <= 6) {
+  if (auto w = col.u64(row_field::wave_out); w && low_byte(*w) >= 1 && low_byte(*w) <= 6) {
     row.wave_out = low_byte(*w);
-    row.wave_secs = static_cast<std::uint32_t>(col.u64("wave_secs").value_or(0));
+    row.wave_secs = static_cast<std::uint32_t>(col.u64(row_field::wave_secs).value_or(0));
   }
-  if (auto* env = col.bytes("wave_env")) row.wave_env = *env;
+  if (auto* env = col.bytes(row_field::wave_env)) row.wave_env = *env;
 
-  if (auto k = col.u64("attach_kind"); k && low_byte(*k) <= 9) {
+  if (auto k = col.u64(row_field::attach_kind); k && low_byte(*k) <= 9) {
     conversation::RowAttachment a;
     a.attach_kind = low_byte(*k);
-    auto w = col.u64("attach_w");
-    auto h = col.u64("attach_h");
+    auto w = col.u64(row_field::attach_w);
+    auto h = col.u64(row_field::attach_h);
     if (w && h && static_cast<std::uint32_t>(*w) != 0 && static_cast<std::uint32_t>(*h) != 0) {
       a.attach_w = static_cast<std::uint32_t>(*w);
       a.attach_h = static_cast<std::uint32_t>(*h);
     }
-    a.attach_ph = col.id32("attach_ph");
+    a.attach_ph = col.id32(row_field::attach_ph);
     row.attachment = a;
   }
-  if (auto* pv = col.bytes("attach_pv"); pv && !pv->empty() && pv->size() <= kMaxInlinePreview) {
+  if (auto* pv = col.bytes(row_field::attach_pv); pv && !pv->empty() && pv->size() <= kMaxInlinePreview) {
     row.attach_pv = *pv;
   }
 
   ControlColumns ctl;
-  if (auto k = col.u64("ctl_kind"); k && *k < 256) ctl.kind = static_cast<std::uint8_t>(*k);
-  if (auto s = col.u64("ctl_sub"); s && *s < 256) ctl.sub = static_cast<std::uint8_t>(*s);
-  ctl.ts = col.time("ctl_ts");
-  if (auto* id = col.bytes("ctl_id")) ctl.id = *id;
-  ctl.nonce = col.id32("ctl_nonce");
-  ctl.dev = col.id32("ctl_dev");
-  ctl.num = col.u64("ctl_num");
-  if (auto t = col.u64("ctl_tag"); t && *t <= 0xFFFFFFFFu) ctl.tag = static_cast<std::uint32_t>(*t);
-  if (auto s = col.u64("ctl_set"); s && *s < 256) ctl.set = static_cast<std::uint8_t>(*s);
+  if (auto k = col.u64(row_field::ctl_kind); k && *k < 256) ctl.kind = static_cast<std::uint8_t>(*k);
+  if (auto s = col.u64(row_field::ctl_sub); s && *s < 256) ctl.sub = static_cast<std::uint8_t>(*s);
+  ctl.ts = col.time(row_field::ctl_items[0]);
+  if (auto* id = col.bytes(row_field::ctl_items[1])) ctl.id = *id;
+  ctl.nonce = col.id32(row_field::ctl_items[2]);
+  ctl.dev = col.id32(row_field::ctl_items[3]);
+  ctl.num = col.u64(row_field::ctl_items[4]);
+  if (auto t = col.u64(row_field::ctl_items[5]); t && *t <= 0xFFFFFFFFu) ctl.tag = static_cast<std::uint32_t>(*t);
+  if (auto s = col.u64(row_field::ctl_items[6]); s && *s < 256) ctl.set = static_cast<std::uint8_t>(*s);
   row.control = decode_control_value(ctl);
 
-  if (auto role = col.u64("file_role"); role && *role >= 1 && *role <= 3) {
-    auto hash = col.id32("file_hash");
-    const std::string* name = hash ? col.get<std::string>("file_name") : nullptr;
-    auto size = name ? col.u64("file_size") : std::nullopt;
+  if (auto role = col.u64(row_field::file_role); role && *role >= 1 && *role <= 3) {
+    auto hash = col.id32(row_field::file_hash);
+    const std::string* name = hash ? col.get<std::string>(row_field::file_name) : nullptr;
+    auto size = name ? col.u64(row_field::file_size) : std::nullopt;
     if (size) {
       conversation::RowFile f;
       f.file_role = static_cast<std::uint8_t>(*role - 1);
       f.file_hash = *hash;
       f.file_name = *name;
       f.file_size = *size;
-      f.file_head = col.id32("file_head");
+      f.file_head = col.id32(row_field::file_head);
       row.file = std::move(f);
     }
   }

@@ -7,6 +7,11 @@
 
 #include "base/testing/bytes.hpp"
 #include "conversation_table_testing.hpp"
+#include "base/encoding.hpp"
+#include "base/format.hpp"
+#include "logging/log.hpp"
+#include "logging/log_reader.hpp"
+#include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/contact_state.hpp"
@@ -63,6 +68,115 @@ TEST_F(ConversationRowsTest, RowsLoadInKeyOrder) {
   EXPECT_FALSE(conv.rows[1].is_outgoing);
   // A row without its own time takes its key's.
   EXPECT_EQ(conv.rows.back().timestamp, 12);
+}
+
+// The older stored form and blank twins, case by case: which rows load, what
+// the clean-up leaves in the vault, and the lines it writes.
+TEST_F(ConversationRowsTest, CleanUpsOnLoad) {
+  const std::string prefix("\x01\x02qorvat-", 9);
+  const auto with = [](Row row, std::string_view name, pelkoro::RowValue v) {
+    row.emplace_back(std::string(name), std::move(v));
+    return row;
+  };
+  const auto file = [&](std::int64_t t, bool out) {
+    Row r = message_record("", t, out);
+    r.emplace_back("file_role", std::uint64_t{1});
+    r.emplace_back("file_hash", base::Bytes(32, 0xF1));
+    r.emplace_back("file_name", std::string("a.png"));
+    r.emplace_back("file_size", std::uint64_t{9});
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::vector<std::pair<pelkoro::PkValue, Row>> stored;
+    std::vector<std::string> loaded;  // contents, "file" for a file row
+    std::size_t dropped;               // rows of the older form
+    std::size_t folded;                // blank twins
+  };
+  const std::vector<Case> cases = {
+      {"the older form is dropped",
+       {{row_key16(1), message_record(prefix + "old text", 1)},
+        {std::uint64_t{2}, message_record(prefix, 2)},
+        {row_key16(3), message_record(prefix.substr(0, 8), 3)},
+        {row_key16(4), message_record("kept", 4)}},
+       {prefix.substr(0, 8), "kept"}, 2, 0},
+      {"an empty incoming row beside an incoming file row is folded",
+       {{row_key16(5, 1), message_record("", 5)}, {row_key16(5, 2), file(5, false)},
+        {row_key16(5, 3), message_record("", 5, true)}},
+       {"file", ""}, 0, 1},
+      {"an empty row with a reference or a call outcome stays",
+       {{row_key16(6, 1), with(with(message_record("", 6), "ref_kind", std::uint64_t{1}), "ref_ts", pelkoro::RowTime{2})},
+        {row_key16(6, 2), with(message_record("", 6), "wave_out", std::uint64_t{2})},
+        {row_key16(6, 3), file(6, false)}},
+       {"", "", "file"}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    conv.token[0] = static_cast<std::uint8_t>(conv.token[0] + 1);  // a table of its own
+    seed_table(h.vault, conv.token, c.stored);
+    logging::clear_log();
+    ASSERT_TRUE(load_conversation_rows(conv, h.vault));
+    logging::flush_log();
+    const std::vector<std::string> lines = logging::read_log_texts();
+    const auto count = [&](std::string_view part) {
+      return std::ranges::count_if(lines, [&](const std::string& l) { return l.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(conv.hydrated);
+    std::vector<std::string> got;
+    for (const auto& r : conv.rows) got.push_back(r.file ? "file" : r.content);
+    EXPECT_EQ(got, c.loaded);
+
+    const std::string label = base::to_hex(base::ByteView(conv.token).first(4));
+    const std::string dropped_line = base::format(
+        "STORAGE: flag day \xE2\x80\x94 dropped {} pre-typed prefixed row(s) from conversation {}", c.dropped, label);
+    const std::string folded_line =
+        base::format("STORAGE: {} blank twin row(s) of file qorvats folded away for conversation {}", c.folded, label);
+    EXPECT_EQ(count("flag day"), c.dropped > 0 ? 1 : 0);
+    EXPECT_EQ(count(dropped_line), c.dropped > 0 ? 1 : 0);
+    EXPECT_EQ(count("blank twin"), c.folded > 0 ? 1 : 0);
+    EXPECT_EQ(count(folded_line), c.folded > 0 ? 1 : 0);
+    // Dropped rows leave the vault and the catalog; folded ones stay stored.
+    auto catalog = pelkoro::decode_catalog(**h.vault->get(pelkoro::catalog_key(conv.token)));
+    ASSERT_TRUE(catalog);
+    EXPECT_EQ(catalog->size(), c.stored.size() - c.dropped);
+    std::size_t records = 0;
+    for (const auto& [key, row] : c.stored) records += h.vault->get(pelkoro::row_key(conv.token, key))->has_value();
+    EXPECT_EQ(records, c.stored.size() - c.dropped);
+    // A second load finds nothing more to drop.
+    ASSERT_TRUE(load_conversation_rows(conv, h.vault));
+    EXPECT_EQ(conv.rows.size(), c.loaded.size());
+  }
+}
+
+TEST_F(ConversationRowsTest, AFailedCleanUpLeavesTheRowsLoadedButNotHydrated) {
+  const std::string prefix("\x01\x02qorvat-", 9);
+  seed_table(h.vault, conv.token,
+             {{row_key16(1), message_record("one", 1)}, {row_key16(2), message_record(prefix + "x", 2)}});
+  h.service->plan(yelb::Fault::error(yelb::RequestKind::batch, "disk full"));
+  auto r = load_conversation_rows(conv, h.vault);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, yelb::YelbError::Kind::Vault);
+  EXPECT_TRUE(r.error().text.starts_with("store: ")) << r.error().text;
+  EXPECT_EQ(contents(), std::vector<std::string>{"one"});
+  EXPECT_FALSE(conv.hydrated);
+  // Nothing was deleted: the next load tries again and succeeds.
+  EXPECT_TRUE(h.vault->get(pelkoro::row_key(conv.token, row_key16(2)))->has_value());
+  ASSERT_TRUE(load_conversation_rows(conv, h.vault));
+  EXPECT_TRUE(conv.hydrated);
+  EXPECT_FALSE(h.vault->get(pelkoro::row_key(conv.token, row_key16(2)))->has_value());
+}
+
+// Loaded outgoing rows push the message stamp past their times; incoming rows
+// do not move it.
+TEST_F(ConversationRowsTest, OutgoingRowsRaiseTheMessageStamp) {
+  const std::int64_t base = conversation::next_message_stamp(0) + 1'000'000;
+  conversation::raise_message_stamp(base + 200);
+  seed_table(h.vault, conv.token,
+             {{row_key16(static_cast<std::uint64_t>(base + 100)), message_record("a", base + 100, true)},
+              {row_key16(static_cast<std::uint64_t>(base + 250)), message_record("b", base + 250, true)},
+              {row_key16(static_cast<std::uint64_t>(base + 900)), message_record("c", base + 900, false)}});
+  ASSERT_TRUE(load_conversation_rows(conv, h.vault));
+  EXPECT_EQ(conversation::next_message_stamp(0), base + 251);
 }
 
 TEST_F(ConversationRowsTest, NoCatalogIsAnEmptyHydratedConversation) {

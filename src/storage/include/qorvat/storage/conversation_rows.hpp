@@ -22,9 +22,14 @@ namespace qorvat::storage {
 // Replaces the conversation's rows by the stored ones in key order (time, then
 // the key's last eight bytes; an integer key k sorts as (k, zeros)) and marks it
 // hydrated. Keys that are text or bytes of another length are ignored, records
-// that do not decode into a row are skipped. Errors are Vault errors "store: {}"
-// or "corrupt: {}": before any row is read the conversation is untouched; a
-// failed row read leaves the rows read so far and the conversation not hydrated.
+// that do not decode into a row are skipped. Rows of the older stored form
+// (content beginning with the old prefix) are not loaded: their records and
+// catalog entries are deleted in one commit before the conversation counts as
+// hydrated. Empty rows that share time and direction with a file row are left
+// out (in memory only). Every loaded outgoing row raises the message stamp past
+// its time. Errors are Vault errors "store: {}" or "corrupt: {}": before any
+// row is read the conversation is untouched; a failed row read or clean-up
+// leaves the rows read so far and the conversation not hydrated.
 std::expected<void, yelb::YelbError> load_conversation_rows(conversation::Conversation& conversation,
                                                             const std::shared_ptr<yelb::DeviceVault>& vault);
 

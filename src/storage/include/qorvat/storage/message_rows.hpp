@@ -13,14 +13,15 @@
 
 #include "pelkoro/row.hpp"
 #include "qorvat/conversation/message_row.hpp"
+#include "qorvat/storage/row_fields.hpp"
 
 namespace qorvat::storage {
 
 // The old-format prefix: the bytes 1 and 2, then "qorvat-".
 inline constexpr std::string_view kOldRowPrefix{"\x01\x02qorvat-", 9};
 inline constexpr std::size_t kMaxInlinePreview = 1730;
-inline constexpr std::size_t kMaxMarks = 32;
-inline constexpr std::size_t kMaxLinkTarget = 2048;
+inline constexpr std::size_t kMaxMarks = kMaxStoredMarks;
+inline constexpr std::size_t kMaxLinkTarget = kMaxMarkTextBytes;
 
 // None only when "content" is absent, not text, or carries the old-format prefix.
 std::optional<conversation::MessageRow> decode_message_row(std::span<const pelkoro::Column> pairs,
