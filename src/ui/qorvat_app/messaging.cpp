@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "base/encoding.hpp"
+
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
@@ -59,6 +61,16 @@ conversation::Conversation* materialize_conversation(QorvatApp& app, const types
   conversation::Conversation made = session::contact_conversation(contact, own);
   auto found = std::ranges::find(app.conversations, made.token, &conversation::Conversation::token);
   if (found != app.conversations.end()) return &*found;
+  // New rows merge over the stored ones, so a later persist cannot shadow them.
+  if (auto vault = app.services->store_for_identity()) {
+    if (auto loaded = storage::load_conversation_rows(made, vault); !loaded) {
+      logging::info(
+          "STORAGE: materialize could not hydrate conversation {}: {} (stays un-hydrated; persists refused until a "
+          "load succeeds)",
+          {logging::LogValue::of_text(base::to_hex(base::ByteView(made.token).first(4))),
+           logging::LogValue::of_text(yelb::yelb_error_fmt(loaded.error()))});
+    }
+  }
   return &app.conversations.emplace_back(std::move(made));
 }
 

@@ -7,7 +7,9 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -16,8 +18,12 @@ namespace qorvat::ui {
 void load_contact_conversations(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& contact = app.contacts[i];
-    conversation::Conversation* conv = materialize_conversation(app, i);
-    if (conv == nullptr || conv->hydrated) continue;
+    auto own = types::party_id(app.identity, contact.sibling);
+    if (!own) continue;
+    conversation::Conversation* conv = conversation_for_contact(app, contact, *own);
+    if (conv != nullptr && conv->hydrated) continue;
+    // Built here rather than materialized, so the rows are read once, from `vault`.
+    if (conv == nullptr) conv = &app.conversations.emplace_back(session::contact_conversation(contact, *own));
     storage::load_conv_state(*conv, contact.identity_key, *vault);
     if (auto rows = storage::load_conversation_rows(*conv, vault); !rows) {
       logging::log_record(logging::Level::info, "UI: resume failed to load messages for {}: {}",

@@ -52,8 +52,10 @@ std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Con
 std::optional<std::size_t> current_contact_index(QorvatApp& app);
 // The contact's conversation in the conversation table.
 conversation::Conversation* conversation_for_contact(QorvatApp& app, std::size_t contact);
-// The same, appended to the table when it is not there yet; null for an index
-// past the contacts or without our party id.
+// The same, appended to the table when it is not there yet, with its stored
+// rows loaded first when the application holds a vault (a failed load is
+// logged and leaves it un-hydrated; it is not tried again here); null for an
+// index past the contacts or without our party id.
 conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t contact);
 // The two for a contact whose conversation is keyed with our party id `own`.
 conversation::Conversation* conversation_for_contact(QorvatApp& app, const types::Contact& contact,
