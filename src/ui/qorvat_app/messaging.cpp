@@ -13,6 +13,7 @@
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -92,6 +93,35 @@ bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, 
 
 void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows) {
   if (app.messaging.persist_rows) app.messaging.persist_rows(app, contact, rows);
+}
+
+void post_message_persist(QorvatApp& app, const conversation::Conversation& conversation,
+                          std::vector<std::uint64_t> signals) {
+  if (!conversation.hydrated) {
+    logging::info(
+        "STORAGE: message persist REFUSED for conversation {} \u2014 never hydrated from the vault (a write now "
+        "could shadow durable rows); rows stay in RAM",
+        {logging::LogValue::of_text(base::to_hex(base::ByteView(conversation.token).first(4)))});
+    app.message_writer.answer(std::move(signals), "conversation not hydrated");
+    return;
+  }
+  auto vault = app.services->store_for_identity();
+  if (!vault) {
+    logging::info("STORAGE: message persist SKIPPED \u2014 no storage (vault not open)");
+    app.message_writer.answer(std::move(signals), "vault not open");
+    return;
+  }
+  app.message_writer.post(
+      MessagePersistRequest{conversation, std::move(vault), std::move(signals), DurableWrites::raise(app.durable_writes)},
+      app.services, proxy_wake(app.event_proxy));
+}
+
+void take_persist_done(QorvatApp& app) {
+  for (const PersistDone& done : app.message_writer.take_done()) {
+    logging::log_record(logging::Level::debug, "STORAGE: persist answered {} row(s): {}",
+                        {logging::LogValue::of_unsigned(done.signals.size()),
+                         logging::LogValue::of_text(done.error.value_or("stored"))});
+  }
 }
 
 void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,

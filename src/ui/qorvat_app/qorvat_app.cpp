@@ -1,5 +1,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+
 #include "primitives/random.hpp"
 
 namespace qorvat::ui {
@@ -26,6 +28,11 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, 
       device_key_inputs(DeviceKeyInputs::of_this_machine()),
       ui_random(jitter_generator()) {
   start_hidden = flags.launched_background;
+  messaging.persist_rows = [](QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow>) {
+    // The writer stores what changed by comparing the whole conversation with the vault.
+    if (contact >= app.contacts.size() || app.contacts[contact].sibling) return;
+    if (const conversation::Conversation* c = conversation_for_contact(app, contact)) post_message_persist(app, *c, {});
+  };
 }
 
 bool poll_connectivity(QorvatApp& app) {

@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/launch/binding_party_view.hpp"
 #include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -53,6 +54,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   // Until the event drain exists the tick takes in the status channels itself.
   if (poll_connectivity(*this)) ask_redraw(*this, pass, redraw_code::kConnectivity);
   drain_network_events(*this);
+  take_persist_done(*this);
   if (take_worker_results(*this)) ask_redraw(*this, pass, redraw_code::kOwnAvatar);
 
   const auto pump_start = c.monotonic_now();

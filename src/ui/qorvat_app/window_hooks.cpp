@@ -26,6 +26,8 @@ void QorvatApp::close_path() {
   if (status_poller) status_poller->stop();
   save_open_draft(*this);
   drain_durable_writes(*this);
+  // The writers store what they still hold and end.
+  message_writer.stop();
   // The workers finish what they still hold; a write they raise on the way is waited for too.
   seal_worker.finish();
   braid_worker.finish();

@@ -69,6 +69,16 @@ void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<co
 void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                     bool live);
 void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob);
+// Posts a copy of the conversation to the message persist writer, with the
+// times of our own new rows that wait for it. Refused (logged, the signals
+// answered at once) when the conversation was never hydrated or no vault is
+// open; the application's ticket for durable writes is raised otherwise.
+void post_message_persist(QorvatApp& app, const conversation::Conversation& conversation,
+                          std::vector<std::uint64_t> signals);
+// Takes the writer's answers; each is logged at debug level until the
+// drain applies them.
+void take_persist_done(QorvatApp& app);
+
 // Posts a durable write of the state ("conv_state") of the conversation at
 // `index` of the conversation table; a failed write is logged.
 void persist_conv_state(QorvatApp& app, std::size_t index);

@@ -28,6 +28,7 @@
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
@@ -109,6 +110,8 @@ class QorvatApp final : public vimra::host::Application,
   std::shared_ptr<DetachedWorkers> detached_workers = std::make_shared<DetachedWorkers>();
   // Durable writes posted and not yet finished; the quit path waits for none.
   std::shared_ptr<DurableWrites> durable_writes = std::make_shared<DurableWrites>();
+  // The message persist writer, started by the first post of rows.
+  MessageWriterSlot message_writer;
   // Shift at the latest window event: a close with it held quits.
   bool shift_held = false;
   // Shift+Escape: the close that follows quits instead of hiding the window.

@@ -1,0 +1,86 @@
+#pragma once
+// The message persist writer: a thread that stores conversations' rows off the
+// UI thread. Requests waiting together are taken as one batch; requests for
+// one conversation are coalesced into its newest snapshot, stored once, at the
+// place of its latest request, their signals kept in posting order. Each
+// outcome is answered on the done channel when signals wait for it, and the UI
+// is woken. A failure or an exception inside one persist ends only that
+// persist. Each request holds a durable-write ticket, dropped after its batch.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <thread>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "base/event_wake.hpp"
+#include "qorvat/conversation/conversation.hpp"
+#include "qorvat/services/services.hpp"
+#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "yelb/device_vault.hpp"
+
+namespace qorvat::ui {
+
+struct MessagePersistRequest {
+  conversation::Conversation conversation;
+  std::shared_ptr<yelb::DeviceVault> vault;
+  // Times of our own new rows that wait for this persist.
+  std::vector<std::uint64_t> signals;
+  DurableWrites::Ticket ticket;
+};
+
+// The outcome of a persist for the signals that waited on it: no error is success.
+struct PersistDone {
+  std::vector<std::uint64_t> signals;
+  std::optional<std::string> error;
+};
+
+// The code the writer wakes the UI with after answering signals.
+inline constexpr std::uint32_t kPersistDoneWake = 4;
+
+struct MessageWriterStart {
+  base::Receiver<MessagePersistRequest> requests;
+  base::Sender<PersistDone> done;
+  // Holds the flag the persist writers share.
+  std::shared_ptr<services::Services> services;
+  base::EventWake wake;
+};
+
+// The thread body; returns once every sender of the requests is gone and the
+// channel is empty.
+void message_persist_writer(MessageWriterStart start);
+
+// The writer as the application holds it: its thread starts with the first
+// post; the done channel lives as long as the application.
+class MessageWriterSlot {
+ public:
+  MessageWriterSlot();
+  ~MessageWriterSlot() { stop(); }
+  MessageWriterSlot(const MessageWriterSlot&) = delete;
+  MessageWriterSlot& operator=(const MessageWriterSlot&) = delete;
+
+  // Posts the request, starting the writer when none runs, and again (with the
+  // "DEAD" line) when the one running has gone.
+  void post(MessagePersistRequest request, const std::shared_ptr<services::Services>& services,
+            const base::EventWake& wake);
+  // Answers signals without a persist (a post that was refused).
+  void answer(std::vector<std::uint64_t> signals, std::string error);
+  // The outcomes that came back since the last call.
+  std::vector<PersistDone> take_done();
+  // Closes the requests: the writer stores what it holds and ends; waits for it.
+  void stop();
+
+ private:
+  explicit MessageWriterSlot(std::pair<base::Sender<PersistDone>, base::Receiver<PersistDone>> done);
+  void start(const std::shared_ptr<services::Services>& services, const base::EventWake& wake);
+
+  std::optional<base::Sender<MessagePersistRequest>> requests_;
+  std::thread thread_;
+  base::Sender<PersistDone> done_tx_;
+  base::Receiver<PersistDone> done_rx_;
+};
+
+}  // namespace qorvat::ui

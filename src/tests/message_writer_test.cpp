@@ -1,0 +1,140 @@
+// The message persist writer: batches coalesced by conversation, outcomes
+// answered to the signals that wait on them, the shared failure flag, and the
+// posting side's refusals.
+
+#include <gtest/gtest.h>
+
+#include "conversation_app_testing.hpp"
+#include "qorvat/storage/conversation_rows.hpp"
+#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+class MessageWriter : public ConversationAppTest {
+ protected:
+  conversation::Conversation with_rows(std::uint8_t token, std::vector<std::int64_t> times) {
+    conversation::Conversation c;
+    c.token = filled(token);
+    c.hydrated = true;
+    for (std::int64_t t : times) {
+      MessageRow r;
+      r.timestamp = t;
+      r.content = "row " + std::to_string(t);
+      r.is_outgoing = true;
+      r.notified = true;
+      c.rows.push_back(r);
+    }
+    return c;
+  }
+  ui::MessagePersistRequest request(const conversation::Conversation& c, std::vector<std::uint64_t> signals) {
+    return {c, h.vault, std::move(signals), ui::DurableWrites::raise(app->durable_writes)};
+  }
+  // Runs the writer on this thread over the requests queued so far.
+  std::vector<ui::PersistDone> run_writer(std::vector<ui::MessagePersistRequest> queued) {
+    auto [tx, rx] = base::channel<ui::MessagePersistRequest>();
+    for (auto& r : queued) EXPECT_TRUE(tx.send(std::move(r)));
+    auto [done_tx, done_rx] = base::channel<ui::PersistDone>();
+    {
+      auto sender = std::move(tx);  // closed before the writer runs: it ends after one batch
+    }
+    ui::message_persist_writer({std::move(rx), std::move(done_tx), app->services, nullptr});
+    std::vector<ui::PersistDone> out;
+    while (auto d = done_rx.try_recv()) out.push_back(std::move(*d));
+    return out;
+  }
+  std::size_t stored_rows(const conversation::Id32& token) {
+    conversation::Conversation back;
+    back.token = token;
+    EXPECT_TRUE(storage::load_conversation_rows(back, h.vault));
+    return back.rows.size();
+  }
+};
+
+TEST_F(MessageWriter, RequestsOfOneConversationAreCoalescedAndAnsweredInPostingOrder) {
+  const auto a_old = with_rows(0xA0, {1});
+  const auto b = with_rows(0xB0, {5});
+  const auto a_new = with_rows(0xA0, {1, 2});
+  std::vector<ui::MessagePersistRequest> queued;
+  queued.push_back(request(a_old, {1}));
+  queued.push_back(request(b, {}));
+  queued.push_back(request(a_new, {2}));
+  EXPECT_EQ(app->durable_writes->pending(), 3u);
+  const auto done = run_writer(std::move(queued));
+  EXPECT_EQ(app->durable_writes->pending(), 0u);
+  ASSERT_EQ(done.size(), 1u);  // b carried no signals
+  EXPECT_EQ(done[0].signals, (std::vector<std::uint64_t>{1, 2}));
+  EXPECT_FALSE(done[0].error);
+  EXPECT_EQ(stored_rows(a_new.token), 2u);  // the newest snapshot
+  EXPECT_EQ(stored_rows(b.token), 1u);
+  // B's table was written before A's: A's latest request came last.
+  std::vector<std::size_t> order;
+  const auto seen = h.service->seen();
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    for (const auto& w : seen[i].writes) {
+      if (w.key == pelkoro::catalog_key(a_new.token)) order.push_back(0xA0);
+      if (w.key == pelkoro::catalog_key(b.token)) order.push_back(0xB0);
+    }
+  }
+  EXPECT_EQ(order, (std::vector<std::size_t>{0xB0, 0xA0}));
+}
+
+TEST_F(MessageWriter, AFailedPersistIsAnsweredAndTheNextSuccessRecovers) {
+  const auto c = with_rows(0xC0, {7});
+  std::vector<ui::MessagePersistRequest> failing;
+  failing.push_back(request(c, {7}));
+  h.service->plan(yelb::Fault::error(yelb::RequestKind::batch, "disk full"));
+  auto done = run_writer(std::move(failing));
+  ASSERT_EQ(done.size(), 1u);
+  ASSERT_TRUE(done[0].error);
+  EXPECT_TRUE(done[0].error->starts_with("Vault: store: ")) << *done[0].error;
+  EXPECT_TRUE(app->services->persist_failing());
+  EXPECT_EQ(stored_rows(c.token), 0u);
+  EXPECT_EQ(lines_starting("STORAGE: async message persist failed: Vault: store: ").size(), 1u);
+
+  std::vector<ui::MessagePersistRequest> again;
+  again.push_back(request(c, {}));
+  again.push_back(request(with_rows(0xD0, {8}), {}));
+  EXPECT_TRUE(run_writer(std::move(again)).empty());  // no signals: no answer
+  EXPECT_FALSE(app->services->persist_failing());
+  EXPECT_EQ(stored_rows(c.token), 1u);
+  EXPECT_EQ(lines_starting("STORAGE: recovered \u2014 a message persist succeeded after an earlier failure").size(), 1u);
+}
+
+TEST_F(MessageWriter, ThePostingSideRefusesWhatItCannotStore) {
+  conversation::Conversation unhydrated = with_rows(0xE0, {3});
+  unhydrated.hydrated = false;
+  ui::post_message_persist(*app, unhydrated, {3});
+  app->services->set_current_identity(std::nullopt);
+  ui::post_message_persist(*app, with_rows(0xE1, {4}), {4});
+  const auto done = app->message_writer.take_done();
+  ASSERT_EQ(done.size(), 2u);
+  EXPECT_EQ(done[0].error, "conversation not hydrated");
+  EXPECT_EQ(done[1].error, "vault not open");
+  EXPECT_EQ(lines_starting("STORAGE: message persist REFUSED for conversation e0e0e0e0 ").size(), 1u);
+  EXPECT_EQ(lines_starting("STORAGE: message persist SKIPPED \u2014 no storage (vault not open)").size(), 1u);
+  EXPECT_EQ(app->durable_writes->pending(), 0u);
+}
+
+// The program's own path: a friend's rows persisted through the messaging
+// seam reach the vault, and the quit path waits for them.
+TEST_F(MessageWriter, TheProgramsSeamStoresAFriendsRowsBeforeTheQuitEnds) {
+  auto fresh = make_test_app(app->services);
+  fresh->identity = app->identity;
+  fresh->contacts = app->contacts;
+  conversation::Conversation* conv = ui::materialize_conversation(*fresh, kFriend);
+  ASSERT_NE(conv, nullptr);
+  ASSERT_TRUE(conv->hydrated);
+  MessageRow r;
+  r.timestamp = 77;
+  r.content = "kept";
+  conv->rows.push_back(r);
+  ui::persist_conversation_rows(*fresh, kFriend, conv->rows);
+  const conversation::Id32 token = conv->token;
+  fresh->on_terminate();
+  EXPECT_EQ(fresh->durable_writes->pending(), 0u);
+  EXPECT_EQ(stored_rows(token), 1u);
+}
+
+}  // namespace
+}  // namespace qorvat::testing

@@ -1,0 +1,133 @@
+#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "logging/log.hpp"
+#include "qorvat/storage/message_persist.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// One conversation of a batch: its newest snapshot, with the signals of every
+// request it stands for.
+struct Entry {
+  conversation::Conversation conversation;
+  std::shared_ptr<yelb::DeviceVault> vault;
+  std::vector<std::uint64_t> signals;
+};
+
+struct Batch {
+  std::vector<Entry> entries;
+  // One per request taken; dropped with the batch.
+  std::vector<DurableWrites::Ticket> tickets;
+
+  void add(MessagePersistRequest request) {
+    tickets.push_back(std::move(request.ticket));
+    auto held = std::ranges::find_if(
+        entries, [&](const Entry& e) { return e.conversation.token == request.conversation.token; });
+    std::vector<std::uint64_t> signals;
+    if (held != entries.end()) {
+      signals = std::move(held->signals);
+      entries.erase(held);
+    }
+    signals.insert(signals.end(), request.signals.begin(), request.signals.end());
+    entries.push_back(Entry{std::move(request.conversation), std::move(request.vault), std::move(signals)});
+  }
+};
+
+enum class Outcome { stored, failed, panicked };
+
+// The persist of one entry; an exception inside it ends only this persist.
+Outcome persist(const Entry& e, std::string& error) {
+  try {
+    auto stored = storage::persist_conversation_snapshot(e.conversation, e.vault);
+    if (stored) return Outcome::stored;
+    error = yelb::yelb_error_fmt(stored.error());
+    return Outcome::failed;
+  } catch (...) {
+    return Outcome::panicked;
+  }
+}
+
+}  // namespace
+
+void message_persist_writer(MessageWriterStart start) {
+  while (auto first = start.requests.recv()) {
+    Batch batch;
+    batch.add(std::move(*first));
+    while (auto more = start.requests.try_recv()) batch.add(std::move(*more));
+    for (Entry& e : batch.entries) {
+      std::string error;
+      std::optional<std::string> answer;
+      switch (persist(e, error)) {
+        case Outcome::stored:
+          if (start.services->clear_persist_failing()) {
+            logging::info("STORAGE: recovered \u2014 a message persist succeeded after an earlier failure");
+          }
+          break;
+        case Outcome::failed:
+          logging::info("STORAGE: async message persist failed: {}", {logging::LogValue::of_text(error)});
+          start.services->raise_persist_failing();
+          answer = error;
+          break;
+        case Outcome::panicked:
+          logging::info("STORAGE: message persist writer caught a PANIC \u2014 snapshot dropped, writer survives");
+          answer = "writer panicked";
+          break;
+      }
+      if (!e.signals.empty()) {
+        (void)start.done.send(PersistDone{std::move(e.signals), std::move(answer)});
+        base::post_event(start.wake, kPersistDoneWake);
+      }
+    }
+    // The tickets go with the batch: the count falls by the requests taken.
+  }
+}
+
+namespace {
+
+std::pair<base::Sender<PersistDone>, base::Receiver<PersistDone>> done_channel() { return base::channel<PersistDone>(); }
+
+}  // namespace
+
+MessageWriterSlot::MessageWriterSlot() : MessageWriterSlot(done_channel()) {}
+
+MessageWriterSlot::MessageWriterSlot(std::pair<base::Sender<PersistDone>, base::Receiver<PersistDone>> done)
+    : done_tx_(std::move(done.first)), done_rx_(std::move(done.second)) {}
+
+void MessageWriterSlot::start(const std::shared_ptr<services::Services>& services, const base::EventWake& wake) {
+  stop();
+  auto [tx, rx] = base::channel<MessagePersistRequest>();
+  requests_.emplace(std::move(tx));
+  thread_ = std::thread(message_persist_writer, MessageWriterStart{std::move(rx), done_tx_, services, wake});
+}
+
+void MessageWriterSlot::post(MessagePersistRequest request, const std::shared_ptr<services::Services>& services,
+                             const base::EventWake& wake) {
+  if (!requests_) start(services, wake);
+  auto sent = requests_->send(std::move(request));
+  if (sent) return;
+  logging::info("STORAGE: message persist writer was DEAD \u2014 respawning and retrying");
+  start(services, wake);
+  (void)requests_->send(std::move(sent.error()));
+}
+
+void MessageWriterSlot::answer(std::vector<std::uint64_t> signals, std::string error) {
+  if (signals.empty()) return;
+  (void)done_tx_.send(PersistDone{std::move(signals), std::move(error)});
+}
+
+std::vector<PersistDone> MessageWriterSlot::take_done() {
+  std::vector<PersistDone> out;
+  while (auto d = done_rx_.try_recv()) out.push_back(std::move(*d));
+  return out;
+}
+
+void MessageWriterSlot::stop() {
+  requests_.reset();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace qorvat::ui
