@@ -103,7 +103,7 @@ TEST_F(FocusHooks, WithFocusSyncARegainedFocusClaimsAndMarksTheConversationRead)
   app->on_focus(true);  // the ball is held already
   EXPECT_EQ(claims, (std::vector<bool>{true, false, true}));
   EXPECT_EQ(conversation_of(kFriend).unread, 0u);
-  drain_worker();
+  ASSERT_TRUE(app->durable_writes->wait_drained(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
   auto stored = h.vault->get(storage::entry_key(storage::entry_names::conv_state, conversation_of(kFriend).token));
   ASSERT_TRUE(stored && *stored);
   EXPECT_EQ(**stored, storage::encode_conv_state(conversation_of(kFriend)));

@@ -6,6 +6,8 @@
 
 #include "conversation_app_testing.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
 
 namespace qorvat::testing {
@@ -114,6 +116,39 @@ TEST_F(MessageWriter, ThePostingSideRefusesWhatItCannotStore) {
   EXPECT_EQ(lines_starting("STORAGE: message persist REFUSED for conversation e0e0e0e0 ").size(), 1u);
   EXPECT_EQ(lines_starting("STORAGE: message persist SKIPPED \u2014 no storage (vault not open)").size(), 1u);
   EXPECT_EQ(app->durable_writes->pending(), 0u);
+}
+
+// The state writer: the newest value of each entry, in arrival order; a
+// failure is logged and the next success of any writer recovers.
+TEST_F(MessageWriter, StateWritesKeepTheNewestOfEachEntry) {
+  const auto key = [](std::uint8_t v) { return storage::entry_key(storage::entry_names::conv_state, filled(v)); };
+  const auto run = [&](std::vector<std::pair<yelb::EntryKey, std::uint8_t>> writes) {
+    auto [tx, rx] = base::channel<ui::ConvStateRequest>();
+    for (const auto& [k, v] : writes) {
+      EXPECT_TRUE(tx.send({k, base::Bytes(13, v), h.vault, ui::DurableWrites::raise(app->durable_writes)}));
+    }
+    { auto closed = std::move(tx); }
+    ui::conv_state_writer(std::move(rx), app->services);
+    EXPECT_EQ(app->durable_writes->pending(), 0u);
+  };
+  const std::size_t before = h.service->seen().size();
+  run({{key(1), 1}, {key(2), 5}, {key(1), 2}, {key(1), 3}});
+  std::vector<yelb::EntryKey> written;
+  const auto seen = h.service->seen();
+  for (std::size_t i = before; i < seen.size(); ++i) {
+    for (const auto& w : seen[i].writes) written.push_back(w.key);
+  }
+  EXPECT_EQ(written, (std::vector<yelb::EntryKey>{key(2), key(1)}));
+  EXPECT_EQ(**h.vault->get(key(1)), base::Bytes(13, 3));
+
+  h.service->plan(yelb::Fault::error(yelb::RequestKind::put, "disk full"));
+  run({{key(4), 4}});
+  EXPECT_TRUE(app->services->persist_failing());
+  EXPECT_EQ(lines_starting("STORAGE: async conv-state persist failed: ").size(), 1u);
+  run({{key(4), 4}});
+  EXPECT_FALSE(app->services->persist_failing());
+  EXPECT_EQ(lines_starting("STORAGE: recovered \u2014 a conv-state persist succeeded after an earlier failure").size(),
+            1u);
 }
 
 // The program's own path: a friend's rows persisted through the messaging

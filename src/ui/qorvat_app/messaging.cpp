@@ -12,6 +12,7 @@
 #include "logging/log.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
+#include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -137,19 +138,11 @@ void persist_conv_state(QorvatApp& app, std::size_t index) {
   if (index >= app.conversations.size()) return;
   auto vault = app.services->store_for_identity();
   if (!vault) return;
-  // The state alone: the job needs no rows.
-  const conversation::Conversation& whole = app.conversations[index];
-  conversation::Conversation state;
-  state.token = whole.token;
-  state.unread = whole.unread;
-  state.history = whole.history;
-  (void)post_boxed_job(app.seal_worker, [conversation = std::move(state), vault = std::move(vault),
-                                         ticket = DurableWrites::raise(app.durable_writes)] {
-    if (auto stored = storage::store_conv_state(conversation, *vault); !stored) {
-      logging::info("STORAGE: conversation state write failed: {}",
-                    {logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
-    }
-  });
+  const conversation::Conversation& c = app.conversations[index];
+  app.conv_state_writer.post(
+      ConvStateRequest{storage::entry_key(storage::entry_names::conv_state, c.token), storage::encode_conv_state(c),
+                       std::move(vault), DurableWrites::raise(app.durable_writes)},
+      app.services);
 }
 
 void post_blob_discard(QorvatApp& app, std::vector<conversation::Id32> blobs) {

@@ -28,6 +28,7 @@ void QorvatApp::close_path() {
   drain_durable_writes(*this);
   // The writers store what they still hold and end.
   message_writer.stop();
+  conv_state_writer.stop();
   // The workers finish what they still hold; a write they raise on the way is waited for too.
   seal_worker.finish();
   braid_worker.finish();

@@ -80,7 +80,8 @@ void post_message_persist(QorvatApp& app, const conversation::Conversation& conv
 void take_persist_done(QorvatApp& app);
 
 // Posts a durable write of the state ("conv_state") of the conversation at
-// `index` of the conversation table; a failed write is logged.
+// `index` of the conversation table to the "conv_state" writer; a failed
+// write is logged.
 void persist_conv_state(QorvatApp& app, std::size_t index);
 // Posts one job on the seal worker that deletes each blob (with its chunks
 // and manifest) from the device vault; its failures are not reported.

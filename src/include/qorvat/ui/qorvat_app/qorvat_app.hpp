@@ -28,6 +28,7 @@
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
@@ -112,6 +113,8 @@ class QorvatApp final : public vimra::host::Application,
   std::shared_ptr<DurableWrites> durable_writes = std::make_shared<DurableWrites>();
   // The message persist writer, started by the first post of rows.
   MessageWriterSlot message_writer;
+  // The "conv_state" writer, started by the first state write.
+  ConvStateWriterSlot conv_state_writer;
   // Shift at the latest window event: a close with it held quits.
   bool shift_held = false;
   // Shift+Escape: the close that follows quits instead of hiding the window.
