@@ -1,6 +1,7 @@
 // Conversation rows: merging 10,000 rows that arrive in time order, the stored
-// fields and row key of a 100-byte text row, and loading a 10,000-row
-// conversation from a vault in memory (its client cache warm, and cold).
+// fields and row key of a 100-byte text row, loading a 10,000-row
+// conversation from a vault in memory (its client cache warm, and cold), and
+// persisting it again unchanged.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +14,7 @@
 #include "pelkoro/record.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
+#include "qorvat/storage/message_persist.hpp"
 #include "qorvat/storage/row_fields.hpp"
 #include "yelb/memory_vault.hpp"
 
@@ -112,5 +114,22 @@ void BM_LoadConversationWarm(benchmark::State& state) { load_rows(state, false);
 void BM_LoadConversationCold(benchmark::State& state) { load_rows(state, true); }
 BENCHMARK(BM_LoadConversationWarm)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadConversationCold)->Unit(benchmark::kMillisecond);
+
+// A persist of the stored conversation with nothing changed: every row is
+// read back and compared, nothing is written.
+void BM_DeltaPersistUnchanged(benchmark::State& state) {
+  StoredConversation stored;
+  Conversation conversation;
+  conversation.token = stored.token;
+  conversation.rows = rows_in_time_order();
+  for (auto _ : state) {
+    auto report = qorvat::storage::persist_conversation_snapshot(conversation, stored.vault.vault);
+    if (!report || report->written != 0) {
+      state.SkipWithError("persist failed or wrote");
+      break;
+    }
+  }
+}
+BENCHMARK(BM_DeltaPersistUnchanged)->Unit(benchmark::kMillisecond);
 
 }  // namespace
