@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation_app_testing.hpp"
+#include "pelkoro/keys.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
