@@ -137,7 +137,8 @@ void BM_PtOnDataPacket(benchmark::State& s) {
   std::vector<base::Bytes> packets;
   packets.reserve(spec.count - 1);
   for (std::uint32_t i = 0; i + 1 < spec.count; ++i) {
-    packets.push_back(build_data_packet(base::ByteView(payload).subspan(std::size_t{i} * 1024, 1024), i, 'a'));
+    packets.push_back(
+        build_data_packet(base::ByteView(payload).subspan(std::size_t{i} * 1024, 1024), i, 'a', data_token(spec.hash)));
   }
   auto state = std::make_unique<PtState>(bench_keys(), clock, [] { return std::uint64_t{0}; });
   pt_on_spec(*state, kPeer, spec);
@@ -181,8 +182,12 @@ void BM_PtOnDataWithTheTableFull(benchmark::State& s) {
   auto state = full_table(clock);
   const SocketAddr last = SocketAddr::v4({10, 1, 3, 255}, 4383);
   const base::Bytes payload(1024, 0x42);
+  Hash32 last_hash{};  // the last transfer's, as full_table announced it
+  last_hash[0] = static_cast<std::uint8_t>(kMaxInboundTransfers - 1);
+  last_hash[1] = static_cast<std::uint8_t>((kMaxInboundTransfers - 1) >> 8);
+  const DataToken token = data_token(last_hash);
   std::vector<base::Bytes> packets;
-  for (std::uint32_t i = 0; i < 1 << 16; ++i) packets.push_back(build_data_packet(payload, i, 'a'));
+  for (std::uint32_t i = 0; i < 1 << 16; ++i) packets.push_back(build_data_packet(payload, i, 'a', token));
   std::size_t next = 0;
   for (auto _ : s) {
     DataReply r = pt_on_data(*state, packets[next++ % packets.size()], last);

@@ -37,7 +37,7 @@ class Unacknowledged final : public status::TransferSeam {
  public:
   void on_data(base::ByteView, const SocketAddr&, const std::optional<wire::Key32>&) override {}
   Offer offer_document(base::ByteView, const SocketAddr&, const std::optional<wire::Key32>&) override { return {}; }
-  void sender_moved(const wire::Key32&, const SocketAddr&) override {}
+  void sender_moved(const wire::Key32&, const SocketAddr&, std::int64_t) override {}
   base::Bytes single_packet_ack(const wire::Key32& hash) override { return base::Bytes(hash.begin(), hash.end()); }
   std::size_t retarget_queued(const wire::Key32&, const SocketAddr&, const std::optional<SocketAddr>&) override {
     return 0;

@@ -123,11 +123,15 @@ base::Bytes datagram(Kind kind, fuzz::Input& in, const primitives::Ed25519KeyPai
       const std::uint32_t index = in.byte() % 4;
       const std::uint8_t shape = in.byte();
       const auto bytes = in.take(shape % 8 == 0 ? 1024 : shape % 32);
+      const pt::DataToken known = pt::data_token(kSpec.hash);
       if (letter == kSpec.sid && bytes.size() == 1024 && index < 2) {
         const auto p = contact_payload();
-        return pt::build_data_packet(base::ByteView(p).subspan(index * 1024, 1024), index, letter);
+        return pt::build_data_packet(base::ByteView(p).subspan(index * 1024, 1024), index, letter, known);
       }
-      return pt::build_data_packet(bytes, index, letter);
+      // The contact's token, as one who saw its announcement would send, or a guess.
+      pt::DataToken token = known;
+      if (shape & 0x40) token[0] = in.byte();
+      return pt::build_data_packet(bytes, index, letter, token);
     }
     case spec: {
       pt::SpecInfo s = kSpec;
@@ -172,7 +176,7 @@ std::unique_ptr<ReceivePath> prepared() {
   auto d = std::make_unique<ReceivePath>(own(), std::vector<Key32>{contact().public_key()});
   d->deliver(pt::pt_sign_spec(contact(), kSpec, d->clock), kFriend);
   const auto p = contact_payload();
-  d->deliver(pt::build_data_packet(base::ByteView(p).first(1024), 0, kSpec.sid), kFriend);
+  d->deliver(pt::build_data_packet(base::ByteView(p).first(1024), 0, kSpec.sid, pt::data_token(kSpec.hash)), kFriend);
   const base::Bytes out(5000, 0x5A);
   d->pt->with([&](pt::PtState& s) { return pt::pt_send_or_queue(s, kFriend, std::nullopt, out, contact().public_key()); });
   const std::uint8_t letter = d->pt->with([](pt::PtState& s) { return s.outbound.front().letter; });

@@ -17,15 +17,17 @@ namespace {
 
 using Inbound = InboundTable::iterator;
 
-// The one unfinished transfer of this stream whose packets come from `from`;
-// none when there is none or two announcers share that source and letter.
-std::optional<Inbound> find_receiving(InboundTable& inbound, std::uint8_t sid, const Source& from) {
+// The one unfinished transfer of this stream whose packets come from `from`
+// with this token; none when there is none or two announcers share that source
+// and letter.
+std::optional<Inbound> find_receiving(InboundTable& inbound, const DataPacket& p, const Source& from) {
   std::optional<Inbound> only;
-  for (Inbound it : inbound.of_stream(from, sid)) {
+  for (Inbound it : inbound.of_stream(from, p.letter)) {
     if (it->complete()) continue;
     if (only) return std::nullopt;  // two or more: ambiguous
     only = it;
   }
+  if (only && (*only)->token != p.token) return std::nullopt;
   return only;
 }
 
@@ -51,7 +53,7 @@ DataReply pt_on_data(PtState& state, base::ByteView datagram, const Source& sour
   const auto packet = parse_data_packet(datagram);
   if (!packet) return reply;
   auto& inbound = state.inbound;
-  const std::optional<Inbound> matched = find_receiving(inbound, packet->letter, source);
+  const std::optional<Inbound> matched = find_receiving(inbound, *packet, source);
   if (matched) {
     InboundTransfer& in = **matched;
     // Only new data keeps a transfer alive: repeats and indexes past the end do not.
@@ -67,7 +69,7 @@ DataReply pt_on_data(PtState& state, base::ByteView datagram, const Source& sour
   if (matched && (*matched)->complete()) complete = matched;
   if (!complete) {
     for (Inbound it : inbound.of_stream(source, packet->letter)) {
-      if (it->complete()) {
+      if (it->complete() && it->token == packet->token) {
         complete = it;
         break;
       }
@@ -81,6 +83,8 @@ DataReply pt_on_data(PtState& state, base::ByteView datagram, const Source& sour
   CompletedTransfer done;
   done.payload = in.buffer.take();
   done.from = from;
+  done.signer = in.signer;
+  done.relayed_by = in.relayed_by;
   done.count = in.count;
   done.total = in.total;
   done.duplicates = in.duplicates;

@@ -28,7 +28,7 @@ void loss_signal(OutboundTransfer& t) {
 void release_packet(OutboundTransfer& t, std::uint32_t i, Instant now, std::vector<base::Bytes>& out) {
   base::ByteView bytes = t.packet(i);
   if (bytes.empty()) return;
-  out.push_back(build_data_packet(bytes, i, t.letter));
+  out.push_back(build_data_packet(bytes, i, t.letter, t.token));
   t.in_flight.add(i, now);
 }
 
@@ -201,9 +201,9 @@ bool verified_at(const OutboundTransfer& t, const Source& source) {
   return t.spec_acked && !source.relayed_by && same_socket_addr(t.peer, source.addr);
 }
 
-OutboundTransfer* first_sending_to(PtState& state, const Source& source) {
+OutboundTransfer* sending_to(PtState& state, const Source& source, const Hash32& hash) {
   for (auto& t : state.outbound) {
-    if (t.state == OutboundState::data && verified_at(t, source)) return &t;
+    if (t.state == OutboundState::data && t.hash == hash && verified_at(t, source)) return &t;
   }
   return nullptr;
 }
@@ -219,9 +219,10 @@ std::vector<base::Bytes> pt_on_ack(PtState& state, const Source& from, const Ack
   return on_data_ack(state, source, ack);
 }
 
-std::vector<base::Bytes> pt_on_nak(PtState& state, const Source& from, std::span<const std::uint32_t> indexes) {
+std::vector<base::Bytes> pt_on_nak(PtState& state, const Source& from, const Hash32& hash,
+                                   std::span<const std::uint32_t> indexes) {
   const SocketAddr& source = from.addr;
-  OutboundTransfer* found = first_sending_to(state, from);
+  OutboundTransfer* found = sending_to(state, from, hash);
   if (!found) return {};
   OutboundTransfer& t = *found;
   info("PT: NAK received from {} - retransmitting {} packets", {addr(source), num(indexes.size())});
@@ -239,14 +240,19 @@ std::vector<base::Bytes> pt_on_nak(PtState& state, const Source& from, std::span
     if (bytes.empty()) continue;
     resent.set(i);
     t.in_flight.add(i, now);
-    out.push_back(build_data_packet(bytes, i, t.letter));
+    out.push_back(build_data_packet(bytes, i, t.letter, t.token));
     t.retransmits += 1;
   }
   return out;
 }
 
-void pt_on_ctrl(PtState& state, const Source& from, std::uint8_t code) {
+void pt_on_ctrl(PtState& state, const Source& from, const Hash32& hash, std::uint8_t code) {
   const SocketAddr& source = from.addr;
+  auto ours = [&](const OutboundTransfer& t) { return t.hash == hash && verified_at(t, from); };
+  auto theirs = [&](const InboundTransfer& in) { return in.hash == hash && in.from(from); };
+  const bool named = std::any_of(state.outbound.begin(), state.outbound.end(), ours) ||
+                     std::any_of(state.inbound.begin(), state.inbound.end(), theirs);
+  if (!named) return;
   switch (code) {
     case 0:
       info("PT: Peer {} requested pause", {addr(source)});
@@ -255,15 +261,15 @@ void pt_on_ctrl(PtState& state, const Source& from, std::uint8_t code) {
       info("PT: Peer {} requested resume", {addr(source)});
       break;
     case 2:
-      if (OutboundTransfer* t = first_sending_to(state, from)) {
+      if (OutboundTransfer* t = sending_to(state, from, hash)) {
         loss_signal(*t);
         info("PT: Slowing down to {}", {addr(source)});
       }
       break;
     case 3:
       info("PT: Peer {} aborted transfer", {addr(source)});
-      std::erase_if(state.outbound, [&](const OutboundTransfer& t) { return verified_at(t, from); });
-      state.inbound.erase_if([&](const InboundTransfer& in) { return in.from(from); });
+      std::erase_if(state.outbound, ours);
+      state.inbound.erase_if(theirs);
       break;
     default:
       break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "pt_log.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::pt {
 
@@ -10,7 +11,8 @@ using detail::addr;
 using detail::info;
 using detail::num;
 
-base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec, const Key32& signer) {
+base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec, const Key32& signer,
+                       std::int64_t created) {
   const SocketAddr& source = from.addr;
   info("PT: Received SPEC from {} - stream '{}', {} packets, {} bytes, hash {}",
        {addr(source), detail::letter(spec.sid), num(spec.count), num(spec.total), detail::hex4(spec.hash)});
@@ -54,6 +56,8 @@ base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec,
   in.sender = source;
   in.relayed_by = from.relayed_by;
   in.signer = signer;
+  in.token = data_token(spec.hash);
+  in.signed_at = created;
   in.letter = spec.sid;
   state.inbound.add(std::move(in));
   return build_pt_ack(AckInfo{spec.hash, kSpecIndex, spec.sid}, *state.clock);
@@ -64,19 +68,33 @@ std::optional<InboundTable::iterator> pt_find_inbound(InboundTable& inbound, con
   return inbound.find(spec.sid, spec.hash, signer);
 }
 
-void pt_move_inbound(InboundTable& inbound, InboundTable::iterator in, const Source& to) {
-  if (in->from(to)) return;
-  info("PT: stream '{}' of {} moved to {} - its announcing key signed from there",
-       {detail::letter(in->letter), addr(in->sender), addr(to.addr)});
-  inbound.move_source(in, to);
+namespace {
+
+bool within_move_window(std::int64_t now, std::int64_t stamp) {
+  const auto a = static_cast<std::uint64_t>(now);
+  const auto b = static_cast<std::uint64_t>(stamp);
+  const std::uint64_t distance = now >= stamp ? a - b : b - a;
+  return distance <= static_cast<std::uint64_t>(kMoveWindow.count()) * qxd::OrvenTime::ticks_per_second;
 }
 
-std::size_t pt_migrate_inbound(PtState& state, const Key32& signer, const Source& to) {
+}  // namespace
+
+bool pt_signed_from(PtState& state, InboundTable::iterator in, const Source& to, std::int64_t stamp) {
+  if (stamp <= in->signed_at || !within_move_window(qxd::OrvenTime::now(*state.clock), stamp)) return false;
+  in->signed_at = stamp;
+  if (in->from(to)) return true;
+  info("PT: stream '{}' of {} moved to {} - its announcing key signed from there",
+       {detail::letter(in->letter), addr(in->sender), addr(to.addr)});
+  state.inbound.move_source(in, to);
+  return true;
+}
+
+std::size_t pt_migrate_inbound(PtState& state, const Key32& signer, const Source& to, std::int64_t stamp) {
   std::size_t moved = 0;
   for (auto it = state.inbound.begin(); it != state.inbound.end(); ++it) {
-    if (it->complete() || it->signer != signer || it->from(to)) continue;
-    pt_move_inbound(state.inbound, it, to);
-    ++moved;
+    if (it->complete() || it->signer != signer) continue;
+    const bool was_there = it->from(to);
+    if (pt_signed_from(state, it, to, stamp) && !was_there) ++moved;
   }
   return moved;
 }

@@ -110,7 +110,7 @@ void tick_transfer(PtState& state, OutboundTransfer& t, Instant now, std::vector
     base::ByteView bytes = t.packet(i);
     if (bytes.empty()) continue;
     t.in_flight.add(i, now);
-    push_action(out, build_data_packet(bytes, i, t.letter), t.peer);
+    push_action(out, build_data_packet(bytes, i, t.letter, t.token), t.peer);
   }
 }
 
@@ -177,6 +177,7 @@ base::Bytes pt_start_outbound(PtState& state, const SocketAddr& peer, const std:
   t.ack_bits = BitVector(t.count);
   t.in_flight = InFlight(t.count);
   t.hash = primitives::blake3(payload);
+  t.token = data_token(t.hash);
   t.fallback_payload = payload;
   t.payload = std::move(payload);
   t.last_progress = t.started = t.last_spec_sent = now;

@@ -6,6 +6,7 @@
 #include "base/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::pt {
 
@@ -26,11 +27,24 @@ void append_leb128(base::Bytes& out, std::uint32_t value) {
   } while (value != 0);
 }
 
-base::Bytes build_data_packet(base::ByteView payload, std::uint32_t index, std::uint8_t letter) {
+DataToken data_token(const Hash32& transfer_hash) {
+  static constexpr std::string_view kTag = "PT_DATA_v1";
+  std::array<std::uint8_t, kTag.size() + 32> in{};
+  std::copy(kTag.begin(), kTag.end(), in.begin());
+  std::copy(transfer_hash.begin(), transfer_hash.end(), in.begin() + kTag.size());
+  const auto h = primitives::blake3(in);
+  DataToken t;
+  std::copy_n(h.begin(), t.size(), t.begin());
+  return t;
+}
+
+base::Bytes build_data_packet(base::ByteView payload, std::uint32_t index, std::uint8_t letter,
+                              const DataToken& token) {
   base::Bytes out;
-  out.reserve(1 + 5 + payload.size());
+  out.reserve(1 + 5 + token.size() + payload.size());
   out.push_back(letter);
   append_leb128(out, index);
+  out.insert(out.end(), token.begin(), token.end());
   out.insert(out.end(), payload.begin(), payload.end());
   return out;
 }
@@ -45,7 +59,10 @@ std::optional<DataPacket> parse_data_packet(base::ByteView d) {
     index |= static_cast<std::uint32_t>(b & 0x7F) << shift;  // the fifth byte's top bits fall off
     if (!(b & 0x80)) break;
   }
-  return DataPacket{d[0], index, d.subspan(pos)};
+  if (d.size() - pos < kDataTokenSize) return std::nullopt;
+  DataPacket p{d[0], index, {}, d.subspan(pos + kDataTokenSize)};
+  std::copy_n(d.begin() + static_cast<std::ptrdiff_t>(pos), kDataTokenSize, p.token.begin());
+  return p;
 }
 
 namespace {
@@ -102,18 +119,27 @@ std::optional<Hash32> bytes32(const qxd::ValueView& v) { return bytes32_in(v.byt
 
 }  // namespace
 
-Hash32 pt_spec_digest(const SpecInfo& spec) {
-  static constexpr std::string_view kTag = "PT_SPEC_v1";
+Hash32 pt_spec_digest(const SpecInfo& spec, std::int64_t created) {
+  static constexpr std::string_view kTag = "PT_SPEC_v2";
   base::Bytes in(kTag.begin(), kTag.end());
   base::put_le(in, spec.count, 4);
   base::put_le(in, spec.psize, 2);
   base::put_le(in, spec.total, 4);
   in.insert(in.end(), spec.hash.begin(), spec.hash.end());
+  base::put_le(in, static_cast<std::uint64_t>(created), 8);
   return primitives::blake3(in);
 }
 
+std::int64_t spec_created(const qxd::QxdHeader& header) {
+  if (!header.creation_time) return 0;
+  const auto time = header.creation_time->time();
+  if (!time) return 0;
+  return time->e6_ticks().value_or(0);
+}
+
 base::Bytes pt_sign_spec(const primitives::Ed25519KeyPair& keys, const SpecInfo& spec, base::Clock& clock) {
-  const Hash32 digest = pt_spec_digest(spec);
+  const std::int64_t created = qxd::OrvenTime::now(clock);
+  const Hash32 digest = pt_spec_digest(spec, created);
   const auto signature = keys.sign(digest);
   qxd::QxdSection s("pt_spec");
   s.add_value("sid", QxdType::u(spec.sid));
@@ -121,7 +147,8 @@ base::Bytes pt_sign_spec(const primitives::Ed25519KeyPair& keys, const SpecInfo&
   s.add_value("psize", QxdType::u(spec.psize));
   s.add_value("total", QxdType::u(spec.total));
   s.add_value("hash", hash_value(Kind::hb, spec.hash));
-  qxd::QxdBuilder b(clock);
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(QxdType::e(qxd::OrvenTime::e6(created)));
   b.add_section(std::move(s));
   b.with_provenance_hash(digest);
   b.with_signature(keys.public_key(), signature);
@@ -159,7 +186,9 @@ bool pt_verify_spec(const qxd::QxdHeader& header, const SpecInfo& spec) {
   const auto sig = header.signature->bytes_payload();
   const auto hp = header.provenance_hash.bytes_payload();
   if (!key || key->size() != 32 || !sig || sig->size() != 64 || !hp || hp->size() != 32) return false;
-  const Hash32 digest = pt_spec_digest(spec);
+  const std::int64_t created = spec_created(header);
+  if (created == 0) return false;
+  const Hash32 digest = pt_spec_digest(spec, created);
   if (!std::equal(digest.begin(), digest.end(), hp->begin())) return false;
   return primitives::ed25519_verify(*key, digest, *sig);
 }
@@ -176,6 +205,7 @@ std::expected<SignedSpec, SpecError> parse_pt_spec(base::ByteView doc, const qxd
   auto spec = parse_pt_spec_fields(section->fields);
   if (!spec) return std::unexpected(SpecError{SpecErrorKind::bad_fields, "missing, out-of-range or inconsistent field"});
   out.spec = *spec;
+  out.created = spec_created(header);
   return out;
 }
 

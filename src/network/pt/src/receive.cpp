@@ -37,13 +37,13 @@ std::optional<std::vector<base::Bytes>> on_control(const PtLocked& locked, const
     case ControlKind::nak: {
       auto indexes = qxd_values_to_u32s(m.values);
       if (!indexes) return std::nullopt;
-      locked([&](PtState& s) { out = pt_on_nak(s, from, *indexes); });
+      locked([&](PtState& s) { out = pt_on_nak(s, from, hp, *indexes); });
       return out;
     }
     case ControlKind::ctrl: {
       auto code = value_below(m.values, 0, 4);
       if (!code) return std::nullopt;
-      locked([&](PtState& s) { pt_on_ctrl(s, from, static_cast<std::uint8_t>(*code)); });
+      locked([&](PtState& s) { pt_on_ctrl(s, from, hp, static_cast<std::uint8_t>(*code)); });
       return out;
     }
     case ControlKind::done: {
@@ -109,14 +109,19 @@ DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact
   const SpecInfo& s = spec->spec;
   base::Bytes ack;
   locked([&](PtState& state) {
-    // A repeat, signed by the announcing key, may come from where the sender moved.
+    // A repeat is answered where the transfer is; from elsewhere, only one made
+    // after every packet its key signed for this transfer moves it there.
     if (const auto known = pt_find_inbound(state.inbound, s, *signer)) {
-      pt_move_inbound(state.inbound, *known, source);
-      ack = build_pt_ack(AckInfo{s.hash, kSpecIndex, s.sid}, *state.clock);
+      const bool here = (*known)->from(source);
+      if (pt_signed_from(state, *known, source, spec->created) || here) {
+        ack = build_pt_ack(AckInfo{s.hash, kSpecIndex, s.sid}, *state.clock);
+      } else if (state.admit_refusal("PT: SPEC REPEAT IGNORED", from)) {
+        info("PT: SPEC repeat for stream '{}' from {} ignored - not newer than its last", {detail::letter(s.sid), addr(from)});
+      }
       return;
     }
     info("PT: SPEC accepted from {} - {} packets, {} bytes", {addr(from), num(s.count), num(s.total)});
-    ack = pt_on_spec(state, source, s, *signer);
+    ack = pt_on_spec(state, source, s, *signer, spec->created);
   });
   if (!ack.empty()) reply.replies.push_back(std::move(ack));
   return reply;

@@ -8,6 +8,7 @@
 #include "qorvat/network/pt/feedback.hpp"
 #include "qorvat/network/pt/inbound.hpp"
 #include "qxd/header.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::pt {
 namespace {
@@ -45,11 +46,16 @@ struct PtBuffer : testing::PtTest {
     EXPECT_FALSE(pt_on_spec(state, from, spec).empty());
     return spec;
   }
-  static base::Bytes packet(const base::Bytes& payload, std::uint32_t i, std::uint8_t sid = 'a',
-                            std::size_t psize = 1024) {
+  // Packet `i` of `payload`, with the token of the transfer announced for `announced`.
+  static base::Bytes packet_of(const base::Bytes& payload, std::uint32_t i, const Hash32& announced,
+                               std::uint8_t sid = 'a', std::size_t psize = 1024) {
     const std::size_t at = std::min<std::size_t>(std::size_t{i} * psize, payload.size());
     const std::size_t n = std::min(psize, payload.size() - at);
-    return build_data_packet(base::ByteView(payload).subspan(at, n), i, sid);
+    return build_data_packet(base::ByteView(payload).subspan(at, n), i, sid, data_token(announced));
+  }
+  static base::Bytes packet(const base::Bytes& payload, std::uint32_t i, std::uint8_t sid = 'a',
+                            std::size_t psize = 1024) {
+    return packet_of(payload, i, primitives::blake3(payload), sid, psize);
   }
   const InboundTransfer& only() {
     EXPECT_EQ(state.inbound.size(), 1u);
@@ -69,7 +75,7 @@ TEST_F(PtBuffer, PacketsInAnyOrderCompleteWithAckDoneAndOnePayload) {
     EXPECT_EQ(ack.kind, ControlKind::ack);
     EXPECT_EQ(ack.values, (std::vector<std::uint64_t>{'a', i}));
     const base::Bytes p = packet(payload, i);
-    EXPECT_EQ(ack.hash, primitives::blake3(base::ByteView(p).subspan(2)));
+    EXPECT_EQ(ack.hash, primitives::blake3(base::ByteView(p).subspan(2 + kDataTokenSize)));
     EXPECT_TRUE(r.done.empty());
     EXPECT_FALSE(r.completed);
   }
@@ -96,7 +102,7 @@ TEST_F(PtBuffer, ADuplicateIsCountedAndAcknowledgedWithTheSameHash) {
   EXPECT_EQ(only().received, 1u);
   EXPECT_EQ(only().duplicates, 1u);
   // An index past the count is a duplicate too, and acknowledged.
-  const DataReply past = pt_on_data(state, build_data_packet(base::Bytes{1}, 3, 'a'), v4_addr(7));
+  const DataReply past = pt_on_data(state, packet_of(base::Bytes{1}, 3, primitives::blake3(payload)), v4_addr(7));
   EXPECT_FALSE(past.ack.empty());
   EXPECT_EQ(only().duplicates, 2u);
   EXPECT_EQ(only().received, 1u);
@@ -104,17 +110,26 @@ TEST_F(PtBuffer, ADuplicateIsCountedAndAcknowledgedWithTheSameHash) {
 
 TEST_F(PtBuffer, MalformedIndexesAreDroppedWithoutAnAnswer) {
   const base::Bytes payload = frame_bytes(3000);
-  announce(payload, v4_addr(7));
+  const DataToken token = data_token(announce(payload, v4_addr(7)).hash);
+  const auto with_token = [&](base::Bytes head) {
+    head.insert(head.end(), token.begin(), token.end());
+    head.push_back(9);
+    return head;
+  };
+  const base::Bytes cut = with_token({'a', 0x02});
   struct Case {
     const char* what;
     base::Bytes datagram;
     bool taken;
   };
   const Case cases[] = {
-      {"five index bytes", {'a', 0x81, 0x80, 0x80, 0x80, 0x00, 9}, true},  // index 1
-      {"a fifth byte with its high bit", {'a', 0x80, 0x80, 0x80, 0x80, 0x80, 9}, false},
+      {"five index bytes", with_token({'a', 0x81, 0x80, 0x80, 0x80, 0x00}), true},  // index 1
+      {"a fifth byte with its high bit", with_token({'a', 0x80, 0x80, 0x80, 0x80, 0x80}), false},
       {"an index running off the end", {'a', 0x80, 0x80}, false},
       {"the letter alone", {'a'}, false},
+      {"the token cut short", base::Bytes(cut.begin(), cut.begin() + 9), false},
+      {"another transfer's token", build_data_packet(base::Bytes{9}, 1, 'a', data_token(primitives::blake3(base::Bytes{1}))),
+       false},
   };
   for (const auto& c : cases) {
     const DataReply r = pt_on_data(state, c.datagram, v4_addr(7));
@@ -146,11 +161,27 @@ TEST_F(PtBuffer, ATransferMovesOnlyWhenItsAnnouncingKeySignedFromTheNewAddress) 
   const Key32 friend_key = base::testing::filled(0x31);
   const base::Bytes payload = frame_bytes(3000);
   const SpecInfo spec{primitives::blake3(payload), 3, 3000, 1024, 'a'};
-  ASSERT_FALSE(pt_on_spec(state, v4_addr(7), spec, friend_key).empty());
+  const std::int64_t now = qxd::OrvenTime::now(clock);
+  const std::int64_t second = qxd::OrvenTime::ticks_per_second;
+  ASSERT_FALSE(pt_on_spec(state, v4_addr(7), spec, friend_key, now - second).empty());
   EXPECT_FALSE(pt_on_data(state, packet(payload, 0), v4_addr(7)).ack.empty());
-  EXPECT_EQ(pt_migrate_inbound(state, base::testing::filled(0x32), v4_addr(9, 5000)), 0u);  // another key
+  struct Case {
+    const char* what;
+    Key32 key;
+    std::int64_t stamp;
+  };
+  const Case refused[] = {
+      {"another key", base::testing::filled(0x32), now},
+      {"as old as the announcement", friend_key, now - second},
+      {"older than the window", friend_key, now - (kMoveWindow.count() + 1) * second},
+      {"further ahead than the window", friend_key, now + (kMoveWindow.count() + 1) * second},
+  };
+  for (const Case& c : refused) EXPECT_EQ(pt_migrate_inbound(state, c.key, v4_addr(9, 5000), c.stamp), 0u) << c.what;
   EXPECT_TRUE(pt_on_data(state, packet(payload, 1), v4_addr(9, 5000)).ack.empty());
-  EXPECT_EQ(pt_migrate_inbound(state, friend_key, v4_addr(9, 5000)), 1u);
+  EXPECT_EQ(pt_migrate_inbound(state, friend_key, v4_addr(9, 5000), now), 1u);
+  // The same signed packet replayed from anywhere else moves it no further.
+  EXPECT_EQ(pt_migrate_inbound(state, friend_key, v4_addr(66, 999), now), 0u);
+  EXPECT_EQ(only().sender, v4_addr(9, 5000));
   EXPECT_EQ(count_logged("PT: stream 'a' of 10.0.0.7:4383 moved to 10.0.0.9:5000 - its announcing key signed from there"),
             1u);
   EXPECT_TRUE(pt_on_data(state, packet(payload, 1), v4_addr(7)).ack.empty());  // the old address no longer
@@ -168,11 +199,13 @@ TEST_F(PtBuffer, TheRelaysSourceTakesDataOnlyForTheKeyThatSignedItsEnvelope) {
   ASSERT_FALSE(pt_on_spec(state, Source{relay, friend_key}, spec, friend_key).empty());
   EXPECT_TRUE(pt_on_data(state, packet(payload, 0), relay).ack.empty());
   EXPECT_TRUE(pt_on_data(state, packet(payload, 0), Source{relay, base::testing::filled(0x32)}).ack.empty());
-  pt_on_ctrl(state, Source{relay, base::testing::filled(0x32)}, 3);
+  pt_on_ctrl(state, Source{relay, base::testing::filled(0x32)}, spec.hash, 3);
   ASSERT_EQ(state.inbound.size(), 1u);
   EXPECT_EQ(only().received, 0u);
   EXPECT_FALSE(pt_on_data(state, packet(payload, 0), Source{relay, friend_key}).ack.empty());
-  pt_on_ctrl(state, Source{relay, friend_key}, 3);
+  pt_on_ctrl(state, Source{relay, friend_key}, base::testing::filled(0x99), 3);  // names another transfer
+  ASSERT_EQ(state.inbound.size(), 1u);
+  pt_on_ctrl(state, Source{relay, friend_key}, spec.hash, 3);
   EXPECT_TRUE(state.inbound.empty());
 }
 
@@ -190,9 +223,10 @@ TEST_F(PtBuffer, TheLastPacketIsCutAtTheTotalAndOffsetsTakeTheAnnouncedPacketSiz
   // 10 bytes in packets of 4: offsets 0, 4 and 8; the last packet's extra bytes are not stored.
   const base::Bytes payload = {0x52, 1, 2, 3, 4, 5, 6, 7, 8, 9};
   announce(payload, v4_addr(7), 'a', 4);
-  pt_on_data(state, build_data_packet(base::Bytes{0x52, 1, 2, 3}, 0, 'a'), v4_addr(7));
-  pt_on_data(state, build_data_packet(base::Bytes{4, 5, 6, 7}, 1, 'a'), v4_addr(7));
-  const DataReply r = pt_on_data(state, build_data_packet(base::Bytes{8, 9, 0xEE, 0xEE, 0xEE}, 2, 'a'), v4_addr(7));
+  const DataToken token = data_token(primitives::blake3(payload));
+  pt_on_data(state, build_data_packet(base::Bytes{0x52, 1, 2, 3}, 0, 'a', token), v4_addr(7));
+  pt_on_data(state, build_data_packet(base::Bytes{4, 5, 6, 7}, 1, 'a', token), v4_addr(7));
+  const DataReply r = pt_on_data(state, build_data_packet(base::Bytes{8, 9, 0xEE, 0xEE, 0xEE}, 2, 'a', token), v4_addr(7));
   ASSERT_TRUE(r.completed);
   EXPECT_EQ(r.completed->payload, payload);
 }
@@ -214,8 +248,8 @@ TEST_F(PtBuffer, AMismatchAnswersDoneNotOkAgainForEveryLaterDatagram) {
   base::Bytes payload = frame_bytes(2000);
   const SpecInfo spec = announce(payload, v4_addr(7));
   payload[5] ^= 1;  // what arrives is not what was announced
-  pt_on_data(state, packet(payload, 0), v4_addr(7));
-  const DataReply r = pt_on_data(state, packet(payload, 1), v4_addr(7));
+  pt_on_data(state, packet_of(payload, 0, spec.hash), v4_addr(7));
+  const DataReply r = pt_on_data(state, packet_of(payload, 1, spec.hash), v4_addr(7));
   const Control done = read_control(r.done);
   EXPECT_EQ(done.values, std::vector<std::uint64_t>{0});
   EXPECT_EQ(done.hash, primitives::blake3(payload));
@@ -223,7 +257,7 @@ TEST_F(PtBuffer, AMismatchAnswersDoneNotOkAgainForEveryLaterDatagram) {
   EXPECT_EQ(count_logged("PT: Hash mismatch - expected " + base::to_hex(spec.hash) + ", got " +
                          base::to_hex(primitives::blake3(payload))),
             1u);
-  const DataReply later = pt_on_data(state, packet(payload, 0), v4_addr(7));
+  const DataReply later = pt_on_data(state, packet_of(payload, 0, spec.hash), v4_addr(7));
   EXPECT_TRUE(later.ack.empty());  // no unfinished transfer takes it
   EXPECT_EQ(read_control(later.done).values, std::vector<std::uint64_t>{0});
   EXPECT_EQ(state.inbound.size(), 1u);
@@ -231,10 +265,10 @@ TEST_F(PtBuffer, AMismatchAnswersDoneNotOkAgainForEveryLaterDatagram) {
 
 TEST_F(PtBuffer, AFailedTransferDoesNotHideTheNextOneOfTheSameSenderAndStream) {
   base::Bytes bad = frame_bytes(1500, 1);
-  announce(bad, v4_addr(7));
+  const Hash32 announced = announce(bad, v4_addr(7)).hash;
   bad[3] ^= 1;
-  pt_on_data(state, packet(bad, 0), v4_addr(7));
-  pt_on_data(state, packet(bad, 1), v4_addr(7));
+  pt_on_data(state, packet_of(bad, 0, announced), v4_addr(7));
+  pt_on_data(state, packet_of(bad, 1, announced), v4_addr(7));
   const base::Bytes good = frame_bytes(1500, 2);
   announce(good, v4_addr(7));
   pt_on_data(state, packet(good, 0), v4_addr(7));

@@ -149,39 +149,48 @@ TEST_F(PtFeedback, ControlDocumentsActOnlyOnTransfersVerifiedAtTheirSource) {
   const Hash32 waiting = state.outbound[1].hash;
   const SocketAddr relay = SocketAddr::v4({0, 0, 0, 0}, 0);
   struct Case {
+    const char* what;
     Source from;
+    Hash32 named;
     std::size_t outbound_left;
   };
   const Case cases[] = {
-      {v4_addr(3), 2},                    // the address never answered the announcement
-      {v4_addr(9), 2},                    // a stranger
-      {v4_addr(2, 4384), 2},              // another port
-      {Source{relay, filled(2)}, 2},      // through the relay
-      {v4_addr(2), 1},                    // where the announcement was answered
+      {"the address never answered the announcement", v4_addr(3), answered, 2},
+      {"a stranger", v4_addr(9), answered, 2},
+      {"another port", v4_addr(2, 4384), answered, 2},
+      {"through the relay", Source{relay, filled(2)}, answered, 2},
+      {"the answering address naming no transfer of ours", v4_addr(2), filled(7), 2},
+      {"the answering address naming the transfer", v4_addr(2), answered, 1},
   };
   for (const Case& c : cases) {
-    EXPECT_TRUE(pt_on_nak(state, c.from, std::vector<std::uint32_t>{0, 1}).empty() || c.outbound_left == 1);
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(pt_on_nak(state, c.from, c.named, std::vector<std::uint32_t>{0, 1}).empty(), c.outbound_left != 1);
     pt_on_complete(state, c.from, DoneInfo{false, waiting});
-    pt_on_complete(state, c.from, DoneInfo{false, answered});
-    EXPECT_EQ(state.outbound[0].state == OutboundState::failed, c.outbound_left == 1) << c.from.addr.to_text();
+    pt_on_complete(state, c.from, DoneInfo{false, c.named});
+    EXPECT_EQ(state.outbound[0].state == OutboundState::failed, c.outbound_left == 1);
     EXPECT_EQ(state.outbound[1].state, OutboundState::spec);
-    pt_on_ctrl(state, c.from, 3);
-    EXPECT_EQ(state.outbound.size(), c.outbound_left) << c.from.addr.to_text();
+    pt_on_ctrl(state, c.from, c.named, 3);
+    EXPECT_EQ(state.outbound.size(), c.outbound_left);
   }
   EXPECT_EQ(state.outbound[0].peer, v4_addr(3));
 }
 
-TEST_F(PtFeedback, AbortRemovesBothDirectionsWithThatPeer) {
+TEST_F(PtFeedback, AbortRemovesTheNamedTransferInEitherDirectionWithThatPeer) {
   started(2000);
+  const Hash32 ours = state.outbound[0].hash;
   pt_send_or_queue(state, v4_addr(3), std::nullopt, frame_bytes(2000));
   pt_on_spec(state, v4_addr(2), SpecInfo{filled(1), 2, 2000, 1024, 'a'});
   pt_on_spec(state, v4_addr(3), SpecInfo{filled(2), 2, 2000, 1024, 'a'});
-  for (std::uint8_t code : {0, 1, 2}) pt_on_ctrl(state, v4_addr(2), code);
+  for (std::uint8_t code : {0, 1, 2}) pt_on_ctrl(state, v4_addr(2), ours, code);
+  pt_on_ctrl(state, v4_addr(2), filled(2), 3);  // the transfer announced from 10.0.0.3
+  pt_on_ctrl(state, v4_addr(2), filled(9), 0);  // no transfer: not even logged
   EXPECT_EQ(state.outbound.size(), 2u);
   EXPECT_EQ(state.inbound.size(), 2u);
   EXPECT_LT(state.outbound[0].factor, 1.99f);  // slowed down
-  pt_on_ctrl(state, testing::mapped_addr(2), 3);
+  pt_on_ctrl(state, testing::mapped_addr(2), ours, 3);
   ASSERT_EQ(state.outbound.size(), 1u);
+  ASSERT_EQ(state.inbound.size(), 2u);
+  pt_on_ctrl(state, testing::mapped_addr(2), filled(1), 3);
   ASSERT_EQ(state.inbound.size(), 1u);
   EXPECT_EQ(state.outbound[0].peer, v4_addr(3));
   EXPECT_EQ(state.inbound[0].sender, v4_addr(3));
@@ -255,7 +264,8 @@ TEST_F(PtFeedback, NakResendsOnlyUnacknowledgedPacketsOnceEach) {
   ASSERT_GT(t.next_index - 10, 256u);  // more unacknowledged packets than one pt_nak may resend
   const std::size_t in_flight = t.in_flight.size();
   const std::vector<std::uint32_t> nak = {3, 15, 15, 17, 400, 999999, 15};
-  auto resent = pt_on_nak(state, v4_addr(2), nak);
+  EXPECT_TRUE(pt_on_nak(state, v4_addr(2), filled(7), nak).empty());  // names no transfer
+  auto resent = pt_on_nak(state, v4_addr(2), t.hash, nak);
   // 3 is acknowledged, 400 never sent, 999999 past the count, 15 asked three times.
   EXPECT_EQ(indexes_of(resent), (std::vector<std::uint32_t>{15, 17}));
   EXPECT_EQ(t.in_flight.size(), in_flight);
@@ -267,12 +277,12 @@ TEST_F(PtFeedback, NakResendsOnlyUnacknowledgedPacketsOnceEach) {
   for (int round = 0; round < 4; ++round) {
     for (std::uint32_t i = 0; i < 600; ++i) all.push_back(i);
   }
-  resent = pt_on_nak(state, v4_addr(2), all);
+  resent = pt_on_nak(state, v4_addr(2), t.hash, all);
   EXPECT_EQ(resent.size(), kMaxNakResends);
   const auto resent_indexes = indexes_of(resent);
   for (std::uint32_t i = 3; i < 13; ++i) EXPECT_EQ(std::count(resent_indexes.begin(), resent_indexes.end(), i), 0);
   EXPECT_EQ(t.in_flight.size(), in_flight);
-  EXPECT_TRUE(pt_on_nak(state, v4_addr(9), all).empty());  // no transfer to that peer
+  EXPECT_TRUE(pt_on_nak(state, v4_addr(9), t.hash, all).empty());  // no transfer to that peer
 }
 
 TEST_F(PtFeedback, AFactorOutOfRangeReleasesWithinBounds) {

@@ -8,6 +8,7 @@
 
 #include "primitives/blake3.hpp"
 #include "pt_fixture.hpp"
+#include "qxd/orven_time.hpp"
 #include "qorvat/network/pt/buffer.hpp"
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/pt/receive.hpp"
@@ -46,11 +47,12 @@ struct PtFlood : testing::PtTest {
       hash[1] = static_cast<std::uint8_t>(h);
       hash[2] = static_cast<std::uint8_t>(h >> 8);
       SpecInfo spec{hash, 1, 1, 1024, kFirstLetter};
-      const Hash32 digest = pt_spec_digest(spec);
+      const std::int64_t created = qxd::OrvenTime::now(clock);
+      const Hash32 digest = pt_spec_digest(spec, created);
       const auto sig = keys.sign(digest);
       for (std::uint8_t l = kFirstLetter; l <= kLastLetter; ++l) {
         spec.sid = l;
-        out.push_back(forged_spec(spec, digest, keys.public_key(), sig));
+        out.push_back(forged_spec(spec, digest, keys.public_key(), sig, created));
       }
     }
     return out;
@@ -65,7 +67,7 @@ struct PtFlood : testing::PtTest {
     for (std::uint32_t i = 0; i < spec.count; ++i) {
       const std::size_t at = std::size_t{i} * 1024;
       const auto part = base::ByteView(payload).subspan(at, std::min<std::size_t>(1024, payload.size() - at));
-      DataReply r = pt_on_data(state, build_data_packet(part, i, 'q'), from);
+      DataReply r = pt_on_data(state, build_data_packet(part, i, 'q', data_token(spec.hash)), from);
       if (r.completed) done = std::move(r.completed);
     }
     return done;
@@ -125,7 +127,7 @@ TEST_F(PtFlood, AnnouncementsHoldNoMemoryUntilTheirDataArrives) {
   for (const auto& in : state.inbound) allocated += in.buffer.allocated();
   EXPECT_EQ(allocated, 0u);
   // A packet near the end of one transfer takes one chunk, not the transfer's size.
-  pt_on_data(state, build_data_packet(base::Bytes(1024, 7), 65535, 'a'), addr_no(0));
+  pt_on_data(state, build_data_packet(base::Bytes(1024, 7), 65535, 'a', data_token(Hash32{0})), addr_no(0));
   EXPECT_EQ(state.inbound.front().buffer.allocated(), ChunkedPayload::kChunkBytes);
 }
 
@@ -143,9 +145,9 @@ TEST_F(PtFlood, OnlyPacketsThatAddDataKeepATransferAlive) {
   for (const auto& c : cases) {
     const SocketAddr from = addr_no(77);
     ASSERT_FALSE(pt_on_spec(state, from, SpecInfo{Hash32{1}, 4, 4000, 1024, 'c'}).empty()) << c.what;
-    pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c'), from);
+    pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c', data_token(Hash32{1})), from);
     clock.advance(std::chrono::seconds(20));
-    pt_on_data(state, build_data_packet(base::Bytes(1024, 1), c.index, 'c'), from);
+    pt_on_data(state, build_data_packet(base::Bytes(1024, 1), c.index, 'c', data_token(Hash32{1})), from);
     clock.advance(std::chrono::seconds(20));
     pt_outbound_tick(state);
     EXPECT_EQ(state.inbound.size(), c.alive ? 1u : 0u) << c.what;
@@ -160,16 +162,17 @@ TEST_F(PtFlood, AFloodOfDataForAHeldTransferLeavesItWhole) {
   const base::Bytes payload = frame_bytes(2048, 2);
   const SpecInfo spec{primitives::blake3(payload), 2, 2048, 1024, 'q'};
   ASSERT_FALSE(offer(pt_sign_spec(friend_keys, spec, clock), from).replies.empty());
-  pt_on_data(state, build_data_packet(base::ByteView(payload).first(1024), 0, 'q'), from);
+  const DataToken token = data_token(spec.hash);
+  pt_on_data(state, build_data_packet(base::ByteView(payload).first(1024), 0, 'q', token), from);
   // Longer packets, repeats and indexes past the end: none may overwrite packet 0.
   for (std::uint32_t i = 0; i < 20000; ++i) {
     const std::uint32_t index = i % 3 == 0 ? 0 : 2 + i;
-    pt_on_data(state, build_data_packet(base::Bytes(2048, 0xEE), index, 'q'), from);
+    pt_on_data(state, build_data_packet(base::Bytes(2048, 0xEE), index, 'q', token), from);
   }
   ASSERT_EQ(state.inbound.size(), 1u);
   EXPECT_EQ(state.inbound.front().received, 1u);
   EXPECT_LE(state.inbound.front().buffer.allocated(), ChunkedPayload::kChunkBytes);
-  const DataReply last = pt_on_data(state, build_data_packet(base::ByteView(payload).subspan(1024), 1, 'q'), from);
+  const DataReply last = pt_on_data(state, build_data_packet(base::ByteView(payload).subspan(1024), 1, 'q', token), from);
   ASSERT_TRUE(last.completed);
   EXPECT_EQ(last.completed->payload, payload);
 }

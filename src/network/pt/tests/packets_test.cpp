@@ -7,6 +7,7 @@
 #include "pt_fixture.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/header.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::pt {
 namespace {
@@ -30,17 +31,31 @@ TEST(PtPackets, DataPacketIndexIsLeb128) {
       {0xFFFFFFFF, {0x61, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F}},
   };
   const base::Bytes payload = {1, 2, 3};
+  const DataToken token = data_token(filled(0x5A));
   for (const auto& c : cases) {
-    const auto p = build_data_packet(payload, c.index, 'a');
-    ASSERT_EQ(p.size(), c.head.size() + payload.size()) << c.index;
+    const auto p = build_data_packet(payload, c.index, 'a', token);
+    ASSERT_EQ(p.size(), c.head.size() + token.size() + payload.size()) << c.index;
     EXPECT_TRUE(std::equal(c.head.begin(), c.head.end(), p.begin())) << c.index;
+    EXPECT_TRUE(std::equal(token.begin(), token.end(), p.begin() + static_cast<std::ptrdiff_t>(c.head.size())));
     auto back = parse_data_packet(p);
     ASSERT_TRUE(back) << c.index;
     EXPECT_EQ(back->index, c.index);
     EXPECT_EQ(back->letter, 'a');
+    EXPECT_EQ(back->token, token);
     EXPECT_TRUE(std::ranges::equal(back->payload, payload));
   }
-  EXPECT_EQ(build_data_packet({}, 300, 'c'), (base::Bytes{0x63, 0xAC, 0x02}));
+  base::Bytes empty = {0x63, 0xAC, 0x02};
+  empty.insert(empty.end(), token.begin(), token.end());
+  EXPECT_EQ(build_data_packet({}, 300, 'c', token), empty);
+}
+
+TEST(PtPackets, TheDataTokenIsTheTransferHashsOwn) {
+  base::Bytes in = base::testing::text("PT_DATA_v1");
+  const Hash32 hash = filled(0x5A);
+  in.insert(in.end(), hash.begin(), hash.end());
+  const auto h = primitives::blake3(in);
+  EXPECT_TRUE(std::equal(h.begin(), h.begin() + kDataTokenSize, data_token(hash).begin()));
+  EXPECT_NE(data_token(hash), data_token(filled(0x5B)));
 }
 
 TEST(PtPackets, MalformedDataPacketsAreNotRead) {
@@ -49,23 +64,26 @@ TEST(PtPackets, MalformedDataPacketsAreNotRead) {
       {0x61, 0x80},                          // ends inside the index
       {0x61, 0x80, 0x80, 0x80, 0x80, 0x81},  // a fifth byte with its high bit set
       {0x52, 0x00, 0x01},                    // a document's first byte
-      {0x7B, 0x00},                          // past 'z'
+      {0x7B, 0x00, 1, 2, 3, 4, 5, 6, 7, 8},  // past 'z'
+      {0x61, 0x05, 1, 2, 3, 4, 5, 6, 7},     // one token byte short
   };
   for (const auto& c : cases) EXPECT_FALSE(parse_data_packet(c)) << base::to_hex(c);
   // A fifth byte's bits past 32 fall off.
-  auto wide = parse_data_packet(base::Bytes{0x7A, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F});
+  auto wide = parse_data_packet(base::Bytes{0x7A, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3, 4, 5, 6, 7, 8});
   ASSERT_TRUE(wide);
   EXPECT_EQ(wide->index, 0xFFFFFFFFu);
   EXPECT_TRUE(wide->payload.empty());
 }
 
-TEST(PtPackets, SpecDigestCoversSizesLittleEndianAndTheHash) {
+TEST(PtPackets, SpecDigestCoversSizesLittleEndianTheHashAndTheCreationTime) {
   const SpecInfo spec{filled(0xAB), 2, 1025, 1024, 'q'};
-  base::Bytes expected = base::testing::text("PT_SPEC_v1");
+  base::Bytes expected = base::testing::text("PT_SPEC_v2");
   const base::Bytes sizes = {0x02, 0x00, 0x00, 0x00, 0x00, 0x04, 0x01, 0x04, 0x00, 0x00};
   expected.insert(expected.end(), sizes.begin(), sizes.end());
   expected.insert(expected.end(), spec.hash.begin(), spec.hash.end());
-  EXPECT_EQ(pt_spec_digest(spec), primitives::blake3(expected));
+  const base::Bytes created = {0x08, 0x07, 0x06, 0x05, 0x04, 0x03, 0x02, 0x01};
+  expected.insert(expected.end(), created.begin(), created.end());
+  EXPECT_EQ(pt_spec_digest(spec, 0x0102030405060708), primitives::blake3(expected));
 }
 
 TEST(PtPackets, SignedSpecReadsBackAndVerifies) {
@@ -80,8 +98,9 @@ TEST(PtPackets, SignedSpecReadsBackAndVerifies) {
   ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ(read->spec, spec);
   EXPECT_EQ(read->signer, keys.public_key());
+  EXPECT_EQ(read->created, qxd::OrvenTime::now(clock));
   ASSERT_TRUE(header->provenance_hash.bytes_payload());
-  EXPECT_TRUE(std::ranges::equal(*header->provenance_hash.bytes_payload(), pt_spec_digest(spec)));
+  EXPECT_TRUE(std::ranges::equal(*header->provenance_hash.bytes_payload(), pt_spec_digest(spec, read->created)));
   EXPECT_FALSE(find_pt_control(*header));
 
   // The letter is not covered: another letter, the same signature.
@@ -95,7 +114,8 @@ TEST(PtPackets, VerifyRefusesSpecsTheSignerDidNotSign) {
   const auto keys = device_key_pair(3);
   const auto stranger = device_key_pair(9);
   const SpecInfo signed_spec{filled(0x11), 3, 2500, 1024, 'c'};
-  const Hash32 digest = pt_spec_digest(signed_spec);
+  const std::int64_t at = 5'000'000'000;
+  const Hash32 digest = pt_spec_digest(signed_spec, at);
   const auto sig = keys.sign(digest);
   SpecInfo bigger = signed_spec;
   bigger.total = 3000;  // still three packets
@@ -104,16 +124,20 @@ TEST(PtPackets, VerifyRefusesSpecsTheSignerDidNotSign) {
     SpecInfo fields;
     Hash32 hp;
     Key32 key;
+    std::int64_t created;
     bool ok;
   };
   const Case cases[] = {
-      {"as signed", signed_spec, digest, keys.public_key(), true},
-      {"fields changed under the signed digest", bigger, digest, keys.public_key(), false},
-      {"fields changed, digest recomputed", bigger, pt_spec_digest(bigger), keys.public_key(), false},
-      {"another key named", signed_spec, digest, stranger.public_key(), false},
+      {"as signed", signed_spec, digest, keys.public_key(), at, true},
+      {"fields changed under the signed digest", bigger, digest, keys.public_key(), at, false},
+      {"fields changed, digest recomputed", bigger, pt_spec_digest(bigger, at), keys.public_key(), at, false},
+      {"another key named", signed_spec, digest, stranger.public_key(), at, false},
+      {"a later creation time", signed_spec, digest, keys.public_key(), at + 1, false},
+      {"a later creation time, digest recomputed", signed_spec, pt_spec_digest(signed_spec, at + 1), keys.public_key(),
+       at + 1, false},
   };
   for (const auto& c : cases) {
-    const auto doc = forged_spec(c.fields, c.hp, c.key, sig);
+    const auto doc = forged_spec(c.fields, c.hp, c.key, sig, c.created);
     auto header = qxd::QxdHeader::parse(doc);
     ASSERT_TRUE(header) << c.what;
     auto read = read_pt_spec(doc, *header);

@@ -17,6 +17,7 @@
 #include "logging/log_reader.hpp"
 #include "qorvat/network/pt/state.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::network::pt::testing {
 
@@ -36,14 +37,15 @@ inline base::Bytes frame_bytes(std::size_t n, std::uint8_t salt = 0) {
 
 // A SPEC document with chosen fields and header slots, as a stranger could write it.
 inline base::Bytes forged_spec(const SpecInfo& fields, const Hash32& hp, const Key32& key,
-                               const std::array<std::uint8_t, 64>& sig) {
+                               const std::array<std::uint8_t, 64>& sig, std::int64_t created) {
   qxd::QxdSection s("pt_spec");
   s.add_value("sid", qxd::QxdType::u(fields.sid));
   s.add_value("count", qxd::QxdType::u(fields.count));
   s.add_value("psize", qxd::QxdType::u(fields.psize));
   s.add_value("total", qxd::QxdType::u(fields.total));
   s.add_value("hash", qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(fields.hash.begin(), fields.hash.end())));
-  qxd::QxdBuilder b;
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(created)));
   b.add_section(std::move(s));
   b.with_provenance_hash(hp);
   b.with_signature(key, sig);

@@ -5,6 +5,7 @@
 #include "base/testing/bytes.hpp"
 #include "primitives/blake3.hpp"
 #include "pt_fixture.hpp"
+#include "qxd/orven_time.hpp"
 #include "qorvat/network/pt/buffer.hpp"
 #include "qorvat/network/pt/outbound.hpp"
 #include "qxd/builder.hpp"
@@ -50,7 +51,7 @@ TEST_F(PtReceive, AContactsSignedSpecIsAdmittedAndARepeatIsAcknowledgedWithoutAR
   EXPECT_EQ(first.replies.front(), build_pt_ack(AckInfo{spec.hash, kSpecIndex, 'c'}, clock));
   ASSERT_EQ(state.inbound.size(), 1u);
   EXPECT_EQ(count_logged("PT: SPEC accepted from 10.0.0.7:4383 - 3 packets, 2500 bytes"), 1u);
-  pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c'), v4_addr(7));
+  pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c', data_token(spec.hash)), v4_addr(7));
 
   const DocumentReply again = offer(pt_sign_spec(contact, spec, clock));
   EXPECT_TRUE(again.handled);
@@ -64,25 +65,38 @@ TEST_F(PtReceive, AContactsSignedSpecIsAdmittedAndARepeatIsAcknowledgedWithoutAR
 
 TEST_F(PtReceive, ATransferMovesToWhereItsAnnouncerSignsARepeatFromAndNowhereElse) {
   const SpecInfo spec{filled(0x21), 3, 2500, 1024, 'c'};
-  ASSERT_EQ(offer(pt_sign_spec(contact, spec, clock)).replies.size(), 1u);
+  const DataToken token = data_token(spec.hash);
+  const base::Bytes first = pt_sign_spec(contact, spec, clock);
+  ASSERT_EQ(offer(first).replies.size(), 1u);
+  clock.advance(std::chrono::seconds(1));
   // A stranger's repeat of the same announcement moves nothing and is not answered.
   const DocumentReply strange = offer(pt_sign_spec(device_key_pair(9), spec, clock), v4_addr(10));
   EXPECT_TRUE(strange.replies.empty());
-  EXPECT_TRUE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c'), v4_addr(10)).ack.empty());
+  EXPECT_TRUE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c', token), v4_addr(10)).ack.empty());
+  // Nor does the contact's own announcement, captured and replayed from elsewhere.
+  EXPECT_TRUE(offer(first, v4_addr(10)).replies.empty());
+  EXPECT_EQ(state.inbound.front().sender, v4_addr(7));
 
-  const DocumentReply moved = offer(pt_sign_spec(contact, spec, clock), v4_addr(9));
+  const base::Bytes fresh = pt_sign_spec(contact, spec, clock);
+  const DocumentReply moved = offer(fresh, v4_addr(9));
   EXPECT_EQ(moved.replies.size(), 1u);
   ASSERT_EQ(state.inbound.size(), 1u);
   EXPECT_EQ(state.inbound.front().sender, v4_addr(9));
   EXPECT_EQ(count_logged("PT: stream 'c' of 10.0.0.7:4383 moved to 10.0.0.9:4383"), 1u);
-  EXPECT_TRUE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c'), v4_addr(7)).ack.empty());
-  EXPECT_FALSE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c'), v4_addr(9)).ack.empty());
+  EXPECT_TRUE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c', token), v4_addr(7)).ack.empty());
+  EXPECT_FALSE(pt_on_data(state, build_data_packet(base::Bytes(1024, 1), 0, 'c', token), v4_addr(9)).ack.empty());
+  // The announcement that moved it, replayed from elsewhere, moves it no further;
+  // repeated from where the transfer is, it is still answered.
+  EXPECT_TRUE(offer(fresh, v4_addr(10)).replies.empty());
+  EXPECT_EQ(state.inbound.front().sender, v4_addr(9));
+  EXPECT_EQ(offer(fresh, v4_addr(9)).replies.size(), 1u);
 }
 
 TEST_F(PtReceive, RefusedSpecsRegisterNothingAndSayWhy) {
   const auto stranger = device_key_pair(9);
   const SpecInfo spec{filled(0x21), 3, 2500, 1024, 'c'};
-  const Hash32 digest = pt_spec_digest(spec);
+  const std::int64_t at = qxd::OrvenTime::now(clock);
+  const Hash32 digest = pt_spec_digest(spec, at);
   SpecInfo huge{filled(0x22), packet_count(0xFFFFFFFFull, 1024), 0xFFFFFFFF, 1024, 'c'};
   SpecInfo zero_psize{filled(0x23), 3, 2500, 0, 'c'};
   base::Bytes no_key = [&] {
@@ -103,12 +117,12 @@ TEST_F(PtReceive, RefusedSpecsRegisterNothingAndSayWhy) {
     std::string line;
   };
   const Case cases[] = {
-      {"a contact's key, a stranger's signature", forged_spec(spec, digest, contact.public_key(), stranger.sign(digest)),
+      {"a contact's key, a stranger's signature", forged_spec(spec, digest, contact.public_key(), stranger.sign(digest), at),
        "PT: SPEC REJECTED from 10.0.0.7:4383 - signature does not verify"},
-      {"a contact's key, no signature", forged_spec(spec, digest, contact.public_key(), {}),
+      {"a contact's key, no signature", forged_spec(spec, digest, contact.public_key(), {}, at),
        "PT: SPEC REJECTED from 10.0.0.7:4383 - signature does not verify"},
       {"a contact's signature over other fields",
-       forged_spec(SpecInfo{filled(0x99), 3, 2500, 1024, 'c'}, digest, contact.public_key(), contact.sign(digest)),
+       forged_spec(SpecInfo{filled(0x99), 3, 2500, 1024, 'c'}, digest, contact.public_key(), contact.sign(digest), at),
        "PT: SPEC REJECTED from 10.0.0.7:4383 - signature does not verify"},
       {"4 GiB announced", pt_sign_spec(contact, huge, clock),
        "PT: SPEC REJECTED from 10.0.0.7:4383 - missing, out-of-range or inconsistent field"},

@@ -61,10 +61,9 @@ void PingPong::handle_ping(const wire::Ping& ping, const SocketAddr& from) {
       hooks_.relayed_ping(pinger);
     } else {
       hooks_.direct_ping(pinger, from);
-      // A fresh ping its key signed shows where the pinger is now.
-      if (stamp_distance(qxd::OrvenTime::now(*s_.clock), ping.head.timestamp) <= ticks_of(kPingMoveSkew)) {
-        s_.transfer->sender_moved(pinger, from);
-      }
+      // A fresh ping its key signed shows where the pinger is now; the
+      // transfer layer takes only one newer than what it saw from that key.
+      s_.transfer->sender_moved(pinger, from, ping.head.timestamp);
     }
   }
   c_.post(Online{pinger, true, relayed ? kRelaySource : from, {}});

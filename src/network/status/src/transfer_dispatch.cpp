@@ -73,14 +73,14 @@ std::optional<std::pair<const DispatchRow*, StatusUpdate>> parse_by_row(base::By
 constexpr std::uint8_t kMagic[4] = {0x52, 0xC3, 0x85, 0x3C};
 constexpr std::size_t kShownBytes = 64;
 
-void post_unclaimed(StatusSender& status, base::Bytes payload, const SocketAddr& from) {
+void post_unclaimed(StatusSender& status, base::Bytes payload, const SocketAddr& from, const Key32& announcer) {
   const base::ByteView p(payload);
   const bool magic = p.size() >= 4 && std::equal(kMagic, kMagic + 4, p.begin());
   const std::size_t n = std::min(kShownBytes, p.size());
   info("PT: verified {}B frame from {} claimed by NO parser — magic {} | head {} | tail {}",
        {LogValue::of_unsigned(p.size()), LogValue::of_addr(from.to_log()), LogValue::of_text(magic ? "ok" : "BAD"),
         LogValue::of_text(base::to_hex(p.first(n))), LogValue::of_text(base::to_hex(p.last(n)))});
-  send_wake_event(status, PTReceived{std::move(payload), from});
+  send_wake_event(status, PTReceived{std::move(payload), from, announcer});
 }
 
 }  // namespace
@@ -97,7 +97,7 @@ bool refused_before_parse(base::ByteView doc, const FrameGate& gate, const Socke
 }
 
 void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, base::Bytes payload,
-                                 const SocketAddr& from, base::Clock::Monotonic now) {
+                                 const SocketAddr& from, const Key32& announcer, base::Clock::Monotonic now) {
   if (refused_before_parse(payload, gate, from, now,
                            "PT: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: {})")) {
     return;
@@ -131,7 +131,7 @@ void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, ba
       return;
     }
   }
-  post_unclaimed(status, std::move(payload), from);
+  post_unclaimed(status, std::move(payload), from, announcer);
 }
 
 }  // namespace qorvat::network::status

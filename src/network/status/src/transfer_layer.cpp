@@ -5,7 +5,10 @@
 #include "qorvat/network/pt/outbound.hpp"
 #include "qorvat/network/pt/receive.hpp"
 #include "qorvat/network/status/transfer_dispatch.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/status/receiver_helpers.hpp"
 #include "qxd/header.hpp"
+#include "qxd/signatures.hpp"
 
 namespace qorvat::network::status {
 
@@ -25,9 +28,20 @@ void PtTransferLayer::on_data(base::ByteView datagram, const SocketAddr& from,
   send(reply.done, from);
   if (!reply.completed) return;
   pt::log_transfer_summary(*reply.completed);
+  pt::CompletedTransfer& done = *reply.completed;
+  // A frame the relay brought speaks only for the key that signed its envelopes.
+  if (done.relayed_by) {
+    const auto named = qxd::read_signer_pubkey(done.payload);
+    if (named && *named != *done.relayed_by) {
+      logging::info("PT: relayed frame REJECTED - signed by {} inside envelopes of {}",
+                    {logging::LogValue::of_text(signer_key_text(*named)),
+                     logging::LogValue::of_text(signer_key_text(*done.relayed_by))});
+      return;
+    }
+  }
   const auto now = pt_->with([](pt::PtState& s) { return s.now(); });
-  dispatch_completed_transfer(status_, FrameGate{contacts_.get(), nullptr, &strangers_},
-                              std::move(reply.completed->payload), from, now);
+  dispatch_completed_transfer(status_, FrameGate{contacts_.get(), nullptr, &strangers_}, std::move(done.payload), from,
+                              done.signer, now);
 }
 
 TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, const SocketAddr& from,
@@ -43,8 +57,8 @@ TransferSeam::Offer PtTransferLayer::offer_document(base::ByteView datagram, con
   return {true, reply.handled};
 }
 
-void PtTransferLayer::sender_moved(const wire::Key32& device, const SocketAddr& at) {
-  pt_->with([&](pt::PtState& s) { return pt::pt_migrate_inbound(s, device, at); });
+void PtTransferLayer::sender_moved(const wire::Key32& device, const SocketAddr& at, std::int64_t stamp) {
+  pt_->with([&](pt::PtState& s) { return pt::pt_migrate_inbound(s, device, at, stamp); });
 }
 
 base::Bytes PtTransferLayer::single_packet_ack(const wire::Key32& hash) {

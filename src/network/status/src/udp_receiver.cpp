@@ -6,7 +6,10 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/datagram_class.hpp"
 #include "qorvat/network/wire/lan_discovery.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/status/receiver_helpers.hpp"
 #include "qxd/header.hpp"
+#include "qxd/signatures.hpp"
 
 namespace qorvat::network::status {
 
@@ -26,9 +29,24 @@ std::string_view UdpReceiver::handle(base::ByteView d, const SocketAddr& from, b
     return label;
   }
   label = "qxd";
+  // What the relay brought speaks only for the key that signed its envelope:
+  // a document signed by another key is dropped, an unsigned one reaches only
+  // the transfer layer, which keys relayed transfers by that envelope key.
+  std::optional<Key32> named;
+  if (relayed_by) {
+    if (auto key = qxd::read_signer_pubkey(d)) named = *key;
+  }
+  if (relayed_by && named && *named != *relayed_by) {
+    if (refusals_.admit("RELAY: inner signer", signer_key_text(*relayed_by), s_.clock->monotonic_now())) {
+      logging::info("RELAY: frame REJECTED - signed by {} inside an envelope of {}",
+                    {logging::LogValue::of_text(signer_key_text(*named)),
+                     logging::LogValue::of_text(signer_key_text(*relayed_by))});
+    }
+    return "relay mismatch";
+  }
   const TransferSeam::Offer offer = s_.transfer->offer_document(d, from, relayed_by);
   if (offer.examined) label = "transfer control";
-  if (offer.claimed) return label;
+  if (offer.claimed || (relayed_by && !named)) return label;
   if (d.size() >= 4 && std::equal(d.begin(), d.begin() + 4, qxd::qxd_magic) && run_direct_frame_chain(d, from)) {
     return label;
   }

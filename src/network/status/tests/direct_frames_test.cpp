@@ -201,6 +201,24 @@ TEST_F(ReceiverTest, NothingIsAcknowledgedBeforeItsSenderIsKnownAndItsSignatureH
     if (!good) req.head.signature[0] ^= 1;
     return wire::to_qxd_bytes(req);
   };
+  const auto message_ack = [](const primitives::Ed25519KeyPair& key) {
+    wire::Ack ack;
+    ack.head.timestamp = 50;
+    ack.head.signer = key.public_key();
+    ack.tok = filled(1);
+    ack.hash = filled(2);
+    ack.time = 900;
+    ack.head.signature = key.sign(wire::ack_digest(ack.tok, ack.time, ack.hash));
+    return wire::to_qxd_bytes(ack);
+  };
+  const auto avatar = [](const primitives::Ed25519KeyPair& key) {
+    wire::AvResp resp;
+    resp.head.signer = key.public_key();
+    resp.data = {9, 9, 9};
+    resp.head.provenance = primitives::blake3(resp.data);
+    resp.head.signature = key.sign(resp.head.provenance);
+    return wire::to_qxd_bytes(resp);
+  };
   base::Bytes bad_chat = chat_frame(wt::sender_key(), 0x70, 5);
   auto msg = std::get<wire::Msg>(*wire::from_qxd_bytes(bad_chat));
   msg.head.signature[0] ^= 1;
@@ -216,6 +234,10 @@ TEST_F(ReceiverTest, NothingIsAcknowledgedBeforeItsSenderIsKnownAndItsSignatureH
       {"a contact's avatar request with a bad signature", request(wt::sender_key(), false), false},
       {"a stranger's avatar request", request(stranger, true), false},
       {"a contact's avatar request", request(wt::sender_key(), true), true},
+      {"a stranger's message acknowledgement", message_ack(stranger), false},
+      {"a contact's message acknowledgement", message_ack(wt::sender_key()), true},
+      {"a stranger's avatar", avatar(stranger), false},
+      {"a contact's avatar", avatar(wt::sender_key()), true},
       {"a contact's chat frame", chat_frame(wt::sender_key(), 0x70, 5), true},
   };
   for (const Case& c : cases) {

@@ -58,7 +58,7 @@ class RecordingTransfer final : public TransferSeam {
     if (clock) clock->advance(hold);
     return {examine, claim};
   }
-  void sender_moved(const Key32& device, const SocketAddr& at) override { moved.emplace_back(device, at); }
+  void sender_moved(const Key32& device, const SocketAddr& at, std::int64_t) override { moved.emplace_back(device, at); }
   base::Bytes single_packet_ack(const Key32& hash) override {
     acked.push_back(hash);
     return ack_bytes(hash);

@@ -13,10 +13,11 @@ using wt::tok;
 
 struct TransferDispatchTest : ReceiverTest {
   const SocketAddr from = SocketAddr::v4({10, 0, 0, 9}, 5000);
+  const Key32 announcer = wt::sender_key().public_key();
   StrangerRate strangers;
   std::vector<StatusUpdate> dispatch(base::Bytes payload) {
     dispatch_completed_transfer(state.status, FrameGate{state.contact_pubkeys.get(), nullptr, &strangers},
-                                std::move(payload), from, clock.monotonic_now());
+                                std::move(payload), from, announcer, clock.monotonic_now());
     return taken();
   }
   static std::string key8(const primitives::Ed25519KeyPair& k) {
@@ -88,7 +89,7 @@ TEST_F(TransferDispatchTest, WhatNoParserClaimsIsPostedWholeWithItsHeadAndTail) 
   const base::Bytes ten = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0xAB};
   auto got = dispatch(ten);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(std::get<PTReceived>(got[0]), (PTReceived{ten, from}));
+  EXPECT_EQ(std::get<PTReceived>(got[0]), (PTReceived{ten, from, announcer}));
   EXPECT_EQ(lines(), std::vector<std::string>{"PT: verified 10B frame from 10.0.0.9:5000 claimed by NO parser — "
                                               "magic BAD | head 000102030405060708ab | tail 000102030405060708ab"});
 
@@ -97,7 +98,7 @@ TEST_F(TransferDispatchTest, WhatNoParserClaimsIsPostedWholeWithItsHeadAndTail) 
   const base::Bytes focus = wt::signed_frame("focus", {{"tok", {tok()}}, {"osc", {wt::e6(4)}}, {"act", {QxdType::u(1)}}});
   got = dispatch(focus);
   ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(std::get<PTReceived>(got[0]), (PTReceived{focus, from}));
+  EXPECT_EQ(std::get<PTReceived>(got[0]), (PTReceived{focus, from, announcer}));
   const auto l = lines();
   ASSERT_EQ(l.size(), 1u);
   EXPECT_NE(l[0].find("magic ok | head " + base::to_hex(base::ByteView(focus).first(64)) + " | tail " +

@@ -170,8 +170,9 @@ TEST_F(TransferLayerTest, BytesThatDoNotHashToTheAnnouncementAreAnsweredNotOkAnd
   ASSERT_TRUE(run([&] { return b.failed_out == 1 && count_logged("PT: Transfer FAILED from") == 1; }));
   EXPECT_EQ(count_logged("PT: Hash mismatch - expected "), 1u);
   // A later DATA datagram of that stream is answered not ok again.
-  const std::uint8_t letter = a.pt->with([](pt::PtState& s) { return s.outbound.front().letter; });
-  ASSERT_TRUE(a.lossy->send_to(pt::build_data_packet(base::Bytes(10, 1), 0, letter), b.address()));
+  const auto [letter, token] =
+      a.pt->with([](pt::PtState& s) { return std::pair{s.outbound.front().letter, s.outbound.front().token}; });
+  ASSERT_TRUE(a.lossy->send_to(pt::build_data_packet(base::Bytes(10, 1), 0, letter, token), b.address()));
   ASSERT_TRUE(run([&] { return b.failed_out == 2; }));
   EXPECT_TRUE(b.taken().empty());
 }

@@ -22,6 +22,8 @@ struct CompletedTransfer {
   std::uint32_t total = 0;
   std::uint32_t duplicates = 0;
   std::chrono::milliseconds elapsed{0};
+  Key32 signer{};                   // the key that signed its announcement
+  std::optional<Key32> relayed_by;  // the key of the envelopes it came in, when relayed
 };
 
 struct DataReply {
@@ -32,8 +34,9 @@ struct DataReply {
 
 // One DATA datagram from `from`. It is taken only into a transfer whose
 // verified announcement came from that source (a transfer moves only on a
-// packet its announcing key signed). Malformed DATA, DATA of no such transfer
-// and a stream two announcers share at one source are dropped unanswered.
+// packet its announcing key signed) and whose token it carries. Malformed
+// DATA, DATA of no such transfer and a stream two announcers share at one
+// source are dropped unanswered.
 DataReply pt_on_data(PtState& state, base::ByteView datagram, const Source& from);
 
 struct TransferCheck {

@@ -25,14 +25,19 @@ std::vector<base::Bytes> pt_on_ack(PtState& state, const Source& source, const A
 
 // pt_nak, pt_ctrl and pt_done act only on transfers whose peer answered the
 // announcement from `source` (and, for an abort, on the transfers announced
-// to us from there): a stranger's address steers nothing.
+// to us from there), and only on the one whose hash their hp names: a
+// stranger's address steers nothing, nor does a spoof of the peer's address
+// sent without having seen the transfer.
 
-// Resends the listed packets of the first transfer in state 1 to `source` that
-// were sent and are not yet acknowledged, each once, at most kMaxNakResends.
-std::vector<base::Bytes> pt_on_nak(PtState& state, const Source& source, std::span<const std::uint32_t> indexes);
+// Resends the listed packets of the transfer in state 1 to `source` with that
+// hash that were sent and are not yet acknowledged, each once, at most
+// kMaxNakResends.
+std::vector<base::Bytes> pt_on_nak(PtState& state, const Source& source, const Hash32& hash,
+                                   std::span<const std::uint32_t> indexes);
 
-// 0 pause, 1 resume (logged only), 2 slow down, 3 abort (both directions removed).
-void pt_on_ctrl(PtState& state, const Source& source, std::uint8_t code);
+// 0 pause, 1 resume (logged only), 2 slow down, 3 abort (both directions
+// removed), for the transfer with that hash.
+void pt_on_ctrl(PtState& state, const Source& source, const Hash32& hash, std::uint8_t code);
 
 struct DoneInfo {
   bool ok = false;

@@ -4,6 +4,7 @@
 // task logs a refused signer with. Storing DATA, acknowledging it and checking the
 // whole payload are the receive task's.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,18 +19,22 @@ namespace qorvat::network::pt {
 // sizes disagree, when kMaxInboundTransfers transfers are held, or
 // kMaxInboundPerKey for the signer, or when its size would take all inbound
 // transfers past kMaxInboundBytes (each logged). The buffer grows as the data
-// arrives. The caller has verified the signature.
-base::Bytes pt_on_spec(PtState& state, const Source& source, const SpecInfo& spec, const Key32& signer = {});
+// arrives. The caller has verified the signature; `created` is the time it covers.
+base::Bytes pt_on_spec(PtState& state, const Source& source, const SpecInfo& spec, const Key32& signer = {},
+                       std::int64_t created = 0);
 
 // The transfer `signer` announced with this letter and hash, whatever its source and state.
 std::optional<InboundTable::iterator> pt_find_inbound(InboundTable& inbound, const SpecInfo& spec,
                                                       const Key32& signer);
 
-// Takes the transfer's packets from `to` from now on (logged when it moves).
-void pt_move_inbound(InboundTable& inbound, InboundTable::iterator in, const Source& to);
-// A packet `signer` signed came from `to`: its unfinished transfers move there.
-// How many moved.
-std::size_t pt_migrate_inbound(PtState& state, const Key32& signer, const Source& to);
+// A packet the transfer's announcing key signed, created at `stamp` (e6 ticks),
+// came from `to`. It counts only when it is newer than every one counted for
+// this transfer and within kMoveWindow of our clock; the transfer then takes its
+// packets from `to` (logged when it moves). False when it does not count.
+bool pt_signed_from(PtState& state, InboundTable::iterator in, const Source& to, std::int64_t stamp);
+// A packet `signer` signed at `stamp` came from `to`: its unfinished transfers
+// for which it counts move there. How many moved.
+std::size_t pt_migrate_inbound(PtState& state, const Key32& signer, const Source& to, std::int64_t stamp);
 
 // 64 lower-case hexadecimal digits, or nothing.
 std::optional<std::string> hex_opt32(const std::optional<Key32>& key);

@@ -40,17 +40,28 @@ inline bool is_stream_letter(std::uint8_t b) { return b >= kFirstLetter && b <= 
 // ceil(total / size); 0 for size 0.
 std::uint32_t packet_count(std::uint64_t total, std::size_t size = kPacketSize);
 
-// Letter, index as unsigned LEB128, payload.
+// What every DATA packet of a transfer carries to show it belongs there: the
+// first 8 bytes of BLAKE3("PT_DATA_v1" || transfer hash). Only the two ends (and
+// whoever saw the signed announcement) know it, so a packet sent blind from a
+// spoofed address is told apart from the sender's.
+inline constexpr std::size_t kDataTokenSize = 8;
+using DataToken = std::array<std::uint8_t, kDataTokenSize>;
+DataToken data_token(const Hash32& transfer_hash);
+
+// Letter, index as unsigned LEB128, the transfer's token, payload.
 void append_leb128(base::Bytes& out, std::uint32_t value);
-base::Bytes build_data_packet(base::ByteView payload, std::uint32_t index, std::uint8_t letter);
+base::Bytes build_data_packet(base::ByteView payload, std::uint32_t index, std::uint8_t letter,
+                              const DataToken& token);
 
 struct DataPacket {
   std::uint8_t letter = 0;
   std::uint32_t index = 0;
+  DataToken token{};
   base::ByteView payload;  // into the datagram
 };
-// A datagram of one byte, an index that runs off the end, or a fifth index byte
-// with its high bit set is not a DATA packet; neither is a first byte outside a-z.
+// An index that runs off the end, a fifth index byte with its high bit set or
+// fewer than kDataTokenSize bytes after the index is not a DATA packet; neither
+// is a first byte outside a-z.
 std::optional<DataPacket> parse_data_packet(base::ByteView datagram);
 
 struct SpecInfo {
@@ -62,10 +73,12 @@ struct SpecInfo {
   friend bool operator==(const SpecInfo&, const SpecInfo&) = default;
 };
 
-// BLAKE3 of "PT_SPEC_v1", count, psize, total (little-endian) and the hash. The
-// letter is not covered.
-Hash32 pt_spec_digest(const SpecInfo& spec);
-// The signed pt_spec: hp = the digest, ke = our key, ge = our signature over the digest.
+// BLAKE3 of "PT_SPEC_v2", count, psize, total (little-endian), the hash and the
+// document's creation time (e6 ticks, little-endian), so a signed announcement
+// says when it was made. The letter is not covered.
+Hash32 pt_spec_digest(const SpecInfo& spec, std::int64_t created);
+// The signed pt_spec: created now, hp = the digest, ke = our key, ge = our
+// signature over the digest.
 base::Bytes pt_sign_spec(const primitives::Ed25519KeyPair& keys, const SpecInfo& spec,
                          base::Clock& clock = base::system_clock());
 
@@ -77,8 +90,11 @@ bool spec_sizes_agree(const SpecInfo& spec);
 // or above kMaxTransferBytes, count other than ceil(total / psize).
 std::optional<SpecInfo> parse_pt_spec_fields(std::span<const qxd::QxdField> fields);
 
-// The announcement's signature: hp must be the digest recomputed from the fields,
-// ke a 32-byte key and ge its Ed25519 signature over that digest.
+// The announcement's creation time in e6 ticks; 0 when it has none of that kind.
+std::int64_t spec_created(const qxd::QxdHeader& header);
+
+// The announcement's signature: hp must be the digest recomputed from the fields
+// and the creation time, ke a 32-byte key and ge its Ed25519 signature over that digest.
 bool pt_verify_spec(const qxd::QxdHeader& header, const SpecInfo& spec);
 
 enum class SpecErrorKind : std::uint8_t { not_a_spec, bad_fields, bad_signature };
@@ -89,6 +105,7 @@ struct SpecError {
 struct SignedSpec {
   SpecInfo spec;
   std::optional<Key32> signer;  // ke, when the header has a 32-byte one
+  std::int64_t created = 0;     // e6 ticks, covered by the signature
 };
 // A whole pt_spec document read and verified: not_a_spec when the first section
 // is not "pt_spec"; bad_fields when parse_pt_spec_fields refuses it; bad_signature

@@ -94,6 +94,7 @@ struct OutboundTransfer {
   base::Bytes payload;
   BitVector ack_bits;
   Hash32 hash{};
+  DataToken token{};  // data_token(hash)
   std::uint32_t count = 0;
   std::uint32_t next_index = 0;
   std::uint32_t acked = 0;
@@ -158,6 +159,11 @@ struct InboundTransfer {
   std::optional<Key32> relayed_by;
   // The contact's key that signed the announcement.
   Key32 signer{};
+  DataToken token{};  // data_token(hash): DATA without it is not this transfer's
+  // The newest creation time (e6 ticks) of a packet the signer signed that
+  // reached this transfer (its announcement, a repeat, a ping): a move needs a
+  // newer one, so a captured packet replayed from elsewhere moves nothing.
+  std::int64_t signed_at = 0;
   std::uint32_t duplicates = 0;
   InboundState state = InboundState::receiving;
   std::uint8_t letter = 0;
@@ -171,6 +177,10 @@ struct InboundTransfer {
     return same_socket_addr(sender, source.addr) && relayed_by == source.relayed_by;
   }
 };
+
+// How far a signed packet's creation time may be from ours for it to move a
+// transfer to the address it came from.
+inline constexpr std::chrono::seconds kMoveWindow{120};
 
 // Undelivered inbound transfers one signing key may hold, and all together.
 inline constexpr std::size_t kMaxInboundPerKey = 64;

@@ -43,8 +43,6 @@ bool relayed_source(const SocketAddr& from);
 inline constexpr std::size_t kUnknownPingerLog = 64;
 // An unmatched pong's creation time may differ from ours by this much.
 inline constexpr std::chrono::seconds kUnmatchedPongSkew{600};
-// A ping stamped this close to our time moves the pinger's inbound transfers to its source.
-inline constexpr std::chrono::seconds kPingMoveSkew{120};
 
 // |a - b| in ticks, for any two stamps (no overflow).
 std::uint64_t stamp_distance(std::int64_t a, std::int64_t b);

@@ -29,8 +29,9 @@ class TransferSeam {
   virtual Offer offer_document(base::ByteView datagram, const SocketAddr& from,
                                const std::optional<wire::Key32>& relayed_by) = 0;
 
-  // A packet `device` signed, fresh, came from `at`: the transfers it announced move there.
-  virtual void sender_moved(const wire::Key32& device, const SocketAddr& at) = 0;
+  // A packet `device` signed at `stamp` (e6 ticks) came from `at`: the transfers
+  // it announced move there when it is fresh and newer than any seen for them.
+  virtual void sender_moved(const wire::Key32& device, const SocketAddr& at, std::int64_t stamp) = 0;
 
   // The encoded acknowledgement of a single-datagram frame whose BLAKE3 hash is
   // `hash` (index 0, stream 0); empty when it cannot be built.
@@ -48,7 +49,7 @@ class NoTransferLayer final : public TransferSeam {
  public:
   void on_data(base::ByteView, const SocketAddr&, const std::optional<wire::Key32>&) override {}
   Offer offer_document(base::ByteView, const SocketAddr&, const std::optional<wire::Key32>&) override { return {}; }
-  void sender_moved(const wire::Key32&, const SocketAddr&) override {}
+  void sender_moved(const wire::Key32&, const SocketAddr&, std::int64_t) override {}
   base::Bytes single_packet_ack(const wire::Key32&) override { return {}; }
   std::size_t retarget_queued(const wire::Key32&, const SocketAddr&, const std::optional<SocketAddr>&) override {
     return 0;

@@ -245,7 +245,8 @@ struct BlindFrameReceived {
 };
 struct PTReceived {
   base::Bytes data;
-  SocketAddr from;
+  SocketAddr from;   // 0.0.0.0:0 when the relay brought it
+  Key32 sender{};    // the key that announced the transfer (and signed the relay's envelopes)
   STATUS_EQ(PTReceived);
 };
 struct PTSendComplete {

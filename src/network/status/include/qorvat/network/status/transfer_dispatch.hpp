@@ -14,9 +14,9 @@
 
 namespace qorvat::network::status {
 
-// Posts at most one event.
+// Posts at most one event; `announcer` is the key that signed the transfer's announcement.
 void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, base::Bytes payload,
-                                 const SocketAddr& from, base::Clock::Monotonic now);
+                                 const SocketAddr& from, const Key32& announcer, base::Clock::Monotonic now);
 
 // `line` (e.g. "PT: CLUTCH message REJECTED before parse - sender not in
 // contacts (pubkey: {})") when the gate refuses the signer the document names:

@@ -23,7 +23,7 @@ class PtTransferLayer final : public TransferSeam {
   void on_data(base::ByteView datagram, const SocketAddr& from, const std::optional<wire::Key32>& relayed_by) override;
   Offer offer_document(base::ByteView datagram, const SocketAddr& from,
                        const std::optional<wire::Key32>& relayed_by) override;
-  void sender_moved(const wire::Key32& device, const SocketAddr& at) override;
+  void sender_moved(const wire::Key32& device, const SocketAddr& at, std::int64_t stamp) override;
   base::Bytes single_packet_ack(const wire::Key32& hash) override;
   std::size_t retarget_queued(const wire::Key32& device, const SocketAddr& path,
                               const std::optional<SocketAddr>& alternate) override;
