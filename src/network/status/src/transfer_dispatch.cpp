@@ -86,13 +86,15 @@ void post_unclaimed(StatusSender& status, base::Bytes payload, const SocketAddr&
 }  // namespace
 
 bool refused_before_parse(base::ByteView doc, const FrameGate& gate, const SocketAddr& from,
-                          base::Clock::Monotonic now, std::string_view line) {
+                          base::Clock::Monotonic now, std::string_view line, logging::RefusalLog* refusals) {
   auto signer = qxd::read_signer_pubkey(doc);
   if (!signer) return false;
   auto header = qxd::QxdHeader::parse(doc);
   const std::string_view section = header && !header->toc.empty() ? std::string_view(header->toc.front().name) : "";
   if (admitted(admit_frame(gate, section, *signer, from, now))) return false;
-  info(line, {key8(*signer)});
+  if (!refusals || refusals->admit(line.substr(0, line.find('{')), from.ip.normalized().to_text(), now)) {
+    info(line, {key8(*signer)});
+  }
   return true;
 }
 

@@ -121,14 +121,19 @@ std::chrono::milliseconds tcp_document_deadline(std::uint64_t length) {
 }
 
 void handle_tcp_document(status::StatusSender& status, const status::FrameGate& gate, base::ByteView doc,
-                         const SocketAddr& from, base::Clock::Monotonic now) {
+                         const SocketAddr& from, base::Clock::Monotonic now, logging::RefusalLog* refusals) {
+  const auto write = [&](std::string_view what) {
+    return !refusals || refusals->admit(what, from.ip.normalized().to_text(), now);
+  };
   if (doc.size() < 4 || !std::equal(qxd::qxd_magic, qxd::qxd_magic + 4, doc.begin())) {
+    if (!write("Status: TCP payload is not QXD format")) return;
     info("Status: TCP payload is not QXD format (len={}, magic={})",
          {LogValue::of_unsigned(doc.size()), LogValue::of_text(byte_list(doc.first(std::min<std::size_t>(4, doc.size()))))});
     return;
   }
   if (status::refused_before_parse(doc, gate, from, now,
-                                   "TCP: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: {})")) {
+                                   "TCP: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: {})",
+                                   refusals)) {
     return;
   }
   auto header = qxd::QxdHeader::parse(doc);
@@ -141,6 +146,7 @@ void handle_tcp_document(status::StatusSender& status, const status::FrameGate& 
     const auto signer = status::frame_event_signer(*event);
     const auto named = qxd::read_signer_pubkey(doc);
     if (!signer || !named || *signer != *named) {
+      if (!write(row.unknown_signer)) return;
       info(row.unknown_signer,
            {addr(from), LogValue::of_text(status::signer_key_text(signer.value_or(status::Key32{})))});
       return;
@@ -149,7 +155,7 @@ void handle_tcp_document(status::StatusSender& status, const status::FrameGate& 
     status::send_wake_event(status, std::move(*event));
     return;
   }
-  info("Status: Failed to parse TCP QXD as CLUTCH message");
+  if (write("Status: Failed to parse TCP QXD as CLUTCH message")) info("Status: Failed to parse TCP QXD as CLUTCH message");
 }
 
 // One accepted connection: the prefix, then the body in chunks as it arrives,
@@ -181,7 +187,7 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
   // Ends the connection as failed ("Status: TCP recv error: {}").
   void fail(const std::string& text) {
     if (done_) return;
-    info("Status: TCP recv error: {}", {LogValue::of_text(text)});
+    if (owner_->note("Status: TCP recv error", peer_)) info("Status: TCP recv error: {}", {LogValue::of_text(text)});
     end();
   }
 
@@ -233,9 +239,11 @@ class TcpReceiver::Connection : public std::enable_shared_from_this<Connection> 
   }
 
   void finish() {
-    info("Status: Received {} bytes via TCP from {}", {LogValue::of_unsigned(length_), addr(peer_)});
+    if (owner_->note("Status: Received via TCP", peer_)) {
+      info("Status: Received {} bytes via TCP from {}", {LogValue::of_unsigned(length_), addr(peer_)});
+    }
     handle_tcp_document(owner_->status_, status::FrameGate{owner_->contacts_.get(), nullptr, &owner_->strangers_},
-                        buffer_.view(), peer_, owner_->timers_.clock().monotonic_now());
+                        buffer_.view(), peer_, owner_->timers_.clock().monotonic_now(), &owner_->refusals_);
     end();
   }
 
@@ -315,10 +323,14 @@ void TcpReceiver::accept() {
     base::set_close_on_exec(socket.native_handle());
     boost::system::error_code peer_ec;
     const SocketAddr peer = from_tcp_endpoint(socket.remote_endpoint(peer_ec));
-    info("Status: TCP connection from {}", {addr(peer)});
+    if (self->note("Status: TCP connection", peer)) info("Status: TCP connection from {}", {addr(peer)});
     self->admit(std::move(socket), peer);
     self->accept();
   });
+}
+
+bool TcpReceiver::note(std::string_view what, const SocketAddr& peer) {
+  return refusals_.admit(what, peer.ip.normalized().to_text(), timers_.clock().monotonic_now());
 }
 
 void TcpReceiver::admit(tcp::socket socket, const SocketAddr& peer) {
@@ -334,7 +346,9 @@ void TcpReceiver::admit(tcp::socket socket, const SocketAddr& peer) {
     if (!idlest || c->last_bytes() < idlest->last_bytes()) idlest = c;
   }
   auto refuse = [&](std::string_view why) {
-    info("Status: TCP connection from {} refused - {}", {addr(peer), LogValue::of_text(std::string(why))});
+    if (note("Status: TCP connection refused", peer)) {
+      info("Status: TCP connection from {} refused - {}", {addr(peer), LogValue::of_text(std::string(why))});
+    }
     boost::system::error_code ignored;
     socket.close(ignored);
   };
@@ -346,7 +360,9 @@ void TcpReceiver::admit(tcp::socket socket, const SocketAddr& peer) {
     if (from_source > 0 || !idlest || now - idlest->last_bytes() < kTcpIdleBeforeDisplaced) {
       return refuse(base::format("{} connections are being read", open_));
     }
-    info("Status: TCP connection from {} gives its slot to {}", {addr(idlest->peer()), addr(peer)});
+    if (note("Status: TCP slot given", peer)) {
+      info("Status: TCP connection from {} gives its slot to {}", {addr(idlest->peer()), addr(peer)});
+    }
     idlest->fail("displaced while idle");
   }
   auto c = std::make_shared<Connection>(shared_from_this(), std::move(socket), peer);

@@ -87,11 +87,11 @@ struct TcpReceiverTest : TcpTest {
   // has finished with it (`others` connections stay open meanwhile).
   void send_and_wait(base::Bytes doc, std::size_t others = 0) {
     std::optional<std::expected<void, std::string>> sent;
+    const std::uint64_t ended = receiver->connections_ended();
     tcp_send_with_timeout(io, timers, std::move(doc), loopback(),
                           [&](std::expected<void, std::string> r) { sent = std::move(r); });
-    ASSERT_TRUE(run_until([&] { 
-      return sent.has_value() && receiver->open_connections() == others &&
-             count_logged("Status: TCP connection from") > others;
+    ASSERT_TRUE(run_until([&] {
+      return sent.has_value() && receiver->open_connections() == others && receiver->connections_ended() > ended;
     }));
     ASSERT_TRUE(sent->has_value()) << sent->error();
   }
@@ -153,6 +153,7 @@ TEST_F(TcpReceiverTest, DocumentsThatAreNotTakenSayWhy) {
        "TCP: CLUTCH message REJECTED before parse - sender not in contacts (pubkey: " + other8 + ")"},
   };
   for (const auto& c : cases) {
+    timers.advance(std::chrono::minutes(1));  // each case's lines are the first of their minute
     logging::clear_log();
     RawClient client(loopback());
     client.write(c.bytes);
@@ -295,6 +296,38 @@ TEST_F(TcpReceiverTest, IdleConnectionsFromFewAddressesLeaveAFriendASlot) {
   EXPECT_EQ(count_logged("gives its slot to"), 1u);
   EXPECT_EQ(count_logged("Status: TCP recv error: displaced while idle"), 1u);
   EXPECT_EQ(receiver->open_connections(), kMaxTcpConnections - 1);
+}
+
+// Connections that each cost the sender a handshake and 64 bytes write one line
+// of each kind per address a minute, then one line with the count; a friend's
+// frame sent after the flood still arrives and is logged.
+TEST_F(TcpReceiverTest, AFloodOfBadConnectionsWritesEachKindOfLineOncePerAddressAMinute) {
+  const base::Bytes garbage(kTcpPrefix, 0x20);
+  constexpr std::uint64_t kFlood = 200;
+  for (std::uint64_t i = 0; i < kFlood; ++i) {
+    RawClient flood(loopback(), 2);
+    flood.write(garbage);
+    flood.close();
+    ASSERT_TRUE(run_until([&] { return receiver->connections_ended() == i + 1; })) << i;
+  }
+  EXPECT_EQ(count_logged("Status: TCP connection from"), 1u);
+  EXPECT_EQ(count_logged("Status: TCP recv error: Invalid QXD magic number"), 1u);
+  EXPECT_LE(logged().size(), 3u);  // the start, one connection line, one error
+
+  send_and_wait(wt::clutch_complete_doc(wt::sender_key(), wt::tok(1), wt::hash(qxd::Kind::hg, 2), wt::filled(3)));
+  const auto got = taken();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_TRUE(std::holds_alternative<status::ClutchCompleteReceived>(got[0]));
+  EXPECT_EQ(count_logged("Status: Received ClutchComplete via TCP (QXD verified)"), 1u);
+
+  timers.advance(std::chrono::minutes(1));
+  RawClient later(loopback(), 2);
+  later.write(garbage);
+  later.close();
+  ASSERT_TRUE(run_until([&] { return receiver->connections_ended() == kFlood + 2; }));
+  EXPECT_EQ(count_logged("Status: TCP recv error … and " + std::to_string(kFlood - 1) + " more from 127.0.0.2 in the last minute"),
+            1u);
+  EXPECT_EQ(count_logged("Status: TCP recv error: Invalid QXD magic number"), 2u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "base/bytes.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "base/clock.hpp"
+#include "logging/refusal_log.hpp"
 #include "qorvat/network/status/frame_gate.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
 #include "qorvat/network/status/status_sender.hpp"
@@ -20,8 +21,9 @@ void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, ba
 
 // `line` (e.g. "PT: CLUTCH message REJECTED before parse - sender not in
 // contacts (pubkey: {})") when the gate refuses the signer the document names:
-// the payload is then dropped.
+// the payload is then dropped. With `refusals`, the line is written only when it
+// admits it for the source's address.
 bool refused_before_parse(base::ByteView doc, const FrameGate& gate, const SocketAddr& from,
-                          base::Clock::Monotonic now, std::string_view line);
+                          base::Clock::Monotonic now, std::string_view line, logging::RefusalLog* refusals = nullptr);
 
 }  // namespace qorvat::network::status

@@ -21,6 +21,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "base/bytes.hpp"
+#include "logging/refusal_log.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/frame_gate.hpp"
 #include "qorvat/network/status/shared_lists.hpp"
@@ -49,9 +50,10 @@ std::expected<std::uint64_t, std::string> tcp_document_length(std::span<const st
 
 // What the receiver does with a whole document from `from`: the format check,
 // the frame gate on the signer it names, and the three ceremony parsers; posts
-// at most one event.
+// at most one event. With `refusals`, a refusal's line is written only when it
+// admits it for the source's address.
 void handle_tcp_document(status::StatusSender& status, const status::FrameGate& gate, base::ByteView doc,
-                         const SocketAddr& from, base::Clock::Monotonic now);
+                         const SocketAddr& from, base::Clock::Monotonic now, logging::RefusalLog* refusals = nullptr);
 
 class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
  public:
@@ -78,11 +80,17 @@ class TcpReceiver : public std::enable_shared_from_this<TcpReceiver> {
   void accept();
   // Takes the connection in, displaces an idle one for it, or refuses it.
   void admit(boost::asio::ip::tcp::socket socket, const SocketAddr& peer);
+  // Whether a line of this kind about `peer`'s address is to be written now.
+  bool note(std::string_view what, const SocketAddr& peer);
 
   boost::asio::ip::tcp::acceptor acceptor_;
   std::shared_ptr<const status::ContactKeys> contacts_;
   status::StatusSender status_;
   status::StrangerRate strangers_;
+  // What a connection's source is refused, and its connections and documents,
+  // written once per kind and address a minute: a flood of connections cannot
+  // fill the log.
+  logging::RefusalLog refusals_;
   timer::Timers& timers_;
   std::size_t open_ = 0;
   std::uint64_t ended_ = 0;
