@@ -10,6 +10,7 @@
 #include <boost/beast/websocket.hpp>
 #include <boost/beast/websocket/ssl.hpp>
 
+#include "qorvat/network/zemk/relay/pipe_read.hpp"
 #include "service_client/https_client.hpp"
 #include "service_client/pipe_login.hpp"
 #include "service_client/tls_connect.hpp"
@@ -29,15 +30,14 @@ constexpr std::chrono::seconds kConnectDeadline{10};
 class WssConnection final : public PipeConnection, public std::enable_shared_from_this<WssConnection> {
  public:
   explicit WssConnection(std::unique_ptr<service_client::TlsStream> tls) : tls_(std::move(tls)), ws_(*tls_) {
-    ws_.read_message_max(kMaxPipeMessageBytes);
-    ws_.binary(true);
+    configure_pipe_stream(ws_);
   }
 
   websocket::stream<service_client::TlsStream&>& ws() { return ws_; }
 
   void read(std::function<void(PipeItem)> done) override {
     buffer_.clear();
-    read_part(std::move(done));
+    read_pipe_message(ws_, buffer_, shared_from_this(), [this] { capacity_.store(buffer_.capacity()); }, std::move(done));
   }
 
   std::size_t read_capacity() const override { return capacity_.load(); }
@@ -69,37 +69,6 @@ class WssConnection final : public PipeConnection, public std::enable_shared_fro
     error_code ignored;
     beast::get_lowest_layer(*tls_).socket().shutdown(asio::ip::tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(*tls_).close();
-  }
-
-  // One piece of the message at a time, until it is whole.
-  void read_part(std::function<void(PipeItem)> done) {
-    ws_.async_read_some(buffer_, kPipeReadChunkBytes,
-                        [self = shared_from_this(), done = std::move(done)](error_code ec, std::size_t) mutable {
-      self->capacity_.store(self->buffer_.capacity());
-      if (!ec && !self->ws_.is_message_done()) {
-        self->read_part(std::move(done));
-        return;
-      }
-      PipeItem item;
-      if (ec == websocket::error::closed) {
-        item.kind = PipeItem::Kind::close;
-      } else if (ec == asio::error::eof || ec == beast::http::error::end_of_stream ||
-                 ec == asio::ssl::error::stream_truncated) {
-        item.kind = PipeItem::Kind::end;
-      } else if (ec) {
-        item.kind = PipeItem::Kind::error;
-        item.error = ec.message();
-      } else if (self->ws_.got_binary()) {
-        item.kind = PipeItem::Kind::binary;
-        const auto data = self->buffer_.cdata();
-        const auto* p = static_cast<const std::uint8_t*>(data.data());
-        item.bytes.assign(p, p + data.size());
-        self->buffer_.clear();
-      } else {
-        item.kind = PipeItem::Kind::other;
-      }
-      done(std::move(item));
-    });
   }
 
   std::unique_ptr<service_client::TlsStream> tls_;
