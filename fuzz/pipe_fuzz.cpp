@@ -36,7 +36,9 @@ base::Bytes frame(std::uint8_t opcode, base::ByteView payload, bool final = true
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  boost::asio::io_context io;
+  // One loop for every input: making one costs more than the input's own work.
+  static boost::asio::io_context io;
+  io.restart();
   beast::test::stream client_end(io);
   beast::test::stream service_end(io);
   client_end.connect(service_end);
