@@ -22,12 +22,12 @@ packages=(
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
 # `--xvfb`: a virtual X display, a small compositor (xcompmgr) so that transparent windows blend,
-# xwininfo and xwd to read the window back, ImageMagick to convert the shot
+# xwininfo and xwd to read the window back, ImageMagick to convert the shot, xdotool to type and click
 # (`xvfb-run -s "-screen 0 1920x1080x24" make run`).
 for option in "$@"; do
   case $option in
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
-    --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick xcompmgr) ;;
+    --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick xcompmgr xdotool) ;;
     --stress) packages+=(stress-ng) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
   esac

@@ -96,8 +96,9 @@ TEST_F(IncrementalFrames, TypingRepaintsOnlyTheComposeBox) {
 
   for (const char* key : {"h", "e", "l", "l", "o"}) {
     host::HostCtx ctx = host->make_ctx();
+    // Taken by the focused box (0).
     EXPECT_EQ(app->on_chrome_event(host::chrome_event::Key{host::KeyEvent::character(key)}, ctx),
-              host::request::kHandled);
+              host::request::kNothing);
     ASSERT_EQ(app->compose_box->text().back(), key[0]);
     EXPECT_FALSE(app->needs_redraw) << "the box shows the key by its own damage";
     const std::optional<PixelRect> box = app->compose_box->damage_rect(kWindow.width, kWindow.height);

@@ -84,8 +84,9 @@ TEST_F(WindowHooks, ALeftPressResizesOnTheBandsAndMovesElsewhere) {
     ctx.maximised = c.maximised;
     EXPECT_EQ(app.on_chrome_event(ce::MouseButton{0, 0, false}, ctx), c.request) << c.x << "," << c.y;
   }
-  // A release and the other buttons start nothing.
-  EXPECT_EQ(app.on_chrome_event(ce::MouseButton{0, 0, true}, ctx), host::request::kHandled);
+  // A release and the other buttons start nothing: the release is taken (0),
+  // another button is not (1).
+  EXPECT_EQ(app.on_chrome_event(ce::MouseButton{0, 0, true}, ctx), host::request::kNothing);
   EXPECT_EQ(app.on_chrome_event(ce::MouseButton{1, 0, false}, ctx), host::request::kHandled);
 }
 
@@ -138,7 +139,8 @@ TEST_F(WindowHooks, AChromeButtonClickAsksForItsWindowAction) {
       {3, host::kShift, host::request::kClose, true},
       {2, host::kShift, host::request::kMaximise, false},
       {4, 0, host::request::kNothing, false},
-      {300, 0, host::request::kNothing, false},
+      // No widget of the screen owns it: not taken.
+      {300, 0, host::request::kHandled, false},
   };
   for (const Case& c : cases) {
     app.quit_requested = false;
@@ -153,9 +155,10 @@ TEST_F(WindowHooks, ShiftEscapeClosesAndTheCloseQuits) {
   EXPECT_EQ(app.on_chrome_event(ce::Key{escape}, ctx), host::request::kClose);
   app.resident = true;
   EXPECT_FALSE(app.on_close());  // the explicit quit beats residency
-  // Escape alone is the focused widget's.
+  // Escape alone with nothing focused asks to close the window, which then only hides.
   ctx.shift = false;
-  EXPECT_EQ(app.on_chrome_event(ce::Key{escape}, ctx), host::request::kHandled);
+  EXPECT_EQ(app.on_chrome_event(ce::Key{escape}, ctx), host::request::kClose);
+  EXPECT_TRUE(app.on_close());
 }
 
 TEST_F(WindowHooks, AViewportChangeResizesTheChromeLayer) {

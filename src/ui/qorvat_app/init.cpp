@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
@@ -151,6 +152,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   for (vimra::host::HitId* id : {&thats_me_hit, &not_me_hit, &reinstate_retry_hit, &copy_words_hit, &start_fresh_hit}) {
     *id = hit_ids.next();
   }
+  place_widgets(*this, ctx);
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
   ensure_device_keys(*services, device_key_inputs);
   start_status_poller(*this);

@@ -11,7 +11,6 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "vimra/paint/numeric.hpp"
-#include "vimra/widgets/focus.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -52,7 +51,7 @@ void for_each_widget(QorvatApp& app, F&& f) {
   for (auto& c : app.settings_checkboxes) visit(c);
   visit(app.voice_processing_checkbox);
   for (auto* t : {&app.idea_note_box, &app.atoms_box, &app.handle_confirm_box, &app.molecule_name_box,
-                  &app.calibration_box}) {
+                  &app.calibration_box, &app.device_name_box, &app.departure_words_box}) {
     visit(*t);
   }
   for (ProfileRow& row : app.profile_rows) for_each_profile_widget(row, f);
@@ -80,15 +79,6 @@ double overscroll(double p, double max) noexcept {
 
 void QorvatApp::visit_widgets(vimra::host::WidgetVisitor& visitor) {
   for_each_widget(*this, [&](vimra::host::Widget& w) { visitor.visit(w); });
-}
-
-void QorvatApp::set_focus(std::optional<vimra::host::HitId> id) {
-  if (focus == id) return;
-  focus = id;
-  const vimra::host::HitId target = id.value_or(vimra::host::kNoHit);
-  vimra::widgets::set_focus([this](vimra::host::WidgetVisitor& v) { visit_widgets(v); }, target, caret_blink,
-                            clock().monotonic_now());
-  needs_redraw = true;
 }
 
 std::string settings_check_label(SettingsCheck row) {

@@ -60,6 +60,8 @@ class Walk {
         break;
       case fleet:
         visit(app_.handle_confirm_box);
+        visit(app_.device_name_box);
+        visit(app_.departure_words_box);
         break;
       case security:
         visit(app_.settings_checkbox(load_on_startup));

@@ -3,6 +3,8 @@
 
 #include "logging/log.hpp"
 #include "qorvat/platform/presence.hpp"
+#include "qorvat/ui/qorvat_app/input/clicks.hpp"
+#include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
@@ -71,24 +73,7 @@ std::optional<host::ChromeEvent> QorvatApp::convert_window_event(const vimra::Wi
 
 namespace {
 
-// The window action of a chrome button's kind: minimise, maximise, close, or none.
-host::HostRequest chrome_action(std::uint8_t kind) noexcept {
-  static constexpr host::HostRequest kActions[] = {host::request::kMinimise, host::request::kMaximise,
-                                                   host::request::kClose, host::request::kNothing};
-  return kind < 4 ? kActions[kind] : host::request::kNothing;
-}
-
 constexpr std::uint8_t kCloseKind = 2;
-
-// The instants of the debug chord's keys, "[" and "]".
-void record_chord_key(ChordKeys& keys, const host::KeyEvent& key, base::Clock::Monotonic now) {
-  if (key.kind != host::KeyEvent::Kind::character) return;
-  const bool open = key.characters == "[";
-  if (!open && key.characters != "]") return;
-  auto& slot = open ? (key.released ? keys.open_release : keys.open_press)
-                    : (key.released ? keys.close_release : keys.close_press);
-  slot = now;
-}
 
 }  // namespace
 
@@ -100,73 +85,17 @@ widgets::ChromeButton* QorvatApp::chrome_button(host::HitId id) {
   return nullptr;
 }
 
-host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, host::HostCtx& ctx) {
-  last_activity = clock().monotonic_now();
-  shift_held = ctx.shift;
-  // Keys a widget takes, like pointer moves, show through the widgets' own
-  // damage and highlights.
-  if (!std::holds_alternative<ce::PointerMoved>(event) && !std::holds_alternative<ce::Wheel>(event) &&
-      !std::holds_alternative<ce::Key>(event)) {
-    needs_redraw = true;
+host::HostRequest QorvatApp::dispatch_action(host::HitId id, host::Modifiers modifiers, host::HostCtx& ctx) {
+  // A shifted close quits even when the window would only hide.
+  if (const widgets::ChromeButton* b = chrome_button(id); b != nullptr && b->kind == kCloseKind) {
+    if ((modifiers & host::kShift) != 0) quit_requested = true;
   }
-  const host::HitId under = chrome ? chrome->hit_at(ctx.pointer_x, ctx.pointer_y) : host::kNoHit;
-  if (std::holds_alternative<ce::PointerMoved>(event) || std::holds_alternative<ce::PointerLeft>(event)) {
-    // The chrome buttons show the pointer over them.
-    const host::HitId hovered = std::holds_alternative<ce::PointerLeft>(event) ? host::kNoHit : under;
-    if (chrome) {
-      bool changed = false;
-      for (widgets::ChromeButton& b : chrome->buttons) {
-        const bool over = b.hit_id != host::kNoHit && b.hit_id == hovered;
-        changed |= b.hovered != over;
-        b.hovered = over;
-      }
-      // The highlight shows the change: a frame, not a repaint.
-      if (changed && ctx.window != nullptr) ctx.window->request_redraw();
-    }
-  } else if (const auto* k = std::get_if<ce::Key>(&event)) {
-    record_chord_key(chord_keys, k->key, clock().monotonic_now());
-    if (!k->key.released && k->key.is(host::NamedKey::escape) && ctx.shift) {
-      quit_requested = true;
-      return host::request::kClose;
-    }
-    const std::uint8_t answer = ctx.text != nullptr ? route_key(*this, k->key, ctx.modifiers(), *ctx.text)
-                                                    : host::kDeclined;
-    if (answer != host::kUsed) needs_redraw = true;
-    if (answer == host::kUsed && ctx.window != nullptr) ctx.window->request_redraw();
-    // A chrome button answers its window action.
-    if (answer != host::kUsed && answer != host::kDeclined) return answer;
-  } else if (const auto* b = std::get_if<ce::MouseButton>(&event)) {
-    if (b->button == 0 && b->released && chrome) {
-      for (widgets::ChromeButton& c : chrome->buttons) c.pressed = false;
-    }
-    // A press of the left button drags the window: by its border to resize it,
-    // anywhere else but on a chrome button to move it.
-    if (b->button == 0 && !b->released) {
-      if (!ctx.maximised) {
-        const host::ResizeZone edge = host::resize_edge_at(ctx.viewport, ctx.pointer_x, ctx.pointer_y);
-        if (edge != host::ResizeZone::none) return host::resize_request(edge);
-      }
-      if (widgets::ChromeButton* pressed = chrome_button(under)) {
-        pressed->pressed = true;
-        return host::request::kHandled;
-      }
-      return host::request::kBeginMove;
-    }
-  }
-  return host::request::kHandled;
-}
-
-host::HostRequest QorvatApp::dispatch_action(host::HitId id, host::Modifiers modifiers, host::HostCtx&) {
-  if (const widgets::ChromeButton* b = chrome_button(id)) {
-    // A shifted close quits even when the window would only hide.
-    if (b->kind == kCloseKind && (modifiers & host::kShift) != 0) quit_requested = true;
-    return chrome_action(b->kind);
-  }
-  return host::request::kNothing;
+  return route_click(*this, id, modifiers, ctx.pointer_x, ctx.pointer_y);
 }
 
 void QorvatApp::on_viewport_changed(host::HostCtx& ctx) {
   if (chrome) chrome->on_viewport_changed(ctx.viewport, ctx.maximised);
+  place_widgets(*this, ctx);
   // The profile rows follow the new size once init has made them.
   if (!profile_rows.empty()) layout_profile_fields(*this, ctx);
   needs_redraw = true;
@@ -181,6 +110,8 @@ host::CursorCode QorvatApp::cursor_at(host::HostCtx& ctx, float x, float y) {
   }
   const host::HitId under = chrome ? chrome->hit_at(x, y) : host::kNoHit;
   if (chrome && chrome->is_chrome_button(under)) return host::kCursorHand;
+  // Over a field that takes typed text the pointer shows where the caret would go.
+  if (pointer_over_text && under != host::kNoHit && under == hovered_hit) return host::kCursorText;
   return host::zone_cursor(host::resize_edge_at(ctx.viewport, x, y));
 }
 

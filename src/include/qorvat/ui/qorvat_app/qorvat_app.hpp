@@ -25,6 +25,7 @@
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/frame_state.hpp"
+#include "qorvat/ui/qorvat_app/input/input_state.hpp"
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
@@ -91,6 +92,7 @@ class QorvatApp final : public vimra::host::Application,
                         public PairingFields,
                         public FrameFields,
                         public LaunchFields,
+                        public InputFields,
                         public RenderFields,
                         public sync::FleetSyncFields,
                         public peers::PhonebookFields {
@@ -153,9 +155,12 @@ class QorvatApp final : public vimra::host::Application,
 
   // The clock every interval of the UI thread is measured with.
   base::Clock& clock() const { return services->clock(); }
-  // Moves the keyboard focus to `id` (none: no focus) over every widget of the
-  // application and restarts the caret blink.
-  void set_focus(std::optional<vimra::host::HitId> id);
+  // Moves the keyboard focus to `id` (none: no focus): every widget's focused
+  // flag follows, a profile row left behind is committed, the caret blink
+  // restarts. Re-focusing the focused widget, or clearing an absent focus,
+  // changes nothing and answers whether `id` takes typed text; every other
+  // call answers true.
+  bool set_focus(std::optional<vimra::host::HitId> id);
   // Hands every widget the application holds to `visitor`.
   void visit_widgets(vimra::host::WidgetVisitor& visitor);
 

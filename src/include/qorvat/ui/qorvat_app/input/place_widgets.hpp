@@ -1,7 +1,9 @@
 #pragma once
-// Places the persistent widgets from the window's size and zoom; the screens
-// then paint them where they are. So far the Launch band's handle field and
-// "Attest" button.
+// Placing the widgets that live for the whole run: their rectangles and text
+// sizes follow the window size and the zoom; the screens paint them where they
+// stand. Runs at init, when the window's size or zoom changes and early in
+// every frame. A widget is touched only when one of its numbers changes, so an
+// unchanged window lays out no text.
 
 #include "vimra/host/app.hpp"
 
@@ -9,8 +11,10 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// A widget that does not exist is skipped; a widget is only touched when one
-// of its numbers changes.
+// The handle box and its button (in the Launch screen's band), the search box
+// and its add button, the composer with its three buttons and, on the Settings
+// screen, the Appearance page's theme list and zoom slider. Absent widgets are
+// skipped; nothing is placed without the text system or in an empty window.
 void place_widgets(QorvatApp& app, const vimra::host::HostCtx& ctx);
 
 }  // namespace qorvat::ui

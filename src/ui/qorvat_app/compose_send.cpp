@@ -1,0 +1,62 @@
+// The compose box's send and the switch of the open conversation.
+
+#include "qorvat/ui/qorvat_app/compose_send.hpp"
+
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+bool visible(std::string_view text) {
+  return text.find_first_not_of(" \t\n\r\v\f") != std::string_view::npos;
+}
+
+void refused(std::string_view why) {
+  logging::info("CHAT: cannot send \u2014 {}", {logging::LogValue::of_text(std::string(why))});
+}
+
+}  // namespace
+
+bool send_compose_text(QorvatApp& app) {
+  if (!app.compose_box) return false;
+  std::string text = app.compose_box->text();
+  if (!visible(text)) return false;
+  const std::optional<std::size_t> contact = current_contact_index(app);
+  if (!contact) {
+    refused("no open conversation");
+    return false;
+  }
+  const std::int64_t stamp = message_stamp();
+  conversation::MessageRow row;
+  row.content = std::move(text);
+  row.timestamp = stamp;
+  row.is_outgoing = true;
+  row.notified = true;
+  ChatMessage message{.kind = kChatText, .time = stamp};
+  message.rows.push_back(row);
+  if (!send_chat_message(app, *contact, stamp, message)) {
+    refused("the friendship has no chain, keys or address to send on");
+    return false;
+  }
+  if (conversation::Conversation* c = materialize_conversation(app, *contact)) {
+    c->rows.push_back(row);
+    persist_conversation_rows(app, *contact, std::span<const conversation::MessageRow>(&row, 1));
+  }
+  app.compose_box->clear();
+  app.compose_refs = {};
+  app.needs_redraw = true;
+  return true;
+}
+
+void switch_conversation(QorvatApp& app, std::optional<std::array<std::uint8_t, 32>> token) {
+  if (stash_current_draft(app)) persist_drafts(app);
+  if (app.compose_box) app.compose_box->clear();
+  app.compose_refs = {};
+  app.open_conversation = token;
+  app.draft_restore_pending = token.has_value();
+}
+
+}  // namespace qorvat::ui

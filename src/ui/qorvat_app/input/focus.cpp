@@ -1,0 +1,86 @@
+// The keyboard focus: one operation moves it, keeps every widget's focused
+// flag in step, commits a profile row left behind and restarts the caret
+// blink; the window's own focus comes from the chrome event hook.
+
+#include "qorvat/ui/qorvat_app/input/focus.hpp"
+
+#include "qorvat/platform/presence.hpp"
+#include "qorvat/ui/qorvat_app/input_services.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
+#include "vimra/widgets/focus.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+bool on_profile_row(const QorvatApp& app, vimra::host::HitId id) {
+  for (const ProfileRow& row : app.profile_rows) {
+    if (row.box.hit_id() == id || (row.label_box && row.label_box->hit_id() == id)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::vector<vimra::widgets::TextBox*> text_entry_boxes(QorvatApp& app) {
+  std::vector<vimra::widgets::TextBox*> out;
+  for (auto* box : {&app.pair_words_box, &app.search_box, &app.idea_note_box, &app.handle_confirm_box,
+                    &app.device_name_box, &app.departure_words_box, &app.molecule_name_box,
+                    &app.custom_field_box}) {
+    if (*box) out.push_back(&**box);
+  }
+  for (ProfileRow& row : app.profile_rows) {
+    out.push_back(&row.box);
+    if (row.label_box) out.push_back(&*row.label_box);
+  }
+  return out;
+}
+
+vimra::widgets::TextBox* text_box_with_id(QorvatApp& app, vimra::host::HitId id) {
+  if (id == vimra::host::kNoHit) return nullptr;
+  for (vimra::widgets::TextBox* box : text_entry_boxes(app)) {
+    if (box->hit_id() == id) return box;
+  }
+  return nullptr;
+}
+
+bool is_text_entry(QorvatApp& app, bool want, vimra::host::HitId id) {
+  if (!want || id == vimra::host::kNoHit) return false;
+  if (app.compose_box && app.compose_box->hit_id() == id) return true;
+  return text_box_with_id(app, id) != nullptr;
+}
+
+bool QorvatApp::set_focus(std::optional<vimra::host::HitId> id) {
+  const bool want = id.has_value();
+  const vimra::host::HitId hit = id.value_or(vimra::host::kNoHit);
+  if ((want && focus == id) || (!want && !focus)) return is_text_entry(*this, want, hit);
+  const std::optional<vimra::host::HitId> old = focus;
+  if (old && on_profile_row(*this, *old)) commit_profile_edits(*this);
+  focus = id;
+  // Every widget the application holds, so that none keeps a flag from a screen left behind.
+  vimra::widgets::set_focus([this](vimra::host::WidgetVisitor& v) { visit_widgets(v); }, hit, caret_blink,
+                            clock().monotonic_now());
+  if ((old && is_text_entry(*this, true, *old)) || is_text_entry(*this, want, hit)) {
+    if (chrome && app_plane_a < chrome->planes.size()) chrome->planes[app_plane_a].dirty = true;
+    needs_redraw = true;
+  }
+  return true;
+}
+
+vimra::host::HostRequest on_window_focus(QorvatApp& app, bool focused, vimra::host::HostCtx& ctx) {
+  platform::window_focused = focused;
+  if (focused && ctx.window != nullptr) ctx.window->request_redraw();
+  if (app.chrome && app.chrome->focused != focused) {
+    app.chrome->focused = focused;
+    if (app.app_plane_b < app.chrome->planes.size()) app.chrome->planes[app.app_plane_b].dirty = true;
+    if (ctx.window != nullptr) ctx.window->request_redraw();
+  }
+  if (!focused) {
+    app.caret_blink.next_toggle.reset();
+  } else if (app.focus && is_text_entry(app, true, *app.focus)) {
+    app.caret_blink.restart(app.clock().monotonic_now());
+  }
+  return vimra::host::request::kHandled;
+}
+
+}  // namespace qorvat::ui
