@@ -51,7 +51,7 @@ inline std::unique_ptr<ui::QorvatApp> make_test_app(std::shared_ptr<services::Se
   app->peer_port_binder = [] { return network::status::bind_peer_port(std::span<const std::uint16_t>()); };
   app->network_starter = [](network::status::NetworkStart, base::UniqueFd) {
     auto [senders, receivers] = network::status::network_request_channels();
-    auto [events_tx, events_rx] = base::channel<network::status::StatusUpdate>();
+    auto [events, events_rx] = network::status::status_channel();
     return network::status::NetworkThread{std::move(senders), std::move(events_rx), std::thread()};
   };
   return app;

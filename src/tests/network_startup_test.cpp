@@ -30,8 +30,8 @@ class NetworkStartup : public base::testing::SandboxTest {
       started.emplace(std::move(start));
       socket_port = local_port_of(socket.get());
       auto [senders, receivers] = network::status::network_request_channels();
-      auto [events_tx, events_rx] = base::channel<network::status::StatusUpdate>();
-      kept_events.emplace(std::move(events_tx));
+      auto [events, events_rx] = network::status::status_channel();
+      kept_events.emplace(std::move(events));
       return network::status::NetworkThread{std::move(senders), std::move(events_rx), std::thread()};
     };
   }
@@ -57,7 +57,7 @@ class NetworkStartup : public base::testing::SandboxTest {
   std::unique_ptr<QorvatApp> app;
   std::optional<network::status::NetworkStart> started;
   std::optional<std::uint16_t> socket_port;
-  std::optional<base::Sender<network::status::StatusUpdate>> kept_events;
+  std::optional<network::status::StatusSender> kept_events;
 };
 
 TEST_F(NetworkStartup, TheNetworkThreadGetsTheSocketAndEverythingItsStartRecordNeeds) {
@@ -167,7 +167,7 @@ TEST_F(NetworkStartup, TheQueryWorkerAndTheNetworkThreadShareOneSocket) {
     thread_socket = socket_inode(socket.get());
     EXPECT_NE(::fcntl(socket.get(), F_GETFD) & FD_CLOEXEC, 0);
     auto [senders, receivers] = network::status::network_request_channels();
-    auto [events_tx, events_rx] = base::channel<network::status::StatusUpdate>();
+    auto [events, events_rx] = network::status::status_channel();
     return network::status::NetworkThread{std::move(senders), std::move(events_rx), std::thread()};
   };
   app->init(ctx);
@@ -262,7 +262,7 @@ TEST_F(NetworkStartup, TheInboxIsDrainedOnlyForAKnownIdentity) {
 TEST_F(NetworkStartup, NetworkEventsAreTakenByTheTick) {
   app->init(ctx);
   ASSERT_TRUE(kept_events);
-  ASSERT_TRUE(kept_events->send(network::status::Online{}));
+  network::status::send_wake_event(*kept_events, network::status::Online{});
   EXPECT_TRUE(drain_network_events(*app));
   EXPECT_FALSE(drain_network_events(*app));
 }

@@ -50,9 +50,10 @@ void network_thread_main(NetworkStart start, NetworkRequestReceivers requests) {
 }
 
 NetworkThread start_network_thread(NetworkStart start, base::UniqueFd socket) {
-  auto [events_tx, events_rx] = base::channel<StatusUpdate>();
+  auto [events, events_rx] = status_channel();
   auto [senders, receivers] = network_request_channels();
-  start.status.events.emplace(std::move(events_tx));
+  events.wake = std::move(start.status.wake);
+  start.status = std::move(events);
   start.socket = std::make_shared<FdPeerSocket>(std::move(socket));
   std::thread thread = base::spawn_named(
       "network-status", [start = std::move(start), receivers = std::move(receivers)]() mutable {

@@ -2,6 +2,7 @@
 
 #include "base/format.hpp"
 #include "logging/log.hpp"
+#include "qorvat/network/status/status_queue.hpp"
 
 namespace qorvat::network::status {
 
@@ -18,7 +19,13 @@ std::shared_ptr<const WakeHandle> wake_handle_from(std::function<bool()> wake) {
 }
 
 void send_wake_event(StatusSender& sender, StatusUpdate event) {
-  if (sender.events) (void)sender.events->send(std::move(event));
+  if (sender.events && sender.bound) {
+    const std::size_t bytes = status_update_bytes(event);
+    if (!sender.bound->admit(event.index(), bytes)) return;
+    if (!sender.events->send(std::move(event))) sender.bound->release(bytes);
+  } else if (sender.events) {
+    (void)sender.events->send(std::move(event));
+  }
   if (!sender.wake) return;
   if (auto woke = (*sender.wake)(kNetworkWakeCode); !woke) {
     logging::log_record(logging::Level::info, "Status: Failed to send wake event: {}",

@@ -157,7 +157,7 @@ struct NetworkFields {
   std::optional<WorkerChannels> worker_channels;
   // The network thread's request senders and its events; none when it did not start.
   std::optional<network::status::NetworkRequestSenders> network_requests;
-  std::optional<base::Receiver<network::status::StatusUpdate>> network_events;
+  std::optional<network::status::StatusReceiver> network_events;
 
   // The sibling device keys pinged so far: the first ping to each asks for a pushed pong.
   std::set<std::array<std::uint8_t, 32>> pinged_sibling_keys;

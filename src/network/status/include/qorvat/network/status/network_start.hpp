@@ -27,6 +27,7 @@
 #include "qorvat/network/status/relay_tasks.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/status/status_checker.hpp"
+#include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/network/status/transfer_progress.hpp"
 #include "qorvat/network/timer/timers.hpp"
 #include "qorvat/network/udp/beacon_sockets.hpp"
@@ -209,7 +210,7 @@ void network_thread_main(NetworkStart start, NetworkRequestReceivers requests);
 
 struct NetworkThread {
   NetworkRequestSenders requests;
-  base::Receiver<StatusUpdate> events;
+  StatusReceiver events;
   std::thread thread;  // ends once every ping sender is gone
 };
 

@@ -1,6 +1,7 @@
 #pragma once
-// How network tasks hand events to the UI thread: one unbounded channel and a
-// wake-up of the UI's event loop after every event.
+// How network tasks hand events to the UI thread: one channel, bounded in the
+// program (status_queue.hpp), and a wake-up of the UI's event loop after every
+// event it takes.
 
 #include <cstdint>
 #include <expected>
@@ -30,13 +31,18 @@ inline constexpr std::uint32_t kNetworkWakeCode = 4;
 // it reached the loop).
 std::shared_ptr<const WakeHandle> wake_handle_from(std::function<bool()> wake);
 
+class StatusQueueBound;
+
 struct StatusSender {
   std::optional<base::Sender<StatusUpdate>> events;  // none: events are dropped
   std::shared_ptr<const WakeHandle> wake;  // may be null
+  // What the channel may hold (status_channel); none: a test's own unbounded channel.
+  std::shared_ptr<StatusQueueBound> bound;
 };
 
 // Moves the event into the channel (dropped silently when the UI side is gone),
-// then wakes the UI loop with code 4, logging a failed wake-up. Never fails.
+// then wakes the UI loop with code 4, logging a failed wake-up. An event the
+// bound refuses is dropped without a wake-up. Never fails.
 void send_wake_event(StatusSender& sender, StatusUpdate event);
 
 }  // namespace qorvat::network::status

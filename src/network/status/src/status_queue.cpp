@@ -1,0 +1,118 @@
+#include "qorvat/network/status/status_queue.hpp"
+
+#include <variant>
+
+#include "logging/log.hpp"
+
+namespace qorvat::network::status {
+namespace {
+
+std::size_t held(const base::Bytes& b) { return b.size(); }
+std::size_t held(const std::optional<base::Bytes>& b) { return b ? b->size() : 0; }
+template <class T>
+std::size_t held(const std::vector<T>& v) {
+  return v.size() * sizeof(T);
+}
+
+// The payload of each kind that holds one; the rest hold nothing beside their record.
+struct PayloadBytes {
+  std::size_t operator()(const Online& e) const {
+    std::size_t n = held(e.tail.sync) + held(e.tail.lockd) + held(e.tail.name) + held(e.tail.abt);
+    for (const SyncRecord& r : e.tail.sync) n += held(r.lane_heads);
+    return n;
+  }
+  std::size_t operator()(const ChatMessage& e) const { return held(e.data); }
+  std::size_t operator()(const ChainResetReceived& e) const { return held(e.frame.data); }
+  std::size_t operator()(const ChainSyncReceived& e) const { return held(e.data); }
+  std::size_t operator()(const CkptRootReceived& e) const { return held(e.data); }
+  std::size_t operator()(const DepartReqReceived& e) const { return held(e.frame.cs); }
+  std::size_t operator()(const CkptStateReceived& e) const { return held(e.data); }
+  std::size_t operator()(const AttachBlobReceived& e) const { return held(e.data); }
+  std::size_t operator()(const AttachProgress& e) const { return held(e.transfers); }
+  std::size_t operator()(const AttachManifestReceived& e) const { return held(e.data); }
+  std::size_t operator()(const AttachChunkReceived& e) const { return held(e.data); }
+  std::size_t operator()(const PigeonChunkReceived& e) const { return held(e.data) + held(e.snm); }
+  std::size_t operator()(const PigeonWantReceived& e) const { return held(e.want); }
+  std::size_t operator()(const AttachReqReceived& e) const { return held(e.want); }
+  std::size_t operator()(const AvatarReceived& e) const { return held(e.data); }
+  std::size_t operator()(const HistoryPageReceived& e) const { return held(e.data); }
+  std::size_t operator()(const BlindFrameReceived& e) const { return held(e.blob); }
+  std::size_t operator()(const PTReceived& e) const { return held(e.data); }
+  std::size_t operator()(const ClutchOfferReceived& e) const { return held(e.frame); }
+  std::size_t operator()(const ClutchKemResponseReceived& e) const { return held(e.frame); }
+  std::size_t operator()(const WfdCredReceived& e) const { return held(e.frame.data); }
+  template <class T>
+  std::size_t operator()(const T&) const {
+    return 0;
+  }
+};
+
+}  // namespace
+
+std::size_t status_update_bytes(const StatusUpdate& event) { return std::visit(PayloadBytes{}, event); }
+
+std::string dropped_by_kind_text(const std::array<std::uint64_t, kStatusUpdateKinds>& dropped) {
+  std::string out;
+  for (std::size_t kind = 0; kind < kStatusUpdateKinds; ++kind) {
+    if (dropped[kind] == 0) continue;
+    if (!out.empty()) out += ", ";
+    out += kStatusUpdateNames[kind];
+    out += ' ';
+    out += std::to_string(dropped[kind]);
+  }
+  return out;
+}
+
+bool StatusQueueBound::admit(std::size_t kind, std::size_t bytes) {
+  std::array<std::uint64_t, kStatusUpdateKinds> drops{};
+  {
+    std::lock_guard lock(mu_);
+    if (events_ >= limits_.events || bytes > limits_.bytes - bytes_) {
+      dropped_[kind] += 1;
+      if (overflowing_) return false;
+      overflowing_ = true;
+    } else {
+      events_ += 1;
+      bytes_ += bytes;
+      if (!overflowing_) return true;
+      overflowing_ = false;
+      drops = std::exchange(dropped_, {});
+    }
+  }
+  if (drops == std::array<std::uint64_t, kStatusUpdateKinds>{}) {
+    logging::info("NET: status queue full \u2014 dropping new events until the drain catches up");
+    return false;
+  }
+  std::uint64_t total = 0;
+  for (const std::uint64_t n : drops) total += n;
+  logging::info("NET: status queue has room again \u2014 {} event(s) dropped ({})",
+                {logging::LogValue::of_unsigned(total), logging::LogValue::of_text(dropped_by_kind_text(drops))});
+  return true;
+}
+
+void StatusQueueBound::release(std::size_t bytes) {
+  std::lock_guard lock(mu_);
+  events_ -= 1;
+  bytes_ -= bytes;
+}
+
+std::size_t StatusQueueBound::events() const {
+  std::lock_guard lock(mu_);
+  return events_;
+}
+
+std::size_t StatusQueueBound::bytes() const {
+  std::lock_guard lock(mu_);
+  return bytes_;
+}
+
+std::pair<StatusSender, StatusReceiver> status_channel(StatusQueueLimits limits) {
+  auto [tx, rx] = base::channel<StatusUpdate>();
+  auto bound = std::make_shared<StatusQueueBound>(limits);
+  StatusSender sender;
+  sender.events.emplace(std::move(tx));
+  sender.bound = bound;
+  return {std::move(sender), StatusReceiver(std::move(rx), std::move(bound))};
+}
+
+}  // namespace qorvat::network::status
