@@ -259,12 +259,17 @@ TEST_F(NetworkStartup, TheInboxIsDrainedOnlyForAKnownIdentity) {
   EXPECT_EQ(lines_starting("INBOX: drain failed: ").size(), 1u);
 }
 
-TEST_F(NetworkStartup, NetworkEventsAreTakenByTheTick) {
+// The tick's pump drains the events once the identity is there; until then they wait.
+TEST_F(NetworkStartup, NetworkEventsWaitForTheIdentityAndAreThenAppliedByTheTick) {
   app->init(ctx);
   ASSERT_TRUE(kept_events);
   network::status::send_wake_event(*kept_events, network::status::Online{});
-  EXPECT_TRUE(drain_network_events(*app));
-  EXPECT_FALSE(drain_network_events(*app));
+  app->tick(ctx);
+  EXPECT_EQ(app->network_events->size(), 1u);
+  app->identity.user_identity_seed.emplace();
+  app->tick(ctx);
+  EXPECT_EQ(app->network_events->size(), 0u);
+  EXPECT_EQ(testing::log_lines_starting("NET: event "), std::vector<std::string>{"NET: event Online"});
 }
 
 }  // namespace

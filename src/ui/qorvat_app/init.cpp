@@ -156,6 +156,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
   ensure_device_keys(*services, device_key_inputs);
   start_status_poller(*this);
+  carried_updates.clear();
   start_network(*this);
   if (!spawners.network_tick) {
     spawners.network_tick = [](QorvatApp& app, bool) { sync::network_tick(app); };

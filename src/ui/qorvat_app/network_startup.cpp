@@ -230,15 +230,4 @@ void start_network(QorvatApp& app) {
   spawn_portmap_probe(app);
 }
 
-bool drain_network_events(QorvatApp& app) {
-  if (!app.network_events) return false;
-  bool any = false;
-  while (auto event = app.network_events->try_recv()) {
-    any = true;
-    logging::log_record(logging::Level::debug, "NET: event {}",
-                        {LogValue::of_text(std::string(status::status_update_name(*event)))});
-  }
-  return any;
-}
-
 }  // namespace qorvat::ui

@@ -9,8 +9,6 @@
 #include "qorvat/ui/qorvat_app/launch/binding_party_view.hpp"
 #include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
-#include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
@@ -51,10 +49,9 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   restart_step(*this);
   check_compose_lines(*this, pass);
 
-  // Until the event drain exists the tick takes in the status channels itself.
+  // Until the pump and the drain take them, the tick takes in the connectivity
+  // flags and the worker results the drain does not empty yet.
   if (poll_connectivity(*this)) ask_redraw(*this, pass, redraw_code::kConnectivity);
-  drain_network_events(*this);
-  take_persist_done(*this);
   if (take_worker_results(*this)) ask_redraw(*this, pass, redraw_code::kOwnAvatar);
 
   const auto pump_start = c.monotonic_now();

@@ -15,8 +15,4 @@ void start_network(QorvatApp& app);
 // probe started before it; nothing without the handle query.
 void spawn_portmap_probe(QorvatApp& app);
 
-// Empties the network thread's event channel, logging each event once at debug
-// level (until the event drain takes them); whether any came.
-bool drain_network_events(QorvatApp& app);
-
 }  // namespace qorvat::ui

@@ -43,6 +43,7 @@
 #include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
+#include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_sync_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
@@ -80,6 +81,7 @@ class QorvatApp final : public vimra::host::Application,
                         public SessionFields,
                         public SettingsFields,
                         public NetworkFields,
+                        public StatusDrainFields,
                         public GroupFields,
                         public WindowFields,
                         public LiveLabelFields,

@@ -22,6 +22,7 @@ struct TickPass {
 
 // The codes of the places that ask for a redraw, as the storm line lists them.
 namespace redraw_code {
+inline constexpr std::uint32_t kStatusDrain = 212;
 inline constexpr std::uint32_t kStorageDegraded = 103212;
 inline constexpr std::uint32_t kStorageRecovered = 103220;
 inline constexpr std::uint32_t kStorageLostData = 103226;

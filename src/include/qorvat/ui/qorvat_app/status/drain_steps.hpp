@@ -1,0 +1,64 @@
+#pragma once
+// The steps of the network event drain and the handlers of its pass, as tables
+// of named entries the drain runs in their order. An entry without a function
+// has nothing to do yet; its label and place (and, for a timed drain, its
+// timing) hold all the same. A kind of event without a handler is logged at
+// debug level ("NET: event {}") and dropped.
+
+#include <array>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <string_view>
+
+#include "qorvat/network/status/status_update.hpp"
+#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+using DrainStepFn = std::function<void(QorvatApp&, StatusCall&)>;
+
+struct DrainStep {
+  std::string_view label;  // static text
+  DrainStepFn run;         // empty: nothing to do yet
+  bool timed = true;       // a pre-loop drain: timed, and logged when it runs long
+};
+
+inline constexpr std::size_t kPreLoopDrains = 22;  // 21 timed, and the untimed spool recovery
+inline constexpr std::size_t kPreLoopDuties = 7;
+inline constexpr std::size_t kDeferredKinds = 25;
+inline constexpr std::size_t kLaterKinds = 15;
+
+struct DrainSteps {
+  // Worker result channels and call housekeeping, each timed ("wave_express" … "persist_done").
+  std::array<DrainStep, kPreLoopDrains> drains;
+  // The untimed duties before the gate.
+  std::array<DrainStep, kPreLoopDuties> duties;
+  // After the gate: the Wi-Fi Direct intake appends to the pass queue, then the add-friend proofs.
+  DrainStep wfd_intake;
+  DrainStep add_friend_proofs;
+  // After the pass, each over its work list; the last runs the later kinds.
+  std::array<DrainStep, kDeferredKinds> deferred;
+  // The kinds that run once per call whatever the lists hold.
+  std::array<DrainStep, kLaterKinds> later;
+};
+
+// The program's tables: every label in its place.
+DrainSteps program_drain_steps();
+
+// Applies one update of the pass; the update is dropped when it returns.
+using StatusHandler = std::function<void(QorvatApp&, StatusCall&, network::status::StatusUpdate&)>;
+// By the update's kind; an empty entry: the kind has no handler yet.
+using StatusHandlers = std::array<StatusHandler, network::status::kStatusUpdateKinds>;
+
+struct StatusDrainFields {
+  // Updates one call took and did not apply, then those handlers queued for a
+  // later pass; the next call applies them first.
+  std::deque<network::status::StatusUpdate> carried_updates;
+  DrainSteps drain_steps = program_drain_steps();
+  StatusHandlers status_handlers;
+};
+
+}  // namespace qorvat::ui

@@ -1,0 +1,51 @@
+#include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
+
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+DrainStep untimed(std::string_view label) { return DrainStep{label, {}, false}; }
+
+// The later kinds in their order; each does its own work once per call.
+void run_later_kinds(QorvatApp& app, StatusCall& call) {
+  for (const DrainStep& kind : app.drain_steps.later) {
+    if (kind.run) kind.run(app, call);
+  }
+}
+
+}  // namespace
+
+DrainSteps program_drain_steps() {
+  return DrainSteps{
+      .drains = {DrainStep{"wave_express"}, DrainStep{"wave_drought"}, DrainStep{"beam_armed"},
+                 DrainStep{"wave_ring"}, untimed("spool_recovery"), DrainStep{"audio_cal"}, DrainStep{"avatar"},
+                 DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
+                 DrainStep{"presence"}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
+                 DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages"},
+                 DrainStep{"chain_syncs"}, DrainStep{"braid_rx"}, DrainStep{"braid_tx"},
+                 DrainStep{"persist_done", [](QorvatApp& a, StatusCall&) { take_persist_done(a); }}},
+      .duties = {untimed("avatar_picker"), untimed("fleet_lock_set"), untimed("clock_consensus"),
+                 untimed("wedged_ceremonies"), untimed("inbox_bind_attempts"), untimed("clock_reverify"),
+                 untimed("avatar_fetch")},
+      .wfd_intake = untimed("wfd_intake"),
+      .add_friend_proofs = untimed("add_friend_proofs"),
+      .deferred = {untimed("rows_persist"), untimed("chains_persist"), untimed("reserve"),
+                   untimed("chainless_tokens"), untimed("chain_pulls"), untimed("era_repair"),
+                   untimed("pigeon_acks"), untimed("pigeon_chunks"), untimed("pigeon_wants"),
+                   untimed("chain_pull_misses"), untimed("depart_requests"), untimed("fleet_refetch"),
+                   untimed("consent_knocks"), untimed("parked_ceremonies"), untimed("kem_decaps"),
+                   untimed("ceremony_completions"), untimed("blind_deposits"), untimed("lan_pings"),
+                   untimed("chain_probes"), untimed("acked_contacts"), untimed("acked_chains"),
+                   untimed("group_acks"), untimed("stale_era_groups"), untimed("chain_resets"),
+                   DrainStep{"later_kinds", run_later_kinds, false}},
+      .later = {untimed("sibling_online_sweep"), untimed("ball_holder"), untimed("notification_sweep"),
+                untimed("reannounce_siblings"), untimed("retransmissions"), untimed("bridge_terminal_lanes"),
+                untimed("giveup_ping_reset"), untimed("doorbell"), untimed("history_walk"),
+                untimed("bridge_host_loss"), untimed("blind_op_tick"), untimed("update_check"),
+                untimed("published_name_saves"), untimed("avatar_pin_follow_ups"), untimed("chain_weave_probes")},
+  };
+}
+
+}  // namespace qorvat::ui
