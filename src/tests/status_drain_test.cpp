@@ -6,12 +6,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <map>
 #include <thread>
 
 #include "app_testing.hpp"
-#include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
