@@ -75,8 +75,8 @@ void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::I
 // open; the application's ticket for durable writes is raised otherwise.
 void post_message_persist(QorvatApp& app, const conversation::Conversation& conversation,
                           std::vector<std::uint64_t> signals);
-// Takes the writer's answers; each is logged at debug level until the
-// drain applies them.
+// Takes the writer's answers (the drain's persist step); each is logged at
+// debug level until the rows' owners apply them.
 void take_persist_done(QorvatApp& app);
 
 // Posts a durable write of the state ("conv_state") of the conversation at
