@@ -178,6 +178,8 @@ TEST_F(AppInit, TheChromeLayerAroundTheOrb) {
 }
 
 TEST_F(AppInit, TheProfileRowsFollowTheViewport) {
+  vimra::text::TextRenderer renderer;  // the host hands the text system to init and to the viewport hook
+  ctx.text = &renderer;
   auto app = started();
   ASSERT_FALSE(app->profile_rows.empty());
   const vimra::widgets::TextBox& box = app->profile_rows.front().box;

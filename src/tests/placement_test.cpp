@@ -2,6 +2,7 @@
 
 #include "input_fixture.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
+#include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -22,6 +23,28 @@ class Placement : public InputTest {
   template <class W>
   static Box box(const W& w) {
     return {w.centre_x, w.centre_y, w.width, w.height};
+  }
+  static void expect_near(const Box& got, const Box& want) {
+    EXPECT_NEAR(got.cx, want.cx, 0.01f);
+    EXPECT_NEAR(got.cy, want.cy, 0.01f);
+    EXPECT_NEAR(got.w, want.w, 0.01f);
+    EXPECT_NEAR(got.h, want.h, 0.01f);
+  }
+  ProfileRow& row(std::string_view key) {
+    for (ProfileRow& r : app->profile_rows) {
+      if (r.key == key) return r;
+    }
+    ADD_FAILURE() << "no row " << key;
+    return app->profile_rows.front();
+  }
+  // Every text box of the You page.
+  std::vector<vimra::widgets::TextBox*> you_page_boxes() {
+    std::vector<vimra::widgets::TextBox*> boxes{&*app->custom_field_box};
+    for (ProfileRow& r : app->profile_rows) {
+      boxes.push_back(&r.box);
+      if (r.label_box) boxes.push_back(&*r.label_box);
+    }
+    return boxes;
   }
 };
 
@@ -110,6 +133,90 @@ TEST_F(Placement, AnUnchangedWindowMarksNoWidget) {
   EXPECT_EQ(compose.revision, revision);
   place(801, 600);
   EXPECT_TRUE(handle.field_stale);
+
+  // The You page likewise: its boxes are marked only once a number moves.
+  app->screen = Screen::settings(0);
+  place(800, 600);
+  for (vimra::widgets::TextBox* b : you_page_boxes()) b->field_stale = b->text_stale = false;
+  place(800, 600);
+  for (vimra::widgets::TextBox* b : you_page_boxes()) EXPECT_FALSE(b->field_stale || b->text_stale) << b->id;
+  app->settings_scroll_b = 10;
+  place(800, 600);
+  for (vimra::widgets::TextBox* b : you_page_boxes()) EXPECT_TRUE(b->field_stale) << b->id;
+}
+
+TEST_F(Placement, TheYouPagePutsEachBoxOnTheLineOfItsItem) {
+  // 1200 × 600: S = 30000 / 925, hb = 2.1S, column x 448 and 704 wide, first line at hb + 0.03 (600 − hb).
+  // Items: the name heading at 0, then each name row's caption and value (preferred name's value at 2);
+  // the reach heading at 19 and its two hint lines, email's value at 23, phone's caption at 24;
+  // the custom-field box closes the page at 73.
+  app->screen = Screen::settings(0);
+  place(1200, 600);
+  const float s = 30000.0f / 925, r = 0.58f * s;
+  expect_near(box(row("name").box), {800, 182.9838f, 704, 1.2f * s});
+  EXPECT_NEAR(row("name").box.text_size, r, 0.001f);
+  EXPECT_FALSE(row("name").share_pill);
+  expect_near(box(row("email").box), {782.1622f, 1034.3351f, 668.3243f, 1.2f * s});
+  ASSERT_TRUE(row("email").share_pill);
+  expect_near(box(*row("email").share_pill), {1134.1622f, 1027.1027f, s, s});
+  EXPECT_NEAR(row("email").share_pill->text_size, r, 0.001f);
+  ASSERT_TRUE(row("phone").label_box);
+  expect_near(box(*row("phone").label_box), {1046.4f, 1077.3081f, 211.2f, 1.1f * s});
+  EXPECT_NEAR(row("phone").label_box->text_size, 0.9f * r, 0.001f);
+  expect_near(box(*app->custom_field_box), {800, 3063.7946f, 647.68f, 1.2f * s});
+  EXPECT_NEAR(app->custom_field_box->text_size, r, 0.001f);
+
+  // The page's scroll lifts every line by as much.
+  app->settings_scroll_b = 100;
+  place(1200, 600);
+  EXPECT_NEAR(row("name").box.centre_y, 82.9838f, 0.01f);
+  EXPECT_NEAR(app->custom_field_box->centre_y, 2963.7946f, 0.01f);
+}
+
+TEST_F(Placement, AValueBoxIsNeverNarrowerThanTheUnit) {
+  app->screen = Screen::settings(0);
+  struct Case {
+    std::uint32_t w, h;
+    float zoom;
+    float s;      // the settings unit S
+    float value;  // the width of a value box beside a share pill
+  };
+  for (const Case& c : {
+           Case{1200, 600, 1.0f, 32.4324f, 668.3243f},
+           Case{800, 600, 0.0f, 7.8431f, 461.2925f},  // zoom counted as 0.2
+           Case{200, 3000, 3.0f, 61.0169f, 61.0169f},  // the column minus the pill would give 50.8
+           Case{90, 2000, 3.0f, 29.2287f, 29.2287f},
+       }) {
+    SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " zoom " << c.zoom);
+    place(c.w, c.h, c.zoom);
+    for (const ProfileRow& r : app->profile_rows) {
+      ASSERT_EQ(r.share_pill.has_value(), r.key != "name") << r.key;
+      if (!r.share_pill) continue;
+      EXPECT_NEAR(r.box.width, c.value, 0.01f) << r.key;
+      EXPECT_NEAR(r.share_pill->width, c.s, 0.01f) << r.key;
+      // The pill stands right of its box.
+      EXPECT_GT(r.share_pill->centre_x - r.share_pill->width / 2, r.box.centre_x + r.box.width / 2) << r.key;
+    }
+  }
+}
+
+TEST_F(Placement, TheYouPageRunsTheRowsLayoutPass) {
+  // A wiped identity empties the rows; the page's next placement makes and places them again.
+  app->profile_rows.clear();
+  app->profile_fields_loaded = false;
+  app->screen = Screen::settings(4);
+  place(1200, 600);
+  EXPECT_TRUE(app->profile_rows.empty()) << "only the You page runs it";
+  app->screen = Screen::settings(0);
+  place(1200, 600);
+  ASSERT_EQ(app->profile_rows.size(), profile_field_table().size());
+  EXPECT_NEAR(row("name").box.width, 704, 0.01f);
+  // A filled last email row grows a new one under it, placed on the next line pair.
+  row("email").box.insert_str("a@example.org", renderer);
+  place(1200, 600);
+  const float pitch = 1.25f * 30000.0f / 925;
+  EXPECT_NEAR(row("email2").box.centre_y, row("email").box.centre_y + 2 * pitch, 0.01f);
+  EXPECT_NEAR(row("phone").box.centre_y, row("email2").box.centre_y + 2 * pitch, 0.01f);
 }
 
 TEST_F(Placement, TheFrameAndTheViewportHookPlaceTheWidgets) {

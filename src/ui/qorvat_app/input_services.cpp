@@ -1,12 +1,11 @@
 // The input side's services that init and the tick call, in the form they need
-// so far: relabelling, the profile rows, the focus, scrolling.
+// so far: relabelling, the focus, scrolling.
 
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 
 #include <array>
 #include <cmath>
 
-#include "qorvat/ui/qorvat_app/layout/screen_layout.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
@@ -96,17 +95,6 @@ void relabel_settings_widgets(QorvatApp& app) {
   for (ProfileRow& row : app.profile_rows) {
     if (row.category == kCustomCategory) continue;  // named by the user
     if (auto label = profile_row_label(row.key)) row.label = std::move(*label);
-  }
-}
-
-void layout_profile_fields(QorvatApp& app, vimra::host::HostCtx& ctx) {
-  profile_layout_pass(app);
-  const app::ScreenLayout layout = app::split_layout_metrics(ctx.viewport);
-  const float width = layout.right.width * 0.6f;
-  float y = layout.right.y + 1.5f * layout.unit;
-  for (ProfileRow& row : app.profile_rows) {
-    row.box.set_rect(layout.right.x + layout.right.width / 2.0f, y, width, layout.unit);
-    y += 1.25f * layout.unit;
   }
 }
 

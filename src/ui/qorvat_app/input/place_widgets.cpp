@@ -2,11 +2,14 @@
 
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
@@ -121,16 +124,67 @@ void composer(QorvatApp& app, const Frame& f, float t, vimra::text::TextRenderer
   }
 }
 
-void appearance_page(QorvatApp& app, const Frame& f) {
+// The settings screen's content column in the right panel, as the settings
+// frame lays it out: the unit S, the column's left x and width, and the first
+// line's y under the page's scroll.
+struct SettingsColumn {
+  float s, x, cw, start;
+};
+
+SettingsColumn settings_column(const QorvatApp& app, const Frame& f) {
   const float a = f.w + f.h > 0 ? 2 * f.w * f.h / (f.w + f.h) / 32 * max_f32(f.zoom, 0.2f) : 0;
   const float b = f.h / 13;
   const float s = a + b > 0 ? 2 * a * b / (a + b) : 0;
   const float hb = std::min({2.1f * s, 0.13f * f.w, 0.15f * f.h});
   const float panel_x = static_cast<float>(trunc_u32(f.w) / 3);
   const float panel_w = f.w - panel_x, panel_h = f.h - hb;
-  const float x = panel_x + 0.06f * panel_w, cw = max_f32(0.88f * panel_w, 0);
-  const float start = hb + 0.03f * panel_h - app.settings_scroll_b;
-  const float pitch = 1.25f * s, y2 = start + 2 * pitch;
+  return {s, panel_x + 0.06f * panel_w, max_f32(0.88f * panel_w, 0), hb + 0.03f * panel_h - app.settings_scroll_b};
+}
+
+void place(vimra::widgets::Checkbox& c, const Rect& r, float size) {
+  c.centre_x = r.cx, c.centre_y = r.cy, c.width = r.w, c.height = r.h, c.text_size = size;
+}
+
+// The profile rows' boxes and share pills and the custom-field box, each on the
+// line of its page item.
+void you_page(QorvatApp& app, const Frame& f, vimra::text::TextRenderer& renderer) {
+  const SettingsColumn c = settings_column(app, f);
+  const float s = c.s, r = 0.58f * s, pitch = 1.25f * s;
+  const std::vector<ProfileItem> items = build_profile_items(app.profile_rows);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const float y = c.start + static_cast<float>(i) * pitch;
+    switch (items[i].kind) {
+      case ProfileItemKind::value: {
+        ProfileRow& row = app.profile_rows[items[i].index];
+        const float ws = row.share_pill ? 1.1f * s : 0;
+        const float wb = max_f32(c.cw - ws, s);
+        const float mid = y + 0.44f * pitch;
+        place(row.box, {c.x + wb / 2, mid, wb, 1.2f * s}, r, renderer);
+        if (row.share_pill) {
+          const float pill_y = mid - 0.6f * s + 0.5f * std::min(1.3f * r, max_f32(s, r));
+          place(*row.share_pill, {c.x + wb + ws / 2, pill_y, s, s}, r);
+        }
+        break;
+      }
+      case ProfileItemKind::caption:
+        if (auto& label = app.profile_rows[items[i].index].label_box) {
+          place(*label, {c.x + c.cw - 0.15f * c.cw, y + 0.625f * s, 0.3f * c.cw, 1.1f * s}, 0.9f * r, renderer);
+        }
+        break;
+      case ProfileItemKind::tail_2:
+        if (app.custom_field_box) {
+          place(*app.custom_field_box, {c.x + c.cw / 2, y + 0.625f * s, 0.92f * c.cw, 1.2f * s}, r, renderer);
+        }
+        break;
+      default: break;
+    }
+  }
+}
+
+void appearance_page(QorvatApp& app, const Frame& f) {
+  const SettingsColumn c = settings_column(app, f);
+  const float s = c.s, x = c.x, cw = c.cw;
+  const float pitch = 1.25f * s, y2 = c.start + 2 * pitch;
   if (app.chrome_theme_dropdown) {
     vimra::widgets::Dropdown& d = *app.chrome_theme_dropdown;
     const Rect r{x + cw / 2, y2 + pitch / 2, 0.7f * cw, s};
@@ -145,19 +199,28 @@ void appearance_page(QorvatApp& app, const Frame& f) {
   }
 }
 
+bool can_place(const vimra::host::HostCtx& ctx) {
+  return ctx.viewport.width != 0 && ctx.viewport.height != 0 && ctx.text != nullptr;
+}
+
 }  // namespace
 
 void place_widgets(QorvatApp& app, const vimra::host::HostCtx& ctx) {
+  if (!can_place(ctx)) return;
   const vimra::host::Viewport& viewport = ctx.viewport;
-  if (viewport.width == 0 || viewport.height == 0 || ctx.text == nullptr) return;
   vimra::text::TextRenderer& renderer = *ctx.text;
   const Frame f = frame_of(viewport);
   const float t = launch_band_widgets(app, viewport, renderer);
   ready_row(app, f, t, renderer);
   composer(app, f, t, renderer);
-  if (app.screen.is(ScreenTag::settings) && app.screen.value == static_cast<std::uint8_t>(SettingsPage::appearance)) {
-    appearance_page(app, f);
-  }
+  if (!app.screen.is(ScreenTag::settings)) return;
+  if (app.screen.value == static_cast<std::uint8_t>(SettingsPage::you)) layout_profile_fields(app, ctx);
+  if (app.screen.value == static_cast<std::uint8_t>(SettingsPage::appearance)) appearance_page(app, f);
+}
+
+void layout_profile_fields(QorvatApp& app, const vimra::host::HostCtx& ctx) {
+  profile_layout_pass(app);
+  if (can_place(ctx)) you_page(app, frame_of(ctx.viewport), *ctx.text);
 }
 
 }  // namespace qorvat::ui

@@ -1,6 +1,6 @@
 #pragma once
 // What init and the tick use of the input side: relabelling the settings
-// widgets, the profile fields and stepping the scrollable areas.
+// widgets and stepping the scrollable areas.
 
 #include <cstdint>
 #include <string>
@@ -19,11 +19,6 @@ std::string settings_check_label(SettingsCheck row);
 // Writes the current language's texts into the settings widgets that exist:
 // the chrome theme options, the checkbox labels and the profile rows' labels.
 void relabel_settings_widgets(QorvatApp& app);
-
-// Runs the profile step of the layout pass (the rows are made on first need,
-// their ids after all of init's own) and places their value boxes for the
-// current viewport.
-void layout_profile_fields(QorvatApp& app, vimra::host::HostCtx& ctx);
 
 // Scrolls what the current screen scrolls by `amount` (pixels when `pixels`,
 // else wheel lines of 8 pixels): the Ready list, the settings panes, the open
