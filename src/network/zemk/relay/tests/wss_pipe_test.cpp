@@ -176,8 +176,11 @@ TEST_F(WssPipeTest, ClosingWhileAReadAndAPingAreInFlightIsSafeFromAnyThread) {
     EXPECT_NE(read->kind, PipeItem::Kind::binary);
     ASSERT_TRUE(take(pinged)) << "the ping never ended";
   }
+  // The service counts a pipe once its side of the handshake has resumed, which may come after
+  // our side closed it: wait for every pipe to be counted, then for the last to be gone.
+  EXPECT_TRUE(eventually([&] { return relay.pipes_opened() == static_cast<std::size_t>(kRounds); }))
+      << relay.pipes_opened() << " of " << kRounds << " pipes seen by the service";
   EXPECT_TRUE(eventually([&] { return !relay.pipe_open(bob.public_key()); })) << "the service sees the pipes go";
-  EXPECT_EQ(relay.pipes_opened(), static_cast<std::size_t>(kRounds));
 }
 
 TEST_F(WssPipeTest, APipeForAnotherDevicesKeyNeedsThatDevicesFreshProof) {
