@@ -2,6 +2,9 @@
 // answered to the signals that wait on them, the shared failure flag, and the
 // posting side's refusals.
 
+#include <algorithm>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "conversation_app_testing.hpp"
@@ -170,6 +173,86 @@ TEST_F(MessageWriter, TheProgramsSeamStoresAFriendsRowsBeforeTheQuitEnds) {
   fresh->on_terminate();
   EXPECT_EQ(fresh->durable_writes->pending(), 0u);
   EXPECT_EQ(stored_rows(token), 1u);
+}
+
+// A vault that refuses one persist of a friend's conversation: the rows stay
+// only in the application until they are posted again.
+class MessageWriterRetry : public MessageWriter {
+ protected:
+  // A fresh application over the same services, holding the friend's
+  // conversation with one new row whose persist the vault refuses.
+  std::unique_ptr<ui::QorvatApp> with_refused_row(std::int64_t time) {
+    auto fresh = make_test_app(app->services);
+    fresh->identity = app->identity;
+    fresh->contacts = app->contacts;
+    conversation::Conversation* conv = ui::materialize_conversation(*fresh, kFriend);
+    EXPECT_NE(conv, nullptr);
+    if (!conv) return fresh;
+    MessageRow r;
+    r.timestamp = time;
+    r.content = "refused once";
+    conv->rows.push_back(r);
+    h.service->plan(yelb::Fault::error(yelb::RequestKind::batch, "disk full"));
+    ui::persist_conversation_rows(*fresh, kFriend, conv->rows);
+    fresh->message_writer.stop();  // the failed persist has been answered
+    EXPECT_TRUE(app->services->persist_failing());
+    EXPECT_FALSE(stored(conv->token, time));
+    return fresh;
+  }
+  bool stored(const conversation::Id32& token, std::int64_t time) {
+    conversation::Conversation back;
+    back.token = token;
+    EXPECT_TRUE(storage::load_conversation_rows(back, h.vault));
+    return std::ranges::find(back.rows, time, &MessageRow::timestamp) != back.rows.end();
+  }
+};
+
+TEST_F(MessageWriterRetry, RefusedRowsAreStoredOnceAnyWriterWritesAgain) {
+  struct Case {
+    const char* name;
+    std::function<void(ui::QorvatApp&)> write;
+  };
+  const std::vector<Case> cases = {
+      {"a message persist of another conversation",
+       [&](ui::QorvatApp& a) {
+         ui::post_message_persist(a, with_rows(0xD0, {8}), {});
+         a.message_writer.stop();
+       }},
+      {"a conversation-state write",
+       [](ui::QorvatApp& a) {
+         ui::persist_conv_state(a, 0);
+         a.conv_state_writer.stop();
+       }},
+  };
+  std::int64_t time = 500;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ++time;
+    const std::size_t posted_before = lines_starting("STORAGE: posting 1 conversation(s) again").size();
+    auto fresh = with_refused_row(time);
+    const conversation::Id32 token = fresh->conversations.at(0).token;
+    // While the vault still refuses, nothing is posted again.
+    ui::take_persist_done(*fresh);
+    EXPECT_EQ(lines_starting("STORAGE: posting 1 conversation(s) again").size(), posted_before);
+
+    c.write(*fresh);
+    EXPECT_FALSE(app->services->persist_failing());
+    ui::take_persist_done(*fresh);
+    fresh->message_writer.stop();
+    EXPECT_TRUE(stored(token, time));
+    ui::take_persist_done(*fresh);  // posted once, not again
+    EXPECT_EQ(lines_starting("STORAGE: posting 1 conversation(s) again").size(), posted_before + 1);
+    fresh->on_terminate();
+  }
+}
+
+TEST_F(MessageWriterRetry, AQuitAfterAFailureStoresTheRefusedRowsBeforeExit) {
+  auto fresh = with_refused_row(600);
+  const conversation::Id32 token = fresh->conversations.at(0).token;
+  fresh->on_terminate();
+  EXPECT_EQ(fresh->durable_writes->pending(), 0u);
+  EXPECT_TRUE(stored(token, 600));
+  EXPECT_FALSE(app->services->persist_failing());
 }
 
 }  // namespace

@@ -117,12 +117,35 @@ void post_message_persist(QorvatApp& app, const conversation::Conversation& conv
       app.services, proxy_wake(app.event_proxy));
 }
 
+namespace {
+
+// Posts the current rows of each conversation whose persist the vault refused.
+void repost_refused(QorvatApp& app) {
+  const std::vector<conversation::Id32> refused = app.message_writer.take_refused();
+  if (refused.empty()) return;
+  logging::info("STORAGE: posting {} conversation(s) again after a failed message persist",
+                {logging::LogValue::of_unsigned(refused.size())});
+  for (const conversation::Id32& token : refused) {
+    auto found = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
+    if (found != app.conversations.end()) post_message_persist(app, *found, {});
+  }
+}
+
+}  // namespace
+
 void take_persist_done(QorvatApp& app) {
   for (const PersistDone& done : app.message_writer.take_done()) {
     logging::log_record(logging::Level::debug, "STORAGE: persist answered {} row(s): {}",
                         {logging::LogValue::of_unsigned(done.signals.size()),
                          logging::LogValue::of_text(done.error.value_or("stored"))});
   }
+  // The writers clear the shared flag on their first success after a failure.
+  if (app.message_writer.has_refused() && !app.services->persist_failing()) repost_refused(app);
+}
+
+void post_refused_persists(QorvatApp& app) {
+  (void)app.message_writer.take_done();
+  repost_refused(app);
 }
 
 void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,

@@ -9,6 +9,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
 
@@ -35,6 +36,7 @@ void restart_step(QorvatApp& app) {
   app.reexec_path.reset();
   logging::info("UPDATE: re-exec into the new binary");
   save_open_draft(app);
+  post_refused_persists(app);
   drain_durable_writes(app);
   logging::flush_log();
   const std::string error =

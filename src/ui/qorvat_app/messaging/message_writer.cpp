@@ -61,6 +61,7 @@ void message_persist_writer(MessageWriterStart start) {
     for (Entry& e : batch.entries) {
       std::string error;
       std::optional<std::string> answer;
+      std::optional<conversation::Id32> refused;
       switch (persist(e, error)) {
         case Outcome::stored:
           if (start.services->clear_persist_failing()) {
@@ -71,14 +72,15 @@ void message_persist_writer(MessageWriterStart start) {
           logging::info("STORAGE: async message persist failed: {}", {logging::LogValue::of_text(error)});
           start.services->raise_persist_failing();
           answer = error;
+          refused = e.conversation.token;
           break;
         case Outcome::panicked:
           logging::info("STORAGE: message persist writer caught a PANIC \u2014 snapshot dropped, writer survives");
           answer = "writer panicked";
           break;
       }
-      if (!e.signals.empty()) {
-        (void)start.done.send(PersistDone{std::move(e.signals), std::move(answer)});
+      if (!e.signals.empty() || refused) {
+        (void)start.done.send(PersistDone{std::move(e.signals), std::move(answer), refused});
         base::post_event(start.wake, kPersistDoneWake);
       }
     }
@@ -121,7 +123,10 @@ void MessageWriterSlot::answer(std::vector<std::uint64_t> signals, std::string e
 
 std::vector<PersistDone> MessageWriterSlot::take_done() {
   std::vector<PersistDone> out;
-  while (auto d = done_rx_.try_recv()) out.push_back(std::move(*d));
+  while (auto d = done_rx_.try_recv()) {
+    if (d->refused && std::ranges::find(refused_, *d->refused) == refused_.end()) refused_.push_back(*d->refused);
+    out.push_back(std::move(*d));
+  }
   return out;
 }
 

@@ -76,8 +76,12 @@ void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::I
 void post_message_persist(QorvatApp& app, const conversation::Conversation& conversation,
                           std::vector<std::uint64_t> signals);
 // Takes the writer's answers (the drain's persist step); each is logged at
-// debug level until the rows' owners apply them.
+// debug level until the rows' owners apply them. Once a persist writer has
+// written again, the conversations the vault refused are posted once more.
 void take_persist_done(QorvatApp& app);
+// Posts once more every conversation the vault refused so far, whether or not
+// a write has succeeded since (the quit's last chance).
+void post_refused_persists(QorvatApp& app);
 
 // Posts a durable write of the state ("conv_state") of the conversation at
 // `index` of the conversation table to the "conv_state" writer; a failed

@@ -5,7 +5,8 @@
 // place of its latest request, their signals kept in posting order. Each
 // outcome is answered on the done channel when signals wait for it, and the UI
 // is woken. A failure or an exception inside one persist ends only that
-// persist. Each request holds a durable-write ticket, dropped after its batch.
+// persist; a persist the vault refused is answered with its conversation's
+// token. Each request holds a durable-write ticket, dropped after its batch.
 
 #include <cstdint>
 #include <memory>
@@ -33,9 +34,12 @@ struct MessagePersistRequest {
 };
 
 // The outcome of a persist for the signals that waited on it: no error is success.
+// A persist the vault refused also names its conversation, answered even
+// without signals, so that the UI can post it again.
 struct PersistDone {
   std::vector<std::uint64_t> signals;
   std::optional<std::string> error;
+  std::optional<conversation::Id32> refused;
 };
 
 // The code the writer wakes the UI with after answering signals.
@@ -68,8 +72,11 @@ class MessageWriterSlot {
             const base::EventWake& wake);
   // Answers signals without a persist (a post that was refused).
   void answer(std::vector<std::uint64_t> signals, std::string error);
-  // The outcomes that came back since the last call.
+  // The outcomes that came back since the last call; the conversations they
+  // name as refused are kept until `take_refused`.
   std::vector<PersistDone> take_done();
+  bool has_refused() const { return !refused_.empty(); }
+  std::vector<conversation::Id32> take_refused() { return std::exchange(refused_, {}); }
   // Closes the requests: the writer stores what it holds and ends; waits for it.
   void stop();
 
@@ -81,6 +88,7 @@ class MessageWriterSlot {
   std::thread thread_;
   base::Sender<PersistDone> done_tx_;
   base::Receiver<PersistDone> done_rx_;
+  std::vector<conversation::Id32> refused_;
 };
 
 }  // namespace qorvat::ui
