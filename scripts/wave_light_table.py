@@ -1,5 +1,5 @@
 #!/usr/bin/python3
-"""Writes the chromatic wave's spectrum table: spectrum_table.py > src/ui/chromatic_wave/spectrum_table.cpp
+"""Writes the chromatic wave's spectrum table: wave_light_table.py > src/ui/chromatic_wave/wave_light_table.cpp
 
 The table has 481 rows of three columns (a, b, c). Each column is fixed at a few
 known rows (below) and at its peak; between them it is a monotone cubic (Fritsch-
@@ -95,7 +95,7 @@ def text(c, i, v):
 
 def main():
     cols = [fitted(c) for c in range(3)]
-    print("// Written by scripts/spectrum_table.py; do not edit by hand. Powers p of the")
+    print("// Written by scripts/wave_light_table.py; do not edit by hand. Powers p of the")
     print("// columns' monotone cubics: " + ", ".join("%.6f" % p for _, p in cols) + ".")
     print()
     print('#include "qorvat/ui/chromatic_wave/chromatic_wave.hpp"')

@@ -1,4 +1,4 @@
-// Written by scripts/spectrum_table.py; do not edit by hand. Powers p of the
+// Written by scripts/wave_light_table.py; do not edit by hand. Powers p of the
 // columns' monotone cubics: 1.144122, 0.725669, 0.815980.
 
 #include "qorvat/ui/chromatic_wave/chromatic_wave.hpp"
