@@ -22,6 +22,28 @@ inline std::vector<std::string> log_lines_starting(std::string_view prefix) {
   return out;
 }
 
+// An application with keys and no stored session, for tests of its network
+// wiring: each test fills the network starter its own way after this set-up.
+class NetworkAppTest : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+    ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
+    app = make_test_app(services_with_keys(clock));
+    app->session_file.open = [] { return std::optional<ui::SessionRoots>(); };
+  }
+  void TearDown() override {
+    app.reset();
+    logging::clear_log();
+    SandboxTest::TearDown();
+  }
+
+  base::ManualClock clock;
+  vimra::host::HostCtx ctx;
+  std::unique_ptr<ui::QorvatApp> app;
+};
+
 class TickTest : public base::testing::SandboxTest {
  protected:
   void SetUp() override {

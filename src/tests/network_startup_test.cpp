@@ -18,14 +18,10 @@
 namespace qorvat::ui {
 namespace {
 
-class NetworkStartup : public base::testing::SandboxTest {
+class NetworkStartup : public testing::NetworkAppTest {
  protected:
   void SetUp() override {
-    SandboxTest::SetUp();
-    logging::clear_log();
-    ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
-    app = testing::make_test_app(testing::services_with_keys(clock));
-    app->session_file.open = [] { return std::optional<SessionRoots>(); };
+    NetworkAppTest::SetUp();
     app->network_starter = [this](network::status::NetworkStart start, base::UniqueFd socket) {
       started.emplace(std::move(start));
       socket_port = local_port_of(socket.get());
@@ -35,12 +31,6 @@ class NetworkStartup : public base::testing::SandboxTest {
       return network::status::NetworkThread{std::move(senders), std::move(events_rx), std::thread()};
     };
   }
-  void TearDown() override {
-    app.reset();
-    logging::clear_log();
-    SandboxTest::TearDown();
-  }
-
   static std::optional<std::uint16_t> local_port_of(int fd) {
     return network::status::FdPeerSocket(base::UniqueFd(::dup(fd))).local_port();
   }
@@ -52,9 +42,6 @@ class NetworkStartup : public base::testing::SandboxTest {
     return testing::log_lines_starting(prefix);
   }
 
-  base::ManualClock clock;
-  vimra::host::HostCtx ctx;
-  std::unique_ptr<QorvatApp> app;
   std::optional<network::status::NetworkStart> started;
   std::optional<std::uint16_t> socket_port;
   std::optional<network::status::StatusSender> kept_events;

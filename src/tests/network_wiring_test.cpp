@@ -35,22 +35,12 @@ sockaddr_in loopback(std::uint16_t port) {
   return a;
 }
 
-class NetworkWiring : public base::testing::SandboxTest {
+class NetworkWiring : public testing::NetworkAppTest {
  protected:
   void SetUp() override {
-    SandboxTest::SetUp();
-    logging::clear_log();
-    ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
-    app = testing::make_test_app(testing::services_with_keys(clock));
-    app->session_file.open = [] { return std::optional<SessionRoots>(); };
+    NetworkAppTest::SetUp();
     app->network_starter = nullptr;  // the program's own network thread
   }
-  void TearDown() override {
-    app.reset();
-    logging::clear_log();
-    SandboxTest::TearDown();
-  }
-
   // The next event of kind T; events of other kinds are passed over.
   template <class T>
   std::optional<T> next_of() {
@@ -83,9 +73,6 @@ class NetworkWiring : public base::testing::SandboxTest {
 
   network::Key32 own_key() const { return app->services->device_keys()->ed25519_public_key(); }
 
-  base::ManualClock clock;
-  vimra::host::HostCtx ctx;
-  std::unique_ptr<QorvatApp> app;
 };
 
 TEST_F(NetworkWiring, AContactsCeremonyFrameOverTcpIsPostedOnce) {

@@ -100,14 +100,10 @@ class InjectTap final : public ns::ReceiveTasks {
   std::shared_ptr<InjectSlot> slot_;
 };
 
-class StatusDrainWiring : public base::testing::SandboxTest {
+class StatusDrainWiring : public testing::NetworkAppTest {
  protected:
   void SetUp() override {
-    SandboxTest::SetUp();
-    logging::clear_log();
-    ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
-    app = testing::make_test_app(testing::services_with_keys(clock));
-    app->session_file.open = [] { return std::optional<SessionRoots>(); };
+    NetworkAppTest::SetUp();
     // The program's network thread, on a clock of its own that stands still
     // (a copy that comes again is a twin for as long as the test runs).
     app->network_starter = [this](ns::NetworkStart start, base::UniqueFd socket) {
@@ -127,9 +123,7 @@ class StatusDrainWiring : public base::testing::SandboxTest {
       std::lock_guard lock(inject->mu);
       inject->queue.reset();
     }
-    app.reset();
-    logging::clear_log();
-    SandboxTest::TearDown();
+    NetworkAppTest::TearDown();
   }
 
   // Drains until `n` chat frames and acknowledgements were applied.
@@ -140,10 +134,7 @@ class StatusDrainWiring : public base::testing::SandboxTest {
     });
   }
 
-  base::ManualClock clock;
   base::ManualClock network_clock;
-  vimra::host::HostCtx ctx;
-  std::unique_ptr<QorvatApp> app;
   std::shared_ptr<InjectSlot> inject = std::make_shared<InjectSlot>();
   std::vector<std::pair<std::string, std::uint64_t>> seen;
 };
