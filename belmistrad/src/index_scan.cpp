@@ -3,6 +3,7 @@
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
+#include <memory>
 #include <unordered_set>
 
 #include "belmistrad/sealed_block.hpp"
@@ -26,7 +27,12 @@ constexpr std::size_t kGrain = 16;
 class Scan {
  public:
   Scan(BlockDevice* device, std::uint64_t start, std::uint64_t length)
-      : device_(device), start_(start), length_(length), buffer_(kBufferBlocks), blocks_(kBatch),
+      : device_(device), start_(start), length_(length),
+        // The spans one read takes are disjoint and inside the tract, so a small
+        // tract never needs the whole buffer. Left unfilled: every block is read
+        // before it is looked at, and pages no read reaches are never touched.
+        capacity_(static_cast<std::size_t>(std::min<std::uint64_t>(kBufferBlocks, length))),
+        buffer_(new Block[capacity_]), blocks_(kBatch),
         records_(kBatch) {}
 
   bool run(const StoredPtr& root) {
@@ -65,7 +71,7 @@ class Scan {
     if (!device_) return 0;
     std::size_t used = 0;  // buffer blocks filled
     std::size_t k = 0;
-    while (k < pending.size() && k < kBatch && used < kBufferBlocks) {
+    while (k < pending.size() && k < kBatch && used < capacity_) {
       const std::uint64_t first = pending[k].ptr.pos;
       if (first >= length_) return 0;
       // The span: later entries while the gap is short and the buffer has room.
@@ -73,14 +79,14 @@ class Scan {
       std::uint64_t last = first;
       while (end < pending.size() && end < kBatch) {
         const std::uint64_t pos = pending[end].ptr.pos;
-        if (pos - last > kGap || pos - first >= kBufferBlocks - used || pos >= length_) break;
+        if (pos - last > kGap || pos - first >= capacity_ - used || pos >= length_) break;
         last = pos;
         ++end;
       }
       const std::uint64_t count = last - first + 1;
       const std::uint64_t block = start_ + first;
       if (block < start_ || block >= device_->length_blocks()) return 0;
-      auto span = std::span<Block>(buffer_).subspan(used, static_cast<std::size_t>(count));
+      auto span = std::span<Block>(buffer_.get() + used, static_cast<std::size_t>(count));
       if (!device_->read_blocks_into(block, span)) return 0;
       for (std::size_t j = k; j < end; ++j) {
         blocks_[j] = &buffer_[used + static_cast<std::size_t>(pending[j].ptr.pos - first)];
@@ -178,7 +184,8 @@ class Scan {
   BlockDevice* device_;
   std::uint64_t start_;
   std::uint64_t length_;
-  std::vector<Block> buffer_;
+  std::size_t capacity_;
+  std::unique_ptr<Block[]> buffer_;
   std::vector<const Block*> blocks_;
   std::vector<DecodedRecord> records_;
   std::unordered_set<std::uint64_t> seen_nodes_;

@@ -7,14 +7,12 @@ std::size_t NodeCache::slot_of(std::uint64_t pos) {
 }
 
 const HamtNode* NodeCache::find(const StoredPtr& ptr) const {
-  if (slots_.empty()) return nullptr;
-  const Slot& s = slots_[slot_of(ptr.pos)];
-  return s.used && s.ptr == ptr ? &s.node : nullptr;
+  const Slot* s = slots_.find(slot_of(ptr.pos));
+  return s && s->used && s->ptr == ptr ? &s->node : nullptr;
 }
 
 void NodeCache::put(const StoredPtr& ptr, const HamtNode& node) {
-  if (slots_.empty()) slots_.resize(kSlots);
-  Slot& s = slots_[slot_of(ptr.pos)];
+  Slot& s = slots_.at(slot_of(ptr.pos));
   // A deeper node takes a shallower one's place one time in eight, so that nodes
   // of an old index version do not hold their places for ever.
   if (s.used && node.depth > s.node.depth && (++collisions_ & 7) != 0) return;
@@ -24,18 +22,16 @@ void NodeCache::put(const StoredPtr& ptr, const HamtNode& node) {
 }
 
 const Key* LeafKeyCache::find(const StoredPtr& ptr) const {
-  if (slots_.empty()) return nullptr;
-  const Slot& s = slots_[ptr.pos % kSlots];
-  return s.used && s.ptr == ptr ? &s.key : nullptr;
+  const Slot* s = slots_.find(ptr.pos % kSlots);
+  return s && s->used && s->ptr == ptr ? &s->key : nullptr;
 }
 
 void LeafKeyCache::put(const StoredPtr& ptr, const Key& key) {
-  if (slots_.empty()) slots_.resize(kSlots);
-  slots_[ptr.pos % kSlots] = {true, ptr, key};
+  slots_.at(ptr.pos % kSlots) = {true, ptr, key};
 }
 
 void LeafKeyCache::forget(std::uint64_t pos) {
-  if (!slots_.empty()) slots_[pos % kSlots].used = false;
+  if (Slot* s = slots_.find_mut(pos % kSlots)) s->used = false;
 }
 
 }  // namespace belmistrad

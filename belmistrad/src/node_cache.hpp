@@ -5,6 +5,7 @@
 // moves only blocks no pointer reaches; a wiped block is forgotten), so a hit is
 // the block as it was read and checked, or as it was written and read back.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -12,6 +13,35 @@
 #include "records.hpp"
 
 namespace belmistrad {
+
+// A fixed number of slots made a page at a time as they are first written, so a
+// small vault never pays for the whole table.
+template <typename Slot, std::size_t kSlots>
+class PagedSlots {
+ public:
+  static constexpr std::size_t kPage = 64;
+  static_assert(kSlots % kPage == 0);
+
+  const Slot* find(std::size_t i) const {
+    const auto& page = pages_[i / kPage];
+    return page ? &(*page)[i % kPage] : nullptr;
+  }
+  Slot& at(std::size_t i) {
+    auto& page = pages_[i / kPage];
+    if (!page) page = std::make_unique<std::array<Slot, kPage>>();
+    return (*page)[i % kPage];
+  }
+  Slot* find_mut(std::size_t i) {
+    auto& page = pages_[i / kPage];
+    return page ? &(*page)[i % kPage] : nullptr;
+  }
+  void clear() {
+    for (auto& page : pages_) page.reset();
+  }
+
+ private:
+  std::array<std::unique_ptr<std::array<Slot, kPage>>, kSlots / kPage> pages_;
+};
 
 // Direct-mapped; a node near the top is not pushed out by a deeper one most of
 // the time, since every walk passes the top levels.
@@ -31,7 +61,7 @@ class NodeCache {
   };
   static std::size_t slot_of(std::uint64_t pos);
 
-  std::vector<Slot> slots_;  // kSlots once the first node comes
+  PagedSlots<Slot, kSlots> slots_;
   std::uint32_t collisions_ = 0;
 };
 
@@ -54,7 +84,7 @@ class LeafKeyCache {
     Key key{};
   };
 
-  std::vector<Slot> slots_;  // kSlots once the first key comes
+  PagedSlots<Slot, kSlots> slots_;
 };
 
 }  // namespace belmistrad

@@ -103,7 +103,8 @@ Block BlockWriter::seal() {
 }
 
 bool is_blank(const Block& block) {
-  return std::all_of(block.begin(), block.end(), [](std::uint8_t b) { return b == 0; });
+  // Zero first byte, and every byte equal to the one before it.
+  return block[0] == 0 && std::memcmp(block.data(), block.data() + 1, kBlockSize - 1) == 0;
 }
 
 Seal written_seal(const Block& block) {
