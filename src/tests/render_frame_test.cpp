@@ -14,6 +14,7 @@
 #include "qorvat/ui/qorvat_app/render/render_timer.hpp"
 #include "vimra/host/debug_switches.hpp"
 #include "vimra/paint/colour.hpp"
+#include "vimra/paint/noise.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -40,6 +41,14 @@ class RenderFrame : public testing::ScreenTest {
   }
   // An opaque colour as it lands on an empty canvas pixel.
   static std::uint32_t on_canvas(std::uint32_t colour) { return vimra::paint::under(0, colour); }
+  // The background fill's pixel at (x, y) of a window of the viewport's size.
+  std::uint32_t backdrop_at(std::size_t x, std::size_t y) const {
+    std::vector<std::uint32_t> pixels(viewport.width * viewport.height, 0);
+    vimra::paint::PixelRect damage;
+    const vimra::paint::Canvas fill(pixels, damage, viewport.width, viewport.height);
+    vimra::paint::fill_noise_under(fill, std::nullopt, true, std::nullopt, 0, std::nullopt, 0, std::nullopt);
+    return fill.at(x, y);
+  }
   vimra::host::HitId control_id(std::size_t kind) const { return app->chrome->buttons[kind].hit_id; }
 };
 
@@ -230,7 +239,7 @@ TEST_F(RenderFrame, CornersBorderAndFocus) {
     EXPECT_EQ(covered(320, 0), 255);
     EXPECT_EQ(covered(0, 200), 255);
     if (c.skip) {
-      EXPECT_EQ(pixel(320, 0), on_canvas(kBackdrop)) << "content reaches the edge";
+      EXPECT_EQ(pixel(320, 0), backdrop_at(320, 0)) << "content reaches the edge";
       continue;
     }
     EXPECT_EQ(pixel(320, 0), on_canvas(c.outer));

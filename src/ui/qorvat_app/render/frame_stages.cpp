@@ -7,12 +7,14 @@
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
+#include "qorvat/ui/qorvat_app/render/background_layer.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/group/blit.hpp"
 #include "vimra/paint/colour.hpp"
 #include "vimra/paint/finalize.hpp"
+#include "vimra/paint/noise.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -163,48 +165,42 @@ BackdropPlaces backdrop_places(std::size_t width, std::size_t height) {
   return at;
 }
 
-void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const PixelRect& region,
-                           vimra::text::TextRenderer* renderer) {
+void paint_background(const QorvatApp& app, const vimra::paint::Canvas& layer, const PixelRect& region,
+                      vimra::text::TextRenderer* renderer) {
   const PixelRect r = vimra::paint::intersect(region, layer.bounds());
   if (r.empty()) return;
-  const std::uint32_t fill = tinted(kBackdrop, storage_tint(app));
-  const std::uint32_t ground = vimra::paint::under(0, fill);
+  // The retained layer's old pixels in the region are dropped first.
+  for (std::size_t y = r.min_y; y < r.max_y; ++y) std::ranges::fill(layer.row(y).subspan(r.min_x, r.width()), 0u);
+  BackgroundLayer params;
+  params.fill = r;
+  if (const auto tint = storage_tint(app)) {
+    params.colour = vimra::paint::display_rgb(tinted(vimra::paint::canvas_colour(vimra::paint::kNoiseColour), tint));
+  }
   const bool orb_screen = shows_orb(app.screen);
   const BackdropPlaces at = backdrop_places(layer.width(), layer.height());
-  // Only the orb's rows (the logo lies inside it) are drawn front to back;
-  // every other row is the fill alone.
-  PixelRect pieces;
-  if (orb_screen) {
-    pieces = vimra::paint::intersect(
-        r, {r.min_x, static_cast<std::size_t>(std::max(0.0f, at.orb_y - at.orb_radius - 1)), r.max_x,
-            static_cast<std::size_t>(std::max(0.0f, at.orb_y + at.orb_radius + 2))});
-  }
-  for (std::size_t y = r.min_y; y < r.max_y; ++y) {
-    const bool drawn = y >= pieces.min_y && y < pieces.max_y;
-    std::fill_n(layer.row(y).begin() + static_cast<std::ptrdiff_t>(r.min_x), r.width(), drawn ? 0u : ground);
-  }
-  if (!pieces.empty()) {
-    if (renderer != nullptr) {
-      draw_logo(layer, *renderer,
-                {at.logo_x0, at.logo_x1, at.logo_top, at.logo_height, static_cast<std::int64_t>(pieces.min_y),
-                 static_cast<std::int64_t>(pieces.max_y)});
-    }
-    if (app.orb_image) draw_orb(*app.orb_image, layer, pieces, at);
-    // The fill goes under everything drawn there, so every pixel ends opaque.
-    for (std::size_t y = pieces.min_y; y < pieces.max_y; ++y) {
-      for (std::uint32_t& p : layer.row(y).subspan(pieces.min_x, pieces.width())) {
-        p = p == 0 ? ground : vimra::paint::under(p, fill);
-      }
-    }
-  }
   const auto clip_top = static_cast<std::int64_t>(r.min_y), clip_bottom = static_cast<std::int64_t>(r.max_y);
   if (orb_screen) {
+    // The logo's box lies inside the orb: the mark paints the wordmark, then
+    // the orb's disc under it, in the orb's rows of the region.
+    const PixelRect orb_rows = vimra::paint::intersect(
+        r, {r.min_x, static_cast<std::size_t>(std::max(0.0f, at.orb_y - at.orb_radius - 1)), r.max_x,
+            static_cast<std::size_t>(std::max(0.0f, at.orb_y + at.orb_radius + 2))});
+    if (!orb_rows.empty()) {
+      params.logos[0] = LogoBox{at.logo_x0, at.logo_x1, at.logo_top, at.logo_height,
+                                static_cast<std::int64_t>(orb_rows.min_y), static_cast<std::int64_t>(orb_rows.max_y)};
+    }
     for (std::size_t i = 0; i < 2; ++i) {
-      const WaveBand band{at.wave_x0[i], at.wave_x1[i], at.wave_y0, at.wave_rows, clip_top, clip_bottom};
-      draw_chromatic_wave(layer, band, 0.0f, i == 0 ? kBackdropWaveFrequency : 1.0f);
+      params.waves[i] = WavePlace{{at.wave_x0[i], at.wave_x1[i], at.wave_y0, at.wave_rows, clip_top, clip_bottom},
+                                  0.0f, i == 0 ? kBackdropWaveFrequency : 1.0f};
     }
   }
-  layer.grow_damage(r);
+  const auto logo = [&](const vimra::paint::Canvas& canvas, const LogoBox& box) {
+    paint_logo_mark(canvas, renderer, box);
+    const PixelRect rows{r.min_x, static_cast<std::size_t>(box.clip_top), r.max_x, static_cast<std::size_t>(box.clip_bottom)};
+    if (app.orb_image) draw_orb(*app.orb_image, canvas, rows, at);
+  };
+  const auto wave = [](const vimra::paint::Canvas& canvas, const WavePlace& place) { paint_wave(canvas, place); };
+  draw_background_layer(layer, renderer, params, logo, wave);
 }
 
 void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole, vimra::text::TextRenderer* renderer) {
@@ -215,7 +211,7 @@ void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole, 
     // A new size takes a buffer from the pool and hands the old one back.
     if (plane->pixels.size() != w * h) app.chrome->pool.give_back(std::exchange(plane->pixels, app.chrome->pool.take(w * h)));
     const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
-    draw_background_layer(app, layer, layer.bounds(), renderer);
+    paint_background(app, layer, layer.bounds(), renderer);
     if (whole && app.pending_scroll != 0) {
       plane->dirty = true;
       if (vimra::host::LayerPlane* c = app.app_plane_b < app.chrome->planes.size() ? &app.chrome->planes[app.app_plane_b] : nullptr)
@@ -227,7 +223,7 @@ void background_stage(QorvatApp& app, std::size_t w, std::size_t h, bool whole, 
   const vimra::host::ScrollRequest& s = *app.scroll_request;
   vimra::paint::scroll_pixels(plane->pixels, w, h, s.region.min_x, s.region.min_y, s.region.max_x, s.region.max_y, s.dy);
   const vimra::paint::Canvas layer(plane->pixels, damage, w, h);
-  draw_background_layer(app, layer, s.band, renderer);
+  paint_background(app, layer, s.band, renderer);
 }
 
 void mark_button_hit(const vimra::widgets::Button& button, vimra::host::HitMask& mask) {

@@ -61,9 +61,6 @@ struct StartupFlags {
   bool unattended_reboot = false;    // the device flag of that name
 };
 
-// The colour behind every screen until the screens paint their own (canvas form).
-inline constexpr std::uint32_t kBackdrop = 0xFFEFEBE5;
-
 // Where init takes the orb picture from: the program's own document unless a
 // test hands another.
 using OrbSource = std::function<std::expected<app::OrbImage, app::VisualDecodeError>()>;

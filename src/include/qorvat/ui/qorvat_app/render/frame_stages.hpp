@@ -55,13 +55,13 @@ BackdropPlaces backdrop_places(std::size_t width, std::size_t height);
 // The first wave's frequency (the second runs at 1).
 inline constexpr float kBackdropWaveFrequency = 1.5f;
 
-// The window's background over every pixel of `region`, front to back: on the
-// screens without content of their own around it (Launch, Searching,
-// AddDevice, Connected) the logo (when a text renderer is given) and the orb,
-// then the fill (tinted while storage is in trouble), then on those screens
-// the two chromatic waves.
-void draw_background_layer(const QorvatApp& app, const vimra::paint::Canvas& layer, const vimra::paint::PixelRect& region,
-                           vimra::text::TextRenderer* renderer);
+// The window's background layer over every pixel of `region`: on the screens
+// without content of their own around it (Launch, Searching, AddDevice,
+// Connected) the logo (when a text renderer is given) with the orb under it
+// and the two chromatic waves; the dithered fill everywhere (tinted while
+// storage is in trouble).
+void paint_background(const QorvatApp& app, const vimra::paint::Canvas& layer, const vimra::paint::PixelRect& region,
+                      vimra::text::TextRenderer* renderer);
 
 // Repaints the retained background in full on a whole frame; otherwise moves
 // it by the frame's scroll blit and repaints the uncovered band.
