@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 namespace {
 
+using base::testing::filled;
 using conversation::MessageRow;
 
 class ConversationManage : public testing::ConversationAppTest {
