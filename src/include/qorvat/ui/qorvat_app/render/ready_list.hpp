@@ -1,0 +1,33 @@
+#pragma once
+// The ready screen's list as the application holds it: its groups, the
+// entries a tab and a search show in their order, and the colour a row's name
+// takes.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "qorvat/ui/qorvat_app/render/contact_list.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Each group with its roster state and member chain count: a member counts
+// when it is a participant of the group's conversation other than us and a
+// contact of ours with a friendship chain. Titles stay empty until the group
+// records carry them.
+std::vector<ListGroup> list_groups(QorvatApp& app);
+std::vector<RosterState> list_roster_states(const QorvatApp& app);
+
+// contact_list_entries of the application's contacts and groups, ordered by
+// contact_list_order with each conversation's key.
+std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string_view search);
+
+// The colour of a contact's name: party_colour of BLAKE3(its party id ‖ ours)
+// when it has a participant other than us, else grey (0xff4b4b4b).
+std::uint32_t contact_name_colour(QorvatApp& app, const types::Contact& contact);
+// A group's: party_colour of BLAKE3(group id ‖ our party id).
+std::uint32_t group_name_colour(QorvatApp& app, const types::Id32& group_id);
+
+}  // namespace qorvat::ui
