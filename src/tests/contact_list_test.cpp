@@ -6,8 +6,15 @@
 
 #include <vector>
 
+#include "app_testing.hpp"
+#include "base/testing/bytes.hpp"
+#include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
+#include "qorvat/ui/qorvat_app/render/ready_list.hpp"
 #include "vimra/paint/colour.hpp"
 #include "zemk/pair.hpp"
 
@@ -174,6 +181,75 @@ TEST(ContactList, NamedPartiesFillPending) {
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0], names[0]);
   EXPECT_EQ(out[1], std::make_pair(list_id(2), std::string("Pending\u2026")));
+}
+
+}  // namespace
+}  // namespace qorvat::ui
+
+namespace qorvat::ui {
+namespace {
+
+// The application's list: its contacts and groups, the conversations found by
+// each contact's token, and the groups' chains and left state.
+class ReadyList : public testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(base::testing::filled(0x11)));
+    own = *types::party_id(app->identity, false);
+  }
+  // A friend with a chain, and its conversation with one row at `time`.
+  void add_friend(std::string name, std::uint8_t key, std::uint32_t unread, std::int64_t time) {
+    types::Contact c = contact_named(std::move(name), key);
+    c.friendship_id = list_id(static_cast<std::uint8_t>(key + 100));
+    app->friendships.emplace_back(*c.friendship_id, types::FriendshipChains{});
+    conversation::Conversation conv = session::contact_conversation(c, own);
+    conv.unread = unread;
+    conv.rows.emplace_back().timestamp = time;
+    app->conversations.push_back(std::move(conv));
+    app->contacts.push_back(std::move(c));
+  }
+  void add_group(std::uint8_t key, std::vector<types::Id32> members, std::uint8_t phase, std::int64_t time) {
+    app->molecules.push_back({list_id(key), {}});
+    app->molecule_locals.emplace_back(list_id(key), groups::MoleculeLocal{{}, false, phase});
+    members.push_back(own);
+    conversation::Conversation conv = groups::new_group_conversation(list_id(key), std::move(members));
+    conv.rows.emplace_back().timestamp = time;
+    app->conversations.push_back(std::move(conv));
+  }
+  types::Id32 own{};
+};
+
+TEST_F(ReadyList, ItemsOfTheApplicationInOrder) {
+  add_friend("Ann", 1, 0, 100);
+  add_friend("Bob", 2, 3, 50);
+  add_friend("Cid", 3, 0, 300);
+  add_group(40, {list_id(1)}, 1, 200);              // an atom
+  add_group(41, {list_id(1), list_id(2)}, 1, 400);  // a molecule
+  add_group(42, {list_id(3)}, 3, 999);              // left
+  using E = ListEntry;
+  constexpr auto C = ListKind::contact;
+  constexpr auto G = ListKind::group;
+  EXPECT_EQ(ready_list_items(*app, ListTab::all, ""),
+            (std::vector<ListEntry>{E{C, 1}, E{G, 1}, E{C, 2}, E{G, 0}, E{C, 0}}));
+  EXPECT_EQ(ready_list_items(*app, ListTab::atoms, ""), (std::vector<ListEntry>{E{G, 0}}));
+  EXPECT_EQ(ready_list_items(*app, ListTab::molecules, ""), (std::vector<ListEntry>{E{G, 1}}));
+  EXPECT_EQ(ready_list_items(*app, ListTab::friends, "c"), (std::vector<ListEntry>{E{C, 2}}));
+}
+
+TEST_F(ReadyList, NameColoursAreTheSameForTheSameParties) {
+  add_friend("Ann", 1, 0, 100);
+  const std::uint32_t colour = contact_name_colour(*app, app->contacts[0]);
+  EXPECT_EQ(colour, party_colour(party_colour_key(list_id(1), own)));
+  // Another order of the contacts, as another device may hold them, keeps it.
+  app->contacts.insert(app->contacts.begin(), contact_named("Zed", 9));
+  EXPECT_EQ(contact_name_colour(*app, app->contacts[1]), colour);
+  // Without a participant besides us the name is grey.
+  EXPECT_EQ(contact_name_colour(*app, contact_named("me", 0)), party_colour(party_colour_key(list_id(0), own)));
+  types::Contact self = contact_named("self", 0);
+  self.identity_key = own;
+  EXPECT_EQ(contact_name_colour(*app, self), 0xFF4B4B4Bu);
+  EXPECT_EQ(group_name_colour(*app, list_id(40)), party_colour(party_colour_key(list_id(40), own)));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "vimra/paint/colour.hpp"
 
 namespace qorvat::ui {
@@ -76,14 +77,7 @@ void draw_polygon(const vimra::paint::Canvas& canvas, float cx, float cy, float 
 
 }  // namespace
 
-void spread_coverage(std::span<std::uint8_t> bytes) {
-  if (bytes.size() < 2) return;
-  const auto widen = [](std::uint8_t v, std::uint8_t p) {
-    return static_cast<std::uint8_t>(std::max<unsigned>(v, (3u * p + v) >> 2));
-  };
-  for (std::size_t i = 1; i < bytes.size(); ++i) bytes[i] = widen(bytes[i], bytes[i - 1]);
-  for (std::size_t i = bytes.size() - 1; i-- > 0;) bytes[i] = widen(bytes[i], bytes[i + 1]);
-}
+void spread_coverage(std::span<std::uint8_t> bytes) { glow_spread_horizontal(bytes, 3, 4); }
 
 void stamp_coverage(std::span<std::uint32_t> pixels, std::size_t width, std::int64_t first_row,
                     std::size_t canvas_height, std::span<const std::uint8_t> bytes) {
