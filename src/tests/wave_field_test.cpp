@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "canvas_testing.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/chroma.hpp"
 #include "qorvat/ui/qorvat_app/wave_field/video_frame.hpp"
 #include "qorvat/ui/qorvat_app/wave_field/wave_field.hpp"
@@ -15,14 +16,8 @@
 namespace qorvat::ui {
 namespace {
 
-constexpr std::size_t kFieldW = 1920, kFieldH = 1080;
-
-struct FieldBoard {
-  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kFieldW * kFieldH, 0);
-  vimra::paint::PixelRect damage;
-  vimra::paint::Canvas canvas{pixels, damage, kFieldW, kFieldH};
-  std::uint32_t& at(std::size_t x, std::size_t y) { return pixels[y * kFieldW + x]; }
-};
+constexpr std::size_t kFieldW = testing::TestCanvas::kWidth, kFieldH = testing::TestCanvas::kHeight;
+using FieldBoard = testing::TestCanvas;
 
 // A field over `box` whose every row spans the whole box; positions from `pos`.
 template <class Pos>
@@ -104,6 +99,13 @@ TEST(WaveField, ColoursAddInterpolateAndCap) {
   EXPECT_EQ(board.at(1, 0), premultiplied(2000, 1000, 0));
   EXPECT_EQ(board.at(2, 0), 0u) << "a black sum leaves the pixel alone";
   EXPECT_EQ(board.at(3, 0), 0xFF123456u) << "opaque pixels stay";
+
+  // An entry beyond the scale counts as full light and leaves the other channels alone.
+  strips.first[0] = {65535, 0, 0};
+  strips.second[0] = {0, 0, 0};
+  FieldBoard over;
+  ASSERT_TRUE(paint_wave_field(over.canvas, g, box, strips, kFieldCap));
+  EXPECT_EQ(over.at(0, 0), premultiplied(4095, 0, 0));
 }
 
 TEST(WaveField, GoesUnderTranslucentPixels) {

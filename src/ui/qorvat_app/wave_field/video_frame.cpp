@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/wave_field/video_frame.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "ui/qorvat_app/wave_field/field_under.hpp"
@@ -63,23 +64,30 @@ PixelRect draw_video_frame(const vimra::paint::Canvas& canvas, std::int64_t x, s
     const auto c = static_cast<std::uint64_t>(static_cast<std::int64_t>(px) - x0);
     source_col[px - cx0] = static_cast<std::uint32_t>(c * w / drawn_w);
   }
+  // Each frame row is turned into canvas colours once, however many canvas
+  // rows sample it.
+  std::vector<std::uint32_t> colours(frame.width);
+  std::size_t converted = SIZE_MAX;
   for (std::size_t py = cy0; py < cy1; ++py) {
     const auto r = static_cast<std::uint64_t>(static_cast<std::int64_t>(py) - y0);
     const auto fy = static_cast<std::size_t>(r * h / drawn_h);
-    const std::uint8_t* src = frame.rgb.data() + fy * w * 3;
+    if (fy != converted) {
+      const std::uint8_t* src = frame.rgb.data() + fy * w * 3;
+      for (std::size_t i = 0; i < colours.size(); ++i, src += 3) {
+        colours[i] = 0xFF000000u | ((std::uint32_t{src[0]} << 16 | std::uint32_t{src[1]} << 8 | src[2]) ^ 0xFFFFFFu);
+      }
+      converted = fy;
+    }
     const std::uint8_t* mask_row =
         frame.mask && fy / 2 < mask_rows ? frame.mask->data() + (fy / 2) * mask_stride : nullptr;
-    std::span<std::uint32_t> row = canvas.row(py);
+    std::uint32_t* row = canvas.row(py).data();
+    const std::uint32_t* cols = source_col.data();
     for (std::size_t px = cx0; px < cx1; ++px) {
-      std::uint32_t& d = row[px];
+      const std::uint32_t d = row[px];
       if (vimra::paint::is_opaque(d)) continue;
-      const std::uint32_t fx = source_col[px - cx0];
+      const std::uint32_t fx = cols[px - cx0];
       if (mask_row != nullptr && fx / 2 < mask_stride && mask_row[fx / 2] != 0) continue;
-      const std::uint8_t* p = src + std::size_t{fx} * 3;
-      const std::uint32_t colour = 0xFF000000u | std::uint32_t{static_cast<std::uint8_t>(~p[0])} << 16 |
-                                   std::uint32_t{static_cast<std::uint8_t>(~p[1])} << 8 |
-                                   static_cast<std::uint8_t>(~p[2]);
-      d = field::under_premultiplied(d, colour);
+      row[px] = field::under_premultiplied(d, colours[fx]);
     }
   }
   canvas.grow_damage(drawn);
