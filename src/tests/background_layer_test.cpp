@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas_testing.hpp"
 #include "qorvat/ui/qorvat_app/render/background_layer.hpp"
 #include "qorvat/ui/qorvat_app/render/drawn_marks.hpp"
 #include "vimra/paint/colour.hpp"
@@ -18,14 +19,8 @@
 namespace qorvat::ui {
 namespace {
 
-constexpr std::size_t kLayerW = 1920, kLayerH = 1080;
-
-struct LayerBoard {
-  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kLayerW * kLayerH, 0);
-  vimra::paint::PixelRect damage;
-  vimra::paint::Canvas canvas{pixels, damage, kLayerW, kLayerH};
-  std::uint32_t& at(std::size_t x, std::size_t y) { return pixels[y * kLayerW + x]; }
-};
+constexpr std::size_t kLayerW = testing::TestCanvas::kWidth, kLayerH = testing::TestCanvas::kHeight;
+using LayerBoard = testing::TestCanvas;
 
 TEST(BackgroundLayer, PiecesInOrderUnderTheCanvas) {
   LayerBoard board;
