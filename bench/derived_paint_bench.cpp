@@ -49,7 +49,7 @@ void BM_WaveField(benchmark::State& state) {
 BENCHMARK(BM_WaveField)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_VideoFrame(benchmark::State& state) {
-  qorvat::wave::VideoFrame frame{1280, 720, qorvat::base::Bytes(1280 * 720 * 3), std::nullopt};
+  qorvat::wave::VideoFrame frame{1280, 720, base::Bytes(1280 * 720 * 3), std::nullopt};
   for (std::size_t i = 0; i < frame.rgb.size(); ++i) frame.rgb[i] = static_cast<std::uint8_t>(i * 7);
   std::vector<std::uint32_t> pixels(kW * kH, 0);
   vimra::paint::PixelRect damage;

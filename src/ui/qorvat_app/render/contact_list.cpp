@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <unordered_map>
 
