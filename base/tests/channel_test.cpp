@@ -61,6 +61,22 @@ TEST(Channel, SenderGetsValueBackWhenReceiverGone) {
   EXPECT_EQ(*r.error(), 7);
 }
 
+TEST(Channel, ClosingGivesBackWhatWasNeverTakenAndRefusesLaterSends) {
+  auto [tx, rx] = channel<std::unique_ptr<int>>();
+  ASSERT_TRUE(tx.send(std::make_unique<int>(1)));
+  ASSERT_TRUE(tx.send(std::make_unique<int>(2)));
+  EXPECT_EQ(*rx.try_recv().value(), 1);
+  auto left = rx.close();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(*left.front(), 2);
+  EXPECT_TRUE(tx.is_closed());
+  auto refused = tx.send(std::make_unique<int>(3));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(*refused.error(), 3);
+  EXPECT_EQ(rx.try_recv().error(), RecvError::closed);
+  EXPECT_TRUE(rx.close().empty());
+}
+
 TEST(Channel, ManyProducersLoseNothing) {
   auto [tx, rx] = channel<int>();
   std::vector<std::thread> threads;

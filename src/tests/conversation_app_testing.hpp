@@ -69,9 +69,16 @@ class ConversationAppTest : public TickTest {
     yelb::DeviceVaultOptions options;
     options.device_id = filled(0xD1);
     h = yelb::open_memory_vault(store, options);
-    ASSERT_TRUE(h.vault->set_identity(filled(5)));
-    auto services = services_with_keys(clock, h.vault);
-    services->cache_store_for_identity(h.vault, filled(5));
+    open_app(h.vault);
+  }
+
+  // A new application over `vault`, bound to the test identity.
+  void open_app(const std::shared_ptr<yelb::DeviceVault>& vault) {
+    release_hold();
+    app.reset();
+    ASSERT_TRUE(vault->set_identity(filled(5)));
+    auto services = services_with_keys(clock, vault);
+    services->cache_store_for_identity(vault, filled(5));
     services->set_current_identity(filled(5));
     services->ensure_blob_key(blob_secret);
     app = make_test_app(std::move(services));

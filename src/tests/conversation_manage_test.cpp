@@ -10,6 +10,7 @@ namespace {
 
 using base::testing::filled;
 using conversation::MessageRow;
+using testing::filled;
 
 class ConversationManage : public testing::ConversationAppTest {
  protected:

@@ -3,7 +3,11 @@
 // posting side's refusals.
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
+#include <future>
+#include <latch>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +123,63 @@ TEST_F(MessageWriter, ThePostingSideRefusesWhatItCannotStore) {
   EXPECT_EQ(done[1].error, "vault not open");
   EXPECT_EQ(lines_starting("STORAGE: message persist REFUSED for conversation e0e0e0e0 ").size(), 1u);
   EXPECT_EQ(lines_starting("STORAGE: message persist SKIPPED \u2014 no storage (vault not open)").size(), 1u);
+  EXPECT_EQ(app->durable_writes->pending(), 0u);
+}
+
+// A waker that fails the first time, once the test lets it, and tells the test
+// of the next call.
+class FailingWaker : public vimra::EventLoopProxy {
+ public:
+  bool send_event(vimra::UserEvent) override {
+    if (calls_++ == 0) {
+      entered_.set_value();
+      go_.wait();
+      throw std::runtime_error("waker failed");
+    }
+    if (calls_ == 2) woken_again_.set_value();
+    return true;
+  }
+  std::promise<void> entered_;
+  std::latch go_{1};
+  std::promise<void> woken_again_;
+  std::atomic<int> calls_{0};
+};
+
+// A writer ended by an exception outside a persist: what it had not answered
+// is handed back, posted again by the drain, and the post finds the writer
+// gone, starts a new one and stores the rows once.
+TEST_F(MessageWriter, ADeadWriterIsReplacedAndWhatItHeldIsStoredOnce) {
+  using namespace std::chrono_literals;
+  auto waker = std::make_shared<FailingWaker>();
+  app->event_proxy = waker;
+  auto entered = waker->entered_.get_future();
+  auto woken_again = waker->woken_again_.get_future();
+
+  const auto first = with_rows(0xA0, {1});
+  ui::post_message_persist(*app, first, {1});
+  ASSERT_EQ(entered.wait_for(60s), std::future_status::ready);
+  // Queued while the writer is stuck waking the UI about the first.
+  conversation::Conversation& conv = conversation_of(kFriend);
+  add_row(kFriend, 2);
+  const conversation::Id32 token = conv.token;
+  ui::post_message_persist(*app, conv, {2});
+  const std::size_t before = h.service->seen().size();
+  waker->go_.count_down();
+  ASSERT_EQ(woken_again.wait_for(60s), std::future_status::ready);
+  EXPECT_EQ(lines_starting("STORAGE: message persist writer died \u2014 1 conversation(s) handed back").size(), 1u);
+  EXPECT_EQ(stored_rows(token), 0u);
+
+  ui::take_persist_done(*app);
+  app->message_writer.stop();
+  EXPECT_EQ(lines_starting("STORAGE: message persist writer was DEAD \u2014 respawning and retrying").size(), 1u);
+  EXPECT_EQ(stored_rows(token), 1u);
+  EXPECT_EQ(stored_rows(first.token), 1u);
+  std::size_t stores = 0;
+  const auto seen = h.service->seen();
+  for (std::size_t i = before; i < seen.size(); ++i) {
+    for (const auto& w : seen[i].writes) stores += w.key == pelkoro::catalog_key(token);
+  }
+  EXPECT_EQ(stores, 1u);
   EXPECT_EQ(app->durable_writes->pending(), 0u);
 }
 

@@ -103,6 +103,19 @@ class ReceiverHalf {
     return take_or_why_locked();
   }
 
+  // Closes the receiving end at once: later sends give their value back. What
+  // was queued and never taken comes back, so nothing slips in between.
+  auto close() {
+    decltype(state_->drop_receiver_locked()) left;
+    if (!state_) return left;
+    {
+      std::lock_guard lock(state_->mu);
+      left = state_->drop_receiver_locked();
+    }
+    state_.reset();
+    return left;
+  }
+
  protected:
   explicit ReceiverHalf(std::shared_ptr<State> s) : state_(std::move(s)) {}
 

@@ -33,6 +33,7 @@ void QorvatApp::close_path() {
   // The writers store what they still hold and end.
   message_writer.stop();
   conv_state_writer.stop();
+  chains_writer.stop();
   // The workers finish what they still hold; a write they raise on the way is waited for too.
   seal_worker.finish();
   braid_worker.finish();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <iterator>
 #include <utility>
 
 #include "logging/log.hpp"
@@ -51,40 +52,77 @@ Outcome persist(const Entry& e, std::string& error) {
   }
 }
 
+// Persists one entry and answers it when something waits for the answer;
+// whether it answered.
+bool serve_entry(Entry& e, MessageWriterStart& start) {
+  std::string error;
+  std::optional<std::string> answer;
+  std::optional<conversation::Id32> refused;
+  switch (persist(e, error)) {
+    case Outcome::stored:
+      if (start.services->clear_persist_failing()) {
+        logging::info("STORAGE: recovered \u2014 a message persist succeeded after an earlier failure");
+      }
+      break;
+    case Outcome::failed:
+      logging::info("STORAGE: async message persist failed: {}", {logging::LogValue::of_text(error)});
+      start.services->raise_persist_failing();
+      answer = error;
+      refused = e.conversation.token;
+      break;
+    case Outcome::panicked:
+      logging::info("STORAGE: message persist writer caught a PANIC \u2014 snapshot dropped, writer survives");
+      answer = "writer panicked";
+      break;
+  }
+  if (e.signals.empty() && !refused) return false;
+  (void)start.done.send(PersistDone{std::move(e.signals), std::move(answer), refused});
+  return true;
+}
+
+// A writer ended by an exception outside a persist: its requests are closed at
+// once, and every conversation it had not answered yet (in the batch it held,
+// or still queued) is answered as refused, so that the UI posts it again, to
+// a new writer.
+void hand_back(std::vector<Entry> unanswered, MessageWriterStart& start) {
+  Batch queued;
+  for (MessagePersistRequest& r : start.requests.close()) queued.add(std::move(r));
+  std::ranges::move(queued.entries, std::back_inserter(unanswered));
+  logging::info("STORAGE: message persist writer died \u2014 {} conversation(s) handed back to be posted again",
+                {logging::LogValue::of_unsigned(unanswered.size())});
+  for (Entry& e : unanswered) {
+    (void)start.done.send(PersistDone{std::move(e.signals), "writer died", e.conversation.token});
+  }
+  base::post_event(start.wake, kPersistDoneWake);
+}
+
 }  // namespace
 
 void message_persist_writer(MessageWriterStart start) {
-  while (auto first = start.requests.recv()) {
-    Batch batch;
-    batch.add(std::move(*first));
-    while (auto more = start.requests.try_recv()) batch.add(std::move(*more));
-    for (Entry& e : batch.entries) {
-      std::string error;
-      std::optional<std::string> answer;
-      std::optional<conversation::Id32> refused;
-      switch (persist(e, error)) {
-        case Outcome::stored:
-          if (start.services->clear_persist_failing()) {
-            logging::info("STORAGE: recovered \u2014 a message persist succeeded after an earlier failure");
-          }
-          break;
-        case Outcome::failed:
-          logging::info("STORAGE: async message persist failed: {}", {logging::LogValue::of_text(error)});
-          start.services->raise_persist_failing();
-          answer = error;
-          refused = e.conversation.token;
-          break;
-        case Outcome::panicked:
-          logging::info("STORAGE: message persist writer caught a PANIC \u2014 snapshot dropped, writer survives");
-          answer = "writer panicked";
-          break;
+  Batch batch;
+  std::size_t answered = 0;
+  try {
+    while (auto first = start.requests.recv()) {
+      batch.add(std::move(*first));
+      while (auto more = start.requests.try_recv()) batch.add(std::move(*more));
+      for (Entry& e : batch.entries) {
+        const bool woke = serve_entry(e, start);
+        ++answered;
+        if (woke) base::post_event(start.wake, kPersistDoneWake);
       }
-      if (!e.signals.empty() || refused) {
-        (void)start.done.send(PersistDone{std::move(e.signals), std::move(answer), refused});
-        base::post_event(start.wake, kPersistDoneWake);
-      }
+      // The tickets go with the batch: the count falls by the requests taken.
+      batch = Batch{};
+      answered = 0;
     }
-    // The tickets go with the batch: the count falls by the requests taken.
+  } catch (...) {
+    std::vector<Entry> unanswered(std::make_move_iterator(batch.entries.begin() + static_cast<std::ptrdiff_t>(answered)),
+                                  std::make_move_iterator(batch.entries.end()));
+    try {
+      hand_back(std::move(unanswered), start);
+    } catch (...) {
+      // Nothing more can be told; the requests are closed either way.
+      (void)start.requests.close();
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -25,7 +26,11 @@ DrainSteps program_drain_steps() {
                  DrainStep{"presence"}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
                  DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages"},
                  DrainStep{"chain_syncs"}, DrainStep{"braid_rx"}, DrainStep{"braid_tx"},
-                 DrainStep{"persist_done", [](QorvatApp& a, StatusCall&) { take_persist_done(a); }}},
+                 DrainStep{"persist_done",
+                           [](QorvatApp& a, StatusCall&) {
+                             take_persist_done(a);
+                             take_chains_stored(a);
+                           }}},
       .duties = {untimed("avatar_picker"), untimed("fleet_lock_set"), untimed("clock_consensus"),
                  untimed("wedged_ceremonies"), untimed("inbox_bind_attempts"), untimed("clock_reverify"),
                  untimed("avatar_fetch")},

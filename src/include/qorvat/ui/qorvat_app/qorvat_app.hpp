@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
@@ -116,6 +118,11 @@ class QorvatApp final : public vimra::host::Application,
   MessageWriterSlot message_writer;
   // The "conv_state" writer, started by the first state write.
   ConvStateWriterSlot conv_state_writer;
+  // The chains persist writer, started by the first chains posted; and the
+  // highest change counter of each friendship's chains known to be on disk
+  // (frames sent under a lane position above it could be forgotten by a crash).
+  ChainsWriterSlot chains_writer;
+  std::map<types::Id32, std::uint64_t> chains_durable;
   // Shift at the latest window event: a close with it held quits.
   bool shift_held = false;
   // Shift+Escape: the close that follows quits instead of hiding the window.

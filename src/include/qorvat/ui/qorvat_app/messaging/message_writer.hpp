@@ -7,6 +7,10 @@
 // is woken. A failure or an exception inside one persist ends only that
 // persist; a persist the vault refused is answered with its conversation's
 // token. Each request holds a durable-write ticket, dropped after its batch.
+// An exception outside a persist (a waker that throws, memory running out
+// between persists) ends the writer: it closes its requests and answers every
+// conversation it had not answered as refused ("writer died"), so that the UI
+// posts it again and the post finds the writer gone and starts a new one.
 
 #include <cstdint>
 #include <memory>

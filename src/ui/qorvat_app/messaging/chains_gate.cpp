@@ -1,0 +1,29 @@
+#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
+
+#include <algorithm>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vector<GatedSignal> gated) {
+  auto vault = app.services->store_for_identity();
+  if (!vault) return;
+  (void)app.chains_writer.post(ChainsPersistRequest{std::move(snapshot), std::move(vault), std::move(gated),
+                                                    DurableWrites::raise(app.durable_writes)},
+                               app.services);
+}
+
+void take_chains_stored(QorvatApp& app) {
+  for (const ChainsStored& s : app.chains_writer.take_stored()) {
+    std::uint64_t& durable = app.chains_durable[s.friendship_id];
+    durable = std::max(durable, s.change_counter);
+    logging::log_record(logging::Level::debug, "STORAGE: chains of {} stored at change {}",
+                        {logging::LogValue::of_text(base::to_hex(base::ByteView(s.friendship_id).first(4))),
+                         logging::LogValue::of_unsigned(s.change_counter)});
+  }
+}
+
+}  // namespace qorvat::ui

@@ -1,0 +1,134 @@
+#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
+
+#include <algorithm>
+#include <exception>
+#include <utility>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/types/chains_codec.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// One friendship of a batch: its newest snapshot, with the signals of every
+// request it stands for.
+struct ChainsEntry {
+  types::FriendshipChains chains;
+  std::shared_ptr<yelb::DeviceVault> vault;
+  std::vector<GatedSignal> gated;
+};
+
+struct ChainsBatch {
+  std::vector<ChainsEntry> entries;
+  // One per request taken; dropped with the batch.
+  std::vector<DurableWrites::Ticket> tickets;
+
+  void add(ChainsPersistRequest request) {
+    tickets.push_back(std::move(request.ticket));
+    const types::Id32 id = request.chains.friendship_id;
+    auto held = std::ranges::find_if(entries, [&](const ChainsEntry& e) { return e.chains.friendship_id == id; });
+    std::vector<GatedSignal> gated;
+    if (held != entries.end()) {
+      gated = std::move(held->gated);
+      entries.erase(held);
+    }
+    std::ranges::move(request.gated, std::back_inserter(gated));
+    entries.push_back(ChainsEntry{std::move(request.chains), std::move(request.vault), std::move(gated)});
+  }
+};
+
+std::string friendship_label(const types::Id32& id) { return base::to_hex(base::ByteView(id).first(4)); }
+
+void log_large_blob(const types::FriendshipChains& chains, std::size_t bytes) {
+  // The chains held here carry no plaintexts: those stay with the message code.
+  logging::info("CHAINS: blob for {} is {} bytes \u2014 {} pending, {} gap-buffered, {} lane(s), {} plaintext(s)",
+                {logging::LogValue::of_text(friendship_label(chains.friendship_id)), logging::LogValue::of_unsigned(bytes),
+                 logging::LogValue::of_unsigned(chains.pending_rows.size()),
+                 logging::LogValue::of_unsigned(chains.gap_buffer.size()),
+                 logging::LogValue::of_unsigned(chains.lane_count()), logging::LogValue::of_unsigned(0)});
+}
+
+// Puts each signal on its channel, in order; a closed channel drops its request.
+void release_gated(std::vector<GatedSignal>& gated) {
+  for (GatedSignal& signal : gated) {
+    std::visit([](auto& g) { (void)g.channel.send(std::move(g.request)); }, signal);
+  }
+}
+
+}  // namespace
+
+std::expected<void, yelb::YelbError> encode_chains_blob(const types::FriendshipChains& chains,
+                                                        yelb::DeviceVault& vault) {
+  auto blob = types::encode_friendship_chains(chains);
+  if (!blob) return std::unexpected(yelb::YelbError::vault("chains encode: " + blob.error()));
+  if (blob->size() > kChainsBlobLogBytes) log_large_blob(chains, blob->size());
+  return vault.put(storage::entry_key(storage::entry_names::chains, chains.friendship_id), *blob);
+}
+
+void chains_persist_writer(ChainsWriterStart start) {
+  while (auto first = start.requests.recv()) {
+    ChainsBatch batch;
+    batch.add(std::move(*first));
+    while (auto more = start.requests.try_recv()) batch.add(std::move(*more));
+    for (ChainsEntry& e : batch.entries) {
+      std::expected<void, yelb::YelbError> stored;
+      try {
+        stored = encode_chains_blob(e.chains, *e.vault);
+      } catch (const std::exception& ex) {
+        stored = std::unexpected(yelb::YelbError::vault(std::string("chains encode: ") + ex.what()));
+      }
+      if (stored) {
+        if (start.services->clear_persist_failing()) {
+          logging::info("STORAGE: recovered \u2014 a chains persist succeeded after an earlier failure");
+        }
+        (void)start.stored.send(ChainsStored{e.chains.friendship_id, e.chains.change_counter});
+        release_gated(e.gated);
+      } else {
+        logging::info(
+            "STORAGE CRITICAL: chains persist failed \u2014 withholding {} gated signal(s) (ACK/transmit): {}",
+            {logging::LogValue::of_unsigned(e.gated.size()),
+             logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
+        start.services->raise_persist_failing();
+      }
+      // The snapshot, its vault share and any signal withheld go with the entry.
+    }
+    // The tickets go with the batch: the count falls by the requests taken.
+  }
+}
+
+namespace {
+
+std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> chains_stored_channel() {
+  return base::channel<ChainsStored>();
+}
+
+}  // namespace
+
+ChainsWriterSlot::ChainsWriterSlot() : ChainsWriterSlot(chains_stored_channel()) {}
+
+ChainsWriterSlot::ChainsWriterSlot(std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> stored)
+    : stored_tx_(std::move(stored.first)), stored_rx_(std::move(stored.second)) {}
+
+bool ChainsWriterSlot::post(ChainsPersistRequest request, const std::shared_ptr<services::Services>& services) {
+  if (!requests_) {
+    auto [tx, rx] = base::channel<ChainsPersistRequest>();
+    requests_.emplace(std::move(tx));
+    thread_ = std::thread(chains_persist_writer, ChainsWriterStart{std::move(rx), stored_tx_, services});
+  }
+  return requests_->send(std::move(request)).has_value();
+}
+
+std::vector<ChainsStored> ChainsWriterSlot::take_stored() {
+  std::vector<ChainsStored> out;
+  while (auto s = stored_rx_.try_recv()) out.push_back(*s);
+  return out;
+}
+
+void ChainsWriterSlot::stop() {
+  requests_.reset();
+  if (thread_.joinable()) thread_.join();
+}
+
+}  // namespace qorvat::ui
