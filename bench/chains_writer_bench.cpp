@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include "base/testing/bytes.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/chains_codec.hpp"
@@ -14,10 +13,15 @@
 
 namespace {
 
-using base::testing::filled;
 using qorvat::network::status::AckSendRequest;
 namespace types = qorvat::types;
 namespace ui = qorvat::ui;
+
+types::Id32 filled(std::uint8_t v) {
+  types::Id32 id;
+  id.fill(v);
+  return id;
+}
 
 types::FriendshipChains chains_with_lanes(std::size_t lanes) {
   auto c = types::make_friendship_chains(filled(1), {filled(2), filled(3)}, {}, {}, {}, {}, {});

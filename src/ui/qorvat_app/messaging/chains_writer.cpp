@@ -1,6 +1,5 @@
 #include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -8,6 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/chains_codec.hpp"
+#include "qorvat/ui/qorvat_app/messaging/coalesced_batch.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -17,26 +17,9 @@ namespace {
 struct ChainsEntry {
   types::FriendshipChains chains;
   std::shared_ptr<yelb::DeviceVault> vault;
-  std::vector<GatedSignal> gated;
-};
+  std::vector<GatedSignal> signals;
 
-struct ChainsBatch {
-  std::vector<ChainsEntry> entries;
-  // One per request taken; dropped with the batch.
-  std::vector<DurableWrites::Ticket> tickets;
-
-  void add(ChainsPersistRequest request) {
-    tickets.push_back(std::move(request.ticket));
-    const types::Id32 id = request.chains.friendship_id;
-    auto held = std::ranges::find_if(entries, [&](const ChainsEntry& e) { return e.chains.friendship_id == id; });
-    std::vector<GatedSignal> gated;
-    if (held != entries.end()) {
-      gated = std::move(held->gated);
-      entries.erase(held);
-    }
-    std::ranges::move(request.gated, std::back_inserter(gated));
-    entries.push_back(ChainsEntry{std::move(request.chains), std::move(request.vault), std::move(gated)});
-  }
+  const types::Id32& key() const { return chains.friendship_id; }
 };
 
 std::string friendship_label(const types::Id32& id) { return base::to_hex(base::ByteView(id).first(4)); }
@@ -69,9 +52,12 @@ std::expected<void, yelb::YelbError> encode_chains_blob(const types::FriendshipC
 
 void chains_persist_writer(ChainsWriterStart start) {
   while (auto first = start.requests.recv()) {
-    ChainsBatch batch;
-    batch.add(std::move(*first));
-    while (auto more = start.requests.try_recv()) batch.add(std::move(*more));
+    CoalescedBatch<ChainsEntry> batch;
+    const auto add = [&](ChainsPersistRequest r) {
+      batch.add(ChainsEntry{std::move(r.chains), std::move(r.vault), std::move(r.gated)}, std::move(r.ticket));
+    };
+    add(std::move(*first));
+    while (auto more = start.requests.try_recv()) add(std::move(*more));
     for (ChainsEntry& e : batch.entries) {
       std::expected<void, yelb::YelbError> stored;
       try {
@@ -84,11 +70,11 @@ void chains_persist_writer(ChainsWriterStart start) {
           logging::info("STORAGE: recovered \u2014 a chains persist succeeded after an earlier failure");
         }
         (void)start.stored.send(ChainsStored{e.chains.friendship_id, e.chains.change_counter});
-        release_gated(e.gated);
+        release_gated(e.signals);
       } else {
         logging::info(
             "STORAGE CRITICAL: chains persist failed \u2014 withholding {} gated signal(s) (ACK/transmit): {}",
-            {logging::LogValue::of_unsigned(e.gated.size()),
+            {logging::LogValue::of_unsigned(e.signals.size()),
              logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
         start.services->raise_persist_failing();
       }

@@ -7,6 +7,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/storage/message_persist.hpp"
+#include "qorvat/ui/qorvat_app/messaging/coalesced_batch.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -17,24 +18,14 @@ struct Entry {
   conversation::Conversation conversation;
   std::shared_ptr<yelb::DeviceVault> vault;
   std::vector<std::uint64_t> signals;
+
+  const conversation::Id32& key() const { return conversation.token; }
 };
 
-struct Batch {
-  std::vector<Entry> entries;
-  // One per request taken; dropped with the batch.
-  std::vector<DurableWrites::Ticket> tickets;
-
-  void add(MessagePersistRequest request) {
-    tickets.push_back(std::move(request.ticket));
-    auto held = std::ranges::find_if(
-        entries, [&](const Entry& e) { return e.conversation.token == request.conversation.token; });
-    std::vector<std::uint64_t> signals;
-    if (held != entries.end()) {
-      signals = std::move(held->signals);
-      entries.erase(held);
-    }
-    signals.insert(signals.end(), request.signals.begin(), request.signals.end());
-    entries.push_back(Entry{std::move(request.conversation), std::move(request.vault), std::move(signals)});
+struct Batch : CoalescedBatch<Entry> {
+  void add(MessagePersistRequest r) {
+    CoalescedBatch::add(Entry{std::move(r.conversation), std::move(r.vault), std::move(r.signals)},
+                        std::move(r.ticket));
   }
 };
 
