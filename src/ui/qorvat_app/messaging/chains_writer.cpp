@@ -63,7 +63,7 @@ void chains_persist_writer(ChainsWriterStart start) {
       try {
         stored = encode_chains_blob(e.chains, *e.vault);
       } catch (const std::exception& ex) {
-        stored = std::unexpected(yelb::YelbError::vault(std::string("chains encode: ") + ex.what()));
+        stored = std::unexpected(yelb::YelbError::vault(std::string("chains persist: ") + ex.what()));
       }
       if (stored) {
         if (start.services->clear_persist_failing()) {
