@@ -15,6 +15,7 @@
 #include "pelkoro/keys.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
 
@@ -283,6 +284,12 @@ TEST_F(MessageWriterRetry, RefusedRowsAreStoredOnceAnyWriterWritesAgain) {
        [](ui::QorvatApp& a) {
          ui::persist_conv_state(a, 0);
          a.conv_state_writer.stop();
+       }},
+      {"a chains persist",
+       [](ui::QorvatApp& a) {
+         ui::persist_chains(a, types::make_friendship_chains(filled(0xF1), {filled(2), filled(3)}, {}, {}, {}, {}, {}),
+                            {});
+         a.chains_writer.stop();
        }},
   };
   std::int64_t time = 500;
