@@ -1,6 +1,7 @@
 #include "qorvat/storage/message_persist.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -23,18 +24,25 @@ yelb::YelbError table_error(pelkoro::TableError problem) {
 std::string table_label(const conversation::Id32& token) { return base::to_hex(base::ByteView(token).first(4)); }
 
 // Removes the records kept under an integer key equal to a row's time, one
-// write group each; any failure skips that key.
-void drop_integer_keys(pelkoro::ByteTable& table, const conversation::Conversation& c) {
-  auto listed = table.catalog(c.token);
-  if (!listed) return;
+// write group each; any failure skips that key. `listed` is the catalog when
+// nothing was written since it was read.
+void drop_integer_keys(pelkoro::ByteTable& table, const conversation::Conversation& c,
+                       std::optional<std::vector<pelkoro::PkValue>> listed) {
+  if (!listed) {
+    auto fresh = table.catalog(c.token);
+    if (!fresh) return;
+    listed = std::move(*fresh);
+  }
+  std::vector<std::uint64_t> integer;
+  for (const pelkoro::PkValue& pk : *listed) {
+    if (const auto* k = std::get_if<std::uint64_t>(&pk)) integer.push_back(*k);
+  }
+  // Tables written since rows took byte keys list none.
+  if (integer.empty()) return;
   std::set<std::uint64_t> times;
   for (const auto& r : c.rows) times.insert(static_cast<std::uint64_t>(r.timestamp));
-  std::vector<std::uint64_t> stale;
-  for (const pelkoro::PkValue& pk : *listed) {
-    const auto* k = std::get_if<std::uint64_t>(&pk);
-    if (k != nullptr && times.contains(*k)) stale.push_back(*k);
-  }
-  for (std::uint64_t k : stale) {
+  for (std::uint64_t k : integer) {
+    if (!times.contains(k)) continue;
     const pelkoro::RowWrite remove{pelkoro::PkValue(k), std::nullopt};
     (void)table.write_rows(c.token, std::span(&remove, 1));
   }
@@ -50,7 +58,8 @@ std::expected<RowPersistReport, yelb::YelbError> persist_conversation_snapshot(
   if (!table) return std::unexpected(table_error(table.error()));
 
   // More keys stored than rows held: the vault has rows this snapshot lacks.
-  if (auto listed = table->catalog(c.token); listed && listed->size() > c.rows.size()) {
+  auto listed = table->catalog(c.token);
+  if (listed && listed->size() > c.rows.size()) {
     log_info_values(
         "STORAGE: persist snapshot has {} row(s) but the durable table holds {} for conversation {} \u2014 RAM is "
         "missing rows the vault has (writing anyway; upserts can't erase)",
@@ -86,7 +95,9 @@ std::expected<RowPersistReport, yelb::YelbError> persist_conversation_snapshot(
                     {logging::LogValue::of_unsigned(report.written), logging::LogValue::of_unsigned(c.rows.size()),
                      logging::LogValue::of_unsigned(report.identical), display_to_string(table_label(c.token))});
   }
-  drop_integer_keys(*table, c);
+  std::optional<std::vector<pelkoro::PkValue>> unchanged;
+  if (writes.empty() && listed) unchanged = std::move(*listed);
+  drop_integer_keys(*table, c, std::move(unchanged));
   return report;
 }
 

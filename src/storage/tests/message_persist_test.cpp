@@ -135,6 +135,22 @@ TEST_F(MessagePersistTest, IntegerKeysOfHeldRowsAreRemovedAfterTheWrite) {
   EXPECT_TRUE(h.vault->get(pelkoro::row_key(conv.token, std::uint64_t{8}))->has_value());
 }
 
+TEST_F(MessagePersistTest, IntegerKeysOfHeldRowsAreRemovedWhenNothingElseIsWritten) {
+  add(7, "seven");
+  const RowKey key = message_row_key(conv.rows[0]);
+  const base::Bytes byte_key(key.begin(), key.end());
+  testing::seed_table(h.vault, conv.token,
+                      {{std::uint64_t{7}, testing::message_record("seven", 7, true)},
+                       {byte_key, stored_row_fields(conv.rows[0])}});
+  auto report = persist_conversation_snapshot(conv, h.vault);
+  ASSERT_TRUE(report);
+  EXPECT_EQ(report->written, 0u);
+  auto catalog = pelkoro::decode_catalog(**h.vault->get(pelkoro::catalog_key(conv.token)));
+  ASSERT_TRUE(catalog);
+  EXPECT_EQ(*catalog, (std::vector<pelkoro::PkValue>{byte_key}));
+  EXPECT_FALSE(h.vault->get(pelkoro::row_key(conv.token, std::uint64_t{7}))->has_value());
+}
+
 TEST_F(MessagePersistTest, AFailedCommitStoresNothing) {
   add(1, "one");
   add(2, "two");
