@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "pelkoro/keys.hpp"
+#include "primitives/blake3.hpp"
 #include "yelb/contexts.hpp"
 
 namespace pelkoro {
@@ -21,12 +22,14 @@ EntryKey catalog_key(const TableId& table) {
 }
 
 EntryKey row_key(const TableId& table, const PkValue& pk) {
+  // Every row of every table is keyed under one context: its key is made once.
+  static const primitives::Blake3DeriveContext context(kRowContext);
   base::Bytes material(8 + table.size());
   base::store_u64_be(material.data(), table.size());
   std::memcpy(material.data() + 8, table.data(), table.size());
   const base::Bytes key = pk_key_bytes(pk);
   material.insert(material.end(), key.begin(), key.end());
-  return yelb::derive_entry_key(kRowContext, material);
+  return yelb::derive_entry_key(context, material);
 }
 
 EntryKey table_named_key(const DeviceVault& vault, std::string_view name) { return vault.named_key(name); }
