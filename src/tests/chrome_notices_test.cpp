@@ -169,6 +169,7 @@ TEST_F(ChromeBackdropTest, TheAccentIsTheContactsLinkColourLitWhenOnline) {
   EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kLinkOffline, false}));
   app->contacts[kFriend].online = true;
   app->contacts[kFriend].ip = network::SocketAddr::v4({192, 168, 49, 7}, 4000);
+  app->contacts[kFriend].validated_path = types::ValidatedPath{*app->contacts[kFriend].ip, clock.monotonic_now()};
   app->chrome->accent_dirty = false;
   tick();
   EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kLinkDirect, true}));
@@ -206,6 +207,7 @@ TEST_F(ChromeBackdropTest, AConnectedCallShowsThePeersColourThenTheDefaultsRetur
   enter_friend();
   app->contacts[kFriend].online = true;
   app->contacts[kFriend].ip = network::SocketAddr::v4({203, 0, 113, 9}, 4000);
+  app->contacts[kFriend].validated_path = types::ValidatedPath{*app->contacts[kFriend].ip, clock.monotonic_now()};
   app->call = wave::WaveState{2, false, app->contacts[kFriend].identity_key, std::nullopt};
   tick();
   EXPECT_FALSE(app->chrome->backdrop);
@@ -239,26 +241,62 @@ TEST_F(ChromeBackdropTest, ACallWithSomeoneWhoIsNoContactTakesTheDefaultCallColo
   EXPECT_EQ(app->chrome->accent, (ChromeAccent{theme::kDefaultCallColour, true}));
 }
 
-TEST(LinkColours, KindsFollowTheAddressAndSiblingsGiveTheirBest) {
-  types::Contact c;
-  EXPECT_EQ(contact_link_kind(c), LinkKind::offline);
-  c.online = true;
-  EXPECT_EQ(contact_link_kind(c), LinkKind::no_address);
-  c.ip = network::SocketAddr::v4({192, 168, 49, 2}, 1);
-  EXPECT_EQ(contact_link_kind(c), LinkKind::direct);
-  c.ip = network::SocketAddr::v4({10, 1, 2, 3}, 1);
-  EXPECT_EQ(contact_link_kind(c), LinkKind::lan);
-  c.ip = network::SocketAddr::v4({8, 8, 8, 8}, 1);
-  EXPECT_EQ(contact_link_kind(c), LinkKind::reachable);
+// A contact's kind follows its online flag, its validated path and the
+// address it is reached at; a conversation with our own devices only shows the
+// best sibling that is not locked out.
+TEST(LinkColours, KindsFollowTheValidatedPathAndSiblingsGiveTheirBest) {
+  const auto validated = [](network::SocketAddr at, bool same_lan) {
+    types::Contact c;
+    c.online = true;
+    c.ip = at;
+    c.validated_path = types::ValidatedPath{at, std::chrono::steady_clock::time_point{}};
+    c.same_lan = same_lan;
+    return c;
+  };
+  types::Contact offline;
+  types::Contact relay_only;
+  relay_only.online = true;
+  relay_only.ip = network::SocketAddr::v4({8, 8, 8, 8}, 1);
+  types::Contact aged_out = validated(network::SocketAddr::v4({10, 0, 0, 9}, 1), true);
+  aged_out.validated_path->at.reset();
+  types::Contact v6 = validated(network::SocketAddr::v6({0x20, 0x01, 0x0d, 0xb8}, 1), false);
+  struct Case {
+    const char* what;
+    types::Contact contact;
+    LinkKind kind;
+    std::uint32_t colour;
+  };
+  const std::vector<Case> cases = {
+      {"offline", offline, LinkKind::offline, 0xFFFFFFFFu},
+      {"online, no validated path", relay_only, LinkKind::relay_only, 0xFF004BECu},
+      {"validated path aged out", aged_out, LinkKind::relay_only, 0xFF004BECu},
+      {"Wi-Fi Direct group, even on the same LAN", validated(network::SocketAddr::v4({192, 168, 49, 7}, 1), true),
+       LinkKind::direct, 0xFFC8FF01u},
+      {"same LAN", validated(network::SocketAddr::v4({10, 1, 2, 3}, 1), true), LinkKind::lan, 0xFFFF0000u},
+      {"IPv6, not the same LAN", v6, LinkKind::reachable, 0xFFFF00E4u},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(contact_link_kind(c.contact), c.kind);
+    EXPECT_EQ(contact_link_colour(std::vector<types::Contact>{c.contact}, c.contact, true), c.colour);
+  }
+  EXPECT_EQ(link_kind_colour(static_cast<LinkKind>(9)), 0xFFFF0000u) << "out of range: the LAN colour";
 
-  types::Contact sibling_a;
-  sibling_a.sibling = true;
-  types::Contact sibling_b = sibling_a;
-  sibling_b.online = true;
-  const std::vector<types::Contact> table = {c, sibling_a, sibling_b};
-  EXPECT_EQ(contact_link_colour(table, c, true), theme::kLinkReachable);
-  EXPECT_EQ(contact_link_colour(table, c, false), theme::kLinkNoAddress);
-  EXPECT_EQ(contact_link_colour(std::vector<types::Contact>{c}, c, false), theme::kLinkOffline);
+  // Our own entry with three siblings (offline, relay only, LAN) shows the LAN
+  // colour; a locked-out sibling is ignored; with no sibling, the LAN colour.
+  types::Contact own;
+  auto sibling = [](types::Contact c, bool locked) {
+    c.sibling = true;
+    c.locked_out = locked;
+    return c;
+  };
+  const types::Contact lan = validated(network::SocketAddr::v4({10, 1, 2, 3}, 1), true);
+  const std::vector<types::Contact> three = {own, sibling(offline, false), sibling(relay_only, false),
+                                             sibling(lan, false)};
+  EXPECT_EQ(contact_link_colour(three, own, false), theme::kLinkLan);
+  const std::vector<types::Contact> locked = {own, sibling(relay_only, false), sibling(lan, true)};
+  EXPECT_EQ(contact_link_colour(locked, own, false), theme::kLinkNoAddress);
+  EXPECT_EQ(contact_link_colour(std::vector<types::Contact>{own}, own, false), theme::kLinkLan);
 }
 
 }  // namespace

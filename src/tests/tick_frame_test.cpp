@@ -31,11 +31,11 @@ TEST_F(TickFrame, AnIdleTickAsksForNothingAndCounts) {
   EXPECT_FALSE(app->needs_redraw);
   EXPECT_FALSE(redraw_asked());
   EXPECT_TRUE(app->redraw_asks.empty());
-  // The pump's drain step, then both wholes, the pump's first.
-  ASSERT_EQ(app->step_times.size(), 3u);
-  EXPECT_EQ(app->step_times[0].label, "check_status_updates");
-  EXPECT_EQ(app->step_times[1].label, "advance_protocol (whole)");
-  EXPECT_EQ(app->step_times[2].label, "tick (whole)");
+  // The pump's steps from its first, then both wholes, the pump's first.
+  ASSERT_GE(app->step_times.size(), 3u);
+  EXPECT_EQ(app->step_times.front().label, "proto: presence");
+  EXPECT_EQ(app->step_times.end()[-2].label, "advance_protocol (whole)");
+  EXPECT_EQ(app->step_times.back().label, "tick (whole)");
 }
 
 TEST_F(TickFrame, NoPerfLineBeforeFiveSeconds) {
@@ -65,7 +65,10 @@ TEST_F(TickFrame, TenDirtyTicksASecondGiveOneProfileAfterThirtySeconds) {
   // A manual clock: every step takes no time, so no entry reaches the table.
   EXPECT_EQ(lines, std::vector<std::string>{"PERF: tick profile \u2014 10 ticks/s, ms per tick: "});
   EXPECT_EQ(app->perf_ticks, 10u);  // 30.1 s to 31 s
-  EXPECT_EQ(app->step_times.size(), 3u);  // emptied, then refilled by the later ticks
+  // Emptied, then refilled by the later ticks.
+  ASSERT_FALSE(app->step_times.empty());
+  EXPECT_EQ(app->step_times.front().label, "proto: presence");
+  EXPECT_EQ(app->step_times.back().label, "tick (whole)");
 }
 
 TEST_F(TickFrame, FortyDirtyTicksASecondStormEveryFiveSecondsAndNeverProfile) {

@@ -165,6 +165,53 @@ TEST_F(TogglesStep, HardLogsArmForADayAndReadBackAsWritten) {
   EXPECT_EQ(lines(), std::vector<std::string>{"SETTINGS: logs.hard disarmed (device-local, 24h self-expiry)"});
 }
 
+// Arming again while armed moves the deadline on and logs it; disarming when
+// already disarmed writes nothing but still clears the deadline.
+TEST_F(TogglesStep, HardLogsArmAgainMovesTheDeadlineAndADisarmedSwitchWritesNothing) {
+  constexpr std::int64_t kDay = 86'400 * qxd::OrvenTime::ticks_per_second;
+  ASSERT_TRUE(ensure_settings_loaded(*app));
+  Checkbox& box = pill(SettingsCheck::hard_logs);
+  click(box);
+  tick();
+  clock.advance(std::chrono::hours(2));
+  const std::int64_t later = qxd::OrvenTime::now(clock);
+  logging::clear_log();
+  click(box);
+  click(box);  // unticked and ticked again before the tick
+  tick();
+  EXPECT_EQ(logging::log_sink().hard_until(), later + kDay);
+  EXPECT_EQ(**stored().get_device("logs.hard"), QxdType::e(qxd::OrvenTime::e6(later)));
+  EXPECT_EQ(lines(), std::vector<std::string>{"SETTINGS: logs.hard armed (device-local, 24h self-expiry)"});
+
+  click(box);
+  tick();  // disarmed
+  logging::clear_log();
+  logging::set_log_hard_until(later + kDay);  // armed again by a path other than the switch
+  click(box);
+  click(box);  // still disarmed
+  tick();
+  EXPECT_EQ(logging::log_sink().hard_until(), 0);
+  EXPECT_TRUE(lines().empty());
+}
+
+// A key that follows the fleet again on this device is pinned anew by a
+// device-local switch and takes the new value.
+TEST_F(TogglesStep, ADeviceLocalSwitchRevivesAnEntryThatFollowedTheFleet) {
+  ASSERT_TRUE(ensure_settings_loaded(*app));
+  ASSERT_TRUE(app->settings->write_device("waves.voice_dsp", QxdType::u0(false), 1));
+  app->settings->remove_device("waves.voice_dsp", true, 2);
+  ASSERT_TRUE(app->settings->device_row("waves.voice_dsp")->linked);
+  Checkbox& box = *app->voice_processing_checkbox;
+  box.ticked = false;
+  click(box);
+  tick();
+  const storage::FleetSettings after = stored();
+  ASSERT_NE(after.device_row("waves.voice_dsp"), nullptr);
+  EXPECT_FALSE(after.device_row("waves.voice_dsp")->linked);
+  EXPECT_EQ(**after.get_device("waves.voice_dsp"), QxdType::u0(true));
+  EXPECT_EQ(lines(), std::vector<std::string>{"SETTINGS: waves.voice_dsp = true (device-local)"});
+}
+
 TEST_F(TogglesStep, TheAutoAttestSwitchAsksForTheHandleFirst) {
   Checkbox& box = *app->unattended_checkbox();
   app->proof_failed = true;

@@ -94,6 +94,15 @@ std::string render_digits(const std::vector<std::uint32_t>& reversed) {
 
 }  // namespace
 
+bool ends_in_unicode_space(std::string_view text) {
+  if (text.empty()) return false;
+  std::size_t start = text.size() - 1;
+  while (start > 0 && text.size() - start < 4 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
+  std::size_t len = 0;
+  const char32_t c = decode_at(text, start, len);
+  return start + len == text.size() && is_unicode_space(c);
+}
+
 void append_capitalised_word(std::string& out, std::uint32_t digit) {
   base::ensure(digit < kRadix, "word digit out of range");
   const std::string_view w = kWords[digit];

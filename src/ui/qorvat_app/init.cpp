@@ -17,6 +17,7 @@
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+#include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/curl_transport.hpp"
@@ -159,8 +160,9 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   carried_updates.clear();
   start_network(*this);
   if (!spawners.network_tick) {
-    spawners.network_tick = [](QorvatApp& app, bool) { sync::network_tick(app); };
+    spawners.network_tick = [](QorvatApp& app, std::optional<std::size_t> contact) { sync::network_tick(app, contact); };
   }
+  if (!spawners.device_add) spawners.device_add = spawn_device_add_worker;
   if (!spawners.clutch_keygen) {
     spawners.clutch_keygen = [this](const std::array<std::uint8_t, 32>& id) { return spawn_clutch_keygen(*this, id); };
   }

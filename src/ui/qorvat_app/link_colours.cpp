@@ -14,38 +14,37 @@ bool in_direct_group(const network::IpAddr& ip) {
   return o[0] == 192 && o[1] == 168 && o[2] == 49;
 }
 
-bool heard_on_lan(const types::Contact& contact) {
-  return std::ranges::any_of(contact.devices, [](const types::ContactDevice& d) { return d.lan_addr.has_value(); });
-}
-
 }  // namespace
 
 LinkKind contact_link_kind(const types::Contact& contact) {
   if (!contact.online) return LinkKind::offline;
-  if (!contact.ip) return LinkKind::no_address;
-  if (in_direct_group(contact.ip->ip)) return LinkKind::direct;
-  if (network::is_private_ip(contact.ip->ip) || heard_on_lan(contact)) return LinkKind::lan;
-  return LinkKind::reachable;
+  if (!contact.validated_path || !contact.validated_path->at) return LinkKind::relay_only;
+  if (contact.ip && in_direct_group(contact.ip->ip)) return LinkKind::direct;
+  return contact.same_lan ? LinkKind::lan : LinkKind::reachable;
 }
 
 std::uint32_t link_kind_colour(LinkKind kind) noexcept {
   switch (kind) {
-    case LinkKind::lan: return theme::kLinkLan;
     case LinkKind::direct: return theme::kLinkDirect;
     case LinkKind::reachable: return theme::kLinkReachable;
-    case LinkKind::no_address: return theme::kLinkNoAddress;
-    case LinkKind::offline: break;
+    case LinkKind::relay_only: return theme::kLinkNoAddress;
+    case LinkKind::offline: return theme::kLinkOffline;
+    case LinkKind::lan: break;
   }
-  return theme::kLinkOffline;
+  return theme::kLinkLan;
 }
 
-std::uint32_t contact_link_colour(std::span<const types::Contact> contacts, const types::Contact& contact, bool own) {
-  if (own) return link_kind_colour(contact_link_kind(contact));
+std::uint32_t contact_link_colour(std::span<const types::Contact> contacts, const types::Contact& contact,
+                                  bool has_remote) {
+  if (has_remote) return link_kind_colour(contact_link_kind(contact));
+  bool any = false;
   LinkKind best = LinkKind::offline;
   for (const types::Contact& c : contacts) {
-    if (c.sibling) best = std::min(best, contact_link_kind(c));
+    if (!c.sibling || c.locked_out) continue;
+    best = any ? std::min(best, contact_link_kind(c)) : contact_link_kind(c);
+    any = true;
   }
-  return link_kind_colour(best);
+  return link_kind_colour(any ? best : LinkKind::lan);
 }
 
 }  // namespace qorvat::ui

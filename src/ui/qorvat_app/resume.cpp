@@ -277,7 +277,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     info("UI: resumed to Ready from local session roots (pemv) \u2014 ZEMK announce + presence run in background");
     (void)lookup.query->query_tx().send(network::ResumeRoots{to_network_roots(roots)});
   }
-  network_tick(*this, false);
+  network_tick(*this, std::nullopt);
   logging::flush_log();
 }
 

@@ -34,12 +34,6 @@ bool spawn_avatar_pin_publish(QorvatApp& app, const base::Secret<32>& identity_s
   });
 }
 
-void start_device_add(QorvatApp& app, zemk::BindRequest candidate) {
-  if (!app.spawners.device_add) return;
-  app.device_add_busy = true;
-  app.spawners.device_add(app, std::move(candidate));
-}
-
 void spawn_next_pending_keygen(QorvatApp& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr || !app.spawners.clutch_keygen) return;
@@ -59,8 +53,8 @@ void spawn_next_pending_keygen(QorvatApp& app) {
   }
 }
 
-void network_tick(QorvatApp& app, bool open_conversation) {
-  if (app.spawners.network_tick) app.spawners.network_tick(app, open_conversation);
+void network_tick(QorvatApp& app, std::optional<std::size_t> contact) {
+  if (app.spawners.network_tick) app.spawners.network_tick(app, contact);
 }
 
 }  // namespace qorvat::ui

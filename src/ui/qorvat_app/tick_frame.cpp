@@ -6,12 +6,7 @@
 #include <string>
 
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/result_drains.hpp"
-#include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
-#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 #include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
@@ -22,8 +17,6 @@ constexpr float kProfileSecs = 30.0f;
 constexpr float kStormDirtyPerSec = 30.0f;
 constexpr float kProfileFloorMs = 0.1f;
 constexpr std::size_t kProfileEntries = 10;
-// A pump step that took longer than this stalled the interface.
-constexpr std::uint64_t kSlowStepMs = 50;
 
 // Rounded to the nearest integer (halves away from zero), saturated into u32.
 std::uint64_t rate_u32(float v) noexcept { return vimra::paint::round_sat<std::uint32_t>(v); }
@@ -118,32 +111,6 @@ void count_into_window(TickFields& f, base::Clock::Monotonic tick_start, bool di
                        logging::LogValue::of_text(profile_text(f.step_times, f.perf_ticks))});
   f.step_times.clear();
   restart_window(f, tick_start);
-}
-
-// Of the pump's steps, so far: presence, the network event drain, the query
-// results, the settings switches and the fleet push slot.
-bool advance_protocol(QorvatApp& app, base::Clock::Monotonic tick_start) {
-  bool changed = false;
-  presence_step(app, tick_start);
-
-  base::Clock& clock = app.clock();
-  const auto drain_start = clock.monotonic_now();
-  const bool drained = check_status_updates(app);
-  const auto drain_end = clock.monotonic_now();
-  if (const std::uint64_t ms = whole_ms(drain_start, drain_end); ms > kSlowStepMs) {
-    logging::info("PERF: {} took {}ms (UI thread)",
-                  {logging::LogValue::of_text("check_status_updates"), logging::LogValue::of_unsigned(ms)});
-  }
-  add_step_time(app, "check_status_updates", span_ms(drain_start, drain_end));
-  if (drained) {
-    note_redraw_request(app, redraw_code::kStatusDrain);
-    changed = true;
-  }
-
-  changed = take_query_results(app) || changed;
-  changed = toggles_step(app) || changed;
-  sync::take_fleet_push_completion(app);
-  return changed;
 }
 
 void check_compose_lines(QorvatApp& app, TickPass& pass) {

@@ -36,4 +36,7 @@ std::size_t count_capitalised_words(std::string_view phrase);
 // count_capitalised_words counts them. Only ASCII letters change case.
 std::vector<std::string> split_typed_words(std::string_view phrase);
 
+// Whether the text's last character is Unicode whitespace (a typed word is complete).
+bool ends_in_unicode_space(std::string_view text);
+
 }  // namespace zove

@@ -162,7 +162,8 @@ struct Step {
   }
 
   // Armed, the stored value is the arming time and the log writes straight
-  // through for 24 hours from it; disarmed, false.
+  // through for 24 hours from it; disarmed, false. A later deadline flushes
+  // what the log holds so far.
   void hard_logs() {
     auto& box = app.settings_checkbox(SettingsCheck::hard_logs);
     if (!box || !box->take_change()) return;
@@ -173,7 +174,8 @@ struct Step {
     }
     const bool armed = box->ticked;
     const std::int64_t now = qxd::OrvenTime::now(app.clock());
-    if (armed == (now < logging::log_sink().hard_until())) return;  // clicked back to how it stands
+    // Arming again moves the deadline on; disarming always clears it, and the
+    // write below finds nothing to change when it was disarmed already.
     logging::set_log_hard_until(armed ? now + kHardLogWindow : 0);
     device_local(*box, key::logs_hard, false,
                  armed ? qxd::QxdType::e(qxd::OrvenTime::e6(now)) : qxd::QxdType::u0(false),

@@ -82,10 +82,23 @@ bool ping_contact(const types::Contact& c, bool first_contact, base::Sender<Ping
   return sent;
 }
 
-void ping_due_contacts(QorvatApp& app, Monotonic now) {
+// A validated path counts as direct for 120 s.
+void age_validated_path(types::Contact& c, Monotonic now) {
+  if (!c.validated_path || !c.validated_path->at) return;
+  if (now >= *c.validated_path->at && now - *c.validated_path->at >= std::chrono::seconds(120)) {
+    c.validated_path->at.reset();
+  }
+}
+
+void ping_due_contacts(QorvatApp& app, Monotonic now, std::optional<std::size_t> only) {
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    if (!only || *only == i) age_validated_path(app.contacts[i], now);
+  }
   if (!app.network_requests) return;
   std::size_t pinged = 0;
-  for (types::Contact& c : app.contacts) {
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    types::Contact& c = app.contacts[i];
+    if (only && *only != i) continue;
     if (!has_remote(app, c) || !ping_due(app, c, now)) continue;
     c.last_ping_at = now;
     c.ping_backoff = static_cast<std::uint8_t>(std::min<int>(c.ping_backoff + 1, kMaxBackoff));
@@ -130,8 +143,8 @@ std::chrono::seconds ping_interval(std::uint8_t backoff) {
   return std::chrono::seconds(60) * (1 << std::min(backoff, kMaxBackoff));
 }
 
-void network_tick(QorvatApp& app) {
-  ping_due_contacts(app, app.clock().monotonic_now());
+void network_tick(QorvatApp& app, std::optional<std::size_t> only) {
+  ping_due_contacts(app, app.clock().monotonic_now(), only);
   send_lan_beacon(app);
   open_house(app);
 }

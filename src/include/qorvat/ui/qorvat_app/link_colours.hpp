@@ -1,6 +1,6 @@
 #pragma once
-// How a contact is reached, as the accent colours show it: its link kind and
-// the colour of each kind.
+// How a contact is reached, as the accent colours and the ring tiers show it:
+// its link kind and the colour of each kind.
 
 #include <cstdint>
 #include <span>
@@ -10,18 +10,21 @@
 namespace qorvat::ui {
 
 // Best first; the values order the kinds.
-enum class LinkKind : std::uint8_t { lan = 0, direct = 1, reachable = 2, no_address = 3, offline = 4 };
+enum class LinkKind : std::uint8_t { lan = 0, direct = 1, reachable = 2, relay_only = 3, offline = 4 };
 
-// Offline when not online; online without a known address; an address in the
-// Wi-Fi Direct group range (192.168.49.0/24); a private address or a device
-// heard on the LAN; any other address.
+// Offline when not online; relay only while no direct path is validated; over
+// a validated path, the Wi-Fi Direct group (IPv4 192.168.49.0/24) when the
+// current address lies in it, else the LAN when the path is on the same LAN,
+// else a direct path elsewhere.
 LinkKind contact_link_kind(const types::Contact& contact);
 
-// The accent colour of a link kind (canvas form).
+// The colour of a link kind (canvas form); a value outside the kinds gives the LAN colour.
 std::uint32_t link_kind_colour(LinkKind kind) noexcept;
 
-// The colour of the contact's own link kind when `own` is set; otherwise of the
-// best link kind among the sibling contacts (offline when there is none).
-std::uint32_t contact_link_colour(std::span<const types::Contact> contacts, const types::Contact& contact, bool own);
+// With `has_remote` (the contact's conversation has someone besides us), the
+// colour of the contact's own kind; otherwise of the best kind among the
+// sibling devices not locked out, the LAN colour when there is none.
+std::uint32_t contact_link_colour(std::span<const types::Contact> contacts, const types::Contact& contact,
+                                  bool has_remote);
 
 }  // namespace qorvat::ui

@@ -41,6 +41,7 @@
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_state.hpp"
+#include "qorvat/ui/qorvat_app/protocol/protocol_state.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
@@ -91,6 +92,7 @@ class QorvatApp final : public vimra::host::Application,
                         public LogViewerFields,
                         public ScreenResultFields,
                         public PairingFields,
+                        public ProtocolFields,
                         public FrameFields,
                         public LaunchFields,
                         public InputFields,

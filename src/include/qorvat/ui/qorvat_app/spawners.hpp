@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "base/secret.hpp"
 #include "qorvat/types/clutch_keys.hpp"
@@ -24,11 +25,12 @@ struct Spawners {
   // progress cell its worker writes (init fills it with the keygen worker).
   std::function<std::shared_ptr<types::KeygenProgress>(const std::array<std::uint8_t, 32>& contact_id)> clutch_keygen;
   // One reachability cycle of the network: pings, traversal, doorbells, proof retransmits.
-  std::function<void(QorvatApp& app, bool open_conversation)> network_tick;
+  // Over every contact, or only over the one at the index.
+  std::function<void(QorvatApp& app, std::optional<std::size_t> contact)> network_tick;
   // Republishes the avatar's wall blob under the current preferred name (the
   // avatar code's job); empty until the program has it.
   std::function<void(QorvatApp& app, const std::array<std::uint8_t, 64>& pin)> avatar_republish;
-  // Adds the device of an approved join request to the fleet.
+  // Adds the device of an approved join request to the fleet (init: spawn_device_add_worker).
   std::function<void(QorvatApp& app, zemk::BindRequest candidate)> device_add;
 };
 
@@ -42,11 +44,7 @@ bool spawn_avatar_pin_publish(QorvatApp& app, const base::Secret<32>& identity_s
 // device of ours owns. Needs this device's keys.
 void spawn_next_pending_keygen(QorvatApp& app);
 
-// Starts adding the candidate's device to the fleet, when the program can;
-// device_add_busy is set while it runs.
-void start_device_add(QorvatApp& app, zemk::BindRequest candidate);
-
 // Runs one reachability cycle, when the program has one.
-void network_tick(QorvatApp& app, bool open_conversation);
+void network_tick(QorvatApp& app, std::optional<std::size_t> contact);
 
 }  // namespace qorvat::ui

@@ -51,8 +51,4 @@ void drain_durable_writes(QorvatApp& app);
 // device already holds it for that conversation; whether it took it now.
 bool claim_attention(QorvatApp& app);
 
-// The presence step's instants: it ran at `now`, and on the Ready,
-// Conversation and Settings screens it refreshes every 45 s.
-void presence_step(QorvatApp& app, base::Clock::Monotonic now);
-
 }  // namespace qorvat::ui

@@ -108,6 +108,8 @@ class Services {
   // The fleet key the rest of the program reads.
   zemk::FleetKeyHolder& fleet_key() const { return *fleet_key_; }
   const std::shared_ptr<zemk::FleetKeyHolder>& fleet_key_holder() const { return fleet_key_; }
+  // Set while a fleet key job publishes; the jobs share it so one publishes at a time.
+  const zemk::InFlightFlag& fleet_key_in_flight() const { return fleet_key_in_flight_; }
 
   // The Wi-Fi Direct state (open house, group, status, events).
   network::WfdState& wfd() const { return *wfd_; }
@@ -147,6 +149,7 @@ class Services {
  private:
   base::Clock& clock_;
   const std::shared_ptr<zemk::FleetKeyHolder> fleet_key_ = std::make_shared<zemk::FleetKeyHolder>();
+  const zemk::InFlightFlag fleet_key_in_flight_ = zemk::make_in_flight_flag();
   const std::unique_ptr<network::WfdState> wfd_ = std::make_unique<network::WfdState>();
   const std::unique_ptr<network::wire::PairingSlots> pairing_ = std::make_unique<network::wire::PairingSlots>();
   const std::unique_ptr<wave::AudioPendingSlots> audio_pending_ = std::make_unique<wave::AudioPendingSlots>();

@@ -70,6 +70,14 @@ struct CeremonyRound {
   friend bool operator==(const CeremonyRound&, const CeremonyRound&) = default;
 };
 
+// A direct path to a contact that answered a probe.
+struct ValidatedPath {
+  network::SocketAddr addr;
+  std::optional<std::chrono::steady_clock::time_point> at;  // none once it aged out
+
+  friend bool operator==(const ValidatedPath&, const ValidatedPath&) = default;
+};
+
 struct Contact {
   // Identity.
   std::array<std::uint8_t, 32> id{};                   // fixed when the contact is created
@@ -146,6 +154,10 @@ struct Contact {
   std::uint8_t ping_backoff = 0;
   // Runtime only: since when the network tick probes whether the contact is reachable.
   std::optional<std::chrono::steady_clock::time_point> reachability_probe_at;
+  // Runtime only: the direct path a probe answer validated and when (the network
+  // tick clears the instant 120 s later), and whether that path is on our LAN.
+  std::optional<ValidatedPath> validated_path;
+  bool same_lan = false;
 
   friend bool operator==(const Contact&, const Contact&) = default;
 };

@@ -7,7 +7,9 @@
 // to the network thread and as log lines.
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace qorvat::ui {
 class QorvatApp;
@@ -21,7 +23,9 @@ double unit_draw(QorvatApp& app);
 // The ping interval before jitter: 60 s doubled per back-off step, up to 6 steps.
 std::chrono::seconds ping_interval(std::uint8_t backoff);
 
-// One cycle over every contact.
-void network_tick(QorvatApp& app);
+// One cycle over every contact, or only over the contact at index `only`
+// (pings and the path ageing; the beacon and the open house in either case).
+// A contact's validated path stops counting 120 s after it was validated.
+void network_tick(QorvatApp& app, std::optional<std::size_t> only = std::nullopt);
 
 }  // namespace qorvat::ui::sync

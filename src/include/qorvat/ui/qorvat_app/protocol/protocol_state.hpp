@@ -1,0 +1,54 @@
+#pragma once
+// What the protocol pump's steps keep between ticks: the presence timers, the
+// link colours last seen, the own-display flag the ceremony raises, and the
+// add-device screen's typing state with its result channel.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "qorvat/ui/qorvat_app/network_state.hpp"
+#include "zemk/fleet_join.hpp"
+
+namespace qorvat::ui {
+
+// The presence screens: Ready, a conversation, the Fleet page of the settings.
+enum class PresenceMode : std::uint8_t { ready = 0, conversation = 1, fleet_page = 2 };
+
+// What the typed words are matched against for one pending join request, in
+// the order of `join_candidates`.
+struct JoinWords {
+  std::string name;                // the requesting device's two-word name
+  std::vector<std::string> words;  // its pairing words, lower case (none without our seed)
+};
+
+struct ProtocolFields {
+  // Presence: armed while the last tick was on a presence screen, in `presence_mode`.
+  bool presence_armed = false;
+  PresenceMode presence_mode = PresenceMode::ready;
+  std::optional<base::Clock::Monotonic> last_network_tick;
+  // The last LAN beacon asked for here, or the last tick on a presence screen.
+  std::optional<base::Clock::Monotonic> last_beacon;
+
+  // Every contact's link colour on the last tick, in contact order.
+  std::vector<std::uint32_t> contact_link_colours;
+
+  // Raised when a ceremony with one of our devices completed; the next tick grows the fan-out.
+  bool newly_egged_sibling = false;
+
+  // The add-device screen: the words box text last matched, the typed word
+  // shown as wrong, the status line, the words of each pending request.
+  std::string typed_words;
+  std::optional<std::string> wrong_word;
+  std::string add_device_status;
+  std::vector<JoinWords> join_words;
+  // An attempt's device is bound; the attempt came from a listed request.
+  bool device_bound = false;
+  bool device_add_from_request = false;
+  // What the add-device workers report.
+  ResultChannel<zemk::FleetDeviceEvent> device_add_results = ResultChannel<zemk::FleetDeviceEvent>::make();
+};
+
+}  // namespace qorvat::ui

@@ -1,0 +1,63 @@
+#pragma once
+// The protocol pump's steps, each run once per tick in a fixed order by
+// advance_protocol (tick_frame.hpp), each timed into the step profile under its
+// label; the codes of the places in them that ask for a redraw.
+
+#include <cstdint>
+#include <string_view>
+
+#include "base/clock.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+namespace redraw_code {
+inline constexpr std::uint32_t kRefoldAdopt = 196;
+inline constexpr std::uint32_t kRefoldSpine = 200;
+inline constexpr std::uint32_t kRefoldSends = 204;
+// kStatusDrain = 212 (tick_frame.hpp)
+inline constexpr std::uint32_t kRingTiers = 225;
+inline constexpr std::uint32_t kClutchKeygens = 233;
+inline constexpr std::uint32_t kClutchEncaps = 241;
+inline constexpr std::uint32_t kClutchDecaps = 244;
+inline constexpr std::uint32_t kClutchCeremonies = 247;
+inline constexpr std::uint32_t kQueryResult = 314;
+inline constexpr std::uint32_t kSearchResult = 318;
+inline constexpr std::uint32_t kDeviceAddResult = 404;
+inline constexpr std::uint32_t kIdeasResult = 409;
+inline constexpr std::uint32_t kDiagnosticsResult = 437;
+inline constexpr std::uint32_t kAddDeviceWords = 702;
+inline constexpr std::uint32_t kJoinResults = 753;
+inline constexpr std::uint32_t kRosterPulls = 778;
+inline constexpr std::uint32_t kServiceNotices = 840;
+inline constexpr std::uint32_t kSuccession = 891;
+inline constexpr std::uint32_t kFriendFold = 1008;
+inline constexpr std::uint32_t kOwnFold = 1058;
+inline constexpr std::uint32_t kFleetKeyFlows = 1141;
+}  // namespace redraw_code
+
+// Writes "PERF: {} took {}ms (UI thread)" when the span is over 50 whole milliseconds.
+void log_if_slow(std::string_view label, base::Clock::Monotonic from, base::Clock::Monotonic to);
+
+// Step 1, "proto: presence": on the presence screens a network tick on entry
+// and every 30 s (for the open conversation's contact only on the Conversation
+// screen); elsewhere, while online, a LAN beacon every 20 s counted from the
+// last beacon or the last tick on a presence screen.
+void presence_step(QorvatApp& app, base::Clock::Monotonic now);
+
+// Step 6, "proto: ring tiers": every contact's link colour; true (and a redraw
+// asked) when the list differs from the last tick's.
+bool ring_tiers_step(QorvatApp& app);
+
+// Step 13, "proto: settle_self_display": the own entries' name and avatar, and
+// one fan-out grow when a ceremony with a sibling device completed.
+void self_display_step(QorvatApp& app);
+
+// Step 14, "proto: drains": the query answers and the add-device results.
+bool drains_step(QorvatApp& app);
+
+// Step 16, "proto: flows": the add-device words check, the fleet push completion.
+bool flows_step(QorvatApp& app);
+
+}  // namespace qorvat::ui

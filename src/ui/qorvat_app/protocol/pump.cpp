@@ -1,0 +1,107 @@
+// The protocol pump: its steps in their order, each timed into the step
+// profile, the slow ones logged, and the redraw asks collected into one result.
+
+#include <cstdint>
+#include <string_view>
+
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
+#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/tick_frame.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using Monotonic = base::Clock::Monotonic;
+
+// A step that took longer than this stalled the interface.
+constexpr std::uint64_t kSlowStepMs = 50;
+
+struct Pump {
+  QorvatApp& app;
+  base::Clock& clock;
+  bool changed = false;
+
+  Monotonic now() const { return clock.monotonic_now(); }
+
+  void record(std::string_view label, Monotonic from, Monotonic to) { add_step_time(app, label, span_ms(from, to)); }
+
+  // Records the span from `from` to now under `label`, logging it when slow.
+  void timed(std::string_view label, Monotonic from) {
+    const Monotonic to = now();
+    log_if_slow(label, from, to);
+    record(label, from, to);
+  }
+
+  void ask(bool asked, std::uint32_t site) {
+    if (!asked) return;
+    note_redraw_request(app, site);
+    changed = true;
+  }
+};
+
+}  // namespace
+
+void log_if_slow(std::string_view label, Monotonic from, Monotonic to) {
+  const std::uint64_t ms = whole_ms(from, to);
+  if (ms <= kSlowStepMs) return;
+  logging::log_record(logging::Level::info, "PERF: {} took {}ms (UI thread)",
+                      {logging::LogValue::of_text(std::string(label)), logging::LogValue::of_unsigned(ms)});
+}
+
+bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
+  Pump p{app, app.clock()};
+  const Monotonic t0 = p.now();
+
+  presence_step(app, tick_start);
+  p.record("proto: presence", t0, p.now());
+
+  // The phonebook harvest times only its peer-store harvest; the refold's
+  // label spans both steps. Their work comes with the phonebook's adoption.
+  const Monotonic harvest_start = p.now();
+  p.timed("phonebook-harvest", p.now());
+  p.record("proto: refold+spine+refetch", harvest_start, p.now());
+
+  const Monotonic status_start = p.now();
+  const Monotonic drain_start = p.now();
+  p.ask(check_status_updates(app), redraw_code::kStatusDrain);
+  p.timed("check_status_updates", drain_start);
+  p.record("proto: status (timed)", status_start, p.now());
+
+  const Monotonic rings_start = p.now();
+  p.ask(ring_tiers_step(app), redraw_code::kRingTiers);
+  p.record("proto: ring tiers", rings_start, p.now());
+
+  // The ceremony's pickups: each timed under its label until the ceremony
+  // steps take their results here; the tick takes them in meanwhile.
+  const Monotonic clutch_start = p.now();
+  for (std::string_view label : {"check_clutch_keygens", "spawn_next_pending_keygen", "check_clutch_kem_encaps",
+                                 "check_clutch_kem_decaps", "check_clutch_ceremonies"}) {
+    p.timed(label, p.now());
+  }
+  p.record("proto: clutch drains (timed)", clutch_start, p.now());
+
+  const Monotonic self_start = p.now();
+  self_display_step(app);
+  p.record("proto: settle_self_display", self_start, p.now());
+
+  const Monotonic drains_start = p.now();
+  p.changed = drains_step(app) || p.changed;
+  p.record("proto: drains", drains_start, p.now());
+
+  const Monotonic toggles_start = p.now();
+  p.changed = toggles_step(app) || p.changed;
+  p.record("proto: toggles", toggles_start, p.now());
+
+  const Monotonic flows_start = p.now();
+  p.changed = flows_step(app) || p.changed;
+  p.record("proto: flows", flows_start, p.now());
+
+  app.needs_redraw = app.needs_redraw || p.changed;
+  return p.changed;
+}
+
+}  // namespace qorvat::ui
