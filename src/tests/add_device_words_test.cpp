@@ -83,6 +83,8 @@ TEST(TypedWords, WithNoRequestEachWordMustBeListed) {
       {"WorkKidLong ", waiting, std::nullopt},
       {"work kidd long", "'kidd' isn't one of the words", "kidd"},
       {"work lon ", "'lon' isn't one of the words", "lon"},
+      {"work lon\u3000", "'lon' isn't one of the words", "lon"},  // any Unicode space ends a word
+      {"work kid\u00A0", waiting, std::nullopt},
       {"work zzq", "'zzq' isn't one of the words", "zzq"},
   };
   for (const Case& c : cases) {

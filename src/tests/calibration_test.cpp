@@ -32,6 +32,7 @@ class CalibrationIntake : public testing::ConversationAppTest {
 };
 
 TEST_F(CalibrationIntake, AResultIsStoredAndTheListRebuilt) {
+  tick();  // the first picture: the contacts' link colours
   auto tx = start();
   EXPECT_FALSE(tick()) << "nothing yet";
   EXPECT_TRUE(app->calibration_receiver);

@@ -91,6 +91,31 @@ TEST_F(NetworkTick, PingsBackOffByDoublingUpToSixSteps) {
   EXPECT_EQ(app->contacts[0].ping_backoff, 6) << "capped";
 }
 
+// The one-contact form pings that contact alone; a validated path stops
+// counting 120 s after it was validated, for the contacts the cycle covers.
+TEST_F(NetworkTick, TheOneContactFormPingsAndAgesOnlyThatContact) {
+  const base::Clock::Monotonic start = clock.monotonic_now();
+  for (std::uint8_t tag : {7, 8}) {
+    types::Contact& c = add_friend(tag, SocketAddr::v4({203, 0, 113, tag}, 4383));
+    c.validated_path = types::ValidatedPath{*c.ip, start};
+  }
+  sync::network_tick(*app, 1);
+  auto sent = pings();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].addr, *app->contacts[1].ip);
+
+  clock.advance(119s);
+  sync::network_tick(*app, 1);
+  EXPECT_TRUE(app->contacts[1].validated_path->at) << "119 s: still direct";
+  clock.advance(1s);
+  sync::network_tick(*app, 1);
+  EXPECT_FALSE(app->contacts[1].validated_path->at);
+  EXPECT_EQ(app->contacts[1].validated_path->addr, *app->contacts[1].ip) << "the address stays";
+  EXPECT_EQ(app->contacts[0].validated_path->at, start) << "not covered by this cycle";
+  network_tick(*app);
+  EXPECT_FALSE(app->contacts[0].validated_path->at);
+}
+
 TEST_F(NetworkTick, OurselvesAndAPingInTheFutureAreNotPinged) {
   types::Contact& self = add_friend(4, SocketAddr::v4({203, 0, 113, 1}, 4383));
   self.identity_key = *types::party_id(app->identity, false);
