@@ -2,6 +2,8 @@
 // An application driven tick by tick on a manual clock, with a window that
 // records redraw requests; the log is read back from the sandbox.
 
+#include <gtest/gtest.h>
+
 #include "app_doubles.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
@@ -9,6 +11,7 @@
 #include "vimra/fake_shell.hpp"
 #include "vimra/text/embedded_faces.hpp"
 #include "vimra/text/renderer.hpp"
+#include "yelb/memory_vault.hpp"
 
 namespace qorvat::testing {
 
@@ -60,6 +63,21 @@ class TickTest : public base::testing::SandboxTest {
   }
 
   bool tick() { return app->tick(ctx); }
+  // A fresh memory vault bound to an identity (0x02..), given to the application as its storage.
+  yelb::MemoryVaultHandle attach_memory_vault() {
+    yelb::MemoryVaultHandle vault = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+    std::array<std::uint8_t, 32> identity;
+    identity.fill(0x02);
+    EXPECT_TRUE(vault.vault->set_identity(identity));
+    app->storage = vault.vault;
+    return vault;
+  }
+  // Gives the application the network thread's request senders; their receivers come back.
+  network::status::NetworkRequestReceivers attach_network_requests() {
+    auto [senders, receivers] = network::status::network_request_channels();
+    app->network_requests.emplace(std::move(senders));
+    return std::move(receivers);
+  }
   // The session of a test identity: seed 0x01.., binding 0x02.., handle hash 0x03...
   static ui::SessionRoots test_roots() {
     ui::SessionRoots roots;

@@ -22,9 +22,7 @@ class ChainSyncPush : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    auto [senders, receivers] = network::status::network_request_channels();
-    app->network_requests.emplace(std::move(senders));
-    requests.emplace(std::move(receivers));
+    requests.emplace(attach_network_requests());
     app->fleet_epoch_seal = ::zemk::FleetEpochSeal{7, base::Secret<32>(filled(0x5E))};
     app->services->fleet_key().set(base::Secret<32>(filled(0xF1)));
     auto [tx, rx] = base::channel<ChainSyncBatch>();

@@ -20,9 +20,7 @@ class NetworkTick : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    auto [senders, receivers] = network::status::network_request_channels();
-    app->network_requests.emplace(std::move(senders));
-    requests.emplace(std::move(receivers));
+    requests.emplace(attach_network_requests());
     app->identity.user_identity_seed = base::Secret<32>(Key32{0x11});
     app->ui_random = [] { return std::uint64_t{0}; };  // no jitter: half the interval
   }

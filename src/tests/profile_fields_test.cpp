@@ -26,9 +26,7 @@ class ProfileFields : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    vault = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
-    ASSERT_TRUE(vault.vault->set_identity(filled(0x02)));
-    app->storage = vault.vault;
+    vault = attach_memory_vault();
   }
   void stored(std::vector<GlobalsRow> globals) {
     for (auto& g : globals) g.updated = 1;

@@ -28,9 +28,7 @@ class ProtocolPump : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    auto [senders, receivers] = network::status::network_request_channels();
-    app->network_requests.emplace(std::move(senders));
-    requests.emplace(std::move(receivers));
+    requests.emplace(attach_network_requests());
     app->identity.user_identity_seed = base::Secret<32>(filled(0x11));
     app->ui_random = [] { return std::uint64_t{0}; };
     app->spawners.network_tick = [this](QorvatApp&, std::optional<std::size_t> contact) {

@@ -22,9 +22,7 @@ class SelfDisplay : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    vault = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
-    ASSERT_TRUE(vault.vault->set_identity(filled(0x02)));
-    app->storage = vault.vault;
+    vault = attach_memory_vault();
     app->identity.user_identity_seed = base::Secret<32>(filled(0x11));
     ASSERT_TRUE(ensure_settings_loaded(*app));
     const types::Id32 ours = *types::party_id(app->identity, false);

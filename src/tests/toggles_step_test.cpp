@@ -24,9 +24,7 @@ class TogglesStep : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    vault = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
-    ASSERT_TRUE(vault.vault->set_identity(filled(0x02)));
-    app->storage = vault.vault;
+    vault = attach_memory_vault();
     for (auto& box : app->settings_checkboxes) box.emplace(app->hit_ids.next());
     app->voice_processing_checkbox.emplace(app->hit_ids.next());
     app->handle_confirm_box.emplace(app->hit_ids.next());
