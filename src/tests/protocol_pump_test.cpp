@@ -120,6 +120,22 @@ TEST_F(ProtocolPump, TheResultIsTrueOnlyOnATickWhereAStepAsked) {
   EXPECT_FALSE(app->needs_redraw);
 }
 
+// A contact whose link flaps on every tick, 60 ticks a second: after five
+// seconds the storm line names the ring tiers' code.
+TEST_F(ProtocolPump, AColourFlappingEveryTickIsReportedAsAStormAtItsCode) {
+  add_friend(0x20);
+  for (int i = 0; i <= 5 * 60; ++i) {
+    app->contacts[0].online = i % 2 == 0;
+    tick();
+    clock.advance(std::chrono::microseconds(16'667));
+  }
+  const auto storms = testing::log_lines_starting("PERF: redraw storm");
+  ASSERT_EQ(storms.size(), 1u);
+  EXPECT_TRUE(storms[0].ends_with("asked at lines [225]")) << storms[0];
+  EXPECT_EQ(app->perf_ticks, 0u) << "the window restarted at the storm";
+  EXPECT_TRUE(app->redraw_asks.empty());
+}
+
 // Ready with 1,000 contacts and nothing happening, ticked only at the instants
 // the wake-up policy gives: nothing is redrawn and the network ticks keep
 // their 30 to 45 s rhythm.
