@@ -67,7 +67,7 @@ TEST_F(ResumeLoads, EachContactsConversationComesWithItsStateAndRows) {
                                 {row_key16(20), message_record("middle", 20)}});
   conversation::Conversation state;
   state.unread = 2;
-  state.history = conversation::HistoryWindow{10, true};
+  state.history = conversation::HistoryState::stored(10, true);
   put(storage::entry_names::conv_state, token_of(a), storage::encode_conv_state(state));
   // b's table does not read; c's conversation is already held with a row not yet stored.
   ASSERT_TRUE(h.vault->put(pelkoro::catalog_key(token_of(b)), base::Bytes{1}));

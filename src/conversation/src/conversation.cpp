@@ -1,9 +1,29 @@
 #include "qorvat/conversation/conversation.hpp"
 
+#include <algorithm>
+
 #include "primitives/blake3.hpp"
 #include "qorvat/conversation/row_payload.hpp"
+#include "qorvat/types/friendship_chains.hpp"
 
 namespace qorvat::conversation {
+
+Conversation Conversation::with_token(const Id32& token, std::span<const Id32> ids) {
+  Conversation c;
+  c.participants.assign(ids.begin(), ids.end());
+  std::ranges::sort(c.participants);
+  c.participants.erase(std::unique(c.participants.begin(), c.participants.end()), c.participants.end());
+  c.token = token;
+  c.keyed_by_token = true;
+  return c;
+}
+
+Conversation Conversation::from_participants(std::span<const Id32> ids) {
+  Conversation c = with_token({}, ids);
+  c.token = types::compute_friendship_id(c.participants);
+  c.keyed_by_token = false;
+  return c;
+}
 
 RowDigest conversation_row_digest(Conversation& conversation) {
   if (conversation.row_digest) return *conversation.row_digest;

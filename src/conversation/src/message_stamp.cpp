@@ -6,7 +6,7 @@
 namespace qorvat::conversation {
 namespace {
 
-std::atomic<std::int64_t> last_stamp{std::numeric_limits<std::int64_t>::min()};
+std::atomic<std::int64_t> last_stamp{0};
 
 }  // namespace
 

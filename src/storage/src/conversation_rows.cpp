@@ -123,8 +123,8 @@ void older_state(conversation::Conversation& c, base::ByteView stored) {
   auto time = qxd::OrvenTime::from_value(*oldest);
   if (!time) return;
   const auto* complete = first_value(*section, "hist_complete");
-  c.history = conversation::HistoryWindow{time->ticks64().value_or(0),
-                                          complete != nullptr && complete->as_u8().value_or(0) != 0};
+  c.history = conversation::HistoryState::stored(time->ticks64().value_or(0),
+                                                 complete != nullptr && complete->as_u8().value_or(0) != 0);
 }
 
 }  // namespace
@@ -184,10 +184,10 @@ std::expected<void, yelb::YelbError> load_conversation_rows(conversation::Conver
 base::Bytes encode_conv_state(const conversation::Conversation& conversation) {
   base::ByteWriter w;
   w.u32_le(conversation.unread);
-  const std::int64_t oldest = conversation.history ? conversation.history->oldest : 0;
+  const std::int64_t oldest = conversation.history ? conversation.history->hist_oldest : 0;
   w.u64_le(static_cast<std::uint64_t>(oldest));
   std::uint8_t flags = 0;
-  if (conversation.history) flags = kWindowSet | (conversation.history->complete ? kWindowComplete : 0);
+  if (conversation.history) flags = kWindowSet | (conversation.history->hist_complete ? kWindowComplete : 0);
   w.u8(flags);
   return w.take();
 }
@@ -200,9 +200,8 @@ void load_conv_state(conversation::Conversation& conversation, std::span<const s
     conversation.unread = base::load_u32_le(b.data());
     const std::uint8_t flags = b[12];
     if (flags & kWindowSet) {
-      conversation.history =
-          conversation::HistoryWindow{static_cast<std::int64_t>(base::load_u64_le(b.data() + 4)),
-                                      (flags & kWindowComplete) != 0};
+      conversation.history = conversation::HistoryState::stored(
+          static_cast<std::int64_t>(base::load_u64_le(b.data() + 4)), (flags & kWindowComplete) != 0);
     }
     return;
   }

@@ -71,23 +71,6 @@ bool is_valid_utf8(std::string_view s) {
   return true;
 }
 
-bool on_char_boundary(std::string_view s, std::uint64_t pos) {
-  return pos == s.size() || (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
-}
-
-bool starts_with_web_scheme(std::string_view target) {
-  auto lowered_prefix_is = [&](std::string_view scheme) {
-    if (target.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      char c = target[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != scheme[i]) return false;
-    }
-    return true;
-  };
-  return lowered_prefix_is("https://") || lowered_prefix_is("http://");
-}
-
 std::uint8_t low_byte(std::uint64_t v) { return static_cast<std::uint8_t>(v & 0xFF); }
 
 }  // namespace
@@ -108,98 +91,6 @@ std::vector<conversation::RowMark> decode_row_marks(base::ByteView packed) {
     marks.push_back(std::move(m));
   }
   return marks;
-}
-
-std::optional<conversation::RowLink> next_link_mark(std::string_view content, std::span<const conversation::RowMark> marks,
-                                           std::size_t& pos) {
-  while (pos < marks.size()) {
-    const conversation::RowMark& m = marks[pos++];
-    if (m.kind != 1 || m.len == 0) continue;
-    const std::uint64_t end = std::uint64_t{m.start} + m.len;  // no overflow in 64 bits
-    if (end > content.size()) continue;
-    if (!on_char_boundary(content, m.start) || !on_char_boundary(content, end)) continue;
-    if (m.text.empty() || m.text.size() > kMaxLinkTarget) continue;
-    if (!starts_with_web_scheme(m.text)) continue;
-    return conversation::RowLink{m.text, m.start, m.len, m.kind};
-  }
-  return std::nullopt;
-}
-
-std::vector<conversation::RowLink> collect_links(std::string_view content, std::span<const conversation::RowMark> marks) {
-  std::vector<conversation::RowLink> found;
-  std::size_t pos = 0;
-  while (auto link = next_link_mark(content, marks, pos)) found.push_back(std::move(*link));
-  std::stable_sort(found.begin(), found.end(),
-                   [](const conversation::RowLink& a, const conversation::RowLink& b) { return a.start < b.start; });
-  std::vector<conversation::RowLink> kept;
-  std::uint64_t last_end = 0;
-  for (auto& l : found) {
-    if (!kept.empty() && l.start < last_end) continue;
-    last_end = std::uint64_t{l.start} + l.len;
-    kept.push_back(std::move(l));
-    if (kept.size() == kMaxMarks) break;
-  }
-  return kept;
-}
-
-std::optional<conversation::ControlValue> decode_control_value(const ControlColumns& c) {
-  if (!c.kind) return std::nullopt;
-  conversation::ControlValue v;
-  const bool id16 = c.id && c.id->size() == 16;
-  auto with_id = [&] { std::copy(c.id->begin(), c.id->end(), v.id.begin()); };
-  switch (*c.kind) {
-    case 1: v.tag = 0; return v;
-    case 2:
-      if (!c.ts) return std::nullopt;
-      v.tag = 1;
-      v.ts = static_cast<std::uint64_t>(*c.ts);
-      return v;
-    case 3:
-      if (!id16) return std::nullopt;
-      v.tag = 2;
-      with_id();
-      if (c.sub == 1 || c.sub == 2) {
-        if (!c.nonce) return std::nullopt;
-        v.sub_kind = static_cast<std::uint8_t>(c.sub - 1);
-        v.nonce = *c.nonce;
-        v.dev = c.dev;
-        return v;
-      }
-      if (c.sub >= 3 && c.sub <= 7) {
-        v.sub_kind = static_cast<std::uint8_t>(c.sub - 1);
-        return v;
-      }
-      return std::nullopt;
-    case 4:
-      v.tag = 3;
-      if (c.sub == 1 && c.num && c.nonce && c.tag && c.set) {
-        v.sub_kind = 0;
-        v.num = *c.num;
-        v.nonce = *c.nonce;
-        v.ctl_tag = *c.tag;
-        v.set = *c.set;
-        return v;
-      }
-      if (c.sub == 2 && c.num && c.nonce && c.tag) {
-        v.sub_kind = 1;
-        v.num = *c.num;
-        v.nonce = *c.nonce;
-        v.ctl_tag = *c.tag;
-        return v;
-      }
-      if (c.sub == 3 && c.tag) {
-        v.sub_kind = 2;
-        v.ctl_tag = *c.tag;
-        return v;
-      }
-      return std::nullopt;
-    case 5:
-      if (c.sub < 1 || c.sub > 4) return std::nullopt;
-      v.tag = 4;
-      v.sub_kind = static_cast<std::uint8_t>(c.sub - 1);
-      return v;
-    default: return std::nullopt;
-  }
 }
 
 std::optional<conversation::MessageRow> decode_message_row(std::span<const Column> pairs, std::int64_t fallback_time) {

@@ -248,11 +248,11 @@ TEST_F(ConversationRowsTest, StateFromTheCompactRecord) {
   struct Case {
     const char* name;
     std::uint8_t flags;
-    std::optional<conversation::HistoryWindow> expected;
+    std::optional<conversation::HistoryState> expected;
   };
-  const std::optional<conversation::HistoryWindow> earlier = conversation::HistoryWindow{-1, false};
-  for (const Case& c : {Case{"complete", 3, conversation::HistoryWindow{-5, true}},
-                        Case{"window", 2, conversation::HistoryWindow{-5, false}},
+  const std::optional<conversation::HistoryState> earlier = conversation::HistoryState::stored(-1, false);
+  for (const Case& c : {Case{"complete", 3, conversation::HistoryState::stored(-5, true)},
+                        Case{"window", 2, conversation::HistoryState::stored(-5, false)},
                         Case{"no window: the one held stays", 0, earlier}}) {
     SCOPED_TRACE(c.name);
     base::ByteWriter w;
@@ -279,7 +279,7 @@ TEST_F(ConversationRowsTest, StateFallsBackToTheContactRecord) {
   put(entry_names::conv_state, conv.token, base::Bytes(12, 0xFF));
   load_conv_state(conv, filled(0x01), *h.vault);
   EXPECT_EQ(conv.unread, 4u);
-  EXPECT_EQ(conv.history, (conversation::HistoryWindow{1234, true}));
+  EXPECT_EQ(conv.history, (conversation::HistoryState::stored(1234, true)));
 
   // Nothing readable: unread 0 and no window.
   conv.unread = 9;

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/bytes.hpp"
+
 namespace qorvat::conversation {
 
 using Id32 = std::array<std::uint8_t, 32>;
@@ -28,5 +30,31 @@ struct ControlValue {
 
   friend bool operator==(const ControlValue&, const ControlValue&) = default;
 };
+
+// The flat control fields as a stored row or a message package holds them: the
+// kind (tag + 1), the sub-kind as written (0 for kinds 1 and 2, else 1-based)
+// and the parts, each absent when missing or not accepted.
+struct ControlColumns {
+  std::optional<std::uint8_t> kind;
+  std::uint8_t sub = 0;
+  std::optional<std::int64_t> ts;
+  std::optional<base::Bytes> id;
+  std::optional<Id32> nonce;
+  std::optional<Id32> dev;
+  std::optional<std::uint64_t> num;
+  std::optional<std::uint32_t> tag;
+  std::optional<std::uint8_t> set;
+  friend bool operator==(const ControlColumns&, const ControlColumns&) = default;
+};
+
+// The fields of a control value: kind 1 (probe); 2 with ts (delete marker); 3
+// with the 16-byte id, and for sub-kinds 1 and 2 the nonce and the device when
+// held (call signal); 4 Init with num, nonce, tag, set, Resp with num, nonce,
+// tag, Nudge with tag (era step); 5 (group control).
+ControlColumns control_columns_from(const ControlValue& value);
+
+// The inverse: none for a kind or sub-kind out of range or a missing part (a
+// call id must be 16 bytes).
+std::optional<ControlValue> decode_control_value(const ControlColumns& c);
 
 }  // namespace qorvat::conversation

@@ -4,7 +4,9 @@
 // compare their copies of it.
 
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
@@ -17,27 +19,69 @@ struct RowDigest {
   friend bool operator==(const RowDigest&, const RowDigest&) = default;
 };
 
-// How far the history walk has come: the oldest row time reached (ticks) and
-// whether the walk is complete.
-struct HistoryWindow {
-  std::int64_t oldest = 0;
-  bool complete = false;
-  friend bool operator==(const HistoryWindow&, const HistoryWindow&) = default;
+// The outstanding history request: its id, when it was sent and the time its
+// rows are asked before (ticks).
+struct HistoryRequest {
+  Id32 id{};
+  std::int64_t sent = 0;
+  std::int64_t before = 0;
+  friend bool operator==(const HistoryRequest&, const HistoryRequest&) = default;
+};
+
+// The history walk of one conversation; the history code reads and writes it.
+struct HistoryState {
+  std::optional<HistoryRequest> pending_request;
+  std::vector<std::uint64_t> walked;  // the history code's own list, emptied when a walk is armed
+  std::int64_t hist_oldest = 0;       // oldest row time reached (ticks); the next request asks before it
+  std::uint64_t next_attempt = 0;     // no request before this time (ticks)
+  std::uint32_t undecryptable_streak = 0;
+  std::uint32_t expiry_streak = 0;
+  bool hist_complete = false;       // no older rows exist
+  bool resync = false;              // a full walk is armed
+  bool complete_as_stored = false;  // hist_complete as loaded from the vault
+  bool parked = false;              // parked after undecryptable pages
+  std::uint32_t parked_key_tag = 0;
+
+  // The state a stored record gives: the oldest time and the complete flag.
+  static HistoryState stored(std::int64_t oldest, bool complete) {
+    HistoryState h;
+    h.hist_oldest = oldest;
+    h.hist_complete = complete;
+    h.complete_as_stored = complete;
+    return h;
+  }
+  // A walk armed from the newest end: nothing pending, nothing walked, a resync.
+  static HistoryState armed() {
+    HistoryState h;
+    h.hist_oldest = std::numeric_limits<std::int64_t>::max();
+    h.resync = true;
+    return h;
+  }
+  friend bool operator==(const HistoryState&, const HistoryState&) = default;
 };
 
 struct Conversation {
   Id32 token{};
   std::vector<Id32> participants;  // ascending, no duplicates; empty for a sibling bridge
-  std::vector<MessageRow> rows;
+  std::vector<MessageRow> rows;    // ascending time (merge_message_row keeps them so)
   // Cache of conversation_row_digest; whoever changes a row in a way the digest
   // sees clears it.
   std::optional<RowDigest> row_digest;
   bool keyed_by_token = false;  // the token was given, not derived from the participants
   bool hydrated = false;        // the rows have been loaded from the vault
   // The state kept beside the rows ("conv_state"): the unread count and the
-  // history window, absent until a walk has set it.
+  // history walk, absent until a walk or the stored state sets it.
   std::uint32_t unread = 0;
-  std::optional<HistoryWindow> history;
+  std::optional<HistoryState> history;
+  float scroll_offset = 0;      // the message list's offset, moved by the view
+  bool history_behind = false;  // a peer holds more rows than we do
+
+  // Over the ids sorted ascending without duplicates, keyed by their
+  // compute_friendship_id.
+  static Conversation from_participants(std::span<const Id32> ids);
+  // The same ids under a given token (a group's, or a contact's stored id).
+  static Conversation with_token(const Id32& token, std::span<const Id32> ids);
+  Conversation clone() const { return *this; }
 };
 
 // Count and chained BLAKE3 digest over the rows that are neither control rows

@@ -78,6 +78,7 @@ struct MessageRow {
   base::Bytes scratch;
   bool transient_flag = false;
 
+  MessageRow clone() const { return *this; }
   friend bool operator==(const MessageRow&, const MessageRow&) = default;
 };
 

@@ -53,6 +53,14 @@ struct BlindDeposit {
   friend bool operator==(const BlindDeposit&, const BlindDeposit&) = default;
 };
 
+// The slot of a blind deposit this device makes with a contact.
+struct BlindSlot {
+  std::array<std::uint8_t, 32> token{};
+  std::uint64_t value = 0;
+
+  friend bool operator==(const BlindSlot&, const BlindSlot&) = default;
+};
+
 // What a ceremony round in flight keeps on the contact. Runtime only: never
 // stored. The ceremony fills it; a resume carries a young round across the
 // reload of the stored contacts.
@@ -129,6 +137,10 @@ struct Contact {
   std::optional<base::Bytes> avatar;
   std::vector<BlindDeposit> blind;  // in arrival order
   bool blind_deposited = false;
+  // The deposit this device leaves with the contact: its token and value;
+  // `blind_deposited` tells whether the contact confirmed it. Kept in memory
+  // until the depositing code stores it.
+  std::optional<BlindSlot> blind_slot;
 
   // Fleet view of the contact's identity.
   std::vector<std::array<std::uint8_t, 32>> fleet_members;
