@@ -9,6 +9,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/text/renderer.hpp"
@@ -405,28 +406,31 @@ TEST_F(FrameDamage, TheConversationWalk) {
   EXPECT_TRUE(walk(app).empty());
 }
 
-TEST_F(FrameDamage, TheFirstWebLink) {
+TEST_F(FrameDamage, TheComposeBoxsLinks) {
   vimra::text::TextRenderer renderer;
   app.compose_box.emplace(app.hit_ids.next());
+  using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
   struct Case {
     const char* text;
-    std::optional<std::string> link;
+    Spans links;
   };
   const Case cases[] = {
-      {"", std::nullopt},
-      {"no link here", std::nullopt},
-      {"https://a.example/b", "https://a.example/b"},
-      {"x http://one.example and https://two.example", "http://one.example"},
-      {"a https:// alone", std::nullopt},
-      {"nohttps://glued.example", std::nullopt},
-      {"line\nhttps://next.example\nmore", "https://next.example"},
+      {"", {}},
+      {"no link here", {}},
+      {"https://a.example/b", {{0, 19}}},
+      {"x http://one.example and https://two.example", {{2, 20}, {25, 44}}},
+      {"a https:// alone", {}},
+      {"nohttps://glued.example", {}},
+      {"line\nhttps://next.example\nmore", {{5, 25}}},
+      // Character indices, not bytes: the snowman takes three bytes.
+      {"\u2603 https://s.ex).", {{2, 14}}},
   };
   for (const Case& c : cases) {
     app.compose_box->set_text(c.text, renderer);
-    EXPECT_EQ(compose_first_link(app), c.link) << c.text;
+    EXPECT_EQ(compose_link_spans(app), c.links) << c.text;
   }
   app.compose_box.reset();
-  EXPECT_EQ(compose_first_link(app), std::nullopt);
+  EXPECT_TRUE(compose_link_spans(app).empty());
 }
 
 }  // namespace

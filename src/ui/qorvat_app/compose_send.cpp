@@ -3,8 +3,10 @@
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
 
 #include "logging/log.hpp"
+#include "qorvat/conversation/links.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -29,8 +31,15 @@ bool send_compose_text(QorvatApp& app) {
     refused("no open conversation");
     return false;
   }
+  if (!compose_enabled(app)) {
+    refused("the conversation takes no message yet");
+    return false;
+  }
   const std::int64_t stamp = message_stamp();
   conversation::MessageRow row;
+  std::vector<conversation::RowMark> pending = compose_pending_marks(app);
+  row.marks = conversation::extract_links(pending, text);
+  row.links = conversation::collect_links(text, row.marks);
   row.content = std::move(text);
   row.timestamp = stamp;
   row.is_outgoing = true;

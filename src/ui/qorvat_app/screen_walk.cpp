@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -40,7 +41,7 @@ class Walk {
     if (compose_enabled(app_)) {
       visit(app_.compose_box);
       visit(app_.blank_button_1);
-      if (app_.compose_box && app_.compose_box->enabled && compose_first_link(app_)) visit(app_.link_button);
+      if (app_.compose_box && app_.compose_box->enabled && !compose_link_spans(app_).empty()) visit(app_.link_button);
       visit(app_.dove_button);
     }
   }
@@ -151,28 +152,6 @@ bool contact_buttons_shown(QorvatApp& app) {
   if (!i) return false;
   const types::Contact& c = app.contacts[*i];
   return !c.sibling && c.online && (c.chain_woven || c.friendship_id.has_value());
-}
-
-bool compose_enabled(const QorvatApp& app) { return app.open_conversation.has_value(); }
-
-std::optional<std::string> compose_first_link(const QorvatApp& app) {
-  if (!app.compose_box) return std::nullopt;
-  const std::string text = app.compose_box->text();
-  std::size_t at = std::string::npos;
-  for (std::string_view scheme : {"https://", "http://"}) {
-    for (std::size_t p = text.find(scheme); p != std::string::npos; p = text.find(scheme, p + 1)) {
-      // A scheme starts a link only at the start of a word, with something after it.
-      const bool word_start = p == 0 || text[p - 1] == ' ' || text[p - 1] == '\n' || text[p - 1] == '\t';
-      const std::size_t after = p + scheme.size();
-      if (word_start && after < text.size() && text[after] != ' ' && text[after] != '\n' && text[after] != '\t') {
-        at = std::min(at, p);
-        break;
-      }
-    }
-  }
-  if (at == std::string::npos) return std::nullopt;
-  const std::size_t end = text.find_first_of(" \n\t", at);
-  return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
 }  // namespace qorvat::ui

@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/input/escape.hpp"
 #include "qorvat/ui/qorvat_app/input/focus.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
@@ -276,7 +277,7 @@ bool poll_button_counters(QorvatApp& app, CounterOrder order, host::HostCtx& ctx
   };
   if (order == CounterOrder::key) send();
   if (pressed(app.link_button)) {
-    if (app.input_seams.compose_link_button) app.input_seams.compose_link_button(app, ctx.text);
+    compose_link_button(app, ctx.text);
     focus_compose();
     ran = true;
   }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
@@ -112,7 +113,7 @@ void composer(QorvatApp& app, const Frame& f, float t, vimra::text::TextRenderer
       box.scroll = std::clamp(box.scroll, 0.0f, most);
       box.text_stale = true;
     }
-    if (!box.span_mode && compose_first_link(app)) buttons = 3;
+    if (!box.span_mode && !compose_link_spans(app).empty()) buttons = 3;
     const float reserve = static_cast<float>(buttons) * (g + q);
     if (differs(box.reserve, reserve, 0.5f)) box.set_reserve(reserve);
   }

@@ -43,9 +43,4 @@ std::array<std::optional<vimra::widgets::Button>*, 2> contact_buttons(QorvatApp&
 // devices) that is online, with a woven chain or a friendship.
 bool contact_buttons_shown(QorvatApp& app);
 
-// Whether the open conversation takes typing.
-bool compose_enabled(const QorvatApp& app);
-// The first web link in the compose box's text.
-std::optional<std::string> compose_first_link(const QorvatApp& app);
-
 }  // namespace qorvat::ui

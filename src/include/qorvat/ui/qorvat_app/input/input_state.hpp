@@ -30,7 +30,6 @@ struct InputSeams {
   std::function<void(QorvatApp&)> reset_search_state;
   std::function<void(QorvatApp&)> fetch_retired_fleet_rows;
   std::function<void(QorvatApp&)> check_departure_words;
-  std::function<void(QorvatApp&, vimra::text::TextRenderer*)> compose_link_button;
   // Polls the call controls' counters and runs their actions; whether any ran.
   std::function<bool(QorvatApp&)> on_wave_action_button;
 };

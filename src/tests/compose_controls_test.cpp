@@ -1,0 +1,182 @@
+// The compose box's controls in the application: when it takes a message, its
+// links and the link button (pressed as the user presses it), and the marks a
+// sent text carries.
+
+#include <gtest/gtest.h>
+
+#include "conversation_app_testing.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/compose_send.hpp"
+#include "qorvat/ui/qorvat_app/input/keys.hpp"
+#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+class ComposeControls : public ConversationAppTest {
+ protected:
+  types::Contact& friend_contact() { return app->contacts[kFriend]; }
+  types::Contact& sibling() { return app->contacts[kSibling]; }
+
+  void add_chains(const types::Id32& id, bool ready) {
+    types::FriendshipChains chains;
+    if (ready) chains.lane_root.emplace(filled(0x77));
+    app->friendships.emplace_back(id, std::move(chains));
+  }
+
+  void type(std::string_view text) {
+    app->compose_box->clear();
+    app->compose_box->set_text(text, renderer);
+  }
+
+  // Presses the link button as a click does, then lets the program poll it.
+  void press_link_button() {
+    if (!app->link_button) app->link_button.emplace(41);
+    ++app->link_button->press_count;
+    ui::poll_button_counters(*app, ui::CounterOrder::pointer, ctx);
+  }
+};
+
+TEST_F(ComposeControls, WhenTheOpenConversationTakesAMessage) {
+  const types::Id32 group = filled(0x6A);
+  struct Case {
+    const char* what;
+    std::function<void(ComposeControls&)> arrange;
+    bool enabled;
+  };
+  const std::vector<Case> cases = {
+      {"no open conversation", [](ComposeControls& t) { t.app->open_conversation.reset(); }, false},
+      {"a friend without chain or weave", [](ComposeControls&) {}, false},
+      {"a woven chain", [](ComposeControls& t) { t.friend_contact().chain_woven = true; }, true},
+      {"ready chains",
+       [](ComposeControls& t) {
+         t.friend_contact().friendship_id = filled(0x31);
+         t.add_chains(filled(0x31), true);
+       },
+       true},
+      {"chains not ready",
+       [](ComposeControls& t) {
+         t.friend_contact().friendship_id = filled(0x31);
+         t.add_chains(filled(0x31), false);
+       },
+       false},
+      {"rows held and a sibling to carry them", [](ComposeControls& t) { t.add_row(kFriend, 5); }, true},
+      {"rows held, no sibling",
+       [](ComposeControls& t) {
+         t.add_row(kFriend, 5);
+         t.app->contacts.pop_back();
+       },
+       false},
+      {"nobody else takes part",
+       [](ComposeControls& t) {
+         t.friend_contact().identity_key = *types::party_id(t.app->identity, false);
+         t.open_conversation_of(kFriend);
+       },
+       true},
+      {"a sibling with its ceremony complete",
+       [](ComposeControls& t) {
+         t.sibling().sibling_participant_count = 1;
+         t.sibling().clutch_state = types::ClutchState::Complete;
+         t.sibling().friendship_id = filled(0x32);
+         t.open_conversation_of(kSibling);
+       },
+       true},
+      {"a sibling still in its ceremony",
+       [](ComposeControls& t) {
+         t.sibling().friendship_id = filled(0x32);
+         t.open_conversation_of(kSibling);
+       },
+       false},
+      {"a group whose chains are ready",
+       [group](ComposeControls& t) {
+         t.app->conversations.push_back(conversation::Conversation::with_token(group, {}));
+         t.app->molecules.push_back(groups::Molecule{.group_id = group});
+         t.app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 2});
+         t.add_chains(group, true);
+         t.app->open_conversation = group;
+       },
+       true},
+      {"a group this device left",
+       [group](ComposeControls& t) {
+         t.app->conversations.push_back(conversation::Conversation::with_token(group, {}));
+         t.app->molecules.push_back(groups::Molecule{.group_id = group});
+         t.app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 3});
+         t.add_chains(group, true);
+         t.app->open_conversation = group;
+       },
+       false},
+      {"a group without chains",
+       [group](ComposeControls& t) {
+         t.app->conversations.push_back(conversation::Conversation::with_token(group, {}));
+         t.app->molecules.push_back(groups::Molecule{.group_id = group});
+         t.app->open_conversation = group;
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_vault();
+    open_conversation_of(kFriend);
+    c.arrange(*this);
+    EXPECT_EQ(ui::compose_enabled(*app), c.enabled);
+    // The send control follows it.
+    type("hello");
+    record.sends.clear();
+    const bool sent = ui::send_compose_text(*app);
+    EXPECT_EQ(sent, c.enabled && ui::current_contact_index(*app).has_value());
+    if (!c.enabled) EXPECT_TRUE(record.sends.empty());
+  }
+}
+
+TEST_F(ComposeControls, TheLinkButtonLabelsALinkAndTheSentRowCarriesIt) {
+  open_conversation_of(kFriend);
+  friend_contact().chain_woven = true;
+  type("see https://example.org/a). and http://b.ex");
+  EXPECT_EQ(ui::compose_link_spans(*app), (Spans{{4, 25}, {32, 43}}));
+  app->compose_box->caret = 5;
+  press_link_button();
+  EXPECT_EQ(app->compose_box->text(), "see example.org/a). and http://b.ex");
+  ASSERT_EQ(app->compose_box->spans.size(), 1u);
+  EXPECT_EQ(app->compose_box->spans[0].replaced, "https://example.org/a");
+  EXPECT_EQ(app->compose_box->spans[0].colour, 0xFF4CFF01u);
+  EXPECT_EQ(ui::compose_link_spans(*app), (Spans{{24, 35}})) << "a labelled link is no longer a typed one";
+  EXPECT_EQ(log_lines_starting("COMPOSE: link button"),
+            std::vector<std::string>{"COMPOSE: link button \u2014 https://example.org/a shown as example.org/a"});
+
+  ASSERT_TRUE(ui::send_compose_text(*app));
+  ASSERT_EQ(record.sends.size(), 1u);
+  const MessageRow& row = record.sends[0].message.rows.at(0);
+  EXPECT_EQ(row.content, "see example.org/a). and http://b.ex");
+  ASSERT_EQ(row.marks.size(), 2u);
+  EXPECT_EQ(row.marks[0], (conversation::RowMark{.kind = 1, .start = 4, .len = 13, .text = "https://example.org/a"}));
+  EXPECT_EQ(row.marks[1], (conversation::RowMark{.kind = 1, .start = 24, .len = 11, .text = "http://b.ex"}));
+  EXPECT_EQ(row.links.size(), 2u);
+}
+
+TEST_F(ComposeControls, TheLinkButtonTakesTheLinkAtTheCaretElseTheLast) {
+  struct Case {
+    const char* text;
+    std::size_t caret;
+    const char* after;
+  };
+  const Case cases[] = {
+      {"https://a.ex/ x https://b.ex/", 3, "a.ex x https://b.ex/"},
+      {"https://a.ex/ x https://b.ex/", 13, "a.ex x https://b.ex/"},  // the end counts as inside
+      {"https://a.ex/ x https://b.ex/", 15, "https://a.ex/ x b.ex"},
+      {"https://host/", 0, "host"},
+      {"https:/// nothing", 0, "https:/// nothing"},
+      {"no links", 2, "no links"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    type(c.text);
+    app->compose_box->caret = c.caret;
+    press_link_button();
+    EXPECT_EQ(app->compose_box->text(), c.after);
+  }
+}
+
+}  // namespace
+}  // namespace qorvat::testing
