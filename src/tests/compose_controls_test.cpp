@@ -43,75 +43,75 @@ TEST_F(ComposeControls, WhenTheOpenConversationTakesAMessage) {
   const types::Id32 group = filled(0x6A);
   struct Case {
     const char* what;
-    std::function<void(ComposeControls&)> arrange;
+    std::function<void()> arrange;
     bool enabled;
   };
   const std::vector<Case> cases = {
-      {"no open conversation", [](ComposeControls& t) { t.app->open_conversation.reset(); }, false},
-      {"a friend without chain or weave", [](ComposeControls&) {}, false},
-      {"a woven chain", [](ComposeControls& t) { t.friend_contact().chain_woven = true; }, true},
+      {"no open conversation", [this] { this->app->open_conversation.reset(); }, false},
+      {"a friend without chain or weave", [] {}, false},
+      {"a woven chain", [this] { this->friend_contact().chain_woven = true; }, true},
       {"ready chains",
-       [](ComposeControls& t) {
-         t.friend_contact().friendship_id = filled(0x31);
-         t.add_chains(filled(0x31), true);
+       [this] {
+         this->friend_contact().friendship_id = filled(0x31);
+         this->add_chains(filled(0x31), true);
        },
        true},
       {"chains not ready",
-       [](ComposeControls& t) {
-         t.friend_contact().friendship_id = filled(0x31);
-         t.add_chains(filled(0x31), false);
+       [this] {
+         this->friend_contact().friendship_id = filled(0x31);
+         this->add_chains(filled(0x31), false);
        },
        false},
-      {"rows held and a sibling to carry them", [](ComposeControls& t) { t.add_row(kFriend, 5); }, true},
+      {"rows held and a sibling to carry them", [this] { this->add_row(kFriend, 5); }, true},
       {"rows held, no sibling",
-       [](ComposeControls& t) {
-         t.add_row(kFriend, 5);
-         t.app->contacts.pop_back();
+       [this] {
+         this->add_row(kFriend, 5);
+         this->app->contacts.pop_back();
        },
        false},
       {"nobody else takes part",
-       [](ComposeControls& t) {
-         t.friend_contact().identity_key = *types::party_id(t.app->identity, false);
-         t.open_conversation_of(kFriend);
+       [this] {
+         this->friend_contact().identity_key = *types::party_id(this->app->identity, false);
+         this->open_conversation_of(kFriend);
        },
        true},
       {"a sibling with its ceremony complete",
-       [](ComposeControls& t) {
-         t.sibling().sibling_participant_count = 1;
-         t.sibling().clutch_state = types::ClutchState::Complete;
-         t.sibling().friendship_id = filled(0x32);
-         t.open_conversation_of(kSibling);
+       [this] {
+         this->sibling().sibling_participant_count = 1;
+         this->sibling().clutch_state = types::ClutchState::Complete;
+         this->sibling().friendship_id = filled(0x32);
+         this->open_conversation_of(kSibling);
        },
        true},
       {"a sibling still in its ceremony",
-       [](ComposeControls& t) {
-         t.sibling().friendship_id = filled(0x32);
-         t.open_conversation_of(kSibling);
+       [this] {
+         this->sibling().friendship_id = filled(0x32);
+         this->open_conversation_of(kSibling);
        },
        false},
       {"a group whose chains are ready",
-       [group](ComposeControls& t) {
-         t.app->conversations.push_back(conversation::Conversation::with_token(group, {}));
-         t.app->molecules.push_back(groups::Molecule{.group_id = group});
-         t.app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 2});
-         t.add_chains(group, true);
-         t.app->open_conversation = group;
+       [this, group] {
+         this->app->conversations.push_back(conversation::Conversation::with_token(group, {}));
+         this->app->molecules.push_back(groups::Molecule{.group_id = group});
+         this->app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 2});
+         this->add_chains(group, true);
+         this->app->open_conversation = group;
        },
        true},
       {"a group this device left",
-       [group](ComposeControls& t) {
-         t.app->conversations.push_back(conversation::Conversation::with_token(group, {}));
-         t.app->molecules.push_back(groups::Molecule{.group_id = group});
-         t.app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 3});
-         t.add_chains(group, true);
-         t.app->open_conversation = group;
+       [this, group] {
+         this->app->conversations.push_back(conversation::Conversation::with_token(group, {}));
+         this->app->molecules.push_back(groups::Molecule{.group_id = group});
+         this->app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 3});
+         this->add_chains(group, true);
+         this->app->open_conversation = group;
        },
        false},
       {"a group without chains",
-       [group](ComposeControls& t) {
-         t.app->conversations.push_back(conversation::Conversation::with_token(group, {}));
-         t.app->molecules.push_back(groups::Molecule{.group_id = group});
-         t.app->open_conversation = group;
+       [this, group] {
+         this->app->conversations.push_back(conversation::Conversation::with_token(group, {}));
+         this->app->molecules.push_back(groups::Molecule{.group_id = group});
+         this->app->open_conversation = group;
        },
        false},
   };
@@ -119,14 +119,16 @@ TEST_F(ComposeControls, WhenTheOpenConversationTakesAMessage) {
     SCOPED_TRACE(c.what);
     open_vault();
     open_conversation_of(kFriend);
-    c.arrange(*this);
+    c.arrange();
     EXPECT_EQ(ui::compose_enabled(*app), c.enabled);
     // The send control follows it.
     type("hello");
     record.sends.clear();
     const bool sent = ui::send_compose_text(*app);
     EXPECT_EQ(sent, c.enabled && ui::current_contact_index(*app).has_value());
-    if (!c.enabled) EXPECT_TRUE(record.sends.empty());
+    if (!c.enabled) {
+      EXPECT_TRUE(record.sends.empty());
+    }
   }
 }
 
