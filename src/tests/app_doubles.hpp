@@ -9,6 +9,7 @@
 
 #include "base/clock.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "zemk/device_signer.hpp"
 
@@ -55,6 +56,19 @@ inline std::unique_ptr<ui::QorvatApp> make_test_app(std::shared_ptr<services::Se
     return network::status::NetworkThread{std::move(senders), std::move(events_rx), std::thread()};
   };
   return app;
+}
+
+// Gives the application an identity and a friend whose chain is woven, and
+// opens the friend's conversation: its compose box takes a message.
+inline void open_woven_conversation(ui::QorvatApp& app) {
+  std::array<std::uint8_t, 32> seed;
+  seed.fill(0x11);
+  app.identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
+  types::Contact woven;
+  woven.identity_key.fill(0x21);
+  woven.chain_woven = true;
+  app.contacts.push_back(woven);
+  app.open_conversation = ui::contact_token(app, app.contacts.back());
 }
 
 }  // namespace qorvat::testing

@@ -27,9 +27,7 @@ class FocusInput : public InputTest {
   }
   // The open conversation of one contact with `text` in the focused compose box.
   void compose(std::string_view text) {
-    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(base::testing::filled(0x11)));
-    app->contacts.push_back(types::Contact{});
-    app->open_conversation = *contact_token(*app, app->contacts.back());
+    testing::open_woven_conversation(*app);
     app->screen = Screen::conversation();
     app->set_focus(app->compose_box->id);
     type(text);

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 
+#include "app_doubles.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
@@ -61,7 +62,7 @@ TEST_F(FrameDamage, ABlinkingCaretIsAllThatIsRepainted) {
   vimra::paint::Canvas canvas(pixels, painted, 800, 600);
   vimra::host::HitMask mask(800, 600);
   app.screen = Screen::conversation();
-  app.open_conversation = base::testing::filled(0x44);
+  testing::open_woven_conversation(app);
   auto& box = app.compose_box.emplace(app.hit_ids.next());
   box.set_rect(400, 540, 600, 60);
   box.set_focused(true);
@@ -364,9 +365,14 @@ TEST_F(FrameDamage, TheConversationWalk) {
   app.contacts[0].online = false;
   EXPECT_EQ(walk(app), compose);
   app.contacts[0].online = true;
+  // Without a woven chain or ready chains the compose area is left out.
   app.contacts[0].chain_woven = false;
-  EXPECT_EQ(walk(app), compose);
+  EXPECT_TRUE(walk(app).empty());
   app.contacts[0].friendship_id = base::testing::filled(0x31);
+  EXPECT_EQ(walk(app), header);
+  types::FriendshipChains ready;
+  ready.lane_root.emplace(base::testing::filled(0x32));
+  app.friendships.emplace_back(base::testing::filled(0x31), std::move(ready));
   EXPECT_EQ(walk(app), cat({header, compose}));
 
   // The link button while the text holds a link and the box is enabled.

@@ -85,8 +85,7 @@ class IncrementalFrames : public base::testing::SandboxTest {
 };
 
 TEST_F(IncrementalFrames, TypingRepaintsOnlyTheComposeBox) {
-  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(base::testing::filled(0x11)));
-  app->open_conversation = base::testing::filled(0x44);
+  testing::open_woven_conversation(*app);
   app->screen = Screen::conversation();
   app->compose_box->set_rect(320, 340, 560, 60);
   settle();

@@ -34,8 +34,7 @@ class KeyInput : public InputTest {
     return out;
   }
   void open_conversation() {
-    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(base::testing::filled(0x11)));
-    app->open_conversation = base::testing::filled(0x44);
+    testing::open_woven_conversation(*app);
     app->screen = Screen::conversation();
   }
 };
@@ -181,10 +180,6 @@ TEST_F(KeyInput, EnterInTheComposeBoxSendsAndShiftEnterBreaksTheLine) {
     sent.push_back(m.rows.front().content);
     return true;
   };
-  app->contacts.push_back(types::Contact{});
-  const auto token = contact_token(*app, app->contacts.back());
-  ASSERT_TRUE(token);
-  app->open_conversation = *token;
   ASSERT_TRUE(app->set_focus(app->compose_box->id));
   type("hi");
   ctx.shift = true;

@@ -14,8 +14,7 @@ class PointerInput : public InputTest {
  protected:
   // The Conversation screen with `text` in the focused-free compose box.
   void open_compose(std::string_view text) {
-    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(base::testing::filled(0x11)));
-    app->open_conversation = base::testing::filled(0x44);
+    testing::open_woven_conversation(*app);
     app->screen = Screen::conversation();
     app->compose_box->set_text(text, renderer);
     frame();
