@@ -26,6 +26,16 @@ class ComposeControls : public ConversationAppTest {
     app->friendships.emplace_back(id, std::move(chains));
   }
 
+  // Opens the group `id` held here; a phase puts its local record, `ready`
+  // its chains (ready or not).
+  void open_group(const types::Id32& id, std::optional<std::uint8_t> phase, std::optional<bool> ready) {
+    app->conversations.push_back(conversation::Conversation::with_token(id, {}));
+    app->molecules.push_back(groups::Molecule{.group_id = id});
+    if (phase) app->molecule_locals.emplace_back(id, groups::MoleculeLocal{.phase = *phase});
+    if (ready) add_chains(id, *ready);
+    app->open_conversation = id;
+  }
+
   void type(std::string_view text) {
     app->compose_box->clear();
     app->compose_box->set_text(text, renderer);
@@ -47,73 +57,53 @@ TEST_F(ComposeControls, WhenTheOpenConversationTakesAMessage) {
     bool enabled;
   };
   const std::vector<Case> cases = {
-      {"no open conversation", [this] { this->app->open_conversation.reset(); }, false},
+      {"no open conversation", [this] { app->open_conversation.reset(); }, false},
       {"a friend without chain or weave", [] {}, false},
-      {"a woven chain", [this] { this->friend_contact().chain_woven = true; }, true},
+      {"a woven chain", [this] { friend_contact().chain_woven = true; }, true},
       {"ready chains",
        [this] {
-         this->friend_contact().friendship_id = filled(0x31);
-         this->add_chains(filled(0x31), true);
+         friend_contact().friendship_id = filled(0x31);
+         add_chains(filled(0x31), true);
        },
        true},
       {"chains not ready",
        [this] {
-         this->friend_contact().friendship_id = filled(0x31);
-         this->add_chains(filled(0x31), false);
+         friend_contact().friendship_id = filled(0x31);
+         add_chains(filled(0x31), false);
        },
        false},
-      {"rows held and a sibling to carry them", [this] { this->add_row(kFriend, 5); }, true},
+      {"rows held and a sibling to carry them", [this] { add_row(kFriend, 5); }, true},
       {"rows held, no sibling",
        [this] {
-         this->add_row(kFriend, 5);
-         this->app->contacts.pop_back();
+         add_row(kFriend, 5);
+         app->contacts.pop_back();
        },
        false},
       {"nobody else takes part",
        [this] {
-         this->friend_contact().identity_key = *types::party_id(this->app->identity, false);
-         this->open_conversation_of(kFriend);
+         friend_contact().identity_key = *types::party_id(app->identity, false);
+         open_conversation_of(kFriend);
        },
        true},
       {"a sibling with its ceremony complete",
        [this] {
-         this->sibling().sibling_participant_count = 1;
-         this->sibling().clutch_state = types::ClutchState::Complete;
-         this->sibling().friendship_id = filled(0x32);
-         this->open_conversation_of(kSibling);
+         sibling().sibling_participant_count = 1;
+         sibling().clutch_state = types::ClutchState::Complete;
+         sibling().friendship_id = filled(0x32);
+         open_conversation_of(kSibling);
        },
        true},
       {"a sibling still in its ceremony",
        [this] {
-         this->sibling().friendship_id = filled(0x32);
-         this->open_conversation_of(kSibling);
+         sibling().friendship_id = filled(0x32);
+         open_conversation_of(kSibling);
        },
        false},
-      {"a group whose chains are ready",
-       [this, group] {
-         this->app->conversations.push_back(conversation::Conversation::with_token(group, {}));
-         this->app->molecules.push_back(groups::Molecule{.group_id = group});
-         this->app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 2});
-         this->add_chains(group, true);
-         this->app->open_conversation = group;
-       },
-       true},
-      {"a group this device left",
-       [this, group] {
-         this->app->conversations.push_back(conversation::Conversation::with_token(group, {}));
-         this->app->molecules.push_back(groups::Molecule{.group_id = group});
-         this->app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 3});
-         this->add_chains(group, true);
-         this->app->open_conversation = group;
-       },
-       false},
-      {"a group without chains",
-       [this, group] {
-         this->app->conversations.push_back(conversation::Conversation::with_token(group, {}));
-         this->app->molecules.push_back(groups::Molecule{.group_id = group});
-         this->app->open_conversation = group;
-       },
-       false},
+      {"a group whose chains are ready", [this, group] { open_group(group, 2, true); }, true},
+      {"a group with no local record", [this, group] { open_group(group, std::nullopt, true); }, true},
+      {"a group this device left", [this, group] { open_group(group, 3, true); }, false},
+      {"a group whose chains are not ready", [this, group] { open_group(group, 1, false); }, false},
+      {"a group without chains", [this, group] { open_group(group, 1, std::nullopt); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/testing/bytes.hpp"
 #include "qorvat/conversation/message_package.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/verified.hpp"
@@ -16,11 +17,7 @@ using qxd::Kind;
 using qxd::QxdField;
 using qxd::QxdType;
 
-Id32 pkg_id(std::uint8_t b) {
-  Id32 id;
-  id.fill(b);
-  return id;
-}
+using base::testing::filled;
 
 base::Bytes pkg_bytes(std::size_t n, std::uint8_t b) { return base::Bytes(n, b); }
 
@@ -43,7 +40,7 @@ QxdField pkg_field(std::string name, QxdType v) { return QxdField{std::move(name
 ParsedPackage text_package() {
   ParsedPackage p;
   p.body = "see https://example.org/a and \xE2\x98\x83";
-  p.incorporated_hp = pkg_id(0x1c);
+  p.incorporated_hp = filled(0x1c);
   p.weave_stamps = {100, 250};
   p.marks = {RowMark{.kind = 1, .start = 4, .len = 21, .text = "https://example.org/a"}};
   return p;
@@ -85,20 +82,20 @@ TEST(MessagePackage, EveryKindReadsBackAsWritten) {
     ParsedPackage call;
     call.control = ControlValue{.tag = 2, .sub_kind = sub};
     call.control->id.fill(static_cast<std::uint8_t>(0x30 + sub));
-    if (sub <= 1) call.control->nonce = pkg_id(0x41);
+    if (sub <= 1) call.control->nonce = filled(0x41);
     cases.push_back({"call signal", call, {}});
     if (sub <= 1) {
-      call.control->dev = pkg_id(0x42);
+      call.control->dev = filled(0x42);
       cases.push_back({"call signal with a device", call, {}});
     }
   }
 
   ParsedPackage init;
-  init.control = ControlValue{.tag = 3, .sub_kind = 0, .nonce = pkg_id(0x51), .num = 9, .ctl_tag = 0xdeadbeef, .set = 7};
+  init.control = ControlValue{.tag = 3, .sub_kind = 0, .nonce = filled(0x51), .num = 9, .ctl_tag = 0xdeadbeef, .set = 7};
   init.era_keys = EraKeyMaterial{pkg_bytes(1568, 1), pkg_bytes(32, 2), pkg_bytes(2249, 3)};
   cases.push_back({"era Init", init, {}});
   ParsedPackage resp;
-  resp.control = ControlValue{.tag = 3, .sub_kind = 1, .nonce = pkg_id(0x52), .num = 10, .ctl_tag = 5};
+  resp.control = ControlValue{.tag = 3, .sub_kind = 1, .nonce = filled(0x52), .num = 10, .ctl_tag = 5};
   resp.era_keys = EraKeyMaterial{pkg_bytes(1568, 4), {}, {}};
   cases.push_back({"era Resp", resp, {}});
   ParsedPackage nudge;
@@ -106,10 +103,10 @@ TEST(MessagePackage, EveryKindReadsBackAsWritten) {
   cases.push_back({"era Nudge", nudge, {}});
 
   ParsedPackage group = text_package();
-  group.group = GroupBlock{.sender = pkg_id(0x61),
-                           .woven = {pkg_id(0x62), pkg_id(0x63)},
+  group.group = GroupBlock{.sender = filled(0x61),
+                           .woven = {filled(0x62), filled(0x63)},
                            .records = pkg_bytes(90, 0x64),
-                           .wrap = GroupWrap{pkg_id(0x65), pkg_id(0x66), 12, pkg_id(0x67), pkg_id(0x68), pkg_bytes(80, 9)}};
+                           .wrap = GroupWrap{filled(0x65), filled(0x66), 12, filled(0x67), filled(0x68), pkg_bytes(80, 9)}};
   group.control = ControlValue{.tag = 4, .sub_kind = 2};
   cases.push_back({"group with a full wrap", group, {}});
 
@@ -118,12 +115,12 @@ TEST(MessagePackage, EveryKindReadsBackAsWritten) {
   shell.ref_kind = 10;
   shell.ref_ts = 4242;
   shell.shell = ShellBlock{.host = "desk", .cwd = "/home", .seq = 3, .exit = -1, .signal = 9, .delta = true,
-                           .pigeon = ShellPigeon{"f.bin", pkg_id(0x71), 1 << 20}};
+                           .pigeon = ShellPigeon{"f.bin", filled(0x71), 1 << 20}};
   cases.push_back({"shell with a pigeon part", shell, {}});
 
   ParsedPackage sized;
   sized.body = "pic";
-  sized.attachment = RowAttachment{.attach_kind = 3, .attach_w = 640, .attach_h = 480, .attach_ph = pkg_id(0x81)};
+  sized.attachment = RowAttachment{.attach_kind = 3, .attach_w = 640, .attach_h = 480, .attach_ph = filled(0x81)};
   sized.attach_pv = pkg_bytes(300, 0x82);
   cases.push_back({"attachment sized", sized, {}});
   ParsedPackage unsized;
@@ -132,9 +129,9 @@ TEST(MessagePackage, EveryKindReadsBackAsWritten) {
   cases.push_back({"attachment unsized", unsized, {}});
 
   ParsedPackage file;
-  file.file = RowFile{.file_role = 2, .file_hash = pkg_id(0x91), .file_size = 77, .file_name = "r.qxd"};
+  file.file = RowFile{.file_role = 2, .file_hash = filled(0x91), .file_size = 77, .file_name = "r.qxd"};
   cases.push_back({"file without head", file, {}});
-  file.file->file_head = pkg_id(0x92);
+  file.file->file_head = filled(0x92);
   file.file->file_role = 0;
   cases.push_back({"file with head", file, {}});
 
@@ -151,9 +148,9 @@ TEST(MessagePackage, EveryKindReadsBackAsWritten) {
 TEST(MessagePackage, FieldsAreWrittenInTheSendersOrder) {
   ParsedPackage p = text_package();
   p.attachment = RowAttachment{.attach_kind = 2};
-  p.group = GroupBlock{.sender = pkg_id(1), .woven = {pkg_id(2), pkg_id(3)}};
+  p.group = GroupBlock{.sender = filled(1), .woven = {filled(2), filled(3)}};
   p.control = ControlValue{.tag = 1, .ts = 5};
-  p.file = RowFile{.file_role = 1, .file_hash = pkg_id(4), .file_size = 1, .file_name = "n"};
+  p.file = RowFile{.file_role = 1, .file_hash = filled(4), .file_size = 1, .file_name = "n"};
   auto section = message_package_section(p, pkg_bytes(3, 0));
   ASSERT_TRUE(section) << section.error();
   std::vector<std::string> names;
@@ -277,7 +274,7 @@ TEST(MessagePackage, APeersPackageReadsByTheReadersRules) {
                 pkg_field("cn", pkg_hash(Kind::hR, pkg_bytes(32, 3))), pkg_field("ctag", QxdType::u(6))},
        ok([](const ParsedPackage& p) {
          ASSERT_TRUE(p.control);
-         EXPECT_EQ(*p.control, (ControlValue{.tag = 3, .sub_kind = 1, .nonce = pkg_id(3), .num = 8, .ctl_tag = 6}));
+         EXPECT_EQ(*p.control, (ControlValue{.tag = 3, .sub_kind = 1, .nonce = filled(3), .num = 8, .ctl_tag = 6}));
        })},
       {"Resp without ctag", {body, pkg_field("ck", QxdType::u(4)), pkg_field("cs", QxdType::u(2)), pkg_field("cnum", QxdType::u(8)),
                              pkg_field("cn", pkg_hash(Kind::hR, pkg_bytes(32, 3)))},
@@ -344,7 +341,7 @@ TEST(MessagePackage, ControlFieldsOfAnotherSection) {
   qxd::SectionSchema wexp{"wexp", {}, std::nullopt};
   control_fields_schema(wexp);
   qxd::TypedSection section{wexp, {}};
-  ControlValue ring{.tag = 2, .sub_kind = 0, .nonce = pkg_id(7), .dev = pkg_id(8)};
+  ControlValue ring{.tag = 2, .sub_kind = 0, .nonce = filled(7), .dev = filled(8)};
   ring.id.fill(6);
   ASSERT_TRUE(encode_control_fields(section, ring));
   EXPECT_EQ(decode_control_fields(section.fields), ring);
