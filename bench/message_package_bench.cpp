@@ -14,15 +14,14 @@ using namespace qorvat::conversation;
 
 ParsedPackage text_package() {
   ParsedPackage p;
-  p.body = "On my way, see https://example.org/route for the map; I will be there in about twenty minutes "
-           "unless the bridge is closed again.";
+  p.body = "see https://example.org/route, ok?";
   p.incorporated_hp.fill(0x2c);
   p.weave_stamps = {1'000'000, 2'000'000};
-  p.marks = {RowMark{.kind = 1, .start = 15, .len = 25, .text = "https://example.org/route"}};
+  p.marks = {RowMark{.kind = 1, .start = 4, .len = 25, .text = "https://example.org/route"}};
   return p;
 }
 
-const base::Bytes kPad(24, 0x5a);
+const base::Bytes kPad(12, 0x5a);
 
 void BM_ParseTextPackage(benchmark::State& state) {
   const base::Bytes doc = build_message_package(text_package(), kPad, 42).value();

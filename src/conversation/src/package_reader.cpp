@@ -11,11 +11,6 @@ using qxd::QxdField;
 using qxd::QxdType;
 using enum PackageKey;
 
-const qxd::SectionSchema& package_schema() {
-  static const qxd::SectionSchema schema = message_package_schema();
-  return schema;
-}
-
 bool is_kind(const QxdType* v, std::initializer_list<Kind> kinds) {
   if (v == nullptr) return false;
   for (Kind k : kinds) {
@@ -219,7 +214,7 @@ std::vector<RowMark> zip_marks(std::span<const std::uint64_t> kinds, std::span<c
 }
 
 std::expected<ParsedPackage, std::string> parse_message_package(base::ByteView doc) {
-  auto section = qxd::read_typed_section(package_schema(), doc);
+  auto section = qxd::read_typed_section(message_package_schema(), doc);
   if (!section) return std::unexpected("message package failed verified read: " + schema_error_text(section.error()));
   const std::span<const QxdField> fields = section->fields;
   const KeyIndex at(fields);

@@ -24,11 +24,15 @@ qxd::SectionSchema& control_fields_schema(qxd::SectionSchema& schema) {
 }
 
 qxd::SectionSchema message_package_schema() {
-  qxd::SectionSchema schema{std::string(kPackageSection), {}, std::nullopt};
-  schema.fields.reserve(kPackageKeyCount);
-  control_fields_schema(schema);
-  append_keys(schema, kControlFileKeyCount, kPackageKeyCount);
-  return schema;
+  // Built once; each caller gets its own copy.
+  static const qxd::SectionSchema built = [] {
+    qxd::SectionSchema schema{std::string(kPackageSection), {}, std::nullopt};
+    schema.fields.reserve(kPackageKeyCount);
+    control_fields_schema(schema);
+    append_keys(schema, kControlFileKeyCount, kPackageKeyCount);
+    return schema;
+  }();
+  return built;
 }
 
 std::string schema_error_text(const qxd::QxdSchemaError& error) { return error.display(); }
