@@ -11,17 +11,19 @@ bool on_char_boundary(std::string_view s, std::uint64_t pos) {
   return pos == s.size() || (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
 }
 
+// Whether `s` begins with `lower` when its ASCII letters are lowered.
+bool starts_with_lowered(std::string_view s, std::string_view lower) {
+  if (s.size() < lower.size()) return false;
+  for (std::size_t i = 0; i < lower.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 bool starts_with_web_scheme(std::string_view target) {
-  auto lowered_prefix_is = [&](std::string_view scheme) {
-    if (target.size() < scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      char c = target[i];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != scheme[i]) return false;
-    }
-    return true;
-  };
-  return lowered_prefix_is("https://") || lowered_prefix_is("http://");
+  return starts_with_lowered(target, "https://") || starts_with_lowered(target, "http://");
 }
 
 // ASCII white space: tab, line feed, vertical tab, form feed, carriage return, space.
@@ -52,16 +54,6 @@ std::size_t space_at(std::string_view s, std::size_t i) {
     case 0xE3: return i + 2 < n && byte_at(s, i + 1) == 0x80 && byte_at(s, i + 2) == 0x80 ? 3 : 0;
     default: return 0;
   }
-}
-
-bool starts_with_lowered(std::string_view s, std::string_view lower) {
-  if (s.size() < lower.size()) return false;
-  for (std::size_t i = 0; i < lower.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 // The token less its trailing punctuation: ! " ' ) , . : ; ? ] } and U+2026.
@@ -148,7 +140,6 @@ std::vector<RowLink> collect_links(std::string_view content, std::span<const Row
   }
   return kept;
 }
-
 
 std::vector<RowMark> scan_link_tokens(std::string_view text) {
   std::vector<RowMark> found;
