@@ -99,6 +99,20 @@ bool hidden(char32_t c) {
 
 }  // namespace
 
+Utf8Char utf8_decode_at(std::string_view text, std::size_t i) {
+  std::size_t bad = 0;
+  const std::size_t n = well_formed_length(text, i, bad);
+  if (n == 0) return {0xFFFD, bad};
+  return {code_point(text, i, n), n};
+}
+
+bool is_white_space(char32_t c) noexcept {
+  if ((c >= 0x09 && c <= 0x0D) || c == 0x20) return true;
+  if (c < 0x85) return false;
+  return c == 0x85 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 ||
+         c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
 std::string strip_controls_and_bidi(std::string_view bytes) {
   const std::string text = utf8_lossy(bytes);
   std::string out;

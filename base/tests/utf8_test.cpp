@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "base/utf8.hpp"
@@ -40,6 +41,39 @@ TEST(Utf8Lossy, ReplacesEachMaximalIllFormedSubpart) {
       {"end\xE2\x82", "end" + r},
   };
   for (const auto& c : cases) EXPECT_EQ(utf8_lossy(c.in), c.out) << c.in;
+}
+
+TEST(Utf8Decode, WalksCharactersAndReadsIllFormedBytesAsOneReplacement) {
+  struct Case {
+    std::string text;
+    std::size_t at;
+    char32_t c;
+    std::size_t length;
+  } cases[] = {
+      {"a", 0, U'a', 1},
+      {"\xC3\xA9", 0, U'\u00E9', 2},
+      {"\xE2\x82\xAC", 0, U'\u20AC', 3},
+      {"x\xF0\x9F\x98\x80", 1, U'\U0001F600', 4},
+      {"\xF1\x80\x80\xE1", 0, 0xFFFD, 3},  // a four-byte lead cut short by another lead
+      {"\xE2\x82", 0, 0xFFFD, 2},            // cut off at the end
+      {"\xED\xA0\x80", 0, 0xFFFD, 1},       // a surrogate: each byte on its own
+      {"\x80", 0, 0xFFFD, 1},
+  };
+  for (const Case& c : cases) {
+    const Utf8Char got = utf8_decode_at(c.text, c.at);
+    EXPECT_EQ(got.c, c.c) << c.text;
+    EXPECT_EQ(got.length, c.length) << c.text;
+  }
+}
+
+TEST(Utf8Decode, WhiteSpaceIsTheUnicodeProperty) {
+  for (char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00A0', U'\u1680', U'\u2000', U'\u200A',
+                     U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'}) {
+    EXPECT_TRUE(is_white_space(c)) << static_cast<std::uint32_t>(c);
+  }
+  for (char32_t c : {U'a', U'\u0008', U'\u000E', U'\u001F', U'\u0084', U'\u200B', U'\u180E', U'\uFEFF', U'\uFFFD'}) {
+    EXPECT_FALSE(is_white_space(c)) << static_cast<std::uint32_t>(c);
+  }
 }
 
 TEST(Utf8Controls, ErrorTextsShowControlBytesEscaped) {

@@ -13,11 +13,6 @@ namespace qorvat::text {
 
 namespace {
 
-// Units of the imagined scales, all from the hydrogen atom.
-constexpr double kSpeedOfLight = 299'792'458.0;           // m/s
-constexpr double kHydrogenLineKelvin = 0.06816882420285672;
-constexpr double kHydrogenMassKg = 1.6735328383153192e-27;
-
 std::uint32_t row_index(std::uint32_t first, std::size_t i) {
   std::uint64_t index = std::uint64_t{first} + i;
   return static_cast<std::uint32_t>(std::min<std::uint64_t>(index, 0xFFFF'FFFF));

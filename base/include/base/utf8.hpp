@@ -7,6 +7,19 @@
 
 namespace base {
 
+// One character of a UTF-8 text: its code point and how many bytes it takes.
+// A maximal ill-formed subsequence reads as U+FFFD of that many bytes, as
+// utf8_lossy replaces it.
+struct Utf8Char {
+  char32_t c;
+  std::size_t length;  // at least 1, never past the end
+};
+Utf8Char utf8_decode_at(std::string_view text, std::size_t i);
+
+// The Unicode White_Space property: U+0009 to U+000D, the space, U+0085,
+// U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
+bool is_white_space(char32_t c) noexcept;
+
 // `bytes` as UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD
 // (the replacement rule of the Unicode standard, section 3.9).
 std::string utf8_lossy(std::string_view bytes);

@@ -7,13 +7,8 @@
 namespace vimra::text {
 
 Utf8Char decode_utf8(std::string_view text, std::size_t i) {
-  auto b0 = static_cast<std::uint8_t>(text[i]);
-  if (b0 < 0x80) return {b0, 1};
-  utf8proc_int32_t c = -1;
-  auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + i),
-                            static_cast<utf8proc_ssize_t>(text.size() - i), &c);
-  if (n <= 0 || c < 0) return {0xFFFD, 1};
-  return {static_cast<char32_t>(c), static_cast<std::uint32_t>(n)};
+  const base::Utf8Char c = base::utf8_decode_at(text, i);
+  return {c.c, static_cast<std::uint32_t>(c.length)};
 }
 
 void append_utf8(std::string& out, char32_t c) {
@@ -23,18 +18,7 @@ void append_utf8(std::string& out, char32_t c) {
   out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
 }
 
-bool is_white_space(char32_t c) {
-  if ((c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85) return true;
-  if (c < 0xA0 || c > 0x10FFFF) return false;
-  switch (utf8proc_category(static_cast<utf8proc_int32_t>(c))) {
-    case UTF8PROC_CATEGORY_ZS:
-    case UTF8PROC_CATEGORY_ZL:
-    case UTF8PROC_CATEGORY_ZP:
-      return true;
-    default:
-      return false;
-  }
-}
+bool is_white_space(char32_t c) { return base::is_white_space(c); }
 
 void append_checked_utf8(std::string& out, std::string_view text) {
   std::size_t i = 0;

@@ -12,7 +12,7 @@ namespace vimra::text {
 void append_checked_utf8(std::string& out, std::string_view text);
 
 // The character at `text[i]` and its length in bytes (at least 1, never past the end);
-// an ill-formed sequence reads as U+FFFD of length 1.
+// a maximal ill-formed subsequence reads as one U+FFFD of its length.
 struct Utf8Char {
   char32_t c;
   std::uint32_t length;
@@ -22,8 +22,7 @@ Utf8Char decode_utf8(std::string_view text, std::size_t i);
 // Appends `c` encoded as UTF-8; a surrogate or a value past U+10FFFF as U+FFFD.
 void append_utf8(std::string& out, char32_t c);
 
-// Unicode white space: the space separators, the line and paragraph
-// separators, and the controls U+0009 to U+000D and U+0085.
+// The Unicode White_Space property.
 bool is_white_space(char32_t c);
 
 }  // namespace vimra::text

@@ -2,6 +2,7 @@
 // Rows of the dozenal lesson tables on the base settings page: each quantity
 // as its signed doubling count in glyph digits and in words, then its label.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -9,6 +10,16 @@
 #include <vector>
 
 namespace qorvat::text {
+
+// Units of the imagined scales, all from the hydrogen atom.
+inline constexpr double kSpeedOfLight = 299'792'458.0;  // m/s
+inline constexpr double kHydrogenLineKelvin = 0.06816882420285672;
+inline constexpr double kHydrogenMassKg = 1.6735328383153192e-27;
+
+// The slide-rule table's sizes (bits, and a plain count) and the how-fine
+// table's masses (kg); the render writes their rows.
+inline constexpr std::array<double, 6> kSlideRuleQuantities = {8388608, 16777216, 12582912, 3, 25165824, 8396800};
+inline constexpr std::array<double, 5> kHowFineMassesKg = {3.5, 20, 51.2, 70, 1500};
 
 // floor(log2 x) as "↑/↓ digits  ↑/↓ words"; x <= 0 or NaN reads as -2^31.
 std::string signed_doubling_label(double x);

@@ -12,7 +12,7 @@
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/render/render_timer.hpp"
-#include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
+#include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
 #include "vimra/paint/paint_stats.hpp"
 

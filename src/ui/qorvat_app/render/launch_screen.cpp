@@ -25,17 +25,6 @@ TextStyle oxanium(float size, std::uint32_t colour, std::uint16_t weight) {
   return {.family = "Oxanium", .size = size, .colour = colour, .weight = weight};
 }
 
-std::vector<std::string_view> split_lines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find('\n', start);
-    lines.push_back(text.substr(start, end == std::string_view::npos ? text.npos : end - start));
-    if (end == std::string_view::npos) return lines;
-    start = end + 1;
-  }
-}
-
 void draw_status(const StatusLine& status, const LaunchBand& band, vimra::paint::Canvas& canvas,
                  vimra::text::TextRenderer& renderer, const vimra::paint::PixelRect& clip) {
   float size = 0.75f * band.unit;
@@ -57,7 +46,7 @@ void draw_status(const StatusLine& status, const LaunchBand& band, vimra::paint:
 float draw_warning(std::string_view text, float size, const LaunchBand& band, vimra::paint::Canvas& canvas,
                    vimra::text::TextRenderer& renderer, const vimra::paint::PixelRect& clip) {
   const float start = band.top + band.at(9.25f) + 1.6f * size;
-  const std::vector<std::string_view> lines = split_lines(text);
+  const std::vector<std::string_view> lines = text_lines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const TextStyle style = oxanium(size, i == 0 ? theme::kEmphasis : theme::kTextStrong, 600);
     renderer.draw_run(canvas, lines[i], style, clip, band.width / 2.0f, start + static_cast<float>(i) * 1.35f * size);

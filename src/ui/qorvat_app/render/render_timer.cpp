@@ -1,5 +1,7 @@
 #include "qorvat/ui/qorvat_app/render/render_timer.hpp"
 
+#include <utility>
+
 #include "base/format.hpp"
 #include "logging/log.hpp"
 
@@ -23,11 +25,28 @@ unsigned __int128 elapsed_ms(base::Clock::Monotonic from, base::Clock::Monotonic
 RenderTimer::RenderTimer(base::Clock& clock, std::string label)
     : clock_(&clock), start_(clock.monotonic_now()), label_(std::move(label)) {}
 
+RenderTimer::RenderTimer(RenderTimer&& other) noexcept
+    : verbose(other.verbose),
+      done_(std::exchange(other.done_, true)),
+      clock_(other.clock_),
+      start_(other.start_),
+      label_(std::move(other.label_)),
+      stages_(std::move(other.stages_)) {}
+
+RenderTimer::~RenderTimer() {
+  if (!done_) log_report();
+}
+
 RenderTimer RenderTimer::start(base::Clock& clock, std::string label) { return RenderTimer(clock, std::move(label)); }
 
 void RenderTimer::mark(std::string_view label) { stages_.push_back({label, elapsed_ms(start_, clock_->monotonic_now())}); }
 
 void RenderTimer::report() && {
+  if (std::exchange(done_, true)) return;
+  log_report();
+}
+
+void RenderTimer::log_report() const {
   const unsigned __int128 t = elapsed_ms(start_, clock_->monotonic_now());
   if (t > 16) {
     logging::info("PERF: render took {}ms on {} (UI thread)",

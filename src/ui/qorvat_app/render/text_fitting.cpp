@@ -1,67 +1,64 @@
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 
-#include <cmath>
-
-#include <algorithm>
-
+#include "base/utf8.hpp"
 #include "vimra/text/word_wrap.hpp"
 
 namespace qorvat::ui {
 namespace {
 
-// Bytes of the UTF-8 sequence a lead byte starts (1 for a stray byte).
-std::size_t lead_byte_length(unsigned char c) noexcept {
-  if ((c & 0xE0u) == 0xC0u) return 2;
-  if ((c & 0xF0u) == 0xE0u) return 3;
-  if ((c & 0xF8u) == 0xF0u) return 4;
-  return 1;
+// The line being built by wrap_text: its text and its measured width.
+struct OpenLine {
+  std::string text;
+  float width = 0;
+};
+
+// Appends `word`, too wide for any line, one character at a time.
+void break_word(vimra::text::TextRenderer& renderer, std::string_view word, const vimra::text::TextStyle& style,
+                float max_width, OpenLine& line, std::vector<std::string>& out) {
+  std::size_t i = 0;
+  while (i < word.size()) {
+    const std::size_t n = base::utf8_decode_at(word, i).length;
+    const std::string_view ch = word.substr(i, n);
+    const float w = renderer.measure(ch, style);
+    if (!line.text.empty() && max_width < line.width + w) {
+      out.push_back(std::move(line.text));
+      line = {};
+    }
+    line.text += ch;
+    line.width += w;
+    i += n;
+  }
 }
 
 void wrap_piece(vimra::text::TextRenderer& renderer, std::string_view piece, const vimra::text::TextStyle& style,
                 float max_width, std::vector<std::string>& out) {
   const float space = renderer.measure(" ", style);
   const std::size_t finished_before = out.size();
-  std::string line;
-  float width = 0;
-  bool open = false;  // the current line holds at least a word
+  OpenLine line;
   std::size_t start = 0;
   while (true) {
     const std::size_t end = piece.find(' ', start);
     const std::string_view word = piece.substr(start, end == std::string_view::npos ? piece.npos : end - start);
     const float w = renderer.measure(word, style);
-    if (open && !(max_width < space + width + w)) {
-      line += ' ';
-      line += word;
-      width += space + w;
-    } else if (w <= max_width) {
-      if (open) out.push_back(std::move(line));
-      line = std::string(word);
-      width = w;
-      open = true;
+    if (!line.text.empty() && !(max_width < space + line.width + w)) {
+      line.text += ' ';
+      line.text += word;
+      line.width += space + w;
     } else {
-      if (open) out.push_back(std::move(line));
-      line.clear();
-      width = 0;
-      std::size_t i = 0;
-      while (i < word.size()) {
-        const std::size_t n = lead_byte_length(static_cast<unsigned char>(word[i]));
-        const std::string_view ch = word.substr(i, n);
-        const float cw = renderer.measure(ch, style);
-        if (!line.empty() && max_width < width + cw) {
-          out.push_back(std::move(line));
-          line.clear();
-          width = 0;
-        }
-        line += ch;
-        width += cw;
-        i += ch.size();
+      if (!line.text.empty()) {
+        out.push_back(std::move(line.text));
+        line = {};
       }
-      open = true;
+      if (w <= max_width) {
+        line = {std::string(word), w};
+      } else {
+        break_word(renderer, word, style, max_width, line, out);
+      }
     }
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
-  if (!(line.empty() && out.size() > finished_before)) out.push_back(std::move(line));
+  if (!(line.text.empty() && out.size() > finished_before)) out.push_back(std::move(line.text));
 }
 
 }  // namespace
@@ -86,25 +83,52 @@ std::vector<std::string> wrap_words_fitted(vimra::text::TextRenderer& renderer, 
   return vimra::text::wrap_words_greedy(renderer, text, style, 0.96f * width);
 }
 
-float draw_notice_stack(const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
-                        std::span<const Notice> notices, float width, float bottom, float line_height,
-                        const vimra::paint::PixelRect& clip) {
-  float wrap = width - 2.0f * line_height;
-  wrap = std::isnan(wrap) ? wrap : std::max(wrap, line_height);
-  float y = bottom;
-  vimra::paint::Canvas target = canvas;
-  for (const Notice& notice : notices) {
-    const vimra::text::TextStyle style{
-        .family = "Oxanium", .size = 0.6f * line_height, .colour = notice.colour, .weight = 600};
-    const std::vector<std::string> lines = wrap_text(renderer, notice.text, style, wrap);
-    const std::size_t n = std::max<std::size_t>(lines.size(), 1);
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      renderer.draw_run(target, lines[i], style, clip, width / 2.0f,
-                        y - (static_cast<float>(n - i) - 0.5f) * line_height);
-    }
-    y -= static_cast<float>(n) * line_height;
+std::vector<std::string> wrap_words(vimra::text::TextRenderer& renderer, std::string_view text,
+                                    const vimra::text::TextStyle& style, float max_width) {
+  std::vector<std::string> out;
+  for (std::string_view line : text_lines(text)) {
+    for (std::string& l : vimra::text::wrap_words_greedy(renderer, line, style, max_width)) out.push_back(std::move(l));
   }
-  return line_height;
+  return out;
 }
+
+std::vector<std::string_view> text_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) {
+      lines.push_back(text.substr(start));
+      break;
+    }
+    lines.push_back(strip_line_end(text.substr(start, end + 1 - start)));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::string take_chars(std::string_view text, std::size_t n) {
+  std::size_t i = 0;
+  for (std::size_t taken = 0; taken < n && i < text.size(); ++taken) i += base::utf8_decode_at(text, i).length;
+  return std::string(text.substr(0, i));
+}
+
+std::string_view strip_line_end(std::string_view line) {
+  if (line.ends_with("\r\n")) return line.substr(0, line.size() - 2);
+  if (line.ends_with('\n')) return line.substr(0, line.size() - 1);
+  return line;
+}
+
+bool is_blank(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const base::Utf8Char c = base::utf8_decode_at(text, i);
+    if (!base::is_white_space(c.c)) return false;
+    i += c.length;
+  }
+  return true;
+}
+
+std::string question_mark_string() { return "?"; }
 
 }  // namespace qorvat::ui

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
@@ -60,6 +62,13 @@ struct HistoryState {
   friend bool operator==(const HistoryState&, const HistoryState&) = default;
 };
 
+// A row named by its sender (its author, or zeros) and its place in the list.
+struct RowTextKey {
+  Id32 sender{};
+  std::uint64_t index = 0;
+  friend auto operator<=>(const RowTextKey&, const RowTextKey&) = default;
+};
+
 struct Conversation {
   Id32 token{};
   std::vector<Id32> participants;  // ascending, no duplicates; empty for a sibling bridge
@@ -82,6 +91,9 @@ struct Conversation {
   // The same ids under a given token (a group's, or a contact's stored id).
   static Conversation with_token(const Id32& token, std::span<const Id32> ids);
   Conversation clone() const { return *this; }
+  // Texts the conversation code worked out for rows that carry neither text
+  // nor attachment; in memory only.
+  std::map<RowTextKey, std::string> row_texts;
 };
 
 // Count and chained BLAKE3 digest over the rows that are neither control rows

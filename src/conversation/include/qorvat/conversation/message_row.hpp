@@ -77,6 +77,9 @@ struct MessageRow {
   std::uint64_t stream_seq = 0;
   base::Bytes scratch;
   bool transient_flag = false;
+  // The text is not final yet (the row is still being settled); screens show a
+  // placeholder in its place.
+  bool unsettled = false;
 
   MessageRow clone() const { return *this; }
   friend bool operator==(const MessageRow&, const MessageRow&) = default;

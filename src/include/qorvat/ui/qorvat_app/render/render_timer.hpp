@@ -1,7 +1,9 @@
 #pragma once
 // The one timer of a render: its start on the monotonic clock, the screen's
 // label and the stages marked on the way; its report logs a slow frame, and a
-// very slow one (or a verbose timer) with the time of each stage.
+// very slow one (or a verbose timer) with the time of each stage. A timer
+// left without its report reports as it goes out of scope, so a render left
+// early or by an exception still logs exactly once.
 
 #include <chrono>
 #include <string>
@@ -23,6 +25,11 @@ class RenderTimer {
   };
 
   static RenderTimer start(base::Clock& clock, std::string label);
+  RenderTimer(RenderTimer&& other) noexcept;
+  RenderTimer& operator=(RenderTimer&&) = delete;
+  RenderTimer(const RenderTimer&) = delete;
+  RenderTimer& operator=(const RenderTimer&) = delete;
+  ~RenderTimer();
 
   // Appends (label, whole milliseconds since the start).
   void mark(std::string_view label);
@@ -37,6 +44,8 @@ class RenderTimer {
 
  private:
   RenderTimer(base::Clock& clock, std::string label);
+  void log_report() const;
+  bool done_ = false;  // reported, or moved from
   base::Clock* clock_;
   base::Clock::Monotonic start_;
   std::string label_;

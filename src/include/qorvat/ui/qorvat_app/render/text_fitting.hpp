@@ -1,36 +1,46 @@
 #pragma once
-// Text fitted to a width: the one line breaker the screens share, and the
-// notice stack drawn upward from the bottom of the window.
+// Text fitted to a width: the three line breakers every screen shares, and the
+// small character helpers around them. Characters are code points of UTF-8
+// (ill-formed bytes read as U+FFFD); white space is Unicode's White_Space.
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/render/render_state.hpp"
-#include "vimra/paint/canvas.hpp"
 #include "vimra/text/renderer.hpp"
 
 namespace qorvat::ui {
 
 // Lines of `text` no wider than `max_width` in `style`: pieces at every "\n"
-// (an empty piece is an empty line), words at every space, a word wider than
-// the maximum broken between characters. An empty text gives one empty line.
+// (an empty piece is an empty line), words at every single space (two spaces
+// keep an empty word between them), a word wider than the maximum broken
+// between characters. An empty text gives one empty line.
 std::vector<std::string> wrap_text(vimra::text::TextRenderer& renderer, std::string_view text,
                                    const vimra::text::TextStyle& style, float max_width);
 
 // Lines of whole words for 0.96 × `width`, measured in Oxanium weight 500 at
-// `size`: words are the runs between Unicode white space, a line grows while
+// `size`: words are the runs between white space, a line grows while
 // "{line} {word}" is no wider than the limit. A text without words gives none.
 std::vector<std::string> wrap_words_fitted(vimra::text::TextRenderer& renderer, std::string_view text, float size,
                                            std::uint32_t colour, float width);
 
-// The notices upward from `bottom`, the first lowest: each wrapped in Oxanium
-// weight 600 at 0.6 × line_height to max(width − 2 × line_height,
-// line_height), its lines centred at width / 2 one line height apart.
-float draw_notice_stack(const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
-                        std::span<const Notice> notices, float width, float bottom, float line_height,
-                        const vimra::paint::PixelRect& clip);
+// Whole words as wrap_words_fitted, in `style` to `max_width`, each line of the
+// text (see text_lines) wrapped on its own: a blank line gives nothing.
+std::vector<std::string> wrap_words(vimra::text::TextRenderer& renderer, std::string_view text,
+                                    const vimra::text::TextStyle& style, float max_width);
+
+// The lines of `text` split at "\n", a "\r" before it taken as part of the line
+// end; a final line end starts no further line, and an empty text has none.
+std::vector<std::string_view> text_lines(std::string_view text);
+
+// The first `n` characters of `text`.
+std::string take_chars(std::string_view text, std::size_t n);
+// `line` without one trailing "\n" or "\r\n".
+std::string_view strip_line_end(std::string_view line);
+// Every character is white space (also for an empty text).
+bool is_blank(std::string_view text);
+std::string question_mark_string();
 
 }  // namespace qorvat::ui

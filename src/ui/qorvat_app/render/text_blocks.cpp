@@ -1,0 +1,113 @@
+#include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+vimra::text::TextStyle oxanium_style(float size, std::uint32_t colour, std::uint16_t weight) {
+  return {.family = "Oxanium", .size = size, .colour = colour, .weight = weight};
+}
+
+}  // namespace
+
+std::size_t draw_text_block(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const TextCursor& box,
+                            std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,
+                            const OptionalClip& clip) {
+  const vimra::text::TextStyle style = oxanium_style(size, colour, weight);
+  const std::vector<std::string> lines = wrap_text(renderer, text, style, std::max(size, box.width - 0.6f * size));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    renderer.draw(canvas, lines[i], style, clip, box.x + 0.3f * size,
+                  box.y + 0.9f * size + static_cast<float>(i) * 1.25f * size);
+  }
+  return lines.size();
+}
+
+std::size_t draw_settings_text(TextCursor& cursor, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                               std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,
+                               const OptionalClip& clip) {
+  const std::size_t lines = draw_text_block(canvas, renderer, cursor, text, size, colour, weight, clip);
+  cursor.y += 0.35f * size + static_cast<float>(std::max<std::size_t>(lines, 1)) * 1.25f * size;
+  return lines;
+}
+
+float draw_centred_paragraph(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view text,
+                             const vimra::text::TextStyle& style, const OptionalClip& clip, float top,
+                             float line_height, float centre_x, float width) {
+  const std::vector<std::string> lines = wrap_text(renderer, text, style, std::max(width, 8.0f));
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    renderer.draw_run(canvas, lines[i], style, clip, centre_x,
+                      top + static_cast<float>(i) * line_height + 0.5f * line_height);
+  }
+  return top + static_cast<float>(lines.size()) * line_height;
+}
+
+float draw_titled_explanation(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                              std::string_view title, std::string_view body, float centre_x, float width, float top,
+                              float m, const vimra::text::TextStyle& title_style,
+                              const vimra::text::TextStyle& body_style, const OptionalClip& clip) {
+  renderer.draw_run(canvas, title, title_style, clip, centre_x, top + 0.9f * m);
+  float y = top + 1.4f * m;
+  for (std::string_view paragraph : text_lines(body)) {
+    for (const std::string& line : wrap_text(renderer, paragraph, body_style, std::max(width, 8.0f))) {
+      renderer.draw_run(canvas, line, body_style, clip, centre_x, y);
+      y += 0.8f * m;
+    }
+    y += 0.3f * m;
+  }
+  return y;
+}
+
+float draw_titled_explanation_keys(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                                   const text::UiTextKey& title, const text::UiTextKey& body, float centre_x,
+                                   float width, float top, float m, const vimra::text::TextStyle& title_style,
+                                   const vimra::text::TextStyle& body_style, const OptionalClip& clip) {
+  const text::UiText t = text::ui_text(title);
+  const text::UiText b = text::ui_text(body);
+  return draw_titled_explanation(canvas, renderer, t.view(), b.view(), centre_x, width, top, m, title_style,
+                                 body_style, clip);
+}
+
+float draw_centred_lines(float centre_x, const vimra::text::TextStyle& style, float s, const OptionalClip& clip,
+                         vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                         std::span<const std::string> lines, float top) {
+  float y = top + 0.3f * s;
+  for (const std::string& line : lines) {
+    renderer.draw_run(canvas, line, style, clip, centre_x, y + 0.5f * s);
+    y += 0.9f * s;
+  }
+  return y;
+}
+
+float draw_notice_stack(const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                        std::span<const Notice> notices, float width, float bottom, float line_height,
+                        const vimra::paint::PixelRect& clip) {
+  float wrap = width - 2.0f * line_height;
+  wrap = std::isnan(wrap) ? wrap : std::max(wrap, line_height);
+  float y = bottom;
+  vimra::paint::Canvas target = canvas;
+  for (const Notice& notice : notices) {
+    const vimra::text::TextStyle style = oxanium_style(0.6f * line_height, notice.colour, 600);
+    const std::vector<std::string> lines = wrap_text(renderer, notice.text, style, wrap);
+    const std::size_t n = std::max<std::size_t>(lines.size(), 1);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      renderer.draw_run(target, lines[i], style, clip, width / 2.0f,
+                        y - (static_cast<float>(n - i) - 0.5f) * line_height);
+    }
+    y -= static_cast<float>(n) * line_height;
+  }
+  return line_height;
+}
+
+void draw_label(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const LabelRect& rect,
+                std::string_view text, float size, std::uint32_t colour, std::uint16_t weight) {
+  renderer.draw(canvas, text, oxanium_style(size, colour, weight), std::nullopt, rect.x + 0.3f * size,
+                rect.y + 0.5f * rect.height);
+}
+
+}  // namespace qorvat::ui
