@@ -92,6 +92,9 @@ TEST_F(RenderFrame, TimerStagesInPushOrderAndTheTail) {
       {{}, 1001ms, false, "PERF: render stages on Conversation \u2014 , tail 1001ms"},
       {{{2ms, "body"}}, 3ms, true, "PERF: render stages on Conversation \u2014 body 2ms, tail 1ms"},
       {{{2ms, "body"}}, 1000ms, false, ""},
+      {{{5ms, "bg+chrome"}, {900ms, "body"}}, 1200ms, false,
+       "PERF: render stages on Conversation \u2014 bg+chrome 5ms, body 895ms, tail 300ms"},
+      {{{400ms, "body"}}, 1001ms, false, "PERF: render stages on Conversation \u2014 body 400ms, tail 601ms"},
   };
   for (const Case& c : cases) {
     logging::clear_log();
@@ -112,6 +115,44 @@ TEST_F(RenderFrame, TimerStagesInPushOrderAndTheTail) {
       EXPECT_EQ(lines, std::vector<std::string>{c.want});
     }
   }
+}
+
+TEST_F(RenderFrame, TimerLogsOnceOnEveryWayOutOfTheRender) {
+  struct Case {
+    const char* what;
+    std::chrono::milliseconds took;
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"16 ms", 16ms, {}},
+      {"17 ms", 17ms, {"PERF: render took 17ms on Ready (UI thread)"}},
+      {"1001 ms", 1001ms,
+       {"PERF: render took 1001ms on Ready (UI thread)", "PERF: render stages on Ready \u2014 , tail 1001ms"}},
+      {"a clock that went back", -5ms, {}},
+  };
+  for (const Case& c : cases) {
+    for (const bool reported : {true, false}) {
+      logging::clear_log();
+      {
+        RenderTimer timer = RenderTimer::start(clock, "Ready");
+        clock.advance(c.took);
+        RenderTimer moved = std::move(timer);  // the render hands its timer on
+        if (reported) std::move(moved).report();
+      }
+      EXPECT_EQ(testing::log_lines_starting("PERF: render"), c.want) << c.what << (reported ? "" : ", left early");
+    }
+  }
+  logging::clear_log();
+  RenderTimer timer = RenderTimer::start(clock, "Ready");
+  timer.verbose = true;
+  clock.advance(-3ms);
+  timer.mark("body");
+  std::move(timer).report();
+  EXPECT_EQ(testing::log_lines_starting("PERF: render"),
+            std::vector<std::string>{"PERF: render stages on Ready \u2014 body 0ms, tail 0ms"});
+  const base::Clock::Monotonic now = clock.monotonic_now();
+  EXPECT_EQ(static_cast<std::uint64_t>(elapsed_ms(now, now - 1ms)), 0u);
+  EXPECT_EQ(static_cast<std::uint64_t>(elapsed_ms(now, now + 1999999us)), 1999u);
 }
 
 TEST_F(RenderFrame, PressedFlagsFollowTheHeldWidget) {

@@ -98,9 +98,8 @@ std::string row_body_text(const RowCaches& caches, const MessageRow& row, std::s
 
 std::string row_preview_text(const RowCaches& caches, const MessageRow& row, std::size_t index) {
   const std::string body = row_body_text(caches, row, index, {});
-  std::string cut = take_chars(body, kPreviewChars + 1);
+  std::string cut = take_chars(body, kPreviewChars);
   if (cut.size() == body.size()) return body;
-  cut = take_chars(cut, kPreviewChars);
   cut += kPlaceholder;
   return cut;
 }
