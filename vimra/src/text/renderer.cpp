@@ -13,8 +13,11 @@ namespace {
 
 constexpr float kLineHeightFactor = 1.2f;
 constexpr float kMeasureBoxWidth = 10000;
-// Remembered single-character widths, over all families and sizes, before they are dropped.
+// Remembered widths of characters and short runs, over all families and sizes, before
+// they are dropped.
 constexpr std::size_t kCharWidthLimit = 1u << 16;
+// Runs up to this many bytes (words, labels) have their widths remembered.
+constexpr std::size_t kShortRunBytes = 48;
 
 // Sizes that lay out: greater than 0 and finite. Anything else measures and draws nothing.
 bool drawable_size(float size) { return std::isfinite(size) && size > 0; }
@@ -63,6 +66,18 @@ std::optional<LayoutBuffer> TextRenderer::layout(std::string_view text, const At
 
 float TextRenderer::measure(std::string_view text, const TextStyle& style) {
   if (text.empty() || !drawable_size(style.size)) return 0;
+  if (text.size() > kShortRunBytes) return measure_uncached(text, style);
+  CharWidths& table = width_table(style.family, style.size, style.weight);
+  if (auto it = table.runs.find(text); it != table.runs.end()) return it->second * style.stretch;
+  TextStyle plain = style;
+  plain.stretch = 1;
+  const float width = measure_uncached(text, plain);
+  table.runs.emplace(std::string(text), width);
+  ++char_widths_count_;
+  return width * style.stretch;
+}
+
+float TextRenderer::measure_uncached(std::string_view text, const TextStyle& style) {
   const float box_height = 2 * style.size;
   auto buffer = layout(text, Attrs{std::string(style.family), style.weight},
                        {style.size, style.size}, kMeasureBoxWidth, box_height);
@@ -77,9 +92,7 @@ float TextRenderer::measure(std::string_view text, const TextStyle& style) {
   return widest * style.stretch;
 }
 
-float TextRenderer::measure_char(char32_t c, std::string_view family, float size,
-                                 std::uint16_t weight) {
-  if (!drawable_size(size)) return 0;
+TextRenderer::CharWidths& TextRenderer::width_table(std::string_view family, float size, std::uint16_t weight) {
   const std::size_t faces = fonts_.db().size();
   if (faces != char_widths_faces_ || char_widths_count_ >= kCharWidthLimit) {
     char_widths_.clear();
@@ -87,23 +100,24 @@ float TextRenderer::measure_char(char32_t c, std::string_view family, float size
     char_widths_count_ = 0;
   }
   const std::uint32_t bits = std::bit_cast<std::uint32_t>(size);
-  CharWidths* table = nullptr;
   for (CharWidths& t : char_widths_) {
-    if (t.size_bits == bits && t.weight == weight && t.family == family) {
-      table = &t;
-      break;
-    }
+    if (t.size_bits == bits && t.weight == weight && t.family == family) return t;
   }
-  if (table == nullptr) table = &char_widths_.emplace_back(CharWidths{std::string(family), bits, weight, {}});
-  if (auto it = table->widths.find(c); it != table->widths.end()) return it->second;
+  return char_widths_.emplace_back(CharWidths{std::string(family), bits, weight, {}, {}});
+}
+
+float TextRenderer::measure_char(char32_t c, std::string_view family, float size,
+                                 std::uint16_t weight) {
+  if (!drawable_size(size)) return 0;
+  if (const CharWidths& table = width_table(family, size, weight); table.widths.contains(c)) return table.widths.at(c);
   std::string utf8;
   append_utf8(utf8, c);
   TextStyle style;
   style.family = family;
   style.size = size;
   style.weight = weight;
-  const float width = measure(utf8, style);
-  table->widths.emplace(c, width);
+  const float width = measure_uncached(utf8, style);
+  width_table(family, size, weight).widths.emplace(c, width);
   ++char_widths_count_;
   return width;
 }

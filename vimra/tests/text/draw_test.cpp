@@ -64,6 +64,31 @@ TEST(TextMeasure, Cases) {
   EXPECT_FLOAT_EQ(r.measure("Label text", slanted), one);
 }
 
+TEST(TextMeasure, ShortRunsAreMeasuredOncePerStyle) {
+  TextRenderer fresh;
+  for (const EmbeddedFace& face : embedded_faces_group_b()) fresh.add_face(face.bytes);
+  TextStyle bold = style(14);
+  bold.weight = 600;
+  TextStyle wide = style(14);
+  wide.stretch = 2;
+  const float regular = fresh.measure("Wave", style(14));
+  const float heavy = fresh.measure("Wave", bold);
+  EXPECT_NE(regular, heavy) << "a weight is a style of its own";
+  EXPECT_NE(regular, fresh.measure("Wave", style(15)));
+  const auto built = fresh.layouts_built();
+  EXPECT_EQ(fresh.measure("Wave", style(14)), regular);
+  EXPECT_EQ(fresh.measure("Wave", bold), heavy);
+  EXPECT_FLOAT_EQ(fresh.measure("Wave", wide), 2 * regular);
+  EXPECT_EQ(fresh.layouts_built(), built) << "remembered";
+  const std::string long_text(60, 'w');
+  const float once = fresh.measure(long_text, style(14));
+  EXPECT_EQ(fresh.measure(long_text, style(14)), once);
+  EXPECT_EQ(fresh.layouts_built(), built + 2) << "a long run is laid out each time";
+  fresh.add_face(embedded_faces_group_b()[0].bytes);
+  EXPECT_EQ(fresh.measure("Wave", style(14)), regular);
+  EXPECT_EQ(fresh.layouts_built(), built + 3) << "a new face drops what was remembered";
+}
+
 TEST(TextMeasure, SizeThatCannotLayOutMeasuresZeroWithoutALayout) {
   TextRenderer& r = full_renderer();
   for (float size : {0.0f, -3.0f, kNaN, std::numeric_limits<float>::infinity()}) {

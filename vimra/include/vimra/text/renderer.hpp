@@ -103,13 +103,23 @@ class TextRenderer {
                      std::optional<paint::PixelRect> clip, float x, float y,
                      const paint::AlphaMask* mask, Alignment alignment);
 
-  // Widths of single characters for one family, size and weight.
+  struct RunHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  // Widths of single characters and of short runs (unstretched) for one
+  // family, size and weight.
   struct CharWidths {
     std::string family;
     std::uint32_t size_bits = 0;
     std::uint16_t weight = 0;
     std::unordered_map<char32_t, float> widths;
+    std::unordered_map<std::string, float, RunHash, std::equal_to<>> runs;
   };
+  // The table of `family` at `size` and `weight`; every table is dropped when
+  // the font database changed or too many widths are held.
+  CharWidths& width_table(std::string_view family, float size, std::uint16_t weight);
+  float measure_uncached(std::string_view text, const TextStyle& style);
 
   FontSystem fonts_;
   std::vector<CharWidths> char_widths_;
