@@ -5,6 +5,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/paint/squircle_controls.hpp"
@@ -21,10 +22,6 @@ using vimra::text::TextStyle;
 // Texts that are quieter than the palette's: white at a quarter.
 constexpr std::uint32_t kQuietText = 0x40000000u;
 
-TextStyle oxanium(float size, std::uint32_t colour, std::uint16_t weight) {
-  return {.family = "Oxanium", .size = size, .colour = colour, .weight = weight};
-}
-
 void draw_status(const StatusLine& status, const LaunchBand& band, vimra::paint::Canvas& canvas,
                  vimra::text::TextRenderer& renderer, const vimra::paint::PixelRect& clip) {
   float size = 0.75f * band.unit;
@@ -35,7 +32,7 @@ void draw_status(const StatusLine& status, const LaunchBand& band, vimra::paint:
   }
   const float pitch = 1.25f * size;
   const float first = band.top + 0.75f * band.unit - pitch * static_cast<float>(lines.size() - 1) / 2.0f;
-  const TextStyle style = oxanium(size, status.colour, 500);
+  const TextStyle style = oxanium_style(size, status.colour, 500);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     renderer.draw_run(canvas, lines[i], style, clip, band.width / 2.0f, first + static_cast<float>(i) * pitch);
   }
@@ -48,7 +45,7 @@ float draw_warning(std::string_view text, float size, const LaunchBand& band, vi
   const float start = band.top + band.at(9.25f) + 1.6f * size;
   const std::vector<std::string_view> lines = text_lines(text);
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    const TextStyle style = oxanium(size, i == 0 ? theme::kEmphasis : theme::kTextStrong, 600);
+    const TextStyle style = oxanium_style(size, i == 0 ? theme::kEmphasis : theme::kTextStrong, 600);
     renderer.draw_run(canvas, lines[i], style, clip, band.width / 2.0f, start + static_cast<float>(i) * 1.35f * size);
   }
   return start + static_cast<float>(lines.size()) * 1.35f * size;
@@ -72,7 +69,7 @@ void draw_field(QorvatApp& app, const LaunchBand& band, vimra::paint::Canvas& ca
   if (!app.screen.is_launch(LaunchStatus::Revoked)) {
     const bool focused = app.focus && *app.focus == box->id;
     if (!has_text && !focused) {
-      renderer.draw_run(canvas, "\u221E", oxanium(box->height, kQuietText, 400), clip, box->centre_x, box->centre_y);
+      renderer.draw_run(canvas, "\u221E", oxanium_style(box->height, kQuietText, 400), clip, box->centre_x, box->centre_y);
     }
     box->paint(renderer, canvas, clip, mask, box->id);
     if (has_text && app.attest_button) {
@@ -166,7 +163,7 @@ void draw_launch_screen(QorvatApp& app, const vimra::paint::Canvas& target, vimr
   }
   const float label_size = 0.7f * (band.at(6.05f) - band.at(4.25f));
   renderer.draw_run(canvas, ui_text(app.handle_claimed ? ui_key<56>() : ui_key<55>()),
-                    oxanium(label_size, kQuietText, 500), clip, band.field_left + band.field / 2.0f,
+                    oxanium_style(label_size, kQuietText, 500), clip, band.field_left + band.field / 2.0f,
                     band.top + (band.at(4.25f) + band.at(6.05f)) / 2.0f);
   draw_field(app, band, canvas, renderer, mask, clip, pressed);
 }

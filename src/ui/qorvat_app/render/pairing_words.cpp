@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/text/renderer.hpp"
 #include "zemk/pair.hpp"
@@ -19,10 +20,6 @@ using text::ui_key;
 using text::ui_text;
 
 constexpr std::uint32_t kPairingQuiet = 0x40000000u;
-
-vimra::text::TextStyle pairing_style(float size, std::uint32_t colour, std::uint16_t weight) {
-  return {.family = "Oxanium", .size = size, .colour = colour, .weight = weight};
-}
 
 // The device's name words from its key and the identity's seed, else the seed
 // of the handle typed (the field's text, or the handle the join was started
@@ -80,7 +77,7 @@ void draw_pairing_words(QorvatApp& app, const LaunchBand& band, const vimra::pai
 
   std::string_view instructions = ui_text(ui_key<60>());
   std::size_t n = 0;
-  const auto quiet = pairing_style(0.62f * size, kPairingQuiet, 400);
+  const auto quiet = oxanium_style(0.62f * size, kPairingQuiet, 400);
   for (std::size_t start = 0; start <= instructions.size(); ++n) {
     std::size_t end = instructions.find('\n', start);
     if (end == std::string_view::npos) end = instructions.size();
@@ -92,7 +89,7 @@ void draw_pairing_words(QorvatApp& app, const LaunchBand& band, const vimra::pai
   const float y1 = y0 + size + static_cast<float>(n) * 0.93f * size + size / 2.0f;
 
   const std::vector<std::string> lines = pairing_word_lines(*app.pairing_words);
-  const auto strong = pairing_style(size, theme::kTextStrong, 600);
+  const auto strong = oxanium_style(size, theme::kTextStrong, 600);
   for (std::size_t j = 0; j < lines.size(); ++j) {
     renderer.draw_run(canvas, lines[j], strong, clip, cx, y1 + static_cast<float>(j) * 1.35f * size);
   }
@@ -101,15 +98,15 @@ void draw_pairing_words(QorvatApp& app, const LaunchBand& band, const vimra::pai
   float y3 = y2;
   if (const auto name = device_name(app)) {
     y3 = y2 + 0.4f * size;
-    renderer.draw_run(canvas, ui_text(ui_key<57>(*name)), pairing_style(0.8f * size, kPairingQuiet, 500), clip, cx, y3);
+    renderer.draw_run(canvas, ui_text(ui_key<57>(*name)), oxanium_style(0.8f * size, kPairingQuiet, 500), clip, cx, y3);
   }
 
   const float c = 0.7f * size;
   const float y4 = y3 + 0.9f * size;
   if (app.words_copied) {
-    renderer.draw_run(canvas, ui_text(ui_key<59>()), pairing_style(c, theme::kTextStrong, 600), clip, cx, y4);
+    renderer.draw_run(canvas, ui_text(ui_key<59>()), oxanium_style(c, theme::kTextStrong, 600), clip, cx, y4);
   } else {
-    renderer.draw_run(canvas, ui_text(ui_key<58>()), pairing_style(c, theme::kInk, 600), clip, cx, y4);
+    renderer.draw_run(canvas, ui_text(ui_key<58>()), oxanium_style(c, theme::kInk, 600), clip, cx, y4);
   }
   mark_strip(mask, band, y4, c, app.copy_words_hit);
 
@@ -119,7 +116,7 @@ void draw_pairing_words(QorvatApp& app, const LaunchBand& band, const vimra::pai
   const float y6 = y5 + 0.93f * size + 1.4f * size;
   const bool armed = app.start_fresh_armed;
   renderer.draw_run(canvas, ui_text(armed ? ui_key<63>() : ui_key<62>()),
-                    pairing_style(c, armed ? theme::kEmphasis : kPairingQuiet, 500), clip, cx, y6);
+                    oxanium_style(c, armed ? theme::kEmphasis : kPairingQuiet, 500), clip, cx, y6);
   mark_strip(mask, band, y6, c, app.start_fresh_hit);
 }
 

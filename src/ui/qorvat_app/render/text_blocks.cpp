@@ -8,13 +8,10 @@
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 
 namespace qorvat::ui {
-namespace {
 
 vimra::text::TextStyle oxanium_style(float size, std::uint32_t colour, std::uint16_t weight) {
   return {.family = "Oxanium", .size = size, .colour = colour, .weight = weight};
 }
-
-}  // namespace
 
 std::size_t draw_text_block(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const TextCursor& box,
                             std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,

@@ -35,6 +35,9 @@ struct LabelRect {
   float height = 0;
 };
 
+// The Oxanium style most screen texts use.
+vimra::text::TextStyle oxanium_style(float size, std::uint32_t colour, std::uint16_t weight);
+
 // Oxanium lines of `text` wrapped to max(size, width − 0.6·size), line i drawn
 // from x + 0.3·size at y + 0.9·size + i·1.25·size; returns the line count.
 std::size_t draw_text_block(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const TextCursor& box,
