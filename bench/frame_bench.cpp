@@ -105,7 +105,7 @@ class HeavyScreen final : public vimra::host::Application {
   void on_window_geometry(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
   void on_focus(bool) override {}
   vimra::host::CursorCode cursor_at(HostCtx&, float, float) override { return vimra::host::kCursorArrow; }
-  void on_zoom(HostCtx&, float, float, float) override {}
+  void rescale_for_zoom(HostCtx&, float, float, float) override {}
 
   // Every widget placed and sized for the zoom: the sprites go stale and the
   // text is measured and laid out again.

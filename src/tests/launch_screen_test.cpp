@@ -239,7 +239,7 @@ TEST_F(PairingWords, NineWordsFillThreeLinesAndTheStripsAnswer) {
   ASSERT_NE(run("On your other device: Settings \u2192 Fleet \u2192 Add"), nullptr);
   ASSERT_NE(run("You'll confirm the add on that device."), nullptr);
 
-  app->start_fresh_armed = true;
+  app->start_fresh_armed.armed = Tap{};
   app->words_copied = true;
   frame();
   const auto* armed = run("Start fresh \u2014 tap again to wipe this device");

@@ -196,7 +196,8 @@ TEST_F(LogViewer, AFileErrorEndsThePollAndTheNextOneTriesFromTheSameByte) {
 }
 
 TEST_F(LogViewer, ALoaderThatDiesWithoutAnsweringClosesItsChannel) {
-  app->thread_starter = [](std::string, std::function<void()>) { return false; };
+  // The thread starts and ends without running its body.
+  app->thread_starter = [](std::string, std::function<void()>) { return true; };
   write(0, 1);
   start_log_loader(*app);
   tick();

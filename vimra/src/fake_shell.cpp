@@ -71,6 +71,11 @@ class FakeWindow final : public Window {
   void request_redraw() override { state_->redraw_pending = true; }
   DesktopRect bounds() const override { return state_->bounds; }
   void set_cursor_visible(bool visible) override { state_->cursor_visible = visible; }
+  std::expected<void, std::string> set_clipboard_text(std::string_view text) override {
+    if (state_->clipboard_refused) return std::unexpected(std::string("clipboard refused"));
+    state_->clipboard = std::string(text);
+    return {};
+  }
   void set_cursor(CursorIcon icon) override {
     state_->cursor = icon;
     ++state_->cursor_calls;

@@ -121,7 +121,7 @@ class ScriptedApp final : public Application {
   void on_window_geometry(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t) override {}
   void on_focus(bool) override {}
   void on_viewport_changed(HostCtx& ctx) override { chrome->on_viewport_changed(ctx.viewport, ctx.maximised); }
-  void on_zoom(HostCtx&, float ratio, float, float) override { zoom_ratios.push_back(ratio); }
+  void rescale_for_zoom(HostCtx&, float ratio, float, float) override { zoom_ratios.push_back(ratio); }
   CursorCode cursor_at(HostCtx&, float, float) override { return kCursorHand; }
   paint::PixelRect frame_damage(std::uint32_t, std::uint32_t) override { return {90, 100, 250, 134}; }
   // Front to back: dark text, the button, the text box, then a white backdrop

@@ -116,6 +116,15 @@ std::optional<std::string> export_file_name(std::string_view name) {
   return std::string(last);
 }
 
+std::optional<std::string> export_bytes_to_file(const fs::path& directory, const std::string& name,
+                                                base::ByteView bytes, base::FileSystem& files) {
+  auto dir = files.open_folder(directory);
+  if (!dir) return std::nullopt;
+  auto file = base::PendingFile::create(files, dir->get(), kExportFile);
+  if (!file || !file->append(bytes)) return std::nullopt;
+  return publish(*file, name);
+}
+
 std::optional<std::string> export_blob_to_file(Services& services, BlobSecret secret, const Hash32& hash,
                                                const fs::path& directory, std::string_view name,
                                                base::FileSystem& files) {

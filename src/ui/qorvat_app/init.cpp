@@ -8,6 +8,7 @@
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
+#include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -150,9 +151,8 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     box->emplace(hit_ids.next());
   }
   layout_profile_fields(*this, ctx);
-  for (vimra::host::HitId* id : {&thats_me_hit, &not_me_hit, &reinstate_retry_hit, &copy_words_hit, &start_fresh_hit}) {
-    *id = hit_ids.next();
-  }
+  for (vimra::host::HitId* id : {&thats_me_hit, &not_me_hit}) *id = hit_ids.next();
+  assign_hit_blocks(*this);
   place_widgets(*this, ctx);
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
   ensure_device_keys(*services, device_key_inputs);

@@ -1,15 +1,12 @@
 // The input side's services that init and the tick call, in the form they need
-// so far: relabelling, the focus, scrolling.
+// so far: relabelling and the widget walk.
 
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 
 #include <array>
-#include <cmath>
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/tick_steps.hpp"
-#include "vimra/paint/numeric.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -61,19 +58,6 @@ void for_each_widget(QorvatApp& app, F&& f) {
   }
 }
 
-// How much an area pulled `over` pixels past its end still gives: (u / (over + u))².
-double rubber(double over, double unit) noexcept {
-  if (unit <= 0.0) return 1.0;
-  const double r = unit / (over + unit);
-  return r * r;
-}
-
-double overscroll(double p, double max) noexcept {
-  if (p < 0.0) return -p;
-  if (p > max) return p - max;
-  return 0.0;
-}
-
 }  // namespace
 
 void QorvatApp::visit_widgets(vimra::host::WidgetVisitor& visitor) {
@@ -96,31 +80,6 @@ void relabel_settings_widgets(QorvatApp& app) {
     if (row.category == kCustomCategory) continue;  // named by the user
     if (auto label = profile_row_label(row.key)) row.label = std::move(*label);
   }
-}
-
-void scroll_by_steps(QorvatApp& app, vimra::host::HostCtx& ctx, std::int64_t amount, bool pixels, bool) {
-  const double a = static_cast<double>(amount) * (pixels ? 1.0 : 8.0);
-  const double unit = static_cast<double>(ctx.viewport.height) * 0.125;
-  const Screen& s = app.screen;
-  if (s.is(ScreenTag::settings) || s.is(ScreenTag::contact_panel) || s.is(ScreenTag::molecule_panel)) {
-    const bool right = ctx.pointer_x >= static_cast<float>(ctx.viewport.width) / 3.0f;
-    float& offset = right ? app.settings_scroll_b : app.settings_scroll_a;
-    const float max = right ? app.settings_scroll_b_max : app.settings_scroll_a_max;
-    offset -= static_cast<float>(rubber(overscroll(offset, max), unit) * a);
-  } else if (s.is(ScreenTag::conversation) && open_view(app) != nullptr) {
-    ConversationView& view = *open_view(app);
-    const double old = view.scroll;
-    view.scroll = static_cast<float>(old + rubber(std::max(-old, 0.0), unit) * a);
-  } else if (s.is(ScreenTag::ready)) {
-    const auto old = static_cast<double>(app.ready_scroll);
-    const double next = old - rubber(overscroll(old, static_cast<double>(app.ready_scroll_max)), unit) * a;
-    app.ready_scroll = vimra::paint::round_sat<std::int64_t>(static_cast<float>(next));
-  } else {
-    app.generic_scroll += amount;
-  }
-  mark_app_planes_dirty(app);
-  app.needs_redraw = true;
-  if (ctx.window != nullptr) ctx.window->request_redraw();
 }
 
 }  // namespace qorvat::ui

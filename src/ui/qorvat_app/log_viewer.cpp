@@ -4,6 +4,7 @@
 #include <string>
 
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -57,18 +58,14 @@ std::optional<base::Bytes> read_tail(base::FileSystem& files, std::uint64_t offs
 }  // namespace
 
 void start_log_loader(QorvatApp& app) {
-  auto [tx, rx] = base::channel<LoadedLog>();
-  app.log_loader_channel.emplace(std::move(rx));
-  auto sender = std::make_shared<base::Sender<LoadedLog>>(std::move(tx));
-  // When the thread cannot start, the body and its sender go: the channel closes.
-  (void)app.thread_starter("log-loader", [sender] {
+  start_worker(app.thread_starter, app.log_loader_channel, "log-loader", [](base::Sender<LoadedLog> answer) {
     LoadedLog loaded;
     if (auto bytes = logging::read_log_file()) {
       logging::ParsedLog parsed = logging::parse_log_records(*bytes);
       loaded.records = std::move(parsed.entries);
       loaded.consumed = parsed.consumed;
     }
-    (void)sender->send(std::move(loaded));
+    (void)answer.send(std::move(loaded));
   });
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "qorvat/ui/qorvat_app/driver/wheel.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
@@ -139,7 +140,7 @@ void wheel_steps(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass) {
   if (app.wheel_feed || app.wheel_feed_alt || app.wheel_steps == 0) return;
   const ScrollMarks before = marks_of(app);
   const std::int32_t steps = app.wheel_steps;
-  scroll_by_steps(app, ctx, steps, true, true);
+  scroll_by(app, ctx, steps, true, true);
   const bool moved = !(marks_of(app) == before);
   const std::int64_t size = std::abs(static_cast<std::int64_t>(steps));
   if (moved && size >= 2 && screen_position_in_range(app)) {

@@ -1,17 +1,16 @@
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
-#include "base/thread.hpp"
+#include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
 
 bool spawn_vault_status_job(QorvatApp& app) {
   if (app.vault_status_rx) return false;
-  auto [tx, rx] = base::channel<storage::VaultStatus>();
-  app.vault_status_rx.emplace(std::move(rx));
-  base::spawn_named("vault-stats", [vault = app.services->store_for_identity(), tx = std::move(tx)]() mutable {
-    storage::vault_status_job(std::move(vault), std::move(tx));
-  }).detach();
+  start_worker(app.thread_starter, app.vault_status_rx, "vault-stats",
+               [vault = app.services->store_for_identity()](base::Sender<storage::VaultStatus> answer) mutable {
+                 storage::vault_status_job(std::move(vault), std::move(answer));
+               });
   return true;
 }
 

@@ -74,28 +74,6 @@ std::optional<host::ChromeEvent> QorvatApp::convert_window_event(const vimra::Wi
   return host::to_chrome_event(event, ctx.pointer_x, ctx.pointer_y);
 }
 
-namespace {
-
-constexpr std::uint8_t kCloseKind = 2;
-
-}  // namespace
-
-widgets::ChromeButton* QorvatApp::chrome_button(host::HitId id) {
-  if (!chrome || id == host::kNoHit) return nullptr;
-  for (widgets::ChromeButton& b : chrome->buttons) {
-    if (b.hit_id == id) return &b;
-  }
-  return nullptr;
-}
-
-host::HostRequest QorvatApp::dispatch_action(host::HitId id, host::Modifiers modifiers, host::HostCtx& ctx) {
-  // A shifted close quits even when the window would only hide.
-  if (const widgets::ChromeButton* b = chrome_button(id); b != nullptr && b->kind == kCloseKind) {
-    if ((modifiers & host::kShift) != 0) quit_requested = true;
-  }
-  return route_click(*this, id, modifiers, ctx.pointer_x, ctx.pointer_y);
-}
-
 void QorvatApp::on_viewport_changed(host::HostCtx& ctx) {
   if (chrome) chrome->on_viewport_changed(ctx.viewport, ctx.maximised);
   place_widgets(*this, ctx);
@@ -103,8 +81,6 @@ void QorvatApp::on_viewport_changed(host::HostCtx& ctx) {
   if (!profile_rows.empty()) layout_profile_fields(*this, ctx);
   needs_redraw = true;
 }
-
-void QorvatApp::on_zoom(host::HostCtx&, float, float, float) { needs_redraw = true; }
 
 host::CursorCode QorvatApp::cursor_at(host::HostCtx& ctx, float x, float y) {
   if (!ctx.maximised) {

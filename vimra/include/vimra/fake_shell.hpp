@@ -25,6 +25,9 @@ struct FakeWindowState {
   bool redraw_pending = false;
   bool minimized = false;
   bool cursor_visible = true;
+  // The clipboard's text, and whether a copy is refused.
+  std::optional<std::string> clipboard;
+  bool clipboard_refused = false;
   std::optional<CursorIcon> cursor;
   int cursor_calls = 0;
   // Every set_topmost call in order.

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -105,6 +106,8 @@ class Window {
   // Where the window's inner area lies on the desktop, and its size.
   virtual DesktopRect bounds() const = 0;
   virtual void set_cursor_visible(bool visible) = 0;
+  // Puts `text` (UTF-8) on the system's clipboard; the error says why it could not.
+  virtual std::expected<void, std::string> set_clipboard_text(std::string_view text) = 0;
   virtual void set_cursor(CursorIcon icon) = 0;
   // The part of the window, relative to its top-left corner, that takes pointer
   // input; the rest lets clicks through to what lies below where the window

@@ -234,6 +234,11 @@ std::uint32_t chrome_unit(float harmonic, float zoom) noexcept {
   return v >= 4294967295.0f ? 4294967295u : static_cast<std::uint32_t>(v);
 }
 
+float title_strip_bottom(const ChromeLayer& chrome) noexcept {
+  const Geometry g = geometry_of(chrome_unit(chrome.harmonic, chrome.viewport.zoom));
+  return static_cast<float>(g.a) + static_cast<float>(g.d + g.d / 32) + 1.0f;
+}
+
 std::vector<float> corner_insets(float radius, std::size_t rows) {
   std::vector<float> out(rows, 0.0f);
   if (!(radius > 0.0f)) return out;

@@ -71,6 +71,12 @@ void SdlWindow::set_cursor_visible(bool visible) {
   SDL_ShowCursor(want);
 }
 
+std::expected<void, std::string> SdlWindow::set_clipboard_text(std::string_view text) {
+  const std::string copy(text);
+  if (SDL_SetClipboardText(copy.c_str()) != 0) return std::unexpected(std::string(SDL_GetError()));
+  return {};
+}
+
 void SdlWindow::set_cursor(CursorIcon icon) {
   SDL_Cursor* c = session_->cursor(icon);
   if (c == nullptr || c == session_->current_cursor) return;

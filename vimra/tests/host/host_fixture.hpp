@@ -78,7 +78,7 @@ class RecordingApp : public Application {
     viewports.push_back(ctx.viewport);
     if (chrome) chrome->on_viewport_changed(ctx.viewport, ctx.maximised);
   }
-  void on_zoom(HostCtx&, float ratio, float, float) override { zoom_ratios.push_back(ratio); }
+  void rescale_for_zoom(HostCtx&, float ratio, float, float) override { zoom_ratios.push_back(ratio); }
   CursorCode cursor_at(HostCtx&, float x, float y) override {
     cursor_queries.emplace_back(x, y);
     return cursor;

@@ -3,6 +3,7 @@
 // types into the compose box, and then goes to its branch by kind.
 
 #include "qorvat/ui/qorvat_app/driver/pointer.hpp"
+#include "qorvat/ui/qorvat_app/driver/wheel.hpp"
 #include "qorvat/ui/qorvat_app/input/focus.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -72,8 +73,9 @@ host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, hos
   if (const auto* k = std::get_if<ce::Key>(&event)) return on_key_event(*this, k->key, ctx);
   if (const auto* t = std::get_if<ce::TextCommit>(&event)) return on_text_commit(*this, t->text, ctx);
   if (const auto* f = std::get_if<ce::WindowFocus>(&event)) return on_window_focus(*this, f->focused, ctx);
-  // Closing and resizing are the host's; the wheel, the zoom modifiers and
-  // dropped files have nothing to do here yet.
+  if (const auto* w = std::get_if<ce::Wheel>(&event)) return on_wheel(*this, *w, ctx);
+  if (std::holds_alternative<ce::ModifiersChanged>(event)) return commit_zoom(*this, ctx);
+  // Closing and resizing are the host's; dropped files have nothing to do here yet.
   return host::request::kHandled;
 }
 

@@ -1,6 +1,7 @@
 // The pointer branches of the chrome event hook.
 
 #include "qorvat/ui/qorvat_app/driver/pointer.hpp"
+#include "qorvat/ui/qorvat_app/driver/wheel.hpp"
 
 #include <algorithm>
 #include <cwctype>
@@ -105,6 +106,7 @@ void select_word(Box& box, std::size_t i) {
 
 host::HostRequest press(QorvatApp& app, host::HostCtx& ctx) {
   app.pointer_held = true;
+  fling_on_press(app);
   if (!ctx.maximised) {
     const host::ResizeZone edge = host::resize_edge_at(ctx.viewport, ctx.pointer_x, ctx.pointer_y);
     if (edge != host::ResizeZone::none) return host::resize_request(edge);
@@ -132,6 +134,7 @@ host::HostRequest press(QorvatApp& app, host::HostCtx& ctx) {
 
 host::HostRequest release(QorvatApp& app, host::HostCtx& ctx) {
   app.pointer_held = false;
+  fling_on_release(app);
   if (app.chrome) {
     for (vimra::widgets::ChromeButton& b : app.chrome->buttons) b.pressed = false;
   }

@@ -3,6 +3,7 @@
 #include "qorvat/ui/qorvat_app/input/escape.hpp"
 
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
+#include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
@@ -22,19 +23,7 @@ void leave_conversation(QorvatApp& app) {
     refs = {};
     return;
   }
-  sync::send_focus_claim(app, false);
-  app.screen = Screen::ready();
-  switch_conversation(app, std::nullopt);
-}
-
-// The panels go back to the conversation; the contact panel's contact is pinged afresh.
-void leave_panel(QorvatApp& app, bool contact) {
-  app.screen = Screen::conversation();
-  if (!contact) return;
-  if (const std::optional<std::size_t> i = current_contact_index(app)) {
-    app.contacts[*i].ping_backoff = 0;
-    app.contacts[*i].last_ping_at.reset();
-  }
+  leave_conversation_for_ready(app);
 }
 
 // On the other screens: a claimed handle's join is cancelled, an attestation in
@@ -63,21 +52,17 @@ host::HostRequest by_screen(QorvatApp& app) {
       leave_conversation(app);
       return host::request::kNothing;
     case ScreenTag::add_device:
-      run_seam(app, app.input_seams.reset_search_state);
-      run_seam(app, app.input_seams.fetch_retired_fleet_rows);
-      app.screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::fleet));
+      leave_add_device(app);
       return host::request::kNothing;
     case ScreenTag::settings:
-      app.set_focus(std::nullopt);
-      if (app.live_session) {
-        app.screen = Screen::ready();
-      } else {
-        show_launch(app, LaunchStatus::Idle);
-      }
+      leave_settings(app);
       return host::request::kNothing;
     case ScreenTag::contact_panel:
+      leave_contact_panel(app);
+      return host::request::kNothing;
     case ScreenTag::molecule_panel:
-      leave_panel(app, app.screen.is(ScreenTag::contact_panel));
+      app.leave_armed.disarm();
+      app.screen = Screen::conversation();
       return host::request::kNothing;
     default:
       return other_screen(app);

@@ -114,7 +114,7 @@ void draw_pairing_words(QorvatApp& app, const LaunchBand& band, const vimra::pai
   renderer.draw_run(canvas, ui_text(ui_key<61>()), quiet, clip, cx, y5);
 
   const float y6 = y5 + 0.93f * size + 1.4f * size;
-  const bool armed = app.start_fresh_armed;
+  const bool armed = app.start_fresh_armed.is_armed();
   renderer.draw_run(canvas, ui_text(armed ? ui_key<63>() : ui_key<62>()),
                     oxanium_style(c, armed ? theme::kEmphasis : kPairingQuiet, 500), clip, cx, y6);
   mark_strip(mask, band, y6, c, app.start_fresh_hit);

@@ -136,7 +136,7 @@ class Application {
   // After every change of the window size or zoom.
   virtual void on_viewport_changed(HostCtx& ctx) = 0;
   // A zoom step by `ratio` about the anchor (window coordinates).
-  virtual void on_zoom(HostCtx& ctx, float ratio, float anchor_x, float anchor_y) = 0;
+  virtual void rescale_for_zoom(HostCtx& ctx, float ratio, float anchor_x, float anchor_y) = 0;
   // The cursor code for (x, y), window coordinates.
   virtual CursorCode cursor_at(HostCtx& ctx, float x, float y) = 0;
   // Paints the ctx's clip rectangle of the frame (canvas form) front to back,

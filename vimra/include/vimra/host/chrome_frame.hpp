@@ -58,6 +58,9 @@ struct ChromeRepaint {
 void repaint_chrome_layer(ChromeLayer& chrome, std::size_t plane, text::TextRenderer& renderer,
                           const ChromeRepaint& what);
 
+// The bottom of the title strip (the badge's row) in rows from the surface top.
+float title_strip_bottom(const ChromeLayer& chrome) noexcept;
+
 // The ids the last repaint left, written into the mask within `clip`.
 void restore_chrome_ids(ChromeLayer& chrome, const paint::PixelRect& clip);
 

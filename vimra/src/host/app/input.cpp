@@ -177,7 +177,7 @@ void Host::zoom_by(int mode, float step) {
   if (mode != 0 && app_.image_viewer_open) {
     if (factor != 1.0f && can_call_app()) {
       HostCtx ctx = make_ctx();
-      app_.on_zoom(ctx, factor, ax, ay);
+      app_.rescale_for_zoom(ctx, factor, ax, ay);
     }
     request_home_redraw();
     return;
@@ -187,7 +187,7 @@ void Host::zoom_by(int mode, float step) {
   full_redraw_ = true;
   if (can_call_app()) {
     HostCtx ctx = make_ctx();
-    if (new_zoom / old_zoom != 1.0f) app_.on_zoom(ctx, new_zoom / old_zoom, ax, ay);
+    if (new_zoom / old_zoom != 1.0f) app_.rescale_for_zoom(ctx, new_zoom / old_zoom, ax, ay);
     app_.on_viewport_changed(ctx);
   }
   request_home_redraw();

@@ -25,6 +25,7 @@
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/ui/qorvat_app/frame_state.hpp"
 #include "qorvat/ui/qorvat_app/input/input_state.hpp"
 #include "qorvat/ui/qorvat_app/group_state.hpp"
@@ -96,6 +97,7 @@ class QorvatApp final : public vimra::host::Application,
                         public FrameFields,
                         public LaunchFields,
                         public InputFields,
+                        public DispatchFields,
                         public RenderFields,
                         public sync::FleetSyncFields,
                         public peers::PhonebookFields {
@@ -192,7 +194,7 @@ class QorvatApp final : public vimra::host::Application,
                           std::uint32_t height) override;
   void on_focus(bool focused) override;
   void on_viewport_changed(vimra::host::HostCtx& ctx) override;
-  void on_zoom(vimra::host::HostCtx& ctx, float ratio, float anchor_x, float anchor_y) override;
+  void rescale_for_zoom(vimra::host::HostCtx& ctx, float ratio, float anchor_x, float anchor_y) override;
   vimra::host::CursorCode cursor_at(vimra::host::HostCtx& ctx, float x, float y) override;
   void render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ctx) override;
   void on_surfaced() override;
@@ -200,8 +202,6 @@ class QorvatApp final : public vimra::host::Application,
   void highlight_tables(std::uint32_t width, std::uint32_t height, vimra::host::HighlightTables& tables) override;
 
  private:
-  // The chrome button with hit id `id`, if the application has one.
-  vimra::widgets::ChromeButton* chrome_button(vimra::host::HitId id);
   // The way out every quit takes: the poller is told to stop, the job workers
   // finish what they hold, then the log is flushed.
   void close_path();

@@ -33,4 +33,10 @@ std::optional<std::string> export_blob_to_file(Services& services, BlobSecret se
 // The name an export writes under, or none when it is refused.
 std::optional<std::string> export_file_name(std::string_view name);
 
+// Writes `bytes` into `directory` under `name` as export_blob_to_file does (a
+// private name until complete, then the first free name of `name`, " (1)", …;
+// nothing is replaced and no link is followed). The file name written, or none.
+std::optional<std::string> export_bytes_to_file(const std::filesystem::path& directory, const std::string& name,
+                                                base::ByteView bytes, base::FileSystem& files = base::posix_file_system());
+
 }  // namespace qorvat::storage

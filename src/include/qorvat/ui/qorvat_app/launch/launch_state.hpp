@@ -17,6 +17,7 @@
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/storage/booted_ledger.hpp"
+#include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "qorvat/ui/qorvat_app/screen.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "vimra/host/hit.hpp"
@@ -94,7 +95,7 @@ struct LaunchFields {
   vimra::host::HitId start_fresh_hit = vimra::host::kNoHit;
   // "copy words" was pressed; the first tap on "Start fresh" was made.
   bool words_copied = false;
-  bool start_fresh_armed = false;
+  BoolArm start_fresh_armed;
   // This device's binding party as the device vault last answered (none: no
   // binding, or no answer yet), the read in flight, the Launch screen value the
   // last read was started for, and the reader (the device vault's by default).

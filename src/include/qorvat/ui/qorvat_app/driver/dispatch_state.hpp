@@ -1,0 +1,95 @@
+#pragma once
+// What the dispatcher and its actions keep in the application: the id blocks,
+// the two-tap arms of the panels, the Ready list's filter, the collapsing
+// conversation header, the wheel's fling tracker, and the actions other parts
+// of the program own (empty until those parts fill them).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "base/bytes.hpp"
+#include "base/channel.hpp"
+#include "base/clock.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
+#include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
+#include "vimra/host/app.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The contact panel's clear buttons: which one is armed.
+enum class ClearArm : std::uint8_t { waves, history };
+
+// A kept call recording, encoded as a file's bytes; the call engine fills it.
+using RecordingEncoder =
+    std::function<std::expected<base::Bytes, std::string>(const std::array<std::uint8_t, 32>& recording, std::uint8_t format)>;
+inline constexpr std::uint8_t kExportWav = 0;
+inline constexpr std::uint8_t kExportQxd = 1;
+
+// The export's answer: the path written, or why not.
+using ExportResult = std::expected<std::string, std::string>;
+
+// Actions of other parts of the program that presses start. Each is a seam:
+// empty, the press does what it can without it.
+struct DispatchSeams {
+  // Wipes this device's identity and returns to a fresh Launch screen.
+  std::function<void(QorvatApp&)> clean_device;
+  // Finishes the add of the device the AddDevice screen shows as green.
+  std::function<void(QorvatApp&)> finish_device_add;
+  // Pings the contact at once, and starts fetching its pinned avatar.
+  std::function<void(QorvatApp&, std::size_t contact)> ping_contact_now;
+  std::function<void(QorvatApp&, std::size_t contact)> spawn_fanout_fetch;
+  // Removes the contact from this device and the fleet.
+  std::function<void(QorvatApp&, std::size_t contact)> boot_contact;
+  // Offers the molecule to the contact; leaves it (whether it left), renames
+  // it, flips its mute.
+  std::function<void(QorvatApp&, std::size_t molecule, std::size_t contact)> offer_molecule;
+  std::function<bool(QorvatApp&, std::size_t molecule)> leave_molecule;
+  std::function<void(QorvatApp&, std::size_t molecule, std::string title)> rename_molecule;
+  std::function<void(QorvatApp&, std::size_t molecule)> toggle_molecule_mute;
+  // Stops a running playback of a kept call recording.
+  std::function<void(QorvatApp&)> stop_recording_playback;
+  // A press on the Conversation screen's blocks: whether one took it.
+  std::function<bool(QorvatApp&, vimra::host::HitId, vimra::host::HostCtx&)> conversation_press;
+  // A settings tab or a page slot; the page's own actions once it has them.
+  std::function<void(QorvatApp&, std::size_t tab, vimra::host::HostCtx&)> settings_tab;
+  std::array<std::function<void(QorvatApp&, std::size_t slot, vimra::host::HostCtx&)>, 15> settings_slots;
+};
+
+struct DispatchFields {
+  HitBlocks blocks;
+  // How the handle check hashes a typed handle (the memory-hard hash unless a test sets another).
+  network::HandleHasher handle_hasher = network::memory_hard_handle_hash();
+  // The contact panel's arms and picker, the molecule panel's arm.
+  BoolArm boot_armed;
+  TwoTapArm<ClearArm> clear_armed;
+  bool bind_picker_open = false;
+  BoolArm leave_armed;
+  // The Ready list's filter: 0 All, 1 Friends, 2 Atoms, 3 Molecules.
+  std::uint8_t list_filter = 0;
+  // The collapsing conversation header: how far it may come back, and the hide
+  // amount the last repaint showed.
+  float header_reveal = std::numeric_limits<float>::max();
+  float header_hide_applied = 0;
+  // The contact whose conversation was opened last, and when.
+  std::optional<std::pair<std::array<std::uint8_t, 32>, base::Clock::Monotonic>> last_opened_contact;
+  // The wheel's fling: the sum of the magnitudes fed while the button is held.
+  std::int32_t wheel_magnitude = 0;
+  DispatchSeams dispatch_seams;
+  // The recording export: its answer, the encoder the call engine fills, and
+  // where exports go (the user's download folder unless a test sets another).
+  std::optional<base::Receiver<ExportResult>> export_rx;
+  RecordingEncoder export_wave_recording;
+  std::function<std::filesystem::path()> download_folder;
+};
+
+}  // namespace qorvat::ui

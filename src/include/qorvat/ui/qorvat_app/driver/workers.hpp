@@ -1,0 +1,56 @@
+#pragma once
+// Background work that presses start. Every worker has one shape: a fresh
+// result channel whose receiver replaces the one in the application's slot (a
+// late answer of an earlier run is dropped with it), a thread given copies of
+// what it needs and the sender, exactly one answer. A thread that cannot start
+// ends the program.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "base/channel.hpp"
+#include "base/fatal.hpp"
+#include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
+#include "qorvat/ui/qorvat_app/session_state.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Starts `body(sender)` on the thread `name` with a fresh channel whose
+// receiver now sits in `slot`.
+template <class T, class Body>
+void start_worker(const ThreadStarter& start, std::optional<base::Receiver<T>>& slot, std::string name, Body body) {
+  auto [tx, rx] = base::channel<T>();
+  slot.emplace(std::move(rx));
+  auto sender = std::make_shared<base::Sender<T>>(std::move(tx));
+  const bool started =
+      start && start(std::move(name), [sender, body = std::move(body)]() mutable { body(std::move(*sender)); });
+  base::ensure(started, "a worker thread could not start");
+}
+
+// The handle confirmation's check of the typed handle against the identity's
+// handle hash; its answer goes to `proof_channel` with the kind in `proof_wanted`.
+void start_handle_check(QorvatApp& app, std::string typed);
+
+// Opens the Diagnostics page's log view and reads the whole log file in the
+// background; an earlier reader's answer is dropped.
+void open_log_view(QorvatApp& app);
+
+// Exports the recording `recording` of contact `contact` as WAV or QXD into
+// the download folder on the thread "wave-export"; nothing without an
+// identity. The file is named after the contact's name made safe
+// (`export_file_name`), never follows a link and never replaces a file.
+bool start_recording_export(QorvatApp& app, std::size_t contact, const std::array<std::uint8_t, 32>& recording,
+                            std::uint8_t format);
+
+// The thread's work: encode, then write `name` + its extension into `folder`.
+ExportResult export_recording(const RecordingEncoder& encode, const std::array<std::uint8_t, 32>& recording,
+                              std::uint8_t format, const std::string& name, const std::filesystem::path& folder);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,41 @@
+#pragma once
+// The application as init leaves it, over a vault bound to a test identity
+// with a friend and a sibling, driven by scripted presses on the dispatcher's
+// id blocks. Threads the presses start are held until the test runs them.
+
+#include <gtest/gtest.h>
+
+#include "conversation_app_testing.hpp"
+#include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+class DispatchTest : public testing::ConversationAppTest {
+ protected:
+  void SetUp() override {
+    ConversationAppTest::SetUp();
+    app->init(ctx);
+    app->lookup.query.reset();
+    app->thread_starter = [this](std::string name, std::function<void()> body) {
+      started.emplace_back(std::move(name), std::move(body));
+      return true;
+    };
+    sign_in();
+  }
+  void TearDown() override {
+    started.clear();
+    app->lookup.query.reset();
+    ConversationAppTest::TearDown();
+  }
+
+  vimra::host::HostRequest press(vimra::host::HitId hit, vimra::host::Modifiers modifiers = 0) {
+    return app->dispatch_action(hit, modifiers, ctx);
+  }
+  // Runs the held thread `i`.
+  void run(std::size_t i) { started.at(i).second(); }
+
+  std::vector<std::pair<std::string, std::function<void()>>> started;
+};
+
+}  // namespace qorvat::ui
