@@ -11,7 +11,7 @@
 #include "vimra/fake_shell.hpp"
 #include "vimra/text/renderer.hpp"
 
-#include "../src/tests/app_doubles.hpp"
+#include "app_bench.hpp"
 
 namespace {
 
@@ -20,36 +20,7 @@ using qorvat::ui::Screen;
 namespace host = vimra::host;
 namespace ce = vimra::host::chrome_event;
 
-// An application after init in an 800 × 600 window, with one frame's ids in its mask.
-struct Bench {
-  Bench() {
-    app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
-    window = loop.make_window({});
-    ctx.window = window.get();
-    ctx.viewport = host::Viewport::of(800, 600, 1.0f);
-    ctx.text = &renderer;
-    app->init(ctx);
-  }
-  void frame() {
-    const std::size_t n = std::size_t{800} * 600;
-    pixels.assign(n, 0);
-    coverage.assign(n, 255);
-    vimra::paint::PixelRect damage;
-    host::HostCtx f = ctx;
-    f.clip = {0, 0, 800, 600};
-    f.mask_plane = coverage;
-    f.damage = &damage;
-    app->render(pixels, f);
-  }
-
-  vimra::FakeEventLoop loop;
-  std::unique_ptr<vimra::Window> window;
-  vimra::text::TextRenderer renderer;
-  host::HostCtx ctx;
-  std::unique_ptr<QorvatApp> app;
-  std::vector<std::uint32_t> pixels;
-  std::vector<std::uint8_t> coverage;
-};
+using Bench = qorvat::bench::AppBench;
 
 void BM_PointerMoveWithinOneWidget(benchmark::State& state) {
   Bench b;

@@ -96,10 +96,11 @@ TEST_F(AppInit, HitIdsFollowTheOrderOfCreation) {
   const auto after_rows = static_cast<host::HitId>(860 + made);
   EXPECT_EQ(app->thats_me_hit, after_rows + 1);
   EXPECT_EQ(app->not_me_hit, after_rows + 2);
-  EXPECT_EQ(app->reinstate_retry_hit, after_rows + 3);
-  EXPECT_EQ(app->copy_words_hit, after_rows + 4);
-  EXPECT_EQ(app->start_fresh_hit, after_rows + 5);
-  EXPECT_EQ(app->hit_ids.last(), after_rows + 5);
+  EXPECT_EQ(app->hit_ids.last(), after_rows + 2);
+  // The Launch screen's other drawn controls are single-id spans of the first block.
+  EXPECT_EQ(app->reinstate_retry_hit, app->hit_spans[3]);
+  EXPECT_EQ(app->copy_words_hit, app->hit_spans[2]);
+  EXPECT_EQ(app->start_fresh_hit, app->hit_spans[5]);
 }
 
 TEST_F(AppInit, LabelsAndColours) {

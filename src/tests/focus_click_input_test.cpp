@@ -3,6 +3,7 @@
 // buttons, the caret placed by a click, and the compose box's send.
 
 #include "input_fixture.hpp"
+#include "qorvat/ui/qorvat_app/input/clicks.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 
@@ -115,7 +116,7 @@ TEST_F(FocusInput, AClickLeftOrRightOfCentredTextPutsTheCaretAtAnEnd) {
     box.anchor = 1;
     ctx.pointer_x = c.x;
     ctx.pointer_y = box.centre_y;
-    EXPECT_EQ(app->dispatch_action(box.id, 0, ctx), host::request::kNothing);
+    EXPECT_EQ(route_click(*app, box.id, 0, ctx.pointer_x, ctx.pointer_y), host::request::kNothing);
     EXPECT_EQ(box.caret, c.caret) << c.x;
     EXPECT_FALSE(box.anchor);
   }

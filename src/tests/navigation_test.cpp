@@ -230,3 +230,28 @@ TEST_F(Navigation, EscapeLeavesThePanelsAsTheBackLabelDoes) {
 
 }  // namespace
 }  // namespace qorvat::ui
+
+namespace qorvat::ui {
+namespace {
+
+TEST_F(Navigation, HoverOnTheRowsAndTheBackLabelRepaintsTheFrame) {
+  app->screen = Screen::ready();
+  const std::size_t w = static_cast<std::size_t>(app->chrome->width);
+  app->chrome->mask.ids()[300 * w + 10] = app->blocks.contact_row_hit_base;
+  app->chrome->mask.ids()[300 * w + 20] = app->search_box->hit_id();
+  app->needs_redraw = false;
+  app->on_chrome_event(ce::PointerMoved{10, 300}, ctx);
+  EXPECT_TRUE(app->needs_redraw) << "onto a row";
+  app->needs_redraw = false;
+  app->on_chrome_event(ce::PointerMoved{20, 300}, ctx);
+  EXPECT_TRUE(app->needs_redraw) << "off a row";
+  app->needs_redraw = false;
+  app->on_chrome_event(ce::PointerMoved{30, 300}, ctx);
+  EXPECT_FALSE(app->needs_redraw) << "between other widgets";
+  app->pointer_held = true;
+  app->on_chrome_event(ce::PointerMoved{10, 300}, ctx);
+  EXPECT_FALSE(app->needs_redraw) << "not while the button is held";
+}
+
+}  // namespace
+}  // namespace qorvat::ui

@@ -65,6 +65,14 @@ bool hover_pass(QorvatApp& app, host::HitId h) {
   return hover.text();
 }
 
+// The ids whose hover the whole frame shows: the Ready rows, the back label,
+// the settings page's slots.
+bool repaints_on_hover(const QorvatApp& app, host::HitId h) {
+  const HitBlocks& b = app.blocks;
+  return block_index(b.contact_row_hit_base, kContactRows, h) || block_index(b.panel_back_hit, 1, h) ||
+         block_index(b.settings_page_hit_base, kSettingsSlots, h);
+}
+
 // A drag that started on a text field: the single-line box slides its text, the
 // compose box extends a selection from the caret.
 bool drag_text(QorvatApp& app, float x, float y) {
@@ -216,6 +224,7 @@ host::HostRequest on_pointer_moved(QorvatApp& app, float x, float y, host::HostC
     ask_redraw(ctx);
     return kNotTaken;
   }
+  if (!app.pointer_held && (repaints_on_hover(app, app.hovered_hit) || repaints_on_hover(app, h))) app.needs_redraw = true;
   app.hovered_hit = h;
   app.pointer_over_text = hover_pass(app, h);
   if (own_avatar_changed(app, h)) app.needs_redraw = true;
