@@ -2,8 +2,12 @@
 // the unattended-reboot flag and a reboot capsule of a fixed test session go
 // into the device vault of the data folder the environment names, so that the
 // next start resumes that session instead of showing the Launch screen.
+// With "--log-lines TEXT" it prints how many records of the log hold TEXT.
 
 #include <cstdio>
+#include <string_view>
+
+#include "logging/log_reader.hpp"
 
 #include <array>
 #include "pemv/device_id.hpp"
@@ -12,8 +16,14 @@
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "yelb/process_vault.hpp"
 
-int main() {
+int main(int argc, char** argv) {
   using namespace qorvat;
+  if (argc == 3 && std::string_view(argv[1]) == "--log-lines") {
+    std::size_t n = 0;
+    for (const std::string& text : logging::read_log_texts()) n += text.find(argv[2]) != std::string::npos ? 1 : 0;
+    std::printf("%zu\n", n);
+    return 0;
+  }
   auto vault = yelb::open_device_vault();
   auto secret = yelb::process_install_secret();
   if (!vault || !secret) {
