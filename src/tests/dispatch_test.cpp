@@ -141,3 +141,30 @@ TEST_F(DispatchTest, ATextBoxIdOnlyRedraws) {
 
 }  // namespace
 }  // namespace qorvat::ui
+
+namespace qorvat::ui {
+namespace {
+
+TEST_F(DispatchTest, ThePagesSlotsStartTheirWork) {
+  app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::you));
+  const std::size_t rows = app->profile_rows.size();
+  app->custom_field_box->replace_text("Shoe size");
+  press(app->blocks.settings_page_hit_base + 2);
+  EXPECT_EQ(app->profile_rows.size(), rows + 1) << "\"Add\" made a custom field";
+  app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::vault));
+  press(app->blocks.settings_page_hit_base + 0);
+  press(app->blocks.settings_page_hit_base + 0);
+  ASSERT_EQ(started.size(), 1u) << "Refresh during a request starts none";
+  EXPECT_EQ(started[0].first, "vault-stats");
+  app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::diagnostics));
+  press(app->blocks.settings_page_hit_base + 3);
+  EXPECT_TRUE(app->log_viewer_open);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[1].first, "log-loader");
+  press(app->blocks.settings_page_hit_base + 3);
+  EXPECT_FALSE(app->log_viewer_open);
+  EXPECT_FALSE(app->log_loader_channel);
+}
+
+}  // namespace
+}  // namespace qorvat::ui

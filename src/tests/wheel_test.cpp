@@ -104,7 +104,7 @@ TEST_F(Wheel, PastTheEndTheListResists) {
 }
 
 TEST_F(Wheel, AWindowWithoutHeightScrollsWithoutNaN) {
-  ctx.viewport = host::Viewport::of(800, 0, 1.0f);
+  ctx.viewport.height = 0;  // the host's viewports never get here; a context may
   app->screen = Screen::settings(0);
   ctx.pointer_x = 500;
   app->settings_scroll_b = 0;

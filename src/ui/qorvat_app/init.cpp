@@ -9,6 +9,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
+#include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
 #include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -153,6 +154,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   layout_profile_fields(*this, ctx);
   for (vimra::host::HitId* id : {&thats_me_hit, &not_me_hit}) *id = hit_ids.next();
   assign_hit_blocks(*this);
+  fill_default_page_slots(*this);
   place_widgets(*this, ctx);
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
   ensure_device_keys(*services, device_key_inputs);

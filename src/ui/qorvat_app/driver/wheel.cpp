@@ -55,7 +55,7 @@ bool compose_takes(const QorvatApp& app) {
 }
 
 void scroll_compose(QorvatApp& app, std::int64_t amount, bool pixels) {
-  MultiTextBox& box = *app.compose_box;
+  vimra::widgets::MultiTextBox& box = *app.compose_box;
   const float max = box.max_scroll();
   if (!(max > 0.0f)) return;
   const double d = pixels ? -static_cast<double>(amount) : -static_cast<double>(kLinePixels) * static_cast<double>(amount);

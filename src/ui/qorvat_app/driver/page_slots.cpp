@@ -1,0 +1,47 @@
+// The page slots whose actions exist already, as the Settings screen's
+// defaults until the pages' own handlers replace them: You's "Add" field, the
+// Vault page's "Refresh" and the Diagnostics page's log view.
+
+#include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
+
+#include "qorvat/ui/qorvat_app/driver/workers.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
+#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+constexpr std::size_t kAddFieldSlot = 2;
+constexpr std::size_t kRefreshSlot = 0;
+constexpr std::size_t kViewSlot = 3;
+
+template <class F>
+void fill(QorvatApp& app, SettingsPage page, F&& f) {
+  auto& slot = app.dispatch_seams.settings_slots[static_cast<std::size_t>(page)];
+  if (!slot) slot = std::forward<F>(f);
+}
+
+}  // namespace
+
+void fill_default_page_slots(QorvatApp& app) {
+  fill(app, SettingsPage::you, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
+    if (s == kAddFieldSlot) add_custom_profile_field(a);
+  });
+  fill(app, SettingsPage::vault, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
+    if (s == kRefreshSlot) spawn_vault_status_job(a);
+  });
+  fill(app, SettingsPage::diagnostics, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
+    if (s != kViewSlot) return;
+    if (a.log_viewer_open) {
+      a.log_viewer_open = false;
+      a.log_loader_channel.reset();
+    } else {
+      open_log_view(a);
+    }
+    a.needs_redraw = true;
+  });
+}
+
+}  // namespace qorvat::ui
