@@ -145,6 +145,20 @@ TEST_F(DispatchTest, ATextBoxIdOnlyRedraws) {
 namespace qorvat::ui {
 namespace {
 
+TEST_F(DispatchTest, TheUpdatesAndVaultTabsFetchWhatTheyShow) {
+  app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::you));
+  app->update_notes = "old notes";
+  // Signed in, tab 7 is Updates and tab 10 is Vault.
+  press(app->blocks.settings_tab_hit_base + 7);
+  EXPECT_EQ(app->screen, Screen::settings(static_cast<std::uint8_t>(SettingsPage::updates)));
+  EXPECT_FALSE(app->update_notes);
+  press(app->blocks.settings_tab_hit_base + 10);
+  EXPECT_EQ(app->screen, Screen::settings(static_cast<std::uint8_t>(SettingsPage::vault)));
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started[0].first, "release-notes");
+  EXPECT_EQ(started[1].first, "vault-stats");
+}
+
 TEST_F(DispatchTest, ThePagesSlotsStartTheirWork) {
   app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::you));
   const std::size_t rows = app->profile_rows.size();

@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -44,12 +45,17 @@ bool press_confirmation(QorvatApp& app, host::HitId hit, host::HostCtx& ctx) {
   return true;
 }
 
-// The tab change: the page of tab t in the current tab list.
+// The tab change: the page of tab t in the current tab list; You reloads its
+// fields, Updates its release notes, Vault its statistics.
 void change_settings_tab(QorvatApp& app, std::size_t tab, host::HostCtx& ctx) {
   const std::vector<std::uint8_t> tabs = settings_tab_list(app.live_session.has_value());
   if (tab >= tabs.size()) return;
+  const auto page = static_cast<SettingsPage>(tabs[tab]);
   app.set_focus(std::nullopt);
   app.settings_scroll_b = 0;
+  if (page == SettingsPage::you) app.profile_fields_loaded = false;
+  if (page == SettingsPage::updates) start_release_notes(app);
+  if (page == SettingsPage::vault) spawn_vault_status_job(app);
   app.screen = Screen::settings(tabs[tab]);
   redrawn(app, ctx);
 }

@@ -6,16 +6,19 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/platform/download_dir.hpp"
+#include "qorvat/network/updates/update_jobs.hpp"
 #include "qorvat/storage/blob_files.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/update_state.hpp"
 
 namespace qorvat::ui {
 namespace {
 
 constexpr std::uint32_t kProofWake = 4;
+constexpr std::uint8_t kReleaseChannel = 0;
 
 // The name an export is written under: the contact's name made safe, or a
 // plain one when nothing of it is usable.
@@ -43,6 +46,15 @@ void open_log_view(QorvatApp& app) {
   app.log_records.clear();
   app.log_bytes_read = 0;
   start_log_loader(app);
+}
+
+void start_release_notes(QorvatApp& app) {
+  app.update_notes.reset();
+  const bool started = app.thread_starter &&
+                       app.thread_starter("release-notes", [tx = update_channel_sender(app)]() mutable {
+                         network::fetch_release_notes(std::move(tx), kReleaseChannel);
+                       });
+  base::ensure(started, "a worker thread could not start");
 }
 
 ExportResult export_recording(const RecordingEncoder& encode, const std::array<std::uint8_t, 32>& recording,

@@ -42,6 +42,10 @@ void start_handle_check(QorvatApp& app, std::string typed);
 // background; an earlier reader's answer is dropped.
 void open_log_view(QorvatApp& app);
 
+// Drops the release notes shown and fetches them again for the release channel
+// on the thread "release-notes"; they come back on the update channel.
+void start_release_notes(QorvatApp& app);
+
 // Exports the recording `recording` of contact `contact` as WAV or QXD into
 // the download folder on the thread "wave-export"; nothing without an
 // identity. The file is named after the contact's name made safe
