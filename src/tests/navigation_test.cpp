@@ -157,8 +157,8 @@ TEST_F(Navigation, OpeningAContactReadsPingsAndResetsTheHeader) {
   EXPECT_FALSE(app->focus);
   EXPECT_EQ(pinged, std::vector<std::size_t>{kFriend});
   EXPECT_EQ(fetched, std::vector<std::size_t>{kFriend});
-  ASSERT_TRUE(app->last_opened_contact);
-  EXPECT_EQ(app->last_opened_contact->first, app->contacts[kFriend].id);
+  ASSERT_TRUE(app->presence_question);
+  EXPECT_EQ(app->presence_question->contact_id, app->contacts[kFriend].id);
 }
 
 TEST_F(Navigation, NewAtomWithAndWithoutASearchBox) {

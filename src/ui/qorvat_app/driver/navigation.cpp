@@ -157,7 +157,7 @@ bool open_contact_conversation(QorvatApp& app, std::size_t contact) {
   mark_contact_read(app, contact);
   app.set_focus(std::nullopt);
   if (app.dispatch_seams.ping_contact_now) app.dispatch_seams.ping_contact_now(app, contact);
-  app.last_opened_contact.emplace(app.contacts[contact].id, app.clock().monotonic_now());
+  app.presence_question = PresenceQuestion{app.contacts[contact].id, app.clock().monotonic_now()};
   if (app.dispatch_seams.spawn_fanout_fetch) app.dispatch_seams.spawn_fanout_fetch(app, contact);
   return true;
 }

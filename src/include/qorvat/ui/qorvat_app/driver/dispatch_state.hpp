@@ -80,8 +80,6 @@ struct DispatchFields {
   // amount the last repaint showed.
   float header_reveal = std::numeric_limits<float>::max();
   float header_hide_applied = 0;
-  // The contact whose conversation was opened last, and when.
-  std::optional<std::pair<std::array<std::uint8_t, 32>, base::Clock::Monotonic>> last_opened_contact;
   // The wheel's fling: the sum of the magnitudes fed while the button is held.
   std::int32_t wheel_magnitude = 0;
   DispatchSeams dispatch_seams;
