@@ -1,9 +1,14 @@
 // The page slots whose actions exist already, as the Settings screen's
 // defaults until the pages' own handlers replace them: You's "Add" field, the
-// Vault page's "Refresh" and the Diagnostics page's log view.
+// Vault page's "Refresh", the Diagnostics page's "Submit" and log view, and the
+// Fleet page's "Add device".
 
 #include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
 
+#include "logging/log.hpp"
+
+#include "qorvat/ui/qorvat_app/driver/log_send.hpp"
+#include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
@@ -15,12 +20,24 @@ namespace {
 
 constexpr std::size_t kAddFieldSlot = 2;
 constexpr std::size_t kRefreshSlot = 0;
+constexpr std::size_t kSubmitSlot = 2;
 constexpr std::size_t kViewSlot = 3;
+constexpr std::size_t kAddDeviceSlot = 0;
 
 template <class F>
 void fill(QorvatApp& app, SettingsPage page, F&& f) {
   auto& slot = app.dispatch_seams.settings_slots[static_cast<std::size_t>(page)];
   if (!slot) slot = std::forward<F>(f);
+}
+
+// "Submit": once per log; the same log is not sent twice.
+void submit_log_once(QorvatApp& app) {
+  if (app.log_send_in_flight) return;
+  const std::uint64_t size = app.log_size_of ? app.log_size_of() : logging::log_size();
+  if (app.last_log_sent_size == size) return;
+  // The page has no note box yet: the log goes without a note.
+  start_log_send(app, std::string());
+  app.needs_redraw = true;
 }
 
 }  // namespace
@@ -33,6 +50,10 @@ void fill_default_page_slots(QorvatApp& app) {
     if (s == kRefreshSlot) spawn_vault_status_job(a);
   });
   fill(app, SettingsPage::diagnostics, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
+    if (s == kSubmitSlot && !a.log_viewer_open) {
+      submit_log_once(a);
+      return;
+    }
     if (s != kViewSlot) return;
     if (a.log_viewer_open) {
       a.log_viewer_open = false;
@@ -40,6 +61,11 @@ void fill_default_page_slots(QorvatApp& app) {
     } else {
       open_log_view(a);
     }
+    a.needs_redraw = true;
+  });
+  fill(app, SettingsPage::fleet, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
+    if (s != kAddDeviceSlot) return;
+    start_pairing(a);
     a.needs_redraw = true;
   });
 }

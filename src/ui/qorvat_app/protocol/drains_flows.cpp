@@ -1,10 +1,13 @@
 // The pump's drains and flows steps, as far as this program has their work:
-// the query answers and the add-device results, the add-device words check and
+// the query answers, the add-device results, the log sender's and the
+// pairing worker's answers, the add-device words check and
 // the fleet push completion.
 
 #include <string>
 
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/driver/log_send.hpp"
+#include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -44,6 +47,9 @@ bool drains_step(QorvatApp& app) {
                         {logging::LogValue::of_text(std::string(kind_name(result->kind))),
                          logging::LogValue::of_text(result->text)});
   }
+  // The answers of the workers the Diagnostics and Fleet pages start.
+  changed = take_log_send(app) || changed;
+  changed = take_pairing(app) || changed;
   return changed;
 }
 

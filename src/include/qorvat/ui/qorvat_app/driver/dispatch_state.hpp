@@ -11,8 +11,10 @@
 #include <filesystem>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
@@ -21,6 +23,8 @@
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
 #include "vimra/host/app.hpp"
+#include "zemk/device_signer.hpp"
+#include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui {
 
@@ -37,6 +41,19 @@ inline constexpr std::uint8_t kExportQxd = 1;
 
 // The export's answer: the path written, or why not.
 using ExportResult = std::expected<std::string, std::string>;
+
+// The log sender's answer: the bytes sent, or why not.
+using LogSendResult = std::expected<std::uint64_t, std::string>;
+// Seals the whole log with the device's keys and sends it with the note; blocks.
+using LogSubmitter = std::function<LogSendResult(std::string note, std::shared_ptr<const zemk::DeviceSigner> keys,
+                                                 std::array<std::uint8_t, 32> device_public)>;
+
+// The pairing worker's answer: the identity's pending join requests, or why not.
+using PairingResult = std::expected<std::vector<zemk::BindRequest>, std::string>;
+// Asks the service for the pending join requests under `proof`; blocks.
+using PairingLister = std::function<PairingResult(std::shared_ptr<const zemk::DeviceSigner> keys,
+                                                  std::array<std::uint8_t, 32> proof,
+                                                  std::array<std::uint8_t, 32> identity_key)>;
 
 // Actions of other parts of the program that presses start. Each is a seam:
 // empty, the press does what it can without it.
@@ -88,6 +105,19 @@ struct DispatchFields {
   std::optional<base::Receiver<ExportResult>> export_rx;
   RecordingEncoder export_wave_recording;
   std::function<std::filesystem::path()> download_folder;
+  // The log sender: its channel (made on first use and kept), whether a send
+  // runs, the log size last sent, and where the log goes (the service unless a
+  // test sets another).
+  std::optional<base::Receiver<LogSendResult>> log_sender;
+  std::shared_ptr<base::Sender<LogSendResult>> log_sender_tx;
+  std::function<std::uint64_t()> log_size_of;  // the log file's size unless a test sets another
+  bool log_send_in_flight = false;
+  std::optional<std::uint64_t> last_log_sent_size;
+  LogSubmitter submit_log;
+  // The pairing worker's answer and who lists the requests (the service unless
+  // a test sets another).
+  std::optional<base::Receiver<PairingResult>> pairing_rx;
+  PairingLister list_join_requests;
 };
 
 }  // namespace qorvat::ui
