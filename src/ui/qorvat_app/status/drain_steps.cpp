@@ -3,6 +3,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -25,7 +26,8 @@ DrainSteps program_drain_steps() {
                  DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
                  DrainStep{"presence"}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
                  DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages"},
-                 DrainStep{"chain_syncs"}, DrainStep{"braid_rx"}, DrainStep{"braid_tx"},
+                 DrainStep{"chain_syncs"}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
+                 DrainStep{"braid_tx", [](QorvatApp& a, StatusCall&) { drain_braid_tx(a); }},
                  DrainStep{"persist_done",
                            [](QorvatApp& a, StatusCall&) {
                              take_persist_done(a);

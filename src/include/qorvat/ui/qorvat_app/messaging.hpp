@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qorvat/conversation/conversation.hpp"
+#include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/types/contact.hpp"
 
 namespace qorvat::ui {
@@ -44,6 +45,11 @@ struct MessagingSeams {
   std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>, bool live)>
       push_history;
   std::function<void(QorvatApp&, std::size_t contact, const conversation::Id32& blob)> push_blob;
+  // Re-offers the messages the contact's friendship held while its chains were
+  // busy; empty: nothing is held yet.
+  std::function<void(QorvatApp&, std::size_t contact)> flush_held;
+  // Merges a decrypted chat frame into its conversation; empty: the frame is dropped.
+  std::function<void(QorvatApp&, crypto::ChainDecryptResult)> chat_frame;
 };
 
 // The contact's conversation token; none while our party id for it is missing.

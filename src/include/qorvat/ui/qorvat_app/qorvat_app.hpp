@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "base/channel.hpp"
@@ -127,6 +128,8 @@ class QorvatApp final : public vimra::host::Application,
   // (frames sent under a lane position above it could be forgotten by a crash).
   ChainsWriterSlot chains_writer;
   std::map<types::Id32, std::uint64_t> chains_durable;
+  // Friendships with an encryption job on the braid worker: one at a time each.
+  std::set<types::Id32> braid_in_flight;
   // Shift at the latest window event: a close with it held quits.
   bool shift_held = false;
   // Shift+Escape: the close that follows quits instead of hiding the window.

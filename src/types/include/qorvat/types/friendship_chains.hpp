@@ -62,7 +62,11 @@ struct PendingRow {
   Id32 prev_msg_hp{};
   Id32 msg_hp{};
   base::Bytes ciphertext;
-  std::uint8_t attempts = 1;  // 1 to 255
+  std::uint8_t attempts = 1;  // 1 to 255: the retransmissions so far, plus one
+  std::int64_t next_attempt = 0;  // OrvenTime ticks of the next timed retransmission; never stored
+  // The chains' change counter the row was committed under: it may be sent
+  // again once chains at least that new are on disk. Never stored (0: loaded).
+  std::uint64_t committed_change = 0;
   std::vector<Id32> targets;  // group: who must acknowledge
   std::vector<Id32> acked;    // group: who has
 };
