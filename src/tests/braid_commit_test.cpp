@@ -13,6 +13,7 @@
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/ui/qorvat_app/braid_jobs.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
 
@@ -95,7 +96,8 @@ class BraidCommit : public ConversationAppTest {
 
   // Encrypts `plaintext` on the program's braid worker and leaves the result
   // on the application's channel; the context's head is the lane's head now.
-  void encrypt(base::Bytes plaintext, std::vector<ui::BraidRoute> routes, std::vector<base::Bytes> inputs = {}) {
+  void encrypt(base::Bytes plaintext, std::vector<ui::BraidRoute> routes, std::vector<base::Bytes> inputs = {},
+               std::int64_t time = kSendTime) {
     ui::BraidSendContext context;
     context.friendship_id = filled(kCommitFriendship);
     context.token = chains().token;
@@ -106,7 +108,7 @@ class BraidCommit : public ConversationAppTest {
     context.chars = plaintext.size();
     auto woke = std::make_shared<std::promise<void>>();
     auto ready = woke->get_future();
-    crypto::ChainEncryptJob job{chains(), base::SecretBytes(plaintext.begin(), plaintext.end()), kSendTime,
+    crypto::ChainEncryptJob job{chains(), base::SecretBytes(plaintext.begin(), plaintext.end()), time,
                                 app->worker_channels->chain_encryption.tx,
                                 std::make_shared<const std::function<void(std::uint32_t)>>(
                                     [woke](std::uint32_t) { woke->set_value(); }),
@@ -114,6 +116,11 @@ class BraidCommit : public ConversationAppTest {
     app->braid_in_flight.insert(filled(kCommitFriendship));
     ASSERT_TRUE(ui::post_braid_job(app->braid_worker, std::move(job)));
     ASSERT_EQ(ready.wait_for(std::chrono::seconds(60)), std::future_status::ready);
+  }
+
+  // Waits (bounded) until the chains writer has finished what it was handed.
+  void wait_for_chains_writer() {
+    ASSERT_TRUE(app->durable_writes->wait_drained(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
   }
 
   std::vector<std::size_t> flushed;
@@ -276,6 +283,43 @@ TEST_F(BraidCommit, AFailedEncryptionLeavesTheRowHeldWithoutAFlush) {
   EXPECT_TRUE(chains().pending_rows.empty());
   EXPECT_FALSE(app->braid_in_flight.contains(filled(kCommitFriendship)));
   EXPECT_TRUE(flushed.empty());
+}
+
+// A message whose chains write failed is not sent again when it falls due: only
+// once a later write of its friendship's chains lands.
+TEST_F(BraidCommit, ARetransmissionWaitsForTheChainsItWasCommittedUnder) {
+  app->peer_port = 4383;  // the drain's deferred stage runs with a network link
+  auto& friend_contact = app->contacts[kFriend];
+  friend_contact.pubkey = filled(0xD5);
+  friend_contact.ip = network::SocketAddr::v4({127, 0, 0, 1}, 4999);
+  h.service->plan(yelb::Fault::error(yelb::RequestKind::put, "disk full"));
+  encrypt({'r'}, {route(0x40)}, {}, qxd::OrvenTime::now(clock));
+  ui::check_status_updates(*app);
+  wait_for_chains_writer();
+  ASSERT_EQ(chains().pending_rows.size(), 1u);
+
+  for (int i = 0; i < 3; ++i) {
+    clock.advance(std::chrono::seconds(5));
+    ui::check_status_updates(*app);
+  }
+  EXPECT_TRUE(lines_starting("CHAT: retransmit").empty());
+  EXPECT_EQ(chains().pending_rows[0].attempts, 1) << "a try counted for a message that did not leave";
+
+  // A later write of the same friendship's chains lands; the next pass sends it.
+  types::mark_changed(chains(), clock);
+  ui::persist_chains(*app, chains(), {});
+  wait_for_chains_writer();
+  ui::check_status_updates(*app);
+  EXPECT_EQ(lines_starting("CHAT: retransmit"),
+            std::vector<std::string>{"CHAT: retransmit msg orven_time " +
+                                     std::to_string(chains().pending_rows[0].orven_time) + " (attempt 1)"});
+  app->on_terminate();
+  const auto out = taken();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].request.data, chains().pending_rows[0].ciphertext);
+  EXPECT_EQ(out[0].request.recipient_key, filled(0xD5));
+  EXPECT_EQ(out[0].request.addr, network::SocketAddr::v4({127, 0, 0, 1}, 4999));
+  EXPECT_TRUE(out[0].stored_position.has_value());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
+#include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -48,7 +49,7 @@ DrainSteps program_drain_steps() {
                    untimed("group_acks"), untimed("stale_era_groups"), untimed("chain_resets"),
                    DrainStep{"later_kinds", run_later_kinds, false}},
       .later = {untimed("sibling_online_sweep"), untimed("ball_holder"), untimed("notification_sweep"),
-                untimed("reannounce_siblings"), untimed("retransmissions"), untimed("bridge_terminal_lanes"),
+                untimed("reannounce_siblings"), DrainStep{"retransmissions", [](QorvatApp& a, StatusCall&) { retransmit_due_messages(a); }, false}, untimed("bridge_terminal_lanes"),
                 untimed("giveup_ping_reset"), untimed("doorbell"), untimed("history_walk"),
                 untimed("bridge_host_loss"), untimed("blind_op_tick"), untimed("update_check"),
                 untimed("published_name_saves"), untimed("avatar_pin_follow_ups"), untimed("chain_weave_probes")},

@@ -1,0 +1,52 @@
+#include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
+
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
+#include "qxd/orven_time.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+
+types::FriendshipChains* chains_of_friendship(QorvatApp& app, const types::Id32& friendship) {
+  for (auto& [id, chains] : app.friendships) {
+    if (id == friendship) return &chains;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void retransmit_due_messages(QorvatApp& app) {
+  if (!app.network_requests) return;
+  const std::int64_t now = qxd::OrvenTime::now(app.clock());
+  for (const types::Contact& contact : app.contacts) {
+    if (!contact.friendship_id || !contact.pubkey) continue;
+    types::FriendshipChains* chains = chains_of_friendship(app, *contact.friendship_id);
+    if (chains == nullptr || !chains->our_label || chains->pending_rows.empty()) continue;
+    const auto addrs = sync::contact_best_addrs(contact);
+    if (!addrs) continue;
+    const auto durable = app.chains_durable.find(*contact.friendship_id);
+    const auto due = collect_due_retransmits(chains->pending_rows, now,
+                                             durable == app.chains_durable.end() ? 0 : durable->second);
+    for (const DueRetransmit& d : due) {
+      network::status::ChatSendRequest request{d.frame, sync::contact_device_keys(contact), types::era_tag(*chains),
+                                               addrs->primary, addrs->alternate, *contact.pubkey, chains->token,
+                                               *chains->our_label, d.prev_msg_hp,
+                                               static_cast<std::uint64_t>(d.orven_time)};
+      (void)app.network_requests->chat.send(std::move(request));
+      if (d.last) {
+        logging::info("CHAT: retransmit GAVE UP on msg orven_time {} after {} attempts (undelivered)",
+                      {LogValue::of_signed(d.orven_time), LogValue::of_unsigned(kRetransmitTries)});
+      } else {
+        logging::info("CHAT: retransmit msg orven_time {} (attempt {})",
+                      {LogValue::of_signed(d.orven_time), LogValue::of_unsigned(d.attempt)});
+      }
+    }
+  }
+}
+
+}  // namespace qorvat::ui
