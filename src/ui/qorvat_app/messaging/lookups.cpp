@@ -86,4 +86,11 @@ std::optional<types::Key32> conversation_seal_key(QorvatApp& app, const DeviceKe
   return std::nullopt;
 }
 
+types::FriendshipChains* chains_of_friendship(QorvatApp& app, const types::Id32& friendship) {
+  for (auto& [id, chains] : app.friendships) {
+    if (id == friendship) return &chains;
+  }
+  return nullptr;
+}
+
 }  // namespace qorvat::ui

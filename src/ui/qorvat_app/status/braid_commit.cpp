@@ -8,6 +8,7 @@
 #include "logging/log.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -24,13 +25,6 @@ std::optional<std::size_t> contact_of_friendship(const QorvatApp& app, const typ
     if (app.contacts[i].friendship_id == friendship) return i;
   }
   return std::nullopt;
-}
-
-types::FriendshipChains* chains_record(QorvatApp& app, const types::Id32& friendship) {
-  for (auto& [id, chains] : app.friendships) {
-    if (id == friendship) return &chains;
-  }
-  return nullptr;
 }
 
 // The compare: the lane is ours and stands where the job found it. Logs the
@@ -109,7 +103,7 @@ void commit_braid_send(QorvatApp& app, crypto::ChainEncryptResult result) {
     logging::info("CHAT: braid encrypt failed off-thread (lane vanished mid-flight) \u2014 row stays held for the sweep");
     return;
   }
-  types::FriendshipChains* chains = chains_record(app, context->friendship_id);
+  types::FriendshipChains* chains = chains_of_friendship(app, context->friendship_id);
   if (chains != nullptr && lane_unmoved(*chains, result.lane_id, context->expected_head)) {
     swap_lane(app, *chains, result, *context);
     persist_with_transmissions(app, *chains, result, *context);

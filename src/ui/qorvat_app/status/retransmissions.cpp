@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
@@ -10,13 +11,6 @@ namespace qorvat::ui {
 namespace {
 
 using logging::LogValue;
-
-types::FriendshipChains* chains_of_friendship(QorvatApp& app, const types::Id32& friendship) {
-  for (auto& [id, chains] : app.friendships) {
-    if (id == friendship) return &chains;
-  }
-  return nullptr;
-}
 
 }  // namespace
 

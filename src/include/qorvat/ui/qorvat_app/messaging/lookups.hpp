@@ -54,6 +54,9 @@ std::optional<std::size_t> find_contact_by_deposited_blind_token(std::span<const
 // key of the first friendship whose chains carry the token (none without one).
 std::optional<types::Key32> conversation_seal_key(QorvatApp& app, const DeviceKey& device, const types::Id32& token);
 
+// The chains of the first record whose id is `friendship`; null without one.
+types::FriendshipChains* chains_of_friendship(QorvatApp& app, const types::Id32& friendship);
+
 template <class T>
 std::optional<std::pair<T, std::size_t>> find_contact_for_device(std::span<const types::Contact> contacts,
                                                                 const DeviceKey& device,
