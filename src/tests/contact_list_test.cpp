@@ -158,7 +158,7 @@ TEST(ContactList, RingAroundTheAvatar) {
   vimra::paint::PixelRect damage;
   const vimra::paint::Canvas canvas(pixels, damage, 1920, 1080);
   types::Contact c = contact_named("", 9);
-  c.avatar = base::Bytes(4 * 4 * 3, 0);  // a black 4 × 4 picture
+  c.avatar = base::Bytes(256 * 256 * 3, 0);  // a black stored avatar
   constexpr std::uint32_t kRing = 0xFF00FF00u;
   avatar_with_ring(canvas, c, 500.0f, 400.0f, 50.0f, kRing);
   const auto at = [&](std::size_t x, std::size_t y) { return pixels[y * 1920 + x]; };
@@ -173,6 +173,13 @@ TEST(ContactList, RingAroundTheAvatar) {
   avatar_with_ring(other_canvas, c, 500.0f, 400.0f, 50.0f, kRing);
   EXPECT_EQ(other[400 * 1920 + 553], vimra::paint::under(0, kRing));
   EXPECT_NE(other[400 * 1920 + 500], at(500, 400));
+  // A picture of any other size is not drawn: the noise shows instead.
+  std::vector<std::uint32_t> small(1920 * 1080, 0);
+  vimra::paint::PixelRect small_damage;
+  const vimra::paint::Canvas small_canvas(small, small_damage, 1920, 1080);
+  c.avatar = base::Bytes(4 * 4 * 3, 0);
+  avatar_with_ring(small_canvas, c, 500.0f, 400.0f, 50.0f, kRing);
+  EXPECT_EQ(small, other);
 }
 
 TEST(ContactList, NamedPartiesFillPending) {

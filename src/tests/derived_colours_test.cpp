@@ -46,6 +46,29 @@ TEST(ColourConvert, MapsTheKnownColours) {
   for (const Case& c : cases) EXPECT_EQ(convert_rgb_gamut(c.in), c.out) << c.in.size();
 }
 
+TEST(ColourConvert, EightPixelStepsMatchTheOnePixelRule) {
+  // A sweep of colours whose pixel count leaves every remainder of 8 in turn.
+  std::vector<std::uint8_t> sweep;
+  for (int r = 0; r < 256; r += 5) {
+    for (int g = 0; g < 256; g += 15) {
+      for (int b = 0; b < 256; b += 51) sweep.insert(sweep.end(), {static_cast<std::uint8_t>(r),
+                                                                    static_cast<std::uint8_t>(g),
+                                                                    static_cast<std::uint8_t>(b)});
+    }
+  }
+  for (std::size_t pixels : {sweep.size() / 3, sweep.size() / 3 - 1, sweep.size() / 3 - 3, std::size_t{7},
+                             std::size_t{9}, std::size_t{17}}) {
+    const std::span<const std::uint8_t> in(sweep.data(), pixels * 3);
+    const std::vector<std::uint8_t> out = convert_rgb_gamut(in);
+    ASSERT_EQ(out.size(), in.size());
+    for (std::size_t i = 0; i < in.size(); i += 3) {
+      const auto want = convert_rgb_pixel(in[i], in[i + 1], in[i + 2]);
+      ASSERT_EQ((std::array<std::uint8_t, 3>{out[i], out[i + 1], out[i + 2]}), want)
+          << "pixel " << i / 3 << " of " << pixels;
+    }
+  }
+}
+
 TEST(PartyColour, PinnedForFixedIdsAndInGamut) {
   // The same ids give these colours on every device and every run.
   const std::array<std::pair<std::uint8_t, std::uint32_t>, 3> pinned = {{

@@ -3,7 +3,10 @@
 // States: "launch" (the Launch screen), "launch-chord" (the same with "["
 // and "]" held), "launch-mint" (a free handle typed and pressed once),
 // "launch-taken" (a handle that has a fleet), "launch-revoked" (this device
-// revoked) and "launch-pairing" (a new device's pairing words). Run it on a virtual display (`make shots`); the application
+// revoked), "launch-pairing" (a new device's pairing words), "ready-empty"
+// (the Ready screen of a fake identity without friends) and "ready-list" (the
+// same with a dozen friends and groups, some unread, one without a name, a
+// handle typed). Run it on a virtual display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
 #include <algorithm>
@@ -15,6 +18,9 @@
 
 #include "../app_doubles.hpp"
 #include "base/clock.hpp"
+#include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"
@@ -83,7 +89,44 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.pending_handle = "alice";
       app_.pairing_words = zemk::pair_words(value, material);
       app_.join_status = qorvat::text::ui_text(qorvat::text::ui_key<307>()).to_string();
+    } else if (state_.starts_with("ready")) {
+      ready(state_ == "ready-list");
     }
+  }
+
+  void ready(bool listed) {
+    app_.screen = qorvat::ui::Screen::ready();
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(0x11);
+    app_.identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
+    if (!listed) return;
+    const auto own = *qorvat::types::party_id(app_.identity, false);
+    const std::array<const char*, 9> names = {"Ada", "Bruno", "", "Chiara", "Dmitri", "Eun-ji", "Farah", "Gustav",
+                                              "Hana"};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      qorvat::types::Contact c;
+      c.published_name = names[i];
+      c.id.fill(static_cast<std::uint8_t>(0x20 + i));
+      c.identity_key.fill(static_cast<std::uint8_t>(0x40 + i));
+      c.online = i % 3 != 0;
+      auto conv = qorvat::session::contact_conversation(c, own);
+      conv.unread = i % 4 == 1 ? 2 : 0;
+      conv.rows.emplace_back().timestamp = static_cast<std::int64_t>(100 * i);
+      app_.conversations.push_back(std::move(conv));
+      app_.contacts.push_back(std::move(c));
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+      qorvat::types::Id32 gid{};
+      gid.fill(static_cast<std::uint8_t>(0x70 + i));
+      std::vector<qorvat::types::Id32> members = {own, app_.contacts[i].identity_key};
+      if (i == 2) members.push_back(app_.contacts[i + 1].identity_key);
+      auto conv = qorvat::groups::new_group_conversation(gid, std::move(members));
+      conv.rows.emplace_back().timestamp = static_cast<std::int64_t>(150 + 300 * i);
+      app_.conversations.push_back(std::move(conv));
+      app_.molecules.push_back({gid, {}});
+    }
+    const vimra::host::HostCtx ctx = host_.make_ctx();
+    if (app_.search_box && ctx.text != nullptr) app_.search_box->insert_str("@someone", *ctx.text);
   }
 
   vimra::host::Host& host_;
@@ -99,12 +142,12 @@ class ShotHandler final : public vimra::ShellHandler {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: qorvat_shots STATE OUT.png (launch, launch-chord, launch-mint, launch-taken, launch-revoked, "
-                 "launch-pairing)\n";
+                 "launch-pairing, ready-empty, ready-list)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 6> states = {"launch",       "launch-chord",   "launch-mint",
-                                                  "launch-taken", "launch-revoked", "launch-pairing"};
+  const std::array<std::string_view, 8> states = {"launch",         "launch-chord",   "launch-mint", "launch-taken",
+                                                  "launch-revoked", "launch-pairing", "ready-empty", "ready-list"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

@@ -1,3 +1,5 @@
+#include "qorvat/ui/avatar_render/scale_avatar.hpp"
+#include "qorvat/ui/colour_convert/colour_convert.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
 
 #include <algorithm>
@@ -141,11 +143,11 @@ float avatar_ring_radius(float r) noexcept { return r + 1.0f + std::max(0.1f * r
 
 void avatar_with_ring(const vimra::paint::Canvas& canvas, const types::Contact& contact, float cx, float cy, float r,
                       std::uint32_t ring_colour) {
-  const std::size_t side = contact.avatar ? static_cast<std::size_t>(std::sqrt(contact.avatar->size() / 3)) : 0;
-  if (side > 0 && side * side * 3 == contact.avatar->size()) {
-    draw_avatar_disc(canvas, *contact.avatar, side, cx, cy, r);
+  // Only a stored avatar's exact size is drawn; anything else shows the noise.
+  const auto n = static_cast<std::size_t>(std::max(2.0f * r, 1.0f));
+  if (contact.avatar && contact.avatar->size() == kAvatarBytes) {
+    draw_avatar_disc(canvas, convert_rgb_gamut(scale_avatar(*contact.avatar, n)), n, cx, cy, r);
   } else {
-    const auto n = static_cast<std::size_t>(std::max(2.0f * r, 1.0f));
     draw_avatar_disc(canvas, seeded_noise_image(noise_seed(contact.identity_key), n), n, cx, cy, r);
   }
   vimra::paint::fill_circle(canvas, ring_colour, std::nullopt, cx, cy, avatar_ring_radius(r));

@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 #include "qorvat/ui/qorvat_app/render/launch_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
+#include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/render_timer.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
@@ -71,6 +72,8 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
   } else if (ctx.text != nullptr && !clip.empty()) {
     if (screen.is(ScreenTag::launch)) {
       draw_launch_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport.zoom, ctx.pressed_id);
+    } else if (screen.is(ScreenTag::ready)) {
+      draw_ready_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport.zoom, ctx.pressed_id);
     } else {
       paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
     }

@@ -46,7 +46,8 @@ std::vector<RosterState> list_roster_states(const QorvatApp& app) {
   return out;
 }
 
-std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string_view search) {
+std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string_view search,
+                                        std::vector<ListSortKey>* keys_out) {
   const std::vector<ListGroup> groups = list_groups(app);
   std::vector<ListEntry> entries = contact_list_entries(app.contacts, groups, list_roster_states(app), tab, search);
   std::vector<std::optional<types::Id32>> tokens(app.contacts.size());
@@ -55,6 +56,7 @@ std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string
   }
   const std::vector<ListSortKey> keys = contact_sort_keys(entries, tokens, groups, app.conversations);
   contact_list_order(entries, keys);
+  if (keys_out != nullptr) *keys_out = contact_sort_keys(entries, tokens, groups, app.conversations);
   return entries;
 }
 

@@ -21,9 +21,12 @@ inline constexpr std::array<std::array<float, 3>, 3> kGamutMatrix{{
 // The matrix applied to three linear values (double precision).
 std::array<double, 3> apply_gamut(const std::array<double, 3>& linear) noexcept;
 
-// The converted copy of whole RGB triples (trailing bytes dropped): each
-// channel (v / 255)² in f32, mixed by the matrix, √ × 255 clamped to 0..255
-// and truncated; a negative sum gives 0.
+// One pixel: each channel (v / 255)² in f32, mixed by the matrix, √ × 255
+// clamped to 0..255 and truncated; a negative sum gives 0.
+std::array<std::uint8_t, 3> convert_rgb_pixel(std::uint8_t r, std::uint8_t g, std::uint8_t b) noexcept;
+
+// The converted copy of whole RGB triples (trailing bytes dropped), eight
+// pixels a step, each as convert_rgb_pixel gives it.
 base::Bytes convert_rgb_gamut(base::ByteView rgb);
 
 }  // namespace qorvat::ui

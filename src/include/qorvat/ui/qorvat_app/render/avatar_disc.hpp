@@ -8,9 +8,13 @@
 
 namespace qorvat::ui {
 
-// `rgb` holds side × side RGB triples (fewer bytes, or side 0, draw nothing);
-// it is sampled nearest-neighbour over the disc of `radius` at (cx, cy), the
-// edge soft over one pixel; the damage grows by the disc's box.
+// The square RGB picture of `side` (3 bytes a pixel, row by row) as a disc of
+// `radius` at (cx, cy): each pixel takes the picture's pixel under it one for
+// one from the disc's top-left corner (so a picture as wide as the disc draws
+// pixel for pixel), the edge soft over one pixel. Pixels whose picture pixel
+// lies outside the picture or the bytes stay undrawn; opaque pixels stay as
+// they are; nothing is drawn for a radius of 0 or less. The damage grows by
+// the disc's box.
 void draw_avatar_disc(const vimra::paint::Canvas& canvas, base::ByteView rgb, std::size_t side, float cx, float cy,
                       float radius);
 

@@ -21,8 +21,10 @@ std::vector<ListGroup> list_groups(QorvatApp& app);
 std::vector<RosterState> list_roster_states(const QorvatApp& app);
 
 // contact_list_entries of the application's contacts and groups, ordered by
-// contact_list_order with each conversation's key.
-std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string_view search);
+// contact_list_order with each conversation's key; the keys, in the entries'
+// order, go to `keys` when given.
+std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string_view search,
+                                        std::vector<ListSortKey>* keys = nullptr);
 
 // The colour of a contact's name: party_colour of BLAKE3(its party id ‖ ours)
 // when it has a participant other than us, else grey (0xff4b4b4b).

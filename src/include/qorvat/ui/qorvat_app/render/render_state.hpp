@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qorvat/network/updates/update_config.hpp"
+#include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
 
@@ -58,6 +59,8 @@ struct RenderFields {
   bool render_verbose = false;
   // The pre stage's steps, in order; default_frame_preparers() unless changed.
   std::vector<FramePreparer> frame_preparers;
+  // The Ready screen's pill height and kept pictures and names.
+  ReadyView ready_view;
   CallLayer call_layer;
 };
 
