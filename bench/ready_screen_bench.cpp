@@ -14,6 +14,7 @@
 #include "qorvat/ui/colour_convert/colour_convert.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/avatar_disc.hpp"
+#include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "vimra/text/embedded_faces.hpp"
@@ -25,18 +26,11 @@ namespace {
 
 using qorvat::ui::QorvatApp;
 
+// Ids are digests in the program: hash the number and its kind.
 qorvat::types::Id32 numbered(std::uint32_t n, std::uint8_t kind) {
-  qorvat::types::Id32 k{};
-  std::uint64_t x = (std::uint64_t{kind} << 32) | n;
-  for (std::size_t i = 0; i < k.size(); i += 8) {
-    x += 0x9e3779b97f4a7c15ULL;
-    std::uint64_t z = x;
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    z ^= z >> 31;
-    for (std::size_t b = 0; b < 8; ++b) k[i + b] = static_cast<std::uint8_t>(z >> (8 * b));
-  }
-  return k;
+  const std::array<std::uint8_t, 5> raw = {kind, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                                           static_cast<std::uint8_t>(n >> 16), static_cast<std::uint8_t>(n >> 24)};
+  return qorvat::ui::party_colour_key(raw, {});
 }
 
 base::Bytes pattern(std::size_t n) {
@@ -87,8 +81,7 @@ void BM_ReadyFrame1000Friends100Groups(benchmark::State& state) {
   for (const auto& face : vimra::text::embedded_faces_group_b()) renderer.add_face(face.bytes);
   constexpr std::size_t w = 1920, h = 1080;
   std::vector<std::uint32_t> pixels(w * h);
-  vimra::host::HitMask mask;
-  mask.reset(w, h);
+  vimra::host::HitMask mask(w, h);
   for (auto _ : state) {
     state.PauseTiming();
     std::fill(pixels.begin(), pixels.end(), 0u);
