@@ -35,10 +35,10 @@ TEST_F(Resume, YoungRoundsSurviveTheReloadAndNeverUndoComplete) {
   done.clutch_state = types::ClutchState::Complete;
   for (auto* c : {&young, &old, &done}) stored(*c);
   auto in_flight = [&](types::Contact c, std::int64_t age, std::uint8_t mark) {
-    c.round.working_state = base::Bytes{mark};
-    c.round.time = now - age;
-    c.round.slots = {base::Bytes{mark, mark}};
-    c.round.flag = mark;
+    c.round.keypairs.emplace().braid = mark;
+    c.round.round_opened_at = now - age;
+    c.round.slots = {types::ClutchSlot{.party = filled(mark)}};
+    c.round.ceremony_id = filled(mark);
     c.clutch_state = types::ClutchState::Pending;
     return c;
   };
@@ -49,12 +49,15 @@ TEST_F(Resume, YoungRoundsSurviveTheReloadAndNeverUndoComplete) {
   resume_now();
 
   ASSERT_EQ(app->contacts.size(), 3u);
-  EXPECT_EQ(find(0x11)->round.working_state, base::Bytes{4});
-  EXPECT_EQ(find(0x11)->round.flag, 4);
+  ASSERT_TRUE(find(0x11)->round.keypairs);
+  EXPECT_EQ(find(0x11)->round.keypairs->braid, 4);
+  EXPECT_EQ(find(0x11)->round.ceremony_id, filled(4));
+  EXPECT_EQ(find(0x11)->round.slots.size(), 1u);
   EXPECT_EQ(find(0x11)->clutch_state, types::ClutchState::Pending);
-  EXPECT_FALSE(find(0x12)->round.working_state) << "300 s is too old";
+  EXPECT_FALSE(find(0x12)->round.keypairs) << "300 s is too old";
   EXPECT_EQ(find(0x12)->clutch_state, types::ClutchState::AwaitingProof);
-  EXPECT_EQ(find(0x13)->round.working_state, base::Bytes{3});
+  ASSERT_TRUE(find(0x13)->round.keypairs);
+  EXPECT_EQ(find(0x13)->round.keypairs->braid, 3);
   EXPECT_EQ(find(0x13)->clutch_state, types::ClutchState::Complete);
   EXPECT_EQ(lines_starting("CLUTCH: preserved").size(), 2u);
 }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "base/wipe_whole.hpp"
 
 namespace qorvat::types {
 
@@ -27,13 +26,24 @@ ContactDevice& contact_device_entry(Contact& contact, std::span<const std::uint8
 
 void reset_ceremony_state(Contact& contact) {
   CeremonyRound& r = contact.round;
-  if (r.working_state) base::wipe_whole(*r.working_state);
-  for (base::Bytes& slot : r.slots) base::wipe_whole(slot);
-  if (r.pending) base::wipe_whole(*r.pending);
-  base::wipe_whole(r.values);
-  if (r.value) base::wipe(*r.value);
+  contact.clutch_state = ClutchState::Pending;
+  contact.completed_their_hqc_prefix.reset();
   if (r.keypairs) zeroize_clutch_keypairs(*r.keypairs);
-  r = CeremonyRound{};
+  r.keypairs.reset();
+  r.round_opened_at.reset();
+  r.slots.clear();
+  r.ceremony_id.reset();
+  r.offer_provenances.clear();
+  r.our_offer_provenance.reset();
+  r.their_offer_provenance.reset();
+  r.queued_kem_response.reset();
+  r.offer_sent = false;
+  r.eggs_produced = false;
+  r.early_proof_held = false;
+  r.encap_in_flight = false;
+  r.decap_in_flight = false;
+  r.id_mismatch_count = 0;
+  r.offerless_ping_cycles = 0;
 }
 
 Contact clone_contact(const Contact& contact) { return contact; }

@@ -55,7 +55,7 @@ std::int64_t whole_ms(base::Clock::Monotonic from, base::Clock::Monotonic to) {
 std::vector<PreservedRound> preserve_rounds(const std::vector<types::Contact>& contacts, std::int64_t now) {
   std::vector<PreservedRound> kept;
   for (const types::Contact& c : contacts) {
-    if (!c.round.working_state || !c.round.time || now - *c.round.time >= kRoundKeepTicks) continue;
+    if (!c.round.keypairs || !c.round.round_opened_at || now - *c.round.round_opened_at >= kRoundKeepTicks) continue;
     PreservedRound p{c.identity_key, c.round, c.clutch_state};
     auto same = std::find_if(kept.begin(), kept.end(), [&](const PreservedRound& k) { return k.party_key == p.party_key; });
     if (same != kept.end()) {
@@ -147,8 +147,8 @@ void purge_self_stubs(QorvatApp& app, yelb::DeviceVault& vault, const Id32& own,
 
 bool round_present(const types::Contact& c) {
   const types::CeremonyRound& r = c.round;
-  return c.clutch_state != types::ClutchState::Complete || r.working_state || !r.slots.empty() || r.value ||
-         r.flag != 0 || r.time;
+  return c.clutch_state != types::ClutchState::Complete || r.keypairs || !r.slots.empty() || r.ceremony_id ||
+         r.offer_sent || r.round_opened_at;
 }
 
 void scrub_parked_rounds(QorvatApp& app) {

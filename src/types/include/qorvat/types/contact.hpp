@@ -61,19 +61,46 @@ struct BlindSlot {
   friend bool operator==(const BlindSlot&, const BlindSlot&) = default;
 };
 
-// What a ceremony round in flight keeps on the contact. Runtime only: never
-// stored. The ceremony fills it; a resume carries a young round across the
-// reload of the stored contacts.
+// One party's share of a round. A fresh slot holds only its party.
+struct ClutchSlot {
+  Id32 party{};
+  std::optional<ClutchPublicKeys> offer;
+  std::optional<Id32> offer_device;                        // the device that sent the stored offer
+  std::optional<ClutchSecrets> decap_secrets;              // their slot: from the peer's KEM response
+  std::optional<ClutchSecrets> encap_secrets;              // our slot: from our encapsulation
+  std::optional<ClutchKemResponseBody> sent_kem_response;  // our slot: kept for re-sending
+
+  friend bool operator==(const ClutchSlot&, const ClutchSlot&) = default;
+};
+
+// The ceremony round with the contact: our key pairs, both parties' slots, the
+// offers' provenances and the round's id, its proofs and its worker flags.
+// Runtime only: never stored with the contact; a resume carries a young round
+// across the reload of the stored contacts. The key pair generation's flag and
+// progress cell are the contact's `keygen_in_flight` and `keygen_handle`.
 struct CeremonyRound {
-  std::optional<base::Bytes> working_state;        // the ceremony's working state
-  std::optional<std::int64_t> time;                // when the round started, Orven ticks
-  std::vector<base::Bytes> slots;                  // the ceremony slots
-  std::vector<std::array<std::uint8_t, 32>> values;
-  std::optional<base::Bytes> pending;              // the round's pending record
-  std::optional<std::array<std::uint8_t, 32>> value;
-  std::uint8_t flag = 0;
-  // Our key pair set of the round, from the key generation worker.
-  std::optional<ClutchKeypairs> keypairs;
+  std::optional<std::int64_t> round_opened_at;  // Orven ticks; stamped on every offer of the round
+  std::optional<ClutchKeypairs> keypairs;       // wiped when dropped or replaced
+  std::vector<ClutchSlot> slots;                // empty, or the low party's then the high party's
+  std::vector<Id32> offer_provenances;          // distinct, in insertion order
+  std::optional<Id32> our_offer_provenance;
+  std::optional<Id32> their_offer_provenance;
+  std::optional<Id32> ceremony_id;
+  std::optional<ClutchKemResponseBody> queued_kem_response;  // arrived before our key pairs
+  bool offer_sent = false;
+  bool eggs_produced = false;
+  Id32 our_proof{};  // meaningful while `eggs_produced`
+  bool early_proof_held = false;
+  Id32 early_proof{};  // meaningful while `early_proof_held`
+  std::optional<Id32> early_proof_round;
+  std::uint8_t proof_resends_left = 0;
+  std::optional<std::chrono::steady_clock::time_point> completion_done_at;
+  bool encap_in_flight = false;
+  bool decap_in_flight = false;
+  bool completion_running = false;
+  std::uint8_t id_mismatch_count = 0;      // saturates at 255
+  std::uint8_t offerless_ping_cycles = 0;  // saturates at 255
+  std::optional<std::chrono::steady_clock::time_point> claim_deferred_since;
 
   friend bool operator==(const CeremonyRound&, const CeremonyRound&) = default;
 };
@@ -129,6 +156,8 @@ struct Contact {
   std::optional<network::SocketAddr> ip;  // last known address
   std::vector<ContactDevice> devices;     // in first-heard order
   bool online = false;
+  // Runtime only: a sibling's first presence report arrived.
+  bool presence_heard = false;
   std::optional<network::WfdCredentials> wfd;
 
   // Profile and blind deposits.
@@ -178,8 +207,12 @@ struct Contact {
 // flag_b set) when there is none yet. The reference lives until `devices` changes.
 ContactDevice& contact_device_entry(Contact& contact, std::span<const std::uint8_t, 32> device_key);
 
-// Drops the round in flight: its working state, slots, values and pending
-// record are wiped, its flag and time cleared. `clutch_state` is left as it is.
+// Ends the round: `clutch_state` back to Pending, the HQC prefix of the last
+// completion, our key pairs (wiped), the slots, the provenances and the id, the
+// queued response, the offer, eggs and early-proof flags, both KEM flags and
+// both counters cleared. The key generation, a running completion, the deferred
+// claim, the proofs, the re-send count, the ownership fields and the friendship
+// id stay.
 void reset_ceremony_state(Contact& contact);
 
 // The deep copy a save job takes; its key material is wiped when it is dropped.
