@@ -1,5 +1,7 @@
 #include "qorvat/types/clutch_keys.hpp"
 
+#include "qorvat/types/clutch_secrets_wipe.hpp"
+
 #include "base/wipe_whole.hpp"
 
 namespace qorvat::types {
@@ -33,6 +35,11 @@ std::uint64_t hqc_prefix(base::ByteView hqc_public_key) {
   std::uint64_t v = 0;
   for (std::size_t i = 0; i < 8; ++i) v |= std::uint64_t{hqc_public_key[i]} << (8 * i);
   return v;
+}
+
+void wipe_clutch_secrets(ClutchSecrets& s) noexcept {
+  for (base::SecretBytes& secret : s.secrets) base::wipe_whole(secret);
+  base::wipe(s.x25519.span());
 }
 
 }  // namespace qorvat::types

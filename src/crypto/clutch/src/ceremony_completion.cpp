@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "base/wipe_whole.hpp"
+#include "qorvat/types/clutch_secrets_wipe.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
 namespace qorvat::crypto::clutch {
@@ -38,11 +39,6 @@ void append_tagged(base::SecretBytes& out, std::string_view tag, std::uint8_t ve
 
 void append_eggs(base::SecretBytes& out, const types::ClutchEggs& eggs) {
   for (const types::Id32& e : eggs) out.insert(out.end(), e.begin(), e.end());
-}
-
-void wipe_secrets(types::ClutchSecrets& s) {
-  for (base::SecretBytes& b : s.secrets) base::wipe_whole(b);
-  base::wipe(s.x25519.span());
 }
 
 }  // namespace
@@ -85,8 +81,8 @@ base::Secret<32> pair_secret(const types::Id32& device_a, const types::Id32& dev
 
 CompletionOutcome complete_ceremony(CompletionInputs& inputs) {
   types::ClutchEggs eggs = completion_eggs(inputs);
-  wipe_secrets(inputs.material.low);
-  wipe_secrets(inputs.material.high);
+  types::wipe_clutch_secrets(inputs.material.low);
+  types::wipe_clutch_secrets(inputs.material.high);
   base::wipe(inputs.friendship_dh.span());
   CompletionOutcome out;
   out.eggs_proof = eggs_proof(eggs);

@@ -8,6 +8,7 @@
 #include "qorvat/crypto/clutch/era_exchange.hpp"
 #include "qorvat/crypto/clutch/exchange.hpp"
 #include "qorvat/crypto/clutch/keygen.hpp"
+#include "qorvat/types/clutch_secrets_wipe.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -32,11 +33,6 @@ void start_ceremony_thread(QorvatApp& app, std::string name, std::string_view fa
 types::Contact* round_contact(QorvatApp& app, const ClutchContactId& id) {
   auto it = std::find_if(app.contacts.begin(), app.contacts.end(), [&](const types::Contact& c) { return c.id == id; });
   return it == app.contacts.end() ? nullptr : &*it;
-}
-
-void wipe_clutch_secrets(types::ClutchSecrets& s) {
-  for (auto& secret : s.secrets) base::wipe_whole(secret);
-  base::wipe(s.x25519.span());
 }
 
 }  // namespace
@@ -139,12 +135,12 @@ bool take_clutch_results(QorvatApp& app) {
   }
   while (auto result = ch.kem_encapsulation.rx.try_recv()) {
     any = true;
-    wipe_clutch_secrets(result->secrets);
+    types::wipe_clutch_secrets(result->secrets);
     logging::log_record(logging::Level::debug, "CLUTCH: KEM encap result taken \u2014 no round step uses it yet, wiped");
   }
   while (auto result = ch.kem_decapsulation.rx.try_recv()) {
     any = true;
-    if (result->secrets) wipe_clutch_secrets(*result->secrets);
+    if (result->secrets) types::wipe_clutch_secrets(*result->secrets);
     logging::log_record(logging::Level::debug, "CLUTCH: KEM decap result taken \u2014 no round step uses it yet, wiped");
   }
   return any;
