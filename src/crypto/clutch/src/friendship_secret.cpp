@@ -11,10 +11,15 @@ namespace {
 constexpr std::size_t kTargetSpan = kFriendshipSecretBytes;
 constexpr std::size_t kMaxBlock = 43;
 
-// The digest read as a big-endian integer, modulo m (m > 0, below 2^32).
+// The digest read as a big-endian integer, modulo m (m > 0, below 2^32): four
+// bytes per division, the length a multiple of four.
 std::uint64_t digest_mod(std::span<const std::uint8_t> digest, std::uint64_t m) {
   std::uint64_t r = 0;
-  for (const std::uint8_t b : digest) r = ((r << 8) | b) % m;
+  for (std::size_t i = 0; i < digest.size(); i += 4) {
+    const std::uint64_t word = (std::uint64_t{digest[i]} << 24) | (std::uint64_t{digest[i + 1]} << 16) |
+                               (std::uint64_t{digest[i + 2]} << 8) | digest[i + 3];
+    r = ((r << 32) | word) % m;
+  }
   return r;
 }
 
