@@ -1,18 +1,23 @@
 // The page slots whose actions exist already, as the Settings screen's
 // defaults until the pages' own handlers replace them: You's "Add" field, the
-// Vault page's "Refresh", the Diagnostics page's "Submit" and log view, and the
-// Fleet page's "Add device".
+// Vault page's "Refresh", the Diagnostics page's "Submit" and log view, the
+// Fleet page's "Add device", the Language page's buttons and the About page's
+// version line.
 
 #include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
 
 #include "logging/log.hpp"
 
+#include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
+#include "qorvat/ui/qorvat_app/input_services.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
+#include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
 namespace qorvat::ui {
@@ -66,6 +71,18 @@ void fill_default_page_slots(QorvatApp& app) {
   fill(app, SettingsPage::fleet, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
     if (s != kAddDeviceSlot) return;
     start_pairing(a);
+    a.needs_redraw = true;
+  });
+  fill(app, SettingsPage::language, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
+    if (s >= kLanguageRows.size()) return;
+    set_display_lang(a, kLanguageRows[s].language);
+    text::set_interface_language(kLanguageRows[s].language);
+    relabel_settings_widgets(a);
+    a.needs_redraw = true;
+  });
+  fill(app, SettingsPage::about, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
+    if (s != kAboutVersionSlot) return;
+    a.about_expanded = !a.about_expanded;
     a.needs_redraw = true;
   });
 }

@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/render_timer.hpp"
+#include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
 #include "vimra/paint/paint_stats.hpp"
@@ -75,6 +76,9 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
     } else if (screen.is(ScreenTag::ready)) {
       draw_ready_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport.zoom, ctx.pressed_id);
     } else {
+      if (screen.is(ScreenTag::settings)) {
+        draw_settings_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
+      }
       paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
     }
     if (ends_with_notices(screen) && !notices.empty()) {

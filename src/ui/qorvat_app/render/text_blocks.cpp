@@ -49,10 +49,16 @@ float draw_titled_explanation(vimra::paint::Canvas& canvas, vimra::text::TextRen
                               float m, const vimra::text::TextStyle& title_style,
                               const vimra::text::TextStyle& body_style, const OptionalClip& clip) {
   renderer.draw_run(canvas, title, title_style, clip, centre_x, top + 0.9f * m);
-  float y = top + 1.4f * m;
+  return draw_centred_body(canvas, renderer, body, centre_x, width, top + 1.4f * m, m, 0.0f, body_style, clip);
+}
+
+float draw_centred_body(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view body,
+                        float centre_x, float width, float top, float m, float centre_offset,
+                        const vimra::text::TextStyle& style, const OptionalClip& clip) {
+  float y = top;
   for (std::string_view paragraph : text_lines(body)) {
-    for (const std::string& line : wrap_text(renderer, paragraph, body_style, std::max(width, 8.0f))) {
-      renderer.draw_run(canvas, line, body_style, clip, centre_x, y);
+    for (const std::string& line : wrap_text(renderer, paragraph, style, std::max(width, 8.0f))) {
+      renderer.draw_run(canvas, line, style, clip, centre_x, y + centre_offset);
       y += 0.8f * m;
     }
     y += 0.3f * m;

@@ -28,6 +28,10 @@ enum class SettingsPage : std::uint8_t {
   ideas = 8,
   vault = 9,
   wave = 10,
+  language = 11,
+  dozenal = 12,
+  conversations = 13,
+  about = 14,
 };
 
 // Hands each widget the current screen shows to the visitor, in order; a

@@ -46,6 +46,8 @@ struct RenderFields {
   std::optional<network::UpdateVersion> update_offer;
   // This new device was bound into a fleet and waits for the sponsor's confirmation.
   bool join_bound = false;
+  // The About page shows the version in words.
+  bool about_expanded = false;
   // The call screen was set aside to look at the screen under it.
   bool call_overlay_set_aside = false;
   // The collapsing conversation header's hide amounts: window-chrome strip,

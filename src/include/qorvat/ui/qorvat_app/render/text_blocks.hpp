@@ -63,6 +63,12 @@ float draw_titled_explanation(vimra::paint::Canvas& canvas, vimra::text::TextRen
                               std::string_view title, std::string_view body, float centre_x, float width, float top,
                               float m, const vimra::text::TextStyle& title_style,
                               const vimra::text::TextStyle& body_style, const OptionalClip& clip);
+// The body's paragraphs from `top`, each line wrapped to max(width, 8) and
+// centred at centre_offset below its line top, lines 0.8·m apart, 0.3·m after
+// each paragraph; returns the y below the body.
+float draw_centred_body(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view body,
+                        float centre_x, float width, float top, float m, float centre_offset,
+                        const vimra::text::TextStyle& style, const OptionalClip& clip);
 // The same with both texts looked up in the interface language.
 float draw_titled_explanation_keys(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                                    const text::UiTextKey& title, const text::UiTextKey& body, float centre_x,
