@@ -4,9 +4,11 @@
 // and "]" held), "launch-mint" (a free handle typed and pressed once),
 // "launch-taken" (a handle that has a fleet), "launch-revoked" (this device
 // revoked), "launch-pairing" (a new device's pairing words), "ready-empty"
-// (the Ready screen of a fake identity without friends) and "ready-list" (the
+// (the Ready screen of a fake identity without friends), "ready-list" (the
 // same with a dozen friends and groups, some unread, one without a name, a
-// handle typed). Run it on a virtual display (`make shots`); the application
+// handle typed), "settings-about" and "settings-language" (the Settings screen
+// of a new device on its About and Language pages). Run it on a virtual
+// display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
 #include <algorithm>
@@ -91,6 +93,10 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.join_status = qorvat::text::ui_text(qorvat::text::ui_key<307>()).to_string();
     } else if (state_.starts_with("ready")) {
       ready(state_ == "ready-list");
+    } else if (state_ == "settings-about") {
+      app_.screen = Screen::settings(14);
+    } else if (state_ == "settings-language") {
+      app_.screen = Screen::settings(11);
     }
   }
 
@@ -142,12 +148,14 @@ class ShotHandler final : public vimra::ShellHandler {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: qorvat_shots STATE OUT.png (launch, launch-chord, launch-mint, launch-taken, launch-revoked, "
-                 "launch-pairing, ready-empty, ready-list)\n";
+                 "launch-pairing, ready-empty, ready-list, settings-about, settings-language)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 8> states = {"launch",         "launch-chord",   "launch-mint", "launch-taken",
-                                                  "launch-revoked", "launch-pairing", "ready-empty", "ready-list"};
+  const std::array<std::string_view, 10> states = {"launch",         "launch-chord",   "launch-mint",
+                                                   "launch-taken",   "launch-revoked", "launch-pairing",
+                                                   "ready-empty",    "ready-list",     "settings-about",
+                                                   "settings-language"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

@@ -5,7 +5,6 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
@@ -110,7 +109,7 @@ void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vi
                                            viewport.zoom);
   const float s = l.unit, w = l.width;
   const std::uint8_t page = app.screen.value;
-  const std::vector<std::uint8_t> tabs = settings_tab_list(app.live_session.has_value());
+  const std::vector<std::uint8_t>& tabs = app.settings_tabs;
 
   // Clear the mask below the bar.
   mark(mask, 0, l.top + l.bar_height, static_cast<float>(canvas.width()), static_cast<float>(canvas.height()),
