@@ -28,6 +28,15 @@ host::HitId page_id(const SettingsPageArea& area, host::HitId slot) {
 
 std::int64_t whole_px(float v) { return v > 0.0f ? static_cast<std::int64_t>(v) : 0; }
 
+// Writes `id` over the rectangle's whole pixels inside the clip.
+void mark_in_clip(host::HitMask* mask, const vimra::paint::PixelRect& c, float x0, float y0, float x1, float y1,
+                  host::HitId id) {
+  if (mask == nullptr || id == host::kNoHit) return;
+  const auto lo = [](float v, std::size_t edge) { return std::max(whole_px(v), static_cast<std::int64_t>(edge)); };
+  const auto hi = [](float v, std::size_t edge) { return std::min(whole_px(v), static_cast<std::int64_t>(edge)); };
+  host::fill_hit_rect(*mask, lo(x0, c.min_x), lo(y0, c.min_y), hi(x1, c.max_x), hi(y1, c.max_y), id);
+}
+
 }  // namespace
 
 const std::array<LanguageRow, 16> kLanguageRows = {{
@@ -121,13 +130,7 @@ PageExtent draw_about_page(const QorvatApp& app, const vimra::paint::Canvas& tar
   const vimra::text::TextStyle link_style = oxanium_style(1.15f * b, theme::kHighlight, over ? 700 : 500);
   renderer.draw_run(canvas, kPrincipleAddress, link_style, area.clip, centre, y + 0.6f * unit);
   const float half = 0.5f * renderer.measure(kPrincipleAddress, link_style);
-  if (mask != nullptr && link != host::kNoHit) {
-    const auto& c = area.clip;
-    host::fill_hit_rect(*mask, std::max(whole_px(centre - half - 0.4f * b), static_cast<std::int64_t>(c.min_x)),
-                        std::max(whole_px(y), static_cast<std::int64_t>(c.min_y)),
-                        std::min(whole_px(centre + half + 0.4f * b), static_cast<std::int64_t>(c.max_x)),
-                        std::min(whole_px(y + 1.2f * unit), static_cast<std::int64_t>(c.max_y)), link);
-  }
+  mark_in_clip(mask, area.clip, centre - half - 0.4f * b, y, centre + half + 0.4f * b, y + 1.2f * unit, link);
 
   // The principles.
   const vimra::text::TextStyle caption = oxanium_style(0.75f * b, theme::kMuted, 400);
@@ -144,14 +147,8 @@ PageExtent draw_about_page(const QorvatApp& app, const vimra::paint::Canvas& tar
   const std::string version = shown_version(app.build_version);
   renderer.draw_run(canvas, ui_text(ui_key<612>(version)), oxanium_style(b, theme::kInk, 400), area.clip, centre,
                     y + 0.5f * unit);
-  const host::HitId version_id = page_id(area, kAboutVersionSlot);
-  if (mask != nullptr && version_id != host::kNoHit) {
-    const auto& c = area.clip;
-    host::fill_hit_rect(*mask, std::max(whole_px(area.column.x), static_cast<std::int64_t>(c.min_x)),
-                        std::max(whole_px(y), static_cast<std::int64_t>(c.min_y)),
-                        std::min(whole_px(area.column.x + area.column.w), static_cast<std::int64_t>(c.max_x)),
-                        std::min(whole_px(y + unit), static_cast<std::int64_t>(c.max_y)), version_id);
-  }
+  mark_in_clip(mask, area.clip, area.column.x, y, area.column.x + area.column.w, y + unit,
+               page_id(area, kAboutVersionSlot));
   y += unit;
 
   const std::optional<ClockOffset> offset = clock_offset(network::process_time_base(), app.clock());
