@@ -258,7 +258,7 @@ TEST_F(ReadyScreen, SearchTextHidesRowsUnlessNewAtom) {
   EXPECT_NE(run("Ann"), nullptr);
 }
 
-TEST_F(ReadyScreen, AMalformedAvatarShowsTheNoiseDisc) {
+TEST_F(ReadyScreen, AMalformedAvatarShowsTheNoiseDiscAndARewrittenOneIsShown) {
   types::Contact& c = add_contact("Ann", 0);
   settle();
   const ReadyMetrics m = metrics();
@@ -270,7 +270,13 @@ TEST_F(ReadyScreen, AMalformedAvatarShowsTheNoiseDisc) {
   EXPECT_EQ(pixel(cx, cy), noise);
   app->contacts[0].avatar = base::Bytes(kAvatarBytes, 0);
   frame();
-  EXPECT_NE(pixel(cx, cy), noise);
+  const std::uint32_t black = pixel(cx, cy);
+  EXPECT_NE(black, noise);
+  // A new picture written into the same buffer (as an avatar update copies
+  // into it) is shown, not the one cached for that buffer.
+  std::fill(app->contacts[0].avatar->begin(), app->contacts[0].avatar->end(), std::uint8_t{0xFF});
+  frame();
+  EXPECT_NE(pixel(cx, cy), black);
   (void)c;
 }
 

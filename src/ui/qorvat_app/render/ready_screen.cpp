@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "qorvat/text/ui_text.hpp"
@@ -82,15 +83,34 @@ void mark_disc(vimra::host::HitMask* mask, const vimra::paint::Canvas& canvas, H
   }
 }
 
+// A cheap mark of an avatar's bytes: 64 words spread over it. A new picture
+// copied into the old buffer keeps its address, so the address alone would
+// keep the old picture on screen.
+std::uint64_t avatar_fingerprint(const base::Bytes& rgb) {
+  std::uint64_t h = rgb.size();
+  constexpr std::size_t kSamples = 64;
+  if (rgb.size() < 8) return h;
+  const std::size_t step = (rgb.size() - 8) / (kSamples - 1);
+  for (std::size_t i = 0; i < kSamples; ++i) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, rgb.data() + i * step, 8);
+    h = (h ^ w) * 0x100000001B3ull + (h >> 29);
+  }
+  return h;
+}
+
 // The picture kept in `slot` for `side`: the stored avatar scaled (and its
 // colours converted for the window) when it has the stored size, else the
 // noise picture of `seed`.
 const base::Bytes& picture_for(ScaledPicture& slot, const base::Bytes* avatar, std::uint64_t seed, std::size_t side) {
   const bool usable = avatar != nullptr && avatar->size() == kAvatarBytes;
   const void* source = usable ? avatar->data() : nullptr;
-  if (slot.side != side || slot.source != source || slot.seed != seed || slot.rgb.size() != side * side * 3) {
+  const std::uint64_t fingerprint = usable ? avatar_fingerprint(*avatar) : 0;
+  if (slot.side != side || slot.source != source || slot.fingerprint != fingerprint || slot.seed != seed ||
+      slot.rgb.size() != side * side * 3) {
     slot.side = side;
     slot.source = source;
+    slot.fingerprint = fingerprint;
     slot.seed = seed;
     // A stored avatar's colours are converted for the window once, with the scaled copy.
     slot.rgb = usable ? convert_rgb_gamut(scale_avatar(*avatar, side)) : seeded_noise_image(seed, side);

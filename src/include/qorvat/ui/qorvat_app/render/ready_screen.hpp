@@ -48,6 +48,7 @@ std::int64_t ready_scroll_limit(const ReadyMetrics& m, float pill_rows_height, s
 struct ScaledPicture {
   std::size_t side = 0;
   const void* source = nullptr;
+  std::uint64_t fingerprint = 0;  // of the source's bytes: a picture written over the same buffer is seen
   std::uint64_t seed = 0;
   base::Bytes rgb;
 };
