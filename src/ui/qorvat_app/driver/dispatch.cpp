@@ -82,7 +82,7 @@ bool press_settings(QorvatApp& app, host::HitId hit, host::HostCtx& ctx) {
   return true;
 }
 
-// Steps 2.1 to 2.7: the pairing screens' and Launch's own controls.
+// The pairing screens' and Launch's own controls.
 bool press_pairing(QorvatApp& app, host::HitId hit, host::HostCtx& ctx) {
   const HitBlocks& b = app.blocks;
   const ScreenTag screen = app.screen.tag;
@@ -107,7 +107,7 @@ bool press_pairing(QorvatApp& app, host::HitId hit, host::HostCtx& ctx) {
   return true;
 }
 
-// Step 2.9: the blocks of the panels and the Settings screen.
+// The blocks of the panels and the Settings screen.
 bool press_screen_blocks(QorvatApp& app, host::HitId hit, host::HostCtx& ctx) {
   switch (app.screen.tag) {
     case ScreenTag::contact_panel: return press_contact_panel(app, hit, ctx);

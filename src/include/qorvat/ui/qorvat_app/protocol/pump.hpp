@@ -40,24 +40,25 @@ inline constexpr std::uint32_t kFleetKeyFlows = 1141;
 // Writes "PERF: {} took {}ms (UI thread)" when the span is over 50 whole milliseconds.
 void log_if_slow(std::string_view label, base::Clock::Monotonic from, base::Clock::Monotonic to);
 
-// Step 1, "proto: presence": on the presence screens a network tick on entry
+// Timed as "proto: presence": on the presence screens a network tick on entry
 // and every 30 s (for the open conversation's contact only on the Conversation
 // screen); elsewhere, while online, a LAN beacon every 20 s counted from the
 // last beacon or the last tick on a presence screen.
 void presence_step(QorvatApp& app, base::Clock::Monotonic now);
 
-// Step 6, "proto: ring tiers": every contact's link colour; true (and a redraw
+// Timed as "proto: ring tiers": every contact's link colour; true (and a redraw
 // asked) when the list differs from the last tick's.
 bool ring_tiers_step(QorvatApp& app);
 
-// Step 13, "proto: settle_self_display": the own entries' name and avatar, and
+// Timed as "proto: settle_self_display": the own entries' name and avatar, and
 // one fan-out grow when a ceremony with a sibling device completed.
 void self_display_step(QorvatApp& app);
 
-// Step 14, "proto: drains": the query answers and the add-device results.
+// Timed as "proto: drains": the query answers, the add-device results, and the
+// answers of the log sender and the pairing worker.
 bool drains_step(QorvatApp& app);
 
-// Step 16, "proto: flows": the add-device words check, the fleet push completion.
+// Timed as "proto: flows": the add-device words check, the fleet push completion.
 bool flows_step(QorvatApp& app);
 
 }  // namespace qorvat::ui
