@@ -55,6 +55,9 @@ VaultResult<std::uint64_t> Vault::reap(std::uint64_t positions, std::int64_t now
   return core_->reap(positions, now);
 }
 VaultResult<std::uint64_t> Vault::rescue(std::int64_t now) { return core_->rescue(now); }
+VaultResult<std::uint64_t> Vault::reap_pending(std::uint64_t positions, std::uint64_t keep) {
+  return core_->reap_pending(positions, keep);
+}
 VaultResult<void> Vault::reserve(std::uint64_t blocks, std::int64_t now) {
   return core_->reserve(blocks, now);
 }

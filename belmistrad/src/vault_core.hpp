@@ -47,6 +47,7 @@ class VaultCore {
   VaultResult<std::uint64_t> reap(std::uint64_t positions, std::int64_t now);
   VaultResult<std::uint64_t> rescue(std::int64_t now);
   VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now);
+  VaultResult<std::uint64_t> reap_pending(std::uint64_t positions, std::uint64_t keep);
   VaultResult<bool> discard_pending();
 
   const TractState& tract() const { return tract_; }
@@ -87,13 +88,15 @@ class VaultCore {
   // Reaps the longest part of the next `n` positions whose moves, and the index
   // nodes the commit after them writes, fit ahead of the plow: within the fence
   // and a lap of the reap cursor, and onto no block that stays live until that
-  // commit lands. Returns the positions reaped; with none, nothing changed.
-  VaultResult<std::uint64_t> reap_fitting(std::uint64_t n);
+  // commit lands, with `keep` blocks to spare there. Returns the positions
+  // reaped; with none, nothing changed.
+  VaultResult<std::uint64_t> reap_fitting(std::uint64_t n, std::uint64_t keep = 0);
   // Reaps up to `positions`, window after window: the first of `first`
   // positions as reap_fitting takes it, each further one of a quantum only
   // while it fits whatever it moves. Stops at the first window cut short;
   // commits nothing.
-  VaultResult<std::uint64_t> reap_fitting_runs(std::uint64_t positions, std::uint64_t first);
+  VaultResult<std::uint64_t> reap_fitting_runs(std::uint64_t positions, std::uint64_t first,
+                                               std::uint64_t keep = 0);
   // After a failed sync: no spine may name a block written since the last
   // commit, so every pending change is dropped (the index goes back to the
   // head) and the reap cursor moves back to cover every block the head needs.

@@ -16,6 +16,41 @@ std::uint64_t floor_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b
 
 std::uint64_t doubled(std::uint64_t n) { return n > UINT64_MAX / 2 ? UINT64_MAX : 2 * n; }
 
+// The open transaction as it stands, to go back to: what a reap that does not
+// fit or fails changed is undone, and the blocks it wrote past the plow are
+// dead space that nothing names.
+class TransactionMark {
+ public:
+  TransactionMark(HamtIndex& index, TractState& tract)
+      : index_(index),
+        tract_(tract),
+        root_(index.root),
+        nodes_(index.nodes),
+        fresh_(index.fresh),
+        retired_(index.retired),
+        plow_(tract.plow),
+        reap_(tract.reap) {}
+
+  void restore() {
+    index_.root = root_;
+    index_.nodes = nodes_;
+    index_.fresh = fresh_;
+    index_.retired = retired_;
+    tract_.plow = plow_;
+    tract_.reap = reap_;
+  }
+
+ private:
+  HamtIndex& index_;
+  TractState& tract_;
+  ChildSlot root_;
+  std::vector<HamtNode> nodes_;
+  std::vector<StoredPtr> fresh_;
+  std::vector<StoredPtr> retired_;
+  std::uint64_t plow_;
+  std::uint64_t reap_;
+};
+
 }  // namespace
 
 namespace {
@@ -130,12 +165,30 @@ VaultResult<std::uint64_t> VaultCore::reap(std::uint64_t positions, std::int64_t
   return *reaped;
 }
 
+VaultResult<std::uint64_t> VaultCore::reap_pending(std::uint64_t positions, std::uint64_t keep) {
+  // The late read of a deferred open must end first; the idle steps or the
+  // next room-making finish it.
+  if (scan_ || positions == 0 || !ring_.head()) return 0;
+  const std::uint64_t first =
+      std::min({reap_quantum(tract_.length), positions, tract_.plow - tract_.reap});
+  if (first == 0) return 0;
+  TransactionMark before(index_, tract_);
+  auto reaped = reap_fitting_runs(positions, first, keep);
+  // The batch stays as it was.
+  if (!reaped) before.restore();
+  return reaped;
+}
+
 VaultResult<std::uint64_t> VaultCore::reap_fitting_runs(std::uint64_t positions,
-                                                        std::uint64_t first) {
+                                                        std::uint64_t first, std::uint64_t keep) {
   // What stays dead until the commit: up to a lap past the reap cursor the
-  // transaction began at, and the fence.
-  std::uint64_t limit = tract_.reap + tract_.length;
+  // transaction began at (the head's, or an earlier one open chose), and the
+  // fence.
+  std::uint64_t began = tract_.reap;
+  if (ring_.head() && ring_.head()->reap) began = std::min(began, *ring_.head()->reap);
+  std::uint64_t limit = began + tract_.length;
   if (tract_.fence) limit = std::min(limit, *tract_.fence);
+  limit = floor_sub(limit, keep);
   std::uint64_t done = 0;
   while (done < positions) {
     std::uint64_t n =
@@ -153,7 +206,7 @@ VaultResult<std::uint64_t> VaultCore::reap_fitting_runs(std::uint64_t positions,
       const std::uint64_t need = index_.flush_size() + 2 * movers + 4;
       if (limit < tract_.plow || limit - tract_.plow < need) break;
     }
-    auto r = reap_fitting(n);
+    auto r = reap_fitting(n, keep);
     if (!r) return std::unexpected(r.error());
     done += *r;
     if (*r < n) break;
@@ -161,7 +214,7 @@ VaultResult<std::uint64_t> VaultCore::reap_fitting_runs(std::uint64_t positions,
   return done;
 }
 
-VaultResult<std::uint64_t> VaultCore::reap_fitting(std::uint64_t n) {
+VaultResult<std::uint64_t> VaultCore::reap_fitting(std::uint64_t n, std::uint64_t keep) {
   // Offsets in the window of blocks a reap may move.
   std::unordered_set<std::uint64_t> pending;
   for (const StoredPtr& p : index_.fresh) pending.insert(p.pos);
@@ -170,34 +223,22 @@ VaultResult<std::uint64_t> VaultCore::reap_fitting(std::uint64_t n) {
     const std::uint64_t p = (tract_.reap + i) % tract_.length;
     if (live_.contains(p) || furrows_.contains(p) || pending.contains(p)) movers.push_back(i);
   }
-  const ChildSlot root = index_.root;
-  const std::vector<HamtNode> nodes = index_.nodes;
-  const std::vector<StoredPtr> fresh = index_.fresh;
-  const std::vector<StoredPtr> retired = index_.retired;
-  const std::uint64_t plow = tract_.plow;
-  const std::uint64_t reap = tract_.reap;
-  // Back to before the window: the blocks it wrote are dead space past the
-  // plow that nothing names, and the next try writes over them.
-  auto restore = [&] {
-    index_.root = root;
-    index_.nodes = nodes;
-    index_.fresh = fresh;
-    index_.retired = retired;
-    tract_.plow = plow;
-    tract_.reap = reap;
-  };
+  // Back to before the window: the next try writes over what it wrote.
+  TransactionMark before(index_, tract_);
   // Reaps the first `len` positions and tells whether their moves and the
   // index nodes the commit writes fit; only a fitting window is kept, and only
-  // when asked.
-  auto fits = [&](std::uint64_t len, bool keep) -> VaultResult<bool> {
+  // when asked. A window that failed half way is never kept: its repoint walk
+  // may have retired nodes the root still names.
+  auto fits = [&](std::uint64_t len, bool hold) -> VaultResult<bool> {
     auto a = access();
     auto r = reap_window(index_, a, len);
     if (!r && r.error().kind != VaultErrorKind::TractFull &&
         r.error().kind != VaultErrorKind::RollbackFence) {
+      before.restore();
       return std::unexpected(r.error());
     }
-    const bool fit = r && room_at_plow(tract_, live_, furrows_, index_.flush_size());
-    if (!fit || !keep) restore();
+    const bool fit = r && room_at_plow(tract_, live_, furrows_, index_.flush_size() + keep);
+    if (!fit || !hold) before.restore();
     return fit;
   };
   if (n == 0) return 0;

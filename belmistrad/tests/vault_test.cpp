@@ -332,6 +332,67 @@ TEST(Vault, AReapStepWhoseCommitWouldNotFitChangesNothing) {
   c.expect_every_value();
 }
 
+// A batch pending, the reap within it: its windows ride on the batch's own
+// commit. Until that commit the head's blocks stay where they are, so a crash
+// before it loses nothing committed; after it the batch and the moves are
+// durable with one spine. A reap that fails half way leaves the batch as it
+// was.
+TEST(Vault, AReapWithinABatchLandsWithTheBatchInOneCommit) {
+  VaultDisks disks(256 + 1024);
+  Vault v = formatted(disks);
+  std::map<std::uint32_t, base::Bytes> committed;
+  for (std::uint32_t round = 0; round < 3; ++round) {
+    for (std::uint32_t k = 0; k < (round == 0 ? 40u : 20u); ++k) {
+      committed[k] = value_of(200, k + 100 * round);
+      ASSERT_TRUE(v.put(key_of(k), committed[k], kNow));
+      if (k % 10 == 9) {
+        ASSERT_TRUE(v.commit(kNow + round));
+      }
+    }
+  }
+  const TractState before = core_of(v).tract();
+  const std::uint64_t gen = core_of(v).ring().head()->gen;
+  const std::uint64_t quantum = reap_quantum(before.length);
+  std::map<std::uint32_t, base::Bytes> batch = committed;
+  for (std::uint32_t k = 30; k < 45; ++k) {
+    batch[k] = value_of(300, k);
+    ASSERT_TRUE(v.put(key_of(k), batch[k], kNow + 5));
+  }
+
+  // Reads fail: the batch is as it was, nothing reaped.
+  const TractState pending = core_of(v).tract();
+  disks.primary->fail_reads = true;
+  disks.secondary->fail_reads = true;
+  auto failed = v.reap_pending(4 * quantum, 0);
+  disks.primary->fail_reads = false;
+  disks.secondary->fail_reads = false;
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(core_of(v).tract().reap, pending.reap);
+  EXPECT_EQ(core_of(v).tract().plow, pending.plow);
+
+  auto r = v.reap_pending(4 * quantum, 0);
+  ASSERT_TRUE(r) << r.error().message();
+  EXPECT_EQ(*r, 4 * quantum);
+  EXPECT_EQ(core_of(v).tract().reap, before.reap + *r);
+  EXPECT_EQ(core_of(v).ring().head()->gen, gen);
+  for (const StorageEvent& e : disks.sink->events) {
+    EXPECT_NE(e.kind, StorageEvent::Kind::LiveLapAverted) << e.lba;
+  }
+  {
+    // A crash now: the files hold the head's state whole.
+    auto crashed = reopen(disks);
+    ASSERT_TRUE(crashed) << crashed.error().message();
+    for (const auto& [k, value] : committed) EXPECT_EQ(*crashed->lookup(key_of(k)), value) << k;
+    EXPECT_FALSE(*crashed->lookup(key_of(44)));
+  }
+  ASSERT_TRUE(v.commit(kNow + 6));
+  EXPECT_EQ(core_of(v).ring().head()->gen, gen + 1);
+  EXPECT_EQ(core_of(v).ring().head()->reap, before.reap + *r);
+  auto again = reopen(disks);
+  ASSERT_TRUE(again) << again.error().message();
+  for (const auto& [k, value] : batch) EXPECT_EQ(*again->lookup(key_of(k)), value) << k;
+}
+
 // A reap takes window after window of the tract while their moves fit, and
 // makes them durable with one commit; with changes pending it does nothing.
 TEST(Vault, AReapTakesSeveralWindowsInOneCommit) {

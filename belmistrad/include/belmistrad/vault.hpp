@@ -75,6 +75,15 @@ class Vault {
   // (none: no room was made). A fence that lags is first lifted with a spine,
   // as the reap step does.
   VaultResult<std::uint64_t> reap(std::uint64_t positions, std::int64_t now);
+  // With a batch pending, relocates up to `positions` from the reap cursor
+  // within the same transaction, window after window as far as the moves and
+  // every index node the commit writes fit ahead of the plow with `keep`
+  // blocks to spare there, within the fence: the fence rises only with the
+  // spines after the commit, so what this reap takes under it the next
+  // batches cannot have. Commits nothing; the room reaped is free once the
+  // batch's commit lands. Gives the positions reaped; none before a deferred
+  // open is settled. On an error the batch is as it was before the call.
+  VaultResult<std::uint64_t> reap_pending(std::uint64_t positions, std::uint64_t keep);
   // Goes back to the head and makes room for a reap quantum and eight blocks
   // at the plow; gives the reap passes it committed.
   VaultResult<std::uint64_t> rescue(std::int64_t now);
