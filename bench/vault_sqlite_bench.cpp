@@ -447,11 +447,13 @@ void BM_RewriteTenTimes(benchmark::State& state) {
     SideBySide s;
     batched_puts(state, s, kKeys / 1000, 1000, 0);
     double largest = 0, last = 0, grown = 0;
+    const std::uint64_t gen0 = s.vault_gen();
+    Tally rewrite(kVaultSide);
     for (std::uint64_t round = 1; round <= kRounds; ++round) {
       for (std::uint64_t first = 0; first < kKeys; first += 1000) {
         std::vector<yelb::VaultWrite> writes;
         for (std::uint64_t i = first; i < first + 1000; ++i) writes.push_back({key_of(i), value_of(i + round)});
-        s.vault_batch(std::move(writes));
+        rewrite.step(1, [&] { s.vault_batch(std::move(writes)); });
       }
       const double live = static_cast<double>(s.vault_stats().live) * belmistrad::kBlockSize * 2;
       const double files = static_cast<double>(s.vault_file_bytes());
@@ -459,6 +461,14 @@ void BM_RewriteTenTimes(benchmark::State& state) {
       largest = std::max(largest, last);
       if (round == kRounds / 2) grown = files;
     }
+    // Spines (commits and heartbeats) and syncs per rewriting batch of 1000.
+    const yelb::VaultStats end = s.vault_stats();
+    state.counters["rewrite_spines/batch"] =
+        static_cast<double>(end.gen - gen0) / static_cast<double>(rewrite.ops);
+    state.counters["rewrite_syncs/batch"] =
+        static_cast<double>(rewrite.calls().syncs) / static_cast<double>(rewrite.ops);
+    state.counters["rewrite_rows/s"] = static_cast<double>(rewrite.ops * 1000) / rewrite.total();
+    state.counters["tract/live_last"] = static_cast<double>(end.tract_len) / static_cast<double>(end.live);
     state.counters["files/live_max"] = largest;
     state.counters["files/live_last"] = last;
     state.counters["vault_MB_last"] = static_cast<double>(s.vault_file_bytes()) / 1e6;

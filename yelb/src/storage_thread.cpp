@@ -23,10 +23,12 @@ constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
 constexpr const char* kGrowLoopExhausted =
     "vault grow loop exhausted \xE2\x80\x94 growth is not sticking (batch)";
 
-// The reclaim starts when less than a 1/kReclaimBelow of the tract is free
-// ahead of the plow, and reaps up to a 1/kReclaimStretch of it at once.
+// A pass reaps once less than a 1/kReclaimBelow of the tract is free ahead of
+// the plow: up to a 1/kReclaimStretch of it, and up to kPassesReaped times the
+// blocks the pass may append, so that a small pass stays quick.
 constexpr std::uint64_t kReclaimBelow = 8;
 constexpr std::uint64_t kReclaimStretch = 8;
+constexpr std::uint64_t kPassesReaped = 4;
 // Index pointers one idle step of settling an open reads.
 constexpr std::uint64_t kSettleBudget = 128;
 
@@ -97,12 +99,37 @@ VaultResult<void> make_room(PassVault& v, const VaultError& refused, std::int64_
   return v.rescue(now);
 }
 
-// One attempt: apply, then commit (making room and applying again when
+// With the pass's writes applied, once the room ahead runs short and more
+// than a quarter of the tract is dead: reaps within the pass's own
+// transaction, so the room is free once its commit lands and no commit of its
+// own is spent on it. It leaves room for a pass like this one, `need` blocks,
+// under the rollback fence, which rises only with the commits after it: the
+// next pass finds its room without lifting the fence with commits of its own.
+// A failed reap leaves the writes as they were; it is only logged, and the
+// space is reclaimed by a later pass.
+void reap_within_pass(PassVault& v, std::uint64_t need) {
+  const VaultStats s = v.stats();
+  const std::uint64_t window = std::min(s.plow - s.reap, s.tract_len);
+  const std::uint64_t dead = window > s.live ? window - s.live : 0;
+  if (dead <= s.tract_len / 4) return;
+  const std::uint64_t ahead = s.tract_len - window;
+  if (ahead >= s.tract_len / kReclaimBelow) return;
+  const std::uint64_t stretch = std::min(s.tract_len / kReclaimStretch, kPassesReaped * need);
+  if (auto r = v.reap_pending(stretch, need); !r) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: reap within the pass failed ({}) \xE2\x80\x94 the pass's writes "
+                          "go ahead, the space is reclaimed later",
+                          r.error().message()));
+  }
+}
+
+// One attempt: apply, reap, then commit (making room and applying again when
 // refused). Gives whether a commit landed.
 VaultResult<bool> attempt(PassVault& v, const std::vector<VaultWrite>& writes, std::int64_t now) {
   auto changed = apply_writes(v, writes, now);
   if (!changed) return std::unexpected(changed.error());
   if (!*changed) return false;
+  reap_within_pass(v, batch_blocks(writes));
   if (auto c = v.commit(now); !c) {
     if (auto r = make_room(v, c.error(), now); !r) return std::unexpected(r.error());
     if (auto again = apply_writes(v, writes, now); !again) {
@@ -113,8 +140,8 @@ VaultResult<bool> attempt(PassVault& v, const std::vector<VaultWrite>& writes, s
   return true;
 }
 
-WritePhase apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std::uint64_t bytes,
-                      base::Clock& clock) {
+PassOutcome apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std::uint64_t bytes,
+                       base::Clock& clock) {
   {
     const VaultStats s = v.stats();
     const std::uint64_t headroom = bytes / 3072 + 64;
@@ -127,7 +154,7 @@ WritePhase apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std::
                             "{} blocks",
                             bytes, s.tract_len, grown));
       if (auto r = v.grow(grown, unix_time_secs(clock)); !r) {
-        return {std::unexpected(grow_failed(r.error())), false};
+        return std::unexpected(grow_failed(r.error()));
       }
     }
   }
@@ -136,18 +163,18 @@ WritePhase apply_pass(PassVault& v, const std::vector<VaultWrite>& writes, std::
   // failure is no want of space that growing would cure.
   for (bool grew = false;; grew = true) {
     auto r = attempt(v, writes, unix_time_secs(clock));
-    if (r) return {PassOutcome(), *r};
+    if (r) return {};
     if (r.error().kind != VaultErrorKind::TractFull) {
-      return {std::unexpected(r.error().message()), false};
+      return std::unexpected(r.error().message());
     }
-    if (grew) return {std::unexpected(std::string(kGrowLoopExhausted)), false};
+    if (grew) return std::unexpected(std::string(kGrowLoopExhausted));
     const std::uint64_t old = v.stats().tract_len;
     const std::uint64_t grown = doubled(old);
     yelb_log(LibraryLevel::info,
              base::format("yelb: tract full of live data \xE2\x80\x94 growing {} -> {} blocks (batch)",
                           old, grown));
     if (auto g = v.grow(grown, unix_time_secs(clock)); !g) {
-      return {std::unexpected(grow_failed(g.error())), false};
+      return std::unexpected(grow_failed(g.error()));
     }
   }
 }
@@ -198,11 +225,8 @@ void serve_pass(PassVault& v, std::deque<VaultRequest>& queue, base::Clock& cloc
   }
   queue.clear();
   if (writes.empty()) return;
-  // The writers hear as soon as their commit is durable; the space it left
-  // dead is reclaimed after, before the next pass.
-  const WritePhase phase = commit_writes(v, writes, clock);
-  for (auto& writer : writers) (void)std::move(writer).send(WriteReply(phase.outcome));
-  if (phase.committed) reclaim(v, clock);
+  const PassOutcome outcome = run_write_phase(v, writes, clock);
+  for (auto& writer : writers) (void)std::move(writer).send(WriteReply(outcome));
 }
 
 class EnginePassVault final : public PassVault {
@@ -239,8 +263,8 @@ class EnginePassVault final : public PassVault {
   VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now) override {
     return v_.reserve(blocks, now);
   }
-  VaultResult<void> reap(std::uint64_t positions, std::int64_t now) override {
-    return done(v_.reap(positions, now));
+  VaultResult<void> reap_pending(std::uint64_t positions, std::uint64_t keep) override {
+    return done(v_.reap_pending(positions, keep));
   }
   VaultResult<void> discard_pending() override { return done(v_.discard_pending()); }
   bool has_head() override { return v_.shape().head_gen.has_value(); }
@@ -323,38 +347,15 @@ std::int64_t unix_time_secs(base::Clock& clock) {
 
 std::int64_t unix_time_secs() { return unix_time_secs(base::system_clock()); }
 
-void reclaim(PassVault& v, base::Clock& clock) {
-  const VaultStats s = v.stats();
-  const std::uint64_t window = std::min(s.plow - s.reap, s.tract_len);
-  const std::uint64_t dead = window > s.live ? window - s.live : 0;
-  if (dead <= s.tract_len / 4) return;
-  // Reaping in long stretches, each with one commit, only once the room
-  // ahead of the plow runs short: fewer commits for the same space.
-  const std::uint64_t ahead = s.tract_len - window;
-  if (ahead >= s.tract_len / kReclaimBelow) return;
-  if (auto r = v.reap(s.tract_len / kReclaimStretch, unix_time_secs(clock)); !r) {
-    yelb_log(LibraryLevel::warn,
-             base::format("yelb: reap step failed after a durable commit ({}) \xE2\x80\x94 the "
-                          "pass's writes are kept, the space is reclaimed later",
-                          r.error().message()));
-  }
-}
-
 PassOutcome run_write_phase(PassVault& v, const std::vector<VaultWrite>& writes,
                             base::Clock& clock) {
-  WritePhase phase = commit_writes(v, writes, clock);
-  if (phase.committed) reclaim(v, clock);
-  return std::move(phase.outcome);
-}
-
-WritePhase commit_writes(PassVault& v, const std::vector<VaultWrite>& writes, base::Clock& clock) {
   const auto t0 = clock.monotonic_now();
   std::uint64_t bytes = 0;
   for (const VaultWrite& w : writes) bytes += w.value ? w.value->size() : 0;
-  WritePhase phase = apply_pass(v, writes, bytes, clock);
+  PassOutcome outcome = apply_pass(v, writes, bytes, clock);
   // A failed pass leaves none of its writes pending: a later pass's commit
   // would make part of a batch durable that its writers heard had failed.
-  if (!phase.outcome) (void)v.discard_pending();
+  if (!outcome) (void)v.discard_pending();
   const auto elapsed = clock.monotonic_now() - t0;
   const auto ms = static_cast<std::uint64_t>(
       std::max<std::int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count()));
@@ -368,7 +369,7 @@ WritePhase commit_writes(PassVault& v, const std::vector<VaultWrite>& writes, ba
              base::format("yelb: group commit \xE2\x80\x94 {} op(s), {} bytes in {}ms", writes.size(),
                           bytes, ms));
   }
-  return phase;
+  return outcome;
 }
 
 void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox,

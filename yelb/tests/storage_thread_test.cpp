@@ -87,9 +87,11 @@ class ScriptedVault final : public PassVault {
   }
   std::function<void()> on_reap;
   std::uint64_t reap_asked = 0;  // positions the last reap asked for
-  VaultResult<void> reap(std::uint64_t positions, std::int64_t) override {
+  std::uint64_t reap_kept = 0;   // blocks it was to leave free
+  VaultResult<void> reap_pending(std::uint64_t positions, std::uint64_t keep) override {
     ++reaps;
     reap_asked = positions;
+    reap_kept = keep;
     if (on_reap) on_reap();
     if (!reap_errors.empty()) {
       auto e = reap_errors.front();
@@ -226,26 +228,31 @@ TEST_F(WritePhaseTest, OneGrowthThenTheLoopIsExhausted) {
   EXPECT_EQ(v.reserved, 1u + 3u + 3u * 2u + 16u);
 }
 
-TEST_F(WritePhaseTest, ReapFailureAfterADurableCommitIsSuccess) {
+// A reap within the pass that fails leaves the pass's writes as they were:
+// they are committed, and the failure is only logged.
+TEST_F(WritePhaseTest, AFailedReapWithinThePassStillCommitsItsWrites) {
   v.geometry = {1, 1000, 900, 0, 600, 600, 4096};  // dead 300 of 1000, 100 ahead: reap
   v.reap_errors.push_back(VaultError::io("disk went away"));
   auto r = run_write_phase(v, writes_of({{1, 8}}), clock);
   EXPECT_TRUE(r) << r.error();
   EXPECT_EQ(v.reaps, 1);
+  EXPECT_EQ(v.commits, 1);
   EXPECT_EQ(v.committed.count(filled(1)), 1u);
-  EXPECT_EQ(log.count_starting("yelb: reap step failed after a durable commit (I/O: disk went away)"), 1u);
+  EXPECT_EQ(log.count_starting("yelb: reap within the pass failed (I/O: disk went away)"), 1u);
 }
 
-// The reclaim waits until more than a quarter of the tract is dead and less
-// than an eighth is free ahead of the plow, then reaps an eighth in one go.
-TEST_F(WritePhaseTest, TheReclaimReapsAnEighthOnceTheRoomAheadRunsShort) {
+// A pass reaps once less than an eighth of the tract is free ahead of the
+// plow and more than a quarter of it is dead, before its one commit: four
+// times the blocks it may append, an eighth of the tract at most.
+TEST_F(WritePhaseTest, APassReapsOnceTheRoomAheadRunsShort) {
   struct Case {
     std::uint64_t plow, reap, live;
     int reaps;
   } cases[] = {
-      {900, 0, 600, 1},    // dead 300, 100 ahead
-      {900, 0, 800, 0},    // dead 100: not worth a reap
-      {870, 0, 500, 0},    // dead 370, but 130 ahead
+      {900, 0, 600, 1},      // dead 300, 100 ahead
+      {900, 0, 649, 1},      // dead 251
+      {900, 0, 650, 0},      // dead 250: not worth a reap
+      {870, 0, 500, 0},      // dead 370, but 130 ahead
       {1875, 1000, 600, 0},  // a lap on: dead 275, but 125 ahead
       {1876, 1000, 600, 1},  // 124 ahead
   };
@@ -254,8 +261,12 @@ TEST_F(WritePhaseTest, TheReclaimReapsAnEighthOnceTheRoomAheadRunsShort) {
     one.geometry = {1, 1000, c.plow, c.reap, c.live, c.live, 4096};
     ASSERT_TRUE(run_write_phase(one, writes_of({{1, 8}}), clock));
     EXPECT_EQ(one.reaps, c.reaps) << c.plow << " " << c.reap << " " << c.live;
+    EXPECT_EQ(one.commits, 1);
     if (c.reaps != 0) {
-      EXPECT_EQ(one.reap_asked, 125u);
+      // Room for a pass like this one (its leaf, two nodes and sixteen more)
+      // kept, and four times that reaped: less than an eighth of the tract.
+      EXPECT_EQ(one.reap_kept, 1u + 2u + 16u);
+      EXPECT_EQ(one.reap_asked, 4u * one.reap_kept);
     }
   }
 }
@@ -332,31 +343,34 @@ TEST(VaultThread, PassReadsBeforeItsWritesAndAnswersEveryoneBeforeEnding) {
   EXPECT_EQ(flag_rx.recv(), std::optional<bool>(false));
 }
 
-// Writers hear once their commit is durable; the reap of the dead space it
-// left runs after, and a pass that committed nothing reaps nothing.
-TEST(VaultThread, WritersHearTheirCommitBeforeTheReclaim) {
+// The reap runs inside the pass, with its writes pending and before its one
+// commit, so no commit of its own is spent on it; the writers hear after
+// that commit. A pass that changes nothing reaps nothing.
+TEST(VaultThread, ThePassReapsBeforeItsOneCommitAndWritersHearAfter) {
   struct Case {
     bool changes;  // the pass's write changes the vault
     bool fails;    // its commit fails
     int reaps;
-  } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 0}};
+  } cases[] = {{true, false, 1}, {false, false, 0}, {true, true, 1}};
   for (const Case& c : cases) {
     auto owned = std::make_unique<ScriptedVault>();
     ScriptedVault& v = *owned;
-    v.geometry = {1, 1000, 900, 0, 600, 600, 4096};  // dead 300 of 1000: reap
+    v.geometry = {1, 1000, 900, 0, 600, 600, 4096};  // 100 ahead: reap
     v.committed[filled(1)] = base::Bytes(8, 1);
     v.pending = v.committed;
     if (c.fails) v.commit_errors.push_back(VaultError::io("no space"));
     auto [tx, rx] = base::channel<VaultRequest>();
     auto [put_tx, put_rx] = base::oneshot<WriteReply>();
     // The vault goes with the thread: what the reap saw is kept here.
-    int reaps = 0;
-    std::optional<WriteReply> heard_before_reap;
-    base::Bytes committed_at_reap;
+    int reaps = 0, commits_at_reap = -1;
+    bool heard_before_reap = false;
+    base::Bytes committed_at_reap, pending_at_reap;
     v.on_reap = [&] {
       ++reaps;
-      if (auto got = put_rx.try_recv()) heard_before_reap = std::move(*got);
+      heard_before_reap = put_rx.try_recv().has_value();
+      commits_at_reap = v.commits;
       committed_at_reap = v.committed[filled(1)];
+      pending_at_reap = v.pending[filled(1)];
     };
     const std::uint8_t value = c.changes ? 2 : 1;
     ASSERT_TRUE(tx.send(PutRequest{filled(1), base::Bytes(8, value), std::move(put_tx)}));
@@ -365,14 +379,14 @@ TEST(VaultThread, WritersHearTheirCommitBeforeTheReclaim) {
     vault_thread_main(std::move(owned), std::move(rx), clock);
     EXPECT_EQ(reaps, c.reaps) << c.changes << c.fails;
     if (c.reaps != 0) {
-      ASSERT_TRUE(heard_before_reap.has_value());
-      EXPECT_TRUE(*heard_before_reap);
-      EXPECT_EQ(committed_at_reap, base::Bytes(8, 2));
-    } else {
-      auto reply = put_rx.recv();
-      ASSERT_TRUE(reply);
-      EXPECT_EQ(reply->has_value(), !c.fails);
+      EXPECT_FALSE(heard_before_reap);
+      EXPECT_EQ(commits_at_reap, 0);
+      EXPECT_EQ(committed_at_reap, base::Bytes(8, 1));
+      EXPECT_EQ(pending_at_reap, base::Bytes(8, 2));
     }
+    auto reply = put_rx.recv();
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->has_value(), !c.fails);
   }
 }
 

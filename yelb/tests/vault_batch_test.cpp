@@ -44,8 +44,8 @@ class StopWhenAPutCommits final : public PassVault {
   VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now) override {
     return inner_->reserve(armed ? blocks / 10 : blocks, now);
   }
-  VaultResult<void> reap(std::uint64_t positions, std::int64_t now) override {
-    return inner_->reap(positions, now);
+  VaultResult<void> reap_pending(std::uint64_t positions, std::uint64_t keep) override {
+    return inner_->reap_pending(positions, keep);
   }
   VaultResult<void> discard_pending() override { return inner_->discard_pending(); }
   bool has_head() override { return inner_->has_head(); }

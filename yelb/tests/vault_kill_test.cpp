@@ -102,8 +102,7 @@ const testing::KillChild kHealer{"yelb_tests", "VaultKillWriter.DISABLED_HealsUn
 
 // The writer: opens the files, writes batches from the first of its orders
 // on, one write phase each, and reports every batch it heard committed until
-// it is killed. Like the storage thread, it hears of the commit before the
-// reclaim runs. Started by the kill test only (disabled in a plain run).
+// it is killed. Started by the kill test only (disabled in a plain run).
 TEST(VaultKillWriter, DISABLED_WritesUntilKilled) {
   const auto orders = testing::writer_orders(kWriter);
   if (!orders) GTEST_SKIP() << "runs as the kill test's writer";
@@ -111,10 +110,8 @@ TEST(VaultKillWriter, DISABLED_WritesUntilKilled) {
   if (!opened) _exit(2);
   auto vault = engine_pass_vault(std::move(opened->vault));
   for (std::uint32_t b = orders->first;; ++b) {
-    const WritePhase phase = commit_writes(*vault, batch_writes(b), base::system_clock());
-    if (!phase.outcome) _exit(3);
+    if (!run_write_phase(*vault, batch_writes(b), base::system_clock())) _exit(3);
     testing::report_group(orders->fd, b);
-    if (phase.committed) reclaim(*vault, base::system_clock());
   }
 }
 

@@ -46,9 +46,11 @@ class PassVault {
   virtual VaultResult<void> rescue(std::int64_t now) = 0;
   // With nothing pending, makes room at the plow for `blocks` blocks.
   virtual VaultResult<void> reserve(std::uint64_t blocks, std::int64_t now) = 0;
-  // With nothing pending, relocates up to `positions` from the reap cursor,
-  // as far as fits, with one commit (belmistrad::Vault::reap).
-  virtual VaultResult<void> reap(std::uint64_t positions, std::int64_t now) = 0;
+  // With a pass's writes pending, relocates up to `positions` from the reap
+  // cursor within the same transaction, as far as fits with `keep` blocks to
+  // spare for the passes after it; commits nothing
+  // (belmistrad::Vault::reap_pending). On an error the writes are as before.
+  virtual VaultResult<void> reap_pending(std::uint64_t positions, std::uint64_t keep) = 0;
   // Puts the index back to the head spine's root (pending changes dropped).
   virtual VaultResult<void> discard_pending() = 0;
   virtual bool has_head() = 0;
@@ -97,24 +99,11 @@ inline constexpr std::uint64_t kSlowCommitMs = 200;
 // The outcome every writer of a pass receives.
 using PassOutcome = std::expected<void, std::string>;
 
-// The writes of one pass made durable: what every writer hears, and whether
-// a commit landed (the dead space it left is reclaimed after the answers). A
-// pass that fails leaves nothing pending: its writes are all durable or none.
-struct WritePhase {
-  PassOutcome outcome;
-  bool committed = false;
-};
-WritePhase commit_writes(PassVault& vault, const std::vector<VaultWrite>& writes,
-                         base::Clock& clock);
-
-// After a pass's commit: once the dead space ahead of the plow runs short
-// and more than a quarter of the tract is dead, reaps a stretch of the tract
-// in one commit. The writes are durable already, so a failing reap is only
-// logged.
-void reclaim(PassVault& vault, base::Clock& clock);
-
-// The whole write phase of one pass over `writes` (queue order): the commit,
-// then the reclaim.
+// The whole write phase of one pass over `writes` (queue order): the writes
+// applied, room for the passes to come reaped in the same transaction once
+// the room ahead runs short, and one commit (more only when the tract had no
+// room: the rescue's). What every writer hears; a pass that fails leaves
+// nothing pending: its writes are all durable or none.
 PassOutcome run_write_phase(PassVault& vault, const std::vector<VaultWrite>& writes,
                             base::Clock& clock);
 
