@@ -332,6 +332,21 @@ TEST(Vault, AReapStepWhoseCommitWouldNotFitChangesNothing) {
   c.expect_every_value();
 }
 
+// Forty keys, then the first twenty written twice more, committed ten at a
+// time: the tract's first part is about half dead. `values` gets what each
+// key holds.
+void fill_half_dead(Vault& v, std::map<std::uint32_t, base::Bytes>& values) {
+  for (std::uint32_t round = 0; round < 3; ++round) {
+    for (std::uint32_t k = 0; k < (round == 0 ? 40u : 20u); ++k) {
+      values[k] = value_of(200, k + 100 * round);
+      ASSERT_TRUE(v.put(key_of(k), values[k], kNow));
+      if (k % 10 == 9) {
+        ASSERT_TRUE(v.commit(kNow + round));
+      }
+    }
+  }
+}
+
 // A batch pending, the reap within it: its windows ride on the batch's own
 // commit. Until that commit the head's blocks stay where they are, so a crash
 // before it loses nothing committed; after it the batch and the moves are
@@ -341,15 +356,7 @@ TEST(Vault, AReapWithinABatchLandsWithTheBatchInOneCommit) {
   VaultDisks disks(256 + 1024);
   Vault v = formatted(disks);
   std::map<std::uint32_t, base::Bytes> committed;
-  for (std::uint32_t round = 0; round < 3; ++round) {
-    for (std::uint32_t k = 0; k < (round == 0 ? 40u : 20u); ++k) {
-      committed[k] = value_of(200, k + 100 * round);
-      ASSERT_TRUE(v.put(key_of(k), committed[k], kNow));
-      if (k % 10 == 9) {
-        ASSERT_TRUE(v.commit(kNow + round));
-      }
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(fill_half_dead(v, committed));
   const TractState before = core_of(v).tract();
   const std::uint64_t gen = core_of(v).ring().head()->gen;
   const std::uint64_t quantum = reap_quantum(before.length);
@@ -399,17 +406,7 @@ TEST(Vault, AReapTakesSeveralWindowsInOneCommit) {
   VaultDisks disks(256 + 1024);
   Vault v = formatted(disks);
   std::map<std::uint32_t, base::Bytes> want;
-  // Forty keys, then the first twenty written twice more: the tract's first
-  // part is about half dead.
-  for (std::uint32_t round = 0; round < 3; ++round) {
-    for (std::uint32_t k = 0; k < (round == 0 ? 40u : 20u); ++k) {
-      want[k] = value_of(200, k + 100 * round);
-      ASSERT_TRUE(v.put(key_of(k), want[k], kNow));
-      if (k % 10 == 9) {
-        ASSERT_TRUE(v.commit(kNow + round));
-      }
-    }
-  }
+  ASSERT_NO_FATAL_FAILURE(fill_half_dead(v, want));
   const TractState before = core_of(v).tract();
   const std::uint64_t gen = core_of(v).ring().head()->gen;
   const std::uint64_t quantum = reap_quantum(before.length);
