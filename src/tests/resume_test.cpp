@@ -55,7 +55,8 @@ TEST_F(Resume, YoungRoundsSurviveTheReloadAndNeverUndoComplete) {
   EXPECT_EQ(find(0x11)->round.slots.size(), 1u);
   EXPECT_EQ(find(0x11)->clutch_state, types::ClutchState::Pending);
   EXPECT_FALSE(find(0x12)->round.keypairs) << "300 s is too old";
-  EXPECT_EQ(find(0x12)->clutch_state, types::ClutchState::AwaitingProof);
+  // Stored as awaiting the peer's proof, with no round left to check it against: started over.
+  EXPECT_EQ(find(0x12)->clutch_state, types::ClutchState::Pending);
   ASSERT_TRUE(find(0x13)->round.keypairs);
   EXPECT_EQ(find(0x13)->round.keypairs->braid, 3);
   EXPECT_EQ(find(0x13)->clutch_state, types::ClutchState::Complete);
@@ -281,6 +282,7 @@ TEST_F(Resume, ParkedRoundsOnZeroRemoteConversationsAreScrubbed) {
   types::Contact self = contact(0, 0x03);
   self.identity_key = own;  // a conversation with nobody else in it
   types::Contact remote = contact(0x45, 0x46);  // a friend: left alone
+  remote.clutch_state = types::ClutchState::Complete;
   for (auto* c : {&self, &remote}) stored(*c);
   resume_now();
   EXPECT_EQ(lines_starting("CLUTCH: scrubbed"),
@@ -292,7 +294,7 @@ TEST_F(Resume, ParkedRoundsOnZeroRemoteConversationsAreScrubbed) {
   }
   ASSERT_TRUE(s);
   EXPECT_EQ(s->clutch_state, types::ClutchState::Complete);
-  EXPECT_EQ(find(0x45)->clutch_state, types::ClutchState::AwaitingProof);
+  EXPECT_EQ(find(0x45)->clutch_state, types::ClutchState::Complete);
   // Saved: the next resume loads it settled, with nothing left to scrub.
   logging::clear_log();
   resume_now();

@@ -14,6 +14,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/lane_status.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -157,7 +158,7 @@ void scrub_parked_rounds(QorvatApp& app) {
     if (!pid || types::remote_participant_count(c, *pid) != 0 || !round_present(c)) continue;
     info("CLUTCH: scrubbed a parked round off zero-remote conversation {} \u2014 settled Complete",
          {LogValue::of_text(id8(c.identity_hash))});
-    types::reset_ceremony_state(c);
+    reset_round(app, c);
     c.clutch_state = types::ClutchState::Complete;
     if (app.storage) (void)storage::save_contact(c, *app.storage);
   }
@@ -255,6 +256,9 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
 
     // The storage handle, settings, avatar, the scrub.
     storage = vault;
+    const auto t_rounds = c.monotonic_now();
+    const std::size_t rounds = reload_rounds(*this, *vault);
+    const std::int64_t rounds_ms = whole_ms(t_rounds, c.monotonic_now());
     const auto t_settings = c.monotonic_now();
     (void)ensure_settings_loaded(*this);
     const std::int64_t settings_ms = whole_ms(t_settings, c.monotonic_now());
@@ -266,8 +270,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     info("PERF: resume load \u2014 vault {}ms, contacts {}ms, messages {}ms, chains {}ms, keypairs {}ms ({} "
          "rehydrated), settings {}ms \u2192 local Ready in {}ms (UI thread)",
          {LogValue::of_signed(vault_ms), LogValue::of_signed(contacts_ms), LogValue::of_signed(messages_ms),
-          // No key pairs are rehydrated at resume yet: none take time.
-          LogValue::of_signed(chains_ms), LogValue::of_signed(0), LogValue::of_unsigned(0),
+          LogValue::of_signed(chains_ms), LogValue::of_signed(rounds_ms), LogValue::of_unsigned(rounds),
           LogValue::of_signed(settings_ms), LogValue::of_signed(whole_ms(load_start, c.monotonic_now()))});
   }
 

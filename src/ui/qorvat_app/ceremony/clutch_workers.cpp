@@ -9,9 +9,12 @@
 #include "qorvat/crypto/clutch/exchange.hpp"
 #include "qorvat/crypto/clutch/keygen.hpp"
 #include "qorvat/types/clutch_secrets_wipe.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -104,6 +107,12 @@ void spawn_kem_decap(QorvatApp& app, const ClutchContactId& contact_id, types::C
                  });
 }
 
+void spawn_ceremony_completion(QorvatApp& app, CompletionJob job) {
+  job.workers = app.detached_workers;
+  start_ceremony_thread(app, "clutch-ceremony", "Failed to spawn ceremony thread",
+                        [job = std::move(job)]() mutable { ceremony_completion_thread(std::move(job)); });
+}
+
 void post_era_ephemerals(QorvatApp& app, const ClutchContactId& contact_id, std::uint64_t era, std::uint32_t prior) {
   if (!app.worker_channels) return;
   (void)post_boxed_job(app.braid_worker, [tx = app.worker_channels->era_ephemerals.tx, contact_id, era, prior,
@@ -128,6 +137,9 @@ bool take_clutch_results(QorvatApp& app) {
     c->keygen_in_flight = false;
     if (c->round.keypairs) types::zeroize_clutch_keypairs(*c->round.keypairs);
     c->round.keypairs = std::move(result->keypairs);
+    c->round.round_opened_at = qxd::OrvenTime::now(app.clock());
+    // On disk before any offer made from these keys can leave.
+    if (app.storage) store_round(*c, *app.storage);
   }
   while (auto result = ch.era_ephemerals.rx.try_recv()) {
     any = true;

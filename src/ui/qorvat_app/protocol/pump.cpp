@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -75,13 +76,16 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   p.ask(ring_tiers_step(app), redraw_code::kRingTiers);
   p.record("proto: ring tiers", rings_start, p.now());
 
-  // The ceremony's pickups: each timed under its label until the ceremony
-  // steps take their results here; the tick takes them in meanwhile.
+  // The ceremony's pickups, each timed under its label: finished completions
+  // are adopted here; the tick takes the other workers' results in meanwhile.
   const Monotonic clutch_start = p.now();
   for (std::string_view label : {"check_clutch_keygens", "spawn_next_pending_keygen", "check_clutch_kem_encaps",
-                                 "check_clutch_kem_decaps", "check_clutch_ceremonies"}) {
+                                 "check_clutch_kem_decaps"}) {
     p.timed(label, p.now());
   }
+  const Monotonic ceremonies_start = p.now();
+  p.ask(check_clutch_ceremonies(app), redraw_code::kClutchCeremonies);
+  p.timed("check_clutch_ceremonies", ceremonies_start);
   p.record("proto: clutch drains (timed)", clutch_start, p.now());
 
   const Monotonic self_start = p.now();

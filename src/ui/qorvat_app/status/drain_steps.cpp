@@ -1,5 +1,6 @@
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -44,7 +45,13 @@ DrainSteps program_drain_steps() {
                    untimed("pigeon_acks"), untimed("pigeon_chunks"), untimed("pigeon_wants"),
                    untimed("chain_pull_misses"), untimed("depart_requests"), untimed("fleet_refetch"),
                    untimed("consent_knocks"), untimed("parked_ceremonies"), untimed("kem_decaps"),
-                   untimed("ceremony_completions"), untimed("blind_deposits"), untimed("lan_pings"),
+                   DrainStep{"ceremony_completions",
+                             [](QorvatApp& a, StatusCall& call) {
+                               for (std::uint64_t i : call.ceremony_completions) {
+                                 start_ceremony_completion(a, static_cast<std::size_t>(i));
+                               }
+                             },
+                             false}, untimed("blind_deposits"), untimed("lan_pings"),
                    untimed("chain_probes"), untimed("acked_contacts"), untimed("acked_chains"),
                    untimed("group_acks"), untimed("stale_era_groups"), untimed("chain_resets"),
                    DrainStep{"later_kinds", run_later_kinds, false}},

@@ -27,6 +27,7 @@
 #include "qorvat/network/zemk/peer_store/peer_store.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/avatar/avatar.hpp"
+#include "qorvat/types/ceremony_result.hpp"
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/era_keys.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
@@ -70,7 +71,7 @@ void request_clock_consensus(base::Sender<ClockVerdict> verdicts, const base::Ev
 struct WorkerChannels {
   ResultChannel<types::ClutchKeygenResult> keygen = ResultChannel<types::ClutchKeygenResult>::make();
   ResultChannel<types::ClutchEncapResult> kem_encapsulation = ResultChannel<types::ClutchEncapResult>::make();
-  ResultChannel<WorkerReport> ceremony_completion = ResultChannel<WorkerReport>::make();
+  ResultChannel<types::CeremonyResult> ceremony_completion = ResultChannel<types::CeremonyResult>::make();
   ResultChannel<types::ClutchDecapResult> kem_decapsulation = ResultChannel<types::ClutchDecapResult>::make();
   ResultChannel<AvatarReport> avatars = ResultChannel<AvatarReport>::make();
   ResultChannel<WorkerReport> blob_stores = ResultChannel<WorkerReport>::make();

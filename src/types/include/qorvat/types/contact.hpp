@@ -145,6 +145,10 @@ struct Contact {
   // Companions of `chain_woven` kept by the chain-weave probe; all set whenever a
   // stored record loads with `chain_woven`.
   std::array<bool, 3> weave_probe_flags{};
+  // Runtime only: our chain-weave probe went to the send gate since it was
+  // last armed, and how many more times it may be re-armed.
+  bool probe_sent = false;
+  std::uint8_t probe_rearms = 3;
 
   // Times, Orven ticks.
   std::int64_t added = 0;

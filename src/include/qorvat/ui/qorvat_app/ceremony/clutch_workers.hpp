@@ -3,7 +3,8 @@
 // encapsulation ("clutch-kem-encap") and decapsulation ("clutch-kem-decap"),
 // each detached and enlisted in the application's detached workers, each
 // reporting once on its result channel and waking the UI thread (user events
-// 5, 6 and 7). The era step's key generation runs as a job on the braid
+// 5, 6 and 7); the completion thread ("clutch-ceremony") is started the same
+// way (ceremony_completion.hpp). The era step's key generation runs as a job on the braid
 // worker. The tick takes every result in.
 
 #include <array>
@@ -51,9 +52,9 @@ void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const std::arra
                       std::shared_ptr<const DetachedWorkers> workers);
 
 // The tick's intake of the four result channels: key pair sets go to their
-// contact's round (a contact that is gone: wiped and dropped), era material to
-// its contact; KEM results are wiped and dropped until the ceremony steps take
-// them. Whether any result came.
+// contact's round, which opens now and is stored at once (a contact that is
+// gone: wiped and dropped), era material to its contact; KEM results are wiped
+// and dropped until the ceremony steps take them. Whether any result came.
 bool take_clutch_results(QorvatApp& app);
 
 }  // namespace qorvat::ui

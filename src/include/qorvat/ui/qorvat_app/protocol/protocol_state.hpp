@@ -3,16 +3,23 @@
 // link colours last seen, the own-display flag the ceremony raises, and the
 // add-device screen's typing state with its result channel.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <set>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/clock.hpp"
+#include "base/secret.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui {
+
+class QorvatApp;
 
 // The presence screens: Ready, a conversation, the Fleet page of the settings.
 enum class PresenceMode : std::uint8_t { ready = 0, conversation = 1, fleet_page = 2 };
@@ -37,6 +44,13 @@ struct ProtocolFields {
 
   // Raised when a ceremony with one of our devices completed; the next tick grows the fan-out.
   bool newly_egged_sibling = false;
+  // Device keys whose pair secret a finished ceremony will mint, and the pair
+  // secrets minted since the clutch drain last took them.
+  std::set<std::array<std::uint8_t, 32>> awaiting_pair_secret;
+  std::vector<base::Secret<32>> minted_pair_secrets;
+  // Starts a fresh round with the contact on both sides (the re-key); empty
+  // until the program has one: a round that cannot go on is then only reset here.
+  std::function<void(QorvatApp&, std::size_t contact)> ceremony_rekey;
 
   // The add-device screen: the words box text last matched, the typed word
   // shown as wrong, the status line, the words of each pending request.

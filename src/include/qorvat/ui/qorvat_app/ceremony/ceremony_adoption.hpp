@@ -1,0 +1,26 @@
+#pragma once
+// Taking finished completions in on the UI thread (the pump's ceremony step):
+// results of a round or era the contact no longer holds are dropped; the rest
+// store the devices' pair secret, adopt the chains, record our proof and check
+// it against one the peer sent early, save the contact, and hand the chains to
+// the chains writer with the completion frame that may leave only once they
+// are stored; then the chain-weave probe goes out.
+
+#include <array>
+#include <cstdint>
+
+#include "qorvat/types/friendship_chains.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Plain BLAKE3 of "QORVAT_FANOUT_PAIR_ADDR_v" 0, then the two device keys
+// lower first: where both devices keep their pair secret.
+types::Id32 fanout_pair_address(const types::Id32& device_a, const types::Id32& device_b);
+
+// Takes every waiting result. Nothing without a session (the results wait).
+// True when a result was adopted for a contact of the list.
+bool check_clutch_ceremonies(QorvatApp& app);
+
+}  // namespace qorvat::ui

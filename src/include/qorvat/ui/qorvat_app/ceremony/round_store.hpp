@@ -1,0 +1,33 @@
+#pragma once
+// The open round of each contact kept in the vault, under the entries
+// "keypairs" and "slots" of the contact's party key: written whenever the
+// round moves on, deleted when it ends, read back at resume.
+
+#include <cstddef>
+#include <vector>
+
+#include "qorvat/types/contact.hpp"
+#include "yelb/device_vault.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Writes the round's two entries, deleting each the round no longer needs.
+// Failures are logged; the round in memory stays as it is.
+void store_round(const types::Contact& contact, yelb::DeviceVault& vault);
+
+// Deletes both entries of the contact's party key.
+void forget_stored_round(const types::Id32& party_key, yelb::DeviceVault& vault);
+
+// Ends the contact's round and deletes what was stored of it.
+void reset_round(QorvatApp& app, types::Contact& contact);
+
+// At resume: each contact's stored round goes back into it. A contact waiting
+// for the peer's proof whose round cannot be read is reset (and the round
+// started over through the re-key when the program has one), never left
+// waiting. Rounds whose slots are complete but made no eggs yet are completed.
+// How many rounds were reloaded.
+std::size_t reload_rounds(QorvatApp& app, yelb::DeviceVault& vault);
+
+}  // namespace qorvat::ui
