@@ -16,6 +16,7 @@
 #include "qorvat/types/round_codec.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -308,6 +309,48 @@ TEST_F(CeremonyAdoption, AnEarlyProofIsCheckedAgainstOurs) {
       EXPECT_TRUE(record.sends.empty()) << k.name << ": no probe before the ceremony is complete";
     }
   }
+}
+
+TEST_F(CeremonyAdoption, TheProbeGoesOnlyOnAFreeCompleteChainAndOnce) {
+  struct Case {
+    const char* name;
+    types::ClutchState state;
+    bool friendship;
+    std::size_t pending;
+    bool already_sent;
+    bool sent;
+  };
+  const std::vector<Case> cases = {
+      {"complete, three waiting", types::ClutchState::Complete, true, 3, false, true},
+      {"complete, four waiting", types::ClutchState::Complete, true, 4, false, false},
+      {"awaiting the proof", types::ClutchState::AwaitingProof, true, 0, false, false},
+      {"no friendship", types::ClutchState::Complete, false, 0, false, false},
+      {"sent since armed", types::ClutchState::Complete, true, 0, true, false},
+  };
+  const Id32 fid = filled(0xF1);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    record.sends.clear();
+    app->friendships.clear();
+    types::FriendshipChains chains;
+    chains.pending_rows.resize(k.pending);
+    app->friendships.emplace_back(fid, std::move(chains));
+    types::Contact& c = friend_contact();
+    c.clutch_state = k.state;
+    c.friendship_id = k.friendship ? std::optional<Id32>(fid) : std::nullopt;
+    c.probe_sent = k.already_sent;
+    ui::send_chain_probe(*app, kFriend);
+    EXPECT_EQ(record.sends.size(), k.sent ? 1u : 0u);
+    EXPECT_EQ(c.probe_sent, k.sent || k.already_sent);
+  }
+  // A send the gate refuses leaves the probe armed for a later try.
+  record.send_ok = false;
+  friend_contact().probe_sent = false;
+  app->friendships.clear();
+  friend_contact().friendship_id = fid;
+  ui::send_chain_probe(*app, kFriend);
+  EXPECT_EQ(record.sends.size(), 1u);
+  EXPECT_FALSE(friend_contact().probe_sent);
 }
 
 }  // namespace

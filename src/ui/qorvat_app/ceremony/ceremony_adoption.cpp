@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
@@ -41,13 +42,9 @@ std::string tag_text(std::optional<std::uint32_t> tag) {
   return text;
 }
 
-types::Contact* contact_by_id(QorvatApp& app, const Id32& id) {
+types::Contact* result_contact(QorvatApp& app, const Id32& id) {
   auto it = std::find_if(app.contacts.begin(), app.contacts.end(), [&](const types::Contact& c) { return c.id == id; });
   return it == app.contacts.end() ? nullptr : &*it;
-}
-
-types::FriendshipList::iterator friendship_entry(QorvatApp& app, const Id32& id) {
-  return std::find_if(app.friendships.begin(), app.friendships.end(), [&](const auto& e) { return e.first == id; });
 }
 
 void drop_stale(types::Contact& c, types::CeremonyResult& result) {
@@ -66,9 +63,8 @@ bool stale_result(QorvatApp& app, types::Contact& c, types::CeremonyResult& resu
     return true;
   }
   if (result.woven != 1) return false;
-  auto entry = friendship_entry(app, result.chains.friendship_id);
-  const std::optional<std::uint32_t> held =
-      entry == app.friendships.end() ? std::nullopt : types::era_tag(entry->second);
+  const types::FriendshipChains* entry = chains_of_friendship(app, result.chains.friendship_id);
+  const std::optional<std::uint32_t> held = entry == nullptr ? std::nullopt : types::era_tag(*entry);
   if (held && *held == result.woven_from_tag) return false;
   info("ERA: woven result ratchets from {} but we now hold {} \u2014 stale round, dropped",
        {LogValue::of_text(tag_text(result.woven_from_tag)), LogValue::of_text(tag_text(held))});
@@ -92,12 +88,12 @@ void store_pair_secret(QorvatApp& app, const types::Contact& c, const types::Cer
 }
 
 void adopt_result_chains(QorvatApp& app, const types::CeremonyResult& result) {
-  auto entry = friendship_entry(app, result.chains.friendship_id);
-  if (entry == app.friendships.end()) {
+  types::FriendshipChains* entry = chains_of_friendship(app, result.chains.friendship_id);
+  if (entry == nullptr) {
     app.friendships.emplace_back(result.chains.friendship_id, types::FriendshipChains(result.chains));
     return;
   }
-  types::FriendshipChains& held = entry->second;
+  types::FriendshipChains& held = *entry;
   if (held.lane_root && result.chains.lane_root && *held.lane_root == *result.chains.lane_root) {
     info("ERA: ceremony re-completed era {} we already hold \u2014 nothing superseded, our lane stays",
          {LogValue::of_text(tag_text(types::era_tag(held)))});
@@ -200,7 +196,7 @@ bool check_clutch_ceremonies(QorvatApp& app) {
   while (auto taken = app.worker_channels->ceremony_completion.rx.try_recv()) {
     types::CeremonyResult& result = *taken;
     info("CLUTCH: Processing ceremony result for contact_id {}...", {LogValue::of_text(hex4(result.contact_id))});
-    if (types::Contact* c = contact_by_id(app, result.contact_id)) {
+    if (types::Contact* c = result_contact(app, result.contact_id)) {
       if (stale_result(app, *c, result)) continue;
       store_pair_secret(app, *c, result, our_device);
     }

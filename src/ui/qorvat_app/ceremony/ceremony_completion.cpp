@@ -11,6 +11,7 @@
 #include "qorvat/types/clutch_secrets_wipe.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -42,10 +43,8 @@ std::optional<crypto::clutch::EraWeave> decide_era_weave(QorvatApp& app, const t
   const std::optional<types::EraPrior> their = theirs.offer ? theirs.offer->prior : std::nullopt;
   std::optional<crypto::clutch::EraWeave> weave;
   if (ours && their && *ours == *their && c.friendship_id) {
-    auto entry = std::find_if(app.friendships.begin(), app.friendships.end(),
-                              [&](const auto& e) { return e.first == *c.friendship_id; });
-    if (entry != app.friendships.end()) {
-      weave = crypto::clutch::era_weave_from_chains(ours->tag, ours->index, *c.round.ceremony_id, entry->second);
+    if (const types::FriendshipChains* held = chains_of_friendship(app, *c.friendship_id)) {
+      weave = crypto::clutch::era_weave_from_chains(ours->tag, ours->index, *c.round.ceremony_id, *held);
     }
   }
   if (weave) {

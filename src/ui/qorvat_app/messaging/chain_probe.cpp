@@ -1,9 +1,8 @@
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 
-#include <algorithm>
-
 #include "logging/log.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -28,9 +27,8 @@ void send_chain_probe(QorvatApp& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return;
   const types::Contact& c = app.contacts[contact];
   if (c.clutch_state != types::ClutchState::Complete || !c.friendship_id || c.probe_sent) return;
-  auto chains = std::find_if(app.friendships.begin(), app.friendships.end(),
-                             [&](const auto& e) { return e.first == *c.friendship_id; });
-  if (chains != app.friendships.end() && chains->second.pending_rows.size() >= kProbeWindow) return;
+  const types::FriendshipChains* chains = chains_of_friendship(app, *c.friendship_id);
+  if (chains != nullptr && chains->pending_rows.size() >= kProbeWindow) return;
   const std::optional<types::Id32> own = types::party_id(app.identity, c.sibling);
   if (!own || types::remote_participant_count(c, *own) == 0) return;
   logging::info("CHAIN-PROBE: sending hidden chain-weave probe");
