@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -181,6 +182,39 @@ TEST(DrawnMarks, ComposeIconsAtTheirCentreAndInsideTheirBox) {
   LayerBoard board;
   draw_compose_icon_a(board.canvas, cx, cy, 0.0f, 0xFF00FF00u);
   EXPECT_TRUE(board.damage.empty()) << "no size draws nothing";
+}
+
+TEST(DrawnMarks, HourglassStrokesTurnWithTheAngle) {
+  // b = 1000: d = 1, strokes 83 px thick; the square reaches 502 px from the centre.
+  const float cx = 960.0f, cy = 540.0f, b = 1000.0f;
+  const std::uint32_t full = vimra::paint::under(0, 0xFF0058EDu);
+  const auto at = [&](LayerBoard& board, float dx, float dy) {
+    return board.at(static_cast<std::size_t>(cx + dx), static_cast<std::size_t>(cy + dy));
+  };
+  LayerBoard upright;
+  draw_hourglass(upright.canvas, upright.canvas.bounds(), cx, cy, b, 0.0f, 0xFF0058EDu);
+  EXPECT_EQ(at(upright, 0, 0), full) << "the waist";
+  EXPECT_EQ(at(upright, 0, -400), full) << "the top edge";
+  EXPECT_EQ(at(upright, 250, 400), full) << "the bottom edge";
+  EXPECT_EQ(at(upright, 300, 0), 0u) << "beside the waist";
+  EXPECT_EQ(at(upright, 0, -470), 0u) << "above the top edge";
+  EXPECT_EQ(upright.damage, (vimra::paint::PixelRect{458, 38, 1462, 1042}));
+  // A quarter turn lays the edges on the sides.
+  LayerBoard turned;
+  draw_hourglass(turned.canvas, turned.canvas.bounds(), cx, cy, b, std::numbers::pi_v<float> / 2, 0xFF0058EDu);
+  EXPECT_EQ(at(turned, 400, 0), full);
+  EXPECT_EQ(at(turned, -400, 250), full);
+  EXPECT_EQ(at(turned, 0, -400), 0u);
+  // Opaque pixels stay; the clip bounds what is drawn.
+  LayerBoard clipped;
+  clipped.at(960, 540) = 0xFF123456u;
+  draw_hourglass(clipped.canvas, vimra::paint::PixelRect{0, 0, 960, 1080}, cx, cy, b, 0.0f, 0xFF0058EDu);
+  EXPECT_EQ(clipped.at(960, 540), 0xFF123456u);
+  EXPECT_EQ(clipped.at(961, 140), 0u);
+  EXPECT_EQ(clipped.at(959, 140), full);
+  LayerBoard none;
+  draw_hourglass(none.canvas, none.canvas.bounds(), cx, cy, 0.0f, 0.0f, 0xFF0058EDu);
+  EXPECT_TRUE(none.damage.empty());
 }
 
 }  // namespace

@@ -60,6 +60,13 @@ TEST_F(Motion, TheSpinnerTurnsOncePerSecondWhileSearchingOrAttesting) {
   show(Screen::launch(LaunchStatus::KnownHandle));
   tick_after(500ms);
   EXPECT_NEAR(app->spinner_phase, 6.2831855f * 3 / 4, 1e-4);
+  // On Ready it turns only while a handle lookup runs (the hourglass).
+  show(Screen::ready());
+  tick_after(250ms);
+  EXPECT_NEAR(app->spinner_phase, 6.2831855f * 3 / 4, 1e-4);
+  app->add_friend_busy = true;
+  tick_after(500ms);
+  EXPECT_NEAR(app->spinner_phase, 6.2831855f / 4, 1e-4);
 }
 
 TEST_F(Motion, TheHueDriftsByAtMostThirteenDegreesATick) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
+#include "qorvat/ui/theme/theme.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -278,6 +281,146 @@ TEST_F(ReadyScreen, AMalformedAvatarShowsTheNoiseDiscAndARewrittenOneIsShown) {
   frame();
   EXPECT_NE(pixel(cx, cy), black);
   (void)c;
+}
+
+TEST_F(ReadyScreen, TheFirstFrameHasTheScrollLimitOfItsPills) {
+  for (std::uint32_t i = 0; i < 12; ++i) add_contact("n" + std::to_string(i), i);
+  app->ready_scroll = 1'000'000;
+  frame();
+  const float pills = app->ready_view.pill_rows_height;
+  ASSERT_GT(pills, 0.0f);
+  const ReadyMetrics m = metrics();
+  const auto total = static_cast<std::int64_t>(m.at_11) + std::lround(pills) + static_cast<std::int64_t>(14 * m.row_unit);
+  EXPECT_EQ(app->ready_scroll_max, total - static_cast<std::int64_t>(viewport.height));
+  EXPECT_EQ(app->ready_scroll, app->ready_scroll_max);
+  // The last row sits on the window's bottom already.
+  EXPECT_EQ(row_hit(11), static_cast<HitId>(app->blocks.contact_row_hit_base + 11));
+  // The second frame the first one asked for changes nothing.
+  frame();
+  EXPECT_FALSE(app->ready_view.relayout);
+  EXPECT_EQ(app->ready_scroll, total - static_cast<std::int64_t>(viewport.height));
+}
+
+TEST_F(ReadyScreen, NewAtomIsShownSelectedBesideTheFilter) {
+  // A pixel of each pill's face, left of its label, where the row lays them out.
+  const ReadyMetrics m = metrics();
+  const float size = static_cast<float>(m.row_unit) / 2;
+  std::vector<PillItem> items;
+  for (const char* label : {"All", "Friends", "Atoms", "Molecules", "New atom"}) items.push_back({label});
+  LayoutCursor cursor{static_cast<float>(m.margin), static_cast<float>(m.at_11) + 0.1f * static_cast<float>(m.row_unit),
+                      static_cast<float>(m.inner)};
+  const std::vector<LayoutRect> rects = pill_row_layout(renderer, cursor, size, items, "Oxanium");
+  const auto face = [&](std::size_t i) {
+    return pixel(static_cast<std::size_t>(rects[i].x + 0.25f * rects[i].h),
+                 static_cast<std::size_t>(rects[i].y + 0.5f * rects[i].h));
+  };
+  settle();
+  const std::uint32_t selected = face(0), resting = face(1);
+  ASSERT_NE(selected, resting);
+  EXPECT_EQ(face(4), resting);
+  app->new_atom_mode = true;
+  app->list_filter = 3;
+  frame();
+  EXPECT_EQ(face(4), selected) << "New atom";
+  EXPECT_EQ(face(3), selected) << "Molecules";
+  EXPECT_EQ(face(0), resting) << "All";
+}
+
+TEST_F(ReadyScreen, HeaderLinesStandUnderTheAvatar) {
+  settle();
+  const ReadyMetrics m = metrics();
+  const float band = static_cast<float>(m.at_8_5 - m.at_7);
+  const float y = static_cast<float>(m.at_7 + m.at_8_5) / 2;
+  app->status_notice = "Added ann";
+  frame();
+  ASSERT_NE(run("Added ann"), nullptr);
+  EXPECT_FLOAT_EQ(run("Added ann")->y, y);
+  EXPECT_EQ(run("Added ann")->colour, theme::kAccent);
+  EXPECT_EQ(run("Added ann")->weight, 600);
+  EXPECT_FLOAT_EQ(run("Added ann")->size, 0.6f * band);
+  app->header_status = ColouredLine{"No such handle", 0xFF112233u};
+  frame();
+  ASSERT_NE(run("No such handle"), nullptr);
+  EXPECT_FLOAT_EQ(run("No such handle")->y, y);
+  EXPECT_EQ(run("No such handle")->colour, 0xFF112233u);
+  EXPECT_EQ(run("No such handle")->weight, 500);
+  // The title moves up above the status line.
+  EXPECT_NEAR(run("Added ann")->y, y - 1.15f * band, 1e-3);
+}
+
+TEST_F(ReadyScreen, AnHourglassTakesThePlusWhileTheLookupRuns) {
+  app->add_button.emplace(app->hit_ids.next(), "+");
+  app->search_box->insert_str("ann", renderer);
+  frame();
+  ASSERT_NE(run("+"), nullptr);
+  // Where the frame placed the button.
+  const vimra::widgets::Button& b = *app->add_button;
+  const auto cx = static_cast<std::size_t>(b.centre_x), cy = static_cast<std::size_t>(b.centre_y);
+  const float side = std::min(b.width, b.height);
+  ASSERT_GT(side, 20.0f);
+  EXPECT_EQ(hit(cx, cy), b.id);
+  app->add_friend_busy = true;
+  frame();
+  EXPECT_EQ(run("+"), nullptr);
+  EXPECT_NE(hit(cx, cy), b.id);
+  // Without the box in front, the strokes show and turn: the waist and the
+  // top edge upright, the top edge on the side after a quarter turn.
+  app->search_box.reset();
+  app->add_friend_busy = false;
+  frame();
+  const std::uint32_t bare = pixel(cx, cy);
+  const auto top_y = static_cast<std::size_t>(b.centre_y - 0.4f * side);
+  const auto side_x = static_cast<std::size_t>(b.centre_x + 0.4f * side);
+  const std::uint32_t bare_top = pixel(cx, top_y), bare_side = pixel(side_x, cy);
+  app->add_friend_busy = true;
+  frame();
+  EXPECT_NE(pixel(cx, cy), bare);
+  EXPECT_NE(pixel(cx, top_y), bare_top);
+  EXPECT_EQ(pixel(side_x, cy), bare_side);
+  app->spinner_phase = std::numbers::pi_v<float> / 2;
+  frame();
+  EXPECT_EQ(pixel(cx, top_y), bare_top);
+  EXPECT_NE(pixel(side_x, cy), bare_side);
+}
+
+TEST_F(ReadyScreen, APressedRowGlowsBesideItsNameAndAHoveredOneDoesNot) {
+  add_contact("Ann", 0, 0, 10);
+  settle();
+  const HitId ann = app->blocks.contact_row_hit_base;
+  const auto beside = [&] {
+    const vimra::text::DrawnRun* r = run("Ann");
+    EXPECT_NE(r, nullptr);
+    if (r == nullptr) return 0u;
+    const float width = renderer.measure("Ann", {"Oxanium", r->size, 0, 0, 1, 0, 700});
+    return pixel(static_cast<std::size_t>(r->x + width + 3.0f), static_cast<std::size_t>(r->y));
+  };
+  frame();
+  const std::uint32_t plain = beside();
+  app->hovered_hit = ann;
+  frame();
+  EXPECT_EQ(beside(), plain) << "hovered: bold only";
+  app->hovered_hit = kNoHit;
+  pressed = ann;
+  frame();
+  EXPECT_NE(beside(), plain) << "pressed: the glow";
+  EXPECT_EQ(run("Ann")->weight, 700);
+}
+
+TEST_F(ReadyScreen, GroupsShowTheirTitleOrFallbackNameAndAreFoundByIt) {
+  add_group(0, 0, 5);
+  add_group(1, 0, 4);
+  add_group(2, 0, 3);
+  app->molecules[0].title = "Climbing";
+  app->molecules[0].fallback_name = "unused";
+  app->molecules[1].fallback_name = "Ann, Bob";
+  frame();
+  EXPECT_NE(run("Climbing"), nullptr);
+  EXPECT_NE(run("Ann, Bob"), nullptr);
+  EXPECT_EQ(run("unused"), nullptr);
+  app->search_box->insert_str("climb", renderer);
+  frame();
+  EXPECT_NE(run("Climbing"), nullptr);
+  EXPECT_EQ(run("Ann, Bob"), nullptr);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "qorvat/network/updates/testing/update_server.hpp"
+#include "manifest_testing.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
 #include "vimra/paint/colour.hpp"
@@ -203,15 +203,7 @@ TEST_F(SettingsControls, UpdateStatusTable) {
     bool custom;
     bool enabled;
   };
-  // A verified manifest entry of version `v` for this platform.
-  const auto entry = [](network::UpdateVersion v) {
-    static const auto key = primitives::Ed25519KeyPair::from_seed(std::array<std::uint8_t, 32>{7});
-    network::testing::ManifestRow row = network::testing::artefact_row(base::Bytes{1, 2, 3}, "https://127.0.0.1:1/a");
-    row.major = qxd::QxdType::z(v.major);
-    row.minor = qxd::QxdType::z(v.minor);
-    row.patch = qxd::QxdType::z(v.patch);
-    return network::read_update_manifest(network::testing::make_manifest({row}, &key), 0, key.public_key())->entries.at(0);
-  };
+  const auto entry = testing::manifest_entry;
   const std::vector<Case> cases = {
       {CheckUnsettled{}, false, "Checking release\u2026", false, false},
       {CheckFailedSlot{}, false, "release unavailable", false, false},
@@ -219,6 +211,8 @@ TEST_F(SettingsControls, UpdateStatusTable) {
       {entry({1, 2, 0}), false, "Already on release 1.2", false, false},
       {entry({1, 3, 4}), false, "Get release 1.3.4", true, true},
       {entry({1, 3, 4}), true, "Get release 1.3.4", true, false},
+      {entry({1, 1, 9}), false, "Get release 1.1.9", false, false},
+      {entry({0, 9, 0}), true, "Get release 9", false, false},
   };
   const testing::BaseScope decimal(10);
   for (const Case& c : cases) {

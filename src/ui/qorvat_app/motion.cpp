@@ -217,7 +217,9 @@ float frame_motion(QorvatApp& app, TickPass& pass) {
   const float dt = app.last_tick_start ? span_secs(*app.last_tick_start, pass.tick_start) : 0.0f;
   app.last_tick_start = pass.tick_start;
 
-  if (app.screen.is(ScreenTag::searching) || app.screen.is_launch(LaunchStatus::Attesting)) {
+  // The hourglass in place of the Ready screen's "+" turns with the same phase.
+  const bool hourglass = app.add_friend_busy && app.screen.is(ScreenTag::ready);
+  if (app.screen.is(ScreenTag::searching) || app.screen.is_launch(LaunchStatus::Attesting) || hourglass) {
     app.spinner_phase = std::fmod(app.spinner_phase + dt * kTurn, kTurn);
     if (app.chrome && app.app_plane_a < app.chrome->planes.size()) app.chrome->planes[app.app_plane_a].dirty = true;
     ask_redraw(app, pass, redraw_code::kSpinner);

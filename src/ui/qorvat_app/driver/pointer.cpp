@@ -114,6 +114,7 @@ void select_word(Box& box, std::size_t i) {
 
 host::HostRequest press(QorvatApp& app, host::HostCtx& ctx) {
   app.pointer_held = true;
+  app.header_status.reset();
   fling_on_press(app);
   if (!ctx.maximised) {
     const host::ResizeZone edge = host::resize_edge_at(ctx.viewport, ctx.pointer_x, ctx.pointer_y);

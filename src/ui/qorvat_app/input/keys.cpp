@@ -150,6 +150,7 @@ bool has_non_letter(std::string_view text) {
 
 host::HostRequest on_key_event(QorvatApp& app, const host::KeyEvent& key, host::HostCtx& ctx) {
   if (app.call && !app.call_overlay_set_aside) return kTaken;
+  app.header_status.reset();
   if (!ctx.control && !ctx.super_key) app.status_notice.reset();
   const base::Clock::Monotonic now = app.clock().monotonic_now();
   if (stamp_chord_key(app.chord_keys, key, now)) {
@@ -171,6 +172,7 @@ host::HostRequest on_key_event(QorvatApp& app, const host::KeyEvent& key, host::
 host::HostRequest on_text_commit(QorvatApp& app, std::string_view text, host::HostCtx& ctx) {
   if (app.call && !app.call_overlay_set_aside) return kTaken;
   app.status_notice.reset();
+  app.header_status.reset();
   if (!app.focus || ctx.text == nullptr) return kNotTaken;
   vimra::text::TextRenderer& renderer = *ctx.text;
   vimra::widgets::MultiTextBox* compose =

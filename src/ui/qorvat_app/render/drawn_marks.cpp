@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 #include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
@@ -102,6 +103,40 @@ void draw_compose_icon_a(const vimra::paint::Canvas& canvas, float cx, float cy,
 
 void draw_compose_icon_b(const vimra::paint::Canvas& canvas, float cx, float cy, float s, std::uint32_t colour) {
   draw_polygon(canvas, cx, cy, s, colour, kArrow);
+}
+
+void draw_hourglass(const vimra::paint::Canvas& canvas, const vimra::paint::PixelRect& clip, float cx, float cy,
+                    float b, float angle, std::uint32_t colour) {
+  if (canvas.empty() || !(b > 0.0f) || !std::isfinite(cx) || !std::isfinite(cy) || !std::isfinite(angle)) return;
+  const float d = b / 1000.0f, half = b / 2.0f + 2.0f;
+  const MarkPoint tl{-300.0f * d, -400.0f * d}, tr{300.0f * d, -400.0f * d};
+  const MarkPoint bl{-300.0f * d, 400.0f * d}, br{300.0f * d, 400.0f * d}, centre{0.0f, 0.0f};
+  const std::array<std::pair<MarkPoint, MarkPoint>, 6> strokes = {
+      {{tl, tr}, {bl, br}, {tl, centre}, {tr, centre}, {bl, centre}, {br, centre}}};
+  const auto edge = [](float v, std::size_t lo, std::size_t hi) {
+    return static_cast<std::size_t>(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
+  };
+  const vimra::paint::PixelRect area = canvas.clip(clip);
+  const vimra::paint::PixelRect box{edge(std::floor(cx - half), area.min_x, area.max_x),
+                                    edge(std::floor(cy - half), area.min_y, area.max_y),
+                                    edge(std::ceil(cx + half), area.min_x, area.max_x),
+                                    edge(std::ceil(cy + half), area.min_y, area.max_y)};
+  if (box.empty()) return;
+  // Pixels turned back by the angle land on the upright shape.
+  const float cosine = std::cos(angle), sine = std::sin(angle);
+  for (std::size_t y = box.min_y; y < box.max_y; ++y) {
+    for (std::size_t x = box.min_x; x < box.max_x; ++x) {
+      const float px = static_cast<float>(x) + 0.5f - cx, py = static_cast<float>(y) + 0.5f - cy;
+      const MarkPoint p{px * cosine + py * sine, -px * sine + py * cosine};
+      float nearest = std::numeric_limits<float>::max();
+      for (const auto& [a, e] : strokes) nearest = std::min(nearest, segment_distance(p, a, e));
+      const float c = std::clamp(0.5f - (nearest - 41.5f * d), 0.0f, 1.0f);
+      if (c <= 0.0f) continue;
+      std::uint32_t& px_ref = canvas.at(x, y);
+      px_ref = vimra::paint::under(px_ref, static_cast<std::uint32_t>(c * 255.0f), colour);
+    }
+  }
+  canvas.grow_damage(box);
 }
 
 }  // namespace qorvat::ui

@@ -22,19 +22,31 @@ bool friend_with_chain(const QorvatApp& app, const types::Id32& party) {
 
 }  // namespace
 
-std::vector<ListGroup> list_groups(QorvatApp& app) {
+std::string group_display_name(const groups::Molecule& group) {
+  if (group.title && !group.title->empty()) return *group.title;
+  return group.fallback_name.value_or(std::string());
+}
+
+std::vector<types::Id32> chain_ids_matching(QorvatApp& app, std::size_t index) {
+  std::vector<types::Id32> out;
+  if (index >= app.molecules.size()) return out;
+  const types::Id32& group_id = app.molecules[index].group_id;
+  const auto conv = std::ranges::find(app.conversations, group_id, &conversation::Conversation::token);
+  if (conv == app.conversations.end()) return out;
   const auto own = types::party_id(app.identity, false);
+  for (const types::Id32& p : conv->participants) {
+    if ((!own || p != *own) && friend_with_chain(app, p)) out.push_back(p);
+  }
+  std::ranges::sort(out);
+  out.erase(std::unique(out.begin(), out.end()), out.end());
+  return out;
+}
+
+std::vector<ListGroup> list_groups(QorvatApp& app) {
   std::vector<ListGroup> out;
   out.reserve(app.molecules.size());
-  for (const groups::Molecule& m : app.molecules) {
-    ListGroup g{m.group_id, {}, 0};
-    const auto conv = std::ranges::find(app.conversations, m.group_id, &conversation::Conversation::token);
-    if (conv != app.conversations.end()) {
-      for (const types::Id32& p : conv->participants) {
-        if ((!own || p != *own) && friend_with_chain(app, p)) ++g.member_chains;
-      }
-    }
-    out.push_back(std::move(g));
+  for (std::size_t i = 0; i < app.molecules.size(); ++i) {
+    out.push_back({app.molecules[i].group_id, group_display_name(app.molecules[i]), chain_ids_matching(app, i).size()});
   }
   return out;
 }

@@ -10,11 +10,14 @@
 #include "qorvat/ui/avatar/seeded_noise.hpp"
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/colour_convert/colour_convert.hpp"
+#include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/avatar_disc.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
+#include "qorvat/ui/qorvat_app/render/drawn_marks.hpp"
+#include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
@@ -186,7 +189,7 @@ struct Drawing {
   float scroll;
 };
 
-void draw_header(const Drawing& d, HitId pressed) {
+void draw_header(const Drawing& d) {
   QorvatApp& app = d.app;
   const ReadyMetrics& m = d.m;
   if (d.mask != nullptr) {
@@ -210,6 +213,18 @@ void draw_header(const Drawing& d, HitId pressed) {
     d.renderer.draw_run(d.canvas, "drag/drop to update avatar", oxanium_style(t, kReadyQuiet, 500), d.clip, cx,
                         cy + r + t);
   }
+  // The transient lines: the status in its own colour, the title above it.
+  const float line_size = 0.6f * band;
+  const float line_y = static_cast<float>(m.at_7 + m.at_8_5) / 2.0f - d.scroll;
+  if (app.header_status) {
+    d.renderer.draw_run(d.canvas, app.header_status->text, oxanium_style(line_size, app.header_status->colour, 500),
+                        d.clip, cx, line_y);
+  }
+  if (app.status_notice) {
+    const float lift = app.header_status ? 1.15f * band : 0.0f;
+    const float y = std::min(line_y - lift, static_cast<float>(m.height) - line_size);
+    d.renderer.draw_run(d.canvas, *app.status_notice, oxanium_style(line_size, theme::kAccent, 600), d.clip, cx, y);
+  }
   bool typed = false;
   if (app.search_box) {
     vimra::widgets::TextBox& box = *app.search_box;
@@ -220,11 +235,16 @@ void draw_header(const Drawing& d, HitId pressed) {
     }
     box.paint(d.renderer, d.canvas, d.clip, d.mask, box.id);
   }
-  // The add button shows (and answers) only once a handle is typed.
-  if (app.add_button && typed) {
+  // The add button shows (and answers) only once a handle is typed; while its
+  // lookup runs an hourglass turns in its place.
+  if (app.add_button && app.add_friend_busy) {
+    const vimra::widgets::Button& b = *app.add_button;
+    draw_hourglass(d.canvas, d.clip, b.centre_x, b.centre_y, std::min(b.width, b.height), app.spinner_phase,
+                   theme::kActionText);
+  } else if (app.add_button && typed) {
     vimra::paint::paint_squircle_button(*app.add_button, d.renderer, d.canvas, d.clip, d.mask, app.add_button->id);
+    if (d.mask != nullptr) mark_button_hit(*app.add_button, *d.mask);
   }
-  (void)pressed;
   const std::size_t rule = m.inner / 2;
   const float rule_y = static_cast<float>(m.at_10_25 + m.at_10_75) / 2.0f - d.scroll;
   if (rule > 0 && rule_y >= 0.0f) {
@@ -233,28 +253,77 @@ void draw_header(const Drawing& d, HitId pressed) {
   }
 }
 
-// The five pills; stores the height they took when it moved by more than half a pixel.
-void draw_pills(const Drawing& d, HitId pressed) {
-  QorvatApp& app = d.app;
-  const ReadyMetrics& m = d.m;
-  const float size = static_cast<float>(m.row_unit) / 2.0f;
+constexpr std::array<const char*, kFilterPills> kPillLabels = {"All", "Friends", "Atoms", "Molecules", "New atom"};
+
+// The five pills, "New atom" selected with its mode beside the filter's pill.
+std::vector<PillItem> pill_items(const QorvatApp& app) {
   const HitId base = app.blocks.filter_pill_hit_base;
-  static constexpr std::array<const char*, kFilterPills> kLabels = {"All", "Friends", "Atoms", "Molecules", "New atom"};
   std::vector<PillItem> items;
-  for (std::size_t i = 0; i < kLabels.size(); ++i) {
-    items.push_back({kLabels[i], base == kNoHit ? kNoHit : static_cast<HitId>(base + i), true, theme::kActionButton});
+  for (std::size_t i = 0; i < kPillLabels.size(); ++i) {
+    PillItem item{kPillLabels[i], base == kNoHit ? kNoHit : static_cast<HitId>(base + i), true, theme::kActionButton};
+    item.selected = i + 1 == kPillLabels.size() ? app.new_atom_mode : app.list_filter == i;
+    items.push_back(std::move(item));
   }
-  const HitId selected = base == kNoHit || app.list_filter >= 4 ? kNoHit : static_cast<HitId>(base + app.list_filter);
-  ControlPainter painter{d.canvas, d.renderer, d.mask, app.focus.value_or(kNoHit), pressed};
-  const float top = static_cast<float>(m.at_11) + 0.1f * static_cast<float>(m.row_unit) - d.scroll;
-  LayoutCursor cursor{static_cast<float>(m.margin), top, static_cast<float>(m.inner)};
-  pill_row(painter, cursor, size, items, "Oxanium", selected);
-  const float used = cursor.y - top + 0.2f * size;
+  return items;
+}
+
+// The height the pills take with their gap below: the row's height + 0.2 × the text size.
+float pills_height(vimra::text::TextRenderer& renderer, const ReadyMetrics& m, std::span<const PillItem> items) {
+  const float size = static_cast<float>(m.row_unit) / 2.0f;
+  LayoutCursor cursor{static_cast<float>(m.margin), 0.0f, static_cast<float>(m.inner)};
+  pill_row_layout(renderer, cursor, size, items, "Oxanium");
+  return cursor.y + 0.2f * size;
+}
+
+// Keeps the pills' height when it moved by more than half a pixel, and asks
+// for another layout pass.
+void note_pills_height(QorvatApp& app, float used) {
   if (std::abs(used - app.ready_view.pill_rows_height) > 0.5f) {
     app.ready_view.pill_rows_height = used;
     app.ready_view.relayout = true;
     app.needs_redraw = true;
   }
+}
+
+void draw_pills(const Drawing& d, std::span<const PillItem> items, HitId pressed) {
+  const ReadyMetrics& m = d.m;
+  const float size = static_cast<float>(m.row_unit) / 2.0f;
+  ControlPainter painter{d.canvas, d.renderer, d.mask, d.app.focus.value_or(kNoHit), pressed};
+  const float top = static_cast<float>(m.at_11) + 0.1f * static_cast<float>(m.row_unit) - d.scroll;
+  LayoutCursor cursor{static_cast<float>(m.margin), top, static_cast<float>(m.inner)};
+  pill_row(painter, cursor, size, items, "Oxanium", kNoHit);
+}
+
+// The pressed row's glow: its lines drawn as coverage over the visible row,
+// spread sideways and up and down, then raising the alpha of every pixel not
+// yet opaque beside them.
+void draw_row_glow(const Drawing& d, const WrapCache::Lines& lines, float top, float h, float x, float pitch,
+                   float size, std::uint16_t weight) {
+  const float first = std::max(top, 0.0f), last = std::min(top + h, static_cast<float>(d.m.height));
+  if (last - first < 2.0f) return;
+  const auto y0 = static_cast<std::size_t>(first), y1 = static_cast<std::size_t>(last);
+  const std::size_t width = d.canvas.width(), rows = y1 - y0;
+  std::vector<std::uint8_t> cover(width * rows, 0);
+  const auto n = static_cast<float>(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float y = top + h / 2.0f + (static_cast<float>(i) - (n - 1.0f) / 2.0f) * pitch - static_cast<float>(y0);
+    d.renderer.draw_fitted(cover, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows), lines[i], x, y,
+                           size, weight, {176});
+  }
+  spread_coverage(cover);
+  glow_spread_vertical(cover, width, rows);
+  const PixelRect c = d.canvas.clip(d.clip);
+  for (std::size_t y = 0; y < rows; ++y) {
+    if (y0 + y < c.min_y || y0 + y >= c.max_y) {
+      std::fill_n(cover.begin() + static_cast<std::ptrdiff_t>(y * width), width, std::uint8_t{0});
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      if (x < c.min_x || x >= c.max_x) cover[y * width + x] = 0;
+    }
+  }
+  stamp_coverage(d.canvas.pixels(), width, static_cast<std::int64_t>(y0), d.canvas.height(), cover);
+  d.canvas.grow_damage(PixelRect{c.min_x, std::max(y0, c.min_y), c.max_x, std::min(y1, c.max_y)});
 }
 
 void draw_row(const Drawing& d, const Row& row, float top, HitId pressed, const std::optional<types::Id32>& own) {
@@ -308,10 +377,12 @@ void draw_row(const Drawing& d, const Row& row, float top, HitId pressed, const 
   if (row.pending) style.slant = kPendingSlant;
   const auto n = static_cast<float>(row.lines->size());
   const float pitch = 0.625f * static_cast<float>(m.row_unit);
+  const float x = static_cast<float>(m.margin) + 3.0f * e;
   for (std::size_t i = 0; i < row.lines->size(); ++i) {
     const float y = cy + (static_cast<float>(i) - (n - 1.0f) / 2.0f) * pitch;
-    d.renderer.draw(d.canvas, (*row.lines)[i], style, d.clip, static_cast<float>(m.margin) + 3.0f * e, y);
+    d.renderer.draw(d.canvas, (*row.lines)[i], style, d.clip, x, y);
   }
+  if (pointed) draw_row_glow(d, *row.lines, top, h, x, pitch, size, style.weight);
 }
 
 }  // namespace
@@ -392,8 +463,7 @@ void draw_ready_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
       row.pending = c.published_name.empty();
       row.name = row.pending ? text::ui_text(text::ui_key<260>()).to_string() : take_chars(c.published_name, kNameChars);
     } else {
-      // Group records carry no title yet: a group's row shows no name.
-      row.name.clear();
+      row.name = take_chars(group_display_name(app.molecules[row.entry.index]), kNameChars);
     }
     row.lines = &app.ready_view.names.lines(renderer, row.name, name_size, 700, wrap_width);
     row.height = ready_row_height(m, row.lines->size());
@@ -401,12 +471,15 @@ void draw_ready_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
     rows.push_back(std::move(row));
   }
 
+  // The pills are measured before the limit, so the first frame has it right.
+  const std::vector<PillItem> pills = pill_items(app);
+  note_pills_height(app, pills_height(renderer, m, pills));
   app.ready_scroll_max = ready_scroll_limit(m, app.ready_view.pill_rows_height, rows_height);
   app.ready_scroll = std::clamp<std::int64_t>(app.ready_scroll, 0, app.ready_scroll_max);
   const Drawing d{app, canvas, renderer, mask, clip, m, static_cast<float>(app.ready_scroll)};
 
-  draw_header(d, pressed);
-  draw_pills(d, pressed);
+  draw_header(d);
+  draw_pills(d, pills, pressed);
   const std::optional<types::Id32> own = types::party_id(app.identity, false);
   float top = static_cast<float>(m.at_11) + static_cast<float>(std::lround(app.ready_view.pill_rows_height)) - d.scroll;
   const auto height = static_cast<float>(m.height);

@@ -54,7 +54,7 @@ void paint_face(ControlPainter& p, const LayoutRect& r, std::string_view label, 
   button.hovered = focused;
   button.pressed = pressed;
   button.enabled = enabled;
-  if (colours) {
+  if (colours && colours->custom) {
     button.custom_present = true;
     button.custom_colour = colours->face;
     button.pressed_colour = colours->second;
@@ -121,14 +121,14 @@ void layout_text_pill(ControlPainter& p, LayoutCursor& cursor, float g, std::str
   vimra::paint::paint_text_pill(pill, p.canvas, std::nullopt, p.renderer, p.mask);
 }
 
-std::vector<LayoutRect> pill_row(ControlPainter& p, LayoutCursor& cursor, float h, std::span<const PillItem> items,
-                                 std::string_view family, HitId selected) {
+std::vector<LayoutRect> pill_row_layout(vimra::text::TextRenderer& renderer, LayoutCursor& cursor, float h,
+                                        std::span<const PillItem> items, std::string_view family) {
   std::vector<LayoutRect> placed;
+  placed.reserve(items.size());
   const float left = cursor.x + 0.3f * h, right = cursor.x + cursor.width - 0.3f * h;
   float x = left, row_top = cursor.y;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const PillItem& item = items[i];
-    const float label = p.renderer.measure(item.label, {family, h, 0, 0, 1, 0, 500});
+    const float label = renderer.measure(items[i].label, {family, h, 0, 0, 1, 0, 500});
     const float w = std::min(label + 1.6f * h + 0.4f * h, cursor.width - 0.6f * h);
     if (i == 0) {
       row_top = cursor.y;
@@ -141,11 +141,20 @@ std::vector<LayoutRect> pill_row(ControlPainter& p, LayoutCursor& cursor, float 
         cursor.y += 2.5f * h;
       }
     }
-    const LayoutRect r = layout_rect(x, row_top + 0.25f * h, w, 2.0f * h);
-    paint_face(p, r, item.label, family, item.id, matches(item.id, p.focused), matches(item.id, selected),
-               item.clickable, item.clickable ? std::optional(item.colours) : std::nullopt);
-    placed.push_back(r);
+    placed.push_back(layout_rect(x, row_top + 0.25f * h, w, 2.0f * h));
     x += w;
+  }
+  return placed;
+}
+
+std::vector<LayoutRect> pill_row(ControlPainter& p, LayoutCursor& cursor, float h, std::span<const PillItem> items,
+                                 std::string_view family, HitId selected) {
+  std::vector<LayoutRect> placed = pill_row_layout(p.renderer, cursor, h, items, family);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const PillItem& item = items[i];
+    paint_face(p, placed[i], item.label, family, item.id, matches(item.id, p.focused),
+               item.selected || matches(item.id, selected), item.clickable,
+               item.clickable ? item.colours : theme::kDisabledButton);
   }
   return placed;
 }
@@ -189,6 +198,8 @@ UpdateStatus update_status(const ManifestSlot& state, const network::UpdateVersi
   const network::UpdateVersion& v = std::get<network::ManifestEntry>(state).version();
   const std::string shown = shown_version(v);
   if (v == running) return {ui_text(ui_key<418>(channel, shown)).to_string(), off, false};
+  // An older build is never offered: its label stays, its button takes no press.
+  if (v < running) return {ui_text(ui_key<419>(channel, shown)).to_string(), off, false};
   return {ui_text(ui_key<419>(channel, shown)).to_string(), colours, !busy};
 }
 
@@ -200,7 +211,7 @@ std::optional<float> progress_fill_width(float width, std::uint64_t received, st
 
 void update_progress(ControlPainter& p, LayoutCursor& cursor, float c, std::optional<std::string_view> header,
                      std::uint64_t received, std::optional<std::uint64_t> total) {
-  const vimra::text::TextStyle style{"Oxanium", c, kHeadingColour, 0, 1, 0, 400};
+  const vimra::text::TextStyle style{"Oxanium", c, kHeadingColour, 0, 1, 0, 500};
   const auto block = [&](std::string_view text) {
     const std::size_t n = draw_settings_text(p, text, style, cursor.x, cursor.y, cursor.width);
     cursor.y += 0.35f * c + static_cast<float>(n) * 1.25f * c;

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "base/bytes.hpp"
@@ -15,10 +16,14 @@
 
 namespace qorvat::groups {
 
-// One group conversation: its id and its stored roster document.
+// One group conversation: its id, its stored roster document, and the shared
+// title with the name shown without one (none until the group's title records
+// are read).
 struct Molecule {
   types::Id32 group_id{};
   base::Bytes roster;
+  std::optional<std::string> title;
+  std::optional<std::string> fallback_name;
 };
 
 struct LoadedMolecule {

@@ -41,10 +41,18 @@ struct TickFields {
   std::size_t compose_lines_seen = 1;
 };
 
+// A transient line in a colour of its own.
+struct ColouredLine {
+  std::string text;
+  std::uint32_t colour = 0;
+};
+
 struct ScreenFields {
   Screen screen;
   // The one-line notice some actions leave; it lasts until the screen changes.
   std::optional<std::string> status_notice;
+  // The Ready screen's second line under the avatar; a press or a key clears it.
+  std::optional<ColouredLine> header_status;
   // Where the notice was first seen; whoever sets a notice clears this.
   std::optional<Screen> notice_screen;
   Screen last_screen;

@@ -29,4 +29,11 @@ void stamp_coverage(std::span<std::uint32_t> pixels, std::size_t width, std::int
 void draw_compose_icon_a(const vimra::paint::Canvas& canvas, float cx, float cy, float s, std::uint32_t colour);
 void draw_compose_icon_b(const vimra::paint::Canvas& canvas, float cx, float cy, float s, std::uint32_t colour);
 
+// An hourglass in a square of side b (d = b / 1000) centred on (cx, cy),
+// turned by `angle` radians: the top and bottom edges at ∓400·d from ∓300·d to
+// 300·d and the four lines from each corner to the centre, each 83·d thick
+// with a one-pixel soft edge, in `colour` under the canvas within the clip.
+void draw_hourglass(const vimra::paint::Canvas& canvas, const vimra::paint::PixelRect& clip, float cx, float cy,
+                    float b, float angle, std::uint32_t colour);
+
 }  // namespace qorvat::ui

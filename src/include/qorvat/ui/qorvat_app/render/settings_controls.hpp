@@ -75,12 +75,17 @@ struct PillItem {
   vimra::host::HitId id = vimra::host::kNoHit;
   bool clickable = true;
   theme::ButtonColours colours = theme::kActionButton;
+  bool selected = false;  // shown selected whatever the row's selected id
 };
 
 // Buttons 2·h tall left to right, wrapping onto rows 2.5·h apart; each row
 // started moves the cursor down by 2.5·h. Returns the buttons' rectangles.
+// An item is shown selected when its id is `selected` or it says so itself.
 std::vector<LayoutRect> pill_row(ControlPainter& p, LayoutCursor& cursor, float h, std::span<const PillItem> items,
                                  std::string_view family, vimra::host::HitId selected);
+// Where pill_row puts the items, moving the cursor as it does; paints nothing.
+std::vector<LayoutRect> pill_row_layout(vimra::text::TextRenderer& renderer, LayoutCursor& cursor, float h,
+                                        std::span<const PillItem> items, std::string_view family);
 
 // Pill items for options: ids base + offset + i + 1, all clickable; the
 // selected id is that of the option whose code is `current` (none when no
@@ -102,7 +107,8 @@ void draw_button(ControlPainter& p, const LayoutRect& rect, std::string_view lab
 void clear_buttons(ControlPainter& p, const std::array<LayoutRect, 3>& rows, std::optional<std::uint8_t> armed,
                    vimra::host::HitId base, float size, const theme::ButtonColours& colours);
 
-// The channel's line on the Updates page and how its button looks.
+// The channel's line on the Updates page and how its button looks: a version
+// not newer than the running one is shown disabled.
 struct UpdateStatus {
   std::string text;
   theme::ButtonColours colours;
