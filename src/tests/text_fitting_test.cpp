@@ -186,10 +186,11 @@ TEST_F(TextFitting, CentredTextsStepDownFromTheTop) {
   ASSERT_EQ(runs.size(), 4u);
   EXPECT_EQ(runs[0].text, "Title");
   EXPECT_FLOAT_EQ(runs[0].y, 10 + 0.9f * m);
+  // Each line is centred in its 0.8·m line box, 0.4·m below the line's top.
   EXPECT_EQ(runs[1].text, "one");
-  EXPECT_FLOAT_EQ(runs[1].y, 10 + 1.4f * m);
+  EXPECT_FLOAT_EQ(runs[1].y, 10 + 1.4f * m + 0.4f * m);
   EXPECT_EQ(runs[3].text, "two");
-  EXPECT_FLOAT_EQ(runs[3].y, 10 + 1.4f * m + 2 * (0.8f * m + 0.3f * m));
+  EXPECT_FLOAT_EQ(runs[3].y, 10 + 1.4f * m + 2 * (0.8f * m + 0.3f * m) + 0.4f * m);
   EXPECT_FLOAT_EQ(draw_titled_explanation(target, renderer, "T", "", 200, 380, 10, m, title, body, std::nullopt),
                   10 + 1.4f * m)
       << "an empty body has no paragraph";

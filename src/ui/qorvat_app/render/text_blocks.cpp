@@ -49,7 +49,7 @@ float draw_titled_explanation(vimra::paint::Canvas& canvas, vimra::text::TextRen
                               float m, const vimra::text::TextStyle& title_style,
                               const vimra::text::TextStyle& body_style, const OptionalClip& clip) {
   renderer.draw_run(canvas, title, title_style, clip, centre_x, top + 0.9f * m);
-  return draw_centred_body(canvas, renderer, body, centre_x, width, top + 1.4f * m, m, 0.0f, body_style, clip);
+  return draw_centred_body(canvas, renderer, body, centre_x, width, top + 1.4f * m, m, 0.4f * m, body_style, clip);
 }
 
 float draw_centred_body(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view body,

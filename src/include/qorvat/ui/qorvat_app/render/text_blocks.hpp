@@ -57,8 +57,8 @@ float draw_centred_paragraph(vimra::paint::Canvas& canvas, vimra::text::TextRend
                              float line_height, float centre_x, float width);
 
 // A title centred at top + 0.9·m, then the body's paragraphs from top + 1.4·m,
-// each line centred and 0.8·m below the one before, 0.3·m after each
-// paragraph; returns the y below the body.
+// each line in a box 0.8·m high, centred 0.4·m below the box's top, 0.3·m
+// after each paragraph; returns the y below the body.
 float draw_titled_explanation(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                               std::string_view title, std::string_view body, float centre_x, float width, float top,
                               float m, const vimra::text::TextStyle& title_style,
