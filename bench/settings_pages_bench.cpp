@@ -1,7 +1,9 @@
 // The Settings screen's frame with one page, drawn on a 1920 × 1080 canvas
 // with a warm renderer (its wrap and glyph caches filled by earlier frames):
-// the About page (the principles' wrapped paragraphs) and the Language page
-// (sixteen buttons). The layers underneath are not part of it.
+// the About page (the principles' wrapped paragraphs), the Language page
+// (sixteen buttons), the Security page of a signed-in device and the Updates
+// page offering a release with 200 downloaded notes. The layers underneath
+// are not part of it.
 
 #include <benchmark/benchmark.h>
 
@@ -15,13 +17,17 @@
 #include "vimra/text/renderer.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "../src/tests/manifest_testing.hpp"
 
 namespace {
 
 constexpr std::uint32_t kW = 1920, kH = 1080;
 
-void settings_page(benchmark::State& state, std::uint8_t page) {
+using Setup = void (*)(qorvat::ui::QorvatApp&);
+
+void settings_page(benchmark::State& state, std::uint8_t page, Setup setup = nullptr) {
   auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
+  if (setup != nullptr) setup(*app);
   app->screen = qorvat::ui::Screen::settings(page);
   app->settings_tabs = {14, 6, 2};
   app->build_version = {0, 118, 0};
@@ -45,5 +51,24 @@ BENCHMARK(BM_SettingsAboutPage)->Unit(benchmark::kMillisecond);
 
 void BM_SettingsLanguagePage(benchmark::State& state) { settings_page(state, 11); }
 BENCHMARK(BM_SettingsLanguagePage)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsSecurityPage(benchmark::State& state) {
+  settings_page(state, 2, [](qorvat::ui::QorvatApp& app) { app.live_session.emplace(); });
+}
+BENCHMARK(BM_SettingsSecurityPage)->Unit(benchmark::kMillisecond);
+
+// 200 notes of a line or two each in the downloaded notes of release 118.
+void BM_SettingsUpdatesPage200Notes(benchmark::State& state) {
+  settings_page(state, 6, [](qorvat::ui::QorvatApp& app) {
+    app.release_manifest = qorvat::testing::manifest_entry({0, 118, 0});
+    std::string notes = "# Notes\n## v118\n";
+    for (int i = 0; i < 200; ++i) {
+      notes += "- **Change " + std::to_string(i) + ":** what the change does for the person using the program, " +
+               (i % 3 == 0 ? "with a longer tail that wraps onto a second line of the column\n" : "briefly\n");
+    }
+    app.update_notes = std::move(notes);
+  });
+}
+BENCHMARK(BM_SettingsUpdatesPage200Notes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

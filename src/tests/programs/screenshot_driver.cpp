@@ -6,8 +6,9 @@
 // revoked), "launch-pairing" (a new device's pairing words), "ready-empty"
 // (the Ready screen of a fake identity without friends), "ready-list" (the
 // same with a dozen friends and groups, some unread, one without a name, a
-// handle typed), "settings-about" and "settings-language" (the Settings screen
-// of a new device on its About and Language pages). Run it on a virtual
+// handle typed), "settings-about", "settings-updates", "settings-security",
+// "settings-security-armed" (Wipe pressed once) and "settings-language" (the
+// Settings screen of a new device on those pages). Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
@@ -97,6 +98,11 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.screen = Screen::settings(14);
     } else if (state_ == "settings-language") {
       app_.screen = Screen::settings(11);
+    } else if (state_ == "settings-updates") {
+      app_.screen = Screen::settings(6);
+    } else if (state_.starts_with("settings-security")) {
+      app_.screen = Screen::settings(2);
+      app_.wipe_armed = state_ == "settings-security-armed";
     }
   }
 
@@ -129,7 +135,8 @@ class ShotHandler final : public vimra::ShellHandler {
       auto conv = qorvat::groups::new_group_conversation(gid, std::move(members));
       conv.rows.emplace_back().timestamp = static_cast<std::int64_t>(150 + 300 * i);
       app_.conversations.push_back(std::move(conv));
-      app_.molecules.push_back({gid, {}});
+      app_.molecules.push_back({gid, {}, i == 1 ? std::optional<std::string>("Climbing club") : std::nullopt,
+                                std::nullopt});
     }
     const vimra::host::HostCtx ctx = host_.make_ctx();
     if (app_.search_box && ctx.text != nullptr) app_.search_box->insert_str("@someone", *ctx.text);
@@ -148,14 +155,16 @@ class ShotHandler final : public vimra::ShellHandler {
 int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: qorvat_shots STATE OUT.png (launch, launch-chord, launch-mint, launch-taken, launch-revoked, "
-                 "launch-pairing, ready-empty, ready-list, settings-about, settings-language)\n";
+                 "launch-pairing, ready-empty, ready-list, settings-about, settings-updates, settings-security, "
+                 "settings-security-armed, settings-language)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 10> states = {"launch",         "launch-chord",   "launch-mint",
-                                                   "launch-taken",   "launch-revoked", "launch-pairing",
-                                                   "ready-empty",    "ready-list",     "settings-about",
-                                                   "settings-language"};
+  const std::array<std::string_view, 13> states = {
+      "launch",          "launch-chord",     "launch-mint",       "launch-taken",
+      "launch-revoked",  "launch-pairing",   "ready-empty",       "ready-list",
+      "settings-about",  "settings-updates", "settings-security", "settings-security-armed",
+      "settings-language"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

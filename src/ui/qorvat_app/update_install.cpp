@@ -41,6 +41,7 @@ void apply_update(QorvatApp& app, bool dev) {
   if (entry == nullptr || entry->version() <= app.build_version) return;
   const std::string_view channel = dev ? "dev" : "release";
   app.update_in_flight = true;
+  app.installing_channel = dev ? 1 : 0;
   app.update_status = text::ui_text(text::ui_key<424>(channel, shown_version(entry->version()))).to_string();
   logging::info("UPDATE: applying {} {}", {logging::LogValue::of_text(std::string(channel)),
                                           logging::LogValue::of_text(network::version_text(entry->version()))});

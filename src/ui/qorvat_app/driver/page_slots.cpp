@@ -2,7 +2,7 @@
 // defaults until the pages' own handlers replace them: You's "Add" field, the
 // Vault page's "Refresh", the Diagnostics page's "Submit" and log view, the
 // Fleet page's "Add device", the Language page's buttons and the About page's
-// version line.
+// version line and link.
 
 #include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
 
@@ -45,6 +45,16 @@ void submit_log_once(QorvatApp& app) {
   app.needs_redraw = true;
 }
 
+// Hands the address to whoever opens links; without one the platform cannot.
+void open_link(QorvatApp& app, std::string_view address) {
+  if (app.dispatch_seams.open_link) {
+    app.dispatch_seams.open_link(app, address);
+    return;
+  }
+  logging::info("CHAT: open link unsupported on this platform ({} bytes)",
+                {logging::LogValue::of_unsigned(address.size())});
+}
+
 }  // namespace
 
 void fill_default_page_slots(QorvatApp& app) {
@@ -81,6 +91,10 @@ void fill_default_page_slots(QorvatApp& app) {
     a.needs_redraw = true;
   });
   fill(app, SettingsPage::about, [](QorvatApp& a, std::size_t s, vimra::host::HostCtx&) {
+    if (s == kAboutLinkSlot) {
+      open_link(a, kPrincipleAddress);
+      return;
+    }
     if (s != kAboutVersionSlot) return;
     a.about_expanded = !a.about_expanded;
     a.needs_redraw = true;

@@ -76,10 +76,9 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
     } else if (screen.is(ScreenTag::ready)) {
       draw_ready_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport.zoom, ctx.pressed_id);
     } else {
-      if (screen.is(ScreenTag::settings)) {
-        draw_settings_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
-      }
-      paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
+      const bool settings = screen.is(ScreenTag::settings);
+      if (settings) draw_settings_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
+      if (!settings || !page_paints_its_widgets(screen.value)) paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
     }
     if (ends_with_notices(screen) && !notices.empty()) {
       const float line = static_cast<float>(std::min(w, h)) / 32.0f * ctx.viewport.zoom * 1.5f;

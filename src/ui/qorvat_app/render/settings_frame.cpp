@@ -47,6 +47,9 @@ std::optional<PageExtent> draw_page(QorvatApp& app, std::uint8_t page, const vim
                                     vimra::text::TextRenderer& renderer, host::HitMask* mask,
                                     const SettingsPageArea& area) {
   switch (static_cast<SettingsPage>(page)) {
+    case SettingsPage::security: return draw_security_page(app, canvas, renderer, mask, area);
+    case SettingsPage::updates: return draw_updates_page(app, canvas, renderer, mask, area);
+    case SettingsPage::conversations: draw_conversations_page(app, canvas, renderer, mask, area); return std::nullopt;
     case SettingsPage::language: return draw_language_page(canvas, renderer, mask, area);
     case SettingsPage::about: return draw_about_page(app, canvas, renderer, mask, area);
     default: return std::nullopt;
@@ -76,6 +79,11 @@ SettingsLayout settings_layout(float width, float height, float zoom) noexcept {
   l.title_size = 0.72f * s;
   l.body_size = 0.75f * l.title_size;
   return l;
+}
+
+bool page_paints_its_widgets(std::uint8_t page) noexcept {
+  const auto p = static_cast<SettingsPage>(page);
+  return p == SettingsPage::security || p == SettingsPage::updates;
 }
 
 float settings_page_rows(const QorvatApp& app, std::uint8_t page) {

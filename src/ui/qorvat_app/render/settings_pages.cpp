@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/text/number_format.hpp"
@@ -9,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
+#include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/text/renderer.hpp"
 #include "vimra/widgets/button.hpp"
@@ -45,6 +47,23 @@ const std::array<LanguageRow, 16> kLanguageRows = {{
     {"Māori", 2},            {"Polski", 14},   {"Português", 3}, {"Tiếng Việt", 8},
     {"Türkçe", 9},           {"Русский", 10},  {"Українська", 12}, {"हिन्दी", 11},
 }};
+
+CentredLayout centred_layout(const SettingsPageArea& area) {
+  const float unit = 1.25f * area.unit;
+  return {unit, area.column.x + 0.5f * area.column.w, area.column.w - unit,
+          oxanium_style(0.75f * area.body_size, theme::kMuted, 400)};
+}
+
+LogoBox about_logo_box(const SettingsPageArea& area) {
+  const float share = area.canvas_width > 0.0f ? std::min(area.column.w / area.canvas_width, 1.0f) : 1.0f;
+  const float room = 14.25f * (area.canvas_height / 22.75f) * share;
+  const float width = std::min(area.column.w, 1.5f * room), height = 0.25f * room;
+  const float centre_x = area.column.x + 0.5f * area.column.w;
+  const float centre_y = area.column.y - area.scroll + 0.5f * room;
+  const auto whole = [](float v) { return static_cast<std::int64_t>(std::floor(v)); };
+  return {whole(centre_x - 0.5f * width), whole(centre_x + 0.5f * width), whole(centre_y - 0.5f * height),
+          whole(height), static_cast<std::int64_t>(area.clip.min_y), static_cast<std::int64_t>(area.clip.max_y)};
+}
 
 std::size_t language_row_of(std::uint8_t language) noexcept {
   const std::uint8_t shown = language < 16 ? language : 0;
@@ -111,10 +130,12 @@ PageExtent draw_language_page(const vimra::paint::Canvas& target, vimra::text::T
 PageExtent draw_about_page(const QorvatApp& app, const vimra::paint::Canvas& target,
                            vimra::text::TextRenderer& renderer, host::HitMask* mask, const SettingsPageArea& area) {
   vimra::paint::Canvas canvas = target;
-  const float b = area.body_size, unit = 1.25f * area.unit;
-  const float centre = area.column.x + 0.5f * area.column.w, wrap = area.column.w - unit;
+  const CentredLayout layout = centred_layout(area);
+  const float b = area.body_size, unit = layout.unit, centre = layout.centre, wrap = layout.wrap;
   const float share = area.canvas_width > 0.0f ? std::min(area.column.w / area.canvas_width, 1.0f) : 1.0f;
-  float y = area.column.y - area.scroll + 0.4f * unit + 14.25f * (area.canvas_height / 22.75f) * share;
+  const float room = 14.25f * (area.canvas_height / 22.75f) * share;
+  draw_logo(canvas, renderer, about_logo_box(area));
+  float y = area.column.y - area.scroll + 0.4f * unit + room;
   const auto heading = [&](std::string_view text, std::uint32_t colour) {
     renderer.draw_run(canvas, text, oxanium_style(b, colour, 600), area.clip, centre, y + 0.5f * unit);
     y += unit;
@@ -133,7 +154,7 @@ PageExtent draw_about_page(const QorvatApp& app, const vimra::paint::Canvas& tar
   mark_in_clip(mask, area.clip, centre - half - 0.4f * b, y, centre + half + 0.4f * b, y + 1.2f * unit, link);
 
   // The principles.
-  const vimra::text::TextStyle caption = oxanium_style(0.75f * b, theme::kMuted, 400);
+  const vimra::text::TextStyle& caption = layout.caption;
   y = draw_centred_body(canvas, renderer, ui_text(ui_key<605>()), centre, wrap, y + 1.4f * unit + 1.3f * unit, unit,
                         0.4f * unit, caption, area.clip);
   const std::array<std::pair<text::UiTextKey, text::UiTextKey>, 3> sections = {{

@@ -41,6 +41,8 @@ struct UpdateFields {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> update_progress;
   std::optional<std::string> update_status;
   bool update_in_flight = false;
+  // The channel an install runs for: 0 release, 1 development, 2 neither.
+  std::uint8_t installing_channel = 2;
   // A binary to restart into, taken by the restart step of the same tick.
   std::optional<std::string> reexec_path;
   // The latest clock-consensus verdict: the corrected time is now + first - second.

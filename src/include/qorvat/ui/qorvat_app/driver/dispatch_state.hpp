@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/bytes.hpp"
@@ -77,6 +78,9 @@ struct DispatchSeams {
   std::function<void(QorvatApp&)> stop_recording_playback;
   // A press on the Conversation screen's blocks: whether one took it.
   std::function<bool(QorvatApp&, vimra::host::HitId, vimra::host::HostCtx&)> conversation_press;
+  // Opens a web address the user pressed (the About page's link); empty, the
+  // press is logged as unsupported on this platform.
+  std::function<void(QorvatApp&, std::string_view address)> open_link;
   // A settings tab or a page slot; the page's own actions once it has them.
   std::function<void(QorvatApp&, std::size_t tab, vimra::host::HostCtx&)> settings_tab;
   std::array<std::function<void(QorvatApp&, std::size_t slot, vimra::host::HostCtx&)>, 15> settings_slots;
@@ -91,6 +95,18 @@ struct DispatchFields {
   TwoTapArm<ClearArm> clear_armed;
   bool bind_picker_open = false;
   BoolArm leave_armed;
+  // The Security page's two-tap arms (arming one clears the other two).
+  bool self_revoke_armed = false;
+  bool wipe_armed = false;
+  bool sign_out_armed = false;
+  // This device's request to leave the fleet while it waits for a sibling's
+  // approval, with the words that sibling will ask for.
+  struct OwnDeparture {
+    std::optional<std::string> approval_words;
+  };
+  std::optional<OwnDeparture> own_departure;
+  // Devices retired from the fleet: still listed, no longer acting as us.
+  std::vector<std::array<std::uint8_t, 32>> retired_devices;
   // The Ready list's filter: 0 All, 1 Friends, 2 Atoms, 3 Molecules.
   std::uint8_t list_filter = 0;
   // The collapsing conversation header: how far it may come back, and the hide

@@ -14,6 +14,7 @@
 
 #include "qorvat/network/updates/update_config.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/release_notes_view.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
 
@@ -63,6 +64,8 @@ struct RenderFields {
   std::vector<FramePreparer> frame_preparers;
   // The Ready screen's pill height and kept pictures and names.
   ReadyView ready_view;
+  // The Updates page's release notes.
+  ReleaseNotesView release_notes_view;
   CallLayer call_layer;
 };
 

@@ -70,6 +70,10 @@ struct PaneLimits {
 PaneLimits settings_pane_limits(const SettingsLayout& layout, std::size_t tabs, float rows,
                                 std::optional<PageExtent> extent) noexcept;
 
+// Whether the page places and paints its switches and boxes itself (the
+// frame's generic widget painting leaves them alone).
+bool page_paints_its_widgets(std::uint8_t page) noexcept;
+
 // Draws the screen front to back and writes both pane limits.
 void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                           vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip,
