@@ -8,7 +8,13 @@
 // same with a dozen friends and groups, some unread, one without a name, a
 // handle typed), "settings-about", "settings-updates", "settings-security",
 // "settings-security-armed" (Wipe pressed once) and "settings-language" (the
-// Settings screen of a new device on those pages). Run it on a virtual
+// Settings screen of a new device on those pages), "settings-you" (a signed-in
+// device's You page), "settings-fleet-one" and "settings-fleet-three" (its
+// Fleet page alone and with two sibling devices, one armed for revoking),
+// "add-device" (the add-device screen with a nearby device),
+// "contact-panel-about" and "contact-panel-manage-armed" (a friend without a
+// name on the About tab, and on Manage with Boot armed) and "molecule-panel"
+// (a one-member group's About tab). Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
@@ -103,7 +109,67 @@ class ShotHandler final : public vimra::ShellHandler {
     } else if (state_.starts_with("settings-security")) {
       app_.screen = Screen::settings(2);
       app_.wipe_armed = state_ == "settings-security-armed";
+    } else if (state_ == "settings-you") {
+      signed_in();
+      app_.screen = Screen::settings(0);
+    } else if (state_.starts_with("settings-fleet")) {
+      signed_in();
+      if (state_ == "settings-fleet-three") {
+        for (std::uint8_t i = 0; i < 2; ++i) {
+          qorvat::types::Contact& c = app_.contacts.emplace_back();
+          c.id.fill(static_cast<std::uint8_t>(0x30 + i));
+          c.identity_key = *qorvat::types::party_id(app_.identity, false);
+          c.sibling = true;
+          c.pubkey = c.id;
+          c.online = i == 0;
+          if (i == 0) c.ip = qorvat::network::SocketAddr::v4({192, 168, 1, 7}, 4000);
+          c.same_lan = true;
+        }
+        app_.fleet_page.revoke_armed.press(*app_.contacts[1].pubkey);
+      }
+      app_.screen = Screen::settings(1);
+    } else if (state_ == "add-device") {
+      signed_in();
+      app_.screen = Screen::add_device();
+      type("AbleBakerCharlie");
+      qorvat::ui::NearbyDevice nearby;
+      nearby.name = "Amber Otter";
+      nearby.beacon_seen = true;
+      app_.nearby_devices.push_back(nearby);
+    } else if (state_.starts_with("contact-panel")) {
+      signed_in();
+      const auto own = *qorvat::types::party_id(app_.identity, false);
+      qorvat::types::Contact c;
+      c.id.fill(0x21);
+      c.identity_key.fill(0x41);
+      c.friendship_id = c.id;
+      c.online = true;
+      app_.conversations.push_back(qorvat::session::contact_conversation(c, own));
+      app_.contacts.push_back(c);
+      app_.open_conversation = app_.conversations.back().token;
+      const std::uint8_t tab = state_ == "contact-panel-about" ? 0 : 2;
+      if (tab == 2) app_.boot_armed.press(qorvat::ui::Tap{});
+      app_.screen = Screen::contact_panel(tab);
+      app_.panel_page = tab;
+    } else if (state_ == "molecule-panel") {
+      signed_in();
+      const auto own = *qorvat::types::party_id(app_.identity, false);
+      qorvat::types::Id32 gid{};
+      gid.fill(0x70);
+      app_.conversations.push_back(qorvat::groups::new_group_conversation(gid, {own}));
+      app_.molecules.push_back({gid, {}});
+      app_.open_conversation = gid;
+      if (app_.molecule_name_box) app_.molecule_name_box->replace_text("Book club");
+      app_.screen = Screen::molecule_panel(0);
+      app_.panel_page = 0;
     }
+  }
+
+  void signed_in() {
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(0x11);
+    app_.identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
+    app_.live_session.emplace();
   }
 
   void ready(bool listed) {
@@ -156,15 +222,17 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: qorvat_shots STATE OUT.png (launch, launch-chord, launch-mint, launch-taken, launch-revoked, "
                  "launch-pairing, ready-empty, ready-list, settings-about, settings-updates, settings-security, "
-                 "settings-security-armed, settings-language)\n";
+                 "settings-security-armed, settings-language, settings-you, settings-fleet-one, settings-fleet-three, "
+                 "add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 13> states = {
-      "launch",          "launch-chord",     "launch-mint",       "launch-taken",
-      "launch-revoked",  "launch-pairing",   "ready-empty",       "ready-list",
-      "settings-about",  "settings-updates", "settings-security", "settings-security-armed",
-      "settings-language"};
+  const std::array<std::string_view, 20> states = {
+      "launch",           "launch-chord",         "launch-mint",       "launch-taken",
+      "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
+      "settings-about",   "settings-updates",     "settings-security", "settings-security-armed",
+      "settings-language", "settings-you",        "settings-fleet-one", "settings-fleet-three",
+      "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

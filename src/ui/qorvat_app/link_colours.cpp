@@ -16,6 +16,13 @@ bool in_direct_group(const network::IpAddr& ip) {
 
 }  // namespace
 
+LinkKind contact_address_kind(const types::Contact& contact) {
+  if (!contact.online) return LinkKind::offline;
+  if (!contact.ip) return LinkKind::relay_only;
+  if (in_direct_group(contact.ip->ip)) return LinkKind::direct;
+  return contact.same_lan ? LinkKind::lan : LinkKind::reachable;
+}
+
 LinkKind contact_link_kind(const types::Contact& contact) {
   if (!contact.online) return LinkKind::offline;
   if (!contact.validated_path || !contact.validated_path->at) return LinkKind::relay_only;

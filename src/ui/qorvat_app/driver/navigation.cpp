@@ -48,9 +48,6 @@ std::optional<std::size_t> conversation_index(const QorvatApp& app, const conver
   return std::nullopt;
 }
 
-// The text a molecule's title box shows: molecules carry no name here yet.
-std::string molecule_title(const QorvatApp&, std::size_t) { return {}; }
-
 std::string molecule_label(const QorvatApp& app, std::size_t m) {
   return base::to_hex(base::ByteView(app.molecules[m].group_id).first(8));
 }
@@ -121,6 +118,8 @@ void mark_molecule_read(QorvatApp& app, std::size_t molecule) {
   persist_conv_state(app, *i);
 }
 
+std::string molecule_title(const QorvatApp&, std::size_t) { return {}; }
+
 std::optional<std::size_t> open_molecule_index(QorvatApp& app) {
   if (!app.open_conversation) return std::nullopt;
   for (std::size_t m = 0; m < app.molecules.size(); ++m) {
@@ -138,7 +137,7 @@ std::vector<std::size_t> bind_candidates(QorvatApp& app, std::size_t molecule) {
   const std::optional<types::Id32> own = types::party_id(app.identity, false);
   for (std::size_t k = 0; k < app.contacts.size(); ++k) {
     const types::Contact& c = app.contacts[k];
-    if (c.sibling || !own || types::remote_participant_count(c, *own) == 0) continue;
+    if (c.sibling || !c.friendship_id || !own || types::remote_participant_count(c, *own) == 0) continue;
     if (std::find(members.begin(), members.end(), c.identity_key) != members.end()) continue;
     out.push_back(k);
   }

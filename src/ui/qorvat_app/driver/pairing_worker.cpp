@@ -27,7 +27,9 @@ bool start_pairing(QorvatApp& app) {
   app.device_bound = false;
   app.device_add_from_request = false;
   app.join_candidates.clear();
+  app.nearby_devices.clear();
   app.join_words.clear();
+  app.matched_device.reset();
   app.typed_words.clear();
   app.wrong_word.reset();
   app.add_device_status = "Type the words shown on the new device";

@@ -110,6 +110,7 @@ void match_typed_words(QorvatApp& app) {
   TypedWordsVerdict v = judge_typed_words(typed, app.join_words);
   if (v.full_match && *v.full_match < app.join_candidates.size()) {
     app.device_add_from_request = false;
+    app.matched_device = app.join_candidates[*v.full_match].dk;
     start_device_add(app, app.join_candidates[*v.full_match]);
     return;
   }
@@ -119,12 +120,14 @@ void match_typed_words(QorvatApp& app) {
 
 void set_join_candidates(QorvatApp& app, std::vector<JoinCandidate> requests) {
   app.join_words.clear();
+  app.nearby_devices.clear();
   for (const JoinCandidate& r : requests) {
     JoinWords w;
     if (const auto& seed = app.identity.user_identity_seed) {
       w.words = zove::split_typed_words(zemk::pair_words(r.dk, seed->span()));
       w.name = zemk::device_name_words(r.dk, seed->span());
     }
+    app.nearby_devices.push_back({w.name, r.dk});
     app.join_words.push_back(std::move(w));
   }
   app.join_candidates = std::move(requests);

@@ -6,6 +6,9 @@
 #include "base/format.hpp"
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/add_device_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
+#include "qorvat/ui/qorvat_app/render/molecule_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/chord_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
@@ -15,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/render/render_timer.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
+#include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
 #include "vimra/paint/paint_stats.hpp"
 
@@ -27,6 +31,12 @@ std::uint64_t ms_between(base::Clock::Monotonic a, base::Clock::Monotonic b) {
 }
 
 bool ends_with_notices(const Screen& s) { return s.is(ScreenTag::launch) || s.is(ScreenTag::ready); }
+
+// Screens and pages that place, paint and hide their widgets themselves.
+bool paints_own_widgets(const Screen& s) {
+  if (s.is(ScreenTag::settings)) return page_paints_its_widgets(s.value);
+  return s.is(ScreenTag::add_device) || s.is(ScreenTag::molecule_panel);
+}
 
 }  // namespace
 
@@ -76,9 +86,16 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
     } else if (screen.is(ScreenTag::ready)) {
       draw_ready_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport.zoom, ctx.pressed_id);
     } else {
-      const bool settings = screen.is(ScreenTag::settings);
-      if (settings) draw_settings_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
-      if (!settings || !page_paints_its_widgets(screen.value)) paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
+      if (screen.is(ScreenTag::settings)) {
+        draw_settings_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
+      } else if (screen.is(ScreenTag::add_device)) {
+        draw_add_device_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport);
+      } else if (screen.is(ScreenTag::contact_panel)) {
+        draw_contact_panel(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
+      } else if (screen.is(ScreenTag::molecule_panel)) {
+        draw_molecule_panel(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
+      }
+      if (!paints_own_widgets(screen)) paint_screen_widgets(*this, canvas, *ctx.text, mask, clip);
     }
     if (ends_with_notices(screen) && !notices.empty()) {
       const float line = static_cast<float>(std::min(w, h)) / 32.0f * ctx.viewport.zoom * 1.5f;

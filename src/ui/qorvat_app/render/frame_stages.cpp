@@ -9,6 +9,10 @@
 #include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "qorvat/ui/qorvat_app/render/background_layer.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
+#include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
+#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/molecule_panel.hpp"
+#include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/group/blit.hpp"
@@ -91,19 +95,16 @@ void prepare_tabs(QorvatApp& app, const vimra::host::HostCtx&) {
 }
 
 // The contact and molecule panels' scroll limits (the Settings screen's own
-// come with its layout).
+// come with its layout): the back cell and three tabs, and the panel's rows.
 void prepare_pane_limits(QorvatApp& app, const vimra::host::HostCtx& ctx) {
   const bool contact = app.screen.is(ScreenTag::contact_panel);
   if (!contact && !app.screen.is(ScreenTag::molecule_panel)) return;
-  const float w = static_cast<float>(ctx.viewport.width), h = static_cast<float>(ctx.viewport.height);
-  if (w + h <= 0.0f) return;
-  const float a = 2.0f * w * h / (w + h) / 32.0f * std::max(ctx.viewport.zoom, 0.2f), b = h / 13.0f;
-  const float s = a + b > 0.0f ? 2.0f * a * b / (a + b) : 0.0f;
-  const float hb = std::min({2.1f * s, 0.13f * w, 0.15f * h});
-  float rows = 6;
-  if (contact) rows = app.panel_page == 0 ? 12.0f : 9.0f;
-  app.settings_scroll_a_max = std::max(0.0f, 4.0f * 1.5f * s - (h - hb));
-  app.settings_scroll_b_max = std::max(0.0f, rows * 1.25f * s - 0.94f * (h - hb));
+  const SettingsLayout l = settings_layout(static_cast<float>(ctx.viewport.width),
+                                           static_cast<float>(ctx.viewport.height), ctx.viewport.zoom);
+  const float rows = contact ? contact_panel_rows(app) : molecule_panel_rows(app);
+  const PaneLimits limits = settings_pane_limits(l, 3, rows, std::nullopt);
+  app.settings_scroll_a_max = limits.tabs;
+  app.settings_scroll_b_max = limits.page;
 }
 
 }  // namespace
@@ -136,7 +137,7 @@ void note_zoom(QorvatApp& app, const vimra::host::HostCtx& ctx) {
 }
 
 std::vector<FramePreparer> default_frame_preparers() {
-  return {prepare_notices, prepare_title, prepare_tabs, prepare_pane_limits,
+  return {prepare_notices, prepare_title, prepare_tabs, prepare_pane_limits, prepare_fleet_page,
           place_widgets};
 }
 

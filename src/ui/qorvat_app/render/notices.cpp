@@ -36,9 +36,11 @@ std::string clock_off_text(std::int64_t offset_seconds) {
 
 std::string shown_version(const network::UpdateVersion& v) {
   std::string out;
-  if (v.major != 0) out = text::format_u64_in_base(v.major) + ".";
-  out += text::format_u64_in_base(v.minor);
-  if (v.patch != 0) out += "." + text::format_u64_in_base(v.patch);
+  // Each number is written as its low 32 bits.
+  const auto part = [](std::uint64_t n) { return text::format_u32_in_base(static_cast<std::uint32_t>(n)); };
+  if (v.major != 0) out = part(v.major) + ".";
+  out += part(v.minor);
+  if (v.patch != 0) out += "." + part(v.patch);
   return out;
 }
 

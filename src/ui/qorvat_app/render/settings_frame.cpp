@@ -5,6 +5,8 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/you_page.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
@@ -23,6 +25,7 @@ constexpr std::uint32_t kPressedFill = 0xFFBEB860u;
 constexpr std::uint32_t kBackCellFill = 0x80FFFFFFu;
 constexpr std::uint32_t kSelectedTabFill = 0x20000000u;
 constexpr std::uint32_t kDividerColour = 0x40000000u;
+constexpr std::uint32_t kSeparatorColour = 0x20000000u;
 
 // ⌊v⌋ for the painter and the mask, negatives as 0.
 std::int64_t whole(float v) { return v > 0.0f ? static_cast<std::int64_t>(v) : 0; }
@@ -50,6 +53,8 @@ std::optional<PageExtent> draw_page(QorvatApp& app, std::uint8_t page, const vim
     case SettingsPage::security: return draw_security_page(app, canvas, renderer, mask, area);
     case SettingsPage::updates: return draw_updates_page(app, canvas, renderer, mask, area);
     case SettingsPage::conversations: draw_conversations_page(app, canvas, renderer, mask, area); return std::nullopt;
+    case SettingsPage::you: draw_you_page(app, canvas, renderer, mask, area); return std::nullopt;
+    case SettingsPage::fleet: return draw_fleet_page(app, canvas, renderer, mask, area);
     case SettingsPage::language: return draw_language_page(canvas, renderer, mask, area);
     case SettingsPage::about: return draw_about_page(app, canvas, renderer, mask, area);
     default: return std::nullopt;
@@ -57,6 +62,29 @@ std::optional<PageExtent> draw_page(QorvatApp& app, std::uint8_t page, const vim
 }
 
 }  // namespace
+
+host::HitId page_id(const SettingsPageArea& area, host::HitId slot) {
+  return area.base == host::kNoHit ? host::kNoHit : static_cast<host::HitId>(area.base + slot);
+}
+
+void mark_in_clip(host::HitMask* mask, const PixelRect& c, float x0, float y0, float x1, float y1, host::HitId id) {
+  if (mask == nullptr || id == host::kNoHit) return;
+  const auto lo = [](float v, std::size_t edge) { return std::max(whole(v), static_cast<std::int64_t>(edge)); };
+  const auto hi = [](float v, std::size_t edge) { return std::min(whole(v), static_cast<std::int64_t>(edge)); };
+  host::fill_hit_rect(*mask, lo(x0, c.min_x), lo(y0, c.min_y), hi(x1, c.max_x), hi(y1, c.max_y), id);
+}
+
+PixelRect column_clip(const SettingsPageArea& area) {
+  const SettingsRect& c = area.column;
+  return vimra::paint::intersect(area.clip,
+                                 PixelRect{whole_size(c.x), whole_size(c.y), whole_size(c.x + c.w), whole_size(c.y + c.h)});
+}
+
+void draw_page_separator(const vimra::paint::Canvas& canvas, const SettingsPageArea& area, float y) {
+  const float high = std::max(area.zoom, 1.0f);
+  vimra::paint::fill_rect_under(canvas, whole(area.panel.x), whole(y), whole_size(area.panel.w), whole_size(high),
+                                kSeparatorColour, area.clip);
+}
 
 SettingsLayout settings_layout(float width, float height, float zoom) noexcept {
   SettingsLayout l;
@@ -83,7 +111,8 @@ SettingsLayout settings_layout(float width, float height, float zoom) noexcept {
 
 bool page_paints_its_widgets(std::uint8_t page) noexcept {
   const auto p = static_cast<SettingsPage>(page);
-  return p == SettingsPage::security || p == SettingsPage::updates;
+  return p == SettingsPage::security || p == SettingsPage::updates || p == SettingsPage::you ||
+         p == SettingsPage::fleet;
 }
 
 float settings_page_rows(const QorvatApp& app, std::uint8_t page) {
@@ -108,6 +137,48 @@ PaneLimits settings_pane_limits(const SettingsLayout& l, std::size_t tabs, float
   return out;
 }
 
+void draw_panel_column(const vimra::paint::Canvas& target, vimra::text::TextRenderer& renderer, host::HitMask* mask,
+                       const PixelRect& clip, const SettingsLayout& l, std::span<const PanelTab> tabs, float scroll,
+                       host::HitId back, host::HitId pressed) {
+  vimra::paint::Canvas canvas = target;
+  const float s = l.unit, w = l.width;
+  // Back cell.
+  const float cell = 1.5f * s, label_x = std::max(0.06f * w / 3.0f, 0.0f) + 0.6f * 0.58f * s;
+  const float back_top = l.top + l.bar_height;
+  renderer.draw(canvas, text::ui_text(text::ui_key<624>()), oxanium_style(0.58f * s, theme::kAccent, 600), clip,
+                label_x, back_top + 0.75f * s);
+  fill_cell(canvas, back_top, w / 3.0f, cell, pressed != host::kNoHit && pressed == back ? kPressedFill : kBackCellFill,
+            clip);
+  mark(mask, 0, back_top, w / 3.0f, back_top + cell, back);
+
+  // Tabs, clipped to the column below the back cell.
+  const float c0 = back_top + cell, c1 = l.panel.y + l.panel.h;
+  const PixelRect tab_clip =
+      vimra::paint::intersect(clip, PixelRect{0, whole_size(c0), whole_size(w / 3.0f), whole_size(c1)});
+  for (std::size_t i = 0; i < tabs.size(); ++i) {
+    const float yi = c0 - scroll + static_cast<float>(i) * cell;
+    if (yi >= c1 || yi + cell <= c0) continue;
+    const PanelTab& tab = tabs[i];
+    const bool held = pressed != host::kNoHit && pressed == tab.id;
+    renderer.draw(canvas, tab.label,
+                  oxanium_style(0.58f * s, tab.selected ? theme::kInk : theme::kMuted, tab.selected ? 600 : 400),
+                  tab_clip, label_x, yi + 0.75f * s);
+    if (held || tab.selected) fill_cell(canvas, yi, w / 3.0f, cell, held ? kPressedFill : kSelectedTabFill, tab_clip);
+    if (tab.id != host::kNoHit) {
+      mark(mask, 0, std::max(yi, c0), std::min(w, std::floor(w / 3.0f)), std::min(yi + cell, c1), tab.id);
+    }
+  }
+
+  // Divider.
+  vimra::paint::fill_rect_under(canvas, whole(w / 3.0f), whole(l.top + l.bar_height), 1, whole_size(l.column.h),
+                                kDividerColour, clip);
+}
+
+void clear_below_bar(host::HitMask* mask, const SettingsLayout& l, const vimra::paint::Canvas& canvas) {
+  mark(mask, 0, l.top + l.bar_height, static_cast<float>(canvas.width()), static_cast<float>(canvas.height()),
+       host::kNoHit);
+}
+
 void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vimra::text::TextRenderer& renderer,
                           host::HitMask* mask, const PixelRect& clip, const host::Viewport& viewport,
                           host::HitId pressed) {
@@ -119,9 +190,7 @@ void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vi
   const std::uint8_t page = app.screen.value;
   const std::vector<std::uint8_t>& tabs = app.settings_tabs;
 
-  // Clear the mask below the bar.
-  mark(mask, 0, l.top + l.bar_height, static_cast<float>(canvas.width()), static_cast<float>(canvas.height()),
-       host::kNoHit);
+  clear_below_bar(mask, l, canvas);
 
   // Notice.
   if (app.status_notice) {
@@ -135,38 +204,15 @@ void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vi
   renderer.draw_run(canvas, text::ui_text(text::ui_key<623>()), oxanium_style(title, theme::kInk, 600), clip, w / 3.0f,
                     l.top + 0.5f * l.bar_height);
 
-  // Back cell.
-  const float cell = 1.5f * s, label_x = std::max(0.06f * w / 3.0f, 0.0f) + 0.6f * 0.58f * s;
-  const float back_top = l.top + l.bar_height;
-  const host::HitId back = app.blocks.panel_back_hit;
-  renderer.draw(canvas, text::ui_text(text::ui_key<624>()), oxanium_style(0.58f * s, theme::kAccent, 600), clip,
-                label_x, back_top + 0.75f * s);
-  fill_cell(canvas, back_top, w / 3.0f, cell, pressed != host::kNoHit && pressed == back ? kPressedFill : kBackCellFill,
-            clip);
-  mark(mask, 0, back_top, w / 3.0f, back_top + cell, back);
-
-  // Tabs, clipped to the column below the back cell.
-  const float c0 = back_top + cell, c1 = l.panel.y + l.panel.h;
-  const PixelRect tab_clip =
-      vimra::paint::intersect(clip, PixelRect{0, whole_size(c0), whole_size(w / 3.0f), whole_size(c1)});
+  std::vector<PanelTab> cells;
+  cells.reserve(tabs.size());
   for (std::size_t i = 0; i < tabs.size(); ++i) {
-    const float yi = c0 - app.settings_scroll_a + static_cast<float>(i) * cell;
-    if (yi >= c1 || yi + cell <= c0) continue;
     const host::HitId id = app.blocks.settings_tab_hit_base == host::kNoHit
                                ? host::kNoHit
                                : app.blocks.settings_tab_hit_base + static_cast<host::HitId>(i);
-    const bool selected = tabs[i] == page;
-    const bool held = pressed != host::kNoHit && pressed == id;
-    renderer.draw(canvas, text::ui_text(text::ui_key<17>(tabs[i])),
-                  oxanium_style(0.58f * s, selected ? theme::kInk : theme::kMuted, selected ? 600 : 400), tab_clip,
-                  label_x, yi + 0.75f * s);
-    if (held || selected) fill_cell(canvas, yi, w / 3.0f, cell, held ? kPressedFill : kSelectedTabFill, tab_clip);
-    if (id != host::kNoHit) mark(mask, 0, std::max(yi, c0), std::min(w, std::floor(w / 3.0f)), std::min(yi + cell, c1), id);
+    cells.push_back({text::ui_text(text::ui_key<17>(tabs[i])).to_string(), id, tabs[i] == page});
   }
-
-  // Divider.
-  vimra::paint::fill_rect_under(canvas, whole(w / 3.0f), whole(l.top + l.bar_height), 1, whole_size(l.column.h),
-                                kDividerColour, clip);
+  draw_panel_column(canvas, renderer, mask, clip, l, cells, app.settings_scroll_a, app.blocks.panel_back_hit, pressed);
 
   // The page.
   SettingsPageArea area;
@@ -180,6 +226,8 @@ void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vi
   area.hovered = app.hovered_hit;
   area.canvas_width = static_cast<float>(canvas.width());
   area.canvas_height = static_cast<float>(canvas.height());
+  area.panel = l.panel;
+  area.zoom = viewport.zoom;
   area.clip = vimra::paint::intersect(
       clip, PixelRect{whole_size(l.panel.x), whole_size(l.panel.y), whole_size(l.panel.x + l.panel.w),
                       whole_size(l.panel.y + l.panel.h)});

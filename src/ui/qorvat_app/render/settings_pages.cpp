@@ -24,21 +24,6 @@ using text::ui_text;
 
 constexpr std::int64_t kTicksPerSecond = 1'420'407'826;
 
-host::HitId page_id(const SettingsPageArea& area, host::HitId slot) {
-  return area.base == host::kNoHit ? host::kNoHit : area.base + slot;
-}
-
-std::int64_t whole_px(float v) { return v > 0.0f ? static_cast<std::int64_t>(v) : 0; }
-
-// Writes `id` over the rectangle's whole pixels inside the clip.
-void mark_in_clip(host::HitMask* mask, const vimra::paint::PixelRect& c, float x0, float y0, float x1, float y1,
-                  host::HitId id) {
-  if (mask == nullptr || id == host::kNoHit) return;
-  const auto lo = [](float v, std::size_t edge) { return std::max(whole_px(v), static_cast<std::int64_t>(edge)); };
-  const auto hi = [](float v, std::size_t edge) { return std::min(whole_px(v), static_cast<std::int64_t>(edge)); };
-  host::fill_hit_rect(*mask, lo(x0, c.min_x), lo(y0, c.min_y), hi(x1, c.max_x), hi(y1, c.max_y), id);
-}
-
 }  // namespace
 
 const std::array<LanguageRow, 16> kLanguageRows = {{

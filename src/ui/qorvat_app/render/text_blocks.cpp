@@ -108,8 +108,9 @@ float draw_notice_stack(const vimra::paint::Canvas& canvas, vimra::text::TextRen
 }
 
 void draw_label(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const LabelRect& rect,
-                std::string_view text, float size, std::uint32_t colour, std::uint16_t weight) {
-  renderer.draw(canvas, text, oxanium_style(size, colour, weight), std::nullopt, rect.x + 0.3f * size,
+                std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,
+                const OptionalClip& clip) {
+  renderer.draw(canvas, text, oxanium_style(size, colour, weight), clip, rect.x + 0.3f * size,
                 rect.y + 0.5f * rect.height);
 }
 

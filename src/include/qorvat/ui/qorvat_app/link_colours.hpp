@@ -18,6 +18,11 @@ enum class LinkKind : std::uint8_t { lan = 0, direct = 1, reachable = 2, relay_o
 // else a direct path elsewhere.
 LinkKind contact_link_kind(const types::Contact& contact);
 
+// The same kinds read from the last known address alone: offline when not
+// online, relay only without an address, then the Wi-Fi Direct group, the
+// same LAN, or elsewhere.
+LinkKind contact_address_kind(const types::Contact& contact);
+
 // The colour of a link kind (canvas form); a value outside the kinds gives the LAN colour.
 std::uint32_t link_kind_colour(LinkKind kind) noexcept;
 

@@ -2,6 +2,7 @@
 // The add-device screen's two shortcuts: the beacon wanted while the screen is
 // shown, and an NFC tap whose secret proves one of the pending join requests.
 
+#include <string>
 #include <vector>
 
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
@@ -14,10 +15,22 @@ class QorvatApp;
 // A pending join request as the fleet page lists it.
 using JoinCandidate = zemk::BindRequest;
 
+// A device asking to join, as the add-device screen lists it: its two-word
+// name and key, and whether its beacon or its broadcast on our LAN was heard
+// (only heard devices are offered as nearby).
+struct NearbyDevice {
+  std::string name;
+  zemk::Key32 key{};
+  bool beacon_seen = false;
+  bool lan_seen = false;
+};
+
 struct PairingFields {
   // The beacon was switched on by the tick for the add-device screen.
   bool beacon_active = false;
   std::vector<JoinCandidate> join_candidates;
+  // One entry per candidate, in the same order.
+  std::vector<NearbyDevice> nearby_devices;
   // A device addition is running.
   bool device_add_busy = false;
 };

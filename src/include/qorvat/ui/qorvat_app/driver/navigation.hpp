@@ -59,10 +59,13 @@ void mark_contact_read(QorvatApp& app, std::size_t contact);
 void ensure_molecule_conversation(QorvatApp& app, std::size_t molecule);
 // The molecule's conversation is read.
 void mark_molecule_read(QorvatApp& app, std::size_t molecule);
+// The molecule's name: its title, else its fallback name; the group records
+// carry neither yet, so it is empty.
+std::string molecule_title(const QorvatApp& app, std::size_t molecule);
 // The molecule whose conversation is open; none when the open one is no molecule's.
 std::optional<std::size_t> open_molecule_index(QorvatApp& app);
 // The contacts that may be offered a bond into the molecule, in contact order:
-// friends (no siblings) with a chain, not members already.
+// friends (no siblings) with a friendship and a chain, not members already.
 std::vector<std::size_t> bind_candidates(QorvatApp& app, std::size_t molecule);
 // The name a contact is shown and logged by.
 std::string contact_label(const QorvatApp& app, std::size_t contact);

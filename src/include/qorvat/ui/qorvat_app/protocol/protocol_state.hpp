@@ -58,6 +58,8 @@ struct ProtocolFields {
   std::optional<std::string> wrong_word;
   std::string add_device_status;
   std::vector<JoinWords> join_words;
+  // The key of the device the typed words matched.
+  std::optional<zemk::Key32> matched_device;
   // An attempt's device is bound; the attempt came from a listed request.
   bool device_bound = false;
   bool device_add_from_request = false;

@@ -15,6 +15,7 @@
 #include "qorvat/network/updates/update_config.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/release_notes_view.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
 
@@ -66,6 +67,8 @@ struct RenderFields {
   ReadyView ready_view;
   // The Updates page's release notes.
   ReleaseNotesView release_notes_view;
+  // The Fleet page's rows and the state its row actions leave.
+  sync::FleetPageFields fleet_page;
   CallLayer call_layer;
 };
 

@@ -78,6 +78,9 @@ struct PillItem {
   bool selected = false;  // shown selected whatever the row's selected id
 };
 
+// Colours that leave a button its ordinary faces.
+inline constexpr theme::ButtonColours kDefaultFaces{false, 0, 0};
+
 // Buttons 2·h tall left to right, wrapping onto rows 2.5·h apart; each row
 // started moves the cursor down by 2.5·h. Returns the buttons' rectangles.
 // An item is shown selected when its id is `selected` or it says so itself.

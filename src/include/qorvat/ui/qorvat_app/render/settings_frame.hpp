@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <string>
 
 #include "vimra/host/hit.hpp"
 #include "vimra/host/viewport.hpp"
@@ -49,8 +51,24 @@ struct SettingsPageArea {
   vimra::host::HitId pressed = vimra::host::kNoHit;
   vimra::host::HitId hovered = vimra::host::kNoHit;
   float canvas_width = 0, canvas_height = 0;
-  vimra::paint::PixelRect clip;
+  vimra::paint::PixelRect clip;  // the right panel below the bar
+  SettingsRect panel;
+  float zoom = 1;
 };
+
+// The page's id `base` + slot; none while the page has no block.
+vimra::host::HitId page_id(const SettingsPageArea& area, vimra::host::HitId slot);
+
+// Writes `id` over the rectangle's whole pixels inside the clip (none: nothing).
+void mark_in_clip(vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, float x0, float y0, float x1,
+                  float y1, vimra::host::HitId id);
+
+// The content column as pixels, inside the page's clip.
+vimra::paint::PixelRect column_clip(const SettingsPageArea& area);
+
+// A separator under a band: across the right panel at y, max(zoom, 1) whole
+// pixels high, in 0x20000000.
+void draw_page_separator(const vimra::paint::Canvas& canvas, const SettingsPageArea& area, float y);
 
 // How much of a page there is and how much shows at once.
 struct PageExtent {
@@ -73,6 +91,23 @@ PaneLimits settings_pane_limits(const SettingsLayout& layout, std::size_t tabs, 
 // Whether the page places and paints its switches and boxes itself (the
 // frame's generic widget painting leaves them alone).
 bool page_paints_its_widgets(std::uint8_t page) noexcept;
+// A cell of the left column's tab list.
+struct PanelTab {
+  std::string label;
+  vimra::host::HitId id = vimra::host::kNoHit;
+  bool selected = false;
+};
+
+// The left column the Settings screen shares with the contact and molecule
+// panels: the back cell (pressed fill while `back` is held), the tabs scrolled
+// by `scroll` and clipped below the back cell, and the divider.
+void draw_panel_column(const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                       vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, const SettingsLayout& layout,
+                       std::span<const PanelTab> tabs, float scroll, vimra::host::HitId back,
+                       vimra::host::HitId pressed);
+
+// Clears the mask from the bar's bottom to the canvas's.
+void clear_below_bar(vimra::host::HitMask* mask, const SettingsLayout& layout, const vimra::paint::Canvas& canvas);
 
 // Draws the screen front to back and writes both pane limits.
 void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,

@@ -91,6 +91,7 @@ float draw_notice_stack(const vimra::paint::Canvas& canvas, vimra::text::TextRen
 
 // One Oxanium line from (rect.x + 0.3·size), centred on the rectangle's middle.
 void draw_label(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const LabelRect& rect,
-                std::string_view text, float size, std::uint32_t colour, std::uint16_t weight);
+                std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,
+                const OptionalClip& clip = std::nullopt);
 
 }  // namespace qorvat::ui

@@ -1,0 +1,94 @@
+#pragma once
+// The Fleet page's view of this identity's devices: this device first, then
+// each sibling device we hold a key of, then the retired devices whose
+// hardware is not released yet; the signature declarations and floor when the
+// fleet chain gives them; the devices locked by the fleet's lock markers and
+// those the chain locked out. Also the page's state the row actions leave:
+// the two-tap arms, the pending departure request and which device the open
+// rename and departure boxes belong to.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qorvat/network/updates/update_config.hpp"
+#include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::sync {
+
+using DeviceKey = std::array<std::uint8_t, 32>;
+
+// Signature scheme bits of a declaration or the floor.
+inline constexpr std::uint16_t kSchemeEd25519 = 1;
+inline constexpr std::uint16_t kSchemeFalcon = 2;
+inline constexpr std::uint16_t kSchemeSphincs = 4;
+inline constexpr std::uint16_t kFullBasket = kSchemeEd25519 | kSchemeFalcon | kSchemeSphincs;
+
+// How a device is reached: 0 LAN, 1 Direct, 2 WAN, 3 Relay, 4 none.
+inline constexpr std::uint8_t kRouteNone = 4;
+
+struct FleetPageRow {
+  std::string name;
+  std::string note;
+  DeviceKey device{};
+  bool this_device = false;
+  bool online = false;
+  bool retired = false;
+  std::uint8_t route = kRouteNone;
+  std::string build;  // "qorvat v1.2.3 linux x86_64" or whatever the device told
+  friend bool operator==(const FleetPageRow&, const FleetPageRow&) = default;
+};
+
+struct SignatureDeclaration {
+  DeviceKey device{};
+  std::uint16_t schemes = 0;
+};
+
+struct SignatureFloor {
+  std::uint16_t schemes = 0;
+  std::uint64_t devices = 0;
+};
+
+struct FleetPageView {
+  std::vector<FleetPageRow> rows;
+  // Present once the fleet chain's signature state is known.
+  std::optional<SignatureFloor> floor;
+  std::vector<SignatureDeclaration> declarations;
+  std::vector<DeviceKey> revoked;     // locked by the fleet's lock markers
+  std::vector<DeviceKey> locked_out;  // locked out on the fleet chain
+};
+
+// A departure a device asked for: 1 to a new owner, 2 keeping the hardware.
+struct DepartureRequest {
+  DeviceKey device{};
+  std::uint8_t mode = 0;
+};
+
+struct FleetPageFields {
+  // Rebuilt by the render's pre stage while the Fleet page shows.
+  FleetPageView view;
+  // Devices that left the fleet chain and whose hardware is not released yet.
+  std::vector<DeviceKey> retired;
+  TwoTapArm<DeviceKey> revoke_armed, reinstate_armed, departure_armed, release_armed;
+  std::optional<DepartureRequest> departure_request;
+  // The device the open rename box and departure words box belong to.
+  std::optional<DeviceKey> name_box_device, words_box_device;
+};
+
+// This device's build as the page shows it: the program word, "v" with the
+// version numbers, the system and the architecture.
+std::string own_build_text(const network::UpdateVersion& version);
+
+// The rows, in display order; none without a live session.
+std::vector<FleetPageRow> fleet_page_rows(QorvatApp& app);
+
+// The rows with the lock state; no floor or declarations yet.
+FleetPageView fleet_page_view(QorvatApp& app);
+
+}  // namespace qorvat::ui::sync

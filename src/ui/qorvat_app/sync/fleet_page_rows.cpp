@@ -1,0 +1,82 @@
+#include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
+
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/ui/qorvat_app/link_colours.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/screen_facts.hpp"
+
+namespace qorvat::ui::sync {
+namespace {
+
+#if defined(__linux__)
+constexpr std::string_view kSystemWord = "linux";
+#elif defined(__APPLE__)
+constexpr std::string_view kSystemWord = "macos";
+#elif defined(_WIN32)
+constexpr std::string_view kSystemWord = "windows";
+#else
+constexpr std::string_view kSystemWord = "unknown";
+#endif
+
+#if defined(__x86_64__) || defined(_M_X64)
+constexpr std::string_view kArchWord = "x86_64";
+#elif defined(__aarch64__) || defined(_M_ARM64)
+constexpr std::string_view kArchWord = "aarch64";
+#else
+constexpr std::string_view kArchWord = "unknown";
+#endif
+
+// The value every row's two-word name is derived with: the identity's public
+// key, as the sibling devices' contact records carry it.
+DeviceKey name_value(QorvatApp& app) { return types::party_id(app.identity, false).value_or(DeviceKey{}); }
+
+}  // namespace
+
+std::string own_build_text(const network::UpdateVersion& v) {
+  return "qorvat v" + network::version_text(v) + " " + std::string(kSystemWord) + " " + std::string(kArchWord);
+}
+
+std::vector<FleetPageRow> fleet_page_rows(QorvatApp& app) {
+  std::vector<FleetPageRow> rows;
+  if (!app.live_session) return rows;
+  const storage::FleetSettings* settings = app.settings ? &*app.settings : nullptr;
+  const DeviceKey value = name_value(app);
+  const auto named = [&](const DeviceKey& key) { return fleet_device_name(key, value, settings); };
+
+  if (const ::zemk::DeviceSigner* keys = app.services->device_keys()) {
+    FleetPageRow own;
+    own.device = keys->ed25519_public_key();
+    own.name = named(own.device);
+    own.this_device = true;
+    own.online = true;
+    own.build = own_build_text(app.build_version);
+    rows.push_back(std::move(own));
+  }
+  for (const types::Contact& c : app.contacts) {
+    if (!c.sibling || !c.pubkey) continue;
+    FleetPageRow row;
+    row.device = *c.pubkey;
+    row.name = named(row.device);
+    row.online = c.online;
+    row.route = static_cast<std::uint8_t>(contact_address_kind(c));
+    rows.push_back(std::move(row));
+  }
+  for (const DeviceKey& key : app.fleet_page.retired) {
+    FleetPageRow row;
+    row.device = key;
+    row.name = named(key);
+    row.retired = true;
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+FleetPageView fleet_page_view(QorvatApp& app) {
+  FleetPageView view;
+  view.rows = fleet_page_rows(app);
+  view.revoked = locked_device_keys(app);
+  return view;
+}
+
+}  // namespace qorvat::ui::sync
