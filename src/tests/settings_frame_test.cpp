@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "settings_page_testing.hpp"
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
@@ -31,23 +32,8 @@ using testing::LanguageScope;
 
 constexpr std::int64_t kTicks = 1'420'407'826;
 
-class SettingsFrame : public testing::ScreenTest {
+class SettingsFrame : public testing::SettingsPageTest {
  protected:
-  void SetUp() override {
-    ScreenTest::SetUp();
-    app->chrome.reset();
-    vimra::host::HostCtx ctx;
-    ctx.viewport = vimra::host::Viewport::of(900, 600, 1.0f);
-    ctx.text = &renderer;
-    app->init(ctx);
-    ASSERT_NE(app->blocks.settings_page_hit_base, host::kNoHit);
-    resize(900, 600);
-  }
-  void show(SettingsPage page) { app->screen = Screen::settings(static_cast<std::uint8_t>(page)); }
-  SettingsLayout layout() const {
-    return settings_layout(static_cast<float>(viewport.width), static_cast<float>(viewport.height), viewport.zoom);
-  }
-  host::HitId hit_at(float x, float y) const { return hit(static_cast<std::size_t>(x), static_cast<std::size_t>(y)); }
   // Presses `id` as a completed click does.
   void press(host::HitId id) {
     host::HostCtx ctx;

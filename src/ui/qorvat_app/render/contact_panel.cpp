@@ -17,7 +17,6 @@
 #include "qorvat/ui/theme/theme.hpp"
 #include "qxd/orven_time.hpp"
 #include "vimra/text/renderer.hpp"
-#include "vimra/widgets/button.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {
@@ -161,18 +160,9 @@ void molecule_picker(QorvatApp& app, RowWriter& rows, ControlPainter& p, const t
     const std::string count = groups[i].member_chains < 2 ? ui_text(ui_key<249>()).to_string()
                                                            : text::format_count(groups[i].member_chains);
     const std::string label = groups[i].title + " \u00b7 " + count;
-    vimra::widgets::ImmediateButton button;
-    button.left = row.x + 0.1f * row.w;
-    button.top = row.y;
-    button.width = 0.8f * row.w;
-    button.height = 0.9f * row.h;
-    button.label = label;
-    button.family = "Oxanium";
-    button.id = live ? static_cast<host::HitId>(app.blocks.bind_picker_hit_base + 4 + i) : host::kNoHit;
-    button.enabled = live;
-    button.hovered = live && p.focused == button.id;
-    button.pressed = live && p.pressed == button.id;
-    vimra::widgets::paint_immediate_button(p.canvas, p.renderer, p.mask, button);
+    const host::HitId id = live ? static_cast<host::HitId>(app.blocks.bind_picker_hit_base + 4 + i) : host::kNoHit;
+    draw_face(p, layout_rect(row.x + 0.1f * row.w, row.y, 0.8f * row.w, 0.9f * row.h), label, "Oxanium", id, live,
+              kDefaultFaces);
   }
 }
 

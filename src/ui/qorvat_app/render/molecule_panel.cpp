@@ -13,7 +13,6 @@
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/text/renderer.hpp"
-#include "vimra/widgets/button.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -53,23 +52,7 @@ host::HitId slot_id(const QorvatApp& app, host::HitId slot) {
 
 void paint_button(ControlPainter& p, const LayoutRect& r, std::string_view label, host::HitId id, bool enabled,
                   const theme::ButtonColours& colours) {
-  vimra::widgets::ImmediateButton b;
-  b.left = r.x;
-  b.top = r.y;
-  b.width = r.w;
-  b.height = r.h;
-  b.label = label;
-  b.family = "Oxanium";
-  b.enabled = enabled;
-  b.id = enabled ? id : host::kNoHit;
-  b.hovered = enabled && id != host::kNoHit && p.focused == id;
-  b.pressed = enabled && id != host::kNoHit && p.pressed == id;
-  if (colours.custom) {
-    b.custom_present = true;
-    b.custom_colour = colours.face;
-    b.pressed_colour = colours.second;
-  }
-  vimra::widgets::paint_immediate_button(p.canvas, p.renderer, p.mask, b);
+  draw_face(p, r, label, "Oxanium", id, enabled, colours);
 }
 
 std::string member_name(QorvatApp& app, const types::Id32& id, const std::optional<types::Id32>& own) {

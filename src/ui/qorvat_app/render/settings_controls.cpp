@@ -175,6 +175,12 @@ void draw_button(ControlPainter& p, const LayoutRect& rect, std::string_view lab
   paint_face(p, rect, label, "Open Sans", id, matches(id, p.focused), matches(id, p.pressed), true, colours);
 }
 
+void draw_face(ControlPainter& p, const LayoutRect& rect, std::string_view label, std::string_view family, HitId id,
+               bool enabled, const theme::ButtonColours& colours) {
+  paint_face(p, rect, label, family, id, enabled && matches(id, p.focused), enabled && matches(id, p.pressed), enabled,
+             colours);
+}
+
 void clear_buttons(ControlPainter& p, const std::array<LayoutRect, 3>& rows, std::optional<std::uint8_t> armed,
                    HitId base, float size, const theme::ButtonColours& colours) {
   const auto button_in = [](const LayoutRect& row) {

@@ -104,6 +104,10 @@ PillOptions pill_items_from_options(std::span<const std::string> labels, std::sp
 void draw_button(ControlPainter& p, const LayoutRect& rect, std::string_view label, vimra::host::HitId id,
                  const theme::ButtonColours& colours);
 
+// A button labelled in `family`; a disabled one is drawn but writes no id.
+void draw_face(ControlPainter& p, const LayoutRect& rect, std::string_view label, std::string_view family,
+               vimra::host::HitId id, bool enabled, const theme::ButtonColours& colours);
+
 // "Clear waves" (id base + 2) and "Clear history" (base + 3) in the first two
 // rows, each asking to tap again while armed (0 or 1), and the explanation in
 // the third.
