@@ -9,7 +9,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/audio_settings.hpp"
-#include "qorvat/ui/qorvat_app/calibration.hpp"
+#include "qorvat/ui/qorvat_app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
@@ -54,7 +54,7 @@ void BM_LogViewerPoll100Records(benchmark::State& state) {
     state.ResumeTiming();
     qorvat::ui::log_viewer_poll(*app, pass);
   }
-  state.counters["records"] = static_cast<double>(app->log_records.size());
+  state.counters["records"] = static_cast<double>(app->log_rows.size());
 }
 BENCHMARK(BM_LogViewerPoll100Records)->Iterations(400)->Unit(benchmark::kMicrosecond);
 

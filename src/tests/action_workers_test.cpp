@@ -44,11 +44,11 @@ TEST_F(ActionWorkers, ClosingAndOpeningTheLogViewDropsTheFirstReading) {
   ASSERT_EQ(started.size(), 2u);
   run(0);
   tick();
-  EXPECT_TRUE(app->log_records.empty()) << "the first reader answered nobody";
+  EXPECT_TRUE(app->log_rows.empty()) << "the first reader answered nobody";
   EXPECT_TRUE(app->log_loader_channel);
   run(1);
   tick();
-  EXPECT_FALSE(app->log_records.empty());
+  EXPECT_FALSE(app->log_rows.empty());
 }
 
 TEST_F(ActionWorkers, NoExportWithoutAnIdentity) {

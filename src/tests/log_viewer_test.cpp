@@ -36,7 +36,7 @@ class LogViewer : public testing::TickTest {
   // The viewer's records of this test, as their numbers.
   std::vector<int> shown() const {
     std::vector<int> out;
-    for (const auto& r : app->log_records) {
+    for (const auto& r : app->log_rows) {
       if (r.text.starts_with("VIEW: ")) out.push_back(std::stoi(r.text.substr(6)));
     }
     return out;
@@ -124,14 +124,14 @@ TEST_F(LogViewer, TheViewKeepsTheNewest32768Records) {
   write(0, 40'000);
   open();
   const auto loaded = shown();
-  ASSERT_EQ(app->log_records.size(), kLogViewerCap);
+  ASSERT_EQ(app->log_rows.size(), kLogViewerCap);
   EXPECT_EQ(loaded.back(), 39'999);
   EXPECT_EQ(loaded.front(), 40'000 - static_cast<int>(kLogViewerCap));
 
   write(40'000, 40'010);
   half_a_second();
   tick();
-  EXPECT_EQ(app->log_records.size(), kLogViewerCap);
+  EXPECT_EQ(app->log_rows.size(), kLogViewerCap);
   EXPECT_EQ(shown().back(), 40'009);
 }
 
@@ -177,7 +177,7 @@ TEST_F(LogViewer, AFileErrorEndsThePollAndTheNextOneTriesFromTheSameByte) {
   for (auto fail : {FailingReads::Fail::length, FailingReads::Fail::seek, FailingReads::Fail::read}) {
     SCOPED_TRACE(static_cast<int>(fail));
     logging::clear_log();
-    app->log_records.clear();
+    app->log_rows.clear();
     write(0, 1);
     open();
     const auto read = app->log_bytes_read;
@@ -202,7 +202,7 @@ TEST_F(LogViewer, ALoaderThatDiesWithoutAnsweringClosesItsChannel) {
   start_log_loader(*app);
   tick();
   EXPECT_FALSE(app->log_loader_channel);
-  EXPECT_TRUE(app->log_records.empty());
+  EXPECT_TRUE(app->log_rows.empty());
   half_a_second();
   tick();
   EXPECT_EQ(shown(), std::vector<int>{0}) << "the polls read the file from its start";

@@ -10,7 +10,8 @@
 #include "qorvat/storage/settings_blob.hpp"
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
-#include "qorvat/ui/qorvat_app/input_services.hpp"
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "text_testing.hpp"
 #include "yelb/memory_vault.hpp"
@@ -141,10 +142,36 @@ TEST_F(ProfileFields, RelabellingRenamesFieldRowsButNotCustomOnes) {
   ASSERT_TRUE(row("email3") && row("email3x"));
   EXPECT_EQ(row("email3")->label, "Email \x13");
   testing::BaseScope decimal{10};
-  relabel_settings_widgets(*app);
+  relabel_widgets(*app);
   EXPECT_EQ(row("email3")->label, "Email 3");
   EXPECT_EQ(row("email")->label, "Email");
   EXPECT_EQ(row("email3x")->label, "Email 3 (old)");
+}
+
+// After a language change every widget that keeps its own text reads its
+// text in the new language; an application without those widgets relabels
+// nothing and does not fail.
+TEST_F(ProfileFields, RelabellingFollowsTheLanguage) {
+  stored({GlobalsRow{"profile.email3", QxdType::x("three@example.org")}});
+  profile_layout_pass(*app);
+  app->chrome_theme_dropdown.emplace(std::vector<std::string>{"a", "b"}, app->hit_ids);
+  app->settings_checkbox(SettingsCheck::presence).emplace(app->hit_ids.next(), "old");
+  for (const std::uint8_t language : {std::uint8_t{6}, std::uint8_t{10}, std::uint8_t{0}}) {
+    SCOPED_TRACE(language);
+    testing::LanguageScope in{language};
+    testing::BaseScope decimal{10};
+    relabel_widgets(*app);
+    EXPECT_EQ(app->chrome_theme_dropdown->options(),
+              (std::vector<std::string>{text::ui_text(text::ui_key<394>()).to_string(),
+                                        text::ui_text(text::ui_key<395>()).to_string()}));
+    EXPECT_EQ(app->settings_checkbox(SettingsCheck::presence)->label, text::ui_text(text::ui_key<407>()).to_string());
+    ASSERT_TRUE(row("email3"));
+    EXPECT_EQ(row("email3")->label, *profile_field_label("email") + " 3");
+    EXPECT_EQ(row("email")->label, *profile_field_label("email"));
+  }
+  auto bare = testing::make_test_app(testing::services_with_keys(clock));
+  relabel_widgets(*bare);
+  EXPECT_FALSE(bare->chrome_theme_dropdown);
 }
 
 TEST_F(ProfileFields, CustomFieldsAreKeyedByTheirNames) {

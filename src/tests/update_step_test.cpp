@@ -8,6 +8,8 @@
 #include "qorvat/network/updates/testing/update_server.hpp"
 #include "qorvat/storage/fleet_settings.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
+#include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 #include "qxd/orven_time.hpp"
 #include "text_testing.hpp"
 
@@ -188,17 +190,67 @@ TEST_F(UpdateStep, NotesProgressAndTheEndOfAnInstallShowOnThePage) {
 TEST_F(UpdateStep, AnInstallStartsOnlyForANewerBuildAndOnlyOnce) {
   testing::BaseScope base{10};
   app->release_manifest = entry_of(kBuild);
-  apply_update(*app, false);
+  start_update_install(*app, kReleaseChannel);
   app->release_manifest = entry_of({0, 117, 0});
-  apply_update(*app, false);
+  start_update_install(*app, kReleaseChannel);
   EXPECT_TRUE(installs.empty());
   EXPECT_FALSE(app->update_in_flight);
   app->dev_manifest = entry_of({1, 0, 2});
-  apply_update(*app, true);
+  start_update_install(*app, kDevChannel);
   EXPECT_EQ(installs, (std::vector<UpdateVersion>{{1, 0, 2}}));
   EXPECT_EQ(app->update_status, "Installing dev 1.0.2\u2026");
-  apply_update(*app, true);  // a second tap while it runs
+  start_update_install(*app, kDevChannel);  // a second tap while it runs
   EXPECT_EQ(installs.size(), 1u);
+}
+
+}  // namespace
+}  // namespace qorvat::ui
+
+namespace qorvat::ui {
+namespace {
+
+// The Updates page's two buttons against each state a channel can be in.
+TEST_F(UpdateStep, TheUpdatesButtonsInstallOnlyANewerBuildOnce) {
+  testing::BaseScope base{10};
+  struct Case {
+    const char* what;
+    ManifestSlot slot;
+    bool installs;
+  };
+  const Case cases[] = {
+      {"checking", CheckUnsettled{}, false},
+      {"unavailable", CheckFailedSlot{}, false},
+      {"no build for this device", NoArtefactRow{}, false},
+      {"the running version", entry_of(kBuild), false},
+      {"an older version", entry_of({0, 117, 0}), false},
+      {"a newer version", entry_of(kNext), true},
+  };
+  app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::updates));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logging::clear_log();
+    installs.clear();
+    app->update_in_flight = false;
+    app->update_status.reset();
+    app->release_manifest = c.slot;
+    press_page_slot(*app, 1, ctx);
+    EXPECT_EQ(app->update_in_flight, c.installs);
+    EXPECT_EQ(installs.size(), c.installs ? 1u : 0u);
+    if (!c.installs) {
+      EXPECT_TRUE(update_lines().empty());
+      EXPECT_FALSE(app->update_status);
+      continue;
+    }
+    EXPECT_EQ(app->installing_channel, kReleaseChannel);
+    EXPECT_EQ(app->update_status, "Installing release 119\u2026");
+    EXPECT_EQ(update_lines(), std::vector<std::string>{"UPDATE: applying release 0.119.0"});
+    app->dev_manifest = entry_of({0, 120, 0});
+    press_page_slot(*app, 2, ctx);  // the other channel while it runs
+    press_page_slot(*app, 1, ctx);
+    EXPECT_EQ(installs.size(), 1u);
+    EXPECT_EQ(app->installing_channel, kReleaseChannel);
+    EXPECT_EQ(update_lines().size(), 1u) << "a second tap logs nothing";
+  }
 }
 
 }  // namespace

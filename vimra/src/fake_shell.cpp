@@ -76,6 +76,11 @@ class FakeWindow final : public Window {
     state_->clipboard = std::string(text);
     return {};
   }
+  std::expected<void, std::string> open_address(std::string_view address) override {
+    if (state_->open_refused) return std::unexpected(std::string("no browser"));
+    state_->opened_addresses.emplace_back(address);
+    return {};
+  }
   void set_cursor(CursorIcon icon) override {
     state_->cursor = icon;
     ++state_->cursor_calls;

@@ -10,7 +10,8 @@
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
-#include "qorvat/ui/qorvat_app/input_services.hpp"
+#include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
+#include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
@@ -144,7 +145,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   reserve_spans(*this, kFirstSpanSizes, 0);
   chrome_theme_dropdown.emplace(std::vector<std::string>{label(ui_key<394>()), label(ui_key<395>())}, hit_ids);
   zoom_slider.emplace(hit_ids.next());
-  relabel_settings_widgets(*this);
+  relabel_widgets(*this);
   reserve_spans(*this, kSecondSpanSizes, kFirstSpanSizes.size());
   make_call_and_page_buttons(*this);
   make_checkboxes(*this);
@@ -154,6 +155,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   layout_profile_fields(*this, ctx);
   for (vimra::host::HitId* id : {&thats_me_hit, &not_me_hit}) *id = hit_ids.next();
   assign_hit_blocks(*this);
+  install_settings_actions(*this);
   fill_default_page_slots(*this);
   place_widgets(*this, ctx);
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");

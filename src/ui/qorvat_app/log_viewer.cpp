@@ -28,7 +28,7 @@ void take_loaded(QorvatApp& app, TickPass& pass) {
   if (!got) return;
   std::vector<logging::LogEntry>& records = got->records;
   const std::size_t skip = records.size() > kLogViewerCap ? records.size() - kLogViewerCap : 0;
-  app.log_records.assign(std::make_move_iterator(records.begin() + static_cast<std::ptrdiff_t>(skip)),
+  app.log_rows.assign(std::make_move_iterator(records.begin() + static_cast<std::ptrdiff_t>(skip)),
                          std::make_move_iterator(records.end()));
   app.log_bytes_read = got->consumed;
   app.needs_redraw = true;
@@ -91,8 +91,8 @@ void log_viewer_poll(QorvatApp& app, TickPass& pass) {
   logging::ParsedLog parsed = logging::parse_log_records(*tail);
   if (parsed.consumed == 0) return;
   app.log_bytes_read += parsed.consumed;
-  for (logging::LogEntry& entry : parsed.entries) app.log_records.push_back(std::move(entry));
-  keep_newest(app.log_records);
+  for (logging::LogEntry& entry : parsed.entries) app.log_rows.push_back(std::move(entry));
+  keep_newest(app.log_rows);
   app.needs_redraw = true;
   ask_redraw(app, pass, redraw_code::kLogAppended);
 }

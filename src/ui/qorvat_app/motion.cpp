@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "qorvat/ui/qorvat_app/driver/wheel.hpp"
-#include "qorvat/ui/qorvat_app/input_services.hpp"
+#include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "vimra/paint/numeric.hpp"

@@ -2,7 +2,7 @@
 // profile of both.
 
 #include "qorvat/ui/qorvat_app/audio_settings.hpp"
-#include "qorvat/ui/qorvat_app/calibration.hpp"
+#include "qorvat/ui/qorvat_app/settings/calibration.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"

@@ -34,16 +34,17 @@ base::Sender<network::UpdateEvent> update_channel_sender(QorvatApp& app) {
   return *app.update_sender;
 }
 
-void apply_update(QorvatApp& app, bool dev) {
-  if (app.update_in_flight) return;
+void start_update_install(QorvatApp& app, std::uint8_t channel) {
+  if (app.update_in_flight || channel > kDevChannel) return;
+  const bool dev = channel == kDevChannel;
   const auto* entry = std::get_if<network::ManifestEntry>(dev ? &app.dev_manifest : &app.release_manifest);
   // Only a newer build is installed, whichever way the install was asked for.
   if (entry == nullptr || entry->version() <= app.build_version) return;
-  const std::string_view channel = dev ? "dev" : "release";
+  const std::string_view name = dev ? "dev" : "release";
   app.update_in_flight = true;
-  app.installing_channel = dev ? 1 : 0;
-  app.update_status = text::ui_text(text::ui_key<424>(channel, shown_version(entry->version()))).to_string();
-  logging::info("UPDATE: applying {} {}", {logging::LogValue::of_text(std::string(channel)),
+  app.installing_channel = channel;
+  app.update_status = text::ui_text(text::ui_key<424>(name, shown_version(entry->version()))).to_string();
+  logging::info("UPDATE: applying {} {}", {logging::LogValue::of_text(std::string(name)),
                                           logging::LogValue::of_text(network::version_text(entry->version()))});
   network::DownloadJob job{update_channel_sender(app), *entry,
                            [wake = proxy_wake(app.event_proxy)](std::uint32_t code) { base::post_event(wake, code); }};

@@ -49,6 +49,7 @@ void check_settled(QorvatApp& app, network::updates::CheckResult& r) {
 
 void install_finished(QorvatApp& app) {
   app.update_in_flight = false;
+  app.installing_channel = 2;
   app.update_progress.reset();
 }
 
@@ -111,7 +112,7 @@ void decide(QorvatApp& app, Candidate c) {
   logging::info("UPDATE: auto-applying release {} over {} build (stamp window clear{})",
                 {LogValue::of_text(version_text(c.entry.version())), text_value("a release"), text_value("")});
   app.release_manifest = std::move(c.entry);
-  apply_update(app, false);
+  start_update_install(app, kReleaseChannel);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/ui/qorvat_app/input/clicks.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
-#include "qorvat/ui/qorvat_app/input_services.hpp"
+#include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"

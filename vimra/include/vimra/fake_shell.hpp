@@ -28,6 +28,9 @@ struct FakeWindowState {
   // The clipboard's text, and whether a copy is refused.
   std::optional<std::string> clipboard;
   bool clipboard_refused = false;
+  // The addresses handed to the browser, and whether opening one is refused.
+  std::vector<std::string> opened_addresses;
+  bool open_refused = false;
   std::optional<CursorIcon> cursor;
   int cursor_calls = 0;
   // Every set_topmost call in order.

@@ -108,6 +108,9 @@ class Window {
   virtual void set_cursor_visible(bool visible) = 0;
   // Puts `text` (UTF-8) on the system's clipboard; the error says why it could not.
   virtual std::expected<void, std::string> set_clipboard_text(std::string_view text) = 0;
+  // Hands a web address to the system's browser as one argument (never
+  // through a shell); the error says why it could not.
+  virtual std::expected<void, std::string> open_address(std::string_view address) = 0;
   virtual void set_cursor(CursorIcon icon) = 0;
   // The part of the window, relative to its top-left corner, that takes pointer
   // input; the rest lets clicks through to what lies below where the window

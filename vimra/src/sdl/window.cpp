@@ -77,6 +77,12 @@ std::expected<void, std::string> SdlWindow::set_clipboard_text(std::string_view 
   return {};
 }
 
+std::expected<void, std::string> SdlWindow::open_address(std::string_view address) {
+  const std::string copy(address);
+  if (SDL_OpenURL(copy.c_str()) != 0) return std::unexpected(std::string(SDL_GetError()));
+  return {};
+}
+
 void SdlWindow::set_cursor(CursorIcon icon) {
   SDL_Cursor* c = session_->cursor(icon);
   if (c == nullptr || c == session_->current_cursor) return;

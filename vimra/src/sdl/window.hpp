@@ -45,6 +45,7 @@ class SdlWindow final : public Window {
   DesktopRect bounds() const override;
   void set_cursor_visible(bool visible) override;
   std::expected<void, std::string> set_clipboard_text(std::string_view text) override;
+  std::expected<void, std::string> open_address(std::string_view address) override;
   void set_cursor(CursorIcon icon) override;
   void set_input_region(std::int32_t x, std::int32_t y, std::int32_t width,
                         std::int32_t height) override;

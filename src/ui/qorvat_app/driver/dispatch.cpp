@@ -11,7 +11,6 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
-#include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -45,31 +44,12 @@ bool press_confirmation(QorvatApp& app, host::HitId hit, host::HostCtx& ctx) {
   return true;
 }
 
-// The tab change: the page of tab t in the current tab list; You reloads its
-// fields, Updates its release notes, Vault its statistics.
-void change_settings_tab(QorvatApp& app, std::size_t tab, host::HostCtx& ctx) {
-  const std::vector<std::uint8_t> tabs = settings_tab_list(app.live_session.has_value());
-  if (tab >= tabs.size()) return;
-  const auto page = static_cast<SettingsPage>(tabs[tab]);
-  app.set_focus(std::nullopt);
-  app.settings_scroll_b = 0;
-  if (page == SettingsPage::you) app.profile_fields_loaded = false;
-  if (page == SettingsPage::updates) start_release_notes(app);
-  if (page == SettingsPage::vault) spawn_vault_status_job(app);
-  app.screen = Screen::settings(tabs[tab]);
-  redrawn(app, ctx);
-}
-
 // The Settings screen's tabs and page slots; a slot the page does not use
 // only redraws. False for ids of neither block.
 bool press_settings(QorvatApp& app, host::HitId hit, host::HostCtx& ctx) {
   DispatchSeams& seams = app.dispatch_seams;
   if (const auto tab = block_index(app.blocks.settings_tab_hit_base, kSettingsTabs, hit)) {
-    if (seams.settings_tab) {
-      seams.settings_tab(app, *tab, ctx);
-    } else {
-      change_settings_tab(app, *tab, ctx);
-    }
+    if (seams.settings_tab) seams.settings_tab(app, *tab, ctx);
     return true;
   }
   const auto slot = block_index(app.blocks.settings_page_hit_base, kSettingsSlots, hit);

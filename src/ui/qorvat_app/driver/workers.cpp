@@ -18,7 +18,6 @@ namespace qorvat::ui {
 namespace {
 
 constexpr std::uint32_t kProofWake = 4;
-constexpr std::uint8_t kReleaseChannel = 0;
 
 // The name an export is written under: the contact's name made safe, or a
 // plain one when nothing of it is usable.
@@ -43,7 +42,7 @@ void start_handle_check(QorvatApp& app, std::string typed) {
 
 void open_log_view(QorvatApp& app) {
   app.log_viewer_open = true;
-  app.log_records.clear();
+  app.log_rows.clear();
   app.log_bytes_read = 0;
   start_log_loader(app);
 }

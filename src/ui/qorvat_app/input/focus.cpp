@@ -5,7 +5,7 @@
 #include "qorvat/ui/qorvat_app/input/focus.hpp"
 
 #include "qorvat/platform/presence.hpp"
-#include "qorvat/ui/qorvat_app/input_services.hpp"
+#include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "vimra/widgets/focus.hpp"

@@ -1,6 +1,6 @@
 // The pump's drains and flows steps, as far as this program has their work:
-// the query answers, the add-device results, the log sender's and the
-// pairing worker's answers, the add-device words check and
+// the query answers, the add-device results, the log sender's, the pairing
+// worker's and the ideas operations' answers, the add-device words check and
 // the fleet push completion.
 
 #include <string>
@@ -8,6 +8,7 @@
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
+#include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -50,6 +51,7 @@ bool drains_step(QorvatApp& app) {
   // The answers of the workers the Diagnostics and Fleet pages start.
   changed = take_log_send(app) || changed;
   changed = take_pairing(app) || changed;
+  changed = take_idea_results(app) || changed;
   return changed;
 }
 

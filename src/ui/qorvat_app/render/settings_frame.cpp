@@ -120,7 +120,7 @@ float settings_page_rows(const QorvatApp& app, std::uint8_t page) {
     case SettingsPage::you: return static_cast<float>(build_profile_items(app.profile_rows).size());
     case SettingsPage::security: return 15.0f;
     case SettingsPage::diagnostics:
-      return app.log_viewer_open ? 2.5f + 0.5f * static_cast<float>(app.log_records.size()) : 10.0f;
+      return app.log_viewer_open ? 2.5f + 0.5f * static_cast<float>(app.log_rows.size()) : 10.0f;
     case SettingsPage::conversations: return 22.0f;
     case SettingsPage::about: return app.about_expanded ? 27.4f : 26.0f;
     default: return 8.0f;

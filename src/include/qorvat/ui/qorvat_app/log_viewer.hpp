@@ -32,8 +32,10 @@ struct LoadedLog {
 struct LogViewerFields {
   bool log_viewer_open = false;
   std::optional<base::Receiver<LoadedLog>> log_loader_channel;
-  std::deque<logging::LogEntry> log_records;  // oldest first
-  std::uint64_t log_bytes_read = 0;           // of the file, decoded into log_records
+  // Whether the view follows the newest records.
+  bool log_follow = false;
+  std::deque<logging::LogEntry> log_rows;  // oldest first
+  std::uint64_t log_bytes_read = 0;        // of the file, decoded into log_rows
   std::int64_t log_next_poll = 0;             // Orven ticks
   // Where the appended bytes are read (the system's unless a test sets it).
   base::FileSystem* log_files = &base::posix_file_system();

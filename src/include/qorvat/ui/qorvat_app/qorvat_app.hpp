@@ -21,7 +21,9 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/orb/orb.hpp"
 #include "qorvat/ui/qorvat_app/app_widgets.hpp"
-#include "qorvat/ui/qorvat_app/calibration.hpp"
+#include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
+#include "qorvat/ui/qorvat_app/settings/calibration.hpp"
+#include "qorvat/ui/qorvat_app/settings/page_state.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
@@ -90,6 +92,8 @@ class QorvatApp final : public vimra::host::Application,
                         public UpdateFields,
                         public RestartFields,
                         public CalibrationFields,
+                        public SettingsPageFields,
+                        public IdeaFields,
                         public ChromeNoticeFields,
                         public LogViewerFields,
                         public ScreenResultFields,

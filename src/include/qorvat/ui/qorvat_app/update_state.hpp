@@ -41,7 +41,7 @@ struct UpdateFields {
   std::optional<std::pair<std::uint64_t, std::uint64_t>> update_progress;
   std::optional<std::string> update_status;
   bool update_in_flight = false;
-  // The channel an install runs for: 0 release, 1 development, 2 neither.
+  // The channel being installed: 0 release, 1 dev, 2 neither.
   std::uint8_t installing_channel = 2;
   // A binary to restart into, taken by the restart step of the same tick.
   std::optional<std::string> reexec_path;
@@ -62,10 +62,13 @@ base::Sender<network::UpdateEvent> update_channel_sender(QorvatApp& app);
 // a flag is itself, a number is off only when 0, anything else is on.
 bool updates_auto_on(const QorvatApp& app);
 
-// Starts installing the release (false) or development (true) channel's
-// manifest: nothing while an install runs or unless the slot holds a version
-// newer than this build's.
-void apply_update(QorvatApp& app, bool dev);
+inline constexpr std::uint8_t kReleaseChannel = 0;
+inline constexpr std::uint8_t kDevChannel = 1;
+
+// Starts installing the release (0) or dev (1) channel's manifest on a thread
+// of its own, with its status line and log line: nothing while an install runs
+// or unless the channel holds a version newer than this build's.
+void start_update_install(QorvatApp& app, std::uint8_t channel);
 
 // Step 24 of the tick: takes every update report, files it for the Updates
 // page, and applies the newest candidate for an automatic install when its

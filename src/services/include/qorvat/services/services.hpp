@@ -28,6 +28,7 @@
 #include "qorvat/network/wire/pairing_slots.hpp"
 #include "qorvat/network/zemk/relay/relay_send.hpp"
 #include "qorvat/wave/audio_pending.hpp"
+#include "qorvat/wave/calibration_results.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "service_client/service_clients.hpp"
 #include "yelb/device_vault.hpp"
@@ -119,6 +120,8 @@ class Services {
 
   // The output route and volumes the audio glue left for the settings.
   wave::AudioPendingSlots& audio_pending() const { return *audio_pending_; }
+  // The calibration measurements the call engine finished, for the settings.
+  wave::CalibrationResults& calibration_results() const { return *calibration_results_; }
 
   // Datagrams other threads send from the peer port.
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
@@ -153,6 +156,7 @@ class Services {
   const std::unique_ptr<network::WfdState> wfd_ = std::make_unique<network::WfdState>();
   const std::unique_ptr<network::wire::PairingSlots> pairing_ = std::make_unique<network::wire::PairingSlots>();
   const std::unique_ptr<wave::AudioPendingSlots> audio_pending_ = std::make_unique<wave::AudioPendingSlots>();
+  const std::unique_ptr<wave::CalibrationResults> calibration_results_ = std::make_unique<wave::CalibrationResults>();
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
       std::make_shared<network::status::OutgoingDatagramSlot>();
   const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();
