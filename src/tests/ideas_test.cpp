@@ -15,9 +15,9 @@ namespace {
 
 using zemk::testing::FakeZemkService;
 
-base::Bytes bytes_of(std::string_view s) { return base::Bytes(s.begin(), s.end()); }
+base::Bytes text_bytes(std::string_view s) { return base::Bytes(s.begin(), s.end()); }
 
-constexpr std::size_t kIdeasTab = 9;
+constexpr std::size_t kIdeasTabSignedIn = 9;
 
 class IdeasFlow : public testing::FleetAppTest {
  protected:
@@ -57,7 +57,7 @@ TEST_F(IdeasFlow, ASentIdeaIsReceivedStoredAndAskedAfter) {
   const auto at_service = service.gripe(sent.id);
   ASSERT_TRUE(at_service);
   EXPECT_EQ(at_service->kind, "idea");
-  EXPECT_EQ(at_service->text, bytes_of("dark mode, please"));
+  EXPECT_EQ(at_service->text, text_bytes("dark mode, please"));
 
   send("dark mode, please", 21);
   settle();
@@ -66,10 +66,10 @@ TEST_F(IdeasFlow, ASentIdeaIsReceivedStoredAndAskedAfter) {
   EXPECT_NE(app->my_ideas[0].id, app->my_ideas[1].id) << "each send has its own nonce";
 
   // After a restart the list comes from the store, and the statuses from the service.
-  service.set_gripe_status(sent.id, "planned", bytes_of("next month"), "0.119");
+  service.set_gripe_status(sent.id, "planned", text_bytes("next month"), "0.119");
   app->my_ideas.clear();
   app->settings.reset();
-  press(app->blocks.settings_tab_hit_base + kIdeasTab);
+  press(app->blocks.settings_tab_hit_base + kIdeasTabSignedIn);
   ASSERT_EQ(app->my_ideas.size(), 2u);
   EXPECT_EQ(app->my_ideas[1].id, sent.id);
   EXPECT_EQ(app->my_ideas[1].text, "dark mode, please");

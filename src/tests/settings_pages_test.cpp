@@ -305,3 +305,24 @@ TEST_F(SettingsPages, TheAboutLinkOpensOnlyWebAddresses) {
 
 }  // namespace
 }  // namespace qorvat::ui
+
+namespace qorvat::ui {
+namespace {
+
+// Base and language chosen on their pages hold after a restart over the same vault.
+TEST_F(SettingsPages, BaseAndLanguageHoldAfterARestart) {
+  testing::LanguageScope english{0};
+  testing::BaseScope twelve{12};
+  slot(SettingsPage::dozenal, 1);   // 16
+  slot(SettingsPage::language, 5);  // Français
+  text::set_display_base(12);
+  text::set_interface_language(0);
+  open_vault();
+  app->storage = h.vault;
+  ASSERT_TRUE(ensure_settings_loaded(*app));
+  EXPECT_EQ(text::display_base(), 16);
+  EXPECT_EQ(text::interface_language(), 4);
+}
+
+}  // namespace
+}  // namespace qorvat::ui

@@ -32,12 +32,12 @@ namespace {
 namespace host = vimra::host;
 using logging::LogValue;
 
-constexpr std::uint8_t kNoPrompt = 2;
+constexpr std::uint8_t kPromptClosed = 2;
 constexpr std::size_t kIdeaSlot = 20;
 constexpr std::size_t kFixSlot = 21;
 constexpr std::size_t kForgetSlot = 8;
 constexpr std::size_t kForgetSlots = 6;
-constexpr std::size_t kMuteSlot = 2;
+constexpr std::size_t kFirstMuteSlot = 2;
 constexpr std::size_t kDozenalAnswerSlot = 5;
 constexpr std::array<std::uint8_t, 3> kBaseSlots = {10, 16, 12};
 
@@ -50,7 +50,7 @@ bool on_page(const QorvatApp& app, SettingsPage page) {
 void cancel_security_prompts(QorvatApp& app) {
   app.sign_out_armed.disarm();
   app.wipe_armed.disarm();
-  app.proof_prompt = kNoPrompt;
+  app.proof_prompt = kPromptClosed;
   app.proof_failed = false;
 }
 
@@ -152,7 +152,7 @@ void press_wave(QorvatApp& app, std::size_t slot) {
 }
 
 void press_conversations(QorvatApp& app, std::size_t slot) {
-  if (slot < kMuteSlot) {
+  if (slot < kFirstMuteSlot) {
     const bool from_genesis = slot == 1;
     if (set_setting(app, settings_key::history_from_genesis, qxd::QxdType::u6(from_genesis ? 1 : 0))) {
       logging::log_record(logging::Level::info, "SETTINGS: molecule.history_from_genesis = {} (linked write)",
@@ -160,7 +160,7 @@ void press_conversations(QorvatApp& app, std::size_t slot) {
     }
     return;
   }
-  const std::size_t molecule = slot - kMuteSlot;
+  const std::size_t molecule = slot - kFirstMuteSlot;
   if (molecule < app.molecules.size() && app.dispatch_seams.toggle_molecule_mute) {
     app.dispatch_seams.toggle_molecule_mute(app, molecule);
   }
