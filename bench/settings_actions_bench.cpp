@@ -27,6 +27,8 @@ std::array<std::uint8_t, 32> filled(std::uint8_t a, std::uint8_t b = 0) {
 
 void BM_VaultBinList100x1000(benchmark::State& state) {
   auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
+  const auto seed = filled(0x11);
+  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
   app->identity.fleet_party_id = filled(0x12);
   for (std::uint8_t c = 0; c < 100; ++c) {
     qorvat::types::Contact contact;
