@@ -319,14 +319,10 @@ TEST_F(SettingsPages, AboutShowsTheLogoInItsRoomAndHandsTheLinkOn) {
   ASSERT_NE(heading, nullptr);
   EXPECT_GT(heading->y, static_cast<float>(box.top + box.height));
 
-  // The link goes to whoever opens links; without one the press is logged.
+  // Without a window that opens addresses the press is logged.
   const host::HitId link = slot(kAboutLinkSlot);
   press(link);
   EXPECT_EQ(testing::log_lines_starting("CHAT: open link unsupported on this platform (19 bytes)").size(), 1u);
-  std::vector<std::string> opened;
-  app->dispatch_seams.open_link = [&](QorvatApp&, std::string_view address) { opened.emplace_back(address); };
-  press(link);
-  EXPECT_EQ(opened, std::vector<std::string>{std::string(kPrincipleAddress)});
   EXPECT_FALSE(app->about_expanded);
 }
 

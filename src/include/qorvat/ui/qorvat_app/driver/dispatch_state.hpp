@@ -78,9 +78,6 @@ struct DispatchSeams {
   std::function<void(QorvatApp&)> stop_recording_playback;
   // A press on the Conversation screen's blocks: whether one took it.
   std::function<bool(QorvatApp&, vimra::host::HitId, vimra::host::HostCtx&)> conversation_press;
-  // Opens a web address the user pressed (the About page's link); empty, the
-  // press is logged as unsupported on this platform.
-  std::function<void(QorvatApp&, std::string_view address)> open_link;
   // A settings tab or a page slot; the page's own actions once it has them.
   std::function<void(QorvatApp&, std::size_t tab, vimra::host::HostCtx&)> settings_tab;
   std::array<std::function<void(QorvatApp&, std::size_t slot, vimra::host::HostCtx&)>, 15> settings_slots;
