@@ -54,7 +54,7 @@ void BM_GatedAckPostToRelease(benchmark::State& state) {
   for (auto _ : state) {
     std::vector<ui::GatedSignal> gated;
     gated.push_back(ui::Gated<AckSendRequest>{AckSendRequest{}, ack_tx});
-    writer.post({live, vault.h.vault, std::move(gated), ui::DurableWrites::raise(counter)}, services);
+    writer.post({live, vault.h.vault, std::move(gated), ui::DurableWrites::raise(counter)}, services, counter);
     if (!ack_rx.recv()) state.SkipWithError("acknowledgement withheld");
   }
   writer.stop();

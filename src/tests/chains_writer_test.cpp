@@ -282,3 +282,59 @@ TEST_F(ChainsWriter, TheQuitWaitsForTheGateAndTheDrainTakesItsReports) {
 
 }  // namespace
 }  // namespace qorvat::testing
+
+namespace qorvat::testing {
+namespace {
+
+// A network channel that throws while a signal is released ends the writer:
+// the snapshot in hand is stored, the rest of the batch goes back to the UI
+// thread under tickets of its own, and the death is logged at error level.
+TEST_F(ChainsWriter, AWriterThatDiesHandsBackWhatItHadNotStored) {
+  net.on_release = [](const Released& r) {
+    if (r.seq == 1) throw std::runtime_error("network gone mad");
+  };
+  std::vector<ui::ChainsPersistRequest> queued;
+  queued.push_back(request(chains_of(0x01, 100, 1), {ack(0x01, 1)}));
+  queued.push_back(request(chains_of(0x02, 200, 1), {ack(0x02, 2)}));
+  auto [tx, rx] = base::channel<ui::ChainsPersistRequest>();
+  for (auto& r : queued) ASSERT_TRUE(tx.send(std::move(r)));
+  auto [stored_tx, stored_rx] = base::channel<ui::ChainsStored>();
+  auto [back_tx, back_rx] = base::channel<ui::ChainsPersistRequest>();
+  ui::chains_persist_writer({std::move(rx), std::move(stored_tx), app->services, app->durable_writes,
+                             std::move(back_tx)});
+  EXPECT_FALSE(tx.send(request(chains_of(0x03, 300, 1), {})).has_value()) << "a dead writer takes nothing";
+
+  EXPECT_EQ(stored_time(filled(0x01)), 100);
+  EXPECT_EQ(stored_time(filled(0x02)), 0);
+  EXPECT_EQ(released(), (std::vector<Released>{{'a', 1, 100}}));
+  auto back = back_rx.try_recv();
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->chains.friendship_id, filled(0x02));
+  ASSERT_EQ(back->gated.size(), 1u);
+  EXPECT_FALSE(back_rx.try_recv());
+  EXPECT_EQ(app->durable_writes->pending(), 1u) << "the handed-back request still counts";
+  EXPECT_EQ(log_lines_starting("STORAGE CRITICAL: chains persist writer died"),
+            std::vector<std::string>{"STORAGE CRITICAL: chains persist writer died (network gone mad) \u2014 1 "
+                                     "request(s) handed back to be posted again"});
+}
+
+// The program replaces a dead writer on the next post and stores the request
+// (a gate that dropped it would withhold its acknowledgement for the rest of
+// the run).
+TEST_F(ChainsWriter, TheGateReplacesADeadWriterAndStoresTheRequest) {
+  net.on_release = [](const Released& r) {
+    if (r.seq == 1) throw std::runtime_error("boom");
+  };
+  ui::persist_chains(*app, chains_of(0x01, 100, 1), {ack(0x01, 1)});
+  ASSERT_TRUE(app->durable_writes->wait_drained(std::chrono::steady_clock::now() + 60s));
+  ui::persist_chains(*app, chains_of(0x02, 200, 1), {ack(0x02, 2)});
+  ASSERT_TRUE(app->durable_writes->wait_drained(std::chrono::steady_clock::now() + 60s));
+  EXPECT_EQ(log_lines_starting("STORAGE CRITICAL: chains persist writer was DEAD"),
+            std::vector<std::string>{"STORAGE CRITICAL: chains persist writer was DEAD \u2014 starting a new one and "
+                                     "posting again"});
+  EXPECT_EQ(stored_time(filled(0x02)), 200);
+  EXPECT_EQ(released(), (std::vector<Released>{{'a', 1, 100}, {'a', 2, 200}}));
+}
+
+}  // namespace
+}  // namespace qorvat::testing

@@ -139,7 +139,10 @@ TEST_F(ComposeControls, TheLinkButtonLabelsALinkAndTheSentRowCarriesIt) {
 
   ASSERT_TRUE(ui::send_compose_text(*app));
   ASSERT_EQ(record.sends.size(), 1u);
-  const MessageRow& row = record.sends[0].message.rows.at(0);
+  EXPECT_EQ(record.sends[0].message.body, "see example.org/a). and http://b.ex");
+  ASSERT_FALSE(conversation_of(kFriend).rows.empty());
+  const MessageRow& row = conversation_of(kFriend).rows.back();
+  EXPECT_EQ(row.timestamp, record.sends[0].stamp);
   EXPECT_EQ(row.content, "see example.org/a). and http://b.ex");
   ASSERT_EQ(row.marks.size(), 2u);
   EXPECT_EQ(row.marks[0], (conversation::RowMark{.kind = 1, .start = 4, .len = 13, .text = "https://example.org/a"}));

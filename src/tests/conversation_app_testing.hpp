@@ -109,11 +109,12 @@ class ConversationAppTest : public TickTest {
 
   void install_recorders() {
     auto* r = &record;
-    app->messaging.send = [r](ui::QorvatApp&, std::size_t contact, std::int64_t stamp, const ui::ChatMessage& m) {
-      r->sends.push_back({contact, stamp, m});
+    app->messaging.send = [r](ui::QorvatApp&, std::size_t contact, const ui::ChatMessage& m) {
+      r->sends.push_back({contact, m.timestamp, m});
       return r->send_ok;
     };
-    app->messaging.persist_rows = [r](ui::QorvatApp&, std::size_t contact, std::span<const MessageRow> rows) {
+    app->messaging.persist_rows = [r](ui::QorvatApp&, std::size_t contact, std::span<const MessageRow> rows,
+                                      std::vector<std::uint64_t>) {
       r->persists.push_back({contact, {rows.begin(), rows.end()}});
     };
     app->messaging.push_history = [r](ui::QorvatApp&, std::size_t contact, std::span<const MessageRow> rows, bool) {

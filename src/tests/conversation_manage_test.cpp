@@ -164,7 +164,9 @@ TEST_F(ConversationManage, TwoResultsInOneTickEachMakeTheirRows) {
   EXPECT_EQ(rows[1].content, "we spoke");
   EXPECT_EQ(rows[2].timestamp, 2002);
   ASSERT_EQ(record.sends.size(), 1u);  // the text goes to the friend
-  EXPECT_EQ(record.sends[0].message.kind, kChatText);
+  EXPECT_EQ(record.sends[0].message.body, "we spoke");
+  EXPECT_EQ(record.sends[0].message.ref_kind, kCallRecordRef);
+  EXPECT_EQ(record.sends[0].message.ref_ts, 1001);
   EXPECT_EQ(record.sends[0].stamp, 1003);
   EXPECT_EQ(record.persists.size(), 2u);
   EXPECT_EQ(record.pushes.size(), 2u);

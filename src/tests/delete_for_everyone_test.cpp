@@ -51,10 +51,10 @@ TEST_F(DeleteForEveryone, OwnMessageToAFriendIsTombstonedPushedAndMarked) {
     EXPECT_TRUE(record.pushes[0].rows.at(0).deleted);
     ASSERT_EQ(record.sends.size(), 1u);
     const ChatMessage& marker = record.sends[0].message;
-    ASSERT_EQ(marker.rows.size(), 1u);
-    ASSERT_TRUE(marker.rows[0].control);
-    EXPECT_EQ(marker.rows[0].control->tag, 1);
-    EXPECT_EQ(marker.rows[0].control->ts, static_cast<std::uint64_t>(ts));
+    ASSERT_TRUE(marker.control);
+    EXPECT_EQ(marker.control->tag, 1);
+    EXPECT_EQ(marker.control->ts, static_cast<std::uint64_t>(ts));
+    EXPECT_TRUE(marker.body.empty());
     EXPECT_GT(record.sends[0].stamp, last_stamp);
     last_stamp = record.sends[0].stamp;
     EXPECT_EQ(lines_starting("msg-details:"),

@@ -122,24 +122,34 @@ TEST_F(FocusInput, AClickLeftOrRightOfCentredTextPutsTheCaretAtAnEnd) {
   }
 }
 
-TEST_F(FocusInput, ARefusedSendKeepsTheMessage) {
+// A message the friendship cannot take yet is not lost: it joins the
+// conversation as a held row and the box empties; a later send goes the same way.
+TEST_F(FocusInput, AMessageTheFriendshipCannotTakeYetIsHeldInTheConversation) {
   compose("keep me");
-  app->messaging.send = [](QorvatApp&, std::size_t, std::int64_t, const ChatMessage&) { return false; };
+  std::vector<std::int64_t> offered;
+  app->messaging.send = [&](QorvatApp&, std::size_t, const ChatMessage& m) {
+    offered.push_back(m.timestamp);
+    return false;
+  };
   EXPECT_EQ(named(NamedKey::enter), host::request::kNothing);
-  EXPECT_EQ(app->compose_box->text(), "keep me");
-  EXPECT_EQ(lines_starting("CHAT: cannot send").size(), 1u);
-  // The send button too.
-  app->blank_button_1->on_click(0, 0, 0);
-  poll_button_counters(*app, CounterOrder::pointer, ctx);
-  EXPECT_EQ(app->compose_box->text(), "keep me");
-  // Once the friendship takes it, the row joins the conversation and the box empties.
-  app->messaging.send = [](QorvatApp&, std::size_t, std::int64_t, const ChatMessage&) { return true; };
-  named(NamedKey::enter);
   EXPECT_EQ(app->compose_box->text(), "");
+  EXPECT_EQ(lines_starting("CHAT: message held").size(), 1u);
   const conversation::Conversation* c = conversation_for_contact(*app, 0);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->rows.size(), 1u);
   EXPECT_EQ(c->rows.front().content, "keep me");
+  EXPECT_TRUE(c->rows.front().is_outgoing);
+  EXPECT_FALSE(c->rows.front().delivered);
+  ASSERT_EQ(offered.size(), 1u);
+  EXPECT_EQ(offered[0], c->rows.front().timestamp);
+  // The send button too.
+  type("and me");
+  app->blank_button_1->on_click(0, 0, 0);
+  poll_button_counters(*app, CounterOrder::pointer, ctx);
+  EXPECT_EQ(app->compose_box->text(), "");
+  ASSERT_EQ(c->rows.size(), 2u);
+  EXPECT_EQ(c->rows.back().content, "and me");
+  EXPECT_EQ(offered.size(), 2u);
 }
 
 TEST_F(FocusInput, TheHandleReachesNoLogOrNotice) {

@@ -176,8 +176,8 @@ TEST_F(KeyInput, EditingTheHandleReturnsToIdle) {
 TEST_F(KeyInput, EnterInTheComposeBoxSendsAndShiftEnterBreaksTheLine) {
   open_conversation();
   std::vector<std::string> sent;
-  app->messaging.send = [&](QorvatApp&, std::size_t, std::int64_t, const ChatMessage& m) {
-    sent.push_back(m.rows.front().content);
+  app->messaging.send = [&](QorvatApp&, std::size_t, const ChatMessage& m) {
+    sent.push_back(m.body);
     return true;
   };
   ASSERT_TRUE(app->set_focus(app->compose_box->id));

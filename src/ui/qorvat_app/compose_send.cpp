@@ -4,6 +4,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/conversation/links.hpp"
+#include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
@@ -35,6 +36,11 @@ bool send_compose_text(QorvatApp& app) {
     refused("the conversation takes no message yet");
     return false;
   }
+  conversation::Conversation* c = materialize_conversation(app, *contact);
+  if (c == nullptr) {
+    refused("no conversation for the contact");
+    return false;
+  }
   const std::int64_t stamp = message_stamp();
   conversation::MessageRow row;
   std::vector<conversation::RowMark> pending = compose_pending_marks(app);
@@ -44,15 +50,13 @@ bool send_compose_text(QorvatApp& app) {
   row.timestamp = stamp;
   row.is_outgoing = true;
   row.notified = true;
-  ChatMessage message{.kind = kChatText, .time = stamp};
-  message.rows.push_back(row);
-  if (!send_chat_message(app, *contact, stamp, message)) {
-    refused("the friendship has no chain, keys or address to send on");
-    return false;
-  }
-  if (conversation::Conversation* c = materialize_conversation(app, *contact)) {
-    c->rows.push_back(row);
-    persist_conversation_rows(app, *contact, std::span<const conversation::MessageRow>(&row, 1));
+  // The row is ours from now on: stored first, then sent; a row the friendship
+  // cannot take yet stays held and leaves with the next flush.
+  conversation::merge_message_row(*c, row);
+  persist_conversation_rows(app, *contact, std::span<const conversation::MessageRow>(&row, 1),
+                            {static_cast<std::uint64_t>(stamp)});
+  if (!send_chat_message(app, *contact, chat_message_of(row))) {
+    logging::info("CHAT: message held \u2014 it leaves once the friendship can send");
   }
   app.compose_box->clear();
   app.compose_refs = {};

@@ -47,7 +47,7 @@ void tell_friend(QorvatApp& app, std::size_t index, const MessageRow& target) {
   }
   if (target.wave_out != 0) return;  // our own call record stays ours
   const std::int64_t stamp = message_stamp();
-  if (send_chat_message(app, index, stamp, delete_marker(stamp, target.timestamp))) {
+  if (send_chat_message(app, index, delete_marker(stamp, target.timestamp))) {
     info("msg-details: delete marker sent to the friend (delete-for-everyone)");
   } else {
     info("msg-details: no local chain for the delete marker \u2014 fleet tombstone propagates; the friend keeps "
@@ -150,9 +150,7 @@ void take_keep_results(QorvatApp& app, TickPass& pass) {
       text.ref_ts = base + 1;
       collected.push_back(text);
       conversation::merge_message_row(*conv, text);
-      ChatMessage m{.kind = kChatText, .time = base + 3, .ref_time = base + 1};
-      m.rows.push_back(std::move(text));
-      (void)send_chat_message(app, contact, base + 3, m);  // refused: the row stays local
+      (void)send_chat_message(app, contact, chat_message_of(text));  // refused: the row stays held
     }
     MessageRow recording;
     recording.timestamp = base + 2;

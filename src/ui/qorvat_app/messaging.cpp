@@ -20,14 +20,13 @@
 namespace qorvat::ui {
 
 ChatMessage delete_marker(std::int64_t stamp, std::int64_t target) {
-  conversation::MessageRow row;
-  row.timestamp = stamp;
-  row.is_outgoing = true;
-  row.notified = true;
-  row.control = conversation::ControlValue{.tag = 1, .ts = static_cast<std::uint64_t>(target)};
-  ChatMessage m{.kind = kChatControl, .time = stamp, .ref_time = target};
-  m.rows.push_back(std::move(row));
-  return m;
+  return ChatMessage{.timestamp = stamp,
+                     .control = conversation::ControlValue{.tag = 1, .ts = static_cast<std::uint64_t>(target)}};
+}
+
+ChatMessage chat_message_of(const conversation::MessageRow& row) {
+  return ChatMessage{.body = row.content, .timestamp = row.timestamp, .ref_kind = row.ref_kind, .ref_ts = row.ref_ts,
+                     .control = row.control};
 }
 
 std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Contact& contact) {
@@ -88,12 +87,17 @@ conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t
   return own ? materialize_conversation(app, app.contacts[contact], *own) : nullptr;
 }
 
-bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, const ChatMessage& message) {
-  return app.messaging.send && app.messaging.send(app, contact, stamp, message);
+bool send_chat_message(QorvatApp& app, std::size_t contact, const ChatMessage& message) {
+  return app.messaging.send && app.messaging.send(app, contact, message);
 }
 
-void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows) {
-  if (app.messaging.persist_rows) app.messaging.persist_rows(app, contact, rows);
+void flush_held(QorvatApp& app, std::size_t contact) {
+  if (app.messaging.flush_held) app.messaging.flush_held(app, contact);
+}
+
+void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
+                               std::vector<std::uint64_t> signals) {
+  if (app.messaging.persist_rows) app.messaging.persist_rows(app, contact, rows, std::move(signals));
 }
 
 void post_message_persist(QorvatApp& app, const conversation::Conversation& conversation,
@@ -144,6 +148,7 @@ void take_persist_done(QorvatApp& app) {
 }
 
 void post_refused_persists(QorvatApp& app) {
+  app.chains_writer.revive_if_handed_back(app.services, app.durable_writes);
   (void)app.message_writer.take_done();
   repost_refused(app);
 }

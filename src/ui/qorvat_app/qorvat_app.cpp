@@ -1,6 +1,8 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
+#include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 
 #include "primitives/random.hpp"
 
@@ -28,11 +30,13 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, 
       device_key_inputs(DeviceKeyInputs::of_this_machine()),
       ui_random(jitter_generator()) {
   start_hidden = flags.launched_background;
-  messaging.persist_rows = [](QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow>) {
-    // The writer stores what changed by comparing the whole conversation with the vault.
-    if (contact >= app.contacts.size() || app.contacts[contact].sibling) return;
-    if (const conversation::Conversation* c = conversation_for_contact(app, contact)) post_message_persist(app, *c, {});
+  // The writer stores what changed by comparing the whole conversation with the vault.
+  messaging.persist_rows = [](QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow>,
+                              std::vector<std::uint64_t> signals) {
+    route_conversation_rows(app, contact, std::move(signals));
   };
+  messaging.send = send_through_gate;
+  messaging.flush_held = flush_held_messages;
 }
 
 bool poll_connectivity(QorvatApp& app) {

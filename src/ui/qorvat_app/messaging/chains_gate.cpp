@@ -13,10 +13,11 @@ void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vecto
   if (!vault) return;
   (void)app.chains_writer.post(ChainsPersistRequest{std::move(snapshot), std::move(vault), std::move(gated),
                                                     DurableWrites::raise(app.durable_writes)},
-                               app.services);
+                               app.services, app.durable_writes);
 }
 
 void take_chains_stored(QorvatApp& app) {
+  app.chains_writer.revive_if_handed_back(app.services, app.durable_writes);
   for (const ChainsStored& s : app.chains_writer.take_stored()) {
     std::uint64_t& durable = app.chains_durable[s.friendship_id];
     durable = std::max(durable, s.change_counter);

@@ -50,6 +50,50 @@ std::expected<void, yelb::YelbError> encode_chains_blob(const types::FriendshipC
   return vault.put(storage::entry_key(storage::entry_names::chains, chains.friendship_id), *blob);
 }
 
+namespace {
+
+// Stores one friendship's newest snapshot and, once it is on disk, releases its signals.
+void serve_chains_entry(ChainsEntry& e, ChainsWriterStart& start) {
+  std::expected<void, yelb::YelbError> stored;
+  try {
+    stored = encode_chains_blob(e.chains, *e.vault);
+  } catch (const std::exception& ex) {
+    stored = std::unexpected(yelb::YelbError::vault(std::string("chains persist: ") + ex.what()));
+  }
+  if (stored) {
+    if (start.services->clear_persist_failing()) {
+      logging::info("STORAGE: recovered \u2014 a chains persist succeeded after an earlier failure");
+    }
+    (void)start.stored.send(ChainsStored{e.chains.friendship_id, e.chains.change_counter});
+    release_gated(e.signals);
+  } else {
+    logging::info("STORAGE CRITICAL: chains persist failed \u2014 withholding {} gated signal(s) (ACK/transmit): {}",
+                  {logging::LogValue::of_unsigned(e.signals.size()),
+                   logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
+    start.services->raise_persist_failing();
+  }
+  // The snapshot, its vault share and any signal withheld go with the entry.
+}
+
+// The writer ends: what it had not stored goes back to the UI thread, each
+// under a ticket of its own taken before the batch's tickets go.
+void hand_back_chains(ChainsWriterStart& start, std::vector<ChainsEntry> unserved, std::string_view why) {
+  std::vector<ChainsPersistRequest> back;
+  for (ChainsEntry& e : unserved) {
+    if (!start.durable) break;
+    back.push_back({std::move(e.chains), std::move(e.vault), std::move(e.signals), DurableWrites::raise(start.durable)});
+  }
+  for (ChainsPersistRequest& r : start.requests.close()) back.push_back(std::move(r));
+  logging::log_record(logging::Level::error,
+                      "STORAGE CRITICAL: chains persist writer died ({}) \u2014 {} request(s) handed back to be posted "
+                      "again",
+                      {logging::LogValue::of_text(std::string(why)), logging::LogValue::of_unsigned(back.size())});
+  if (!start.handed_back) return;
+  for (ChainsPersistRequest& r : back) (void)start.handed_back->send(std::move(r));
+}
+
+}  // namespace
+
 void chains_persist_writer(ChainsWriterStart start) {
   while (auto first = start.requests.recv()) {
     CoalescedBatch<ChainsEntry> batch;
@@ -58,27 +102,15 @@ void chains_persist_writer(ChainsWriterStart start) {
     };
     add(std::move(*first));
     while (auto more = start.requests.try_recv()) add(std::move(*more));
-    for (ChainsEntry& e : batch.entries) {
-      std::expected<void, yelb::YelbError> stored;
-      try {
-        stored = encode_chains_blob(e.chains, *e.vault);
-      } catch (const std::exception& ex) {
-        stored = std::unexpected(yelb::YelbError::vault(std::string("chains persist: ") + ex.what()));
-      }
-      if (stored) {
-        if (start.services->clear_persist_failing()) {
-          logging::info("STORAGE: recovered \u2014 a chains persist succeeded after an earlier failure");
-        }
-        (void)start.stored.send(ChainsStored{e.chains.friendship_id, e.chains.change_counter});
-        release_gated(e.signals);
-      } else {
-        logging::info(
-            "STORAGE CRITICAL: chains persist failed \u2014 withholding {} gated signal(s) (ACK/transmit): {}",
-            {logging::LogValue::of_unsigned(e.signals.size()),
-             logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
-        start.services->raise_persist_failing();
-      }
-      // The snapshot, its vault share and any signal withheld go with the entry.
+    std::size_t served = 0;
+    try {
+      for (; served < batch.entries.size(); ++served) serve_chains_entry(batch.entries[served], start);
+    } catch (const std::exception& ex) {
+      // Outside a store (a release that threw): the entry in hand was stored.
+      std::vector<ChainsEntry> unserved(std::make_move_iterator(batch.entries.begin() + static_cast<std::ptrdiff_t>(served) + 1),
+                                        std::make_move_iterator(batch.entries.end()));
+      hand_back_chains(start, std::move(unserved), ex.what());
+      return;
     }
     // The tickets go with the batch: the count falls by the requests taken.
   }
@@ -95,15 +127,52 @@ std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> chains_store
 ChainsWriterSlot::ChainsWriterSlot() : ChainsWriterSlot(chains_stored_channel()) {}
 
 ChainsWriterSlot::ChainsWriterSlot(std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> stored)
-    : stored_tx_(std::move(stored.first)), stored_rx_(std::move(stored.second)) {}
+    : ChainsWriterSlot(std::move(stored), base::channel<ChainsPersistRequest>()) {}
 
-bool ChainsWriterSlot::post(ChainsPersistRequest request, const std::shared_ptr<services::Services>& services) {
-  if (!requests_) {
-    auto [tx, rx] = base::channel<ChainsPersistRequest>();
-    requests_.emplace(std::move(tx));
-    thread_ = std::thread(chains_persist_writer, ChainsWriterStart{std::move(rx), stored_tx_, services});
+ChainsWriterSlot::ChainsWriterSlot(
+    std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> stored,
+    std::pair<base::Sender<ChainsPersistRequest>, base::Receiver<ChainsPersistRequest>> handed_back)
+    : stored_tx_(std::move(stored.first)),
+      stored_rx_(std::move(stored.second)),
+      handed_back_tx_(std::move(handed_back.first)),
+      handed_back_rx_(std::move(handed_back.second)) {}
+
+void ChainsWriterSlot::start(const std::shared_ptr<services::Services>& services,
+                             const std::shared_ptr<DurableWrites>& durable) {
+  stop();
+  auto [tx, rx] = base::channel<ChainsPersistRequest>();
+  requests_.emplace(std::move(tx));
+  thread_ = std::thread(chains_persist_writer,
+                        ChainsWriterStart{std::move(rx), stored_tx_, services, durable, handed_back_tx_});
+}
+
+bool ChainsWriterSlot::revive(const std::shared_ptr<services::Services>& services,
+                              const std::shared_ptr<DurableWrites>& durable) {
+  if (requests_ && !requests_->is_closed()) return true;
+  if (requests_) {
+    logging::log_record(logging::Level::error,
+                        "STORAGE CRITICAL: chains persist writer was DEAD \u2014 starting a new one and posting again");
   }
-  return requests_->send(std::move(request)).has_value();
+  start(services, durable);
+  while (auto back = handed_back_rx_.try_recv()) {
+    if (!requests_->send(std::move(*back))) return false;
+  }
+  return true;
+}
+
+bool ChainsWriterSlot::post(ChainsPersistRequest request, const std::shared_ptr<services::Services>& services,
+                            const std::shared_ptr<DurableWrites>& durable) {
+  if (!revive(services, durable)) return false;
+  auto sent = requests_->send(std::move(request));
+  if (sent) return true;
+  // Gone between the check and the send: once more with a new writer.
+  if (!revive(services, durable)) return false;
+  return requests_->send(std::move(sent.error())).has_value();
+}
+
+void ChainsWriterSlot::revive_if_handed_back(const std::shared_ptr<services::Services>& services,
+                                             const std::shared_ptr<DurableWrites>& durable) {
+  if (requests_ && requests_->is_closed()) (void)revive(services, durable);
 }
 
 std::vector<ChainsStored> ChainsWriterSlot::take_stored() {

@@ -31,7 +31,14 @@ void conv_state_writer(base::Receiver<ConvStateRequest> requests, std::shared_pt
     add_newest(batch, tickets, std::move(*first));
     while (auto more = requests.try_recv()) add_newest(batch, tickets, std::move(*more));
     for (const StateWrite& w : batch) {
-      if (auto stored = w.vault->put(w.key, w.value); !stored) {
+      std::expected<void, yelb::YelbError> stored;
+      try {
+        stored = w.vault->put(w.key, w.value);
+      } catch (const std::exception& ex) {
+        // A store that throws fails like any other; the writer lives on.
+        stored = std::unexpected(yelb::YelbError::vault(std::string("conv-state persist: ") + ex.what()));
+      }
+      if (!stored) {
         logging::info("STORAGE: async conv-state persist failed: {}",
                       {logging::LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
         services->raise_persist_failing();
@@ -50,7 +57,12 @@ void ConvStateWriterSlot::post(ConvStateRequest request, const std::shared_ptr<s
       conv_state_writer(std::move(rx), std::move(services));
     });
   }
-  (void)requests_->send(std::move(request));
+  auto sent = requests_->send(std::move(request));
+  if (sent) return;
+  logging::log_record(logging::Level::error,
+                      "STORAGE: conv-state persist writer was DEAD \u2014 starting a new one and posting again");
+  stop();
+  post(std::move(sent.error()), services);
 }
 
 void ConvStateWriterSlot::stop() {

@@ -7,6 +7,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/types/lanes.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -112,7 +113,7 @@ void commit_braid_send(QorvatApp& app, crypto::ChainEncryptResult result) {
         "CHAT: send commit CAS voided \u2014 the lane moved while encrypting (era adopt); the held-row sweep "
         "re-encrypts at the fresh position");
   }
-  if (contact && app.messaging.flush_held) app.messaging.flush_held(app, *contact);
+  if (contact) flush_held(app, *contact);
 }
 
 void drain_braid_tx(QorvatApp& app) {

@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
 
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/messaging/acks.hpp"
 #include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -17,18 +18,16 @@ using logging::LogValue;
 void retransmit_due_messages(QorvatApp& app) {
   if (!app.network_requests) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
-  for (const types::Contact& contact : app.contacts) {
-    if (!contact.friendship_id || !contact.pubkey) continue;
-    types::FriendshipChains* chains = chains_of_friendship(app, *contact.friendship_id);
+  RetransmitRoutes routes{app.contacts, sync::our_local_ip(app)};
+  while (const std::optional<RetransmitRoute> route = next_retransmit_route(routes)) {
+    types::FriendshipChains* chains = chains_of_friendship(app, route->friendship_id);
     if (chains == nullptr || !chains->our_label || chains->pending_rows.empty()) continue;
-    const auto addrs = sync::contact_best_addrs(contact);
-    if (!addrs) continue;
-    const auto durable = app.chains_durable.find(*contact.friendship_id);
+    const auto durable = app.chains_durable.find(route->friendship_id);
     const auto due = collect_due_retransmits(chains->pending_rows, now,
                                              durable == app.chains_durable.end() ? 0 : durable->second);
     for (const DueRetransmit& d : due) {
-      network::status::ChatSendRequest request{d.frame, sync::contact_device_keys(contact), types::era_tag(*chains),
-                                               addrs->primary, addrs->alternate, *contact.pubkey, chains->token,
+      network::status::ChatSendRequest request{d.frame, route->device_keys, types::era_tag(*chains),
+                                               route->primary, route->alternate, route->device_key, chains->token,
                                                *chains->our_label, d.prev_msg_hp,
                                                static_cast<std::uint64_t>(d.orven_time)};
       (void)app.network_requests->chat.send(std::move(request));

@@ -10,9 +10,12 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "primitives/random.hpp"
 #include "qorvat/conversation/conversation.hpp"
+#include "qorvat/conversation/message_package.hpp"
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/types/contact.hpp"
 
@@ -20,16 +23,20 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// What goes to a friend: a kind, a flag, its times and its rows.
+// What one send hands to the friend: the row's body and time, its reference,
+// and the blocks it carries. The send finds the stored row by its time for the
+// rest (marks, attachment, file, control).
 struct ChatMessage {
-  std::uint8_t kind = 0;
-  bool flag = false;
-  std::int64_t time = 0;
-  std::int64_t ref_time = 0;
-  std::vector<conversation::MessageRow> rows;
+  std::string body;
+  std::int64_t timestamp = 0;
+  std::uint8_t ref_kind = 0;  // 0: no reference, and ref_ts is not sent
+  std::int64_t ref_ts = 0;
+  std::optional<conversation::ShellBlock> shell;
+  std::optional<conversation::EraKeyMaterial> era_keys;
+  std::optional<conversation::GroupBlock> group;
+  // Absent: the stored row's control, if any.
+  std::optional<conversation::ControlValue> control;
 };
-inline constexpr std::uint8_t kChatControl = 0;  // a control row, such as a delete marker
-inline constexpr std::uint8_t kChatText = 1;
 
 // The reference kind of a row that belongs to a call record.
 inline constexpr std::uint8_t kCallRecordRef = 8;
@@ -38,16 +45,25 @@ inline constexpr std::uint8_t kCallRecordingRole = 1;
 
 // The delete marker for the row at `target`, stamped `stamp`.
 ChatMessage delete_marker(std::int64_t stamp, std::int64_t target);
+// The send of a stored outgoing row.
+ChatMessage chat_message_of(const conversation::MessageRow& row);
 
 struct MessagingSeams {
-  std::function<bool(QorvatApp&, std::size_t contact, std::int64_t stamp, const ChatMessage&)> send;
-  std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>)> persist_rows;
+  // The send gate (send_through_gate unless a test stands in).
+  std::function<bool(QorvatApp&, std::size_t contact, const ChatMessage&)> send;
+  // Stores the contact's conversation; `signals` are the times of our own new
+  // rows that wait for it (route_conversation_rows unless a test stands in).
+  std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>,
+                     std::vector<std::uint64_t> signals)>
+      persist_rows;
   std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>, bool live)>
       push_history;
   std::function<void(QorvatApp&, std::size_t contact, const conversation::Id32& blob)> push_blob;
-  // Re-offers the messages the contact's friendship held while its chains were
-  // busy; empty: nothing is held yet.
+  // Re-offers the messages the contact's conversation holds (flush_held_messages
+  // unless a test stands in).
   std::function<void(QorvatApp&, std::size_t contact)> flush_held;
+  // The random bytes of the send pipeline: lane labels, weave picks and pads.
+  std::function<void(std::span<std::uint8_t>)> random = primitives::random_bytes;
   // Merges a decrypted chat frame into its conversation; empty: the frame is dropped.
   std::function<void(QorvatApp&, crypto::ChainDecryptResult)> chat_frame;
 };
@@ -69,9 +85,13 @@ conversation::Conversation* conversation_for_contact(QorvatApp& app, const types
 conversation::Conversation* materialize_conversation(QorvatApp& app, const types::Contact& contact,
                                                      const conversation::Id32& own);
 
-// Whether the friendship could send (false when it cannot, e.g. without a chain).
-bool send_chat_message(QorvatApp& app, std::size_t contact, std::int64_t stamp, const ChatMessage& message);
-void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows);
+// Hands the message to the send gate: true once it is encrypting or already in
+// flight; false while it is held (refused or deferred; the stored row waits).
+bool send_chat_message(QorvatApp& app, std::size_t contact, const ChatMessage& message);
+// Re-offers the contact's held rows through the messaging seam.
+void flush_held(QorvatApp& app, std::size_t contact);
+void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
+                               std::vector<std::uint64_t> signals = {});
 void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                     bool live);
 void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob);

@@ -69,10 +69,15 @@ struct ChainsWriterStart {
   base::Sender<ChainsStored> stored;
   // Holds the flag the persist writers share.
   std::shared_ptr<services::Services> services;
+  // For the tickets of requests handed back when the writer dies.
+  std::shared_ptr<DurableWrites> durable;
+  std::optional<base::Sender<ChainsPersistRequest>> handed_back;
 };
 
 // The thread body; returns once every sender of the requests is gone and the
-// channel is empty.
+// channel is empty. An exception outside a store (a signal's channel that
+// throws) ends it: it logs at error level, closes its requests and hands what
+// it had not stored back, each request under a new ticket.
 void chains_persist_writer(ChainsWriterStart start);
 
 // The writer as the application holds it: its thread starts with the first
@@ -85,8 +90,14 @@ class ChainsWriterSlot {
   ChainsWriterSlot& operator=(const ChainsWriterSlot&) = delete;
 
   // Posts the request, starting the writer when none runs. A writer that has
-  // gone drops the request, its signals unsent; false then.
-  bool post(ChainsPersistRequest request, const std::shared_ptr<services::Services>& services);
+  // died is logged at error level and replaced; what it handed back is posted
+  // to the new one ahead of the request. False only when no writer takes it.
+  bool post(ChainsPersistRequest request, const std::shared_ptr<services::Services>& services,
+            const std::shared_ptr<DurableWrites>& durable);
+  // Replaces a writer that died, so what it handed back is stored without
+  // waiting for the next post (the drain's persist step).
+  void revive_if_handed_back(const std::shared_ptr<services::Services>& services,
+                             const std::shared_ptr<DurableWrites>& durable);
   // The snapshots stored since the last call, in the order they were stored.
   std::vector<ChainsStored> take_stored();
   // Closes the requests: the writer stores what it holds and ends; waits for it.
@@ -94,11 +105,17 @@ class ChainsWriterSlot {
 
  private:
   explicit ChainsWriterSlot(std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> stored);
+  ChainsWriterSlot(std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> stored,
+                   std::pair<base::Sender<ChainsPersistRequest>, base::Receiver<ChainsPersistRequest>> handed_back);
+  void start(const std::shared_ptr<services::Services>& services, const std::shared_ptr<DurableWrites>& durable);
+  bool revive(const std::shared_ptr<services::Services>& services, const std::shared_ptr<DurableWrites>& durable);
 
   std::optional<base::Sender<ChainsPersistRequest>> requests_;
   std::thread thread_;
   base::Sender<ChainsStored> stored_tx_;
   base::Receiver<ChainsStored> stored_rx_;
+  base::Sender<ChainsPersistRequest> handed_back_tx_;
+  base::Receiver<ChainsPersistRequest> handed_back_rx_;
 };
 
 }  // namespace qorvat::ui

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "qorvat/conversation/control_value.hpp"
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
@@ -34,8 +35,10 @@ struct BraidSendContext {
   types::Id32 friendship_id{};
   types::Id32 token{};          // the conversation token
   base::Bytes plaintext;        // the message package as encrypted
-  std::vector<base::Bytes> inputs;  // further inputs of the lane advance, in order
+  base::Bytes key_bytes;        // the row's key bytes: its control, file or body
+  std::vector<base::Bytes> inputs;  // further inputs of the lane advance, in order (the weave)
   std::vector<BraidRoute> routes;
+  std::optional<conversation::ControlValue> control;  // the control the message carries
   types::Key32 expected_head;   // our lane's newest key when the job was posted
   std::uint64_t chars = 0;      // the message's length in characters
 };

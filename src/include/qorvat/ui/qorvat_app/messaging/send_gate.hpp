@@ -1,0 +1,30 @@
+#pragma once
+// The send gate: every outgoing row of a friendship or sibling conversation
+// passes here. It refuses (logs "CHAT: cannot send — {reason}", changes
+// nothing) a contact that cannot be sent to at all, else builds the one route
+// to the contact and hands the row to the send pipeline. A refused or deferred
+// row stays in its conversation as a held row until a flush sends it.
+
+#include <cstddef>
+
+#include "qorvat/conversation/message_row.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The checks of send_chat_message (the messaging seams' send): true once the
+// row is encrypting or already in flight.
+bool send_through_gate(QorvatApp& app, std::size_t contact, const ChatMessage& message);
+
+// An outgoing row not yet delivered, with something to send (content, a
+// reference, a file or a control) and no control other than a probe, delete
+// marker or call signal (control kinds 1 to 3).
+bool is_held_row(const conversation::MessageRow& row);
+
+// Sends again every held row of the contact's conversation, from a copy taken
+// first; logs how many of them the gate took.
+void flush_held_messages(QorvatApp& app, std::size_t contact);
+
+}  // namespace qorvat::ui
