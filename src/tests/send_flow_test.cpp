@@ -4,6 +4,8 @@
 // holding its lane position are on disk; never after a failed write, and the
 // quit waits for it.
 
+#include <latch>
+
 #include <gtest/gtest.h>
 
 #include "qorvat/storage/entry_key.hpp"
@@ -37,7 +39,8 @@ TEST_F(SendFlow, ATypedRowLeavesOnlyAfterItsChainsAreStored) {
   ASSERT_TRUE(chains().our_label);
   EXPECT_TRUE(sent().empty());
 
-  commit_all();
+  settle_braid();
+  tick();  // the program's tick: the pump's drain commits the encryption
   ASSERT_EQ(chains().pending_rows.size(), 1u);
   const types::PendingRow pending = chains().pending_rows[0];
   EXPECT_EQ(pending.orven_time, stamp);
@@ -54,6 +57,21 @@ TEST_F(SendFlow, ATypedRowLeavesOnlyAfterItsChainsAreStored) {
   EXPECT_EQ(r.recipient_key, filled(kFriendDevice));
   EXPECT_EQ(r.addr, network::SocketAddr::v4({203, 0, 113, 9}, 4383));
   EXPECT_EQ(r.orven_time, static_cast<std::uint64_t>(stamp));
+}
+
+// The program's own seams send through the gate, flush held rows and route rows.
+struct SendSeams : base::testing::SandboxTest {};
+
+TEST_F(SendSeams, TheProgramSendsThroughTheGate) {
+  base::ManualClock clock;
+  auto app = make_test_app(services_with_keys(clock));
+  using Send = bool (*)(ui::QorvatApp&, std::size_t, const ui::ChatMessage&);
+  using Flush = void (*)(ui::QorvatApp&, std::size_t);
+  ASSERT_NE(app->messaging.send.target<Send>(), nullptr);
+  EXPECT_EQ(*app->messaging.send.target<Send>(), &ui::send_through_gate);
+  ASSERT_NE(app->messaging.flush_held.target<Flush>(), nullptr);
+  EXPECT_EQ(*app->messaging.flush_held.target<Flush>(), &ui::flush_held_messages);
+  EXPECT_TRUE(app->messaging.persist_rows);
 }
 
 TEST_F(SendFlow, AFailedChainsWriteNeverSendsTheFrame) {
@@ -73,7 +91,12 @@ TEST_F(SendFlow, ARowTypedWhileItsFriendshipEncryptsLeavesThroughTheCommitsFlush
   EXPECT_EQ(lines_starting("CHAT: braid encrypt already in flight").size(), 1u);
   EXPECT_EQ(lines_starting("CHAT: message held").size(), 1u);
 
-  commit_all();  // the first commits; its flush re-offers both and encrypts the second
+  settle_braid();
+  // The worker waits, so the second encryption cannot finish within this drain.
+  std::latch go(1);
+  ASSERT_TRUE(app->braid_worker.post([&go] { go.wait(); }));
+  ui::check_status_updates(*app);  // the first commits; its flush re-offers both and encrypts the second
+  go.count_down();
   EXPECT_EQ(chains().pending_rows.size(), 1u);
   EXPECT_TRUE(app->braid_in_flight.contains(filled(kSendFriendship)));
   EXPECT_EQ(lines_starting("CHAT: chain ready"),
