@@ -1,9 +1,10 @@
 #pragma once
 // The conversation verbs the application's steps call: finding a contact's
 // conversation, sending, storing and replicating rows, pushing and discarding
-// blobs. Sending, storing rows and the fleet and blob pushes go through the
-// application's messaging seams; until their paths exist, a send reports that
-// it cannot send and the other three do nothing (tests put recorders there).
+// blobs. Sending, flushing held rows, storing rows and the fleet and blob
+// pushes go through the application's messaging seams: the program fills the
+// first three with the send gate, the flush and the row routing; the fleet and
+// blob pushes do nothing until their paths exist (tests put recorders there).
 
 #include <cstddef>
 #include <cstdint>
