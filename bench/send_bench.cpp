@@ -50,27 +50,22 @@ struct SendApp {
     app->friendships.emplace_back(filled(1), two_lane_chains());
   }
   ~SendApp() { app->chains_writer.stop(); }
-  void drain_results() {
-    while (app->worker_channels->chain_encryption.rx.try_recv()) {
-    }
-  }
   yelb::MemoryVaultHandle h;
   std::unique_ptr<ui::QorvatApp> app;
 };
 
+// The UI thread's part: each encryption runs to its end, untimed, before the
+// next send, so the worker neither competes for the processor nor piles up jobs.
 void BM_SendMessageNow1KiB(benchmark::State& state) {
   SendApp s;
   const ui::ChatMessage message{.body = std::string(1024, 'q'), .timestamp = 1000};
   const types::Id32 token = s.app->friendships.front().second.token;
-  std::size_t sent = 0;
   for (auto _ : state) {
     if (!ui::send_message_now(*s.app, filled(1), token, {}, false, message)) state.SkipWithError("held");
+    state.PauseTiming();
+    if (!s.app->worker_channels->chain_encryption.rx.recv()) state.SkipWithError("no result");
     s.app->braid_in_flight.clear();
-    if (++sent % 256 == 0) {
-      state.PauseTiming();
-      s.drain_results();
-      state.ResumeTiming();
-    }
+    state.ResumeTiming();
   }
 }
 BENCHMARK(BM_SendMessageNow1KiB)->Unit(benchmark::kMicrosecond);
