@@ -301,8 +301,8 @@ TEST_F(CeremonyAdoption, AnEarlyProofIsCheckedAgainstOurs) {
       // Complete at once: our half of the chain-weave probe goes out.
       ASSERT_EQ(record.sends.size(), 1u);
       EXPECT_EQ(record.sends[0].contact, kFriend);
-      ASSERT_EQ(record.sends[0].message.rows.size(), 1u);
-      EXPECT_EQ(record.sends[0].message.rows[0].control, conversation::ControlValue{.tag = 0});
+      EXPECT_TRUE(record.sends[0].message.body.empty());
+      EXPECT_EQ(record.sends[0].message.control, conversation::ControlValue{.tag = 0});
       EXPECT_TRUE(after.probe_sent);
       EXPECT_EQ(lines_starting("CHAIN-PROBE: sending hidden chain-weave probe").size(), 1u);
     } else {

@@ -340,7 +340,7 @@ TEST_F(SettingsPages, SecurityWithoutAnIdentityOffersOnlyWipe) {
     EXPECT_EQ(run(absent), nullptr) << absent;
   }
   // The second tap's arm shows in the label and the description's emphasis.
-  app->wipe_armed = true;
+  app->wipe_armed.press(Tap{});
   frame();
   EXPECT_EQ(run("Wipe"), nullptr);
   EXPECT_EQ(id_under("Wipe \u2014 sure?"), slot(2));

@@ -29,7 +29,7 @@ constexpr std::size_t kYouTab = 0, kFleetTab = 1, kSecurityTab = 2, kConversatio
 
 std::uint8_t page_byte(SettingsPage p) { return static_cast<std::uint8_t>(p); }
 
-class SettingsPages : public DispatchTest {
+class SettingsPageActions : public DispatchTest {
  protected:
   void SetUp() override {
     DispatchTest::SetUp();
@@ -48,7 +48,7 @@ class SettingsPages : public DispatchTest {
   void arm_everything() {
     app->sign_out_armed.armed = Tap{};
     app->wipe_armed.armed = Tap{};
-    for (DeviceArm* arm : {&app->release_armed, &app->revoke_armed, &app->reinstate_armed, &app->departure_armed}) {
+    for (DeviceArm* arm : {&app->fleet_page.release_armed, &app->fleet_page.revoke_armed, &app->fleet_page.reinstate_armed, &app->fleet_page.departure_armed}) {
       arm->armed = base::testing::filled(0x44);
     }
     app->proof_prompt = 1;
@@ -64,7 +64,7 @@ class SettingsPages : public DispatchTest {
   int retired_fetches = 0;
 };
 
-TEST_F(SettingsPages, WithoutAnIdentityOnlyThreeTabsAnswer) {
+TEST_F(SettingsPageActions, WithoutAnIdentityOnlyThreeTabsAnswer) {
   app->live_session.reset();
   redraw_asked();
   tab(3);
@@ -77,7 +77,7 @@ TEST_F(SettingsPages, WithoutAnIdentityOnlyThreeTabsAnswer) {
   EXPECT_EQ(app->screen, Screen::settings(page_byte(SettingsPage::security)));
 }
 
-TEST_F(SettingsPages, EachTabCancelsAndKeepsItsArms) {
+TEST_F(SettingsPageActions, EachTabCancelsAndKeepsItsArms) {
   struct Case {
     std::size_t tab;
     bool security_arms_kept;  // sign-out, wipe and the handle confirmation
@@ -92,16 +92,16 @@ TEST_F(SettingsPages, EachTabCancelsAndKeepsItsArms) {
     EXPECT_EQ(app->wipe_armed.is_armed(), c.security_arms_kept);
     EXPECT_EQ(app->proof_prompt, c.security_arms_kept ? 1 : 2);
     EXPECT_EQ(app->proof_failed, c.security_arms_kept);
-    EXPECT_EQ(app->release_armed.is_armed(), c.device_arms_kept);
-    EXPECT_EQ(app->revoke_armed.is_armed(), c.device_arms_kept);
-    EXPECT_TRUE(app->reinstate_armed.is_armed()) << "a tab change never ends it";
-    EXPECT_TRUE(app->departure_armed.is_armed());
+    EXPECT_EQ(app->fleet_page.release_armed.is_armed(), c.device_arms_kept);
+    EXPECT_EQ(app->fleet_page.revoke_armed.is_armed(), c.device_arms_kept);
+    EXPECT_TRUE(app->fleet_page.reinstate_armed.is_armed()) << "a tab change never ends it";
+    EXPECT_TRUE(app->fleet_page.departure_armed.is_armed());
     EXPECT_EQ(app->settings_scroll_b, 0);
   }
   EXPECT_EQ(retired_fetches, 1) << "only the Fleet tab fetches the retired devices";
 }
 
-TEST_F(SettingsPages, EachPageStartsWhatItShows) {
+TEST_F(SettingsPageActions, EachPageStartsWhatItShows) {
   app->profile_fields_loaded = true;
   tab(kFleetTab);
   tab(kYouTab);
@@ -134,7 +134,7 @@ TEST_F(SettingsPages, EachPageStartsWhatItShows) {
   EXPECT_EQ(app->mic_profile_rows[0].mic, "mic");
 }
 
-TEST_F(SettingsPages, TheShownTabKeepsTheNameBoxAndTheDozenalStamp) {
+TEST_F(SettingsPageActions, TheShownTabKeepsTheNameBoxAndTheDozenalStamp) {
   tab(kDozenalTab);
   ASSERT_TRUE(app->dozenal_opened_at);
   const std::int64_t first = *app->dozenal_opened_at;
@@ -149,7 +149,7 @@ TEST_F(SettingsPages, TheShownTabKeepsTheNameBoxAndTheDozenalStamp) {
   EXPECT_GT(*app->dozenal_opened_at, first) << "entered again from another page";
 }
 
-TEST_F(SettingsPages, SlotsWriteOnlyWhatChanges) {
+TEST_F(SettingsPageActions, SlotsWriteOnlyWhatChanges) {
   testing::LanguageScope english{0};
   {
     testing::BaseScope eleven{11};
@@ -187,7 +187,7 @@ TEST_F(SettingsPages, SlotsWriteOnlyWhatChanges) {
   EXPECT_EQ(muted, std::vector<std::size_t>{0});
 }
 
-TEST_F(SettingsPages, ALanguageButtonRelabelsTheSwitchesAndProfileRows) {
+TEST_F(SettingsPageActions, ALanguageButtonRelabelsTheSwitchesAndProfileRows) {
   testing::LanguageScope english{0};
   slot(SettingsPage::language, 1);  // Deutsch
   EXPECT_EQ(text::interface_language(), 6);
@@ -200,7 +200,7 @@ TEST_F(SettingsPages, ALanguageButtonRelabelsTheSwitchesAndProfileRows) {
   EXPECT_EQ(lines_starting("SETTINGS: display.lang").size(), 1u) << "the language in use writes nothing";
 }
 
-TEST_F(SettingsPages, TheWaveSlotsMoveTheTrimAndForgetAProfile) {
+TEST_F(SettingsPageActions, TheWaveSlotsMoveTheTrimAndForgetAProfile) {
   app->earpiece_trim = 5;
   slot(SettingsPage::wave, 1);
   slot(SettingsPage::wave, 1);  // stays at 6
@@ -236,7 +236,7 @@ TEST_F(SettingsPages, TheWaveSlotsMoveTheTrimAndForgetAProfile) {
   EXPECT_EQ(lines_starting("CAL: measure now").size(), 1u);
 }
 
-TEST_F(SettingsPages, TheVaultBinsCountTheirRows) {
+TEST_F(SettingsPageActions, TheVaultBinsCountTheirRows) {
   conversation::MessageRow& text = add_row(kFriend, 10, true, "hello");
   (void)text;
   conversation::MessageRow& kept = add_row(kFriend, 20, true, "kept words");
@@ -261,7 +261,7 @@ TEST_F(SettingsPages, TheVaultBinsCountTheirRows) {
   }
 }
 
-TEST_F(SettingsPages, DiagnosticsButtonsWorkOnlyWithTheViewClosed) {
+TEST_F(SettingsPageActions, DiagnosticsButtonsWorkOnlyWithTheViewClosed) {
   logging::info("a line for the snapshot", {});
   logging::flush_log();
   slot(SettingsPage::diagnostics, 1);
@@ -282,7 +282,7 @@ TEST_F(SettingsPages, DiagnosticsButtonsWorkOnlyWithTheViewClosed) {
   EXPECT_EQ(app->status_notice, "Log is empty");
 }
 
-TEST_F(SettingsPages, TheAboutLinkOpensOnlyWebAddresses) {
+TEST_F(SettingsPageActions, TheAboutLinkOpensOnlyWebAddresses) {
   auto state = loop.windows().back();
   slot(SettingsPage::about, 4);
   EXPECT_EQ(state->opened_addresses, std::vector<std::string>{std::string(kPrincipleAddress)});
@@ -310,7 +310,7 @@ namespace qorvat::ui {
 namespace {
 
 // Base and language chosen on their pages hold after a restart over the same vault.
-TEST_F(SettingsPages, BaseAndLanguageHoldAfterARestart) {
+TEST_F(SettingsPageActions, BaseAndLanguageHoldAfterARestart) {
   testing::LanguageScope english{0};
   testing::BaseScope twelve{12};
   slot(SettingsPage::dozenal, 1);   // 16

@@ -108,7 +108,7 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.screen = Screen::settings(6);
     } else if (state_.starts_with("settings-security")) {
       app_.screen = Screen::settings(2);
-      app_.wipe_armed = state_ == "settings-security-armed";
+      if (state_ == "settings-security-armed") app_.wipe_armed.press(qorvat::ui::Tap{});
     } else if (state_ == "settings-you") {
       signed_in();
       app_.screen = Screen::settings(0);

@@ -14,13 +14,7 @@ constexpr std::size_t kProbeWindow = 4;
 }  // namespace
 
 ChatMessage chain_probe_message(std::int64_t stamp) {
-  conversation::MessageRow row;
-  row.timestamp = stamp;
-  row.is_outgoing = true;
-  row.control = conversation::ControlValue{.tag = 0};
-  ChatMessage m{.kind = kChatControl, .time = stamp};
-  m.rows.push_back(std::move(row));
-  return m;
+  return ChatMessage{.timestamp = stamp, .control = conversation::ControlValue{.tag = 0}};
 }
 
 void send_chain_probe(QorvatApp& app, std::size_t contact) {
@@ -33,7 +27,7 @@ void send_chain_probe(QorvatApp& app, std::size_t contact) {
   if (!own || types::remote_participant_count(c, *own) == 0) return;
   logging::info("CHAIN-PROBE: sending hidden chain-weave probe");
   const std::int64_t stamp = message_stamp();
-  if (send_chat_message(app, contact, stamp, chain_probe_message(stamp)) && contact < app.contacts.size()) {
+  if (send_chat_message(app, contact, chain_probe_message(stamp)) && contact < app.contacts.size()) {
     app.contacts[contact].probe_sent = true;
   }
 }

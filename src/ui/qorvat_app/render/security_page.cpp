@@ -113,21 +113,21 @@ PageExtent draw_security_page(QorvatApp& app, const vimra::paint::Canvas& target
                      400, area.clip);
   cursor.y += 0.6f * b;
 
-  const auto wipe_label = ui_text(ui_key<367>(app.wipe_armed)).to_string();
+  const auto wipe_label = ui_text(ui_key<367>(app.wipe_armed.is_armed())).to_string();
   if (!identity) {
     action_row(p, cursor, b, area.base,
-               {wipe_label, ui_text(ui_key<389>()).to_string(), 2, theme::kWipeButton, app.wipe_armed, true});
+               {wipe_label, ui_text(ui_key<389>()).to_string(), 2, theme::kWipeButton, app.wipe_armed.is_armed(), true});
     return {cursor.y + b - start, area.column.h};
   }
   const std::array<ActionRow, 5> rows = {{
       {ui_text(ui_key<359>()).to_string(), ui_text(ui_key<390>()).to_string(), 0, theme::kActionButton, false, true},
       {ui_text(ui_key<360>()).to_string(), ui_text(ui_key<361>()).to_string(), 4, theme::kConfirmButton, false, true},
-      {ui_text(ui_key<362>(app.self_revoke_armed)).to_string(),
+      {ui_text(ui_key<362>(app.self_revoke_armed.is_armed())).to_string(),
        ui_text(sibling ? ui_key<363>() : ui_key<364>()).to_string(), 1,
-       app.self_revoke_armed ? theme::kConfirmButton : theme::kFleetButton, app.self_revoke_armed, sibling},
-      {wipe_label, ui_text(ui_key<391>()).to_string(), 2, theme::kWipeButton, app.wipe_armed, true},
-      {ui_text(ui_key<368>(app.sign_out_armed)).to_string(),
-       ui_text(sibling ? ui_key<392>() : ui_key<365>()).to_string(), 3, theme::kConfirmButton, app.sign_out_armed,
+       app.self_revoke_armed.is_armed() ? theme::kConfirmButton : theme::kFleetButton, app.self_revoke_armed.is_armed(), sibling},
+      {wipe_label, ui_text(ui_key<391>()).to_string(), 2, theme::kWipeButton, app.wipe_armed.is_armed(), true},
+      {ui_text(ui_key<368>(app.sign_out_armed.is_armed())).to_string(),
+       ui_text(sibling ? ui_key<392>() : ui_key<365>()).to_string(), 3, theme::kConfirmButton, app.sign_out_armed.is_armed(),
        sibling},
   }};
   for (const ActionRow& row : rows) action_row(p, cursor, b, area.base, row);

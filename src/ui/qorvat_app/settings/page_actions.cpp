@@ -205,8 +205,8 @@ void change_settings_tab(QorvatApp& app, std::size_t tab, host::HostCtx& ctx) {
     app.settings_scroll_b = 0;
     run_seam(app, app.input_seams.fetch_retired_fleet_rows);
   } else {
-    app.release_armed.disarm();
-    app.revoke_armed.disarm();
+    app.fleet_page.release_armed.disarm();
+    app.fleet_page.revoke_armed.disarm();
     if (page != SettingsPage::security) cancel_security_prompts(app);
     app.settings_scroll_b = 0;
     if (page != SettingsPage::security) enter_page(app, page);

@@ -92,10 +92,6 @@ struct DispatchFields {
   TwoTapArm<ClearArm> clear_armed;
   bool bind_picker_open = false;
   BoolArm leave_armed;
-  // The Security page's two-tap arms (arming one clears the other two).
-  bool self_revoke_armed = false;
-  bool wipe_armed = false;
-  bool sign_out_armed = false;
   // This device's request to leave the fleet while it waits for a sibling's
   // approval, with the words that sibling will ask for.
   struct OwnDeparture {

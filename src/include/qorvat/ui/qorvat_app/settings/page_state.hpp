@@ -32,13 +32,10 @@ struct SettingsPageFields {
   bool dozenal_answer_shown = false;
   std::uint8_t vault_bin = 0;
   std::vector<VaultBinEntry> vault_bin_rows;
-  // The Security page's sign-out and wipe arms; the Fleet page's arms per device.
+  // The Security page's arms (the Fleet page's arms per device live with its rows).
+  BoolArm self_revoke_armed;
   BoolArm sign_out_armed;
   BoolArm wipe_armed;
-  DeviceArm release_armed;
-  DeviceArm revoke_armed;
-  DeviceArm reinstate_armed;
-  DeviceArm departure_armed;
 };
 
 }  // namespace qorvat::ui
