@@ -288,7 +288,7 @@ TEST_F(CeremonyAdoption, AnEarlyProofIsCheckedAgainstOurs) {
     c.round.early_proof = k.proof;
     c.round.completion_done_at.reset();
     c.completed_their_hqc_prefix.reset();
-    c.probe_sent = false;
+    c.weave_probe.probe_sent = false;
     ASSERT_TRUE(adopt(result())) << k.name;
     const types::Contact& after = friend_contact();
     EXPECT_EQ(after.clutch_state, k.state) << k.name;
@@ -303,7 +303,7 @@ TEST_F(CeremonyAdoption, AnEarlyProofIsCheckedAgainstOurs) {
       EXPECT_EQ(record.sends[0].contact, kFriend);
       EXPECT_TRUE(record.sends[0].message.body.empty());
       EXPECT_EQ(record.sends[0].message.control, conversation::ControlValue{.tag = 0});
-      EXPECT_TRUE(after.probe_sent);
+      EXPECT_TRUE(after.weave_probe.probe_sent);
       EXPECT_EQ(lines_starting("CHAIN-PROBE: sending hidden chain-weave probe").size(), 1u);
     } else {
       EXPECT_TRUE(record.sends.empty()) << k.name << ": no probe before the ceremony is complete";
@@ -338,19 +338,19 @@ TEST_F(CeremonyAdoption, TheProbeGoesOnlyOnAFreeCompleteChainAndOnce) {
     types::Contact& c = friend_contact();
     c.clutch_state = k.state;
     c.friendship_id = k.friendship ? std::optional<Id32>(fid) : std::nullopt;
-    c.probe_sent = k.already_sent;
+    c.weave_probe.probe_sent = k.already_sent;
     ui::send_chain_probe(*app, kFriend);
     EXPECT_EQ(record.sends.size(), k.sent ? 1u : 0u);
-    EXPECT_EQ(c.probe_sent, k.sent || k.already_sent);
+    EXPECT_EQ(c.weave_probe.probe_sent, k.sent || k.already_sent);
   }
   // A send the gate refuses leaves the probe armed for a later try.
   record.send_ok = false;
-  friend_contact().probe_sent = false;
+  friend_contact().weave_probe.probe_sent = false;
   app->friendships.clear();
   friend_contact().friendship_id = fid;
   ui::send_chain_probe(*app, kFriend);
   EXPECT_EQ(record.sends.size(), 1u);
-  EXPECT_FALSE(friend_contact().probe_sent);
+  EXPECT_FALSE(friend_contact().weave_probe.probe_sent);
 }
 
 }  // namespace

@@ -350,7 +350,7 @@ void lay_over(Contact& c, StateRecord& r) {
   if (r.hqc_prefix) c.completed_their_hqc_prefix = r.hqc_prefix;
   if (r.chain_woven && *r.chain_woven) {
     c.chain_woven = true;
-    c.weave_probe_flags = {true, true, true};
+    c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
   }
   if (r.wfd_go && r.wfd_ssid && r.wfd_psk && r.wfd_epoch) {
     c.wfd = network::WfdCredentials{std::move(*r.wfd_ssid), std::move(*r.wfd_psk), *r.wfd_go, *r.wfd_epoch};

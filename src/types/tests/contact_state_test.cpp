@@ -219,7 +219,7 @@ TEST(ContactState, ReaderFallsBackFieldByField) {
        nullptr,
        [](const Contact& c) {
          EXPECT_TRUE(c.chain_woven);
-         EXPECT_EQ(c.weave_probe_flags, (std::array<bool, 3>{true, true, true}));
+         EXPECT_TRUE(c.weave_probe.heard && c.weave_probe.receive_proven && c.weave_probe.probe_sent);
        }},
       {"wfd needs all four fields",
        {{"wfd_go", {key(Kind::ke, 1)}}, {"wfd_ssid", {QxdType::x("s")}}, {"wfd_psk", {QxdType::x("p")}}},

@@ -3,6 +3,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
+#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 
 #include "primitives/random.hpp"
 
@@ -37,6 +38,9 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, 
   };
   messaging.send = send_through_gate;
   messaging.flush_held = flush_held_messages;
+  messaging.chat_frame = [](QorvatApp& app, crypto::ChainDecryptResult result) {
+    if (auto frame = decrypted_chat_frame(std::move(result))) handle_chat_frame(app, std::move(*frame));
+  };
 }
 
 bool poll_connectivity(QorvatApp& app) {

@@ -33,7 +33,7 @@ Contact full_contact() {
   c.ceremony_owner = filled(9);
   c.owner_woven = true;
   c.chain_woven = true;
-  c.weave_probe_flags = {true, true, true};
+  c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
   c.added = 1'000;
   c.last_seen = 2'000;
   c.roster_updated = 1'500;

@@ -163,7 +163,7 @@ void settle_early_proof(QorvatApp& app, types::Contact& c, const types::Ceremony
     c.completed_their_hqc_prefix = prefix;
     r.early_proof_held = false;
     c.chain_woven = false;
-    c.probe_sent = false;
+    c.weave_probe.probe_sent = false;
     return;
   }
   info("CLUTCH: \u26a0 PROOF MISMATCH with {} (same round {}\u2026) ours={}... theirs={}... \u2014 NOT re-keying "

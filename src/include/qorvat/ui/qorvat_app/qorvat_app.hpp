@@ -36,6 +36,7 @@
 #include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
+#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
@@ -86,6 +87,7 @@ class QorvatApp final : public vimra::host::Application,
                         public SettingsFields,
                         public NetworkFields,
                         public StatusDrainFields,
+                        public InboundFields,
                         public GroupFields,
                         public WindowFields,
                         public LiveLabelFields,

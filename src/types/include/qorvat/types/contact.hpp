@@ -113,6 +113,31 @@ struct ValidatedPath {
   friend bool operator==(const ValidatedPath&, const ValidatedPath&) = default;
 };
 
+// The chain-weave probe's marks on a contact.
+struct WeaveProbe {
+  bool heard = false;  // a frame of the peer landed on the chain
+  // The contact's ceremony id when it landed (none: the round had none).
+  std::optional<Id32> heard_ceremony;
+  bool receive_proven = false;  // the peer showed it decrypts our frames
+  bool probe_sent = false;      // our probe was handed off since it was last armed
+  std::uint8_t rearms = 3;      // how many more times our probe may be re-armed
+  friend bool operator==(const WeaveProbe&, const WeaveProbe&) = default;
+};
+
+// What the receive path keeps about a contact's frames while the program runs.
+inline constexpr std::uint32_t kNoRepairRequest = 0xFFFF'FFFF;
+struct InboundMarks {
+  std::uint8_t garbage_streak = 0;    // frames in a row that opened and did not parse; saturates
+  std::uint64_t gap_fingerprint = 0;  // of the last hash-chain gap
+  std::uint16_t gap_count = 0;        // saturates
+  // The era repair's back-off, which the periodic network tick reads.
+  std::uint8_t repair_attempts = 0;
+  std::uint32_t repair_pending = kNoRepairRequest;
+  // When a fork last started a chain reset or a re-key.
+  std::optional<std::chrono::steady_clock::time_point> last_fork_action;
+  friend bool operator==(const InboundMarks&, const InboundMarks&) = default;
+};
+
 struct Contact {
   // Identity.
   std::array<std::uint8_t, 32> id{};                   // fixed when the contact is created
@@ -142,13 +167,9 @@ struct Contact {
   std::optional<std::array<std::uint8_t, 32>> ceremony_owner;  // our device that owns the ceremony
   bool owner_woven = false;
   bool chain_woven = false;  // the chain has been verified end to end
-  // Companions of `chain_woven` kept by the chain-weave probe; all set whenever a
-  // stored record loads with `chain_woven`.
-  std::array<bool, 3> weave_probe_flags{};
-  // Runtime only: our chain-weave probe went to the send gate since it was
-  // last armed, and how many more times it may be re-armed.
-  bool probe_sent = false;
-  std::uint8_t probe_rearms = 3;
+  // The chain-weave probe's marks; runtime only, except that a stored record
+  // loading with `chain_woven` sets the three flags.
+  WeaveProbe weave_probe;
 
   // Times, Orven ticks.
   std::int64_t added = 0;
@@ -203,6 +224,8 @@ struct Contact {
   // tick clears the instant 120 s later), and whether that path is on our LAN.
   std::optional<ValidatedPath> validated_path;
   bool same_lan = false;
+  // Runtime only: the receive path's marks.
+  InboundMarks inbound;
 
   friend bool operator==(const Contact&, const Contact&) = default;
 };

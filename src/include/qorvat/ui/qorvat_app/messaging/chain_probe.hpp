@@ -1,7 +1,12 @@
 #pragma once
-// Our half of the chain-weave probe: one hidden control row sent on a
-// friendship's new chain once its ceremony is complete, so the peer sees a
-// frame of ours land.
+// The chain-weave probe: our half, one hidden control row sent on a new chain
+// once its ceremony is complete, and the verdict: a new chain counts as woven once a frame of
+// the peer has landed on it (the heard mark) and the peer has shown that it
+// decrypts ours (the receive-proven mark). Woven, it stops the ceremony's
+// re-sends, names this device the ceremony's owner when none is named,
+// recovers the conversation's history, stores the contact, pushes the fleet
+// state and flushes the rows that waited. Heard without the proof, our own
+// probe is sent again, at most three times per contact record.
 
 #include <cstddef>
 
@@ -19,5 +24,8 @@ ChatMessage chain_probe_message(std::int64_t stamp);
 // unacknowledged, or nobody else takes part. Marks it sent when the send gate
 // takes it.
 void send_chain_probe(QorvatApp& app, std::size_t contact);
+
+// UI thread. An index past the contacts, a woven chain or no heard mark: nothing.
+void on_chain_probe(QorvatApp& app, std::size_t contact);
 
 }  // namespace qorvat::ui
