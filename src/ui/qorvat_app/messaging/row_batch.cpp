@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "logging/log.hpp"
@@ -25,8 +26,24 @@ std::string notify_row_batch(QorvatApp& app, std::size_t contact, std::size_t co
   base::store_u64_le(first, static_cast<std::uint64_t>(row_times.front()));
   platform::desktop_notify_set_target(primitives::blake3(base::ByteView(first, 8)));
   if (conversation >= app.conversations.size()) return alert;
-  for (conversation::MessageRow& row : app.conversations[conversation].rows) {
-    if (std::find(row_times.begin(), row_times.end(), row.timestamp) != row_times.end()) row.notified = true;
+  std::vector<std::int64_t> times(row_times.begin(), row_times.end());
+  std::sort(times.begin(), times.end());
+  auto& rows = app.conversations[conversation].rows;
+  const auto by_time = [](const conversation::MessageRow& a, const conversation::MessageRow& b) {
+    return a.timestamp < b.timestamp;
+  };
+  if (std::is_sorted(rows.begin(), rows.end(), by_time)) {
+    // Rows are kept in time order: each time's rows are one run.
+    auto from = rows.begin();
+    for (const std::int64_t t : times) {
+      from = std::lower_bound(from, rows.end(), t,
+                              [](const conversation::MessageRow& r, std::int64_t v) { return r.timestamp < v; });
+      for (auto it = from; it != rows.end() && it->timestamp == t; ++it) it->notified = true;
+    }
+    return alert;
+  }
+  for (conversation::MessageRow& row : rows) {
+    if (std::binary_search(times.begin(), times.end(), row.timestamp)) row.notified = true;
   }
   return alert;
 }
