@@ -46,7 +46,7 @@ void persist_snapshot(QorvatApp& app, InboundOutcome& out) {
   persist_chains(app, std::move(*out.snapshot), std::move(gated));
 }
 
-void persist_rows(QorvatApp& app, const InboundOutcome& out) {
+void persist_landed_rows(QorvatApp& app, const InboundOutcome& out) {
   if (!out.accepted || !out.contact) return;
   if (out.group) {
     handed_nowhere("group rows to store");
@@ -126,7 +126,7 @@ void run_inbound_tail(QorvatApp& app, InboundOutcome& out) {
     }
   }
   persist_snapshot(app, out);
-  persist_rows(app, out);
+  persist_landed_rows(app, out);
   if (out.probe && out.contact) {
     on_chain_probe(app, *out.contact);
     if (app.messaging.flush_held) app.messaging.flush_held(app, *out.contact);
