@@ -76,8 +76,11 @@ network::status::ChatMessage replay_event(const types::GapEntry& entry, const ty
 
 const conversation::MessageRow* find_row_with_text(std::span<const conversation::MessageRow> rows,
                                                    std::int64_t stamp, std::string_view text) {
-  for (const conversation::MessageRow& r : rows) {
-    if (r.timestamp == stamp && r.content == text) return &r;
+  // Rows are kept in time order: only the run stamped `stamp` is looked at.
+  auto at = std::lower_bound(rows.begin(), rows.end(), stamp,
+                             [](const conversation::MessageRow& r, std::int64_t t) { return r.timestamp < t; });
+  for (; at != rows.end() && at->timestamp == stamp; ++at) {
+    if (at->content == text) return &*at;
   }
   return nullptr;
 }

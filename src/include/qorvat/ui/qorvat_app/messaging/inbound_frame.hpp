@@ -110,7 +110,8 @@ network::status::ChatMessage replay_event(const types::GapEntry& entry, const ty
 // The carried values a buffered frame keeps for its replay.
 std::array<types::Id32, 2> carried_frame_values(const types::Id32& signer, const network::SocketAddr& source);
 
-// The first row stamped `stamp` whose content is `text`, byte for byte.
+// The first row stamped `stamp` whose content is `text`, byte for byte; the
+// rows in ascending time, as a conversation keeps them.
 const conversation::MessageRow* find_row_with_text(std::span<const conversation::MessageRow> rows,
                                                    std::int64_t stamp, std::string_view text);
 
