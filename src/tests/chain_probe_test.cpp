@@ -13,11 +13,15 @@ class ChainProbe : public ConversationAppTest {
  protected:
   void SetUp() override {
     ConversationAppTest::SetUp();
-    for (auto& c : app->contacts) c.clutch_state = types::ClutchState::Complete;
+    for (auto& c : app->contacts) {
+      c.clutch_state = types::ClutchState::Complete;
+      c.friendship_id = c.identity_key;  // any id: the probe needs a friendship
+    }
     app->messaging.flush_held = [this](ui::QorvatApp&, std::size_t contact) { flushed.push_back(contact); };
-    app->inbound.send_chain_probe = [this](ui::QorvatApp& a, std::size_t contact) {
-      probes.push_back(contact);
-      a.contacts[contact].weave_probe.probe_sent = true;  // the send gate took it
+    // Our probe reaches the send gate, which takes it.
+    app->messaging.send = [this](ui::QorvatApp&, std::size_t contact, const ui::ChatMessage& m) {
+      if (m.control == conversation::ControlValue{.tag = 0}) probes.push_back(contact);
+      return true;
     };
     app->fleet_seams.fleet_push = [this](ui::QorvatApp&) { ++fleet_pushes; };
   }

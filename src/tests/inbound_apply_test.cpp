@@ -294,7 +294,7 @@ TEST_F(SiblingInbound, ATypedBridgeCommandIsRefusedWithAReply) {
   EXPECT_EQ(lines_starting("BRIDGE: typed command received").size(), 1u);
   ASSERT_EQ(record.sends.size(), 1u);
   EXPECT_EQ(record.sends[0].contact, kSibling);
-  EXPECT_EQ(record.sends[0].message.rows.at(0).content,
+  EXPECT_EQ(record.sends[0].message.body,
             "(no shell on this device \u2014 this platform can't host the bridge yet)");
 }
 

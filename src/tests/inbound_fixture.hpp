@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation_app_testing.hpp"
+#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/conversation/message_package.hpp"
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/groups/lane_gc.hpp"
@@ -51,9 +52,10 @@ class InboundTest : public ConversationAppTest {
     app->network_requests.emplace(std::move(senders));
     unused_receivers_.emplace(std::move(receivers));
     // Rows are stored the way the program stores them.
-    app->messaging.persist_rows = [this](ui::QorvatApp& a, std::size_t contact, std::span<const MessageRow> rows) {
+    app->messaging.persist_rows = [this](ui::QorvatApp& a, std::size_t contact, std::span<const MessageRow> rows,
+                                         std::vector<std::uint64_t> signals) {
       record.persists.push_back({contact, {rows.begin(), rows.end()}});
-      if (const auto* c = ui::conversation_for_contact(a, contact)) ui::post_message_persist(a, *c, {});
+      ui::route_conversation_rows(a, contact, std::move(signals));
     };
     app->messaging.flush_held = [this](ui::QorvatApp&, std::size_t contact) { flushed.push_back(contact); };
 

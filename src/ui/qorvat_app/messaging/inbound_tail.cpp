@@ -98,13 +98,12 @@ void refuse_bridge_command(QorvatApp& app, std::size_t contact) {
   row.timestamp = stamp;
   row.is_outgoing = true;
   row.notified = true;
-  ChatMessage message{.kind = kChatText, .time = stamp};
-  message.rows.push_back(row);
-  (void)send_chat_message(app, contact, stamp, message);
+  // Stored first, as every typed row is: a refused send leaves it held.
   if (conversation::Conversation* c = materialize_conversation(app, contact)) {
     c->rows.push_back(row);
     persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1));
   }
+  (void)send_chat_message(app, contact, chat_message_of(row));
 }
 
 }  // namespace
