@@ -22,9 +22,6 @@ bool starts_with_lowered(std::string_view s, std::string_view lower) {
   return true;
 }
 
-bool starts_with_web_scheme(std::string_view target) {
-  return starts_with_lowered(target, "https://") || starts_with_lowered(target, "http://");
-}
 
 // ASCII white space: tab, line feed, vertical tab, form feed, carriage return, space.
 constexpr std::array<bool, 256> kAsciiSpace = [] {
@@ -108,6 +105,10 @@ bool overlaps(const RowMark& a, const RowMark& b) {
 }
 
 }  // namespace
+
+bool starts_with_web_scheme(std::string_view target) {
+  return starts_with_lowered(target, "https://") || starts_with_lowered(target, "http://");
+}
 
 std::optional<RowLink> next_link_mark(std::string_view content, std::span<const RowMark> marks,
                                            std::size_t& pos) {

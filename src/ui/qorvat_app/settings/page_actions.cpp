@@ -1,11 +1,11 @@
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 
 #include <array>
-#include <cctype>
 #include <string>
 
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
+#include "qorvat/conversation/links.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/text/ui_text.hpp"
@@ -177,14 +177,8 @@ void press_about(QorvatApp& app, std::size_t slot, host::HostCtx& ctx) {
 }
 
 bool web_address(std::string_view address) {
-  auto starts = [&](std::string_view scheme) {
-    if (address.size() <= scheme.size()) return false;
-    for (std::size_t i = 0; i < scheme.size(); ++i) {
-      if (std::tolower(static_cast<unsigned char>(address[i])) != scheme[i]) return false;
-    }
-    return true;
-  };
-  if (!starts("http://") && !starts("https://")) return false;
+  // A web scheme with something after it.
+  if (!conversation::starts_with_web_scheme(address) || address.find("://") + 3 >= address.size()) return false;
   // One address: no white space or control bytes that could split it.
   for (const char c : address) {
     if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return false;

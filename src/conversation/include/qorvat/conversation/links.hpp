@@ -17,6 +17,9 @@ namespace qorvat::conversation {
 inline constexpr std::size_t kMaxLinks = 32;
 inline constexpr std::size_t kMaxLinkTextBytes = 2048;
 
+// Whether `target` starts "http://" or "https://" (any case).
+bool starts_with_web_scheme(std::string_view target);
+
 // One step of the validation: the next mark from `pos` that is a web link over
 // `content` (kind 1, not empty, inside the text on character boundaries, an
 // address of 1 to 2048 bytes starting "http://" or "https://" in any case), or
