@@ -48,6 +48,9 @@ bool claim_attention(QorvatApp& app) {
   ball.osc = before ? std::max(now, ball.osc + 1) : now;
   ball.claimed = true;
   ball.token = token;
+  if (const zemk::DeviceSigner* keys = app.services->device_keys()) {
+    ball.holder = sync::BallHolder{keys->ed25519_public_key(), static_cast<std::int64_t>(ball.osc)};
+  }
   platform::attention_held = true;
   if (before) logging::info("ATTN: took the ball (osc {})", {logging::LogValue::of_unsigned(ball.osc)});
 

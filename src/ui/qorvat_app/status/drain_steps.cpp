@@ -5,6 +5,8 @@
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
+#include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
 
 namespace qorvat::ui {
@@ -55,12 +57,18 @@ DrainSteps program_drain_steps() {
                    untimed("chain_probes"), untimed("acked_contacts"), untimed("acked_chains"),
                    untimed("group_acks"), untimed("stale_era_groups"), untimed("chain_resets"),
                    DrainStep{"later_kinds", run_later_kinds, false}},
-      .later = {untimed("sibling_online_sweep"), untimed("ball_holder"), untimed("notification_sweep"),
-                untimed("reannounce_siblings"), DrainStep{"retransmissions", [](QorvatApp& a, StatusCall&) { retransmit_due_messages(a); }, false}, untimed("bridge_terminal_lanes"),
+      .later = {DrainStep{"sibling_online_sweep", sibling_online_sweep, false}, DrainStep{"ball_holder", settle_ball_holder, false}, DrainStep{"notification_sweep", notification_sweep, false},
+                DrainStep{"reannounce_siblings", reannounce_to_siblings, false}, DrainStep{"retransmissions", [](QorvatApp& a, StatusCall&) { retransmit_due_messages(a); }, false}, untimed("bridge_terminal_lanes"),
                 untimed("giveup_ping_reset"), untimed("doorbell"), untimed("history_walk"),
                 untimed("bridge_host_loss"), untimed("blind_op_tick"), untimed("update_check"),
                 untimed("published_name_saves"), untimed("avatar_pin_follow_ups"), untimed("chain_weave_probes")},
   };
+}
+
+StatusHandlers program_status_handlers() {
+  StatusHandlers handlers;
+  add_presence_handlers(handlers);
+  return handlers;
 }
 
 }  // namespace qorvat::ui

@@ -14,6 +14,18 @@ void broadcast_to_siblings(QorvatApp& app, const base::Bytes& frame) {
   if (app.attention_seams.broadcast_to_siblings) app.attention_seams.broadcast_to_siblings(frame);
 }
 
+std::expected<base::Bytes, std::string> build_focus_frame(QorvatApp& app, const std::array<std::uint8_t, 32>& token,
+                                                          std::int64_t osc, bool act) {
+  if (!app.attention_seams.build_focus_frame) return std::unexpected(std::string("no focus frame builder"));
+  return app.attention_seams.build_focus_frame(token, osc, act);
+}
+
+bool claim_beats(const BallHolder& claim, const std::optional<BallHolder>& holder) {
+  if (!holder) return true;
+  if (claim.osc != holder->osc) return claim.osc > holder->osc;
+  return claim.device_key > holder->device_key;
+}
+
 void send_focus_claim(QorvatApp& app, bool focused) {
   if (app.attention_seams.send_focus_claim) app.attention_seams.send_focus_claim(focused);
 }

@@ -80,6 +80,8 @@ struct MessageRow {
   // The text is not final yet (the row is still being settled); screens show a
   // placeholder in its place.
   bool unsettled = false;
+  // One of our other devices reported holding the conversation's rows as we do.
+  bool fleet_held = false;
 
   MessageRow clone() const { return *this; }
   friend bool operator==(const MessageRow&, const MessageRow&) = default;

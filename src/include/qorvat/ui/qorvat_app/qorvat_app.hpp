@@ -52,6 +52,7 @@
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
+#include "qorvat/ui/qorvat_app/status/presence_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_sync_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
@@ -87,6 +88,7 @@ class QorvatApp final : public vimra::host::Application,
                         public SettingsFields,
                         public NetworkFields,
                         public StatusDrainFields,
+                        public PresenceFields,
                         public InboundFields,
                         public GroupFields,
                         public WindowFields,

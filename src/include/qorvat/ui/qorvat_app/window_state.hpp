@@ -17,11 +17,14 @@ namespace qorvat::ui {
 class QorvatApp;
 
 // The conversation this device last claimed for the fleet, and the claim's
-// counter, which rises strictly with every claim of this run.
+// counter, which rises strictly with every claim of this run; and the device
+// known to hold the fleet's ball: this one after its own claim, otherwise the
+// sibling the drain installed last (none: voided or never heard).
 struct AttentionBall {
   bool claimed = false;
   std::array<std::uint8_t, 32> token{};
   std::uint64_t osc = 0;
+  std::optional<sync::BallHolder> holder;
 };
 
 struct WindowFields {

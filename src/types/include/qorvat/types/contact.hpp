@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.hpp"
@@ -38,8 +39,8 @@ struct ContactDevice {
   std::optional<network::SocketAddr> public_addr;  // last address that is not private or LAN-scoped
   std::optional<network::SocketAddr> lan_addr;     // last private or LAN-scoped address
   std::array<std::uint8_t, 32> device_key{};        // Ed25519; unique within a contact's devices
-  bool flag_a = false;                              // kept by the network event drain
-  bool flag_b = true;                               // kept by the network event drain
+  bool flag_a = false;                              // the device is up (the presence verdict keeps it)
+  bool flag_b = true;                               // the per-device flag of its pongs' sealed tail
 
   friend bool operator==(const ContactDevice&, const ContactDevice&) = default;
 };
@@ -167,6 +168,8 @@ struct Contact {
   std::optional<std::array<std::uint8_t, 32>> ceremony_owner;  // our device that owns the ceremony
   bool owner_woven = false;
   bool chain_woven = false;  // the chain has been verified end to end
+  // Runtime only: a consent knock to the friend is out.
+  bool knock_sent = false;
   // The chain-weave probe's marks; runtime only, except that a stored record
   // loading with `chain_woven` sets the three flags.
   WeaveProbe weave_probe;
@@ -181,12 +184,28 @@ struct Contact {
   std::optional<network::SocketAddr> ip;  // last known address
   std::vector<ContactDevice> devices;     // in first-heard order
   bool online = false;
-  // Runtime only: a sibling's first presence report arrived.
+  // Runtime only: a first presence report of the contact arrived.
   bool presence_heard = false;
+  // Runtime only, kept by the presence verdict: the device whose public
+  // address `ip` is; the LAN address and port of that device; online without
+  // a direct address (reached through the relay); the unanswered marker.
+  std::optional<std::array<std::uint8_t, 32>> active_device;
+  std::optional<network::Ipv4Octets> lan_ip;
+  std::optional<std::uint16_t> lan_port;
+  bool relay_only = false;
+  std::uint8_t unanswered = 0;
+  // Runtime only: pairs {reporting device, reported device} of the friend's
+  // devices that reported one of its devices locked.
+  std::vector<std::pair<std::array<std::uint8_t, 32>, std::array<std::uint8_t, 32>>> refusal_reports;
   std::optional<network::WfdCredentials> wfd;
 
   // Profile and blind deposits.
   std::string published_name;
+  // Runtime only: the published name or the avatar pin changed since their
+  // last save; a sibling's build description as its pongs carry it.
+  bool name_changed = false;
+  bool pin_changed = false;
+  std::optional<base::Bytes> sibling_value;
   // The decoded avatar as RGB bytes. Runtime only: never stored.
   std::optional<base::Bytes> avatar;
   std::vector<BlindDeposit> blind;  // in arrival order
@@ -215,6 +234,9 @@ struct Contact {
   // The progress cell of the running key generation, shared with its worker.
   std::shared_ptr<KeygenProgress> keygen_handle;
   std::optional<std::chrono::steady_clock::time_point> last_pong;
+  // Runtime only: when a full history walk was last started for a digest
+  // mismatch (Orven ticks, 0: never).
+  std::int64_t last_full_resync = 0;
   // Runtime only: when the network tick last pinged the contact, and its back-off step (0 to 6).
   std::optional<std::chrono::steady_clock::time_point> last_ping_at;
   std::uint8_t ping_backoff = 0;

@@ -53,12 +53,15 @@ using StatusHandler = std::function<void(QorvatApp&, StatusCall&, network::statu
 // By the update's kind; an empty entry: the kind has no handler yet.
 using StatusHandlers = std::array<StatusHandler, network::status::kStatusUpdateKinds>;
 
+// The program's handlers, each under its kind.
+StatusHandlers program_status_handlers();
+
 struct StatusDrainFields {
   // Updates one call took and did not apply, then those handlers queued for a
   // later pass; the next call applies them first.
   std::deque<network::status::StatusUpdate> carried_updates;
   DrainSteps drain_steps = program_drain_steps();
-  StatusHandlers status_handlers;
+  StatusHandlers status_handlers = program_status_handlers();
 };
 
 }  // namespace qorvat::ui

@@ -19,6 +19,7 @@
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/era_repair.hpp"
+#include "qorvat/ui/qorvat_app/sync/attention.hpp"
 
 namespace qorvat::ui {
 
@@ -92,6 +93,22 @@ struct ChainReset {
   std::uint8_t flag = 0;
 };
 
+// A focus claim that ended or was overtaken: its conversation and time.
+struct VoidedClaim {
+  DrainKey token{};
+  std::int64_t osc = 0;
+};
+// A friend that came online, for the messages that wait on it.
+struct CameOnline {
+  std::string name;
+  network::SocketAddr best;
+  std::optional<network::SocketAddr> alternate;
+  DrainKey friendship_id{};
+  std::optional<DrainKey> pubkey;
+  bool has_tip = false;
+  std::int64_t tip = 0;  // what the friend last received from us, Orven ticks
+};
+
 struct StatusCall {
   // The updates of this pass not yet applied: the carried ones first, then
   // what the Wi-Fi Direct intake synthesises; the channel comes after them.
@@ -121,9 +138,17 @@ struct StatusCall {
   std::vector<GroupAck> group_acks;
   std::vector<DrainKey> stale_era_groups;  // group chains ids
   std::vector<ChainReset> chain_resets;
+  std::vector<VoidedClaim> voided_claims;
+  std::vector<CameOnline> came_online;
+  // The winner among the recorded ball holder and the claims of this pass.
+  std::optional<sync::BallHolder> pass_ball_holder;
+  // The device ids under "fleet.locked.", read once per call on first use.
+  std::optional<std::vector<DrainKey>> fleet_lock_set;
 
   // The flags the deferred stage reads.
   bool sibling_presence_changed = false;
+  bool sibling_came_online = false;
+  std::optional<DrainKey> ball_holder_offline;  // the holder's device that went offline
   bool pong_seal_reseed = false;
   bool fleet_push_wanted = false;
   bool own_address_changed = false;

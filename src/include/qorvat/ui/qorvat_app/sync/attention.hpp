@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "base/bytes.hpp"
@@ -18,6 +19,18 @@ class QorvatApp;
 
 namespace qorvat::ui::sync {
 
+// Which of our devices holds the fleet's attention ball, and since which
+// claim time (Orven ticks). The newest claim wins; equal times go to the
+// greater device key.
+struct BallHolder {
+  std::array<std::uint8_t, 32> device_key{};
+  std::int64_t osc = 0;
+  friend bool operator==(const BallHolder&, const BallHolder&) = default;
+};
+
+// Whether the claim `claim` takes the ball from `holder` (none: nobody holds it).
+bool claim_beats(const BallHolder& claim, const std::optional<BallHolder>& holder);
+
 struct AttentionSeams {
   // The attention frame for the claim counter `osc` and the open conversation.
   std::function<std::expected<base::Bytes, std::string>(std::uint64_t osc, const std::array<std::uint8_t, 32>& conversation)>
@@ -26,6 +39,10 @@ struct AttentionSeams {
   std::function<void(const base::Bytes& frame)> broadcast_to_siblings;
   // Tells the siblings whether the open conversation has the focus here.
   std::function<void(bool focused)> send_focus_claim;
+  // The focus frame that claims (`act`) or retracts the clearer role for `token` at `osc`.
+  std::function<std::expected<base::Bytes, std::string>(const std::array<std::uint8_t, 32>& token, std::int64_t osc,
+                                                        bool act)>
+      build_focus_frame;
 };
 
 // The three verbs over the application's seams; without a seam the frame does
@@ -34,5 +51,8 @@ std::expected<base::Bytes, std::string> build_attn_frame(QorvatApp& app, std::ui
                                                          const std::array<std::uint8_t, 32>& conversation);
 void broadcast_to_siblings(QorvatApp& app, const base::Bytes& frame);
 void send_focus_claim(QorvatApp& app, bool focused);
+// Without its seam: "no focus frame builder".
+std::expected<base::Bytes, std::string> build_focus_frame(QorvatApp& app, const std::array<std::uint8_t, 32>& token,
+                                                          std::int64_t osc, bool act);
 
 }  // namespace qorvat::ui::sync

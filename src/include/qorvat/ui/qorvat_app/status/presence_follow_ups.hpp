@@ -1,0 +1,20 @@
+#pragma once
+// The later kinds of the drain that act on what the presence and attention
+// handlers noted during the pass: a sibling that came online gets the fleet's
+// history sweep and our undelivered forwards, a ball whose holder went offline
+// is voided, the pass's newest claim becomes the ball holder, rows that a
+// dropped focus claim kept silent get one summary alert, and our own ball and
+// focus claim are told again to a sibling that came online.
+
+#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+void sibling_online_sweep(QorvatApp& app, StatusCall& call);
+void settle_ball_holder(QorvatApp& app, StatusCall& call);
+void notification_sweep(QorvatApp& app, StatusCall& call);
+void reannounce_to_siblings(QorvatApp& app, StatusCall& call);
+
+}  // namespace qorvat::ui
