@@ -256,7 +256,9 @@ TEST_F(NetworkStartup, NetworkEventsWaitForTheIdentityAndAreThenAppliedByTheTick
   app->identity.user_identity_seed.emplace();
   app->tick(ctx);
   EXPECT_EQ(app->network_events->size(), 0u);
-  EXPECT_EQ(testing::log_lines_starting("NET: event "), std::vector<std::string>{"NET: event Online"});
+  EXPECT_EQ(testing::log_lines_starting("Status: presence verdict"),
+            std::vector<std::string>{"Status: presence verdict from device 00000000 matched no contact (their fold "
+                                     "ahead of ours, or a departed device) \u2014 dropped"});
 }
 
 }  // namespace

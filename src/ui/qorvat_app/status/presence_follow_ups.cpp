@@ -16,7 +16,7 @@ namespace {
 
 using logging::LogValue;
 
-std::optional<DrainKey> this_device(const QorvatApp& app) {
+std::optional<DrainKey> ball_device_key(const QorvatApp& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   return keys->ed25519_public_key();
@@ -49,7 +49,7 @@ void settle_ball_holder(QorvatApp& app, StatusCall& call) {
   }
   if (!call.pass_ball_holder) return;
   holder = call.pass_ball_holder;
-  const std::optional<DrainKey> own = this_device(app);
+  const std::optional<DrainKey> own = ball_device_key(app);
   platform::attention_held = !own || holder->device_key == *own;
 }
 
@@ -76,7 +76,7 @@ void notification_sweep(QorvatApp& app, StatusCall& call) {
 
 void reannounce_to_siblings(QorvatApp& app, StatusCall& call) {
   if (!call.sibling_came_online) return;
-  const std::optional<DrainKey> own = this_device(app);
+  const std::optional<DrainKey> own = ball_device_key(app);
   if (!own) return;
   const AttentionBall& ball = app.attention;
   if (ball.holder && ball.holder->device_key == *own) {

@@ -27,7 +27,7 @@ using network::SocketAddr;
 using network::status::Online;
 
 template <class List, class Key>
-bool listed_in(const List& list, const Key& key) {
+bool key_listed(const List& list, const Key& key) {
   return std::ranges::find(list, key) != list.end();
 }
 
@@ -42,7 +42,7 @@ bool relay_marker(const std::optional<SocketAddr>& a) {
   return a && !a->is_v6() && a->is_unspecified() && a->port == 0;
 }
 
-void save(QorvatApp& app, const types::Contact& c) {
+void save_refusals(QorvatApp& app, const types::Contact& c) {
   if (app.storage) (void)storage::save_contact(c, *app.storage);
 }
 
@@ -52,12 +52,12 @@ void apply_refusals(QorvatApp& app, types::Contact& c, const Online& u) {
   bool changed = false;
   for (const DrainKey& l : locked) {
     const std::pair<DrainKey, DrainKey> pair{u.device, l};
-    if (!listed_in(c.refusal_reports, pair)) c.refusal_reports.push_back(pair);
-    if (listed_in(c.refused_devices, l)) continue;
+    if (!key_listed(c.refusal_reports, pair)) c.refusal_reports.push_back(pair);
+    if (key_listed(c.refused_devices, l)) continue;
     std::vector<DrainKey> reporters;
     for (const auto& [reporter, reported] : c.refusal_reports) {
-      if (reported != l || reporter == l || listed_in(c.refused_devices, reporter)) continue;
-      if (!listed_in(reporters, reporter)) reporters.push_back(reporter);
+      if (reported != l || reporter == l || key_listed(c.refused_devices, reporter)) continue;
+      if (!key_listed(reporters, reporter)) reporters.push_back(reporter);
     }
     if (reporters.empty()) continue;
     c.refused_devices.push_back(l);
@@ -66,16 +66,16 @@ void apply_refusals(QorvatApp& app, types::Contact& c, const Online& u) {
                    LogValue::of_unsigned(reporters.size())});
     changed = true;
   }
-  if (changed) save(app, c);
+  if (changed) save_refusals(app, c);
 
-  std::erase_if(c.refusal_reports, [&](const auto& p) { return p.first == u.device && !listed_in(locked, p.second); });
+  std::erase_if(c.refusal_reports, [&](const auto& p) { return p.first == u.device && !key_listed(locked, p.second); });
   bool restored = false;
   for (auto it = c.refused_devices.begin(); it != c.refused_devices.end();) {
     const DrainKey d = *it;
     const bool reported = std::ranges::any_of(c.refusal_reports, [&](const auto& p) {
       return p.second == d && p.first != d;
     });
-    if (reported || listed_in(locked, d)) {
+    if (reported || key_listed(locked, d)) {
       ++it;
       continue;
     }
@@ -86,7 +86,7 @@ void apply_refusals(QorvatApp& app, types::Contact& c, const Online& u) {
         {LogValue::of_text(contact_name(c)), LogValue::of_text(key8(d)), LogValue::of_text(key8(u.device))});
     restored = true;
   }
-  if (restored) save(app, c);
+  if (restored) save_refusals(app, c);
 }
 
 std::string debug_form(const std::optional<SocketAddr>& a) {
@@ -117,7 +117,7 @@ void take_address(types::Contact& c, const Online& u) {
   c.ip = addr;
 }
 
-void fleet_refetch(StatusCall& call, const types::Contact& c, const Online& u) {
+void note_fleet_refetch(StatusCall& call, const types::Contact& c, const Online& u) {
   if (!u.tail.ftip || c.sibling || !c.fleet_folded_once || c.identity_superseded || c.identity_ended) return;
   const auto tip = static_cast<std::int64_t>(*u.tail.ftip);
   if (c.fleet_members_ts >= tip) return;
@@ -175,7 +175,7 @@ bool take_online_state(QorvatApp& app, StatusCall& call, types::Contact& c, cons
   return now_online;
 }
 
-std::optional<DrainKey> own_device_key(const QorvatApp& app) {
+std::optional<DrainKey> verdict_device_key(const QorvatApp& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   return keys->ed25519_public_key();
@@ -207,7 +207,7 @@ void send_offer(QorvatApp& app, std::size_t index, const std::optional<DrainKey>
   }
   logging::info("CLUTCH: Sending full offer to {} (prov={}...)",
                 {LogValue::of_text(contact_name(c)), LogValue::of_text(key8(built->provenance))});
-  if (!listed_in(c.round.offer_provenances, built->provenance)) c.round.offer_provenances.push_back(built->provenance);
+  if (!key_listed(c.round.offer_provenances, built->provenance)) c.round.offer_provenances.push_back(built->provenance);
   network::status::ClutchOfferRequest request;
   request.offer = std::move(built->frame);
   request.relay_keys = sync::contact_device_keys(c);
@@ -251,7 +251,7 @@ void went_offline(QorvatApp& app, StatusCall& call, types::Contact& c, const Onl
   const std::vector<DrainKey>& locked = lock_set(app, call);
   for (const types::ContactDevice& d : c.devices) {
     if (!d.public_addr && !d.lan_addr) continue;
-    if (d.device_key == c.active_device || listed_in(locked, d.device_key)) continue;
+    if (d.device_key == c.active_device || key_listed(locked, d.device_key)) continue;
     logging::info("Status: active device {} unreachable \u2014 rotating to fleet member {}",
                   {LogValue::of_text(c.active_device ? key8(*c.active_device) : std::string()),
                    LogValue::of_text(key8(d.device_key))});
@@ -287,12 +287,12 @@ void note_came_online(QorvatApp& app, StatusCall& call, const types::Contact& c,
 }  // namespace
 
 void apply_presence_verdict(QorvatApp& app, StatusCall& call, const Online& u) {
-  if (listed_in(lock_set(app, call), u.device)) {
+  if (key_listed(lock_set(app, call), u.device)) {
     logging::info("Status: frame from LOCKED-OUT device {} \u2014 refused", {LogValue::of_text(key8(u.device))});
     return;
   }
   const std::vector<types::SiblingDevice> siblings = types::fleet_sibling_devices(app.contacts);
-  const std::optional<DrainKey> own = own_device_key(app);
+  const std::optional<DrainKey> own = verdict_device_key(app);
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   bool matched = false;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -309,7 +309,7 @@ void apply_presence_verdict(QorvatApp& app, StatusCall& call, const Online& u) {
       } else if (!c.online) {
         c.relay_only = true;
       }
-      fleet_refetch(call, c, u);
+      note_fleet_refetch(call, c, u);
     }
     take_profile(c, u, now);
     const bool came_online = take_online_state(app, call, c, u);

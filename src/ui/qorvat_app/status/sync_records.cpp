@@ -152,7 +152,7 @@ void stall_recovery(QorvatApp& app, StatusCall& call, const types::Id32& id, typ
   app.stuck_lanes.erase(id);
 }
 
-bool all_zero(const PresenceKey& k) {
+bool digest_blank(const PresenceKey& k) {
   return std::ranges::all_of(k, [](std::uint8_t b) { return b == 0; });
 }
 
@@ -242,7 +242,7 @@ bool from_a_sibling(const QorvatApp& app, const PresenceKey& device) {
 // Compares the peer's copy of the rows with ours, then serves what it lacks.
 void history_step(QorvatApp& app, StatusCall& call, const types::Id32& id, const types::FriendshipChains& chains,
                   const SyncRecord& r, const PresenceKey& device, std::int64_t tip, std::int64_t now) {
-  if (r.number == 0 && all_zero(r.hash)) return;
+  if (r.number == 0 && digest_blank(r.hash)) return;
   const std::optional<std::size_t> contact = friend_of_chains(app, id);
   if (!contact || app.contacts[*contact].sibling) return;
   conversation::Conversation* conversation = conversation_for_contact(app, *contact);
