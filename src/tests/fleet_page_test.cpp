@@ -94,7 +94,7 @@ TEST_F(FleetPage, ASingleDeviceShowsItsRowRenameAndTheHistoryNote) {
 }
 
 TEST_F(FleetPage, ARetiredRowShowsOnlyReleaseAndKeepsItsNameTappable) {
-  app->fleet_page.retired = {fleet_key(0x44)};
+  app->retired_devices = {fleet_key(0x44)};
   frame();
   ASSERT_NE(run("retired \u2014 still yours"), nullptr);
   const auto releases = runs_of("Release");

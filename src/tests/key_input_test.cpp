@@ -235,7 +235,7 @@ TEST_F(KeyInput, TheChordTakesALetterButNeverARepeat) {
 TEST_F(KeyInput, ARenameIsStoredTrimmedUnderTheDevicesKey) {
   app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::fleet));
   app->device_name_box.emplace(app->hit_ids.next());
-  app->device_name_target = base::testing::filled(0xAB);
+  app->fleet_page.name_box_device = base::testing::filled(0xAB);
   ASSERT_TRUE(vault.vault->set_identity(base::testing::filled(0x02)));
   app->storage = vault.vault;
   ASSERT_TRUE(app->set_focus(app->device_name_box->id));

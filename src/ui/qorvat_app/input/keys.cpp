@@ -160,7 +160,8 @@ host::HostRequest on_key_event(QorvatApp& app, const host::KeyEvent& key, host::
     const std::optional<char32_t> letter = chord_letter(key.text.value_or(key.characters));
     if (letter && debug_chord(app, *letter, app.clock())) {
       ask_redraw(ctx);
-      return kTaken;
+      // "x" leaves through the close path.
+      return app.quit_requested ? host::request::kClose : kTaken;
     }
   }
   if (key.released) return kNotTaken;
@@ -236,13 +237,14 @@ std::optional<host::HitId> focus_order(QorvatApp& app, bool has_focus, host::Hit
 void commit_device_name(QorvatApp& app) {
   if (!app.device_name_box) return;
   std::string name = app.device_name_box->text();
-  const std::array<std::uint8_t, 32> device = app.device_name_target;
+  const std::optional<std::array<std::uint8_t, 32>> device = app.fleet_page.name_box_device;
   app.device_name_box.reset();
+  app.fleet_page.name_box_device.reset();
   app.set_focus(std::nullopt);
-  if (!ensure_settings_loaded(app)) return;
+  if (!device || !ensure_settings_loaded(app)) return;
   const std::size_t first = name.find_first_not_of(" \t\n\r\v\f");
   name = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(" \t\n\r\v\f") - first + 1);
-  const std::string key = "fleet.name." + base::to_hex(base::ByteView(device));
+  const std::string key = "fleet.name." + base::to_hex(base::ByteView(*device));
   if (!app.settings->set_device(key, qxd::QxdType::x(name), qxd::OrvenTime::now(app.clock()))) return;
   logging::info("SETTINGS: {} = \"{}\" (machine name, fleet-linked)",
                 {logging::LogValue::of_text(key), logging::LogValue::of_text(name)});

@@ -1,5 +1,7 @@
 #include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
 
+#include <algorithm>
+
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
@@ -53,8 +55,10 @@ std::vector<FleetPageRow> fleet_page_rows(QorvatApp& app) {
     own.build = own_build_text(app.build_version);
     rows.push_back(std::move(own));
   }
+  const auto retired = [&](const DeviceKey& key) { return std::ranges::find(app.retired_devices, key) != app.retired_devices.end(); };
   for (const types::Contact& c : app.contacts) {
-    if (!c.sibling || !c.pubkey) continue;
+    // A retired sibling is listed once, among the retired rows.
+    if (!c.sibling || !c.pubkey || retired(*c.pubkey)) continue;
     FleetPageRow row;
     row.device = *c.pubkey;
     row.name = named(row.device);
@@ -62,7 +66,7 @@ std::vector<FleetPageRow> fleet_page_rows(QorvatApp& app) {
     row.route = static_cast<std::uint8_t>(contact_address_kind(c));
     rows.push_back(std::move(row));
   }
-  for (const DeviceKey& key : app.fleet_page.retired) {
+  for (const DeviceKey& key : app.retired_devices) {
     FleetPageRow row;
     row.device = key;
     row.name = named(key);

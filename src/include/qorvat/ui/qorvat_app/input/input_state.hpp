@@ -56,10 +56,9 @@ struct InputFields {
   float press_x = 0, press_y = 0, press_scroll = 0;
   // The compose box's pending drag auto-scroll.
   std::int32_t compose_drag_scroll = 0;
-  // The Fleet page's rename box with the id of the device it names, and its
-  // departure words box; each exists only while its prompt shows.
+  // The Fleet page's rename box and its departure words box; each exists only
+  // while its prompt shows (the devices they belong to are the page's).
   std::optional<vimra::widgets::TextBox> device_name_box;
-  std::array<std::uint8_t, 32> device_name_target{};
   std::optional<vimra::widgets::TextBox> departure_words_box;
   // The search box founds a group instead of adding a friend.
   bool new_atom_mode = false;

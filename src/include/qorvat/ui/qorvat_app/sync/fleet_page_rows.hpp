@@ -73,8 +73,6 @@ struct DepartureRequest {
 struct FleetPageFields {
   // Rebuilt by the render's pre stage while the Fleet page shows.
   FleetPageView view;
-  // Devices that left the fleet chain and whose hardware is not released yet.
-  std::vector<DeviceKey> retired;
   TwoTapArm<DeviceKey> revoke_armed, reinstate_armed, departure_armed, release_armed;
   std::optional<DepartureRequest> departure_request;
   // The device the open rename box and departure words box belong to.
