@@ -1,9 +1,13 @@
 #include "qorvat/ui/qorvat_app/debug_chord.hpp"
 
 #include <chrono>
+#include <cstdio>
 
 #include "base/format.hpp"
 #include "logging/log.hpp"
+#include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
+#include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/local_files.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/host/debug_switches.hpp"
 
@@ -21,19 +25,78 @@ std::string flip(DebugSwitch s, const char* label) {
   return base::format("[]{} = {}", label, on_off(v));
 }
 
+// The chrome's tracked planes, the first `count` of them, are painted afresh.
+void dirty_planes(QorvatApp& app, std::size_t first, std::size_t count) {
+  if (!app.chrome) return;
+  for (std::size_t i = first; i < app.chrome->planes.size() && i < first + count; ++i) app.chrome->planes[i].dirty = true;
+}
+
+// The seed of a new palette: the wall clock's nanoseconds since the epoch, 1
+// before it.
+std::uint32_t palette_seed(base::Clock& clock) {
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(clock.wall_now().time_since_epoch()).count();
+  return nanos < 0 ? 1u : static_cast<std::uint32_t>(nanos);
+}
+
+// This device's binding to its identity, kept in the device vault.
+void forget_binding_marker(QorvatApp& app) {
+  if (auto vault = app.services->device_vault()) (void)vault->delete_device(network::kBindingPartyEntry);
+}
+
+// "n": the vault files go and what was read from them with them; the session stays.
+std::string nuke_keeping_session(QorvatApp& app) {
+  const std::uint64_t count = nuke_vault_files("[]n");
+  app.contacts.clear();
+  app.friendships.clear();
+  const services::DeviceTables& tables = app.services->device_tables();
+  tables.known_devices->replace({});
+  tables.siblings->replace({});
+  {
+    std::lock_guard lock(tables.pong_seal_keys->mu);
+    tables.pong_seal_keys->map.clear();
+  }
+  // The key is wiped as the slot lets it go.
+  app.add_secret_slot.reset();
+  return base::format("[]n nuked {} vault file(s); session kept (still attested)", count);
+}
+
 }  // namespace
 
 std::vector<std::uint32_t> hitmask_colour_table(std::uint32_t seed) {
   std::uint32_t x = seed | 1u;
-  std::vector<std::uint32_t> out;
-  out.reserve(256);
-  for (int i = 0; i < 256; ++i) {
+  const auto step = [&x] {
     x ^= x << 13;
     x ^= x >> 17;
     x ^= x << 5;
-    out.push_back(0xFF000000u | (x & 0xFFFFFFu));
+    return x;
+  };
+  std::vector<std::uint32_t> out;
+  out.reserve(256);
+  for (int i = 0; i < 256; ++i) {
+    const std::uint32_t s1 = step(), s2 = step(), s3 = step();
+    out.push_back(~(((s2 >> 8) & 0xFF00u) | (s1 & 0xFF0000u) | ((s3 >> 16) & 0xFFu)));
   }
   return out;
+}
+
+std::uint64_t nuke_vault_files(std::string_view label) {
+  std::uint64_t count = 0;
+  clean_local_files(label, config_folder(), count);
+  clean_local_files(label, data_folder(), count);
+  return count;
+}
+
+void wipe_and_leave(QorvatApp& app) {
+  const std::uint64_t count = nuke_vault_files("[]x");
+  if (app.session_file.forget) app.session_file.forget();
+  forget_binding_marker(app);
+  logging::clear_log();
+  std::fputs(base::format("\n[]x nuked {} vault file(s) + de-attested + cleared device binding + wiped logs; exiting "
+                          "for a clean relaunch\n",
+                          count)
+                 .c_str(),
+             stderr);
+  std::fflush(stderr);
 }
 
 std::optional<std::string> apply_debug_chord(QorvatApp& app, char32_t key, base::Clock& clock) {
@@ -41,11 +104,7 @@ std::optional<std::string> apply_debug_chord(QorvatApp& app, char32_t key, base:
     case U'h': {
       app.hitmask_view = !app.hitmask_view;
       vimra::host::set_debug_switch(DebugSwitch::hitmask, app.hitmask_view ? 1 : 0);
-      if (app.hitmask_view) {
-        const auto since = clock.wall_now().time_since_epoch();
-        const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
-        app.hitmask_colours = hitmask_colour_table(static_cast<std::uint32_t>(nanos % 1'000'000'000));
-      }
+      if (app.hitmask_view) app.hitmask_colours = hitmask_colour_table(palette_seed(clock));
       return base::format("[]h hitmask = {}", on_off(app.hitmask_view));
     }
     case U'p': return flip(DebugSwitch::skip_premult, "p skip-premult");
@@ -55,17 +114,30 @@ std::optional<std::string> apply_debug_chord(QorvatApp& app, char32_t key, base:
       vimra::host::set_debug_switch(DebugSwitch::show_alpha, v);
       return base::format("[]a show-alpha = {} ({})", unsigned{v}, kNames[v]);
     }
-    case U'c': return flip(DebugSwitch::skip_chrome, "c skip-chrome");
-    case U'l': return flip(DebugSwitch::skip_controls, "l skip-controls");
+    case U'c':
+      dirty_planes(app, 1, 1);
+      return flip(DebugSwitch::skip_chrome, "c skip-chrome");
+    case U'l':
+      dirty_planes(app, 1, 1);
+      return flip(DebugSwitch::skip_controls, "l skip-controls");
     case U'f': return flip(DebugSwitch::fps_strip, "f fps-strip");
     case U'w': return flip(DebugSwitch::damage_outline, "w damage-outline");
     case U'd': return flip(DebugSwitch::screen_decay, "d screen-decay");
     case U'b': return flip(DebugSwitch::opaque_tint, "b opaque-scan tint");
     case U'r':
-      if (app.chrome) {
-        for (std::size_t i = 0; i < app.chrome->planes.size() && i < 2; ++i) app.chrome->planes[i].dirty = true;
-      }
+      dirty_planes(app, 0, 2);
       return std::string("[]r force-redraw");
+    case U'n': return nuke_keeping_session(app);
+    case U'u':
+      deattest(app);
+      show_launch(app, LaunchStatus::Idle);
+      focus_launch_handle(app);
+      return std::string("[]u de-attested; session cleared \u2014 re-type handle to re-attest");
+    case U'x':
+      // The close path runs first; the wipe follows it.
+      app.wipe_after_close = true;
+      app.quit_requested = true;
+      return std::string();
     default: return std::nullopt;
   }
 }
@@ -73,7 +145,7 @@ std::optional<std::string> apply_debug_chord(QorvatApp& app, char32_t key, base:
 bool debug_chord(QorvatApp& app, char32_t key, base::Clock& clock) {
   const std::optional<std::string> line = apply_debug_chord(app, key, clock);
   if (!line) return false;
-  logging::log_info(*line);
+  if (!line->empty()) logging::log_info(*line);
   return true;
 }
 

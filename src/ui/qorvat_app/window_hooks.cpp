@@ -1,8 +1,11 @@
 // The application's side of the window: closing, quitting, focus, geometry and
 // the window events the host hands over.
 
+#include <utility>
+
 #include "logging/log.hpp"
 #include "qorvat/platform/presence.hpp"
+#include "qorvat/ui/qorvat_app/debug_chord.hpp"
 #include "qorvat/ui/qorvat_app/input/clicks.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
@@ -61,6 +64,8 @@ bool QorvatApp::on_close() {
     return true;
   }
   close_path();
+  // The "x" chord's wipe waits until nothing more is written.
+  if (std::exchange(wipe_after_close, false)) wipe_and_leave(*this);
   return false;
 }
 

@@ -119,7 +119,8 @@ host::HostRequest QorvatApp::dispatch_action(host::HitId hit, host::Modifiers mo
   if (proof_prompt != kNoPrompt && press_confirmation(*this, hit, ctx)) return kTaken;
   if (press_pairing(*this, hit, ctx)) return kTaken;
   if (block_index(blocks.panel_back_hit, 1, hit) && press_back(*this, ctx)) return kTaken;
-  if (press_screen_blocks(*this, hit, ctx)) return kTaken;
+  // A page action that ends the process (Kill) asks the host for the close path.
+  if (press_screen_blocks(*this, hit, ctx)) return quit_requested ? host::request::kClose : kTaken;
   if (chrome && hit != host::kNoHit && hit == chrome_title_hit(*this) && press_chrome_title(*this, ctx)) return kTaken;
   if (screen.is(ScreenTag::ready) && press_ready(*this, hit, ctx)) return kTaken;
   if (screen.is(ScreenTag::conversation) && dispatch_seams.conversation_press &&

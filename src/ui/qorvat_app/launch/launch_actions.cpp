@@ -56,6 +56,18 @@ void focus_handle_field(QorvatApp& app) {
   box->caret = box->chars.size();
 }
 
+void focus_launch_handle(QorvatApp& app) {
+  if (!app.attest_box()) return;
+  empty_handle_box(app);
+  focus_handle_field(app);
+}
+
+void deattest(QorvatApp& app) {
+  if (app.session_file.forget) app.session_file.forget();
+  // Each part wipes its bytes as it goes.
+  app.live_session.reset();
+}
+
 void send_query_request(QorvatApp& app, network::QueryRequest request) {
   if (!app.lookup.query) return;
   if (app.lookup.query->query_tx().send(std::move(request))) app.handle_reply_awaited = true;

@@ -24,14 +24,9 @@ void error(std::string_view message, std::initializer_list<LogValue> values) {
   logging::log_record(logging::Level::error, message, values);
 }
 
-void forget_session(QorvatApp& app) {
-  if (app.session_file.forget) app.session_file.forget();
-  app.live_session.reset();
-}
-
 void device_locked(QorvatApp& app) {
   error("attestation refused: this device is fleet-locked", {});
-  forget_session(app);
+  deattest(app);
   if (app.add_secret_slot) base::wipe(app.add_secret_slot->span());
   app.add_secret_slot.reset();
   show_launch(app, LaunchStatus::Revoked);
@@ -45,7 +40,7 @@ void claimed(QorvatApp& app, const network::Claimed& c) {
   const std::string words = zove::words_from_bytes(reversed);
   std::string shown = ui_text(ui_key<52>(words)).to_string();
   error("attestation rejected: {}", {LogValue::of_text(shown)});
-  forget_session(app);
+  deattest(app);
   show_launch(app, LaunchStatus::Message, std::move(shown));
   focus_handle_field(app);
 }

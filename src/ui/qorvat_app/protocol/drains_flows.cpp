@@ -6,6 +6,7 @@
 #include <string>
 
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
@@ -51,6 +52,7 @@ bool drains_step(QorvatApp& app) {
   // The answers of the workers the Diagnostics and Fleet pages start.
   changed = take_log_send(app) || changed;
   changed = take_pairing(app) || changed;
+  changed = take_device_release(app) || changed;
   changed = take_idea_results(app) || changed;
   return changed;
 }

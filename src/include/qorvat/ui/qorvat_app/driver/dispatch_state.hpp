@@ -56,6 +56,19 @@ using PairingLister = std::function<PairingResult(std::shared_ptr<const zemk::De
                                                   std::array<std::uint8_t, 32> proof,
                                                   std::array<std::uint8_t, 32> identity_key)>;
 
+// The release of a retired device's hardware: published at the service with
+// this device's keys, the identity's proof and the device id; blocks. Nothing,
+// or why it failed.
+using DeviceReleaser = std::function<std::expected<void, std::string>(
+    std::shared_ptr<const zemk::DeviceSigner> keys, std::array<std::uint8_t, 32> proof,
+    std::array<std::uint8_t, 32> device)>;
+// A release's answer with the device it was for.
+struct ReleaseResult {
+  std::array<std::uint8_t, 32> device{};
+  std::string name;
+  std::expected<void, std::string> outcome;
+};
+
 // Actions of other parts of the program that presses start. Each is a seam:
 // empty, the press does what it can without it.
 struct DispatchSeams {
@@ -81,6 +94,16 @@ struct DispatchSeams {
   // A settings tab or a page slot; the page's own actions once it has them.
   std::function<void(QorvatApp&, std::size_t tab, vimra::host::HostCtx&)> settings_tab;
   std::array<std::function<void(QorvatApp&, std::size_t slot, vimra::host::HostCtx&)>, 15> settings_slots;
+  // The Security page's revoke of this device and its sign-out by a departure request.
+  std::function<void(QorvatApp&)> self_revoke_device;
+  std::function<void(QorvatApp&)> request_sign_out;
+  // The Fleet page's row actions on a sibling device: its command
+  // conversation, and the countersigned departure it asked for (mode flags).
+  std::function<void(QorvatApp&, const std::array<std::uint8_t, 32>& device)> open_bridge_conversation;
+  std::function<void(QorvatApp&, const std::array<std::uint8_t, 32>& device, std::uint8_t mode)>
+      handle_departure_request;
+  // Publishes a retired device's release (the service's unless a test sets another).
+  DeviceReleaser build_device_release_frame;
 };
 
 struct DispatchFields {
@@ -127,6 +150,11 @@ struct DispatchFields {
   // a test sets another).
   std::optional<base::Receiver<PairingResult>> pairing_rx;
   PairingLister list_join_requests;
+  // The release of a retired device while it runs; presses start no other.
+  std::optional<base::Receiver<ReleaseResult>> release_rx;
+  // A quit asked for by Kill or the "x" chord: the close path runs, then (for
+  // the chord) this device's files go, then the host ends the process.
+  bool wipe_after_close = false;
 };
 
 }  // namespace qorvat::ui

@@ -1,11 +1,11 @@
 #pragma once
-// Default actions of the settings page slots whose page has no handler of its own yet.
+// The Fleet and Security pages' slots in the dispatcher.
 
 namespace qorvat::ui {
 
 class QorvatApp;
 
-// Fills the Fleet page's slot when it is empty ("Add device", slot 0).
+// Fills the Fleet and Security pages' slots that are still empty.
 void fill_default_page_slots(QorvatApp& app);
 
 }  // namespace qorvat::ui

@@ -24,6 +24,13 @@ std::string handle_box_text(const QorvatApp& app);
 void empty_handle_box(QorvatApp& app);
 // Gives the handle box the focus with its whole text selected.
 void focus_handle_field(QorvatApp& app);
+// Empties the handle box and gives it the focus, the caret at its end;
+// nothing without the box.
+void focus_launch_handle(QorvatApp& app);
+
+// Ends the session on this device: the session file goes, the session's keys
+// are wiped and dropped. The vault stays; typing the handle brings it back.
+void deattest(QorvatApp& app);
 
 // Sends a request to the query worker, which answers it on its result channel:
 // until an answer is taken the reply is awaited (the event loop comes back
