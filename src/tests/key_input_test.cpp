@@ -230,6 +230,10 @@ TEST_F(KeyInput, TheChordTakesALetterButNeverARepeat) {
   EXPECT_EQ(key(host::KeyEvent::character("H")), host::request::kNothing);
   EXPECT_TRUE(app->hitmask_view);
   EXPECT_EQ(app->pair_words_box->text(), typed + "h");
+  // A digit is no chord letter: it is typed.
+  key(host::KeyEvent::character("5"));
+  EXPECT_EQ(app->pair_words_box->text(), typed + "h5");
+  key(host::KeyEvent::character("H"));  // the view off again, as the other tests expect
 }
 
 TEST_F(KeyInput, ARenameIsStoredTrimmedUnderTheDevicesKey) {
