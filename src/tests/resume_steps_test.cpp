@@ -324,14 +324,26 @@ TEST_F(ResumeSteps, OneKeyGenerationStartsForTheFirstPendingContactWeMayActFor) 
   types::Contact mine = pending(0x14);
   types::Contact next = pending(0x15);
   for (const auto* c : {&no_consent, &owned_elsewhere, &self, &mine, &next}) stored(*c);
-  stored(sibling_device(point(0x31)));
+  types::Contact laptop = sibling_device(point(0x31));
+  laptop.clutch_state = types::ClutchState::Complete;
+  stored(laptop);
   resume_now();
   ASSERT_EQ(find(0x12)->ceremony_owner, point(0x31));
+  EXPECT_TRUE(started.empty()) << "friends wait until the laptop was heard from";
+
+  for (types::Contact& c : app->contacts) {
+    if (!c.sibling) continue;
+    c.presence_heard = true;  // heard, and online: it keeps the ceremony it owns
+    c.online = true;
+  }
+  clock.advance(std::chrono::milliseconds(250));
+  spawn_next_pending_keygen(*app);
   EXPECT_EQ(started, std::vector<Key>{mine.id});
   EXPECT_TRUE(find(0x14)->keygen_in_flight);
   EXPECT_EQ(find(0x14)->keygen_handle, progress);
   EXPECT_EQ(lines_starting("CLUTCH: spawning keygen").size(), 1u);
 
+  clock.advance(std::chrono::milliseconds(250));
   spawn_next_pending_keygen(*app);
   EXPECT_EQ(started.size(), 1u) << "one at a time";
 }

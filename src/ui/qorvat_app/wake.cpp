@@ -9,6 +9,7 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
+#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/read_position.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
@@ -134,6 +135,8 @@ std::optional<Monotonic> QorvatApp::next_wake() {
   if (presence_question) e.offer(later(presence_question->asked_at, 1s));                       // 7
   if (drafts_dirty_since) e.offer(later(*drafts_dirty_since, kDraftsWriteDelay));               // 8
   if (auto label = label_change(*this, now)) e.offer(*label);                                   // 9
+  // Queued chat sends leave within two ticks and never come back.
+  if (!queued_sends.empty() && refold_screen(*this)) e.offer(now);
   return e.at;
 }
 

@@ -145,16 +145,6 @@ bool take_clutch_results(QorvatApp& app) {
     any = true;
     if (types::Contact* c = round_contact(app, result->contact_id)) c->era_ephemeral = std::move(result->ephemeral);
   }
-  while (auto result = ch.kem_encapsulation.rx.try_recv()) {
-    any = true;
-    types::wipe_clutch_secrets(result->secrets);
-    logging::log_record(logging::Level::debug, "CLUTCH: KEM encap result taken \u2014 no round step uses it yet, wiped");
-  }
-  while (auto result = ch.kem_decapsulation.rx.try_recv()) {
-    any = true;
-    if (result->secrets) types::wipe_clutch_secrets(*result->secrets);
-    logging::log_record(logging::Level::debug, "CLUTCH: KEM decap result taken \u2014 no round step uses it yet, wiped");
-  }
   return any;
 }
 

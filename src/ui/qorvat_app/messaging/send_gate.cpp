@@ -31,6 +31,19 @@ bool ceremony_done(QorvatApp& app, const types::Contact& contact) {
 
 }  // namespace
 
+std::optional<BraidRoute> contact_route(const types::Contact& contact) {
+  if (!contact.pubkey) return std::nullopt;
+  std::vector<network::status::Key32> device_keys = sync::contact_device_keys(contact);
+  const std::optional<sync::BestAddrs> addrs = sync::contact_best_addrs(contact);
+  if (!addrs && device_keys.empty()) return std::nullopt;
+  BraidRoute route;
+  route.relay_keys = std::move(device_keys);
+  route.addr = addrs ? addrs->primary : network::SocketAddr::v4({0, 0, 0, 0}, 0);
+  if (addrs) route.alt = addrs->alternate;
+  route.recipient_key = *contact.pubkey;
+  return route;
+}
+
 bool send_through_gate(QorvatApp& app, std::size_t index, const ChatMessage& message) {
   if (index >= app.contacts.size()) return refuse_send("contact index out of range");
   const types::Contact& contact = app.contacts[index];
@@ -38,18 +51,11 @@ bool send_through_gate(QorvatApp& app, std::size_t index, const ChatMessage& mes
   if (!ceremony_done(app, contact)) return refuse_send("CLUTCH not complete");
   const std::optional<types::Id32> own = types::party_id(app.identity, contact.sibling);
   if (!own) return refuse_send("no party id (no session, or a sibling without a fleet pid)");
-  std::vector<network::status::Key32> device_keys = sync::contact_device_keys(contact);
   if (!contact.pubkey) return refuse_send("no device key for contact");
-  const std::optional<sync::BestAddrs> addrs = sync::contact_best_addrs(contact);
-  if (!addrs && device_keys.empty()) return refuse_send("no known address for contact");
-
-  BraidRoute route;
-  route.relay_keys = std::move(device_keys);
-  route.addr = addrs ? addrs->primary : network::SocketAddr::v4({0, 0, 0, 0}, 0);
-  if (addrs) route.alt = addrs->alternate;
-  route.recipient_key = *contact.pubkey;
+  std::optional<BraidRoute> route = contact_route(contact);
+  if (!route) return refuse_send("no known address for contact");
   std::vector<BraidRoute> routes;
-  routes.push_back(std::move(route));
+  routes.push_back(std::move(*route));
   const types::Id32 friendship = *contact.friendship_id;
   const types::Id32 token = *contact_token(app, contact);
   return send_message_now(app, friendship, token, std::move(routes), contact.sibling, message);

@@ -6,9 +6,13 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
+#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
+#include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/spawners.hpp"
 #include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
@@ -61,9 +65,14 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   p.record("proto: presence", t0, p.now());
 
   // The phonebook harvest times only its peer-store harvest; the refold's
-  // label spans both steps. Their work comes with the phonebook's adoption.
+  // label spans both steps. Until the phonebook's adoption comes, the refold
+  // runs only the queued sends.
   const Monotonic harvest_start = p.now();
   p.timed("phonebook-harvest", p.now());
+  if (refold_screen(app)) {
+    p.ask(run_queued_sends(app), redraw_code::kQueuedChats);
+    p.ask(run_queued_group_sends(app), redraw_code::kQueuedGroupSends);
+  }
   p.record("proto: refold+spine+refetch", harvest_start, p.now());
 
   const Monotonic status_start = p.now();
@@ -76,16 +85,24 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   p.ask(ring_tiers_step(app), redraw_code::kRingTiers);
   p.record("proto: ring tiers", rings_start, p.now());
 
-  // The ceremony's pickups, each timed under its label: finished completions
-  // are adopted here; the tick takes the other workers' results in meanwhile.
+  // The ceremony's pickups, each timed under its label; the clutch drains'
+  // label spans them all.
   const Monotonic clutch_start = p.now();
-  for (std::string_view label : {"check_clutch_keygens", "spawn_next_pending_keygen", "check_clutch_kem_encaps",
-                                 "check_clutch_kem_decaps"}) {
-    p.timed(label, p.now());
-  }
+  p.ask(app.check_clutch_keygens && app.check_clutch_keygens(app), redraw_code::kClutchKeygens);
+  p.timed("check_clutch_keygens", clutch_start);
+  const Monotonic keygen_start = p.now();
+  spawn_next_pending_keygen(app);
+  p.timed("spawn_next_pending_keygen", keygen_start);
+  const Monotonic encaps_start = p.now();
+  p.ask(check_clutch_kem_encaps(app), redraw_code::kClutchEncaps);
+  p.timed("check_clutch_kem_encaps", encaps_start);
+  const Monotonic decaps_start = p.now();
+  p.ask(check_clutch_kem_decaps(app), redraw_code::kClutchDecaps);
+  p.timed("check_clutch_kem_decaps", decaps_start);
   const Monotonic ceremonies_start = p.now();
   p.ask(check_clutch_ceremonies(app), redraw_code::kClutchCeremonies);
   p.timed("check_clutch_ceremonies", ceremonies_start);
+  clutch_drains(app);
   p.record("proto: clutch drains (timed)", clutch_start, p.now());
 
   const Monotonic self_start = p.now();

@@ -81,6 +81,9 @@ struct Conversation {
   // The state kept beside the rows ("conv_state"): the unread count and the
   // history walk, absent until a walk or the stored state sets it.
   std::uint32_t unread = 0;
+  // The view's second working value, in memory only; a post of our own that
+  // is no row of reference kind 2 or 3 sets it back to 0.
+  std::uint32_t view_value = 0;
   std::optional<HistoryState> history;
   float scroll_offset = 0;      // the message list's offset, moved by the view
   bool history_behind = false;  // a peer holds more rows than we do

@@ -38,6 +38,7 @@
 #include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
+#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
 #include "qorvat/ui/qorvat_app/live_labels.hpp"
@@ -103,6 +104,7 @@ class QorvatApp final : public vimra::host::Application,
                         public ScreenResultFields,
                         public PairingFields,
                         public ProtocolFields,
+                        public PostFields,
                         public FrameFields,
                         public LaunchFields,
                         public InputFields,

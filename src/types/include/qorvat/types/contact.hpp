@@ -233,6 +233,11 @@ struct Contact {
   bool keygen_in_flight = false;
   // The progress cell of the running key generation, shared with its worker.
   std::shared_ptr<KeygenProgress> keygen_handle;
+  // Runtime only: no key generation starts within 300 s after this stamp
+  // (Orven ticks); and whether we yield to a competing ceremony of the peer's
+  // until its next offer.
+  std::optional<std::int64_t> round_hold;
+  bool yielded = false;
   std::optional<std::chrono::steady_clock::time_point> last_pong;
   // Runtime only: when a full history walk was last started for a digest
   // mismatch (Orven ticks, 0: never).

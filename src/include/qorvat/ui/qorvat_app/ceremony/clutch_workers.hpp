@@ -51,10 +51,10 @@ void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const std::arra
                       const types::ClutchKemResponseBody& response, const types::ClutchKeypairs& ours, base::EventWake wake,
                       std::shared_ptr<const DetachedWorkers> workers);
 
-// The tick's intake of the four result channels: key pair sets go to their
-// contact's round, which opens now and is stored at once (a contact that is
-// gone: wiped and dropped), era material to its contact; KEM results are wiped
-// and dropped until the ceremony steps take them. Whether any result came.
+// The tick's intake of the key generation and era results: key pair sets go
+// to their contact's round, which opens now and is stored at once (a contact
+// that is gone: wiped and dropped), era material to its contact. The KEM
+// results are the pump's (clutch_pickups.hpp). Whether any result came.
 bool take_clutch_results(QorvatApp& app);
 
 }  // namespace qorvat::ui

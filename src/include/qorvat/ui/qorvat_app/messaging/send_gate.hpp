@@ -6,13 +6,20 @@
 // row stays in its conversation as a held row until a flush sends it.
 
 #include <cstddef>
+#include <optional>
 
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
+
+// The one route to the contact's device: its device keys to relay to and its
+// best addresses (0.0.0.0:0 without one); none without a device key, or
+// without both an address and a device to relay to.
+std::optional<BraidRoute> contact_route(const types::Contact& contact);
 
 // The checks of send_chat_message (the messaging seams' send): true once the
 // row is encrypting or already in flight.

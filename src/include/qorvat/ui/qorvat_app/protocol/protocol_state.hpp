@@ -10,11 +10,13 @@
 #include <set>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
+#include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
 #include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui {
@@ -51,6 +53,23 @@ struct ProtocolFields {
   // Starts a fresh round with the contact on both sides (the re-key); empty
   // until the program has one: a round that cannot go on is then only reset here.
   std::function<void(QorvatApp&, std::size_t contact)> ceremony_rekey;
+
+  // The ceremony pickups. The keygen start's last pass (it runs at most every
+  // 250 ms), and whether the holding line of the fleet-first gate was logged.
+  std::optional<base::Clock::Monotonic> keygen_gate_at;
+  bool fleet_first_announced = false;
+  // Our fleet's member device keys as last folded (empty until a fold).
+  std::vector<std::array<std::uint8_t, 32>> fleet_devices;
+  // Takes finished key generations and sends the offers; true when the screen
+  // changed. Empty: nothing is taken here.
+  std::function<bool(QorvatApp&)> check_clutch_keygens;
+  // Moves ceremony ownership among our fleet's devices, for the reason given.
+  std::function<void(QorvatApp&, std::string_view reason)> reassign_ceremony_owner;
+  ClutchStarters clutch_starters = program_clutch_starters();
+  // A recovery of our own avatar that could not start yet, and the readers
+  // waiting for a grant to our avatar.
+  std::optional<std::array<std::uint8_t, 32>> pending_own_avatar_recovery;
+  std::vector<std::array<std::uint8_t, 32>> pending_avatar_readers;
 
   // The add-device screen: the words box text last matched, the typed word
   // shown as wrong, the status line, the words of each pending request.

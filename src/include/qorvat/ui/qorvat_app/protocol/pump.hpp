@@ -14,8 +14,8 @@ class QorvatApp;
 
 namespace redraw_code {
 inline constexpr std::uint32_t kRefoldAdopt = 196;
-inline constexpr std::uint32_t kRefoldSpine = 200;
-inline constexpr std::uint32_t kRefoldSends = 204;
+inline constexpr std::uint32_t kQueuedChats = 200;
+inline constexpr std::uint32_t kQueuedGroupSends = 204;
 // kStatusDrain = 212 (tick_frame.hpp)
 inline constexpr std::uint32_t kRingTiers = 225;
 inline constexpr std::uint32_t kClutchKeygens = 233;

@@ -1,0 +1,57 @@
+#pragma once
+// The ceremony's pickup steps of the protocol pump: the KEM encapsulation and
+// decapsulation results taken from their workers into the contact's round
+// (sending our KEM response, starting our encapsulation after theirs arrived),
+// the completion started once every slot is full, and the two retries that
+// share the ceremony's time slot (our own avatar's recovery, avatar reader
+// grants). The keygen start of the same steps is spawn_next_pending_keygen
+// (spawners.hpp).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "base/secret.hpp"
+#include "qorvat/types/clutch_keys.hpp"
+#include "yelb/device_vault.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// What the pickup steps start; the program's are the ceremony workers, tests
+// put recorders in their place.
+struct ClutchStarters {
+  std::function<void(QorvatApp&, types::ClutchPublicKeys peer, const types::ClutchEncapCaller&)> kem_encap;
+  std::function<void(QorvatApp&, std::size_t contact)> completion;
+  // Fetches our own avatar again (given the vault, the parked value and the
+  // stored avatar pin) on a thread of its own; empty until the avatar code has it.
+  std::function<void(std::shared_ptr<yelb::DeviceVault>, std::array<std::uint8_t, 32> parked,
+                     std::array<std::uint8_t, 64> pin)>
+      own_avatar_recovery;
+  // Grants the readers access to our avatar (on a thread of its own); the
+  // identity seed given is its own copy. Empty until the avatar code has it.
+  std::function<void(std::vector<std::array<std::uint8_t, 32>> readers, std::shared_ptr<yelb::DeviceVault>,
+                     base::Secret<32> identity_seed, std::array<std::uint8_t, 32> device_key)>
+      avatar_readers;
+};
+
+// The ceremony workers.
+ClutchStarters program_clutch_starters();
+
+// Timed as "check_clutch_kem_encaps": every waiting encapsulation result; true
+// when any was taken. Nothing while this device's keys are not loaded.
+bool check_clutch_kem_encaps(QorvatApp& app);
+
+// Timed as "check_clutch_kem_decaps": every waiting decapsulation result, at
+// most one new encapsulation started; true when any was taken.
+bool check_clutch_kem_decaps(QorvatApp& app);
+
+// The retries of the ceremony's time slot: a parked recovery of our own
+// avatar, then the pending avatar readers' grant.
+void clutch_drains(QorvatApp& app);
+
+}  // namespace qorvat::ui

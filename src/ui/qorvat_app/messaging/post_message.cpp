@@ -1,0 +1,101 @@
+// Posting a chat message: the stamp, the row, the persist, the queued send.
+
+#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
+
+#include "qorvat/conversation/links.hpp"
+#include "qorvat/conversation/message_stamp.hpp"
+#include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// Replies and reactions leave the view's working value alone.
+bool keeps_view_value(std::uint8_t ref_kind) { return ref_kind == 2 || ref_kind == 3; }
+
+conversation::MessageRow posted_row(QorvatApp& app, std::string text, std::int64_t stamp, std::uint8_t ref_kind,
+                                    std::int64_t ref_ts, const std::optional<SendOptions>& options) {
+  conversation::MessageRow row;
+  std::vector<conversation::RowMark> pending = compose_pending_marks(app);
+  row.marks = conversation::extract_links(pending, text);
+  row.links = conversation::collect_links(text, row.marks);
+  row.content = std::move(text);
+  row.timestamp = stamp;
+  row.is_outgoing = true;
+  row.notified = true;
+  row.ref_kind = ref_kind;
+  row.ref_ts = ref_ts;
+  if (options && options->kind <= 1) {
+    row.stream_end = options->value;
+    row.scratch = options->bytes;
+    row.stream_seq = options->word;
+  }
+  return row;
+}
+
+void take_staged_attachment(QorvatApp& app, conversation::MessageRow& row) {
+  if (!app.staged_attachment) return;
+  StagedAttachment staged = std::move(*app.staged_attachment);
+  app.staged_attachment.reset();
+  row.attach_pv = std::move(staged.preview);
+  row.attachment = std::move(staged.attachment);
+  row.file = std::move(staged.file);
+}
+
+void merge_posted(conversation::Conversation& c, const conversation::MessageRow& row) {
+  conversation::merge_message_row(c, row.clone());
+  if (!keeps_view_value(row.ref_kind)) c.view_value = 0;
+}
+
+}  // namespace
+
+std::int64_t post_stamp(const QorvatApp& app) {
+  const std::int64_t now = app.program_time ? app.program_time() : network::process_time_base().now_ticks();
+  return conversation::next_message_stamp(now);
+}
+
+bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bool send_now, std::uint8_t ref_kind,
+                  std::int64_t ref_ts, std::optional<SendOptions> options) {
+  std::string copy(text);
+  if (contact >= app.contacts.size()) return false;
+  const types::Contact& c = app.contacts[contact];
+  const std::optional<types::Id32> own = types::party_id(app.identity, c.sibling);
+  if (!own) return false;
+  const std::int64_t stamp = post_stamp(app);
+
+  if (types::remote_participant_count(c, *own) == 0) {
+    // Only our own record: the row is stored and nothing goes on the wire.
+    conversation::Conversation* conv = materialize_conversation(app, contact);
+    if (conv == nullptr) return false;
+    // Taken only now: a post that fails keeps what the user prepared.
+    conversation::MessageRow row = posted_row(app, std::move(copy), stamp, ref_kind, ref_ts, std::nullopt);
+    take_staged_attachment(app, row);
+    merge_posted(*conv, row);
+    persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1),
+                              {static_cast<std::uint64_t>(stamp)});
+    return true;
+  }
+
+  if (send_now) {
+    return send_chat_message(app, contact,
+                             ChatMessage{.body = std::move(copy), .timestamp = stamp, .ref_kind = ref_kind, .ref_ts = ref_ts});
+  }
+  conversation::MessageRow row = posted_row(app, copy, stamp, ref_kind, ref_ts, options);
+  take_staged_attachment(app, row);
+  if (conversation::Conversation* conv = materialize_conversation(app, contact)) merge_posted(*conv, row);
+  persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1), {});
+  app.queued_sends.push_back(QueuedSend{.options = std::move(options),
+                                        .text = std::move(copy),
+                                        .ref_kind = ref_kind,
+                                        .ref_ts = ref_ts,
+                                        .contact_id = app.contacts[contact].id,
+                                        .timestamp = stamp,
+                                        .queued_tick = app.tick_count});
+  return true;
+}
+
+}  // namespace qorvat::ui

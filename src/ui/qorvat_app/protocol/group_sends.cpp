@@ -1,0 +1,141 @@
+// The queued group sends of the refold step.
+
+#include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
+
+#include <algorithm>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
+#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
+#include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
+#include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::info;
+using logging::LogValue;
+
+// The control row kind these sends make (an era step, tag 3).
+constexpr std::uint8_t kGroupControlTag = 3;
+
+LogValue group_hex(const types::Id32& token) { return LogValue::of_text(base::to_hex(base::ByteView(token).first(4))); }
+
+conversation::Conversation* group_conversation(QorvatApp& app, const types::Id32& token) {
+  auto it = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
+  return it == app.conversations.end() ? nullptr : &*it;
+}
+
+// The group's chains, when its root (the lane root of its current era) is held here.
+const types::FriendshipChains* held_root(QorvatApp& app, const types::Id32& token) {
+  if (std::ranges::find(app.molecules, token, &groups::Molecule::group_id) == app.molecules.end()) return nullptr;
+  for (const auto& [id, chains] : app.friendships) {
+    if (chains.token == token && chains.lane_root) return &chains;
+  }
+  return nullptr;
+}
+
+// Makes the control row the record asks for; the record now carries its time.
+void make_control_row(QorvatApp& app, QueuedGroupSend& s, const types::Id32& author) {
+  const std::int64_t stamp = post_stamp(app);
+  conversation::MessageRow row;
+  row.timestamp = stamp;
+  row.is_outgoing = true;
+  row.notified = true;
+  row.author = author;
+  row.control = conversation::ControlValue{.tag = kGroupControlTag, .sub_kind = s.control_kind};
+  if (conversation::Conversation* c = group_conversation(app, s.group_token)) conversation::merge_message_row(*c, row);
+  s.message.timestamp = stamp;
+  s.message.control = row.control;
+  s.create_row = false;
+  s.row_created = true;
+}
+
+// Whether the send took the record.
+bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
+  const types::Id32& token = s.group_token;
+  auto local = std::ranges::find(app.molecule_locals, token, &std::pair<types::Id32, groups::MoleculeLocal>::first);
+  if (local != app.molecule_locals.end() && local->second.phase != 1 && local->second.phase != 2) {
+    info("MOLECULE: cannot send in {} \u2014 phase {}", {group_hex(token), LogValue::of_unsigned(local->second.phase)});
+    return false;
+  }
+  const types::FriendshipChains* chains = held_root(app, token);
+  if (chains == nullptr) {
+    info("MOLECULE: cannot send in {} \u2014 no root held", {group_hex(token)});
+    return false;
+  }
+  std::vector<BraidRoute> routes = molecule_member_routes(app, token);
+  if (routes.empty()) {
+    info("MOLECULE: {} has no reachable member right now \u2014 the row is held for the sweep", {group_hex(token)});
+    return false;
+  }
+  if (!send_message_now(app, chains->friendship_id, token, std::move(routes), false, s.message)) return false;
+  if (made_row) persist_conversation_by_token(app, token);
+  return true;
+}
+
+}  // namespace
+
+std::vector<BraidRoute> molecule_member_routes(QorvatApp& app, const types::Id32& group_token) {
+  std::vector<BraidRoute> routes;
+  const conversation::Conversation* c = group_conversation(app, group_token);
+  if (c == nullptr) return routes;
+  for (const types::Contact& contact : app.contacts) {
+    if (contact.sibling || contact.locked_out) continue;
+    if (std::ranges::find(c->participants, contact.identity_key) == c->participants.end()) continue;
+    if (std::optional<BraidRoute> route = contact_route(contact)) {
+      route->device_key = route->recipient_key;
+      routes.push_back(std::move(*route));
+    }
+  }
+  return routes;
+}
+
+bool run_queued_group_sends(QorvatApp& app) {
+  if (app.queued_group_sends.empty()) return false;
+  std::vector<QueuedGroupSend> taken = std::move(app.queued_group_sends);
+  app.queued_group_sends.clear();
+  std::vector<QueuedGroupSend> ready;
+  for (QueuedGroupSend& s : taken) {
+    (s.queued_tick + 1 < app.tick_count ? ready : app.queued_group_sends).push_back(std::move(s));
+  }
+  if (ready.empty()) return false;
+  if (!app.live_session) {
+    for (QueuedGroupSend& s : ready) app.queued_group_sends.push_back(std::move(s));
+    return false;
+  }
+  types::Id32 author{};
+  {
+    // The session's signing seed, only for its public key.
+    const auto pair = primitives::Ed25519KeyPair::from_seed(app.live_session->parts[0].span());
+    author = pair.public_key();
+  }
+  for (QueuedGroupSend& s : ready) {
+    bool made_row = false;
+    if (s.create_row) {
+      make_control_row(app, s, author);
+      made_row = true;
+    }
+    if (send_group_record(app, s, made_row)) {
+      if (const conversation::Conversation* c = group_conversation(app, s.group_token)) {
+        auto row = std::ranges::find_if(c->rows, [&](const conversation::MessageRow& r) {
+          return r.is_outgoing && r.timestamp == s.message.timestamp;
+        });
+        if (row != c->rows.end() && app.fleet_hist_live_push) app.fleet_hist_live_push(app, s.group_token, row->clone());
+      }
+      continue;
+    }
+    if (made_row) {
+      s.message.body.clear();
+    }
+    s.queued_tick = app.tick_count;
+    app.queued_group_sends.push_back(std::move(s));
+  }
+  return true;
+}
+
+}  // namespace qorvat::ui
