@@ -3,7 +3,6 @@
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
 
 #include "logging/log.hpp"
-#include "qorvat/conversation/links.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
@@ -42,14 +41,7 @@ bool send_compose_text(QorvatApp& app) {
     return false;
   }
   const std::int64_t stamp = message_stamp();
-  conversation::MessageRow row;
-  std::vector<conversation::RowMark> pending = compose_pending_marks(app);
-  row.marks = conversation::extract_links(pending, text);
-  row.links = conversation::collect_links(text, row.marks);
-  row.content = std::move(text);
-  row.timestamp = stamp;
-  row.is_outgoing = true;
-  row.notified = true;
+  conversation::MessageRow row = outgoing_text_row(app, std::move(text), stamp);
   // The row is ours from now on: stored first, then sent; a row the friendship
   // cannot take yet stays held and leaves with the next flush.
   conversation::merge_message_row(*c, row);

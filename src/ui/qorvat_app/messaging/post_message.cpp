@@ -2,7 +2,6 @@
 
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 
-#include "qorvat/conversation/links.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
@@ -19,14 +18,7 @@ bool keeps_view_value(std::uint8_t ref_kind) { return ref_kind == 2 || ref_kind 
 
 conversation::MessageRow posted_row(QorvatApp& app, std::string text, std::int64_t stamp, std::uint8_t ref_kind,
                                     std::int64_t ref_ts, const std::optional<SendOptions>& options) {
-  conversation::MessageRow row;
-  std::vector<conversation::RowMark> pending = compose_pending_marks(app);
-  row.marks = conversation::extract_links(pending, text);
-  row.links = conversation::collect_links(text, row.marks);
-  row.content = std::move(text);
-  row.timestamp = stamp;
-  row.is_outgoing = true;
-  row.notified = true;
+  conversation::MessageRow row = outgoing_text_row(app, std::move(text), stamp);
   row.ref_kind = ref_kind;
   row.ref_ts = ref_ts;
   if (options && options->kind <= 1) {
