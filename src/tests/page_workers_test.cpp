@@ -17,6 +17,8 @@ class PageWorkers : public DispatchTest {
   void SetUp() override {
     DispatchTest::SetUp();
     text::set_display_base(10);
+    // Both ceremonies done: the pump starts no key generation beside the presses.
+    for (types::Contact& c : app->contacts) c.clutch_state = types::ClutchState::Complete;
     app->log_size_of = [this] { return log_size; };
     app->submit_log = [this](std::string note, std::shared_ptr<const zemk::DeviceSigner> keys,
                              std::array<std::uint8_t, 32> device_public) -> LogSendResult {
