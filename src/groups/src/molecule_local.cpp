@@ -2,6 +2,7 @@
 
 #include "base/format.hpp"
 #include "qorvat/groups/group_fields.hpp"
+#include "qxd/builder.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 
@@ -49,6 +50,22 @@ std::expected<MoleculeLocal, yelb::YelbError> load_molecule_local(const Id32& gr
   const std::uint64_t stored_phase = phase != nullptr ? phase->as_u64().value_or(0) : 0;
   local.phase = stored_phase >= 1 && stored_phase <= 4 ? static_cast<std::uint8_t>(stored_phase - 1) : 1;
   return local;
+}
+
+std::expected<void, yelb::YelbError> write_molecule_local(const Id32& group_id, const MoleculeLocal& local,
+                                                         yelb::DeviceVault& vault, base::Clock& clock) {
+  qxd::QxdSection s("molecule_local");
+  s.add_value("muted", qxd::QxdType::u3(local.muted ? 1 : 0));
+  s.add_value("phase", qxd::QxdType::u3(static_cast<std::uint8_t>(local.phase + 1)));
+  for (const auto& [party, osc] : local.offered) {
+    s.add_value("offered_party", qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(party.begin(), party.end())));
+    s.add_value("offered_osc", qxd::QxdType::e(qxd::OrvenTime::e6(osc)));
+  }
+  qxd::QxdBuilder builder(clock);
+  builder.add_section(std::move(s));
+  auto doc = builder.build();
+  if (!doc) return std::unexpected(yelb::YelbError::parse(doc.error()));
+  return vault.put(yelb::record_entry_key("molecule-local", group_id), *doc);
 }
 
 }  // namespace qorvat::groups

@@ -92,27 +92,6 @@ std::optional<std::size_t> friend_sender(QorvatApp& app, const types::Friendship
   return std::nullopt;
 }
 
-// The conversation rows land in, appended when missing.
-std::optional<std::size_t> landing_conversation(QorvatApp& app, const types::FriendshipChains& chains,
-                                                std::size_t contact) {
-  if (chains.group) {
-    if (auto at = find_conversation_by_token(app.conversations, chains.friendship_id)) return at;
-    app.conversations.push_back(conversation::Conversation::with_token(chains.friendship_id, chains.participants));
-    return app.conversations.size() - 1;
-  }
-  conversation::Conversation* c = materialize_conversation(app, contact);
-  if (c == nullptr) return std::nullopt;
-  const Id32 token = c->token;
-  const Id32 derived = conversation::Conversation::from_participants(chains.participants).token;
-  if (derived != token) {
-    logging::info(
-        "CHAT: SHADOW SEAM \u2014 chains derive conversation {} but the contact derives {}; rows land in the contact's "
-        "(the chains carry a stale-era participant set)",
-        {hex4(derived), hex4(token)});
-  }
-  return find_conversation_by_token(app.conversations, token);
-}
-
 // A plaintext that opened and does not parse.
 void lane_fork(QorvatApp& app, const types::FriendshipChains& chains, const DecryptedChatFrame& frame,
                std::size_t contact, const std::string& error, InboundOutcome& out) {
@@ -248,6 +227,21 @@ std::string package_row_text(const conversation::ParsedPackage& package) {
   return std::string(bytes.begin(), bytes.end());
 }
 
+std::optional<std::size_t> landing_conversation(QorvatApp& app, const types::FriendshipChains& chains,
+                                                std::size_t contact, std::string_view shadow_line) {
+  if (chains.group) {
+    if (auto at = find_conversation_by_token(app.conversations, chains.friendship_id)) return at;
+    app.conversations.push_back(conversation::Conversation::with_token(chains.friendship_id, chains.participants));
+    return app.conversations.size() - 1;
+  }
+  conversation::Conversation* c = materialize_conversation(app, contact);
+  if (c == nullptr) return std::nullopt;
+  const Id32 token = c->token;
+  const Id32 derived = conversation::Conversation::from_participants(chains.participants).token;
+  if (derived != token) logging::info(shadow_line, {hex4(derived), hex4(token)});
+  return find_conversation_by_token(app.conversations, token);
+}
+
 void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
   const std::optional<std::size_t> at = friendship_index(app, frame.token);
   if (!at) {
@@ -283,7 +277,8 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
     return;
   }
   const bool redelivery = types::received_since(seen, frame.lane_id, frame.orven_time);
-  const std::optional<std::size_t> conv = landing_conversation(app, app.friendships[*at].second, *sender);
+  const std::optional<std::size_t> conv =
+      landing_conversation(app, app.friendships[*at].second, *sender, kShadowSeamLine);
   if (!conv) return;
 
   types::FriendshipChains& chains = app.friendships[*at].second;

@@ -79,6 +79,7 @@ MessageRow text_row(const InboundOutcome& out, std::int64_t stamp) {
   MessageRow row;
   row.content = out.row_text;
   row.timestamp = stamp;
+  row.ack_hash = out.plaintext_hash;  // a duplicate of this frame is acknowledged with it again
   row.marks = p.marks;
   row.links = conversation::collect_links(row.content, row.marks);
   if (p.ref_kind >= 1 && p.ref_kind <= 10) {

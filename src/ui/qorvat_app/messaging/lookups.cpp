@@ -86,6 +86,14 @@ std::optional<types::Key32> conversation_seal_key(QorvatApp& app, const DeviceKe
   return std::nullopt;
 }
 
+std::optional<std::size_t> contact_of_friendship(std::span<const types::Contact> contacts,
+                                                 const types::Id32& friendship) {
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    if (contacts[i].friendship_id == friendship) return i;
+  }
+  return std::nullopt;
+}
+
 types::FriendshipChains* chains_of_friendship(QorvatApp& app, const types::Id32& friendship) {
   for (auto& [id, chains] : app.friendships) {
     if (id == friendship) return &chains;

@@ -21,13 +21,6 @@ using network::status::ChatSendRequest;
 
 std::string short_hex(base::ByteView bytes) { return base::to_hex(bytes.first(4)); }
 
-std::optional<std::size_t> contact_of_friendship(const QorvatApp& app, const types::Id32& friendship) {
-  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    if (app.contacts[i].friendship_id == friendship) return i;
-  }
-  return std::nullopt;
-}
-
 // The compare: the lane is ours and stands where the job found it. Logs the
 // single-writer refusal.
 bool lane_unmoved(const types::FriendshipChains& chains, const types::Id32& lane, const types::Key32& expected) {
@@ -99,7 +92,7 @@ void commit_braid_send(QorvatApp& app, crypto::ChainEncryptResult result) {
   const BraidSendContext* context = result.send_context.get<BraidSendContext>();
   if (context == nullptr) return;
   app.braid_in_flight.erase(context->friendship_id);
-  const std::optional<std::size_t> contact = contact_of_friendship(app, context->friendship_id);
+  const std::optional<std::size_t> contact = contact_of_friendship(app.contacts, context->friendship_id);
   if (!result.ciphertext) {
     logging::info("CHAT: braid encrypt failed off-thread (lane vanished mid-flight) \u2014 row stays held for the sweep");
     return;

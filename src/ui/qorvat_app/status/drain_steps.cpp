@@ -5,6 +5,9 @@
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
+#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
+#include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
@@ -42,7 +45,9 @@ DrainSteps program_drain_steps() {
                  untimed("avatar_fetch")},
       .wfd_intake = untimed("wfd_intake"),
       .add_friend_proofs = untimed("add_friend_proofs"),
-      .deferred = {untimed("rows_persist"), untimed("chains_persist"), untimed("reserve"),
+      .deferred = {DrainStep{"rows_persist", persist_acked_rows, false},
+                   DrainStep{"chains_persist", persist_cut_over_chains, false},
+                   DrainStep{"reserve", reserve_rows, false},
                    untimed("chainless_tokens"), untimed("chain_pulls"), untimed("era_repair"),
                    untimed("pigeon_acks"), untimed("pigeon_chunks"), untimed("pigeon_wants"),
                    untimed("chain_pull_misses"), untimed("depart_requests"), untimed("fleet_refetch"),
@@ -54,8 +59,10 @@ DrainSteps program_drain_steps() {
                                }
                              },
                              false}, untimed("blind_deposits"), untimed("lan_pings"),
-                   untimed("chain_probes"), untimed("acked_contacts"), untimed("acked_chains"),
-                   untimed("group_acks"), untimed("stale_era_groups"), untimed("chain_resets"),
+                   untimed("chain_probes"), DrainStep{"acked_contacts", answer_acked_contacts, false},
+                   DrainStep{"acked_chains", persist_acked_chains, false},
+                   DrainStep{"group_acks", apply_group_acks, false},
+                   DrainStep{"stale_era_groups", mark_stale_era_groups, false}, untimed("chain_resets"),
                    DrainStep{"later_kinds", run_later_kinds, false}},
       .later = {DrainStep{"sibling_online_sweep", sibling_online_sweep, false}, DrainStep{"ball_holder", settle_ball_holder, false}, DrainStep{"notification_sweep", notification_sweep, false},
                 DrainStep{"reannounce_siblings", reannounce_to_siblings, false}, DrainStep{"retransmissions", [](QorvatApp& a, StatusCall&) { retransmit_due_messages(a); }, false}, untimed("bridge_terminal_lanes"),
@@ -68,6 +75,7 @@ DrainSteps program_drain_steps() {
 StatusHandlers program_status_handlers() {
   StatusHandlers handlers;
   add_presence_handlers(handlers);
+  install_chat_arms(handlers);
   return handlers;
 }
 

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/clock.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qxd/schema.hpp"
 #include "yelb/device_vault.hpp"
@@ -34,5 +35,11 @@ qxd::SectionSchema molecule_local_schema();
 // up in order, the surplus of the longer list dropped. A phase stored outside
 // 1..4 reads as 1.
 std::expected<MoleculeLocal, yelb::YelbError> load_molecule_local(const Id32& group_id, yelb::DeviceVault& vault);
+
+// Stores the record under "molecule-local" of the group id, as one document of
+// the "molecule_local" section; the vault's error when the put fails.
+std::expected<void, yelb::YelbError> write_molecule_local(const Id32& group_id, const MoleculeLocal& local,
+                                                         yelb::DeviceVault& vault,
+                                                         base::Clock& clock = base::system_clock());
 
 }  // namespace qorvat::groups

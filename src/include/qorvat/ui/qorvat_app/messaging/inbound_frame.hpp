@@ -99,6 +99,19 @@ void handle_chat_frame(QorvatApp& app, DecryptedChatFrame frame);
 std::optional<std::size_t> find_conversation_by_token(std::span<const conversation::Conversation> conversations,
                                                       const types::Id32& token);
 
+// The line logged when a friendship's chains derive another conversation
+// than its contact does: the chains' token, then the contact's.
+inline constexpr std::string_view kShadowSeamLine =
+    "CHAT: SHADOW SEAM \u2014 chains derive conversation {} but the contact derives {}; rows land in the contact's "
+    "(the chains carry a stale-era participant set)";
+
+// The conversation a frame of these chains lands in, appended when missing: a
+// group's by its id; else the contact's (its stored rows loaded first), with
+// `shadow_line` logged when the chains' participants derive another one. None
+// without our party id for the contact.
+std::optional<std::size_t> landing_conversation(QorvatApp& app, const types::FriendshipChains& chains,
+                                                std::size_t contact, std::string_view shadow_line);
+
 // Removes from the chains' ahead-of-head buffer the frames that wait for
 // `hp`, in buffer order; the rest keep their order.
 std::vector<types::GapEntry> take_frames_waiting_on(types::FriendshipChains& chains, const types::Id32& hp);

@@ -54,6 +54,10 @@ std::optional<std::size_t> find_contact_by_deposited_blind_token(std::span<const
 // key of the first friendship whose chains carry the token (none without one).
 std::optional<types::Key32> conversation_seal_key(QorvatApp& app, const DeviceKey& device, const types::Id32& token);
 
+// The first contact whose friendship id is `friendship`.
+std::optional<std::size_t> contact_of_friendship(std::span<const types::Contact> contacts,
+                                                 const types::Id32& friendship);
+
 // The chains of the first record whose id is `friendship`; null without one.
 types::FriendshipChains* chains_of_friendship(QorvatApp& app, const types::Id32& friendship);
 

@@ -1,0 +1,22 @@
+#pragma once
+// A group message is delivered once every member it was sent to has
+// acknowledged it; a member's acknowledgement also covers the group's earlier
+// messages, the lane delivering in order.
+
+#include <cstdint>
+#include <vector>
+
+#include "qorvat/types/friendship_chains.hpp"
+
+namespace qorvat::groups {
+
+// Credits `member` on every pending message at `time` or earlier, but only when
+// a pending message has exactly that time; removes the messages every
+// recipient has now acknowledged and gives their times, in list order.
+std::vector<std::int64_t> apply_member_ack(types::FriendshipChains& chains, std::int64_t time,
+                                           const types::Id32& member);
+
+// How many recipients of `row` acknowledged it.
+std::size_t acknowledged_recipients(const types::PendingRow& row);
+
+}  // namespace qorvat::groups

@@ -1,0 +1,17 @@
+#pragma once
+// The deferred stage's group kinds: each member's acknowledgement of our group
+// messages is credited to the standing member whose device sent it, the first
+// acknowledgement of our era wrap cuts the group over, an acknowledged leave
+// ends the group here, and rows every recipient has are delivered; groups a
+// frame showed on an unknown era are marked stale here.
+
+#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+void apply_group_acks(QorvatApp& app, StatusCall& call);
+void mark_stale_era_groups(QorvatApp& app, StatusCall& call);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,158 @@
+// The deferred group kinds: each standing member's acknowledgement counts once
+// toward our group message, the first acknowledgement of our era wrap cuts the
+// group over, rows every recipient has are delivered, and groups seen on an
+// unknown era are marked stale here and stored.
+
+#include "inbound_fixture.hpp"
+#include "qorvat/groups/molecule_local.hpp"
+#include "qorvat/types/era_rotation.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/status/group_acks.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+constexpr std::uint8_t kGroup = 0x5C;
+constexpr std::uint8_t kThirdDevice = 0xE3;
+constexpr std::uint8_t kFourthDevice = 0xE4;
+
+class GroupAcks : public InboundTest {
+ protected:
+  void SetUp() override {
+    InboundTest::SetUp();
+    app->storage = h.vault;
+    // Three friends with chains of their own: the group's standing members.
+    for (const std::uint8_t tag : {std::uint8_t{0xB3}, std::uint8_t{0xB4}}) {
+      types::Contact c;
+      c.id = filled(static_cast<std::uint8_t>(tag - 0x10));
+      c.identity_key = filled(tag);
+      c.pubkey = filled(tag == 0xB3 ? kThirdDevice : kFourthDevice);
+      c.friendship_id = filled(kInboundFriendship);
+      app->contacts.push_back(c);
+    }
+    members = {app->contacts[kFriend].identity_key, filled(0xB3), filled(0xB4)};
+    app->molecules.push_back(groups::Molecule{.group_id = filled(kGroup)});
+    std::vector<types::Id32> parts = members;
+    parts.push_back(our_key);
+    auto g = two_lane_chains(filled(kGroup), parts);
+    g.group = true;
+    g.token = types::molecule_token_key(filled(kGroup));
+    app->friendships.emplace_back(filled(kGroup), std::move(g));
+    app->conversations.push_back(conversation::Conversation::with_token(filled(kGroup), parts));
+  }
+
+  types::FriendshipChains& group_chains() { return app->friendships.back().second; }
+  conversation::Conversation& group_conversation() { return app->conversations.back(); }
+
+  void send_to_group(std::int64_t t, std::optional<conversation::ControlValue> control = std::nullopt) {
+    types::PendingRow p;
+    p.orven_time = t;
+    p.targets = members;
+    group_chains().pending_rows.push_back(p);
+    MessageRow r;
+    r.timestamp = t;
+    r.is_outgoing = true;
+    r.content = "group " + std::to_string(t);
+    r.control = control;
+    group_conversation().rows.push_back(r);
+  }
+  ui::StatusCall acks(std::initializer_list<std::pair<std::uint8_t, std::int64_t>> from) {
+    ui::StatusCall call;
+    for (const auto& [device, t] : from) call.group_acks.push_back({filled(kGroup), filled(device), t});
+    ui::apply_group_acks(*app, call);
+    return call;
+  }
+  bool delivered(std::size_t row) { return group_conversation().rows.at(row).delivered; }
+
+  std::vector<types::Id32> members;
+};
+
+TEST_F(GroupAcks, EachMembersAcknowledgementCountsOnceAndTheLastDeliversTheRow) {
+  send_to_group(100);
+  acks({{kFriendDevice, 100}});
+  EXPECT_EQ(lines_starting("MOLECULE: ACK from b1b1b1b1 for 100 in 5c5c5c5c \u2014 1 of 3").size(), 1u);
+  acks({{kFriendDevice, 100}});  // the same member again
+  EXPECT_EQ(lines_starting("MOLECULE: ACK from b1b1b1b1 for 100 in 5c5c5c5c \u2014 1 of 3").size(), 2u);
+  const ui::StatusCall second = acks({{kThirdDevice, 100}});
+  EXPECT_EQ(lines_starting("MOLECULE: ACK from b3b3b3b3 for 100 in 5c5c5c5c \u2014 2 of 3").size(), 1u);
+  EXPECT_FALSE(delivered(0));
+  EXPECT_FALSE(second.changed);
+
+  const ui::StatusCall third = acks({{kFourthDevice, 100}});
+  EXPECT_EQ(lines_starting("MOLECULE: ACK from b4b4b4b4 for 100 in 5c5c5c5c \u2014 complete").size(), 1u);
+  EXPECT_TRUE(delivered(0));
+  EXPECT_TRUE(third.changed);
+  EXPECT_TRUE(group_chains().pending_rows.empty());
+}
+
+TEST_F(GroupAcks, AnAcknowledgementCoversEarlierMessagesAndOneForNoPendingChangesNothing) {
+  send_to_group(100);
+  send_to_group(200);
+  acks({{kFriendDevice, 200}, {kThirdDevice, 200}, {kFourthDevice, 150}});
+  EXPECT_EQ(lines_starting("MOLECULE: ACK from b4b4b4b4 for 150 in 5c5c5c5c \u2014 complete").size(), 1u);
+  EXPECT_FALSE(delivered(0));
+  acks({{kFourthDevice, 200}});
+  EXPECT_TRUE(delivered(0));
+  EXPECT_TRUE(delivered(1));
+}
+
+TEST_F(GroupAcks, ADeviceNoStandingMemberHoldsIsIgnored) {
+  send_to_group(100);
+  app->contacts[kSibling].pubkey = filled(0xE9);
+  for (const std::uint8_t device : {std::uint8_t{0xE9}, std::uint8_t{0x0D}}) {
+    SCOPED_TRACE(static_cast<int>(device));
+    logging::clear_log();
+    acks({{device, 100}});
+    EXPECT_EQ(lines_starting("MOLECULE: ACK for 5c5c5c5c from device").size(), 1u);
+    EXPECT_TRUE(group_chains().pending_rows[0].acked.empty());
+  }
+}
+
+TEST_F(GroupAcks, TheFirstAcknowledgementOfOurEraWrapCutsTheGroupOverOnce) {
+  const types::Key32 root = key_of(0x53);
+  types::PendingEra p;
+  p.index = 2;
+  p.root = root;
+  p.tag = types::era_tag_of_key(root.span());
+  ASSERT_TRUE(types::set_pending_era(group_chains(), std::move(p)));
+  send_to_group(100, conversation::ControlValue{.tag = 4, .sub_kind = 2});
+
+  acks({{kFriendDevice, 100}, {kThirdDevice, 100}});
+
+  EXPECT_FALSE(group_chains().pending);
+  EXPECT_EQ(*types::era_tag(group_chains()), types::era_tag_of_key(root.span()));
+  EXPECT_EQ(lines_starting("MOLECULE: era cut over").size(), 1u);
+  EXPECT_EQ(lines_starting("MOLECULE: ACK from").size(), 2u);
+}
+
+TEST_F(GroupAcks, AnAcknowledgedLeaveEndsTheGroupsChainsHere) {
+  app->molecule_locals.emplace_back(filled(kGroup), groups::MoleculeLocal{.phase = 3});
+  send_to_group(100, conversation::ControlValue{.tag = 4, .sub_kind = 3});
+  acks({{kThirdDevice, 100}});
+  EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b3b3b3b3").size(), 1u);
+  EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
+}
+
+TEST_F(GroupAcks, GroupsOnAStaleEraMoveToPhaseTwoOnceAndAreStored) {
+  app->molecule_locals.emplace_back(filled(0x71), groups::MoleculeLocal{.phase = 3});
+  app->molecule_locals.emplace_back(filled(0x72), groups::MoleculeLocal{.phase = 1});
+  ui::StatusCall call;
+  call.stale_era_groups = {filled(0x72), filled(0x73), filled(0x72), filled(0x71)};
+  ui::mark_stale_era_groups(*app, call);
+
+  EXPECT_TRUE(call.changed);
+  const auto phase = [&](std::uint8_t g) {
+    return std::ranges::find(app->molecule_locals, filled(g), &std::pair<types::Id32, groups::MoleculeLocal>::first)
+        ->second.phase;
+  };
+  EXPECT_EQ(phase(0x71), 3);
+  EXPECT_EQ(phase(0x72), 2);
+  EXPECT_EQ(phase(0x73), 2);  // made in phase 1, then moved
+  EXPECT_EQ(app->molecule_locals.size(), 3u);
+  EXPECT_EQ(groups::load_molecule_local(filled(0x73), *h.vault)->phase, 2);
+  EXPECT_EQ(groups::load_molecule_local(filled(0x72), *h.vault)->phase, 2);
+  EXPECT_EQ(groups::load_molecule_local(filled(0x71), *h.vault)->phase, 1);  // untouched: nothing stored
+}
+
+}  // namespace
+}  // namespace qorvat::testing

@@ -1,0 +1,91 @@
+#include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
+
+#include <algorithm>
+
+#include "logging/log.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
+#include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+using types::Id32;
+
+// The send path holds new messages once 4 are in flight; a re-serve leaves the last slot.
+constexpr std::size_t kReserveWindow = 3;
+
+void persist_chains_of(QorvatApp& app, const Id32& chains_id) {
+  if (const types::FriendshipChains* chains = chains_of_friendship(app, chains_id)) {
+    persist_chains(app, *chains, {});
+  }
+}
+
+}  // namespace
+
+void persist_acked_rows(QorvatApp& app, StatusCall& call) {
+  std::vector<Id32>& ids = call.ack_rows_changed;
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  for (const Id32& id : ids) {
+    const auto contact = std::ranges::find(app.contacts, id, &types::Contact::identity_key);
+    if (contact == app.contacts.end()) continue;
+    persist_conversation_rows(app, static_cast<std::size_t>(contact - app.contacts.begin()), {});
+  }
+}
+
+void persist_cut_over_chains(QorvatApp& app, StatusCall& call) {
+  for (const Id32& id : call.era_cut_over_chains) {
+    persist_chains_of(app, id);
+    if (const auto contact = contact_of_friendship(app.contacts, id)) flush_held(app, *contact);
+  }
+}
+
+void reserve_rows(QorvatApp& app, StatusCall& call) {
+  for (const ReserveBatch& batch : call.reserve_batches) {
+    std::uint32_t served = 0;
+    for (const ReserveRow& row : batch.rows) {
+      if (const types::FriendshipChains* chains = chains_of_friendship(app, batch.chains_id);
+          chains != nullptr && chains->pending_rows.size() >= kReserveWindow) {
+        logging::info("CHAT: re-serve stops at {} in flight \u2014 leaving the last window slot for a live send",
+                      {LogValue::of_unsigned(chains->pending_rows.size())});
+        break;
+      }
+      const ChatMessage message{.body = row.text,
+                                .timestamp = static_cast<std::int64_t>(row.orven_time),
+                                .ref_kind = row.reference_kind,
+                                .ref_ts = static_cast<std::int64_t>(row.reference_time)};
+      if (batch.contact_index >= app.contacts.size()) continue;
+      if (send_chat_message(app, static_cast<std::size_t>(batch.contact_index), message)) {
+        ++served;
+        if (app.reserve.mark_reserved) app.reserve.mark_reserved(app, batch.chains_id, message.timestamp);
+      }
+    }
+    if (app.reserve.spend_reserve_testimony) {
+      app.reserve.spend_reserve_testimony(app, batch.chains_id, batch.device_key, std::max<std::uint32_t>(served, 1));
+    }
+    if (served > 0 && batch.contact_index < app.contacts.size()) {
+      logging::info("CHAT: re-served {} row(s) to {} from the durable store",
+                    {LogValue::of_unsigned(served),
+                     hex4(app.contacts[static_cast<std::size_t>(batch.contact_index)].identity_hash)});
+    }
+  }
+}
+
+void answer_acked_contacts(QorvatApp& app, StatusCall& call) {
+  for (const std::uint64_t index : call.acked_contacts) {
+    if (index >= app.contacts.size()) continue;
+    on_chain_probe(app, static_cast<std::size_t>(index));
+    if (index < app.contacts.size()) flush_held(app, static_cast<std::size_t>(index));
+  }
+}
+
+void persist_acked_chains(QorvatApp& app, StatusCall& call) {
+  for (const Id32& id : call.acked_chains) persist_chains_of(app, id);
+}
+
+}  // namespace qorvat::ui

@@ -1,0 +1,125 @@
+#include "qorvat/ui/qorvat_app/status/group_acks.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "logging/log.hpp"
+#include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/groups/member_acks.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/types/era_rotation.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
+#include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/ready_list.hpp"
+#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+using types::Id32;
+
+constexpr conversation::ControlValue kEraWrap{.tag = 4, .sub_kind = 2};
+constexpr conversation::ControlValue kLeave{.tag = 4, .sub_kind = 3};
+
+// The standing member whose device sent the acknowledgement.
+std::optional<Id32> acknowledging_member(const QorvatApp& app, std::span<const Id32> members, const Id32& device) {
+  const auto member = [&](const Id32& id) { return std::ranges::find(members, id) != members.end(); };
+  for (const types::Contact& c : app.contacts) {
+    if (!c.sibling && contact_holds_device(c, device) && member(c.identity_key)) return c.identity_key;
+  }
+  return std::nullopt;
+}
+
+bool our_row_is(const conversation::Conversation* conv, std::int64_t time, const conversation::ControlValue& control) {
+  if (conv == nullptr) return false;
+  const auto row = std::ranges::find_if(conv->rows, [time](const conversation::MessageRow& r) {
+    return r.is_outgoing && r.timestamp == time;
+  });
+  return row != conv->rows.end() && row->control && conversation::message_payload_eq(*row->control, control);
+}
+
+void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
+  const Id32& group = ack.group_chains_id;
+  const auto molecule = std::ranges::find(app.molecules, group, &groups::Molecule::group_id);
+  if (molecule == app.molecules.end()) return;
+  const std::vector<Id32> members =
+      chain_ids_matching(app, static_cast<std::size_t>(molecule - app.molecules.begin()));
+  const std::optional<Id32> member = acknowledging_member(app, members, ack.signer);
+  if (!member) {
+    logging::info("MOLECULE: ACK for {} from device {} \u2014 no standing member's device; ignored",
+                  {hex4(group), hex4(ack.signer)});
+    return;
+  }
+  types::FriendshipChains* chains = chains_of_friendship(app, group);
+  if (chains == nullptr) return;
+  const auto conv_at = find_conversation_by_token(app.conversations, group);
+  conversation::Conversation* conv = conv_at ? &app.conversations[*conv_at] : nullptr;
+  const std::int64_t t = ack.orven_time;
+
+  bool era_cut = false;
+  if (chains->pending && our_row_is(conv, t, kEraWrap)) {
+    const std::size_t pendings = chains->pending_rows.size();
+    if (const auto cut = types::rotate_era(*chains, network::process_time_base(), app.clock())) {
+      logging::info(
+          "MOLECULE: era cut over {} \u2192 {} in {} on the first wrap ACK \u2014 {} pending(s) re-serve on the fresh lane",
+          {LogValue::of_text(era_tag_text(cut->retired_tag)), LogValue::of_text(era_tag_text(cut->current_tag)),
+           hex4(group), LogValue::of_unsigned(pendings)});
+      era_cut = true;
+    }
+  }
+  const std::vector<std::int64_t> done = groups::apply_member_ack(*chains, t, *member);
+  std::string progress = "complete";
+  if (const auto p = std::ranges::find(chains->pending_rows, t, &types::PendingRow::orven_time);
+      p != chains->pending_rows.end()) {
+    progress = std::to_string(groups::acknowledged_recipients(*p)) + " of " + std::to_string(p->targets.size());
+  }
+  if (molecule_local_of(app, group).phase == 3 && our_row_is(conv, t, kLeave)) {
+    logging::info("MOLECULE: leave of {} acknowledged by {} \u2014 root zeroized", {hex4(group), hex4(*member)});
+    delete_molecule_chains(app, group);
+    return;
+  }
+  logging::info("MOLECULE: ACK from {} for {} in {} \u2014 {}",
+                {hex4(*member), LogValue::of_signed(t), hex4(group), LogValue::of_text(progress)});
+  if (const types::FriendshipChains* now = chains_of_friendship(app, group)) persist_chains(app, *now, {});
+  if (era_cut) save_molecule_state(app, group);
+  if (done.empty() || conv == nullptr) return;
+  bool changed = false;
+  for (conversation::MessageRow& r : conv->rows) {
+    if (r.is_outgoing && !r.delivered && std::ranges::find(done, r.timestamp) != done.end()) {
+      r.delivered = true;
+      changed = true;
+    }
+  }
+  if (changed) {
+    persist_conversation_by_token(app, group);
+    call.changed = true;
+  }
+}
+
+}  // namespace
+
+void apply_group_acks(QorvatApp& app, StatusCall& call) {
+  for (const GroupAck& ack : call.group_acks) apply_group_ack(app, call, ack);
+}
+
+void mark_stale_era_groups(QorvatApp& app, StatusCall& call) {
+  std::vector<Id32> groups = call.stale_era_groups;
+  if (groups.size() >= 2) {
+    std::ranges::sort(groups);
+    groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+  }
+  for (const Id32& group : groups) {
+    groups::MoleculeLocal& local = molecule_local_of(app, group);
+    if (local.phase != 1) continue;
+    local.phase = 2;
+    call.changed = true;
+    store_molecule_local(app, group);
+  }
+}
+
+}  // namespace qorvat::ui
