@@ -62,13 +62,14 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     p.tag = tag;
     const Id32 seed = filled(tag);
     const Id32 device_seed = filled(static_cast<std::uint8_t>(tag + 0x20));
-    p.party = pub_of(seed);
     p.device = pub_of(device_seed);
     p.h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
     ASSERT_TRUE(p.h.vault->set_identity(filled(static_cast<std::uint8_t>(tag + 0x40))));
     auto services = std::make_shared<services::Services>(p.h.vault, clock);
     services->install_device_keys(
         zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(device_seed)));
+    services->cache_store_for_identity(p.h.vault, filled(tag));
+    services->set_current_identity(filled(tag));
     p.app = make_test_app(std::move(services));
     p.app->session_file.open = [] { return std::optional<ui::SessionRoots>(); };
     p.app->network_starter = nullptr;  // the program's own network thread
@@ -79,6 +80,7 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     ASSERT_NE(p.app->peer_port, 0);
     ASSERT_TRUE(p.app->network_requests);
     p.app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
+    p.party = *types::party_id(p.app->identity, false);
     p.app->storage = p.h.vault;
   }
 
@@ -101,6 +103,7 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     ASSERT_TRUE(types::open_lane(chains, lane_of(a), types::kCurrentEra));
     ASSERT_TRUE(types::open_lane(chains, lane_of(b), types::kCurrentEra));
     chains.our_label = lane_of(p);
+    chains.token = *ui::contact_token(*p.app, c);  // the conversation's token, as the send gate names it
     p.app->friendships.emplace_back(filled(kFriendship), std::move(chains));
     p.app->services->device_tables().known_devices->replace({peer.device});
   }
