@@ -173,13 +173,7 @@ TEST_F(AckArm, TheFirstAcknowledgementAfterACeremonyEndsItsKeyMaterialAndProvesT
 }
 
 TEST_F(AckArm, TheAcknowledgementOfOurEraResponseCutsTheEraOver) {
-  const types::Key32 root = key_of(0x52);
-  types::PendingEra p;
-  p.index = 2;
-  p.root = root;
-  p.tag = types::era_tag_of_key(root.span());
-  p.resp_osc = 20;
-  ASSERT_TRUE(types::set_pending_era(chains(), std::move(p)));
+  const std::uint32_t staged = stage_pending_era(chains(), 0x52, 20);
 
   ui::StatusCall call;
   ui::on_message_ack(*app, call, ack_of(10));
@@ -187,7 +181,7 @@ TEST_F(AckArm, TheAcknowledgementOfOurEraResponseCutsTheEraOver) {
   ui::on_message_ack(*app, call, ack_of(20));
 
   EXPECT_FALSE(chains().pending);
-  EXPECT_EQ(*types::era_tag(chains()), types::era_tag_of_key(root.span()));
+  EXPECT_EQ(*types::era_tag(chains()), staged);
   EXPECT_EQ(call.era_cut_over_chains, std::vector<types::Id32>{filled(kInboundFriendship)});
   EXPECT_EQ(lines_starting("ERA: cut over").size(), 1u);
 }

@@ -242,7 +242,6 @@ TEST_F(ChatArm, AFrameNotPastTheLanesTimeWhosePrevMatchesIsDecrypted) {
 
 // Each drop: its line, no decrypt job, nothing changed on the chains or the contact.
 TEST_F(ChatArm, FramesThatCannotBeTracedToATrustedDeviceAreDroppedBeforeAnythingChanges) {
-  const types::Key32 pending_root = key_of(0x52);
   struct Case {
     std::string name;
     std::function<void(ui::QorvatApp&, ns::ChatMessage&)> setup;
@@ -271,13 +270,8 @@ TEST_F(ChatArm, FramesThatCannotBeTracedToATrustedDeviceAreDroppedBeforeAnything
       {"locked out", [](ui::QorvatApp& a, ns::ChatMessage&) { a.contacts[kFriend].locked_out = true; },
        "CHAT: dropped frame from deadbeef"},
       {"foreign device on the pending era",
-       [&](ui::QorvatApp& a, ns::ChatMessage& m) {
-         types::PendingEra p;
-         p.index = 2;
-         p.root = pending_root;
-         p.tag = types::era_tag_of_key(pending_root.span());
-         ASSERT_TRUE(types::set_pending_era(a.friendships[0].second, std::move(p)));
-         m.era = types::era_tag_of_key(pending_root.span());
+       [](ui::QorvatApp& a, ns::ChatMessage& m) {
+         m.era = stage_pending_era(a.friendships[0].second, 0x52);
          m.lane = filled(0x44);
          m.signer = filled(0x0D);
        },
@@ -345,12 +339,8 @@ TEST_F(ChatArm, AnUnknownTokenIsQueuedOnceAndAKnownGroupsTokenNotAtAll) {
 
 TEST_F(ChatArm, TheFriendsFirstFrameOnThePendingEraCutsItOverOnceAndMarksTheContactEraCapable) {
   const types::Key32 root = key_of(0x52);
-  types::PendingEra p;
-  p.index = 2;
-  p.root = root;
-  p.tag = types::era_tag_of_key(root.span());
-  ASSERT_TRUE(types::set_pending_era(chains(), std::move(p)));
   const std::uint32_t old_tag = *types::era_tag(chains());
+  stage_pending_era(chains(), 0x52);
 
   // The friend writes on its lane of the new era.
   types::FriendshipChains fresh = chains();

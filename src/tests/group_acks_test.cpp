@@ -109,18 +109,13 @@ TEST_F(GroupAcks, ADeviceNoStandingMemberHoldsIsIgnored) {
 }
 
 TEST_F(GroupAcks, TheFirstAcknowledgementOfOurEraWrapCutsTheGroupOverOnce) {
-  const types::Key32 root = key_of(0x53);
-  types::PendingEra p;
-  p.index = 2;
-  p.root = root;
-  p.tag = types::era_tag_of_key(root.span());
-  ASSERT_TRUE(types::set_pending_era(group_chains(), std::move(p)));
+  const std::uint32_t staged = stage_pending_era(group_chains(), 0x53);
   send_to_group(100, conversation::ControlValue{.tag = 4, .sub_kind = 2});
 
   acks({{kFriendDevice, 100}, {kThirdDevice, 100}});
 
   EXPECT_FALSE(group_chains().pending);
-  EXPECT_EQ(*types::era_tag(group_chains()), types::era_tag_of_key(root.span()));
+  EXPECT_EQ(*types::era_tag(group_chains()), staged);
   EXPECT_EQ(lines_starting("MOLECULE: era cut over").size(), 1u);
   EXPECT_EQ(lines_starting("MOLECULE: ACK from").size(), 2u);
 }

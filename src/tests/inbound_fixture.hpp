@@ -17,6 +17,7 @@
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/types/lanes.hpp"
+#include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/types/receive_marks.hpp"
 #include "qorvat/ui/qorvat_app/braid_jobs.hpp"
@@ -89,6 +90,20 @@ class InboundTest : public ConversationAppTest {
   }
 
   types::FriendshipChains& chains(std::size_t i = 0) { return app->friendships[i].second; }
+
+  // Stages the next era under key `v` on `c`, waiting for the acknowledgement
+  // of our response at `resp` when given; its tag.
+  static std::uint32_t stage_pending_era(types::FriendshipChains& c, std::uint8_t v,
+                                         std::optional<std::int64_t> resp = std::nullopt) {
+    types::PendingEra p;
+    p.index = c.era_index + 1;
+    p.root = key_of(v);
+    p.tag = types::era_tag_of_key(p.root.span());
+    p.resp_osc = resp;
+    const std::uint32_t tag = p.tag;
+    EXPECT_TRUE(types::set_pending_era(c, std::move(p)));
+    return tag;
+  }
 
   // The friend's own view of its lane: the application's copy writing it.
   static types::FriendshipChains sender_view(const types::FriendshipChains& receiver, const types::Id32& lane) {

@@ -73,26 +73,15 @@ void on_message_ack(QorvatApp& app, StatusCall& call, const MessageAck& m) {
     logging::info("CHAT: No user_identity_seed - cannot process ACK");
     return;
   }
-  const std::optional<Id32> our_key = types::party_id(app.identity, false);
-  std::optional<Id32> sibling_party;
-  if (const zemk::DeviceSigner* keys = app.services->device_keys()) {
-    sibling_party = types::sibling_party_id(keys->ed25519_public_key());
-  }
-  const auto found = std::ranges::find(app.friendships, m.tok,
-                                       [](const auto& record) -> const Id32& { return record.second.token; });
-  if (found == app.friendships.end()) {
+  const OwnIds own = own_ids(app);
+  const std::optional<std::size_t> at = chains_record_for_token(app.friendships, m.tok);
+  if (!at) {
     logging::info("CHAT: No friendship found for ACK conversation_token {}...", {hex8(m.tok)});
     return;
   }
-  const std::size_t record = static_cast<std::size_t>(found - app.friendships.begin());
-  const auto& parts = found->second.participants;
-  std::optional<Id32> ours;
-  for (const std::optional<Id32>& id : {our_key, sibling_party}) {
-    if (id && std::ranges::find(parts, *id) != parts.end()) {
-      ours = *id;
-      break;
-    }
-  }
+  const std::size_t record = *at;
+  const auto& parts = app.friendships[record].second.participants;
+  const std::optional<Id32> ours = own_participant(own, parts);
   if (!ours) {
     logging::info("CHAT: we are not a participant in these chains (ACK)");
     return;
@@ -117,9 +106,9 @@ void on_message_ack(QorvatApp& app, StatusCall& call, const MessageAck& m) {
     return;
   }
   const bool sibling = app.contacts[index].sibling;
-  if (sibling && !sibling_party) return;
+  if (sibling && !own.sibling_party) return;
   const std::optional<std::size_t> conv =
-      landing_conversation(app, found->second, index, kAckShadowSeamLine);
+      landing_conversation(app, app.friendships[record].second, index, kAckShadowSeamLine);
   if (!conv) return;
 
   auto& [chains_id, chains] = app.friendships[record];

@@ -229,6 +229,28 @@ std::string era_tag_text(std::optional<std::uint32_t> tag) {
   return text;
 }
 
+OwnIds own_ids(QorvatApp& app) {
+  OwnIds own{types::party_id(app.identity, false), std::nullopt};
+  if (const zemk::DeviceSigner* keys = app.services->device_keys()) {
+    own.sibling_party = types::sibling_party_id(keys->ed25519_public_key());
+  }
+  return own;
+}
+
+std::optional<Id32> own_participant(const OwnIds& own, std::span<const Id32> participants) {
+  for (const std::optional<Id32>& id : {own.key, own.sibling_party}) {
+    if (id && std::ranges::find(participants, *id) != participants.end()) return id;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> chains_record_for_token(const types::FriendshipList& friendships, const Id32& token) {
+  for (std::size_t i = 0; i < friendships.size(); ++i) {
+    if (friendships[i].second.token == token) return i;
+  }
+  return std::nullopt;
+}
+
 std::optional<Id32> other_participant(std::span<const Id32> participants, const Id32& ours) {
   if (participants.size() != 2) return std::nullopt;
   if (participants[0] == ours) return participants[1];
@@ -266,14 +288,9 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
     logging::info("CHAT: No user_identity_seed - cannot decrypt");
     return;
   }
-  const std::optional<Id32> our_key = types::party_id(app.identity, false);
-  std::optional<Id32> sibling_party;
-  if (const zemk::DeviceSigner* keys = app.services->device_keys()) {
-    sibling_party = types::sibling_party_id(keys->ed25519_public_key());
-  }
-  const auto found = std::ranges::find(app.friendships, m.tok,
-                                       [](const auto& record) -> const Id32& { return record.second.token; });
-  if (found == app.friendships.end()) {
+  const OwnIds own = own_ids(app);
+  const std::optional<std::size_t> at = chains_record_for_token(app.friendships, m.tok);
+  if (!at) {
     logging::info("CHAT: No friendship found for conversation_token {}...", {hex8(m.tok)});
     const bool group_token = std::ranges::any_of(
         app.molecules, [&](const groups::Molecule& g) { return types::molecule_token_key(g.group_id) == m.tok; });
@@ -285,15 +302,8 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
     }
     return;
   }
-  const std::size_t record = static_cast<std::size_t>(found - app.friendships.begin());
-  const auto& parts = found->second.participants;
-  std::optional<Id32> ours;
-  for (const std::optional<Id32>& id : {our_key, sibling_party}) {
-    if (id && std::ranges::find(parts, *id) != parts.end()) {
-      ours = *id;
-      break;
-    }
-  }
+  const std::size_t record = *at;
+  const std::optional<Id32> ours = own_participant(own, app.friendships[record].second.participants);
   if (!ours) {
     logging::info("CHAT: we are not a participant in these chains");
     return;
@@ -301,7 +311,7 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
   // Who sent it and whether the signing device speaks for them are settled
   // before the frame may change anything: a foreign or refused device must not
   // move an era or mark a contact.
-  const std::optional<std::size_t> sender = frame_sender(app, found->second, *ours, m);
+  const std::optional<std::size_t> sender = frame_sender(app, app.friendships[record].second, *ours, m);
   if (!sender) return;
   {
     const types::Contact& c = app.contacts[*sender];
@@ -316,7 +326,7 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
   if (!settle_era_and_lane(app, call, record, app.contacts[*sender], m)) return;
   note_era_capable(app, app.contacts[*sender], m);
 
-  if (app.contacts[*sender].sibling && !app.friendships[record].second.group && !sibling_party) return;
+  if (app.contacts[*sender].sibling && !app.friendships[record].second.group && !own.sibling_party) return;
   const std::optional<std::size_t> conv =
       landing_conversation(app, app.friendships[record].second, *sender, kShadowSeamLine);
   if (!conv) return;

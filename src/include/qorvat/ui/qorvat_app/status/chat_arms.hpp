@@ -27,6 +27,18 @@ class QorvatApp;
 // The other participant of a two-party list that holds `ours`; none otherwise.
 std::optional<types::Id32> other_participant(std::span<const types::Id32> participants, const types::Id32& ours);
 
+// Our two ids a conversation's chains may list us by: the identity's public
+// key, and the sibling party id of this device's key.
+struct OwnIds {
+  std::optional<types::Id32> key;
+  std::optional<types::Id32> sibling_party;
+};
+OwnIds own_ids(QorvatApp& app);
+// The first of our ids that the participants list.
+std::optional<types::Id32> own_participant(const OwnIds& own, std::span<const types::Id32> participants);
+// The index of the first chains record whose token is `token`.
+std::optional<std::size_t> chains_record_for_token(const types::FriendshipList& friendships, const types::Id32& token);
+
 // The first contact whose identity key is `identity`, with the name it shows:
 // its published name, else the pseudonym words of the identity.
 struct NamedContact {
