@@ -89,15 +89,6 @@ TEST_F(ChatFollowUps, AcknowledgedContactsAnswerTheProbeThenFlushAndAcknowledged
 }
 
 TEST_F(ChatFollowUps, AReServeLeavesTheLastWindowSlotAndSpendsItsTestimony) {
-  struct Spent {
-    types::Id32 chains, device;
-    std::uint32_t serves;
-  };
-  std::vector<Spent> spent;
-  std::vector<std::int64_t> marked;
-  app->reserve.spend_reserve_testimony = [&](ui::QorvatApp&, const types::Id32& c, const types::Id32& d,
-                                             std::uint32_t n) { spent.push_back({c, d, n}); };
-  app->reserve.mark_reserved = [&](ui::QorvatApp&, const types::Id32&, std::int64_t t) { marked.push_back(t); };
   // The gate stands in: each accepted row becomes a pending one, as a send would.
   app->messaging.send = [this](ui::QorvatApp&, std::size_t, const ui::ChatMessage& m) {
     record.sends.push_back({kFriend, m.timestamp, m});
@@ -119,8 +110,11 @@ TEST_F(ChatFollowUps, AReServeLeavesTheLastWindowSlotAndSpendsItsTestimony) {
     chains().pending_rows.clear();
     add_pendings(c.in_flight);
     record.sends.clear();
-    spent.clear();
-    marked.clear();
+    app->reserved_rows.clear();
+    app->reserve_testimony.clear();
+    const ui::ChainsDevice testimony_key{filled(kInboundFriendship), filled(kFriendDevice)};
+    app->reserve_testimony[testimony_key].serve_count = 3;
+    app->reserve_testimony[ui::ChainsDevice{filled(kInboundFriendship), filled(0x0E)}].serve_count = 3;
     logging::clear_log();
     ui::ReserveBatch batch{filled(kInboundFriendship), filled(kFriendDevice), kFriend, {}};
     for (int i = 0; i < 8; ++i) batch.rows.push_back({"row", static_cast<std::uint64_t>(100 + i), 0, 0});
@@ -132,11 +126,17 @@ TEST_F(ChatFollowUps, AReServeLeavesTheLastWindowSlotAndSpendsItsTestimony) {
     std::vector<std::int64_t> sent;
     for (const auto& s : record.sends) sent.push_back(s.stamp);
     EXPECT_EQ(sent, c.sent);
+    std::vector<std::int64_t> marked;
+    for (const ui::ReservedRow& r : app->reserved_rows) {
+      EXPECT_EQ(r.chains_id, filled(kInboundFriendship));
+      marked.push_back(r.orven_time);
+    }
+    std::ranges::sort(marked);
     EXPECT_EQ(marked, c.sent);
     EXPECT_EQ(lines_starting("CHAT: re-serve stops at 3 in flight").size(), 1u);
-    ASSERT_EQ(spent.size(), 1u);
-    EXPECT_EQ(spent[0].serves, c.serves);
-    EXPECT_EQ(spent[0].device, filled(kFriendDevice));
+    // Only the serving device's testimony is spent.
+    EXPECT_EQ(app->reserve_testimony[testimony_key].serve_count, 3 + c.serves);
+    EXPECT_EQ((app->reserve_testimony[ui::ChainsDevice{filled(kInboundFriendship), filled(0x0E)}].serve_count), 3u);
     EXPECT_EQ(lines_starting("CHAT: re-served ").size(), c.sent.empty() ? 0u : 1u);
   }
 }

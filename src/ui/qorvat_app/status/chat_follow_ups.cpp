@@ -26,6 +26,13 @@ void persist_chains_of(QorvatApp& app, const Id32& chains_id) {
   }
 }
 
+// Counts the serves against the device's last testimony, when the presence stage keeps one.
+void spend_reserve_testimony(QorvatApp& app, const Id32& chains_id, const Id32& device, std::uint32_t serves) {
+  const auto entry = app.reserve_testimony.find(ChainsDevice{chains_id, device});
+  if (entry == app.reserve_testimony.end()) return;
+  entry->second.serve_count = static_cast<std::uint8_t>(std::min<std::uint32_t>(entry->second.serve_count + serves, 255));
+}
+
 }  // namespace
 
 void persist_acked_rows(QorvatApp& app, StatusCall& call) {
@@ -62,12 +69,10 @@ void reserve_rows(QorvatApp& app, StatusCall& call) {
       if (batch.contact_index >= app.contacts.size()) continue;
       if (send_chat_message(app, static_cast<std::size_t>(batch.contact_index), message)) {
         ++served;
-        if (app.reserve.mark_reserved) app.reserve.mark_reserved(app, batch.chains_id, message.timestamp);
+        app.reserved_rows.insert(ReservedRow{batch.chains_id, message.timestamp});
       }
     }
-    if (app.reserve.spend_reserve_testimony) {
-      app.reserve.spend_reserve_testimony(app, batch.chains_id, batch.device_key, std::max<std::uint32_t>(served, 1));
-    }
+    spend_reserve_testimony(app, batch.chains_id, batch.device_key, std::max<std::uint32_t>(served, 1));
     if (served > 0 && batch.contact_index < app.contacts.size()) {
       logging::info("CHAT: re-served {} row(s) to {} from the durable store",
                     {LogValue::of_unsigned(served),

@@ -56,24 +56,12 @@ using StatusHandlers = std::array<StatusHandler, network::status::kStatusUpdateK
 // The program's handlers, each under its kind.
 StatusHandlers program_status_handlers();
 
-// The presence stage's re-serve bookkeeping, as the re-serve kind feeds it;
-// each empty until that stage keeps its tables.
-struct ReserveSeams {
-  // Adds `serves` (at least 1, capped at 255 by the table) to the testimony of
-  // (chains id, device), when the table has that entry.
-  std::function<void(QorvatApp&, const types::Id32& chains_id, const types::Id32& device, std::uint32_t serves)>
-      spend_reserve_testimony;
-  // Remembers (chains id, time) as served again.
-  std::function<void(QorvatApp&, const types::Id32& chains_id, std::int64_t time)> mark_reserved;
-};
-
 struct StatusDrainFields {
   // Updates one call took and did not apply, then those handlers queued for a
   // later pass; the next call applies them first.
   std::deque<network::status::StatusUpdate> carried_updates;
   DrainSteps drain_steps = program_drain_steps();
   StatusHandlers status_handlers = program_status_handlers();
-  ReserveSeams reserve;
 };
 
 }  // namespace qorvat::ui
