@@ -45,30 +45,11 @@ std::expected<base::Bytes, std::string> signed_document(qxd::QxdSection section,
   qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
   b.with_creation_time(QxdType::e(qxd::OrvenTime::e6(now)));
   b.with_provenance_hash(provenance);
-  b.with_eggs(bytes_of(Kind::ke, signer), qxd::egg_slots_for_mask(ceremony_egg_mask(installed, signer)));
   b.add_section(std::move(section));
-  auto doc = b.build();
-  if (!doc) return std::unexpected(base::format("Failed to build {} QXD: {}", label, doc.error()));
-  // Signed with the seed, the frame must name the seed's own key: another key's
-  // signature would go out on every path and be refused by every peer.
-  const bool by_installed = installed && installed->ed25519_public_key() == signer;
-  if (!by_installed && primitives::Ed25519KeyPair::from_seed(seed.span()).public_key() != signer) {
-    return std::unexpected(std::string(kSeedNotSigner));
-  }
-  return qxd::sign_qxd_document(std::move(*doc), signer, seed.span(), installed);
+  return wire::build_ceremony_frame(b, label, signer, seed.span(), installed);
 }
 
 }  // namespace
-
-std::uint16_t ceremony_egg_mask(const qxd::DeviceKeys* installed, const Key32& signer) {
-  if (!installed || !installed->has_post_quantum_keys()) return 1;
-  const auto bundle = installed->device_key_bundle();
-  const auto ed = std::find_if(bundle.begin(), bundle.end(), [](const qxd::KeyBundleEntry& e) { return e.scheme == 0; });
-  if (ed == bundle.end() || !std::equal(ed->public_key.begin(), ed->public_key.end(), signer.begin(), signer.end())) {
-    return 1;
-  }
-  return static_cast<std::uint16_t>(qxd::egg_scheme_mask(*installed) & 3);
-}
 
 std::expected<base::Bytes, std::string> build_clutch_kem_response(const ClutchKemResponseRequest& r, std::int64_t now,
                                                                   const qxd::DeviceKeys* installed) {

@@ -343,11 +343,11 @@ TEST(CeremonyDocuments, TheEggPlanTakesFalconOnlyFromAFullSetOfTheSigner) {
   const auto ours = primitives::Ed25519KeyPair::from_seed(filled(0x42));
   const auto other = primitives::Ed25519KeyPair::from_seed(filled(0x43));
   const EggShortKeySet full(ours, true, true), without_sphincs(ours, true, false), ed_only(ours, false, false);
-  EXPECT_EQ(ceremony_egg_mask(nullptr, ours.public_key()), 1);
-  EXPECT_EQ(ceremony_egg_mask(&ed_only, ours.public_key()), 1);
-  EXPECT_EQ(ceremony_egg_mask(&full, other.public_key()), 1);
-  EXPECT_EQ(ceremony_egg_mask(&full, ours.public_key()), 3) << "never SPHINCS+";
-  EXPECT_EQ(ceremony_egg_mask(&without_sphincs, ours.public_key()), 3);
+  EXPECT_EQ(wire::ceremony_egg_mask(nullptr, ours.public_key()), 1);
+  EXPECT_EQ(wire::ceremony_egg_mask(&ed_only, ours.public_key()), 1);
+  EXPECT_EQ(wire::ceremony_egg_mask(&full, other.public_key()), 1);
+  EXPECT_EQ(wire::ceremony_egg_mask(&full, ours.public_key()), 3) << "never SPHINCS+";
+  EXPECT_EQ(wire::ceremony_egg_mask(&without_sphincs, ours.public_key()), 3);
   // Another signer key: the frame is signed with the request's seed, Ed25519 alone.
   ClutchCompleteRequest r = complete_request(other);
   r.signing_seed = base::Secret<32>(std::span<const std::uint8_t, 32>(filled(0x43)));

@@ -8,10 +8,27 @@
 #include "base/format.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/network/wire/field_readers.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
+#include "qxd/builder.hpp"
 #include "qxd/header.hpp"
 #include "qxd/signatures.hpp"
 
 namespace qorvat::network::wire {
+
+const std::array<ClutchOfferKey, kClutchOfferKeys> kClutchOfferKeyTable = {{
+    {"x25519", qxd::Kind::kx, nullptr},
+    {"p384", qxd::Kind::kp, &ClutchOffer::p384},
+    {"secp256k1", qxd::Kind::kk, &ClutchOffer::secp256k1},
+    {"p256", qxd::Kind::kp, &ClutchOffer::p256},
+    {"p521", qxd::Kind::kp, &ClutchOffer::p521},
+    {"frodo976", qxd::Kind::kf, &ClutchOffer::frodo976},
+    {"frodo1344", qxd::Kind::kf, &ClutchOffer::frodo1344},
+    {"ntru701", qxd::Kind::kn, &ClutchOffer::ntru701},
+    {"sntrup761", qxd::Kind::kn, &ClutchOffer::sntrup761},
+    {"mlkem1024", qxd::Kind::kn, &ClutchOffer::mlkem1024},
+    {"mceliece", qxd::Kind::kl, &ClutchOffer::mceliece},
+    {"hqc256", qxd::Kind::kh, &ClutchOffer::hqc256},
+}};
 
 namespace {
 
@@ -128,22 +145,14 @@ std::expected<ClutchOffer, WireError> parse_clutch_offer(base::ByteView doc) {
   o.tok = *tok;
   auto keys = name_map(fields, "pubkeys");
   if (!keys) return std::unexpected(malformed("ClutchOffer missing pubkeys"));
-  const base::Bytes* x = named(*keys, "x25519", kPubkeyKinds);
+  const base::Bytes* x = named(*keys, kClutchOfferKeyTable[0].name, kPubkeyKinds);
   if (!x) return std::unexpected(malformed("ClutchOffer missing pubkey 'x25519'"));
   if (x->size() != 32) return std::unexpected(malformed("ClutchOffer x25519 wrong size"));
   o.x25519 = key32(*x);
-  const std::pair<std::string_view, base::Bytes ClutchOffer::*> others[] = {
-      {"p384", &ClutchOffer::p384},           {"secp256k1", &ClutchOffer::secp256k1},
-      {"p256", &ClutchOffer::p256},           {"p521", &ClutchOffer::p521},
-      {"frodo976", &ClutchOffer::frodo976},   {"frodo1344", &ClutchOffer::frodo1344},
-      {"ntru701", &ClutchOffer::ntru701},     {"sntrup761", &ClutchOffer::sntrup761},
-      {"mlkem1024", &ClutchOffer::mlkem1024}, {"mceliece", &ClutchOffer::mceliece},
-      {"hqc256", &ClutchOffer::hqc256},
-  };
-  for (const auto& [name, member] : others) {
-    const base::Bytes* b = named(*keys, name, kPubkeyKinds);
-    if (!b) return std::unexpected(malformed(base::format("ClutchOffer missing pubkey '{}'", name)));
-    o.*member = *b;
+  for (const ClutchOfferKey& k : std::span(kClutchOfferKeyTable).subspan(1)) {
+    const base::Bytes* b = named(*keys, k.name, kPubkeyKinds);
+    if (!b) return std::unexpected(malformed(base::format("ClutchOffer missing pubkey '{}'", k.name)));
+    o.*k.member = *b;
   }
   const auto tag = find_u64(fields, "prior_tag");
   const auto index = find_u64(fields, "prior_idx");
@@ -201,6 +210,34 @@ std::expected<ClutchKemResponse, WireError> parse_clutch_kem_response(base::Byte
   r.provenance = front->provenance;
   r.sender = front->sender;
   return r;
+}
+
+std::expected<BuiltClutchOffer, std::string> build_clutch_offer(const ClutchOfferBody& body, const Key32& signer,
+                                                                std::span<const std::uint8_t, 32> seed,
+                                                                std::int64_t created,
+                                                                const qxd::DeviceKeys* installed) {
+  qxd::QxdSection s{"clutch_offer"};
+  s.add_field("tok", {QxdType::bytes(Kind::hg, base::Bytes(body.tok.begin(), body.tok.end()))});
+  std::vector<QxdType> pubkeys;
+  pubkeys.reserve(2 * kClutchOfferKeys);
+  for (std::size_t i = 0; i < kClutchOfferKeys; ++i) {
+    const ClutchOfferKey& k = kClutchOfferKeyTable[i];
+    const base::ByteView key = i == 0 ? base::ByteView(body.x25519) : body.keys[i - 1];
+    pubkeys.push_back(QxdType::d(std::string(k.name)));
+    pubkeys.push_back(QxdType::bytes(k.marker, base::Bytes(key.begin(), key.end())));
+  }
+  s.add_field("pubkeys", std::move(pubkeys));
+  if (body.prior) {
+    s.add_field("prior_tag", {QxdType::u(body.prior->tag)});
+    s.add_field("prior_idx", {QxdType::u(body.prior->index)});
+  }
+  if (body.braid >= 2) s.add_field("braid", {QxdType::u(body.braid)});
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(QxdType::e(qxd::OrvenTime::e6(created)));
+  b.add_section(std::move(s));
+  auto doc = build_ceremony_frame(b, "ClutchOffer", signer, seed, installed);
+  if (!doc) return std::unexpected(std::move(doc.error()));
+  return BuiltClutchOffer{std::move(*doc), clutch_offer_provenance(signer, created, body.prior, body.braid)};
 }
 
 Key32 clutch_offer_provenance(const Key32& sender, std::int64_t timestamp, const std::optional<ClutchPriorEra>& prior,

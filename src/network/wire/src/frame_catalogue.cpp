@@ -2,6 +2,7 @@
 
 #include "qorvat/network/wire/chunk_frame.hpp"
 #include "qorvat/network/wire/frame_record.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
 #include "base/format.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -35,7 +36,7 @@ constexpr Rules<CkptRootFrame> kCkptRoot[] = {frame_rule<&CkptRootFrame::ek, U64
 constexpr Rules<FocusFrame> kFocus[] = {frame_rule<&FocusFrame::tok, Token>("tok"),
                                         frame_rule<&FocusFrame::osc, E6Time>("osc"),
                                         frame_rule<&FocusFrame::act, Flag>("act")};
-constexpr Rules<FriendKnockFrame> kFriendKnock[] = {frame_rule<&FriendKnockFrame::tok, Token>("tok")};
+constexpr Rules<FriendKnockFrame> kFriendKnock[] = {built_frame_rule<&FriendKnockFrame::tok, Token>("tok")};
 constexpr Rules<AttnFrame> kAttn[] = {frame_rule<&AttnFrame::osc, E6Time>("osc")};
 constexpr Rules<ChainPullFrame> kChainPull[] = {frame_rule<&ChainPullFrame::tok, Token>("tok"),
                                                 frame_rule<&ChainPullFrame::era, U64>("era", kOptionalField),
@@ -117,6 +118,17 @@ FrameResult<FocusFrame> parse_focus(base::ByteView doc) { return parse<FocusFram
 
 FrameResult<FriendKnockFrame> parse_friend_knock(base::ByteView doc) {
   return parse<FriendKnockFrame>("friend_knock", kFriendKnock, doc);
+}
+
+std::expected<base::Bytes, std::string> build_friend_knock(const Key32& tok, const Key32& signer,
+                                                           std::span<const std::uint8_t, 32> seed, std::int64_t now,
+                                                           const qxd::DeviceKeys* installed) {
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(now)));
+  FriendKnockFrame knock;
+  knock.tok = tok;
+  b.add_section_fields("friend_knock", qxd::encode_record_fields(qxd::RecordTable<FriendKnockFrame>{kFriendKnock}, knock));
+  return build_ceremony_frame(b, "friend_knock", signer, seed, installed);
 }
 
 FrameResult<AttnFrame> parse_attn(base::ByteView doc) { return parse<AttnFrame>("attn", kAttn, doc); }

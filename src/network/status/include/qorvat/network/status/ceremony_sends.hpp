@@ -22,6 +22,7 @@
 #include "qorvat/network/status/ceremony_requests.hpp"
 #include "base/clock.hpp"
 #include "qorvat/network/status/relay_tasks.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
 #include "qorvat/network/udp/datagram_socket.hpp"
 #include "qxd/signer.hpp"
 
@@ -30,16 +31,9 @@ namespace qorvat::network::status {
 // The device key set the program installed at its start; null when none is.
 using InstalledDeviceKeys = std::function<const qxd::DeviceKeys*()>;
 
-// The egg plan: Ed25519, plus Falcon-512 when `installed` is a full key set
-// whose Ed25519 key is `signer` (never SPHINCS+). Bit 0 Ed25519, bit 1 Falcon-512.
-std::uint16_t ceremony_egg_mask(const qxd::DeviceKeys* installed, const Key32& signer);
-
-inline constexpr std::string_view kSeedNotSigner = "signing seed does not belong to the signer key";
-
-// The signed documents, their creation time `now` (ticks). Errors: "Failed to
-// build ClutchKemResponse QXD: {}" (or ClutchComplete) with the builder's text;
-// kSeedNotSigner when the frame would be signed with the seed and the seed's key
-// is not `signer_key`; or the signer's text unchanged.
+// The signed documents, their creation time `now` (ticks), with the ceremony
+// egg plan. Errors as wire::build_ceremony_frame's, labelled ClutchKemResponse
+// or ClutchComplete.
 std::expected<base::Bytes, std::string> build_clutch_kem_response(const ClutchKemResponseRequest& r, std::int64_t now,
                                                                   const qxd::DeviceKeys* installed);
 std::expected<base::Bytes, std::string> build_clutch_complete(const ClutchCompleteRequest& r, std::int64_t now,

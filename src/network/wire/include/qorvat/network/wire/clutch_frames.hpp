@@ -7,12 +7,18 @@
 // the sender supplies and whose signature covers the whole document. Key,
 // ciphertext and point sizes other than X25519's are the ceremony's to check.
 
+#include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 
 #include "base/bytes.hpp"
 #include "qorvat/network/wire/envelope.hpp"
+#include "qxd/kinds.hpp"
+#include "qxd/signer.hpp"
 
 namespace qorvat::network::wire {
 
@@ -33,6 +39,42 @@ struct ClutchOffer {
   Key32 provenance{};          // clutch_offer_provenance of the above
   friend bool operator==(const ClutchOffer&, const ClutchOffer&) = default;
 };
+
+// The offer's "pubkeys" pairs, in the order they are written: each key's name
+// value, the key marker it is written with, and where the parsed offer keeps it
+// (the X25519 key has a fixed 32 bytes of its own). Suite order.
+struct ClutchOfferKey {
+  std::string_view name;
+  qxd::Kind marker;
+  base::Bytes ClutchOffer::*member;  // null for X25519
+};
+inline constexpr std::size_t kClutchOfferKeys = 12;
+extern const std::array<ClutchOfferKey, kClutchOfferKeys> kClutchOfferKeyTable;
+
+// What our offer carries: the conversation token, the X25519 key and the other
+// eleven public keys in the table's order, the prior era, the braid level.
+struct ClutchOfferBody {
+  Key32 tok{};
+  Key32 x25519{};
+  std::array<base::ByteView, kClutchOfferKeys - 1> keys;
+  std::optional<ClutchPriorEra> prior;
+  std::uint8_t braid = 1;
+};
+
+struct BuiltClutchOffer {
+  base::Bytes doc;
+  Key32 provenance{};
+};
+
+// The signed "clutch_offer": "tok", the 24 "pubkeys" values, "prior_tag" and
+// "prior_idx" when there is a prior era, "braid" when it is 2 or more; created
+// at `created` (e6 ticks), named and signed by `signer` with the ceremony egg
+// plan (frame_signer.hpp), with its provenance. Errors: "Failed to build
+// ClutchOffer QXD: {}", or the signer's text.
+std::expected<BuiltClutchOffer, std::string> build_clutch_offer(const ClutchOfferBody& body, const Key32& signer,
+                                                                std::span<const std::uint8_t, 32> seed,
+                                                                std::int64_t created,
+                                                                const qxd::DeviceKeys* installed);
 
 struct ClutchKemResponse {
   Key32 tok{};

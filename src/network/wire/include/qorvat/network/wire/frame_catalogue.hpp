@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "base/bytes.hpp"
 #include "qorvat/network/wire/envelope.hpp"
+#include "qxd/signer.hpp"
 
 namespace qorvat::network::wire {
 
@@ -169,6 +172,12 @@ FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc);
 FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc);
 FrameResult<FocusFrame> parse_focus(base::ByteView doc);
 FrameResult<FriendKnockFrame> parse_friend_knock(base::ByteView doc);
+// The signed "friend_knock" carrying `tok`, created at `now` (e6 ticks), named
+// and signed by `signer` with the ceremony egg plan (frame_signer.hpp). Errors:
+// "Failed to build friend_knock QXD: {}", or the signer's text.
+std::expected<base::Bytes, std::string> build_friend_knock(const Key32& tok, const Key32& signer,
+                                                           std::span<const std::uint8_t, 32> seed, std::int64_t now,
+                                                           const qxd::DeviceKeys* installed);
 FrameResult<AttnFrame> parse_attn(base::ByteView doc);
 FrameResult<ChainPullFrame> parse_chain_pull(base::ByteView doc);
 FrameResult<ChainPullMissFrame> parse_chain_pull_miss(base::ByteView doc);

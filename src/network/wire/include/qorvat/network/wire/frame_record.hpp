@@ -36,7 +36,7 @@ struct Exact32 {
     Key32 out;
     std::copy(b->begin(), b->end(), out.begin());
     return out;
-  }
+  }  static qxd::QxdType write(const type& k) { return qxd::QxdType::bytes(K, base::Bytes(k.begin(), k.end())); }
 };
 using Token = Exact32<qxd::Kind::hg>;
 using Hash = Exact32<qxd::Kind::hb>;
@@ -102,10 +102,15 @@ void append_u32s(const qxd::FieldView& field, std::vector<std::uint32_t>& out);
 
 }  // namespace frame_codecs
 
-// A row of a frame's table (frames are only read here).
+// A row of a frame's table, for frames that are only read here.
 template <auto Member, class Codec>
 constexpr auto frame_rule(std::string_view key, qxd::FieldNeed need = qxd::FieldNeed::required) {
   return qxd::reading_rule<Member, Codec>(key, need);
+}
+// A row of a frame this device also builds: written from the member in the table's order.
+template <auto Member, class Codec>
+constexpr auto built_frame_rule(std::string_view key, qxd::FieldNeed need = qxd::FieldNeed::required) {
+  return qxd::field_rule<Member, Codec>(key, need);
 }
 inline constexpr qxd::FieldNeed kOptionalField = qxd::FieldNeed::optional;
 

@@ -3,9 +3,12 @@
 // reserves one egg per scheme the device's key set signs with, and the built
 // document is signed as every peer frame is.
 
+#include <cstdint>
 #include <expected>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
@@ -29,5 +32,22 @@ FrameSigner frame_signer_of(const primitives::Ed25519KeyPair& key, std::shared_p
 
 // Reserves the signer's key and eggs in `builder`'s header, builds and signs.
 std::expected<base::Bytes, std::string> build_signed_frame(qxd::QxdBuilder& builder, const FrameSigner& signer);
+
+// The ceremony frames' egg plan (offer, knock, KEM response, completion): the
+// Ed25519 egg, plus Falcon-512 when `installed` is a full key set whose Ed25519
+// key is `signer`; never SPHINCS+. Bit 0 Ed25519, bit 1 Falcon-512.
+std::uint16_t ceremony_egg_mask(const qxd::DeviceKeys* installed, const Key32& signer);
+
+inline constexpr std::string_view kSeedNotSigner = "signing seed does not belong to the signer key";
+
+// Names `signer` with the ceremony egg plan in `builder`'s header, builds and
+// signs: with `installed` when it holds `signer`, else with `seed` alone.
+// Errors: "Failed to build {label} QXD: {}" with the builder's text;
+// kSeedNotSigner when the frame would be signed with a seed whose key is not
+// `signer`; or the signer's text unchanged.
+std::expected<base::Bytes, std::string> build_ceremony_frame(qxd::QxdBuilder& builder, std::string_view label,
+                                                             const Key32& signer,
+                                                             std::span<const std::uint8_t, 32> seed,
+                                                             const qxd::DeviceKeys* installed);
 
 }  // namespace qorvat::network::wire
