@@ -16,13 +16,6 @@ namespace {
 
 using types::Id32;
 
-types::ClutchSecrets some_secrets(std::uint8_t v) {
-  types::ClutchSecrets s;
-  s.x25519 = base::Secret<32>(filled(v));
-  for (auto& b : s.secrets) b.assign(12, v);
-  return s;
-}
-
 class CeremonyStart : public ConversationAppTest {
  protected:
   void SetUp() override {
@@ -57,10 +50,10 @@ class CeremonyStart : public ConversationAppTest {
     c.round.keypairs.emplace();
     types::ClutchSlot mine{.party = ours};
     mine.offer.emplace();
-    mine.encap_secrets = some_secrets(1);
+    mine.encap_secrets = clutch_secrets_of(1);
     types::ClutchSlot theirs{.party = c.identity_key};
     theirs.offer.emplace();
-    theirs.decap_secrets = some_secrets(2);
+    theirs.decap_secrets = clutch_secrets_of(2);
     c.round.slots.push_back(std::move(mine));
     c.round.slots.push_back(std::move(theirs));
   }

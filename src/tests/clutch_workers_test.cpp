@@ -77,6 +77,7 @@ class ClutchWorkers : public testing::TickTest {
 };
 
 TEST_F(ClutchWorkers, TheProgramsKeygenSpawnerDeliversOneSetPerContact) {
+  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
   const Id first = add_contact(0x10).id, second = add_contact(0x20).id;
   for (const Id& id : {first, second}) {
     find(id)->keygen_in_flight = true;
@@ -216,7 +217,10 @@ TEST_F(ClutchWorkers, AKeygenResultForAGoneContactIsDropped) {
   types::ClutchKeygenResult result{fixed_set(), filled(0x77)};
   ASSERT_TRUE(app->worker_channels->keygen.tx.send(std::move(result)));
   tick();
-  EXPECT_EQ(lines_starting("CLUTCH: keygen result for a contact that no longer exists").size(), 1u);
+  EXPECT_TRUE(lines_starting("CLUTCH: Keygen result contact_id").empty()) << "without our identity it waits";
+  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
+  tick();
+  EXPECT_EQ(lines_starting("CLUTCH: Keygen result contact_id 77777777... not found in contacts!").size(), 1u);
 }
 
 TEST_F(ClutchWorkers, TheQuitPathAbandonsWorkersStillRunning) {

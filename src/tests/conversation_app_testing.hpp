@@ -44,6 +44,14 @@ struct MessagingRecord {
   bool send_ok = true;
 };
 
+// A party's twelve ceremony secrets, every byte `v`.
+inline types::ClutchSecrets clutch_secrets_of(std::uint8_t v) {
+  types::ClutchSecrets s;
+  s.x25519 = base::Secret<32>(filled(v));
+  for (auto& b : s.secrets) b.assign(12, v);
+  return s;
+}
+
 class ConversationAppTest : public TickTest {
  protected:
   static constexpr std::size_t kFriend = 0;

@@ -135,6 +135,46 @@ TEST_F(RoundReload, AWaitingContactWithoutAUsableRoundStartsOver) {
   }
 }
 
+TEST_F(RoundReload, AReloadedRoundGoesOnWhereTheProcessLeftIt) {
+  struct Case {
+    const char* name;
+    bool their_offer;
+    std::vector<std::string> threads;
+  };
+  const std::vector<Case> cases = {
+      {"their offer is in: the encapsulation that died is started again", true, {"clutch-kem-encap"}},
+      {"no offer of theirs yet: the round waits", false, {}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    types::Contact c = contact(0x20, 0x90);
+    c.clutch_state = types::ClutchState::Pending;
+    c.pubkey = filled(0x77);
+    c.round = open_round();
+    c.round.slots[0].party = own;
+    if (k.their_offer) c.round.slots[1].offer = types::public_half(*c.round.keypairs);
+    stored(c);
+    listed({&c});
+    forget_stored_round(c.identity_key, *h.vault);
+    store_round(c, *h.vault);
+    app = testing::make_test_app(testing::services_with_keys(clock));
+    app->worker_channels.emplace();
+    std::vector<std::string> started;
+    app->thread_starter = [&](std::string name, std::function<void()>) {
+      started.push_back(std::move(name));
+      return true;
+    };
+    resume_now();
+    const types::Contact* back = find(0x20);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(started, k.threads);
+    EXPECT_EQ(back->round.encap_in_flight, k.their_offer);
+    EXPECT_EQ(back->round.round_opened_at, 77) << "the round keeps its opening time";
+    EXPECT_EQ(back->round.ceremony_id, filled(0xCE));
+    ASSERT_TRUE(back->round.slots[0].offer) << "our offer is back in our slot";
+  }
+}
+
 TEST_F(RoundReload, AResetDeletesBothEntries) {
   types::Contact c = contact(0x20, 0x90);
   c.round = open_round();

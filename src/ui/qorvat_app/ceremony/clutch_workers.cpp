@@ -10,6 +10,7 @@
 #include "qorvat/crypto/clutch/keygen.hpp"
 #include "qorvat/types/clutch_secrets_wipe.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -125,22 +126,7 @@ void post_era_ephemerals(QorvatApp& app, const ClutchContactId& contact_id, std:
 bool take_clutch_results(QorvatApp& app) {
   if (!app.worker_channels) return false;
   WorkerChannels& ch = *app.worker_channels;
-  bool any = false;
-  while (auto result = ch.keygen.rx.try_recv()) {
-    any = true;
-    types::Contact* c = round_contact(app, result->contact_id);
-    if (c == nullptr) {
-      types::zeroize_clutch_keypairs(result->keypairs);
-      logging::log_record(logging::Level::info, "CLUTCH: keygen result for a contact that no longer exists \u2014 dropped");
-      continue;
-    }
-    c->keygen_in_flight = false;
-    if (c->round.keypairs) types::zeroize_clutch_keypairs(*c->round.keypairs);
-    c->round.keypairs = std::move(result->keypairs);
-    c->round.round_opened_at = qxd::OrvenTime::now(app.clock());
-    // On disk before any offer made from these keys can leave.
-    if (app.storage) store_round(*c, *app.storage);
-  }
+  bool any = check_clutch_keygens(app);
   while (auto result = ch.era_ephemerals.rx.try_recv()) {
     any = true;
     if (types::Contact* c = round_contact(app, result->contact_id)) c->era_ephemeral = std::move(result->ephemeral);

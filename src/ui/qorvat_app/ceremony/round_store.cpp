@@ -9,6 +9,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/round_codec.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -60,13 +61,6 @@ bool read_entry(types::Contact& c, std::string_view entry, yelb::DeviceVault& va
   return true;
 }
 
-bool slots_ready(const types::CeremonyRound& r) {
-  return !r.eggs_produced && r.ceremony_id && r.slots.size() == 2 &&
-         std::all_of(r.slots.begin(), r.slots.end(), [](const types::ClutchSlot& s) {
-           return s.offer && (s.decap_secrets || s.encap_secrets);
-         });
-}
-
 }  // namespace
 
 void store_round(const types::Contact& contact, yelb::DeviceVault& vault) {
@@ -105,19 +99,20 @@ std::size_t reload_rounds(QorvatApp& app, yelb::DeviceVault& vault) {
       continue;
     }
     if (!intact) {
-      // What was read of a broken round is dropped with it.
+      // What was read of a broken round is dropped with it; an open one starts over.
       if (c.clutch_state == types::ClutchState::Complete) {
         c.round = types::CeremonyRound{};
         forget_stored_round(c.identity_key, vault);
       } else {
         reset_round(app, c);
+        if (app.ceremony_rekey) app.ceremony_rekey(app, i);
       }
       continue;
     }
     if (!found) continue;
     info("CLUTCH: reloaded the open round for {} from the vault", {LogValue::of_text(ceremony_label(c))});
     ++reloaded;
-    if (slots_ready(c.round) && app.services->device_keys() != nullptr) start_ceremony_completion(app, i);
+    if (c.clutch_state != types::ClutchState::Complete && !c.round.eggs_produced) resume_round(app, i);
   }
   return reloaded;
 }

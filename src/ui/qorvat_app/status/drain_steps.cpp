@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -51,7 +52,10 @@ DrainSteps program_drain_steps() {
                    untimed("chainless_tokens"), untimed("chain_pulls"), untimed("era_repair"),
                    untimed("pigeon_acks"), untimed("pigeon_chunks"), untimed("pigeon_wants"),
                    untimed("chain_pull_misses"), untimed("depart_requests"), untimed("fleet_refetch"),
-                   untimed("consent_knocks"), untimed("parked_ceremonies"), untimed("kem_decaps"),
+                   DrainStep{"consent_knocks",
+                             [](QorvatApp& a, StatusCall& call) { send_consent_knocks(a, call.consent_knocks); },
+                             false},
+                   untimed("parked_ceremonies"), untimed("kem_decaps"),
                    DrainStep{"ceremony_completions",
                              [](QorvatApp& a, StatusCall& call) {
                                for (std::uint64_t i : call.ceremony_completions) {

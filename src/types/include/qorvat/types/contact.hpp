@@ -41,6 +41,7 @@ struct ContactDevice {
   std::array<std::uint8_t, 32> device_key{};        // Ed25519; unique within a contact's devices
   bool flag_a = false;                              // the device is up (the presence verdict keeps it)
   bool flag_b = true;                               // the per-device flag of its pongs' sealed tail
+  std::uint8_t braid = 1;                           // the braid level the device reports; 1 until one is
 
   friend bool operator==(const ContactDevice&, const ContactDevice&) = default;
 };

@@ -51,10 +51,10 @@ void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const std::arra
                       const types::ClutchKemResponseBody& response, const types::ClutchKeypairs& ours, base::EventWake wake,
                       std::shared_ptr<const DetachedWorkers> workers);
 
-// The tick's intake of the key generation and era results: key pair sets go
-// to their contact's round, which opens now and is stored at once (a contact
-// that is gone: wiped and dropped), era material to its contact. The KEM
-// results are the pump's (clutch_pickups.hpp). Whether any result came.
+// The tick's intake of the key generation and era results: key pair sets
+// through check_clutch_keygens (keygen_results.hpp), era material to its
+// contact. The KEM results are the pump's (clutch_pickups.hpp). Whether any
+// result came or moved a round.
 bool take_clutch_results(QorvatApp& app);
 
 }  // namespace qorvat::ui

@@ -23,11 +23,11 @@ void forget_stored_round(const types::Id32& party_key, yelb::DeviceVault& vault)
 // Ends the contact's round and deletes what was stored of it.
 void reset_round(QorvatApp& app, types::Contact& contact);
 
-// At resume: each contact's stored round goes back into it. A contact waiting
-// for the peer's proof whose round cannot be read is reset (and the round
-// started over through the re-key when the program has one), never left
-// waiting. Rounds whose slots are complete but made no eggs yet are completed.
-// How many rounds were reloaded.
+// At resume: each contact's stored round goes back into it and goes on from
+// where it stood (resume_round). A contact waiting for the peer's proof whose
+// round cannot be read, or an open round that cannot be read, is reset and the
+// round started over through the re-key (when the program has one), never left
+// waiting. How many rounds were reloaded.
 std::size_t reload_rounds(QorvatApp& app, yelb::DeviceVault& vault);
 
 }  // namespace qorvat::ui

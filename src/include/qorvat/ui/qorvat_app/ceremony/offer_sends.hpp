@@ -1,0 +1,53 @@
+#pragma once
+// Our side of a round's opening: the offer built from the round's key pairs and
+// handed to the network thread toward the contact's devices, its re-send, and
+// the consent knock that tells a friend we added them.
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/bytes.hpp"
+#include "qorvat/network/wire/clutch_frames.hpp"
+#include "qorvat/types/contact.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Our party in the contact's round: for a sibling the sibling party id of our
+// device key, else our identity key. None without the identity seed or, for a
+// sibling, this device's keys.
+std::optional<types::Id32> round_party_key(QorvatApp& app, const types::Contact& contact);
+
+// The round's offer from the contact's key pairs (which must be present): the
+// token over our party and the contact's identity key, created at `created`,
+// signed by this device (which must have its keys).
+std::expected<network::wire::BuiltClutchOffer, std::string> build_round_offer(QorvatApp& app,
+                                                                              const types::Contact& contact,
+                                                                              const types::Id32& our_party,
+                                                                              std::int64_t created);
+
+// Hands a built offer to the offer channel toward the contact's best address
+// (else its last address, else 0.0.0.0:0 without an alternate) and its devices.
+// False, sending nothing, without a network thread or a device key of the contact.
+bool send_offer_request(QorvatApp& app, const types::Contact& contact, base::Bytes offer);
+
+// Sends the friend our knock once per run, while mutual consent is not held:
+// "CONSENT: knock sent to {} — ceremony waits for their add". Missing keys, no
+// device key of the contact or no network thread: nothing, and a later call retries.
+void send_consent_knock(QorvatApp& app, std::size_t contact);
+// The same for each contact named by its id that is still listed.
+void send_consent_knocks(QorvatApp& app, std::span<const types::Id32> contact_ids);
+
+// Re-sends our offer of the round from its key pairs, stamped with the round's
+// opening time: not while another live device of our fleet owns the friend's
+// ceremony ("CLUTCH: not re-sending offer to {} — ceremony is parked (owner
+// drives)"); silently not without our keys, a network thread, the contact's
+// device key or a round with key pairs. `contact` must be a valid position.
+void resend_clutch_offer(QorvatApp& app, std::size_t contact);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,14 @@
+#include "qorvat/ui/qorvat_app/frame_sends.hpp"
+
+#include <utility>
+
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+bool send_frame_now(QorvatApp& app, network::status::PtSendRequest request) {
+  if (!app.network_requests) return false;
+  return app.network_requests->pt.send(std::move(request)).has_value();
+}
+
+}  // namespace qorvat::ui
