@@ -5,7 +5,11 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "primitives/random.hpp"
+#include "qorvat/storage/contacts.hpp"
+#include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -39,6 +43,39 @@ void annotate_lane_status(QorvatApp& app, std::string_view label) {
                                   [&](const auto& entry) { return entry.first == *c.friendship_id; });
     if (!held) log_lane_status(app, i, reason);
   }
+}
+
+void begin_reclutch(QorvatApp& app, std::size_t contact, std::string_view reason) {
+  if (contact >= app.contacts.size()) return;
+  const bool ours = we_initiate(app, contact);
+  log_lane_status(app, contact, reason);
+  types::Contact& c = app.contacts[contact];
+  reset_round(app, c);
+  c.clutch_state = ours ? types::ClutchState::Pending : types::ClutchState::Complete;
+  c.chain_woven = false;
+  c.friendship_id.reset();
+  c.weave_probe = types::WeaveProbe{};
+  if (app.storage) (void)storage::save_contact(c, *app.storage);
+}
+
+std::optional<LaneRotation> rotate_own_lane(types::FriendshipChains& chains, base::Clock& clock) {
+  if (!chains.lane_root || !chains.our_label) return std::nullopt;
+  LaneRotation r;
+  r.previous = *chains.our_label;
+  r.dropped = chains.pending_rows.size();
+  chains.pending_rows.clear();
+  chains.our_label.reset();
+  primitives::random_bytes(r.current);
+  (void)types::open_lane(chains, r.current, types::kCurrentEra);
+  chains.our_label = r.current;
+  chains.last_sent_hash.reset();
+  types::mark_changed(chains, clock);
+  if (const std::size_t pruned = types::drop_dataless_lanes(chains, clock); pruned > 0) {
+    logging::log_record(logging::Level::info,
+                        "LANE: pruned {} retired receipt-less lane(s) at rotation (re-derivable from the root on demand)",
+                        {logging::LogValue::of_unsigned(pruned)});
+  }
+  return r;
 }
 
 }  // namespace qorvat::ui
