@@ -1,10 +1,16 @@
-// The pump's adoption of one finished completion, the vault left out (no
-// storage: the pair secret, the contact save and the chains write are not
-// timed): the checks, the chains taken over, the contact updated, the probe.
+// The UI thread's share of a ceremony round, the vault left out (no storage:
+// the stored round, the pair secret, the contact save and the chains write are
+// not timed): taking one finished key generation into its round (our offer
+// already sent, so no offer is built); the pump's adoption of one finished
+// completion (the checks, the chains taken over, the contact updated, the
+// probe); and the fleet's re-check of ceremony owners over 1,000 friends when
+// nothing moves.
 
 #include <benchmark/benchmark.h>
 
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_owner.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"
@@ -51,5 +57,66 @@ void BM_AdoptOneCeremonyResult(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AdoptOneCeremonyResult)->Unit(benchmark::kMicrosecond);
+
+// Public-key sizes of the algorithms' usual encodings, in suite order after X25519.
+constexpr std::size_t kKeySizes[] = {97, 33, 65, 133, 15632, 21520, 1138, 1039, 1568, 524160, 7245};
+
+types::ClutchKeypairs full_size_keypairs() {
+  types::ClutchKeypairs k;
+  k.x25519_public = filled_id(0x19);
+  k.x25519_secret = base::Secret<32>(filled_id(0x1A));
+  for (std::size_t i = 0; i < k.pairs.size(); ++i) {
+    k.pairs[i].public_key.assign(kKeySizes[i], static_cast<std::uint8_t>(i));
+    k.pairs[i].secret_key.assign(64, static_cast<std::uint8_t>(i + 1));
+  }
+  return k;
+}
+
+std::unique_ptr<ui::QorvatApp> app_with_friends(std::size_t friends) {
+  auto app = testing::make_test_app(testing::services_with_keys(base::system_clock()));
+  app->identity.user_identity_seed = base::Secret<32>(filled_id(0x11));
+  app->worker_channels.emplace();
+  app->fleet_seams.fleet_push = [](ui::QorvatApp&) {};
+  for (std::size_t i = 0; i < friends; ++i) {
+    types::Contact& c = app->contacts.emplace_back();
+    c.id = filled_id(static_cast<std::uint8_t>(i));
+    c.id[0] = static_cast<std::uint8_t>(i >> 8);
+    c.identity_key = c.id;
+    c.identity_key[31] ^= 0x80;
+    c.pubkey = filled_id(0x77);
+  }
+  return app;
+}
+
+void BM_CheckOneKeygenResult(benchmark::State& state) {
+  auto app = app_with_friends(100);
+  types::Contact& target = app->contacts[57];
+  const types::ClutchKeypairs keys = full_size_keypairs();
+  for (auto _ : state) {
+    state.PauseTiming();
+    target.round.offer_sent = true;
+    (void)app->worker_channels->keygen.tx.send(types::ClutchKeygenResult{keys, target.id});
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ui::check_clutch_keygens(*app));
+  }
+}
+BENCHMARK(BM_CheckOneKeygenResult)->Unit(benchmark::kMicrosecond);
+
+void BM_ReassignOwnersNothingMoving(benchmark::State& state) {
+  auto app = app_with_friends(1000);
+  const types::Id32 ours = app->services->device_keys()->ed25519_public_key();
+  for (types::Contact& c : app->contacts) c.ceremony_owner = ours;
+  for (std::uint8_t s = 0; s < 3; ++s) {
+    types::Contact& sib = app->contacts.emplace_back();
+    sib.sibling = true;
+    sib.id = filled_id(static_cast<std::uint8_t>(0xE0 + s));
+    sib.pubkey = filled_id(static_cast<std::uint8_t>(0xF0 + s));
+    sib.online = true;
+    sib.presence_heard = true;
+  }
+  for (auto _ : state) ui::reassign_ceremony_owner(*app, "presence verdict");
+}
+BENCHMARK(BM_ReassignOwnersNothingMoving)->Unit(benchmark::kMicrosecond);
+
 
 }  // namespace

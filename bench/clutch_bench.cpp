@@ -1,7 +1,7 @@
 // Speed of the ceremony's heavy steps: the 29 eggs over both sides' public keys
 // (two Classic McEliece keys of 524,160 bytes, about 1.1 MB hashed), reading a
-// full offer (about 0.57 MB) with its signature check, and building and signing a
-// KEM response with Ed25519 and Falcon-512 eggs beside one Falcon-512 signature.
+// full offer (about 0.57 MB) with its signature check, building and signing our
+// offer, and a KEM response, with Ed25519 and Falcon-512 eggs.
 
 #include <benchmark/benchmark.h>
 
@@ -21,8 +21,6 @@
 
 namespace {
 
-using qxd::Kind;
-using qxd::QxdType;
 
 std::array<std::uint8_t, 32> fill32(std::uint8_t v) {
   std::array<std::uint8_t, 32> a;
@@ -38,11 +36,6 @@ base::Bytes pattern(std::size_t n, std::uint8_t seed) {
 
 // Public-key sizes of the algorithms' usual encodings, in egg order after X25519.
 constexpr std::size_t kKeySizes[] = {97, 33, 65, 133, 15632, 21520, 1138, 1039, 1568, 524160, 7245};
-constexpr const char* kKeyNames[] = {"p384",      "secp256k1", "p256",      "p521",     "frodo976", "frodo1344",
-                                     "ntru701",   "sntrup761", "mlkem1024", "mceliece", "hqc256"};
-constexpr Kind kKeyKinds[] = {Kind::kp, Kind::kk, Kind::kp, Kind::kp, Kind::kf, Kind::kf,
-                              Kind::kn, Kind::kn, Kind::kn, Kind::kl, Kind::kh};
-
 struct Side {
   std::vector<base::Bytes> keys;
   qorvat::types::ClutchPublicKeyViews view;
@@ -71,22 +64,21 @@ void BM_BuildClutchEggs(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildClutchEggs)->Unit(benchmark::kMicrosecond);
 
+// A full offer body over `side`'s keys.
+qorvat::network::wire::ClutchOfferBody offer_body(const Side& side) {
+  qorvat::network::wire::ClutchOfferBody body;
+  body.tok = fill32(9);
+  body.x25519 = fill32(7);
+  for (std::size_t i = 0; i < 11; ++i) body.keys[i] = side.keys[i];
+  return body;
+}
+
 // A full offer, signed with the Ed25519 egg.
 base::Bytes full_offer(const primitives::Ed25519KeyPair& key) {
   const Side side(7);
-  std::vector<QxdType> pubkeys = {QxdType::d("x25519"), QxdType::bytes(Kind::kx, base::Bytes(32, 7))};
-  for (std::size_t i = 0; i < 11; ++i) {
-    pubkeys.push_back(QxdType::d(kKeyNames[i]));
-    pubkeys.push_back(QxdType::bytes(kKeyKinds[i], side.keys[i]));
-  }
-  qxd::QxdSection s{"clutch_offer"};
-  s.add_field("tok", {QxdType::bytes(Kind::hg, base::Bytes(32, 9))});
-  s.add_field("pubkeys", std::move(pubkeys));
-  qxd::QxdBuilder b;
-  const auto pub = key.public_key();
-  b.with_eggs(QxdType::bytes(Kind::ke, base::Bytes(pub.begin(), pub.end())), qxd::egg_slots_for_mask(1));
-  b.add_section(std::move(s));
-  return qxd::sign_document_with_keys(b.build().value(), key).value();
+  return qorvat::network::wire::build_clutch_offer(offer_body(side), key.public_key(), key.seed(), 1'000'000, nullptr)
+      .value()
+      .doc;
 }
 
 void BM_ParseClutchOffer(benchmark::State& state) {
@@ -107,6 +99,24 @@ zemk::DeviceSigner full_keys(const primitives::Ed25519KeyPair& ed) {
   return zemk::DeviceSigner::full(
       zemk::DeviceKeys{std::move(falcon.secret_key), std::move(falcon.public_key), ed, {}, {}});
 }
+
+// Our offer built and signed with Ed25519 and Falcon-512 eggs, as a device
+// with its full key set sends it (about 0.57 MB).
+void BM_BuildClutchOffer(benchmark::State& state) {
+  const auto ed = primitives::Ed25519KeyPair::from_seed(fill32(0x51));
+  const zemk::DeviceSigner keys = full_keys(ed);
+  const Side side(7);
+  const auto body = offer_body(side);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    auto offer = qorvat::network::wire::build_clutch_offer(body, ed.public_key(), ed.seed(), 1'000'000, &keys);
+    if (!offer) state.SkipWithError(offer.error().c_str());
+    bytes = offer->doc.size();
+    benchmark::DoNotOptimize(offer);
+  }
+  state.counters["offer_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_BuildClutchOffer)->Unit(benchmark::kMicrosecond);
 
 qorvat::network::status::ClutchKemResponseRequest kem_request(const primitives::Ed25519KeyPair& signer) {
   qorvat::network::status::ClutchKemResponseRequest r;
