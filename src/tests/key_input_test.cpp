@@ -44,6 +44,7 @@ TEST_F(KeyInput, TabWalksTheScreenThenTheWindowControls) {
   const HitId handle = app->pair_words_box->id, attest = app->attest_button->id;
   const HitId search = app->search_box->id, add = app->add_button->id;
   const HitId dropdown = app->chrome_theme_dropdown->id, slider = app->zoom_slider->id;
+  const auto check = [this](SettingsCheck row) { return app->settings_checkbox(row)->id; };
   struct Case {
     Screen screen;
     std::vector<HitId> order;
@@ -51,6 +52,8 @@ TEST_F(KeyInput, TabWalksTheScreenThenTheWindowControls) {
       {Screen::launch(LaunchStatus::Idle), {handle, attest}},
       {Screen::ready(), {search, add}},
       {Screen::settings(static_cast<std::uint8_t>(SettingsPage::appearance)), {dropdown, slider}},
+      {Screen::settings(static_cast<std::uint8_t>(SettingsPage::notifications)),
+       {check(SettingsCheck::chime_message), check(SettingsCheck::vibrate_message), check(SettingsCheck::edit_history)}},
       {Screen::searching(), {}},
   };
   for (Case& c : cases) {

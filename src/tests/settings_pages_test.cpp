@@ -282,6 +282,33 @@ TEST_F(SettingsPageActions, DiagnosticsButtonsWorkOnlyWithTheViewClosed) {
   EXPECT_EQ(app->status_notice, "Log is empty");
 }
 
+TEST_F(SettingsPageActions, SubmitSendsTheNoteAndBackLeavesAnOpenRecordForTheList) {
+  ASSERT_TRUE(app->note_box);
+  app->note_box->replace_text("crashes after sleep");
+  app->log_size_of = [] { return std::uint64_t{4096}; };
+  std::optional<std::string> sent;
+  app->submit_log = [&sent](std::string note, std::shared_ptr<const zemk::DeviceSigner>, std::array<std::uint8_t, 32>) {
+    sent = note;
+    return LogSendResult(4096);
+  };
+  started.clear();
+  slot(SettingsPage::diagnostics, 2);
+  ASSERT_EQ(started.size(), 1u);
+  run(0);
+  EXPECT_EQ(sent, "crashes after sleep");
+
+  slot(SettingsPage::diagnostics, 3);
+  ASSERT_TRUE(app->log_viewer_open);
+  app->log_rows.resize(3);
+  app->log_records = OpenedLogRecord{1, {}};
+  app->log_follow = false;
+  slot(SettingsPage::diagnostics, 3);
+  EXPECT_FALSE(app->log_records);
+  EXPECT_TRUE(app->log_viewer_open) << "Back from a record shows the list again";
+  EXPECT_EQ(app->log_rows.size(), 3u);
+  EXPECT_TRUE(app->log_follow);
+}
+
 TEST_F(SettingsPageActions, TheAboutLinkOpensOnlyWebAddresses) {
   auto state = loop.windows().back();
   slot(SettingsPage::about, 4);

@@ -68,9 +68,9 @@ TEST_F(SettingsTables, IdeaLinesShowTheStatusAndTheDetailOnlyWhenThere) {
   const IdeaRecord ideas[] = {waiting, answered, plain};
   EXPECT_EQ(idea_lines(ideas),
             (std::vector<IdeaLines>{
-                {"0102030405060708 \u00B7 idea \u00B7 \u2026", "dark mode", ""},
-                {"0102030405060708 \u00B7 fix \u00B7 received (queued)", "dark mode", "in the next build"},
-                {"0102030405060708 \u00B7 fix \u00B7 received", "dark mode", "in the next build"},
+                {"01020304 \u00B7 idea \u00B7 \u2026", "dark mode", ""},
+                {"01020304 \u00B7 fix \u00B7 received (queued)", "dark mode", "in the next build"},
+                {"01020304 \u00B7 fix \u00B7 received", "dark mode", "in the next build"},
             }));
 }
 

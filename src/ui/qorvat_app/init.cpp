@@ -150,7 +150,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   reserve_spans(*this, kSecondSpanSizes, kFirstSpanSizes.size());
   make_call_and_page_buttons(*this);
   make_checkboxes(*this);
-  for (auto* box : {&idea_note_box, &atoms_box, &handle_confirm_box, &molecule_name_box, &calibration_box}) {
+  for (auto* box : {&idea_note_box, &atoms_box, &handle_confirm_box, &molecule_name_box, &calibration_box, &note_box}) {
     box->emplace(hit_ids.next());
   }
   layout_profile_fields(*this, ctx);

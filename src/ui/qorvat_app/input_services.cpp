@@ -29,7 +29,7 @@ void for_each_widget(QorvatApp& app, F&& f) {
   for (auto& c : app.settings_checkboxes) visit(c);
   visit(app.voice_processing_checkbox);
   for (auto* t : {&app.idea_note_box, &app.atoms_box, &app.handle_confirm_box, &app.molecule_name_box,
-                  &app.calibration_box, &app.device_name_box, &app.departure_words_box}) {
+                  &app.calibration_box, &app.device_name_box, &app.departure_words_box, &app.note_box}) {
     visit(*t);
   }
   for (ProfileRow& row : app.profile_rows) for_each_profile_widget(row, f);

@@ -6,6 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/diagnostics_page.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
@@ -67,6 +68,23 @@ void start_log_loader(QorvatApp& app) {
     }
     (void)answer.send(std::move(loaded));
   });
+}
+
+bool open_log_record_at(QorvatApp& app, const vimra::host::Viewport& viewport, float x, float y) {
+  if (!viewer_shown(app) || app.log_records || !app.log_record_lines) return false;
+  const SettingsLayout layout = settings_layout(static_cast<float>(viewport.width),
+                                                static_cast<float>(viewport.height), viewport.zoom);
+  const std::optional<std::size_t> row =
+      log_row_at(log_view_geometry(layout), x, y, app.settings_scroll_b, app.log_rows.size());
+  if (!row) return false;
+  std::vector<LogLine> lines = app.log_record_lines(app.log_rows[*row]);
+  logging::log_record(logging::Level::info, "LOGVIEW: inspecting record {} ({} line(s))",
+                      {logging::LogValue::of_unsigned(*row), logging::LogValue::of_unsigned(lines.size())});
+  app.log_records = OpenedLogRecord{*row, std::move(lines)};
+  app.log_follow = false;
+  app.settings_scroll_b = 0;
+  app.needs_redraw = true;
+  return true;
 }
 
 void log_viewer_poll(QorvatApp& app, TickPass& pass) {

@@ -158,7 +158,7 @@ void wheel_steps(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass) {
 template <class F>
 void for_each_text_box(QorvatApp& app, F&& f) {
   for (auto* box : {&app.pair_words_box, &app.search_box, &app.idea_note_box, &app.atoms_box,
-                    &app.handle_confirm_box, &app.molecule_name_box, &app.calibration_box}) {
+                    &app.handle_confirm_box, &app.molecule_name_box, &app.calibration_box, &app.note_box}) {
     if (*box) f(**box);
   }
   for (ProfileRow& row : app.profile_rows) {

@@ -81,12 +81,13 @@ class Walk {
         visit(app_.zoom_slider);
         break;
       case notifications:
-        for (SettingsCheck c : {chime_message, vibrate_message, presence}) visit(app_.settings_checkbox(c));
+        for (SettingsCheck c : {chime_message, vibrate_message, edit_history}) visit(app_.settings_checkbox(c));
         break;
       case updates:
         visit(app_.settings_checkbox(auto_update));
         break;
       case diagnostics:
+        visit(app_.note_box);
         visit(app_.settings_checkbox(hard_logs));
         break;
       case ideas:

@@ -137,6 +137,10 @@ host::HostRequest press(QorvatApp& app, host::HostCtx& ctx) {
     if (app.zoom_slider && app.zoom_slider->hit_id() == h) return kTaken;
     return host::request::kBeginMove;
   }
+  if (open_log_record_at(app, ctx.viewport, ctx.pointer_x, ctx.pointer_y)) {
+    ask_redraw(ctx);
+    return kTaken;
+  }
   if (app.set_focus(std::nullopt)) ask_redraw(ctx);
   return host::request::kBeginMove;
 }

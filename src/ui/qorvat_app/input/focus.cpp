@@ -24,7 +24,7 @@ bool on_profile_row(const QorvatApp& app, vimra::host::HitId id) {
 
 std::vector<vimra::widgets::TextBox*> text_entry_boxes(QorvatApp& app) {
   std::vector<vimra::widgets::TextBox*> out;
-  for (auto* box : {&app.pair_words_box, &app.search_box, &app.idea_note_box, &app.handle_confirm_box,
+  for (auto* box : {&app.pair_words_box, &app.search_box, &app.note_box, &app.idea_note_box, &app.handle_confirm_box,
                     &app.device_name_box, &app.departure_words_box, &app.molecule_name_box,
                     &app.custom_field_box}) {
     if (*box) out.push_back(&**box);

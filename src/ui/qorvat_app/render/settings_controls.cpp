@@ -121,6 +121,17 @@ void layout_text_pill(ControlPainter& p, LayoutCursor& cursor, float g, std::str
   vimra::paint::paint_text_pill(pill, p.canvas, std::nullopt, p.renderer, p.mask);
 }
 
+void text_box_band(ControlPainter& p, LayoutCursor& cursor, float b, std::optional<vimra::widgets::TextBox>& box,
+                   const vimra::paint::PixelRect& clip) {
+  const float band = 2.2f * b;
+  if (box) {
+    box->set_text_size(p.renderer, b);
+    box->set_rect(cursor.x + cursor.width / 2.0f, cursor.y + band / 2.0f, 0.95f * cursor.width, 0.85f * band);
+    box->paint(p.renderer, p.canvas, clip, p.mask, box->id);
+  }
+  cursor.y += band;
+}
+
 std::vector<LayoutRect> pill_row_layout(vimra::text::TextRenderer& renderer, LayoutCursor& cursor, float h,
                                         std::span<const PillItem> items, std::string_view family) {
   std::vector<LayoutRect> placed;

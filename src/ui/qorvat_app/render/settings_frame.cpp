@@ -5,7 +5,11 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/diagnostics_page.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/ideas_page.hpp"
+#include "qorvat/ui/qorvat_app/render/short_pages.hpp"
+#include "qorvat/ui/qorvat_app/render/vault_page.hpp"
 #include "qorvat/ui/qorvat_app/render/you_page.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
@@ -57,6 +61,12 @@ std::optional<PageExtent> draw_page(QorvatApp& app, std::uint8_t page, const vim
     case SettingsPage::fleet: return draw_fleet_page(app, canvas, renderer, mask, area);
     case SettingsPage::language: return draw_language_page(canvas, renderer, mask, area);
     case SettingsPage::about: return draw_about_page(app, canvas, renderer, mask, area);
+    case SettingsPage::diagnostics: return draw_diagnostics_page(app, canvas, renderer, mask, area);
+    case SettingsPage::recovery: return draw_recovery_page(app, canvas, renderer, mask, area);
+    case SettingsPage::appearance: draw_appearance_page(app, canvas, renderer, mask, area); return std::nullopt;
+    case SettingsPage::notifications: return draw_notifications_page(app, canvas, renderer, mask, area);
+    case SettingsPage::ideas: return draw_ideas_page(app, canvas, renderer, mask, area);
+    case SettingsPage::vault: return draw_vault_page(app, canvas, renderer, mask, area);
     default: return std::nullopt;
   }
 }
@@ -110,9 +120,19 @@ SettingsLayout settings_layout(float width, float height, float zoom) noexcept {
 }
 
 bool page_paints_its_widgets(std::uint8_t page) noexcept {
-  const auto p = static_cast<SettingsPage>(page);
-  return p == SettingsPage::security || p == SettingsPage::updates || p == SettingsPage::you ||
-         p == SettingsPage::fleet;
+  switch (static_cast<SettingsPage>(page)) {
+    case SettingsPage::security:
+    case SettingsPage::updates:
+    case SettingsPage::you:
+    case SettingsPage::fleet:
+    case SettingsPage::recovery:
+    case SettingsPage::appearance:
+    case SettingsPage::notifications:
+    case SettingsPage::diagnostics:
+    case SettingsPage::ideas:
+    case SettingsPage::vault: return true;
+    default: return false;
+  }
 }
 
 float settings_page_rows(const QorvatApp& app, std::uint8_t page) {
@@ -120,7 +140,8 @@ float settings_page_rows(const QorvatApp& app, std::uint8_t page) {
     case SettingsPage::you: return static_cast<float>(build_profile_items(app.profile_rows).size());
     case SettingsPage::security: return 15.0f;
     case SettingsPage::diagnostics:
-      return app.log_viewer_open ? 2.5f + 0.5f * static_cast<float>(app.log_rows.size()) : 10.0f;
+      if (!app.log_viewer_open) return 10.0f;
+      return 2.5f + 0.5f * static_cast<float>(app.log_records ? app.log_records->lines.size() : app.log_rows.size());
     case SettingsPage::conversations: return 22.0f;
     case SettingsPage::about: return app.about_expanded ? 27.4f : 26.0f;
     default: return 8.0f;

@@ -6,6 +6,7 @@
 #include "qorvat/text/lesson_rows.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -83,19 +84,19 @@ std::vector<IdeaLines> idea_lines(std::span<const IdeaRecord> ideas) {
   out.reserve(ideas.size());
   for (const IdeaRecord& idea : ideas) {
     std::string line;
-    for (std::size_t i = 0; i < 8; ++i) {
+    for (std::size_t i = 0; i < 4; ++i) {
       line += kHex[idea.id[i] >> 4];
       line += kHex[idea.id[i] & 15];
     }
     line += " \u00B7 ";
     line += idea.kind;
     line += " \u00B7 ";
-    line += idea.status.empty() ? std::string_view("\u2026") : std::string_view(idea.status);
+    line += idea.status.empty() ? std::string("\u2026") : cut_chars(idea.status, kOutsideTextChars);
     if (!idea.detail.empty()) {
       line += ' ';
-      line += idea.detail;
+      line += cut_chars(idea.detail, kOutsideTextChars);
     }
-    out.push_back({std::move(line), idea.text, idea.answer});
+    out.push_back({std::move(line), idea.text, cut_chars(idea.answer, kOutsideTextChars)});
   }
   return out;
 }

@@ -33,6 +33,18 @@ std::size_t draw_settings_text(TextCursor& cursor, vimra::paint::Canvas& canvas,
   return lines;
 }
 
+void draw_wrapped_lines(TextCursor& cursor, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                        std::span<const std::string> lines, float size, std::uint32_t colour, std::uint16_t weight,
+                        const vimra::paint::PixelRect& clip) {
+  const vimra::text::TextStyle style = oxanium_style(size, colour, weight);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float y = cursor.y + 0.9f * size + static_cast<float>(i) * 1.25f * size;
+    if (y + size < static_cast<float>(clip.min_y) || y - size > static_cast<float>(clip.max_y)) continue;
+    renderer.draw(canvas, lines[i], style, clip, cursor.x + 0.3f * size, y);
+  }
+  cursor.y += static_cast<float>(std::max<std::size_t>(lines.size(), 1)) * 1.25f * size + 0.35f * size;
+}
+
 float draw_centred_paragraph(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view text,
                              const vimra::text::TextStyle& style, const OptionalClip& clip, float top,
                              float line_height, float centre_x, float width) {

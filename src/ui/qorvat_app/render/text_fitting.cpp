@@ -113,6 +113,12 @@ std::string take_chars(std::string_view text, std::size_t n) {
   return std::string(text.substr(0, i));
 }
 
+std::string cut_chars(std::string_view text, std::size_t n) {
+  std::string out = take_chars(text, n);
+  if (out.size() < text.size()) out += "\u2026";
+  return out;
+}
+
 std::string_view strip_line_end(std::string_view line) {
   if (line.ends_with("\r\n")) return line.substr(0, line.size() - 2);
   if (line.ends_with('\n')) return line.substr(0, line.size() - 1);

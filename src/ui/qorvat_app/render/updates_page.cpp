@@ -52,14 +52,8 @@ void note_block(ControlPainter& p, TextCursor& cursor, WrapCache& wrapped, std::
   const std::string text = "\u2022 " + std::string(note);
   const std::vector<std::string>& lines =
       wrapped.lines(p.renderer, text, c, 400, std::max(c, cursor.width - 0.6f * c));
-  const vimra::text::TextStyle style = oxanium_style(c, theme::kMuted, 400);
   vimra::paint::Canvas canvas = p.canvas;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const float y = cursor.y + 0.9f * c + static_cast<float>(i) * 1.25f * c;
-    if (y + c < static_cast<float>(clip.min_y) || y - c > static_cast<float>(clip.max_y)) continue;
-    p.renderer.draw(canvas, lines[i], style, clip, cursor.x + 0.3f * c, y);
-  }
-  cursor.y += static_cast<float>(std::max<std::size_t>(lines.size(), 1)) * 1.25f * c + 0.35f * c;
+  draw_wrapped_lines(cursor, canvas, p.renderer, lines, c, theme::kMuted, 400, clip);
 }
 
 }  // namespace

@@ -90,10 +90,17 @@ void clear_log_rows_view(QorvatApp& app) {
   app.log_viewer_open = false;
   app.log_rows.clear();
   app.log_loader_channel.reset();
+  app.log_records.reset();
 }
 
 // "View" and the view's "Back".
 void toggle_log_view(QorvatApp& app) {
+  if (app.log_records) {
+    app.log_records.reset();
+    app.log_follow = true;
+    app.needs_redraw = true;
+    return;
+  }
   if (!app.log_viewer_open) {
     open_log_view(app);
     app.log_follow = true;
@@ -127,8 +134,7 @@ void press_diagnostics(QorvatApp& app, std::size_t slot) {
       if (app.log_send_in_flight) return;
       const std::uint64_t size = app.log_size_of ? app.log_size_of() : logging::log_size();
       if (app.last_log_sent_size == size) return;  // this exact log was sent
-      // The page has no note box: the log goes without a note.
-      start_log_send(app, std::string());
+      start_log_send(app, app.note_box ? app.note_box->text() : std::string());
       app.needs_redraw = true;
       break;
     }

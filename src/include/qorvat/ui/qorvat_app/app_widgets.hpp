@@ -72,6 +72,8 @@ struct AppWidgets {
   std::optional<vimra::widgets::TextBox> handle_confirm_box;
   std::optional<vimra::widgets::TextBox> molecule_name_box;
   std::optional<vimra::widgets::TextBox> calibration_box;
+  // The Diagnostics page's note sent with a submitted log.
+  std::optional<vimra::widgets::TextBox> note_box;
   std::vector<ProfileRow> profile_rows;
   // The You page's box naming a new custom field (made with the profile rows).
   std::optional<vimra::widgets::TextBox> custom_field_box;

@@ -29,6 +29,7 @@
 #include "qorvat/network/zemk/relay/relay_send.hpp"
 #include "qorvat/wave/audio_pending.hpp"
 #include "qorvat/wave/calibration_results.hpp"
+#include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "service_client/service_clients.hpp"
 #include "yelb/device_vault.hpp"
@@ -122,6 +123,8 @@ class Services {
   wave::AudioPendingSlots& audio_pending() const { return *audio_pending_; }
   // The calibration measurements the call engine finished, for the settings.
   wave::CalibrationResults& calibration_results() const { return *calibration_results_; }
+  // The summary of the last wave this process ended.
+  wave::LastWave& last_wave() const { return *last_wave_; }
 
   // Datagrams other threads send from the peer port.
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
@@ -157,6 +160,7 @@ class Services {
   const std::unique_ptr<network::wire::PairingSlots> pairing_ = std::make_unique<network::wire::PairingSlots>();
   const std::unique_ptr<wave::AudioPendingSlots> audio_pending_ = std::make_unique<wave::AudioPendingSlots>();
   const std::unique_ptr<wave::CalibrationResults> calibration_results_ = std::make_unique<wave::CalibrationResults>();
+  const std::unique_ptr<wave::LastWave> last_wave_ = std::make_unique<wave::LastWave>();
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
       std::make_shared<network::status::OutgoingDatagramSlot>();
   const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();

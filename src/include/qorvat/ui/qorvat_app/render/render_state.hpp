@@ -67,6 +67,8 @@ struct RenderFields {
   ReadyView ready_view;
   // The Updates page's release notes.
   ReleaseNotesView release_notes_view;
+  // The Ideas page's blocks, each wrapped once.
+  WrapCache ideas_wrapped;
   // The Fleet page's rows and the state its row actions leave.
   sync::FleetPageFields fleet_page;
   CallLayer call_layer;

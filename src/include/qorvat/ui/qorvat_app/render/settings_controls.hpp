@@ -19,6 +19,7 @@
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"
 #include "vimra/widgets/checkbox.hpp"
+#include "vimra/widgets/textbox.hpp"
 
 namespace vimra::text {
 class TextRenderer;
@@ -69,6 +70,12 @@ void settings_action_button(ControlPainter& p, LayoutCursor& cursor, float b, st
 // cursor below it and paints it.
 void layout_text_pill(ControlPainter& p, LayoutCursor& cursor, float g, std::string_view text,
                       vimra::widgets::Checkbox& pill);
+
+// A band 2.2·b high under the cursor with the box (when there is one) centred
+// in it, 0.95 of the cursor's width wide and 0.85 of the band high; the
+// cursor moves below the band.
+void text_box_band(ControlPainter& p, LayoutCursor& cursor, float b, std::optional<vimra::widgets::TextBox>& box,
+                   const vimra::paint::PixelRect& clip);
 
 struct PillItem {
   std::string label;

@@ -34,9 +34,13 @@ struct IdeaLines {
   std::string answer;
   friend bool operator==(const IdeaLines&, const IdeaLines&) = default;
 };
-// The header "{id} · {kind} · {status}{ detail}": the first eight bytes of the
+// The service's texts (status, detail, answer) show at most this many
+// characters, so a large reply cannot stall a frame.
+inline constexpr std::size_t kOutsideTextChars = 4096;
+
+// The header "{id} · {kind} · {status}{ detail}": the first four bytes of the
 // id in lower-case hex, "…" for an empty status, the detail only when there
-// is one.
+// is one; status, detail and answer cut to kOutsideTextChars with "…".
 std::vector<IdeaLines> idea_lines(std::span<const IdeaRecord> ideas);
 
 // "{g / 10}.{g mod 10}" in the display base.

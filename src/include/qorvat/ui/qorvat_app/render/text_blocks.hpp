@@ -50,6 +50,12 @@ std::size_t draw_settings_text(TextCursor& cursor, vimra::paint::Canvas& canvas,
                                std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,
                                const OptionalClip& clip = std::nullopt);
 
+// Lines already wrapped, drawn as draw_text_block draws them (only those
+// inside the clip); the cursor then moves as draw_settings_text moves it.
+void draw_wrapped_lines(TextCursor& cursor, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                        std::span<const std::string> lines, float size, std::uint32_t colour, std::uint16_t weight,
+                        const vimra::paint::PixelRect& clip);
+
 // Lines wrapped to max(width, 8), each centred at (centre_x, top + (i + 0.5)·h);
 // returns top + lines·h.
 float draw_centred_paragraph(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view text,

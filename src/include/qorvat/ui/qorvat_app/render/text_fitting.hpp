@@ -37,6 +37,8 @@ std::vector<std::string_view> text_lines(std::string_view text);
 
 // The first `n` characters of `text`.
 std::string take_chars(std::string_view text, std::size_t n);
+// The first `n` characters of `text`, and "…" when it holds more.
+std::string cut_chars(std::string_view text, std::size_t n);
 // `line` without one trailing "\n" or "\r\n".
 std::string_view strip_line_end(std::string_view line);
 // Every character is white space (also for an empty text).

@@ -1,0 +1,261 @@
+// The Diagnostics page and its log viewer through the application's render:
+// the usage and last-wave lines, when "Submit" answers, the viewer's status
+// line by the first rule that applies, the rows in view with their times,
+// letters and colours, the opened record's coloured spans, and a press on a
+// row mapped by the same geometry the rows are drawn with.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+#include "qorvat/text/time_format.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/diagnostics_page.hpp"
+#include "qorvat/ui/theme/theme.hpp"
+#include "qxd/orven_time.hpp"
+#include "settings_page_testing.hpp"
+#include "text_testing.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+namespace host = vimra::host;
+using testing::BaseScope;
+
+constexpr std::int64_t kTps = qxd::OrvenTime::ticks_per_second;
+// 2026-03-04 05:06:07.089 UTC in Orven ticks.
+constexpr std::int64_t kMarch4 = qxd::OrvenTime::unix_epoch_ticks + std::int64_t{1'772'600'767} * kTps + 126'416'297;
+
+logging::LogEntry entry(std::string text, std::int64_t time, std::optional<std::uint8_t> level = 2) {
+  logging::LogEntry e;
+  e.text = std::move(text);
+  e.time = time;
+  e.level = level;
+  return e;
+}
+
+class DiagnosticsPage : public testing::SettingsPageTest {
+ protected:
+  void SetUp() override {
+    SettingsPageTest::SetUp();
+    show(SettingsPage::diagnostics);
+    app->log_size_of = [this] { return log_size; };
+  }
+  // A viewer over `n` records "record {i}", one second apart.
+  void open_viewer(std::size_t n) {
+    app->log_viewer_open = true;
+    app->log_rows.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+      app->log_rows.push_back(entry("record " + std::to_string(i), kMarch4 + static_cast<std::int64_t>(i) * kTps));
+    }
+  }
+  LogViewGeometry geometry() const { return log_view_geometry(layout()); }
+  // The runs of drawn log rows (those ending in "  record {i}").
+  std::vector<const vimra::text::DrawnRun*> record_runs() const {
+    std::vector<const vimra::text::DrawnRun*> out;
+    for (const auto& r : runs) {
+      if (r.text.find("  record ") != std::string::npos) out.push_back(&r);
+    }
+    return out;
+  }
+  std::string status() const {
+    const LogViewGeometry g = geometry();
+    for (const auto& r : runs) {
+      if (r.x >= g.left && r.y > g.top + 0.5f * g.header && r.y < g.top + g.header) return r.text;
+    }
+    return "(none)";
+  }
+  host::HitId hit_under(const vimra::text::DrawnRun& r) const { return hit_at(r.x + 3, r.y); }
+
+  std::uint64_t log_size = 512 * 1024;
+};
+
+TEST_F(DiagnosticsPage, TheClosedPageShowsUsageTheWaveButtonsNoteAndHardLogs) {
+  frame();
+  ASSERT_NE(run("Diagnostics"), nullptr);
+  EXPECT_NE(run("On-device log \u00B7 512 KiB of 16.0 MiB (3%) \u00B7 self-expires 24\u201348h"), nullptr);
+  EXPECT_NE(run("no wave yet this session"), nullptr);
+  for (std::string_view label : {"Clear", "Snapshot", "Submit", "View"}) EXPECT_NE(run(label), nullptr) << label;
+  EXPECT_EQ(hit_under(*run("View")), page_hit(kLogViewSlot));
+  EXPECT_NE(run("Optional note"), nullptr);
+  ASSERT_TRUE(app->note_box);
+  EXPECT_GT(app->note_box->height, 1.0f) << "the note box is placed in its band";
+  EXPECT_NE(run_starting("Hard logs \u2014 this device, 24h"), nullptr);
+
+  app->services->last_wave().set({.link_ms = 1500, .windows_lost = 3, .buffer_depth = 7});
+  frame();
+  EXPECT_EQ(run("no wave yet this session"), nullptr) << "a wave ended in this process";
+  const auto* wave = run_starting("last wave \u2014 link ");
+  ASSERT_NE(wave, nullptr);
+  EXPECT_TRUE(wave->text.ends_with(" \u00B7 loss 3 of 256 \u00B7 buffer 7")) << wave->text;
+}
+
+TEST_F(DiagnosticsPage, AnyOtherBaseShowsTheCapacityAsADoublingScaleSize) {
+  BaseScope dozenal(12);
+  frame();
+  const auto* usage = run_starting("On-device log");
+  ASSERT_NE(usage, nullptr);
+  EXPECT_NE(usage->text.find(" of " + text::format_byte_size(kLogCapacity) + " ("), std::string::npos) << usage->text;
+  EXPECT_EQ(usage->text.find("MiB"), std::string::npos);
+}
+
+TEST_F(DiagnosticsPage, SubmitAnswersOnlyWithoutASendAndForANewSize) {
+  struct Case {
+    bool in_flight;
+    std::optional<std::uint64_t> last_sent;
+    bool answers;
+  };
+  for (const Case c : {Case{false, std::nullopt, true}, Case{true, std::nullopt, false},
+                       Case{false, 512 * 1024, false}, Case{false, 512 * 1024 - 1, true}}) {
+    SCOPED_TRACE(::testing::Message() << c.in_flight << " " << c.last_sent.value_or(0));
+    app->log_send_in_flight = c.in_flight;
+    app->last_log_sent_size = c.last_sent;
+    frame();
+    const auto* submit = run("Submit");
+    ASSERT_NE(submit, nullptr);
+    EXPECT_EQ(hit_under(*submit), c.answers ? page_hit(kLogSubmitSlot) : host::kNoHit);
+  }
+}
+
+TEST_F(DiagnosticsPage, TheStatusLineTakesTheFirstRuleThatApplies) {
+  open_viewer(0);
+  frame();
+  EXPECT_EQ(status(), "Log is empty");
+  EXPECT_TRUE(record_runs().empty());
+  ASSERT_NE(run("Log"), nullptr);
+  EXPECT_EQ(hit_under(*run("Back")), page_hit(kLogViewSlot));
+
+  auto [tx, rx] = base::channel<LoadedLog>();
+  app->log_loader_channel.emplace(std::move(rx));
+  frame();
+  EXPECT_EQ(status(), "Decoding log\u2026");
+  app->log_loader_channel.reset();
+
+  open_viewer(kLogTrimmedFrom - 1);
+  frame();
+  EXPECT_EQ(status(), "32767 records \u00B7 512 KiB \u00B7 newest at the bottom \u00B7 tap a row for its QXD");
+  app->log_rows.push_back(entry("one more", kMarch4));
+  frame();
+  EXPECT_EQ(status(), "32768 records \u00B7 512 KiB \u00B7 newest at the bottom \u00B7 tap a row for its QXD"
+                      " \u00B7 oldest trimmed");
+
+  app->log_rows.push_back(entry("no time", 0));
+  app->log_records = OpenedLogRecord{app->log_rows.size() - 1, {{{"x", theme::kInk}}}};
+  frame();
+  EXPECT_EQ(status(), "Record QXD \u00B7  \u00B7 1 line \u00B7 tap Back for the list") << "an empty time keeps its separators";
+  app->log_records = OpenedLogRecord{0, {{{"x", theme::kInk}}, {{"y", theme::kInk}}}};
+  frame();
+  EXPECT_EQ(status(), "Record QXD \u00B7 03-04 05:06:07.089 \u00B7 2 lines \u00B7 tap Back for the list");
+  app->log_records = OpenedLogRecord{app->log_rows.size(), {}};
+  frame();
+  EXPECT_EQ(status(), "Record QXD \u00B7  \u00B7 0 lines \u00B7 tap Back for the list") << "an index past the rows has no time";
+}
+
+TEST_F(DiagnosticsPage, RowsShowTimeLetterAndMessageInTheLevelsColour) {
+  struct Case {
+    std::optional<std::uint8_t> level;
+    std::string_view letter;
+    std::uint32_t colour;
+  };
+  const Case cases[] = {{0, "T", theme::kMuted},      {1, "D", theme::kMuted},    {2, "I", theme::kInk},
+                        {3, "W", theme::kActionText}, {4, "E", theme::kEmphasis}, {5, "?", theme::kMuted},
+                        {std::nullopt, "?", theme::kMuted}};
+  app->log_viewer_open = true;
+  for (const Case& c : cases) app->log_rows.push_back(entry("record x", kMarch4, c.level));
+  app->log_rows.push_back(entry("record untimed", 0));
+  frame();
+  const auto rows = record_runs();
+  ASSERT_EQ(rows.size(), std::size(cases) + 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(rows[i]->text, "03-04 05:06:07.089 " + std::string(cases[i].letter) + "  record x");
+    EXPECT_EQ(rows[i]->colour, cases[i].colour);
+  }
+  EXPECT_EQ(rows.back()->text, "\u2014 I  record untimed");
+}
+
+TEST_F(DiagnosticsPage, OnlyTheRowsInViewAreDrawnAndEachIsWhereTheGeometryPutsIt) {
+  open_viewer(32'768);
+  const LogViewGeometry g = geometry();
+  for (const float scroll : {0.0f, 1000.5f * g.row + 3.0f}) {
+    SCOPED_TRACE(scroll);
+    app->settings_scroll_b = scroll;
+    frame();
+    const auto rows = record_runs();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_LE(rows.size(), static_cast<std::size_t>(std::ceil(layout().content.h / g.row)) + 2);
+    for (const auto* r : rows) {
+      const std::size_t i = std::stoul(r->text.substr(r->text.rfind(' ') + 1));
+      const LayoutRect rect = log_row_rect(g, i, scroll);
+      EXPECT_FLOAT_EQ(r->y, rect.y + 0.5f * rect.h);
+      if (r->y < g.top + g.header || r->y >= g.bottom) continue;  // half under the band or the panel's edge
+      EXPECT_EQ(log_row_at(g, r->x + 5, r->y, scroll, app->log_rows.size()), i) << r->text;
+    }
+  }
+}
+
+TEST_F(DiagnosticsPage, APressOnARowOpensTheRecordUnderIt) {
+  open_viewer(200);
+  std::vector<std::string> inspected;
+  app->log_record_lines = [&inspected](const logging::LogEntry& e) {
+    inspected.push_back(e.text);
+    return std::vector<LogLine>{{{"decoded", theme::kInk}}};
+  };
+  const LogViewGeometry g = geometry();
+  app->settings_scroll_b = 40.25f * g.row;
+  frame();
+  const auto rows = record_runs();
+  ASSERT_GT(rows.size(), 3u);
+  const vimra::text::DrawnRun pressed = *rows[2];
+  EXPECT_TRUE(open_log_record_at(*app, viewport, pressed.x + 10, pressed.y + 0.4f * g.row));
+  ASSERT_TRUE(app->log_records);
+  EXPECT_EQ("record " + std::to_string(app->log_records->index), pressed.text.substr(pressed.text.rfind("record")));
+  EXPECT_EQ(inspected, std::vector<std::string>{"record " + std::to_string(app->log_records->index)});
+  EXPECT_EQ(app->settings_scroll_b, 0.0f);
+  EXPECT_FALSE(app->log_follow);
+  EXPECT_FALSE(open_log_record_at(*app, viewport, pressed.x + 10, pressed.y)) << "a record is already open";
+
+  app->log_records.reset();
+  app->settings_scroll_b = 0;
+  const float first_top = g.top + g.header;
+  EXPECT_FALSE(open_log_record_at(*app, viewport, g.left + 10, first_top - 1)) << "the band above the first row";
+  EXPECT_FALSE(open_log_record_at(*app, viewport, g.left - 1, first_top + 1)) << "left of the column";
+  EXPECT_FALSE(app->log_records);
+  EXPECT_TRUE(open_log_record_at(*app, viewport, g.left + 10, first_top + 1));
+  EXPECT_EQ(app->log_records->index, 0u);
+}
+
+TEST_F(DiagnosticsPage, WithoutAnInspectorAPressOpensNothing) {
+  open_viewer(5);
+  const LogViewGeometry g = geometry();
+  EXPECT_FALSE(open_log_record_at(*app, viewport, g.left + 10, g.top + g.header + 1));
+  EXPECT_FALSE(app->log_records);
+}
+
+TEST_F(DiagnosticsPage, AnOpenRecordDrawsItsSpansLeftToRightInTheirColours) {
+  open_viewer(3);
+  app->log_records = OpenedLogRecord{1, {{{"key ", theme::kMuted}, {"value", theme::kInk}, {" end", 0xFF123456u}}}};
+  frame();
+  const auto* key = run("key ");
+  const auto* value = run("value");
+  const auto* end = run(" end");
+  ASSERT_TRUE(key && value && end);
+  EXPECT_TRUE(record_runs().empty()) << "the record's lines replace the list";
+  EXPECT_EQ(key->colour, theme::kMuted);
+  EXPECT_EQ(value->colour, theme::kInk);
+  EXPECT_EQ(end->colour, 0xFF123456u);
+  EXPECT_EQ(key->x, geometry().left);
+  const vimra::text::TextStyle style{.family = "Oxanium", .size = key->size, .weight = 400};
+  EXPECT_FLOAT_EQ(value->x, key->x + renderer.measure("key ", style));
+  EXPECT_FLOAT_EQ(end->x, value->x + renderer.measure("value", style));
+  EXPECT_EQ(key->y, end->y);
+}
+
+TEST(LogTime, UtcCalendarTextOrNone) {
+  EXPECT_EQ(format_log_time(kMarch4), "03-04 05:06:07.089");
+  EXPECT_EQ(format_log_time(0), std::nullopt);
+  EXPECT_EQ(format_log_time(qxd::OrvenTime::unix_epoch_ticks - 1), "12-31 23:59:59.999") << "before 1970 floors";
+}
+
+}  // namespace
+}  // namespace qorvat::ui
