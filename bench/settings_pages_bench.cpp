@@ -2,8 +2,10 @@
 // with a warm renderer (its wrap and glyph caches filled by earlier frames):
 // the About page (the principles' wrapped paragraphs), the Language page
 // (sixteen buttons), the Security page of a signed-in device and the Updates
-// page offering a release with 200 downloaded notes. The layers underneath
-// are not part of it.
+// page offering a release with 200 downloaded notes, the Diagnostics page,
+// its log viewer over 32,768 records, the Ideas page with 50 items and the
+// Vault page with its figures and a bin's rows. The layers underneath are not
+// part of it.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +13,8 @@
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_frame.hpp"
+#include "qxd/orven_time.hpp"
+#include "yelb/request.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"
 #include "vimra/text/embedded_faces.hpp"
@@ -70,5 +74,59 @@ void BM_SettingsUpdatesPage200Notes(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SettingsUpdatesPage200Notes)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsDiagnosticsPage(benchmark::State& state) {
+  settings_page(state, 7, [](qorvat::ui::QorvatApp& app) { app.log_size_of = [] { return std::uint64_t{3'500'000}; }; });
+}
+BENCHMARK(BM_SettingsDiagnosticsPage)->Unit(benchmark::kMillisecond);
+
+// The viewer over a full view of 32,768 records, scrolled half way.
+void BM_SettingsLogViewer32768(benchmark::State& state) {
+  settings_page(state, 7, [](qorvat::ui::QorvatApp& app) {
+    app.log_viewer_open = true;
+    for (std::int64_t i = 0; i < 32'768; ++i) {
+      logging::LogEntry e;
+      e.text = "NET: peer " + std::to_string(i) + " answered a ping after some milliseconds on its route";
+      e.time = qxd::OrvenTime::unix_epoch_ticks + (1'772'600'767 + i) * qxd::OrvenTime::ticks_per_second;
+      e.level = static_cast<std::uint8_t>(i % 5);
+      app.log_rows.push_back(std::move(e));
+    }
+    app.settings_scroll_b = 5'000.0f;
+  });
+}
+BENCHMARK(BM_SettingsLogViewer32768)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsIdeasPage50Items(benchmark::State& state) {
+  settings_page(state, 8, [](qorvat::ui::QorvatApp& app) {
+    for (int i = 0; i < 50; ++i) {
+      qorvat::ui::IdeaRecord r;
+      r.id[0] = static_cast<std::uint8_t>(i);
+      r.kind = i % 2 == 0 ? "idea" : "fix";
+      r.text = "An idea of a sentence or two, written by the person using the program, number " + std::to_string(i);
+      r.status = "received";
+      r.answer = i % 3 == 0 ? "Thank you — this is planned for a later release of the program." : "";
+      app.my_ideas.push_back(std::move(r));
+    }
+  });
+}
+BENCHMARK(BM_SettingsIdeasPage50Items)->Unit(benchmark::kMillisecond);
+
+void BM_SettingsVaultPage(benchmark::State& state) {
+  settings_page(state, 9, [](qorvat::ui::QorvatApp& app) {
+    yelb::VaultStats stats;
+    stats.gen = 118;
+    stats.tract_len = 16384;
+    stats.plow = 9000;
+    stats.reap = 2500;
+    stats.live = 1234;
+    stats.live_total = 5000;
+    qorvat::storage::VaultStatus status;
+    status.stats = stats.to_bytes();
+    status.flag = 0;
+    app.vault_status = status;
+    for (std::uint64_t i = 0; i < 12; ++i) app.vault_bin_rows.push_back({"contact " + std::to_string(i), 1'000'000 / (i + 1), 100 + i});
+  });
+}
+BENCHMARK(BM_SettingsVaultPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace

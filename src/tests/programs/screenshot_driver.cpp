@@ -9,7 +9,10 @@
 // handle typed), "settings-about", "settings-updates", "settings-security",
 // "settings-security-armed" (Wipe pressed once) and "settings-language" (the
 // Settings screen of a new device on those pages), "settings-you" (a signed-in
-// device's You page), "settings-fleet-one" and "settings-fleet-three" (its
+// device's You page), "settings-notifications", "settings-diagnostics",
+// "settings-log-viewer" (the Diagnostics page with the viewer open on this
+// run's own log), "settings-ideas" and "settings-vault" (with a statistics
+// record and one bin's rows), "settings-fleet-one" and "settings-fleet-three" (its
 // Fleet page alone and with two sibling devices, one armed for revoking),
 // "add-device" (the add-device screen with a nearby device),
 // "contact-panel-about" and "contact-panel-manage-armed" (a friend without a
@@ -27,12 +30,14 @@
 
 #include "../app_doubles.hpp"
 #include "base/clock.hpp"
+#include "logging/log_reader.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"
+#include "yelb/request.hpp"
 #include "zemk/pair.hpp"
 
 namespace {
@@ -104,6 +109,32 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.screen = Screen::settings(14);
     } else if (state_ == "settings-language") {
       app_.screen = Screen::settings(11);
+    } else if (state_ == "settings-notifications") {
+      app_.screen = Screen::settings(5);
+    } else if (state_ == "settings-diagnostics" || state_ == "settings-log-viewer") {
+      app_.screen = Screen::settings(7);
+      if (state_ == "settings-log-viewer") {
+        app_.log_viewer_open = true;
+        if (auto bytes = logging::read_log_file()) {
+          for (logging::LogEntry& e : logging::parse_log_records(*bytes).entries) app_.log_rows.push_back(std::move(e));
+        }
+      }
+    } else if (state_ == "settings-ideas") {
+      app_.screen = Screen::settings(8);
+    } else if (state_ == "settings-vault") {
+      yelb::VaultStats stats;
+      stats.gen = 118;
+      stats.tract_len = 16384;
+      stats.plow = 9000;
+      stats.reap = 2500;
+      stats.live = 1234;
+      stats.live_total = 5000;
+      qorvat::storage::VaultStatus status;
+      status.stats = stats.to_bytes();
+      status.flag = 0;
+      app_.vault_status = status;
+      app_.vault_bin_rows = {{"Amber Otter", 3'400'000, 120}, {"Climbing club", 812'000, 44}};
+      app_.screen = Screen::settings(9);
     } else if (state_ == "settings-updates") {
       app_.screen = Screen::settings(6);
     } else if (state_.starts_with("settings-security")) {
@@ -222,12 +253,14 @@ int main(int argc, char** argv) {
   if (argc != 3) {
     std::cerr << "usage: qorvat_shots STATE OUT.png (launch, launch-chord, launch-mint, launch-taken, launch-revoked, "
                  "launch-pairing, ready-empty, ready-list, settings-about, settings-updates, settings-security, "
-                 "settings-security-armed, settings-language, settings-you, settings-fleet-one, settings-fleet-three, "
+                 "settings-security-armed, settings-language, settings-notifications, settings-diagnostics, "
+                 "settings-log-viewer, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
                  "add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 20> states = {
+  const std::array<std::string_view, 25> states = {
+      "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
       "settings-about",   "settings-updates",     "settings-security", "settings-security-armed",
