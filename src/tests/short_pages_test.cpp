@@ -52,6 +52,14 @@ TEST_F(ShortPages, NotificationsListsItsSwitchesAndKeepsTheSpaceWithoutThem) {
   EXPECT_EQ(hit_at(run("Show edit history")->x, run("Show edit history")->y),
             app->settings_checkbox(SettingsCheck::edit_history)->id);
 
+  for (const std::uint32_t width : {900u, 1280u, 1000u}) {
+    resize(width, 800);
+    frame();
+    for (std::string_view caption : {"Chime on new message", "Vibrate on new message", "Show edit history"}) {
+      EXPECT_NE(run(caption), nullptr) << caption << " on one line at " << width;
+    }
+  }
+
   for (auto c : {SettingsCheck::chime_message, SettingsCheck::vibrate_message, SettingsCheck::edit_history}) {
     app->settings_checkbox(c).reset();
   }

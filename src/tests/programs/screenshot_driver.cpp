@@ -116,7 +116,9 @@ class ShotHandler final : public vimra::ShellHandler {
       if (state_ == "settings-log-viewer") {
         app_.log_viewer_open = true;
         if (auto bytes = logging::read_log_file()) {
-          for (logging::LogEntry& e : logging::parse_log_records(*bytes).entries) app_.log_rows.push_back(std::move(e));
+          logging::ParsedLog parsed = logging::parse_log_records(*bytes);
+          for (logging::LogEntry& e : parsed.entries) app_.log_rows.push_back(std::move(e));
+          app_.log_bytes_read = parsed.consumed;  // the viewer's poll goes on from there
         }
       }
     } else if (state_ == "settings-ideas") {

@@ -110,7 +110,9 @@ void layout_text_pill(ControlPainter& p, LayoutCursor& cursor, float g, std::str
                       vimra::widgets::Checkbox& pill) {
   pill.label = std::string(text);
   pill.text_size = g;
-  const float wanted = p.renderer.measure(text, {"Open Sans", g, 0, 0, 1, 0, 400}) + 2.1f * g;
+  // Whole pixels: the label's words measured one by one may add up to a hair
+  // more than the caption measured at once, which would wrap a caption that fits.
+  const float wanted = std::ceil(p.renderer.measure(text, {"Open Sans", g, 0, 0, 1, 0, 400})) + 2.1f * g;
   pill.width = std::min(wanted, std::max(cursor.width, 2.6f * g));
   pill.height = 1.3f * g;
   const std::size_t n = std::max<std::size_t>(vimra::paint::wrap_pill_words(p.renderer, pill).size(), 1);
