@@ -17,7 +17,11 @@
 // "add-device" (the add-device screen with a nearby device),
 // "contact-panel-about" and "contact-panel-manage-armed" (a friend without a
 // name on the About tab, and on Manage with Boot armed) and "molecule-panel"
-// (a one-member group's About tab). Run it on a virtual
+// (a one-member group's About tab), "conversation" (a friend's conversation
+// with rows both ways, the newest dismissed), "conversation-active" (the
+// newest row open), "conversation-keypad" (base twelve, typing),
+// "conversation-link-sheet" (a link waiting for consent) and
+// "conversation-molecule" (a group of three). Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
@@ -34,7 +38,9 @@
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qxd/orven_time.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"
 #include "yelb/request.hpp"
@@ -184,6 +190,8 @@ class ShotHandler final : public vimra::ShellHandler {
       if (tab == 2) app_.boot_armed.press(qorvat::ui::Tap{});
       app_.screen = Screen::contact_panel(tab);
       app_.panel_page = tab;
+    } else if (state_.starts_with("conversation")) {
+      conversation();
     } else if (state_ == "molecule-panel") {
       signed_in();
       const auto own = *qorvat::types::party_id(app_.identity, false);
@@ -195,6 +203,60 @@ class ShotHandler final : public vimra::ShellHandler {
       if (app_.molecule_name_box) app_.molecule_name_box->replace_text("Book club");
       app_.screen = Screen::molecule_panel(0);
       app_.panel_page = 0;
+    }
+  }
+
+  void conversation() {
+    signed_in();
+    const auto own = *qorvat::types::party_id(app_.identity, false);
+    const std::int64_t now = qxd::OrvenTime::now(app_.clock());
+    if (state_ == "conversation-molecule") {
+      qorvat::types::Id32 gid{};
+      gid.fill(0x72);
+      std::vector<qorvat::types::Id32> members = {own};
+      for (std::uint8_t i = 0; i < 2; ++i) members.emplace_back().fill(static_cast<std::uint8_t>(0x50 + i));
+      app_.conversations.push_back(qorvat::groups::new_group_conversation(gid, members));
+      app_.molecules.push_back({gid, {}, std::optional<std::string>("Hiking"), std::nullopt});
+      app_.open_conversation = gid;
+      app_.screen = qorvat::ui::Screen::conversation();
+      return;
+    }
+    qorvat::types::Contact c;
+    c.published_name = "Ada";
+    c.id.fill(0x21);
+    c.identity_key.fill(0x41);
+    c.chain_woven = true;
+    c.online = true;
+    auto conv = qorvat::session::contact_conversation(c, own);
+    const std::array<std::pair<const char*, bool>, 6> lines = {{{"Hi! Are you coming on Saturday?", false},
+                                                                {"Yes, I'll bring the map.", true},
+                                                                {"Great. The trail notes: https://example.org/trail", false},
+                                                                {"Perfect, see you at eight.", true},
+                                                                {"Don't forget water!", false},
+                                                                {"Packed already.", true}}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      qorvat::conversation::MessageRow& r = conv.rows.emplace_back();
+      r.content = lines[i].first;
+      r.is_outgoing = lines[i].second;
+      r.timestamp = now - static_cast<std::int64_t>(lines.size() - i) * 60 * qxd::OrvenTime::ticks_per_second;
+      r.delivered = i + 1 < lines.size();
+      if (i == 2) r.links.push_back({"https://example.org/trail", 24, 25, 1});
+    }
+    const auto token = conv.token;
+    const std::int64_t newest = conv.rows.back().timestamp;
+    app_.conversations.push_back(std::move(conv));
+    app_.contacts.push_back(c);
+    app_.open_conversation = token;
+    app_.screen = qorvat::ui::Screen::conversation();
+    if (state_ == "conversation") app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{token, newest, true};
+    if (state_ == "conversation-link-sheet") app_.conversation_screen.pending_link = "https://example.org/trail";
+    if (state_ == "conversation-keypad") {
+      qorvat::text::set_display_base(12);
+      if (app_.compose_box) {
+        app_.set_focus(app_.compose_box->id);
+        const vimra::host::HostCtx ctx = host_.make_ctx();
+        if (ctx.text != nullptr) app_.compose_box->insert_str("Back at \x11\x12", *ctx.text);
+      }
     }
   }
 
@@ -257,17 +319,20 @@ int main(int argc, char** argv) {
                  "launch-pairing, ready-empty, ready-list, settings-about, settings-updates, settings-security, "
                  "settings-security-armed, settings-language, settings-notifications, settings-diagnostics, "
                  "settings-log-viewer, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
-                 "add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel)\n";
+                 "add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
+                 "conversation-active, conversation-keypad, conversation-link-sheet, conversation-molecule)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 25> states = {
+  const std::array<std::string_view, 30> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
       "settings-about",   "settings-updates",     "settings-security", "settings-security-armed",
       "settings-language", "settings-you",        "settings-fleet-one", "settings-fleet-three",
-      "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel"};
+      "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
+      "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet",
+      "conversation-molecule"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/add_device_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
+#include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/molecule_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/chord_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
@@ -88,6 +89,8 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
     } else {
       if (screen.is(ScreenTag::settings)) {
         draw_settings_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
+      } else if (screen.is(ScreenTag::conversation)) {
+        draw_conversation_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
       } else if (screen.is(ScreenTag::add_device)) {
         draw_add_device_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport);
       } else if (screen.is(ScreenTag::contact_panel)) {

@@ -1,3 +1,4 @@
+#include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/frame_stages.hpp"
 
 #include <array>
@@ -138,7 +139,7 @@ void note_zoom(QorvatApp& app, const vimra::host::HostCtx& ctx) {
 
 std::vector<FramePreparer> default_frame_preparers() {
   return {prepare_notices, prepare_title, prepare_tabs, prepare_pane_limits, prepare_fleet_page,
-          place_widgets};
+          [](QorvatApp& app, const vimra::host::HostCtx&) { prepare_conversation_view(app); }, place_widgets};
 }
 
 std::vector<std::uint8_t> settings_tab_list(bool identity_present) {

@@ -52,21 +52,6 @@ std::uint64_t le64(std::span<const std::uint8_t> bytes) {
   return v;
 }
 
-// Writes `id` on the pixels of [x0, x1) × [y0, y1) the canvas has not yet made opaque.
-void mark_under(vimra::host::HitMask* mask, const vimra::paint::Canvas& canvas, HitId id, std::int64_t x0,
-                std::int64_t y0, std::int64_t x1, std::int64_t y1) {
-  if (mask == nullptr || id == kNoHit) return;
-  const auto cut = [](std::int64_t v, std::size_t limit) {
-    return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, static_cast<std::int64_t>(limit)));
-  };
-  const std::size_t w = std::min(canvas.width(), mask->width()), h = std::min(canvas.height(), mask->height());
-  for (std::size_t y = cut(y0, h); y < cut(y1, h); ++y) {
-    for (std::size_t x = cut(x0, w); x < cut(x1, w); ++x) {
-      if (!vimra::paint::is_opaque(canvas.at(x, y))) mask->at(x, y) = id;
-    }
-  }
-}
-
 // Writes `id` within `radius` of the centre where the canvas is not yet opaque.
 void mark_disc(vimra::host::HitMask* mask, const vimra::paint::Canvas& canvas, HitId id, float cx, float cy,
                float radius) {
@@ -100,25 +85,6 @@ std::uint64_t avatar_fingerprint(const base::Bytes& rgb) {
     h = (h ^ w) * 0x100000001B3ull + (h >> 29);
   }
   return h;
-}
-
-// The picture kept in `slot` for `side`: the stored avatar scaled (and its
-// colours converted for the window) when it has the stored size, else the
-// noise picture of `seed`.
-const base::Bytes& picture_for(ScaledPicture& slot, const base::Bytes* avatar, std::uint64_t seed, std::size_t side) {
-  const bool usable = avatar != nullptr && avatar->size() == kAvatarBytes;
-  const void* source = usable ? avatar->data() : nullptr;
-  const std::uint64_t fingerprint = usable ? avatar_fingerprint(*avatar) : 0;
-  if (slot.side != side || slot.source != source || slot.fingerprint != fingerprint || slot.seed != seed ||
-      slot.rgb.size() != side * side * 3) {
-    slot.side = side;
-    slot.source = source;
-    slot.fingerprint = fingerprint;
-    slot.seed = seed;
-    // A stored avatar's colours are converted for the window once, with the scaled copy.
-    slot.rgb = usable ? convert_rgb_gamut(scale_avatar(*avatar, side)) : seeded_noise_image(seed, side);
-  }
-  return slot.rgb;
 }
 
 // A group's disc: each member's noise picture as a slice of a pie (one member:
@@ -294,36 +260,9 @@ void draw_pills(const Drawing& d, std::span<const PillItem> items, HitId pressed
   pill_row(painter, cursor, size, items, "Oxanium", kNoHit);
 }
 
-// The pressed row's glow: its lines drawn as coverage over the visible row,
-// spread sideways and up and down, then raising the alpha of every pixel not
-// yet opaque beside them.
 void draw_row_glow(const Drawing& d, const WrapCache::Lines& lines, float top, float h, float x, float pitch,
                    float size, std::uint16_t weight) {
-  const float first = std::max(top, 0.0f), last = std::min(top + h, static_cast<float>(d.m.height));
-  if (last - first < 2.0f) return;
-  const auto y0 = static_cast<std::size_t>(first), y1 = static_cast<std::size_t>(last);
-  const std::size_t width = d.canvas.width(), rows = y1 - y0;
-  std::vector<std::uint8_t> cover(width * rows, 0);
-  const auto n = static_cast<float>(lines.size());
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    const float y = top + h / 2.0f + (static_cast<float>(i) - (n - 1.0f) / 2.0f) * pitch - static_cast<float>(y0);
-    d.renderer.draw_fitted(cover, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows), lines[i], x, y,
-                           size, weight, {176});
-  }
-  spread_coverage(cover);
-  glow_spread_vertical(cover, width, rows);
-  const PixelRect c = d.canvas.clip(d.clip);
-  for (std::size_t y = 0; y < rows; ++y) {
-    if (y0 + y < c.min_y || y0 + y >= c.max_y) {
-      std::fill_n(cover.begin() + static_cast<std::ptrdiff_t>(y * width), width, std::uint8_t{0});
-      continue;
-    }
-    for (std::size_t x = 0; x < width; ++x) {
-      if (x < c.min_x || x >= c.max_x) cover[y * width + x] = 0;
-    }
-  }
-  stamp_coverage(d.canvas.pixels(), width, static_cast<std::int64_t>(y0), d.canvas.height(), cover);
-  d.canvas.grow_damage(PixelRect{c.min_x, std::max(y0, c.min_y), c.max_x, std::min(y1, c.max_y)});
+  draw_lines_glow(d.canvas, d.renderer, d.clip, lines, top, h, x, pitch, size, weight);
 }
 
 void draw_row(const Drawing& d, const Row& row, float top, HitId pressed, const std::optional<types::Id32>& own) {
@@ -386,6 +325,66 @@ void draw_row(const Drawing& d, const Row& row, float top, HitId pressed, const 
 }
 
 }  // namespace
+
+void mark_under(vimra::host::HitMask* mask, const vimra::paint::Canvas& canvas, HitId id, std::int64_t x0,
+                std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+  if (mask == nullptr || id == kNoHit) return;
+  const auto cut = [](std::int64_t v, std::size_t limit) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(v, 0, static_cast<std::int64_t>(limit)));
+  };
+  const std::size_t w = std::min(canvas.width(), mask->width()), h = std::min(canvas.height(), mask->height());
+  for (std::size_t y = cut(y0, h); y < cut(y1, h); ++y) {
+    for (std::size_t x = cut(x0, w); x < cut(x1, w); ++x) {
+      if (!vimra::paint::is_opaque(canvas.at(x, y))) mask->at(x, y) = id;
+    }
+  }
+}
+
+const base::Bytes& picture_for(ScaledPicture& slot, const base::Bytes* avatar, std::uint64_t seed, std::size_t side) {
+  const bool usable = avatar != nullptr && avatar->size() == kAvatarBytes;
+  const void* source = usable ? avatar->data() : nullptr;
+  const std::uint64_t fingerprint = usable ? avatar_fingerprint(*avatar) : 0;
+  if (slot.side != side || slot.source != source || slot.fingerprint != fingerprint || slot.seed != seed ||
+      slot.rgb.size() != side * side * 3) {
+    slot.side = side;
+    slot.source = source;
+    slot.fingerprint = fingerprint;
+    slot.seed = seed;
+    // A stored avatar's colours are converted for the window once, with the scaled copy.
+    slot.rgb = usable ? convert_rgb_gamut(scale_avatar(*avatar, side)) : seeded_noise_image(seed, side);
+  }
+  return slot.rgb;
+}
+
+void draw_lines_glow(const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const PixelRect& clip,
+                     std::span<const std::string> lines, float top, float h, float x, float pitch, float size,
+                     std::uint16_t weight) {
+  const float first = std::max(top, 0.0f), last = std::min(top + h, static_cast<float>(canvas.height()));
+  if (last - first < 2.0f) return;
+  const auto y0 = static_cast<std::size_t>(first), y1 = static_cast<std::size_t>(last);
+  const std::size_t width = canvas.width(), rows = y1 - y0;
+  std::vector<std::uint8_t> cover(width * rows, 0);
+  const auto n = static_cast<float>(lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const float y = top + h / 2.0f + (static_cast<float>(i) - (n - 1.0f) / 2.0f) * pitch - static_cast<float>(y0);
+    renderer.draw_fitted(cover, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(rows), lines[i], x, y,
+                           size, weight, {176});
+  }
+  spread_coverage(cover);
+  glow_spread_vertical(cover, width, rows);
+  const PixelRect c = canvas.clip(clip);
+  for (std::size_t y = 0; y < rows; ++y) {
+    if (y0 + y < c.min_y || y0 + y >= c.max_y) {
+      std::fill_n(cover.begin() + static_cast<std::ptrdiff_t>(y * width), width, std::uint8_t{0});
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      if (x < c.min_x || x >= c.max_x) cover[y * width + x] = 0;
+    }
+  }
+  stamp_coverage(canvas.pixels(), width, static_cast<std::int64_t>(y0), canvas.height(), cover);
+  canvas.grow_damage(PixelRect{c.min_x, std::max(y0, c.min_y), c.max_x, std::min(y1, c.max_y)});
+}
 
 ReadyMetrics ready_metrics(std::size_t width, std::size_t height, float zoom) noexcept {
   ReadyMetrics m;

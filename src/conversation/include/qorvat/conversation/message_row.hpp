@@ -54,6 +54,7 @@ struct MessageRow {
   std::int64_t timestamp = 0;  // OrvenTime ticks
   bool is_outgoing = false;
   bool delivered = false;
+  bool replicated = false;  // a sibling device holds the row (in memory only)
   bool recovered = false;
   bool deleted = false;
   bool notified = false;

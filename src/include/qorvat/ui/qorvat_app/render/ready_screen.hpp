@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -52,6 +53,22 @@ struct ScaledPicture {
   std::uint64_t seed = 0;
   base::Bytes rgb;
 };
+
+// The picture kept in `slot` for `side`: the stored avatar scaled (and its
+// colours converted for the window) when it has the stored size, else the
+// noise picture of `seed`; made again only when one of them changes.
+const base::Bytes& picture_for(ScaledPicture& slot, const base::Bytes* avatar, std::uint64_t seed, std::size_t side);
+
+// Writes `id` on the pixels of [x0, x1) × [y0, y1) the canvas has not yet made opaque.
+void mark_under(vimra::host::HitMask* mask, const vimra::paint::Canvas& canvas, vimra::host::HitId id, std::int64_t x0,
+                std::int64_t y0, std::int64_t x1, std::int64_t y1);
+
+// The glow of pressed text: `lines` drawn as coverage centred in the band
+// [top, top + h) (`pitch` apart, left edge x), spread sideways and up and
+// down, then raising the alpha of every pixel within the clip not yet opaque.
+void draw_lines_glow(const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                     const vimra::paint::PixelRect& clip, std::span<const std::string> lines, float top, float h,
+                     float x, float pitch, float size, std::uint16_t weight);
 
 // Names wrapped for a width at a size and weight, each wrapped once.
 class WrapCache {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "qorvat/network/updates/update_config.hpp"
+#include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/release_notes_view.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
@@ -65,6 +66,8 @@ struct RenderFields {
   std::vector<FramePreparer> frame_preparers;
   // The Ready screen's pill height and kept pictures and names.
   ReadyView ready_view;
+  // The Conversation screen's marks, target tables and kept layout.
+  ConversationScreen conversation_screen;
   // The Updates page's release notes.
   ReleaseNotesView release_notes_view;
   // The Ideas page's blocks, each wrapped once.

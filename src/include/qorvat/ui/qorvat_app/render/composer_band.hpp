@@ -1,0 +1,57 @@
+#pragma once
+// The bottom of the Conversation screen and what covers its list: the
+// composer band (strip line, dozenal keypad, the compose box's send glyph and
+// button ids, the row filter chip), the link consent sheet and the image
+// viewer that replaces the screen.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "qorvat/conversation/conversation.hpp"
+#include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
+#include "vimra/host/hit.hpp"
+#include "vimra/paint/canvas.hpp"
+
+namespace vimra::text {
+class TextRenderer;
+}
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The band's stack from the window's bottom up: margin, compose box, gap,
+// keypad (when shown), strip line (when present); the list ends above it.
+struct ComposerStack {
+  float box_height = 0;
+  bool keypad = false;
+  bool strip = false;
+  bool bridge_running = false;
+  float keypad_top = 0;
+  float list_bottom = 0;
+};
+ComposerStack composer_stack(QorvatApp& app, const conversation::Conversation* conv, float k, float height);
+
+// The keypad shows in base twelve while the compose box has the focus.
+bool keypad_shown(const QorvatApp& app);
+
+// A command the user sent to a sibling's bridge that has no output yet: the
+// user's newest command row has no output row naming its time.
+bool bridge_command_running(const conversation::Conversation& conv);
+
+void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                        vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, const ConversationUnits& m,
+                        const conversation::Conversation* conv, bool remote, const ComposerStack& stack,
+                        std::size_t visible_rows, vimra::host::HitId pressed);
+
+// The sheet over the list's bottom while a link waits for consent.
+void draw_link_sheet(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                     vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, const ConversationUnits& m,
+                     float list_top, float list_bottom, float zoom, vimra::host::HitId pressed);
+
+// The image viewer in place of the screen: its picture area and its buttons.
+void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                       vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, const ConversationUnits& m,
+                       float chrome_band);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,120 @@
+#pragma once
+// What the Conversation screen keeps in the application between frames: the
+// row the user marked or dismissed, the list's filter, the link waiting for
+// consent, the row layout cache, the block measures of the last frame, and
+// the target tables each frame fills for the actions (row slots, link spans,
+// quick reactions). Also the seams through which it asks other parts of the
+// program what it cannot know itself.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "qorvat/ui/qorvat_app/render/molecule_line.hpp"
+#include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
+
+namespace qorvat::ui {
+
+// The measures of the screen for a window of W × H at zoom z.
+struct ConversationUnits {
+  float k = 0;  // the conversation unit
+  float t = 0;  // row text size, 0.62·K
+  float u = 0;  // base row height, 1.6·t
+  float line = 0;  // line step L, 1.25·t
+  float list_width = 0;  // max(W − 2·K, t)
+};
+ConversationUnits conversation_units(float width, float height, float zoom) noexcept;
+
+// One visible row counted from the bottom, for the row actions.
+struct RowSlot {
+  std::int64_t time = 0;
+  bool mine = false;
+  bool quote = false;  // shows a reply quote, whose line spans quote_y0 to quote_y1
+  float quote_y0 = 0, quote_y1 = 0;
+  friend bool operator==(const RowSlot&, const RowSlot&) = default;
+};
+inline constexpr std::size_t kRowSlots = 256;
+
+// A link segment drawn in a row, and the address it opens.
+struct LinkTarget {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::string url;
+  friend bool operator==(const LinkTarget&, const LinkTarget&) = default;
+};
+
+// What the row layout was built for: a layout is reused only while every part
+// is the same.
+struct RowLayoutKey {
+  std::size_t visible_rows = 0;
+  std::size_t image_entries = 0;
+  std::optional<std::pair<std::int64_t, bool>> active;
+  std::size_t row_count = 0;
+  float list_width = 0;
+  float text_size = 0;
+  conversation::Id32 conversation{};
+  std::uint8_t filter = 0;
+  friend bool operator==(const RowLayoutKey&, const RowLayoutKey&) = default;
+};
+
+// Each visible row's display lines, oldest first, and the lines in all.
+struct RowLayoutCache {
+  std::optional<RowLayoutKey> key;
+  std::vector<std::vector<std::string>> lines;
+  std::size_t total_lines = 0;
+  std::uint64_t builds = 0;
+};
+
+struct PendingDelete {
+  conversation::Id32 contact{};
+  std::int64_t time = 0;
+  bool mine = false;
+  std::uint8_t progress = 0;
+};
+
+// What the screen asks the rest of the program; each seam may be empty.
+struct ConversationSeams {
+  // The blob's state on this device (empty: nothing is here).
+  BlobStateFn blob_state;
+  // Whether a row's payload is a bond offer (empty: none is).
+  BondOfferTest is_bond_offer;
+  // What a parked offer's snapshot names (empty: its group id alone).
+  OfferSnapshotReader offer_snapshot;
+  // The image cache's entry count (empty: 0).
+  std::function<std::size_t()> image_entries;
+};
+
+struct ConversationScreen {
+  // Set by the row actions.
+  std::optional<RowRef> marked_row;
+  std::optional<RowRef> dismissed_row;
+  std::uint8_t row_filter = kFilterAll;
+  float filter_chip_slide = 0;
+  std::optional<std::string> pending_link;
+  bool copied_flash = false;
+  std::optional<PendingDelete> pending_delete;
+  std::optional<std::int64_t> export_chooser;  // the row time it is open for
+  std::vector<std::array<std::uint8_t, 32>> delivered_blobs;
+  ConversationSeams seams;
+
+  // Written by every frame.
+  std::vector<RowSlot> row_slots;
+  std::vector<LinkTarget> link_spans;
+  std::vector<std::string> quick_reactions;
+  std::vector<std::string> reactions;  // the merged recent reactions
+  std::vector<BondOfferNote> bond_offer_notes;
+  std::optional<std::string> molecule_line;  // the open group's caption
+  float visible_list_height = 0;
+  std::size_t visible_rows = 0;
+  // The active block's chip rows and details height as the last frame laid them out.
+  std::size_t chip_rows = 1;
+  float details_height = 0;
+  RowLayoutCache layout;
+  ScaledPicture header_avatar;
+};
+
+}  // namespace qorvat::ui

@@ -1,0 +1,297 @@
+// The Conversation screen through the application's render: row ids and
+// slots, the active row's block, the layout cache, the header, the scroll
+// limit, the link consent sheet, the composer band and the image viewer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app_testing.hpp"
+#include "base/testing/bytes.hpp"
+#include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/text/number_format.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
+#include "qxd/orven_time.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using conversation::MessageRow;
+using vimra::host::HitId;
+using vimra::host::kNoHit;
+
+class ConversationScreenTest : public testing::ScreenTest {
+ protected:
+  void SetUp() override {
+    ScreenTest::SetUp();
+    text::set_display_base(10);
+    resize(1280, 800);
+    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(base::testing::filled(0x11)));
+    own = *types::party_id(app->identity, false);
+    HitBlocks& b = app->blocks;
+    b.panel_back_hit = app->hit_ids.next();
+    b.copy_row_hit = app->hit_ids.next();
+    b.link_consent_hit_base = app->hit_ids.reserve(3);
+    b.row_hit_base = app->hit_ids.reserve(256);
+    b.row_filter_hit = app->hit_ids.next();
+    b.reaction_hit_base = app->hit_ids.reserve(10);
+    b.dozenal_key_hit_base = app->hit_ids.reserve(13);
+    b.viewer_hit_base = app->hit_ids.reserve(8);
+    b.row_action_hit_base = app->hit_ids.reserve(16);
+    types::Contact c;
+    c.published_name = "Ada";
+    c.id.fill(0x21);
+    c.identity_key.fill(0x41);
+    c.chain_woven = true;
+    app->conversations.push_back(session::contact_conversation(c, own));
+    app->contacts.push_back(c);
+    app->open_conversation = app->conversations.back().token;
+    app->screen = Screen::conversation();
+  }
+  std::vector<MessageRow>& rows() { return app->conversations.back().rows; }
+  types::Contact& contact() { return app->contacts.back(); }
+  MessageRow& add(std::string text, bool mine = false) {
+    MessageRow& r = rows().emplace_back();
+    r.content = std::move(text);
+    r.timestamp = now() - static_cast<std::int64_t>(1000 - rows().size());
+    r.is_outgoing = mine;
+    return r;
+  }
+  std::int64_t now() { return qxd::OrvenTime::now(app->clock()); }
+  ConversationScreen& view() { return app->conversation_screen; }
+  // Two frames: the first measures the active block, the second lays out with it.
+  void settle() {
+    frame();
+    frame();
+  }
+  bool drawn(std::string_view text) const { return run(text) != nullptr; }
+  ConversationUnits units() const {
+    return conversation_units(static_cast<float>(viewport.width), static_cast<float>(viewport.height), viewport.zoom);
+  }
+  types::Id32 own{};
+};
+
+TEST_F(ConversationScreenTest, OnlyTheLowest256RowsAnswer) {
+  for (int i = 0; i < 300; ++i) add("row " + std::to_string(i));
+  view().dismissed_row = RowRef{app->open_conversation.value(), rows().back().timestamp, false};
+  settle();
+  ASSERT_EQ(view().visible_rows, 300u);
+  EXPECT_LE(view().row_slots.size(), 256u);
+  ASSERT_FALSE(view().row_slots.empty());
+  EXPECT_EQ(view().row_slots[0].time, rows().back().timestamp) << "slots count from the bottom";
+  // The newest row's band answers with the first row id.
+  const vimra::text::DrawnRun* r = run("row 299");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(hit(viewport.width / 2, static_cast<std::size_t>(r->y)), app->blocks.row_hit_base);
+
+  // Scrolled to the top, the oldest rows are drawn but have no ids beyond 256.
+  app->conversation_views.push_back({app->open_conversation.value(), 1e9f, vimra::widgets::TextBox(kNoHit), {}});
+  frame();
+  EXPECT_EQ(view().row_slots.size(), 256u);
+  const vimra::text::DrawnRun* oldest = run("row 0");
+  ASSERT_NE(oldest, nullptr);
+  const HitId at = hit(viewport.width / 2, static_cast<std::size_t>(oldest->y));
+  EXPECT_EQ(at, kNoHit) << "the 300th row from the bottom has no id";
+}
+
+TEST_F(ConversationScreenTest, TheNewestRowOpensWithItsStateChipsAndReactions) {
+  add("hello there");
+  MessageRow& sent = add("just sent", true);
+  settle();
+  EXPECT_TRUE(drawn("sent \u00B7 0s ago \u00B7 sending"));
+  EXPECT_TRUE(drawn("edit"));
+  EXPECT_TRUE(drawn("resend"));
+  EXPECT_EQ(view().quick_reactions, std::vector<std::string>(default_reactions()));
+  const vimra::text::DrawnRun* plus = run("+");
+  ASSERT_NE(plus, nullptr);
+  EXPECT_EQ(hit(static_cast<std::size_t>(plus->x), static_cast<std::size_t>(plus->y)),
+            app->blocks.reaction_hit_base + 9);
+  const vimra::text::DrawnRun* text = run("just sent");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->colour, 0x3F4B4B4Bu) << "not yet delivered";
+
+  sent.delivered = true;
+  settle();
+  EXPECT_TRUE(drawn("sent \u00B7 0s ago \u00B7 delivered"));
+  EXPECT_FALSE(drawn("resend"));
+  EXPECT_EQ(run("just sent")->colour, 0xFF4B4B4Bu);
+}
+
+TEST_F(ConversationScreenTest, ADeleteOfAnotherRowMovesOn) {
+  add("one");
+  add("two");
+  view().pending_delete = PendingDelete{contact().id, rows().front().timestamp, false, 0};
+  frame();
+  EXPECT_EQ(view().pending_delete->progress, 1);
+}
+
+// Two states whose parts summed to the same number once shared a layout: the
+// second showed the first's lines.
+TEST_F(ConversationScreenTest, TheLayoutIsRebuiltWhenAnyPartOfItsKeyChanges) {
+  MessageRow& a = add("alpha", true);
+  a.timestamp = 10;
+  a.delivered = true;
+  MessageRow& b = add("bravo");
+  b.timestamp = 12;
+  const types::Id32 token = app->open_conversation.value();
+  view().marked_row = RowRef{token, 12, false};  // 12 + 2 rows
+  frame();
+  ASSERT_TRUE(drawn("bravo"));
+  const std::uint64_t builds = view().layout.builds;
+
+  MessageRow edit;
+  edit.timestamp = 13;
+  edit.ref_kind = 2;
+  edit.ref_ts = 12;
+  edit.content = "bravo, edited";
+  rows().push_back(edit);
+  view().marked_row = RowRef{token, 10, true};  // (10 ^ 1) + 3 rows
+  frame();
+  EXPECT_EQ(view().layout.builds, builds + 1);
+  EXPECT_TRUE(drawn("bravo, edited"));
+  EXPECT_FALSE(drawn("bravo"));
+}
+
+TEST_F(ConversationScreenTest, HeaderTitleStatusAndScrollLimit) {
+  add("only");
+  view().dismissed_row = RowRef{app->open_conversation.value(), rows().back().timestamp, false};
+  frame();
+  EXPECT_TRUE(drawn("\u2039 Contacts"));
+  EXPECT_TRUE(drawn("Ada"));
+  EXPECT_EQ(app->conversation_scroll_max, 0.0f) << "everything fits";
+  EXPECT_FALSE(drawn("identity ended \u2014 conversation frozen"));
+
+  contact().identity_ended = true;
+  contact().identity_superseded = true;
+  frame();
+  EXPECT_TRUE(drawn("name re-claimed by someone new \u2014 this is NOT them"));
+  EXPECT_FALSE(drawn("identity ended \u2014 conversation frozen"));
+
+  contact().identity_superseded = false;
+  for (int i = 0; i < 80; ++i) add("more " + std::to_string(i));
+  view().dismissed_row = RowRef{app->open_conversation.value(), rows().back().timestamp, false};
+  frame();
+  const float one_line = app->conversation_scroll_max;
+  ASSERT_GT(one_line, 0.0f);
+  contact().published_name = "Ada\nLovelace";
+  // The title names the conversation's token through the contact; keep it open.
+  frame();
+  EXPECT_NEAR(app->conversation_scroll_max - one_line, 0.9f * units().k, 0.01f);
+  EXPECT_TRUE(drawn("Lovelace"));
+}
+
+TEST_F(ConversationScreenTest, ALinkIsDrawnAsATargetUntilTheSheetAsksForConsent) {
+  MessageRow& r = add("open https://example.org now");
+  r.links.push_back({"https://example.org", 5, 19, 1});
+  settle();
+  ASSERT_EQ(view().link_spans.size(), 1u);
+  EXPECT_EQ(view().link_spans[0].url, "https://example.org");
+  const vimra::text::DrawnRun* link = run("https://example.org");
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->weight, 700);
+
+  view().pending_link = "https://ex\u00E4mple.org/" + std::string(6000, 'p');
+  settle();
+  EXPECT_TRUE(view().link_spans.empty()) << "no link targets while the sheet shows";
+  EXPECT_TRUE(drawn("Open this link?"));
+  EXPECT_TRUE(drawn("\u26A0 address contains non-ASCII characters"));
+  const vimra::text::DrawnRun* title = run("Open this link?");
+  ASSERT_NE(title, nullptr);
+  // A long address pushes the sheet up to the list top, never above it, and
+  // keeps its buttons on the sheet.
+  const float list_top = vimra::host::layout_unit_px(viewport.harmonic, viewport.zoom) + units().k;
+  EXPECT_GE(title->y, list_top + units().u - 0.5f);
+  EXPECT_LT(title->y, list_top + 2.0f * units().u) << "the address fills the list";
+  // Rows under the sheet take no presses; the sheet's buttons do.
+  for (std::size_t y = static_cast<std::size_t>(title->y); y < viewport.height / 2; y += 7) {
+    const HitId id = hit(viewport.width - 5, y);
+    EXPECT_TRUE(id < app->blocks.row_hit_base || id >= app->blocks.row_hit_base + 256) << "y " << y;
+  }
+  const vimra::text::DrawnRun* open = run("Open");
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(hit(static_cast<std::size_t>(open->x), static_cast<std::size_t>(open->y)),
+            app->blocks.link_consent_hit_base);
+
+  view().pending_link = "https://plain.example";
+  frame();
+  EXPECT_FALSE(drawn("\u26A0 address contains non-ASCII characters"));
+}
+
+TEST_F(ConversationScreenTest, TheKeypadShowsInBaseTwelveWithTheFocusOnly) {
+  app->compose_box.emplace(app->hit_ids.next());
+  add("hi");
+  const auto keys = [&] {
+    std::size_t n = 0;
+    for (const auto& r : runs) n += r.text.size() == 1 && r.text[0] >= 0x10 && r.text[0] <= 0x1B;
+    return n;
+  };
+  struct Case {
+    std::uint8_t base;
+    bool focused;
+    std::size_t keys;
+  };
+  for (const Case c : {Case{12, true, 12}, Case{12, false, 0}, Case{10, true, 0}, Case{16, true, 0}}) {
+    text::set_display_base(c.base);
+    app->focus = c.focused ? std::optional<HitId>(app->compose_box->id) : std::nullopt;
+    frame();
+    EXPECT_EQ(keys(), c.keys) << "base " << int{c.base} << " focused " << c.focused;
+  }
+  text::set_display_base(10);
+}
+
+TEST_F(ConversationScreenTest, TheStripLineNamesEditBeforeReply) {
+  MessageRow& r = add("the original");
+  app->compose_refs.reply_to = static_cast<std::uint64_t>(r.timestamp);
+  frame();
+  EXPECT_TRUE(drawn("\u00BB the original"));
+  app->compose_refs.edit_of = static_cast<std::uint64_t>(r.timestamp);
+  frame();
+  EXPECT_TRUE(drawn("editing \u00BB the original"));
+  app->compose_refs.edit_of = 5;  // no such row
+  frame();
+  EXPECT_TRUE(drawn("editing \u00BB \u2026"));
+}
+
+TEST_F(ConversationScreenTest, TheFilterChipIsInertWithoutRoomForRows) {
+  add("hi");
+  frame();
+  const vimra::text::DrawnRun* all = run("All");
+  ASSERT_NE(all, nullptr);
+  EXPECT_EQ(hit(static_cast<std::size_t>(all->x), static_cast<std::size_t>(all->y)), app->blocks.row_filter_hit);
+  // A compose box as tall as the window leaves the list no room (nothing
+  // places the widgets in this frame).
+  app->frame_preparers = {[](QorvatApp&, const vimra::host::HostCtx&) {}};
+  app->compose_box.emplace(app->hit_ids.next());
+  app->compose_box->set_rect(640, 400, 1000, 2000);
+  frame();
+  EXPECT_EQ(view().visible_list_height, 0.0f);
+  if (const vimra::text::DrawnRun* chip = run("All")) {
+    EXPECT_NE(hit(static_cast<std::size_t>(chip->x), static_cast<std::size_t>(chip->y)), app->blocks.row_filter_hit);
+  }
+}
+
+TEST_F(ConversationScreenTest, AnOpenViewerLeavesOnlyItsIdsLive) {
+  add("hidden behind the viewer");
+  app->image_viewer_open = true;
+  frame();
+  EXPECT_FALSE(drawn("\u2039 Contacts"));
+  EXPECT_FALSE(drawn("hidden behind the viewer"));
+  const HitId v = app->blocks.viewer_hit_base;
+  for (std::size_t y = 100; y < viewport.height; y += 50) {
+    for (std::size_t x = 0; x < viewport.width; x += 97) {
+      const HitId id = hit(x, y);
+      EXPECT_TRUE(id == kNoHit || (id >= v && id < v + 8)) << x << "," << y << " " << id;
+    }
+  }
+  const vimra::text::DrawnRun* save = run("save");
+  ASSERT_NE(save, nullptr);
+  EXPECT_NE(hit(static_cast<std::size_t>(save->x), static_cast<std::size_t>(save->y)), v + 2) << "save is inert";
+}
+
+}  // namespace
+}  // namespace qorvat::ui

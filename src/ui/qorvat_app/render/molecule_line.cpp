@@ -1,0 +1,89 @@
+#include "qorvat/ui/qorvat_app/render/molecule_line.hpp"
+
+#include <algorithm>
+
+#include "qorvat/text/number_format.hpp"
+#include "qorvat/text/ui_text.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using text::ui_key;
+using text::ui_text;
+
+std::string title_of(const groups::Molecule& m) {
+  if (m.title) return *m.title;
+  if (m.fallback_name) return *m.fallback_name;
+  return {};
+}
+
+
+BondOfferNote my_offer(const conversation::MessageRow& row, const BondOfferInputs& in) {
+  BondOfferNote note{.offer_time = row.timestamp, .mine = true};
+  const std::pair<types::Id32, std::int64_t> offered{in.party, row.timestamp};
+  const auto entry = std::ranges::find_if(in.locals, [&](const auto& l) {
+    return std::ranges::find(l.second.offered, offered) != l.second.offered.end();
+  });
+  if (entry == in.locals.end()) {
+    note.text = ui_text(ui_key<285>(in.name, std::string())).to_string();
+    return note;
+  }
+  const auto group = std::ranges::find(in.molecules, entry->first, &groups::Molecule::group_id);
+  const std::string title = group == in.molecules.end() ? std::string() : title_of(*group);
+  const std::vector<types::Id32> members = in.members_of ? in.members_of(entry->first) : std::vector<types::Id32>{};
+  const bool joined = group != in.molecules.end() && std::ranges::find(members, in.party) != members.end();
+  note.text = joined ? ui_text(ui_key<286>(in.name, title)).to_string()
+                     : ui_text(ui_key<285>(in.name, title)).to_string();
+  return note;
+}
+
+BondOfferNote their_offer(const conversation::MessageRow& row, const BondOfferInputs& in) {
+  BondOfferNote note{.offer_time = row.timestamp, .mine = false};
+  auto parked = std::ranges::find_if(
+      in.offers, [&](const groups::BondOffer& o) { return o.sponsor == in.party && o.row_osc == row.timestamp; });
+  if (parked == in.offers.end()) parked = std::ranges::find(in.offers, in.party, &groups::BondOffer::sponsor);
+  OfferSnapshot snap;
+  if (parked != in.offers.end()) snap = in.snapshot ? in.snapshot(*parked) : OfferSnapshot{parked->group_id, {}, 0};
+  const bool known = parked != in.offers.end() &&
+                     std::ranges::find(in.molecules, snap.group_id, &groups::Molecule::group_id) != in.molecules.end();
+  if (known || (parked != in.offers.end() && parked->accepted)) {
+    note.text = ui_text(ui_key<282>(snap.title)).to_string();
+  } else if (parked == in.offers.end() || in.identity_ended || in.name_reclaimed) {
+    note.text = ui_text(ui_key<283>()).to_string();
+  } else {
+    note.text = ui_text(ui_key<281>(in.name, snap.title, text::format_count(snap.members))).to_string();
+    note.open = true;
+    note.molecule_id = snap.group_id;
+  }
+  return note;
+}
+
+}  // namespace
+
+std::string molecule_line(const groups::Molecule& molecule, std::span<const types::Id32> members,
+                          const groups::MoleculeLocal* local, const std::optional<types::Id32>& own) {
+  const std::uint64_t n = own ? static_cast<std::uint64_t>(std::ranges::count_if(
+                                    members, [&](const types::Id32& m) { return m != *own; }))
+                              : members.size();
+  std::string state;
+  switch (local == nullptr ? 1 : local->phase) {
+    case 0: state = ui_text(ui_key<257>()).to_string(); break;
+    case 2: state = ui_text(ui_key<258>()).to_string(); break;
+    case 3: state = ui_text(ui_key<259>()).to_string(); break;
+    default: state = n == 0 ? ui_text(ui_key<249>()).to_string() : text::format_u64_in_base(n + 1); break;
+  }
+  return title_of(molecule) + " \u00B7 " + state;
+}
+
+std::vector<BondOfferNote> bond_offer_notes(std::span<const conversation::MessageRow> rows,
+                                            const BondOfferInputs& in) {
+  std::vector<BondOfferNote> out;
+  if (!in.is_bond_offer) return out;
+  for (const conversation::MessageRow& row : rows) {
+    if (!row.control || !in.is_bond_offer(row)) continue;
+    out.push_back(row.is_outgoing ? my_offer(row, in) : their_offer(row, in));
+  }
+  return out;
+}
+
+}  // namespace qorvat::ui
