@@ -70,6 +70,10 @@ class ShotHandler final : public vimra::ShellHandler {
       return;
     }
     if (host_.frame_stats().painted_frames <= painted_at_apply_ + 1) {
+      // The window's first focus events may take the keyboard focus away.
+      if (state_ == "conversation-keypad" && app_.compose_box && app_.focus != app_.compose_box->id) {
+        app_.set_focus(app_.compose_box->id);
+      }
       app_.needs_redraw = true;
       return;
     }

@@ -31,7 +31,11 @@ std::uint64_t peer_count(QorvatApp& app) {
 
 std::string contact_title(QorvatApp& app) {
   const std::optional<std::size_t> index = current_contact_index(app);
-  if (!index || *index >= app.contacts.size()) return ui_text(ui_key<169>()).to_string();
+  if (!index || *index >= app.contacts.size()) {
+    // An open group stands in for the contact with its one-line caption.
+    if (app.conversation_screen.molecule_line) return *app.conversation_screen.molecule_line;
+    return ui_text(ui_key<169>()).to_string();
+  }
   const types::Contact& c = app.contacts[*index];
   if (c.sibling && app.live_session) {
     return fleet_device_name(c.pubkey.value_or(c.id), c.identity_key, app.settings ? &*app.settings : nullptr);

@@ -200,7 +200,8 @@ void draw_conv_header(ConvFrame& f, const ConvHeader& hd, float bottom) {
                   c != nullptr ? noise_seed(c->identity_key) : 0, side);
   const PixelRect list = list_band(f.clip, f.list_top, f.list_bottom);
   // The disc piece draws without a clip: a disc cut by the list's edges waits.
-  if (cy - r >= f.list_top && cy + r <= f.list_bottom) draw_avatar_disc(f.canvas, picture, side, cx, cy, r);
+  if (cy - r < f.list_top || cy + r > f.list_bottom) return;
+  draw_avatar_disc(f.canvas, picture, side, cx, cy, r);
   const std::uint32_t ring =
       c != nullptr ? contact_link_colour(f.app.contacts, *c, f.open.remote) : theme::kLinkOffline;
   vimra::paint::fill_circle(f.canvas, ring, list, cx, cy, avatar_ring_radius(r));

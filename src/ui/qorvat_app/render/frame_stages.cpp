@@ -138,8 +138,14 @@ void note_zoom(QorvatApp& app, const vimra::host::HostCtx& ctx) {
 }
 
 std::vector<FramePreparer> default_frame_preparers() {
-  return {prepare_notices, prepare_title, prepare_tabs, prepare_pane_limits, prepare_fleet_page,
-          [](QorvatApp& app, const vimra::host::HostCtx&) { prepare_conversation_view(app); }, place_widgets};
+  // The conversation's view data comes before the title, which may name the open group.
+  return {prepare_notices,
+          [](QorvatApp& app, const vimra::host::HostCtx&) { prepare_conversation_view(app); },
+          prepare_title,
+          prepare_tabs,
+          prepare_pane_limits,
+          prepare_fleet_page,
+          place_widgets};
 }
 
 std::vector<std::uint8_t> settings_tab_list(bool identity_present) {

@@ -32,8 +32,10 @@ void sync_pressed_flags(QorvatApp& app, vimra::host::HitId pressed);
 // writer when Ctrl or Super was held (NaN counts as changed).
 void note_zoom(QorvatApp& app, const vimra::host::HostCtx& ctx);
 
-// The pre stage's steps: the notices, the chrome's title, the settings tab
-// list, the panes' scroll limits, and the persistent widgets' places.
+// The pre stage's steps: the notices, the conversation's view data (the
+// reaction list, the open group's caption, the bond offer notes), the
+// chrome's title, the settings tab list, the panes' scroll limits, and the
+// persistent widgets' places.
 std::vector<FramePreparer> default_frame_preparers();
 
 // The settings pages in tab order: with an identity 0, 1, 2, 3, 13, 10, 5, 6,
