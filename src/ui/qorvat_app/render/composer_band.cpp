@@ -50,33 +50,8 @@ vimra::text::TextStyle band_open_sans(float size, std::uint32_t colour, std::uin
   return s;
 }
 
-struct BandRect {
-  float left = 0, top = 0, width = 0, height = 0;
-};
 
-void paint_band_button(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, vimra::host::HitMask* mask,
-                  const BandRect& r, std::string_view label, std::string_view family, HitId id,
-                  std::optional<theme::ButtonColours> colours, const QorvatApp& app, HitId pressed) {
-  vimra::widgets::ImmediateButton b;
-  b.left = r.left;
-  b.top = r.top;
-  b.width = r.width;
-  b.height = r.height;
-  b.label = label;
-  b.family = family;
-  b.id = id;
-  b.hovered = id != kNoHit && app.hovered_hit == id;
-  b.pressed = id != kNoHit && pressed == id;
-  b.enabled = id != kNoHit;
-  if (colours && colours->custom) {
-    b.custom_present = true;
-    b.custom_colour = colours->face;
-    b.pressed_colour = colours->second;
-  }
-  vimra::widgets::paint_immediate_button(canvas, renderer, mask, b);
-}
-
-void band_hit_rect(vimra::host::HitMask* mask, const BandRect& r, HitId id) {
+void band_hit_rect(vimra::host::HitMask* mask, const ChipBox& r, HitId id) {
   if (mask == nullptr) return;
   vimra::host::fill_hit_rect(*mask, band_px(r.left), band_px(r.top), band_px(r.left + r.width), band_px(r.top + r.height), id);
 }
@@ -124,6 +99,28 @@ std::optional<StripLine> strip_line_of(QorvatApp& app, const conversation::Conve
 
 }  // namespace
 
+void paint_chip_button(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, vimra::host::HitMask* mask,
+                  const ChipBox& r, std::string_view label, std::string_view family, HitId id,
+                  std::optional<theme::ButtonColours> colours, const QorvatApp& app, HitId pressed, bool enabled) {
+  vimra::widgets::ImmediateButton b;
+  b.left = r.left;
+  b.top = r.top;
+  b.width = r.width;
+  b.height = r.height;
+  b.label = label;
+  b.family = family;
+  b.id = id;
+  b.hovered = id != kNoHit && app.hovered_hit == id;
+  b.pressed = id != kNoHit && pressed == id;
+  b.enabled = enabled;
+  if (colours && colours->custom) {
+    b.custom_present = true;
+    b.custom_colour = colours->face;
+    b.pressed_colour = colours->second;
+  }
+  vimra::widgets::paint_immediate_button(canvas, renderer, mask, b);
+}
+
 bool keypad_shown(const QorvatApp& app) {
   const std::uint8_t base = text::display_base();
   return base != 10 && base != 16 && app.compose_box && app.focus == app.compose_box->id;
@@ -168,8 +165,8 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
     if (const std::optional<StripLine> s = strip_line_of(app, conv, remote)) {
       renderer.draw(canvas, s->text, band_open_sans(0.85f * t, s->colour, 500), clip, k, y);
     } else if (stack.bridge_running) {
-      const BandRect r{w - k - 3.2f * k, y - 0.62f * 1.15f * k, 3.2f * k, 1.15f * k};
-      paint_band_button(canvas, renderer, mask, r, ui_text(ui_key<222>()).to_string(), "Open Sans",
+      const ChipBox r{w - k - 3.2f * k, y - 0.62f * 1.15f * k, 3.2f * k, 1.15f * k};
+      paint_chip_button(canvas, renderer, mask, r, ui_text(ui_key<222>()).to_string(), "Open Sans",
                    band_id(app.blocks.row_action_hit_base, 5), theme::kConfirmButton, app, pressed);
     }
   }
@@ -179,8 +176,8 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
     const float top = stack.keypad_top + (1.1f * k - kh) / 2.0f;
     for (std::size_t d = 0; d < 12; ++d) {
       const std::string label(1, static_cast<char>(0x10 + d));
-      const BandRect r{k + static_cast<float>(d) * (kw + g), top, kw, kh};
-      paint_band_button(canvas, renderer, mask, r, label, "Oxanium", band_id(app.blocks.dozenal_key_hit_base, d),
+      const ChipBox r{k + static_cast<float>(d) * (kw + g), top, kw, kh};
+      paint_chip_button(canvas, renderer, mask, r, label, "Oxanium", band_id(app.blocks.dozenal_key_hit_base, d),
                    band_chip_colours(theme::kAlert), app, pressed);
     }
   }
@@ -204,7 +201,7 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
   }
   // The row filter chip at the list's lower right corner.
   const ConversationScreen& v = app.conversation_screen;
-  const BandRect chip{w - k - 3.2f * k + v.filter_chip_slide, list_bottom - 0.25f * k - 1.3f * k, 3.2f * k, 1.3f * k};
+  const ChipBox chip{w - k - 3.2f * k + v.filter_chip_slide, list_bottom - 0.25f * k - 1.3f * k, 3.2f * k, 1.3f * k};
   const std::optional<std::size_t> c = current_contact_index(app);
   const bool unwoven = remote && c && !app.contacts[*c].chain_woven && !app.contacts[*c].owner_woven;
   if (chip.left >= w || (unwoven && visible_rows == 0)) return;
@@ -212,7 +209,7 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
   const std::string label = v.row_filter == kFilterWaves  ? ui_text(ui_key<569>()).to_string()
                             : v.row_filter == kFilterText ? ui_text(ui_key<570>()).to_string()
                                                           : ui_text(ui_key<568>()).to_string();
-  paint_band_button(canvas, renderer, mask, chip, label, "Open Sans", id, std::nullopt, app, pressed);
+  paint_chip_button(canvas, renderer, mask, chip, label, "Open Sans", id, std::nullopt, app, pressed);
   band_hit_rect(mask, chip, id);
 }
 
@@ -256,10 +253,10 @@ void draw_link_sheet(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::
   const std::array<std::string, 3> labels = {ui_text(ui_key<198>()).to_string(), ui_text(ui_key<196>()).to_string(),
                                              ui_text(ui_key<12>()).to_string()};
   for (std::size_t i = 0; i < labels.size(); ++i) {
-    const BandRect r{k + static_cast<float>(i) * (bw + 0.5f * u), top, bw, bh};
+    const ChipBox r{k + static_cast<float>(i) * (bw + 0.5f * u), top, bw, bh};
     const std::optional<theme::ButtonColours> colours =
         i == 0 ? std::optional<theme::ButtonColours>(theme::kActionButton) : std::nullopt;
-    paint_band_button(canvas, renderer, mask, r, labels[i], "Open Sans", band_id(base, i), colours, app, pressed);
+    paint_chip_button(canvas, renderer, mask, r, labels[i], "Open Sans", band_id(base, i), colours, app, pressed);
     band_hit_rect(mask, r, band_id(base, i));
   }
   const auto thick = static_cast<std::size_t>(std::max(zoom, 1.0f));
@@ -280,10 +277,10 @@ void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
                                band_id(base, 3));
   }
   // What the viewer shows is not kept here yet: "save" stays inert.
-  const BandRect back{k, y0, bw, bh}, save{k + bw + 0.5f * h, y0, bw, bh};
-  paint_band_button(canvas, renderer, mask, back, ui_text(ui_key<555>()).to_string(), "Open Sans", band_id(base, 0), std::nullopt, app, kNoHit);
+  const ChipBox back{k, y0, bw, bh}, save{k + bw + 0.5f * h, y0, bw, bh};
+  paint_chip_button(canvas, renderer, mask, back, ui_text(ui_key<555>()).to_string(), "Open Sans", band_id(base, 0), std::nullopt, app, kNoHit);
   band_hit_rect(mask, back, band_id(base, 0));
-  paint_band_button(canvas, renderer, mask, save, ui_text(ui_key<212>()).to_string(), "Open Sans", kNoHit, std::nullopt,
+  paint_chip_button(canvas, renderer, mask, save, ui_text(ui_key<212>()).to_string(), "Open Sans", kNoHit, std::nullopt,
                app, kNoHit);
   band_hit_rect(mask, save, kNoHit);
   PixelRect area = clip;

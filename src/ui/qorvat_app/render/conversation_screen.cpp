@@ -408,21 +408,9 @@ ChipFacts chip_facts(const ConvFrame& f, const RowsFrame& rf, const MessageRow& 
 
 void paint_chip(const ConvFrame& f, float left, float top, float width, float height, std::string_view label,
                 std::string_view family, std::uint32_t colour, HitId id) {
-  vimra::widgets::ImmediateButton b;
-  b.left = left;
-  b.top = top;
-  b.width = width;
-  b.height = height;
-  b.label = label;
-  b.family = family;
-  b.id = id;
-  b.hovered = id != kNoHit && f.app.hovered_hit == id;
-  b.pressed = id != kNoHit && f.pressed == id;
-  b.enabled = true;
-  b.custom_present = true;
-  b.custom_colour = chip_face(colour);
-  b.pressed_colour = chip_second_face(colour);
-  vimra::widgets::paint_immediate_button(f.canvas, f.renderer, f.mask, b);
+  const theme::ButtonColours faces{true, chip_face(colour), chip_second_face(colour)};
+  paint_chip_button(f.canvas, f.renderer, f.mask, {left, top, width, height}, label, family, id, faces, f.app, f.pressed,
+                    true);
 }
 
 // The chips from x = K, wrapping before W − K; the first row on top, the last

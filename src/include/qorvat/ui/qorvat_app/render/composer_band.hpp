@@ -6,9 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <string_view>
 
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
+#include "qorvat/ui/theme/theme.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/paint/canvas.hpp"
 
@@ -19,6 +22,23 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+
+// A button drawn from plain measures each frame: its box, label, id and faces
+// (none: the ordinary ones); an inert one is drawn disabled unless `enabled`.
+struct ChipBox {
+  float left = 0, top = 0, width = 0, height = 0;
+};
+void paint_chip_button(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, vimra::host::HitMask* mask,
+                       const ChipBox& r, std::string_view label, std::string_view family, vimra::host::HitId id,
+                       std::optional<theme::ButtonColours> colours, const QorvatApp& app, vimra::host::HitId pressed,
+                       bool enabled);
+inline void paint_chip_button(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                              vimra::host::HitMask* mask, const ChipBox& r, std::string_view label,
+                              std::string_view family, vimra::host::HitId id,
+                              std::optional<theme::ButtonColours> colours, const QorvatApp& app,
+                              vimra::host::HitId pressed) {
+  paint_chip_button(canvas, renderer, mask, r, label, family, id, colours, app, pressed, id != vimra::host::kNoHit);
+}
 
 // The band's stack from the window's bottom up: margin, compose box, gap,
 // keypad (when shown), strip line (when present); the list ends above it.
