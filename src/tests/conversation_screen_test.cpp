@@ -14,6 +14,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/composer_band.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
 #include "qxd/orven_time.hpp"
@@ -257,12 +258,39 @@ TEST_F(ConversationScreenTest, TheStripLineNamesEditBeforeReply) {
   EXPECT_TRUE(drawn("editing \u00BB \u2026"));
 }
 
+TEST_F(ConversationScreenTest, AQuoteOfAMissingRowAndABridgeCommandStillRunning) {
+  MessageRow& reply = add("answer");
+  reply.ref_kind = 1;
+  reply.ref_ts = 5;  // no such row
+  frame();
+  EXPECT_TRUE(drawn("\u00BB \u2026"));
+
+  // A command sent to a sibling's bridge runs until an output row names it.
+  MessageRow& command = add("ls", true);
+  command.ref_kind = 6;
+  const std::int64_t at = command.timestamp;
+  EXPECT_TRUE(bridge_command_running(app->conversations.back()));
+  MessageRow& output = add("file.txt");
+  output.ref_kind = 4;
+  output.ref_ts = at;
+  EXPECT_FALSE(bridge_command_running(app->conversations.back()));
+  MessageRow& again = add("pwd", true);
+  again.ref_kind = 6;
+  EXPECT_TRUE(bridge_command_running(app->conversations.back())) << "the newest command counts";
+}
+
 TEST_F(ConversationScreenTest, TheFilterChipIsInertWithoutRoomForRows) {
   add("hi");
+  const auto chip_pixels = [&] {
+    std::size_t n = 0;
+    for (std::size_t y = 0; y < viewport.height; ++y) {
+      for (std::size_t x = 0; x < viewport.width; ++x) n += hit(x, y) == app->blocks.row_filter_hit;
+    }
+    return n;
+  };
   frame();
-  const vimra::text::DrawnRun* all = run("All");
-  ASSERT_NE(all, nullptr);
-  EXPECT_EQ(hit(static_cast<std::size_t>(all->x), static_cast<std::size_t>(all->y)), app->blocks.row_filter_hit);
+  EXPECT_TRUE(drawn("All"));
+  EXPECT_GT(chip_pixels(), 0u);
   // A compose box as tall as the window leaves the list no room (nothing
   // places the widgets in this frame).
   app->frame_preparers = {[](QorvatApp&, const vimra::host::HostCtx&) {}};
@@ -270,9 +298,7 @@ TEST_F(ConversationScreenTest, TheFilterChipIsInertWithoutRoomForRows) {
   app->compose_box->set_rect(640, 400, 1000, 2000);
   frame();
   EXPECT_EQ(view().visible_list_height, 0.0f);
-  if (const vimra::text::DrawnRun* chip = run("All")) {
-    EXPECT_NE(hit(static_cast<std::size_t>(chip->x), static_cast<std::size_t>(chip->y)), app->blocks.row_filter_hit);
-  }
+  EXPECT_EQ(chip_pixels(), 0u);
 }
 
 TEST_F(ConversationScreenTest, AnOpenViewerLeavesOnlyItsIdsLive) {
