@@ -88,7 +88,7 @@ class SyncRecords : public testing::TickTest {
       if (!c.our_label) return std::nullopt;
       LaneRotation r{*c.our_label, filled(static_cast<std::uint8_t>(0x20 + rotations)), c.pending_rows.size()};
       c.pending_rows.clear();
-      c.our_label = r.new_label;
+      c.our_label = r.current;
       ++rotations;
       return r;
     };

@@ -257,10 +257,10 @@ class PresenceOffer : public PresenceVerdict {
     c.consent = true;
     c.round.keypairs.emplace();
     app->presence_seams.build_clutch_offer = [this](QorvatApp&, std::size_t, const types::Id32&,
-                                                    std::int64_t) -> std::expected<BuiltOffer, std::string> {
+                                                    std::int64_t) -> std::expected<network::wire::BuiltClutchOffer, std::string> {
       ++builds;
       if (!build_ok) return std::unexpected(std::string("no keys"));
-      return BuiltOffer{base::Bytes{1, 2, 3}, filled(0x7E)};
+      return network::wire::BuiltClutchOffer{base::Bytes{1, 2, 3}, filled(0x7E)};
     };
   }
   std::size_t offers_sent() {

@@ -23,8 +23,8 @@ namespace {
 using conversation::MessageRow;
 using vimra::host::kNoHit;
 
-constexpr std::int64_t kSecond = qxd::OrvenTime::ticks_per_second;
-constexpr std::int64_t kNow = 1'000'000 * kSecond;
+constexpr std::int64_t kDetailSecond = qxd::OrvenTime::ticks_per_second;
+constexpr std::int64_t kNow = 1'000'000 * kDetailSecond;
 
 MessageRow mine(std::string text) {
   MessageRow r;
@@ -45,7 +45,7 @@ TEST(RowDetails, TheStateWordFollowsDelivery) {
   r.replicated = true;
   EXPECT_EQ(first_line(details_text(r, facts)), "sent \u00B7 0s ago \u00B7 replicated");
   r.delivered = true;
-  facts.now = kNow + 3 * 60 * kSecond;
+  facts.now = kNow + 3 * 60 * kDetailSecond;
   EXPECT_EQ(first_line(details_text(r, facts)), "sent \u00B7 3m ago \u00B7 delivered");
   r.is_outgoing = false;
   EXPECT_EQ(first_line(details_text(r, facts)), "received \u00B7 3m ago");
@@ -54,9 +54,9 @@ TEST(RowDetails, TheStateWordFollowsDelivery) {
 TEST(RowDetails, EditsShowTheirHistoryOnlyWhenAskedAndCutLongVersions) {
   text::set_display_base(10);
   const MessageRow r = mine(std::string(121, 'x'));
-  const std::vector<std::pair<std::int64_t, std::string>> edits = {{kNow + kSecond, "second"},
-                                                                   {kNow + 2 * kSecond, "third"}};
-  DetailsFacts facts{.now = kNow + 10 * kSecond, .edited = true};
+  const std::vector<std::pair<std::int64_t, std::string>> edits = {{kNow + kDetailSecond, "second"},
+                                                                   {kNow + 2 * kDetailSecond, "third"}};
+  DetailsFacts facts{.now = kNow + 10 * kDetailSecond, .edited = true};
   const std::string plain = details_text(r, facts);
   EXPECT_NE(plain.find(" \u00B7 edited"), std::string::npos);
   EXPECT_EQ(plain.find("was \u00B7"), std::string::npos);

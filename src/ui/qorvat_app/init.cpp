@@ -7,6 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_seams.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
@@ -172,6 +173,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     spawners.clutch_keygen = [this](const std::array<std::uint8_t, 32>& id) { return spawn_clutch_keygen(*this, id); };
   }
   if (!ceremony_rekey) ceremony_rekey = start_rekey;
+  fill_ceremony_seams(*this);
   if (!fleet_refresh) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
   }

@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
@@ -197,14 +198,6 @@ struct QueuedEncap {
   types::ClutchEncapCaller caller;
 };
 
-Id32 address_record(const std::optional<network::SocketAddr>& addr) {
-  Id32 record{};
-  if (!addr) return record;
-  const base::Bytes encoded = network::encode_socket_addr(*addr);
-  std::memcpy(record.data(), encoded.data(), std::min(encoded.size(), record.size()));
-  return record;
-}
-
 void take_decap(QorvatApp& app, types::ClutchDecapResult result, std::optional<QueuedEncap>& queued,
                 Completions& completions) {
   auto wipe = [&] {
@@ -251,7 +244,7 @@ void take_decap(QorvatApp& app, types::ClutchDecapResult result, std::optional<Q
   const bool ours_missing = ours == nullptr || !ours->encap_secrets;
   if (ours_missing && !r.encap_in_flight && !queued && r.ceremony_id && theirs->offer) {
     queued = QueuedEncap{*theirs->offer,
-                         types::ClutchEncapCaller{.peer_address = address_record(c->ip),
+                         types::ClutchEncapCaller{.peer_address = c->ip ? encap_address_record(*c->ip) : Id32{},
                                                   .contact_id = c->id,
                                                   .ceremony_id = *r.ceremony_id,
                                                   .conversation_token = session::contact_conversation(*c, *own).token}};

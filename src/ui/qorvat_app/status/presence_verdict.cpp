@@ -200,7 +200,7 @@ void send_offer(QorvatApp& app, std::size_t index, const std::optional<DrainKey>
   const std::int64_t time = c.round.round_opened_at.value_or(qxd::OrvenTime::now(app.clock()));
   auto built = app.presence_seams.build_clutch_offer
                    ? app.presence_seams.build_clutch_offer(app, index, *party, time)
-                   : std::expected<BuiltOffer, std::string>(std::unexpected(std::string("no offer builder")));
+                   : std::expected<network::wire::BuiltClutchOffer, std::string>(std::unexpected(std::string("no offer builder")));
   if (!built) {
     logging::info("CLUTCH: Failed to build offer QXD: {}", {LogValue::of_text(built.error())});
     return;
@@ -209,7 +209,7 @@ void send_offer(QorvatApp& app, std::size_t index, const std::optional<DrainKey>
                 {LogValue::of_text(contact_name(c)), LogValue::of_text(key8(built->provenance))});
   if (!key_listed(c.round.offer_provenances, built->provenance)) c.round.offer_provenances.push_back(built->provenance);
   network::status::ClutchOfferRequest request;
-  request.offer = std::move(built->frame);
+  request.offer = std::move(built->doc);
   request.relay_keys = sync::contact_device_keys(c);
   const std::optional<sync::BestAddrs> best = sync::contact_best_addrs(c);
   request.addr = best ? best->primary : SocketAddr::v4({0, 0, 0, 0}, 0);

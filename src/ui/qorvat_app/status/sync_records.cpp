@@ -81,7 +81,7 @@ void anchor_step(QorvatApp& app, StatusCall& call, const types::Id32& id, types:
   logging::info(
       "LANE: peer at the ANCHOR of {}... with {} unlinkable exhausted pending(s) \u2014 rotated to {}..., re-serving "
       "undelivered rows on the fresh lane",
-      {LogValue::of_text(key8(r->old_label)), LogValue::of_unsigned(r->dropped), LogValue::of_text(key8(r->new_label))});
+      {LogValue::of_text(key8(r->previous)), LogValue::of_unsigned(r->dropped), LogValue::of_text(key8(r->current))});
   call.era_cut_over_chains.push_back(id);
 }
 
@@ -147,7 +147,7 @@ void stall_recovery(QorvatApp& app, StatusCall& call, const types::Id32& id, typ
       "LANE: peer's head for our lane STUCK at {} thru {} exhaust\u2192re-arm ladders ({} pending(s)) \u2014 rotated "
       "{}... to {}..., re-serving on the fresh lane",
       {LogValue::of_signed(tip), LogValue::of_unsigned(repeats), LogValue::of_unsigned(r->dropped),
-       LogValue::of_text(key8(r->old_label)), LogValue::of_text(key8(r->new_label))});
+       LogValue::of_text(key8(r->previous)), LogValue::of_text(key8(r->current))});
   call.era_cut_over_chains.push_back(id);
   app.stuck_lanes.erase(id);
 }

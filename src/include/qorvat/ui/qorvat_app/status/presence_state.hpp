@@ -20,7 +20,9 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/types/friendship_chains.hpp"
+#include "qorvat/network/wire/clutch_frames.hpp"
 #include "qorvat/types/id32_hash.hpp"
+#include "qorvat/ui/qorvat_app/lane_status.hpp"
 
 namespace qorvat::ui {
 
@@ -81,27 +83,13 @@ struct HeldFocusClaim {
   friend bool operator==(const HeldFocusClaim&, const HeldFocusClaim&) = default;
 };
 
-// A rotation of our lane: the labels before and after, and the pending
-// messages dropped with the old lane.
-struct LaneRotation {
-  types::Id32 old_label{};
-  types::Id32 new_label{};
-  std::size_t dropped = 0;
-};
-
-// A signed ceremony offer and its provenance hash.
-struct BuiltOffer {
-  base::Bytes frame;
-  types::Id32 provenance{};
-};
-
 struct PresenceSeams {
   // Rotates our lane of the chains: every pending dropped, a fresh label. None
   // when the chains have no label or may not rotate.
   std::function<std::optional<LaneRotation>(QorvatApp&, types::FriendshipChains&)> rotate_own_lane;
   // Our full ceremony offer to the contact over its conversation token and our
   // party, with our ceremony keys, signed by this device, stamped `time`.
-  std::function<std::expected<BuiltOffer, std::string>(QorvatApp&, std::size_t contact, const types::Id32& our_party,
+  std::function<std::expected<network::wire::BuiltClutchOffer, std::string>(QorvatApp&, std::size_t contact, const types::Id32& our_party,
                                                        std::int64_t time)>
       build_clutch_offer;
 };

@@ -1,0 +1,12 @@
+#pragma once
+// The program's ceremony code behind the pump's and the presence stage's
+// seams: keygen results, owner reassignment, our lane's rotation and the
+// offer a presence answer asks for. A seam already set (a test's double) stays.
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+void fill_ceremony_seams(QorvatApp& app);
+
+}  // namespace qorvat::ui

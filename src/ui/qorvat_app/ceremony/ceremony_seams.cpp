@@ -1,0 +1,41 @@
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_seams.hpp"
+
+#include <expected>
+#include <string>
+
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_owner.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
+#include "qorvat/ui/qorvat_app/lane_status.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+void fill_ceremony_seams(QorvatApp& app) {
+  if (!app.check_clutch_keygens) {
+    app.check_clutch_keygens = [](QorvatApp& a) { return qorvat::ui::check_clutch_keygens(a); };
+  }
+  if (!app.reassign_ceremony_owner) {
+    app.reassign_ceremony_owner = [](QorvatApp& a, std::string_view reason) {
+      qorvat::ui::reassign_ceremony_owner(a, reason);
+    };
+  }
+  PresenceSeams& presence = app.presence_seams;
+  if (!presence.rotate_own_lane) {
+    presence.rotate_own_lane = [](QorvatApp& a, types::FriendshipChains& chains) {
+      return rotate_own_lane(chains, a.clock());
+    };
+  }
+  if (!presence.build_clutch_offer) {
+    presence.build_clutch_offer = [](QorvatApp& a, std::size_t contact, const types::Id32& our_party,
+                                     std::int64_t time) -> std::expected<network::wire::BuiltClutchOffer, std::string> {
+      if (contact >= a.contacts.size() || !a.contacts[contact].round.keypairs) {
+        return std::unexpected(std::string("no key pairs for the round"));
+      }
+      if (a.services->device_keys() == nullptr) return std::unexpected(std::string("no device keys"));
+      return build_round_offer(a, a.contacts[contact], our_party, time);
+    };
+  }
+}
+
+}  // namespace qorvat::ui
