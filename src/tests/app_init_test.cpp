@@ -88,12 +88,13 @@ TEST_F(AppInit, HitIdsFollowTheOrderOfCreation) {
   EXPECT_EQ(app->settings_checkboxes.back()->id, 855);
   EXPECT_EQ(app->idea_note_box->id, 856);
   EXPECT_EQ(app->calibration_box->id, 860);
+  EXPECT_EQ(app->note_box->id, 861);
   // The profile rows come next, then the Launch screen's drawn controls.
   ASSERT_FALSE(app->profile_rows.empty());
-  EXPECT_EQ(app->profile_rows.front().box.id, 861);
+  EXPECT_EQ(app->profile_rows.front().box.id, 862);
   std::size_t made = 1;  // the custom-field box
   for (const ProfileRow& row : app->profile_rows) made += 1 + (row.label_box ? 1 : 0) + (row.share_pill ? 1 : 0);
-  const auto after_rows = static_cast<host::HitId>(860 + made);
+  const auto after_rows = static_cast<host::HitId>(861 + made);
   EXPECT_EQ(app->thats_me_hit, after_rows + 1);
   EXPECT_EQ(app->not_me_hit, after_rows + 2);
   EXPECT_EQ(app->hit_ids.last(), after_rows + 2);

@@ -283,7 +283,7 @@ TEST_F(FrameDamage, TheWalkVisitsWhatEachScreenShows) {
       {Screen::settings(4), {id_of(app.chrome_theme_dropdown), id_of(app.zoom_slider)}},
       {Screen::settings(5),
        {id_of(app.settings_checkbox(C::chime_message)), id_of(app.settings_checkbox(C::vibrate_message)),
-        id_of(app.settings_checkbox(C::presence))}},
+        id_of(app.settings_checkbox(C::edit_history))}},
       {Screen::settings(6), {id_of(app.settings_checkbox(C::auto_update))}},
       {Screen::settings(7), {id_of(app.settings_checkbox(C::hard_logs))}},
       {Screen::settings(8), {id_of(app.idea_note_box)}},
