@@ -129,6 +129,19 @@ void store_and_send_offer(QorvatApp& app, std::size_t i, const Id32& our_party) 
 
 }  // namespace
 
+bool round_slots_full(const types::CeremonyRound& round) {
+  return !round.slots.empty() && std::all_of(round.slots.begin(), round.slots.end(), slot_complete);
+}
+
+const char* completion_refusal(const types::Contact& c) {
+  const types::CeremonyRound& r = c.round;
+  if (r.eggs_produced) return "this round already produced its eggs";
+  if (c.clutch_state != types::ClutchState::Pending && !r.keypairs) return "no round is open (completed, keypairs retired)";
+  if (r.encap_in_flight) return "our encap is still in flight";
+  if (r.completion_running) return "its completion is already running";
+  return nullptr;
+}
+
 types::Id32 encap_address_record(const network::SocketAddr& addr) {
   const base::Bytes form = network::encode_socket_addr(addr);
   Id32 record{};
@@ -186,17 +199,8 @@ bool advance_round(QorvatApp& app, std::size_t i, const Id32& our_party, RoundWo
       info("CLUTCH: Spawning decap for queued KEM from {}", {round_tag(c)});
     }
   }
-  if (r.slots.empty() || !std::all_of(r.slots.begin(), r.slots.end(), slot_complete)) return false;
-  const char* reason = nullptr;
-  if (r.eggs_produced) {
-    reason = "this round already produced its eggs";
-  } else if (c.clutch_state != types::ClutchState::Pending && !r.keypairs) {
-    reason = "no round is open (completed, keypairs retired)";
-  } else if (r.encap_in_flight) {
-    reason = "our encap is still in flight";
-  } else if (r.completion_running) {
-    reason = "its completion is already running";
-  }
+  if (!round_slots_full(r)) return false;
+  const char* reason = completion_refusal(c);
   if (reason != nullptr) {
     info("CLUTCH: slots complete for {} after keygen but {} \u2014 not completing the round again",
          {round_tag(c), LogValue::of_text(reason)});

@@ -50,22 +50,8 @@ using Completions = std::vector<Id32>;
 // Every slot holds its party's offer and at least one encapsulation: the
 // round can complete unless something says it already does or did.
 void completion_check(types::Contact& c, bool after_decap, Completions& out) {
-  const types::CeremonyRound& r = c.round;
-  if (r.slots.empty()) return;
-  const bool full = std::ranges::all_of(r.slots, [](const types::ClutchSlot& s) {
-    return s.offer && (s.decap_secrets || s.encap_secrets);
-  });
-  if (!full) return;
-  const char* reason = nullptr;
-  if (r.eggs_produced) {
-    reason = "this round already produced its eggs";
-  } else if (c.clutch_state != types::ClutchState::Pending && !r.keypairs) {
-    reason = "no round is open (completed, keypairs retired)";
-  } else if (r.encap_in_flight) {
-    reason = "our encap is still in flight";
-  } else if (r.completion_running) {
-    reason = "its completion is already running";
-  }
+  if (!round_slots_full(c.round)) return;
+  const char* reason = completion_refusal(c);
   const LogValue who = LogValue::of_text(ceremony_label(c));
   if (reason != nullptr) {
     info(after_decap ? "CLUTCH: slots complete for {} after decap but {} \u2014 not completing the round again"

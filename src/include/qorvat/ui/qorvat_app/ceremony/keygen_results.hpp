@@ -49,6 +49,13 @@ struct RoundWork {
 types::Id32 encap_address_record(const network::SocketAddr& addr);
 std::optional<network::SocketAddr> address_of_record(const types::Id32& record);
 
+// Every slot of the round holds its party's offer and at least one
+// encapsulation's secrets (no slots: false).
+bool round_slots_full(const types::CeremonyRound& round);
+// Why a contact's full round must not complete now (it did, it is closed, our
+// encapsulation or a completion is running); null when it may.
+const char* completion_refusal(const types::Contact& contact);
+
 // The pump's keygen step: takes every waiting key generation result, then
 // starts the collected encapsulations, decapsulations and completions in that
 // order, and pushes the fleet state once when the roster changed. Nothing (the
