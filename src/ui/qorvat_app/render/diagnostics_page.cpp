@@ -6,6 +6,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/text/calendar.hpp"
+#include "qorvat/text/number_format.hpp"
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
