@@ -99,7 +99,7 @@ network::SocketAddr peer_addr(const types::Contact& c) {
   return c.ip.value_or(network::SocketAddr::v4({0, 0, 0, 0}, 0));
 }
 
-// Steps 15-16: our offer into our slot, and out to the peer once per round.
+// Puts our offer into our slot and sends it to the peer, once per round.
 void store_and_send_offer(QorvatApp& app, std::size_t i, const Id32& our_party) {
   types::Contact& c = app.contacts[i];
   if (!c.round.keypairs) return;
