@@ -9,6 +9,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/round_codec.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 
 namespace qorvat::ui {
@@ -55,7 +56,7 @@ TEST_F(RoundReload, TheKeygenIntakeStampsAndStoresTheRoundAndAResumeFindsIt) {
   result.keypairs.x25519_secret = base::Secret<32>(filled(0x45));
   ASSERT_TRUE(app->worker_channels->keygen.tx.send(std::move(result)));
   clock.advance(std::chrono::seconds(3));
-  ASSERT_TRUE(take_clutch_results(*app));
+  ASSERT_TRUE(check_clutch_keygens(*app));
   const auto opened = find(0x20)->round.round_opened_at;
   ASSERT_TRUE(opened);
   EXPECT_EQ(*opened, qxd::OrvenTime::now(clock));

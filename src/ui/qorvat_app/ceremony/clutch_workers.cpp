@@ -10,7 +10,6 @@
 #include "qorvat/crypto/clutch/keygen.hpp"
 #include "qorvat/types/clutch_secrets_wipe.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -126,7 +125,7 @@ void post_era_ephemerals(QorvatApp& app, const ClutchContactId& contact_id, std:
 bool take_clutch_results(QorvatApp& app) {
   if (!app.worker_channels) return false;
   WorkerChannels& ch = *app.worker_channels;
-  bool any = check_clutch_keygens(app);
+  bool any = false;
   while (auto result = ch.era_ephemerals.rx.try_recv()) {
     any = true;
     if (types::Contact* c = round_contact(app, result->contact_id)) c->era_ephemeral = std::move(result->ephemeral);

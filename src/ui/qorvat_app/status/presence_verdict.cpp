@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/focus_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
@@ -188,14 +189,9 @@ bool local_offer_filled(const types::Contact& c) {
   });
 }
 
-void send_offer(QorvatApp& app, std::size_t index, const std::optional<DrainKey>& own) {
+void send_offer(QorvatApp& app, std::size_t index) {
   types::Contact& c = app.contacts[index];
-  std::optional<types::Id32> party;
-  if (c.sibling) {
-    if (own) party = types::sibling_party_id(*own);
-  } else {
-    party = types::party_id(app.identity, false);
-  }
+  const std::optional<types::Id32> party = round_party_key(app, c);
   if (!party) return;
   const std::int64_t time = c.round.round_opened_at.value_or(qxd::OrvenTime::now(app.clock()));
   auto built = app.presence_seams.build_clutch_offer
@@ -208,15 +204,7 @@ void send_offer(QorvatApp& app, std::size_t index, const std::optional<DrainKey>
   logging::info("CLUTCH: Sending full offer to {} (prov={}...)",
                 {LogValue::of_text(contact_name(c)), LogValue::of_text(key8(built->provenance))});
   if (!key_listed(c.round.offer_provenances, built->provenance)) c.round.offer_provenances.push_back(built->provenance);
-  network::status::ClutchOfferRequest request;
-  request.offer = std::move(built->doc);
-  request.relay_keys = sync::contact_device_keys(c);
-  const std::optional<sync::BestAddrs> best = sync::contact_best_addrs(c);
-  request.addr = best ? best->primary : SocketAddr::v4({0, 0, 0, 0}, 0);
-  if (best) request.alt_addr = best->alternate;
-  request.device_key = c.pubkey.value_or(DrainKey{});
-  if (app.network_requests) (void)app.network_requests->clutch_offer.send(std::move(request));
-  c.round.offer_sent = true;
+  if (send_offer_request(app, c, std::move(built->doc))) c.round.offer_sent = true;
 }
 
 void ceremony_follow_up(QorvatApp& app, StatusCall& call, std::size_t index,
@@ -237,7 +225,7 @@ void ceremony_follow_up(QorvatApp& app, StatusCall& call, std::size_t index,
     return;
   }
   if (!pending || c.round.offer_sent || owned_elsewhere || !c.round.keypairs) return;
-  send_offer(app, index, own);
+  send_offer(app, index);
 }
 
 void went_offline(QorvatApp& app, StatusCall& call, types::Contact& c, const Online& u) {

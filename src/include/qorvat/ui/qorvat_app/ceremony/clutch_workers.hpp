@@ -51,10 +51,9 @@ void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const std::arra
                       const types::ClutchKemResponseBody& response, const types::ClutchKeypairs& ours, base::EventWake wake,
                       std::shared_ptr<const DetachedWorkers> workers);
 
-// The tick's intake of the key generation and era results: key pair sets
-// through check_clutch_keygens (keygen_results.hpp), era material to its
-// contact. The KEM results are the pump's (clutch_pickups.hpp). Whether any
-// result came or moved a round.
+// The tick's intake of the era step's key material, to its contact. Key pair
+// sets are the pump's keygen step (keygen_results.hpp), KEM results its
+// pickups (clutch_pickups.hpp). Whether any result came.
 bool take_clutch_results(QorvatApp& app);
 
 }  // namespace qorvat::ui
