@@ -288,7 +288,8 @@ TEST_F(MessageRoundTrip, HelloTypedOnAReachesBOnceAndIsMarkedDeliveredOnA) {
     const auto stored = stored_rows(b);
     return std::ranges::count(stored, std::string("hello"), &conversation::MessageRow::content) == 1;
   }));
-  EXPECT_EQ(frames_of(a, stamp), 1u);
+  EXPECT_GE(frames_of(a, stamp), 1u);
+  EXPECT_EQ(*types::position_of(a.app->friendships[0].second, lane_of(a)), 1u) << "encrypted more than once";
   EXPECT_TRUE(a.app->friendships[0].second.pending_rows.empty());
 }
 
@@ -312,23 +313,25 @@ TEST_F(MessageRoundTrip, BsAcknowledgementLeavesOnlyAfterBsChainsAreStored) {
 
 // A's chains write fails: the message is committed but nothing leaves, not
 // even when its retransmission falls due. A later message's write lands; the
-// retransmission then delivers the first, once.
+// retransmission then delivers the first, and B holds it once.
 TEST_F(MessageRoundTrip, AfterAFailedChainsWriteTheMessageLeavesOnlyOnceALaterWriteLands) {
   a.h.service->plan(yelb::Fault::put_error(chains_key(), "disk full"));
   const std::int64_t one = type_and_send(a, "one");
-  ASSERT_TRUE(tick_both_until([&] { return a.app->friendships[0].second.pending_rows.size() == 1 &&
-                                           a.app->durable_writes->pending() == 0; }));
-  clock.advance(std::chrono::seconds(3));  // the first retransmission is due
+  ASSERT_TRUE(tick_both_until([&] {
+    return a.app->friendships[0].second.pending_rows.size() == 1 && a.app->durable_writes->pending() == 0;
+  }));
+  // The manual clock past the first retransmission of "one" (stamped by the program's time base).
+  clock.set_wall(std::chrono::system_clock::now() + std::chrono::seconds(5));
   for (int i = 0; i < 5; ++i) tick_both_until([] { return true; });
   EXPECT_EQ(frames_of(a, one), 0u) << "a frame left under a lane position that is not on disk";
+  EXPECT_EQ(a.app->friendships[0].second.pending_rows[0].attempts, 1) << "a try counted while it waited";
   EXPECT_EQ(rows_with(b, "one"), 0u);
 
   const std::int64_t two = type_and_send(a, "two");
-  ASSERT_TRUE(tick_both_until([&] {
-    clock.advance(std::chrono::milliseconds(250));
-    return delivered(a, one) && delivered(a, two);
-  }));
-  EXPECT_EQ(frames_of(a, one), 1u);
+  ASSERT_TRUE(tick_both_until([&] { return frames_of(a, two) > 0; }));  // its write landed
+  clock.set_wall(std::chrono::system_clock::now() + std::chrono::seconds(5));
+  ASSERT_TRUE(tick_both_until([&] { return delivered(a, one) && delivered(a, two); }));
+  EXPECT_GE(frames_of(a, one), 1u);
   EXPECT_EQ(rows_with(b, "one"), 1u);
   EXPECT_EQ(rows_with(b, "two"), 1u);
 }
@@ -363,7 +366,8 @@ TEST_F(MessageRoundTrip, AHeldMessageSurvivesARestartAndLeavesOnceTheChainIsTher
   add_chains(a, b);
   ui::flush_held(*a.app, 0);  // as the ceremony's adoption does
   ASSERT_TRUE(tick_both_until([&] { return delivered(a, stamp); }));
-  EXPECT_EQ(frames_of(a, stamp), 1u);
+  EXPECT_GE(frames_of(a, stamp), 1u);
+  EXPECT_EQ(*types::position_of(a.app->friendships[0].second, lane_of(a)), 1u) << "encrypted more than once";
   EXPECT_EQ(rows_with(b, "held"), 1u);
 }
 
