@@ -17,6 +17,7 @@
 #include "yelb/memory_vault.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "bench_ids.hpp"
 
 namespace {
 
@@ -25,13 +26,7 @@ namespace ui = qorvat::ui;
 namespace network = qorvat::network;
 using network::status::ChatSendRequest;
 
-types::Id32 id_of(std::uint32_t i, std::uint8_t kind) {
-  types::Id32 id{};
-  id[0] = kind;
-  id[1] = static_cast<std::uint8_t>(i);
-  id[2] = static_cast<std::uint8_t>(i >> 8);
-  return id;
-}
+using qorvat::bench::id_of;
 
 // An application over an in-memory vault, with a chat channel nobody reads
 // until the benchmark empties it.
