@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/diagnostics_page.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "qxd/builder.hpp"
 #include "qxd/orven_time.hpp"
 #include "settings_page_testing.hpp"
 #include "text_testing.hpp"
@@ -225,7 +226,24 @@ TEST_F(DiagnosticsPage, APressOnARowOpensTheRecordUnderIt) {
   EXPECT_EQ(app->log_records->index, 0u);
 }
 
+TEST_F(DiagnosticsPage, OnAFullLogAPressOpensTheRecordUnderItReadableInColour) {
+  open_viewer(kLogViewerCap);
+  const LogViewGeometry g = geometry();
+  qxd::QxdBuilder b;
+  b.add_section_fields("log", {{"msg", qxd::QxdType::d("hi")}});
+  app->log_rows[30'002].raw = b.build().value();
+  app->settings_scroll_b = 30'000.0f * g.row;
+  ASSERT_TRUE(open_log_record_at(*app, viewport, g.left + 10, g.top + g.header + 2.5f * g.row));
+  ASSERT_EQ(app->log_records->index, 30'002u);
+  const std::vector<LogLine>& lines = app->log_records->lines;
+  ASSERT_EQ(lines.size(), 2u);
+  // The inspector's frame colour (64, 64, 64) comes out as its complement.
+  EXPECT_EQ(lines[0], (LogLine{{"[log]", 0xFFBFBFBFu}}));
+  EXPECT_EQ(testing::log_lines_starting("LOGVIEW: inspecting record 30002 (2 line(s))").size(), 1u);
+}
+
 TEST_F(DiagnosticsPage, WithoutAnInspectorAPressOpensNothing) {
+  app->log_record_lines = nullptr;
   open_viewer(5);
   const LogViewGeometry g = geometry();
   EXPECT_FALSE(open_log_record_at(*app, viewport, g.left + 10, g.top + g.header + 1));

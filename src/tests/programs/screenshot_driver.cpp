@@ -11,7 +11,7 @@
 // Settings screen of a new device on those pages), "settings-you" (a signed-in
 // device's You page), "settings-notifications", "settings-diagnostics",
 // "settings-log-viewer" (the Diagnostics page with the viewer open on this
-// run's own log), "settings-ideas" and "settings-vault" (with a statistics
+// run's own log; "settings-log-record" with one of its records opened), "settings-ideas" and "settings-vault" (with a statistics
 // record and one bin's rows), "settings-fleet-one" and "settings-fleet-three" (its
 // Fleet page alone and with two sibling devices, one armed for revoking),
 // "add-device" (the add-device screen with a nearby device),
@@ -20,7 +20,8 @@
 // (a one-member group's About tab), "conversation" (a friend's conversation
 // with rows both ways, the newest dismissed), "conversation-active" (the
 // newest row open), "conversation-keypad" (base twelve, typing),
-// "conversation-link-sheet" (a link waiting for consent) and
+// "conversation-link-sheet" (a link waiting for consent), "conversation-marked"
+// (an older row marked, with its chips) and
 // "conversation-molecule" (a group of three). Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
@@ -121,15 +122,20 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.screen = Screen::settings(11);
     } else if (state_ == "settings-notifications") {
       app_.screen = Screen::settings(5);
-    } else if (state_ == "settings-diagnostics" || state_ == "settings-log-viewer") {
+    } else if (state_ == "settings-diagnostics" || state_.starts_with("settings-log-")) {
       app_.screen = Screen::settings(7);
-      if (state_ == "settings-log-viewer") {
+      if (state_.starts_with("settings-log-")) {
         app_.log_viewer_open = true;
         if (auto bytes = logging::read_log_file()) {
           logging::ParsedLog parsed = logging::parse_log_records(*bytes);
           for (logging::LogEntry& e : parsed.entries) app_.log_rows.push_back(std::move(e));
           app_.log_bytes_read = parsed.consumed;  // the viewer's poll goes on from there
         }
+      }
+      if (state_ == "settings-log-record" && !app_.log_rows.empty() && app_.log_record_lines) {
+        const std::size_t index = app_.log_rows.size() / 2;
+        app_.log_records = qorvat::ui::OpenedLogRecord{index, app_.log_record_lines(app_.log_rows[index])};
+        app_.log_follow = false;
       }
     } else if (state_ == "settings-ideas") {
       app_.screen = Screen::settings(8);
@@ -253,6 +259,10 @@ class ShotHandler final : public vimra::ShellHandler {
     app_.open_conversation = token;
     app_.screen = qorvat::ui::Screen::conversation();
     if (state_ == "conversation") app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{token, newest, true};
+    if (state_ == "conversation-marked") {
+      const qorvat::conversation::MessageRow& third = app_.conversations.back().rows[2];
+      app_.conversation_screen.marked_row = qorvat::ui::RowRef{token, third.timestamp, third.is_outgoing};
+    }
     if (state_ == "conversation-link-sheet") app_.conversation_screen.pending_link = "https://example.org/trail";
     if (state_ == "conversation-keypad") {
       qorvat::text::set_display_base(12);
@@ -322,20 +332,20 @@ int main(int argc, char** argv) {
     std::cerr << "usage: qorvat_shots STATE OUT.png (launch, launch-chord, launch-mint, launch-taken, launch-revoked, "
                  "launch-pairing, ready-empty, ready-list, settings-about, settings-updates, settings-security, "
                  "settings-security-armed, settings-language, settings-notifications, settings-diagnostics, "
-                 "settings-log-viewer, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
+                 "settings-log-viewer, settings-log-record, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
                  "add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
-                 "conversation-active, conversation-keypad, conversation-link-sheet, conversation-molecule)\n";
+                 "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 30> states = {
-      "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-ideas", "settings-vault",
+  const std::array<std::string_view, 32> states = {
+      "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
       "settings-about",   "settings-updates",     "settings-security", "settings-security-armed",
       "settings-language", "settings-you",        "settings-fleet-one", "settings-fleet-three",
       "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
-      "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet",
+      "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";

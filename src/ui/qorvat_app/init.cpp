@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_seams.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
+#include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
@@ -158,6 +159,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   for (vimra::host::HitId* id : {&thats_me_hit, &not_me_hit}) *id = hit_ids.next();
   assign_hit_blocks(*this);
   install_settings_actions(*this);
+  install_conversation_actions(*this);
   fill_default_page_slots(*this);
   place_widgets(*this, ctx);
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");

@@ -6,6 +6,7 @@
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/input/file_drop.hpp"
 #include "qorvat/ui/qorvat_app/launch/binding_party_view.hpp"
 #include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
 #include "qorvat/ui/qorvat_app/log_viewer.hpp"
@@ -45,6 +46,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   take_keep_results(*this, pass);
   audio_settings_intake(*this);
   save_result_intake(*this, pass);
+  avatar_drop_intake(*this, pass);
   if (take_unattended_proof(*this)) ask_redraw(*this, pass, redraw_code::kUnattendedSwitch);
   restart_step(*this);
   check_compose_lines(*this, pass);

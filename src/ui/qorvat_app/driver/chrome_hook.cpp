@@ -4,8 +4,10 @@
 
 #include "qorvat/ui/qorvat_app/driver/pointer.hpp"
 #include "qorvat/ui/qorvat_app/driver/wheel.hpp"
+#include "qorvat/ui/qorvat_app/input/file_drop.hpp"
 #include "qorvat/ui/qorvat_app/input/focus.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
+#include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
 
@@ -67,6 +69,7 @@ host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, hos
       !typing_into_compose(*this, event, ctx)) {
     needs_redraw = true;
   }
+  if (const std::optional<host::HostRequest> viewer = route_viewer_event(*this, event, ctx)) return *viewer;
   if (const auto* m = std::get_if<ce::PointerMoved>(&event)) return on_pointer_moved(*this, m->x, m->y, ctx);
   if (std::holds_alternative<ce::PointerLeft>(event)) return on_pointer_left(*this, ctx);
   if (const auto* b = std::get_if<ce::MouseButton>(&event)) return on_mouse_button(*this, *b, ctx);
@@ -75,7 +78,8 @@ host::HostRequest QorvatApp::on_chrome_event(const host::ChromeEvent& event, hos
   if (const auto* f = std::get_if<ce::WindowFocus>(&event)) return on_window_focus(*this, f->focused, ctx);
   if (const auto* w = std::get_if<ce::Wheel>(&event)) return on_wheel(*this, *w, ctx);
   if (std::holds_alternative<ce::ModifiersChanged>(event)) return commit_zoom(*this, ctx);
-  // Closing and resizing are the host's; dropped files have nothing to do here yet.
+  if (const auto* d = std::get_if<ce::FileDropped>(&event)) return on_file_dropped(*this, d->path, ctx);
+  // Closing and resizing are the host's.
   return host::request::kHandled;
 }
 

@@ -3,6 +3,7 @@
 #include "qorvat/ui/qorvat_app/input/escape.hpp"
 
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
+#include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
@@ -80,7 +81,9 @@ host::HostRequest on_escape(QorvatApp& app, host::HostCtx& ctx) {
   if (app.button_strip || app.conversation_overlay) {
     app.button_strip.reset();
     app.conversation_overlay.reset();
-    app.image_viewer_open = false;
+    (void)close_viewers(app);
+  } else if (close_viewers(app)) {
+    // The viewer alone went.
   } else if (app.departure_words_box || app.device_name_box) {
     (app.departure_words_box ? app.departure_words_box : app.device_name_box).reset();
     app.set_focus(std::nullopt);

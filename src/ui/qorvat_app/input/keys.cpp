@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/input/escape.hpp"
 #include "qorvat/ui/qorvat_app/input/focus.hpp"
+#include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -127,6 +128,12 @@ host::HostRequest named_key(QorvatApp& app, const host::KeyEvent& key, host::Hos
       return enter(app, key, ctx);
     case NamedKey::escape:
       return on_escape(app, ctx);
+    case NamedKey::arrow_left:
+    case NamedKey::arrow_right:
+      if (!app.conversation_screen.image_viewer) return routed(app, key, ctx);
+      step_viewer_image(app, static_cast<NamedKey>(key.code) == NamedKey::arrow_left ? -1 : 1);
+      ask_redraw(ctx);
+      return kTaken;
     case NamedKey::tab:
       if (ctx.control) return routed(app, key, ctx);
       if (app.set_focus(focus_order(app, app.focus.has_value(), app.focus.value_or(host::kNoHit), ctx.shift))) {

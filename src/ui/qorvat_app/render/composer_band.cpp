@@ -276,17 +276,28 @@ void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
     vimra::host::fill_hit_rect(*mask, 0, band_px(chrome_band), band_px(w), static_cast<std::int64_t>(canvas.height()),
                                band_id(base, 3));
   }
-  // What the viewer shows is not kept here yet: "save" stays inert.
+  // "save" acts only while the viewer knows what it shows.
+  std::optional<ImageViewer>& viewer = app.conversation_screen.image_viewer;
+  const HitId save_id = viewer ? band_id(base, 2) : kNoHit;
   const ChipBox back{k, y0, bw, bh}, save{k + bw + 0.5f * h, y0, bw, bh};
   paint_chip_button(canvas, renderer, mask, back, ui_text(ui_key<555>()).to_string(), "Open Sans", band_id(base, 0), std::nullopt, app, kNoHit);
   band_hit_rect(mask, back, band_id(base, 0));
-  paint_chip_button(canvas, renderer, mask, save, ui_text(ui_key<212>()).to_string(), "Open Sans", kNoHit, std::nullopt,
+  paint_chip_button(canvas, renderer, mask, save, ui_text(ui_key<212>()).to_string(), "Open Sans", save_id, std::nullopt,
                app, kNoHit);
-  band_hit_rect(mask, save, kNoHit);
+  band_hit_rect(mask, save, save_id);
   PixelRect area = clip;
   area.min_y = std::max<std::size_t>(area.min_y, static_cast<std::size_t>(std::max<std::int64_t>(0, band_px(chrome_band))));
   vimra::paint::fill_rect_under(canvas, 0, static_cast<std::int64_t>(area.min_y), static_cast<std::size_t>(w),
                                 area.height(), theme::kPanel, area);
+  if (viewer) {
+    // The view lies under the buttons; the input maps the pointer through it.
+    viewer->left = k;
+    viewer->top = y0 + bh + 0.5f * h;
+    viewer->width = std::max(w - 2.0f * k, 0.0f);
+    viewer->height = std::max(static_cast<float>(canvas.height()) - viewer->top - k, 0.0f);
+    renderer.draw(canvas, viewer->caption, oxanium_style(t, theme::kMuted, 500), area, viewer->left,
+                  viewer->top + 0.5f * t);
+  }
 }
 
 }  // namespace qorvat::ui

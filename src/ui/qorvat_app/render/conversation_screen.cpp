@@ -701,6 +701,8 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   v.row_slots.clear();
   v.link_spans.clear();
   v.quick_reactions.clear();
+  v.attachment_targets.clear();
+  v.row_heights.clear();
   ConvFrame f{app, canvas, renderer, mask, clip};
   f.w = static_cast<float>(canvas.width());
   f.h = static_cast<float>(canvas.height());
@@ -751,13 +753,18 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   if (v.layout.key != key) rebuild_layout(f, rf, key);
 
   float content = header.height;
+  v.row_heights.assign(rf.visible.size(), 0.0f);
   for (std::size_t i = 0; i < rf.visible.size(); ++i) {
     const MessageRow& row = rf.rows[rf.visible[i]];
-    content += f.m.u + extra_height(f, rf, row, v.layout.lines[i].size());
+    v.row_heights[i] = f.m.u + extra_height(f, rf, row, v.layout.lines[i].size());
+    content += v.row_heights[i];
   }
-  if (rf.active && std::ranges::find(rf.visible, *rf.active) != rf.visible.end()) {
-    const ActiveBlock b = active_block(f);
-    content += b.below + b.details;
+  if (rf.active) {
+    if (const auto at = std::ranges::find(rf.visible, *rf.active); at != rf.visible.end()) {
+      const ActiveBlock b = active_block(f);
+      content += b.below + b.details;
+      v.row_heights[static_cast<std::size_t>(at - rf.visible.begin())] += b.below + b.details;
+    }
   }
   v.visible_list_height = std::max(0.0f, f.list_bottom - f.list_top);
   app.conversation_scroll_max = std::max(0.0f, content - v.visible_list_height);

@@ -20,6 +20,8 @@
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
+#include "qorvat/conversation/message_row.hpp"
+#include "qorvat/groups/bond_offers.hpp"
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/two_tap_arm.hpp"
@@ -89,6 +91,24 @@ struct DispatchSeams {
   std::function<void(QorvatApp&, std::size_t molecule)> toggle_molecule_mute;
   // Stops a running playback of a kept call recording.
   std::function<void(QorvatApp&)> stop_recording_playback;
+  // The playback of a kept recording from `position` (frames): whether the
+  // audio output opened.
+  std::function<bool(QorvatApp&, const std::array<std::uint8_t, 32>& recording, std::uint64_t position)>
+      play_recording;
+  // Opens the viewer or the reader for a row's file (the least viewer of the
+  // screen's input unless the attachments' own is set).
+  std::function<void(QorvatApp&, std::size_t contact, const conversation::RowFile&)> open_attachment_viewer;
+  std::function<void(QorvatApp&, std::size_t contact, const conversation::RowFile&)> open_attachment_reader;
+  // The bridge's Stop for the open contact; the molecule's join by a parked
+  // offer; a wave to the contact.
+  std::function<void(QorvatApp&, std::size_t contact)> bridge_stop_pressed;
+  std::function<void(QorvatApp&, const groups::BondOffer&)> join_molecule;
+  std::function<void(QorvatApp&, std::size_t contact)> dial_wave;
+  // A dropped file: attached to the open conversation, or sent to the sibling
+  // whose conversation is open; the bytes of an image picked as the avatar.
+  std::function<void(QorvatApp&, const std::filesystem::path&)> attach_file_from_path;
+  std::function<void(QorvatApp&, const std::filesystem::path&)> send_file_to_sibling;
+  std::function<void(QorvatApp&, base::Bytes)> on_avatar_picked;
   // A press on the Conversation screen's blocks: whether one took it.
   std::function<bool(QorvatApp&, vimra::host::HitId, vimra::host::HostCtx&)> conversation_press;
   // A settings tab or a page slot; the page's own actions once it has them.
@@ -132,6 +152,10 @@ struct DispatchFields {
   // The wheel's fling: the sum of the magnitudes fed while the button is held.
   std::int32_t wheel_magnitude = 0;
   DispatchSeams dispatch_seams;
+  // The kept recording playing now, by its content hash.
+  std::optional<std::array<std::uint8_t, 32>> playing_recording;
+  // The bytes of a file dropped as the avatar, read on a worker.
+  std::optional<base::Receiver<std::expected<base::Bytes, std::string>>> avatar_drop_rx;
   // The recording export: its answer, the encoder the call engine fills, and
   // where exports go (the user's download folder unless a test sets another).
   std::optional<base::Receiver<ExportResult>> export_rx;

@@ -11,9 +11,11 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "qorvat/ui/qorvat_app/image_viewer.hpp"
 #include "qorvat/ui/qorvat_app/render/molecule_line.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
@@ -45,6 +47,16 @@ struct LinkTarget {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   std::string url;
   friend bool operator==(const LinkTarget&, const LinkTarget&) = default;
+};
+
+// An attachment drawn in a row: its content hash, where it lies, its kind and
+// whether its bytes are on this device.
+struct AttachmentTarget {
+  std::array<std::uint8_t, 32> hash{};
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  std::uint8_t kind = 0;
+  bool here = false;
+  friend bool operator==(const AttachmentTarget&, const AttachmentTarget&) = default;
 };
 
 // What the row layout was built for: a layout is reused only while every part
@@ -100,11 +112,21 @@ struct ConversationScreen {
   std::optional<std::int64_t> export_chooser;  // the row time it is open for
   std::vector<std::array<std::uint8_t, 32>> delivered_blobs;
   ConversationSeams seams;
+  // The viewers over the screen.
+  std::optional<ImageViewer> image_viewer;
+  std::optional<TextViewer> text_viewer;
+  // Audio files whose inline display the render gave up, and the one retried.
+  std::set<std::array<std::uint8_t, 32>> inline_retry_set;
+  std::optional<std::array<std::uint8_t, 32>> inline_retry_slot;
 
   // Written by every frame.
   std::vector<RowSlot> row_slots;
   std::vector<LinkTarget> link_spans;
   std::vector<std::string> quick_reactions;
+  // Per row slot, the attachment drawn in it (none: the row shows none).
+  std::vector<std::optional<AttachmentTarget>> attachment_targets;
+  // Each visible row's height as laid out, oldest first (the active block included).
+  std::vector<float> row_heights;
   std::vector<std::string> reactions;  // the merged recent reactions
   std::vector<BondOfferNote> bond_offer_notes;
   std::optional<std::string> molecule_line;  // the open group's caption

@@ -1,0 +1,58 @@
+#pragma once
+// The image viewer's state as the Conversation screen's input reads it: what
+// it shows, its view rectangle and panel split, exposure, zoom and pan, and the
+// drag in progress. The viewer's rendering and decoding fill the image fields;
+// until they exist an opened viewer shows its caption over an empty view.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace qorvat::ui {
+
+inline constexpr float kSplitMin = 0.125f;
+inline constexpr float kSplitMax = 0.5f;
+inline constexpr float kExposureMin = -4.0f;
+inline constexpr float kExposureMax = 12.0f;
+inline constexpr float kExposureStep = 1.0f / 3.0f;
+
+struct ImageViewer {
+  enum class Drag : std::uint8_t { none, pan, crop_corner, split, exposure, image };
+
+  std::array<std::uint8_t, 32> hash{};  // the attachment shown
+  std::array<std::uint8_t, 32> peer{};  // the contact whose conversation it came from
+  std::string caption;                  // the attachment's file name
+  bool loading = false;                 // the decode task runs
+
+  // The view rectangle, window pixels.
+  float left = 0, top = 0, width = 0, height = 0;
+  bool image_only = false;
+  bool info_shown = false;
+  float split = 0.25f;  // the info panel's share of the view width
+  bool relayout = false;
+
+  std::uint32_t image_width = 0, image_height = 0;
+  bool has_image = false;
+  float zoom = 1.0f;  // 1: fitted
+  float pan_x = 0.5f, pan_y = 0.5f;
+  float exposure = 0.0f, exposure_bias = 0.0f;
+  bool hdr = false;
+  int rotation = 0;  // quarter turns
+  bool crop_mode = false;
+
+  Drag drag = Drag::none;
+  float last_x = 0, last_y = 0;
+  bool save_requested = false;
+};
+
+// A text attachment shown by the reader.
+struct TextViewer {
+  std::array<std::uint8_t, 32> hash{};
+  std::string caption;
+};
+
+// The absolute exposure (exposure + bias) kept within its range.
+float clamp_exposure(const ImageViewer& viewer, float exposure) noexcept;
+
+}  // namespace qorvat::ui

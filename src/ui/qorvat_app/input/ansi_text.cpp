@@ -1,0 +1,104 @@
+#include "qorvat/ui/qorvat_app/input/ansi_text.hpp"
+
+#include <string>
+
+#include "qorvat/ui/theme/theme.hpp"
+#include "qxd/inspect/inspect.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+constexpr char kEsc = '\x1b';
+
+std::optional<std::uint32_t> parse_code(std::string_view item) noexcept {
+  if (!item.empty() && item.front() == '+') item.remove_prefix(1);
+  if (item.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (const char c : item) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > UINT32_MAX) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+void close_run(LogLine& spans, std::string& run, std::uint32_t colour) {
+  if (run.empty()) return;
+  spans.push_back(LogSpan{std::move(run), colour});
+  run.clear();
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> SgrCodes::next() noexcept {
+  while (!done_) {
+    const std::size_t cut = rest_.find(';');
+    const std::string_view item = rest_.substr(0, cut);
+    if (cut == std::string_view::npos) {
+      done_ = true;
+    } else {
+      rest_.remove_prefix(cut + 1);
+    }
+    if (const std::optional<std::uint32_t> code = parse_code(item)) return code;
+  }
+  return std::nullopt;
+}
+
+std::uint32_t sgr_colour(std::string_view params) noexcept {
+  std::uint32_t codes[5] = {};
+  std::size_t count = 0;
+  bool ink = false;
+  SgrCodes it(params);
+  while (const std::optional<std::uint32_t> code = it.next()) {
+    if (count < 5) codes[count] = *code;
+    ++count;
+    ink = ink || *code == 37 || *code == 97;
+  }
+  if (count == 1 && codes[0] == 0) return theme::kMuted;
+  if (count == 5 && codes[0] == 38 && codes[1] == 2) {
+    const std::uint64_t rgb = (std::uint64_t{codes[2]} << 16) | (std::uint64_t{codes[3]} << 8) | codes[4];
+    return 0xff000000u | static_cast<std::uint32_t>(~rgb);
+  }
+  return ink ? theme::kInk : theme::kMuted;
+}
+
+LogLine ansi_line_spans(std::string_view line) {
+  LogLine spans;
+  std::string run;
+  std::uint32_t colour = theme::kMuted;
+  std::size_t at = 0;
+  while (at < line.size()) {
+    const std::size_t esc = line.find(kEsc, at);
+    run.append(line.substr(at, esc == std::string_view::npos ? std::string_view::npos : esc - at));
+    if (esc == std::string_view::npos) break;
+    if (esc + 1 >= line.size() || line[esc + 1] != '[') {
+      at = esc + 2;  // the escape and the character after it go
+      continue;
+    }
+    close_run(spans, run, colour);
+    const std::size_t end = line.find('m', esc + 2);
+    colour = sgr_colour(line.substr(esc + 2, end == std::string_view::npos ? std::string_view::npos : end - esc - 2));
+    at = end == std::string_view::npos ? line.size() : end + 1;
+  }
+  close_run(spans, run, colour);
+  return spans;
+}
+
+std::vector<LogLine> ansi_text_lines(std::string_view text) {
+  std::vector<LogLine> lines;
+  std::size_t at = 0;
+  while (true) {
+    const std::size_t cut = text.find('\n', at);
+    lines.push_back(ansi_line_spans(text.substr(at, cut == std::string_view::npos ? std::string_view::npos : cut - at)));
+    if (cut == std::string_view::npos) break;
+    at = cut + 1;
+  }
+  return lines;
+}
+
+std::vector<LogLine> inspected_record_lines(const logging::LogEntry& entry) {
+  std::expected<std::string, std::string> text = qxd::inspect_document(entry.raw);
+  return ansi_text_lines(text ? *text : "inspect failed: " + text.error());
+}
+
+}  // namespace qorvat::ui
