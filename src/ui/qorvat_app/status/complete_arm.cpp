@@ -35,7 +35,7 @@ void store_early(types::CeremonyRound& r, const network::status::ClutchCompleteR
   r.early_proof_round = u.hp;
 }
 
-void complete(QorvatApp& app, StatusCall& call, std::size_t index, const Id32& proof) {
+void complete_round(QorvatApp& app, StatusCall& call, std::size_t index, const Id32& proof) {
   types::Contact& c = app.contacts[index];
   info("CLUTCH: Proof verified with {}! \u2713 proof={}...", {done_who(c), hex8(proof)});
   c.clutch_state = ClutchState::Complete;
@@ -67,7 +67,7 @@ void complete(QorvatApp& app, StatusCall& call, std::size_t index, const Id32& p
 }
 
 // The same round, and their proof differs from ours: the third time in a row we yield.
-void mismatch(QorvatApp& app, types::Contact& c, const network::status::ClutchCompleteReceived& u) {
+void proof_mismatch(QorvatApp& app, types::Contact& c, const network::status::ClutchCompleteReceived& u) {
   info("CLUTCH: \u26a0 PROOF MISMATCH with {} (same round) ours={}... theirs={}... \u2014 NOT re-keying (clutch "
        "pinned); awaiting their correct proof",
        {done_who(c), hex8(c.round.our_proof), hex8(u.eggs_proof)});
@@ -80,7 +80,7 @@ void mismatch(QorvatApp& app, types::Contact& c, const network::status::ClutchCo
   reset_round(app, c);
 }
 
-void duplicate(types::Contact& c, const network::status::ClutchCompleteReceived& u) {
+void duplicate_proof(types::Contact& c, const network::status::ClutchCompleteReceived& u) {
   types::CeremonyRound& r = c.round;
   if (c.chain_woven) {
     info("CLUTCH: Ignoring duplicate proof from {} \u2014 chain already woven, rebroadcast retired", {done_who(c)});
@@ -146,13 +146,13 @@ void on_clutch_complete(QorvatApp& app, StatusCall& call, const network::status:
         info("CLUTCH: Storing early proof from {} (AwaitingProof but our result not processed yet)", {done_who(c)});
         store_early(r, u);
       } else if (u.eggs_proof == r.our_proof) {
-        complete(app, call, index, u.eggs_proof);
+        complete_round(app, call, index, u.eggs_proof);
       } else {
-        mismatch(app, c, u);
+        proof_mismatch(app, c, u);
       }
       return;
     case ClutchState::Complete:
-      duplicate(c, u);
+      duplicate_proof(c, u);
       return;
   }
 }

@@ -34,7 +34,7 @@ using types::Id32;
 constexpr auto kRekeyCooldown = std::chrono::seconds(10);
 constexpr auto kAdoptionCooldown = std::chrono::seconds(60);
 
-LogValue who(const types::Contact& c) { return LogValue::of_text(ceremony_label(c)); }
+LogValue offer_who(const types::Contact& c) { return LogValue::of_text(ceremony_label(c)); }
 
 types::ClutchSlot* offer_slot(types::Contact& c, const Id32& party) {
   auto it = std::ranges::find(c.round.slots, party, &types::ClutchSlot::party);
@@ -85,12 +85,12 @@ bool weave_check(QorvatApp& app, StatusCall& call, types::Contact& c, const netw
       c.era_prior.reset();
       info("ERA: {} offers a weave from era#{} ({}) \u2014 we hold no era for this friendship; answering as a FRESH "
            "ceremony",
-           {who(c), idx, tag});
+           {offer_who(c), idx, tag});
       return true;
     case Weave::accept:
       c.era_prior = types::EraPrior{prior.tag, prior.index};
       info("ERA: {} offers a weave from era#{} ({}) \u2014 the era we hold; accepting the weave (AcceptWeave)",
-           {who(c), idx, tag});
+           {offer_who(c), idx, tag});
       return true;
     case Weave::behind:
     case Weave::unknown:
@@ -100,11 +100,11 @@ bool weave_check(QorvatApp& app, StatusCall& call, types::Contact& c, const netw
   if (!c.sibling) {
     c.era_prior.reset();
     info("ERA: {} offers a weave from era#{} ({}) \u2014 {}; a friend's offer is always answered, as a FRESH ceremony",
-         {who(c), idx, tag, LogValue::of_text(behind ? "our RETIRED era" : "an era we do not hold")});
+         {offer_who(c), idx, tag, LogValue::of_text(behind ? "our RETIRED era" : "an era we do not hold")});
     return true;
   }
   info("ERA: {} offers a weave from era#{} ({}) \u2014 {}; offer not answered",
-       {who(c), idx, tag,
+       {offer_who(c), idx, tag,
         LogValue::of_text(behind ? "that is our RETIRED era, the peer is behind (its pong shows it)"
                                  : "an era we do not hold \u2014 asking the fleet")});
   if (!behind && c.friendship_id) {
@@ -151,7 +151,7 @@ void store_offer(OfferRow& row, types::Contact& c, types::ClutchPublicKeys their
     slot->offer = std::move(theirs);
     slot->offer_device = row.u.signer;
   }
-  info("CLUTCH: Stored offer from {} in slot", {who(c)});
+  info("CLUTCH: Stored offer from {} in slot", {offer_who(c)});
   types::ClutchSlot* mine = offer_slot(c, row.match.our_party);
   if (mine != nullptr && !mine->offer && c.round.keypairs) {
     mine->offer = types::public_half(*c.round.keypairs);
@@ -159,7 +159,7 @@ void store_offer(OfferRow& row, types::Contact& c, types::ClutchPublicKeys their
   }
   if (types::record_offer_provenance(c, row.provenance, false)) {
     info("CLUTCH: Stored offer_provenance from {} (now have {})",
-         {who(c), LogValue::of_unsigned(c.round.offer_provenances.size())});
+         {offer_who(c), LogValue::of_unsigned(c.round.offer_provenances.size())});
   }
   derive_id(c, row.match.our_party, false);
 }
@@ -186,7 +186,7 @@ void resend_kem_response(OfferRow& row, const types::Contact& c, const types::Cl
   r.alt_addr = alternate_address(c, row.reply);
   r.device_key = row.u.signer;
   (void)app.network_requests->clutch_kem_response.send(std::move(r));
-  info("CLUTCH: Re-sent KEM response to {}", {who(c)});
+  info("CLUTCH: Re-sent KEM response to {}", {offer_who(c)});
 }
 
 // Our offer once per round, then our KEM response (re-sent, deferred or prepared).
@@ -204,7 +204,7 @@ void answer_with_keys(OfferRow& row, std::size_t index) {
       const Id32 provenance = built->provenance;
       if (send_offer_request(row.app, c, std::move(built->doc), row.reply, alternate_address(c, row.reply))) {
         r.offer_sent = true;
-        info("CLUTCH: Sent full offer to {} (prov={}...)", {who(c), hex8(provenance)});
+        info("CLUTCH: Sent full offer to {} (prov={}...)", {offer_who(c), hex8(provenance)});
       }
       derive_id(c, ours, true);
     }
@@ -216,7 +216,7 @@ void answer_with_keys(OfferRow& row, std::size_t index) {
   }
   if (r.encap_in_flight) return;
   if (!r.ceremony_id) {
-    info("CLUTCH: Deferring KEM response to {} - waiting for ceremony_id", {who(c)});
+    info("CLUTCH: Deferring KEM response to {} - waiting for ceremony_id", {offer_who(c)});
     return;
   }
   const types::ClutchSlot* theirs = offer_slot(c, c.identity_key);
@@ -225,7 +225,7 @@ void answer_with_keys(OfferRow& row, std::size_t index) {
   const Id32 parties[] = {ours, c.identity_key};
   row.encap = RoundWork::Encap{*theirs->offer,
                                {encap_address_record(row.reply), c.id, *r.ceremony_id, types::conversation_token(parties)}};
-  info("CLUTCH: Will spawn KEM encapsulation for {}", {who(c)});
+  info("CLUTCH: Will spawn KEM encapsulation for {}", {offer_who(c)});
 }
 
 // The offer against the one stored; false when the row stops here.
@@ -236,25 +236,25 @@ bool compare_keys(OfferRow& row, types::Contact& c, const types::ClutchPublicKey
   if (same_keys) {
     const types::ClutchSlot* mine = offer_slot(c, row.match.our_party);
     if (mine != nullptr && mine->sent_kem_response) {
-      info("CLUTCH: Re-sending KEM response to {} (peer resent same offer)", {who(c)});
+      info("CLUTCH: Re-sending KEM response to {} (peer resent same offer)", {offer_who(c)});
       return true;
     }
-    info("CLUTCH: Ignoring duplicate offer from {} (same keys, no KEM sent yet)", {who(c)});
+    info("CLUTCH: Ignoring duplicate offer from {} (same keys, no KEM sent yet)", {offer_who(c)});
     return false;
   }
   if (c.clutch_state == ClutchState::Complete) {
     if (hqc_prefix_is(c.completed_their_hqc_prefix, hqc_key(offered))) {
-      info("CLUTCH: Ignoring offer from {} \u2014 matches the key we already completed with (no re-key)", {who(c)});
+      info("CLUTCH: Ignoring offer from {} \u2014 matches the key we already completed with (no re-key)", {offer_who(c)});
       return false;
     }
     if (recently_completed(row.app, c)) {
       info("CLUTCH: Ignoring different-keyed offer from {} \u2014 completed {}ms ago (post-completion re-key cooldown)",
-           {who(c), LogValue::of_signed(since_completion(row.app, c)->count())});
+           {offer_who(c), LogValue::of_signed(since_completion(row.app, c)->count())});
       return false;
     }
     info("CLUTCH: Re-key from {} \u2014 we're Complete, they have new keys; running a fresh ceremony while the CURRENT "
          "chain keeps carrying traffic (era ratchet stage 1: nothing is destroyed until the new era completes)",
-         {who(c)});
+         {offer_who(c)});
     reset_round(row.app, c);
     row.keygen = true;
     return true;
@@ -269,11 +269,11 @@ bool compare_keys(OfferRow& row, types::Contact& c, const types::ClutchPublicKey
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - *c.last_key_adoption).count();
     info("CLUTCH: {} re-offered fresh keys {}s after the last adoption \u2014 holding our round (adoption cooldown; "
          "their receive path is likely down)",
-         {who(c), LogValue::of_signed(secs)});
+         {offer_who(c), LogValue::of_signed(secs)});
     return false;
   }
   info("CLUTCH: {} sent new keys mid-ceremony (state={}) \u2014 discarding our round and adopting theirs",
-       {who(c), LogValue::of_text(std::string(types::clutch_state_name(c.clutch_state)))});
+       {offer_who(c), LogValue::of_text(std::string(types::clutch_state_name(c.clutch_state)))});
   c.last_key_adoption = now;
   reset_round(row.app, c);
   if (!c.keygen_in_flight) row.keygen = true;
@@ -285,7 +285,7 @@ bool compare_keys(OfferRow& row, types::Contact& c, const types::ClutchPublicKey
 void answer_without_keys(OfferRow& row, types::Contact& c, const types::ClutchPublicKeys& offered, bool same_keys,
                          bool had_offer) {
   if (c.keygen_in_flight) {
-    info("CLUTCH: Received offer from {} but keygen already in progress - waiting", {who(c)});
+    info("CLUTCH: Received offer from {} but keygen already in progress - waiting", {offer_who(c)});
     return;
   }
   switch (c.clutch_state) {
@@ -293,29 +293,29 @@ void answer_without_keys(OfferRow& row, types::Contact& c, const types::ClutchPu
       if (recently_completed(row.app, c)) {
         info("CLUTCH: Ignoring offer from {} \u2014 completed {}ms ago (post-completion re-key cooldown; likely a "
              "crossed pre-completion offer, not a reset)",
-             {who(c), LogValue::of_signed(since_completion(row.app, c)->count())});
+             {offer_who(c), LogValue::of_signed(since_completion(row.app, c)->count())});
         return;
       }
       info("CLUTCH: Received offer from {} while Complete \u2014 peer lost chains, accepting re-key; the current chain "
            "keeps carrying traffic until the new era completes",
-           {who(c)});
+           {offer_who(c)});
       adopt_fresh(row, c, offered);
       return;
     case ClutchState::AwaitingProof: {
       const bool proof_out = c.round.eggs_produced || c.round.proof_resends_left > 0;
       const bool same = had_offer && same_keys;
       if (same && proof_out) {
-        info("CLUTCH: Ignoring retransmit from {} (already AwaitingProof, proof still in flight)", {who(c)});
+        info("CLUTCH: Ignoring retransmit from {} (already AwaitingProof, proof still in flight)", {offer_who(c)});
         return;
       }
       info("CLUTCH: {} offered while we're AwaitingProof {} \u2014 discarding the wedged round and adopting their offer",
-           {who(c), LogValue::of_text(same ? "and we hold no proof to send" : "with fresh keys (peer reset)")});
+           {offer_who(c), LogValue::of_text(same ? "and we hold no proof to send" : "with fresh keys (peer reset)")});
       adopt_fresh(row, c, offered);
       return;
     }
     case ClutchState::Pending:
       info("CLUTCH: Received offer from {} but no keypairs (state={}) - triggering keygen",
-           {who(c), LogValue::of_text(std::string(types::clutch_state_name(c.clutch_state)))});
+           {offer_who(c), LogValue::of_text(std::string(types::clutch_state_name(c.clutch_state)))});
       row.keygen = true;
       return;
   }
@@ -329,7 +329,7 @@ void offer_row(OfferRow& row, std::size_t index, const types::ClutchPublicKeys& 
   const bool had_offer = stored != nullptr && stored->offer.has_value();
   if (!compare_keys(row, c, offered, same_keys)) return;
   if (c.yielded) {
-    info("CLUTCH: {} claimed a round (device {}) \u2014 yield released, answering", {who(c), hex4(row.u.signer)});
+    info("CLUTCH: {} claimed a round (device {}) \u2014 yield released, answering", {offer_who(c), hex4(row.u.signer)});
     c.yielded = false;
   }
   store_offer(row, c, offered);
@@ -338,14 +338,14 @@ void offer_row(OfferRow& row, std::size_t index, const types::ClutchPublicKeys& 
     r.decap_in_flight = true;
     row.call.kem_decaps.push_back(KemDecap{c.id, std::move(*r.queued_kem_response), *r.keypairs});
     r.queued_kem_response.reset();
-    info("CLUTCH: Spawning decap for queued KEM from {} (ceremony_id now available)", {who(c)});
+    info("CLUTCH: Spawning decap for queued KEM from {} (ceremony_id now available)", {offer_who(c)});
   }
   if (!r.keypairs) return answer_without_keys(row, c, offered, same_keys, had_offer);
   answer_with_keys(row, index);
   if (!round_slots_full(c.round)) return;
   if (const char* reason = completion_refusal(c)) {
     info("CLUTCH: slots complete for {} on a re-sent offer but {} \u2014 not completing the round again",
-         {who(c), LogValue::of_text(reason)});
+         {offer_who(c), LogValue::of_text(reason)});
     return;
   }
   row.call.ceremony_completions.push_back(index);
@@ -384,13 +384,13 @@ void on_clutch_offer(QorvatApp& app, StatusCall& call, ClutchOfferReceived& u) {
     first.ceremony_parked = true;
     info("CLUTCH \u00a74.2: offer from {} parked \u2014 the fleet's ceremony owner {} answers; this device takes the "
          "result by chain-sync",
-         {who(first), hex4(*first.ceremony_owner)});
+         {offer_who(first), hex4(*first.ceremony_owner)});
     return;
   }
   if (u.offer.prior && !weave_check(app, call, first, *u.offer.prior)) return;
   if (!first.consent) {
     first.consent = true;
-    info("CONSENT: mutual add confirmed with {} via their offer \u2014 arming the ceremony", {who(first)});
+    info("CONSENT: mutual add confirmed with {} via their offer \u2014 arming the ceremony", {offer_who(first)});
     call.fleet_push_wanted = true;
     save_consent(app, first);
   }
