@@ -207,7 +207,7 @@ TEST_F(OfferArm, AWeaveFromOurRetiredEraIsAnsweredForAFriendNotForASibling) {
     record.first = filled(0xF1);
     record.second.friendship_id = filled(0xF1);
     record.second.era_index = 8;
-    record.second.lane_root = filled(0xE8);
+    record.second.lane_root = types::Key32(filled(0xE8));
     record.second.retired = types::RetiredEra{};
     record.second.retired->tag = 0x1234;
     if (k.sibling) {

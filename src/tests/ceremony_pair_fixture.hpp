@@ -175,6 +175,8 @@ class CeremonyPair : public base::testing::SandboxTest {
     return back;
   }
 
+  // Open to the tables' arrange steps.
+ public:
   base::ManualClock clock;
   CeremonySide a, b;
 };
