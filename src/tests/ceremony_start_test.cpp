@@ -8,6 +8,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 #include "qorvat/ui/qorvat_app/status/status_call.hpp"
 
@@ -39,7 +40,7 @@ class CeremonyStart : public ConversationAppTest {
     ready_round(c, *types::party_id(app->identity, false));
     types::Contact& s = app->contacts[kSibling];
     s.pubkey = filled(0x78);
-    ready_round(s, *types::party_id(app->identity, true));
+    ready_round(s, *ui::round_party_key(*app, s));  // our sibling party: of this device's key
   }
 
   static void ready_round(types::Contact& c, const Id32& ours) {

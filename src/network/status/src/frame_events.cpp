@@ -41,12 +41,15 @@ Key32 header_hp(base::ByteView d) {
 constexpr EventRow kEvents[] = {
     {"clutch_offer", [](base::ByteView d, const SocketAddr& from) {
        return accept(wire::parse_clutch_offer(d), [&](wire::ClutchOffer& f) {
-         return ClutchOfferReceived{base::Bytes(d.begin(), d.end()), from, header_hp(d), f.tok, f.sender};
+         const Key32 hp = header_hp(d);
+         const Key32 tok = f.tok, sender = f.sender;
+         return ClutchOfferReceived{std::move(f), from, hp, tok, sender};
        });
      }},
     {"clutch_kem_response", [](base::ByteView d, const SocketAddr& from) {
        return accept(wire::parse_clutch_kem_response(d), [&](wire::ClutchKemResponse& f) {
-         return ClutchKemResponseReceived{base::Bytes(d.begin(), d.end()), from, f.provenance, f.tok, f.sender};
+         const Key32 hp = f.provenance, tok = f.tok, sender = f.sender;
+         return ClutchKemResponseReceived{std::move(f), from, hp, tok, sender};
        });
      }},
     {"clutch_complete", [](base::ByteView d, const SocketAddr& from) {

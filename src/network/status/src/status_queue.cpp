@@ -13,6 +13,19 @@ template <class T>
 std::size_t held(const std::vector<T>& v) {
   return v.size() * sizeof(T);
 }
+std::size_t held(const wire::ClutchOffer& o) {
+  std::size_t n = 0;
+  for (const wire::ClutchOfferKey& k : wire::kClutchOfferKeyTable) n += k.member == nullptr ? 0 : (o.*k.member).size();
+  return n;
+}
+std::size_t held(const wire::ClutchKemResponse& r) {
+  std::size_t n = 0;
+  for (const base::Bytes* b : {&r.frodo976, &r.frodo1344, &r.ntru701, &r.sntrup761, &r.mlkem1024, &r.mceliece,
+                               &r.hqc256, &r.p384, &r.secp256k1, &r.p256, &r.p521}) {
+    n += b->size();
+  }
+  return n;
+}
 
 // The payload of each kind that holds one; the rest hold nothing beside their record.
 struct PayloadBytes {
@@ -38,8 +51,8 @@ struct PayloadBytes {
   std::size_t operator()(const HistoryPageReceived& e) const { return held(e.data); }
   std::size_t operator()(const BlindFrameReceived& e) const { return held(e.blob); }
   std::size_t operator()(const PTReceived& e) const { return held(e.data); }
-  std::size_t operator()(const ClutchOfferReceived& e) const { return held(e.frame); }
-  std::size_t operator()(const ClutchKemResponseReceived& e) const { return held(e.frame); }
+  std::size_t operator()(const ClutchOfferReceived& e) const { return held(e.offer); }
+  std::size_t operator()(const ClutchKemResponseReceived& e) const { return held(e.response); }
   std::size_t operator()(const WfdCredReceived& e) const { return held(e.frame.data); }
   template <class T>
   std::size_t operator()(const T&) const {

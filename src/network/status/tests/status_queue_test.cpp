@@ -88,6 +88,13 @@ TEST(StatusUpdateBytes, CountThePayloadsAnEventHolds) {
   PigeonChunkReceived chunk;
   chunk.data = base::Bytes(7);
   chunk.snm = base::Bytes(2);
+  // An offer counts its public keys, a KEM response its ciphertexts and ephemerals.
+  ClutchOfferReceived offer;
+  offer.offer.hqc256 = base::Bytes(64);
+  offer.offer.p384 = base::Bytes(6);
+  ClutchKemResponseReceived kem;
+  kem.response.mceliece = base::Bytes(10);
+  kem.response.p521 = base::Bytes(2);
   const struct {
     StatusUpdate event;
     std::size_t bytes;
@@ -96,7 +103,8 @@ TEST(StatusUpdateBytes, CountThePayloadsAnEventHolds) {
       {AttachReqReceived{base::Bytes(4)}, 4},
       {chunk, 9},
       {PigeonWantReceived{{1, 2, 3}}, 12},
-      {ClutchOfferReceived{base::Bytes(70)}, 70},
+      {offer, 70},
+      {kem, 12},
       {online, 5 + 2 * sizeof(SyncRecord) + 3 * sizeof(std::pair<Key32, std::uint64_t>)},
       {PTSendComplete{}, 0},
       {MessageAck{}, 0},

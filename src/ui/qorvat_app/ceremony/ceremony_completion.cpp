@@ -10,6 +10,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/clutch_secrets_wipe.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -80,7 +81,7 @@ void start_ceremony_completion(QorvatApp& app, std::size_t index) {
   // Without the result channel (a program that never started its network) nothing could report.
   if (!app.worker_channels) return;
   types::Contact& c = app.contacts[index];
-  const std::optional<Id32> our_party = types::party_id(app.identity, c.sibling);
+  const std::optional<Id32> our_party = round_party_key(app, c);
   if (!our_party) {
     info("CLUTCH: No party id available for ceremony completion");
     return;

@@ -57,16 +57,20 @@ std::expected<network::wire::BuiltClutchOffer, std::string> build_round_offer(Qo
 }
 
 bool send_offer_request(QorvatApp& app, const types::Contact& contact, base::Bytes offer) {
+  if (auto best = sync::contact_best_addrs(contact)) {
+    return send_offer_request(app, contact, std::move(offer), best->primary, best->alternate);
+  }
+  return send_offer_request(app, contact, std::move(offer), placeholder_addr(contact), std::nullopt);
+}
+
+bool send_offer_request(QorvatApp& app, const types::Contact& contact, base::Bytes offer, const SocketAddr& addr,
+                        const std::optional<SocketAddr>& alt) {
   if (!app.network_requests || !contact.pubkey) return false;
   network::status::ClutchOfferRequest r;
   r.offer = std::move(offer);
   r.relay_keys = sync::contact_device_keys(contact);
-  if (auto best = sync::contact_best_addrs(contact)) {
-    r.addr = best->primary;
-    r.alt_addr = best->alternate;
-  } else {
-    r.addr = placeholder_addr(contact);
-  }
+  r.addr = addr;
+  r.alt_addr = alt;
   r.device_key = *contact.pubkey;
   return app.network_requests->clutch_offer.send(std::move(r)).has_value();
 }

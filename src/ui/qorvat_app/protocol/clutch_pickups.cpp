@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
@@ -94,29 +95,6 @@ std::optional<ResponseTarget> offer_device_target(const types::Contact& c) {
   return std::nullopt;
 }
 
-network::status::ClutchKemResponseRequest kem_response_request(const types::ClutchKemResponseBody& body) {
-  using types::ClutchAlgorithm;
-  network::status::ClutchKemResponseRequest r;
-  auto ct = [&](ClutchAlgorithm a) { return body.ciphertexts[types::secret_slot(a)]; };
-  auto eph = [&](ClutchAlgorithm a) { return body.ephemerals[types::secret_slot(a) - types::kClutchKems]; };
-  r.frodo976_ct = ct(ClutchAlgorithm::frodo976);
-  r.frodo1344_ct = ct(ClutchAlgorithm::frodo1344);
-  r.ntru701_ct = ct(ClutchAlgorithm::ntru701);
-  r.sntrup761_ct = ct(ClutchAlgorithm::sntrup761);
-  r.mlkem1024_ct = ct(ClutchAlgorithm::mlkem1024);
-  r.mceliece_ct = ct(ClutchAlgorithm::mceliece460896);
-  r.hqc256_ct = ct(ClutchAlgorithm::hqc256);
-  r.x25519_eph = body.x25519;
-  r.p384_eph = eph(ClutchAlgorithm::p384);
-  r.secp256k1_eph = eph(ClutchAlgorithm::secp256k1);
-  r.p256_eph = eph(ClutchAlgorithm::p256);
-  r.p521_eph = eph(ClutchAlgorithm::p521);
-  for (std::size_t i = 0; i < r.target_hqc.size(); ++i) {
-    r.target_hqc[i] = static_cast<std::uint8_t>(body.target_hqc >> (8 * i));
-  }
-  return r;
-}
-
 void send_kem_response(QorvatApp& app, const types::Contact& c, const types::ClutchEncapResult& result,
                        const zemk::DeviceSigner& device) {
   if (!app.network_requests || app.network_requests->clutch_kem_response.is_closed() || !c.pubkey) return;
@@ -164,7 +142,7 @@ void take_encap(QorvatApp& app, types::ClutchEncapResult result, const zemk::Dev
     return;
   }
   c->round.encap_in_flight = false;
-  const std::optional<Id32> own = types::party_id(app.identity, c->sibling);
+  const std::optional<Id32> own = round_party_key(app, *c);
   types::ClutchSlot* ours = own ? pickup_slot(*c, *own) : nullptr;
   if (ours != nullptr) {
     if (ours->encap_secrets) types::wipe_clutch_secrets(*ours->encap_secrets);
@@ -195,7 +173,7 @@ void take_decap(QorvatApp& app, types::ClutchDecapResult result, std::optional<Q
     info("CLUTCH: decap result for a contact that no longer exists \u2014 dropped");
     return wipe();
   }
-  const std::optional<Id32> own = types::party_id(app.identity, c->sibling);
+  const std::optional<Id32> own = round_party_key(app, *c);
   if (!own) {
     info("CLUTCH: decap result with no party id \u2014 dropped");
     return wipe();
@@ -243,12 +221,37 @@ void take_decap(QorvatApp& app, types::ClutchDecapResult result, std::optional<Q
 
 }  // namespace
 
+network::status::ClutchKemResponseRequest kem_response_request(const types::ClutchKemResponseBody& body) {
+  using types::ClutchAlgorithm;
+  network::status::ClutchKemResponseRequest r;
+  auto ct = [&](ClutchAlgorithm a) { return body.ciphertexts[types::secret_slot(a)]; };
+  auto eph = [&](ClutchAlgorithm a) { return body.ephemerals[types::secret_slot(a) - types::kClutchKems]; };
+  r.frodo976_ct = ct(ClutchAlgorithm::frodo976);
+  r.frodo1344_ct = ct(ClutchAlgorithm::frodo1344);
+  r.ntru701_ct = ct(ClutchAlgorithm::ntru701);
+  r.sntrup761_ct = ct(ClutchAlgorithm::sntrup761);
+  r.mlkem1024_ct = ct(ClutchAlgorithm::mlkem1024);
+  r.mceliece_ct = ct(ClutchAlgorithm::mceliece460896);
+  r.hqc256_ct = ct(ClutchAlgorithm::hqc256);
+  r.x25519_eph = body.x25519;
+  r.p384_eph = eph(ClutchAlgorithm::p384);
+  r.secp256k1_eph = eph(ClutchAlgorithm::secp256k1);
+  r.p256_eph = eph(ClutchAlgorithm::p256);
+  r.p521_eph = eph(ClutchAlgorithm::p521);
+  for (std::size_t i = 0; i < r.target_hqc.size(); ++i) {
+    r.target_hqc[i] = static_cast<std::uint8_t>(body.target_hqc >> (8 * i));
+  }
+  return r;
+}
+
 ClutchStarters program_clutch_starters() {
   ClutchStarters s;
   s.kem_encap = [](QorvatApp& app, types::ClutchPublicKeys peer, const types::ClutchEncapCaller& caller) {
     spawn_kem_encap(app, std::move(peer), caller);
   };
   s.completion = [](QorvatApp& app, std::size_t contact) { start_ceremony_completion(app, contact); };
+  s.kem_decap = [](QorvatApp& app, const Id32& contact_id, types::ClutchKemResponseBody response,
+                   const types::ClutchKeypairs& ours) { spawn_kem_decap(app, contact_id, std::move(response), ours); };
   return s;
 }
 

@@ -1,14 +1,14 @@
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 
-#include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
+#include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
+#include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
@@ -50,24 +50,19 @@ DrainSteps program_drain_steps() {
       .deferred = {DrainStep{"rows_persist", persist_acked_rows, false},
                    DrainStep{"chains_persist", persist_cut_over_chains, false},
                    DrainStep{"reserve", reserve_rows, false},
-                   untimed("chainless_tokens"), untimed("chain_pulls"), untimed("era_repair"),
+                   untimed("chainless_tokens"), untimed("chain_pulls"), DrainStep{"era_repair", era_follow_ups, false},
                    untimed("pigeon_acks"), untimed("pigeon_chunks"), untimed("pigeon_wants"),
-                   untimed("chain_pull_misses"), untimed("depart_requests"), untimed("fleet_refetch"),
-                   DrainStep{"consent_knocks",
-                             [](QorvatApp& a, StatusCall& call) { send_consent_knocks(a, call.consent_knocks); },
-                             false},
-                   untimed("parked_ceremonies"), untimed("kem_decaps"),
-                   DrainStep{"ceremony_completions",
-                             [](QorvatApp& a, StatusCall& call) {
-                               for (std::uint64_t i : call.ceremony_completions) {
-                                 start_ceremony_completion(a, static_cast<std::size_t>(i));
-                               }
-                             },
-                             false}, untimed("blind_deposits"), untimed("lan_pings"),
-                   untimed("chain_probes"), DrainStep{"acked_contacts", answer_acked_contacts, false},
+                   untimed("chain_pull_misses"), DrainStep{"depart_requests", depart_follow_ups, false},
+                   DrainStep{"fleet_refetch", fleet_refetch_follow_up, false},
+                   DrainStep{"consent_knocks", consent_follow_ups, false},
+                   DrainStep{"parked_ceremonies", parked_follow_ups, false},
+                   DrainStep{"kem_decaps", decap_follow_ups, false},
+                   DrainStep{"ceremony_completions", completion_follow_ups, false}, untimed("blind_deposits"),
+                   DrainStep{"lan_pings", lan_ping_follow_ups, false},
+                   DrainStep{"chain_probes", chain_probe_follow_ups, false}, DrainStep{"acked_contacts", answer_acked_contacts, false},
                    DrainStep{"acked_chains", persist_acked_chains, false},
                    DrainStep{"group_acks", apply_group_acks, false},
-                   DrainStep{"stale_era_groups", mark_stale_era_groups, false}, untimed("chain_resets"),
+                   DrainStep{"stale_era_groups", mark_stale_era_groups, false}, DrainStep{"chain_resets", chain_reset_follow_ups, false},
                    DrainStep{"later_kinds", run_later_kinds, false}},
       .later = {DrainStep{"sibling_online_sweep", sibling_online_sweep, false}, DrainStep{"ball_holder", settle_ball_holder, false}, DrainStep{"notification_sweep", notification_sweep, false},
                 DrainStep{"reannounce_siblings", reannounce_to_siblings, false}, DrainStep{"retransmissions",
@@ -87,6 +82,7 @@ StatusHandlers program_status_handlers() {
   StatusHandlers handlers;
   add_presence_handlers(handlers);
   install_chat_arms(handlers);
+  install_ceremony_arms(handlers);
   return handlers;
 }
 

@@ -239,6 +239,15 @@ struct Contact {
   // until its next offer.
   std::optional<std::int64_t> round_hold;
   bool yielded = false;
+  // Runtime only: when we last adopted the peer's fresh keys mid-round; the
+  // same-round proof mismatches; how often a re-sent proof re-armed ours over
+  // the contact's life, and whether re-arming is retired for good; whether
+  // another device of our fleet answers the ceremony (our offer waits).
+  std::optional<std::chrono::steady_clock::time_point> last_key_adoption;
+  std::uint16_t proof_mismatches = 0;
+  std::uint16_t proof_rearms = 0;
+  bool proof_rearm_retired = false;
+  bool ceremony_parked = false;
   std::optional<std::chrono::steady_clock::time_point> last_pong;
   // Runtime only: when a full history walk was last started for a digest
   // mismatch (Orven ticks, 0: never).

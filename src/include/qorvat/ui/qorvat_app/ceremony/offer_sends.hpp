@@ -35,6 +35,9 @@ std::expected<network::wire::BuiltClutchOffer, std::string> build_round_offer(Qo
 // (else its last address, else 0.0.0.0:0 without an alternate) and its devices.
 // False, sending nothing, without a network thread or a device key of the contact.
 bool send_offer_request(QorvatApp& app, const types::Contact& contact, base::Bytes offer);
+// The same toward `addr` and `alt` (a reply goes where the peer's frame came from).
+bool send_offer_request(QorvatApp& app, const types::Contact& contact, base::Bytes offer,
+                        const network::SocketAddr& addr, const std::optional<network::SocketAddr>& alt);
 
 // Sends the friend our knock once per run, while mutual consent is not held:
 // "CONSENT: knock sent to {} — ceremony waits for their add". Missing keys, no

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/secret.hpp"
+#include "qorvat/network/status/ceremony_requests.hpp"
 #include "qorvat/types/clutch_keys.hpp"
 #include "yelb/device_vault.hpp"
 
@@ -27,6 +28,9 @@ class QorvatApp;
 struct ClutchStarters {
   std::function<void(QorvatApp&, types::ClutchPublicKeys peer, const types::ClutchEncapCaller&)> kem_encap;
   std::function<void(QorvatApp&, std::size_t contact)> completion;
+  std::function<void(QorvatApp&, const types::Id32& contact_id, types::ClutchKemResponseBody,
+                     const types::ClutchKeypairs& ours)>
+      kem_decap;
   // Fetches our own avatar again (given the vault, the parked value and the
   // stored avatar pin) on a thread of its own; empty until the avatar code has it.
   std::function<void(std::shared_ptr<yelb::DeviceVault>, std::array<std::uint8_t, 32> parked,
@@ -41,6 +45,10 @@ struct ClutchStarters {
 
 // The ceremony workers.
 ClutchStarters program_clutch_starters();
+
+// Our KEM response's key material as the network thread's request carries it;
+// the caller fills in where it goes and who signs it.
+network::status::ClutchKemResponseRequest kem_response_request(const types::ClutchKemResponseBody& body);
 
 // Timed as "check_clutch_kem_encaps": every waiting encapsulation result; true
 // when any was taken. Nothing while this device's keys are not loaded.

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/ui/qorvat_app/status/status_call.hpp"
@@ -64,11 +65,28 @@ StatusHandlers program_status_handlers();
 // `target`, without waiting for it.
 using DoorbellRinger = std::function<void(QorvatApp&, const DrainKey& target)>;
 
+// Services the deferred stage hands work to whose owners are not part of the
+// program yet; an empty one drops the entry.
+struct FollowUpSeams {
+  // The era verdict for the friendship of the contact, and what it asks for.
+  std::function<void(QorvatApp&, std::size_t contact, const types::EraRepairTrigger&)> run_era_repair;
+  // Resets the contact's chains with the nonce a sibling sent.
+  std::function<void(QorvatApp&, std::size_t contact, const DrainKey& nonce, std::uint8_t flag)> apply_chain_reset;
+  // Asks the discovery service again where it sees us, one ask at a time.
+  std::function<void(QorvatApp&)> reflexive_reseed;
+};
+
 struct StatusDrainFields {
   // Updates one call took and did not apply, then those handlers queued for a
   // later pass; the next call applies them first.
   std::deque<network::status::StatusUpdate> carried_updates;
   DrainSteps drain_steps = program_drain_steps();
+  // Knocks of people not added yet; never stored.
+  std::deque<EarlyKnock> early_knocks;
+  // The one depart request of a sibling waiting for the user's approval.
+  std::optional<DepartRequest> pending_depart;
+  std::vector<FleetStamp> fleet_stamps;
+  FollowUpSeams follow_up_seams;
   StatusHandlers status_handlers = program_status_handlers();
   // The doorbell (ring_doorbell_on_thread unless a test stands in), and when
   // each contact (by id) was last rung.

@@ -93,6 +93,21 @@ struct ChainReset {
   std::uint8_t flag = 0;
 };
 
+// A knock from a conversation token no contact answers yet, with the device
+// that signed it; kept oldest first, no pair twice, at most kEarlyKnockCap.
+struct EarlyKnock {
+  DrainKey token{};
+  DrainKey signer{};
+  friend bool operator==(const EarlyKnock&, const EarlyKnock&) = default;
+};
+inline constexpr std::size_t kEarlyKnockCap = 32;
+// The fleet chain tip a friend's fleet was last refreshed for.
+struct FleetStamp {
+  DrainKey handle_hash{};
+  std::int64_t tip = 0;
+  friend bool operator==(const FleetStamp&, const FleetStamp&) = default;
+};
+
 // A focus claim that ended or was overtaken: its conversation and time.
 struct VoidedClaim {
   DrainKey token{};

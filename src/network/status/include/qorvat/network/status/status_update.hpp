@@ -13,6 +13,7 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
+#include "qorvat/network/wire/clutch_frames.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/network/wire/lan_discovery.hpp"
@@ -253,17 +254,18 @@ struct PTSendComplete {
   SocketAddr peer;
   STATUS_EQ(PTSendComplete);
 };
-// The ceremony frames carry the verified document until the ceremony's parsed
-// records exist; the handlers read them with the ceremony parsers.
+// The ceremony frames as the network thread parsed and verified them; the
+// offer keeps the provenance it was computed with, the KEM response the
+// ceremony id its sender put in the header's provenance slot.
 struct ClutchOfferReceived {
-  base::Bytes frame;
+  wire::ClutchOffer offer;
   SocketAddr from;
   Key32 hp{}, tok{};
   Key32 signer{};
   STATUS_EQ(ClutchOfferReceived);
 };
 struct ClutchKemResponseReceived {
-  base::Bytes frame;
+  wire::ClutchKemResponse response;
   SocketAddr from;
   Key32 hp{}, tok{};
   Key32 signer{};
