@@ -143,7 +143,9 @@ TEST_F(WavePage, TheMeasurementShowsWhatItHeardAndWhenItCanRun) {
   frame();
   EXPECT_NE(run_starting("heard only the room"), nullptr);
 
-  app->call = wave::WaveState{};
+  // A wave in progress, its screen set aside to look at the page.
+  app->call = wave::WaveState{.phase = 2, .awaiting_answer = false};
+  app->call_overlay_set_aside = true;
   frame();
   ASSERT_NE(run("measure now"), nullptr) << "shown during a wave";
   EXPECT_EQ(hit_under(*run("measure now")), host::kNoHit) << "but it does not answer";
