@@ -119,6 +119,7 @@ TEST_F(BasePage, DigitsRowsEndWhereTheirBaseDoes) {
 
 TEST_F(BasePage, TheDigitsTableAnswersOverItsWholeArea) {
   BaseScope hex(16);
+  resize(900, 700, 0.3f);  // the whole table in the window
   frame();
   const auto* head = column_head("Hexadecimal");
   const auto* last = run("F");
@@ -189,7 +190,12 @@ TEST_F(BasePage, NothingOutsideThePanelMovesWithTheScroll) {
 }
 
 TEST_F(BasePage, ScrolledToTheEndTheLastLineSitsAUnitAboveTheColumnsEnd) {
-  for (const std::uint8_t base : {10, 12, 16}) {
+  // How far above the content's end the last line's centre lies: arabic ends
+  // with the table (0.9 U to its end, 0.3 U and 0.6 U after it), dozenal with a
+  // card's body line (0.4 U to its box's end, 0.3 U after the paragraph),
+  // hexadecimal with a caption line (0.4 U).
+  using Case = std::pair<std::uint8_t, float>;
+  for (const auto& [base, above_end] : std::initializer_list<Case>{{10, 1.8f}, {12, 0.7f}, {16, 0.4f}}) {
     SCOPED_TRACE(int{base});
     BaseScope scope(base);
     app->settings_scroll_b = 0;
@@ -201,11 +207,9 @@ TEST_F(BasePage, ScrolledToTheEndTheLastLineSitsAUnitAboveTheColumnsEnd) {
     float lowest = 0;
     for (const auto& r : runs) lowest = std::max(lowest, r.y);
     const SettingsLayout l = layout();
-    // The last line is a body or table line: its box ends 0.3 U (a body's
-    // last gap) or nothing above the content's end, which lies U above the column's.
+    // The content's end lies U above the column's.
     const float end = l.content.y + l.content.h - unit();
-    EXPECT_LT(lowest, end);
-    EXPECT_GT(lowest, end - 1.2f * unit());
+    EXPECT_NEAR(lowest, end - above_end * unit(), 0.05f * unit());
   }
 }
 
