@@ -106,7 +106,7 @@ TEST_F(LiveLabels, TheDozenalPageShowsTheTimeOfDayAndTheElapsedTime) {
   app->screen = Screen::settings(kDozenalPage);
   EXPECT_EQ(step(), label());
   EXPECT_EQ(app->live_label, "22:13:20");
-  app->dozenal_reference = qxd::OrvenTime::now(clock) - 5 * kTicks;
+  app->dozenal_opened_at = qxd::OrvenTime::now(clock) - 5 * kTicks;
   EXPECT_EQ(step(), label());
   EXPECT_EQ(app->live_label, "22:13:205 s");
   EXPECT_TRUE(step().empty());

@@ -148,7 +148,7 @@ TEST_F(NextWake, TheDozenalPageWakesForItsClockOtherPagesDoNot) {
   app->screen = Screen::settings(kDozenalPage);
   EXPECT_NEAR(std::chrono::duration<double>(wake_in()).count(), 0.75, 1e-6);
   // A held reference wakes at its own next second when that comes first.
-  app->dozenal_reference = qxd::OrvenTime::now(clock) - kOrvenSecond / 2 - kOrvenSecond / 10;
+  app->dozenal_opened_at = qxd::OrvenTime::now(clock) - kOrvenSecond / 2 - kOrvenSecond / 10;
   EXPECT_NEAR(std::chrono::duration<double>(wake_in()).count(), 0.4, 1e-6);
 }
 

@@ -174,7 +174,7 @@ UiText keys_100(const UiTextKey& k) {
           {-4, "a coin"},
           {-1, "a hand"},
           {0, "the hydrogen line"},
-          {2, "a bald orven"},
+          {2, "a bald eagle"},
           {3, "a person"},
           {7, "a blue whale"},
           {8, "a football pitch"},
@@ -269,7 +269,7 @@ UiText keys_100(const UiTextKey& k) {
              "other scale, and this is how they would read if something in qorvat needed them. "
              "Nothing here is a setting; it is what the digits would say.\n"
              "With the atom as the anchor, the speed of light is the unit of speed, the energy "
-             "of its own hyperfine qorvat is the unit of temperature, and the atom itself is "
+             "of its own hyperfine photon is the unit of temperature, and the atom itself is "
              "the unit of mass. None of the three needs an offset: the everyday range is "
              "already positive, or already sits where it belongs.";
     case 145: return "🚀 speed";
@@ -289,7 +289,7 @@ UiText keys_100(const UiTextKey& k) {
       });
     case 148: return "🌡️ temperature";
     case 149:
-      return "The unit is the temperature of the line’s own qorvat, a whisker above absolute "
+      return "The unit is the temperature of the line’s own photon, a whisker above absolute "
              "zero. Absolute zero is off the bottom, as it should be: nothing reaches it. The "
              "whole range from the coldest lab to the hottest possible fits in two digits, and "
              "every temperature you will ever feel starts ↑Zila Zil.";

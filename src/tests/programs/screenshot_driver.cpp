@@ -21,8 +21,13 @@
 // with rows both ways, the newest dismissed), "conversation-active" (the
 // newest row open), "conversation-keypad" (base twelve, typing),
 // "conversation-link-sheet" (a link waiting for consent), "conversation-marked"
-// (an older row marked, with its chips) and
-// "conversation-molecule" (a group of three). Run it on a virtual
+// (an older row marked, with its chips), "conversation-molecule" (a group of
+// three), "settings-base-dozenal",
+// "settings-base-verse" (the digits table tapped, scrolled to the verse),
+// "settings-base-hex" and "settings-base-arabic" (a signed-in device's Base
+// page in each base, opened a while ago), "settings-wave" (the Wave page of a
+// device that has measured nothing) and "settings-wave-summary" (the same
+// after a wave, with two profiles and a measurement). Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
@@ -31,6 +36,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "../app_doubles.hpp"
@@ -69,6 +75,13 @@ class ShotHandler final : public vimra::ShellHandler {
       if (auto* w = host_.surfaces().empty() ? nullptr : host_.surfaces()[host_.home()].window.get())
         w->request_redraw();
       return;
+    }
+    if (scroll_to_verse_ && verse_y_ && host_.frame_stats().painted_frames > painted_at_apply_) {
+      // The verse was drawn below the fold: scroll it into view and wait for that frame.
+      scroll_to_verse_ = false;
+      app_.settings_scroll_b = std::clamp(*verse_y_ - 220.0f, 0.0f, app_.settings_scroll_b_max);
+      painted_at_apply_ = host_.frame_stats().painted_frames;
+      if (auto* text = host_.make_ctx().text) text->set_run_observer({});
     }
     if (host_.frame_stats().painted_frames <= painted_at_apply_ + 1) {
       // The window's first focus events may take the keyboard focus away.
@@ -202,6 +215,10 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.panel_page = tab;
     } else if (state_.starts_with("conversation")) {
       conversation();
+    } else if (state_.starts_with("settings-base")) {
+      base_page();
+    } else if (state_.starts_with("settings-wave")) {
+      wave_page();
     } else if (state_ == "molecule-panel") {
       signed_in();
       const auto own = *qorvat::types::party_id(app_.identity, false);
@@ -274,6 +291,51 @@ class ShotHandler final : public vimra::ShellHandler {
     }
   }
 
+  void base_page() {
+    signed_in();
+    const std::uint8_t base = state_ == "settings-base-hex" ? 16 : state_ == "settings-base-arabic" ? 10 : 12;
+    qorvat::text::set_display_base(base);
+    app_.dozenal_opened_at = qxd::OrvenTime::now(app_.clock()) - 93 * qxd::OrvenTime::ticks_per_second;
+    app_.screen = qorvat::ui::Screen::settings(12);
+    if (state_ != "settings-base-verse") return;
+    app_.dozenal_answer_shown = true;
+    scroll_to_verse_ = true;
+    if (auto* text = host_.make_ctx().text) {
+      text->set_run_observer([this](const vimra::text::DrawnRun& run) {
+        if (!verse_y_ && run.text == "\x13\x16") verse_y_ = run.y;
+      });
+    }
+  }
+
+  void wave_page() {
+    signed_in();
+    app_.screen = qorvat::ui::Screen::settings(10);
+    if (state_ != "settings-wave-summary") return;
+    app_.earpiece_trim = -2;
+    app_.services->audio_route().set("Earpiece", -4.5f);
+    app_.mic_profile_rows = {{"Built-in microphone", 38.4f, 0.06f, 12}, {"USB headset", 51.0f, 0.02f, 3}};
+    app_.services->voice_measure().finish(qorvat::wave::VoiceMeasureResult{38, 0.06f, 840});
+    qorvat::wave::WaveSummary s;
+    s.seconds = 754;
+    s.rtt_floor_ms = 18;
+    s.rtt_typical_ms = 26;
+    s.rtt_worst_ms = 140;
+    s.windows_lost = 12;
+    s.windows_total = 3770;
+    s.windows_recovered = 9;
+    s.end_tier = 3;
+    s.tier_climbs = 3;
+    s.tier_drops = 1;
+    s.far_worst_second_lost = 4;
+    s.gain_start_tenths = 10;
+    s.gain_end_tenths = 14;
+    s.voice_level = 38;
+    s.buffer_gaps = 2;
+    s.frames_shed = 5;
+    s.reaims = {{41, 10, 14}};
+    app_.services->last_wave().set(s);
+  }
+
   void signed_in() {
     std::array<std::uint8_t, 32> seed{};
     seed.fill(0x11);
@@ -321,6 +383,8 @@ class ShotHandler final : public vimra::ShellHandler {
   QorvatApp& app_;
   std::string state_, out_;
   bool applied_ = false, done_ = false;
+  bool scroll_to_verse_ = false;
+  std::optional<float> verse_y_;
   std::uint64_t painted_at_apply_ = 0;
   int status_ = 0;
 };
@@ -334,11 +398,13 @@ int main(int argc, char** argv) {
                  "settings-security-armed, settings-language, settings-notifications, settings-diagnostics, "
                  "settings-log-viewer, settings-log-record, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
                  "add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
-                 "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule)\n";
+                 "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
+                 "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
+                 "settings-wave-summary)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 32> states = {
+  const std::array<std::string_view, 38> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
@@ -346,7 +412,8 @@ int main(int argc, char** argv) {
       "settings-language", "settings-you",        "settings-fleet-one", "settings-fleet-three",
       "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
-      "conversation-molecule"};
+      "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
+      "settings-base-arabic", "settings-wave", "settings-wave-summary"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

@@ -42,7 +42,7 @@ std::optional<std::string> live_label_text(QorvatApp& app) {
     const std::optional<text::LocalDateTime> local = local_now(app);
     if (!local) return std::nullopt;
     std::string out = text::format_time_of_day(*local);
-    if (app.dozenal_reference) out += text::format_seconds_in_base(ticks_since(now, *app.dozenal_reference));
+    if (app.dozenal_opened_at) out += text::format_seconds_in_base(ticks_since(now, *app.dozenal_opened_at));
     return out;
   }
   if (!app.screen.is(ScreenTag::conversation)) return std::nullopt;

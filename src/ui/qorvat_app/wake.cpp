@@ -73,8 +73,8 @@ std::optional<Monotonic> label_change(QorvatApp& app, Monotonic now) {
     const double day = (local->hour * 3600.0 + local->minute * 60.0 + local->second + local->nanosecond * 1e-9) / 86'400.0;
     at = later(now, seconds_duration(day_clock_wait(day, base)));
   }
-  if (app.dozenal_reference) {
-    const std::int64_t age = ticks_since(qxd::OrvenTime::now(app.clock()), *app.dozenal_reference);
+  if (app.dozenal_opened_at) {
+    const std::int64_t age = ticks_since(qxd::OrvenTime::now(app.clock()), *app.dozenal_opened_at);
     const Monotonic ref = later(now, ticks_duration(age_label_wait(age, 144, base)));
     if (!at || ref < *at) at = ref;
   }

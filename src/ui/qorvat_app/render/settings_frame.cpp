@@ -5,11 +5,13 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/base_page.hpp"
 #include "qorvat/ui/qorvat_app/render/diagnostics_page.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
 #include "qorvat/ui/qorvat_app/render/ideas_page.hpp"
 #include "qorvat/ui/qorvat_app/render/short_pages.hpp"
 #include "qorvat/ui/qorvat_app/render/vault_page.hpp"
+#include "qorvat/ui/qorvat_app/render/wave_page.hpp"
 #include "qorvat/ui/qorvat_app/render/you_page.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
@@ -67,6 +69,8 @@ std::optional<PageExtent> draw_page(QorvatApp& app, std::uint8_t page, const vim
     case SettingsPage::notifications: return draw_notifications_page(app, canvas, renderer, mask, area);
     case SettingsPage::ideas: return draw_ideas_page(app, canvas, renderer, mask, area);
     case SettingsPage::vault: return draw_vault_page(app, canvas, renderer, mask, area);
+    case SettingsPage::wave: return draw_wave_page(app, canvas, renderer, mask, area);
+    case SettingsPage::dozenal: return draw_base_page(app, canvas, renderer, mask, area);
     default: return std::nullopt;
   }
 }
@@ -130,7 +134,8 @@ bool page_paints_its_widgets(std::uint8_t page) noexcept {
     case SettingsPage::notifications:
     case SettingsPage::diagnostics:
     case SettingsPage::ideas:
-    case SettingsPage::vault: return true;
+    case SettingsPage::vault:
+    case SettingsPage::wave: return true;
     default: return false;
   }
 }

@@ -5,9 +5,25 @@
 #include <vector>
 
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 
 namespace qorvat::ui {
+namespace {
+
+// The lines of `text` wrapped in `style` to `width`: from the cache when there
+// is one (its lines live as long as it does), else wrapped into `owned`.
+const std::vector<std::string>& wrapped_lines(vimra::text::TextRenderer& renderer, std::string_view text,
+                                              const vimra::text::TextStyle& style, float width, WrapCache* cache,
+                                              std::vector<std::string>& owned) {
+  if (cache != nullptr && style.family == "Oxanium") {
+    return cache->lines(renderer, std::string(text), style.size, style.weight, width);
+  }
+  owned = wrap_text(renderer, text, style, width);
+  return owned;
+}
+
+}  // namespace
 
 vimra::text::TextStyle oxanium_style(float size, std::uint32_t colour, std::uint16_t weight) {
   return {.family = "Oxanium", .size = size, .colour = colour, .weight = weight};
@@ -47,8 +63,9 @@ void draw_wrapped_lines(TextCursor& cursor, vimra::paint::Canvas& canvas, vimra:
 
 float draw_centred_paragraph(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view text,
                              const vimra::text::TextStyle& style, const OptionalClip& clip, float top,
-                             float line_height, float centre_x, float width) {
-  const std::vector<std::string> lines = wrap_text(renderer, text, style, std::max(width, 8.0f));
+                             float line_height, float centre_x, float width, WrapCache* cache) {
+  std::vector<std::string> owned;
+  const std::vector<std::string>& lines = wrapped_lines(renderer, text, style, std::max(width, 8.0f), cache, owned);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     renderer.draw_run(canvas, lines[i], style, clip, centre_x,
                       top + static_cast<float>(i) * line_height + 0.5f * line_height);
@@ -59,17 +76,20 @@ float draw_centred_paragraph(vimra::paint::Canvas& canvas, vimra::text::TextRend
 float draw_titled_explanation(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                               std::string_view title, std::string_view body, float centre_x, float width, float top,
                               float m, const vimra::text::TextStyle& title_style,
-                              const vimra::text::TextStyle& body_style, const OptionalClip& clip) {
+                              const vimra::text::TextStyle& body_style, const OptionalClip& clip,
+                              WrapCache* cache) {
   renderer.draw_run(canvas, title, title_style, clip, centre_x, top + 0.9f * m);
-  return draw_centred_body(canvas, renderer, body, centre_x, width, top + 1.4f * m, m, 0.4f * m, body_style, clip);
+  return draw_centred_body(canvas, renderer, body, centre_x, width, top + 1.4f * m, m, 0.4f * m, body_style, clip,
+                           cache);
 }
 
 float draw_centred_body(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view body,
                         float centre_x, float width, float top, float m, float centre_offset,
-                        const vimra::text::TextStyle& style, const OptionalClip& clip) {
+                        const vimra::text::TextStyle& style, const OptionalClip& clip, WrapCache* cache) {
   float y = top;
+  std::vector<std::string> owned;
   for (std::string_view paragraph : text_lines(body)) {
-    for (const std::string& line : wrap_text(renderer, paragraph, style, std::max(width, 8.0f))) {
+    for (const std::string& line : wrapped_lines(renderer, paragraph, style, std::max(width, 8.0f), cache, owned)) {
       renderer.draw_run(canvas, line, style, clip, centre_x, y + centre_offset);
       y += 0.8f * m;
     }

@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/settings/calibration.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string_view>
 
@@ -33,6 +34,16 @@ std::uint64_t device_count(const storage::FleetSettings& s, const std::string& k
   const storage::DeviceMapRow* row = s.device_row(key);
   if (row == nullptr || row->value.kind() == qxd::Kind::f5) return 0;
   return row->value.as_u64().value_or(0);
+}
+
+// What the Wave page shows of a finished voice measurement: the level rounded
+// (a quiet measurement heard no voiced units) and the floor as the quiet.
+std::optional<wave::VoiceMeasureResult> measure_result(const wave::CalibrationResult& result) {
+  const auto* voice = std::get_if<wave::VoiceCalibration>(&result);
+  if (voice == nullptr) return std::nullopt;
+  const bool voiced = voice->voiced > 0;
+  const float level = voiced ? std::min(std::round(voice->voiced), 4.0e9f) : 0.0f;
+  return wave::VoiceMeasureResult{static_cast<std::uint32_t>(level), voice->floor, voiced ? voice->samples : 0};
 }
 
 // A count kept as a float, cut to an unsigned integer (negative gives 0).
@@ -184,7 +195,10 @@ void adjust_earpiece_trim(QorvatApp& app, std::int32_t step) {
 
 void report_measure_refused(QorvatApp& app) {
   if (app.services->network_tables().media->live_call()) return;
-  if (app.open_calibration_audio && app.open_calibration_audio()) return;
+  if (app.open_calibration_audio && app.open_calibration_audio()) {
+    app.services->voice_measure().start();
+    return;
+  }
   logging::info("CAL: measure now \u2014 the audio session refused to open", {});
 }
 
@@ -194,7 +208,11 @@ void calibration_intake(QorvatApp& app, TickPass& pass) {
   if (!got && got.error() == base::RecvError::empty) return;
   app.calibration_receiver.reset();
   pass.dirty = true;
-  if (!got) return;  // the worker ended without a result
+  if (!got) {  // the worker ended without a result
+    app.services->voice_measure().finish(std::nullopt);
+    return;
+  }
+  app.services->voice_measure().finish(measure_result(*got));
   app.services->calibration_results().push(std::move(*got));
   apply_calibration_result(app);
   app.mic_profile_rows = list_mic_profiles(app);

@@ -27,8 +27,6 @@ inline constexpr std::uint32_t kCallPulse = 104015;
 
 struct LiveLabelFields {
   std::string live_label;
-  // A time the Dozenal page shows the elapsed time since (Orven ticks).
-  std::optional<std::int64_t> dozenal_reference;
   // When the once-a-second call redraw last fired.
   std::optional<base::Clock::Monotonic> call_pulse_last;
 };

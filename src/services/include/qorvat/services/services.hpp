@@ -28,6 +28,7 @@
 #include "qorvat/network/wire/pairing_slots.hpp"
 #include "qorvat/network/zemk/relay/relay_send.hpp"
 #include "qorvat/wave/audio_pending.hpp"
+#include "qorvat/wave/audio_route.hpp"
 #include "qorvat/wave/calibration_results.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/media_slots.hpp"
@@ -125,6 +126,10 @@ class Services {
   wave::CalibrationResults& calibration_results() const { return *calibration_results_; }
   // The summary of the last wave this process ended.
   wave::LastWave& last_wave() const { return *last_wave_; }
+  // The current audio route's label and gain, kept by the audio glue.
+  wave::AudioRoute& audio_route() const { return *audio_route_; }
+  // The voice measurement "measure now" starts, and its last result.
+  wave::VoiceMeasure& voice_measure() const { return *voice_measure_; }
 
   // Datagrams other threads send from the peer port.
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
@@ -161,6 +166,8 @@ class Services {
   const std::unique_ptr<wave::AudioPendingSlots> audio_pending_ = std::make_unique<wave::AudioPendingSlots>();
   const std::unique_ptr<wave::CalibrationResults> calibration_results_ = std::make_unique<wave::CalibrationResults>();
   const std::unique_ptr<wave::LastWave> last_wave_ = std::make_unique<wave::LastWave>();
+  const std::unique_ptr<wave::AudioRoute> audio_route_ = std::make_unique<wave::AudioRoute>();
+  const std::unique_ptr<wave::VoiceMeasure> voice_measure_ = std::make_unique<wave::VoiceMeasure>();
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
       std::make_shared<network::status::OutgoingDatagramSlot>();
   const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();

@@ -72,6 +72,8 @@ struct RenderFields {
   ReleaseNotesView release_notes_view;
   // The Ideas page's blocks, each wrapped once.
   WrapCache ideas_wrapped;
+  // The Base page's paragraphs and lesson cards, each wrapped once per width.
+  WrapCache base_page_wrapped;
   // The Fleet page's rows and the state its row actions leave.
   sync::FleetPageFields fleet_page;
   CallLayer call_layer;

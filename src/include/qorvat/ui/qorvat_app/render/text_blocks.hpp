@@ -21,6 +21,8 @@ namespace qorvat::ui {
 
 using OptionalClip = std::optional<vimra::paint::PixelRect>;
 
+class WrapCache;
+
 // Where the next block of a page goes: its left edge, its top and its width.
 struct TextCursor {
   float x = 0;
@@ -57,10 +59,11 @@ void draw_wrapped_lines(TextCursor& cursor, vimra::paint::Canvas& canvas, vimra:
                         const vimra::paint::PixelRect& clip);
 
 // Lines wrapped to max(width, 8), each centred at (centre_x, top + (i + 0.5)·h);
-// returns top + lines·h.
+// returns top + lines·h. The centred drawers take their wrapped lines from
+// `cache` when given one, so a page drawn again wraps nothing.
 float draw_centred_paragraph(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view text,
                              const vimra::text::TextStyle& style, const OptionalClip& clip, float top,
-                             float line_height, float centre_x, float width);
+                             float line_height, float centre_x, float width, WrapCache* cache = nullptr);
 
 // A title centred at top + 0.9·m, then the body's paragraphs from top + 1.4·m,
 // each line in a box 0.8·m high, centred 0.4·m below the box's top, 0.3·m
@@ -68,13 +71,14 @@ float draw_centred_paragraph(vimra::paint::Canvas& canvas, vimra::text::TextRend
 float draw_titled_explanation(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                               std::string_view title, std::string_view body, float centre_x, float width, float top,
                               float m, const vimra::text::TextStyle& title_style,
-                              const vimra::text::TextStyle& body_style, const OptionalClip& clip);
+                              const vimra::text::TextStyle& body_style, const OptionalClip& clip,
+                              WrapCache* cache = nullptr);
 // The body's paragraphs from `top`, each line wrapped to max(width, 8) and
 // centred at centre_offset below its line top, lines 0.8·m apart, 0.3·m after
 // each paragraph; returns the y below the body.
 float draw_centred_body(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, std::string_view body,
                         float centre_x, float width, float top, float m, float centre_offset,
-                        const vimra::text::TextStyle& style, const OptionalClip& clip);
+                        const vimra::text::TextStyle& style, const OptionalClip& clip, WrapCache* cache = nullptr);
 // The same with both texts looked up in the interface language.
 float draw_titled_explanation_keys(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                                    const text::UiTextKey& title, const text::UiTextKey& body, float centre_x,
