@@ -8,6 +8,8 @@
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
+#include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
@@ -33,8 +35,8 @@ DrainSteps program_drain_steps() {
                  DrainStep{"wave_ring"}, untimed("spool_recovery"), DrainStep{"audio_cal"}, DrainStep{"avatar"},
                  DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
                  DrainStep{"presence"}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
-                 DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages"},
-                 DrainStep{"chain_syncs"}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
+                 DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
+                 DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
                  DrainStep{"braid_tx", [](QorvatApp& a, StatusCall&) { drain_braid_tx(a); }},
                  DrainStep{"persist_done",
                            [](QorvatApp& a, StatusCall&) {
@@ -49,9 +51,10 @@ DrainSteps program_drain_steps() {
       .deferred = {DrainStep{"rows_persist", persist_acked_rows, false},
                    DrainStep{"chains_persist", persist_cut_over_chains, false},
                    DrainStep{"reserve", reserve_rows, false},
-                   untimed("chainless_tokens"), untimed("chain_pulls"), untimed("era_repair"),
+                   DrainStep{"chainless_tokens", ask_fleet_for_chainless, false},
+                   DrainStep{"chain_pulls", answer_chain_pulls, false}, untimed("era_repair"),
                    untimed("pigeon_acks"), untimed("pigeon_chunks"), untimed("pigeon_wants"),
-                   untimed("chain_pull_misses"), untimed("depart_requests"), untimed("fleet_refetch"),
+                   DrainStep{"chain_pull_misses", take_chain_pull_misses, false}, untimed("depart_requests"), untimed("fleet_refetch"),
                    DrainStep{"consent_knocks",
                              [](QorvatApp& a, StatusCall& call) { send_consent_knocks(a, call.consent_knocks); },
                              false},
@@ -70,7 +73,7 @@ DrainSteps program_drain_steps() {
                    DrainStep{"later_kinds", run_later_kinds, false}},
       .later = {DrainStep{"sibling_online_sweep", sibling_online_sweep, false}, DrainStep{"ball_holder", settle_ball_holder, false}, DrainStep{"notification_sweep", notification_sweep, false},
                 DrainStep{"reannounce_siblings", reannounce_to_siblings, false}, DrainStep{"retransmissions", [](QorvatApp& a, StatusCall&) { retransmit_due_messages(a); }, false}, untimed("bridge_terminal_lanes"),
-                untimed("giveup_ping_reset"), untimed("doorbell"), untimed("history_walk"),
+                untimed("giveup_ping_reset"), untimed("doorbell"), DrainStep{"history_walk", run_history_walk, false},
                 untimed("bridge_host_loss"), untimed("blind_op_tick"), untimed("update_check"),
                 untimed("published_name_saves"), untimed("avatar_pin_follow_ups"), untimed("chain_weave_probes")},
   };
@@ -80,6 +83,8 @@ StatusHandlers program_status_handlers() {
   StatusHandlers handlers;
   add_presence_handlers(handlers);
   install_chat_arms(handlers);
+  install_fleet_arms(handlers);
+  install_history_arms(handlers);
   return handlers;
 }
 
