@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <iterator>
 
 #include "logging/log.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"

@@ -21,7 +21,7 @@ std::uint64_t get_u64(const std::uint8_t* in) {
   for (int i = 0; i < 8; ++i) v |= std::uint64_t{in[i]} << (8 * i);
   return v;
 }
-bool all_zero(std::span<const std::uint8_t> b) {
+bool zero_bytes(std::span<const std::uint8_t> b) {
   return std::all_of(b.begin(), b.end(), [](std::uint8_t x) { return x == 0; });
 }
 
@@ -45,10 +45,10 @@ std::optional<EpochState> decode_epoch_state(base::ByteView bytes) {
   if (bytes.size() != kEpochStateSize) return std::nullopt;
   const std::uint8_t* p = bytes.data();
   const std::uint64_t k = get_u64(p);
-  if (k == 0 || all_zero(bytes.subspan(8, 32))) return std::nullopt;
+  if (k == 0 || zero_bytes(bytes.subspan(8, 32))) return std::nullopt;
   EpochState s{::zemk::FleetEpochSeal{k, base::Secret<32>(std::span<const std::uint8_t, 32>(p + 8, 32))}, {}};
   const std::uint64_t prev_k = get_u64(p + 40);
-  if (prev_k != 0 && !all_zero(bytes.subspan(48, 32))) {
+  if (prev_k != 0 && !zero_bytes(bytes.subspan(48, 32))) {
     s.previous = ::zemk::FleetEpochSeal{prev_k, base::Secret<32>(std::span<const std::uint8_t, 32>(p + 48, 32))};
   }
   return s;

@@ -50,7 +50,7 @@ struct Reader {
   }
 };
 
-std::string short_hex(std::span<const std::uint8_t> v) { return base::to_hex(v.first(4)); }
+std::string first_four_hex(std::span<const std::uint8_t> v) { return base::to_hex(v.first(4)); }
 
 }  // namespace
 
@@ -144,7 +144,7 @@ void run_history_serve_job(HistoryServeJob job) {
   r.recipient_key = job.requester;
   logging::info("HISTORY: serving page ({} rows, more={}) to {}",
                 {LogValue::of_unsigned(page.rows.size()), LogValue::of_text(page.more ? "true" : "false"),
-                 LogValue::of_text(short_hex(job.requester))});
+                 LogValue::of_text(first_four_hex(job.requester))});
   (void)job.sender.send(std::move(r));
 }
 
@@ -154,7 +154,7 @@ void run_history_open_job(HistoryOpenJob job) {
   if (!page) {
     logging::info("HISTORY: page open failed ({}) from {} token {} ours key#{} theirs key#{} \u2014 dropped",
                   {LogValue::of_text(plain ? "malformed page" : "does not open"),
-                   LogValue::of_text(short_hex(job.signer)), LogValue::of_text(short_hex(job.token)),
+                   LogValue::of_text(first_four_hex(job.signer)), LogValue::of_text(first_four_hex(job.token)),
                    LogValue::of_text(fingerprint_text(job.our_fingerprint)),
                    LogValue::of_text(job.their_fingerprint)});
     return;
