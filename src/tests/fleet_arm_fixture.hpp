@@ -16,6 +16,8 @@
 
 namespace qorvat::testing {
 
+namespace sync = ui::sync;
+
 inline constexpr std::uint8_t kFriendDev = 0xF1;
 inline constexpr std::uint8_t kSiblingDev = 0xF2;
 inline constexpr std::uint8_t kSibling2Dev = 0xF3;

@@ -177,7 +177,9 @@ TEST_F(CheckpointArms, MalformedOrOlderStatesAreDropped) {
     EXPECT_EQ(epoch(), 10u);
     const auto lines = log_lines_starting("CKPT");
     ASSERT_EQ(lines.size(), c.line ? 1u : 0u);
-    if (c.line) EXPECT_EQ(lines[0], c.line);
+    if (c.line) {
+      EXPECT_EQ(lines[0], c.line);
+    }
   }
   logging::clear_log();
   ns::CkptStateReceived wrong_key{*sync::seal_under(base::Secret<32>(filled(1)), state_of(12)), 12, filled(kSiblingDev)};

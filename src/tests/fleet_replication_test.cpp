@@ -232,7 +232,7 @@ TEST_F(Replication, PullsAreAnsweredByClearingWatermarksOrWithAMissToEverySiblin
     ui::answer_chain_pulls(*app, pass);
     EXPECT_EQ(app->chain_sync_pushed.contains(filled(0x31)), !c.found);
     EXPECT_EQ(app->chain_sync_lanes.size(), c.found ? 1u : 3u);
-    EXPECT_EQ(sent_misses(), c.found ? std::vector<types::Id32>{} : std::vector<types::Id32>{c.ask.token, c.ask.token});
+    EXPECT_EQ(sent_misses(), (c.found ? std::vector<types::Id32>{} : std::vector<types::Id32>{c.ask.token, c.ask.token}));
     EXPECT_EQ(log_lines_starting("CHAIN-PULL: sibling f2f2f2f2 lacks chains").size(), c.found ? 1u : 0u);
     const bool same_era = c.ask.era_pull && c.ask.era_index == 3 && c.ask.has_tag;
     EXPECT_EQ(log_lines_starting("CHAIN-PULL: era_pull from f2f2f2f2 names the era we hold too (#3 " +

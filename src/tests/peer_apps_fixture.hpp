@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "app_testing.hpp"
+#include "base/testing/bytes.hpp"
 #include "base/testing/eventually.hpp"
 #include "platform_testing.hpp"
 #include "primitives/ed25519.hpp"
