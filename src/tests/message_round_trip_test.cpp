@@ -26,7 +26,7 @@
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::testing {
-namespace {
+namespace round_trip {
 
 using base::testing::filled;
 using types::Id32;
@@ -371,5 +371,5 @@ TEST_F(MessageRoundTrip, AHeldMessageSurvivesARestartAndLeavesOnceTheChainIsTher
   EXPECT_EQ(rows_with(b, "held"), 1u);
 }
 
-}  // namespace
+}  // namespace round_trip
 }  // namespace qorvat::testing

@@ -6,6 +6,7 @@
 
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/pong_tail.hpp"
+#include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -94,6 +95,17 @@ void rebuild_sibling_device_table(QorvatApp& app) {
   }
   app.services->device_tables().known_devices->replace(std::move(known));
   refresh_pong_seal_keys(app);
+}
+
+std::optional<std::array<std::uint8_t, 32>> sibling_party_id_for(std::span<const types::Contact> contacts,
+                                                                 std::size_t index, const DeviceKey& ours) {
+  if (index >= contacts.size()) return std::nullopt;
+  const types::Contact& c = contacts[index];
+  if (!c.sibling) return std::nullopt;
+  if (c.sibling_conversation_id) return c.sibling_conversation_id;
+  if (!c.pubkey) return std::nullopt;
+  const types::Id32 ids[] = {types::sibling_party_id(ours), types::sibling_party_id(*c.pubkey)};
+  return types::conversation_token(ids);
 }
 
 }  // namespace qorvat::ui

@@ -16,13 +16,13 @@ using Rules = qxd::FieldRule<Frame>;
 
 // The frames' fields, in the order they are checked.
 constexpr Rules<HistReqFrame> kHistReq[] = {
-    frame_rule<&HistReqFrame::tok, Token>("tok"), frame_rule<&HistReqFrame::before, E6Time>("before"),
-    frame_rule<&HistReqFrame::limit, U32>("limit"), frame_rule<&HistReqFrame::rid, Hash>("rid")};
-constexpr Rules<HistPageFrame> kHistPage[] = {frame_rule<&HistPageFrame::tok, Token>("tok"),
-                                              frame_rule<&HistPageFrame::rid, Hash>("rid"),
-                                              frame_rule<&HistPageFrame::ek, U64>("ek", kOptionalField),
-                                              frame_rule<&HistPageFrame::skf, U64>("skf", kOptionalField),
-                                              frame_rule<&HistPageFrame::data, Data>("data")};
+    built_frame_rule<&HistReqFrame::tok, Token>("tok"), built_frame_rule<&HistReqFrame::before, E6Time>("before"),
+    built_frame_rule<&HistReqFrame::limit, U32>("limit"), built_frame_rule<&HistReqFrame::rid, Hash>("rid")};
+constexpr Rules<HistPageFrame> kHistPage[] = {built_frame_rule<&HistPageFrame::tok, Token>("tok"),
+                                              built_frame_rule<&HistPageFrame::rid, Hash>("rid"),
+                                              built_frame_rule<&HistPageFrame::ek, U64>("ek", kOptionalField),
+                                              built_frame_rule<&HistPageFrame::skf, U64>("skf", kOptionalField),
+                                              built_frame_rule<&HistPageFrame::data, Data>("data")};
 constexpr Rules<ChainSyncFrame> kChainSync[] = {frame_rule<&ChainSyncFrame::tok, Token>("tok"),
                                                 frame_rule<&ChainSyncFrame::ek, U64>("ek"),
                                                 frame_rule<&ChainSyncFrame::data, Data>("data")};
@@ -38,18 +38,18 @@ constexpr Rules<FocusFrame> kFocus[] = {frame_rule<&FocusFrame::tok, Token>("tok
                                         frame_rule<&FocusFrame::act, Flag>("act")};
 constexpr Rules<FriendKnockFrame> kFriendKnock[] = {built_frame_rule<&FriendKnockFrame::tok, Token>("tok")};
 constexpr Rules<AttnFrame> kAttn[] = {frame_rule<&AttnFrame::osc, E6Time>("osc")};
-constexpr Rules<ChainPullFrame> kChainPull[] = {frame_rule<&ChainPullFrame::tok, Token>("tok"),
-                                                frame_rule<&ChainPullFrame::era, U64>("era", kOptionalField),
-                                                frame_rule<&ChainPullFrame::tag, U32>("tag", kOptionalField)};
-constexpr Rules<ChainPullMissFrame> kChainPullMiss[] = {frame_rule<&ChainPullMissFrame::tok, Token>("tok")};
+constexpr Rules<ChainPullFrame> kChainPull[] = {built_frame_rule<&ChainPullFrame::tok, Token>("tok"),
+                                                built_frame_rule<&ChainPullFrame::era, U64>("era", kOptionalField),
+                                                built_frame_rule<&ChainPullFrame::tag, U32>("tag", kOptionalField)};
+constexpr Rules<ChainPullMissFrame> kChainPullMiss[] = {built_frame_rule<&ChainPullMissFrame::tok, Token>("tok")};
 constexpr Rules<DepartReqFrame> kDepartReq[] = {frame_rule<&DepartReqFrame::t, IntegerTime>("t"),
                                                 frame_rule<&DepartReqFrame::cs, RawBytes>("cs"),
                                                 frame_rule<&DepartReqFrame::it, U8OrZero>("it", kOptionalField),
                                                 frame_rule<&DepartReqFrame::wc, Raw32>("wc", kOptionalField)};
 std::string depart_req_fault(const qxd::RecordFault& f) { return base::format("{} missing or mistyped", f.field); }
-constexpr Rules<CkptReqFrame> kCkptReq[] = {frame_rule<&CkptReqFrame::ek, U64>("ek")};
-constexpr Rules<CkptStateFrame> kCkptState[] = {frame_rule<&CkptStateFrame::ek, U64>("ek"),
-                                                frame_rule<&CkptStateFrame::data, Data>("data")};
+constexpr Rules<CkptReqFrame> kCkptReq[] = {built_frame_rule<&CkptReqFrame::ek, U64>("ek")};
+constexpr Rules<CkptStateFrame> kCkptState[] = {built_frame_rule<&CkptStateFrame::ek, U64>("ek"),
+                                                built_frame_rule<&CkptStateFrame::data, Data>("data")};
 constexpr Rules<AttachBlobFrame> kAttachBlob[] = {frame_rule<&AttachBlobFrame::tok, Token>("tok"),
                                                   frame_rule<&AttachBlobFrame::hash, Hash>("hash"),
                                                   frame_rule<&AttachBlobFrame::data, Data>("data")};
@@ -96,7 +96,68 @@ FrameResult<Frame> parse(std::string_view name, std::span<const Rules<Frame>> ru
   return out;
 }
 
+// Writes the frame's fields by its table into one section and signs it.
+template <class Frame>
+std::expected<base::Bytes, std::string> build(std::string_view name, std::span<const Rules<Frame>> rules,
+                                              const Frame& frame, qxd::QxdBuilder builder, const FrameSigner& signer) {
+  builder.add_section_fields(name, qxd::encode_record_fields(qxd::RecordTable<Frame>{rules}, frame));
+  return build_signed_frame(builder, signer);
+}
+
 }  // namespace
+
+std::expected<base::Bytes, std::string> build_hist_req(const Key32& tok, std::int64_t before, std::uint32_t limit,
+                                                       const Key32& rid, std::int64_t now, const FrameSigner& signer) {
+  HistReqFrame f;
+  f.tok = tok;
+  f.before = before;
+  f.limit = limit;
+  f.rid = rid;
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(now)));
+  return build<HistReqFrame>("hist_req", kHistReq, f, std::move(b), signer);
+}
+
+std::expected<base::Bytes, std::string> build_hist_page(const Key32& tok, const Key32& rid,
+                                                        std::optional<std::uint64_t> ek, std::uint64_t skf,
+                                                        base::Bytes data, const FrameSigner& signer) {
+  HistPageFrame f;
+  f.tok = tok;
+  f.rid = rid;
+  f.ek = ek;
+  f.skf = skf;
+  f.data = std::move(data);
+  return build<HistPageFrame>("hist_page", kHistPage, f, qxd::QxdBuilder::without_creation_time(), signer);
+}
+
+std::expected<base::Bytes, std::string> build_chain_pull(const Key32& tok, std::optional<std::uint64_t> era,
+                                                         std::optional<std::uint32_t> tag, const FrameSigner& signer) {
+  ChainPullFrame f;
+  f.tok = tok;
+  f.era = era;
+  f.tag = tag;
+  return build<ChainPullFrame>("chain_pull", kChainPull, f, qxd::QxdBuilder::without_creation_time(), signer);
+}
+
+std::expected<base::Bytes, std::string> build_chain_pull_miss(const Key32& tok, const FrameSigner& signer) {
+  ChainPullMissFrame f;
+  f.tok = tok;
+  return build<ChainPullMissFrame>("chain_pull_miss", kChainPullMiss, f, qxd::QxdBuilder::without_creation_time(),
+                                   signer);
+}
+
+std::expected<base::Bytes, std::string> build_ckpt_req(std::uint64_t ek, const FrameSigner& signer) {
+  CkptReqFrame f;
+  f.ek = ek;
+  return build<CkptReqFrame>("ckpt_req", kCkptReq, f, qxd::QxdBuilder::without_creation_time(), signer);
+}
+
+std::expected<base::Bytes, std::string> build_ckpt_state(std::uint64_t ek, base::Bytes data, const FrameSigner& signer) {
+  CkptStateFrame f;
+  f.ek = ek;
+  f.data = std::move(data);
+  return build<CkptStateFrame>("ckpt_state", kCkptState, f, qxd::QxdBuilder::without_creation_time(), signer);
+}
 
 FrameResult<HistReqFrame> parse_hist_req(base::ByteView doc) {
   return parse<HistReqFrame>("hist_req", kHistReq, doc);

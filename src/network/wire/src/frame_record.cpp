@@ -51,6 +51,8 @@ std::expected<base::Bytes, ValueFault> Data::read(const ValueView& v) {
   return *b;
 }
 
+qxd::QxdType Data::write(const base::Bytes& b) { return qxd::byte_string_value(b); }
+
 std::expected<std::uint64_t, ValueFault> U64::read(const ValueView& v) { return unsigned_of(v); }
 
 std::expected<std::uint32_t, ValueFault> U32::read(const ValueView& v) {

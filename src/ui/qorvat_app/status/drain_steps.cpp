@@ -9,6 +9,8 @@
 #include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
+#include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
@@ -34,8 +36,8 @@ DrainSteps program_drain_steps() {
                  DrainStep{"wave_ring"}, untimed("spool_recovery"), DrainStep{"audio_cal"}, DrainStep{"avatar"},
                  DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
                  DrainStep{"presence"}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
-                 DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages"},
-                 DrainStep{"chain_syncs"}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
+                 DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
+                 DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
                  DrainStep{"braid_tx", [](QorvatApp& a, StatusCall&) { drain_braid_tx(a); }},
                  DrainStep{"persist_done",
                            [](QorvatApp& a, StatusCall& call) {
@@ -50,9 +52,10 @@ DrainSteps program_drain_steps() {
       .deferred = {DrainStep{"rows_persist", persist_acked_rows, false},
                    DrainStep{"chains_persist", persist_cut_over_chains, false},
                    DrainStep{"reserve", reserve_rows, false},
-                   untimed("chainless_tokens"), untimed("chain_pulls"), DrainStep{"era_repair", era_follow_ups, false},
+                   DrainStep{"chainless_tokens", ask_fleet_for_chainless, false},
+                   DrainStep{"chain_pulls", answer_chain_pulls, false}, DrainStep{"era_repair", era_follow_ups, false},
                    untimed("pigeon_acks"), untimed("pigeon_chunks"), untimed("pigeon_wants"),
-                   untimed("chain_pull_misses"), DrainStep{"depart_requests", depart_follow_ups, false},
+                   DrainStep{"chain_pull_misses", take_chain_pull_misses, false}, DrainStep{"depart_requests", depart_follow_ups, false},
                    DrainStep{"fleet_refetch", fleet_refetch_follow_up, false},
                    DrainStep{"consent_knocks", consent_follow_ups, false},
                    DrainStep{"parked_ceremonies", parked_follow_ups, false},
@@ -72,7 +75,7 @@ DrainSteps program_drain_steps() {
                           },
                           false},
                 untimed("bridge_terminal_lanes"), DrainStep{"giveup_ping_reset", reset_given_up_pings, false},
-                DrainStep{"doorbell", ring_silent_friends, false}, untimed("history_walk"),
+                DrainStep{"doorbell", ring_silent_friends, false}, DrainStep{"history_walk", run_history_walk, false},
                 untimed("bridge_host_loss"), untimed("blind_op_tick"), untimed("update_check"),
                 untimed("published_name_saves"), untimed("avatar_pin_follow_ups"), untimed("chain_weave_probes")},
   };
@@ -83,6 +86,8 @@ StatusHandlers program_status_handlers() {
   add_presence_handlers(handlers);
   install_chat_arms(handlers);
   install_ceremony_arms(handlers);
+  install_fleet_arms(handlers);
+  install_history_arms(handlers);
   return handlers;
 }
 

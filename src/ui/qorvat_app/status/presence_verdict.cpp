@@ -324,23 +324,11 @@ void on_presence(QorvatApp& app, StatusCall& call, network::status::StatusUpdate
   apply_presence_verdict(app, call, *online);
 }
 
-namespace {
-
-template <class T>
-void add_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall&, const T&)) {
-  handlers[network::status::StatusUpdate(std::in_place_type<T>).index()] =
-      [arm](QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update) {
-        if (const T* u = std::get_if<T>(&update)) arm(app, call, *u);
-      };
-}
-
-}  // namespace
-
 void add_presence_handlers(StatusHandlers& handlers) {
   handlers[network::status::StatusUpdate(std::in_place_type<Online>).index()] = on_presence;
-  add_arm<network::status::FocusClaimReceived>(handlers, on_focus_claim);
-  add_arm<network::status::AttentionReceived>(handlers, on_attention);
-  add_arm<network::status::DepartReqReceived>(handlers, on_depart_req);
+  add_status_arm<network::status::FocusClaimReceived>(handlers, on_focus_claim);
+  add_status_arm<network::status::AttentionReceived>(handlers, on_attention);
+  add_status_arm<network::status::DepartReqReceived>(handlers, on_depart_req);
 }
 
 }  // namespace qorvat::ui

@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui::sync {
 
@@ -11,7 +12,11 @@ std::expected<base::Bytes, std::string> build_attn_frame(QorvatApp& app, std::ui
 }
 
 void broadcast_to_siblings(QorvatApp& app, const base::Bytes& frame) {
-  if (app.attention_seams.broadcast_to_siblings) app.attention_seams.broadcast_to_siblings(frame);
+  if (app.attention_seams.broadcast_to_siblings) {
+    app.attention_seams.broadcast_to_siblings(frame);
+  } else {
+    send_to_live_siblings(app, frame);
+  }
 }
 
 std::expected<base::Bytes, std::string> build_focus_frame(QorvatApp& app, const std::array<std::uint8_t, 32>& token,

@@ -54,28 +54,6 @@ std::optional<Moved> moved_since_push(const QorvatApp& app, const Id32& id, cons
   return moved;
 }
 
-std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app) {
-  std::vector<ChainSyncTarget> targets;
-  std::optional<std::optional<network::Ipv4Octets>> ours;  // asked for once, when needed
-  auto our_address = [&] {
-    if (!ours) ours = our_local_ip(app);
-    return *ours;
-  };
-  for (const types::Contact& c : app.contacts) {
-    if (!is_live_sibling(c) || !c.pubkey) continue;
-    const std::optional<BestAddrs> best = contact_best_addrs(c);
-    std::vector<Id32> keys;
-    if (best) {
-      if (!c.ip || in_our_lan(*c.ip, our_address())) keys = contact_device_keys(c);
-    } else {
-      keys = contact_device_keys(c);
-      if (keys.empty()) continue;
-    }
-    targets.push_back(ChainSyncTarget{*c.pubkey, best ? std::optional(best->primary) : std::nullopt, std::move(keys)});
-  }
-  return targets;
-}
-
 }  // namespace
 
 void chain_sync_push(QorvatApp& app) {

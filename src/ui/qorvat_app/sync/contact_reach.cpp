@@ -61,4 +61,38 @@ std::optional<network::Ipv4Octets> our_local_ip(const QorvatApp& app) {
   return app.lookup.local_ip ? app.lookup.local_ip->local_ip() : network::local_ip();
 }
 
+std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app) {
+  std::vector<ChainSyncTarget> targets;
+  std::optional<std::optional<network::Ipv4Octets>> ours;  // asked for once, when needed
+  auto our_address = [&] {
+    if (!ours) ours = our_local_ip(app);
+    return *ours;
+  };
+  for (const types::Contact& c : app.contacts) {
+    if (!c.sibling || c.locked_out || !c.pubkey) continue;
+    const std::optional<BestAddrs> best = contact_best_addrs(c);
+    std::vector<Id32> keys;
+    if (best) {
+      if (!c.ip || in_our_lan(*c.ip, our_address())) keys = contact_device_keys(c);
+    } else {
+      keys = contact_device_keys(c);
+      if (keys.empty()) continue;
+    }
+    targets.push_back(ChainSyncTarget{*c.pubkey, best ? std::optional(best->primary) : std::nullopt, std::move(keys)});
+  }
+  return targets;
+}
+
+void send_to_live_siblings(QorvatApp& app, const base::Bytes& frame) {
+  if (!app.network_requests) return;
+  for (ChainSyncTarget& t : sibling_targets(app)) {
+    network::status::PtSendRequest r;
+    r.frame = frame;
+    r.relay_keys = std::move(t.device_keys);
+    if (t.addr) r.addr = *t.addr;
+    r.recipient_key = t.pubkey;
+    (void)app.network_requests->pt.send(std::move(r));
+  }
+}
+
 }  // namespace qorvat::ui::sync

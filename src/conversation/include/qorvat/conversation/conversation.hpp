@@ -43,6 +43,8 @@ struct HistoryState {
   bool complete_as_stored = false;  // hist_complete as loaded from the vault
   bool parked = false;              // parked after undecryptable pages
   std::uint32_t parked_key_tag = 0;
+  std::uint32_t page_count = 0;     // pages of this walk; zeroed when a parked walk resumes
+  bool at_once = false;             // the next request need not wait for next_attempt
 
   // The state a stored record gives: the oldest time and the complete flag.
   static HistoryState stored(std::int64_t oldest, bool complete) {

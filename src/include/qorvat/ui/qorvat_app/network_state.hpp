@@ -31,6 +31,7 @@
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/era_keys.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
+#include "qorvat/ui/qorvat_app/sync/history_pages.hpp"
 
 namespace qorvat::ui {
 
@@ -81,8 +82,8 @@ struct WorkerChannels {
   ResultChannel<WorkerReport> previews = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> image_viewer = ResultChannel<WorkerReport>::make();
   ResultChannel<sync::FleetTaskReport> service_tasks = ResultChannel<sync::FleetTaskReport>::make();
-  ResultChannel<WorkerReport> history_pages = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> chain_sync = ResultChannel<WorkerReport>::make();
+  ResultChannel<sync::HistoryPageResult> history_pages = ResultChannel<sync::HistoryPageResult>::make();
+  ResultChannel<sync::ChainSyncResult> chain_sync = ResultChannel<sync::ChainSyncResult>::make();
   ResultChannel<crypto::ChainDecryptResult> chain_decryption = ResultChannel<crypto::ChainDecryptResult>::make();
   ResultChannel<crypto::ChainEncryptResult> chain_encryption = ResultChannel<crypto::ChainEncryptResult>::make();
   ResultChannel<sync::FleetTaskReport> service_tasks_2 = ResultChannel<sync::FleetTaskReport>::make();

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -26,6 +27,13 @@ std::vector<DeviceKey> sibling_device_keys(const types::Contact& contact);
 // seed and the two device keys, whichever of the two devices asks.
 base::Secret<32> sibling_pong_seal_key(std::span<const std::uint8_t, 32> identity_seed, const DeviceKey& ours,
                                        const DeviceKey& theirs);
+
+// The token of the sibling conversation with the contact at `index`: the
+// contact's stored sibling conversation id, else conversation_token over the
+// sibling party ids of our device key and the contact's. None for a contact
+// that is no sibling or has no device key.
+std::optional<std::array<std::uint8_t, 32>> sibling_party_id_for(std::span<const types::Contact> contacts,
+                                                                 std::size_t index, const DeviceKey& ours);
 
 // Rewrites the sibling list and the pong-seal keys: a friend's devices under the
 // key of the friendship's Diffie-Hellman value, every other contact's (siblings,

@@ -171,6 +171,8 @@ struct Contact {
   bool chain_woven = false;  // the chain has been verified end to end
   // Runtime only: a consent knock to the friend is out.
   bool knock_sent = false;
+  // A sibling: the nonce of the last chain reset applied from it.
+  std::optional<std::array<std::uint8_t, 32>> last_reset_nonce;
   // The chain-weave probe's marks; runtime only, except that a stored record
   // loading with `chain_woven` sets the three flags.
   WeaveProbe weave_probe;

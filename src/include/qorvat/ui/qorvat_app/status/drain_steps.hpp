@@ -58,6 +58,15 @@ using StatusHandler = std::function<void(QorvatApp&, StatusCall&, network::statu
 // By the update's kind; an empty entry: the kind has no handler yet.
 using StatusHandlers = std::array<StatusHandler, network::status::kStatusUpdateKinds>;
 
+// Puts `arm` in the place of the kind it takes.
+template <class T>
+void add_status_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall&, const T&)) {
+  handlers[network::status::StatusUpdate(std::in_place_type<T>).index()] =
+      [arm](QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update) {
+        if (const T* u = std::get_if<T>(&update)) arm(app, call, *u);
+      };
+}
+
 // The program's handlers, each under its kind.
 StatusHandlers program_status_handlers();
 

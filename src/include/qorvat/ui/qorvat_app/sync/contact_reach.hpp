@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "qorvat/network/address/socket_addr.hpp"
+#include "base/bytes.hpp"
 #include "qorvat/types/contact.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_sync_state.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;
@@ -42,5 +44,12 @@ std::optional<network::Ipv4Octets> our_local_ip(const QorvatApp& app);
 
 // An address in our LAN: a private IPv4 address (as lan_scope_of) in our /24.
 bool in_our_lan(const network::SocketAddr& address, const std::optional<network::Ipv4Octets>& ours);
+
+// Every live sibling with a device key: its best address (the device keys
+// too, unless the address lies outside our LAN), or its device keys alone.
+std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app);
+
+// Hands `frame` to the transfer layer once for each of those siblings.
+void send_to_live_siblings(QorvatApp& app, const base::Bytes& frame);
 
 }  // namespace qorvat::ui::sync

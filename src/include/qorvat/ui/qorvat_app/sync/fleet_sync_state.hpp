@@ -11,6 +11,7 @@
 #include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/channel.hpp"
@@ -21,6 +22,7 @@
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/id32_hash.hpp"
+#include "qorvat/ui/qorvat_app/sync/history_state.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::ui {
@@ -82,13 +84,29 @@ struct FleetSeams {
   std::function<void(QorvatApp&)> fleet_push = program_fleet_push;
   // Arms a history sweep of every conversation with the siblings, for `reason`.
   std::function<void(QorvatApp&, std::string_view reason)> history_fleet_sweep;
+  // Applies a sibling's decoded chain sync to our chains.
+  std::function<void(QorvatApp&, ChainSyncResult)> apply_chain_sync;
   // Re-serves undelivered fleet forwards and pushes changed lanes.
   std::function<void(QorvatApp&)> fleet_forwards;
 };
 
-struct FleetSyncFields {
+// The siblings that answered a chain pull for one conversation token with a miss.
+struct ChainPullResponders {
+  Id32 token{};
+  std::vector<Id32> devices;
+};
+// An era pull this device sent, with the siblings that answered it with a miss.
+struct EraPullInFlight {
+  Id32 token{};
+  std::uint64_t era_index = 0;
+  std::vector<Id32> missed_by;
+};
+
+struct FleetSyncFields : HistoryFields {
   // The fleet's current epoch; the chain-sync push needs it.
   std::optional<zemk::FleetEpochSeal> fleet_epoch_seal;
+  // The epoch before it: what a sibling one step behind still seals under.
+  std::optional<zemk::FleetEpochSeal> fleet_epoch_previous;
   // Per friendship: its change counter at its last push.
   std::unordered_map<Id32, std::uint64_t, IdHash> chain_sync_pushed;
   // Per lane: its position at its last push.
@@ -102,6 +120,13 @@ struct FleetSyncFields {
   std::optional<base::Receiver<bool>> fleet_push_done;
   bool fleet_push_again = false;
   bool fleet_push_again_settings = false;
+  // The conversation tokens this device asked its fleet for with a chain
+  // pull (kept for the run), and who answered each with a miss.
+  std::unordered_set<Id32, IdHash> chain_pull_asked;
+  std::vector<ChainPullResponders> chain_pull_responders;
+  std::vector<EraPullInFlight> era_pulls_in_flight;
+  // Restarts a friend's ceremony from a fresh key generation (by contact index).
+  std::function<void(QorvatApp&, std::size_t contact)> rekey_contact;
   // When the history backstop last ran.
   std::optional<base::Clock::Monotonic> last_backstop;
   FleetSeams fleet_seams;

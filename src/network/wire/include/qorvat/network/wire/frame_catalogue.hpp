@@ -15,6 +15,7 @@
 
 #include "base/bytes.hpp"
 #include "qorvat/network/wire/envelope.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
 #include "qxd/signer.hpp"
 
 namespace qorvat::network::wire {
@@ -166,8 +167,19 @@ struct ChainResetFrame {
 template <class T>
 using FrameResult = std::expected<T, WireError>;
 
+// The builders write a frame's fields by the table its parser reads and sign
+// the frame with `signer`; errors are the builder's or the signer's texts.
+
 FrameResult<HistReqFrame> parse_hist_req(base::ByteView doc);
+// The request of up to `limit` rows older than `before`, created at `now` (e6 ticks).
+std::expected<base::Bytes, std::string> build_hist_req(const Key32& tok, std::int64_t before, std::uint32_t limit,
+                                                       const Key32& rid, std::int64_t now, const FrameSigner& signer);
 FrameResult<HistPageFrame> parse_hist_page(base::ByteView doc);
+// A sealed page answering `rid`: `ek` for a page sealed under a fleet epoch,
+// `skf` the fingerprint of the key that sealed it.
+std::expected<base::Bytes, std::string> build_hist_page(const Key32& tok, const Key32& rid,
+                                                        std::optional<std::uint64_t> ek, std::uint64_t skf,
+                                                        base::Bytes data, const FrameSigner& signer);
 FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc);
 FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc);
 FrameResult<FocusFrame> parse_focus(base::ByteView doc);
@@ -180,10 +192,15 @@ std::expected<base::Bytes, std::string> build_friend_knock(const Key32& tok, con
                                                            const qxd::DeviceKeys* installed);
 FrameResult<AttnFrame> parse_attn(base::ByteView doc);
 FrameResult<ChainPullFrame> parse_chain_pull(base::ByteView doc);
+std::expected<base::Bytes, std::string> build_chain_pull(const Key32& tok, std::optional<std::uint64_t> era,
+                                                         std::optional<std::uint32_t> tag, const FrameSigner& signer);
 FrameResult<ChainPullMissFrame> parse_chain_pull_miss(base::ByteView doc);
+std::expected<base::Bytes, std::string> build_chain_pull_miss(const Key32& tok, const FrameSigner& signer);
 FrameResult<DepartReqFrame> parse_depart_req(base::ByteView doc);
 FrameResult<CkptReqFrame> parse_ckpt_req(base::ByteView doc);
+std::expected<base::Bytes, std::string> build_ckpt_req(std::uint64_t ek, const FrameSigner& signer);
 FrameResult<CkptStateFrame> parse_ckpt_state(base::ByteView doc);
+std::expected<base::Bytes, std::string> build_ckpt_state(std::uint64_t ek, base::Bytes data, const FrameSigner& signer);
 FrameResult<AttachBlobFrame> parse_attach_blob(base::ByteView doc);
 FrameResult<AttachManifestFrame> parse_attach_manifest(base::ByteView doc);
 FrameResult<AttachChunkFrame> parse_attach_chunk(base::ByteView doc);

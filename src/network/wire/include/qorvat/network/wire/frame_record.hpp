@@ -45,6 +45,7 @@ using Hash = Exact32<qxd::Kind::hb>;
 struct Data {
   using type = base::Bytes;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(const type& b);
 };
 
 // An unsigned number as QxdType::as_u64 reads it, whole; below 2^32 (a larger
@@ -52,10 +53,12 @@ struct Data {
 struct U64 {
   using type = std::uint64_t;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type n) { return qxd::QxdType::u(n); }
 };
 struct U32 {
   using type = std::uint32_t;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type n) { return qxd::QxdType::u(n); }
 };
 struct U8OrZero {
   using type = std::uint8_t;
@@ -70,6 +73,7 @@ struct Flag {
 struct E6Time {
   using type = std::int64_t;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type ticks) { return qxd::QxdType::e(qxd::OrvenTime::e6(ticks)); }
 };
 struct IntegerTime {
   using type = std::int64_t;

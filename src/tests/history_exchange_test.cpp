@@ -1,0 +1,298 @@
+// History pages between devices as the drain takes them. A request is served
+// (read, sealed and sent by the seal worker) only to a device that may read
+// the conversation; replays, floods and stale or future requests are dropped,
+// and only a served request moves the guard. A page that arrives is opened
+// under the friendship's history key or the fleet epoch it names.
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "fleet_arm_fixture.hpp"
+#include "primitives/random.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
+#include "qorvat/ui/qorvat_app/status/history_arms.hpp"
+#include "zemk/epoch_seal.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+namespace ns = network::status;
+using namespace std::chrono_literals;
+
+class HistoryExchange : public FleetArmTest {
+ protected:
+  void SetUp() override {
+    FleetArmTest::SetUp();
+    app->history_seams.time_base_now = [this] { return qxd::OrvenTime::now(clock); };
+    app->history_seams.merge_history_page = [this](ui::QorvatApp&, sync::HistoryPageResult r) {
+      merged.push_back(std::move(r));
+    };
+    app->contacts[kFriend].friendship_id = filled(0x31);
+    auto chains = types::make_friendship_chains(filled(0x31), {our_id(), app->contacts[kFriend].identity_key}, {}, {},
+                                                {}, {}, {});
+    chains.history_key = base::Secret<32>(filled(0x48));
+    app->friendships.emplace_back(filled(0x31), std::move(chains));
+  }
+  types::Id32 our_id() { return *types::party_id(app->identity, false); }
+  types::Id32 token() { return app->friendships[0].second.token; }
+  std::int64_t now() { return qxd::OrvenTime::now(clock); }
+
+  // The friend's conversation holds `n` rows at times 1000, 2000, ..., stored.
+  void store_rows(int n) {
+    for (int i = 1; i <= n; ++i) add_row(kFriend, 1000 * i, i % 2 == 0, "row " + std::to_string(i));
+    ui::route_conversation_rows(*app, kFriend, {});
+    ASSERT_TRUE(app->durable_writes->wait_drained(std::chrono::steady_clock::now() + 60s));
+  }
+
+  ns::HistoryRequestReceived request(std::uint8_t device, std::uint32_t limit = 50,
+                                     std::optional<types::Id32> rid = std::nullopt,
+                                     std::optional<types::Id32> tok = std::nullopt) {
+    ns::HistoryRequestReceived r;
+    r.from = network::SocketAddr::v4({10, 0, 0, 9}, 4000);
+    r.tok = tok ? *tok : token();
+    r.before = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    if (rid) {
+      r.rid = *rid;
+    } else {
+      primitives::random_bytes(r.rid);
+    }
+    r.created = static_cast<std::uint64_t>(now());
+    r.signer = filled(device);
+    r.limit = limit;
+    return r;
+  }
+  // The pages served since the last call (the seal worker has run).
+  std::vector<network::wire::HistPageFrame> served() {
+    drain_worker();
+    std::vector<network::wire::HistPageFrame> out;
+    for (const auto& r : sent()) {
+      if (auto f = network::wire::parse_hist_page(r.frame)) out.push_back(std::move(*f));
+    }
+    return out;
+  }
+  // Whether `device`'s request is served now.
+  bool served_now(const ns::HistoryRequestReceived& r) {
+    ui::on_history_request(*app, call, r);
+    return served().size() == 1;
+  }
+  std::optional<sync::HistoryPage> open_page(const network::wire::HistPageFrame& f, const base::Secret<32>& key) {
+    auto plain = sync::open_under(key, f.data);
+    return plain ? sync::decode_history_page(*plain) : std::nullopt;
+  }
+
+  std::vector<sync::HistoryPageResult> merged;
+};
+
+TEST_F(HistoryExchange, AFriendsRequestIsServedAPageOfTheAskedSizeSealedUnderTheHistoryKey) {
+  store_rows(60);
+  struct Case {
+    std::uint32_t limit;
+    std::size_t rows;
+  };
+  for (const Case c : {Case{0, 1}, Case{7, 7}, Case{51, 50}, Case{1000, 50}}) {
+    SCOPED_TRACE(c.limit);
+    clock.advance(1s);
+    ui::on_history_request(*app, call, request(kFriendDev, c.limit));
+    auto pages = served();
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_FALSE(pages[0].ek);
+    EXPECT_EQ(pages[0].skf, sync::key_fingerprint(base::Secret<32>(filled(0x48))));
+    auto page = open_page(pages[0], base::Secret<32>(filled(0x48)));
+    ASSERT_TRUE(page);
+    ASSERT_EQ(page->rows.size(), c.rows);
+    EXPECT_EQ(page->rows.back().content, "row 60");
+    EXPECT_TRUE(page->more);
+  }
+  EXPECT_EQ(log_lines_starting("HISTORY: serving page (50 rows, more=true) to f1f1f1f1").size(), 2u);
+}
+
+TEST_F(HistoryExchange, ReplaysFloodsAndStaleOrFutureRequestsAreDroppedSilently) {
+  const types::Id32 first = filled(0x01);
+  ASSERT_TRUE(served_now(request(kFriendDev, 5, first)));
+  clock.advance(400ms);
+  auto flood = request(kFriendDev, 5, filled(0x02));
+  EXPECT_FALSE(served_now(flood)) << "within 0.5 s of a served one";
+  clock.advance(200ms);
+  EXPECT_TRUE(served_now(flood)) << "the flooding request's id was not remembered";
+  clock.advance(3600s);
+  EXPECT_FALSE(served_now(request(kFriendDev, 5, first))) << "a replay however late";
+  for (std::uint8_t i = 3; i <= 9; ++i) {
+    clock.advance(1s);
+    ASSERT_TRUE(served_now(request(kFriendDev, 5, filled(i))));
+  }
+  clock.advance(1s);
+  EXPECT_TRUE(served_now(request(kFriendDev, 5, first))) << "nine ids later the first is forgotten";
+
+  struct Case {
+    const char* what;
+    std::int64_t created;  // relative to now, seconds; 0: no header time
+    bool served;
+  };
+  for (const Case c : {Case{"601 s old", -601, false}, Case{"301 s ahead", 301, false}, Case{"599 s old", -599, true},
+                       Case{"no header time", 0, true}}) {
+    SCOPED_TRACE(c.what);
+    clock.advance(1s);
+    auto r = request(kFriendDev, 5);
+    r.created = c.created == 0 ? 0 : static_cast<std::uint64_t>(now() + c.created * qxd::OrvenTime::ticks_per_second);
+    EXPECT_EQ(served_now(r), c.served);
+  }
+  EXPECT_TRUE(log_lines_starting("HISTORY: request rejected").empty());
+}
+
+TEST_F(HistoryExchange, ARequestThatMayNotReadTheConversationLeavesItsRightfulRequesterServed) {
+  ASSERT_TRUE(served_now(request(kFriendDev, 5)));
+  clock.advance(1s);
+  // A contact's device that is not bound to this conversation asks first...
+  ui::on_history_request(*app, call, request(0xEE, 5));
+  EXPECT_TRUE(served().empty());
+  clock.advance(100ms);
+  // ...and the friend, 0.1 s later, is still served.
+  EXPECT_TRUE(served_now(request(kFriendDev, 5)));
+}
+
+TEST_F(HistoryExchange, RequestsNamingTokensWeDoNotServeLeaveTheGuardEmpty) {
+  for (int i = 0; i < 100'000; ++i) {
+    types::Id32 tok;
+    primitives::random_bytes(tok);
+    ui::on_history_request(*app, call, request(kFriendDev, 5, std::nullopt, tok));
+  }
+  EXPECT_TRUE(app->history_request_guard.empty());
+  EXPECT_TRUE(served().empty());
+}
+
+TEST_F(HistoryExchange, RequestsThatCannotBeServedAreRejectedWithTheirReason) {
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::uint8_t device;
+    std::optional<types::Id32> tok;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"no chains", [] {}, kFriendDev, filled(0x44), "no chain for token"},
+      {"no history key", [&] { app->friendships[0].second.history_key.reset(); }, kFriendDev, std::nullopt,
+       "chain has no history key"},
+      {"an unknown device", [] {}, 0x99, std::nullopt,
+       "device 99999999 unknown to every friend contact (stale fold / era split)"},
+      {"a friend not mutual", [&] { app->contacts[kFriend].clutch_state = types::ClutchState::AwaitingProof; },
+       kFriendDev, std::nullopt, "device f1f1f1f1 belongs to deadbeef but the contact is NOT mutual"},
+      {"a friend of another chain", [&] { app->contacts[kFriend].identity_key = filled(0x5A); }, kFriendDev,
+       std::nullopt, "device f1f1f1f1 known to deadbeef but not bound to this token's chain"},
+      {"a sibling for a token no friend resolves", [] {}, kSiblingDev, filled(0x45), "no chain for token"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logging::clear_log();
+    const auto key = app->friendships[0].second.history_key;
+    const auto identity = app->contacts[kFriend].identity_key;
+    c.arrange();
+    clock.advance(1s);
+    ui::on_history_request(*app, call, request(c.device, 5, std::nullopt, c.tok));
+    EXPECT_TRUE(served().empty());
+    EXPECT_EQ(log_lines_starting("HISTORY: request rejected"),
+              std::vector<std::string>{"HISTORY: request rejected \u2014 " + c.reason});
+    app->friendships[0].second.history_key = key;
+    app->contacts[kFriend].identity_key = identity;
+    app->contacts[kFriend].clutch_state = types::ClutchState::Complete;
+  }
+}
+
+TEST_F(HistoryExchange, ASiblingsRequestIsServedUnderTheFleetEpochsPageKey) {
+  store_rows(3);
+  ui::on_history_request(*app, call, request(kSiblingDev, 50));
+  auto pages = served();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].ek, 7u);
+  auto page = open_page(pages[0], ::zemk::epoch_seal_key(value_of(7), "hist_page"));
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->rows.size(), 3u);
+  EXPECT_FALSE(page->more);
+}
+
+TEST_F(HistoryExchange, PagesOpenUnderTheFriendshipKeyOrTheEpochTheyNameAndReachTheMerge) {
+  set_epoch(8, 7);
+  sync::HistoryPage page;
+  page.oldest = 1000;
+  page.rows.resize(2);
+  page.rows[0].content = "a";
+  page.rows[1].content = "b";
+  const base::Bytes plain = sync::encode_history_page(page);
+  auto arrive = [&](const base::Secret<32>& key, std::optional<std::uint64_t> ek, std::uint8_t device) {
+    ns::HistoryPageReceived p;
+    p.ek = ek;
+    p.skf = 0x01020304;
+    p.data = *sync::seal_under(key, plain);
+    p.tok = token();
+    p.rid = filled(0x0D);
+    p.signer = filled(device);
+    ui::on_history_page(*app, call, p);
+    drain_worker();
+    ui::take_history_pages(*app, call);
+  };
+  arrive(base::Secret<32>(filled(0x48)), std::nullopt, kFriendDev);
+  arrive(::zemk::epoch_seal_key(value_of(7), "hist_page"), 7, kSiblingDev);
+  arrive(::zemk::epoch_seal_key(value_of(8), "hist_page"), 8, kSibling2Dev);
+  ASSERT_EQ(merged.size(), 3u);
+  EXPECT_EQ(merged[1].signer, filled(kSiblingDev));
+  EXPECT_EQ(merged[1].rid, filled(0x0D));
+  EXPECT_EQ(merged[1].page.rows[1].content, "b");
+  EXPECT_TRUE(sent().empty());
+
+  logging::clear_log();
+  arrive(::zemk::epoch_seal_key(value_of(6), "hist_page"), 6, kSiblingDev);
+  EXPECT_EQ(merged.size(), 3u);
+  EXPECT_EQ(ckpt_requests(sent()), (std::vector<std::uint64_t>{8, 8}));
+  EXPECT_EQ(log_lines_starting("HISTORY:"),
+            (std::vector<std::string>{
+                "HISTORY: fleet page sealed at k=6 but our spine is at k=8 \u2014 requesting state from the fleet",
+                "HISTORY: page from f2f2f2f2 DROPPED \u2014 no key (fleet key missing, or no chain/history_key for "
+                "this token) (from_sibling=true)"}));
+
+  logging::clear_log();
+  arrive(::zemk::epoch_seal_key(value_of(8), "hist_page"), std::nullopt, kSiblingDev);
+  EXPECT_EQ(log_lines_starting("HISTORY:").size(), 2u);
+  EXPECT_EQ(log_lines_starting("HISTORY: sibling page from f2f2f2f2 carries no epoch").size(), 1u);
+
+  // A page under a key other than the one we pick is dropped by the open job.
+  logging::clear_log();
+  arrive(base::Secret<32>(filled(0x49)), std::nullopt, kFriendDev);
+  EXPECT_EQ(merged.size(), 3u);
+  const auto failed = log_lines_starting("HISTORY: page open failed");
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].find("theirs key#01020304"), std::string::npos) << failed[0];
+}
+
+TEST(HistoryPageCodec, PagesReadBackAndDamagedOnesAreRefused) {
+  sync::HistoryPage page;
+  page.oldest = -5;
+  page.more = true;
+  page.rows.resize(2);
+  page.rows[0].timestamp = 10;
+  page.rows[0].is_outgoing = true;
+  page.rows[0].content = "first";
+  page.rows[1].timestamp = 20;
+  const base::Bytes bytes = sync::encode_history_page(page);
+  auto back = sync::decode_history_page(bytes);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->oldest, -5);
+  EXPECT_TRUE(back->more);
+  ASSERT_EQ(back->rows.size(), 2u);
+  EXPECT_EQ(back->rows[0].content, "first");
+  EXPECT_TRUE(back->rows[0].is_outgoing);
+  EXPECT_EQ(back->rows[1].timestamp, 20);
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    EXPECT_FALSE(sync::decode_history_page(base::ByteView(bytes).first(cut))) << cut;
+  }
+  base::Bytes longer = bytes;
+  longer.push_back(0);
+  EXPECT_FALSE(sync::decode_history_page(longer));
+  base::Bytes huge_count = bytes;
+  huge_count[9] = 0xFF;
+  huge_count[10] = 0xFF;
+  EXPECT_FALSE(sync::decode_history_page(huge_count));
+}
+
+}  // namespace
+}  // namespace qorvat::testing

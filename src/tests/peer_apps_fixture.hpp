@@ -1,0 +1,153 @@
+#pragma once
+// Applications started the program's way, each with its own memory vault,
+// device key and its own network thread on 127.0.0.1, on one manual clock.
+// A test starts the peers it needs and introduces them: as friends sharing a
+// woven friendship, or as sibling devices of one identity.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "app_testing.hpp"
+#include "base/testing/bytes.hpp"
+#include "base/testing/eventually.hpp"
+#include "platform_testing.hpp"
+#include "primitives/ed25519.hpp"
+#include "qorvat/types/lanes.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "yelb/memory_vault.hpp"
+
+namespace qorvat::testing {
+
+inline constexpr std::uint8_t kPeerFriendship = 0x3D;
+
+struct Peer {
+  std::uint8_t tag = 0;
+  types::Id32 party{}, device{};
+  yelb::MemoryVaultHandle h;
+  std::unique_ptr<vimra::Window> window;
+  vimra::host::HostCtx ctx;
+  std::unique_ptr<ui::QorvatApp> app;
+};
+
+class PeerAppsTest : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+  }
+  void TearDown() override {
+    for (Peer* p : peers_) {
+      if (p->app) {
+        p->app->on_terminate();
+        p->app->chains_writer.stop();
+      }
+      p->app.reset();
+    }
+    logging::clear_log();
+    SandboxTest::TearDown();
+  }
+
+  static types::Id32 pub_of(const types::Id32& seed) {
+    return primitives::Ed25519KeyPair::from_seed(seed).public_key();
+  }
+  static types::Id32 lane_of(const Peer& p) { return base::testing::filled(static_cast<std::uint8_t>(p.tag + 0x05)); }
+
+  // The program's start with its own network thread, then the identity (of
+  // seed `identity`, the peer's own tag by default) and the vault.
+  void start(Peer& p, std::uint8_t tag, std::optional<std::uint8_t> identity = std::nullopt) {
+    using base::testing::filled;
+    peers_.push_back(&p);
+    p.tag = tag;
+    const types::Id32 seed = filled(identity.value_or(tag));
+    const types::Id32 device_seed = filled(static_cast<std::uint8_t>(tag + 0x20));
+    p.device = pub_of(device_seed);
+    p.h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+    ASSERT_TRUE(p.h.vault->set_identity(filled(static_cast<std::uint8_t>(tag + 0x40))));
+    auto services = std::make_shared<services::Services>(p.h.vault, clock);
+    services->install_device_keys(
+        zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(device_seed)));
+    services->cache_store_for_identity(p.h.vault, filled(tag));
+    services->set_current_identity(filled(tag));
+    p.app = make_test_app(std::move(services));
+    p.app->session_file.open = [] { return std::optional<ui::SessionRoots>(); };
+    p.app->network_starter = nullptr;  // the program's own network thread
+    p.window = loop.make_window({});
+    p.ctx.window = p.window.get();
+    p.ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
+    p.app->init(p.ctx);
+    ASSERT_NE(p.app->peer_port, 0);
+    ASSERT_TRUE(p.app->network_requests);
+    p.app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
+    p.party = *types::party_id(p.app->identity, false);
+    p.app->storage = p.h.vault;
+  }
+
+  // `p` knows `peer` as a friend whose chain is woven: one era key, a lane for
+  // each of `p`'s and `writer`'s; `p`'s own lane is `own`'s.
+  void befriend(Peer& p, const Peer& peer, const Peer& own, const Peer& writer) {
+    using base::testing::filled;
+    types::Contact c;
+    c.id = filled(static_cast<std::uint8_t>(peer.tag + 0x10));
+    c.identity_key = peer.party;
+    c.identity_hash = filled(static_cast<std::uint8_t>(peer.tag + 0x30));
+    c.pubkey = peer.device;
+    c.ip = network::SocketAddr::v4({127, 0, 0, 1}, peer.app->peer_port);
+    c.clutch_state = types::ClutchState::Complete;
+    c.friendship_id = filled(kPeerFriendship);
+    c.chain_woven = true;
+    c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
+    p.app->contacts.push_back(c);
+    auto chains = types::make_friendship_chains(filled(kPeerFriendship), {p.party, peer.party}, {}, {}, {}, {}, {});
+    chains.lane_root = types::Key32(std::span<const std::uint8_t, 32>(filled(0x51)));
+    chains.era_index = 1;
+    const Peer& first = own.tag < writer.tag ? own : writer;
+    const Peer& second = own.tag < writer.tag ? writer : own;
+    ASSERT_TRUE(types::open_lane(chains, lane_of(first), types::kCurrentEra));
+    ASSERT_TRUE(types::open_lane(chains, lane_of(second), types::kCurrentEra));
+    chains.our_label = lane_of(own);
+    chains.token = *ui::contact_token(*p.app, c);  // the conversation's token, as the send gate names it
+    p.app->friendships.emplace_back(filled(kPeerFriendship), std::move(chains));
+    add_known_device(p, peer.device);
+  }
+  void befriend(Peer& p, const Peer& peer) { befriend(p, peer, p, peer); }
+
+  // `p` knows `sibling` as another device of its own identity.
+  void add_sibling(Peer& p, const Peer& sibling) {
+    using base::testing::filled;
+    types::Contact c;
+    c.id = filled(static_cast<std::uint8_t>(sibling.tag + 0x10));
+    c.identity_key = types::sibling_party_id(sibling.device);
+    c.identity_hash = filled(static_cast<std::uint8_t>(sibling.tag + 0x30));
+    c.pubkey = sibling.device;
+    c.sibling = true;
+    c.online = true;
+    c.ip = network::SocketAddr::v4({127, 0, 0, 1}, sibling.app->peer_port);
+    c.clutch_state = types::ClutchState::Complete;
+    p.app->contacts.push_back(c);
+    add_known_device(p, sibling.device);
+  }
+
+  bool tick_until(std::initializer_list<Peer*> ticked, const std::function<bool()>& done) {
+    return base::testing::eventually([&] {
+      for (Peer* p : ticked) p->app->tick(p->ctx);
+      return done();
+    });
+  }
+
+  base::ManualClock clock;
+  vimra::FakeEventLoop loop;
+
+ private:
+  void add_known_device(Peer& p, const types::Id32& device) {
+    known_[&p].push_back(device);
+    p.app->services->device_tables().known_devices->replace(known_[&p]);
+  }
+  std::vector<Peer*> peers_;
+  std::map<Peer*, std::vector<types::Id32>> known_;
+};
+
+}  // namespace qorvat::testing

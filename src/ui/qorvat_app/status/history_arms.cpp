@@ -1,0 +1,218 @@
+#include "qorvat/ui/qorvat_app/status/history_arms.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "base/format.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
+#include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
+
+namespace qorvat::ui {
+
+namespace {
+
+using logging::LogValue;
+namespace ns = network::status;
+
+// The key a page is sealed or opened under, with the contact whose
+// conversation it belongs to.
+struct PageKey {
+  sync::PageSeal seal;
+  std::size_t contact = 0;
+};
+
+// The first participant that is not our public key (the first one without a seed).
+std::optional<types::Id32> peer_participant(QorvatApp& app, const types::FriendshipChains& chains) {
+  const std::optional<types::Id32> ours = types::party_id(app.identity, false);
+  for (const types::Id32& p : chains.participants) {
+    if (!ours || p != *ours) return p;
+  }
+  return std::nullopt;
+}
+
+std::int64_t shared_time_now(QorvatApp& app) {
+  if (app.history_seams.time_base_now) return app.history_seams.time_base_now();
+  return network::process_time_base().now_ticks();
+}
+
+bool out_of_window(QorvatApp& app, std::int64_t now, std::int64_t sent) {
+  if (sent == 0) return false;
+  std::int64_t age = 0;
+  if (__builtin_sub_overflow(now, sent, &age)) age = sent < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+  if (age > kHistoryStaleTicks) return true;
+  std::int64_t ahead = 0;
+  if (__builtin_add_overflow(shared_time_now(app), kHistoryAheadTicks, &ahead)) return false;
+  return sent > ahead;
+}
+
+// The friend of the chains record of `token` that holds `signer`, with the record's history key.
+std::optional<PageKey> friendship_seal(QorvatApp& app, const DrainKey& token, const DrainKey& signer) {
+  const std::optional<std::size_t> record = chains_record_for_token(app.friendships, token);
+  if (!record) return std::nullopt;
+  const types::FriendshipChains& chains = app.friendships[*record].second;
+  const std::optional<types::Id32> peer = peer_participant(app, chains);
+  if (!chains.history_key || !peer) return std::nullopt;
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    const types::Contact& c = app.contacts[i];
+    if (!c.sibling && c.identity_key == *peer && c.clutch_state == types::ClutchState::Complete &&
+        contact_holds_device(c, signer)) {
+      return PageKey{sync::PageSeal{sync::PageSeal::Kind::friendship, 0, *chains.history_key}, i};
+    }
+  }
+  return std::nullopt;
+}
+
+base::Secret<32> page_key_of(const ::zemk::FleetEpochSeal& epoch) {
+  return ::zemk::epoch_seal_key(epoch.secret.span(), "hist_page");
+}
+
+// Why a request from `signer` for `token` is not served.
+std::string rejection(QorvatApp& app, const DrainKey& token, const DrainKey& signer) {
+  const std::optional<std::size_t> record = chains_record_for_token(app.friendships, token);
+  if (!record) return "no chain for token";
+  if (!app.friendships[*record].second.history_key) return "chain has no history key";
+  const auto holder = std::ranges::find_if(app.contacts, [&](const types::Contact& c) {
+    return !c.sibling && contact_holds_device(c, signer);
+  });
+  if (holder == app.contacts.end()) {
+    return base::format("device {} unknown to every friend contact (stale fold / era split)", short_id(signer));
+  }
+  if (holder->clutch_state != types::ClutchState::Complete) {
+    return base::format("device {} belongs to {} but the contact is NOT mutual", short_id(signer),
+                        short_id(holder->identity_hash));
+  }
+  return base::format("device {} known to {} but not bound to this token's chain", short_id(signer),
+                      short_id(holder->identity_hash));
+}
+
+// Remembers a served request: its time, and its id among the last eight.
+void guard_served(QorvatApp& app, const DrainKey& token, const DrainKey& rid, std::int64_t now) {
+  sync::HistoryGuardRecord& record = app.history_request_guard[token];
+  record.last_served = now;
+  record.recent.push_back(rid);
+  if (record.recent.size() > sync::kGuardedRequestIds) {
+    record.recent.erase(record.recent.begin(),
+                        record.recent.end() - static_cast<std::ptrdiff_t>(sync::kGuardedRequestIds));
+  }
+}
+
+}  // namespace
+
+std::uint32_t history_page_size(std::uint32_t limit) {
+  return limit == 0 ? 1 : std::min(limit, kHistoryPageRows);
+}
+
+std::string_view dash_string() { return "-"; }
+
+void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestReceived& u) {
+  const std::int64_t now = qxd::OrvenTime::now(app.clock());
+  const bool stale = out_of_window(app, now, static_cast<std::int64_t>(u.created));
+  // A token without a record reads as one that never served anything.
+  if (auto guard = app.history_request_guard.find(u.tok); guard != app.history_request_guard.end()) {
+    const sync::HistoryGuardRecord& record = guard->second;
+    if (std::ranges::find(record.recent, u.rid) != record.recent.end()) return;
+    if (now - record.last_served < kHistoryFloodTicks) return;
+  }
+  if (stale) return;
+
+  std::optional<PageKey> key = friendship_seal(app, u.tok, u.signer);
+  if (!key && live_sibling_for(app, u.signer) && app.fleet_epoch_seal) {
+    if (const std::optional<std::size_t> f = find_contact_by_conversation_id(app, u.tok)) {
+      key = PageKey{sync::PageSeal{sync::PageSeal::Kind::fleet, app.fleet_epoch_seal->epoch,
+                                   page_key_of(*app.fleet_epoch_seal)},
+                    *f};
+    }
+  }
+  const ::zemk::DeviceSigner* device = app.services->device_keys();
+  if (!key || !app.storage || !app.network_requests || device == nullptr) {
+    logging::info("HISTORY: request rejected \u2014 {}", {LogValue::of_text(rejection(app, u.tok, u.signer))});
+    return;
+  }
+  // Only a request that is served moves the guard: a request that may not
+  // read the conversation can neither hold its owner off nor grow the map.
+  guard_served(app, u.tok, u.rid, now);
+  sync::HistoryServeJob job{std::move(key->seal),
+                            app.network_requests->pt,
+                            u.from,
+                            app.storage,
+                            app.contacts[key->contact].identity_key,
+                            static_cast<std::int64_t>(u.before),
+                            history_page_size(u.limit),
+                            u.tok,
+                            u.rid,
+                            device->ed25519_public_key(),
+                            base::Secret<32>(device->ed25519().seed()),
+                            u.signer};
+  (void)post_boxed_job(app.seal_worker,
+                       [job = std::move(job)]() mutable { sync::run_history_serve_job(std::move(job)); });
+}
+
+void on_history_page(QorvatApp& app, StatusCall&, const ns::HistoryPageReceived& u) {
+  std::optional<base::Secret<32>> key;
+  std::optional<std::size_t> contact;
+  const bool from_sibling = live_sibling_for(app, u.signer).has_value();
+  if (from_sibling) {
+    if (!u.ek) {
+      logging::info("HISTORY: sibling page from {} carries no epoch \u2014 pre-epoch build, dropped (flag-day)",
+                    {LogValue::of_text(short_id(u.signer))});
+    } else if (app.fleet_epoch_seal && *u.ek == app.fleet_epoch_seal->epoch) {
+      key = page_key_of(*app.fleet_epoch_seal);
+    } else if (app.fleet_epoch_previous && *u.ek == app.fleet_epoch_previous->epoch) {
+      key = page_key_of(*app.fleet_epoch_previous);
+    } else {
+      const std::uint64_t k = app.fleet_epoch_seal ? app.fleet_epoch_seal->epoch : 0;
+      logging::info("HISTORY: fleet page sealed at k={} but our spine is at k={} \u2014 requesting state from the fleet",
+                    {LogValue::of_unsigned(*u.ek), LogValue::of_unsigned(k)});
+      request_spine_state(app, k);
+    }
+    contact = find_contact_by_conversation_id(app, u.tok);
+  } else if (const std::optional<std::size_t> record = chains_record_for_token(app.friendships, u.tok)) {
+    const types::FriendshipChains& chains = app.friendships[*record].second;
+    const std::optional<types::Id32> peer = peer_participant(app, chains);
+    if (chains.history_key && peer) {
+      key = *chains.history_key;
+      contact = find_contact_by_identity(app.contacts, *peer);
+    }
+  }
+  if (!key || !contact) {
+    logging::info("HISTORY: page from {} DROPPED \u2014 {} (from_sibling={})",
+                  {LogValue::of_text(short_id(u.signer)),
+                   LogValue::of_text(!key ? "no key (fleet key missing, or no chain/history_key for this token)"
+                                          : "token resolves to no contact"),
+                   LogValue::of_text(from_sibling ? "true" : "false")});
+    return;
+  }
+  if (!app.worker_channels) return;
+  const std::uint32_t ours = sync::key_fingerprint(*key);
+  sync::HistoryOpenJob job{app.worker_channels->history_pages.tx,
+                           u.data,
+                           u.skf ? sync::fingerprint_text(static_cast<std::uint32_t>(*u.skf)) : std::string(dash_string()),
+                           std::move(*key),
+                           u.tok,
+                           u.rid,
+                           u.signer,
+                           proxy_wake(app.event_proxy),
+                           ours};
+  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::run_history_open_job(std::move(job)); });
+}
+
+void take_history_pages(QorvatApp& app, StatusCall&) {
+  if (!app.worker_channels) return;
+  while (auto page = app.worker_channels->history_pages.rx.try_recv()) {
+    if (app.history_seams.merge_history_page) app.history_seams.merge_history_page(app, std::move(*page));
+  }
+}
+
+void install_history_arms(StatusHandlers& handlers) {
+  add_status_arm<ns::HistoryRequestReceived>(handlers, on_history_request);
+  add_status_arm<ns::HistoryPageReceived>(handlers, on_history_page);
+}
+
+}  // namespace qorvat::ui
