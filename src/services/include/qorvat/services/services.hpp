@@ -30,6 +30,7 @@
 #include "qorvat/wave/audio_pending.hpp"
 #include "qorvat/wave/calibration_results.hpp"
 #include "qorvat/wave/last_wave.hpp"
+#include "qorvat/wave/call_screen_slots.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "service_client/service_clients.hpp"
 #include "yelb/device_vault.hpp"
@@ -125,6 +126,9 @@ class Services {
   wave::CalibrationResults& calibration_results() const { return *calibration_results_; }
   // The summary of the last wave this process ended.
   wave::LastWave& last_wave() const { return *last_wave_; }
+  // What the call engine leaves for the call screen (level rings, pictures,
+  // calibration, tiers, silent microphone, playback, the field's paint totals).
+  wave::CallScreenSlots& call_screen() const { return *call_screen_; }
 
   // Datagrams other threads send from the peer port.
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
@@ -161,6 +165,7 @@ class Services {
   const std::unique_ptr<wave::AudioPendingSlots> audio_pending_ = std::make_unique<wave::AudioPendingSlots>();
   const std::unique_ptr<wave::CalibrationResults> calibration_results_ = std::make_unique<wave::CalibrationResults>();
   const std::unique_ptr<wave::LastWave> last_wave_ = std::make_unique<wave::LastWave>();
+  const std::unique_ptr<wave::CallScreenSlots> call_screen_ = std::make_unique<wave::CallScreenSlots>();
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
       std::make_shared<network::status::OutgoingDatagramSlot>();
   const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();
