@@ -58,7 +58,9 @@ TEST(EnvelopeWorkers, FiftyMissingEnvelopesRunFourAtATimeEachOnce) {
     }
     peak = std::max(peak, threads.started.size());
     EXPECT_LE(workers.running(), kEnvelopeWorkerLimit);
-    if (frame == 0) EXPECT_EQ(threads.started.size(), 4u) << "the first frame starts four, not fifty";
+    if (frame == 0) {
+      EXPECT_EQ(threads.started.size(), 4u) << "the first frame starts four, not fifty";
+    }
     if (!threads.started.empty()) threads.finish_oldest();
     workers.drain(cache);
   }
