@@ -34,7 +34,7 @@ run: setup $(RELEASE_DIR)/build.ninja
 
 # One PNG per named state of the window, shot on a virtual display, into SHOTS_DIR.
 SHOTS_DIR ?= build/shots
-SHOT_STATES := launch launch-chord launch-mint launch-taken launch-revoked launch-pairing ready-empty ready-list settings-about settings-updates settings-security settings-security-armed settings-language settings-notifications settings-diagnostics settings-log-viewer settings-log-record settings-ideas settings-vault settings-you settings-fleet-one settings-fleet-three add-device contact-panel-about contact-panel-manage-armed molecule-panel conversation conversation-active conversation-keypad conversation-link-sheet conversation-marked conversation-molecule settings-base-dozenal settings-base-verse settings-base-hex settings-base-arabic settings-wave settings-wave-summary
+SHOT_STATES := launch launch-chord launch-mint launch-taken launch-revoked launch-pairing ready-empty ready-list settings-about settings-updates settings-security settings-security-armed settings-language settings-notifications settings-diagnostics settings-log-viewer settings-log-record settings-ideas settings-vault settings-you settings-fleet-one settings-fleet-three add-device contact-panel-about contact-panel-manage-armed molecule-panel conversation conversation-active conversation-keypad conversation-link-sheet conversation-marked conversation-molecule settings-base-dozenal settings-base-verse settings-base-hex settings-base-arabic settings-wave settings-wave-summary call-ringing call-dialling call-in-wave call-beam conversation-call-aside conversation-media
 shots: setup $(RELEASE_DIR)/build.ninja
 	@bash scripts/setup.sh --xvfb
 	cmake --build $(RELEASE_DIR) --target qorvat_shots

@@ -221,7 +221,9 @@ TEST_F(RenderFrame, ARingingCallLeavesNothingThatAnswers) {
   ASSERT_TRUE(any_hit(control_id(2)));
   app->call = wave::WaveState{};
   bool drawn = false;
-  app->call_layer = [&](QorvatApp&, const vimra::paint::Canvas&, vimra::host::HitMask*) { drawn = true; };
+  app->call_layer = [&](QorvatApp&, vimra::paint::Canvas&, const vimra::host::HostCtx&, vimra::host::HitMask*) {
+    drawn = true;
+  };
   frame();
   EXPECT_TRUE(drawn);
   const auto ids = app->chrome->mask.ids();

@@ -197,15 +197,28 @@ TEST(VideoFrame, PeerFramesAreCheckedBeforeAnyRead) {
   wave::VideoFrame huge = frame_of(2, 2);
   huge.width = 0xFFFFFFFFu;
   huge.height = 0xFFFFFFFFu;
-  wave::VideoFrame short_mask = frame_of(33, 17);
-  short_mask.mask = base::Bytes(16 * 8 - 1, 0);
   wave::VideoFrame empty = frame_of(0, 5);
-  for (const wave::VideoFrame* f : {&short_rgb, &huge, &short_mask, &empty}) {
+  for (const wave::VideoFrame* f : {&short_rgb, &huge, &empty}) {
     FieldBoard board;
     EXPECT_TRUE(draw_video_frame(board.canvas, 0, 0, 500, 500, *f, true).empty());
     EXPECT_TRUE(board.damage.empty());
     EXPECT_TRUE(std::ranges::all_of(board.pixels, [](std::uint32_t p) { return p == 0; }));
   }
+}
+
+TEST(VideoFrame, AMaskShorterThanItsBlocksIsIgnored) {
+  // 33 × 17 has 16 × 8 blocks; one byte short, the all-skip mask is not read.
+  wave::VideoFrame f = frame_of(33, 17);
+  f.mask = base::Bytes(16 * 8 - 1, 1);
+  FieldBoard board;
+  EXPECT_EQ(draw_video_frame(board.canvas, 0, 0, 33, 17, f, true), (vimra::paint::PixelRect{0, 0, 33, 17}));
+  for (std::size_t y = 0; y < 17; ++y) {
+    for (std::size_t x = 0; x < 33; ++x) EXPECT_EQ(board.at(x, y), frame_colour(f, x, y)) << x << "," << y;
+  }
+  f.mask->push_back(1);
+  FieldBoard masked;
+  draw_video_frame(masked.canvas, 0, 0, 33, 17, f, true);
+  EXPECT_EQ(masked.at(0, 0), 0u) << "a whole mask is read";
 }
 
 TEST(VideoFrame, MaskSkipsBlocksAndLeavesOddEdgesUnmasked) {
@@ -231,6 +244,14 @@ TEST(VideoFrame, PictureInPictureStaysInFront) {
   EXPECT_EQ(picture_in_picture_box(40, 10, 30).side, 16u);
   EXPECT_EQ(picture_in_picture_box(40, 10, 30).y, 10 + 30 - 16 - 2);
   EXPECT_EQ(picture_in_picture_box(1000, 100, 10).y, 100) << "never above the box top";
+  // A 100-pixel canvas: a 25-pixel box 3 from the edges; a small region: 16 and 2.
+  const PictureBox hundred = picture_in_picture_box(100, 0, 120);
+  EXPECT_EQ(hundred.side, 25u);
+  EXPECT_EQ(hundred.x, 100 - 25 - 3);
+  EXPECT_EQ(hundred.y, 120 - 25 - 3);
+  const PictureBox small = picture_in_picture_box(100, 0, 40);
+  EXPECT_EQ(small.side, 16u);
+  EXPECT_EQ(small.x, 100 - 16 - 2);
 
   wave::PictureSlot slot;
   wave::VideoFrame small{2, 2, base::Bytes(12, 255), std::nullopt};  // white

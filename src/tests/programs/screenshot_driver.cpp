@@ -27,7 +27,11 @@
 // "settings-base-hex" and "settings-base-arabic" (a signed-in device's Base
 // page in each base, opened a while ago), "settings-wave" (the Wave page of a
 // device that has measured nothing) and "settings-wave-summary" (the same
-// after a wave, with two profiles and a measurement). Run it on a virtual
+// after a wave, with two profiles and a measurement); "call-ringing",
+// "call-dialling", "call-in-wave" and "call-beam" (a call with the friend in
+// each phase, the beam with pictures), "conversation-call-aside" (a wave set
+// aside) and "conversation-media" (previews, waveforms, a recording strip,
+// transfers). Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
@@ -40,6 +44,7 @@
 #include <string>
 
 #include "../app_doubles.hpp"
+#include "media_shots.hpp"
 #include "base/clock.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/groups/molecule_load.hpp"
@@ -213,7 +218,7 @@ class ShotHandler final : public vimra::ShellHandler {
       if (tab == 2) app_.boot_armed.press(qorvat::ui::Tap{});
       app_.screen = Screen::contact_panel(tab);
       app_.panel_page = tab;
-    } else if (state_.starts_with("conversation")) {
+    } else if (state_.starts_with("conversation") || state_.starts_with("call-")) {
       conversation();
     } else if (state_.starts_with("settings-base")) {
       base_page();
@@ -254,6 +259,7 @@ class ShotHandler final : public vimra::ShellHandler {
     c.identity_key.fill(0x41);
     c.chain_woven = true;
     c.online = true;
+    c.ip = qorvat::network::SocketAddr::v4({192, 168, 1, 20}, 4383);
     auto conv = qorvat::session::contact_conversation(c, own);
     const std::array<std::pair<const char*, bool>, 6> lines = {{{"Hi! Are you coming on Saturday?", false},
                                                                 {"Yes, I'll bring the map.", true},
@@ -269,6 +275,8 @@ class ShotHandler final : public vimra::ShellHandler {
       r.delivered = i + 1 < lines.size();
       if (i == 2) r.links.push_back({"https://example.org/trail", 24, 25, 1});
     }
+    if (state_ == "conversation-media") qorvat::shots::add_media_rows(app_, conv);
+    if (state_.starts_with("call-") || state_ == "conversation-call-aside") qorvat::shots::start_call(app_, state_, c);
     const auto token = conv.token;
     const std::int64_t newest = conv.rows.back().timestamp;
     app_.conversations.push_back(std::move(conv));
@@ -400,11 +408,12 @@ int main(int argc, char** argv) {
                  "add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
-                 "settings-wave-summary)\n";
+                 "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
+                 "conversation-media)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 38> states = {
+  const std::array<std::string_view, 44> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
@@ -413,7 +422,8 @@ int main(int argc, char** argv) {
       "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
-      "settings-base-arabic", "settings-wave", "settings-wave-summary"};
+      "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",
+      "conversation-call-aside", "conversation-media"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

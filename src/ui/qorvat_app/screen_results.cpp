@@ -2,6 +2,7 @@
 
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 
 namespace qorvat::ui {
@@ -53,6 +54,10 @@ void screen_intake(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass) {
     if (ctx.window != nullptr) ctx.window->request_redraw();
   }
   take_file_results(app, pass);
+  if (take_finished_envelopes(app)) {
+    app.needs_redraw = true;
+    if (ctx.window != nullptr) ctx.window->request_redraw();
+  }
 }
 
 void save_result_intake(QorvatApp& app, TickPass& pass) {

@@ -64,7 +64,7 @@ float badge_offset(const QorvatApp& app) {
 
 bool call_layer_shown(const QorvatApp& app) {
   if (!app.call) return false;
-  const bool ringing_in = app.call->phase == 0 && app.call->awaiting_answer && !app.call_answered;
+  const bool ringing_in = wave::call_phase(*app.call, app.call_answered) == wave::CallPhase::ringing;
   return ringing_in || !app.call_overlay_set_aside;
 }
 

@@ -13,7 +13,9 @@
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 #include "qorvat/ui/qorvat_app/render/avatar_disc.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
+#include "qorvat/ui/qorvat_app/render/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/composer_band.hpp"
+#include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/drawn_marks.hpp"
@@ -233,6 +235,7 @@ struct RowsFrame {
   EditIndex edits;
   ReactionIndex reactions;
   std::map<std::int64_t, std::size_t> companions;
+  std::map<std::int64_t, CallLanes> lanes;
   std::optional<std::size_t> active;
   RowCaches caches;
   std::uint32_t title_colour = kQuietTitle;
@@ -274,7 +277,7 @@ float extra_height(const ConvFrame& f, const RowsFrame& rf, const MessageRow& ro
   if (row.ref_kind == kReplyRow) e += l;
   if (sender_label_shown(f, row)) e += l;
   if (has_reaction(rf, row.timestamp)) e += l;
-  if (row.wave_out == 4 || row.wave_out == 5) e += 2.0f * l;
+  e += static_cast<float>(row_media_lines(row, f.app.conversation_screen.seams.blob_state)) * l;
   return e;
 }
 
@@ -470,6 +473,28 @@ void draw_quick_reactions(ConvFrame& f, const RowsFrame& rf, const MessageRow& r
 }
 
 // Draws the row whose band ends at `bottom`; returns the band's top.
+struct MediaRowPlace {
+  float top = 0, bottom = 0, reference = 0;
+  bool right = false, active = false;
+  std::uint32_t colour = 0;
+};
+
+void draw_media_band(ConvFrame& f, const RowsFrame& rf, const MessageRow& row, const MediaRowPlace& at) {
+  RowMediaInputs in;
+  in.conversation = f.open.conv != nullptr ? f.open.conv->token : conversation::Id32{};
+  in.blob_state = f.app.conversation_screen.seams.blob_state;
+  in.requested = &f.app.requested_blobs;
+  in.delivered = &f.app.conversation_screen.delivered_blobs;
+  if (const auto lanes = rf.lanes.find(row.timestamp); lanes != rf.lanes.end()) in.lanes = &lanes->second;
+  if (const auto c = rf.companions.find(row.timestamp); c != rf.companions.end()) in.companion = &rf.rows[c->second];
+  in.playback = f.app.services->call_screen().playback.get();
+  in.identity = f.open.own.has_value();
+  const RowMediaPlace place{f.canvas, f.renderer, list_band(f.clip, f.list_top, f.list_bottom), f.m.k, f.m.list_width,
+                            f.m.line, f.m.t, f.zoom, at.top + 0.2f * f.m.line, at.reference, at.top, at.bottom,
+                            at.right, at.active, at.colour, rf.title_colour};
+  draw_row_media(f.app.row_media, place, in, row);
+}
+
 float draw_message_row(ConvFrame& f, const RowsFrame& rf, std::size_t k, float bottom) {
   QorvatApp& app = f.app;
   ConversationScreen& v = app.conversation_screen;
@@ -585,6 +610,7 @@ float draw_message_row(ConvFrame& f, const RowsFrame& rf, std::size_t k, float b
                                     under.height(), kConvHairline, list);
     }
   }
+  draw_media_band(f, rf, row, {top, bottom, reference, right, active, colour});
   if (k < kRowSlots) {
     v.row_slots.push_back({row.timestamp, row.is_outgoing, row.ref_kind == kReplyRow, quote0, quote1});
   }
@@ -698,6 +724,7 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   if (canvas.empty()) return;
   if (mask != nullptr && (mask->width() != canvas.width() || mask->height() != canvas.height())) mask = nullptr;
   ConversationScreen& v = app.conversation_screen;
+  start_row_media_frame(app);
   v.row_slots.clear();
   v.link_spans.clear();
   v.quick_reactions.clear();
@@ -718,6 +745,7 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
     return;
   }
   draw_back_cell(f);
+  draw_header_call_controls(app, canvas, renderer, mask, clip, k, std::max(0.06f * f.h + k, 2.5f * k + 2.0f * f.top));
   f.list_top = f.top + k;
   const ComposerStack stack = composer_stack(app, f.open.conv, k, f.h);
   f.list_bottom = std::max(f.list_top, stack.list_bottom);
@@ -737,6 +765,7 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
     rf.edits = collect_edits(rf.rows);
     rf.reactions = collect_reactions(rf.rows);
     rf.companions = collect_recording_companions(rf.rows, v.seams.blob_state);
+    rf.lanes = collect_call_lanes(rf.rows);
     rf.active = active_row_index(rf.rows, rf.visible, token, v.marked_row, v.dismissed_row);
     rf.caches.conversation = f.open.conv;
     rf.caches.blob_state = v.seams.blob_state;
@@ -786,6 +815,7 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
     bottom = draw_message_row(f, rf, kk, bottom);
   }
   if (reached_top && bottom >= f.list_top) draw_conv_header(f, header, bottom);
+  if (f.open.contact != nullptr) hand_recording_fetches(app, f.open.contact->id);
   if (f.open.molecule && f.open.contact == nullptr) {
     renderer.draw_run(canvas, "Molecule messages arrive in the next build", oxanium_style(0.55f * k, theme::kMuted, 500),
                       clip, f.w / 2.0f, f.h - 0.8f * k - 0.9f * k);

@@ -7,6 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/add_device_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/molecule_panel.hpp"
@@ -80,7 +81,8 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
   if (call_layer_shown(*this)) {
     // Nothing beneath the call's screen answers a press.
     if (mask != nullptr) mask->clear();
-    if (call_layer) call_layer(*this, canvas, mask);
+    if (!call_layer) call_layer = draw_call_screen;
+    call_layer(*this, canvas, ctx, mask);
   } else if (ctx.text != nullptr && !clip.empty()) {
     if (screen.is(ScreenTag::launch)) {
       draw_launch_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport.zoom, ctx.pressed_id);

@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "qorvat/ui/qorvat_app/render/background_layer.hpp"
+#include "qorvat/ui/qorvat_app/render/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/chrome_stage.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
@@ -145,6 +146,7 @@ std::vector<FramePreparer> default_frame_preparers() {
           prepare_tabs,
           prepare_pane_limits,
           prepare_fleet_page,
+          prepare_call_screen,
           place_widgets};
 }
 

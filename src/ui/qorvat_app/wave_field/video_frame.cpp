@@ -23,10 +23,14 @@ std::optional<std::uint64_t> checked_product(std::uint64_t a, std::uint64_t b, s
 bool frame_whole(const wave::VideoFrame& f) {
   if (f.width == 0 || f.height == 0) return false;
   const auto rgb = checked_product(f.width, f.height, 3);
-  if (!rgb || f.rgb.size() < *rgb) return false;
-  if (!f.mask) return true;
-  const auto mask = checked_product(f.width / 2, f.height / 2, 1);
-  return mask && f.mask->size() >= *mask;
+  return rgb && f.rgb.size() >= *rgb;
+}
+
+// The frame's mask when it covers every 2 × 2 block; a shorter one is ignored.
+const base::Bytes* whole_mask(const wave::VideoFrame& f) {
+  if (!f.mask) return nullptr;
+  const auto blocks = checked_product(f.width / 2, f.height / 2, 1);
+  return blocks && f.mask->size() >= *blocks ? &*f.mask : nullptr;
 }
 
 // [from, from + n) cut to [0, limit).
@@ -59,6 +63,7 @@ PixelRect draw_video_frame(const vimra::paint::Canvas& canvas, std::int64_t x, s
   if (drawn.empty()) return {};
 
   const std::size_t mask_stride = frame.width / 2, mask_rows = frame.height / 2;
+  const base::Bytes* mask = whole_mask(frame);
   std::vector<std::uint32_t> source_col(cx1 - cx0);
   for (std::size_t px = cx0; px < cx1; ++px) {
     const auto c = static_cast<std::uint64_t>(static_cast<std::int64_t>(px) - x0);
@@ -78,8 +83,7 @@ PixelRect draw_video_frame(const vimra::paint::Canvas& canvas, std::int64_t x, s
       }
       converted = fy;
     }
-    const std::uint8_t* mask_row =
-        frame.mask && fy / 2 < mask_rows ? frame.mask->data() + (fy / 2) * mask_stride : nullptr;
+    const std::uint8_t* mask_row = mask != nullptr && fy / 2 < mask_rows ? mask->data() + (fy / 2) * mask_stride : nullptr;
     std::uint32_t* row = canvas.row(py).data();
     const std::uint32_t* cols = source_col.data();
     for (std::size_t px = cx0; px < cx1; ++px) {

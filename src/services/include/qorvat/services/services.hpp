@@ -31,6 +31,7 @@
 #include "qorvat/wave/audio_route.hpp"
 #include "qorvat/wave/calibration_results.hpp"
 #include "qorvat/wave/last_wave.hpp"
+#include "qorvat/wave/call_screen_slots.hpp"
 #include "qorvat/wave/media_slots.hpp"
 #include "service_client/service_clients.hpp"
 #include "yelb/device_vault.hpp"
@@ -130,6 +131,9 @@ class Services {
   wave::AudioRoute& audio_route() const { return *audio_route_; }
   // The voice measurement "measure now" starts, and its last result.
   wave::VoiceMeasure& voice_measure() const { return *voice_measure_; }
+  // What the call engine leaves for the call screen (level rings, pictures,
+  // calibration, tiers, silent microphone, playback, the field's paint totals).
+  wave::CallScreenSlots& call_screen() const { return *call_screen_; }
 
   // Datagrams other threads send from the peer port.
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
@@ -168,6 +172,7 @@ class Services {
   const std::unique_ptr<wave::LastWave> last_wave_ = std::make_unique<wave::LastWave>();
   const std::unique_ptr<wave::AudioRoute> audio_route_ = std::make_unique<wave::AudioRoute>();
   const std::unique_ptr<wave::VoiceMeasure> voice_measure_ = std::make_unique<wave::VoiceMeasure>();
+  const std::unique_ptr<wave::CallScreenSlots> call_screen_ = std::make_unique<wave::CallScreenSlots>();
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
       std::make_shared<network::status::OutgoingDatagramSlot>();
   const std::shared_ptr<network::status::ProfileSlots> profile_ = std::make_shared<network::status::ProfileSlots>();

@@ -13,9 +13,11 @@
 #include <vector>
 
 #include "qorvat/network/updates/update_config.hpp"
+#include "qorvat/ui/qorvat_app/render/call_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/release_notes_view.hpp"
+#include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_page_rows.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
@@ -35,7 +37,8 @@ struct Notice {
 using FramePreparer = std::function<void(QorvatApp& app, const vimra::host::HostCtx& ctx)>;
 
 // Draws the call screen over the frame, in place of the screen's content.
-using CallLayer = std::function<void(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::host::HitMask* mask)>;
+using CallLayer = std::function<void(QorvatApp& app, vimra::paint::Canvas& canvas, const vimra::host::HostCtx& ctx,
+                                     vimra::host::HitMask* mask)>;
 
 struct RenderFields {
   // Rebuilt by every frame's pre stage.
@@ -76,7 +79,13 @@ struct RenderFields {
   WrapCache base_page_wrapped;
   // The Fleet page's rows and the state its row actions leave.
   sync::FleetPageFields fleet_page;
+  // draw_call_screen unless changed.
   CallLayer call_layer;
+  // The call screen's discs, wave field record, colour histories and path colour.
+  CallScreenState call_screen_state;
+  // Media in conversation rows: the attachment queues, envelopes and their
+  // workers, rendered lanes and the target tables.
+  RowMediaState row_media;
 };
 
 }  // namespace qorvat::ui

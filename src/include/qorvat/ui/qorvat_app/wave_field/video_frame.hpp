@@ -16,9 +16,10 @@ namespace qorvat::ui {
 // the box top when `top_aligned`), nearest neighbour, each pixel under the
 // canvas unless its 2 × 2 block's mask byte is non-zero; the damage grows by
 // the drawn rectangle cut to the canvas, which is returned. A frame whose
-// sizes are zero, whose RGB bytes are fewer than w × h × 3 or whose mask is
-// shorter than (h / 2) × (w / 2) draws nothing (an empty rectangle). Samples in
-// the odd last column or row, which no mask block covers, are drawn unmasked.
+// sizes are zero or whose RGB bytes are fewer than w × h × 3 (counted in 64
+// bits) draws nothing (an empty rectangle); a mask shorter than
+// (h / 2) × (w / 2) is ignored and the frame drawn whole. Samples in the odd
+// last column or row, which no mask block covers, are drawn unmasked.
 vimra::paint::PixelRect draw_video_frame(const vimra::paint::Canvas& canvas, std::int64_t x, std::int64_t y,
                                          std::size_t box_width, std::size_t box_height, const wave::VideoFrame& frame,
                                          bool top_aligned);

@@ -1,0 +1,194 @@
+// The call screen in a whole 1920 × 1080 frame (field near 700 pixels, one
+// pool thread), the wave field record of a 512-pixel box, the colour
+// histories rebuilt from a warm cache, the seeded stand-in picture at 256, and
+// a conversation frame with 20 previews and 10 waveforms, caches warm.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/avatar/seeded_noise.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/call_screen.hpp"
+#include "qorvat/ui/qorvat_app/wave_field/field_record.hpp"
+#include "qxd/orven_time.hpp"
+#include "vimra/fake_shell.hpp"
+#include "vimra/par/row_bands.hpp"
+#include "vimra/text/renderer.hpp"
+
+#include "../src/tests/app_doubles.hpp"
+
+namespace {
+
+using namespace qorvat::ui;
+namespace host = vimra::host;
+
+constexpr std::uint32_t kW = 1920, kH = 1080;
+// At this zoom the field side is min(24·s, H − 14.9·s) ≈ 700 pixels.
+constexpr float kCallZoom = 0.34f;
+
+struct FullHdApp {
+  explicit FullHdApp(float zoom) {
+    app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
+    window = loop.make_window({});
+    ctx.window = window.get();
+    ctx.viewport = host::Viewport::of(kW, kH, zoom);
+    ctx.text = &renderer;
+    app->init(ctx);
+    std::array<std::uint8_t, 32> seed{};
+    seed.fill(0x11);
+    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
+    own = *qorvat::types::party_id(app->identity, false);
+    qorvat::types::Contact c;
+    c.published_name = "Ada";
+    c.id.fill(0x21);
+    c.identity_key.fill(0x41);
+    c.chain_woven = true;
+    c.online = true;
+    c.ip = qorvat::network::SocketAddr::v4({192, 168, 1, 20}, 4383);
+    app->contacts.push_back(c);
+  }
+  void frame() {
+    const std::size_t n = std::size_t{kW} * kH;
+    pixels.assign(n, 0);
+    coverage.assign(n, 255);
+    vimra::paint::PixelRect damage;
+    host::HostCtx f = ctx;
+    f.clip = {0, 0, kW, kH};
+    f.mask_plane = coverage;
+    f.damage = &damage;
+    app->render(pixels, f);
+  }
+
+  vimra::FakeEventLoop loop;
+  std::unique_ptr<vimra::Window> window;
+  vimra::text::TextRenderer renderer;
+  host::HostCtx ctx;
+  std::unique_ptr<QorvatApp> app;
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint8_t> coverage;
+  qorvat::types::Id32 own{};
+};
+
+void fill_rings(qorvat::wave::LevelRings& rings, int n) {
+  for (int i = 0; i < n; ++i) {
+    const float t = static_cast<float>(i) / 11.0f;
+    rings.push(0, {0.2f + 0.15f * std::sin(t), 0.4f, 0.25f, 0.1f});
+    rings.push(1, {0.3f + 0.2f * std::cos(t), 0.15f, 0.3f, 0.35f});
+  }
+}
+
+void BM_CallScreenFrame(benchmark::State& state) {
+  FullHdApp b(kCallZoom);
+  qorvat::wave::WaveState call;
+  call.peer_party = b.app->contacts[0].identity_key;
+  call.awaiting_answer = false;
+  call.phase = 2;
+  call.started_at = qxd::OrvenTime::now() - 42 * qxd::OrvenTime::ticks_per_second;
+  b.app->call = call;
+  auto& slots = b.app->services->call_screen();
+  slots.level_rings.start();
+  fill_rings(slots.level_rings, 300);
+  const vimra::par::ThreadLimit one(1);
+  b.frame();
+  for (auto _ : state) {
+    fill_rings(slots.level_rings, 1);
+    b.frame();
+    benchmark::DoNotOptimize(b.pixels.data());
+  }
+  const auto& field = b.app->call_screen_state.field;
+  state.counters["field_side"] = field ? static_cast<double>(field->key.side) : 0;
+}
+BENCHMARK(BM_CallScreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WaveFieldRecord512(benchmark::State& state) {
+  // A field of side 362 has a box of about 512 × 512.
+  const FieldKey key{kW, kH, 700, 200, 362};
+  for (auto _ : state) {
+    WaveFieldRecord rec = build_wave_field(key);
+    benchmark::DoNotOptimize(rec.geometry.map_a.data());
+  }
+  const WaveFieldRecord rec = build_wave_field(key);
+  state.counters["box_w"] = static_cast<double>(rec.geometry.box.width);
+  state.counters["box_h"] = static_cast<double>(rec.geometry.box.height);
+}
+BENCHMARK(BM_WaveFieldRecord512)->Unit(benchmark::kMillisecond);
+
+void BM_HaloHistoryWarm(benchmark::State& state) {
+  qorvat::wave::LevelRings rings;
+  rings.start();
+  fill_rings(rings, 300);
+  HaloHistory history;
+  rebuild_halo_history(rings, history);
+  for (auto _ : state) {
+    // One new entry a side per frame, as the engine writes them.
+    fill_rings(rings, 1);
+    rebuild_halo_history(rings, history);
+    benchmark::DoNotOptimize(history.strips.first.data());
+  }
+}
+BENCHMARK(BM_HaloHistoryWarm)->Unit(benchmark::kMicrosecond);
+
+void BM_SeededNoise256(benchmark::State& state) {
+  std::uint64_t seed = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(seeded_noise_image(seed++, 256).data());
+  }
+}
+BENCHMARK(BM_SeededNoise256)->Unit(benchmark::kMillisecond);
+
+qorvat::wave::Envelope bench_envelope(std::size_t channels) {
+  qorvat::wave::Envelope e;
+  e.seconds = 60;
+  for (std::size_t c = 0; c < channels; ++c) {
+    qorvat::wave::EnvelopeChannel ch;
+    for (std::size_t i = 0; i < qorvat::wave::kEnvelopeBins; ++i) {
+      ch.levels.push_back(static_cast<float>(0.1 * (1 + std::sin(static_cast<double>(i) / 7.0 + c))));
+    }
+    ch.peak = 1ull << 46;
+    e.channels.push_back(std::move(ch));
+  }
+  return e;
+}
+
+void BM_ConversationMediaFrame(benchmark::State& state) {
+  FullHdApp b(1.0f);
+  auto conv = qorvat::session::contact_conversation(b.app->contacts[0], b.own);
+  const std::int64_t now = qxd::OrvenTime::now();
+  for (std::uint8_t i = 0; i < 30; ++i) {
+    auto& r = conv.rows.emplace_back();
+    r.timestamp = now - (30 - i) * qxd::OrvenTime::ticks_per_second;
+    r.is_outgoing = i % 2 == 0;
+    r.delivered = true;
+    r.file = qorvat::conversation::RowFile{};
+    r.file->file_hash.fill(static_cast<std::uint8_t>(0x80 + i));
+    const bool picture = i % 3 != 2;
+    r.attachment = qorvat::conversation::RowAttachment{static_cast<std::uint8_t>(picture ? 1 : 4), 1600u, 1000u,
+                                                       r.file->file_hash};
+    if (picture) {
+      qorvat::types::PreviewPixels p{160, 100, std::vector<std::uint32_t>(160 * 100, 0xFF336699u)};
+      b.app->row_media.queues.images[r.file->file_hash] = p;
+    } else {
+      b.app->row_media.envelopes[r.file->file_hash] = bench_envelope(2);
+    }
+  }
+  const auto token = conv.token;
+  b.app->conversations.push_back(std::move(conv));
+  b.app->open_conversation = token;
+  b.app->screen = Screen::conversation();
+  b.app->conversation_screen.seams.blob_state = [](const std::array<std::uint8_t, 32>&) -> std::uint8_t { return 1; };
+  b.frame();
+  b.frame();
+  for (auto _ : state) {
+    b.frame();
+    benchmark::DoNotOptimize(b.pixels.data());
+  }
+  state.counters["targets"] = static_cast<double>(b.app->row_media.attachment_targets.size());
+}
+BENCHMARK(BM_ConversationMediaFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// Media drawn in conversation rows: previews (the micro preview while the
+// full one is missing), audio waveforms, a call's recording strip with its
+// playhead and transfer marks; the lines each row reserves for them, and what
+// the frame keeps between frames (envelopes, their workers, rendered lanes,
+// the target tables).
+
+#include <cstddef>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "qorvat/conversation/message_row.hpp"
+#include "qorvat/ui/qorvat_app/attach_labels.hpp"
+#include "qorvat/ui/qorvat_app/attach_queues.hpp"
+#include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
+#include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
+#include "qorvat/ui/qorvat_app/render/row_media.hpp"
+#include "qorvat/ui/qorvat_app/render/row_media_targets.hpp"
+#include "qorvat/wave/call_screen_slots.hpp"
+#include "vimra/paint/canvas.hpp"
+#include "vimra/text/renderer.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// A drag of a recording strip's playhead.
+struct SeekDrag {
+  MediaHash hash{};
+  double fraction = 0;
+};
+
+struct RowMediaState {
+  AttachQueues queues;
+  std::map<MediaHash, wave::Envelope> envelopes;
+  // Made on first need, with the host's threads and the blob store unless set.
+  std::unique_ptr<EnvelopeWorkers> workers;
+  WaveformCache waveforms;
+  std::optional<SeekDrag> seek_drag;
+  // Filled by every frame for the actions.
+  std::vector<AttachmentTarget> attachment_targets;
+  std::vector<PlaybackBar> playback_bars;
+};
+
+// What a row's media band needs of the frame.
+struct RowMediaPlace {
+  vimra::paint::Canvas& canvas;
+  vimra::text::TextRenderer& renderer;
+  vimra::paint::PixelRect list;  // the list band, the clip
+  float margin = 0;              // K
+  float width = 0;               // the list width
+  float line = 0;                // L
+  float text_size = 0;           // t
+  float zoom = 1;
+  float top = 0;        // the band's top
+  float reference = 0;  // the row's reference line
+  float row_top = 0, row_bottom = 0;
+  bool right = false;   // the row hangs from the right edge
+  bool active = false;
+  std::uint32_t text_colour = 0, title_colour = 0;
+};
+
+// What the band reads besides the row.
+struct RowMediaInputs {
+  MediaHash conversation{};
+  BlobStateFn blob_state;
+  const std::set<MediaHash>* requested = nullptr;
+  const std::vector<MediaHash>* delivered = nullptr;
+  // A call row's lanes and its companion recording (with its length).
+  const CallLanes* lanes = nullptr;
+  const conversation::MessageRow* companion = nullptr;
+  std::optional<wave::RecordingPlayback> playback;
+  bool identity = false;
+};
+
+// The lines the row's media takes: 6 for a preview, 4 for an audio file on
+// this device, 2 for a kept call's strip, else 0.
+std::size_t row_media_lines(const conversation::MessageRow& row, const BlobStateFn& blob_state);
+
+// The start of a conversation frame: empties the target tables and makes the
+// envelope workers on first need.
+void start_row_media_frame(QorvatApp& app);
+
+// The recordings the frame found missing go to the attachment requests of
+// the contact `contact` (the tick asks for each blob once).
+void hand_recording_fetches(QorvatApp& app, const MediaHash& contact);
+
+// The tick's intake of finished envelopes; whether any came.
+bool take_finished_envelopes(QorvatApp& app);
+
+// Draws the row's media into the band from `place.top` down and fills the
+// target tables; starts envelope workers and queues the requests it needs.
+void draw_row_media(RowMediaState& state, const RowMediaPlace& place, const RowMediaInputs& in,
+                    const conversation::MessageRow& row);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,121 @@
+// The envelope workers: at most four run at once, one per hash, results come
+// back over the channel, a worker that cannot start leaves its hash pending.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <map>
+#include <set>
+
+#include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// Holds the started bodies instead of running them, so the test decides when
+// each worker ends.
+struct HeldThreads {
+  std::deque<std::pair<std::string, std::function<void()>>> started;
+  bool refuse = false;
+  ThreadStarter starter() {
+    return [this](std::string name, std::function<void()> body) {
+      if (refuse) return false;
+      started.emplace_back(name, std::move(body));
+      return true;
+    };
+  }
+  void finish_oldest() {
+    auto body = std::move(started.front().second);
+    started.pop_front();
+    body();
+  }
+};
+
+EnvelopeHash hash_no(std::size_t i) {
+  EnvelopeHash h{};
+  h[0] = static_cast<std::uint8_t>(i);
+  h[1] = static_cast<std::uint8_t>(i >> 8);
+  return h;
+}
+
+std::size_t index_of(const EnvelopeHash& h) { return h[0] | std::size_t{h[1]} << 8; }
+
+TEST(EnvelopeWorkers, FiftyMissingEnvelopesRunFourAtATimeEachOnce) {
+  HeldThreads threads;
+  std::map<std::size_t, int> reads;
+  const base::Bytes recording = wave::write_wave_recording({1, 8000, std::vector<std::int16_t>(64, 100)});
+  EnvelopeWorkers workers(threads.starter(), [&](const EnvelopeHash& h) -> std::optional<base::Bytes> {
+    ++reads[index_of(h)];
+    return recording;
+  });
+  std::map<EnvelopeHash, wave::Envelope> cache;
+  std::size_t peak = 0;
+  // Each frame asks for every hash still missing and not pending, as the rows do.
+  for (int frame = 0; frame < 200 && cache.size() < 50; ++frame) {
+    for (std::size_t i = 0; i < 50; ++i) {
+      const EnvelopeHash h = hash_no(i);
+      if (!cache.contains(h) && !workers.pending(h)) workers.request("wave-env", h);
+    }
+    peak = std::max(peak, threads.started.size());
+    EXPECT_LE(workers.running(), kEnvelopeWorkerLimit);
+    if (frame == 0) {
+      EXPECT_EQ(threads.started.size(), 4u) << "the first frame starts four, not fifty";
+    }
+    if (!threads.started.empty()) threads.finish_oldest();
+    workers.drain(cache);
+  }
+  EXPECT_EQ(peak, kEnvelopeWorkerLimit);
+  EXPECT_EQ(cache.size(), 50u);
+  ASSERT_EQ(reads.size(), 50u);
+  for (const auto& [i, n] : reads) EXPECT_EQ(n, 1) << "hash " << i << " ran more than once";
+}
+
+TEST(EnvelopeWorkers, OneWorkerPerHashWithItsName) {
+  HeldThreads threads;
+  EnvelopeWorkers workers(threads.starter(), [](const EnvelopeHash&) { return std::optional<base::Bytes>(); });
+  EXPECT_TRUE(workers.request("music-env", hash_no(1)));
+  EXPECT_FALSE(workers.request("music-env", hash_no(1))) << "pending";
+  EXPECT_TRUE(workers.request("wave-env-derive", hash_no(2)));
+  ASSERT_EQ(threads.started.size(), 2u);
+  EXPECT_EQ(threads.started[0].first, "music-env");
+  EXPECT_EQ(threads.started[1].first, "wave-env-derive");
+  // A waiting hash is not marked pending.
+  EXPECT_TRUE(workers.request("wave-env", hash_no(3)));
+  EXPECT_TRUE(workers.request("wave-env", hash_no(4)));
+  EXPECT_FALSE(workers.request("wave-env", hash_no(5)));
+  EXPECT_FALSE(workers.pending(hash_no(5)));
+  // A blob that is missing or malformed stays pending: no second worker.
+  threads.finish_oldest();
+  std::map<EnvelopeHash, wave::Envelope> cache;
+  const auto results = workers.drain(cache);
+  ASSERT_EQ(results.size(), 1u);
+  EXPECT_FALSE(results[0].envelope);
+  EXPECT_TRUE(workers.pending(hash_no(1)));
+  EXPECT_FALSE(workers.request("music-env", hash_no(1)));
+  EXPECT_TRUE(workers.request("wave-env", hash_no(5))) << "a slot came free";
+}
+
+TEST(EnvelopeWorkers, AWorkerThatCannotStartLeavesItsHashPending) {
+  HeldThreads threads;
+  threads.refuse = true;
+  EnvelopeWorkers workers(threads.starter(), [](const EnvelopeHash&) { return std::optional<base::Bytes>(); });
+  EXPECT_FALSE(workers.request("wave-env", hash_no(9)));
+  EXPECT_TRUE(workers.pending(hash_no(9)));
+  EXPECT_EQ(workers.running(), 0u) << "its slot is free for others";
+}
+
+TEST(EnvelopeWorkers, RealThreadsDeliverOverTheChannel) {
+  const base::Bytes recording = wave::write_wave_recording({2, 8000, std::vector<std::int16_t>(200, 1000)});
+  EnvelopeWorkers workers(system_thread_starter(), [&](const EnvelopeHash&) { return std::optional(recording); });
+  ASSERT_TRUE(workers.request("wave-env", hash_no(1)));
+  std::map<EnvelopeHash, wave::Envelope> cache;
+  while (cache.empty()) {
+    workers.drain(cache);
+    std::this_thread::yield();
+  }
+  EXPECT_EQ(cache.at(hash_no(1)).channels.size(), 2u);
+  EXPECT_FALSE(workers.pending(hash_no(1)));
+}
+
+}  // namespace
+}  // namespace qorvat::ui

@@ -1,0 +1,22 @@
+#pragma once
+// The screenshot driver's call and media states: a call in each phase with
+// levels, tiers and (for the beam) pictures, a call set aside, and a
+// conversation whose rows carry previews, waveforms, a recording strip and
+// transfers.
+
+#include <string_view>
+
+#include "qorvat/conversation/conversation.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::shots {
+
+// The call of "call-ringing", "call-dialling", "call-in-wave", "call-beam" and
+// "conversation-call-aside" with the friend `peer`.
+void start_call(ui::QorvatApp& app, std::string_view state, const types::Contact& peer);
+
+// Media rows appended to the conversation (newest last), with what the screen
+// reads for them: envelopes, a playback, transfers.
+void add_media_rows(ui::QorvatApp& app, conversation::Conversation& conv);
+
+}  // namespace qorvat::shots
