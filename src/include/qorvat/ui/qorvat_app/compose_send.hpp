@@ -1,6 +1,5 @@
 #pragma once
-// Sending what the compose box holds, and switching the open conversation with
-// its draft.
+// Sending what the compose box holds.
 
 #include <array>
 #include <cstdint>
@@ -16,10 +15,5 @@ class QorvatApp;
 // logs "CHAT: cannot send — {}" and keeps the text for another try. Whether it
 // was sent.
 bool send_compose_text(QorvatApp& app);
-
-// Opens the conversation `token` (none closes it): the box's draft is stashed
-// and written, the box emptied, and the new conversation's draft comes back
-// with the next tick.
-void switch_conversation(QorvatApp& app, std::optional<std::array<std::uint8_t, 32>> token);
 
 }  // namespace qorvat::ui

@@ -64,12 +64,14 @@ struct U8OrZero {
 struct Flag {
   using type = bool;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type f) { return qxd::QxdType::u(f ? 1 : 0); }  // 1 or 0, in one byte
 };
 
 // A time: OrvenTime::e6_ticks, or OrvenTime::integer_ticks.
 struct E6Time {
   using type = std::int64_t;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type ticks) { return qxd::QxdType::e(qxd::OrvenTime::e6(ticks)); }
 };
 struct IntegerTime {
   using type = std::int64_t;
