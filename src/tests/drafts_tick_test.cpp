@@ -219,9 +219,10 @@ TEST_F(DraftsFaults, AVaultErrorOnLoadKeepsTheStoredDraftsAndALaterLoadTakesThem
   const std::vector<Draft> kept = {draft_for(kFriend, "stored before"), draft_for(kSibling, "and this")};
   keep(kept);
   open_conversation_of(kFriend);
+  hold_worker();
+  tick();  // the load waits behind the hold; the next read the vault serves fails
   h.service->plan(yelb::Fault::error(yelb::RequestKind::get, "disk read failed"));
-  tick();
-  drain_worker();
+  release_hold();
   tick();
   EXPECT_FALSE(app->drafts_loaded);
   EXPECT_FALSE(app->drafts_loading());
@@ -233,7 +234,7 @@ TEST_F(DraftsFaults, AVaultErrorOnLoadKeepsTheStoredDraftsAndALaterLoadTakesThem
   // Typed meanwhile, and an edge: nothing may replace the stored record yet.
   type("typed meanwhile");
   tick();
-  app->on_focus(false);
+  save_open_draft(*app);  // the edge of a lost focus
   drain_worker();
   EXPECT_EQ(conversation::load_drafts(*h.vault).value_or(std::vector<Draft>{}), kept);
   EXPECT_EQ(app->next_wake(), clock.monotonic_now() + kDraftsLoadRetry);
@@ -255,15 +256,15 @@ TEST_F(DraftsFaults, AWriteThatCannotBePostedStaysDirtyAndTheNextEdgeWritesIt) {
   type("kept through a refused write");
   tick();
   refuse_posts();
-  app->on_focus(false);
+  save_open_draft(*app);
   EXPECT_TRUE(app->drafts_dirty_since) << "the refused write keeps the drafts unsaved";
   EXPECT_EQ(app->durable_writes->pending(), 0u);
-  app->on_focus(false);
+  save_open_draft(*app);
   EXPECT_EQ(lines_starting("STORAGE: drafts write not posted (1 draft(s) stay in RAM").size(), 1u);
   EXPECT_TRUE(conversation::load_drafts(*h.vault).value_or(std::vector<Draft>{draft_for(kSibling, "?")}).empty());
 
   accept_posts();
-  app->on_focus(false);
+  save_open_draft(*app);
   EXPECT_FALSE(app->drafts_dirty_since);
   EXPECT_EQ(stored(), std::vector<Draft>{draft_for(kFriend, "kept through a refused write")});
 }

@@ -73,6 +73,12 @@ void start_load(QorvatApp& app, base::Clock::Monotonic now) {
   if (!posted) load_failed(app, "the load job could not be posted", std::nullopt);
 }
 
+// A record that does not read or does not open: nothing stored is worth
+// keeping. Any other error leaves the stored drafts possibly intact.
+bool damaged_record(const yelb::YelbError& e) {
+  return e.kind == yelb::YelbError::Kind::Parse || e.kind == yelb::YelbError::Kind::Crypto;
+}
+
 // The loaded drafts go under those typed meanwhile. Only a damaged record
 // lets the drafts start from what is in memory: after a vault that failed,
 // the stored drafts may be intact, and a write now would replace them.
@@ -83,7 +89,7 @@ void take_in(QorvatApp& app, base::Clock::Monotonic now) {
     if (got.error() == base::RecvError::closed) load_failed(app, "the load ended without an answer", std::nullopt);
     return;
   }
-  if (!*got && (*got).error().kind != yelb::YelbError::Kind::Parse) {
+  if (!*got && !damaged_record((*got).error())) {
     load_failed(app, yelb::yelb_error_fmt((*got).error()), now + kDraftsLoadRetry);
     return;
   }

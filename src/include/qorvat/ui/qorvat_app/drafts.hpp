@@ -91,8 +91,8 @@ void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneS
 // The drafts steps of the tick, in order: start the load, take it in, restore
 // or notice edits, write back 60 s after the first unsaved edit. `renderer`
 // fills the compose box (a restore waits without one). A stored record that is
-// damaged (a Parse error) is left to the next write; any other failed load
-// keeps the writes off and is tried again on a later tick.
+// damaged (it does not parse or does not open) is left to the next write; any
+// other failed load keeps the writes off and is tried again on a later tick.
 void drafts_tick(QorvatApp& app, base::Clock::Monotonic tick_start, vimra::text::TextRenderer* renderer);
 
 // The event code the load job wakes the loop with.
