@@ -194,5 +194,80 @@ TEST_F(DraftsTick, QuitWritesWhatIsUnsavedBeforeTheWorkersEnd) {
   EXPECT_EQ(*got, std::vector<Draft>{draft_for(kFriend, "typed just before quitting")});
 }
 
+
+// The seal worker ends; later posts are refused until a new one is started.
+class DraftsFaults : public DraftsTick {
+ protected:
+  void refuse_posts() { app->seal_worker.finish(); }
+  void accept_posts() { app->seal_worker = spawn_job_worker("test-seal"); }
+};
+
+TEST_F(DraftsFaults, ALoadThatCannotBePostedIsLoggedOnceAndRetriedOnTheNextTick) {
+  keep({draft_for(kFriend, "stored")});
+  refuse_posts();
+  tick();
+  tick();
+  EXPECT_FALSE(app->drafts_loading()) << "a refused load leaves nothing waiting";
+  EXPECT_FALSE(app->drafts_loaded);
+  EXPECT_EQ(lines_starting("STORAGE: drafts not loaded").size(), 1u);
+  accept_posts();
+  load_in();
+  EXPECT_EQ(app->drafts, std::vector<Draft>{draft_for(kFriend, "stored")});
+}
+
+TEST_F(DraftsFaults, AVaultErrorOnLoadKeepsTheStoredDraftsAndALaterLoadTakesThem) {
+  const std::vector<Draft> kept = {draft_for(kFriend, "stored before"), draft_for(kSibling, "and this")};
+  keep(kept);
+  open_conversation_of(kFriend);
+  hold_worker();
+  tick();  // the load waits behind the hold; the next read the vault serves fails
+  h.service->plan(yelb::Fault::error(yelb::RequestKind::get, "disk read failed"));
+  release_hold();
+  tick();
+  EXPECT_FALSE(app->drafts_loaded);
+  EXPECT_FALSE(app->drafts_loading());
+  const auto lines = lines_starting("STORAGE: drafts not loaded");
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("disk read failed"), std::string::npos) << lines[0];
+  EXPECT_TRUE(lines_starting("STORAGE: drafts unreadable").empty());
+
+  // Typed meanwhile, and an edge: nothing may replace the stored record yet.
+  type("typed meanwhile");
+  tick();
+  save_open_draft(*app);  // the edge of a lost focus
+  drain_worker();
+  EXPECT_EQ(conversation::load_drafts(*h.vault).value_or(std::vector<Draft>{}), kept);
+  EXPECT_EQ(app->next_wake(), clock.monotonic_now() + kDraftsLoadRetry);
+
+  clock.advance(kDraftsLoadRetry);
+  tick();
+  drain_worker();
+  tick();
+  ASSERT_TRUE(app->drafts_loaded);
+  const std::vector<Draft> merged = {draft_for(kFriend, "typed meanwhile"), draft_for(kSibling, "and this")};
+  EXPECT_EQ(app->drafts, merged);
+  EXPECT_EQ(stored(), merged);
+  EXPECT_EQ(lines_starting("STORAGE: drafts not loaded").size(), 1u);
+}
+
+TEST_F(DraftsFaults, AWriteThatCannotBePostedStaysDirtyAndTheNextEdgeWritesIt) {
+  open_conversation_of(kFriend);
+  load_in();
+  type("kept through a refused write");
+  tick();
+  refuse_posts();
+  save_open_draft(*app);
+  EXPECT_TRUE(app->drafts_dirty_since) << "the refused write keeps the drafts unsaved";
+  EXPECT_EQ(app->durable_writes->pending(), 0u);
+  save_open_draft(*app);
+  EXPECT_EQ(lines_starting("STORAGE: drafts write not posted (1 draft(s) stay in RAM").size(), 1u);
+  EXPECT_TRUE(conversation::load_drafts(*h.vault).value_or(std::vector<Draft>{draft_for(kSibling, "?")}).empty());
+
+  accept_posts();
+  save_open_draft(*app);
+  EXPECT_FALSE(app->drafts_dirty_since);
+  EXPECT_EQ(stored(), std::vector<Draft>{draft_for(kFriend, "kept through a refused write")});
+}
+
 }  // namespace
 }  // namespace qorvat::ui

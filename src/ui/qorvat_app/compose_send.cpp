@@ -1,10 +1,9 @@
-// The compose box's send and the switch of the open conversation.
+// The compose box's send.
 
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
 
 #include "logging/log.hpp"
 #include "qorvat/conversation/row_display.hpp"
-#include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
@@ -53,14 +52,6 @@ bool send_compose_text(QorvatApp& app) {
   app.compose_refs = {};
   app.needs_redraw = true;
   return true;
-}
-
-void switch_conversation(QorvatApp& app, std::optional<std::array<std::uint8_t, 32>> token) {
-  if (stash_current_draft(app)) persist_drafts(app);
-  if (app.compose_box) app.compose_box->clear();
-  app.compose_refs = {};
-  app.open_conversation = token;
-  app.draft_restore_pending = token.has_value();
 }
 
 }  // namespace qorvat::ui

@@ -4,6 +4,8 @@
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -44,26 +46,57 @@ std::shared_ptr<yelb::DeviceVault> drafts_vault(const QorvatApp& app) {
   return vault;
 }
 
-// The load starts once a vault is open.
-void start_load(QorvatApp& app) {
-  if (app.drafts_loaded || app.drafts_loading()) return;
-  auto vault = drafts_vault(app);
-  if (!vault) return;
-  auto [tx, rx] = base::oneshot<DraftsLoad>();
-  app.drafts_receiver.emplace(std::move(rx));
-  (void)post_boxed_job(app.seal_worker, [vault = std::move(vault), tx = std::move(tx),
-                                         wake = proxy_wake(app.event_proxy)]() mutable {
-    load_drafts_and_offers(std::move(vault), std::move(tx), std::move(wake));
-  });
+// A load that gave no drafts: logged once while the failure lasts, tried
+// again from `retry_at` on (none: the next tick).
+void load_failed(QorvatApp& app, std::string_view why, std::optional<base::Clock::Monotonic> retry_at) {
+  app.drafts_receiver.reset();
+  app.drafts_load_retry_at = retry_at;
+  if (app.drafts_load_fault_logged) return;
+  app.drafts_load_fault_logged = true;
+  logging::log_record(logging::Level::info, "STORAGE: drafts not loaded \u2014 writes wait, the load is retried: {}",
+                      {logging::LogValue::of_text(std::string(why))});
 }
 
-// The loaded drafts go under those typed meanwhile.
-void take_in(QorvatApp& app) {
+// The load starts once a vault is open.
+void start_load(QorvatApp& app, base::Clock::Monotonic now) {
+  if (app.drafts_loaded || app.drafts_loading()) return;
+  if (app.drafts_load_retry_at && now < *app.drafts_load_retry_at) return;
+  auto vault = drafts_vault(app);
+  if (!vault) return;
+  app.drafts_load_retry_at.reset();
+  auto [tx, rx] = base::oneshot<DraftsLoad>();
+  app.drafts_receiver.emplace(std::move(rx));
+  const bool posted = post_boxed_job(app.seal_worker, [vault = std::move(vault), tx = std::move(tx),
+                                                       wake = proxy_wake(app.event_proxy)]() mutable {
+    load_drafts_and_offers(std::move(vault), std::move(tx), std::move(wake));
+  });
+  if (!posted) load_failed(app, "the load job could not be posted", std::nullopt);
+}
+
+// A record that does not read or does not open: nothing stored is worth
+// keeping. Any other error leaves the stored drafts possibly intact.
+bool damaged_record(const yelb::YelbError& e) {
+  return e.kind == yelb::YelbError::Kind::Parse || e.kind == yelb::YelbError::Kind::Crypto;
+}
+
+// The loaded drafts go under those typed meanwhile. Only a damaged record
+// lets the drafts start from what is in memory: after a vault that failed,
+// the stored drafts may be intact, and a write now would replace them.
+void take_in(QorvatApp& app, base::Clock::Monotonic now) {
   if (!app.drafts_receiver) return;
   auto got = app.drafts_receiver->try_recv();
-  if (!got) return;  // still running, or ended without an answer: the receiver stays
+  if (!got) {
+    if (got.error() == base::RecvError::closed) load_failed(app, "the load ended without an answer", std::nullopt);
+    return;
+  }
+  if (!*got && !damaged_record((*got).error())) {
+    load_failed(app, yelb::yelb_error_fmt((*got).error()), now + kDraftsLoadRetry);
+    return;
+  }
   app.drafts_receiver.reset();
   app.drafts_loaded = true;
+  app.drafts_load_retry_at.reset();
+  app.drafts_load_fault_logged = false;
   if (!*got) {
     logging::log_record(logging::Level::info,
                         "STORAGE: drafts unreadable \u2014 starting empty, the next write replaces them: {}",
@@ -95,6 +128,9 @@ void restore_links(vimra::widgets::MultiTextBox& box, const Draft& draft) {
 void restore(QorvatApp& app, vimra::text::TextRenderer* renderer) {
   if (!app.compose_box || renderer == nullptr) return;  // stays pending
   app.draft_restore_pending = false;
+  // The box was emptied by the switch: what it holds now was typed while the
+  // drafts loaded, and wins over the stored draft as in the take-in.
+  if (!empty_capture(capture(app))) return;
   if (app.open_conversation) {
     auto found = draft_of(app.drafts, *app.open_conversation);
     if (found != app.drafts.end()) {
@@ -154,10 +190,23 @@ void persist_drafts(QorvatApp& app) {
   auto vault = drafts_vault(app);
   if (!vault) return;
   app.drafts_dirty_since.reset();
-  (void)post_boxed_job(app.seal_worker, [drafts = app.drafts, vault = std::move(vault), services = app.services,
-                                         ticket = DurableWrites::raise(app.durable_writes)] {
+  const bool posted = post_boxed_job(app.seal_worker, [drafts = app.drafts, vault = std::move(vault),
+                                                       services = app.services,
+                                                       ticket = DurableWrites::raise(app.durable_writes)] {
     (void)conversation::store_drafts(*vault, drafts, services->clock());
   });
+  if (posted) {
+    app.drafts_write_fault_logged = false;
+    return;
+  }
+  // The dropped job's ticket has already lowered the count. The drafts stay
+  // unsaved: every edge tries again, the timed write a minute from now.
+  app.drafts_dirty_since = app.clock().monotonic_now();
+  if (app.drafts_write_fault_logged) return;
+  app.drafts_write_fault_logged = true;
+  logging::log_record(logging::Level::info,
+                      "STORAGE: drafts write not posted ({} draft(s) stay in RAM, the next edge retries)",
+                      {logging::LogValue::of_unsigned(app.drafts.size())});
 }
 
 void save_open_draft(QorvatApp& app) {
@@ -172,8 +221,8 @@ void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneS
 }
 
 void drafts_tick(QorvatApp& app, base::Clock::Monotonic tick_start, vimra::text::TextRenderer* renderer) {
-  start_load(app);
-  take_in(app);
+  start_load(app, tick_start);
+  take_in(app, tick_start);
   restore_or_notice(app, tick_start, renderer);
   if (app.drafts_dirty_since && tick_start >= *app.drafts_dirty_since + kDraftsWriteDelay) persist_drafts(app);
 }

@@ -135,6 +135,8 @@ std::optional<Monotonic> QorvatApp::next_wake() {
   if (presence_question) e.offer(later(presence_question->asked_at, 1s));                       // 7
   if (drafts_dirty_since) e.offer(later(*drafts_dirty_since, kDraftsWriteDelay));               // 8
   if (auto label = label_change(*this, now)) e.offer(*label);                                   // 9
+  // A drafts load the vault refused is tried again.
+  if (drafts_load_retry_at) e.offer(*drafts_load_retry_at);
   // Queued chat sends leave within two ticks and never come back.
   if (!queued_sends.empty() && refold_screen(*this)) e.offer(now);
   return e.at;

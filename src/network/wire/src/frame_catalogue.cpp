@@ -33,9 +33,9 @@ std::string chain_sync_fault(const qxd::RecordFault& f) {
 constexpr Rules<CkptRootFrame> kCkptRoot[] = {frame_rule<&CkptRootFrame::ek, U64>("ek"),
                                               frame_rule<&CkptRootFrame::fe, U64>("fe"),
                                               frame_rule<&CkptRootFrame::data, Data>("data")};
-constexpr Rules<FocusFrame> kFocus[] = {frame_rule<&FocusFrame::tok, Token>("tok"),
-                                        frame_rule<&FocusFrame::osc, E6Time>("osc"),
-                                        frame_rule<&FocusFrame::act, Flag>("act")};
+constexpr Rules<FocusFrame> kFocus[] = {built_frame_rule<&FocusFrame::tok, Token>("tok"),
+                                        built_frame_rule<&FocusFrame::osc, E6Time>("osc"),
+                                        built_frame_rule<&FocusFrame::act, Flag>("act")};
 constexpr Rules<FriendKnockFrame> kFriendKnock[] = {built_frame_rule<&FriendKnockFrame::tok, Token>("tok")};
 constexpr Rules<AttnFrame> kAttn[] = {frame_rule<&AttnFrame::osc, E6Time>("osc")};
 constexpr Rules<ChainPullFrame> kChainPull[] = {built_frame_rule<&ChainPullFrame::tok, Token>("tok"),
@@ -176,6 +176,19 @@ FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc) {
 }
 
 FrameResult<FocusFrame> parse_focus(base::ByteView doc) { return parse<FocusFrame>("focus", kFocus, doc); }
+
+std::expected<base::Bytes, std::string> build_focus_frame(const Key32& tok, std::int64_t osc, bool act,
+                                                          const Key32& signer, std::span<const std::uint8_t, 32> seed,
+                                                          const qxd::DeviceKeys* installed, base::Clock& clock) {
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(qxd::OrvenTime::now(clock))));
+  FocusFrame focus;
+  focus.tok = tok;
+  focus.osc = osc;
+  focus.act = act;
+  b.add_section_fields("focus", qxd::encode_record_fields(qxd::RecordTable<FocusFrame>{kFocus}, focus));
+  return build_ceremony_frame(b, "focus", signer, seed, installed);
+}
 
 FrameResult<FriendKnockFrame> parse_friend_knock(base::ByteView doc) {
   return parse<FriendKnockFrame>("friend_knock", kFriendKnock, doc);

@@ -1,11 +1,14 @@
-// The offer and knock this device builds: fields in their order and shapes,
-// read back by the same parsers a peer runs, and the offer's provenance.
+// The offer, knock and focus frames this device builds: fields in their order
+// and shapes, read back by the same parsers a peer runs, and the offer's
+// provenance.
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
+#include "base/clock.hpp"
 #include "qorvat/network/wire/clutch_frames.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
@@ -160,6 +163,29 @@ TEST(FriendKnockBuild, CarriesTheTokenAloneAndReadsBack) {
   ASSERT_TRUE(parsed) << parsed.error().text;
   EXPECT_EQ(parsed->tok, filled(0x43));
   EXPECT_EQ(parsed->sender, sender_key().public_key());
+}
+
+TEST(FocusBuild, CarriesTokenTimeAndActInOrderAndReadsBack) {
+  base::ManualClock clock;
+  for (const bool act : {true, false}) {
+    const std::int64_t osc = act ? 12'345'678 : std::numeric_limits<std::int64_t>::max();
+    auto doc = build_focus_frame(filled(0x44), osc, act, sender_key().public_key(), sender_key().seed(), nullptr, clock);
+    ASSERT_TRUE(doc) << doc.error();
+    const qxd::QxdSection s = first_section(*doc);
+    EXPECT_EQ(s.name, "focus");
+    ASSERT_EQ(field_names(s), (std::vector<std::string>{"tok", "osc", "act"}));
+    EXPECT_EQ(s.fields[0].values.at(0).kind(), Kind::hg);
+    EXPECT_EQ(s.fields[2].values.at(0).as_u64(), act ? 1u : 0u);
+    auto header = qxd::QxdHeader::parse(*doc);
+    ASSERT_TRUE(header);
+    EXPECT_EQ(header_ticks(*header), qxd::OrvenTime::now(clock));
+    auto parsed = parse_focus(*doc);
+    ASSERT_TRUE(parsed) << parsed.error().text;
+    EXPECT_EQ(parsed->tok, filled(0x44));
+    EXPECT_EQ(parsed->osc, osc);
+    EXPECT_EQ(parsed->act, act);
+    EXPECT_EQ(parsed->sender, sender_key().public_key());
+  }
 }
 
 }  // namespace

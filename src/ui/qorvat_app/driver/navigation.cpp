@@ -10,7 +10,6 @@
 #include "logging/log.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/compose_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/clipboard.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
@@ -19,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"
+#include "qorvat/ui/qorvat_app/switching.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 
@@ -147,10 +147,9 @@ std::vector<std::size_t> bind_candidates(QorvatApp& app, std::size_t molecule) {
 bool open_contact_conversation(QorvatApp& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return false;
   logging::info("contact-tap: opening conversation with '{}'", {LogValue::of_text(contact_label(app, contact))});
-  if (materialize_conversation(app, contact) != nullptr) {
-    switch_conversation(app, contact_token(app, app.contacts[contact]));
-    ensure_view(app);
-  }
+  (void)materialize_conversation(app, contact);
+  open_conversation(app, contact);
+  ensure_view(app);
   app.screen = Screen::conversation();
   if (const std::optional<std::size_t> open = current_contact_index(app)) ping_afresh(app, *open);
   reset_conversation_header(app);

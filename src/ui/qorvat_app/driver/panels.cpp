@@ -2,11 +2,11 @@
 // the bind picker and the bind candidates.
 
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
-#include "qorvat/ui/qorvat_app/compose_send.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/switching.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -2,6 +2,7 @@
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 
 namespace qorvat::ui::sync {
 
@@ -15,7 +16,7 @@ void broadcast_to_siblings(QorvatApp& app, const base::Bytes& frame) {
   if (app.attention_seams.broadcast_to_siblings) {
     app.attention_seams.broadcast_to_siblings(frame);
   } else {
-    send_to_live_siblings(app, frame);
+    send_to_siblings(app, frame);
   }
 }
 

@@ -83,16 +83,4 @@ std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app) {
   return targets;
 }
 
-void send_to_live_siblings(QorvatApp& app, const base::Bytes& frame) {
-  if (!app.network_requests) return;
-  for (ChainSyncTarget& t : sibling_targets(app)) {
-    network::status::PtSendRequest r;
-    r.frame = frame;
-    r.relay_keys = std::move(t.device_keys);
-    if (t.addr) r.addr = *t.addr;
-    r.recipient_key = t.pubkey;
-    (void)app.network_requests->pt.send(std::move(r));
-  }
-}
-
 }  // namespace qorvat::ui::sync

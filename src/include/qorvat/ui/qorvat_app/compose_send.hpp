@@ -1,6 +1,5 @@
 #pragma once
-// Sending what the compose box holds, and switching the open conversation with
-// its draft.
+// Sending what the compose box holds.
 
 #include <array>
 #include <cstdint>
@@ -37,10 +36,5 @@ ComposeReference compose_reference(const ComposeRefs& refs, bool sibling);
 // then emptied with its references. A refused post logs "CHAT: cannot send —
 // {}" and keeps the text for another try. Whether it was posted.
 bool send_compose_text(QorvatApp& app);
-
-// Opens the conversation `token` (none closes it): the box's draft is stashed
-// and written, the box emptied, and the new conversation's draft comes back
-// with the next tick.
-void switch_conversation(QorvatApp& app, std::optional<std::array<std::uint8_t, 32>> token);
 
 }  // namespace qorvat::ui

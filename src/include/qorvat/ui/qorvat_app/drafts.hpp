@@ -54,6 +54,13 @@ struct DraftFields {
   bool draft_restore_pending = false;
   // The first edit not yet written.
   std::optional<base::Clock::Monotonic> drafts_dirty_since;
+  // A load that met a failing vault starts again from this instant on; one
+  // that could not be posted or ended unanswered starts with the next tick.
+  std::optional<base::Clock::Monotonic> drafts_load_retry_at;
+  // A failed load, or a write that could not be posted, was logged; the next
+  // success clears the mark, so a failure that lasts is logged once.
+  bool drafts_load_fault_logged = false;
+  bool drafts_write_fault_logged = false;
   // The compose box at the last check; none when there was no box.
   std::optional<std::optional<ComposeFingerprint>> compose_fingerprint;
   ComposeRefs compose_refs;
@@ -68,7 +75,8 @@ std::optional<ComposeFingerprint> compose_fingerprint_of(const QorvatApp& app);
 bool stash_current_draft(QorvatApp& app);
 
 // Once the drafts are loaded and a vault is open: clears the dirty mark and
-// posts a write of the whole list, counted among the durable writes.
+// posts a write of the whole list, counted among the durable writes. A write
+// the worker refuses keeps the dirty mark, so the next edge writes.
 void persist_drafts(QorvatApp& app);
 
 // A write edge (quit, focus loss, restart): the compose box is stashed and,
@@ -82,12 +90,16 @@ void load_drafts_and_offers(std::shared_ptr<yelb::DeviceVault> vault, base::OneS
 
 // The drafts steps of the tick, in order: start the load, take it in, restore
 // or notice edits, write back 60 s after the first unsaved edit. `renderer`
-// fills the compose box (a restore waits without one).
+// fills the compose box (a restore waits without one). A stored record that is
+// damaged (it does not parse or does not open) is left to the next write; any
+// other failed load keeps the writes off and is tried again on a later tick.
 void drafts_tick(QorvatApp& app, base::Clock::Monotonic tick_start, vimra::text::TextRenderer* renderer);
 
 // The event code the load job wakes the loop with.
 inline constexpr std::uint32_t kDraftsLoadedEvent = 4;
 // How long after the first unsaved edit the drafts are written.
 inline constexpr std::chrono::seconds kDraftsWriteDelay{60};
+// How long after a vault error the load is tried again.
+inline constexpr std::chrono::seconds kDraftsLoadRetry{5};
 
 }  // namespace qorvat::ui

@@ -35,7 +35,7 @@ struct AttentionSeams {
   // The attention frame for the claim counter `osc` and the open conversation.
   std::function<std::expected<base::Bytes, std::string>(std::uint64_t osc, const std::array<std::uint8_t, 32>& conversation)>
       build_attn_frame;
-  // Sends a frame to every live sibling device; empty: the transfer layer does (send_to_live_siblings).
+  // Sends a frame to every live sibling device; empty: send_to_siblings.
   std::function<void(const base::Bytes& frame)> broadcast_to_siblings;
   // Tells the siblings whether the open conversation has the focus here.
   std::function<void(bool focused)> send_focus_claim;

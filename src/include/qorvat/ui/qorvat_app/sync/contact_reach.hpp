@@ -49,7 +49,4 @@ bool in_our_lan(const network::SocketAddr& address, const std::optional<network:
 // too, unless the address lies outside our LAN), or its device keys alone.
 std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app);
 
-// Hands `frame` to the transfer layer once for each of those siblings.
-void send_to_live_siblings(QorvatApp& app, const base::Bytes& frame);
-
 }  // namespace qorvat::ui::sync

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/clock.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
 #include "qxd/signer.hpp"
@@ -183,6 +184,12 @@ std::expected<base::Bytes, std::string> build_hist_page(const Key32& tok, const 
 FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc);
 FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc);
 FrameResult<FocusFrame> parse_focus(base::ByteView doc);
+// The signed "focus" frame: `tok`, `osc` (e6 ticks) and `act` (1 or 0), created
+// now by `clock`, named and signed by `signer` with the ceremony egg plan
+// (frame_signer.hpp). Errors: "Failed to build focus QXD: {}", or the signer's text.
+std::expected<base::Bytes, std::string> build_focus_frame(const Key32& tok, std::int64_t osc, bool act,
+                                                          const Key32& signer, std::span<const std::uint8_t, 32> seed,
+                                                          const qxd::DeviceKeys* installed, base::Clock& clock);
 FrameResult<FriendKnockFrame> parse_friend_knock(base::ByteView doc);
 // The signed "friend_knock" carrying `tok`, created at `now` (e6 ticks), named
 // and signed by `signer` with the ceremony egg plan (frame_signer.hpp). Errors:

@@ -67,6 +67,7 @@ struct U8OrZero {
 struct Flag {
   using type = bool;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(type f) { return qxd::QxdType::u(f ? 1 : 0); }  // 1 or 0, in one byte
 };
 
 // A time: OrvenTime::e6_ticks, or OrvenTime::integer_ticks.
