@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
 #include "dispatch_fixture.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
@@ -20,6 +21,7 @@ namespace qorvat::ui {
 namespace {
 
 namespace host = vimra::host;
+using base::testing::filled;
 using Hash = std::array<std::uint8_t, 32>;
 
 TEST(RowMarking, ATapMovesTheMarkByTheTable) {

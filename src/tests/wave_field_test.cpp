@@ -249,9 +249,9 @@ TEST(VideoFrame, PictureInPictureStaysInFront) {
   EXPECT_EQ(hundred.side, 25u);
   EXPECT_EQ(hundred.x, 100 - 25 - 3);
   EXPECT_EQ(hundred.y, 120 - 25 - 3);
-  const PictureBox small = picture_in_picture_box(100, 0, 40);
-  EXPECT_EQ(small.side, 16u);
-  EXPECT_EQ(small.x, 100 - 16 - 2);
+  const PictureBox small_box = picture_in_picture_box(100, 0, 40);
+  EXPECT_EQ(small_box.side, 16u);
+  EXPECT_EQ(small_box.x, 100 - 16 - 2);
 
   wave::PictureSlot slot;
   wave::VideoFrame small{2, 2, base::Bytes(12, 255), std::nullopt};  // white

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "logging/log.hpp"
+#include "qorvat/storage/blob_census.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/driver/attachment_save.hpp"
 #include "qorvat/ui/qorvat_app/driver/clipboard.hpp"
@@ -133,13 +134,15 @@ void jump_to_quote(QorvatApp& app, const conversation::Conversation& c, std::siz
   app.needs_redraw = true;
 }
 
-// A press on an attachment of row `index`: whether one was there.
-bool press_attachment(QorvatApp& app, std::size_t contact, conversation::Conversation& c, std::size_t slot,
-                      std::size_t index, float x, float y) {
-  ConversationScreen& v = app.conversation_screen;
-  if (slot >= v.attachment_targets.size() || !v.attachment_targets[slot]) return false;
-  const AttachmentTarget& t = *v.attachment_targets[slot];
-  if (!(x >= t.x0 && x <= t.x1 && y >= t.y0 && y <= t.y1)) return false;
+// A press on an attachment the frame drew: whether one was under the pointer.
+bool press_attachment(QorvatApp& app, std::size_t contact, conversation::Conversation& c, std::size_t index, float x,
+                      float y) {
+  const auto& drawn = app.row_media.attachment_targets;
+  const auto hit = std::ranges::find_if(drawn, [&](const AttachmentTarget& t) {
+    return x >= t.x0 && x <= t.x1 && y >= t.y0 && y <= t.y1;
+  });
+  if (hit == drawn.end()) return false;
+  const AttachmentTarget& t = *hit;
   if (t.kind == 4) {
     const auto carrier = std::ranges::find_if(c.rows, [&](const MessageRow& r) { return r.file && r.file->file_hash == t.hash; });
     if (carrier != c.rows.end()) {
@@ -151,7 +154,7 @@ bool press_attachment(QorvatApp& app, std::size_t contact, conversation::Convers
   file.file_hash = t.hash;
   if (t.kind == 1 || t.kind == 2 || t.kind == 9) {
     if (app.dispatch_seams.open_attachment_viewer) app.dispatch_seams.open_attachment_viewer(app, contact, file);
-  } else if (t.here) {
+  } else if (const BlobStateFn& state = app.conversation_screen.seams.blob_state; state && state(t.hash) == storage::kBlobPresent) {
     if (app.dispatch_seams.open_attachment_reader) app.dispatch_seams.open_attachment_reader(app, contact, file);
   } else {
     request_attachment(app, contact, AttachRequest{app.contacts[contact].id, t.hash});
@@ -177,7 +180,7 @@ bool press_row(QorvatApp& app, std::size_t slot, host::HostCtx& ctx) {
   const RowSlot& s = v.row_slots[slot];
   const std::optional<std::size_t> index = find_row(c->rows, s.time, s.mine);
   if (!index) return false;
-  if (press_attachment(app, *contact, *c, slot, *index, x, y)) return conv_redrawn(app, ctx);
+  if (press_attachment(app, *contact, *c, *index, x, y)) return conv_redrawn(app, ctx);
   if (s.quote && y >= s.quote_y0 && y <= s.quote_y1) {
     jump_to_quote(app, *c, *index);
     return conv_redrawn(app, ctx);

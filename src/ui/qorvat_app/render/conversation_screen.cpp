@@ -728,7 +728,6 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   v.row_slots.clear();
   v.link_spans.clear();
   v.quick_reactions.clear();
-  v.attachment_targets.clear();
   v.row_heights.clear();
   ConvFrame f{app, canvas, renderer, mask, clip};
   f.w = static_cast<float>(canvas.width());

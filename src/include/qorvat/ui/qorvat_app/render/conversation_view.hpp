@@ -49,16 +49,6 @@ struct LinkTarget {
   friend bool operator==(const LinkTarget&, const LinkTarget&) = default;
 };
 
-// An attachment drawn in a row: its content hash, where it lies, its kind and
-// whether its bytes are on this device.
-struct AttachmentTarget {
-  std::array<std::uint8_t, 32> hash{};
-  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  std::uint8_t kind = 0;
-  bool here = false;
-  friend bool operator==(const AttachmentTarget&, const AttachmentTarget&) = default;
-};
-
 // What the row layout was built for: a layout is reused only while every part
 // is the same.
 struct RowLayoutKey {
@@ -124,7 +114,6 @@ struct ConversationScreen {
   std::vector<LinkTarget> link_spans;
   std::vector<std::string> quick_reactions;
   // Per row slot, the attachment drawn in it (none: the row shows none).
-  std::vector<std::optional<AttachmentTarget>> attachment_targets;
   // Each visible row's height as laid out, oldest first (the active block included).
   std::vector<float> row_heights;
   std::vector<std::string> reactions;  // the merged recent reactions
