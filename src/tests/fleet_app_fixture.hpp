@@ -2,14 +2,18 @@
 // An application started by its own init, signed in (handle hash 0x03..,
 // identity seed 0x77..), whose device is the one member of its fleet at the
 // in-process discovery service behind its HTTPS front, with the join desk.
-// Threads the application starts are held until the test runs them.
+// Threads init starts run at once and are joined before the application goes
+// (a detached one could still be talking to the front when the process ends);
+// threads started later are held until the test runs them.
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
+#include "base/thread.hpp"
 #include "platform_testing.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "service_client/testing/test_ca.hpp"
@@ -35,6 +39,10 @@ class FleetAppTest : public TickTest {
     app->identity.user_identity_seed = base::Secret<32>(handle_seed);
     app->event_proxy = proxy;
     ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
+    app->thread_starter = [this](std::string name, std::function<void()> body) {
+      started.push_back(base::spawn_named(std::move(name), std::move(body)));
+      return true;
+    };
     app->init(ctx);
     app->thread_starter = [this](std::string name, std::function<void()> body) {
       names.push_back(std::move(name));
@@ -43,6 +51,7 @@ class FleetAppTest : public TickTest {
     };
   }
   void TearDown() override {
+    for (std::thread& t : started) t.join();
     held.clear();
     app.reset();
     TickTest::TearDown();
@@ -64,6 +73,7 @@ class FleetAppTest : public TickTest {
   std::shared_ptr<RecordingProxy> proxy = std::make_shared<RecordingProxy>();
   std::vector<std::string> names;
   std::vector<std::function<void()>> held;
+  std::vector<std::thread> started;
 };
 
 }  // namespace qorvat::testing
