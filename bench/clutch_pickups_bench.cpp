@@ -10,18 +10,13 @@
 #include "qorvat/ui/qorvat_app/spawners.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "bench_ids.hpp"
 
 namespace {
 
 using namespace qorvat;
 
-types::Id32 id_of(std::uint32_t i, std::uint8_t kind) {
-  types::Id32 id{};
-  id[0] = kind;
-  id[1] = static_cast<std::uint8_t>(i);
-  id[2] = static_cast<std::uint8_t>(i >> 8);
-  return id;
-}
+using qorvat::bench::id_of;
 
 void BM_CeremonyStepsWithNothingWaiting(benchmark::State& state) {
   auto app = testing::make_test_app(testing::services_with_keys(base::system_clock()));

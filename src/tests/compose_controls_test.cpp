@@ -116,6 +116,7 @@ TEST_F(ComposeControls, WhenTheOpenConversationTakesAMessage) {
     record.sends.clear();
     const bool sent = ui::send_compose_text(*app);
     EXPECT_EQ(sent, c.enabled && ui::current_contact_index(*app).has_value());
+    run_refold();
     if (!c.enabled) {
       EXPECT_TRUE(record.sends.empty());
     }
@@ -138,6 +139,8 @@ TEST_F(ComposeControls, TheLinkButtonLabelsALinkAndTheSentRowCarriesIt) {
             std::vector<std::string>{"COMPOSE: link button \u2014 https://example.org/a shown as example.org/a"});
 
   ASSERT_TRUE(ui::send_compose_text(*app));
+  EXPECT_TRUE(record.sends.empty()) << "the send waits for the refold step";
+  run_refold();
   ASSERT_EQ(record.sends.size(), 1u);
   EXPECT_EQ(record.sends[0].message.body, "see example.org/a). and http://b.ex");
   ASSERT_FALSE(conversation_of(kFriend).rows.empty());
@@ -148,6 +151,51 @@ TEST_F(ComposeControls, TheLinkButtonLabelsALinkAndTheSentRowCarriesIt) {
   EXPECT_EQ(row.marks[0], (conversation::RowMark{.kind = 1, .start = 4, .len = 13, .text = "https://example.org/a"}));
   EXPECT_EQ(row.marks[1], (conversation::RowMark{.kind = 1, .start = 24, .len = 11, .text = "http://b.ex"}));
   EXPECT_EQ(row.links.size(), 2u);
+}
+
+// What the box's message refers to travels in its row and its send; the box
+// and its references empty once it is posted.
+TEST_F(ComposeControls, TheSentRowCarriesWhatTheBoxRefersTo) {
+  struct Case {
+    const char* what;
+    ui::ComposeRefs refs;
+    std::size_t contact;
+    std::uint8_t kind;
+    std::int64_t time;
+  };
+  const Case cases[] = {
+      {"a plain message", {}, kFriend, 0, 0},
+      {"an answer", {.reply_to = 40}, kFriend, 1, 40},
+      {"an edit", {.edit_of = 41}, kFriend, 2, 41},
+      {"a reaction over an answer", {.reply_to = 40, .react_to = 42}, kFriend, 3, 42},
+      {"an edit over an answer", {.reply_to = 40, .edit_of = 41}, kFriend, 2, 41},
+      {"a command to a sibling", {}, kSibling, 6, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    open_vault();
+    friend_contact().chain_woven = true;
+    sibling().sibling_participant_count = 1;
+    sibling().clutch_state = types::ClutchState::Complete;
+    sibling().friendship_id = filled(0x32);
+    open_conversation_of(c.contact);
+    type("body");
+    app->compose_refs = c.refs;
+    record.sends.clear();
+    ASSERT_TRUE(ui::send_compose_text(*app));
+    EXPECT_TRUE(app->compose_box->text().empty());
+    EXPECT_EQ(app->compose_refs, ui::ComposeRefs{});
+    const MessageRow& row = conversation_of(c.contact).rows.back();
+    EXPECT_EQ(row.content, "body");
+    EXPECT_EQ(row.ref_kind, c.kind);
+    EXPECT_EQ(row.ref_ts, c.time);
+    run_refold();
+    ASSERT_EQ(record.sends.size(), 1u);
+    EXPECT_EQ(record.sends[0].contact, c.contact);
+    EXPECT_EQ(record.sends[0].stamp, row.timestamp);
+    EXPECT_EQ(record.sends[0].message.ref_kind, c.kind);
+    EXPECT_EQ(record.sends[0].message.ref_ts, c.time);
+  }
 }
 
 TEST_F(ComposeControls, TheLinkButtonTakesTheLinkAtTheCaretElseTheLast) {

@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
 #include "vimra/text/renderer.hpp"
 #include "yelb/memory_vault.hpp"
 
@@ -152,6 +153,15 @@ class ConversationAppTest : public TickTest {
     return *c;
   }
   void open_conversation_of(std::size_t contact) { app->open_conversation = conversation_of(contact).token; }
+
+  // The pump's refold step on each of the next two ticks: a posted message's
+  // wire half leaves on the second.
+  void run_refold() {
+    for (int i = 0; i < 2; ++i) {
+      ++app->tick_count;
+      ui::run_queued_sends(*app);
+    }
+  }
 
   // Holds the seal worker until release_hold().
   void hold_worker() {

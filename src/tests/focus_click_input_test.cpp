@@ -6,6 +6,7 @@
 #include "qorvat/ui/qorvat_app/input/clicks.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -131,9 +132,18 @@ TEST_F(FocusInput, AMessageTheFriendshipCannotTakeYetIsHeldInTheConversation) {
     offered.push_back(m.timestamp);
     return false;
   };
+  // The pump's refold step on each of the next two ticks sends what was posted.
+  const auto refold = [this] {
+    for (int i = 0; i < 2; ++i) {
+      ++app->tick_count;
+      run_queued_sends(*app);
+    }
+  };
   EXPECT_EQ(named(NamedKey::enter), host::request::kNothing);
   EXPECT_EQ(app->compose_box->text(), "");
-  EXPECT_EQ(lines_starting("CHAT: message held").size(), 1u);
+  EXPECT_TRUE(offered.empty()) << "sent before the refold step";
+  refold();
+  EXPECT_EQ(lines_starting("CHAT: no chain yet for this contact \u2014 message held undelivered").size(), 1u);
   const conversation::Conversation* c = conversation_for_contact(*app, 0);
   ASSERT_NE(c, nullptr);
   ASSERT_EQ(c->rows.size(), 1u);
@@ -149,6 +159,7 @@ TEST_F(FocusInput, AMessageTheFriendshipCannotTakeYetIsHeldInTheConversation) {
   EXPECT_EQ(app->compose_box->text(), "");
   ASSERT_EQ(c->rows.size(), 2u);
   EXPECT_EQ(c->rows.back().content, "and me");
+  refold();
   EXPECT_EQ(offered.size(), 2u);
 }
 

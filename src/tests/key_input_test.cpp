@@ -5,6 +5,7 @@
 #include "input_fixture.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 
@@ -193,8 +194,13 @@ TEST_F(KeyInput, EnterInTheComposeBoxSendsAndShiftEnterBreaksTheLine) {
   EXPECT_TRUE(sent.empty());
   ASSERT_TRUE(current_contact_index(*app));
   EXPECT_EQ(named(NamedKey::enter), host::request::kNothing);
-  EXPECT_EQ(sent, std::vector<std::string>{"hi\nthere"});
   EXPECT_EQ(app->compose_box->text(), "");
+  // Posted: the pump's refold step sends it on the second tick after.
+  for (int i = 0; i < 2; ++i) {
+    ++app->tick_count;
+    run_queued_sends(*app);
+  }
+  EXPECT_EQ(sent, std::vector<std::string>{"hi\nthere"});
 }
 
 TEST_F(KeyInput, PairingWordsTakeOnlyLettersAndSpaces) {

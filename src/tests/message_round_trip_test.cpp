@@ -3,17 +3,26 @@
 // A's send gate, braid worker and chains write to B's network thread; B's chat
 // arm posts them to B's braid worker, B's conversation holds each once, B
 // acknowledges behind its own chains write, and A's acknowledgement arm marks
-// A's rows delivered.
+// A's rows delivered. The chains are made as a ceremony makes them (their own
+// token), and A's user writes through the compose box, whose post leaves with
+// the pump's refold step.
 
 #include <gtest/gtest.h>
 
+#include <mutex>
+
 #include "app_testing.hpp"
+#include "base/testing/bytes.hpp"
 #include "base/testing/eventually.hpp"
 #include "platform_testing.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/storage/conversation_rows.hpp"
+#include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/compose_send.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "vimra/text/renderer.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::testing {
@@ -26,9 +35,43 @@ constexpr std::uint8_t kFriendship = 0x3D;
 
 Id32 pub_of(const Id32& seed) { return primitives::Ed25519KeyPair::from_seed(seed).public_key(); }
 
+// Stands between a sender of the application and the network thread: every
+// value is recorded, then passed on.
+template <class T>
+struct Relay {
+  std::mutex mu;
+  std::vector<T> seen;
+  std::optional<base::Sender<T>> onward;
+  std::optional<base::Receiver<T>> rx;
+
+  // The sender the application is given in place of `to`.
+  static base::Sender<T> between(const std::shared_ptr<Relay>& relay, base::Sender<T> to) {
+    relay->onward.emplace(std::move(to));
+    auto [tx, rx] = base::channel<T>([weak = std::weak_ptr<Relay>(relay)] {
+      if (auto r = weak.lock()) r->take();
+    });
+    std::lock_guard lock(relay->mu);
+    relay->rx.emplace(std::move(rx));
+    return std::move(tx);
+  }
+  void take() {
+    std::lock_guard lock(mu);
+    if (!rx) return;
+    while (auto v = rx->try_recv()) {
+      seen.push_back(*v);
+      (void)onward->send(std::move(*v));
+    }
+  }
+  std::vector<T> values() {
+    std::lock_guard lock(mu);
+    return seen;
+  }
+};
+
 struct Peer {
   std::uint8_t tag = 0;
   Id32 party{}, device{};
+  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
   yelb::MemoryVaultHandle h;
   std::unique_ptr<vimra::Window> window;
   vimra::host::HostCtx ctx;
@@ -46,15 +89,17 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     befriend(b, a);
   }
   void TearDown() override {
-    for (Peer* p : {&a, &b}) {
-      if (p->app) {
-        p->app->on_terminate();
-        p->app->chains_writer.stop();
-      }
-      p->app.reset();
-    }
+    for (Peer* p : {&a, &b}) stop(*p);
     logging::clear_log();
     SandboxTest::TearDown();
+  }
+
+  static void stop(Peer& p) {
+    if (p.app) {
+      p.app->on_terminate();
+      p.app->chains_writer.stop();
+    }
+    p.app.reset();
   }
 
   // The program's start with its own network thread, then the identity and vault.
@@ -63,7 +108,7 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     const Id32 seed = filled(tag);
     const Id32 device_seed = filled(static_cast<std::uint8_t>(tag + 0x20));
     p.device = pub_of(device_seed);
-    p.h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+    p.h = yelb::open_memory_vault(p.store);
     ASSERT_TRUE(p.h.vault->set_identity(filled(static_cast<std::uint8_t>(tag + 0x40))));
     auto services = std::make_shared<services::Services>(p.h.vault, clock);
     services->install_device_keys(
@@ -82,10 +127,29 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     p.app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
     p.party = *types::party_id(p.app->identity, false);
     p.app->storage = p.h.vault;
+    p.app->screen = ui::Screen::conversation();  // the refold step runs here
+    chats[&p] = std::make_shared<Relay<network::status::ChatSendRequest>>();
+    acks[&p] = std::make_shared<Relay<network::status::AckSendRequest>>();
+    auto& senders = *p.app->network_requests;
+    senders.chat = Relay<network::status::ChatSendRequest>::between(chats[&p], std::move(senders.chat));
+    senders.ack = Relay<network::status::AckSendRequest>::between(acks[&p], std::move(senders.ack));
+  }
+
+  // The next start of the program over `p`'s store; the friend learns its new port.
+  void restart(Peer& p, Peer& peer) {
+    stop(p);
+    p.h = {};
+    start(p, p.tag);
+    peer.app->contacts[0].ip = network::SocketAddr::v4({127, 0, 0, 1}, p.app->peer_port);
   }
 
   // `p` knows `peer` as a friend whose chain is woven: one era key, a lane for each.
   void befriend(Peer& p, const Peer& peer) {
+    know(p, peer);
+    add_chains(p, peer);
+  }
+  // The contact alone, its ceremony still running (no chains yet).
+  void know(Peer& p, const Peer& peer, bool complete = true) {
     types::Contact c;
     c.id = filled(static_cast<std::uint8_t>(peer.tag + 0x10));
     c.identity_key = peer.party;
@@ -96,16 +160,20 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     c.friendship_id = filled(kFriendship);
     c.chain_woven = true;
     c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
+    if (!complete) c.clutch_state = types::ClutchState::Pending;
     p.app->contacts.push_back(c);
+    p.app->services->device_tables().known_devices->replace({peer.device});
+  }
+  // The friendship's chains as a completed ceremony leaves them.
+  void add_chains(Peer& p, const Peer& peer) {
+    p.app->contacts[0].clutch_state = types::ClutchState::Complete;
     auto chains = types::make_friendship_chains(filled(kFriendship), {p.party, peer.party}, {}, {}, {}, {}, {});
     chains.lane_root = types::Key32(std::span<const std::uint8_t, 32>(filled(0x51)));
     chains.era_index = 1;
     ASSERT_TRUE(types::open_lane(chains, lane_of(a), types::kCurrentEra));
     ASSERT_TRUE(types::open_lane(chains, lane_of(b), types::kCurrentEra));
     chains.our_label = lane_of(p);
-    chains.token = *ui::contact_token(*p.app, c);  // the conversation's token, as the send gate names it
     p.app->friendships.emplace_back(filled(kFriendship), std::move(chains));
-    p.app->services->device_tables().known_devices->replace({peer.device});
   }
   static Id32 lane_of(const Peer& p) { return filled(static_cast<std::uint8_t>(p.tag + 0x05)); }
 
@@ -126,6 +194,16 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     ui::send_chat_message(*a.app, 0, ui::ChatMessage{.body = std::move(text), .timestamp = stamp});
   }
 
+  // A's user types `text` into the open conversation and presses send.
+  std::int64_t type_and_send(Peer& p, std::string_view text) {
+    p.app->open_conversation = ui::contact_token(*p.app, p.app->contacts[0]);
+    p.app->compose_box->clear();
+    p.app->compose_box->set_text(text, renderer);
+    EXPECT_TRUE(ui::send_compose_text(*p.app));
+    EXPECT_TRUE(p.app->compose_box->text().empty());
+    return conversation_of(p).rows.back().timestamp;
+  }
+
   bool tick_both_until(const std::function<bool()>& done) {
     return base::testing::eventually([&] {
       a.app->tick(a.ctx);
@@ -134,6 +212,30 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     });
   }
 
+  std::size_t rows_with(Peer& p, std::string_view text) {
+    const auto& rows = conversation_of(p).rows;
+    return static_cast<std::size_t>(std::ranges::count_if(rows, [&](const auto& r) { return r.content == text; }));
+  }
+  bool delivered(Peer& p, std::int64_t stamp) {
+    for (const auto& r : conversation_of(p).rows) {
+      if (r.timestamp == stamp) return r.is_outgoing && r.delivered;
+    }
+    return false;
+  }
+  // The rows `p`'s vault holds for its friend's conversation.
+  std::vector<conversation::MessageRow> stored_rows(Peer& p) {
+    conversation::Conversation fresh = conversation::Conversation::from_participants(conversation_of(p).participants);
+    if (!storage::load_conversation_rows(fresh, p.h.vault)) return {};
+    return std::move(fresh.rows);
+  }
+  // The chat frames `p` handed the network thread for the row stamped `stamp`.
+  std::size_t frames_of(Peer& p, std::int64_t stamp) {
+    const auto sent = chats[&p]->values();
+    return static_cast<std::size_t>(std::ranges::count(sent, static_cast<std::uint64_t>(stamp),
+                                                       &network::status::ChatSendRequest::orven_time));
+  }
+  static yelb::EntryKey chains_key() { return storage::entry_key(storage::entry_names::chains, filled(kFriendship)); }
+
   std::size_t delivered_on_a() {
     const auto& rows = conversation_of(a).rows;
     return static_cast<std::size_t>(std::ranges::count_if(rows, [](const auto& r) { return r.delivered; }));
@@ -141,7 +243,10 @@ class MessageRoundTrip : public base::testing::SandboxTest {
 
   base::ManualClock clock;
   vimra::FakeEventLoop loop;
+  vimra::text::TextRenderer renderer;
   Peer a, b;
+  std::map<Peer*, std::shared_ptr<Relay<network::status::ChatSendRequest>>> chats;
+  std::map<Peer*, std::shared_ptr<Relay<network::status::AckSendRequest>>> acks;
 };
 
 TEST_F(MessageRoundTrip, AsMessagesReachBsConversationOnceEachAndTheirAcknowledgementsMarkThemDelivered) {
@@ -165,6 +270,105 @@ TEST_F(MessageRoundTrip, AsMessagesReachBsConversationOnceEachAndTheirAcknowledg
   EXPECT_TRUE(a.app->friendships[0].second.pending_rows.empty());
   EXPECT_EQ(*types::position_of(b.app->friendships[0].second, lane_of(a)),
             *types::position_of(a.app->friendships[0].second, lane_of(a)));
+}
+
+
+// As a new user meets it: A types "hello"; B's conversation holds it once, as
+// incoming, and so does B's vault; A's row turns delivered.
+TEST_F(MessageRoundTrip, HelloTypedOnAReachesBOnceAndIsMarkedDeliveredOnA) {
+  const std::int64_t stamp = type_and_send(a, "hello");
+  EXPECT_FALSE(delivered(a, stamp));
+  ASSERT_TRUE(tick_both_until([&] { return delivered(a, stamp); }));
+
+  ASSERT_EQ(rows_with(b, "hello"), 1u);
+  const auto& row = conversation_of(b).rows.back();
+  EXPECT_FALSE(row.is_outgoing);
+  EXPECT_EQ(row.timestamp, stamp);
+  ASSERT_TRUE(base::testing::eventually([&] {
+    const auto stored = stored_rows(b);
+    return std::ranges::count(stored, std::string("hello"), &conversation::MessageRow::content) == 1;
+  }));
+  EXPECT_GE(frames_of(a, stamp), 1u);
+  EXPECT_EQ(*types::position_of(a.app->friendships[0].second, lane_of(a)), 1u) << "encrypted more than once";
+  EXPECT_TRUE(a.app->friendships[0].second.pending_rows.empty());
+}
+
+// B's acknowledgement is released by B's own chains write: while that write
+// is held, B has the row but has handed no acknowledgement to its network
+// thread, and A's row stays undelivered; released, it arrives.
+TEST_F(MessageRoundTrip, BsAcknowledgementLeavesOnlyAfterBsChainsAreStored) {
+  b.h.service->plan(yelb::Fault::put_hold(chains_key()));
+  const std::int64_t stamp = type_and_send(a, "hello");
+  ASSERT_TRUE(tick_both_until([&] { return rows_with(b, "hello") == 1 && b.h.service->held() == 1; }));
+  for (int i = 0; i < 5; ++i) tick_both_until([] { return true; });
+  EXPECT_TRUE(acks[&b]->values().empty()) << "the acknowledgement left before its chains were stored";
+  EXPECT_FALSE(delivered(a, stamp));
+
+  b.h.service->release_held();
+  ASSERT_TRUE(tick_both_until([&] { return delivered(a, stamp); }));
+  const auto sent = acks[&b]->values();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].orven_time, static_cast<std::uint64_t>(stamp));
+}
+
+// A's chains write fails: the message is committed but nothing leaves, not
+// even when its retransmission falls due. A later message's write lands; the
+// retransmission then delivers the first, and B holds it once.
+TEST_F(MessageRoundTrip, AfterAFailedChainsWriteTheMessageLeavesOnlyOnceALaterWriteLands) {
+  a.h.service->plan(yelb::Fault::put_error(chains_key(), "disk full"));
+  const std::int64_t one = type_and_send(a, "one");
+  ASSERT_TRUE(tick_both_until([&] {
+    return a.app->friendships[0].second.pending_rows.size() == 1 && a.app->durable_writes->pending() == 0;
+  }));
+  // The manual clock past the first retransmission of "one" (stamped by the program's time base).
+  clock.set_wall(std::chrono::system_clock::now() + std::chrono::seconds(5));
+  for (int i = 0; i < 5; ++i) tick_both_until([] { return true; });
+  EXPECT_EQ(frames_of(a, one), 0u) << "a frame left under a lane position that is not on disk";
+  EXPECT_EQ(a.app->friendships[0].second.pending_rows[0].attempts, 1) << "a try counted while it waited";
+  EXPECT_EQ(rows_with(b, "one"), 0u);
+
+  const std::int64_t two = type_and_send(a, "two");
+  ASSERT_TRUE(tick_both_until([&] { return frames_of(a, two) > 0; }));  // its write landed
+  clock.set_wall(std::chrono::system_clock::now() + std::chrono::seconds(5));
+  ASSERT_TRUE(tick_both_until([&] { return delivered(a, one) && delivered(a, two); }));
+  EXPECT_GE(frames_of(a, one), 1u);
+  EXPECT_EQ(rows_with(b, "one"), 1u);
+  EXPECT_EQ(rows_with(b, "two"), 1u);
+}
+
+// One text typed twice: two rows, each acknowledged to its own row.
+TEST_F(MessageRoundTrip, TheSameTextTwiceIsAcknowledgedRowByRow) {
+  const std::int64_t first = type_and_send(a, "same");
+  ASSERT_TRUE(tick_both_until([&] { return delivered(a, first); }));
+  const std::int64_t second = type_and_send(a, "same");
+  ASSERT_NE(first, second);
+  EXPECT_FALSE(delivered(a, second)) << "the first acknowledgement marked the second row";
+  ASSERT_TRUE(tick_both_until([&] { return delivered(a, second); }));
+  EXPECT_EQ(rows_with(a, "same"), 2u);
+  EXPECT_EQ(rows_with(b, "same"), 2u);
+}
+
+// A message typed before the chain exists is held in A's vault; it survives a
+// restart of A, and goes out once when the ceremony leaves the chains.
+TEST_F(MessageRoundTrip, AHeldMessageSurvivesARestartAndLeavesOnceTheChainIsThere) {
+  a.app->friendships.clear();
+  a.app->contacts[0].clutch_state = types::ClutchState::Pending;
+  const std::int64_t stamp = type_and_send(a, "held");
+  ASSERT_TRUE(tick_both_until([&] {
+    return a.app->queued_sends.empty() && std::ranges::count(stored_rows(a), stamp, &conversation::MessageRow::timestamp) == 1;
+  }));
+  EXPECT_EQ(frames_of(a, stamp), 0u);
+
+  restart(a, b);
+  know(a, b, false);
+  ASSERT_EQ(rows_with(a, "held"), 1u) << "the held row was not stored";
+  EXPECT_FALSE(delivered(a, stamp));
+  add_chains(a, b);
+  ui::flush_held(*a.app, 0);  // as the ceremony's adoption does
+  ASSERT_TRUE(tick_both_until([&] { return delivered(a, stamp); }));
+  EXPECT_GE(frames_of(a, stamp), 1u);
+  EXPECT_EQ(*types::position_of(a.app->friendships[0].second, lane_of(a)), 1u) << "encrypted more than once";
+  EXPECT_EQ(rows_with(b, "held"), 1u);
 }
 
 }  // namespace

@@ -22,11 +22,15 @@ class SendFlow : public SendTest {
     SendTest::SetUp();
     open_conversation_of(kFriend);
   }
-  // Types `text` and presses send, as the compose box does.
+  // Types `text` and presses send, as the compose box does; the pump's
+  // refold step hands it to the send.
   bool type_and_send(std::string_view text) {
     app->compose_box->clear();
     app->compose_box->set_text(text, renderer);
-    return ui::send_compose_text(*app);
+    if (!ui::send_compose_text(*app)) return false;
+    EXPECT_EQ(app->queued_sends.size(), 1u) << "the send waits for the refold step";
+    run_refold();
+    return true;
   }
   const MessageRow& last_row() { return conversation_of(kFriend).rows.back(); }
 };
@@ -89,7 +93,7 @@ TEST_F(SendFlow, ARowTypedWhileItsFriendshipEncryptsLeavesThroughTheCommitsFlush
   ASSERT_TRUE(type_and_send("second"));
   const std::int64_t second = last_row().timestamp;
   EXPECT_EQ(lines_starting("CHAT: braid encrypt already in flight").size(), 1u);
-  EXPECT_EQ(lines_starting("CHAT: message held").size(), 1u);
+  EXPECT_EQ(lines_starting("CHAT: no local chain \u2014 fleet-forwarded").size(), 1u);
 
   settle_braid();
   // The worker waits, so the second encryption cannot finish within this drain.

@@ -62,6 +62,7 @@ std::uint64_t MemoryStore::commits() const {
 struct MemoryVault::Shared {
   mutable std::mutex mu;
   std::deque<Fault> faults;
+  std::vector<VaultRequest> held;
   std::vector<SeenRequest> seen;
   std::size_t served = 0;
   bool vanished = false;
@@ -95,9 +96,12 @@ std::vector<VaultWrite> take_writes(VaultRequest& r) {
 }
 
 // The fault that strikes this request, if any.
-std::optional<Fault> take_fault(std::deque<Fault>& faults, RequestKind kind) {
+std::optional<Fault> take_fault(std::deque<Fault>& faults, const VaultRequest& request) {
+  const RequestKind kind = kind_of(request);
+  const auto* put = std::get_if<PutRequest>(&request);
   for (auto it = faults.begin(); it != faults.end(); ++it) {
     if (it->on != kind) continue;
+    if (it->key && (put == nullptr || put->key != *it->key)) continue;
     if (it->skip > 0) {
       --it->skip;
       return std::nullopt;
@@ -118,6 +122,20 @@ void answer(base::OneShotSender<Reply>& tx, Reply reply) {
   (void)std::move(tx).send(std::move(reply));  // a caller that stopped waiting is ignored
 }
 
+// A held put or batch: applied, then answered.
+void apply_held(MemoryStore& store, VaultRequest& request) {
+  std::visit(
+      [&](auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, PutRequest> || std::is_same_v<R, DeleteRequest> ||
+                      std::is_same_v<R, BatchRequest>) {
+          store.apply(take_writes(request));
+          answer<WriteReply>(r.reply, {});
+        }
+      },
+      request);
+}
+
 }  // namespace
 
 std::pair<std::unique_ptr<MemoryVault>, Mailbox> MemoryVault::start(std::shared_ptr<MemoryStore> store) {
@@ -134,10 +152,14 @@ std::pair<std::unique_ptr<MemoryVault>, Mailbox> MemoryVault::start(std::shared_
           {
             std::lock_guard lock(shared->mu);
             if (shared->recording) shared->seen.push_back({kind, writes_of(*request)});
-            fault = take_fault(shared->faults, kind);
+            fault = take_fault(shared->faults, *request);
             degraded = shared->degraded;
             if (fault && fault->action == Fault::Action::vanish) shared->vanished = true;
             else ++shared->served;
+            if (fault && fault->action == Fault::Action::hold) {
+              shared->held.push_back(std::move(*request));
+              continue;
+            }
           }
           if (fault && fault->action == Fault::Action::vanish) return;  // drops request and mailbox
           std::visit(
@@ -215,6 +237,21 @@ std::size_t MemoryVault::requests_served() const {
 bool MemoryVault::vanished() const {
   std::lock_guard lock(shared_->mu);
   return shared_->vanished;
+}
+
+std::size_t MemoryVault::held() const {
+  std::lock_guard lock(shared_->mu);
+  return shared_->held.size();
+}
+
+void MemoryVault::release_held() {
+  std::vector<VaultRequest> held;
+  {
+    std::lock_guard lock(shared_->mu);
+    held = std::move(shared_->held);
+    shared_->held.clear();
+  }
+  for (VaultRequest& r : held) apply_held(*store_, r);
 }
 
 void MemoryVault::set_degraded(bool degraded) {

@@ -127,6 +127,32 @@ TEST_F(DeviceVaultTest, ServiceFailuresBecomeVaultErrors) {
   EXPECT_FALSE(h.vault->call(Stats{}));
 }
 
+// A held put waits unanswered while the service serves later requests (other
+// keys included), and lands with its answer on release; a put of another key
+// is not struck, and an error planned for one key refuses only that key.
+TEST_F(DeviceVaultTest, KeyedFaultsStrikeOnlyTheirKey) {
+  ASSERT_TRUE(h.vault->set_identity(filled(5)));
+  const EntryKey other = filled(0x22);
+  h.service->plan(Fault::put_hold(key));
+  std::expected<void, YelbError> held_reply = std::unexpected(YelbError::vault("not answered"));
+  std::thread writer([&] { held_reply = h.vault->put(key, value); });
+  while (h.service->held() == 0) std::this_thread::yield();
+  ASSERT_TRUE(h.vault->put(other, base::Bytes{1}));
+  EXPECT_TRUE(store->get(other).has_value()) << "a later put waited behind the held one";
+  EXPECT_FALSE(store->get(key).has_value()) << "a held put landed before its release";
+  h.service->release_held();
+  writer.join();
+  EXPECT_TRUE(held_reply);
+  EXPECT_TRUE(store->get(key).has_value());
+  EXPECT_EQ(h.service->held(), 0u);
+
+  h.service->plan(Fault::put_error(other, "sector gone"));
+  EXPECT_TRUE(h.vault->put(key, value));
+  auto refused = h.vault->put(other, base::Bytes{2});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(yelb_error_fmt(refused.error()), "Vault: sector gone");
+}
+
 // Several reads in one go: what is cached is not asked again, the misses go
 // out in requests of at most 1024 keys, each key gets its own answer, and the
 // cache keeps what it held.

@@ -3,10 +3,11 @@
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
 
 #include "logging/log.hpp"
-#include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/conversation/row_display.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -22,9 +23,16 @@ void refused(std::string_view why) {
 
 }  // namespace
 
+ComposeReference compose_reference(const ComposeRefs& refs, bool sibling) {
+  if (refs.react_to) return {kReactionRef, static_cast<std::int64_t>(*refs.react_to)};
+  if (refs.edit_of) return {conversation::kEditRef, static_cast<std::int64_t>(*refs.edit_of)};
+  if (refs.reply_to) return {kReplyRef, static_cast<std::int64_t>(*refs.reply_to)};
+  return {sibling ? kBridgeCommandRef : std::uint8_t{0}, 0};
+}
+
 bool send_compose_text(QorvatApp& app) {
   if (!app.compose_box) return false;
-  std::string text = app.compose_box->text();
+  const std::string text = app.compose_box->text();
   if (!visible(text)) return false;
   const std::optional<std::size_t> contact = current_contact_index(app);
   if (!contact) {
@@ -35,20 +43,11 @@ bool send_compose_text(QorvatApp& app) {
     refused("the conversation takes no message yet");
     return false;
   }
-  conversation::Conversation* c = materialize_conversation(app, *contact);
-  if (c == nullptr) {
+  const ComposeReference ref = compose_reference(app.compose_refs, app.contacts[*contact].sibling);
+  // The row is stored at once; its wire half leaves with the pump's refold step.
+  if (!post_message(app, *contact, text, false, ref.kind, ref.time)) {
     refused("no conversation for the contact");
     return false;
-  }
-  const std::int64_t stamp = message_stamp();
-  conversation::MessageRow row = outgoing_text_row(app, std::move(text), stamp);
-  // The row is ours from now on: stored first, then sent; a row the friendship
-  // cannot take yet stays held and leaves with the next flush.
-  conversation::merge_message_row(*c, row);
-  persist_conversation_rows(app, *contact, std::span<const conversation::MessageRow>(&row, 1),
-                            {static_cast<std::uint64_t>(stamp)});
-  if (!send_chat_message(app, *contact, chat_message_of(row))) {
-    logging::info("CHAT: message held \u2014 it leaves once the friendship can send");
   }
   app.compose_box->clear();
   app.compose_refs = {};

@@ -15,6 +15,7 @@
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/messaging/persist_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -137,14 +138,17 @@ void repost_refused(QorvatApp& app) {
 
 }  // namespace
 
-void take_persist_done(QorvatApp& app) {
+bool take_persist_done(QorvatApp& app) {
+  bool changed = false;
   for (const PersistDone& done : app.message_writer.take_done()) {
     logging::log_record(logging::Level::debug, "STORAGE: persist answered {} row(s): {}",
                         {logging::LogValue::of_unsigned(done.signals.size()),
                          logging::LogValue::of_text(done.error.value_or("stored"))});
+    changed = apply_persist_done(app, done) || changed;
   }
   // The writers clear the shared flag on their first success after a failure.
   if (app.message_writer.has_refused() && !app.services->persist_failing()) repost_refused(app);
+  return changed;
 }
 
 void post_refused_persists(QorvatApp& app) {

@@ -4,6 +4,7 @@
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
+#include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
 
 #include "primitives/random.hpp"
 
@@ -38,6 +39,7 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, 
   };
   messaging.send = send_through_gate;
   messaging.flush_held = flush_held_messages;
+  ring_doorbell = ring_doorbell_on_thread;
   messaging.chat_frame = [](QorvatApp& app, crypto::ChainDecryptResult result) {
     if (auto frame = decrypted_chat_frame(std::move(result))) handle_chat_frame(app, std::move(*frame));
   };

@@ -3,8 +3,10 @@
 // storage thread does (reads answered at once, each write request applied as
 // one commit), over a MemoryStore that outlives it, so a second service over
 // the same store acts as the next start of the program. Faults can be planned
-// per request kind: an error reply, or the service vanishing (the request is
-// dropped unanswered and the mailbox closes: "vault thread gone").
+// per request kind: an error reply, the service vanishing (the request is
+// dropped unanswered and the mailbox closes: "vault thread gone"), or a held
+// write (set aside unanswered while later requests are served, then applied
+// and answered by release_held).
 
 #include <cstddef>
 #include <cstdint>
@@ -42,17 +44,26 @@ class MemoryStore {
 enum class RequestKind : std::uint8_t { get, put, del, batch, query_flag, stats, get_many };
 
 struct Fault {
-  enum class Action : std::uint8_t { error_reply, vanish };
+  enum class Action : std::uint8_t { error_reply, vanish, hold };
   RequestKind on = RequestKind::batch;
   // Requests of that kind let through before the fault strikes.
   std::size_t skip = 0;
   Action action = Action::error_reply;
   std::string text;  // the error reply's text
+  // When set, only a put of this key is struck (and counted for `skip`).
+  std::optional<EntryKey> key;
 
   static Fault error(RequestKind on, std::string text, std::size_t skip = 0) {
-    return {on, skip, Action::error_reply, std::move(text)};
+    return {on, skip, Action::error_reply, std::move(text), std::nullopt};
   }
-  static Fault vanish(RequestKind on, std::size_t skip = 0) { return {on, skip, Action::vanish, {}}; }
+  static Fault vanish(RequestKind on, std::size_t skip = 0) { return {on, skip, Action::vanish, {}, std::nullopt}; }
+  // Put requests of `key` only: an error reply, or a hold.
+  static Fault put_error(EntryKey key, std::string text, std::size_t skip = 0) {
+    return {RequestKind::put, skip, Action::error_reply, std::move(text), std::move(key)};
+  }
+  static Fault put_hold(EntryKey key, std::size_t skip = 0) {
+    return {RequestKind::put, skip, Action::hold, {}, std::move(key)};
+  }
 };
 
 // One request as the service received it (write requests carry their writes).
@@ -75,6 +86,10 @@ class MemoryVault {
   void set_recording(bool on);
   std::size_t requests_served() const;
   bool vanished() const;
+  // The writes a hold set aside and not yet released.
+  std::size_t held() const;
+  // Applies and answers the held writes, in the order they came.
+  void release_held();
   void set_degraded(bool degraded);
   const std::shared_ptr<MemoryStore>& store() const { return store_; }
 

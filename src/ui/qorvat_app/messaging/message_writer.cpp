@@ -67,7 +67,7 @@ bool serve_entry(Entry& e, MessageWriterStart& start) {
       break;
   }
   if (e.signals.empty() && !refused) return false;
-  (void)start.done.send(PersistDone{std::move(e.signals), std::move(answer), refused});
+  (void)start.done.send(PersistDone{std::move(e.signals), std::move(answer), refused, e.conversation.token});
   return true;
 }
 
@@ -82,7 +82,7 @@ void hand_back(std::vector<Entry> unanswered, MessageWriterStart& start) {
   logging::info("STORAGE: message persist writer died \u2014 {} conversation(s) handed back to be posted again",
                 {logging::LogValue::of_unsigned(unanswered.size())});
   for (Entry& e : unanswered) {
-    (void)start.done.send(PersistDone{std::move(e.signals), "writer died", e.conversation.token});
+    (void)start.done.send(PersistDone{std::move(e.signals), "writer died", e.conversation.token, e.conversation.token});
   }
   base::post_event(start.wake, kPersistDoneWake);
 }
@@ -145,9 +145,9 @@ void MessageWriterSlot::post(MessagePersistRequest request, const std::shared_pt
   (void)requests_->send(std::move(sent.error()));
 }
 
-void MessageWriterSlot::answer(std::vector<std::uint64_t> signals, std::string error) {
+void MessageWriterSlot::answer(std::vector<std::uint64_t> signals, std::string error, const conversation::Id32& token) {
   if (signals.empty()) return;
-  (void)done_tx_.send(PersistDone{std::move(signals), std::move(error)});
+  (void)done_tx_.send(PersistDone{std::move(signals), std::move(error), std::nullopt, token});
 }
 
 std::vector<PersistDone> MessageWriterSlot::take_done() {

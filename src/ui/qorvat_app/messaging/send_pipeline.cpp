@@ -169,7 +169,9 @@ bool send_message_now(QorvatApp& app, const types::Id32& friendship, const types
 
   BraidSendContext context;
   context.friendship_id = friendship;
-  context.token = token;
+  // Frames carry the chains' token, the one the friend's chains answer to
+  // (not the conversation table's key).
+  context.token = chains->token;
   context.plaintext = *built;
   context.key_bytes = key_bytes_of(message, control, row);
   context.inputs = std::move(weave.inputs);

@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
@@ -37,8 +38,8 @@ DrainSteps program_drain_steps() {
                  DrainStep{"chain_syncs"}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
                  DrainStep{"braid_tx", [](QorvatApp& a, StatusCall&) { drain_braid_tx(a); }},
                  DrainStep{"persist_done",
-                           [](QorvatApp& a, StatusCall&) {
-                             take_persist_done(a);
+                           [](QorvatApp& a, StatusCall& call) {
+                             call.changed = take_persist_done(a) || call.changed;
                              take_chains_stored(a);
                            }}},
       .duties = {untimed("avatar_picker"), untimed("fleet_lock_set"), untimed("clock_consensus"),
@@ -69,8 +70,14 @@ DrainSteps program_drain_steps() {
                    DrainStep{"stale_era_groups", mark_stale_era_groups, false}, untimed("chain_resets"),
                    DrainStep{"later_kinds", run_later_kinds, false}},
       .later = {DrainStep{"sibling_online_sweep", sibling_online_sweep, false}, DrainStep{"ball_holder", settle_ball_holder, false}, DrainStep{"notification_sweep", notification_sweep, false},
-                DrainStep{"reannounce_siblings", reannounce_to_siblings, false}, DrainStep{"retransmissions", [](QorvatApp& a, StatusCall&) { retransmit_due_messages(a); }, false}, untimed("bridge_terminal_lanes"),
-                untimed("giveup_ping_reset"), untimed("doorbell"), untimed("history_walk"),
+                DrainStep{"reannounce_siblings", reannounce_to_siblings, false}, DrainStep{"retransmissions",
+                          [](QorvatApp& a, StatusCall& call) {
+                            retransmit_to_came_online(a, call);
+                            retransmit_due_messages(a, call);
+                          },
+                          false},
+                untimed("bridge_terminal_lanes"), DrainStep{"giveup_ping_reset", reset_given_up_pings, false},
+                DrainStep{"doorbell", ring_silent_friends, false}, untimed("history_walk"),
                 untimed("bridge_host_loss"), untimed("blind_op_tick"), untimed("update_check"),
                 untimed("published_name_saves"), untimed("avatar_pin_follow_ups"), untimed("chain_weave_probes")},
   };

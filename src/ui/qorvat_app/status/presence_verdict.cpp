@@ -261,9 +261,10 @@ void note_came_online(QorvatApp& app, StatusCall& call, const types::Contact& c,
   if (!best) return;
   CameOnline entry{c.published_name.empty() ? zemk::pseudonym_words(c.id) : c.published_name,
                    best->primary, best->alternate, *c.friendship_id, c.pubkey, false, 0};
-  if (const std::optional<types::Id32> token = contact_token(app, c)) {
+  // Sync records name a friendship by the token its frames carry.
+  if (const types::FriendshipChains* chains = chains_of_friendship(app, *c.friendship_id)) {
     for (const network::status::SyncRecord& r : u.tail.sync) {
-      if (r.tok != *token) continue;
+      if (r.tok != chains->token) continue;
       entry.has_tip = true;
       entry.tip = static_cast<std::int64_t>(r.time);
       break;

@@ -10,11 +10,32 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Sends the compose box's text to the open conversation's contact as one chat
-// message. Only a message the friendship took leaves the box: its row joins
-// the conversation and the box and its references are emptied. A refused send
-// logs "CHAT: cannot send — {}" and keeps the text for another try. Whether it
-// was sent.
+struct ComposeRefs;
+
+// The reference kinds the compose box sends with: an answer to a row, a
+// reaction to one, and a command to a sibling's shell.
+inline constexpr std::uint8_t kReplyRef = 1;
+inline constexpr std::uint8_t kReactionRef = 3;
+inline constexpr std::uint8_t kBridgeCommandRef = 6;
+
+// What the message being composed refers to: its reference kind and the
+// referenced row's time (0 with none).
+struct ComposeReference {
+  std::uint8_t kind = 0;
+  std::int64_t time = 0;
+  friend bool operator==(const ComposeReference&, const ComposeReference&) = default;
+};
+
+// The reference of the compose box's message: a reaction, else an edit, else
+// an answer; without one a plain message to a friend, or a command in a
+// sibling's conversation.
+ComposeReference compose_reference(const ComposeRefs& refs, bool sibling);
+
+// Posts the compose box's text to the open conversation's contact
+// (post_message): its row joins the conversation and storage at once, and the
+// pump's refold step sends it. Only a posted message leaves the box, which is
+// then emptied with its references. A refused post logs "CHAT: cannot send —
+// {}" and keeps the text for another try. Whether it was posted.
 bool send_compose_text(QorvatApp& app);
 
 // Opens the conversation `token` (none closes it): the box's draft is stashed

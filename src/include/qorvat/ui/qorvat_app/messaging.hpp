@@ -102,10 +102,11 @@ void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::I
 // open; the application's ticket for durable writes is raised otherwise.
 void post_message_persist(QorvatApp& app, const conversation::Conversation& conversation,
                           std::vector<std::uint64_t> signals);
-// Takes the writer's answers (the drain's persist step); each is logged at
-// debug level until the rows' owners apply them. Once a persist writer has
-// written again, the conversations the vault refused are posted once more.
-void take_persist_done(QorvatApp& app);
+// Takes the writer's answers (the drain's persist step): each is logged at
+// debug level and applied to its rows (persist_results.hpp). Once a persist
+// writer has written again, the conversations the vault refused are posted
+// once more. Whether anything shown changed.
+bool take_persist_done(QorvatApp& app);
 // Posts once more every conversation the vault refused so far, whether or not
 // a write has succeeded since (the quit's last chance).
 void post_refused_persists(QorvatApp& app);

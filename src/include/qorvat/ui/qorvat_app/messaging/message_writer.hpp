@@ -44,6 +44,7 @@ struct PersistDone {
   std::vector<std::uint64_t> signals;
   std::optional<std::string> error;
   std::optional<conversation::Id32> refused;
+  conversation::Id32 token{};  // the conversation written
 };
 
 // The code the writer wakes the UI with after answering signals.
@@ -75,7 +76,7 @@ class MessageWriterSlot {
   void post(MessagePersistRequest request, const std::shared_ptr<services::Services>& services,
             const base::EventWake& wake);
   // Answers signals without a persist (a post that was refused).
-  void answer(std::vector<std::uint64_t> signals, std::string error);
+  void answer(std::vector<std::uint64_t> signals, std::string error, const conversation::Id32& token = {});
   // The outcomes that came back since the last call; the conversations they
   // name as refused are kept until `take_refused`.
   std::vector<PersistDone> take_done();

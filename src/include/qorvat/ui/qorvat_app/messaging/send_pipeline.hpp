@@ -41,8 +41,9 @@ WeavePick pick_weave(const conversation::Conversation& conversation, std::uint8_
 // The pad: its length the smallest of three random bytes, then that many bytes.
 base::Bytes draw_pad(const MessagingSeams& seams);
 
-// Sends the row of `message.timestamp` in conversation `token` on the chains of
-// `friendship` to `routes`. A sibling conversation weaves nothing in.
+// Sends the row of `message.timestamp` in conversation `token` (the
+// conversation table's key) on the chains of `friendship` to `routes`; the
+// frame carries the chains' own token. A sibling conversation weaves nothing in.
 bool send_message_now(QorvatApp& app, const types::Id32& friendship, const types::Id32& token,
                       std::vector<BraidRoute> routes, bool sibling, const ChatMessage& message);
 

@@ -33,7 +33,7 @@ struct BraidRoute {
 // What the poster of an encryption job keeps in its send context for the commit.
 struct BraidSendContext {
   types::Id32 friendship_id{};
-  types::Id32 token{};          // the conversation token
+  types::Id32 token{};          // the chains' token, as frames carry it
   base::Bytes plaintext;        // the message package as encrypted
   base::Bytes key_bytes;        // the row's key bytes: its control, file or body
   std::vector<base::Bytes> inputs;  // further inputs of the lane advance, in order (the weave)

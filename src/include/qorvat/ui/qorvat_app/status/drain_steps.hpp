@@ -6,9 +6,13 @@
 // debug level ("NET: event {}") and dropped.
 
 #include <array>
+#include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string_view>
 
 #include "qorvat/network/status/status_update.hpp"
@@ -56,12 +60,22 @@ using StatusHandlers = std::array<StatusHandler, network::status::kStatusUpdateK
 // The program's handlers, each under its kind.
 StatusHandlers program_status_handlers();
 
+// Rings the discovery service's doorbell for the contact whose handle hash is
+// `target`, without waiting for it.
+using DoorbellRinger = std::function<void(QorvatApp&, const DrainKey& target)>;
+
 struct StatusDrainFields {
   // Updates one call took and did not apply, then those handlers queued for a
   // later pass; the next call applies them first.
   std::deque<network::status::StatusUpdate> carried_updates;
   DrainSteps drain_steps = program_drain_steps();
   StatusHandlers status_handlers = program_status_handlers();
+  // The doorbell (ring_doorbell_on_thread unless a test stands in), and when
+  // each contact (by id) was last rung.
+  DoorbellRinger ring_doorbell;
+  std::map<DrainKey, std::chrono::steady_clock::time_point> doorbell_rung;
+  // The time of the bridge command that holds the prompt, if any.
+  std::optional<std::int64_t> bridge_command_in_flight;
 };
 
 }  // namespace qorvat::ui

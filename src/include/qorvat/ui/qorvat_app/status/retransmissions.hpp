@@ -1,12 +1,17 @@
 #pragma once
-// The drain's timed retransmission: every due pending message of every
-// reachable friend goes out again on the chat channel, once its chains are on
-// disk. Nothing is sent or counted while the network thread is absent.
+// The drain's retransmissions of pending messages, both only of messages whose
+// chains are on disk: a friend that came online in the pass gets at once what
+// it has not received (no try counted); then every due message of every
+// reachable group and friend goes out again with the back-off, given-up
+// messages and friendships with a due message noted in the call. Nothing is
+// sent or counted while the network thread is absent.
 
 namespace qorvat::ui {
 
 class QorvatApp;
+struct StatusCall;
 
-void retransmit_due_messages(QorvatApp& app);
+void retransmit_to_came_online(QorvatApp& app, const StatusCall& call);
+void retransmit_due_messages(QorvatApp& app, StatusCall& call);
 
 }  // namespace qorvat::ui

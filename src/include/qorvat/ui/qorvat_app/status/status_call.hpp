@@ -109,6 +109,13 @@ struct CameOnline {
   std::int64_t tip = 0;  // what the friend last received from us, Orven ticks
 };
 
+// A message the timed retransmission gave up in this call.
+struct GaveUp {
+  DrainKey chains_id{};
+  std::int64_t orven_time = 0;
+  friend bool operator==(const GaveUp&, const GaveUp&) = default;
+};
+
 struct StatusCall {
   // The updates of this pass not yet applied: the carried ones first, then
   // what the Wi-Fi Direct intake synthesises; the channel comes after them.
@@ -140,6 +147,10 @@ struct StatusCall {
   std::vector<ChainReset> chain_resets;
   std::vector<VoidedClaim> voided_claims;
   std::vector<CameOnline> came_online;
+  // Filled by the timed retransmission: the messages it gave up, and the
+  // friendships that had a message due (the doorbell's candidates).
+  std::vector<GaveUp> gave_up;
+  std::vector<DrainKey> rang_for;
   // The winner among the recorded ball holder and the claims of this pass.
   std::optional<sync::BallHolder> pass_ball_holder;
   // The device ids under "fleet.locked.", read once per call on first use.

@@ -1,0 +1,17 @@
+#pragma once
+// What a message persist's answer does to the rows it carried: a stored write
+// turns each named own row solid once (its `delivered` mark), pushes the rows
+// turned solid to our siblings and signals the conversation's persistence; a
+// refused write logs the refusal and raises the notice that the message was
+// not saved, changing no row.
+
+#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Applies one answer; whether anything shown changed.
+bool apply_persist_done(QorvatApp& app, const PersistDone& done);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,27 @@
+#pragma once
+// What the drain does for friends whose messages do not arrive: a friend with
+// a message given up is pinged afresh by the next network tick, and a friend
+// with a message due that has been silent for 90 s is rung through the
+// discovery service's doorbell, at most every 300 s.
+
+#include <chrono>
+
+#include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+inline constexpr std::chrono::seconds kDoorbellSilence{90};
+inline constexpr std::chrono::seconds kDoorbellRepeat{300};
+
+// Clears the ping marks of the first contact of each given-up friendship.
+void reset_given_up_pings(QorvatApp& app, const StatusCall& call);
+// Rings each silent contact among the call's friendships with a message due
+// (only once our device keys are loaded).
+void ring_silent_friends(QorvatApp& app, const StatusCall& call);
+// The program's doorbell: one signed ring to the discovery service on a
+// thread of its own; nothing without a service client or device keys.
+void ring_doorbell_on_thread(QorvatApp& app, const DrainKey& target);
+
+}  // namespace qorvat::ui

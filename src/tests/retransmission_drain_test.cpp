@@ -1,0 +1,177 @@
+// The drain's care for messages that do not arrive: a friend that came online
+// gets what it has not received at once, the timed retransmission notes what
+// it gave up and which friendships had a message due, the given-up friend is
+// pinged afresh, and a silent friend is rung through the doorbell. Frames
+// leave only under chains that are on disk.
+
+#include <gtest/gtest.h>
+
+#include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
+#include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
+#include "qxd/orven_time.hpp"
+#include "send_testing.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+constexpr std::int64_t kSecond = qxd::OrvenTime::ticks_per_second;
+
+class RetransmissionDrain : public SendTest {
+ protected:
+  void SetUp() override {
+    SendTest::SetUp();
+    chains().our_label = filled(0x0A);
+    app->chains_durable[filled(kSendFriendship)] = 4;
+  }
+  // A pending message at `time`, due a second later, committed under `change`.
+  void pend(std::int64_t time, std::uint64_t change = 1) {
+    types::PendingRow row;
+    row.orven_time = time;
+    row.ciphertext = {static_cast<std::uint8_t>(time & 0xFF)};
+    row.next_attempt = time + kSecond;
+    row.committed_change = change;
+    chains().pending_rows.push_back(row);
+  }
+  ui::CameOnline came_online(std::optional<std::int64_t> tip) {
+    return ui::CameOnline{"Eve",
+                          network::SocketAddr::v4({203, 0, 113, 9}, 4383),
+                          std::nullopt,
+                          filled(kSendFriendship),
+                          filled(kFriendDevice),
+                          tip.has_value(),
+                          tip.value_or(0)};
+  }
+  std::vector<std::uint64_t> sent_times() {
+    std::vector<std::uint64_t> out;
+    for (const SentChat& s : sent()) out.push_back(s.request.orven_time);
+    return out;
+  }
+  std::int64_t now() { return qxd::OrvenTime::now(app->clock()); }
+};
+
+TEST_F(RetransmissionDrain, AFriendThatCameOnlineGetsWhatItHasNotReceived) {
+  struct Case {
+    const char* what;
+    std::optional<std::int64_t> tip;
+    bool network;
+    std::vector<std::uint64_t> sent;
+    const char* line;
+  };
+  // The network-down case last: the channel does not come back.
+  const Case cases[] = {
+      {"nothing known: all that is on disk", std::nullopt, true, {100, 200},
+       "CHAT: Retransmitting 3 of 3 pending message(s) to Eve (came online, last_received=None)"},
+      {"it has the first", 100, true, {200},
+       "CHAT: Retransmitting 2 of 3 pending message(s) to Eve (came online, last_received=Some(100))"},
+      {"it has them all", 300, true, {}, "CHAT: 3 pending messages but peer already has them (last_received=300)"},
+      {"network down: the line, nothing sent", std::nullopt, false, {},
+       "CHAT: Retransmitting 3 of 3 pending message(s) to Eve (came online, last_received=None)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logging::clear_log();
+    chains().pending_rows.clear();
+    pend(100);
+    pend(200);
+    pend(300, 9);  // its chains write has not landed
+    if (!c.network) app->network_requests.reset();
+    ui::StatusCall call;
+    call.came_online.push_back(came_online(c.tip));
+    const auto before = chains().pending_rows;
+    const std::size_t sent_before = sent().size();
+    ui::retransmit_to_came_online(*app, call);
+
+    const std::vector<std::uint64_t> all = sent_times();
+    EXPECT_EQ(std::vector<std::uint64_t>(all.begin() + static_cast<std::ptrdiff_t>(sent_before), all.end()), c.sent);
+    const auto lines = lines_starting("CHAT: ");
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], c.line);
+    EXPECT_EQ(lines_starting("CHAT: Retransmitted msg").size(), c.sent.size());
+    for (std::size_t i = 0; i < before.size(); ++i) {
+      EXPECT_EQ(chains().pending_rows[i].attempts, before[i].attempts) << "a came-online send counted a try";
+    }
+  }
+  for (const SentChat& s : sent()) {
+    EXPECT_EQ(s.request.recipient_key, filled(kFriendDevice));
+    EXPECT_EQ(s.request.tok, chains().token);
+    EXPECT_EQ(s.request.lane, filled(0x0A));
+  }
+}
+
+TEST_F(RetransmissionDrain, TheTimedRetransmissionNotesGiveUpsAndDueFriendships) {
+  pend(now() - kSecond);
+  ui::StatusCall call;
+  // Seven tries, then the eighth gives up; none before its time.
+  for (int attempt = 1; attempt <= 8; ++attempt) {
+    SCOPED_TRACE(attempt);
+    call = {};
+    ui::retransmit_due_messages(*app, call);
+    EXPECT_EQ(sent().size(), static_cast<std::size_t>(attempt));
+    EXPECT_EQ(call.rang_for, std::vector<types::Id32>{filled(kSendFriendship)});
+    EXPECT_EQ(call.gave_up.empty(), attempt < 8);
+    clock.advance(std::chrono::seconds(30));
+  }
+  EXPECT_EQ(call.gave_up, (std::vector<ui::GaveUp>{{filled(kSendFriendship), chains().pending_rows[0].orven_time}}));
+  EXPECT_EQ(lines_starting("CHAT: retransmit GAVE UP").size(), 1u);
+  call = {};
+  clock.advance(std::chrono::hours(1));
+  ui::retransmit_due_messages(*app, call);
+  EXPECT_EQ(sent().size(), 8u) << "a ninth try";
+  EXPECT_TRUE(call.rang_for.empty());
+
+  // The given-up friend is pinged afresh by the next network tick.
+  types::Contact& f = app->contacts[kFriend];
+  f.last_ping_at = app->clock().monotonic_now();
+  f.ping_backoff = 5;
+  f.unanswered = 3;
+  call.gave_up = {ui::GaveUp{filled(kSendFriendship), 1}};
+  ui::reset_given_up_pings(*app, call);
+  EXPECT_FALSE(f.last_ping_at.has_value());
+  EXPECT_EQ(f.ping_backoff, 0);
+  EXPECT_EQ(f.unanswered, 0);
+}
+
+TEST_F(RetransmissionDrain, NothingIsSentOrCountedWithTheNetworkDown) {
+  pend(now() - 2 * kSecond);
+  app->network_requests.reset();
+  ui::StatusCall call;
+  ui::retransmit_due_messages(*app, call);
+  EXPECT_EQ(chains().pending_rows[0].attempts, 1);
+  EXPECT_TRUE(call.rang_for.empty());
+}
+
+TEST_F(RetransmissionDrain, TheDoorbellRingsASilentFriendAtMostEveryFiveMinutes) {
+  std::vector<types::Id32> rung;
+  app->ring_doorbell = [&rung](ui::QorvatApp&, const ui::DrainKey& target) { rung.push_back(target); };
+  types::Contact& f = app->contacts[kFriend];
+  ui::StatusCall call;
+  call.rang_for = {filled(kSendFriendship)};
+  const auto ring_after = [&](std::chrono::seconds silence) {
+    f.last_pong = app->clock().monotonic_now() - silence;
+    ui::ring_silent_friends(*app, call);
+    return rung.size();
+  };
+  EXPECT_EQ(ring_after(std::chrono::seconds(60)), 0u) << "it answered a minute ago";
+  EXPECT_EQ(ring_after(std::chrono::seconds(90)), 1u);
+  EXPECT_EQ(rung[0], f.identity_hash);
+  EXPECT_EQ(lines_starting("DOORBELL: "),
+            std::vector<std::string>{"DOORBELL: deadbeef has undelivered traffic and 90s+ of silence \u2014 ringing"});
+  EXPECT_EQ(ring_after(std::chrono::seconds(90)), 1u) << "rung again at once";
+  clock.advance(std::chrono::seconds(299));
+  EXPECT_EQ(ring_after(std::chrono::seconds(400)), 1u) << "rung again within five minutes";
+  clock.advance(std::chrono::seconds(1));
+  EXPECT_EQ(ring_after(std::chrono::seconds(400)), 2u);
+
+  // A friend that never answered is silent; one without a due message is not rung.
+  f.last_pong.reset();
+  clock.advance(std::chrono::seconds(300));
+  call.rang_for.clear();
+  ui::ring_silent_friends(*app, call);
+  EXPECT_EQ(rung.size(), 2u);
+  call.rang_for = {filled(kSendFriendship)};
+  ui::ring_silent_friends(*app, call);
+  EXPECT_EQ(rung.size(), 3u);
+}
+
+}  // namespace
+}  // namespace qorvat::testing

@@ -1,0 +1,64 @@
+#include "qorvat/ui/qorvat_app/messaging/persist_results.hpp"
+
+#include <algorithm>
+#include <vector>
+
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/text/ui_text.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::LogValue;
+
+void refused(QorvatApp& app, const PersistDone& done) {
+  logging::info("STORAGE CRITICAL: durable write refused for {} self row(s) \u2014 staying faint, sibling push withheld: {}",
+                {LogValue::of_unsigned(done.signals.size()), LogValue::of_text(*done.error)});
+  app.status_notice = text::ui_text(text::ui_key<100>()).to_string();
+  app.notice_screen.reset();
+}
+
+std::optional<std::size_t> contact_of_conversation(QorvatApp& app, const conversation::Id32& token) {
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    if (contact_token(app, app.contacts[i]) == token) return i;
+  }
+  return std::nullopt;
+}
+
+// The first row stamped `time`: by halving when the rows are in time order
+// (as merged rows are), else by a walk.
+conversation::MessageRow* first_row_at(std::vector<conversation::MessageRow>& rows, bool ordered, std::int64_t time) {
+  const auto at = ordered ? std::ranges::lower_bound(rows, time, {}, &conversation::MessageRow::timestamp)
+                          : std::ranges::find(rows, time, &conversation::MessageRow::timestamp);
+  return at != rows.end() && at->timestamp == time ? &*at : nullptr;
+}
+
+}  // namespace
+
+bool apply_persist_done(QorvatApp& app, const PersistDone& done) {
+  if (done.signals.empty()) return false;
+  if (done.error) {
+    refused(app, done);
+    return true;
+  }
+  const auto conv = std::ranges::find(app.conversations, done.token, &conversation::Conversation::token);
+  if (conv == app.conversations.end()) return false;
+  const bool ordered = std::ranges::is_sorted(conv->rows, {}, &conversation::MessageRow::timestamp);
+  std::vector<conversation::MessageRow> solid;
+  for (const std::uint64_t time : done.signals) {
+    conversation::MessageRow* row = first_row_at(conv->rows, ordered, static_cast<std::int64_t>(time));
+    if (row == nullptr || row->delivered) continue;
+    row->delivered = true;
+    solid.push_back(row->clone());
+  }
+  if (solid.empty()) return false;
+  if (const std::optional<std::size_t> contact = contact_of_conversation(app, done.token)) {
+    push_fleet_history_for_contact(app, *contact, solid, false);
+    persist_conversation_rows(app, *contact, {});
+  }
+  return true;
+}
+
+}  // namespace qorvat::ui

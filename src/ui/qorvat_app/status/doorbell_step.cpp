@@ -1,0 +1,63 @@
+#include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
+
+#include <algorithm>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/doorbell/doorbell.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using Monotonic = base::Clock::Monotonic;
+
+bool silent(const types::Contact& c, Monotonic now) { return !c.last_pong || now - *c.last_pong >= kDoorbellSilence; }
+
+bool may_ring(const QorvatApp& app, const types::Contact& c, Monotonic now) {
+  const auto rung = app.doorbell_rung.find(c.id);
+  return rung == app.doorbell_rung.end() || now - rung->second >= kDoorbellRepeat;
+}
+
+}  // namespace
+
+void reset_given_up_pings(QorvatApp& app, const StatusCall& call) {
+  for (const GaveUp& g : call.gave_up) {
+    const auto contact = std::ranges::find(app.contacts, std::optional<types::Id32>(g.chains_id),
+                                           &types::Contact::friendship_id);
+    if (contact == app.contacts.end()) continue;
+    // The next network tick pings it as if it never had.
+    contact->last_ping_at.reset();
+    contact->ping_backoff = 0;
+    contact->unanswered = 0;
+  }
+}
+
+void ring_silent_friends(QorvatApp& app, const StatusCall& call) {
+  if (call.rang_for.empty() || app.services->device_keys() == nullptr) return;
+  const Monotonic now = app.clock().monotonic_now();
+  for (const types::Contact& c : app.contacts) {
+    if (!c.friendship_id || std::ranges::find(call.rang_for, *c.friendship_id) == call.rang_for.end()) continue;
+    if (!silent(c, now) || !may_ring(app, c, now)) continue;
+    app.doorbell_rung[c.id] = now;
+    logging::info("DOORBELL: {} has undelivered traffic and {}s+ of silence \u2014 ringing",
+                  {logging::LogValue::of_text(base::to_hex(base::ByteView(c.identity_hash).first(4))),
+                   logging::LogValue::of_unsigned(static_cast<std::uint64_t>(kDoorbellSilence.count()))});
+    if (app.ring_doorbell) app.ring_doorbell(app, c.identity_hash);
+  }
+}
+
+void ring_doorbell_on_thread(QorvatApp& app, const DrainKey& target) {
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  auto clients = app.services->service_clients();
+  if (keys == nullptr || !clients || !app.thread_starter) return;
+  network::DoorbellRing ring{base::Secret<32>(keys->ed25519().seed()), target};
+  service_client::ZemkEndpoint endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); });
+  // The ring owns its copies; the secret is wiped when it ends.
+  (void)app.thread_starter("doorbell", [endpoint = std::move(endpoint), ring = std::move(ring)]() mutable {
+    network::ring_doorbell(endpoint, std::move(ring));
+  });
+}
+
+}  // namespace qorvat::ui
