@@ -58,8 +58,8 @@ void BM_SyncRecordOver1000Rows(benchmark::State& state) {
     conv.rows.push_back(std::move(r));
   }
   const types::Id32 label = key_of(7, 0x77);
-  auto chains = types::make_friendship_chains(app->contacts[0].friendship_id, {own, app->contacts[0].identity_key}, {},
-                                              {}, {}, {}, {});
+  const types::Id32 friendship = *app->contacts[0].friendship_id;
+  auto chains = types::make_friendship_chains(friendship, {own, app->contacts[0].identity_key}, {}, {}, {}, {}, {});
   chains.token = conv.token;
   chains.our_label = label;
   const auto digest = qorvat::conversation::conversation_row_digest(conv);
@@ -69,9 +69,9 @@ void BM_SyncRecordOver1000Rows(benchmark::State& state) {
   record.number = digest.count;
   record.hash = digest.digest;
   app->conversations.push_back(std::move(conv));
-  app->friendships.emplace_back(app->contacts[0].friendship_id, std::move(chains));
+  app->friendships.emplace_back(friendship, std::move(chains));
   ns::Online update;
-  update.device = app->contacts[0].pubkey;
+  update.device = *app->contacts[0].pubkey;
   update.online = true;
   update.tail.sync = {record};
   for (auto _ : state) {
@@ -88,7 +88,7 @@ void BM_PresenceVerdictOver1000Contacts(benchmark::State& state) {
   auto app = signed_in_app();
   for (std::uint32_t n = 0; n < 1000; ++n) app->contacts.push_back(friend_contact(n));
   ns::Online update;
-  update.device = app->contacts[500].pubkey;
+  update.device = *app->contacts[500].pubkey;
   update.online = true;
   update.addr = qorvat::network::SocketAddr::v4({192, 0, 2, 7}, 4444);
   for (auto _ : state) {
@@ -109,7 +109,7 @@ void BM_AttentionAndFocusPassOf1000(benchmark::State& state) {
     s.identity_key = key_of(n, 0x5B);
     s.pubkey = key_of(n, 0x5C);
     s.sibling = true;
-    siblings.push_back(s.pubkey);
+    siblings.push_back(*s.pubkey);
     app->contacts.push_back(s);
   }
   std::vector<ns::StatusUpdate> updates;

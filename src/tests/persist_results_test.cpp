@@ -49,6 +49,8 @@ TEST_F(PersistResults, AStoredWriteTurnsEachNamedRowSolidOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     open_vault();
+    friend_conversation().rows.clear();  // what the last case stored comes back with the vault
+    record.pushes.clear();
     add_row(kFriend, 10, true).delivered = true;
     add_row(kFriend, 20, true);
     add_row(kFriend, 30, true, "first");

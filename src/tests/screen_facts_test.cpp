@@ -18,7 +18,7 @@ using network::zemk::Key32;
 using network::zemk::StoredPeer;
 
 constexpr std::int64_t kWeek = 859'062'653'164'800;
-constexpr std::int64_t kNow = 4 * kWeek;
+constexpr std::int64_t kFactsNow = 4 * kWeek;
 
 StoredPeer row(std::uint8_t device, std::int64_t seen) {
   StoredPeer p;
@@ -35,18 +35,18 @@ TEST(RecentPeers, DistinctDevicesSeenThisWeek) {
     std::uint64_t want;
   };
   const Case cases[] = {
-      {"three rows of a device and an old row", {row(1, kNow), row(1, kNow - 5), row(1, kNow - 9), row(2, kNow - kWeek - 1)}, {}, 1},
-      {"exactly a week ago is not counted", {row(1, kNow - kWeek)}, {}, 0},
-      {"a tick less is", {row(1, kNow - kWeek + 1)}, {}, 1},
-      {"only our own rows", {row(7, kNow), row(7, kNow)}, 7, 0},
-      {"ours left out, others kept", {row(1, kNow), row(7, kNow), row(2, kNow)}, 7, 2},
-      {"an old row between two of one device", {row(1, kNow), row(2, 0), row(1, kNow)}, {}, 1},
-      {"a device again after another", {row(1, kNow), row(2, kNow), row(1, kNow)}, {}, 3},
+      {"three rows of a device and an old row", {row(1, kFactsNow), row(1, kFactsNow - 5), row(1, kFactsNow - 9), row(2, kFactsNow - kWeek - 1)}, {}, 1},
+      {"exactly a week ago is not counted", {row(1, kFactsNow - kWeek)}, {}, 0},
+      {"a tick less is", {row(1, kFactsNow - kWeek + 1)}, {}, 1},
+      {"only our own rows", {row(7, kFactsNow), row(7, kFactsNow)}, 7, 0},
+      {"ours left out, others kept", {row(1, kFactsNow), row(7, kFactsNow), row(2, kFactsNow)}, 7, 2},
+      {"an old row between two of one device", {row(1, kFactsNow), row(2, 0), row(1, kFactsNow)}, {}, 1},
+      {"a device again after another", {row(1, kFactsNow), row(2, kFactsNow), row(1, kFactsNow)}, {}, 3},
   };
   for (const Case& c : cases) {
     std::optional<Key32> excluded;
     if (c.excluded) excluded = Key32{}, excluded->fill(*c.excluded);
-    EXPECT_EQ(count_recent_devices(c.rows, kNow, excluded), c.want) << c.what;
+    EXPECT_EQ(count_recent_devices(c.rows, kFactsNow, excluded), c.want) << c.what;
   }
 }
 
