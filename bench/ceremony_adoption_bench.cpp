@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/bytes.hpp"
+
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_owner.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
@@ -17,35 +19,31 @@
 
 namespace {
 
-using namespace qorvat;
+using base::testing::filled;
 
-types::Id32 filled_id(std::uint8_t v) {
-  types::Id32 id{};
-  id.fill(v);
-  return id;
-}
+using namespace qorvat;
 
 void BM_AdoptOneCeremonyResult(benchmark::State& state) {
   auto app = testing::make_test_app(testing::services_with_keys(base::system_clock()));
-  app->identity.user_identity_seed = base::Secret<32>(filled_id(0x11));
+  app->identity.user_identity_seed = base::Secret<32>(filled(0x11));
   app->worker_channels.emplace();
   for (int i = 0; i < 100; ++i) {
     types::Contact& c = app->contacts.emplace_back();
-    c.id = filled_id(static_cast<std::uint8_t>(i));
-    c.identity_key = filled_id(static_cast<std::uint8_t>(i + 0x80));
+    c.id = filled(static_cast<std::uint8_t>(i));
+    c.identity_key = filled(static_cast<std::uint8_t>(i + 0x80));
   }
   types::Contact& target = app->contacts[57];
-  target.pubkey = filled_id(0x77);
-  const types::Id32 parties[] = {filled_id(0x0A), target.identity_key};
+  target.pubkey = filled(0x77);
+  const types::Id32 parties[] = {filled(0x0A), target.identity_key};
   types::CeremonyResult result;
   result.chains = types::make_friendship_chains(types::compute_friendship_id(parties), {parties[0], parties[1]}, {},
                                                 {}, {}, {}, {});
-  result.chains.lane_root = base::Secret<32>(filled_id(0x51));
-  result.chains.history_key = base::Secret<32>(filled_id(0x52));
+  result.chains.lane_root = base::Secret<32>(filled(0x51));
+  result.chains.history_key = base::Secret<32>(filled(0x52));
   result.contact_id = target.id;
-  result.ceremony_id = filled_id(0xCE);
-  result.eggs_proof = filled_id(0xE9);
-  result.pair_secret = base::Secret<32>(filled_id(0x9A));
+  result.ceremony_id = filled(0xCE);
+  result.eggs_proof = filled(0xE9);
+  result.pair_secret = base::Secret<32>(filled(0x9A));
   for (auto _ : state) {
     state.PauseTiming();
     app->friendships.clear();
@@ -63,8 +61,8 @@ constexpr std::size_t kKeySizes[] = {97, 33, 65, 133, 15632, 21520, 1138, 1039, 
 
 types::ClutchKeypairs full_size_keypairs() {
   types::ClutchKeypairs k;
-  k.x25519_public = filled_id(0x19);
-  k.x25519_secret = base::Secret<32>(filled_id(0x1A));
+  k.x25519_public = filled(0x19);
+  k.x25519_secret = base::Secret<32>(filled(0x1A));
   for (std::size_t i = 0; i < k.pairs.size(); ++i) {
     k.pairs[i].public_key.assign(kKeySizes[i], static_cast<std::uint8_t>(i));
     k.pairs[i].secret_key.assign(64, static_cast<std::uint8_t>(i + 1));
@@ -74,16 +72,16 @@ types::ClutchKeypairs full_size_keypairs() {
 
 std::unique_ptr<ui::QorvatApp> app_with_friends(std::size_t friends) {
   auto app = testing::make_test_app(testing::services_with_keys(base::system_clock()));
-  app->identity.user_identity_seed = base::Secret<32>(filled_id(0x11));
+  app->identity.user_identity_seed = base::Secret<32>(filled(0x11));
   app->worker_channels.emplace();
   app->fleet_seams.fleet_push = [](ui::QorvatApp&) {};
   for (std::size_t i = 0; i < friends; ++i) {
     types::Contact& c = app->contacts.emplace_back();
-    c.id = filled_id(static_cast<std::uint8_t>(i));
+    c.id = filled(static_cast<std::uint8_t>(i));
     c.id[0] = static_cast<std::uint8_t>(i >> 8);
     c.identity_key = c.id;
     c.identity_key[31] ^= 0x80;
-    c.pubkey = filled_id(0x77);
+    c.pubkey = filled(0x77);
   }
   return app;
 }
@@ -109,8 +107,8 @@ void BM_ReassignOwnersNothingMoving(benchmark::State& state) {
   for (std::uint8_t s = 0; s < 3; ++s) {
     types::Contact& sib = app->contacts.emplace_back();
     sib.sibling = true;
-    sib.id = filled_id(static_cast<std::uint8_t>(0xE0 + s));
-    sib.pubkey = filled_id(static_cast<std::uint8_t>(0xF0 + s));
+    sib.id = filled(static_cast<std::uint8_t>(0xE0 + s));
+    sib.pubkey = filled(static_cast<std::uint8_t>(0xF0 + s));
     sib.online = true;
     sib.presence_heard = true;
   }

@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/bytes.hpp"
+
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/status/frame_events.hpp"
 #include "qorvat/network/wire/depart_request.hpp"
@@ -19,15 +21,11 @@
 
 namespace {
 
+using base::testing::filled;
+
 using qorvat::ui::QorvatApp;
 namespace types = qorvat::types;
 namespace status = qorvat::network::status;
-
-std::array<std::uint8_t, 32> bytes_of(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
 
 // Public key sizes of the suite, in pair order (P-384 … HQC-256).
 constexpr std::array<std::size_t, types::kClutchPairs> kKeySizes = {97,    33,    65,   133,   15632, 21520,
@@ -36,7 +34,7 @@ constexpr std::array<std::size_t, types::kClutchPairs> kKeySizes = {97,    33,  
 types::ClutchKeypairs suite_keypairs(std::uint8_t fill) {
   types::ClutchKeypairs k;
   for (std::size_t i = 0; i < k.pairs.size(); ++i) k.pairs[i].public_key = base::Bytes(kKeySizes[i], fill);
-  k.x25519_public = bytes_of(fill);
+  k.x25519_public = filled(fill);
   return k;
 }
 
@@ -49,10 +47,10 @@ struct Side {
 Side side(std::uint8_t seed, std::uint8_t device_seed) {
   auto services = std::make_shared<qorvat::services::Services>(nullptr, base::system_clock());
   services->install_device_keys(zemk::DeviceSigner::ed25519_only(
-      primitives::Ed25519KeyPair::from_seed(bytes_of(device_seed))));
+      primitives::Ed25519KeyPair::from_seed(filled(device_seed))));
   Side s;
   s.app = qorvat::testing::make_test_app(std::move(services));
-  s.app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(bytes_of(seed)));
+  s.app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(seed)));
   s.party = *types::party_id(s.app->identity, false);
   auto [senders, receivers] = status::network_request_channels();
   s.app->network_requests.emplace(std::move(senders));
@@ -63,9 +61,9 @@ Side side(std::uint8_t seed, std::uint8_t device_seed) {
 
 types::Contact& friend_of(Side& s, const Side& other, std::uint8_t device_seed) {
   types::Contact& c = s.app->contacts.emplace_back();
-  c.id = bytes_of(0xA0);
+  c.id = filled(0xA0);
   c.identity_key = other.party;
-  c.pubkey = primitives::Ed25519KeyPair::from_seed(bytes_of(device_seed)).public_key();
+  c.pubkey = primitives::Ed25519KeyPair::from_seed(filled(device_seed)).public_key();
   c.ip = qorvat::network::SocketAddr::v4({127, 0, 0, 1}, 40001);
   return c;
 }
@@ -92,7 +90,7 @@ void BM_OfferArmFreshOffer(benchmark::State& state) {
     open_round(at_b, b.party, 2);
     if (state.range(0) == 1) {  // our offer went out first: the two crossed
       at_b.round.offer_sent = true;
-      (void)types::record_offer_provenance(at_b, bytes_of(0x0F), true);
+      (void)types::record_offer_provenance(at_b, filled(0x0F), true);
     }
     while (b.requests->ceremonies.offers.try_recv()) {
     }
@@ -107,15 +105,15 @@ void BM_OfferArmFreshOffer(benchmark::State& state) {
 BENCHMARK(BM_OfferArmFreshOffer)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 void BM_CeremonyIdDigestFourProvenances(benchmark::State& state) {
-  const std::array<types::Id32, 4> provenances = {bytes_of(4), bytes_of(1), bytes_of(3), bytes_of(2)};
-  const types::Id32 a = bytes_of(0xA1), b = bytes_of(0xB1);
+  const std::array<types::Id32, 4> provenances = {filled(4), filled(1), filled(3), filled(2)};
+  const types::Id32 a = filled(0xA1), b = filled(0xB1);
   for (auto _ : state) benchmark::DoNotOptimize(types::ceremony_id_digest(a, b, provenances));
 }
 BENCHMARK(BM_CeremonyIdDigestFourProvenances);
 
 void BM_DepartRequestVerified(benchmark::State& state) {
-  const auto device = primitives::Ed25519KeyPair::from_seed(bytes_of(0x51));
-  const types::Id32 proof = bytes_of(3);
+  const auto device = primitives::Ed25519KeyPair::from_seed(filled(0x51));
+  const types::Id32 proof = filled(3);
   const base::Bytes eggs = qorvat::network::wire::sign_depart_request(device, proof, 1'700'000'000);
   for (auto _ : state) {
     if (!qorvat::network::wire::depart_request_verifies(eggs, proof, device.public_key(), 1'700'000'000)) {

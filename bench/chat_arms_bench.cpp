@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/bytes.hpp"
+
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
@@ -15,46 +17,21 @@
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "friend_bench.hpp"
 
 namespace {
+
+using base::testing::filled;
 
 using qorvat::conversation::MessageRow;
 using qorvat::ui::QorvatApp;
 namespace types = qorvat::types;
 
-std::array<std::uint8_t, 32> bytes_of(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
-
-// A friend whose chains hold its lane and ours; a conversation of 1,000 rows.
+// The friend's chains and a conversation of 1,000 rows; the workers' channels
+// catch the decrypt jobs.
 std::unique_ptr<QorvatApp> app_with_friend() {
-  auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
-  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(bytes_of(0x11)));
+  auto app = qorvat::bench::app_with_friend(1000);
   app->worker_channels.emplace();
-  types::Contact f;
-  f.id = bytes_of(0xA1);
-  f.identity_key = bytes_of(0xB1);
-  f.pubkey = bytes_of(0xF1);
-  f.clutch_state = types::ClutchState::Complete;
-  f.friendship_id = bytes_of(0x31);
-  app->contacts.push_back(f);
-  const auto ours = *types::party_id(app->identity, false);
-  auto c = types::make_friendship_chains(bytes_of(0x31), {ours, f.identity_key}, {}, {}, {}, {}, {});
-  c.lane_root = types::Key32(std::span<const std::uint8_t, 32>(bytes_of(0x51)));
-  types::open_lane(c, bytes_of(0x66), types::kCurrentEra);
-  types::open_lane(c, bytes_of(0x77), types::kCurrentEra);
-  c.our_label = bytes_of(0x77);
-  app->friendships.emplace_back(bytes_of(0x31), std::move(c));
-  auto* conv = qorvat::ui::materialize_conversation(*app, 0);
-  for (std::size_t i = 0; i < 1000; ++i) {
-    MessageRow r;
-    r.timestamp = static_cast<std::int64_t>(1'000'000 + i);
-    r.is_outgoing = i % 2 == 0;
-    r.content = "a message of an ordinary length, about fifty bytes";
-    conv->rows.push_back(std::move(r));
-  }
   return app;
 }
 
@@ -65,9 +42,9 @@ void BM_ChatArmInOrderFrame(benchmark::State& state) {
   frame.data.assign(1024, 0x5A);
   frame.from = qorvat::network::SocketAddr::v4({127, 0, 0, 1}, 4444);
   frame.tok = chains.token;
-  frame.lane = bytes_of(0x66);
+  frame.lane = filled(0x66);
   frame.prev = chains.anchors[0];  // the lane has received nothing: every frame is the next one
-  frame.signer = bytes_of(0xF1);
+  frame.signer = filled(0xF1);
   std::uint64_t time = 5'000'000'000'000;
   std::size_t posted = 0;
   for (auto _ : state) {
@@ -91,7 +68,7 @@ void BM_AckArm512Pendings(benchmark::State& state) {
   for (std::int64_t i = 0; i < 512; ++i) {
     types::PendingRow p;
     p.orven_time = 2'000'000 + i;
-    p.plaintext_hash = bytes_of(0x42);
+    p.plaintext_hash = filled(0x42);
     chains.pending_rows.push_back(p);
   }
   const auto pending = chains.pending_rows;
@@ -103,9 +80,9 @@ void BM_AckArm512Pendings(benchmark::State& state) {
   conv->rows.push_back(ours);
   qorvat::network::status::MessageAck ack;
   ack.tok = chains.token;
-  ack.hash = bytes_of(0x42);
+  ack.hash = filled(0x42);
   ack.time = 2'000'000 + 511;
-  ack.signer = bytes_of(0xF1);
+  ack.signer = filled(0xF1);
   for (auto _ : state) {
     state.PauseTiming();
     chains.pending_rows = pending;
@@ -123,13 +100,13 @@ void BM_GroupAcks1000Over50(benchmark::State& state) {
   std::vector<types::Id32> members;
   for (std::uint8_t m = 0; m < 20; ++m) {
     types::Contact c;
-    c.identity_key = bytes_of(static_cast<std::uint8_t>(0xC0 + m));
-    c.pubkey = bytes_of(static_cast<std::uint8_t>(0x80 + m));
-    c.friendship_id = bytes_of(0x31);
+    c.identity_key = filled(static_cast<std::uint8_t>(0xC0 + m));
+    c.pubkey = filled(static_cast<std::uint8_t>(0x80 + m));
+    c.friendship_id = filled(0x31);
     app->contacts.push_back(c);
     members.push_back(c.identity_key);
   }
-  const types::Id32 group = bytes_of(0x5C);
+  const types::Id32 group = filled(0x5C);
   app->molecules.push_back(qorvat::groups::Molecule{.group_id = group});
   auto g = types::make_friendship_chains(group, members, {}, {}, {}, {}, {});
   g.group = true;
@@ -150,7 +127,7 @@ void BM_GroupAcks1000Over50(benchmark::State& state) {
   for (std::size_t i = 0; i < 1000; ++i) {
     // Each member acknowledges the messages in order, one at a time.
     const auto member = static_cast<std::uint8_t>(i % 20);
-    call.group_acks.push_back({group, bytes_of(static_cast<std::uint8_t>(0x80 + member)),
+    call.group_acks.push_back({group, filled(static_cast<std::uint8_t>(0x80 + member)),
                                3'000'000 + static_cast<std::int64_t>(i / 20)});
   }
   for (auto _ : state) {

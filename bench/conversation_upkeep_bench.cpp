@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/bytes.hpp"
+
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -15,25 +17,21 @@
 
 namespace {
 
+using base::testing::filled;
+
 using qorvat::conversation::MessageRow;
 using qorvat::ui::QorvatApp;
 
 constexpr std::size_t kRows = 10'000;
 
-std::array<std::uint8_t, 32> bytes_of(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
-
 // An application with one friend whose conversation is open and holds `rows`
 // text rows of our own, every tenth with a stored file.
 std::unique_ptr<QorvatApp> app_with_friend(std::size_t rows) {
   auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
-  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(bytes_of(0x11)));
+  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
   qorvat::types::Contact friend_contact;
-  friend_contact.id = bytes_of(0xA1);
-  friend_contact.identity_key = bytes_of(0xB1);
+  friend_contact.id = filled(0xA1);
+  friend_contact.identity_key = filled(0xB1);
   app->contacts.push_back(friend_contact);
   auto* conv = qorvat::ui::materialize_conversation(*app, 0);
   conv->rows.reserve(rows);
@@ -42,7 +40,7 @@ std::unique_ptr<QorvatApp> app_with_friend(std::size_t rows) {
     r.timestamp = static_cast<std::int64_t>(1'000'000 + i);
     r.is_outgoing = i % 2 == 0;
     r.content = "a message of an ordinary length, about fifty bytes";
-    if (i % 10 == 0) r.file = qorvat::conversation::RowFile{.file_hash = bytes_of(0xF0), .file_size = 1000};
+    if (i % 10 == 0) r.file = qorvat::conversation::RowFile{.file_hash = filled(0xF0), .file_size = 1000};
     conv->rows.push_back(std::move(r));
   }
   app->open_conversation = conv->token;

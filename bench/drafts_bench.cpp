@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/bytes.hpp"
+
 #include "qorvat/conversation/drafts.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
@@ -15,14 +17,10 @@
 
 namespace {
 
+using base::testing::filled;
+
 using qorvat::conversation::Draft;
 using qorvat::ui::QorvatApp;
-
-std::array<std::uint8_t, 32> bytes_of(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
 
 // `bytes` of text in words, with a two-byte letter now and then.
 std::string text_of(std::size_t bytes) {
@@ -42,11 +40,11 @@ struct Fixture {
 
   explicit Fixture(std::size_t bytes) {
     app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
-    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(bytes_of(0x11)));
+    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
     for (std::uint8_t k : {0xB1, 0xB2}) {
       qorvat::types::Contact c;
-      c.id = bytes_of(static_cast<std::uint8_t>(k - 0x10));
-      c.identity_key = bytes_of(k);
+      c.id = filled(static_cast<std::uint8_t>(k - 0x10));
+      c.identity_key = filled(k);
       app->contacts.push_back(c);
     }
     first = qorvat::ui::materialize_conversation(*app, 0)->token;
@@ -82,7 +80,7 @@ std::vector<Draft> hundred_drafts() {
   std::vector<Draft> drafts;
   for (std::size_t i = 0; i < 100; ++i) {
     Draft d;
-    d.token = bytes_of(static_cast<std::uint8_t>(i));
+    d.token = filled(static_cast<std::uint8_t>(i));
     d.token[1] = 0x5A;
     d.text = text_of(200);
     d.reply_to = 1'000'000 + i;

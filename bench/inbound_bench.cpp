@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/bytes.hpp"
+
 #include "qorvat/conversation/message_package.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
@@ -15,8 +17,11 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "friend_bench.hpp"
 
 namespace {
+
+using base::testing::filled;
 
 using qorvat::conversation::MessageRow;
 using qorvat::ui::QorvatApp;
@@ -24,45 +29,17 @@ using qorvat::ui::QorvatApp;
 constexpr std::size_t kRows = 10'000;
 constexpr std::int64_t kStart = 5'000'000'000'000;
 
-std::array<std::uint8_t, 32> bytes_of(std::uint8_t v) {
-  std::array<std::uint8_t, 32> a;
-  a.fill(v);
-  return a;
-}
-
-// A friend with a complete ceremony, its chains (its lane and ours) and a
-// conversation of `rows` rows.
+// The friend's chains and a conversation of `rows` rows, with room for the
+// frames the benchmarks add.
 std::unique_ptr<QorvatApp> app_with_friendship(std::size_t rows) {
-  auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
-  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(bytes_of(0x11)));
-  qorvat::types::Contact f;
-  f.id = bytes_of(0xA1);
-  f.identity_key = bytes_of(0xB1);
-  f.pubkey = bytes_of(0xF1);
-  f.clutch_state = qorvat::types::ClutchState::Complete;
-  app->contacts.push_back(f);
-  const auto ours = *qorvat::types::party_id(app->identity, false);
-  auto c = qorvat::types::make_friendship_chains(bytes_of(0x31), {ours, f.identity_key}, {}, {}, {}, {}, {});
-  c.lane_root = qorvat::types::Key32(std::span<const std::uint8_t, 32>(bytes_of(0x51)));
-  qorvat::types::open_lane(c, bytes_of(0x66), qorvat::types::kCurrentEra);
-  qorvat::types::open_lane(c, bytes_of(0x77), qorvat::types::kCurrentEra);
-  c.our_label = bytes_of(0x77);
-  app->friendships.emplace_back(bytes_of(0x31), std::move(c));
-  auto* conv = qorvat::ui::materialize_conversation(*app, 0);
-  conv->rows.reserve(rows + 100'000);
-  for (std::size_t i = 0; i < rows; ++i) {
-    MessageRow r;
-    r.timestamp = static_cast<std::int64_t>(1'000'000 + i);
-    r.is_outgoing = i % 2 == 0;
-    r.content = "a message of an ordinary length, about fifty bytes";
-    conv->rows.push_back(std::move(r));
-  }
+  auto app = qorvat::bench::app_with_friend(rows);
+  app->conversations[0].rows.reserve(rows + 100'000);
   return app;
 }
 
 void BM_HandleInOrderText10k(benchmark::State& state) {
   auto app = app_with_friendship(kRows);
-  const auto lane = bytes_of(0x66);
+  const auto lane = filled(0x66);
   std::int64_t time = kStart;
   for (auto _ : state) {
     state.PauseTiming();
@@ -77,7 +54,7 @@ void BM_HandleInOrderText10k(benchmark::State& state) {
     frame.lane_id = lane;
     frame.prev_hp = chains.last_received_hash[0] ? *chains.last_received_hash[0] : chains.anchors[0];
     frame.orven_time = time;
-    frame.signer = bytes_of(0xF1);
+    frame.signer = filled(0xF1);
     state.ResumeTiming();
     qorvat::ui::handle_chat_frame(*app, std::move(frame));
   }

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/bytes.hpp"
+
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -12,20 +14,16 @@
 
 namespace {
 
-using namespace qorvat;
+using base::testing::filled;
 
-types::Id32 filled_id(std::uint8_t v) {
-  types::Id32 id{};
-  id.fill(v);
-  return id;
-}
+using namespace qorvat;
 
 void BM_PostIntoTenThousandRows(benchmark::State& state) {
   auto app = testing::make_test_app(testing::services_with_keys(base::system_clock()));
-  app->identity.user_identity_seed = base::Secret<32>(filled_id(0x11));
+  app->identity.user_identity_seed = base::Secret<32>(filled(0x11));
   types::Contact& f = app->contacts.emplace_back();
-  f.id = filled_id(0xA1);
-  f.identity_key = filled_id(0xB1);
+  f.id = filled(0xA1);
+  f.identity_key = filled(0xB1);
   conversation::Conversation* c = ui::materialize_conversation(*app, 0);
   for (std::int64_t i = 0; i < 10'000; ++i) {
     conversation::MessageRow row;

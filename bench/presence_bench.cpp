@@ -12,34 +12,30 @@
 #include "qorvat/ui/qorvat_app/status/sync_records.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "bench_ids.hpp"
 
 namespace {
+
+using qorvat::bench::id_of;
 
 using qorvat::ui::QorvatApp;
 using qorvat::ui::StatusCall;
 namespace types = qorvat::types;
 namespace ns = qorvat::network::status;
 
-std::array<std::uint8_t, 32> key_of(std::uint32_t n, std::uint8_t tag) {
-  std::array<std::uint8_t, 32> a{};
-  a[0] = tag;
-  for (std::size_t i = 0; i < 4; ++i) a[1 + i] = static_cast<std::uint8_t>(n >> (8 * i));
-  return a;
-}
-
 std::unique_ptr<QorvatApp> signed_in_app() {
   auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
-  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(key_of(1, 0x11)));
+  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(id_of(1, 0x11)));
   return app;
 }
 
 types::Contact friend_contact(std::uint32_t n) {
   types::Contact f;
-  f.id = key_of(n, 0xA1);
-  f.identity_key = key_of(n, 0xB1);
-  f.identity_hash = key_of(n, 0xC1);
-  f.pubkey = key_of(n, 0xD1);
-  f.friendship_id = key_of(n, 0xF1);
+  f.id = id_of(n, 0xA1);
+  f.identity_key = id_of(n, 0xB1);
+  f.identity_hash = id_of(n, 0xC1);
+  f.pubkey = id_of(n, 0xD1);
+  f.friendship_id = id_of(n, 0xF1);
   f.clutch_state = types::ClutchState::Complete;
   return f;
 }
@@ -57,7 +53,7 @@ void BM_SyncRecordOver1000Rows(benchmark::State& state) {
     r.content = "a message of an ordinary length, about fifty bytes";
     conv.rows.push_back(std::move(r));
   }
-  const types::Id32 label = key_of(7, 0x77);
+  const types::Id32 label = id_of(7, 0x77);
   const types::Id32 friendship = *app->contacts[0].friendship_id;
   auto chains = types::make_friendship_chains(friendship, {own, app->contacts[0].identity_key}, {}, {}, {}, {}, {});
   chains.token = conv.token;
@@ -65,7 +61,7 @@ void BM_SyncRecordOver1000Rows(benchmark::State& state) {
   const auto digest = qorvat::conversation::conversation_row_digest(conv);
   ns::SyncRecord record;
   record.tok = conv.token;
-  record.lane_heads = {{key_of(8, 0x44), 7}, {label, 1'000'000}};
+  record.lane_heads = {{id_of(8, 0x44), 7}, {label, 1'000'000}};
   record.number = digest.count;
   record.hash = digest.digest;
   app->conversations.push_back(std::move(conv));
@@ -105,9 +101,9 @@ void BM_AttentionAndFocusPassOf1000(benchmark::State& state) {
   std::vector<types::Id32> siblings;
   for (std::uint32_t n = 0; n < 4; ++n) {
     types::Contact s;
-    s.id = key_of(n, 0x5A);
-    s.identity_key = key_of(n, 0x5B);
-    s.pubkey = key_of(n, 0x5C);
+    s.id = id_of(n, 0x5A);
+    s.identity_key = id_of(n, 0x5B);
+    s.pubkey = id_of(n, 0x5C);
     s.sibling = true;
     siblings.push_back(*s.pubkey);
     app->contacts.push_back(s);
@@ -120,7 +116,7 @@ void BM_AttentionAndFocusPassOf1000(benchmark::State& state) {
       updates.push_back(ns::AttentionReceived{qorvat::network::wire::AttnFrame{osc, from}, from});
     } else {
       updates.push_back(ns::FocusClaimReceived{
-          qorvat::network::wire::FocusFrame{key_of(i % 16, 0x70), osc, i % 3 != 0, from}, from});
+          qorvat::network::wire::FocusFrame{id_of(i % 16, 0x70), osc, i % 3 != 0, from}, from});
     }
   }
   for (auto _ : state) {

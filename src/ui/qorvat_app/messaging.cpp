@@ -41,12 +41,14 @@ std::optional<std::size_t> current_contact_index(QorvatApp& app) {
   // Each token costs a hash; the contact found last time is checked first.
   const std::size_t hint = app.open_contact_hint;
   if (hint < app.contacts.size() && contact_token(app, app.contacts[hint]) == app.open_conversation) return hint;
+  const std::optional<std::size_t> found = contact_index_for_token(app, *app.open_conversation);
+  if (found) app.open_contact_hint = *found;
+  return found;
+}
+
+std::optional<std::size_t> contact_index_for_token(QorvatApp& app, const conversation::Id32& token) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    if (i == hint) continue;
-    if (contact_token(app, app.contacts[i]) == app.open_conversation) {
-      app.open_contact_hint = i;
-      return i;
-    }
+    if (contact_token(app, app.contacts[i]) == token) return i;
   }
   return std::nullopt;
 }

@@ -20,13 +20,6 @@ void refused(QorvatApp& app, const PersistDone& done) {
   app.notice_screen.reset();
 }
 
-std::optional<std::size_t> contact_of_conversation(QorvatApp& app, const conversation::Id32& token) {
-  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    if (contact_token(app, app.contacts[i]) == token) return i;
-  }
-  return std::nullopt;
-}
-
 // The first row stamped `time`: by halving when the rows are in time order
 // (as merged rows are), else by a walk.
 conversation::MessageRow* first_row_at(std::vector<conversation::MessageRow>& rows, bool ordered, std::int64_t time) {
@@ -54,7 +47,7 @@ bool apply_persist_done(QorvatApp& app, const PersistDone& done) {
     solid.push_back(row->clone());
   }
   if (solid.empty()) return false;
-  if (const std::optional<std::size_t> contact = contact_of_conversation(app, done.token)) {
+  if (const std::optional<std::size_t> contact = contact_index_for_token(app, done.token)) {
     push_fleet_history_for_contact(app, *contact, solid, false);
     persist_conversation_rows(app, *contact, {});
   }

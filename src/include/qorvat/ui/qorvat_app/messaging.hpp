@@ -71,6 +71,8 @@ struct MessagingSeams {
 
 // The contact's conversation token; none while our party id for it is missing.
 std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Contact& contact);
+// The contact whose conversation token is `token`.
+std::optional<std::size_t> contact_index_for_token(QorvatApp& app, const conversation::Id32& token);
 // The contact whose conversation is open.
 std::optional<std::size_t> current_contact_index(QorvatApp& app);
 // The contact's conversation in the conversation table.
