@@ -142,7 +142,9 @@ TEST_F(ViewerInput, TheBackButtonOverTheImageReachesTheDispatcher) {
   host::fill_hit_rect(mask, 0, 0, 200, 400, app->blocks.viewer_hit_base + 0);
   ctx.pointer_x = 100;
   ctx.pointer_y = 300;
-  EXPECT_EQ(app->on_chrome_event(ce::MouseButton{0, 0, false}, ctx), host::request::kHandled);
+  // The ordinary press answers as on any widget that takes no text; the
+  // viewer would have answered kNothing.
+  EXPECT_EQ(app->on_chrome_event(ce::MouseButton{0, 0, false}, ctx), host::request::kBeginMove);
   EXPECT_EQ(viewer().drag, ImageViewer::Drag::none) << "the pan logic left it alone";
   (void)press(app->blocks.viewer_hit_base + 0);
   EXPECT_FALSE(app->conversation_screen.image_viewer);

@@ -185,10 +185,10 @@ host::HitId viewer_hit_under(const QorvatApp& app, float x, float y) { return ap
 }  // namespace
 
 void step_exposure(ImageViewer& viewer, int steps, bool reset) noexcept {
-  // Counted in thirds so three steps make exactly one stop.
-  const float absolute = reset ? viewer.exposure_bias
-                               : std::round((viewer.exposure + viewer.exposure_bias) * 3.0f + static_cast<float>(steps)) / 3.0f;
-  viewer.exposure = std::clamp(absolute, kExposureMin, kExposureMax) - viewer.exposure_bias;
+  // The exposure (not exposure + bias) is counted in thirds, so three steps
+  // make exactly one stop whatever the bias is.
+  const float exposure = reset ? 0.0f : std::round(viewer.exposure * 3.0f + static_cast<float>(steps)) / 3.0f;
+  viewer.exposure = clamp_exposure(viewer, exposure);
 }
 
 float clamp_exposure(const ImageViewer& viewer, float exposure) noexcept {
