@@ -23,6 +23,9 @@ TEST(ViewerExposure, ThreeStepsMakeExactlyOneStopWithinItsRange) {
   EXPECT_EQ(v.exposure + v.exposure_bias, kExposureMin);
   step_exposure(v, 0, true);
   EXPECT_EQ(v.exposure, 0.0f) << "reset: the absolute exposure is the bias";
+  v.exposure = 0.1f;  // where the slider left it
+  for (int i = 0; i < 3; ++i) step_exposure(v, 1);
+  EXPECT_FLOAT_EQ(v.exposure, 1.1f);
 }
 
 TEST(ViewerSplit, TheDraggedSplitStopsAtAnEighthAndAHalf) {

@@ -185,9 +185,15 @@ host::HitId viewer_hit_under(const QorvatApp& app, float x, float y) { return ap
 }  // namespace
 
 void step_exposure(ImageViewer& viewer, int steps, bool reset) noexcept {
-  // The exposure (not exposure + bias) is counted in thirds, so three steps
-  // make exactly one stop whatever the bias is.
-  const float exposure = reset ? 0.0f : std::round(viewer.exposure * 3.0f + static_cast<float>(steps)) / 3.0f;
+  // The exposure (not exposure + bias) is counted in whole thirds, so three
+  // steps make exactly one stop whatever the bias; a slider's value off the
+  // thirds keeps its remainder.
+  float exposure = 0.0f;
+  if (!reset) {
+    const float thirds = std::round(viewer.exposure * 3.0f);
+    const float off_thirds = viewer.exposure - thirds / 3.0f;
+    exposure = (thirds + static_cast<float>(steps)) / 3.0f + off_thirds;
+  }
   viewer.exposure = clamp_exposure(viewer, exposure);
 }
 
