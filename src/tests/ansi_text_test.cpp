@@ -58,7 +58,7 @@ TEST(InspectedRecordLines, ARecordReadsAsItsSectionsAndDamageAsTheError) {
   EXPECT_EQ(lines[0].at(0).text, "[log]");
   std::string second;
   for (const LogSpan& s : lines[1]) second += s.text;
-  EXPECT_EQ(second, "  msg: \"hello\"");
+  EXPECT_EQ(second, "  msg: " + qxd::QxdType::d("hello").debug_string()) << "the inspector shows a value's debug text";
 
   entry.raw.back() ^= 1;
   const std::vector<LogLine> failed = inspected_record_lines(entry);

@@ -60,7 +60,8 @@ TEST(RecentReactions, UseRenewsOrAddsNewestFirstAndKeepsTwentyFour) {
 }
 
 TEST(RecentReactions, TheStoredFieldReadsBackEveryPair) {
-  const RecentReactions list{{"x", 3}, {"y", 2}, {"z", 1}};
+  // Reactions are emoji: the text must survive as Unicode.
+  const RecentReactions list{{"\u2764", 3}, {"\U0001F44D", 2}, {"z", 1}};
   const base::Bytes bytes = encode_recent_reactions(list);
   EXPECT_EQ(parse_recent_reactions(bytes), list);
   std::size_t pos = 0;
@@ -287,6 +288,7 @@ TEST_F(ConversationActions, BindAcceptsTheOfferTheRowCarried) {
 TEST_F(ConversationActions, AReactionChipReactsAndASecondPressWithdrawsKeepingTheList) {
   add_row(kFriend, 10, false);
   view().quick_reactions = {"\U0001F44D", "\u2764"};
+  app->storage = h.vault;  // the settings store lives in the vault
   ASSERT_TRUE(ensure_settings_loaded(*app));
   (void)press(app->blocks.reaction_hit_base + 1);
   ASSERT_EQ(rows().back().ref_kind, kReactionRow);
@@ -357,6 +359,8 @@ TEST_F(ConversationActions, AQuoteTapCentresTheQuotedRow) {
   view().row_heights = {50, 60, 70};  // oldest first
   view().visible_list_height = 40;
   app->conversation_scroll_max = 1000;
+  // Opening a conversation gives it the view entry that keeps its scroll.
+  app->conversation_views.push_back({*app->open_conversation, 0.0f, vimra::widgets::TextBox{}, std::nullopt});
   press_row(0, 5, 110);
   ASSERT_NE(open_view(*app), nullptr);
   EXPECT_FLOAT_EQ(open_view(*app)->scroll, 60 + 70 + 25 - 20);

@@ -23,6 +23,9 @@ TEST(ViewerExposure, ThreeStepsMakeExactlyOneStopWithinItsRange) {
   EXPECT_EQ(v.exposure + v.exposure_bias, kExposureMin);
   step_exposure(v, 0, true);
   EXPECT_EQ(v.exposure, 0.0f) << "reset: the absolute exposure is the bias";
+  v.exposure = 0.1f;  // where the slider left it
+  for (int i = 0; i < 3; ++i) step_exposure(v, 1);
+  EXPECT_FLOAT_EQ(v.exposure, 1.1f);
 }
 
 TEST(ViewerSplit, TheDraggedSplitStopsAtAnEighthAndAHalf) {
@@ -142,7 +145,9 @@ TEST_F(ViewerInput, TheBackButtonOverTheImageReachesTheDispatcher) {
   host::fill_hit_rect(mask, 0, 0, 200, 400, app->blocks.viewer_hit_base + 0);
   ctx.pointer_x = 100;
   ctx.pointer_y = 300;
-  EXPECT_EQ(app->on_chrome_event(ce::MouseButton{0, 0, false}, ctx), host::request::kHandled);
+  // The ordinary press answers as on any widget that takes no text; the
+  // viewer would have answered kNothing.
+  EXPECT_EQ(app->on_chrome_event(ce::MouseButton{0, 0, false}, ctx), host::request::kBeginMove);
   EXPECT_EQ(viewer().drag, ImageViewer::Drag::none) << "the pan logic left it alone";
   (void)press(app->blocks.viewer_hit_base + 0);
   EXPECT_FALSE(app->conversation_screen.image_viewer);

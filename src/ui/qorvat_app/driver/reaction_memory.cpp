@@ -27,7 +27,7 @@ base::Bytes encode_recent_reactions(const RecentReactions& list) {
   qxd::QxdField field{"recent", {}};
   field.values.reserve(2 * list.size());
   for (const auto& [text, ticks] : list) {
-    field.values.push_back(qxd::QxdType::d(text));
+    field.values.push_back(qxd::QxdType::x(text));  // an identifier holds ASCII only
     field.values.push_back(qxd::QxdType::u(ticks));
   }
   return field.encode();

@@ -185,10 +185,16 @@ host::HitId viewer_hit_under(const QorvatApp& app, float x, float y) { return ap
 }  // namespace
 
 void step_exposure(ImageViewer& viewer, int steps, bool reset) noexcept {
-  // Counted in thirds so three steps make exactly one stop.
-  const float absolute = reset ? viewer.exposure_bias
-                               : std::round((viewer.exposure + viewer.exposure_bias) * 3.0f + static_cast<float>(steps)) / 3.0f;
-  viewer.exposure = std::clamp(absolute, kExposureMin, kExposureMax) - viewer.exposure_bias;
+  // The exposure (not exposure + bias) is counted in whole thirds, so three
+  // steps make exactly one stop whatever the bias; a slider's value off the
+  // thirds keeps its remainder.
+  float exposure = 0.0f;
+  if (!reset) {
+    const float thirds = std::round(viewer.exposure * 3.0f);
+    const float off_thirds = viewer.exposure - thirds / 3.0f;
+    exposure = (thirds + static_cast<float>(steps)) / 3.0f + off_thirds;
+  }
+  viewer.exposure = clamp_exposure(viewer, exposure);
 }
 
 float clamp_exposure(const ImageViewer& viewer, float exposure) noexcept {
