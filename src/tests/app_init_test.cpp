@@ -11,6 +11,8 @@
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/services/device_flags.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "text_testing.hpp"
 #include "vimra/text/renderer.hpp"
@@ -51,6 +53,16 @@ class AppInit : public base::testing::SandboxTest {
   base::ManualClock clock;
   host::HostCtx ctx;
 };
+
+TEST_F(AppInit, OurPartyTowardASiblingIsTheSiblingPartyOfThisDevicesKey) {
+  auto app = started();
+  types::Contact sibling;
+  sibling.sibling = true;
+  const std::optional<types::Id32> ours = types::party_id(app->identity, true);
+  ASSERT_TRUE(ours) << "every sibling conversation and send needs it";
+  EXPECT_EQ(*ours, types::sibling_party_id(app->services->device_keys()->ed25519_public_key()));
+  EXPECT_EQ(ours, round_party_key(*app, sibling)) << "the conversation and the ceremony agree on our party";
+}
 
 TEST_F(AppInit, HitIdsFollowTheOrderOfCreation) {
   auto app = started();

@@ -76,6 +76,11 @@ class CeremonyPair : public base::testing::SandboxTest {
   void make(CeremonySide& s, std::uint8_t tag, std::uint16_t port) {
     using base::testing::filled;
     s.tag = tag;
+    // A case that sets up again starts with empty recorders.
+    s.keygens.clear();
+    s.encaps.clear();
+    s.decaps.clear();
+    s.completions.clear();
     const types::Id32 seed = filled(tag);
     const types::Id32 device_seed = filled(static_cast<std::uint8_t>(tag + 0x20));
     s.party = pub_of(seed);

@@ -218,6 +218,7 @@ TEST_F(DraftsFaults, ALoadThatCannotBePostedIsLoggedOnceAndRetriedOnTheNextTick)
 TEST_F(DraftsFaults, AVaultErrorOnLoadKeepsTheStoredDraftsAndALaterLoadTakesThem) {
   const std::vector<Draft> kept = {draft_for(kFriend, "stored before"), draft_for(kSibling, "and this")};
   keep(kept);
+  open_vault();  // the next start: the drafts are not in the vault handle's cache
   open_conversation_of(kFriend);
   hold_worker();
   tick();  // the load waits behind the hold; the next read the vault serves fails

@@ -165,6 +165,8 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   place_widgets(*this, ctx);
   base::ensure(event_proxy != nullptr, "event_proxy must be set before init (host contract)");
   ensure_device_keys(*services, device_key_inputs);
+  // Our party toward our own sibling devices derives from this device's key.
+  if (const zemk::DeviceSigner* device = services->device_keys()) identity.fleet_party_id = device->ed25519_public_key();
   start_status_poller(*this);
   carried_updates.clear();
   start_network(*this);

@@ -321,7 +321,7 @@ void answer_without_keys(OfferRow& row, types::Contact& c, const types::ClutchPu
   }
 }
 
-void offer_row(OfferRow& row, std::size_t index, const types::ClutchPublicKeys& offered) {
+void offer_row(OfferRow& row, std::size_t index, types::ClutchPublicKeys offered) {
   types::Contact& c = row.app.contacts[index];
   record_ceremony_peer(row.call, c, row.reply, row.u.signer);
   bool same_keys = false;
@@ -332,7 +332,10 @@ void offer_row(OfferRow& row, std::size_t index, const types::ClutchPublicKeys& 
     info("CLUTCH: {} claimed a round (device {}) \u2014 yield released, answering", {offer_who(c), hex4(row.u.signer)});
     c.yielded = false;
   }
-  store_offer(row, c, offered);
+  // Their keys (the McEliece key alone is half a megabyte) move into the slot,
+  // unless an answer without our keys may adopt them into a fresh round.
+  const bool may_adopt = !c.round.keypairs;
+  store_offer(row, c, may_adopt ? offered : std::move(offered));
   types::CeremonyRound& r = c.round;
   if (r.queued_kem_response && !r.decap_in_flight && r.keypairs && r.ceremony_id) {
     r.decap_in_flight = true;
@@ -395,10 +398,15 @@ void on_clutch_offer(QorvatApp& app, StatusCall& call, ClutchOfferReceived& u) {
     save_consent(app, first);
   }
   const Id32 provenance = u.offer.provenance;
-  const types::ClutchPublicKeys offered = offer_public_keys(std::move(u.offer));
+  types::ClutchPublicKeys offered = offer_public_keys(std::move(u.offer));
   OfferRow row{app, call, u, *match, reply, provenance};
+  std::size_t last = match->index;
+  for (std::size_t i = match->index; i < app.contacts.size(); ++i) {
+    if (app.contacts[i].identity_key == match->identity) last = i;
+  }
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    if (app.contacts[i].identity_key == match->identity) offer_row(row, i, offered);
+    if (app.contacts[i].identity_key != match->identity) continue;
+    offer_row(row, i, i == last ? std::move(offered) : offered);
   }
   types::Contact& c = app.contacts[match->index];
   if (row.keygen && !c.keygen_in_flight && app.spawners.clutch_keygen) {

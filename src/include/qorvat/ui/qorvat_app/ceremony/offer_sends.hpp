@@ -19,8 +19,8 @@ namespace qorvat::ui {
 class QorvatApp;
 
 // Our party in the contact's round: for a sibling the sibling party id of our
-// device key, else our identity key. None without the identity seed or, for a
-// sibling, this device's keys.
+// device key (none without this device's keys), else our identity key (none
+// without the identity seed).
 std::optional<types::Id32> round_party_key(QorvatApp& app, const types::Contact& contact);
 
 // The round's offer from the contact's key pairs (which must be present): the
