@@ -134,6 +134,7 @@ TEST_F(BasePage, TheDigitsTableAnswersOverItsWholeArea) {
 }
 
 TEST_F(BasePage, TheVerseShowsOnlyInDozenalAfterATap) {
+  resize(900, 700, 0.3f);  // the whole table in the window: rows below the panel are not drawn
   struct Case {
     std::uint8_t base;
     bool tapped, shown;
@@ -145,9 +146,13 @@ TEST_F(BasePage, TheVerseShowsOnlyInDozenalAfterATap) {
     frame();
     EXPECT_EQ(verse_shown(), c.shown);
     if (c.shown) {
-      EXPECT_EQ(run(glyphs("36"))->colour, theme::kAccent);
-      EXPECT_LT(run(glyphs("36"))->y, run_starting("nobody can establish")->y);
-      EXPECT_LT(run("F")->y, run(glyphs("36"))->y) << "below the table";
+      const auto* number = run(glyphs("36"));
+      const auto* verse = run_starting("nobody can establish");
+      const auto* last_row = run("F");
+      ASSERT_TRUE(number && verse && last_row);
+      EXPECT_EQ(number->colour, theme::kAccent);
+      EXPECT_LT(number->y, verse->y);
+      EXPECT_LT(last_row->y, number->y) << "below the table";
     }
   }
 }

@@ -14,6 +14,7 @@
 #include "logging/log_reader.hpp"
 #include "qorvat/ui/qorvat_app/render/call_screen.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "text_testing.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -33,6 +34,7 @@ CallFacts wave_with(std::string name = "Mira") {
 }
 
 TEST(CallScreenLook, TitlesByPhaseAndState) {
+  const testing::BaseScope decimal(10);
   const auto at = base::Clock::Monotonic{} + std::chrono::seconds(100);
   struct Case {
     const char* what;
@@ -88,6 +90,11 @@ TEST(CallScreenLook, TitlesByPhaseAndState) {
     c.set(f);
     EXPECT_EQ(call_screen_look(f).title, c.title) << c.what;
   }
+  // The target number follows the display base.
+  const testing::BaseScope dozenal(12);
+  CallFacts f = wave_with();
+  f.calibration = {CalibrationStatus::Kind::calibrated, "", 7, at};
+  EXPECT_EQ(call_screen_look(f).title, "🎯 calibrated against target #" + testing::glyphs("7"));
 }
 
 TEST(CallScreenLook, ButtonsAndFacesByPhase) {
@@ -236,6 +243,7 @@ class CallScreenFrame : public testing::ScreenTest {
 };
 
 TEST_F(CallScreenFrame, OnlyTheCallButtonsAnswerUnderTheCallScreen) {
+  const testing::BaseScope decimal(10);  // the timer reads in the display base
   resize(800, 600);
   make_call_buttons();
   app->screen = Screen::ready();

@@ -9,6 +9,7 @@
 
 #include "canvas_testing.hpp"
 #include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
+#include "text_testing.hpp"
 #include "vimra/text/embedded_faces.hpp"
 
 namespace qorvat::ui {
@@ -206,15 +207,21 @@ TEST(RowMedia, StripWithPlayheadFromDragAndPlayback) {
     std::optional<SeekDrag> drag;
     std::optional<wave::RecordingPlayback> playback;
     std::optional<float> playhead_x;
+    std::uint8_t base;  // the times under the strip follow the display base
     std::string label;
   };
   const std::vector<Case> cases = {
-      {"idle", std::nullopt, std::nullopt, std::nullopt, ""},
-      {"dragged", SeekDrag{media_hash(6), 0.5}, std::nullopt, 40 + 0.5f * 1840, "0:45 / 1:30"},
-      {"playing", std::nullopt, wave::RecordingPlayback{media_hash(6), 30, 120}, 40 + 0.25f * 1840, "0:30 / 2:00"},
-      {"another recording plays", std::nullopt, wave::RecordingPlayback{media_hash(9), 30, 120}, std::nullopt, ""},
+      {"idle", std::nullopt, std::nullopt, std::nullopt, 10, ""},
+      {"dragged", SeekDrag{media_hash(6), 0.5}, std::nullopt, 40 + 0.5f * 1840, 10, "0:45 / 1:30"},
+      {"dragged, dozenal", SeekDrag{media_hash(6), 0.5}, std::nullopt, 40 + 0.5f * 1840, 12,
+       testing::glyphs("0:39 / 1:26")},
+      {"playing", std::nullopt, wave::RecordingPlayback{media_hash(6), 30, 120}, 40 + 0.25f * 1840, 10,
+       "0:30 / 2:00"},
+      {"another recording plays", std::nullopt, wave::RecordingPlayback{media_hash(9), 30, 120}, std::nullopt, 10,
+       ""},
   };
   for (const Case& c : cases) {
+    const testing::BaseScope base(c.base);
     MediaBoard b;
     RowMediaState st;
     make(st);

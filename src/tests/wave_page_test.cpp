@@ -219,24 +219,26 @@ TEST_F(WavePage, EndTiersInEveryBase) {
 }
 
 TEST_F(WavePage, TheFourSwitchesFollowThePreferencesHead) {
-  ASSERT_TRUE(app->voice_processing_checkbox);
+  // Init leaves the voice-processing switch absent; an absent switch is left out.
+  EXPECT_FALSE(app->voice_processing_checkbox);
+  frame();
+  EXPECT_EQ(run_starting("Use this device's own voice processing"), nullptr);
+
+  const auto& voice = app->voice_processing_checkbox.emplace(app->hit_ids.next());
   frame();
   const auto* head = run("Preferences");
   ASSERT_NE(head, nullptr);
   float above = head->y;
   for (std::string_view caption : {"Ring on incoming wave", "Vibrate on incoming wave",
-                                   "Hold every wave recording on this device"}) {
-    const auto* r = run(caption);
+                                   "Hold every wave recording on this device",
+                                   "Use this device's own voice processing"}) {
+    const auto* r = run_starting(caption);
     ASSERT_NE(r, nullptr) << caption;
     EXPECT_GT(r->y, above) << caption;
     above = r->y;
   }
   EXPECT_EQ(hit_under(*run("Ring on incoming wave")), app->settings_checkbox(SettingsCheck::ring_wave)->id);
-  EXPECT_NE(run_starting("Use this device's own voice processing"), nullptr);
-
-  app->voice_processing_checkbox.reset();
-  frame();
-  EXPECT_EQ(run_starting("Use this device's own voice processing"), nullptr) << "an absent switch is left out";
+  EXPECT_EQ(hit_under(*run_starting("Use this device's own voice processing")), voice.id);
 }
 
 }  // namespace

@@ -6,14 +6,13 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/avatar/seeded_noise.hpp"
+#include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "yelb/vault_files.hpp"
 
 namespace qorvat::ui {
 namespace {
 
-constexpr std::uint32_t kAvatarSide = 256;
-constexpr std::size_t kAvatarBytes = std::size_t{kAvatarSide} * kAvatarSide * 3;
 constexpr std::uint32_t kNoiseSide = 64;
 
 using vimra::host::ChromeAccent;
@@ -48,7 +47,8 @@ void restore_defaults(QorvatApp& app) {
 
 ChromeBackdrop contact_backdrop(const types::Contact& contact) {
   if (contact.avatar && contact.avatar->size() == kAvatarBytes) {
-    return ChromeBackdrop{rgb_to_canvas(*contact.avatar), kAvatarSide, kAvatarSide};
+    constexpr auto side = static_cast<std::uint32_t>(kAvatarSide);
+    return ChromeBackdrop{rgb_to_canvas(*contact.avatar), side, side};
   }
   const base::Bytes noise = seeded_noise_image(noise_seed(contact.identity_hash), kNoiseSide);
   return ChromeBackdrop{rgb_to_canvas(noise), kNoiseSide, kNoiseSide};

@@ -86,7 +86,8 @@ std::optional<std::string> calibration_line(const wave::CalibrationStatus& statu
   }
   if (last_press_at && *last_press_at > status.at) return std::nullopt;
   if (status.kind == Kind::not_calibrated) {
-    const std::string_view first = status.text.substr(0, status.text.find('\n'));
+    const std::string_view reason = status.text;
+    const std::string_view first = reason.substr(0, reason.find('\n'));
     return ui_text(ui_key<592>(std::string(trim_spaces(first)))).to_string();
   }
   std::string line = ui_text(ui_key<591>(text::format_u32_in_base(status.target))).to_string();

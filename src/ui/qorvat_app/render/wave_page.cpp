@@ -37,9 +37,9 @@ struct WaveSizes {
   float b, h, l, c;
 };
 
-class WavePainter {
+class WavePageDrawer {
  public:
-  WavePainter(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+  WavePageDrawer(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
               host::HitMask* mask, const SettingsPageArea& area)
       : app_(app),
         canvas_(canvas),
@@ -249,7 +249,7 @@ std::vector<WaveLine> last_wave_lines(const wave::WaveSummary& s) {
 
 PageExtent draw_wave_page(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                           host::HitMask* mask, const SettingsPageArea& area) {
-  return WavePainter(app, canvas, renderer, mask, area).draw();
+  return WavePageDrawer(app, canvas, renderer, mask, area).draw();
 }
 
 }  // namespace qorvat::ui
