@@ -49,7 +49,7 @@ TEST_F(HistoryWalk, TheFirstRequestAsksTheOnlineFriendForThePageBeforeTheHead) {
   ASSERT_EQ(sent_now.size(), 1u);
   EXPECT_EQ(sent_now[0].before, std::numeric_limits<std::int64_t>::max());
   EXPECT_EQ(sent_now[0].limit, 50u);
-  EXPECT_EQ(sent_now[0].tok, conversation_of(kFriend).token);
+  EXPECT_EQ(sent_now[0].tok, app->friendships[0].second.token) << "the token the friend's chains answer to";
   EXPECT_EQ(log_lines_starting("HISTORY: requesting page before HEAD from Ada").size(), 1u);
   ASSERT_TRUE(walk().pending_request);
   EXPECT_EQ(walk().pending_request->id, sent_now[0].rid);
@@ -120,6 +120,7 @@ TEST_F(HistoryWalk, AnOfflineFriendIsAskedThroughTheHistoryHostOrNotAtAll) {
   app->contacts[kFriend].online = false;
   auto via_host = step();
   ASSERT_EQ(via_host.size(), 1u);
+  EXPECT_EQ(via_host[0].tok, app->friendships[0].second.token);
   EXPECT_EQ(log_lines_starting("HISTORY: requesting page before HEAD from ").size(), 1u);
   EXPECT_TRUE(log_lines_starting("HISTORY: requesting page before HEAD from Ada").empty());
 

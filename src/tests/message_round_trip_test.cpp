@@ -11,29 +11,16 @@
 
 #include <mutex>
 
-#include "app_testing.hpp"
-#include "base/testing/bytes.hpp"
-#include "base/testing/eventually.hpp"
-#include "platform_testing.hpp"
-#include "primitives/ed25519.hpp"
+#include "peer_apps_fixture.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
-#include "qorvat/types/lanes.hpp"
-#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
-#include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "vimra/text/renderer.hpp"
-#include "yelb/memory_vault.hpp"
 
 namespace qorvat::testing {
 namespace round_trip {
 
 using base::testing::filled;
-using types::Id32;
-
-constexpr std::uint8_t kFriendship = 0x3D;
-
-Id32 pub_of(const Id32& seed) { return primitives::Ed25519KeyPair::from_seed(seed).public_key(); }
 
 // Stands between a sender of the application and the network thread: every
 // value is recorded, then passed on.
@@ -68,119 +55,25 @@ struct Relay {
   }
 };
 
-struct Peer {
-  std::uint8_t tag = 0;
-  Id32 party{}, device{};
-  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
-  yelb::MemoryVaultHandle h;
-  std::unique_ptr<vimra::Window> window;
-  vimra::host::HostCtx ctx;
-  std::unique_ptr<ui::QorvatApp> app;
-};
-
-class MessageRoundTrip : public base::testing::SandboxTest {
+class MessageRoundTrip : public PeerAppsTest {
  protected:
   void SetUp() override {
-    SandboxTest::SetUp();
-    logging::clear_log();
+    PeerAppsTest::SetUp();
     start(a, 0x61);
     start(b, 0x62);
     befriend(a, b);
     befriend(b, a);
   }
-  void TearDown() override {
-    for (Peer* p : {&a, &b}) stop(*p);
-    logging::clear_log();
-    SandboxTest::TearDown();
-  }
 
-  static void stop(Peer& p) {
-    if (p.app) {
-      p.app->on_terminate();
-      p.app->chains_writer.stop();
-    }
-    p.app.reset();
-  }
-
-  // The program's start with its own network thread, then the identity and vault.
-  void start(Peer& p, std::uint8_t tag) {
-    p.tag = tag;
-    const Id32 seed = filled(tag);
-    const Id32 device_seed = filled(static_cast<std::uint8_t>(tag + 0x20));
-    p.device = pub_of(device_seed);
-    p.h = yelb::open_memory_vault(p.store);
-    ASSERT_TRUE(p.h.vault->set_identity(filled(static_cast<std::uint8_t>(tag + 0x40))));
-    auto services = std::make_shared<services::Services>(p.h.vault, clock);
-    services->install_device_keys(
-        zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(device_seed)));
-    services->cache_store_for_identity(p.h.vault, filled(tag));
-    services->set_current_identity(filled(tag));
-    p.app = make_test_app(std::move(services));
-    p.app->session_file.open = [] { return std::optional<ui::SessionRoots>(); };
-    p.app->network_starter = nullptr;  // the program's own network thread
-    p.window = loop.make_window({});
-    p.ctx.window = p.window.get();
-    p.ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
-    p.app->init(p.ctx);
-    ASSERT_NE(p.app->peer_port, 0);
-    ASSERT_TRUE(p.app->network_requests);
-    p.app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
-    p.party = *types::party_id(p.app->identity, false);
-    p.app->storage = p.h.vault;
-    p.app->screen = ui::Screen::conversation();  // the refold step runs here
+  // Each start opens the conversation screen (the refold step runs there)
+  // and records what the application hands its chat and acknowledgement senders.
+  void started(Peer& p) override {
+    p.app->screen = ui::Screen::conversation();
     chats[&p] = std::make_shared<Relay<network::status::ChatSendRequest>>();
     acks[&p] = std::make_shared<Relay<network::status::AckSendRequest>>();
     auto& senders = *p.app->network_requests;
     senders.chat = Relay<network::status::ChatSendRequest>::between(chats[&p], std::move(senders.chat));
     senders.ack = Relay<network::status::AckSendRequest>::between(acks[&p], std::move(senders.ack));
-  }
-
-  // The next start of the program over `p`'s store; the friend learns its new port.
-  void restart(Peer& p, Peer& peer) {
-    stop(p);
-    p.h = {};
-    start(p, p.tag);
-    peer.app->contacts[0].ip = network::SocketAddr::v4({127, 0, 0, 1}, p.app->peer_port);
-  }
-
-  // `p` knows `peer` as a friend whose chain is woven: one era key, a lane for each.
-  void befriend(Peer& p, const Peer& peer) {
-    know(p, peer);
-    add_chains(p, peer);
-  }
-  // The contact alone, its ceremony still running (no chains yet).
-  void know(Peer& p, const Peer& peer, bool complete = true) {
-    types::Contact c;
-    c.id = filled(static_cast<std::uint8_t>(peer.tag + 0x10));
-    c.identity_key = peer.party;
-    c.identity_hash = filled(static_cast<std::uint8_t>(peer.tag + 0x30));
-    c.pubkey = peer.device;
-    c.ip = network::SocketAddr::v4({127, 0, 0, 1}, peer.app->peer_port);
-    c.clutch_state = types::ClutchState::Complete;
-    c.friendship_id = filled(kFriendship);
-    c.chain_woven = true;
-    c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
-    if (!complete) c.clutch_state = types::ClutchState::Pending;
-    p.app->contacts.push_back(c);
-    p.app->services->device_tables().known_devices->replace({peer.device});
-  }
-  // The friendship's chains as a completed ceremony leaves them.
-  void add_chains(Peer& p, const Peer& peer) {
-    p.app->contacts[0].clutch_state = types::ClutchState::Complete;
-    auto chains = types::make_friendship_chains(filled(kFriendship), {p.party, peer.party}, {}, {}, {}, {}, {});
-    chains.lane_root = types::Key32(std::span<const std::uint8_t, 32>(filled(0x51)));
-    chains.era_index = 1;
-    ASSERT_TRUE(types::open_lane(chains, lane_of(a), types::kCurrentEra));
-    ASSERT_TRUE(types::open_lane(chains, lane_of(b), types::kCurrentEra));
-    chains.our_label = lane_of(p);
-    p.app->friendships.emplace_back(filled(kFriendship), std::move(chains));
-  }
-  static Id32 lane_of(const Peer& p) { return filled(static_cast<std::uint8_t>(p.tag + 0x05)); }
-
-  conversation::Conversation& conversation_of(Peer& p) {
-    auto* c = ui::materialize_conversation(*p.app, 0);
-    EXPECT_NE(c, nullptr);
-    return *c;
   }
 
   // A's user writes: the row is stored first, then handed to the send gate.
@@ -204,13 +97,7 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     return conversation_of(p).rows.back().timestamp;
   }
 
-  bool tick_both_until(const std::function<bool()>& done) {
-    return base::testing::eventually([&] {
-      a.app->tick(a.ctx);
-      b.app->tick(b.ctx);
-      return done();
-    });
-  }
+  bool tick_both_until(const std::function<bool()>& done) { return tick_until({&a, &b}, done); }
 
   std::size_t rows_with(Peer& p, std::string_view text) {
     const auto& rows = conversation_of(p).rows;
@@ -234,15 +121,15 @@ class MessageRoundTrip : public base::testing::SandboxTest {
     return static_cast<std::size_t>(std::ranges::count(sent, static_cast<std::uint64_t>(stamp),
                                                        &network::status::ChatSendRequest::orven_time));
   }
-  static yelb::EntryKey chains_key() { return storage::entry_key(storage::entry_names::chains, filled(kFriendship)); }
+  static yelb::EntryKey chains_key() {
+    return storage::entry_key(storage::entry_names::chains, filled(kPeerFriendship));
+  }
 
   std::size_t delivered_on_a() {
     const auto& rows = conversation_of(a).rows;
     return static_cast<std::size_t>(std::ranges::count_if(rows, [](const auto& r) { return r.delivered; }));
   }
 
-  base::ManualClock clock;
-  vimra::FakeEventLoop loop;
   vimra::text::TextRenderer renderer;
   Peer a, b;
   std::map<Peer*, std::shared_ptr<Relay<network::status::ChatSendRequest>>> chats;
@@ -359,7 +246,7 @@ TEST_F(MessageRoundTrip, AHeldMessageSurvivesARestartAndLeavesOnceTheChainIsTher
   }));
   EXPECT_EQ(frames_of(a, stamp), 0u);
 
-  restart(a, b);
+  restart(a);
   know(a, b, false);
   ASSERT_EQ(rows_with(a, "held"), 1u) << "the held row was not stored";
   EXPECT_FALSE(delivered(a, stamp));

@@ -2,10 +2,13 @@
 // Applications started the program's way, each with its own memory vault,
 // device key and its own network thread on 127.0.0.1, on one manual clock.
 // A test starts the peers it needs and introduces them: as friends sharing a
-// woven friendship, or as sibling devices of one identity.
+// woven friendship (its chains as a completed ceremony leaves them, under
+// their own token), or as sibling devices of one identity. A peer restarts
+// over the store it keeps, as the program's next start would find it.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -26,7 +29,9 @@ inline constexpr std::uint8_t kPeerFriendship = 0x3D;
 
 struct Peer {
   std::uint8_t tag = 0;
+  std::uint8_t identity = 0;  // the seed byte of the peer's identity
   types::Id32 party{}, device{};
+  std::shared_ptr<yelb::MemoryStore> store = std::make_shared<yelb::MemoryStore>();
   yelb::MemoryVaultHandle h;
   std::unique_ptr<vimra::Window> window;
   vimra::host::HostCtx ctx;
@@ -40,13 +45,7 @@ class PeerAppsTest : public base::testing::SandboxTest {
     logging::clear_log();
   }
   void TearDown() override {
-    for (Peer* p : peers_) {
-      if (p->app) {
-        p->app->on_terminate();
-        p->app->chains_writer.stop();
-      }
-      p->app.reset();
-    }
+    for (Peer* p : peers_) stop(*p);
     logging::clear_log();
     SandboxTest::TearDown();
   }
@@ -56,16 +55,21 @@ class PeerAppsTest : public base::testing::SandboxTest {
   }
   static types::Id32 lane_of(const Peer& p) { return base::testing::filled(static_cast<std::uint8_t>(p.tag + 0x05)); }
 
+  // What a test adds to each start of a peer (its screen, recorders in its senders).
+  virtual void started(Peer&) {}
+
   // The program's start with its own network thread, then the identity (of
   // seed `identity`, the peer's own tag by default) and the vault.
   void start(Peer& p, std::uint8_t tag, std::optional<std::uint8_t> identity = std::nullopt) {
     using base::testing::filled;
-    peers_.push_back(&p);
+    if (std::ranges::find(peers_, &p) == peers_.end()) peers_.push_back(&p);
+    known_[&p].clear();
     p.tag = tag;
-    const types::Id32 seed = filled(identity.value_or(tag));
+    p.identity = identity.value_or(tag);
+    const types::Id32 seed = filled(p.identity);
     const types::Id32 device_seed = filled(static_cast<std::uint8_t>(tag + 0x20));
     p.device = pub_of(device_seed);
-    p.h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+    p.h = yelb::open_memory_vault(p.store);
     ASSERT_TRUE(p.h.vault->set_identity(filled(static_cast<std::uint8_t>(tag + 0x40))));
     auto services = std::make_shared<services::Services>(p.h.vault, clock);
     services->install_device_keys(
@@ -84,11 +88,41 @@ class PeerAppsTest : public base::testing::SandboxTest {
     p.app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
     p.party = *types::party_id(p.app->identity, false);
     p.app->storage = p.h.vault;
+    started(p);
+  }
+
+  static void stop(Peer& p) {
+    if (p.app) {
+      p.app->on_terminate();
+      p.app->chains_writer.stop();
+    }
+    p.app.reset();
+  }
+
+  // The next start of the program over `p`'s store, knowing nobody yet; the
+  // other peers learn its new port.
+  void restart(Peer& p) {
+    stop(p);
+    p.h = {};
+    start(p, p.tag, p.identity);
+    for (Peer* other : peers_) {
+      if (other == &p || !other->app) continue;
+      for (types::Contact& c : other->app->contacts) {
+        if (c.pubkey == p.device) c.ip = network::SocketAddr::v4({127, 0, 0, 1}, p.app->peer_port);
+      }
+    }
   }
 
   // `p` knows `peer` as a friend whose chain is woven: one era key, a lane for
   // each of `p`'s and `writer`'s; `p`'s own lane is `own`'s.
   void befriend(Peer& p, const Peer& peer, const Peer& own, const Peer& writer) {
+    know(p, peer);
+    add_chains(p, peer, own, writer);
+  }
+  void befriend(Peer& p, const Peer& peer) { befriend(p, peer, p, peer); }
+
+  // The friend contact alone; while its ceremony runs (`complete` false) there are no chains.
+  void know(Peer& p, const Peer& peer, bool complete = true) {
     using base::testing::filled;
     types::Contact c;
     c.id = filled(static_cast<std::uint8_t>(peer.tag + 0x10));
@@ -96,11 +130,20 @@ class PeerAppsTest : public base::testing::SandboxTest {
     c.identity_hash = filled(static_cast<std::uint8_t>(peer.tag + 0x30));
     c.pubkey = peer.device;
     c.ip = network::SocketAddr::v4({127, 0, 0, 1}, peer.app->peer_port);
-    c.clutch_state = types::ClutchState::Complete;
+    c.clutch_state = complete ? types::ClutchState::Complete : types::ClutchState::Pending;
     c.friendship_id = filled(kPeerFriendship);
     c.chain_woven = true;
     c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
     p.app->contacts.push_back(c);
+    add_known_device(p, peer.device);
+  }
+
+  // The friendship's chains with `peer` as a completed ceremony leaves them.
+  void add_chains(Peer& p, const Peer& peer, const Peer& own, const Peer& writer) {
+    using base::testing::filled;
+    for (types::Contact& c : p.app->contacts) {
+      if (!c.sibling && c.pubkey == peer.device) c.clutch_state = types::ClutchState::Complete;
+    }
     auto chains = types::make_friendship_chains(filled(kPeerFriendship), {p.party, peer.party}, {}, {}, {}, {}, {});
     chains.lane_root = types::Key32(std::span<const std::uint8_t, 32>(filled(0x51)));
     chains.era_index = 1;
@@ -109,11 +152,9 @@ class PeerAppsTest : public base::testing::SandboxTest {
     ASSERT_TRUE(types::open_lane(chains, lane_of(first), types::kCurrentEra));
     ASSERT_TRUE(types::open_lane(chains, lane_of(second), types::kCurrentEra));
     chains.our_label = lane_of(own);
-    chains.token = *ui::contact_token(*p.app, c);  // the conversation's token, as the send gate names it
     p.app->friendships.emplace_back(filled(kPeerFriendship), std::move(chains));
-    add_known_device(p, peer.device);
   }
-  void befriend(Peer& p, const Peer& peer) { befriend(p, peer, p, peer); }
+  void add_chains(Peer& p, const Peer& peer) { add_chains(p, peer, p, peer); }
 
   // `p` knows `sibling` as another device of its own identity.
   void add_sibling(Peer& p, const Peer& sibling) {
@@ -129,6 +170,13 @@ class PeerAppsTest : public base::testing::SandboxTest {
     c.clutch_state = types::ClutchState::Complete;
     p.app->contacts.push_back(c);
     add_known_device(p, sibling.device);
+  }
+
+  // `p`'s conversation with its first contact.
+  static conversation::Conversation& conversation_of(Peer& p) {
+    auto* c = ui::materialize_conversation(*p.app, 0);
+    EXPECT_NE(c, nullptr);
+    return *c;
   }
 
   bool tick_until(std::initializer_list<Peer*> ticked, const std::function<bool()>& done) {

@@ -8,6 +8,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -131,7 +132,8 @@ void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestRec
     }
   }
   const ::zemk::DeviceSigner* device = app.services->device_keys();
-  if (!key || !app.storage || !app.network_requests || device == nullptr) {
+  const std::optional<DrainKey> conversation = key ? contact_token(app, app.contacts[key->contact]) : std::nullopt;
+  if (!conversation || !app.storage || !app.network_requests || device == nullptr) {
     logging::info("HISTORY: request rejected \u2014 {}", {LogValue::of_text(rejection(app, u.tok, u.signer))});
     return;
   }
@@ -142,7 +144,7 @@ void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestRec
                             app.network_requests->pt,
                             u.from,
                             app.storage,
-                            app.contacts[key->contact].identity_key,
+                            *conversation,
                             static_cast<std::int64_t>(u.before),
                             history_page_size(u.limit),
                             u.tok,
@@ -178,7 +180,8 @@ void on_history_page(QorvatApp& app, StatusCall&, const ns::HistoryPageReceived&
     const std::optional<types::Id32> peer = peer_participant(app, chains);
     if (chains.history_key && peer) {
       key = *chains.history_key;
-      contact = find_contact_by_identity(app.contacts, *peer);
+      const auto found = std::ranges::find(app.contacts, *peer, &types::Contact::identity_key);
+      if (found != app.contacts.end()) contact = static_cast<std::size_t>(found - app.contacts.begin());
     }
   }
   if (!key || !contact) {

@@ -4,6 +4,7 @@
 #include "logging/log.hpp"
 #include "primitives/random.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -88,23 +89,28 @@ std::optional<sync::WalkCandidate> choose_history_host(QorvatApp& app) {
 std::vector<sync::WalkCandidate> history_walk_candidates(QorvatApp& app, const std::optional<sync::WalkCandidate>& host,
                                                          std::span<const sync::Key32> wanted) {
   std::vector<sync::WalkCandidate> out;
-  if (wanted.empty()) return out;
+  const std::optional<types::Id32> ours = types::party_id(app.identity, false);
+  if (wanted.empty() || !ours) return out;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
     if (c.sibling) continue;
     const std::optional<conversation::Id32> token = contact_token(app, c);
     if (!token || std::ranges::find(wanted, *token) == wanted.end()) continue;
-    const bool has_chains = c.friendship_id && chains_of_friendship(app, *c.friendship_id) != nullptr;
+    const types::FriendshipChains* chains = c.friendship_id ? chains_of_friendship(app, *c.friendship_id) : nullptr;
     const std::optional<sync::BestAddrs> best = sync::contact_best_addrs(c);
     std::vector<sync::Key32> keys = sync::contact_device_keys(c);
-    if (c.online && has_chains && c.pubkey && (best || !keys.empty())) {
-      sync::WalkCandidate own{i, *token, *c.pubkey, device_name(c), best ? best->primary : network::SocketAddr{},
-                              best ? best->alternate : std::nullopt, std::move(keys)};
+    if (c.online && chains && c.pubkey && (best || !keys.empty())) {
+      // The friend's own chains answer to the token they carry.
+      sync::WalkCandidate own{i, *token, chains->token, *c.pubkey, device_name(c),
+                              best ? best->primary : network::SocketAddr{}, best ? best->alternate : std::nullopt,
+                              std::move(keys)};
       out.push_back(std::move(own));
     } else if (host) {
       sync::WalkCandidate via = *host;
       via.contact = i;
       via.conversation = *token;
+      const types::Id32 ids[] = {*ours, c.identity_key};
+      via.token = types::conversation_token(ids);
       out.push_back(std::move(via));
     }
   }
@@ -157,7 +163,7 @@ void run_history_walk(QorvatApp& app, StatusCall&) {
     if (!h.at_once && now < static_cast<std::int64_t>(h.next_attempt)) continue;
     sync::Key32 rid;
     primitives::random_bytes(rid);
-    auto frame = network::wire::build_hist_req(cand.conversation, h.hist_oldest, kHistoryPageRows, rid, now, signer);
+    auto frame = network::wire::build_hist_req(cand.token, h.hist_oldest, kHistoryPageRows, rid, now, signer);
     if (!frame) {
       logging::info("HISTORY: request build failed: {}", {LogValue::of_text(frame.error())});
       continue;

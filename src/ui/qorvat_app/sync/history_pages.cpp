@@ -106,7 +106,7 @@ std::string fingerprint_text(std::uint32_t fingerprint) {
 
 void run_history_serve_job(HistoryServeJob job) {
   conversation::Conversation conv;
-  conv.token = job.token;
+  conv.token = job.conversation;
   conv.keyed_by_token = true;
   if (!job.vault) return;
   if (auto loaded = storage::load_conversation_rows(conv, job.vault); !loaded) {

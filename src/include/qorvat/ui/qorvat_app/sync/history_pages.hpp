@@ -68,7 +68,7 @@ struct HistoryServeJob {
   base::Sender<network::status::PtSendRequest> sender;
   network::SocketAddr to;
   std::shared_ptr<yelb::DeviceVault> vault;
-  Key32 friend_identity{};
+  Key32 conversation{};  // the friend's conversation: the table its rows are stored in
   std::int64_t before = 0;
   std::uint32_t page_size = 1;
   Key32 token{}, rid{};
@@ -76,8 +76,8 @@ struct HistoryServeJob {
   base::Secret<32> device_seed;
   Key32 requester{};
 };
-// Reads at most `page_size` rows of the conversation older than `before` from
-// the vault, seals the page and sends the "hist_page" frame to the requester;
+// Reads at most `page_size` rows of the friend's conversation older than
+// `before` from the vault, seals the page and sends the "hist_page" frame to the requester;
 // logs what it served or why not.
 void run_history_serve_job(HistoryServeJob job);
 

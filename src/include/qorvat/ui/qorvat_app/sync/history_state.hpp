@@ -43,7 +43,8 @@ struct HistRequest {
 // One conversation that wants pages and the device to ask for them.
 struct WalkCandidate {
   std::size_t contact = 0;
-  Key32 conversation{};
+  Key32 conversation{};  // the conversation's key in the conversation table
+  Key32 token{};         // the conversation token the request names
   Key32 device{};
   std::string name;
   network::SocketAddr best;
