@@ -21,6 +21,7 @@
 #include "vimra/text/renderer.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "app_bench.hpp"
 
 namespace {
 
@@ -31,14 +32,8 @@ constexpr std::uint32_t kW = 1920, kH = 1080;
 // At this zoom the field side is min(24·s, H − 14.9·s) ≈ 700 pixels.
 constexpr float kCallZoom = 0.34f;
 
-struct FullHdApp {
-  explicit FullHdApp(float zoom) {
-    app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
-    window = loop.make_window({});
-    ctx.window = window.get();
-    ctx.viewport = host::Viewport::of(kW, kH, zoom);
-    ctx.text = &renderer;
-    app->init(ctx);
+struct FullHdApp : qorvat::bench::AppBench {
+  explicit FullHdApp(float zoom) : AppBench(kW, kH, zoom) {
     std::array<std::uint8_t, 32> seed{};
     seed.fill(0x11);
     app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
@@ -52,25 +47,7 @@ struct FullHdApp {
     c.ip = qorvat::network::SocketAddr::v4({192, 168, 1, 20}, 4383);
     app->contacts.push_back(c);
   }
-  void frame() {
-    const std::size_t n = std::size_t{kW} * kH;
-    pixels.assign(n, 0);
-    coverage.assign(n, 255);
-    vimra::paint::PixelRect damage;
-    host::HostCtx f = ctx;
-    f.clip = {0, 0, kW, kH};
-    f.mask_plane = coverage;
-    f.damage = &damage;
-    app->render(pixels, f);
-  }
 
-  vimra::FakeEventLoop loop;
-  std::unique_ptr<vimra::Window> window;
-  vimra::text::TextRenderer renderer;
-  host::HostCtx ctx;
-  std::unique_ptr<QorvatApp> app;
-  std::vector<std::uint32_t> pixels;
-  std::vector<std::uint8_t> coverage;
   qorvat::types::Id32 own{};
 };
 
