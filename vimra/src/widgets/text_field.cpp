@@ -38,7 +38,20 @@ void append_char(std::string& out, char32_t c) {
 std::string encode(std::span<const char32_t> chars) {
   std::string out;
   out.reserve(chars.size());
-  for (char32_t c : chars) append_char(out, c);
+  std::size_t i = 0;
+  while (i < chars.size()) {
+    // A run of ASCII goes in at once; a box's text is mostly such runs.
+    std::size_t j = i;
+    while (j < chars.size() && chars[j] < 0x80) ++j;
+    if (j != i) {
+      const std::size_t at = out.size();
+      out.resize(at + (j - i));
+      std::transform(chars.begin() + static_cast<std::ptrdiff_t>(i), chars.begin() + static_cast<std::ptrdiff_t>(j),
+                     out.begin() + static_cast<std::ptrdiff_t>(at), [](char32_t c) { return static_cast<char>(c); });
+      i = j;
+    }
+    if (i < chars.size()) text::append_utf8(out, chars[i++]);
+  }
   return out;
 }
 

@@ -57,6 +57,17 @@ TEST(MultiTextBox, AdvancesAreSingleCharacterMeasures) {
   EXPECT_EQ(b.text(), "Hi\nyou");
 }
 
+TEST(MultiTextBox, TextReadsBackWhatWasSet) {
+  // ASCII runs beside two-, three- and four-byte characters, at either end.
+  for (std::string_view s : {"", "plain words", "\u00dfcharf", "ends in \u00e9", "\u263a", "a\U0001F600b\u00e9\u00e9c",
+                             "\u00e9\u263a\U0001F600", "line\nnext \u263a\n"}) {
+    MultiTextBox b(1);
+    b.set_rect(300, 100, 500, 200);
+    b.set_text(s, full_renderer());
+    EXPECT_EQ(b.text(), s);
+  }
+}
+
 TEST(MultiTextBox, WordWrapBreaksAfterTheLastSpace) {
   const float four = width_of("a") + width_of("b") + width_of(" ") + width_of("c");
   MultiTextBox b = box_wrapping_at(four + 0.01f);
