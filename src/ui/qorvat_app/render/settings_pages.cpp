@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_logo/qorvat_logo.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "qxd/orven_time.hpp"
 #include "vimra/text/renderer.hpp"
 #include "vimra/widgets/button.hpp"
 
@@ -22,7 +23,7 @@ namespace host = vimra::host;
 using text::ui_key;
 using text::ui_text;
 
-constexpr std::int64_t kTicksPerSecond = 1'420'407'826;
+constexpr std::int64_t kOrvenTicksPerSecond = qxd::OrvenTime::ticks_per_second;
 
 }  // namespace
 
@@ -59,13 +60,13 @@ std::size_t language_row_of(std::uint8_t language) noexcept {
 }
 
 std::int64_t ticks_to_ms(std::int64_t ticks) noexcept {
-  return static_cast<std::int64_t>(static_cast<__int128>(ticks) * 1000 / kTicksPerSecond);
+  return static_cast<std::int64_t>(static_cast<__int128>(ticks) * 1000 / kOrvenTicksPerSecond);
 }
 
 std::string about_clock_line(const std::optional<ClockOffset>& offset) {
   if (!offset) return ui_text(ui_key<614>()).to_string();
   const __int128 scaled = static_cast<__int128>(offset->offset) * 1000;
-  const char* sign = scaled < -(kTicksPerSecond - 1) ? "-" : "+";
+  const char* sign = scaled < -(kOrvenTicksPerSecond - 1) ? "-" : "+";
   const auto magnitude = [](std::int64_t ms) {
     return ms < 0 ? static_cast<std::uint64_t>(0) - static_cast<std::uint64_t>(ms) : static_cast<std::uint64_t>(ms);
   };
