@@ -92,6 +92,7 @@ class CeremonyPair : public base::testing::SandboxTest {
     services->install_device_keys(zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(device_seed)));
     s.app = make_test_app(std::move(services));
     s.app->identity.user_identity_seed = base::Secret<32>(seed);
+    s.app->identity.fleet_party_id = s.device;
     s.app->storage = s.vault.vault;
     auto [senders, receivers] = network::status::network_request_channels();
     s.app->network_requests.emplace(std::move(senders));

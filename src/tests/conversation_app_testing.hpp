@@ -92,7 +92,8 @@ class ConversationAppTest : public TickTest {
     services->ensure_blob_key(blob_secret);
     app = make_test_app(std::move(services));
     app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
-    app->identity.fleet_party_id = filled(0x12);
+    // As init does: this device's key is our party among our own devices.
+    app->identity.fleet_party_id = app->services->device_keys()->ed25519_public_key();
     app->compose_box.emplace(40);
     add_contacts();
     install_recorders();

@@ -40,10 +40,7 @@ std::string provenance_prefix(const types::Id32& p) { return base::to_hex(base::
 }  // namespace
 
 std::optional<types::Id32> round_party_key(QorvatApp& app, const types::Contact& contact) {
-  if (!contact.sibling) return types::party_id(app.identity, false);
-  const zemk::DeviceSigner* keys = app.services->device_keys();
-  if (keys == nullptr) return std::nullopt;
-  return types::sibling_party_id(keys->ed25519_public_key());
+  return types::party_id(app.identity, contact.sibling);
 }
 
 std::expected<network::wire::BuiltClutchOffer, std::string> build_round_offer(QorvatApp& app,

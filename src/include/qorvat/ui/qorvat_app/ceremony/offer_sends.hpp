@@ -18,8 +18,8 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Our party in the contact's round: for a sibling the sibling party id of our
-// device key (none without this device's keys), else our identity key (none
+// Our party in the contact's round: for a sibling the sibling party id of this
+// device's key (none until init records it), else our identity key (none
 // without the identity seed).
 std::optional<types::Id32> round_party_key(QorvatApp& app, const types::Contact& contact);
 
