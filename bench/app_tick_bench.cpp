@@ -61,7 +61,7 @@ void BM_IdleTick(benchmark::State& state) {
 }
 BENCHMARK(BM_IdleTick);
 
-// Step 22 alone: 200 conversation views (a box each, every fourth with a
+// The scroll step alone: 200 conversation views (a box each, every fourth with a
 // second), the wheel feeding a few units each frame, one box focused.
 void BM_ScrollStepWith200Boxes(benchmark::State& state) {
   auto app = make_app();

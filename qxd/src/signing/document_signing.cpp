@@ -26,8 +26,8 @@ struct Reserved {
   std::vector<EggSlot> eggs;
 };
 
-// Steps 5-10: sign the digest of the document with the egg list read as zeros and
-// write the eggs into the list, which must fit them exactly.
+// Signs the digest of the document with the egg list read as zeros and
+// writes the eggs into the list, which must fit them exactly.
 std::expected<void, std::string> fill_eggs(base::Bytes& doc, const Reserved& reserved, const Signer& sign) {
   const SlotLocation& slot = reserved.slot;
   const Digest32 digest = detail::digest_with_zeros(doc, {{slot.offset, slot.len}});

@@ -6,7 +6,7 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Step 27: empties both pending slots; loads the store first when it is not
+// On the tick: empties both pending slots; loads the store first when it is not
 // loaded yet (the values are dropped without a vault or device keys); writes
 // "audio.route" and "audio.vol.<name>" device-local in the order reported and
 // persists once when anything changed.

@@ -42,10 +42,10 @@ struct ChromeNoticeFields {
 // RGB bytes as canvas pixels: alpha 0xFF above the complemented red, green and blue.
 std::vector<std::uint32_t> rgb_to_canvas(base::ByteView rgb);
 
-// Step 9: the storage warnings follow the persist-failing and lost-data flags.
+// On the tick: the storage warnings follow the persist-failing and lost-data flags.
 void storage_notices(QorvatApp& app, TickPass& pass);
 
-// Step 10: the chrome's backdrop and accent follow the connected call, else the
+// On the tick: the chrome's backdrop and accent follow the connected call, else the
 // open conversation's contact, else the defaults; the contact's picture is
 // converted only when what it depends on changed.
 void chrome_backdrop(QorvatApp& app);

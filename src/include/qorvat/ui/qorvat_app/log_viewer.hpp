@@ -72,7 +72,7 @@ void start_log_loader(QorvatApp& app);
 // view stops following and scrolls to the top. Whether the press was taken.
 bool open_log_record_at(QorvatApp& app, const vimra::host::Viewport& viewport, float x, float y);
 
-// Step 23: while the viewer is shown, takes the loader's answer, or reads and
+// On the tick, while the viewer is shown, takes the loader's answer, or reads and
 // decodes what the file gained since the last read; a shorter log reloads.
 // Every file error ends the poll silently; the next one tries again.
 void log_viewer_poll(QorvatApp& app, TickPass& pass);

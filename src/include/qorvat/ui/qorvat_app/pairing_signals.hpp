@@ -35,7 +35,7 @@ struct PairingFields {
   bool device_add_busy = false;
 };
 
-// Step 19: entering the add-device screen wants the beacon (its heard list
+// On the tick: entering the add-device screen wants the beacon (its heard list
 // emptied), leaving it no longer does; while it is shown, a pending tap is
 // taken and the first candidate whose tag it proves is added.
 void pairing_signals(QorvatApp& app, TickPass& pass);

@@ -27,7 +27,7 @@ struct RestartFields {
   ProcessReplacer process_replacer;
 };
 
-// Step 30 of the tick: nothing unless a restart path is set; the path is taken
+// Late in the tick: nothing unless a restart path is set; the path is taken
 // whatever happens next.
 void restart_step(QorvatApp& app);
 

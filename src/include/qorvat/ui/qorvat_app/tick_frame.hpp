@@ -73,7 +73,7 @@ void count_into_window(TickFields& fields, base::Clock::Monotonic tick_start, bo
 // The protocol pump's timed steps; true when something shown changed.
 bool advance_protocol(QorvatApp& app, base::Clock::Monotonic tick_start);
 
-// Step 31: a change in the compose box's line count asks for a redraw.
+// Last in the tick: a change in the compose box's line count asks for a redraw.
 void check_compose_lines(QorvatApp& app, TickPass& pass);
 
 }  // namespace qorvat::ui

@@ -9,16 +9,16 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Step 18: the notice dies with its screen; a real screen change drops the
+// The notice dies with its screen; a real screen change drops the
 // focus and repaints the application planes; the launch and add-friend pairs
 // follow what is in progress.
 void screen_upkeep(QorvatApp& app, TickPass& pass);
 
-// Step 20: the frame delta (returned), the spinner and the hue drift.
+// The frame delta (returned), the spinner and the hue drift.
 float frame_motion(QorvatApp& app, TickPass& pass);
 
-// Step 22: spring-back, compose momentum, wheel feed and steps, text box
-// settling and the caret blink; `dt` from step 20.
+// Spring-back, compose momentum, wheel feed and steps, text box
+// settling and the caret blink; `dt` from `frame_motion`.
 void scroll_motion(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass, float dt);
 
 // The view of the open conversation, when one is open and has a view.

@@ -70,7 +70,7 @@ inline constexpr std::uint8_t kDevChannel = 1;
 // or unless the channel holds a version newer than this build's.
 void start_update_install(QorvatApp& app, std::uint8_t channel);
 
-// Step 24 of the tick: takes every update report, files it for the Updates
+// On the tick: takes every update report, files it for the Updates
 // page, and applies the newest candidate for an automatic install when its
 // stamp allows and automatic installs are on.
 void update_step(QorvatApp& app, TickPass& pass);
