@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app_testing.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 
 namespace qorvat::ui {
@@ -70,6 +71,23 @@ TEST_F(ScreenUpkeep, ANoticeSetAsTheScreenChangesBelongsToTheNewScreen) {
   tick();
   EXPECT_TRUE(app->status_notice);
   EXPECT_EQ(app->notice_screen, std::optional<Screen>(Screen::conversation()));
+}
+
+// A key press clears the notice but not the screen it was seen on; a notice
+// shown later on another screen must still last there.
+TEST_F(ScreenUpkeep, ANoticeShownAfterAKeyClearedTheLastOneStaysOnItsScreen) {
+  app->screen = Screen::settings(4);
+  tick();
+  show_notice(*app, "saved");
+  tick();
+  app->status_notice.reset();  // what a key press does
+  app->screen = Screen::settings(6);
+  tick();
+  show_notice(*app, "log cleared");
+  tick();
+  tick();
+  EXPECT_EQ(app->status_notice, std::optional<std::string>("log cleared"));
+  EXPECT_EQ(app->notice_screen, std::optional<Screen>(Screen::settings(6)));
 }
 
 TEST_F(ScreenUpkeep, ReadyAndSearchingKeepTheFocusOtherScreensDropIt) {

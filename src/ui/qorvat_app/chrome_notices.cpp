@@ -4,6 +4,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/avatar/seeded_noise.hpp"
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
@@ -137,8 +138,7 @@ void storage_notices(QorvatApp& app, TickPass& pass) {
   if (app.storage_degraded_by_tick && !failing) {
     app.storage_degraded = false;
     app.storage_degraded_by_tick = false;
-    app.status_notice = text::ui_text(text::ui_key<85>()).to_string();
-    app.notice_screen.reset();
+    show_notice(app, text::ui_text(text::ui_key<85>()).to_string());
     app.needs_redraw = true;
     ask_redraw(app, pass, redraw_code::kStorageRecovered);
   }

@@ -1,3 +1,4 @@
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 
 #include "qorvat/text/ui_text.hpp"
@@ -67,9 +68,8 @@ void save_result_intake(QorvatApp& app, TickPass& pass) {
   app.save_channel.reset();
   // A save worker that died without answering failed too.
   const std::optional<std::string> path = got ? std::move(*got) : std::nullopt;
-  app.status_notice = path ? text::ui_text(text::ui_key<571>(*path)).to_string()
-                           : text::ui_text(text::ui_key<572>()).to_string();
-  app.notice_screen.reset();
+  show_notice(app, path ? text::ui_text(text::ui_key<571>(*path)).to_string()
+                        : text::ui_text(text::ui_key<572>()).to_string());
   ask_redraw(app, pass, redraw_code::kSaveResult);
 }
 

@@ -1,5 +1,6 @@
 // The status notice, the screen change and the launch and add-friend pairs.
 
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
 
@@ -58,6 +59,12 @@ void mark_app_planes_dirty(QorvatApp& app) {
   for (std::size_t i : {app.app_plane_a, app.app_plane_b}) {
     if (i < app.chrome->planes.size()) app.chrome->planes[i].dirty = true;
   }
+}
+
+void show_notice(QorvatApp& app, std::string text) {
+  app.status_notice = std::move(text);
+  // A screen remembered for an earlier notice would drop this one at once.
+  app.notice_screen.reset();
 }
 
 void screen_upkeep(QorvatApp& app, TickPass& pass) {

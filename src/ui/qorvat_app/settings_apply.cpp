@@ -27,7 +27,6 @@ using logging::LogValue;
 
 namespace key = settings_key;
 
-constexpr std::int64_t kHardLogWindow = 86'400 * qxd::OrvenTime::ticks_per_second;
 constexpr std::string_view kLangKey = key::display_lang;
 
 using logging::info;
@@ -146,6 +145,8 @@ void set_pill(std::optional<vimra::widgets::Checkbox>& pill, bool on) {
 }
 
 }  // namespace
+
+const storage::FleetSettings* loaded_settings(const QorvatApp& app) { return app.settings ? &*app.settings : nullptr; }
 
 bool ensure_settings_loaded(QorvatApp& app) {
   if (app.settings) return true;

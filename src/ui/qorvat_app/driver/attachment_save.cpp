@@ -10,14 +10,14 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/media_kind.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
 namespace {
 
 void save_failed(QorvatApp& app) {
-  app.status_notice = text::ui_text(text::ui_key<572>()).to_string();
-  app.notice_screen.reset();
+  show_notice(app, text::ui_text(text::ui_key<572>()).to_string());
 }
 
 }  // namespace

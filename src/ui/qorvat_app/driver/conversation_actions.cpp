@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/input/ansi_text.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 #include "qorvat/ui/qorvat_app/tick_steps.hpp"
@@ -158,8 +159,7 @@ bool press_attachment(QorvatApp& app, std::size_t contact, conversation::Convers
     if (app.dispatch_seams.open_attachment_reader) app.dispatch_seams.open_attachment_reader(app, contact, file);
   } else {
     request_attachment(app, contact, AttachRequest{app.contacts[contact].id, t.hash});
-    app.status_notice = text::ui_text(text::ui_key<564>()).to_string();
-    app.notice_screen.reset();
+    show_notice(app, text::ui_text(text::ui_key<564>()).to_string());
   }
   return true;
 }

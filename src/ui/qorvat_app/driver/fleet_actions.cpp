@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
@@ -29,11 +30,6 @@ using text::ui_text;
 constexpr std::uint32_t kReleaseWake = 4;
 constexpr std::uint8_t kDepartureToNewOwner = 1;
 constexpr std::uint8_t kDepartureDefaultMode = 2;
-
-void fleet_notice(QorvatApp& app, std::string text) {
-  app.status_notice = std::move(text);
-  app.notice_screen.reset();
-}
 
 bool acts_as_sibling(const FleetPageRow& row) { return !row.this_device && !row.retired; }
 
@@ -168,14 +164,14 @@ bool take_device_release(QorvatApp& app) {
   if (!got) return true;  // the worker ended without an answer; a press may retry
   if (!got->outcome) {
     logging::info("FLEET: release failed ({}) \u2014 brand kept", {LogValue::of_text(got->outcome.error())});
-    fleet_notice(app, ui_text(ui_key<344>()).to_string());
+    show_notice(app, ui_text(ui_key<344>()).to_string());
   } else {
     logging::info("FLEET: released the brand on {} \u2014 hardware free for a new identity",
                   {LogValue::of_text(got->name)});
     (void)set_setting(app, settings_key::fleet_released(got->device),
                       qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(got->device.begin(), got->device.end())));
     std::erase(app.retired_devices, got->device);
-    fleet_notice(app, ui_text(ui_key<343>(got->name)).to_string());
+    show_notice(app, ui_text(ui_key<343>(got->name)).to_string());
   }
   app.needs_redraw = true;
   return true;

@@ -10,6 +10,7 @@
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "service_client/curl_transport.hpp"
 
@@ -21,11 +22,6 @@ constexpr std::string_view kLogSeedText = "qorvat diagnostic log seed v0";
 std::string size_text(std::uint64_t size) {
   if (text::display_base() == 16) return text::format_byte_size(size);
   return text::format_u64_in_base((size + 1023) / 1024) + " KiB";
-}
-
-void notice(QorvatApp& app, std::string text) {
-  app.status_notice = std::move(text);
-  app.notice_screen.reset();
 }
 
 }  // namespace
@@ -66,20 +62,20 @@ LogSubmitter service_log_submitter(std::shared_ptr<service_client::ServiceClient
 bool start_log_send(QorvatApp& app, std::string note) {
   const std::uint64_t size = app.log_size_of ? app.log_size_of() : logging::log_size();
   if (size == 0) {
-    notice(app, "No log to send yet");
+    show_notice(app, "No log to send yet");
     return false;
   }
   std::shared_ptr<const zemk::DeviceSigner> keys = app.services->device_keys_handle();
   if (!keys) {
-    notice(app, "Can't send: not signed in");
+    show_notice(app, "Can't send: not signed in");
     return false;
   }
-  notice(app, "Sending log (" + size_text(size) + ")\u2026");
+  show_notice(app, "Sending log (" + size_text(size) + ")\u2026");
   LogSubmitter submit = app.submit_log;
   if (!submit) {
     auto clients = app.services->service_clients();
     if (!clients) {
-      notice(app, "Can't send: no service");
+      show_notice(app, "Can't send: no service");
       return false;
     }
     submit = service_log_submitter(std::move(clients));
@@ -109,10 +105,10 @@ bool take_log_send(QorvatApp& app) {
   if (*got) {
     app.last_log_sent_size = **got;
     logging::log_record(logging::Level::info, "DIAG: log sent ({} bytes)", {logging::LogValue::of_unsigned(**got)});
-    notice(app, "Log sent");
+    show_notice(app, "Log sent");
   } else {
     logging::log_record(logging::Level::info, "DIAG: log send failed: {}", {logging::LogValue::of_text(got->error())});
-    notice(app, "Log not sent: " + got->error());
+    show_notice(app, "Log not sent: " + got->error());
   }
   app.needs_redraw = true;
   return true;

@@ -17,6 +17,7 @@
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -30,8 +31,7 @@ using Hash = std::array<std::uint8_t, 32>;
 constexpr std::uint8_t kReplicateHintRow = 9;
 
 void chip_notice(QorvatApp& app, const text::UiTextKey& key) {
-  app.status_notice = text::ui_text(key).to_string();
-  app.notice_screen.reset();
+  show_notice(app, text::ui_text(key).to_string());
 }
 
 std::string hash_head(const Hash& hash) { return base::to_hex(std::span(hash).first<4>()); }

@@ -10,6 +10,7 @@
 #include "qorvat/storage/blob_files.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_state.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
@@ -72,11 +73,10 @@ bool start_recording_export(QorvatApp& app, std::size_t contact, const std::arra
   std::optional<std::filesystem::path> folder =
       app.download_folder ? std::optional(app.download_folder()) : platform::download_dir();
   if (!folder) {
-    app.status_notice = "no download folder";
+    show_notice(app, "no download folder");
     return false;
   }
-  app.status_notice = "exporting the wave\u2026";
-  app.notice_screen.reset();
+  show_notice(app, "exporting the wave\u2026");
   start_worker(app.thread_starter, app.export_rx, "wave-export",
                [encode = app.export_wave_recording, recording, format, name = contact_label(app, contact),
                 folder = std::move(*folder)](base::Sender<ExportResult> answer) {

@@ -14,6 +14,7 @@
 #include "primitives/random.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
@@ -211,7 +212,7 @@ void send_idea(QorvatApp& app, std::string_view kind) {
   const std::string typed = app.idea_note_box ? app.idea_note_box->text() : std::string();
   const std::string text(trimmed(typed));
   if (!app.idea_note_box || text.empty()) {
-    app.status_notice = text::ui_text(text::ui_key<501>()).to_string();
+    show_notice(app, text::ui_text(text::ui_key<501>()).to_string());
     app.needs_redraw = true;
     return;
   }
@@ -237,7 +238,7 @@ void send_idea(QorvatApp& app, std::string_view kind) {
     }
     zemk::zemk_gripe_put(std::move(tx), *endpoint, id, nonce, kind, base::as_bytes(text));
   });
-  app.status_notice = text::ui_text(text::ui_key<502>()).to_string();
+  show_notice(app, text::ui_text(text::ui_key<502>()).to_string());
   app.needs_redraw = true;
 }
 

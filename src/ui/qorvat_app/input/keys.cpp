@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/messaging/compose_controls.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
@@ -260,8 +261,7 @@ void commit_device_name(QorvatApp& app) {
 
 void show_file_hint(QorvatApp& app) {
   if (!app.screen.is(ScreenTag::conversation)) return;
-  app.status_notice = "drop a file onto the conversation to send it";
-  app.notice_screen.reset();
+  show_notice(app, "drop a file onto the conversation to send it");
   app.needs_redraw = true;
 }
 

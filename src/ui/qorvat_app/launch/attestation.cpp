@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/launch/unattended_switch.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
@@ -51,11 +52,6 @@ void subscribe_fleet_events(QorvatApp& app) {
   info("FLEET: event subscription started (fstate/fleet/friendship push)");
 }
 
-void notice(QorvatApp& app, std::string text) {
-  app.status_notice = std::move(text);
-  app.notice_screen.reset();
-}
-
 // The armed lock-out and unlock are consumed: applied when the identity that
 // armed them attested, else discarded.
 void finish_armed_operations(QorvatApp& app, const network::Key32& hash) {
@@ -65,7 +61,7 @@ void finish_armed_operations(QorvatApp& app, const network::Key32& hash) {
     } else {
       set_fleet_locked(app, op->device);
       info("FLEET: {} locked out \u2014 handle confirmed, key rotating away", {LogValue::of_text(op->label)});
-      notice(app, ui_text(ui_key<346>(op->label)).to_string());
+      show_notice(app, ui_text(ui_key<346>(op->label)).to_string());
     }
   }
   if (std::optional<ArmedDeviceOp> op = std::exchange(app.armed_unlock, std::nullopt)) {
@@ -77,7 +73,7 @@ void finish_armed_operations(QorvatApp& app, const network::Key32& hash) {
       apply_fleet_lock_state(app);
       spawn_fleet_unlock_push(app, op->device);
       settle_fleet_lock_markers(app);
-      notice(app, ui_text(ui_key<345>(op->label)).to_string());
+      show_notice(app, ui_text(ui_key<345>(op->label)).to_string());
     }
   }
   if (app.settings) {

@@ -8,6 +8,7 @@
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 
@@ -83,8 +84,7 @@ bool take_unattended_proof(QorvatApp& app) {
   }
   if (auto& box = app.unattended_checkbox()) box->ticked = wanted;
   app.set_focus(std::nullopt);
-  app.status_notice = text::ui_text(wanted ? text::ui_key<381>() : text::ui_key<382>()).to_string();
-  app.notice_screen.reset();
+  show_notice(app, text::ui_text(wanted ? text::ui_key<381>() : text::ui_key<382>()).to_string());
   app.needs_redraw = true;
   return true;
 }

@@ -5,6 +5,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/text/ui_text.hpp"
 
@@ -16,8 +17,7 @@ using logging::LogValue;
 void refused(QorvatApp& app, const PersistDone& done) {
   logging::info("STORAGE CRITICAL: durable write refused for {} self row(s) \u2014 staying faint, sibling push withheld: {}",
                 {LogValue::of_unsigned(done.signals.size()), LogValue::of_text(*done.error)});
-  app.status_notice = text::ui_text(text::ui_key<100>()).to_string();
-  app.notice_screen.reset();
+  show_notice(app, text::ui_text(text::ui_key<100>()).to_string());
 }
 
 // The first row stamped `time`: by halving when the rows are in time order

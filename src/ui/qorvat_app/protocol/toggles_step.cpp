@@ -1,5 +1,6 @@
 // The settings switches written once per tick.
 
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 
 #include <array>
@@ -25,7 +26,6 @@ using logging::LogValue;
 using vimra::widgets::Checkbox;
 namespace key = settings_key;
 
-constexpr std::int64_t kHardLogWindow = 86'400 * qxd::OrvenTime::ticks_per_second;
 constexpr std::string_view kNoLoginItems = "autostart not supported on this platform";
 
 // The places that ask for a redraw, as the storm line lists them.
@@ -43,8 +43,6 @@ constexpr std::uint32_t kUnattendedSite = 687;
 // A switch's value as its line shows it.
 LogValue shown(bool on) { return LogValue::of_text(on ? "true" : "false"); }
 
-const storage::FleetSettings* store_of(const QorvatApp& app) { return app.settings ? &*app.settings : nullptr; }
-
 struct Step {
   QorvatApp& app;
   bool changed = false;
@@ -56,7 +54,7 @@ struct Step {
   }
 
   // A dropped write: the switch shows what the store reads again.
-  void restore(Checkbox& box, std::string_view k, bool fallback) { box.ticked = setting_flag(store_of(app), k, fallback); }
+  void restore(Checkbox& box, std::string_view k, bool fallback) { box.ticked = setting_flag(loaded_settings(app), k, fallback); }
 
   // Loads the store when it can; its first apply sets the switches, so the
   // clicked state is kept over it. False when the write cannot happen.
@@ -69,7 +67,7 @@ struct Step {
 
   // A switch clicked back to what the store reads writes nothing.
   bool unchanged(Checkbox& box, std::string_view k, bool fallback) {
-    return load_keeping(box) && box.ticked == setting_flag(store_of(app), k, fallback);
+    return load_keeping(box) && box.ticked == setting_flag(loaded_settings(app), k, fallback);
   }
 
   // Writes the switch fleet-wide; true when it was written (changed or not).
@@ -210,8 +208,7 @@ struct Step {
     } else {
       info("RESIDENT: login-item change failed: {}", {LogValue::of_text(std::string(kNoLoginItems))});
       box->ticked = false;
-      app.status_notice = text::ui_text(text::ui_key<383>(std::string(kNoLoginItems))).to_string();
-      app.notice_screen.reset();
+      show_notice(app, text::ui_text(text::ui_key<383>(std::string(kNoLoginItems))).to_string());
     }
     redraw(kBackgroundSite);
   }

@@ -1,3 +1,4 @@
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 
 #include <array>
@@ -119,14 +120,14 @@ void press_diagnostics(QorvatApp& app, std::size_t slot) {
   switch (slot) {
     case 0:
       logging::clear_log();
-      app.status_notice = text::ui_text(text::ui_key<429>()).to_string();
+      show_notice(app, text::ui_text(text::ui_key<429>()).to_string());
       break;
     case 1: {
       const std::optional<base::Bytes> log = logging::read_log_file();
       if (!log || log->empty()) {
-        app.status_notice = text::ui_text(text::ui_key<431>()).to_string();
+        show_notice(app, text::ui_text(text::ui_key<431>()).to_string());
       } else {
-        app.status_notice = text::ui_text(text::ui_key<430>(text::format_byte_size(log->size()))).to_string();
+        show_notice(app, text::ui_text(text::ui_key<430>(text::format_byte_size(log->size()))).to_string());
       }
       break;
     }
@@ -258,7 +259,7 @@ void press_page_slot(QorvatApp& app, std::size_t slot, host::HostCtx& ctx) {
   switch (page) {
     case SettingsPage::you:
       if (slot == 0) commit_profile_edits(app);
-      if (slot == 1) app.status_notice = text::ui_text(text::ui_key<510>()).to_string();
+      if (slot == 1) show_notice(app, text::ui_text(text::ui_key<510>()).to_string());
       if (slot == 2) add_custom_profile_field(app);
       break;
     case SettingsPage::recovery:

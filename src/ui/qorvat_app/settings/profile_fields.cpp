@@ -11,6 +11,7 @@
 #include "primitives/blake3.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
@@ -99,8 +100,6 @@ void set_box_text(vimra::widgets::TextBox& box, const std::optional<std::string>
   if (box.text() != value) box.replace_text(value);
 }
 
-const storage::FleetSettings* store_of(const QorvatApp& app) { return app.settings ? &*app.settings : nullptr; }
-
 void add_custom_rows(QorvatApp& app) {
   std::vector<std::pair<std::string, std::string>> custom;  // key, label
   for (const zemk::GlobalsRow& g : app.settings->globals) {
@@ -132,17 +131,11 @@ void add_stored_repeats(QorvatApp& app) {
 }
 
 void load_values(QorvatApp& app) {
-  const storage::FleetSettings* s = store_of(app);
+  const storage::FleetSettings* s = loaded_settings(app);
   for (ProfileRow& row : app.profile_rows) {
     set_box_text(row.box, setting_text(s, key::profile_value(row.key)));
     if (row.label_box) set_box_text(*row.label_box, setting_text(s, key::profile_label(row.key)));
   }
-}
-
-void notice(QorvatApp& app, std::string text) {
-  app.status_notice = std::move(text);
-  app.notice_screen.reset();
-  app.needs_redraw = true;
 }
 
 // A custom key that would land on storage another row owns: a field key, a
@@ -266,7 +259,7 @@ void profile_layout_pass(QorvatApp& app) {
   for (ProfileRow& row : app.profile_rows) {
     if (row.share_pill || row.key == "name") continue;
     row.share_pill.emplace(app.hit_ids.next());
-    row.share_pill->ticked = setting_flag(store_of(app), key::share(row.key), false);
+    row.share_pill->ticked = setting_flag(loaded_settings(app), key::share(row.key), false);
   }
 }
 
@@ -295,12 +288,14 @@ void add_custom_profile_field(QorvatApp& app) {
   const std::string k = custom_profile_key(name);
   box->replace_text("");
   if (key_is_taken(app.profile_rows, k)) {
-    notice(app, text::ui_text(ui_key<513>()).to_string());
+    show_notice(app, text::ui_text(ui_key<513>()).to_string());
+    app.needs_redraw = true;
     return;
   }
   app.profile_rows.push_back(new_row(app, k, name, kCustomCategory, false));
   (void)set_setting(app, key::profile_custom(k), qxd::QxdType::x(name));
-  notice(app, text::ui_text(ui_key<514>(name)).to_string());
+  show_notice(app, text::ui_text(ui_key<514>(name)).to_string());
+  app.needs_redraw = true;
 }
 
 bool commit_profile_edits(QorvatApp& app) {
@@ -338,7 +333,7 @@ bool commit_profile_edits(QorvatApp& app) {
 }
 
 bool profile_field_has_value(const QorvatApp& app, std::string_view k, std::uint32_t n) {
-  auto value = setting_text(store_of(app), key::profile_value(numbered_key(k, n)));
+  auto value = setting_text(loaded_settings(app), key::profile_value(numbered_key(k, n)));
   return value && !value->empty();
 }
 

@@ -1,3 +1,4 @@
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
 
 #include <algorithm>
@@ -62,8 +63,7 @@ void take_depart_request(QorvatApp& app, StatusCall& call, const DepartRequest& 
        {LogValue::of_text(name), LogValue::of_text(std::string(intent_word(r.it)))});
   app.pending_depart = r;
   app.fleet_page.departure_request = sync::DepartureRequest{r.requester, r.it};
-  app.status_notice = text::ui_text(text::ui_key<336>(name)).to_string();
-  app.notice_screen.reset();
+  show_notice(app, text::ui_text(text::ui_key<336>(name)).to_string());
   call.changed = true;
 }
 

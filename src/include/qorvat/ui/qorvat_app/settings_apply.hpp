@@ -7,11 +7,22 @@
 #include <optional>
 #include <string_view>
 
+#include "qxd/orven_time.hpp"
 #include "qxd/value.hpp"
+
+namespace qorvat::storage {
+class FleetSettings;
+}
 
 namespace qorvat::ui {
 
 class QorvatApp;
+
+// How long hard logs stay on once switched on: a day, in Orven ticks.
+inline constexpr std::int64_t kHardLogWindow = 86'400 * qxd::OrvenTime::ticks_per_second;
+
+// The settings store when it is loaded, else none.
+const storage::FleetSettings* loaded_settings(const QorvatApp& app);
 
 // Loads the store when it is absent and the vault and the device keys are there,
 // then applies it and publishes the profile name and avatar pin. True when a

@@ -1,0 +1,15 @@
+#pragma once
+// The one-line status notice: shown from the next frame, it lasts until the
+// screen changes (the tick's screen upkeep drops it then).
+
+#include <string>
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Shows `text` as the notice of the screen current at the next tick, replacing
+// any notice before it.
+void show_notice(QorvatApp& app, std::string text);
+
+}  // namespace qorvat::ui
