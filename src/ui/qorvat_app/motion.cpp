@@ -38,10 +38,6 @@ bool spring_into(float& p, float max, float k) noexcept {
   return true;
 }
 
-bool on_panes(const Screen& s) noexcept {
-  return s.is(ScreenTag::settings) || s.is(ScreenTag::contact_panel) || s.is(ScreenTag::molecule_panel);
-}
-
 // Whether the open conversation's view eases and settles: no call, or one answered here.
 bool conversation_view_free(const QorvatApp& app) noexcept {
   return app.open_conversation && (!app.call || app.call_answered);

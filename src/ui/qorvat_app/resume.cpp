@@ -19,6 +19,7 @@
 #include "qorvat/ui/qorvat_app/lane_status.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
 #include "qorvat/ui/qorvat_app/self_display.hpp"
 #include "qorvat/ui/qorvat_app/resume_loads.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
@@ -47,11 +48,6 @@ struct PreservedRound {
 std::string id8(std::span<const std::uint8_t> id) { return base::to_hex(id.first(4)); }
 
 using logging::info;
-
-std::int64_t whole_ms(base::Clock::Monotonic from, base::Clock::Monotonic to) {
-  if (to <= from) return 0;
-  return std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count();
-}
 
 std::vector<PreservedRound> preserve_rounds(const std::vector<types::Contact>& contacts, std::int64_t now) {
   std::vector<PreservedRound> kept;
@@ -188,7 +184,7 @@ void own_avatar(QorvatApp& app, yelb::DeviceVault& vault, const base::Secret<32>
 void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::Clock::Monotonic load_start) {
   base::Clock& c = clock();
   const auto entry = c.monotonic_now();
-  const std::int64_t vault_ms = whole_ms(load_start, entry);
+  const std::uint64_t vault_ms = whole_ms(load_start, entry);
   if (!opened) {
     info("STORAGE: init failed on resume: {}", {LogValue::of_text(yelb::yelb_error_fmt(opened.error()))});
     storage_lost_data = true;
@@ -209,7 +205,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     contacts = session::load_contacts(*vault, c);
     apply_fleet_lock_state(*this);
     reapply_rounds(contacts, kept);
-    const std::int64_t contacts_ms = whole_ms(t_contacts, c.monotonic_now());
+    const std::uint64_t contacts_ms = whole_ms(t_contacts, c.monotonic_now());
     std::vector<types::Contact> siblings = session::load_siblings_and_contact_states(*vault, own_hash, c);
     if (!siblings.empty()) {
       info("SIBLING: loaded {} sibling(s) from local vault on resume", {LogValue::of_unsigned(siblings.size())});
@@ -219,7 +215,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     // Conversations, the census and our own stubs purged.
     const auto t_messages = c.monotonic_now();
     load_contact_conversations(*this, vault);
-    const std::int64_t messages_ms = whole_ms(t_messages, c.monotonic_now());
+    const std::uint64_t messages_ms = whole_ms(t_messages, c.monotonic_now());
     info("UI: loaded {} contact(s) from local vault on resume", {LogValue::of_unsigned(contacts.size())});
     census(*this);
     if (live_session && services->device_keys() != nullptr) {
@@ -252,16 +248,16 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     std::sort(refresh.begin(), refresh.end());
     refresh.erase(std::unique(refresh.begin(), refresh.end()), refresh.end());
     if (fleet_refresh) fleet_refresh(std::move(refresh));
-    const std::int64_t chains_ms = whole_ms(t_chains, c.monotonic_now());
+    const std::uint64_t chains_ms = whole_ms(t_chains, c.monotonic_now());
 
     // The storage handle, settings, avatar, the scrub.
     storage = vault;
     const auto t_rounds = c.monotonic_now();
     const std::size_t rounds = reload_rounds(*this, *vault);
-    const std::int64_t rounds_ms = whole_ms(t_rounds, c.monotonic_now());
+    const std::uint64_t rounds_ms = whole_ms(t_rounds, c.monotonic_now());
     const auto t_settings = c.monotonic_now();
     (void)ensure_settings_loaded(*this);
-    const std::int64_t settings_ms = whole_ms(t_settings, c.monotonic_now());
+    const std::uint64_t settings_ms = whole_ms(t_settings, c.monotonic_now());
     own_avatar(*this, *vault, seed);
     settle_self_display(*this);
     scrub_parked_rounds(*this);
@@ -269,9 +265,9 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
 
     info("PERF: resume load \u2014 vault {}ms, contacts {}ms, messages {}ms, chains {}ms, keypairs {}ms ({} "
          "rehydrated), settings {}ms \u2192 local Ready in {}ms (UI thread)",
-         {LogValue::of_signed(vault_ms), LogValue::of_signed(contacts_ms), LogValue::of_signed(messages_ms),
-          LogValue::of_signed(chains_ms), LogValue::of_signed(rounds_ms), LogValue::of_unsigned(rounds),
-          LogValue::of_signed(settings_ms), LogValue::of_signed(whole_ms(load_start, c.monotonic_now()))});
+         {LogValue::of_unsigned(vault_ms), LogValue::of_unsigned(contacts_ms), LogValue::of_unsigned(messages_ms),
+          LogValue::of_unsigned(chains_ms), LogValue::of_unsigned(rounds_ms), LogValue::of_unsigned(rounds),
+          LogValue::of_unsigned(settings_ms), LogValue::of_unsigned(whole_ms(load_start, c.monotonic_now()))});
   }
 
   // The common tail.
@@ -280,7 +276,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     info("UI: resumed to Ready from local session roots (pemv) \u2014 ZEMK announce + presence run in background");
     (void)lookup.query->query_tx().send(network::ResumeRoots{to_network_roots(roots)});
   }
-  network_tick(*this, std::nullopt);
+  run_network_tick(*this, std::nullopt);
   logging::flush_log();
 }
 

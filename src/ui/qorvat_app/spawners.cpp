@@ -133,7 +133,7 @@ void spawn_next_pending_keygen(QorvatApp& app) {
   app.fleet_first_announced = true;
 }
 
-void network_tick(QorvatApp& app, std::optional<std::size_t> contact) {
+void run_network_tick(QorvatApp& app, std::optional<std::size_t> contact) {
   if (app.spawners.network_tick) app.spawners.network_tick(app, contact);
 }
 

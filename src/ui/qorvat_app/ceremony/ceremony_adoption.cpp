@@ -17,6 +17,7 @@
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
@@ -32,8 +33,6 @@ constexpr std::uint8_t kProofResends = 5;
 // Frames of a retired era still read after an adoption.
 constexpr std::uint64_t kStragglerFrames = 64;
 
-std::string hex4(const Id32& id) { return base::to_hex(base::ByteView(id).first(4)); }
-std::string hex8(const Id32& id) { return base::to_hex(base::ByteView(id).first(8)); }
 
 std::string tag_text(std::optional<std::uint32_t> tag) {
   if (!tag) return "none";
@@ -57,8 +56,8 @@ void drop_stale(types::Contact& c, types::CeremonyResult& result) {
 bool stale_result(QorvatApp& app, types::Contact& c, types::CeremonyResult& result) {
   if (!c.round.ceremony_id || *c.round.ceremony_id != result.ceremony_id) {
     info("CLUTCH: ceremony result is for round {}\u2026 but the slot is on {} \u2014 stale round, dropped",
-         {LogValue::of_text(hex4(result.ceremony_id)),
-          LogValue::of_text(c.round.ceremony_id ? hex4(*c.round.ceremony_id) : std::string("none"))});
+         {hex4(result.ceremony_id),
+          c.round.ceremony_id ? hex4(*c.round.ceremony_id) : LogValue::of_text("none")});
     drop_stale(c, result);
     return true;
   }
@@ -81,7 +80,7 @@ void store_pair_secret(QorvatApp& app, const types::Contact& c, const types::Cer
     return;
   }
   info("PAIR: secret minted with {} {}",
-       {LogValue::of_text(c.sibling ? "sibling" : "friend"), LogValue::of_text(hex4(*c.pubkey))});
+       {LogValue::of_text(c.sibling ? "sibling" : "friend"), hex4(*c.pubkey)});
   app.awaiting_pair_secret.erase(*c.pubkey);
   app.minted_pair_secrets.push_back(result.pair_secret);
   if (c.sibling) app.newly_egged_sibling = true;
@@ -144,8 +143,8 @@ void settle_early_proof(QorvatApp& app, types::Contact& c, const types::Ceremony
     info("CLUTCH: stored early proof from {} is cross-round (theirs {}\u2026 vs ours {}\u2026) \u2014 discarded, "
          "awaiting their current-round proof",
          {LogValue::of_text(ceremony_label(c)),
-          LogValue::of_text(r.early_proof_round ? hex4(*r.early_proof_round) : std::string("none")),
-          LogValue::of_text(hex4(result.ceremony_id))});
+          r.early_proof_round ? hex4(*r.early_proof_round) : LogValue::of_text("none"),
+          hex4(result.ceremony_id)});
     r.early_proof_held = false;
     r.early_proof_round.reset();
     awaiting();
@@ -153,7 +152,7 @@ void settle_early_proof(QorvatApp& app, types::Contact& c, const types::Ceremony
   }
   if (r.early_proof == result.eggs_proof) {
     info("CLUTCH: Early proof verified with {}! \u2713 proof={}...",
-         {LogValue::of_text(ceremony_label(c)), LogValue::of_text(hex8(result.eggs_proof))});
+         {LogValue::of_text(ceremony_label(c)), hex8(result.eggs_proof)});
     c.clutch_state = types::ClutchState::Complete;
     r.completion_done_at = app.clock().monotonic_now();
     std::array<std::uint8_t, 8> prefix{};
@@ -168,8 +167,8 @@ void settle_early_proof(QorvatApp& app, types::Contact& c, const types::Ceremony
   }
   info("CLUTCH: \u26a0 PROOF MISMATCH with {} (same round {}\u2026) ours={}... theirs={}... \u2014 NOT re-keying "
        "(clutch pinned); awaiting their correct proof",
-       {LogValue::of_text(ceremony_label(c)), LogValue::of_text(hex4(result.ceremony_id)),
-        LogValue::of_text(hex8(result.eggs_proof)), LogValue::of_text(hex8(r.early_proof))});
+       {LogValue::of_text(ceremony_label(c)), hex4(result.ceremony_id),
+        hex8(result.eggs_proof), hex8(r.early_proof)});
   r.early_proof_held = false;
   r.early_proof_round.reset();
   c.clutch_state = types::ClutchState::AwaitingProof;
@@ -195,7 +194,7 @@ bool check_clutch_ceremonies(QorvatApp& app) {
   bool adopted = false;
   while (auto taken = app.worker_channels->ceremony_completion.rx.try_recv()) {
     types::CeremonyResult& result = *taken;
-    info("CLUTCH: Processing ceremony result for contact_id {}...", {LogValue::of_text(hex4(result.contact_id))});
+    info("CLUTCH: Processing ceremony result for contact_id {}...", {hex4(result.contact_id)});
     if (types::Contact* c = result_contact(app, result.contact_id)) {
       if (stale_result(app, *c, result)) continue;
       store_pair_secret(app, *c, result, our_device);
@@ -207,7 +206,7 @@ bool check_clutch_ceremonies(QorvatApp& app) {
     auto it = std::find_if(app.contacts.begin(), app.contacts.end(),
                            [&](const types::Contact& c) { return c.id == result.contact_id; });
     if (it == app.contacts.end()) {
-      info("CLUTCH: Ceremony result contact_id {}... not found in contacts!", {LogValue::of_text(hex4(result.contact_id))});
+      info("CLUTCH: Ceremony result contact_id {}... not found in contacts!", {hex4(result.contact_id)});
       persist_chains(app, std::move(copy), {});
       continue;
     }
@@ -217,7 +216,7 @@ bool check_clutch_ceremonies(QorvatApp& app) {
     c.friendship_id = result.chains.friendship_id;
     c.era_prior.reset();
     info("CLUTCH: Eggs computed with {}! (proof: {}...)",
-         {LogValue::of_text(ceremony_label(c)), LogValue::of_text(hex8(result.eggs_proof))});
+         {LogValue::of_text(ceremony_label(c)), hex8(result.eggs_proof)});
     c.round.eggs_produced = true;
     c.round.our_proof = result.eggs_proof;
     c.round.proof_resends_left = kProofResends;

@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qxd/orven_time.hpp"
@@ -23,7 +24,6 @@ using types::Id32;
 
 bool in_keys(std::span<const Id32> keys, const Id32& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
 
-std::string owner_hex4(const Id32& v) { return base::to_hex(base::ByteView(v).first(4)); }
 
 // A round of ours is parked on the friend.
 bool round_parked(const types::CeremonyRound& r) {
@@ -79,7 +79,7 @@ void reassign_ceremony_owner(QorvatApp& app, std::string_view reason) {
     if (c.ceremony_owner && owner == *c.ceremony_owner) continue;
     if (owner != ours && c.clutch_state != types::ClutchState::Complete && round_parked(c.round)) {
       info("CLUTCH \u00a74.2: discarding our round for {} \u2014 the fleet's ceremony owner is {}",
-           {LogValue::of_text(ceremony_label(c)), LogValue::of_text(owner_hex4(owner))});
+           {LogValue::of_text(ceremony_label(c)), hex4(owner)});
       reset_round(app, c);
       ++discarded;
     }
@@ -91,7 +91,7 @@ void reassign_ceremony_owner(QorvatApp& app, std::string_view reason) {
     c.owner_woven = false;
     to_save.push_back(i);
     info("CLUTCH \u00a74.2: taking the ball for {} \u2014 its claimant {} is not live",
-         {LogValue::of_text(ceremony_label(c)), LogValue::of_text(previous ? owner_hex4(*previous) : std::string("none"))});
+         {LogValue::of_text(ceremony_label(c)), previous ? hex4(*previous) : LogValue::of_text("none")});
     ++taken;
   }
   if (!to_save.empty()) {
@@ -103,7 +103,7 @@ void reassign_ceremony_owner(QorvatApp& app, std::string_view reason) {
   if (moved == 0) return;
   info("ERA: ceremony owner moved for {} friendship(s) ({}) \u2014 fallback {}{}, {} taken over here, {} parked round(s) "
        "discarded",
-       {LogValue::of_unsigned(moved), LogValue::of_text(std::string(reason)), LogValue::of_text(owner_hex4(fallback)),
+       {LogValue::of_unsigned(moved), LogValue::of_text(std::string(reason)), hex4(fallback),
         LogValue::of_text(fallback == ours ? " (this device)" : ""), LogValue::of_unsigned(taken),
         LogValue::of_unsigned(discarded)});
 }

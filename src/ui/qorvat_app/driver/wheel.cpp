@@ -42,10 +42,6 @@ double overscroll(double p, double max) noexcept {
   return 0.0;
 }
 
-bool on_panes(const Screen& s) {
-  return s.is(ScreenTag::settings) || s.is(ScreenTag::contact_panel) || s.is(ScreenTag::molecule_panel);
-}
-
 // The compose box takes the wheel while the pointer is over it or a drag on it runs.
 bool compose_takes(const QorvatApp& app) {
   if (!app.screen.is(ScreenTag::conversation) || !app.compose_box) return false;
@@ -167,6 +163,10 @@ void feed_fling(QorvatApp& app, std::int64_t amount, bool pixels) {
 std::int64_t magnitude(std::int32_t v) { return std::abs(static_cast<std::int64_t>(v)); }
 
 }  // namespace
+
+bool on_panes(const Screen& s) noexcept {
+  return s.is(ScreenTag::settings) || s.is(ScreenTag::contact_panel) || s.is(ScreenTag::molecule_panel);
+}
 
 double rubber_factor(double over, double unit) noexcept {
   if (!(unit > 0.0)) return 1.0;

@@ -49,9 +49,9 @@ void tick_network(QorvatApp& app, PresenceMode mode, Monotonic now) {
   app.presence_mode = mode;
   app.last_network_tick = now;
   if (mode != PresenceMode::conversation) {
-    network_tick(app, std::nullopt);
+    run_network_tick(app, std::nullopt);
   } else if (const std::optional<std::size_t> index = current_contact_index(app)) {
-    network_tick(app, index);
+    run_network_tick(app, index);
   }
 }
 

@@ -45,6 +45,6 @@ bool spawn_avatar_pin_publish(QorvatApp& app, const base::Secret<32>& identity_s
 void spawn_next_pending_keygen(QorvatApp& app);
 
 // Runs one reachability cycle, when the program has one.
-void network_tick(QorvatApp& app, std::optional<std::size_t> contact);
+void run_network_tick(QorvatApp& app, std::optional<std::size_t> contact);
 
 }  // namespace qorvat::ui

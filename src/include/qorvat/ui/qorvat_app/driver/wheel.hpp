@@ -11,6 +11,10 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct Screen;
+
+// The screens that scroll the settings pane: Settings and the two panels.
+bool on_panes(const Screen& s) noexcept;
 
 // The chrome event hook's wheel branch.
 vimra::host::HostRequest on_wheel(QorvatApp& app, const vimra::host::chrome_event::Wheel& wheel,

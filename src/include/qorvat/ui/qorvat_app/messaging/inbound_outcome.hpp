@@ -17,6 +17,7 @@
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/status/status_update.hpp"
 #include "qorvat/types/friendship_chains.hpp"
+#include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 
 namespace qorvat::ui {
@@ -59,10 +60,6 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
 void apply_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out);
 // The follow-ups, in order; also after a dropped frame.
 void run_inbound_tail(QorvatApp& app, InboundOutcome& out);
-
-// Log values: the first 4 or 8 bytes in lower-case hex.
-inline logging::LogValue hex4(base::ByteView v) { return logging::LogValue::of_text(base::to_hex(v.first(4))); }
-inline logging::LogValue hex8(base::ByteView v) { return logging::LogValue::of_text(base::to_hex(v.first(8))); }
 
 // The number of characters of a row text (bytes that start a UTF-8 sequence).
 std::size_t row_text_chars(std::string_view text);
