@@ -267,7 +267,9 @@ class ShotHandler final : public vimra::ShellHandler {
                                                                 {"Perfect, see you at eight.", true},
                                                                 {"Don't forget water!", false},
                                                                 {"Packed already.", true}}};
-    for (std::size_t i = 0; i < lines.size(); ++i) {
+    // The media state shows its rows alone, so that the pictures at the top fit too.
+    const std::size_t text_rows = state_ == "conversation-media" ? 0 : lines.size();
+    for (std::size_t i = 0; i < text_rows; ++i) {
       qorvat::conversation::MessageRow& r = conv.rows.emplace_back();
       r.content = lines[i].first;
       r.is_outgoing = lines[i].second;
@@ -284,6 +286,7 @@ class ShotHandler final : public vimra::ShellHandler {
     app_.open_conversation = token;
     app_.screen = qorvat::ui::Screen::conversation();
     if (state_ == "conversation") app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{token, newest, true};
+    if (state_ == "conversation-media") app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{token, newest, false};
     if (state_ == "conversation-marked") {
       const qorvat::conversation::MessageRow& third = app_.conversations.back().rows[2];
       app_.conversation_screen.marked_row = qorvat::ui::RowRef{token, third.timestamp, third.is_outgoing};
