@@ -81,6 +81,7 @@ TEST_F(Attestation, FromLaunchItInstallsTheIdentityStartsTheFleetWorkAndShowsRea
   EXPECT_EQ(**marker, expected);
 
   EXPECT_EQ(app->storage, h.vault);
+  EXPECT_EQ(app->services->store_for_identity(), h.vault) << "the identity's readers are handed the bound vault";
   EXPECT_FALSE(app->storage_degraded);
   EXPECT_TRUE(app->fleet_events);
   EXPECT_EQ(count("subscription"), 1u);
@@ -91,6 +92,9 @@ TEST_F(Attestation, FromLaunchItInstallsTheIdentityStartsTheFleetWorkAndShowsRea
   EXPECT_EQ(refreshed, std::vector<std::vector<network::Key32>>{{kHash}});
   EXPECT_EQ(lines_starting("attestation success: pubkey = ").size(), 1u);
   EXPECT_EQ(lines_starting("FLEET: event subscription started").size(), 1u);
+
+  deattest(*app);
+  EXPECT_EQ(app->services->store_for_identity(), nullptr) << "nobody is signed in after a lock";
 }
 
 TEST_F(Attestation, OnReadyItOnlyMergesAndASecondResultSubscribesNoMore) {

@@ -266,6 +266,8 @@ TEST_F(SessionRestore, TheWorkersResultWakesTheLoopAndTheNextTickTakesItIn) {
   EXPECT_FALSE(app->pending_resume);
   EXPECT_TRUE(app->screen.is(ScreenTag::ready));
   EXPECT_EQ(app->storage, h.vault);
+  // What the chains, drafts and row writers are handed as the identity's store.
+  EXPECT_EQ(app->services->store_for_identity(), h.vault);
   EXPECT_FALSE(app->storage_lost_data);
 }
 

@@ -21,6 +21,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
 #include "qorvat/ui/qorvat_app/self_display.hpp"
+#include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/ui/qorvat_app/resume_loads.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
@@ -252,6 +253,7 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
 
     // The storage handle, settings, avatar, the scrub.
     storage = vault;
+    hold_identity_store(*this, vault, roots);
     const auto t_rounds = c.monotonic_now();
     const std::size_t rounds = reload_rounds(*this, *vault);
     const std::uint64_t rounds_ms = whole_ms(t_rounds, c.monotonic_now());

@@ -3,6 +3,7 @@
 
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "base/thread.hpp"
@@ -75,6 +76,13 @@ VaultBinder default_vault_binder(std::shared_ptr<services::Services> services) {
                                           const yelb::DeviceId& device) -> VaultOpenResult {
     return network::device_vault_set_identity(*services, identity_seed.span(), binding.span(), device);
   };
+}
+
+void hold_identity_store(QorvatApp& app, std::shared_ptr<yelb::DeviceVault> vault, const SessionRoots& roots) {
+  services::IdentityTag tag{};
+  std::copy_n(roots.parts[kHandleHashPart].span().begin(), tag.size(), tag.begin());
+  app.services->cache_store_for_identity(std::move(vault), tag);
+  app.services->set_current_identity(tag);
 }
 
 SessionOutcome restore_session(QorvatApp& app) {

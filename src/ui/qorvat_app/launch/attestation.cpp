@@ -101,6 +101,7 @@ void bind_storage(QorvatApp& app) {
     return;
   }
   app.storage = std::move(*bound);
+  hold_identity_store(app, app.storage, *app.live_session);
 }
 
 void take_recovered_fleet_key(QorvatApp& app) {

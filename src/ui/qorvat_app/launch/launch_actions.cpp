@@ -66,6 +66,7 @@ void deattest(QorvatApp& app) {
   if (app.session_file.forget) app.session_file.forget();
   // Each part wipes its bytes as it goes.
   app.live_session.reset();
+  app.services->set_current_identity(std::nullopt);
 }
 
 void send_query_request(QorvatApp& app, network::QueryRequest request) {

@@ -21,6 +21,11 @@ class QorvatApp;
 // the blob-naming key derived from the identity seed.
 VaultBinder default_vault_binder(std::shared_ptr<services::Services> services);
 
+// Makes `vault` the store the signed-in identity's readers are handed
+// (`store_for_identity`), under the session's handle hash, which is from now
+// on the identity signed in.
+void hold_identity_store(QorvatApp& app, std::shared_ptr<yelb::DeviceVault> vault, const SessionRoots& roots);
+
 // The id naming the device vault's files: the open vault's, else the one the
 // opener will use.
 yelb::DeviceId vault_device_id(QorvatApp& app);
