@@ -27,7 +27,7 @@
 // "settings-base-hex" and "settings-base-arabic" (a signed-in device's Base
 // page in each base, opened a while ago), "settings-wave" (the Wave page of a
 // device that has measured nothing) and "settings-wave-summary" (the same
-// after a wave, with two profiles and a measurement, scrolled to the last wave); "call-ringing",
+// after a wave, with two profiles and a measurement, scrolled to its end); "call-ringing",
 // "call-dialling", "call-in-wave" and "call-beam" (a call with the friend in
 // each phase, the beam with pictures), "conversation-call-aside" (a wave set
 // aside) and "conversation-media" (previews, waveforms, a recording strip,
@@ -77,24 +77,26 @@ class ShotHandler final : public vimra::ShellHandler {
       apply();
       applied_ = true;
       painted_at_apply_ = host_.frame_stats().painted_frames;
-      app_.needs_redraw = true;
-      if (auto* w = host_.surfaces().empty() ? nullptr : host_.surfaces()[host_.home()].window.get())
-        w->request_redraw();
+      redraw();
       return;
     }
-    if (scroll_target_ && target_y_ && host_.frame_stats().painted_frames > painted_at_apply_) {
+    if ((scroll_to_end_ || (scroll_target_ && target_y_)) && host_.frame_stats().painted_frames > painted_at_apply_) {
       // The state's subject was drawn below the fold: scroll it into view and wait for that frame.
+      app_.settings_scroll_b = scroll_to_end_ ? app_.settings_scroll_b_max
+                                              : std::clamp(*target_y_ - 220.0f, 0.0f, app_.settings_scroll_b_max);
       scroll_target_.reset();
-      app_.settings_scroll_b = std::clamp(*target_y_ - 220.0f, 0.0f, app_.settings_scroll_b_max);
+      scroll_to_end_ = false;
       painted_at_apply_ = host_.frame_stats().painted_frames;
       if (auto* text = host_.make_ctx().text) text->set_run_observer({});
+      redraw();
+      return;
     }
     if (host_.frame_stats().painted_frames <= painted_at_apply_ + 1) {
       // The window's first focus events may take the keyboard focus away.
       if (state_ == "conversation-keypad" && app_.compose_box && app_.focus != app_.compose_box->id) {
         app_.set_focus(app_.compose_box->id);
       }
-      app_.needs_redraw = true;
+      redraw();
       return;
     }
     done_ = true;
@@ -106,6 +108,12 @@ class ShotHandler final : public vimra::ShellHandler {
   int status() const { return done_ ? status_ : 3; }
 
  private:
+  void redraw() {
+    app_.needs_redraw = true;
+    if (auto* w = host_.surfaces().empty() ? nullptr : host_.surfaces()[host_.home()].window.get())
+      w->request_redraw();
+  }
+
   void apply() {
     using qorvat::ui::LaunchStatus;
     using qorvat::ui::Screen;
@@ -348,7 +356,7 @@ class ShotHandler final : public vimra::ShellHandler {
     s.frames_shed = 5;
     s.reaims = {{41, 10, 14}};
     app_.services->last_wave().set(s);
-    scroll_to("The last wave");
+    scroll_to_end_ = true;
   }
 
   void signed_in() {
@@ -399,6 +407,7 @@ class ShotHandler final : public vimra::ShellHandler {
   std::string state_, out_;
   bool applied_ = false, done_ = false;
   std::optional<std::string> scroll_target_;
+  bool scroll_to_end_ = false;
   std::optional<float> target_y_;
   std::uint64_t painted_at_apply_ = 0;
   int status_ = 0;
