@@ -195,6 +195,28 @@ TEST_F(DiagnosticsPage, OnlyTheRowsInViewAreDrawnAndEachIsWhereTheGeometryPutsIt
   }
 }
 
+TEST_F(DiagnosticsPage, ALongRowEndsAtTheColumnsRightEdge) {
+  app->log_viewer_open = true;
+  hold_view_data();
+  const LogViewGeometry g = geometry();
+  const std::size_t top = static_cast<std::size_t>(g.top + g.header), bottom = top + static_cast<std::size_t>(g.row);
+  const auto right_of_column = [&] {
+    std::vector<std::uint32_t> out;
+    for (std::size_t y = top; y < bottom; ++y) {
+      for (std::size_t x = static_cast<std::size_t>(g.right) + 1; x < viewport.width; ++x) out.push_back(pixel(x, y));
+    }
+    return out;
+  };
+  app->log_rows = {entry("short", kMarch4)};
+  frame();
+  const std::vector<std::uint32_t> short_row = right_of_column();
+  app->log_rows = {entry(std::string(400, 'W'), kMarch4)};
+  frame();
+  const auto rows = runs_of("03-04 05:06:07.089 I  " + std::string(400, 'W'));
+  ASSERT_EQ(rows.size(), 1u) << "the long row is drawn";
+  EXPECT_EQ(right_of_column(), short_row) << "nothing of it lies right of the column";
+}
+
 TEST_F(DiagnosticsPage, APressOnARowOpensTheRecordUnderIt) {
   open_viewer(200);
   std::vector<std::string> inspected;

@@ -20,6 +20,7 @@
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "vimra/host/chrome_frame.hpp"
 #include "text_testing.hpp"
 
 namespace qorvat::ui {
@@ -112,9 +113,6 @@ TEST_F(SettingsFrame, TabListsTitleAndBackCell) {
     ASSERT_NE(updates, nullptr);
     EXPECT_EQ(updates->colour, theme::kMuted);
     EXPECT_EQ(updates->weight, 400);
-    const auto* title = run("Settings");
-    ASSERT_NE(title, nullptr);
-    EXPECT_FLOAT_EQ(title->y, l.top + 0.5f * l.bar_height);
     const auto* back = run("\u2039 Back");
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->colour, theme::kAccent);
@@ -126,6 +124,35 @@ TEST_F(SettingsFrame, TabListsTitleAndBackCell) {
     // The page side has no tab ids.
     EXPECT_NE(hit_at(l.width / 3 + 5, first_tab + 0.75f * l.unit), app->blocks.settings_tab_hit_base);
   }
+}
+
+TEST_F(SettingsFrame, TitleStandsBesideTheChromeBadgeOrCentredInTheBar) {
+  show(SettingsPage::about);
+  const SettingsLayout l = layout();
+  ASSERT_TRUE(app->chrome.has_value());
+  ASSERT_TRUE(app->chrome->accent.has_value()) << "init gives the chrome its badge";
+  frame();
+  const auto beside = host::title_beside_badge(*app->chrome);
+  ASSERT_TRUE(beside.has_value());
+  const auto* title = run("Settings");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->anchor, vimra::text::Alignment::left);
+  EXPECT_FLOAT_EQ(title->x, beside->x);
+  EXPECT_FLOAT_EQ(title->y, beside->y);
+  EXPECT_FLOAT_EQ(title->size, std::min(1.05f * l.unit, 0.72f * l.bar_height));
+  EXPECT_EQ(title->weight, 600);
+  EXPECT_EQ(title->colour, theme::kInk);
+
+  // Without picture or accent the chrome shows no badge: the title is centred in the bar.
+  app->chrome->backdrop.reset();
+  app->chrome->accent.reset();
+  hold_view_data();
+  frame();
+  title = run("Settings");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->anchor, vimra::text::Alignment::centre);
+  EXPECT_FLOAT_EQ(title->x, l.width / 3);
+  EXPECT_FLOAT_EQ(title->y, l.top + 0.5f * l.bar_height);
 }
 
 TEST_F(SettingsFrame, TabHalfUnderTheBackCellAnswersOnlyBelowIt) {

@@ -43,6 +43,19 @@ TEST_F(VaultStatusAction, AnswerIsKeptOnTheNextTickAndTheSlotFreed) {
   await_answer(app);
 }
 
+TEST_F(VaultStatusAction, TheVaultTheApplicationHoldsOpenIsRead) {
+  // After a resume or an attestation the signed-in identity's vault is the
+  // application's own handle; nothing need be cached in the services.
+  auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+  app.storage = h.vault;
+  ASSERT_EQ(app.services->store_for_identity(), nullptr);
+  ASSERT_TRUE(spawn_vault_status_job(app));
+  await_answer(app);
+  app.tick(ctx);
+  ASSERT_TRUE(app.vault_status) << "the statistics were read, not left unread";
+  EXPECT_EQ(app.vault_status->flag, 0);
+}
+
 TEST_F(VaultStatusAction, AnUnreadStatusKeepsTheEarlierOne) {
   storage::VaultStatus earlier;
   earlier.flag = 1;

@@ -27,7 +27,7 @@
 // "settings-base-hex" and "settings-base-arabic" (a signed-in device's Base
 // page in each base, opened a while ago), "settings-wave" (the Wave page of a
 // device that has measured nothing) and "settings-wave-summary" (the same
-// after a wave, with two profiles and a measurement); "call-ringing",
+// after a wave, with two profiles and a measurement, scrolled to its end); "call-ringing",
 // "call-dialling", "call-in-wave" and "call-beam" (a call with the friend in
 // each phase, the beam with pictures), "conversation-call-aside" (a wave set
 // aside) and "conversation-media" (previews, waveforms, a recording strip,
@@ -49,6 +49,7 @@
 #include "logging/log_reader.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/session/contact_conversation.hpp"
+#include "qorvat/startup/build_info.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
@@ -76,24 +77,26 @@ class ShotHandler final : public vimra::ShellHandler {
       apply();
       applied_ = true;
       painted_at_apply_ = host_.frame_stats().painted_frames;
-      app_.needs_redraw = true;
-      if (auto* w = host_.surfaces().empty() ? nullptr : host_.surfaces()[host_.home()].window.get())
-        w->request_redraw();
+      redraw();
       return;
     }
-    if (scroll_to_verse_ && verse_y_ && host_.frame_stats().painted_frames > painted_at_apply_) {
-      // The verse was drawn below the fold: scroll it into view and wait for that frame.
-      scroll_to_verse_ = false;
-      app_.settings_scroll_b = std::clamp(*verse_y_ - 220.0f, 0.0f, app_.settings_scroll_b_max);
+    if ((scroll_to_end_ || (scroll_target_ && target_y_)) && host_.frame_stats().painted_frames > painted_at_apply_) {
+      // The state's subject was drawn below the fold: scroll it into view and wait for that frame.
+      app_.settings_scroll_b = scroll_to_end_ ? app_.settings_scroll_b_max
+                                              : std::clamp(*target_y_ - 220.0f, 0.0f, app_.settings_scroll_b_max);
+      scroll_target_.reset();
+      scroll_to_end_ = false;
       painted_at_apply_ = host_.frame_stats().painted_frames;
       if (auto* text = host_.make_ctx().text) text->set_run_observer({});
+      redraw();
+      return;
     }
     if (host_.frame_stats().painted_frames <= painted_at_apply_ + 1) {
       // The window's first focus events may take the keyboard focus away.
       if (state_ == "conversation-keypad" && app_.compose_box && app_.focus != app_.compose_box->id) {
         app_.set_focus(app_.compose_box->id);
       }
-      app_.needs_redraw = true;
+      redraw();
       return;
     }
     done_ = true;
@@ -105,6 +108,12 @@ class ShotHandler final : public vimra::ShellHandler {
   int status() const { return done_ ? status_ : 3; }
 
  private:
+  void redraw() {
+    app_.needs_redraw = true;
+    if (auto* w = host_.surfaces().empty() ? nullptr : host_.surfaces()[host_.home()].window.get())
+      w->request_redraw();
+  }
+
   void apply() {
     using qorvat::ui::LaunchStatus;
     using qorvat::ui::Screen;
@@ -310,10 +319,15 @@ class ShotHandler final : public vimra::ShellHandler {
     app_.screen = qorvat::ui::Screen::settings(12);
     if (state_ != "settings-base-verse") return;
     app_.dozenal_answer_shown = true;
-    scroll_to_verse_ = true;
-    if (auto* text = host_.make_ctx().text) {
-      text->set_run_observer([this](const vimra::text::DrawnRun& run) {
-        if (!verse_y_ && run.text == "\x13\x16") verse_y_ = run.y;
+    scroll_to("\x13\x16");
+  }
+
+  // After the first frame, scrolls the page so that the run of `text` stands near its top.
+  void scroll_to(std::string text) {
+    scroll_target_ = std::move(text);
+    if (auto* renderer = host_.make_ctx().text) {
+      renderer->set_run_observer([this](const vimra::text::DrawnRun& run) {
+        if (!target_y_ && scroll_target_ && run.text == *scroll_target_) target_y_ = run.y;
       });
     }
   }
@@ -345,6 +359,7 @@ class ShotHandler final : public vimra::ShellHandler {
     s.frames_shed = 5;
     s.reaims = {{41, 10, 14}};
     app_.services->last_wave().set(s);
+    scroll_to_end_ = true;
   }
 
   void signed_in() {
@@ -394,8 +409,9 @@ class ShotHandler final : public vimra::ShellHandler {
   QorvatApp& app_;
   std::string state_, out_;
   bool applied_ = false, done_ = false;
-  bool scroll_to_verse_ = false;
-  std::optional<float> verse_y_;
+  std::optional<std::string> scroll_target_;
+  bool scroll_to_end_ = false;
+  std::optional<float> target_y_;
   std::uint64_t painted_at_apply_ = 0;
   int status_ = 0;
 };
@@ -438,6 +454,10 @@ int main(int argc, char** argv) {
   }
   auto app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(base::system_clock()));
   app->event_proxy = (*loop)->create_proxy();
+  // The build's version, as the program's start gives it.
+  const qorvat::startup::BuildInfo& build = qorvat::startup::build_info();
+  app->build_version = {build.major, build.minor, build.patch};
+  app->build_description = qorvat::startup::build_description();
   app->pending_geometry = vimra::host::GeometryRequest{320, 140, 1280, 800};
   int status = 3;
   {

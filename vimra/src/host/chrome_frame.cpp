@@ -239,6 +239,19 @@ float title_strip_bottom(const ChromeLayer& chrome) noexcept {
   return static_cast<float>(g.a) + static_cast<float>(g.d + g.d / 32) + 1.0f;
 }
 
+std::optional<TitlePlace> title_beside_badge(const ChromeLayer& chrome, float anchor_x, float anchor_y) noexcept {
+  if (!chrome.backdrop && !chrome.accent) return std::nullopt;
+  const Geometry g = geometry_of(chrome_unit(chrome.harmonic, chrome.viewport.zoom));
+  const auto past = [&](float v) -> std::int64_t {
+    const auto whole = static_cast<std::int64_t>(std::clamp(v, -1e9f, 1e9f));
+    return whole > 0 ? whole + g.d : 0;
+  };
+  const std::int64_t a = std::max({past(anchor_x), past(anchor_y), static_cast<std::int64_t>(g.a)});
+  const std::int64_t x = a + g.d + 2 * std::int64_t{g.d} / 9;
+  const std::int64_t y = a + static_cast<std::int64_t>(std::clamp(chrome.offset, -1e9f, 1e9f));
+  return TitlePlace{static_cast<float>(x), static_cast<float>(y)};
+}
+
 std::vector<float> corner_insets(float radius, std::size_t rows) {
   std::vector<float> out(rows, 0.0f);
   if (!(radius > 0.0f)) return out;

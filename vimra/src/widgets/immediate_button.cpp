@@ -54,10 +54,12 @@ void paint_immediate_button(const paint::Canvas& canvas, text::TextRenderer& ren
   // The id first, over the pixels not yet opaque: opaque ones belong to something in front.
   if (mask != nullptr) {
     const paint::PixelRect r = paint::clip_rect_span(canvas.bounds(), x, y, uw, uh);
-    for (std::size_t row = r.min_y; row < r.max_y; ++row) {
-      for (std::size_t col = r.min_x; col < r.max_x; ++col) {
-        if (!paint::is_opaque(canvas.at(col, row))) mask->at(col, row) = b.id;
-      }
+    const std::size_t n = r.max_x > r.min_x ? r.max_x - r.min_x : 0;
+    for (std::size_t row = r.min_y; row < r.max_y && n > 0; ++row) {
+      // A select rather than a branch, so the row is written a vector at a time.
+      const std::uint32_t* px = &canvas.at(r.min_x, row);
+      host::HitId* ids = &mask->at(r.min_x, row);
+      for (std::size_t i = 0; i < n; ++i) ids[i] = paint::is_opaque(px[i]) ? ids[i] : b.id;
     }
   }
 

@@ -8,6 +8,7 @@
 
 #include "text/text_fixture.hpp"
 #include "vimra/host/chrome.hpp"
+#include "vimra/host/chrome_frame.hpp"
 #include "vimra/host/chrome_widget.hpp"
 #include "vimra/host/viewport.hpp"
 
@@ -89,6 +90,38 @@ TEST(ChromeLayer, HitTestAndViewportChange) {
   for (auto& p : layer.planes) p.dirty = false;
   layer.on_viewport_changed(Viewport::of(5, 3, 1.0f), true);
   EXPECT_TRUE(layer.maximised);
+}
+
+TEST(ChromeTitle, BesideTheBadgeFromTheUnitTheAnchorAndTheOffset) {
+  // 900 × 600 at zoom 1: harmonic 720, unit ⌈720 / 32⌉ = 23, so d = 25 and the
+  // badge's centre A = ⌊(92 + 22 + 50) / 3⌋ = 54; the label starts d + ⌊2d / 9⌋ past it.
+  struct Case {
+    float zoom, anchor_x, anchor_y, offset, x, y;
+  };
+  const Case cases[] = {
+      {1.0f, 0, 0, 0, 54 + 25 + 5, 54},
+      {1.0f, 0, 0, -7.6f, 84, 54 - 7},       // the offset moves the label with the badge, truncated
+      {1.0f, 40.9f, 0, 0, 65 + 25 + 5, 65},  // an anchor past the badge: 40 + d
+      {1.0f, 10, 0, 0, 84, 54},              // an anchor inside it moves nothing
+      {1.0f, -80, -3, 0, 84, 54},            // nor does one at or left of 0
+      {1.0f, 10, 50, 0, 75 + 30, 75},        // the larger of the two
+      {2.0f, 0, 0, 0, 108 + 50 + 11, 108},   // unit 45: d = 50, A = ⌊(180 + 100 + 44) / 3⌋
+  };
+  for (const Case& c : cases) {
+    ChromeLayer layer(Viewport::of(900, 600, c.zoom), 2, {1, 2, 3, 4});
+    layer.accent = ChromeAccent{0xFF102030u, true};
+    layer.offset = c.offset;
+    const auto at = title_beside_badge(layer, c.anchor_x, c.anchor_y);
+    ASSERT_TRUE(at.has_value());
+    EXPECT_EQ(at->x, c.x) << c.zoom << " " << c.anchor_x << " " << c.anchor_y;
+    EXPECT_EQ(at->y, c.y) << c.zoom << " " << c.anchor_x << " " << c.anchor_y;
+  }
+
+  // Only a picture or an accent puts a badge there.
+  ChromeLayer bare(Viewport::of(900, 600, 1.0f), 2, {1, 2, 3, 4});
+  EXPECT_FALSE(title_beside_badge(bare).has_value());
+  bare.backdrop = ChromeBackdrop{{0xFF000000u}, 1, 1};
+  EXPECT_TRUE(title_beside_badge(bare).has_value());
 }
 
 TEST(ChromeLayerDeathTest, AMaskShorterThanTheLayerIsABrokenInvariant) {

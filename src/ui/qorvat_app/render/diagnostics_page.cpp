@@ -100,10 +100,9 @@ void draw_viewer(QorvatApp& app, ControlPainter& p, const SettingsPageArea& area
   p.renderer.draw(canvas, viewer_status(app, current_log_size(app)), oxanium_style(b, theme::kMuted, 400), area.clip,
                   g.left + 0.3f * b, g.top + 1.5f * half);
 
-  // The rows, under the band.
-  const PixelRect rows_clip =
-      vimra::paint::intersect(area.clip, PixelRect{area.clip.min_x, whole_px(g.top + g.header), area.clip.max_x,
-                                                   whole_px(g.bottom)});
+  // The rows, under the band; a long row ends at the column's right edge.
+  const PixelRect rows_clip = vimra::paint::intersect(
+      area.clip, PixelRect{area.clip.min_x, whole_px(g.top + g.header), whole_px(g.right), whole_px(g.bottom)});
   const float size = 0.62f * g.row;
   const std::size_t count = app.log_records ? app.log_records->lines.size() : app.log_rows.size();
   const RowWindow shown = log_rows_in_view(g, area.scroll, area.column.h, count);

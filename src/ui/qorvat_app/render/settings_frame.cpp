@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "vimra/host/chrome_frame.hpp"
 #include "vimra/paint/fill.hpp"
 #include "vimra/text/renderer.hpp"
 
@@ -225,10 +226,16 @@ void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vi
                       l.panel.x + 0.5f * l.panel.w, y);
   }
 
-  // Title.
+  // Title: beside the chrome's badge while it shows one, else centred in the bar.
   const float title = std::min(1.05f * s, 0.72f * l.bar_height);
-  renderer.draw_run(canvas, text::ui_text(text::ui_key<623>()), oxanium_style(title, theme::kInk, 600), clip, w / 3.0f,
-                    l.top + 0.5f * l.bar_height);
+  const auto title_style = oxanium_style(title, theme::kInk, 600);
+  const std::optional<host::TitlePlace> beside = app.chrome ? host::title_beside_badge(*app.chrome) : std::nullopt;
+  if (beside) {
+    renderer.draw(canvas, text::ui_text(text::ui_key<623>()), title_style, clip, beside->x, beside->y);
+  } else {
+    renderer.draw_run(canvas, text::ui_text(text::ui_key<623>()), title_style, clip, w / 3.0f,
+                      l.top + 0.5f * l.bar_height);
+  }
 
   std::vector<PanelTab> cells;
   cells.reserve(tabs.size());

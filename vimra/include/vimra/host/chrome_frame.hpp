@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -60,6 +61,18 @@ void repaint_chrome_layer(ChromeLayer& chrome, std::size_t plane, text::TextRend
 
 // The bottom of the title strip (the badge's row) in rows from the surface top.
 float title_strip_bottom(const ChromeLayer& chrome) noexcept;
+
+// Where a screen puts its own title beside the badge: the label's left end and
+// its vertical centre, in whole pixels. `anchor` moves the badge's place right
+// or down (a coordinate at or below 0 moves nothing); the vertical offset moves
+// the label with the badge. None while the chrome shows neither a picture nor
+// an accent.
+struct TitlePlace {
+  float x = 0;
+  float y = 0;
+};
+std::optional<TitlePlace> title_beside_badge(const ChromeLayer& chrome, float anchor_x = 0,
+                                             float anchor_y = 0) noexcept;
 
 // The ids the last repaint left, written into the mask within `clip`.
 void restore_chrome_ids(ChromeLayer& chrome, const paint::PixelRect& clip);
