@@ -114,6 +114,8 @@ std::expected<std::unique_ptr<DevService>, std::string> DevService::start(Option
   const fs::path folder = fs::absolute(options.folder);
 
   auto parts = std::make_unique<Parts>("Qorvat development service CA");
+  // Every client reaches it over the loopback address: that is the address it sees.
+  parts->service.set_observed("127.0.0.1");
   if (options.log) {
     parts->service.observe([log = options.log](const FakeZemkService::Served& served) {
       log(dev_service_log_line(served));
