@@ -6,7 +6,7 @@ RELEASE_DIR := build/release
 # A test that runs longer than this (seconds) fails instead of stalling the run.
 TEST_TIMEOUT ?= 300
 
-.PHONY: all setup build test run bench shots fuzz fuzz-seeds soak clean
+.PHONY: all setup build test run bench shots fuzz fuzz-seeds soak clean dev-service dev-run
 
 all: build
 
@@ -31,6 +31,21 @@ test: setup $(TEST_DIR)/build.ninja
 run: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) --target qorvat
 	./$(RELEASE_DIR)/src/qorvat
+
+# A development discovery service and a program built to talk to it: `make dev-service`
+# starts qorvat-devservice (test support, from the test build) on DEV_PORT and writes its
+# CA and service.conf into SERVICE; `make dev-run` builds build/dev from that folder
+# (scripts/dev-build) and starts the program against the service.
+SERVICE ?= build/devservice
+DEV_PORT ?= 47600
+DEV_DIR := build/dev
+dev-service: setup $(TEST_DIR)/build.ninja
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-devservice
+	./$(TEST_DIR)/src/qorvat-devservice $(SERVICE) --port $(DEV_PORT)
+
+dev-run: setup
+	DEV_DIR=$(DEV_DIR) JOBS=$(JOBS) bash scripts/dev-build $(SERVICE)
+	./$(DEV_DIR)/src/qorvat
 
 # One PNG per named state of the window, shot on a virtual display, into SHOTS_DIR.
 SHOTS_DIR ?= build/shots

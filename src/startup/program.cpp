@@ -12,6 +12,7 @@
 #include "qorvat/platform/control_socket.hpp"
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/services/device_flags.hpp"
+#include "qorvat/services/program_clients.hpp"
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/startup/event_loop.hpp"
 #include "qorvat/startup/startup.hpp"
@@ -50,7 +51,10 @@ int run_steps(std::span<const std::string_view> args) {
   // What the program shares, passed to what needs it. The first flag read opens
   // the device vault and starts its storage thread.
   auto shared = std::make_shared<services::Services>([] { return yelb::open_device_vault(); });
-  shared->set_service_clients(std::make_shared<service_client::ServiceClients>());
+  shared->set_service_clients(services::program_service_clients());
+  if (auto url = services::development_service_url()) {
+    logging::info("ZEMK: development build, discovery service at {}", {logging::LogValue::of_text(*url)});
+  }
 
   // Residency.
   const bool background_optout = services::read_device_flag(*shared, services::kBackgroundOptout);

@@ -24,8 +24,9 @@ using tcp = asio::ip::tcp;
 }  // namespace
 
 struct HttpsFront::Impl {
-  Impl(ZemkTransport& service_, Mode mode_, const ServerCertificate& certificate, Upgrade upgrade_)
-      : service(service_), mode(mode_), upgrade(std::move(upgrade_)), server(certificate) {}
+  Impl(ZemkTransport& service_, Mode mode_, const ServerCertificate& certificate, Upgrade upgrade_,
+       std::uint16_t port)
+      : service(service_), mode(mode_), upgrade(std::move(upgrade_)), server(certificate, port) {}
 
   ZemkTransport& service;
   const Mode mode;
@@ -61,8 +62,10 @@ struct HttpsFront::Impl {
         co_await upgrade(std::move(request), stream);
         co_return;
       }
-      const base::Bytes& body = request.body();
-      auto reply = service.post(body, std::chrono::seconds(15));
+      auto reply = request.method() == http::verb::get
+                       ? service.get(std::string_view(request.target().data(), request.target().size()),
+                                     std::chrono::seconds(15))
+                       : service.post(request.body(), std::chrono::seconds(15));
       if (!reply) co_return;  // the service's fault: the connection just ends
       if (mode == Mode::slow_body) {
         co_await slow_reply(stream, *reply);
@@ -88,8 +91,9 @@ struct HttpsFront::Impl {
   }
 };
 
-HttpsFront::HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode, Upgrade upgrade)
-    : impl_(std::make_unique<Impl>(service, mode, certificate, std::move(upgrade))) {
+HttpsFront::HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode, Upgrade upgrade,
+                       std::uint16_t port)
+    : impl_(std::make_unique<Impl>(service, mode, certificate, std::move(upgrade), port)) {
   port_ = impl_->server.port();
   // In refuse mode the port stays bound and nothing listens: connections are refused.
   if (mode == Mode::refuse) return;

@@ -23,11 +23,13 @@ asio::awaitable<void> handshake_then(LoopbackTls::Socket socket, asio::ssl::cont
 
 }  // namespace
 
-LoopbackTls::LoopbackTls(const ServerCertificate& certificate) {
+LoopbackTls::LoopbackTls(const ServerCertificate& certificate, std::uint16_t port) {
   tls_.use_certificate_chain(asio::buffer(certificate.certificate_pem));
   tls_.use_private_key(asio::buffer(certificate.key_pem), asio::ssl::context::pem);
-  const tcp::endpoint local(asio::ip::make_address("127.0.0.1"), 0);
+  const tcp::endpoint local(asio::ip::make_address("127.0.0.1"), port);
   acceptor_.open(local.protocol());
+  // A fixed port is taken again at once after a restart.
+  if (port != 0) acceptor_.set_option(tcp::acceptor::reuse_address(true));
   acceptor_.bind(local);
   port_ = acceptor_.local_endpoint().port();
 }

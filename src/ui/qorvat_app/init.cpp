@@ -27,6 +27,7 @@
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "service_client/built_service_config.hpp"
 #include "service_client/curl_transport.hpp"
 #include "vimra/text/embedded_faces.hpp"
 #include "vimra/text/renderer.hpp"
@@ -132,7 +133,7 @@ void make_checkboxes(QorvatApp& app) {
 void start_status_poller(QorvatApp& app) {
   if (app.status_poller) return;
   if (!app.status_client) {
-    app.status_client = [] { return service_client::make_curl_transport(service_client::shipped_service_config()); };
+    app.status_client = [] { return service_client::make_curl_transport(service_client::built_service_config()); };
   }
   auto [tx, rx] = base::channel<bool>();
   app.connectivity_rx.emplace(std::move(rx));

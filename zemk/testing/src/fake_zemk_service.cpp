@@ -1,6 +1,7 @@
 #include "zemk/testing/fake_zemk_service.hpp"
 
 #include "base/encoding.hpp"
+#include "first_value.hpp"
 
 #include <algorithm>
 #include <type_traits>
@@ -16,6 +17,8 @@
 
 namespace zemk::testing {
 namespace {
+
+using detail::wrapped32;
 
 std::array<std::uint8_t, 32> filled(std::uint8_t fill) {
   std::array<std::uint8_t, 32> a;
@@ -86,15 +89,6 @@ const qxd::QxdType* first_field_value(const qxd::QxdSection& section, std::strin
   return nullptr;
 }
 
-// The 32 bytes of a wrapped value with the given encoding byte.
-std::optional<Key32> wrapped32(const qxd::QxdType* value, std::uint8_t encoding) {
-  const auto* w = value ? value->get_if<qxd::Wrapped>() : nullptr;
-  if (!w || w->algorithm != encoding || w->bytes.size() != 32) return std::nullopt;
-  Key32 out;
-  std::copy(w->bytes.begin(), w->bytes.end(), out.begin());
-  return out;
-}
-
 }  // namespace
 
 FakeZemkService::FakeZemkService(std::uint8_t key_fill)
@@ -113,6 +107,9 @@ FakeZemkService::FakeZemkService(std::uint8_t key_fill)
   on("gripe_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.gripe_get(r); });
   on("challenge", [](FakeZemkService& s, const ServiceRequest& r) { return s.challenge(r); });
   on("announce", [](FakeZemkService& s, const ServiceRequest& r) { return s.announce(r); });
+  on("inbox_drain", [](FakeZemkService& s, const ServiceRequest& r) { return s.inbox_drain(r); });
+  on("ring", [](FakeZemkService& s, const ServiceRequest& r) { return s.ring(r); });
+  on("log_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.log_put(r); });
   sealing_secret_ = primitives::blake3(filled(key_fill));
   sealing_public_ = primitives::x25519_public_key(sealing_secret_);
 }
@@ -152,6 +149,13 @@ std::optional<FakeZemkService::Fault> FakeZemkService::take_fault(std::string_vi
 
 std::expected<service_client::HttpReply, service_client::TransportFailure> FakeZemkService::post(base::ByteView body,
                                                                              std::chrono::milliseconds) {
+  std::string operation;
+  auto result = serve(body, operation);
+  report(std::move(operation), body.size(), result);
+  return result;
+}
+
+service_client::PostResult FakeZemkService::serve(base::ByteView body, std::string& operation) {
   std::lock_guard lock(mu_);
   ServiceRequest request;
   request.bytes.assign(body.begin(), body.end());
@@ -162,6 +166,7 @@ std::expected<service_client::HttpReply, service_client::TransportFailure> FakeZ
     if (s) section = std::move(*s);
   }
   request.operation = section ? section->name : std::string();
+  operation = request.operation;
   log_.push_back(request.operation);
 
   const auto fault = take_fault(request.operation);

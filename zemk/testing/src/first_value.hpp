@@ -1,6 +1,10 @@
 #pragma once
 // The fakes' reading of a request: the first value of the first non-empty field of a name.
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "qxd/section.hpp"
@@ -12,6 +16,15 @@ inline const qxd::QxdType* first_value(const qxd::QxdSection& section, std::stri
     if (f.name == name && !f.values.empty()) return &f.values.front();
   }
   return nullptr;
+}
+
+// The 32 bytes of a wrapped value with the given encoding byte.
+inline std::optional<std::array<std::uint8_t, 32>> wrapped32(const qxd::QxdType* value, std::uint8_t encoding) {
+  const auto* w = value ? value->get_if<qxd::Wrapped>() : nullptr;
+  if (!w || w->algorithm != encoding || w->bytes.size() != 32) return std::nullopt;
+  std::array<std::uint8_t, 32> out;
+  std::copy(w->bytes.begin(), w->bytes.end(), out.begin());
+  return out;
 }
 
 }  // namespace zemk::testing::detail

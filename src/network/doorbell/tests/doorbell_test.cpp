@@ -206,5 +206,11 @@ TEST_F(DoorbellTest, RingsOnAThreadOfItsOwn) {
   EXPECT_EQ(logged(), std::vector<std::string>{"DOORBELL: rang deadbeef \u2014 ok"});
 }
 
+TEST_F(DoorbellTest, TheServicesOwnRingAnswerKeepsTheTarget) {
+  ring_doorbell(service.endpoint(), a_ring(), clock);
+  EXPECT_EQ(logged(), std::vector<std::string>{"DOORBELL: rang deadbeef \u2014 ok"});
+  EXPECT_EQ(service.rings(), std::vector<Key32>{kTarget});
+}
+
 }  // namespace
 }  // namespace qorvat::network

@@ -4,6 +4,7 @@
 #include "qorvat/network/handle_query/inbox_drain.hpp"
 
 #include "lookup_fixture.hpp"
+#include "zemk/testing/fleet_fixtures.hpp"
 
 namespace qorvat::network::testing {
 namespace {
@@ -79,6 +80,27 @@ TEST_F(InboxDrainTest, FailuresAreLoggedAndStillReported) {
     EXPECT_EQ(result->error(), c.error);
     EXPECT_TRUE(logged("INBOX: drain failed: " + c.error));
   }
+}
+
+TEST_F(InboxDrainTest, TheServicesOwnInboxGivesAMemberItsEventsOnce) {
+  const std::vector<QxdType> events = {QxdType::bytes(qxd::Kind::hb, base::Bytes{9, 8, 7})};
+  fake.queue_inbox_event(hp, events[0]);
+  // Until the device is a member of the identity's fleet, the inbox is not its own.
+  auto refused = drain_inbox(fake.endpoint(), keys, hp, clock);
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().starts_with("zemk inbox_drain not_member")) << refused.error();
+
+  const std::vector<::zemk::DeviceSigner> fleet = {keys};
+  fake.store_fleet_chain(hp, ::zemk::testing::fleet_chain_of(hp, fleet));
+  // Each drain is a document of its own time (the service takes a signed one once).
+  clock.advance(std::chrono::seconds(1));
+  auto drained = drain_inbox(fake.endpoint(), keys, hp, clock);
+  ASSERT_TRUE(drained) << drained.error();
+  EXPECT_EQ(drained->events, events);
+  clock.advance(std::chrono::seconds(1));
+  auto again = drain_inbox(fake.endpoint(), keys, hp, clock);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(again->events.empty());
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // An HTTPS front for tests: a Beast server on 127.0.0.1 (an ephemeral port)
 // that hands every POST body to an in-process service and sends its reply back
-// over real TLS, keeping connections open between requests. It counts the
+// over real TLS, keeping connections open between requests; a GET goes to the
+// service's get() with its path. It counts the
 // connections it accepts, and can stand for a broken server. A request to
 // upgrade to a WebSocket goes to the upgrade handler when one is given.
 
@@ -34,8 +35,9 @@ class HttpsFront {
   // Takes over the connection of a WebSocket upgrade request (on the front's thread).
   using Upgrade = std::function<boost::asio::awaitable<void>(Request request, LoopbackTls::Stream& stream)>;
 
+  // On `port`, or an ephemeral one for 0.
   HttpsFront(ZemkTransport& service, const ServerCertificate& certificate, Mode mode = Mode::serve,
-             Upgrade upgrade = {});
+             Upgrade upgrade = {}, std::uint16_t port = 0);
   ~HttpsFront();
   HttpsFront(const HttpsFront&) = delete;
   HttpsFront& operator=(const HttpsFront&) = delete;

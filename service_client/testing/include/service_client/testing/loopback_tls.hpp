@@ -27,9 +27,9 @@ class LoopbackTls {
   using Stream = boost::asio::ssl::stream<Socket>;
   using Session = std::function<boost::asio::awaitable<void>(Stream&)>;
 
-  // Loads the certificate and binds the acceptor; connections are refused
-  // until serve().
-  explicit LoopbackTls(const ServerCertificate& certificate);
+  // Loads the certificate and binds the acceptor (to `port`, or an ephemeral
+  // one for 0; a port in use throws); connections are refused until serve().
+  explicit LoopbackTls(const ServerCertificate& certificate, std::uint16_t port = 0);
   ~LoopbackTls();
   LoopbackTls(const LoopbackTls&) = delete;
   LoopbackTls& operator=(const LoopbackTls&) = delete;

@@ -81,6 +81,21 @@ class FakeZemkService final : public service_client::ZemkTransport {
 
   std::expected<service_client::HttpReply, service_client::TransportFailure> post(base::ByteView body,
                                                               std::chrono::milliseconds timeout) override;
+  // "/status" is answered 200 "ok"; any other path 404.
+  service_client::PostResult get(std::string_view path, std::chrono::milliseconds timeout) override;
+
+  // What each request came to, for a request log: its operation ("GET /status"
+  // for a GET), its size, the status answered (0 when no reply went back) and
+  // the refusal's reason. Never the request's values.
+  struct Served {
+    std::string operation;
+    std::size_t bytes = 0;
+    std::uint16_t status = 0;
+    std::string reason;
+  };
+  using Observer = std::function<void(const Served&)>;
+  // Called after every request from now on, on the thread that made it.
+  void observe(Observer observer);
 
   // Adds or replaces the handler of an operation (section name).
   void on(std::string operation, Handler handler);
@@ -154,6 +169,16 @@ class FakeZemkService final : public service_client::ZemkTransport {
   // The same, and "locked" when that member is locked out on the chain.
   std::optional<service_client::HttpReply> require_unlocked_member(const ServiceRequest& request, const Key32& hp) const;
 
+  // The inbox of an identity ("inbox_drain"): only a device signing as a member
+  // of the fleet under `hp` drains it, and the events come back once.
+  void queue_inbox_event(const Key32& hp, qxd::QxdType event);
+  // Doorbell rings ("ring", signed by the ringing device, answered "ring_ack"
+  // with `rung` "ok"): the targets rung so far.
+  std::vector<Key32> rings() const;
+  // Diagnostic logs ("log_put", signed, the device's signature over the tag):
+  // the sealed bytes kept under their tag.
+  std::optional<base::Bytes> diagnostic_log(const Key32& tag) const;
+
   // The fleet state slot ("fstate_get", "fstate_put") and the fan-out slot
   // ("fanout_get", "fanout_put") by handle proof: sealed bytes and frames as
   // uploaded. Only an unlocked member of the fleet may write either; a fan-out
@@ -170,6 +195,7 @@ class FakeZemkService final : public service_client::ZemkTransport {
     int times;
   };
 
+  service_client::PostResult serve(base::ByteView body, std::string& operation);
   service_client::HttpReply handle(const ServiceRequest& request);
   service_client::HttpReply fleet_get(const ServiceRequest& request);
   service_client::HttpReply fleet_put(const ServiceRequest& request);
@@ -184,6 +210,10 @@ class FakeZemkService final : public service_client::ZemkTransport {
   service_client::HttpReply fanout_put(const ServiceRequest& request);
   service_client::HttpReply challenge(const ServiceRequest& request);
   service_client::HttpReply announce(const ServiceRequest& request);
+  service_client::HttpReply inbox_drain(const ServiceRequest& request);
+  service_client::HttpReply ring(const ServiceRequest& request);
+  service_client::HttpReply log_put(const ServiceRequest& request);
+  void report(std::string operation, std::size_t bytes, const service_client::PostResult& result) const;
   std::optional<Fault> take_fault(std::string_view operation);
 
   mutable std::recursive_mutex mu_;
@@ -218,6 +248,10 @@ class FakeZemkService final : public service_client::ZemkTransport {
     int times;
   };
   std::deque<PendingRefusal> refusals_;
+  std::map<Key32, std::vector<qxd::QxdType>> inboxes_;
+  std::vector<Key32> rings_;
+  std::map<Key32, base::Bytes> diagnostic_logs_;
+  Observer observer_;
   service_client::InlineAsyncTransport async_{*this};
 };
 

@@ -1,0 +1,110 @@
+// The development service over real HTTPS: what its folder says reaches it
+// through the program's own clients, and it logs each request without its values.
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+#include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
+#include "base/testing/sandbox.hpp"
+#include "service_client/curl_transport.hpp"
+#include "service_client/service_clients.hpp"
+#include "zemk/blob_service.hpp"
+#include "zemk/fleet_service.hpp"
+#include "zemk/testing/dev_service.hpp"
+
+namespace zemk {
+namespace {
+
+using base::testing::filled;
+using testing::DevService;
+
+class DevServiceTest : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    auto started = DevService::start({root() / "service", 0, [this](const std::string& line) {
+                                        std::lock_guard lock(mu);
+                                        lines.push_back(line);
+                                      }});
+    ASSERT_TRUE(started) << started.error();
+    dev = std::move(*started);
+  }
+  void TearDown() override {
+    dev.reset();
+    SandboxTest::TearDown();
+  }
+  std::vector<std::string> logged() {
+    std::lock_guard lock(mu);
+    return lines;
+  }
+
+  std::mutex mu;
+  std::vector<std::string> lines;
+  std::unique_ptr<DevService> dev;
+};
+
+TEST_F(DevServiceTest, TheProgramsClientsReachItWithWhatItsFolderSays) {
+  auto conf = testing::read_dev_service_conf(root() / "service");
+  ASSERT_TRUE(conf) << conf.error();
+  EXPECT_EQ(conf->url, "https://127.0.0.1:" + std::to_string(conf->port));
+  EXPECT_EQ(conf->signing_key, dev->service().service_key());
+  EXPECT_EQ(conf->sealing_key, dev->service().sealing_key());
+
+  service_client::ServiceClients clients(testing::dev_service_client_config(*conf));
+  const auto endpoint = clients.endpoint();
+  // An identity the service has never seen: a refusal "not_found" signed with
+  // the pinned key reads as no chain (an unpinned or foreign signer would not).
+  auto chain = zemk_fleet_get(endpoint, filled(0x44));
+  ASSERT_TRUE(chain) << chain.error();
+  EXPECT_FALSE(chain->has_value());
+
+  // A signed write and its read back.
+  const auto signer = DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(0x31)));
+  const std::string key = encode_storage_key(filled(0x09));
+  const base::Bytes data = base::testing::text("sealed contacts");
+  auto put = zemk_blob_put(endpoint, key, data, signer, filled(0x77));
+  ASSERT_TRUE(put) << put.error().display();
+  auto got = zemk_blob_get(endpoint, key);
+  ASSERT_TRUE(got) << got.error().display();
+  EXPECT_EQ(*got, data);
+
+  auto status_client = service_client::make_curl_transport(testing::dev_service_client_config(*conf));
+  ASSERT_TRUE(status_client) << status_client.error();
+  auto status = (*status_client)->get("/status", std::chrono::seconds(10));
+  ASSERT_TRUE(status) << status.error().detail;
+  EXPECT_EQ(status->status, 200);
+
+  const auto lines = logged();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0].starts_with("fleet_get ")) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(" B -> 404 not_found")) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("blob_put ")) << lines[1];
+  EXPECT_TRUE(lines[1].ends_with(" B -> 200")) << lines[1];
+  EXPECT_TRUE(lines[2].starts_with("blob_get ")) << lines[2];
+  EXPECT_EQ(lines[3], "GET /status 0 B -> 200");
+  // The line tells the size, never what was sent.
+  for (const std::string& line : lines) {
+    EXPECT_EQ(line.find(base::to_hex(data)), std::string::npos) << line;
+    EXPECT_EQ(line.find("sealed contacts"), std::string::npos) << line;
+  }
+}
+
+TEST_F(DevServiceTest, ASecondServiceOnATakenPortSaysSoAndLeavesTheFirstsFolderAlone) {
+  const auto before = testing::read_dev_service_conf(root() / "service");
+  ASSERT_TRUE(before);
+  auto second = DevService::start({root() / "other", before->port, {}});
+  ASSERT_FALSE(second);
+  EXPECT_NE(second.error().find("cannot listen on 127.0.0.1:" + std::to_string(before->port)), std::string::npos)
+      << second.error();
+  EXPECT_FALSE(std::filesystem::exists(root() / "other" / testing::kDevServiceConf));
+  // A restart on the port of a service that went takes it again.
+  dev.reset();
+  auto again = DevService::start({root() / "service", before->port, {}});
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_EQ(testing::read_dev_service_conf(root() / "service")->port, before->port);
+}
+
+}  // namespace
+}  // namespace zemk
