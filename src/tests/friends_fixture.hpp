@@ -79,8 +79,8 @@ class FriendsTest : public PeerAppsTest {
     p.app->network_events.emplace(std::move(rx));
     auto& completion = completions[&p];
     completion = std::make_shared<Relay<network::status::ClutchCompleteRequest>>();
-    completion->mark = [store = p.store, key = chains_key(p)](const network::status::ClutchCompleteRequest&) {
-      return store->get(key).has_value();
+    completion->mark = [this, store = p.store](const network::status::ClutchCompleteRequest&) {
+      return store->get(chains_key()).has_value();
     };
     auto& senders = *p.app->network_requests;
     senders.clutch_complete = Relay<network::status::ClutchCompleteRequest>::between(completion, std::move(senders.clutch_complete));
@@ -131,13 +131,18 @@ class FriendsTest : public PeerAppsTest {
 
   static types::Contact& friend_of(Peer& p) { return p.app->contacts[0]; }
   static bool complete(Peer& p) { return friend_of(p).clutch_state == types::ClutchState::Complete; }
+  // A worker of the friend's round is running.
+  static bool busy(Peer& p) {
+    const types::Contact& k = friend_of(p);
+    return k.keygen_in_flight || k.round.encap_in_flight || k.round.decap_in_flight || k.round.completion_running;
+  }
   static bool woven(Peer& p) { return complete(p) && friend_of(p).chain_woven; }
 
   types::Id32 friendship_id() const {
     const types::Id32 parties[] = {a.party, b.party};
     return types::compute_friendship_id(parties);
   }
-  yelb::EntryKey chains_key(const Peer&) const {
+  yelb::EntryKey chains_key() const {
     return storage::entry_key(storage::entry_names::chains, friendship_id());
   }
   static const types::FriendshipChains* chains(Peer& p) {
@@ -170,10 +175,10 @@ class FriendsTest : public PeerAppsTest {
     EXPECT_EQ(*ca->history_key, *cb->history_key);
     EXPECT_EQ(ca->token, cb->token);
     const auto pair = storage::entry_key("fanout_pair", ui::fanout_pair_address(a.device, b.device));
-    const auto pa = a.store->get(pair);
-    const auto pb = b.store->get(pair);
-    ASSERT_TRUE(pa && pb) << "the pair secret is stored under one key on both sides";
-    EXPECT_EQ(*pa, *pb);
+    const auto pa = a.h.vault->get(pair);
+    const auto pb = b.h.vault->get(pair);
+    ASSERT_TRUE(pa && *pa && pb && *pb) << "the pair secret is stored under one key on both sides";
+    EXPECT_EQ(**pa, **pb);
   }
 
   // Every completion frame each side handed its network thread left after its chains were stored.
@@ -208,8 +213,9 @@ class FriendsTest : public PeerAppsTest {
     ASSERT_TRUE(ca && ca->lane_root && ca->history_key);
     secrets.add(ca->lane_root->span());
     secrets.add(ca->history_key->span());
-    if (auto pair = a.store->get(storage::entry_key("fanout_pair", ui::fanout_pair_address(a.device, b.device)))) {
-      secrets.add(*pair);
+    if (auto pair = a.h.vault->get(storage::entry_key("fanout_pair", ui::fanout_pair_address(a.device, b.device)));
+        pair && *pair) {
+      secrets.add(**pair);
     }
     auto dh = types::friendship_dh(base::testing::filled(a.identity), b.party);
     ASSERT_TRUE(dh);

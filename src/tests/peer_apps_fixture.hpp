@@ -212,6 +212,7 @@ class PeerAppsTest : public base::testing::SandboxTest {
     c.pubkey = peer.device;
     c.ip = network::SocketAddr::v4({127, 0, 0, 1}, peer.app->peer_port);
     c.clutch_state = types::ClutchState::Pending;
+    c.consent = false;
     EXPECT_TRUE(storage::save_contact(c, *p.h.vault));
     p.app->contacts.push_back(c);
     std::vector<yelb::ContactListEntry> listed;
