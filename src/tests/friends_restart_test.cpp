@@ -21,8 +21,14 @@ class FriendsRestart : public FriendsTest {
     add_each_other();
   }
 
+  // Time goes on in ping cycles until both are Complete.
   void finish() {
-    ASSERT_TRUE(run_until([&] { return complete(a) && complete(b); }))
+    run_until([&] { return !b.app->contacts.empty(); });
+    for (int cycle = 0; cycle < 12 && !(complete(a) && complete(b)); ++cycle) {
+      ASSERT_TRUE(ping_cycle());
+      run_until([&] { return (complete(a) && complete(b)) || (!busy(a) && !busy(b)); });
+    }
+    ASSERT_TRUE(complete(a) && complete(b))
         << "A " << types::clutch_state_name(friend_of(a).clutch_state) << ", B "
         << types::clutch_state_name(friend_of(b).clutch_state);
     expect_one_friendship();

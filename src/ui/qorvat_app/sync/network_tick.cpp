@@ -9,8 +9,11 @@
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
+#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui::sync {
 
@@ -151,6 +154,32 @@ void offer_waits(QorvatApp& app, std::optional<std::size_t> only) {
   }
 }
 
+// Our proof again to each contact with retransmissions left, each one counted
+// down; never while a durable write is in flight, since the first proof of a
+// round may leave only once its chains are stored.
+void retransmit_proofs(QorvatApp& app) {
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (keys == nullptr || !app.network_requests || app.network_requests->clutch_complete.is_closed()) return;
+  if (app.durable_writes && app.durable_writes->pending() > 0) return;
+  for (types::Contact& c : app.contacts) {
+    types::CeremonyRound& r = c.round;
+    if (r.proof_resends_left == 0) continue;
+    if (!r.eggs_produced || !r.ceremony_id) {
+      r.proof_resends_left = 0;
+      continue;
+    }
+    if (!c.pubkey || !contact_best_addrs(c)) continue;
+    const std::optional<types::Id32> ours = round_party_key(app, c);
+    if (!ours) continue;
+    const types::Id32 parties[] = {*ours, c.identity_key};
+    (void)app.network_requests->clutch_complete.send(completion_request(
+        c, types::conversation_token(parties), *r.ceremony_id, r.our_proof, *keys, SocketAddr::v4({0, 0, 0, 0}, 0)));
+    --r.proof_resends_left;
+    info("CLUTCH: Retransmitted proof to {} ({} resends left)",
+         {LogValue::of_text(short_id(c)), LogValue::of_unsigned(r.proof_resends_left)});
+  }
+}
+
 void send_lan_beacon(QorvatApp& app) {
   if (!app.network_requests || !app.identity.user_identity_seed || !app.lookup.query || !app.live_session) return;
   network::status::LanBeaconRequest beacon;
@@ -188,6 +217,7 @@ std::chrono::seconds ping_interval(std::uint8_t backoff) {
 void network_tick(QorvatApp& app, std::optional<std::size_t> only) {
   offer_waits(app, only);
   ping_due_contacts(app, app.clock().monotonic_now(), only);
+  retransmit_proofs(app);
   send_lan_beacon(app);
   open_house(app);
 }
