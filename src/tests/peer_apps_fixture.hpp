@@ -183,8 +183,8 @@ class PeerAppsTest : public base::testing::SandboxTest {
   }
   void befriend(Peer& p, const Peer& peer) { befriend(p, peer, p, peer); }
 
-  // The friend contact alone; while its ceremony runs (`complete` false) there are no chains.
-  void know(Peer& p, const Peer& peer, bool complete = true) {
+  // Who `peer` is and where it listens, as a contact of another peer.
+  static types::Contact contact_of(const Peer& peer) {
     using base::testing::filled;
     types::Contact c;
     c.id = filled(static_cast<std::uint8_t>(peer.tag + 0x10));
@@ -192,8 +192,14 @@ class PeerAppsTest : public base::testing::SandboxTest {
     c.identity_hash = filled(static_cast<std::uint8_t>(peer.tag + 0x30));
     c.pubkey = peer.device;
     c.ip = network::SocketAddr::v4({127, 0, 0, 1}, peer.app->peer_port);
+    return c;
+  }
+
+  // The friend contact alone; while its ceremony runs (`complete` false) there are no chains.
+  void know(Peer& p, const Peer& peer, bool complete = true) {
+    types::Contact c = contact_of(peer);
     c.clutch_state = complete ? types::ClutchState::Complete : types::ClutchState::Pending;
-    c.friendship_id = filled(kPeerFriendship);
+    c.friendship_id = base::testing::filled(kPeerFriendship);
     c.chain_woven = true;
     c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
     p.app->contacts.push_back(c);
@@ -204,13 +210,7 @@ class PeerAppsTest : public base::testing::SandboxTest {
   // chains yet, stored in `p`'s vault and listed, then the add's look for an
   // early knock. Its position in `p`'s contacts.
   std::size_t add_friend(Peer& p, const Peer& peer) {
-    using base::testing::filled;
-    types::Contact c;
-    c.id = filled(static_cast<std::uint8_t>(peer.tag + 0x10));
-    c.identity_key = peer.party;
-    c.identity_hash = filled(static_cast<std::uint8_t>(peer.tag + 0x30));
-    c.pubkey = peer.device;
-    c.ip = network::SocketAddr::v4({127, 0, 0, 1}, peer.app->peer_port);
+    types::Contact c = contact_of(peer);
     c.clutch_state = types::ClutchState::Pending;
     c.consent = false;
     EXPECT_TRUE(storage::save_contact(c, *p.h.vault));
