@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
-
 #include "peer_apps_fixture.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
@@ -21,39 +19,6 @@ namespace qorvat::testing {
 namespace round_trip {
 
 using base::testing::filled;
-
-// Stands between a sender of the application and the network thread: every
-// value is recorded, then passed on.
-template <class T>
-struct Relay {
-  std::mutex mu;
-  std::vector<T> seen;
-  std::optional<base::Sender<T>> onward;
-  std::optional<base::Receiver<T>> rx;
-
-  // The sender the application is given in place of `to`.
-  static base::Sender<T> between(const std::shared_ptr<Relay>& relay, base::Sender<T> to) {
-    relay->onward.emplace(std::move(to));
-    auto [tx, rx] = base::channel<T>([weak = std::weak_ptr<Relay>(relay)] {
-      if (auto r = weak.lock()) r->take();
-    });
-    std::lock_guard lock(relay->mu);
-    relay->rx.emplace(std::move(rx));
-    return std::move(tx);
-  }
-  void take() {
-    std::lock_guard lock(mu);
-    if (!rx) return;
-    while (auto v = rx->try_recv()) {
-      seen.push_back(*v);
-      (void)onward->send(std::move(*v));
-    }
-  }
-  std::vector<T> values() {
-    std::lock_guard lock(mu);
-    return seen;
-  }
-};
 
 class MessageRoundTrip : public PeerAppsTest {
  protected:
@@ -77,15 +42,7 @@ class MessageRoundTrip : public PeerAppsTest {
   }
 
   // A's user writes: the row is stored first, then handed to the send gate.
-  void write(std::int64_t stamp, std::string text) {
-    conversation::MessageRow row;
-    row.content = text;
-    row.timestamp = stamp;
-    row.is_outgoing = true;
-    row.notified = true;
-    conversation_of(a).rows.push_back(row);
-    ui::send_chat_message(*a.app, 0, ui::ChatMessage{.body = std::move(text), .timestamp = stamp});
-  }
+  void write(std::int64_t stamp, std::string text) { PeerAppsTest::write(a, stamp, std::move(text)); }
 
   // A's user types `text` into the open conversation and presses send.
   std::int64_t type_and_send(Peer& p, std::string_view text) {
@@ -99,16 +56,6 @@ class MessageRoundTrip : public PeerAppsTest {
 
   bool tick_both_until(const std::function<bool()>& done) { return tick_until({&a, &b}, done); }
 
-  std::size_t rows_with(Peer& p, std::string_view text) {
-    const auto& rows = conversation_of(p).rows;
-    return static_cast<std::size_t>(std::ranges::count_if(rows, [&](const auto& r) { return r.content == text; }));
-  }
-  bool delivered(Peer& p, std::int64_t stamp) {
-    for (const auto& r : conversation_of(p).rows) {
-      if (r.timestamp == stamp) return r.is_outgoing && r.delivered;
-    }
-    return false;
-  }
   // The rows `p`'s vault holds for its friend's conversation.
   std::vector<conversation::MessageRow> stored_rows(Peer& p) {
     conversation::Conversation fresh = conversation::Conversation::from_participants(conversation_of(p).participants);

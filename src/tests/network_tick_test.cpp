@@ -1,8 +1,10 @@
 // The reachability cycle: which contacts are pinged and where, the back-off,
-// the LAN beacon, and the open house armed while a friend is unreachable and
-// the relay pipe is down.
+// the LAN beacon, the open house armed while a friend is unreachable and the
+// relay pipe is down, and our offer fired again while the peer's does not come.
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include "app_testing.hpp"
 #include "lookup_double.hpp"
@@ -180,6 +182,54 @@ TEST_F(NetworkTick, TheOpenHouseIsArmedWhileAFriendIsUnreachableAndThePipeIsDown
             "WFD: stranded/metered \u2014 arming the open house (universal token)"));
   EXPECT_EQ(testing::log_lines_starting("WFD: no longer"), std::vector<std::string>(2,
             "WFD: no longer stranded/metered \u2014 disarming the open house"));
+}
+
+}  // namespace
+}  // namespace qorvat::ui::sync
+
+namespace qorvat::ui::sync {
+namespace {
+
+// A reachable friend whose offer has not come while ours is out: each cycle
+// counts, and past five our offer is fired again (once, the count starting
+// over); anything that ends the wait starts the count over.
+TEST_F(NetworkTick, OurOfferIsFiredAgainAfterFiveReachableCyclesWithoutTheirs) {
+  struct Case {
+    const char* name;
+    std::function<void(types::Contact&)> change;
+    bool waits;
+  };
+  const std::vector<Case> cases = {
+      {"waiting", [](types::Contact&) {}, true},
+      {"unreachable", [](types::Contact& c) { c.online = false; }, false},
+      {"their offer held", [](types::Contact& c) { c.round.slots[1].offer.emplace(); }, false},
+      {"our offer not out", [](types::Contact& c) { c.round.offer_sent = false; }, false},
+      {"complete", [](types::Contact& c) { c.clutch_state = types::ClutchState::Complete; }, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    app->contacts.clear();
+    logging::clear_log();
+    types::Contact& c = add_friend(3, SocketAddr::v4({203, 0, 113, 9}, 4383));
+    c.online = true;
+    c.round.offer_sent = true;
+    c.round.slots = {types::ClutchSlot{.party = Key32{0x01}}, types::ClutchSlot{.party = c.identity_key}};
+    k.change(c);
+    for (int cycle = 1; cycle <= 5; ++cycle) {
+      network_tick(*app);
+      EXPECT_EQ(app->contacts[0].round.offerless_ping_cycles, k.waits ? cycle : 0);
+    }
+    network_tick(*app);
+    const std::vector<std::string> refired = testing::log_lines_starting("CLUTCH: 03abcdef still has no offer");
+    if (!k.waits) {
+      EXPECT_TRUE(refired.empty());
+      continue;
+    }
+    EXPECT_EQ(refired, std::vector<std::string>{
+                           "CLUTCH: 03abcdef still has no offer from the peer after 6 reachable ping cycles \u2014 "
+                           "re-firing ours"});
+    EXPECT_EQ(app->contacts[0].round.offerless_ping_cycles, 0);
+  }
 }
 
 }  // namespace

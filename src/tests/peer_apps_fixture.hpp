@@ -12,20 +12,65 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "base/testing/eventually.hpp"
 #include "platform_testing.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
 #include "yelb/memory_vault.hpp"
+#include "yelb/named_lists.hpp"
 
 namespace qorvat::testing {
 
 inline constexpr std::uint8_t kPeerFriendship = 0x3D;
+
+// Stands between a sender of the application and the network thread: every
+// value is recorded, then passed on.
+template <class T>
+struct Relay {
+  std::mutex mu;
+  std::vector<T> seen;
+  std::optional<base::Sender<T>> onward;
+  std::optional<base::Receiver<T>> rx;
+  // When set, what it says of each value as the value passes, kept in `marks`.
+  std::function<bool(const T&)> mark;
+  std::vector<bool> marks;
+
+  // The sender the application is given in place of `to`.
+  static base::Sender<T> between(const std::shared_ptr<Relay>& relay, base::Sender<T> to) {
+    relay->onward.emplace(std::move(to));
+    auto [tx, rx] = base::channel<T>([weak = std::weak_ptr<Relay>(relay)] {
+      if (auto r = weak.lock()) r->take();
+    });
+    std::lock_guard lock(relay->mu);
+    relay->rx.emplace(std::move(rx));
+    return std::move(tx);
+  }
+  void take() {
+    std::lock_guard lock(mu);
+    if (!rx) return;
+    while (auto v = rx->try_recv()) {
+      if (mark) marks.push_back(mark(*v));
+      seen.push_back(*v);
+      (void)onward->send(std::move(*v));
+    }
+  }
+  std::vector<T> values() {
+    std::lock_guard lock(mu);
+    return seen;
+  }
+  std::vector<bool> marked() {
+    std::lock_guard lock(mu);
+    return marks;
+  }
+};
 
 struct Peer {
   std::uint8_t tag = 0;
@@ -113,6 +158,23 @@ class PeerAppsTest : public base::testing::SandboxTest {
     }
   }
 
+  // `p` closed through its quit path and started again on its folder, then
+  // resumed from its vault as the program's start restores a session;
+  // `while_closed` runs in between.
+  void restart_resumed(Peer& p, const std::function<void()>& while_closed = {}) {
+    using base::testing::filled;
+    stop(p);
+    p.h = {};
+    if (while_closed) while_closed();
+    restart(p);
+    ui::SessionRoots roots;
+    roots.parts[ui::kIdentitySeedPart] = base::Secret<32>(filled(p.identity));
+    roots.parts[ui::kIdentityBindingPart] = base::Secret<32>(filled(static_cast<std::uint8_t>(p.tag + 0x40)));
+    roots.parts[ui::kHandleHashPart] = base::Secret<32>(filled(static_cast<std::uint8_t>(p.tag + 0x50)));
+    p.app->live_session = roots;
+    p.app->resume(roots, p.h.vault, clock.monotonic_now());
+  }
+
   // `p` knows `peer` as a friend whose chain is woven: one era key, a lane for
   // each of `p`'s and `writer`'s; `p`'s own lane is `own`'s.
   void befriend(Peer& p, const Peer& peer, const Peer& own, const Peer& writer) {
@@ -121,8 +183,8 @@ class PeerAppsTest : public base::testing::SandboxTest {
   }
   void befriend(Peer& p, const Peer& peer) { befriend(p, peer, p, peer); }
 
-  // The friend contact alone; while its ceremony runs (`complete` false) there are no chains.
-  void know(Peer& p, const Peer& peer, bool complete = true) {
+  // Who `peer` is and where it listens, as a contact of another peer.
+  static types::Contact contact_of(const Peer& peer) {
     using base::testing::filled;
     types::Contact c;
     c.id = filled(static_cast<std::uint8_t>(peer.tag + 0x10));
@@ -130,12 +192,36 @@ class PeerAppsTest : public base::testing::SandboxTest {
     c.identity_hash = filled(static_cast<std::uint8_t>(peer.tag + 0x30));
     c.pubkey = peer.device;
     c.ip = network::SocketAddr::v4({127, 0, 0, 1}, peer.app->peer_port);
+    return c;
+  }
+
+  // The friend contact alone; while its ceremony runs (`complete` false) there are no chains.
+  void know(Peer& p, const Peer& peer, bool complete = true) {
+    types::Contact c = contact_of(peer);
     c.clutch_state = complete ? types::ClutchState::Complete : types::ClutchState::Pending;
-    c.friendship_id = filled(kPeerFriendship);
+    c.friendship_id = base::testing::filled(kPeerFriendship);
     c.chain_woven = true;
     c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
     p.app->contacts.push_back(c);
     add_known_device(p, peer.device);
+  }
+
+  // `peer` as `p`'s user adds it: a contact with no round, no consent and no
+  // chains yet, stored in `p`'s vault and listed, then the add's look for an
+  // early knock. Its position in `p`'s contacts.
+  std::size_t add_friend(Peer& p, const Peer& peer) {
+    types::Contact c = contact_of(peer);
+    c.clutch_state = types::ClutchState::Pending;
+    c.consent = false;
+    EXPECT_TRUE(storage::save_contact(c, *p.h.vault));
+    p.app->contacts.push_back(c);
+    std::vector<yelb::ContactListEntry> listed;
+    for (const types::Contact& k : p.app->contacts) listed.push_back({k.identity_signature, k.identity_hash, k.identity_key});
+    EXPECT_TRUE(yelb::save_contact_list(*p.h.vault, listed));
+    add_known_device(p, peer.device);
+    const std::size_t index = p.app->contacts.size() - 1;
+    ui::consent_on_add(*p.app, index);
+    return index;
   }
 
   // The friendship's chains with `peer` as a completed ceremony leaves them.
@@ -177,6 +263,27 @@ class PeerAppsTest : public base::testing::SandboxTest {
     auto* c = ui::materialize_conversation(*p.app, 0);
     EXPECT_NE(c, nullptr);
     return *c;
+  }
+
+  // `p`'s user writes to its first contact: the row is stored first, then handed to the send gate.
+  static void write(Peer& p, std::int64_t stamp, std::string text) {
+    conversation::MessageRow row;
+    row.content = text;
+    row.timestamp = stamp;
+    row.is_outgoing = true;
+    row.notified = true;
+    conversation_of(p).rows.push_back(row);
+    ui::send_chat_message(*p.app, 0, ui::ChatMessage{.body = std::move(text), .timestamp = stamp});
+  }
+  static std::size_t rows_with(Peer& p, std::string_view text) {
+    const auto& rows = conversation_of(p).rows;
+    return static_cast<std::size_t>(std::ranges::count_if(rows, [&](const auto& r) { return r.content == text; }));
+  }
+  static bool delivered(Peer& p, std::int64_t stamp) {
+    for (const auto& r : conversation_of(p).rows) {
+      if (r.timestamp == stamp) return r.is_outgoing && r.delivered;
+    }
+    return false;
   }
 
   bool tick_until(std::initializer_list<Peer*> ticked, const std::function<bool()>& done) {

@@ -109,20 +109,8 @@ void adopt_result_chains(QorvatApp& app, const types::CeremonyResult& result) {
 std::optional<GatedSignal> gated_completion(QorvatApp& app, const types::Contact& c,
                                             const types::CeremonyResult& result, const zemk::DeviceSigner& device) {
   if (!app.network_requests || app.network_requests->clutch_complete.is_closed() || !c.pubkey) return std::nullopt;
-  network::status::ClutchCompleteRequest request;
-  request.tok = result.token;
-  request.provenance = result.ceremony_id;
-  request.eggs_proof = result.eggs_proof;
-  request.signer_key = device.ed25519_public_key();
-  request.signing_seed = base::Secret<32>(device.ed25519().seed());
-  request.relay_keys = sync::contact_device_keys(c);
-  if (auto best = sync::contact_best_addrs(c)) {
-    request.addr = best->primary;
-    request.alt_addr = best->alternate;
-  } else {
-    request.addr = result.address;
-  }
-  request.device_key = *c.pubkey;
+  network::status::ClutchCompleteRequest request =
+      completion_request(c, result.token, result.ceremony_id, result.eggs_proof, device, result.address);
   info("CLUTCH: proof queued behind the durable chains write for {}", {LogValue::of_text(ceremony_label(c))});
   return GatedSignal{Gated<network::status::ClutchCompleteRequest>{std::move(request),
                                                                     app.network_requests->clutch_complete}};
@@ -175,6 +163,27 @@ void settle_early_proof(QorvatApp& app, types::Contact& c, const types::Ceremony
 }
 
 }  // namespace
+
+network::status::ClutchCompleteRequest completion_request(const types::Contact& c, const Id32& token,
+                                                          const Id32& ceremony_id, const Id32& proof,
+                                                          const zemk::DeviceSigner& device,
+                                                          const network::SocketAddr& fallback) {
+  network::status::ClutchCompleteRequest request;
+  request.tok = token;
+  request.provenance = ceremony_id;
+  request.eggs_proof = proof;
+  request.signer_key = device.ed25519_public_key();
+  request.signing_seed = base::Secret<32>(device.ed25519().seed());
+  request.relay_keys = sync::contact_device_keys(c);
+  if (auto best = sync::contact_best_addrs(c)) {
+    request.addr = best->primary;
+    request.alt_addr = best->alternate;
+  } else {
+    request.addr = fallback;
+  }
+  if (c.pubkey) request.device_key = *c.pubkey;
+  return request;
+}
 
 Id32 fanout_pair_address(const Id32& device_a, const Id32& device_b) {
   static constexpr std::string_view kTag = "QORVAT_FANOUT_PAIR_ADDR_v";

@@ -7,8 +7,13 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/wfd/wfd_state.hpp"
+#include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
+#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui::sync {
 
@@ -20,6 +25,8 @@ using network::status::PingRequest;
 using Monotonic = base::Clock::Monotonic;
 
 constexpr std::uint8_t kMaxBackoff = 6;
+// Reachable cycles without the peer's offer after which ours is sent again.
+constexpr std::uint8_t kOfferlessCycles = 5;
 
 using logging::info;
 
@@ -109,6 +116,70 @@ void ping_due_contacts(QorvatApp& app, Monotonic now, std::optional<std::size_t>
   if (pinged > 0) info("Status: pinged {} contact(s)", {LogValue::of_unsigned(pinged)});
 }
 
+bool peer_offer_held(const types::Contact& c) {
+  return std::ranges::any_of(c.round.slots, [&](const types::ClutchSlot& s) {
+    return s.party == c.identity_key && s.offer.has_value();
+  });
+}
+
+// A peer we reach whose offer has not come while ours is out: past five such
+// cycles our offer goes again (the first may have been lost).
+void offer_waits(QorvatApp& app, std::optional<std::size_t> only) {
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  std::optional<network::Key32> ours;
+  if (keys != nullptr) ours = keys->ed25519_public_key();
+  const std::vector<types::SiblingDevice> siblings = types::fleet_sibling_devices(app.contacts);
+  std::vector<std::size_t> refire;
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    if (only && *only != i) continue;
+    types::Contact& c = app.contacts[i];
+    if (c.locked_out) continue;
+    const bool reachable = c.online || (c.validated_path && c.validated_path->at);
+    const bool waiting = c.clutch_state == types::ClutchState::Pending && c.round.offer_sent && reachable &&
+                         !peer_offer_held(c) && !types::ceremony_owned_elsewhere(c, ours, siblings);
+    if (!waiting) {
+      c.round.offerless_ping_cycles = 0;
+      continue;
+    }
+    if (c.round.offerless_ping_cycles < 255) ++c.round.offerless_ping_cycles;
+    if (c.round.offerless_ping_cycles <= kOfferlessCycles) continue;
+    c.round.offerless_ping_cycles = 0;
+    refire.push_back(i);
+  }
+  for (std::size_t i : refire) {
+    info("CLUTCH: {} still has no offer from the peer after {} reachable ping cycles \u2014 re-firing ours",
+         {LogValue::of_text(short_id(app.contacts[i])), LogValue::of_unsigned(kOfferlessCycles + 1)});
+    app.contacts[i].round.offer_sent = false;
+    resend_clutch_offer(app, i);
+  }
+}
+
+// Our proof again to each contact with retransmissions left, each one counted
+// down; never while a durable write is in flight, since the first proof of a
+// round may leave only once its chains are stored.
+void retransmit_proofs(QorvatApp& app) {
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (keys == nullptr || !app.network_requests || app.network_requests->clutch_complete.is_closed()) return;
+  if (app.durable_writes && app.durable_writes->pending() > 0) return;
+  for (types::Contact& c : app.contacts) {
+    types::CeremonyRound& r = c.round;
+    if (r.proof_resends_left == 0) continue;
+    if (!r.eggs_produced || !r.ceremony_id) {
+      r.proof_resends_left = 0;
+      continue;
+    }
+    if (!c.pubkey || !contact_best_addrs(c)) continue;
+    const std::optional<types::Id32> ours = round_party_key(app, c);
+    if (!ours) continue;
+    const types::Id32 parties[] = {*ours, c.identity_key};
+    (void)app.network_requests->clutch_complete.send(completion_request(
+        c, types::conversation_token(parties), *r.ceremony_id, r.our_proof, *keys, SocketAddr::v4({0, 0, 0, 0}, 0)));
+    --r.proof_resends_left;
+    info("CLUTCH: Retransmitted proof to {} ({} resends left)",
+         {LogValue::of_text(short_id(c)), LogValue::of_unsigned(r.proof_resends_left)});
+  }
+}
+
 void send_lan_beacon(QorvatApp& app) {
   if (!app.network_requests || !app.identity.user_identity_seed || !app.lookup.query || !app.live_session) return;
   network::status::LanBeaconRequest beacon;
@@ -144,7 +215,9 @@ std::chrono::seconds ping_interval(std::uint8_t backoff) {
 }
 
 void network_tick(QorvatApp& app, std::optional<std::size_t> only) {
+  offer_waits(app, only);
   ping_due_contacts(app, app.clock().monotonic_now(), only);
+  retransmit_proofs(app);
   send_lan_beacon(app);
   open_house(app);
 }

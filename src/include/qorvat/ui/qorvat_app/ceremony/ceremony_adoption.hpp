@@ -9,7 +9,10 @@
 #include <array>
 #include <cstdint>
 
+#include "qorvat/network/status/ceremony_requests.hpp"
+#include "qorvat/types/contact.hpp"
 #include "qorvat/types/friendship_chains.hpp"
+#include "zemk/device_signer.hpp"
 
 namespace qorvat::ui {
 
@@ -18,6 +21,13 @@ class QorvatApp;
 // Plain BLAKE3 of "QORVAT_FANOUT_PAIR_ADDR_v" 0, then the two device keys
 // lower first: where both devices keep their pair secret.
 types::Id32 fanout_pair_address(const types::Id32& device_a, const types::Id32& device_b);
+
+// Our proof of a round as the completion frame to the contact's devices: its
+// best address (else `fallback`), signed by this device.
+network::status::ClutchCompleteRequest completion_request(const types::Contact& contact, const types::Id32& token,
+                                                          const types::Id32& ceremony_id, const types::Id32& proof,
+                                                          const zemk::DeviceSigner& device,
+                                                          const network::SocketAddr& fallback);
 
 // Takes every waiting result. Nothing without a session (the results wait).
 // True when a result was adopted for a contact of the list.

@@ -24,8 +24,10 @@ double unit_draw(QorvatApp& app);
 std::chrono::seconds ping_interval(std::uint8_t backoff);
 
 // One cycle over every contact, or only over the contact at index `only`
-// (pings and the path ageing; the beacon and the open house in either case).
-// A contact's validated path stops counting 120 s after it was validated.
+// (pings, the path ageing and the wait for a peer's offer; the beacon and the
+// open house in either case). A contact's validated path stops counting 120 s
+// after it was validated. A reachable peer whose offer has not come while ours
+// is out for more than five cycles gets ours again.
 void network_tick(QorvatApp& app, std::optional<std::size_t> only = std::nullopt);
 
 }  // namespace qorvat::ui::sync
