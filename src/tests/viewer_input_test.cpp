@@ -11,6 +11,7 @@ namespace {
 namespace host = vimra::host;
 namespace ce = vimra::host::chrome_event;
 using Hash = std::array<std::uint8_t, 32>;
+using base::testing::filled;
 
 TEST(ViewerExposure, ThreeStepsMakeExactlyOneStopWithinItsRange) {
   ImageViewer v;
