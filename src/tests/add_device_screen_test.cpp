@@ -11,6 +11,7 @@
 #include "qorvat/ui/theme/theme.hpp"
 #include "settings_page_testing.hpp"
 #include "text_testing.hpp"
+#include "vimra/host/chrome_frame.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -175,6 +176,15 @@ TEST_F(AddDeviceScreen, StatusColourFollowsThePhaseAndTheBackLabelAnswers) {
 
   const auto* back = run("\u2039 Contacts");
   ASSERT_NE(back, nullptr);
+  EXPECT_EQ(hit_at(back->x + 4, back->y), app->blocks.panel_back_hit);
+}
+
+TEST_F(AddDeviceScreen, TheBackLabelStandsBelowTheChromesBadgeAndTitle) {
+  ASSERT_TRUE(app->chrome);
+  frame();
+  const auto* back = run("\u2039 Contacts");
+  ASSERT_NE(back, nullptr);
+  EXPECT_GE(back->y - 0.5f * back->size, host::title_strip_bottom(*app->chrome));
   EXPECT_EQ(hit_at(back->x + 4, back->y), app->blocks.panel_back_hit);
 }
 

@@ -160,7 +160,9 @@ TEST(ContactList, RingAroundTheAvatar) {
   types::Contact c = contact_named("", 9);
   c.avatar = base::Bytes(256 * 256 * 3, 0);  // a black stored avatar
   constexpr std::uint32_t kRing = 0xFF00FF00u;
-  avatar_with_ring(canvas, c, 500.0f, 400.0f, 50.0f, kRing);
+  // One kept picture across the calls: it follows the avatar's changes.
+  ScaledPicture kept;
+  avatar_with_ring(canvas, c, kept, 500.0f, 400.0f, 50.0f, kRing);
   const auto at = [&](std::size_t x, std::size_t y) { return pixels[y * 1920 + x]; };
   EXPECT_EQ(at(500, 400), vimra::paint::under(0, 0xFFFFFFFFu)) << "the black picture inside";
   EXPECT_EQ(at(500 + 53, 400), vimra::paint::under(0, kRing)) << "the ring outside the disc";
@@ -170,7 +172,7 @@ TEST(ContactList, RingAroundTheAvatar) {
   vimra::paint::PixelRect other_damage;
   const vimra::paint::Canvas other_canvas(other, other_damage, 1920, 1080);
   c.avatar.reset();
-  avatar_with_ring(other_canvas, c, 500.0f, 400.0f, 50.0f, kRing);
+  avatar_with_ring(other_canvas, c, kept, 500.0f, 400.0f, 50.0f, kRing);
   EXPECT_EQ(other[400 * 1920 + 553], vimra::paint::under(0, kRing));
   EXPECT_NE(other[400 * 1920 + 500], at(500, 400));
   // A picture of any other size is not drawn: the noise shows instead.
@@ -178,7 +180,7 @@ TEST(ContactList, RingAroundTheAvatar) {
   vimra::paint::PixelRect small_damage;
   const vimra::paint::Canvas small_canvas(small, small_damage, 1920, 1080);
   c.avatar = base::Bytes(4 * 4 * 3, 0);
-  avatar_with_ring(small_canvas, c, 500.0f, 400.0f, 50.0f, kRing);
+  avatar_with_ring(small_canvas, c, kept, 500.0f, 400.0f, 50.0f, kRing);
   EXPECT_EQ(small, other);
 }
 

@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"
+#include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qxd/orven_time.hpp"
 #include "settings_page_testing.hpp"
@@ -68,6 +69,14 @@ class ContactPanel : public testing::SettingsPageTest {
     return out;
   }
   bool shows(std::string_view text) const { return run(text) != nullptr; }
+  // A page line drawn whole or wrapped in two.
+  bool shows_line(std::string_view text) const {
+    const std::vector<std::string> texts = page_texts();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      if (texts[i] == text || (i + 1 < texts.size() && texts[i] + " " + texts[i + 1] == text)) return true;
+    }
+    return false;
+  }
   // The run of `text` centred in the bar over the divider.
   const vimra::text::DrawnRun* bar_title(std::string_view text) const {
     for (const auto& r : runs) {
@@ -94,12 +103,39 @@ TEST_F(ContactPanel, AFriendWithoutANameIsPendingAndNotSharedYet) {
       "Identity",
       "always \u201c" + zemk::pseudonym_words(c.identity_key) + "\u201d \u2014 derived from their identity, can\u2019t be changed",
   };
-  EXPECT_EQ(page_texts(), expected);
+  // At this width the last line is wrapped in two within its row.
+  std::vector<std::string> texts = page_texts();
+  ASSERT_EQ(texts.size(), expected.size() + 1);
+  texts[texts.size() - 2] += " " + texts.back();
+  texts.pop_back();
+  EXPECT_EQ(texts, expected);
   EXPECT_EQ(run("What they share with you")->colour, theme::kInk);
   // The three tabs answer with their ids.
   const auto* manage = run("Manage");
   ASSERT_NE(manage, nullptr);
   EXPECT_EQ(hit_at(manage->x + 2, manage->y), app->blocks.panel_tab_hit_base + 2);
+}
+
+TEST_F(ContactPanel, ALineWiderThanTheColumnWrapsWithinItsRow) {
+  const types::Contact& c = open(friend_of(0x21), 0);
+  frame();
+  const ui::SettingsLayout l = layout();
+  const float right = l.content.x + l.content.w;
+  const std::vector<std::string> texts = page_texts();
+  ASSERT_GE(texts.size(), 2u);
+  const auto* first = run(texts[texts.size() - 2]);
+  const auto* second = run(texts.back());
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(first->text + " " + second->text, "always \u201c" + zemk::pseudonym_words(c.identity_key) +
+                                                  "\u201d \u2014 derived from their identity, can\u2019t be changed");
+  for (const auto* r : {first, second, run("name: not shared yet")}) {
+    ASSERT_NE(r, nullptr);
+    const float width = renderer.measure(r->text, ui::oxanium_style(r->size, 0, r->weight));
+    EXPECT_LE(r->x + width, right) << r->text;
+  }
+  EXPECT_LT(second->y - first->y, 1.25f * l.unit) << "both lines stand in one row";
+  // A line that fits keeps the row's size.
+  EXPECT_GT(run("name: not shared yet")->size, first->size);
 }
 
 TEST_F(ContactPanel, TheIdentityLineCountsAtLeastOneDevice) {
@@ -142,7 +178,7 @@ TEST_F(ContactPanel, TheNotesToSelfConversationHasNoLegendAndNoBind) {
   show_tab(2);
   frame();
   EXPECT_TRUE(shows("Boot"));
-  EXPECT_TRUE(shows("removes your notes from every device; add your own handle again any time to start a new one"));
+  EXPECT_TRUE(shows_line("removes your notes from every device; add your own handle again any time to start a new one"));
   EXPECT_TRUE(shows("Clear waves"));
   EXPECT_FALSE(shows("Bind into a molecule"));
 }

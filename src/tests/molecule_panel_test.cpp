@@ -81,6 +81,8 @@ TEST_F(MoleculePanel, WithoutALocalEntryItIsAMemberAtomThatCanGrow) {
   ASSERT_NE(me, nullptr);
   EXPECT_EQ(me->colour, party_colour(party_colour_key(group, own)));
   EXPECT_EQ(me->weight, 500);
+  ASSERT_NE(run("Members"), nullptr);
+  EXPECT_FLOAT_EQ(app->molecule_name_box->text_size, run("Members")->size) << "the title reads at the rows' size";
 
   show_tab(1);
   frame();

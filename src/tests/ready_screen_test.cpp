@@ -363,9 +363,9 @@ TEST_F(ReadyScreen, AnHourglassTakesThePlusWhileTheLookupRuns) {
   frame();
   EXPECT_EQ(run("+"), nullptr);
   EXPECT_NE(hit(cx, cy), b.id);
-  // Without the box in front, the strokes show and turn: the waist and the
-  // top edge upright, the top edge on the side after a quarter turn.
-  app->search_box.reset();
+  // The strokes show in front of the box and turn: the waist and the top edge
+  // upright, the top edge on the side after a quarter turn.
+  app->search_box->replace_text("");
   app->add_friend_busy = false;
   frame();
   const std::uint32_t bare = pixel(cx, cy);
@@ -381,6 +381,21 @@ TEST_F(ReadyScreen, AnHourglassTakesThePlusWhileTheLookupRuns) {
   frame();
   EXPECT_EQ(pixel(cx, top_y), bare_top);
   EXPECT_NE(pixel(side_x, cy), bare_side);
+}
+
+TEST_F(ReadyScreen, ThePlusShowsInFrontOfTheBoxAndTakesThePress) {
+  app->add_button.emplace(app->hit_ids.next(), "+");
+  app->search_box->insert_str("@someone", renderer);
+  frame();
+  const vimra::widgets::Button& b = *app->add_button;
+  const auto cx = static_cast<std::size_t>(b.centre_x);
+  const auto top = static_cast<std::size_t>(b.centre_y - 0.3f * b.height);
+  const std::uint32_t with_plus = pixel(cx, top);
+  EXPECT_EQ(hit(cx, top), b.id);
+  app->add_button.reset();
+  frame();
+  EXPECT_NE(with_plus, pixel(cx, top)) << "the box's face hides the button";
+  EXPECT_EQ(hit(cx, top), app->search_box->id);
 }
 
 TEST_F(ReadyScreen, APressedRowGlowsBesideItsNameAndAHoveredOneDoesNot) {

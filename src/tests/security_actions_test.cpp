@@ -192,6 +192,8 @@ TEST_F(HostedQuit, KillLogsDrainsThePendingWriteAndReachesTheWayOut) {
   EXPECT_EQ(forgets, 1);
   EXPECT_EQ(lines_starting("SECURITY:"),
             std::vector<std::string>{"SECURITY: kill \u2014 session cleared, vault kept; ending the process"});
+  EXPECT_EQ(lines_starting("EXIT: deliberate quit"),
+            std::vector<std::string>{"EXIT: deliberate quit (Kill) \u2014 bypassing resident hide"});
   EXPECT_EQ(lines_starting("EXIT: draining").size(), 1u);
 }
 

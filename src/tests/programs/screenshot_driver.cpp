@@ -6,7 +6,7 @@
 // revoked), "launch-pairing" (a new device's pairing words), "ready-empty"
 // (the Ready screen of a fake identity without friends), "ready-list" (the
 // same with a dozen friends and groups, some unread, one without a name, a
-// handle typed), "settings-about", "settings-updates", "settings-security",
+// handle typed with "New atom" on), "settings-about", "settings-updates", "settings-security",
 // "settings-security-armed" (Wipe pressed once) and "settings-language" (the
 // Settings screen of a new device on those pages), "settings-you" (a signed-in
 // device's You page), "settings-notifications", "settings-diagnostics",
@@ -14,6 +14,7 @@
 // run's own log; "settings-log-record" with one of its records opened), "settings-ideas" and "settings-vault" (with a statistics
 // record and one bin's rows), "settings-fleet-one" and "settings-fleet-three" (its
 // Fleet page alone and with two sibling devices, one armed for revoking),
+// "fleet-revoke-confirm" (Revoke tapped twice there: the Launch screen's prompt),
 // "add-device" (the add-device screen with a nearby device),
 // "contact-panel-about" and "contact-panel-manage-armed" (a friend without a
 // name on the About tab, and on Manage with Boot armed) and "molecule-panel"
@@ -51,6 +52,7 @@
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qxd/orven_time.hpp"
@@ -188,9 +190,9 @@ class ShotHandler final : public vimra::ShellHandler {
     } else if (state_ == "settings-you") {
       signed_in();
       app_.screen = Screen::settings(0);
-    } else if (state_.starts_with("settings-fleet")) {
+    } else if (state_.starts_with("settings-fleet") || state_ == "fleet-revoke-confirm") {
       signed_in();
-      if (state_ == "settings-fleet-three") {
+      if (state_ != "settings-fleet-one") {
         for (std::uint8_t i = 0; i < 2; ++i) {
           qorvat::types::Contact& c = app_.contacts.emplace_back();
           c.id.fill(static_cast<std::uint8_t>(0x30 + i));
@@ -201,9 +203,16 @@ class ShotHandler final : public vimra::ShellHandler {
           if (i == 0) c.ip = qorvat::network::SocketAddr::v4({192, 168, 1, 7}, 4000);
           c.same_lan = true;
         }
-        app_.fleet_page.revoke_armed.press(*app_.contacts[1].pubkey);
+        if (state_ == "settings-fleet-three") app_.fleet_page.revoke_armed.press(*app_.contacts[1].pubkey);
       }
       app_.screen = Screen::settings(1);
+      if (state_ == "fleet-revoke-confirm") {
+        // Revoke tapped twice on the third row, as a pointer would.
+        const auto revoke = static_cast<vimra::host::HitId>(app_.blocks.settings_page_hit_base +
+                                                            qorvat::ui::kFleetRevokeSlot + 2);
+        host_.dispatch_click(revoke);
+        host_.dispatch_click(revoke);
+      }
     } else if (state_ == "add-device") {
       signed_in();
       app_.screen = Screen::add_device();
@@ -402,6 +411,8 @@ class ShotHandler final : public vimra::ShellHandler {
                                 std::nullopt});
     }
     const vimra::host::HostCtx ctx = host_.make_ctx();
+    // A handle typed with "New atom" on: every row stays listed beside the "+".
+    app_.new_atom_mode = true;
     if (app_.search_box && ctx.text != nullptr) app_.search_box->insert_str("@someone", *ctx.text);
   }
 
@@ -424,7 +435,7 @@ int main(int argc, char** argv) {
                  "launch-pairing, ready-empty, ready-list, settings-about, settings-updates, settings-security, "
                  "settings-security-armed, settings-language, settings-notifications, settings-diagnostics, "
                  "settings-log-viewer, settings-log-record, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
-                 "add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
+                 "fleet-revoke-confirm, add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
@@ -432,13 +443,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 44> states = {
+  const std::array<std::string_view, 45> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
       "settings-about",   "settings-updates",     "settings-security", "settings-security-armed",
       "settings-language", "settings-you",        "settings-fleet-one", "settings-fleet-three",
-      "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
+      "fleet-revoke-confirm", "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",

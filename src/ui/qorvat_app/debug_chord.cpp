@@ -137,6 +137,7 @@ std::optional<std::string> apply_debug_chord(QorvatApp& app, char32_t key, base:
       // The close path runs first; the wipe follows it.
       app.wipe_after_close = true;
       app.quit_requested = true;
+      app.quit_cause = "the [ ] x chord";
       return std::string();
     default: return std::nullopt;
   }

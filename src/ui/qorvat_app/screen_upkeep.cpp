@@ -80,7 +80,8 @@ void screen_upkeep(QorvatApp& app, TickPass& pass) {
 
   if (!(app.screen == app.last_screen)) {
     if (real_change(app.last_screen, app.screen)) {
-      app.set_focus(std::nullopt);
+      // A focus given with the new screen (the Launch field after Lock) stays.
+      if (!(app.focus && app.focus_screen == app.screen)) app.set_focus(std::nullopt);
       mark_app_planes_dirty(app);
       ask_redraw(app, pass, redraw_code::kScreenChanged);
     }

@@ -55,9 +55,11 @@ void QorvatApp::close_path() {
 
 bool QorvatApp::on_close() {
   const bool explicit_quit = quit_requested || shift_held;
+  const std::string_view cause = std::exchange(quit_cause, std::string_view());
   quit_requested = false;
   if (explicit_quit) {
-    logging::info("EXIT: deliberate quit (shift+close / Shift+Escape) \u2014 bypassing resident hide");
+    logging::info("EXIT: deliberate quit ({}) \u2014 bypassing resident hide",
+                  {logging::LogValue::of_text(std::string(cause.empty() ? "shift+close / Shift+Escape" : cause))});
   } else if (resident) {
     platform::window_visible = false;
     logging::info("RESIDENT: window hidden on close \u2014 still running; launch qorvat again to surface it");

@@ -55,6 +55,7 @@ void press_security_slot(QorvatApp& app, std::size_t slot, vimra::host::HostCtx&
       logging::info("SECURITY: kill \u2014 session cleared, vault kept; ending the process");
       // The close path drains the durable writes and flushes the log first.
       app.quit_requested = true;
+      app.quit_cause = "Kill";
       break;
     default: return;
   }

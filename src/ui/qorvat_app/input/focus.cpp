@@ -53,6 +53,7 @@ bool is_text_entry(QorvatApp& app, bool want, vimra::host::HitId id) {
 bool QorvatApp::set_focus(std::optional<vimra::host::HitId> id) {
   const bool want = id.has_value();
   const vimra::host::HitId hit = id.value_or(vimra::host::kNoHit);
+  if (want) focus_screen = screen;
   if ((want && focus == id) || (!want && !focus)) return is_text_entry(*this, want, hit);
   const std::optional<vimra::host::HitId> old = focus;
   if (old && on_profile_row(*this, *old)) commit_profile_edits(*this);

@@ -7,6 +7,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "vimra/host/chrome_frame.hpp"
 #include "vimra/text/renderer.hpp"
 #include "zove/words.hpp"
 
@@ -56,7 +57,9 @@ void draw_add_device_screen(QorvatApp& app, const vimra::paint::Canvas& target, 
   // Back label.
   const std::string back = ui_text(ui_key<170>()).to_string();
   const vimra::text::TextStyle back_style = oxanium_style(1.15f * b, theme::kInk, 500);
-  const float back_x = std::max(b, 0.0f), back_y = b + 0.06f * h;
+  // The label stands below the chrome's badge and title, which would cover it.
+  const float below_chrome = app.chrome ? host::title_strip_bottom(*app.chrome) + 0.6f * 1.15f * b : 0.0f;
+  const float back_x = std::max(b, 0.0f), back_y = std::max(b + 0.06f * h, below_chrome);
   renderer.draw(canvas, back, back_style, clip, back_x, back_y);
   mark_rect(mask, 0, back_y - 1.15f * b, renderer.measure(back, back_style) + back_x + b, back_y + 1.15f * b,
        app.blocks.panel_back_hit);

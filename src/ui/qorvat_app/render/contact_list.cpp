@@ -1,6 +1,7 @@
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/colour_convert/colour_convert.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
+#include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -141,15 +142,13 @@ std::string contact_status_line(const types::Contact& contact, const types::Id32
 
 float avatar_ring_radius(float r) noexcept { return r + 1.0f + std::max(0.1f * r, 2.0f); }
 
-void avatar_with_ring(const vimra::paint::Canvas& canvas, const types::Contact& contact, float cx, float cy, float r,
-                      std::uint32_t ring_colour) {
+void avatar_with_ring(const vimra::paint::Canvas& canvas, const types::Contact& contact, ScaledPicture& kept, float cx,
+                      float cy, float r, std::uint32_t ring_colour) {
   // Only a stored avatar's exact size is drawn; anything else shows the noise.
   const auto n = static_cast<std::size_t>(std::max(2.0f * r, 1.0f));
-  if (contact.avatar && contact.avatar->size() == kAvatarBytes) {
-    draw_avatar_disc(canvas, convert_rgb_gamut(scale_avatar(*contact.avatar, n)), n, cx, cy, r);
-  } else {
-    draw_avatar_disc(canvas, seeded_noise_image(noise_seed(contact.identity_key), n), n, cx, cy, r);
-  }
+  const base::Bytes& picture =
+      picture_for(kept, contact.avatar ? &*contact.avatar : nullptr, noise_seed(contact.identity_key), n);
+  draw_avatar_disc(canvas, picture, n, cx, cy, r);
   vimra::paint::fill_circle(canvas, ring_colour, std::nullopt, cx, cy, avatar_ring_radius(r));
 }
 

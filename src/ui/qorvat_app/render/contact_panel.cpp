@@ -44,7 +44,10 @@ std::string replace_line_feeds(std::string text) {
   return out;
 }
 
-// Draws the panel's rows one after another from `first`.
+// Draws the panel's rows one after another from `first`. A line wider than
+// its row is drawn smaller, down to three quarters of the size; past that it
+// is wrapped into two smaller lines within the row's height, and only a text
+// that needs more than two is squeezed onto one line.
 struct RowWriter {
   vimra::paint::Canvas& canvas;
   vimra::text::TextRenderer& renderer;
@@ -53,10 +56,34 @@ struct RowWriter {
   std::size_t next = 1;
   void line(std::string_view text, std::uint32_t colour = theme::kMuted, std::uint16_t weight = 400,
             float scale = 1.0f) {
-    draw_label(canvas, renderer, frame.label(next++), text, scale * size, colour, weight, frame.clip);
+    at(next++, text, colour, weight, scale);
   }
-  void at(std::size_t k, std::string_view text, std::uint32_t colour = theme::kMuted, std::uint16_t weight = 400) {
-    draw_label(canvas, renderer, frame.label(k), text, size, colour, weight, frame.clip);
+  void at(std::size_t k, std::string_view text, std::uint32_t colour = theme::kMuted, std::uint16_t weight = 400,
+          float scale = 1.0f) {
+    const LabelRect rect = frame.label(k);
+    const float t = scale * size;
+    const float room = rect.width - 0.6f * t;
+    const float width = room > 0.0f ? renderer.measure(text, oxanium_style(t, colour, weight)) : 0.0f;
+    if (width <= room) {
+      draw_label(canvas, renderer, rect, text, t, colour, weight, frame.clip);
+      return;
+    }
+    if (0.75f * width <= room) {
+      draw_label(canvas, renderer, rect, text, t * room / width, colour, weight, frame.clip);
+      return;
+    }
+    const float small = 0.78f * t;
+    const vimra::text::TextStyle style = oxanium_style(small, colour, weight);
+    const std::vector<std::string> lines = wrap_words(renderer, text, style, room);
+    if (lines.size() != 2) {
+      draw_label(canvas, renderer, rect, text, std::max(0.5f * t, t * room / width), colour, weight, frame.clip);
+      return;
+    }
+    const float middle = rect.y + 0.5f * rect.height;
+    for (std::size_t i = 0; i < 2; ++i) {
+      renderer.draw(canvas, lines[i], style, frame.clip, rect.x + 0.3f * t,
+                    middle + (i == 0 ? -0.55f : 0.55f) * small);
+    }
   }
 };
 
@@ -71,7 +98,7 @@ void contact_about(QorvatApp& app, RowWriter& rows, const Facts& f) {
   const PanelFrame& frame = rows.frame;
   const float s = frame.layout.unit, r = 2.0f * s;
   const LayoutRect top = frame.row(0);
-  avatar_with_ring(rows.canvas, c, top.x + top.w / 2.0f, top.y + 2.5f * 1.25f * s, r,
+  avatar_with_ring(rows.canvas, c, app.ready_view.panel_avatar, top.x + top.w / 2.0f, top.y + 2.5f * 1.25f * s, r,
                    contact_link_colour(app.contacts, c, f.remote));
   rows.next = 5;
   if (f.remote) {

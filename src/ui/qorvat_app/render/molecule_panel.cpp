@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/render/molecule_panel.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
@@ -74,6 +75,8 @@ void molecule_about(QorvatApp& app, const MoleculeView& v, const PanelFrame& f, 
     vimra::widgets::TextBox& box = *app.molecule_name_box;
     const float c = std::max(0.55f * r1.w, 6.0f * size);
     box.set_rect(r1.x + 0.05f * r1.w + c / 2.0f, r1.y + r1.h / 2.0f, c, 0.85f * r1.h);
+    // The title reads at the rows' size, not the box's default.
+    if (std::abs(box.text_size - size) > 0.01f) box.set_text_size(renderer, size);
     box.paint(renderer, canvas, f.clip, p.mask, box.id);
   }
   const bool named = app.molecule_name_box && !is_blank(app.molecule_name_box->text());

@@ -191,26 +191,28 @@ void draw_header(const Drawing& d) {
     const float y = std::min(line_y - lift, static_cast<float>(m.height) - line_size);
     d.renderer.draw_run(d.canvas, *app.status_notice, oxanium_style(line_size, theme::kAccent, 600), d.clip, cx, y);
   }
-  bool typed = false;
+  // The painter composites front to back: the add button (or its hourglass) goes
+  // first so the box's opaque face does not cover it, and its id is written
+  // over the box's once the box is painted.
+  const bool typed = app.search_box && !app.search_box->text().empty();
+  const bool plus = app.add_button && typed && !app.add_friend_busy;
+  if (app.add_button && app.add_friend_busy) {
+    const vimra::widgets::Button& b = *app.add_button;
+    draw_hourglass(d.canvas, d.clip, b.centre_x, b.centre_y, std::min(b.width, b.height), app.spinner_phase,
+                   theme::kActionText);
+  } else if (plus) {
+    vimra::paint::paint_squircle_button(*app.add_button, d.renderer, d.canvas, d.clip, d.mask, app.add_button->id);
+  }
   if (app.search_box) {
     vimra::widgets::TextBox& box = *app.search_box;
-    typed = !box.text().empty();
     if (!typed && app.focus != box.id) {
       d.renderer.draw_run(d.canvas, "search | add", oxanium_style(0.6f * box.height, kReadyQuiet, 500), d.clip,
                           box.centre_x, box.centre_y);
     }
     box.paint(d.renderer, d.canvas, d.clip, d.mask, box.id);
   }
-  // The add button shows (and answers) only once a handle is typed; while its
-  // lookup runs an hourglass turns in its place.
-  if (app.add_button && app.add_friend_busy) {
-    const vimra::widgets::Button& b = *app.add_button;
-    draw_hourglass(d.canvas, d.clip, b.centre_x, b.centre_y, std::min(b.width, b.height), app.spinner_phase,
-                   theme::kActionText);
-  } else if (app.add_button && typed) {
-    vimra::paint::paint_squircle_button(*app.add_button, d.renderer, d.canvas, d.clip, d.mask, app.add_button->id);
-    if (d.mask != nullptr) mark_button_hit(*app.add_button, *d.mask);
-  }
+  // The add button answers only once a handle is typed and no lookup runs.
+  if (plus && d.mask != nullptr) mark_button_hit(*app.add_button, *d.mask);
   const std::size_t rule = m.inner / 2;
   const float rule_y = static_cast<float>(m.at_10_25 + m.at_10_75) / 2.0f - d.scroll;
   if (rule > 0 && rule_y >= 0.0f) {

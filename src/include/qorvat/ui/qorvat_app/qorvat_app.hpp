@@ -144,6 +144,8 @@ class QorvatApp final : public vimra::host::Application,
   bool shift_held = false;
   // Shift+Escape: the close that follows quits instead of hiding the window.
   bool quit_requested = false;
+  // What asked for the quit, for the exit line; empty for Shift with the close or Escape.
+  std::string_view quit_cause;
 
   // What our party id comes from: the fleet party id and the identity seed.
   types::IdentityValues identity;

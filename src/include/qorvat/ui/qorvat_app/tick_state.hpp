@@ -56,8 +56,10 @@ struct ScreenFields {
   // Where the notice was first seen; whoever sets a notice clears this.
   std::optional<Screen> notice_screen;
   Screen last_screen;
-  // The keyboard focus.
+  // The keyboard focus, and the screen it was given on: a focus an action
+  // gives with a new screen outlives the tick's screen change.
   std::optional<vimra::host::HitId> focus;
+  Screen focus_screen;
   // An add-friend search is running.
   bool add_friend_busy = false;
   // The chrome layer's two application planes.

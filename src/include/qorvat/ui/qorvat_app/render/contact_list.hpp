@@ -95,11 +95,14 @@ std::string fleet_row_status_text(const types::Contact& contact);
 // The radius of the ring drawn around an avatar of radius r: r + 1 + max(0.1·r, 2).
 float avatar_ring_radius(float r) noexcept;
 
+struct ScaledPicture;
+
 // The contact's avatar (or the seeded noise picture of its party id) as a
-// disc of radius r at the centre, then a disc of the ring radius in the ring
-// colour under it, showing as a ring.
-void avatar_with_ring(const vimra::paint::Canvas& canvas, const types::Contact& contact, float cx, float cy, float r,
-                      std::uint32_t ring_colour);
+// disc of radius r at the centre, its scaled picture kept in `kept` between
+// frames, then a disc of the ring radius in the ring colour under it, showing
+// as a ring.
+void avatar_with_ring(const vimra::paint::Canvas& canvas, const types::Contact& contact, ScaledPicture& kept, float cx,
+                      float cy, float r, std::uint32_t ring_colour);
 
 // Each named party with its name, or "Pending…" for an empty one.
 std::vector<std::pair<types::Id32, std::string>> named_parties(

@@ -91,6 +91,7 @@ struct ReadyView {
   bool relayout = false;
   ScaledPicture own_avatar;
   std::map<std::array<std::uint8_t, 32>, ScaledPicture> contact_avatars;  // by contact id
+  ScaledPicture panel_avatar;  // the contact panel's large disc
   WrapCache names;
 };
 
