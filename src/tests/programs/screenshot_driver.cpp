@@ -32,7 +32,7 @@
 // "call-dialling", "call-in-wave" and "call-beam" (a call with the friend in
 // each phase, the beam with pictures), "conversation-call-aside" (a wave set
 // aside) and "conversation-media" (previews, waveforms, a recording strip,
-// transfers). Run it on a virtual
+// transfers; "conversation-media-top" the same scrolled to its top). Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
@@ -286,7 +286,7 @@ class ShotHandler final : public vimra::ShellHandler {
                                                                 {"Don't forget water!", false},
                                                                 {"Packed already.", true}}};
     // The media state shows its rows alone, so that the pictures at the top fit too.
-    const std::size_t text_rows = state_ == "conversation-media" ? 0 : lines.size();
+    const std::size_t text_rows = state_.starts_with("conversation-media") ? 0 : lines.size();
     for (std::size_t i = 0; i < text_rows; ++i) {
       qorvat::conversation::MessageRow& r = conv.rows.emplace_back();
       r.content = lines[i].first;
@@ -295,7 +295,7 @@ class ShotHandler final : public vimra::ShellHandler {
       r.delivered = i + 1 < lines.size();
       if (i == 2) r.links.push_back({"https://example.org/trail", 24, 25, 1});
     }
-    if (state_ == "conversation-media") qorvat::shots::add_media_rows(app_, conv);
+    if (state_.starts_with("conversation-media")) qorvat::shots::add_media_rows(app_, conv);
     if (state_.starts_with("call-") || state_ == "conversation-call-aside") qorvat::shots::start_call(app_, state_, c);
     const auto token = conv.token;
     const std::int64_t newest = conv.rows.back().timestamp;
@@ -304,7 +304,9 @@ class ShotHandler final : public vimra::ShellHandler {
     app_.open_conversation = token;
     app_.screen = qorvat::ui::Screen::conversation();
     if (state_ == "conversation") app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{token, newest, true};
-    if (state_ == "conversation-media") app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{token, newest, false};
+    if (state_.starts_with("conversation-media")) app_.conversation_screen.dismissed_row = qorvat::ui::RowRef{token, newest, false};
+    // Scrolled past the end: the frame clamps the view to the list's top.
+    if (state_ == "conversation-media-top") app_.conversation_views.push_back({token, 1.0e6f, vimra::widgets::TextBox{}, std::nullopt});
     if (state_ == "conversation-marked") {
       const qorvat::conversation::MessageRow& third = app_.conversations.back().rows[2];
       app_.conversation_screen.marked_row = qorvat::ui::RowRef{token, third.timestamp, third.is_outgoing};
@@ -439,11 +441,11 @@ int main(int argc, char** argv) {
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
-                 "conversation-media)\n";
+                 "conversation-media, conversation-media-top)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 45> states = {
+  const std::array<std::string_view, 46> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
@@ -453,7 +455,7 @@ int main(int argc, char** argv) {
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",
-      "conversation-call-aside", "conversation-media"};
+      "conversation-call-aside", "conversation-media", "conversation-media-top"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;
