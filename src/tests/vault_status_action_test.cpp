@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/ui/qorvat_app/vault_status_action.hpp"
 #include "yelb/memory_vault.hpp"
 
@@ -43,12 +44,12 @@ TEST_F(VaultStatusAction, AnswerIsKeptOnTheNextTickAndTheSlotFreed) {
   await_answer(app);
 }
 
-TEST_F(VaultStatusAction, TheVaultTheApplicationHoldsOpenIsRead) {
-  // After a resume or an attestation the signed-in identity's vault is the
-  // application's own handle; nothing need be cached in the services.
+TEST_F(VaultStatusAction, TheVaultTheSessionBoundIsRead) {
+  // After a resume or an attestation the vault the session bound is the
+  // identity's store, with nothing else cached by hand.
   auto h = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
   app.storage = h.vault;
-  ASSERT_EQ(app.services->store_for_identity(), nullptr);
+  hold_identity_store(app, h.vault, SessionRoots{});
   ASSERT_TRUE(spawn_vault_status_job(app));
   await_answer(app);
   app.tick(ctx);

@@ -7,10 +7,8 @@ namespace qorvat::ui {
 
 bool spawn_vault_status_job(QorvatApp& app) {
   if (app.vault_status_rx) return false;
-  // The signed-in identity's vault as the application holds it open, else the services' cached one.
-  std::shared_ptr<yelb::DeviceVault> held = app.storage ? app.storage : app.services->store_for_identity();
   start_worker(app.thread_starter, app.vault_status_rx, "vault-stats",
-               [vault = std::move(held)](base::Sender<storage::VaultStatus> answer) mutable {
+               [vault = app.services->store_for_identity()](base::Sender<storage::VaultStatus> answer) mutable {
                  storage::vault_status_job(std::move(vault), std::move(answer));
                });
   return true;
