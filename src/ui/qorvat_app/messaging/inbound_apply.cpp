@@ -9,6 +9,7 @@
 #include "logging/log.hpp"
 #include "qorvat/conversation/links.hpp"
 #include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/platform/notification.hpp"
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
@@ -27,9 +28,9 @@ constexpr std::uint8_t kDeleteTag = 1;
 constexpr std::uint8_t kCallTag = 2;
 constexpr std::uint8_t kEraTag = 3;
 constexpr std::uint8_t kGroupTag = 4;
-constexpr std::uint8_t kBridgeOutputRef = 4;
-constexpr std::uint8_t kBridgeCommandRef = 6;
-constexpr std::uint8_t kPigeonRef = 10;
+using conversation::kBridgeCommandRef;
+using conversation::kBridgeOutputRef;
+using conversation::kPigeonRef;
 constexpr std::size_t kPreviewCap = 1'730;
 constexpr auto kSeenWindow = std::chrono::seconds(120);
 

@@ -4,6 +4,7 @@
 
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
@@ -14,7 +15,9 @@ namespace qorvat::ui {
 namespace {
 
 // Replies and reactions leave the view's working value alone.
-bool keeps_view_value(std::uint8_t ref_kind) { return ref_kind == 2 || ref_kind == 3; }
+bool keeps_view_value(std::uint8_t ref_kind) {
+  return ref_kind == conversation::kEditRef || ref_kind == conversation::kReactionRef;
+}
 
 conversation::MessageRow posted_row(QorvatApp& app, std::string text, std::int64_t stamp, std::uint8_t ref_kind,
                                     std::int64_t ref_ts, const std::optional<SendOptions>& options) {

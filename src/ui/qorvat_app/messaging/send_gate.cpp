@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "logging/log.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
@@ -13,8 +14,7 @@
 namespace qorvat::ui {
 namespace {
 
-// The command bridge's output rows.
-constexpr std::uint8_t kBridgeOutputRef = 4;
+using conversation::kBridgeOutputRef;
 
 bool refuse_send(std::string_view reason) {
   logging::info("CHAT: cannot send \u2014 {}", {logging::LogValue::of_text(std::string(reason))});

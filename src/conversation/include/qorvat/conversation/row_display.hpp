@@ -8,11 +8,9 @@
 #include <string>
 
 #include "qorvat/conversation/conversation.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
 
 namespace qorvat::conversation {
-
-// The reference kind of a row that replaces the text of the row it names.
-inline constexpr std::uint8_t kEditRef = 2;
 
 // A row with text whose text is not final yet.
 bool is_unsettled(const MessageRow& row) noexcept;

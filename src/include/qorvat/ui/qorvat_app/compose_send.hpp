@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "qorvat/conversation/row_kinds.hpp"
+
 namespace qorvat::ui {
 
 class QorvatApp;
@@ -13,9 +15,9 @@ struct ComposeRefs;
 
 // The reference kinds the compose box sends with: an answer to a row, a
 // reaction to one, and a command to a sibling's shell.
-inline constexpr std::uint8_t kReplyRef = 1;
-inline constexpr std::uint8_t kReactionRef = 3;
-inline constexpr std::uint8_t kBridgeCommandRef = 6;
+using conversation::kBridgeCommandRef;
+using conversation::kReactionRef;
+using conversation::kReplyRef;
 
 // What the message being composed refers to: its reference kind and the
 // referenced row's time (0 with none).

@@ -17,6 +17,7 @@
 #include "primitives/random.hpp"
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/conversation/message_package.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/types/contact.hpp"
 
@@ -39,8 +40,7 @@ struct ChatMessage {
   std::optional<conversation::ControlValue> control;
 };
 
-// The reference kind of a row that belongs to a call record.
-inline constexpr std::uint8_t kCallRecordRef = 8;
+using conversation::kCallRecordRef;
 // The file role of a call recording.
 inline constexpr std::uint8_t kCallRecordingRole = 1;
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "qorvat/conversation/conversation.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/ui/qorvat_app/attach_labels.hpp"
 
 namespace qorvat::ui {
@@ -24,12 +25,12 @@ namespace qorvat::ui {
 using conversation::MessageRow;
 
 // The row kinds the list tells apart (a row's reference kind).
-inline constexpr std::uint8_t kReplyRow = 1;
-inline constexpr std::uint8_t kEditRow = 2;
-inline constexpr std::uint8_t kReactionRow = 3;
-inline constexpr std::uint8_t kBridgeOutputRow = 4;
-inline constexpr std::uint8_t kBridgeCommandRow = 6;
-inline constexpr std::uint8_t kRecordingRow = 8;
+inline constexpr std::uint8_t kReplyRow = conversation::kReplyRef;
+inline constexpr std::uint8_t kEditRow = conversation::kEditRef;
+inline constexpr std::uint8_t kReactionRow = conversation::kReactionRef;
+inline constexpr std::uint8_t kBridgeOutputRow = conversation::kBridgeOutputRef;
+inline constexpr std::uint8_t kBridgeCommandRow = conversation::kBridgeCommandRef;
+inline constexpr std::uint8_t kRecordingRow = conversation::kCallRecordRef;
 
 // The list's row filter.
 inline constexpr std::uint8_t kFilterAll = 0;
