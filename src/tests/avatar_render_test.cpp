@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "canvas_testing.hpp"
 #include "qorvat/ui/avatar_render/scale_avatar.hpp"
 #include "qorvat/ui/qorvat_app/render/avatar_disc.hpp"
 #include "vimra/paint/colour.hpp"
@@ -13,12 +14,6 @@ namespace {
 
 constexpr std::size_t kW = 16, kH = 16;
 
-struct Surface {
-  std::vector<std::uint32_t> pixels = std::vector<std::uint32_t>(kW * kH, 0);
-  vimra::paint::PixelRect damage{};
-  vimra::paint::Canvas canvas{pixels, damage, kW, kH};
-  std::uint32_t at(std::size_t x, std::size_t y) const { return pixels[y * kW + x]; }
-};
 
 // A transparent pixel fully covered by the colour.
 std::uint32_t full(std::uint32_t rgb) { return vimra::paint::under(0, 255, vimra::paint::canvas_colour(rgb)); }
@@ -37,7 +32,7 @@ TEST(AvatarDisc, TinyAndEmptyRadii) {
   };
   const std::uint32_t red = full(0xFF0000);
   for (const Case& c : {Case{0.4f, red, true}, Case{0.0f, 0u, false}, Case{-1.0f, 0u, false}}) {
-    Surface s;
+    testing::SizedCanvas s(kW, kH);
     draw_avatar_disc(s.canvas, flat(1, 0xFF, 0, 0), 1, 5.5f, 6.5f, c.radius);
     EXPECT_EQ(s.at(5, 6), c.centre) << c.radius;
     EXPECT_EQ(s.at(4, 6), 0u) << c.radius;
@@ -47,7 +42,7 @@ TEST(AvatarDisc, TinyAndEmptyRadii) {
 }
 
 TEST(AvatarDisc, DrawsPixelForPixelUnderOpaquePixels) {
-  Surface s;
+  testing::SizedCanvas s(kW, kH);
   const std::uint32_t opaque = 0xFF123456u;
   s.pixels[8 * kW + 8] = opaque;
   base::Bytes picture = flat(8, 0, 0xFF, 0);
@@ -60,7 +55,7 @@ TEST(AvatarDisc, DrawsPixelForPixelUnderOpaquePixels) {
 }
 
 TEST(AvatarDisc, APictureSmallerThanTheDiscLeavesTheRestUndrawn) {
-  Surface s;
+  testing::SizedCanvas s(kW, kH);
   draw_avatar_disc(s.canvas, flat(4, 0, 0, 0xFF), 4, 8.0f, 8.0f, 6.0f);
   // The picture covers x, y in [2, 6) from the disc's corner at (2, 2).
   EXPECT_EQ(s.at(5, 5), full(0x0000FF));
@@ -70,7 +65,7 @@ TEST(AvatarDisc, APictureSmallerThanTheDiscLeavesTheRestUndrawn) {
 }
 
 TEST(AvatarDisc, TooFewBytesDrawOnlyWhatIsThere) {
-  Surface s;
+  testing::SizedCanvas s(kW, kH);
   base::Bytes picture = flat(4, 0xFF, 0, 0);
   picture.resize(4 * 3 * 2);  // the first two rows only
   draw_avatar_disc(s.canvas, picture, 4, 8.0f, 8.0f, 2.0f);

@@ -27,7 +27,6 @@ namespace host = vimra::host;
 using testing::BaseScope;
 using testing::glyphs;
 
-constexpr std::int64_t kTps = qxd::OrvenTime::ticks_per_second;
 
 class BasePage : public testing::SettingsPageTest {
  protected:
@@ -97,10 +96,10 @@ TEST_F(BasePage, TheClockAndTheTimeSinceOpening) {
   ASSERT_NE(run("now, as a share of today"), nullptr);
   EXPECT_EQ(run("since you opened this"), nullptr) << "no opening moment yet";
 
-  app->dozenal_opened_at = qxd::OrvenTime::now(clock) - 5 * kTps;
+  app->dozenal_opened_at = qxd::OrvenTime::now(clock) - 5 * qxd::OrvenTime::ticks_per_second;
   frame();
   ASSERT_NE(run("since you opened this"), nullptr);
-  EXPECT_NE(run(text::format_seconds_in_base(5 * kTps)), nullptr);
+  EXPECT_NE(run(text::format_seconds_in_base(5 * qxd::OrvenTime::ticks_per_second)), nullptr);
   EXPECT_LT(run("now, as a share of today")->y, run("since you opened this")->y);
 }
 

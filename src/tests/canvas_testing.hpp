@@ -1,7 +1,8 @@
 #pragma once
-// A canvas of its own for painting tests: a full-HD frame of empty pixels
-// with its damage rectangle.
+// Canvases of their own for painting tests: a full-HD frame of empty pixels
+// with its damage rectangle, and a small one of any size and fill.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,18 @@ struct TestCanvas {
   vimra::paint::PixelRect damage;
   vimra::paint::Canvas canvas{pixels, damage, kWidth, kHeight};
   std::uint32_t& at(std::size_t x, std::size_t y) { return pixels[y * kWidth + x]; }
+};
+
+struct SizedCanvas {
+  SizedCanvas(std::size_t w, std::size_t h, std::uint32_t fill = 0) : width(w), height(h), pixels(w * h, fill) {}
+  SizedCanvas(const SizedCanvas&) = delete;
+  SizedCanvas& operator=(const SizedCanvas&) = delete;
+  std::uint32_t at(std::size_t x, std::size_t y) const { return pixels[y * width + x]; }
+
+  std::size_t width, height;
+  std::vector<std::uint32_t> pixels;
+  vimra::paint::PixelRect damage{};
+  vimra::paint::Canvas canvas{pixels, damage, width, height};
 };
 
 }  // namespace qorvat::testing

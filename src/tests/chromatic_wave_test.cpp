@@ -7,21 +7,14 @@
 #include <numeric>
 #include <vector>
 
+#include "canvas_testing.hpp"
 #include "qorvat/ui/chromatic_wave/chromatic_wave.hpp"
 
 namespace qorvat::ui {
 namespace {
 
-using vimra::paint::Canvas;
 using vimra::paint::PixelRect;
 
-struct Surface {
-  Surface(std::size_t w, std::size_t h, std::uint32_t fill) : width(w), height(h), pixels(w * h, fill) {}
-  Canvas canvas() { return Canvas(pixels, damage, width, height); }
-  std::size_t width, height;
-  std::vector<std::uint32_t> pixels;
-  PixelRect damage;
-};
 
 constexpr std::uint32_t kShownBlack = 0xFFFFFFFFu;  // stored channels 255
 constexpr std::uint32_t kShownGrey = 0xFF9A9A9Au;
@@ -70,7 +63,7 @@ TEST(ChromaticWave, TableMeetsItsAnchorRowsSumsAndPeaks) {
 }
 
 // Whether any pixel differs from `fill`.
-bool touched(const Surface& s, std::uint32_t fill) {
+bool touched(const testing::SizedCanvas& s, std::uint32_t fill) {
   return std::any_of(s.pixels.begin(), s.pixels.end(), [fill](std::uint32_t p) { return p != fill; });
 }
 
@@ -89,13 +82,13 @@ TEST(ChromaticWave, DrawsOnlyForAUsableBand) {
       {"x1 before x0", 20, 10, 16, false},
   };
   for (const Case& c : cases) {
-    Surface s(64, 16, kShownBlack);
-    draw_chromatic_wave(s.canvas(), {c.x0, c.x1, 0, c.rows, 0, 16}, 0.3f, 1.0f);
+    testing::SizedCanvas s(64, 16, kShownBlack);
+    draw_chromatic_wave(s.canvas, {c.x0, c.x1, 0, c.rows, 0, 16}, 0.3f, 1.0f);
     EXPECT_EQ(touched(s, kShownBlack), c.draws) << c.name;
   }
   // A band refused outright leaves the damage alone.
-  Surface s(64, 16, kShownBlack);
-  draw_chromatic_wave(s.canvas(), {0, 65, 0, 16, 0, 16}, 0.0f, 1.0f);
+  testing::SizedCanvas s(64, 16, kShownBlack);
+  draw_chromatic_wave(s.canvas, {0, 65, 0, 16, 0, 16}, 0.0f, 1.0f);
   EXPECT_TRUE(s.damage.empty());
 }
 
@@ -135,8 +128,8 @@ TEST(ChromaticWave, MatchesThePerPixelFormulasExactly) {
   for (const Span span : {Span{0, 64}, Span{1, 63}}) {
     for (const std::uint32_t fill : {kShownBlack, kShownGrey, 0x80C0A060u}) {
       for (const float phase : {0.0f, 1.7f}) {
-        Surface s(64, 16, fill);
-        draw_chromatic_wave(s.canvas(), {span.x0, span.x1, 0, 16, 0, 16}, phase, 1.5f);
+        testing::SizedCanvas s(64, 16, fill);
+        draw_chromatic_wave(s.canvas, {span.x0, span.x1, 0, 16, 0, 16}, phase, 1.5f);
         const std::size_t w = span.x1 - span.x0;
         for (std::size_t i = 0; i < 16; ++i) {
           for (std::size_t x = 0; x < 64; ++x) {
@@ -151,10 +144,10 @@ TEST(ChromaticWave, MatchesThePerPixelFormulasExactly) {
 }
 
 TEST(ChromaticWave, ClippedRowsKeepTheirPlaceInTheEnvelope) {
-  Surface whole(64, 24, kShownGrey), clipped(64, 24, kShownGrey);
-  draw_chromatic_wave(whole.canvas(), {0, 64, 2, 17, 0, 24}, 0.5f, 1.0f);
+  testing::SizedCanvas whole(64, 24, kShownGrey), clipped(64, 24, kShownGrey);
+  draw_chromatic_wave(whole.canvas, {0, 64, 2, 17, 0, 24}, 0.5f, 1.0f);
   // Only rows 6..11 of the canvas: band rows 4..9.
-  draw_chromatic_wave(clipped.canvas(), {0, 64, 2, 17, 6, 12}, 0.5f, 1.0f);
+  draw_chromatic_wave(clipped.canvas, {0, 64, 2, 17, 6, 12}, 0.5f, 1.0f);
   for (std::size_t y = 0; y < 24; ++y) {
     for (std::size_t x = 0; x < 64; ++x) {
       const std::uint32_t want = (y >= 6 && y < 12) ? whole.pixels[y * 64 + x] : kShownGrey;
@@ -166,8 +159,8 @@ TEST(ChromaticWave, ClippedRowsKeepTheirPlaceInTheEnvelope) {
 }
 
 TEST(ChromaticWave, FirstRowAndAnOddCountsLastRowStayUnchanged) {
-  Surface s(64, 17, kShownGrey);
-  draw_chromatic_wave(s.canvas(), {0, 64, 0, 17, 0, 17}, 0.0f, 1.0f);
+  testing::SizedCanvas s(64, 17, kShownGrey);
+  draw_chromatic_wave(s.canvas, {0, 64, 0, 17, 0, 17}, 0.0f, 1.0f);
   bool middle_lit = false;
   for (std::size_t x = 0; x < 64; ++x) {
     EXPECT_EQ(s.pixels[x], kShownGrey) << x;
@@ -178,9 +171,9 @@ TEST(ChromaticWave, FirstRowAndAnOddCountsLastRowStayUnchanged) {
 }
 
 TEST(ChromaticWave, WhiteStaysWhiteAndBlackShowsTheLightAlone) {
-  Surface white(64, 16, 0xFF000000u), black(64, 16, kShownBlack);
-  draw_chromatic_wave(white.canvas(), {0, 64, 0, 16, 0, 16}, 0.0f, 1.0f);
-  draw_chromatic_wave(black.canvas(), {0, 64, 0, 16, 0, 16}, 0.0f, 1.0f);
+  testing::SizedCanvas white(64, 16, 0xFF000000u), black(64, 16, kShownBlack);
+  draw_chromatic_wave(white.canvas, {0, 64, 0, 16, 0, 16}, 0.0f, 1.0f);
+  draw_chromatic_wave(black.canvas, {0, 64, 0, 16, 0, 16}, 0.0f, 1.0f);
   EXPECT_FALSE(touched(white, 0xFF000000u));
   // On black every channel shows √added: the light alone, never negative.
   std::size_t lit = 0;

@@ -23,9 +23,8 @@ namespace {
 namespace host = vimra::host;
 using testing::BaseScope;
 
-constexpr std::int64_t kTps = qxd::OrvenTime::ticks_per_second;
 // 2026-03-04 05:06:07.089 UTC in Orven ticks.
-constexpr std::int64_t kMarch4 = qxd::OrvenTime::unix_epoch_ticks + std::int64_t{1'772'600'767} * kTps + 126'416'297;
+constexpr std::int64_t kMarch4 = qxd::OrvenTime::unix_epoch_ticks + std::int64_t{1'772'600'767} * qxd::OrvenTime::ticks_per_second + 126'416'297;
 
 logging::LogEntry entry(std::string text, std::int64_t time, std::optional<std::uint8_t> level = 2) {
   logging::LogEntry e;
@@ -47,7 +46,7 @@ class DiagnosticsPage : public testing::SettingsPageTest {
     app->log_viewer_open = true;
     app->log_rows.clear();
     for (std::size_t i = 0; i < n; ++i) {
-      app->log_rows.push_back(entry("record " + std::to_string(i), kMarch4 + static_cast<std::int64_t>(i) * kTps));
+      app->log_rows.push_back(entry("record " + std::to_string(i), kMarch4 + static_cast<std::int64_t>(i) * qxd::OrvenTime::ticks_per_second));
     }
   }
   LogViewGeometry geometry() const { return log_view_geometry(layout()); }

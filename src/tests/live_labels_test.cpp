@@ -15,7 +15,6 @@ namespace qorvat::ui {
 namespace {
 
 using namespace std::chrono_literals;
-constexpr std::int64_t kTicks = qxd::OrvenTime::ticks_per_second;
 
 class LiveLabels : public testing::ConversationAppTest {
  protected:
@@ -43,7 +42,7 @@ TEST_F(LiveLabels, InBaseTenTheAgeLabelChangesOnceASecondWithOneRedrawEach) {
   testing::BaseScope base{10};
   app->screen = Screen::conversation();
   open_conversation_of(kFriend);
-  add_row(kFriend, qxd::OrvenTime::now(clock) - 3 * kTicks);
+  add_row(kFriend, qxd::OrvenTime::now(clock) - 3 * qxd::OrvenTime::ticks_per_second);
   EXPECT_EQ(step(), label());
   EXPECT_EQ(app->live_label, "3");
   int redraws = 0;
@@ -59,7 +58,7 @@ TEST_F(LiveLabels, InBaseTwelveTheAgeLabelChangesAtEachDoubling) {
   testing::BaseScope base{12};
   app->screen = Screen::conversation();
   open_conversation_of(kFriend);
-  add_row(kFriend, qxd::OrvenTime::now(clock) - 2 * kTicks);
+  add_row(kFriend, qxd::OrvenTime::now(clock) - 2 * qxd::OrvenTime::ticks_per_second);
   step();
   int redraws = 0;
   for (int i = 0; i < 60; ++i) {  // from 2 s to 62 s of age the tick count crosses 2^32 to 2^36
@@ -76,7 +75,8 @@ TEST_F(LiveLabels, ARowStampedAtTheStartOfTimeShowsTheLargestAge) {
   open_conversation_of(kFriend);
   add_row(kFriend, std::numeric_limits<std::int64_t>::min());
   EXPECT_EQ(step(), label());
-  EXPECT_EQ(app->live_label, std::to_string(std::numeric_limits<std::int64_t>::max() / kTicks));
+  EXPECT_EQ(app->live_label,
+            std::to_string(std::numeric_limits<std::int64_t>::max() / qxd::OrvenTime::ticks_per_second));
   EXPECT_TRUE(app->next_wake().has_value());
 }
 
@@ -106,7 +106,7 @@ TEST_F(LiveLabels, TheDozenalPageShowsTheTimeOfDayAndTheElapsedTime) {
   app->screen = Screen::settings(kDozenalPage);
   EXPECT_EQ(step(), label());
   EXPECT_EQ(app->live_label, "22:13:20");
-  app->dozenal_opened_at = qxd::OrvenTime::now(clock) - 5 * kTicks;
+  app->dozenal_opened_at = qxd::OrvenTime::now(clock) - 5 * qxd::OrvenTime::ticks_per_second;
   EXPECT_EQ(step(), label());
   EXPECT_EQ(app->live_label, "22:13:205 s");
   EXPECT_TRUE(step().empty());

@@ -37,7 +37,7 @@ class RetransmissionDrain : public SendTest {
                           network::SocketAddr::v4({203, 0, 113, 9}, 4383),
                           std::nullopt,
                           filled(kSendFriendship),
-                          filled(kFriendDevice),
+                          filled(kSendFriendDevice),
                           tip.has_value(),
                           tip.value_or(0)};
   }
@@ -92,7 +92,7 @@ TEST_F(RetransmissionDrain, AFriendThatCameOnlineGetsWhatItHasNotReceived) {
     }
   }
   for (const SentChat& s : sent()) {
-    EXPECT_EQ(s.request.recipient_key, filled(kFriendDevice));
+    EXPECT_EQ(s.request.recipient_key, filled(kSendFriendDevice));
     EXPECT_EQ(s.request.tok, chains().token);
     EXPECT_EQ(s.request.lane, filled(0x0A));
   }

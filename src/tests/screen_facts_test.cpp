@@ -14,7 +14,6 @@
 namespace qorvat::ui {
 namespace {
 
-using network::zemk::Key32;
 using network::zemk::StoredPeer;
 
 constexpr std::int64_t kWeek = 859'062'653'164'800;
@@ -44,8 +43,8 @@ TEST(RecentPeers, DistinctDevicesSeenThisWeek) {
       {"a device again after another", {row(1, kFactsNow), row(2, kFactsNow), row(1, kFactsNow)}, {}, 3},
   };
   for (const Case& c : cases) {
-    std::optional<Key32> excluded;
-    if (c.excluded) excluded = Key32{}, excluded->fill(*c.excluded);
+    std::optional<network::zemk::Key32> excluded;
+    if (c.excluded) excluded = network::zemk::Key32{}, excluded->fill(*c.excluded);
     EXPECT_EQ(count_recent_devices(c.rows, kFactsNow, excluded), c.want) << c.what;
   }
 }
@@ -60,7 +59,7 @@ TEST(RecentPeers, FromTheStoreAtItsTime) {
     locked.rows() = {row(1, now), row(1, now), row(7, now)};
   }
   EXPECT_EQ(recent_peer_count(store), 2u);
-  Key32 own;
+  network::zemk::Key32 own;
   own.fill(7);
   EXPECT_EQ(recent_peer_count_excluding(store, own), 1u);
 }

@@ -58,7 +58,7 @@ TEST_F(SendFlow, ATypedRowLeavesOnlyAfterItsChainsAreStored) {
   EXPECT_EQ(r.data, pending.ciphertext);
   EXPECT_EQ(r.tok, token);
   EXPECT_EQ(r.lane, *chains().our_label);
-  EXPECT_EQ(r.recipient_key, filled(kFriendDevice));
+  EXPECT_EQ(r.recipient_key, filled(kSendFriendDevice));
   EXPECT_EQ(r.addr, network::SocketAddr::v4({203, 0, 113, 9}, 4383));
   EXPECT_EQ(r.orven_time, static_cast<std::uint64_t>(stamp));
 }

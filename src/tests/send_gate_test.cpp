@@ -102,7 +102,7 @@ TEST_F(SendGate, TheRouteCarriesTheFriendsAddressesAndKeys) {
   ASSERT_TRUE(route);
   EXPECT_EQ(route->addr, network::SocketAddr::v4({203, 0, 113, 9}, 4383));
   EXPECT_FALSE(route->alt);
-  EXPECT_EQ(route->recipient_key, filled(kFriendDevice));
+  EXPECT_EQ(route->recipient_key, filled(kSendFriendDevice));
   EXPECT_EQ(route->relay_keys, ui::sync::contact_device_keys(f));
 }
 

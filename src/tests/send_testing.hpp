@@ -23,7 +23,7 @@
 namespace qorvat::testing {
 
 inline constexpr std::uint8_t kSendFriendship = 0x3A;
-inline constexpr std::uint8_t kFriendDevice = 0xD7;
+inline constexpr std::uint8_t kSendFriendDevice = 0xD7;
 
 inline types::FriendshipChains friend_chains(const types::Id32& token) {
   auto c = types::make_friendship_chains(filled(kSendFriendship), {filled(0x11), filled(0xB1)}, {}, {}, {}, {}, {});
@@ -78,7 +78,7 @@ class SendTest : public ConversationAppTest {
     types::Contact& f = app->contacts[kFriend];
     f.friendship_id = filled(kSendFriendship);
     f.clutch_state = types::ClutchState::Complete;
-    f.pubkey = filled(kFriendDevice);
+    f.pubkey = filled(kSendFriendDevice);
     f.ip = network::SocketAddr::v4({203, 0, 113, 9}, 4383);
     token = *ui::contact_token(*app, f);
     app->friendships.emplace_back(filled(kSendFriendship), friend_chains(token));
