@@ -6,6 +6,7 @@
 #include "base/fatal.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
@@ -75,7 +76,7 @@ bool take_pairing(QorvatApp& app) {
                         {logging::LogValue::of_text(got->error())});
     return true;
   }
-  set_join_candidates(app, std::move(**got));
+  devices::apply_bind_requests(app, std::move(**got));
   app.needs_redraw = true;
   return true;
 }
