@@ -1,17 +1,24 @@
 // Adding a device from the add-device screen: a join request posted at the
-// in-process discovery service is listed with its words and name, typed words
-// bind the device, the finishing worker grows the fleet key's fan-out to it,
-// and the screen moves to the Fleet page. Also each device-add result on its
-// own, the drains step's batch, and the marks a listed request carries.
+// in-process discovery service while the screen is open is listed by the
+// bind-request poller with its words and name, typed words bind the device,
+// the finishing worker grows the fleet key's fan-out to it, and the screen
+// moves to the Fleet page. Also each device-add result on its own, the drains
+// step's batch, and the marks a listed request carries.
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "base/testing/bytes.hpp"
 #include "fleet_app_fixture.hpp"
+#include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/devices/bind_poller.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
@@ -53,6 +60,35 @@ const Screen kFleetPage = Screen::settings(static_cast<std::uint8_t>(SettingsPag
 
 class DeviceAddFlow : public testing::FleetAppTest {
  protected:
+  void TearDown() override {
+    if (poller.joinable()) {
+      devices::stop_bind_request_poller(*app);
+      desk.notify("request", hp);  // the poller sees its stop flag once woken
+      poller.join();
+    }
+    FleetAppTest::TearDown();
+  }
+  // Opens the add-device screen as the Fleet page's "Add device" does and
+  // runs its bind-request poller on a thread, woken by the service's notices.
+  void open_add_device() {
+    app->bind_notices = std::shared_ptr<zemk::BindNotices>(&desk, [](zemk::BindNotices*) {});
+    ASSERT_TRUE(start_pairing(*app));
+    ASSERT_EQ(held.size(), 1u);
+    poller = std::thread(std::move(held.front()));
+    held.erase(held.begin());
+  }
+  // Waits for the `n`-th wake a device-add result sent, then ticks once.
+  void tick_after_wake(std::size_t n) {
+    proxy->wait_for_event(kWake, n);
+    tick();
+  }
+  // Ticks, then again after each further wake, until `done` holds.
+  void tick_on_wakes_until(const std::function<bool()>& done) {
+    std::size_t n = proxy->count(kWake);
+    tick();
+    while (!done()) tick_after_wake(++n);
+  }
+  static constexpr auto kWake = static_cast<vimra::UserEvent>(devices::kDeviceAddWake);
   // Mints the fleet key this device holds, wrapped for itself only.
   zemk::FleetKey hold_fleet_key() {
     const zemk::DeviceSigner& me = *app->services->device_keys();
@@ -63,19 +99,28 @@ class DeviceAddFlow : public testing::FleetAppTest {
     app->services->fleet_key().set(minted->key);
     return minted->key;
   }
+  bool logged(std::string_view text) const {
+    const std::vector<std::string> lines = logging::read_log_texts();
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != l.npos; });
+  }
+
+  std::thread poller;
 };
 
 TEST_F(DeviceAddFlow, ADeviceAskingToJoinIsListedBoundFinishedAndTheFleetPageSaysSo) {
   const zemk::FleetKey fleet_key = hold_fleet_key();
   const zemk::DeviceSigner joining = joining_device(0x51);
   const zemk::Key32 dk = joining.ed25519_public_key();
-  ASSERT_TRUE(zemk::send_bind_request(service.endpoint(), joining, handle_seed, hp, filled(0x99), clock));
 
-  // The Fleet page's "Add device": the listing runs on its own thread.
-  ASSERT_TRUE(start_pairing(*app));
-  ASSERT_EQ(held.size(), 1u);
-  run_held();
-  tick();
+  // The Fleet page's "Add device": the first listing finds nobody asking.
+  open_add_device();
+  tick_after_wake(1);
+  EXPECT_TRUE(app->join_candidates.empty());
+  EXPECT_EQ(app->screen, Screen::add_device());
+
+  // The new device asks to join now; the service's notice has it listed here.
+  ASSERT_TRUE(zemk::send_bind_request(service.endpoint(), joining, handle_seed, hp, filled(0x99), clock));
+  tick_on_wakes_until([&] { return !app->join_candidates.empty(); });
   ASSERT_EQ(app->join_candidates.size(), 1u);
   EXPECT_EQ(app->join_candidates[0].dk, dk);
   const std::string words = zemk::pair_words(dk, handle_seed);
@@ -126,6 +171,30 @@ TEST_F(DeviceAddFlow, ADeviceAskingToJoinIsListedBoundFinishedAndTheFleetPageSay
   EXPECT_EQ(app->status_notice, "Device added \u221a") << "the notice stays on the Fleet page";
 }
 
+TEST_F(DeviceAddFlow, AFailedListingIsLoggedAndTheNextNoticeListsAgain) {
+  std::mutex mu;
+  std::condition_variable cv;
+  std::size_t listings = 0;
+  service.observe([&](const zemk::testing::FakeZemkService::Served& served) {
+    if (served.operation != "bindreq_list") return;
+    std::lock_guard lock(mu);
+    ++listings;
+    cv.notify_all();
+  });
+  service.refuse_next("bindreq_list", "unavailable", "maintenance");
+  open_add_device();
+  {
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return listings >= 1; });
+  }
+  ASSERT_TRUE(zemk::send_bind_request(service.endpoint(), joining_device(0x54), handle_seed, hp, filled(0x99), clock));
+  tick_on_wakes_until([&] { return !app->join_candidates.empty(); });  // the refused listing sent nothing
+  EXPECT_TRUE(logged("FLEET: bindreq list failed: zemk bindreq_list unavailable: maintenance"));
+  EXPECT_EQ(app->screen, Screen::add_device());
+  ASSERT_EQ(app->join_candidates.size(), 1u);
+  EXPECT_EQ(app->join_candidates[0].dk, joining_device(0x54).ed25519_public_key());
+}
+
 TEST_F(DeviceAddFlow, EachResultSetsTheStatusAndOnlyATypedBindFinishesAtOnce) {
   const zemk::Key32 dk = filled(0x61);
   const std::string name = zemk::device_name_words(dk, handle_seed);
@@ -158,13 +227,13 @@ TEST_F(DeviceAddFlow, EachResultSetsTheStatusAndOnlyATypedBindFinishesAtOnce) {
 }
 
 TEST_F(DeviceAddFlow, FinishingTwiceStartsOneWorker) {
-  app->device_bound = true;
-  app->device_add_busy = false;
+  app->device_add_from_request = true;
   devices::apply_device_add_result(*app, device_event(FleetDeviceEvent::Kind::added, filled(0x62)));
-  ASSERT_EQ(held.size(), 1u);
+  ASSERT_TRUE(held.empty()) << "a listed device finishes by itself";
   app->dispatch_seams.finish_device_add(*app);
   app->dispatch_seams.finish_device_add(*app);
   EXPECT_EQ(held.size(), 1u) << "the second press sees the attempt busy";
+  EXPECT_TRUE(app->device_add_busy);
   EXPECT_EQ(app->add_device_status, "Finishing\u2026");
 }
 

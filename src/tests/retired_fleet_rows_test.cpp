@@ -118,6 +118,7 @@ TEST_F(RetiredFleetRows, TheFetchNeverHoldsUpATickAndItsRowsArriveThroughTheDrai
   EXPECT_TRUE(app->retired_devices.empty()) << "no rows before the answer";
 
   run_held();
+  EXPECT_GT(service.count("fleet_get"), fetches) << "the fetch's own thread asked";
   app->redraw_asks.clear();
   tick();
   EXPECT_EQ(app->retired_devices, std::vector<std::array<std::uint8_t, 32>>{gone.ed25519_public_key()});

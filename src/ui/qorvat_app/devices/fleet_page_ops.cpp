@@ -11,6 +11,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/storage/fleet_settings.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/devices/bind_poller.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -24,9 +25,6 @@ namespace {
 
 using text::ui_key;
 using text::ui_text;
-
-// The wake a device-add worker sends the event loop when it has answered.
-constexpr std::uint32_t kDeviceAddWake = 4;
 
 zemk::ZemkEndpoint program_endpoint(service_client::ServiceClients& clients) {
   return clients.endpoint([] { return network::process_time_base().now_ticks(); });
@@ -65,8 +63,7 @@ std::vector<DeviceKey> released_devices(const QorvatApp& app) {
 }  // namespace
 
 void reset_search_state(QorvatApp& app) {
-  // The listing under way answers nobody now.
-  app.pairing_rx.reset();
+  stop_bind_request_poller(app);
   app.join_candidates.clear();
   app.join_words.clear();
   app.nearby_devices.clear();

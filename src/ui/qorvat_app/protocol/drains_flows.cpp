@@ -1,7 +1,6 @@
 // The pump's drains and flows steps, as far as this program has their work:
-// the query answers, the add-device results, the log sender's, the pairing
-// worker's and the ideas operations' answers, the add-device words check and
-// the fleet push completion.
+// the query answers, the add-device results, the log sender's and the ideas
+// operations' answers, the add-device words check and the fleet push completion.
 
 #include <string>
 
@@ -9,7 +8,6 @@
 #include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
 #include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
-#include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
@@ -33,7 +31,6 @@ bool drains_step(QorvatApp& app) {
   changed = devices::drain_device_add_results(app) || changed;
   // The answers of the workers the Diagnostics and Fleet pages start.
   changed = take_log_send(app) || changed;
-  changed = take_pairing(app) || changed;
   changed = take_device_release(app) || changed;
   changed = take_idea_results(app) || changed;
   return changed;

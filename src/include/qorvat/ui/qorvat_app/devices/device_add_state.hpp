@@ -1,9 +1,11 @@
 #pragma once
 // What adding a device and the Fleet page's device lists keep between ticks:
-// the device an attempt bound, the devices of our own handle heard on this network, the retired-rows fetch
-// while it runs, and the worker that follows a finished add.
+// the device an attempt bound, the bind-request poller's stop flag and where it
+// hears of new requests, the devices of our own handle heard on this network,
+// the retired-rows fetch while it runs, and the worker that follows a finished add.
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -14,6 +16,7 @@
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
+#include "zemk/fleet_join.hpp"
 #include "zemk/fstate.hpp"
 
 namespace qorvat::ui {
@@ -41,6 +44,10 @@ using PostBindStarter = std::function<void(QorvatApp&, std::vector<::zemk::Roste
 struct DeviceAddFields {
   // The device the running attempt bound into the fleet chain.
   std::optional<DeviceKey> bound_device;
+  // Raised to end the running bind-request poller.
+  std::shared_ptr<std::atomic<bool>> bind_poller_stop;
+  // Wakes the poller when a join request arrives (none: it lists every 4 to 8 s).
+  std::shared_ptr<::zemk::BindNotices> bind_notices;
   // Filled by the network event drain; read and pruned as join requests arrive.
   std::vector<OnNetworkDevice> on_network;
   // The running retired-rows fetch; a newer fetch replaces it.

@@ -17,8 +17,8 @@ class QorvatApp;
 
 namespace qorvat::ui::devices {
 
-// Ends any add-device attempt: forgets the listing under way and the offered
-// requests, clears the bound, from-request, words-copied and busy states, the
+// Ends any add-device attempt: stops the bind-request poller, forgets the
+// offered requests, clears the bound, from-request, words-copied and busy states, the
 // typed words and the status line, drops the device-add channel (what its
 // workers still send is lost), empties the words box and drops the focus.
 void reset_search_state(QorvatApp& app);
