@@ -121,7 +121,7 @@ TEST_F(RetiredFleetRows, TheFetchNeverHoldsUpATickAndItsRowsArriveThroughTheDrai
   EXPECT_GT(service.count("fleet_get"), fetches) << "the fetch's own thread asked";
   app->redraw_asks.clear();
   tick();
-  EXPECT_EQ(app->retired_devices, std::vector<std::array<std::uint8_t, 32>>{gone.ed25519_public_key()});
+  EXPECT_EQ(app->retired_devices, (std::vector<std::array<std::uint8_t, 32>>{gone.ed25519_public_key()}));
   EXPECT_NE(std::find(app->redraw_asks.begin(), app->redraw_asks.end(), redraw_code::kDeviceAddResult),
             app->redraw_asks.end());
 }
@@ -156,7 +156,7 @@ TEST_F(RetiredFleetRows, ReleasedDevicesAndFailedFetchesShowNoRows) {
   app->input_seams.fetch_retired_fleet_rows(*app);
   run_held();
   tick();
-  EXPECT_EQ(app->retired_devices, std::vector<std::array<std::uint8_t, 32>>{key});
+  EXPECT_EQ(app->retired_devices, (std::vector<std::array<std::uint8_t, 32>>{key}));
 }
 
 }  // namespace
