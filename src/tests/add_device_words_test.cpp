@@ -7,6 +7,7 @@
 #include "base/testing/bytes.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "fleet_app_fixture.hpp"
+#include "qorvat/ui/qorvat_app/devices/bind_requests.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "zemk/fleet_join.hpp"
@@ -141,7 +142,7 @@ TEST_F(AddDeviceWords, AFullMatchBindsTheDeviceAndReportsOnTheDeviceAddChannel) 
   ASSERT_EQ(requests.size(), 2u);
   const zemk::BindRequest& first = requests[0];
   const zemk::BindRequest& second = requests[1];
-  set_join_candidates(*app, requests);
+  devices::apply_bind_requests(*app, requests);
   EXPECT_EQ(app->add_device_status, text::format_count(2) + " devices asking to join \u2014 type the words on the one in your hand");
 
   const std::string words = zemk::pair_words(second.dk, handle_seed);

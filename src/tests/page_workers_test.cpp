@@ -99,46 +99,23 @@ TEST(DeviceLogSeed, EachDeviceSealsUnderItsOwnSeed) {
   EXPECT_NE(a, base::Secret<32>());
 }
 
-TEST_F(PageWorkers, AddDeviceOpensTheScreenAfreshAndListsTheRequests) {
-  std::optional<std::array<std::uint8_t, 32>> asked_proof;
-  app->list_join_requests = [&](std::shared_ptr<const zemk::DeviceSigner>, std::array<std::uint8_t, 32> proof,
-                                std::array<std::uint8_t, 32>) -> PairingResult {
-    asked_proof = proof;
-    zemk::BindRequest r;
-    r.dk.fill(0x42);
-    return std::vector<zemk::BindRequest>{r};
-  };
+TEST_F(PageWorkers, AddDeviceOpensTheScreenAfresh) {
   app->device_add_busy = true;
+  app->device_bound = true;
   app->typed_words = "old words";
   if (app->pair_words_box) app->pair_words_box->replace_text("old words");
+  app->join_candidates.emplace_back();
   app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::fleet));
   press(app->blocks.settings_page_hit_base + 0);
   EXPECT_EQ(app->screen, Screen::add_device());
   EXPECT_FALSE(app->device_add_busy);
+  EXPECT_FALSE(app->device_bound);
+  EXPECT_TRUE(app->typed_words.empty());
+  EXPECT_TRUE(app->join_candidates.empty());
   EXPECT_EQ(app->add_device_status, "Type the words shown on the new device");
   ASSERT_TRUE(app->pair_words_box);
   EXPECT_EQ(app->pair_words_box->text(), "");
-  ASSERT_EQ(started.size(), 1u);
-  run(0);
-  tick();
-  EXPECT_EQ(asked_proof, identity_handle_proof(*app));
-  ASSERT_EQ(app->join_candidates.size(), 1u);
-  EXPECT_EQ(app->join_candidates[0].dk[0], 0x42);
-  EXPECT_FALSE(app->pairing_rx) << "one answer per listing";
-}
-
-TEST_F(PageWorkers, AFailedListingIsLoggedAndLeavesTheScreen) {
-  app->list_join_requests = [](std::shared_ptr<const zemk::DeviceSigner>, std::array<std::uint8_t, 32>,
-                               std::array<std::uint8_t, 32>) -> PairingResult {
-    return std::unexpected(std::string("ZEMK transport 503"));
-  };
-  app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::fleet));
-  press(app->blocks.settings_page_hit_base + 0);
-  run(0);
-  tick();
-  EXPECT_EQ(app->screen, Screen::add_device());
-  EXPECT_TRUE(app->join_candidates.empty());
-  EXPECT_FALSE(app->pairing_rx);
+  EXPECT_EQ(app->focus, app->pair_words_box->hit_id());
 }
 
 }  // namespace

@@ -15,7 +15,9 @@
 // record and one bin's rows), "settings-fleet-one" and "settings-fleet-three" (its
 // Fleet page alone and with two sibling devices, one armed for revoking),
 // "fleet-revoke-confirm" (Revoke tapped twice there: the Launch screen's prompt),
-// "add-device" (the add-device screen with a nearby device),
+// "add-device" (the add-device screen with a nearby device), "add-device-bound"
+// (a listed device bound, waiting for it to finish by itself) and
+// "fleet-device-added" (the same device's add finished: the Fleet page),
 // "contact-panel-about" and "contact-panel-manage-armed" (a friend without a
 // name on the About tab, and on Manage with Boot armed) and "molecule-panel"
 // (a one-member group's About tab), "conversation" (a friend's conversation
@@ -59,6 +61,7 @@
 #include "vimra/host/app.hpp"
 #include "vimra/sdl_shell.hpp"
 #include "yelb/request.hpp"
+#include "zemk/fleet_join.hpp"
 #include "zemk/pair.hpp"
 
 namespace {
@@ -221,6 +224,21 @@ class ShotHandler final : public vimra::ShellHandler {
       nearby.name = "Amber Otter";
       nearby.beacon_seen = true;
       app_.nearby_devices.push_back(nearby);
+    } else if (state_ == "add-device-bound" || state_ == "fleet-device-added") {
+      signed_in();
+      app_.screen = Screen::add_device();
+      // What the workers of an add started from a listed request answer; the
+      // first tick's drains step applies them.
+      app_.device_add_from_request = true;
+      zemk::FleetDeviceEvent bound;
+      bound.kind = zemk::FleetDeviceEvent::Kind::added;
+      bound.device.fill(0x52);
+      (void)app_.device_add_results.tx.send(bound);
+      if (state_ == "fleet-device-added") {
+        zemk::FleetDeviceEvent finished;
+        finished.kind = zemk::FleetDeviceEvent::Kind::rewrapped;
+        (void)app_.device_add_results.tx.send(finished);
+      }
     } else if (state_.starts_with("contact-panel")) {
       signed_in();
       const auto own = *qorvat::types::party_id(app_.identity, false);
@@ -437,7 +455,7 @@ int main(int argc, char** argv) {
                  "launch-pairing, ready-empty, ready-list, settings-about, settings-updates, settings-security, "
                  "settings-security-armed, settings-language, settings-notifications, settings-diagnostics, "
                  "settings-log-viewer, settings-log-record, settings-ideas, settings-vault, settings-you, settings-fleet-one, settings-fleet-three, "
-                 "fleet-revoke-confirm, add-device, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
+                 "fleet-revoke-confirm, add-device, add-device-bound, fleet-device-added, contact-panel-about, contact-panel-manage-armed, molecule-panel, conversation, "
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
@@ -445,13 +463,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 46> states = {
+  const std::array<std::string_view, 48> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
       "settings-about",   "settings-updates",     "settings-security", "settings-security-armed",
       "settings-language", "settings-you",        "settings-fleet-one", "settings-fleet-three",
-      "fleet-revoke-confirm", "add-device",       "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
+      "fleet-revoke-confirm", "add-device",       "add-device-bound", "fleet-device-added", "contact-panel-about",  "contact-panel-manage-armed", "molecule-panel",
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",

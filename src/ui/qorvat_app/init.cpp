@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_seams.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
+#include "qorvat/ui/qorvat_app/devices/fleet_page_ops.hpp"
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
@@ -175,6 +176,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     spawners.network_tick = [](QorvatApp& app, std::optional<std::size_t> contact) { sync::network_tick(app, contact); };
   }
   if (!spawners.device_add) spawners.device_add = spawn_device_add_worker;
+  devices::fill_device_seams(*this);
   if (!spawners.clutch_keygen) {
     spawners.clutch_keygen = [this](const std::array<std::uint8_t, 32>& id) { return spawn_clutch_keygen(*this, id); };
   }

@@ -53,6 +53,7 @@ void pairing_signals(QorvatApp& app, TickPass& pass) {
   if (app.device_add_busy) return;
   logging::info("NFC: tap matched candidate {} \u2014 binding",
                 {logging::LogValue::of_text(base::to_hex(base::ByteView(clone.dk.data(), 4)))});
+  app.device_add_from_request = true;
   start_device_add(app, std::move(clone));
   ask_redraw(app, pass, redraw_code::kPairingTap);
 }

@@ -283,7 +283,14 @@ void press_finish_add(QorvatApp& app, host::HostCtx& ctx) {
 }
 
 void press_nearby_row(QorvatApp& app, std::size_t r, host::HostCtx& ctx) {
-  if (!app.device_add_busy && r < app.join_candidates.size()) start_device_add(app, app.join_candidates[r]);
+  // Row r is the r-th heard device, as the screen draws them.
+  std::size_t shown = 0;
+  for (std::size_t i = 0; !app.device_add_busy && i < app.nearby_devices.size() && i < app.join_candidates.size(); ++i) {
+    if (!heard_nearby(app.nearby_devices[i]) || shown++ != r) continue;
+    app.device_add_from_request = true;
+    start_device_add(app, app.join_candidates[i]);
+    break;
+  }
   changed(app, ctx);
 }
 

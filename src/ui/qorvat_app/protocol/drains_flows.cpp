@@ -1,14 +1,13 @@
 // The pump's drains and flows steps, as far as this program has their work:
-// the query answers, the add-device results, the log sender's, the pairing
-// worker's and the ideas operations' answers, the add-device words check and
-// the fleet push completion.
+// the query answers, the add-device results, the log sender's and the ideas
+// operations' answers, the add-device words check and the fleet push completion.
 
 #include <string>
 
 #include "logging/log.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
 #include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
-#include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
@@ -18,20 +17,6 @@
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 
 namespace qorvat::ui {
-namespace {
-
-std::string_view kind_name(zemk::FleetDeviceEvent::Kind kind) {
-  switch (kind) {
-    case zemk::FleetDeviceEvent::Kind::requests: return "requests";
-    case zemk::FleetDeviceEvent::Kind::added: return "added";
-    case zemk::FleetDeviceEvent::Kind::rewrapped: return "rewrapped";
-    case zemk::FleetDeviceEvent::Kind::failed: break;
-  }
-  return "failed";
-}
-
-}  // namespace
-
 bool drains_step(QorvatApp& app) {
   bool changed = false;
   base::Clock& clock = app.clock();
@@ -43,15 +28,9 @@ bool drains_step(QorvatApp& app) {
   const auto query_end = clock.monotonic_now();
   log_if_slow("on_query_result", query_start, query_end);
   add_step_time(app, "on_query_result", span_ms(query_start, query_end));
-  // Taken so the channel never grows; applied once the add-device results are.
-  while (auto result = app.device_add_results.rx.try_recv()) {
-    logging::log_record(logging::Level::debug, "device-add result: {} {}",
-                        {logging::LogValue::of_text(std::string(kind_name(result->kind))),
-                         logging::LogValue::of_text(result->text)});
-  }
+  changed = devices::drain_device_add_results(app) || changed;
   // The answers of the workers the Diagnostics and Fleet pages start.
   changed = take_log_send(app) || changed;
-  changed = take_pairing(app) || changed;
   changed = take_device_release(app) || changed;
   changed = take_idea_results(app) || changed;
   return changed;

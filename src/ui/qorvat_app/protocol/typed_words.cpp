@@ -118,22 +118,6 @@ void match_typed_words(QorvatApp& app) {
   app.wrong_word = std::move(v.wrong_word);
 }
 
-void set_join_candidates(QorvatApp& app, std::vector<JoinCandidate> requests) {
-  app.join_words.clear();
-  app.nearby_devices.clear();
-  for (const JoinCandidate& r : requests) {
-    JoinWords w;
-    if (const auto& seed = app.identity.user_identity_seed) {
-      w.words = zove::split_typed_words(zemk::pair_words(r.dk, seed->span()));
-      w.name = zemk::device_name_words(r.dk, seed->span());
-    }
-    app.nearby_devices.push_back({w.name, r.dk});
-    app.join_words.push_back(std::move(w));
-  }
-  app.join_candidates = std::move(requests);
-  match_typed_words(app);
-}
-
 void start_device_add(QorvatApp& app, JoinCandidate candidate) {
   app.add_device_status = ui_text(ui_key<305>()).to_string();
   app.device_add_busy = true;

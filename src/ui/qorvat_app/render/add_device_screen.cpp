@@ -87,7 +87,7 @@ void draw_add_device_screen(QorvatApp& app, const vimra::paint::Canvas& target, 
 
     std::vector<const NearbyDevice*> heard;
     for (const NearbyDevice& d : app.nearby_devices) {
-      if (d.beacon_seen || d.lan_seen) heard.push_back(&d);
+      if (heard_nearby(d)) heard.push_back(&d);
     }
     if (heard.size() > kNearbyRowsDrawn) heard.resize(kNearbyRowsDrawn);
     if (!heard.empty()) {

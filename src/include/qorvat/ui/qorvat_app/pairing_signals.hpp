@@ -25,6 +25,9 @@ struct NearbyDevice {
   bool lan_seen = false;
 };
 
+// Whether the device is offered as nearby: its beacon or its broadcast was heard.
+inline bool heard_nearby(const NearbyDevice& d) { return d.beacon_seen || d.lan_seen; }
+
 struct PairingFields {
   // The beacon was switched on by the tick for the add-device screen.
   bool beacon_active = false;

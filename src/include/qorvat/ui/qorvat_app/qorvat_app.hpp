@@ -27,6 +27,7 @@
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_add_state.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/ui/qorvat_app/frame_state.hpp"
@@ -111,6 +112,7 @@ class QorvatApp final : public vimra::host::Application,
                         public DispatchFields,
                         public RenderFields,
                         public sync::FleetSyncFields,
+                        public devices::DeviceAddFields,
                         public peers::PhonebookFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);

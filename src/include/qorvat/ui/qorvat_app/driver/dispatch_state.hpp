@@ -51,13 +51,6 @@ using LogSendResult = std::expected<std::uint64_t, std::string>;
 using LogSubmitter = std::function<LogSendResult(std::string note, std::shared_ptr<const zemk::DeviceSigner> keys,
                                                  std::array<std::uint8_t, 32> device_public)>;
 
-// The pairing worker's answer: the identity's pending join requests, or why not.
-using PairingResult = std::expected<std::vector<zemk::BindRequest>, std::string>;
-// Asks the service for the pending join requests under `proof`; blocks.
-using PairingLister = std::function<PairingResult(std::shared_ptr<const zemk::DeviceSigner> keys,
-                                                  std::array<std::uint8_t, 32> proof,
-                                                  std::array<std::uint8_t, 32> identity_key)>;
-
 // The release of a retired device's hardware: published at the service with
 // this device's keys, the identity's proof and the device id; blocks. Nothing,
 // or why it failed.
@@ -170,10 +163,6 @@ struct DispatchFields {
   bool log_send_in_flight = false;
   std::optional<std::uint64_t> last_log_sent_size;
   LogSubmitter submit_log;
-  // The pairing worker's answer and who lists the requests (the service unless
-  // a test sets another).
-  std::optional<base::Receiver<PairingResult>> pairing_rx;
-  PairingLister list_join_requests;
   // The release of a retired device while it runs; presses start no other.
   std::optional<base::Receiver<ReleaseResult>> release_rx;
   // A quit asked for by Kill or the "x" chord: the close path runs, then (for

@@ -32,10 +32,6 @@ TypedWordsVerdict judge_typed_words(std::string_view typed, std::span<const Join
 // busy: sets the status line and the wrong word, and starts the add on a full match.
 void match_typed_words(QorvatApp& app);
 
-// Replaces the pending join requests with `requests`, working out each one's
-// words and name from our identity seed, and matches the typing again.
-void set_join_candidates(QorvatApp& app, std::vector<JoinCandidate> requests);
-
 // Starts adding the candidate's device to the fleet (through the program's
 // starter); the status line says so and the attempt is busy from now on, even
 // when the worker cannot start, until the attempt is reset.

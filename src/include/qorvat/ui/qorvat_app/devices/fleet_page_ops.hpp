@@ -1,0 +1,53 @@
+#pragma once
+// The Fleet page's operations on an add-device attempt and its device lists:
+// ending the attempt, finishing a bound device, and fetching the devices
+// once in our fleet that are no longer members.
+
+#include <span>
+#include <vector>
+
+#include "base/clock.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_add_state.hpp"
+#include "zemk/fleet_op.hpp"
+#include "zemk/fleet_service.hpp"
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::devices {
+
+// Ends any add-device attempt: stops the bind-request poller, forgets the
+// offered requests, clears the bound, from-request, words-copied and busy states, the
+// typed words and the status line, drops the device-add channel (what its
+// workers still send is lost), empties the words box and drops the focus.
+void reset_search_state(QorvatApp& app);
+
+// Starts the finishing worker for a bound device, unless one runs or nothing
+// is bound: it grows the fleet key's fan-out to the current members (locked
+// devices left out) and reports on the device-add channel. Without a session,
+// handle proof, device keys or the service's clients no worker starts and the
+// attempt stays busy until it is reset.
+void finish_device_add(QorvatApp& app);
+
+// Clears the Fleet page's pending confirmations and retired rows, then fetches
+// our fleet chain on a thread of its own; the rows arrive through the drains
+// step. Nothing is fetched without a handle proof or the service's clients.
+void fetch_retired_fleet_rows(QorvatApp& app);
+
+// The devices a chain's genesis and add ops name that are not `members`, once
+// each, in chain order.
+std::vector<DeviceKey> retired_devices_of(std::span<const zemk::FleetOp> chain, std::span<const zemk::Key32> members);
+
+// The fetch the worker runs: nothing retired when the service holds no chain.
+// Errors: the fetch's text, "fleet fold: {}".
+RetiredFetch fetch_retired_devices(const zemk::ZemkEndpoint& endpoint, const zemk::Key32& hp, base::Clock& clock);
+
+// Takes the fetch's answer when it came: its rows less the devices the fleet
+// settings mark released, or a failure logged and no rows. Whether rows changed.
+bool take_retired_rows(QorvatApp& app);
+
+// Fills the program's seams for these operations that are still empty.
+void fill_device_seams(QorvatApp& app);
+
+}  // namespace qorvat::ui::devices
