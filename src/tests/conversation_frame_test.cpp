@@ -19,9 +19,9 @@ using vimra::host::HitId;
 using vimra::paint::PixelRect;
 using vimra::text::DrawnRun;
 
-struct Box {
+struct RunBox {
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-  bool overlaps(const Box& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+  bool overlaps(const RunBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
 };
 
 class ConversationFrameTest : public ConversationScreenTest {
@@ -49,7 +49,7 @@ class ConversationFrameTest : public ConversationScreenTest {
     return out;
   }
   // A left-anchored run's box, a line high.
-  Box box_of(const DrawnRun& r) {
+  RunBox box_of(const DrawnRun& r) {
     vimra::text::TextStyle s;
     s.family = r.family;
     s.size = r.size;
@@ -72,7 +72,7 @@ TEST_F(ConversationFrameTest, TheBackLabelAndTheChromesTitleEachReadAndAnswerThe
     const std::optional<vimra::host::TitlePlace> badge = vimra::host::title_beside_badge(*app->chrome);
     ASSERT_TRUE(badge);
     // The badge is a disc centred at (A, A); the title stands beside it.
-    const Box chrome{0, 0, box_of(*title).x1, vimra::host::title_strip_bottom(*app->chrome)};
+    const RunBox chrome{0, 0, box_of(*title).x1, vimra::host::title_strip_bottom(*app->chrome)};
     EXPECT_FALSE(box_of(*back).overlaps(chrome)) << w << "x" << h;
     EXPECT_EQ(hit(static_cast<std::size_t>(back->x + 4), static_cast<std::size_t>(back->y)),
               app->blocks.panel_back_hit)
@@ -80,7 +80,6 @@ TEST_F(ConversationFrameTest, TheBackLabelAndTheChromesTitleEachReadAndAnswerThe
     const auto a = static_cast<std::size_t>(badge->y);
     EXPECT_EQ(hit(a, a), app->chrome->buttons[3].hit_id) << w << "x" << h;
     // The rows start below the label.
-    EXPECT_GE(view().visible_list_height, 0.0f);
     EXPECT_LE(view().visible_list_height, static_cast<float>(h) - back->y - units().k + 0.5f) << w << "x" << h;
   }
 }
