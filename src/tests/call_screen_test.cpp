@@ -271,5 +271,53 @@ TEST_F(CallScreenFrame, OnlyTheCallButtonsAnswerUnderTheCallScreen) {
   EXPECT_NE(run("—"), nullptr) << "speed words without tiers";
 }
 
+TEST_F(CallScreenFrame, EachCallButtonGlowsByItsUnitAndTakesItsGlowColourWhenHoveredOrPressed) {
+  const testing::BaseScope decimal(10);
+  resize(1280, 800);
+  make_call_buttons();
+  app->screen = Screen::ready();
+  app->call.emplace();
+  const double s = call_layout_scale(1280, 800, 1.0);
+  using Slot = std::optional<vimra::widgets::Button>*;
+  struct Case {
+    bool ringing;
+    std::array<Slot, 3> buttons;
+    std::array<float, 3> glow;
+    std::array<std::optional<std::uint32_t>, 3> colours;
+  };
+  const Case cases[] = {
+      {true,
+       {&app->reject_button, &app->wave_reply_button, &app->decline_button},
+       {0.675f, 0.75f, 0.75f},
+       {std::nullopt, theme::kCallRingingGlow, theme::kCallGlow}},
+      {false,
+       {&app->back_to_contact_button, &app->wave_reply_button, &app->beam_button},
+       {0.6f, 0.75f, 0.6f},
+       {std::nullopt, theme::kCallGlow, std::nullopt}},
+  };
+  for (const Case& c : cases) {
+    app->call->awaiting_answer = c.ringing;
+    frame();
+    for (std::size_t i = 0; i < 3; ++i) {
+      const vimra::widgets::Button& b = **c.buttons[i];
+      EXPECT_NEAR(b.label_size, c.glow[i] * s, 1e-3) << b.label;
+      EXPECT_EQ(b.hover_colour, c.colours[i]) << b.label;
+      EXPECT_EQ(b.pressed_colour, c.colours[i]) << b.label;
+      const vimra::text::DrawnRun* label = run(b.label);
+      ASSERT_NE(label, nullptr) << b.label;
+      EXPECT_NEAR(label->size, c.glow[i] * s, 1e-3) << b.label;
+    }
+  }
+  // The centre button's glow spreads into the gap left of it while it holds the focus.
+  const CallGeometry g = call_geometry(1280, 800, s);
+  const auto x = static_cast<std::size_t>(g.columns[1] - g.button_w / 2.0 - 3.0);
+  const auto y = static_cast<std::size_t>(g.rows[1]);
+  frame();
+  const std::uint32_t unfocused = pixel(x, y);
+  app->wave_reply_button->set_focused(true);
+  frame();
+  EXPECT_NE(pixel(x, y), unfocused);
+}
+
 }  // namespace
 }  // namespace qorvat::ui

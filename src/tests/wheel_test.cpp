@@ -244,5 +244,30 @@ TEST_F(Wheel, LineNotchesFeedNoFling) {
   EXPECT_EQ(app->wheel_accumulated, 0);
 }
 
+TEST_F(Wheel, OverTheTextViewerTheWheelMovesItsLinesNotTheRows) {
+  app->screen = Screen::conversation();
+  rows() = 100;
+  TextViewer& text = app->conversation_screen.text_viewer.emplace();
+  struct Case {
+    bool pixel_delta;
+    float dx, dy;
+    float want_y, want_x;
+  };
+  const Case cases[] = {
+      {false, 0, -2, 48, 0},   // two notches toward the user: 24 pixels each
+      {true, -5, -10, 58, 5},  // pixel deltas count one each
+      {false, 0, 3, 0, 5},     // never above the first line
+      {true, 30, 0, 0, 0},     // nor left of the line starts
+  };
+  for (const Case& c : cases) {
+    app->needs_redraw = false;
+    EXPECT_EQ(app->on_chrome_event(ce::Wheel{c.pixel_delta, c.dx, c.dy}, ctx), host::request::kNothing);
+    EXPECT_FLOAT_EQ(text.scroll_y, c.want_y) << c.dy;
+    EXPECT_FLOAT_EQ(text.scroll_x, c.want_x) << c.dx;
+    EXPECT_TRUE(app->needs_redraw);
+  }
+  EXPECT_EQ(rows(), 100.0f) << "the rows under the viewer stay";
+}
+
 }  // namespace
 }  // namespace qorvat::ui

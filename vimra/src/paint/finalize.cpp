@@ -129,23 +129,39 @@ void composite(const CompositeSource& source, std::int32_t ox, std::int32_t oy,
   });
 }
 
-void scroll_pixels(std::span<std::uint32_t> buffer, std::size_t width, std::size_t height,
-                   std::size_t min_x, std::size_t min_y, std::size_t max_x, std::size_t max_y,
-                   std::int32_t dy) {
+namespace {
+
+template <class Cell>
+void scroll_cells(std::span<Cell> buffer, std::size_t width, std::size_t height, std::size_t min_x,
+                  std::size_t min_y, std::size_t max_x, std::size_t max_y, std::int32_t dy) {
   const std::size_t x0 = std::min(min_x, width), x1 = std::min(max_x, width);
   const std::size_t y0 = std::min(min_y, height), y1 = std::min(max_y, height);
   if (y0 >= y1 || x0 >= x1 || dy == 0) return;
   const std::size_t d = static_cast<std::size_t>(dy < 0 ? -static_cast<std::int64_t>(dy) : dy);
   if (y1 - y0 <= d) return;
   base::ensure(buffer.size() / width >= height, "scroll_pixels: buffer shorter than its size");
-  const std::size_t bytes = (x1 - x0) * sizeof(std::uint32_t);
-  std::uint32_t* p = buffer.data();
+  const std::size_t bytes = (x1 - x0) * sizeof(Cell);
+  Cell* p = buffer.data();
   if (dy > 0) {
     for (std::size_t r = y1 - 1; r >= y0 + d; --r)
       std::memcpy(p + r * width + x0, p + (r - d) * width + x0, bytes);
   } else {
     for (std::size_t r = y0; r + d < y1; ++r) std::memcpy(p + r * width + x0, p + (r + d) * width + x0, bytes);
   }
+}
+
+}  // namespace
+
+void scroll_pixels(std::span<std::uint32_t> buffer, std::size_t width, std::size_t height,
+                   std::size_t min_x, std::size_t min_y, std::size_t max_x, std::size_t max_y,
+                   std::int32_t dy) {
+  scroll_cells(buffer, width, height, min_x, min_y, max_x, max_y, dy);
+}
+
+void scroll_pixels(std::span<std::uint16_t> buffer, std::size_t width, std::size_t height,
+                   std::size_t min_x, std::size_t min_y, std::size_t max_x, std::size_t max_y,
+                   std::int32_t dy) {
+  scroll_cells(buffer, width, height, min_x, min_y, max_x, max_y, dy);
 }
 
 void rotate_pixels(std::span<std::uint32_t> buffer, std::size_t width, std::size_t height,

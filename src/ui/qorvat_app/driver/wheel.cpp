@@ -200,6 +200,16 @@ host::HostRequest scroll_by(QorvatApp& app, host::HostCtx& ctx, std::int64_t amo
 
 host::HostRequest on_wheel(QorvatApp& app, const host::chrome_event::Wheel& wheel, host::HostCtx& ctx) {
   if (app.call && !app.call_overlay_set_aside) return kTaken;
+  if (std::optional<TextViewer>& text = app.conversation_screen.text_viewer) {
+    const float k = wheel.pixel_delta ? 1.0f : 24.0f;
+    text->scroll_y = std::max(text->scroll_y - k * wheel.dy, 0.0f);
+    text->scroll_x = std::max(text->scroll_x - k * wheel.dx, 0.0f);
+    if (!std::isfinite(text->scroll_y)) text->scroll_y = 0;
+    if (!std::isfinite(text->scroll_x)) text->scroll_x = 0;
+    app.needs_redraw = true;
+    ask_redraw(ctx);
+    return kTaken;
+  }
   if (app.image_viewer_open) {
     app.needs_redraw = true;
     ask_redraw(ctx);

@@ -62,13 +62,17 @@ vimra::widgets::Button* button_of(QorvatApp& app, CallButton which) {
   return b != nullptr && *b ? &**b : nullptr;
 }
 
-// Sets the button's look (marking it for repaint only on a change) and paints it.
-void place_button(vimra::widgets::Button& b, const std::string& label, std::optional<std::uint32_t> face, float cx,
-                  float cy, float w, float h, float label_size, vimra::text::TextRenderer& renderer, Canvas& canvas,
-                  const PixelRect& clip, vimra::host::HitMask* mask) {
-  if (b.label != label) b.set_label(label);
-  if (b.custom_colour != face) b.set_custom_colour(face);
+// Sets the button's look (marking it for repaint only on a change) and paints
+// it. The glow's unit is the label's size (the focus glow decays by it), and
+// the glow colour is the face the button takes while hovered or pressed.
+void place_button(vimra::widgets::Button& b, const CallButtonLook& look, float cx, float cy, float w, float h, float s,
+                  vimra::text::TextRenderer& renderer, Canvas& canvas, const PixelRect& clip,
+                  vimra::host::HitMask* mask) {
+  if (b.label != look.label) b.set_label(look.label);
+  if (b.custom_colour != look.face) b.set_custom_colour(look.face);
+  const float label_size = look.glow * s;
   if (b.label_size != label_size) b.set_label_size(label_size);
+  set_glow_colour(b, look.glow_colour);
   b.set_rect(cx, cy, w, h);
   vimra::paint::paint_squircle_button(b, renderer, canvas, clip, mask, b.hit_id());
 }
@@ -244,9 +248,9 @@ void draw_call_screen(QorvatApp& app, Canvas& canvas, const vimra::host::HostCtx
   for (std::size_t i = 0; i < look.buttons.size(); ++i) {
     const CallButtonLook& b = look.buttons[i];
     if (vimra::widgets::Button* button = button_of(app, b.button)) {
-      place_button(*button, b.label, b.face, static_cast<float>(g.columns[i]), static_cast<float>(g.rows[i]),
-                   static_cast<float>(g.button_w), static_cast<float>(g.button_h), static_cast<float>(0.62 * s),
-                   renderer, canvas, clip, mask);
+      place_button(*button, b, static_cast<float>(g.columns[i]), static_cast<float>(g.rows[i]),
+                   static_cast<float>(g.button_w), static_cast<float>(g.button_h), static_cast<float>(s), renderer,
+                   canvas, clip, mask);
     }
   }
   wave::CallScreenSlots& slots = app.services->call_screen();

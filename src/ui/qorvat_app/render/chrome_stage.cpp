@@ -55,7 +55,10 @@ void mark_chrome_dirty(QorvatApp& app) {
 
 // The collapsing header moves the badge and the title with it.
 float badge_offset(const QorvatApp& app) {
-  if (!app.screen.is(ScreenTag::conversation) || app.image_viewer_open || call_layer_shown(app)) return 0;
+  if (!app.screen.is(ScreenTag::conversation) || app.image_viewer_open || app.conversation_screen.text_viewer ||
+      call_layer_shown(app)) {
+    return 0;
+  }
   if (!app.chrome || (!app.chrome->backdrop && !app.chrome->accent)) return 0;
   return -std::round(app.header_hide[0]);
 }

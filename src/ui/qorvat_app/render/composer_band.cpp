@@ -154,6 +154,16 @@ ComposerStack composer_stack(QorvatApp& app, const conversation::Conversation* c
   return s;
 }
 
+std::optional<ChipBox> filter_chip_box(QorvatApp& app, bool remote, float width, float k, float list_bottom,
+                                       std::size_t visible_rows) {
+  const ChipBox chip{width - k - 3.2f * k + app.conversation_screen.filter_chip_slide,
+                     list_bottom - 0.25f * k - 1.3f * k, 3.2f * k, 1.3f * k};
+  const std::optional<std::size_t> c = current_contact_index(app);
+  const bool unwoven = remote && c && !app.contacts[*c].chain_woven && !app.contacts[*c].owner_woven;
+  if (chip.left >= width || (unwoven && visible_rows == 0)) return std::nullopt;
+  return chip;
+}
+
 void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                         vimra::host::HitMask* mask, const PixelRect& clip, const ConversationUnits& m,
                         const conversation::Conversation* conv, bool remote, const ComposerStack& stack,
@@ -199,12 +209,10 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
       if (app.blank_button_1) mark_button_hit(*app.blank_button_1, *mask);
     }
   }
-  // The row filter chip at the list's lower right corner.
   const ConversationScreen& v = app.conversation_screen;
-  const ChipBox chip{w - k - 3.2f * k + v.filter_chip_slide, list_bottom - 0.25f * k - 1.3f * k, 3.2f * k, 1.3f * k};
-  const std::optional<std::size_t> c = current_contact_index(app);
-  const bool unwoven = remote && c && !app.contacts[*c].chain_woven && !app.contacts[*c].owner_woven;
-  if (chip.left >= w || (unwoven && visible_rows == 0)) return;
+  const std::optional<ChipBox> box = filter_chip_box(app, remote, w, k, list_bottom, visible_rows);
+  if (!box) return;
+  const ChipBox& chip = *box;
   const HitId id = v.visible_list_height > 0.0f ? app.blocks.row_filter_hit : kNoHit;
   const std::string label = v.row_filter == kFilterWaves  ? ui_text(ui_key<569>()).to_string()
                             : v.row_filter == kFilterText ? ui_text(ui_key<570>()).to_string()
@@ -263,41 +271,6 @@ void draw_link_sheet(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::
   vimra::paint::fill_rect_under(canvas, 0, band_px(y0), static_cast<std::size_t>(w), thick, 0x20000000u, clip);
   vimra::paint::fill_rect_under(canvas, 0, static_cast<std::int64_t>(sheet.min_y), static_cast<std::size_t>(w),
                                 sheet.height(), theme::kDialog, sheet);
-}
-
-void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
-                       vimra::host::HitMask* mask, const PixelRect& clip, const ConversationUnits& m,
-                       float chrome_band) {
-  const float k = m.k, t = 0.62f * k, h = 1.6f * t, w = static_cast<float>(canvas.width());
-  const float bw = std::max(0.28f * (w - 2.0f * k), 3.0f * t), bh = 0.9f * 1.4f * h;
-  const float y0 = 0.4f * k + chrome_band;
-  const HitId base = app.blocks.viewer_hit_base;
-  if (mask != nullptr) {
-    vimra::host::fill_hit_rect(*mask, 0, band_px(chrome_band), band_px(w), static_cast<std::int64_t>(canvas.height()),
-                               band_id(base, 3));
-  }
-  // "save" acts only while the viewer knows what it shows.
-  std::optional<ImageViewer>& viewer = app.conversation_screen.image_viewer;
-  const HitId save_id = viewer ? band_id(base, 2) : kNoHit;
-  const ChipBox back{k, y0, bw, bh}, save{k + bw + 0.5f * h, y0, bw, bh};
-  paint_chip_button(canvas, renderer, mask, back, ui_text(ui_key<555>()).to_string(), "Open Sans", band_id(base, 0), std::nullopt, app, kNoHit);
-  band_hit_rect(mask, back, band_id(base, 0));
-  paint_chip_button(canvas, renderer, mask, save, ui_text(ui_key<212>()).to_string(), "Open Sans", save_id, std::nullopt,
-               app, kNoHit);
-  band_hit_rect(mask, save, save_id);
-  PixelRect area = clip;
-  area.min_y = std::max<std::size_t>(area.min_y, static_cast<std::size_t>(std::max<std::int64_t>(0, band_px(chrome_band))));
-  vimra::paint::fill_rect_under(canvas, 0, static_cast<std::int64_t>(area.min_y), static_cast<std::size_t>(w),
-                                area.height(), theme::kPanel, area);
-  if (viewer) {
-    // The view lies under the buttons; the input maps the pointer through it.
-    viewer->left = k;
-    viewer->top = y0 + bh + 0.5f * h;
-    viewer->width = std::max(w - 2.0f * k, 0.0f);
-    viewer->height = std::max(static_cast<float>(canvas.height()) - viewer->top - k, 0.0f);
-    renderer.draw(canvas, viewer->caption, oxanium_style(t, theme::kMuted, 500), area, viewer->left,
-                  viewer->top + 0.5f * t);
-  }
 }
 
 }  // namespace qorvat::ui

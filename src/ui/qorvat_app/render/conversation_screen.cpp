@@ -20,14 +20,17 @@
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_panel.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/conversation_viewers.hpp"
 #include "qorvat/ui/qorvat_app/render/message_rows.hpp"
 #include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
+#include "qorvat/ui/qorvat_app/render/render_timer.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/screen_facts.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qorvat/ui/avatar/seeded_noise.hpp"
+#include "vimra/host/chrome_frame.hpp"
 #include "vimra/paint/colour.hpp"
 #include "vimra/paint/fill.hpp"
 #include "vimra/paint/shape.hpp"
@@ -158,23 +161,60 @@ void draw_conv_header(ConvFrame& f, const ConvHeader& hd, float bottom) {
   vimra::paint::fill_circle(f.canvas, ring, list, cx, cy, avatar_ring_radius(r));
 }
 
+// The back label's vertical centre: the content top, unless the chrome's badge
+// and the title beside it reach below it; then just under them, so that both
+// read and each answers its own presses.
+float back_cell_centre(const QorvatApp& app, float top, float size) {
+  if (!app.chrome || (!app.chrome->backdrop && !app.chrome->accent)) return top;
+  return std::max(top, vimra::host::title_strip_bottom(*app.chrome) + size);
+}
+
 void draw_back_cell(ConvFrame& f) {
   QorvatApp& app = f.app;
   const HitId id = app.blocks.panel_back_hit;
   const float size = 0.575f * f.m.k;
+  const float y = f.back_y;
   const bool held = id != kNoHit && f.pressed == id;
   const bool bold = held || (f.pressed == kNoHit && id != kNoHit && app.hovered_hit == id);
   const std::string label = ui_text(ui_key<170>()).to_string();
   const vimra::text::TextStyle s = oxanium_style(size, theme::kInk, bold ? 700 : 500);
   const float width = f.renderer.measure(label, s);
-  f.renderer.draw(f.canvas, label, s, f.clip, f.m.k, f.top);
+  f.renderer.draw(f.canvas, label, s, f.clip, f.m.k, y);
   if (held) {
     const std::array<std::string, 1> lines = {label};
-    draw_lines_glow(f.canvas, f.renderer, f.clip, lines, f.top - size, 2.0f * size, f.m.k, 0.0f, size, 700);
+    draw_lines_glow(f.canvas, f.renderer, f.clip, lines, y - size, 2.0f * size, f.m.k, 0.0f, size, 700);
   }
   if (f.mask != nullptr && id != kNoHit) {
-    vimra::host::fill_hit_rect(*f.mask, 0, conv_px(f.top - size), conv_px(f.m.k + width + f.m.k), conv_px(f.top + size), id);
+    vimra::host::fill_hit_rect(*f.mask, 0, conv_px(y - size), conv_px(f.m.k + width + f.m.k), conv_px(y + size), id);
   }
+}
+
+// The list region the host may shift for a scroll, with the boxes inside it
+// that stay put: the notice band, the header's call controls and the filter
+// chip. While the link sheet covers the list's bottom nothing is published,
+// so a scroll repaints the whole frame.
+void publish_list_region(ConvFrame& f, const std::optional<ChipBox>& chip, const std::optional<PixelRect>& controls) {
+  QorvatApp& app = f.app;
+  if (app.conversation_screen.pending_link) return;
+  const PixelRect whole = f.canvas.bounds();
+  const auto px = [](float v, std::size_t most) {
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(conv_px(v), 0, static_cast<std::int64_t>(most)));
+  };
+  const auto row = [&](float y) { return px(y, whole.max_y); };
+  ScrollRegion r;
+  r.list = kConversationList;
+  r.region = vimra::paint::intersect(whole, PixelRect{0, row(f.list_top), whole.max_x, row(std::ceil(f.list_bottom))});
+  if (r.region.empty()) return;
+  const auto keep = [&](const PixelRect& box) {
+    const PixelRect in = vimra::paint::intersect(box, r.region);
+    if (!in.empty()) r.repaint.push_back(in);
+  };
+  if (app.status_notice) keep({0, row(f.list_bottom - 1.4f * 0.72f * f.m.k), whole.max_x, row(std::ceil(f.list_bottom))});
+  if (controls) keep(*controls);
+  if (chip) {
+    keep({px(chip->left, whole.max_x), row(chip->top), whole.max_x, row(std::ceil(chip->top + chip->height))});
+  }
+  app.scroll_region = std::move(r);
 }
 
 }  // namespace
@@ -272,7 +312,8 @@ void prepare_conversation_view(QorvatApp& app) {
 
 void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                               vimra::host::HitMask* mask, const PixelRect& clip, const vimra::host::Viewport& viewport,
-                              HitId pressed) {
+                              HitId pressed, RenderTimer* timer) {
+  app.scroll_region.reset();
   if (canvas.empty()) return;
   if (mask != nullptr && (mask->width() != canvas.width() || mask->height() != canvas.height())) mask = nullptr;
   ConversationScreen& v = app.conversation_screen;
@@ -295,9 +336,15 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
     draw_image_viewer(app, canvas, renderer, mask, clip, f.m, f.top);
     return;
   }
+  if (v.text_viewer) {
+    draw_text_viewer(app, canvas, renderer, mask, clip, f.m, f.top);
+    return;
+  }
+  f.back_y = back_cell_centre(app, f.top, 0.575f * k);
   draw_back_cell(f);
-  draw_header_call_controls(app, canvas, renderer, mask, clip, k, std::max(0.06f * f.h + k, 2.5f * k + 2.0f * f.top));
-  f.list_top = f.top + k;
+  const std::optional<PixelRect> call_controls = draw_header_call_controls(
+      app, canvas, renderer, mask, clip, k, std::max(0.06f * f.h + k, 2.5f * k + 2.0f * f.top));
+  f.list_top = f.back_y + k;
   const ComposerStack stack = composer_stack(app, f.open.conv, k, f.h);
   f.list_bottom = std::max(f.list_top, stack.list_bottom);
   if (app.status_notice) {
@@ -332,7 +379,10 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   if (rf.active) key.active = std::pair{rf.rows[*rf.active].timestamp, rf.rows[*rf.active].is_outgoing};
   if (v.layout.key != key) rebuild_layout(f, rf, key);
 
-  float content = header.height;
+  // The newest row stands clear of the filter chip at the list's lower right.
+  const std::optional<ChipBox> chip = filter_chip_box(app, f.open.remote, f.w, k, stack.list_bottom, rf.visible.size());
+  const float chip_room = chip ? std::max(0.0f, f.list_bottom - chip->top) : 0.0f;
+  float content = header.height + chip_room;
   v.row_heights.assign(rf.visible.size(), 0.0f);
   for (std::size_t i = 0; i < rf.visible.size(); ++i) {
     const MessageRow& row = rf.rows[rf.visible[i]];
@@ -352,11 +402,14 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   const ConversationView* view = open_view(app);
   const float scroll = std::clamp(view != nullptr ? view->scroll : 0.0f, 0.0f, app.conversation_scroll_max);
 
+  publish_list_region(f, chip, call_controls);
+  if (timer != nullptr) timer->mark("pre-rows");
+
   // The sheet and the composer go in front of the rows.
   if (v.pending_link) draw_link_sheet(app, canvas, renderer, mask, clip, f.m, f.list_top, f.list_bottom, f.zoom, pressed);
   draw_composer_band(app, canvas, renderer, mask, clip, f.m, f.open.conv, f.open.remote, stack, v.visible_rows, pressed);
 
-  float bottom = std::min(f.list_top + content, f.list_bottom) + scroll;
+  float bottom = std::min(f.list_top + content, f.list_bottom) + scroll - chip_room;
   bool reached_top = true;
   for (std::size_t kk = 0; kk < rf.visible.size(); ++kk) {
     if (bottom < f.list_top) {

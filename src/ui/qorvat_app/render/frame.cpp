@@ -22,6 +22,7 @@
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
+#include "vimra/paint/finalize.hpp"
 #include "vimra/paint/paint_stats.hpp"
 
 namespace qorvat::ui {
@@ -63,6 +64,11 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
   // it, whose highlights and clicks still need them.
   vimra::host::HitMask* mask =
       chrome && chrome->mask.width() == w && chrome->mask.height() == h ? &chrome->mask : nullptr;
+  if (mask != nullptr && scroll_request) {
+    // The blit moved the list's pixels; the ids under them move along.
+    const vimra::paint::PixelRect& r = scroll_request->region;
+    vimra::paint::scroll_pixels(mask->ids(), w, h, r.min_x, r.min_y, r.max_x, r.max_y, scroll_request->dy);
+  }
   if (mask != nullptr) {
     vimra::host::fill_hit_rect(*mask, static_cast<std::int64_t>(clip.min_x), static_cast<std::int64_t>(clip.min_y),
                                static_cast<std::int64_t>(clip.max_x), static_cast<std::int64_t>(clip.max_y),
@@ -92,7 +98,7 @@ void QorvatApp::render(std::span<std::uint32_t> pixels, vimra::host::HostCtx& ct
       if (screen.is(ScreenTag::settings)) {
         draw_settings_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
       } else if (screen.is(ScreenTag::conversation)) {
-        draw_conversation_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id);
+        draw_conversation_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport, ctx.pressed_id, &timer);
       } else if (screen.is(ScreenTag::add_device)) {
         draw_add_device_screen(*this, canvas, *ctx.text, mask, clip, ctx.viewport);
       } else if (screen.is(ScreenTag::contact_panel)) {

@@ -63,6 +63,10 @@ void composite(const CompositeSource& source, std::int32_t ox, std::int32_t oy,
 void scroll_pixels(std::span<std::uint32_t> buffer, std::size_t width, std::size_t height,
                    std::size_t min_x, std::size_t min_y, std::size_t max_x, std::size_t max_y,
                    std::int32_t dy);
+// The same move over a plane of 16-bit cells (the hit mask's ids).
+void scroll_pixels(std::span<std::uint16_t> buffer, std::size_t width, std::size_t height,
+                   std::size_t min_x, std::size_t min_y, std::size_t max_x, std::size_t max_y,
+                   std::int32_t dy);
 
 // Rotates a width × height buffer by px columns (positive right) and py rows
 // (positive down), each taken modulo the buffer's size: what leaves one edge

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace qorvat::ui {
 
@@ -46,10 +47,13 @@ struct ImageViewer {
   bool save_requested = false;
 };
 
-// A text attachment shown by the reader.
+// A text or code attachment shown by the reader: its lines and how far they
+// are scrolled down and to the left (pixels, never below 0).
 struct TextViewer {
   std::array<std::uint8_t, 32> hash{};
   std::string caption;
+  std::vector<std::string> lines;
+  float scroll_y = 0, scroll_x = 0;
 };
 
 // The absolute exposure (exposure + bias) kept within its range.

@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/wave_field/field_record.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
+#include "vimra/widgets/button.hpp"
 
 namespace qorvat::ui {
 
@@ -60,11 +61,18 @@ void draw_call_screen(QorvatApp& app, vimra::paint::Canvas& canvas, const vimra:
 bool note_field_paint(wave::CallScreenSlots& slots, std::uint64_t nanos, std::size_t box_width,
                       std::size_t box_height, std::size_t threads);
 
+// The glow colour of a call button: the face it takes while hovered or
+// pressed (none: the ordinary ones); a change rebuilds its face.
+void set_glow_colour(vimra::widgets::Button& b, std::optional<std::uint32_t> glow);
+
 // The conversation header's call controls: with no call the wave and beam
 // buttons of a friend that can take calls; with a call set aside its status,
 // "Terminate" and "Decline". `k` is the layout scale, `row_y` the header row's
-// centre.
-void draw_header_call_controls(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
-                               vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, float k, float row_y);
+// centre. Answers the rectangle the buttons cover; none when nothing was drawn.
+std::optional<vimra::paint::PixelRect> draw_header_call_controls(QorvatApp& app, vimra::paint::Canvas& canvas,
+                                                                 vimra::text::TextRenderer& renderer,
+                                                                 vimra::host::HitMask* mask,
+                                                                 const vimra::paint::PixelRect& clip, float k,
+                                                                 float row_y);
 
 }  // namespace qorvat::ui

@@ -1,8 +1,7 @@
 #pragma once
 // The bottom of the Conversation screen and what covers its list: the
 // composer band (strip line, dozenal keypad, the compose box's send glyph and
-// button ids, the row filter chip), the link consent sheet and the image
-// viewer that replaces the screen.
+// button ids, the row filter chip) and the link consent sheet.
 
 #include <cstddef>
 #include <cstdint>
@@ -59,6 +58,11 @@ bool keypad_shown(const QorvatApp& app);
 // user's newest command row has no output row naming its time.
 bool bridge_command_running(const conversation::Conversation& conv);
 
+// The row filter chip's box at the list's lower right corner; none while it
+// is not drawn (slid out, or a friend not yet woven whose list has no rows).
+std::optional<ChipBox> filter_chip_box(QorvatApp& app, bool remote, float width, float k, float list_bottom,
+                                       std::size_t visible_rows);
+
 void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                         vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, const ConversationUnits& m,
                         const conversation::Conversation* conv, bool remote, const ComposerStack& stack,
@@ -68,10 +72,5 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
 void draw_link_sheet(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                      vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, const ConversationUnits& m,
                      float list_top, float list_bottom, float zoom, vimra::host::HitId pressed);
-
-// The image viewer in place of the screen: its picture area and its buttons.
-void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
-                       vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, const ConversationUnits& m,
-                       float chrome_band);
 
 }  // namespace qorvat::ui

@@ -75,7 +75,8 @@ struct ConvFrame {
   float w = 0, h = 0, zoom = 1;
   ConversationUnits m;
   vimra::host::HitId pressed = vimra::host::kNoHit;
-  float top = 0;  // the first y under the window chrome
+  float top = 0;     // the first y under the window chrome
+  float back_y = 0;  // the back label's vertical centre
   float list_top = 0, list_bottom = 0;
   OpenConv open;
 };

@@ -25,14 +25,18 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+class RenderTimer;
 
 // The pre stage's step: the merged reaction list, the open group's caption
 // and the bond offer notes of the current contact's rows.
 void prepare_conversation_view(QorvatApp& app);
 
+// Publishes the list region for the host's scroll shortcut and marks the
+// "pre-rows" stage on `timer` (when given) before the rows are drawn.
 void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                               vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip,
-                              const vimra::host::Viewport& viewport, vimra::host::HitId pressed);
+                              const vimra::host::Viewport& viewport, vimra::host::HitId pressed,
+                              RenderTimer* timer = nullptr);
 
 // The row's link spans that lie inside `text` with both ends on character
 // boundaries, by start, overlaps dropped; (start, end, address) in bytes.

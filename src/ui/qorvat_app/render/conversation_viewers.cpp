@@ -1,0 +1,120 @@
+#include "qorvat/ui/qorvat_app/render/conversation_viewers.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/composer_band.hpp"
+#include "qorvat/ui/qorvat_app/render/conversation_frame.hpp"
+#include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
+#include "qorvat/ui/theme/theme.hpp"
+#include "vimra/paint/fill.hpp"
+#include "vimra/text/renderer.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using text::ui_key;
+using text::ui_text;
+using vimra::host::HitId;
+using vimra::host::kNoHit;
+using vimra::paint::PixelRect;
+
+// A viewer's measures: t′ and h′ of the screen's unit, the buttons' box.
+struct ViewerMeasures {
+  float k = 0, t = 0, h = 0;
+  float bw = 0, bh = 0, y0 = 0;
+};
+
+ViewerMeasures viewer_measures(const ConversationUnits& m, float width, float chrome_band) {
+  ViewerMeasures v;
+  v.k = m.k;
+  v.t = 0.62f * m.k;
+  v.h = 1.6f * v.t;
+  v.bw = std::max(0.28f * (width - 2.0f * m.k), 3.0f * v.t);
+  v.bh = 0.9f * 1.4f * v.h;
+  v.y0 = 0.4f * m.k + chrome_band;
+  return v;
+}
+
+void viewer_hit_rect(vimra::host::HitMask* mask, const ChipBox& r, HitId id) {
+  if (mask == nullptr) return;
+  vimra::host::fill_hit_rect(*mask, conv_px(r.left), conv_px(r.top), conv_px(r.left + r.width), conv_px(r.top + r.height),
+                             id);
+}
+
+// The area's id under the chrome band, then "‹ Back" and "save" over it;
+// answers the area below the band within the clip.
+PixelRect viewer_frame(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                       vimra::host::HitMask* mask, const PixelRect& clip, const ViewerMeasures& v, float chrome_band,
+                       bool save_acts) {
+  const float w = static_cast<float>(canvas.width());
+  const HitId base = app.blocks.viewer_hit_base;
+  if (mask != nullptr) {
+    vimra::host::fill_hit_rect(*mask, 0, conv_px(chrome_band), conv_px(w), static_cast<std::int64_t>(canvas.height()),
+                               conv_id(base, 3));
+  }
+  const HitId save_id = save_acts ? conv_id(base, 2) : kNoHit;
+  const ChipBox back{v.k, v.y0, v.bw, v.bh}, save{v.k + v.bw + 0.5f * v.h, v.y0, v.bw, v.bh};
+  paint_chip_button(canvas, renderer, mask, back, ui_text(ui_key<555>()).to_string(), "Open Sans", conv_id(base, 0),
+                    std::nullopt, app, kNoHit);
+  viewer_hit_rect(mask, back, conv_id(base, 0));
+  paint_chip_button(canvas, renderer, mask, save, ui_text(ui_key<212>()).to_string(), "Open Sans", save_id,
+                    std::nullopt, app, kNoHit);
+  viewer_hit_rect(mask, save, save_id);
+  PixelRect area = clip;
+  area.min_y = std::max<std::size_t>(area.min_y, static_cast<std::size_t>(std::max<std::int64_t>(0, conv_px(chrome_band))));
+  return area;
+}
+
+void fill_viewer_area(vimra::paint::Canvas& canvas, const PixelRect& area) {
+  vimra::paint::fill_rect_under(canvas, 0, static_cast<std::int64_t>(area.min_y), canvas.width(), area.height(),
+                                theme::kPanel, area);
+}
+
+}  // namespace
+
+void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                       vimra::host::HitMask* mask, const PixelRect& clip, const ConversationUnits& m,
+                       float chrome_band) {
+  const float w = static_cast<float>(canvas.width());
+  const ViewerMeasures v = viewer_measures(m, w, chrome_band);
+  std::optional<ImageViewer>& viewer = app.conversation_screen.image_viewer;
+  const PixelRect area = viewer_frame(app, canvas, renderer, mask, clip, v, chrome_band, viewer.has_value());
+  fill_viewer_area(canvas, area);
+  if (viewer) {
+    // The view lies under the buttons; the input maps the pointer through it.
+    viewer->left = v.k;
+    viewer->top = v.y0 + v.bh + 0.5f * v.h;
+    viewer->width = std::max(w - 2.0f * v.k, 0.0f);
+    viewer->height = std::max(static_cast<float>(canvas.height()) - viewer->top - v.k, 0.0f);
+    renderer.draw(canvas, viewer->caption, oxanium_style(v.t, theme::kMuted, 500), area, viewer->left,
+                  viewer->top + 0.5f * v.t);
+  }
+}
+
+void draw_text_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
+                      vimra::host::HitMask* mask, const PixelRect& clip, const ConversationUnits& m,
+                      float chrome_band) {
+  const std::optional<TextViewer>& viewer = app.conversation_screen.text_viewer;
+  if (!viewer) return;
+  const float w = static_cast<float>(canvas.width()), hgt = static_cast<float>(canvas.height());
+  const ViewerMeasures v = viewer_measures(m, w, chrome_band);
+  const PixelRect area = viewer_frame(app, canvas, renderer, mask, clip, v, chrome_band, true);
+  const float step = 1.2f * v.t;
+  const vimra::text::TextStyle line_style = oxanium_style(0.9f * v.t, theme::kInk, 500);
+  const float first = step > 0.0f ? std::floor(std::max(viewer->scroll_y, 0.0f) / step) : 0.0f;
+  const float x = v.k - std::max(viewer->scroll_x, 0.0f);
+  float y = v.y0 + 1.1f * v.bh;
+  for (std::size_t i = first < static_cast<float>(viewer->lines.size()) ? static_cast<std::size_t>(first)
+                                                                         : viewer->lines.size();
+       i < viewer->lines.size() && y <= hgt - v.h && step > 0.0f; ++i, y += step) {
+    renderer.draw(canvas, viewer->lines[i], line_style, area, x, y);
+  }
+  renderer.draw(canvas, viewer->caption, oxanium_style(0.85f * v.t, theme::kMuted, 500), area, v.k, hgt - 0.4f * v.h);
+  fill_viewer_area(canvas, area);
+}
+
+}  // namespace qorvat::ui
