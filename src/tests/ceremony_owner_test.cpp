@@ -7,6 +7,8 @@
 #include "base/encoding.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_owner.hpp"
+#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::testing {
@@ -127,6 +129,14 @@ TEST_F(CeremonyOwner, OwnersMoveOffDevicesThatAreNotLive) {
          friend_contact().clutch_state = types::ClutchState::Complete;
        },
        filled(0x00), true, 0},
+      // Last: the fleet's lock marker stays in the settings.
+      {"owner locked by the fleet while online: the lower live sibling takes it, our open round goes",
+       [this] {
+         ASSERT_TRUE(ui::set_setting(*app, std::string(ui::kFleetLockPrefix) + base::to_hex(filled(0xFF)),
+                                     qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(32, 0xFF))));
+         add_sibling(filled(0x00), true);
+       },
+       filled(0x00), false, 1},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);

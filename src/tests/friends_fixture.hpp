@@ -94,7 +94,8 @@ class FriendsTest : public PeerAppsTest {
     add_friend(b, a);
   }
 
-  // Every started peer: its tap pumped, then one tick.
+  // Every started peer: its tap pumped, then one tick, after which neither
+  // side may stand alone in a completion.
   void tick_all() {
     for (Peer* p : {&a, &b, &c}) {
       if (!p->app) continue;
@@ -103,6 +104,31 @@ class FriendsTest : public PeerAppsTest {
       if (p->app->contacts.empty()) continue;
       const std::optional<types::Id32>& id = friend_of(*p).round.ceremony_id;
       if (id && (rounds[p].empty() || rounds[p].back() != *id)) rounds[p].push_back(*id);
+      expect_no_lone_completion();
+    }
+  }
+
+  // A side that is Complete has a lane root which the other side holds too, or
+  // the other side is still in the round that yields it. The first breach of a
+  // run is reported (later ticks would repeat it).
+  void expect_no_lone_completion() {
+    if (lone_completion_seen) return;
+    for (auto [p, q] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
+      if (!p->app || !q->app || p->app->contacts.empty() || q->app->contacts.empty() || !complete(*p)) continue;
+      const types::FriendshipChains* ours = chains(*p);
+      if (!ours || !ours->lane_root) {
+        ADD_FAILURE() << "peer " << int(p->tag) << " is Complete without a lane root";
+        continue;
+      }
+      const types::FriendshipChains* theirs = held_chains(*q);
+      if (theirs && theirs->lane_root && *theirs->lane_root == *ours->lane_root) continue;
+      const std::optional<types::Id32>& their_round = friend_of(*q).round.ceremony_id;
+      if (!rounds[p].empty() && their_round == rounds[p].back()) continue;
+      ADD_FAILURE() << "peer " << int(p->tag) << " is Complete with a lane root peer " << int(q->tag)
+                    << " neither holds nor is completing a round for (" << types::clutch_state_name(friend_of(*q).clutch_state)
+                    << ", " << (theirs ? "other chains" : "no chains") << ")";
+      lone_completion_seen = true;
+      return;
     }
   }
   bool run_until(const std::function<bool()>& done) {
@@ -144,6 +170,14 @@ class FriendsTest : public PeerAppsTest {
   }
   yelb::EntryKey chains_key() const {
     return storage::entry_key(storage::entry_names::chains, friendship_id());
+  }
+  // The chains `p` holds for the A-B friendship, whatever its friend row says.
+  const types::FriendshipChains* held_chains(Peer& p) const {
+    const types::Id32 id = friendship_id();
+    for (auto& [held, ch] : p.app->friendships) {
+      if (held == id) return &ch;
+    }
+    return nullptr;
   }
   static const types::FriendshipChains* chains(Peer& p) {
     for (auto& [id, ch] : p.app->friendships) {
@@ -231,6 +265,7 @@ class FriendsTest : public PeerAppsTest {
   std::map<Peer*, StatusTap> taps;
   std::map<Peer*, std::vector<types::Id32>> rounds;  // each ceremony id the peer's friend row took, in order
   std::map<Peer*, std::shared_ptr<Relay<network::status::ClutchCompleteRequest>>> completions;
+  bool lone_completion_seen = false;
 };
 
 }  // namespace qorvat::testing

@@ -1,6 +1,8 @@
 // The reachability cycle: which contacts are pinged and where, the back-off,
 // the LAN beacon, the open house armed while a friend is unreachable and the
-// relay pipe is down, and our offer fired again while the peer's does not come.
+// relay pipe is down, our offer fired again while the peer's does not come, our
+// proof re-sent while the peer's does not come, and a round that can no longer
+// end dropped.
 
 #include <gtest/gtest.h>
 
@@ -9,7 +11,10 @@
 #include "app_testing.hpp"
 #include "lookup_double.hpp"
 #include "qorvat/network/wfd/wfd_state.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::ui::sync {
 namespace {
@@ -230,6 +235,167 @@ TEST_F(NetworkTick, OurOfferIsFiredAgainAfterFiveReachableCyclesWithoutTheirs) {
                            "re-firing ours"});
     EXPECT_EQ(app->contacts[0].round.offerless_ping_cycles, 0);
   }
+}
+
+
+// A friend online whose proof we await, ours minted with its five re-sends.
+class ProofUpkeep : public NetworkTick {
+ protected:
+  types::Contact& awaiting_friend() {
+    types::Contact& c = add_friend(4, SocketAddr::v4({203, 0, 113, 11}, 4383));
+    c.online = true;
+    c.clutch_state = types::ClutchState::AwaitingProof;
+    c.round.round_opened_at = qxd::OrvenTime::now(clock);
+    c.round.slots = {types::ClutchSlot{.party = Key32{0x01}}, types::ClutchSlot{.party = c.identity_key}};
+    c.round.ceremony_id = Key32{0xCE};
+    c.round.eggs_produced = true;
+    c.round.our_proof = Key32{0xE9};
+    c.round.proof_resends_left = 5;
+    return c;
+  }
+  std::size_t proofs_sent() {
+    std::size_t n = 0;
+    while (requests->ceremonies.completions.try_recv()) ++n;
+    return n;
+  }
+  types::Contact& friend_row() { return app->contacts[0]; }
+};
+
+TEST_F(ProofUpkeep, OurProofGoesOncePerCycleForFortyCyclesAfterItsResendsThenTheRoundStartsOver) {
+  awaiting_friend();
+  for (int cycle = 1; cycle <= 5; ++cycle) network_tick(*app);
+  EXPECT_EQ(proofs_sent(), 5u);
+  EXPECT_EQ(friend_row().proof_cycles, 0);
+  for (int cycle = 1; cycle <= 40; ++cycle) {
+    network_tick(*app);
+    ASSERT_EQ(proofs_sent(), 1u) << "cycle " << cycle;
+    EXPECT_EQ(friend_row().proof_cycles, cycle);
+    EXPECT_EQ(friend_row().round.proof_resends_left, 0);
+  }
+  EXPECT_TRUE(testing::log_lines_starting("CLUTCH: giving up").empty());
+
+  network_tick(*app);
+  EXPECT_EQ(proofs_sent(), 0u);
+  EXPECT_EQ(testing::log_lines_starting("CLUTCH: giving up"),
+            std::vector<std::string>{"CLUTCH: giving up proof retransmit to 04abcdef \u2014 peer answers but can't "
+                                     "place our proof (stale identity / re-genesis?); remove & re-add to fix"});
+  // Given up, the round is a zombie in the same cycle: dropped, the budget whole again.
+  EXPECT_EQ(testing::log_lines_starting("CLUTCH: 04abcdef zombie round expired").size(), 1u);
+  EXPECT_EQ(friend_row().clutch_state, types::ClutchState::Pending);
+  EXPECT_FALSE(friend_row().round.ceremony_id);
+  EXPECT_EQ(friend_row().proof_cycles, 0);
+  EXPECT_FALSE(friend_row().proof_given_up);
+}
+
+TEST_F(ProofUpkeep, OnlyAnAwaitingRoundWithItsProofAndIdGetsAnotherResend) {
+  struct Case {
+    const char* name;
+    std::function<void(types::Contact&)> change;
+    bool refilled;
+  };
+  const std::vector<Case> cases = {
+      {"awaiting", [](types::Contact&) {}, true},
+      {"peer offline", [](types::Contact& c) { c.online = false; }, false},
+      {"complete", [](types::Contact& c) { c.clutch_state = types::ClutchState::Complete; }, false},
+      {"no round id", [](types::Contact& c) { c.round.ceremony_id.reset(); }, false},
+      {"re-sends still left", [](types::Contact& c) { c.round.proof_resends_left = 2; }, false},
+      {"given up while another device of ours drives it",
+       [](types::Contact& c) {
+         c.proof_given_up = true;
+         c.ceremony_owner = Key32{0x77};
+         c.owner_woven = true;
+       },
+       false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    app->contacts.clear();
+    types::Contact& c = awaiting_friend();
+    c.round.proof_resends_left = 0;
+    c.proof_cycles = 7;
+    k.change(c);
+    const std::uint8_t left = c.round.proof_resends_left;
+    network_tick(*app);
+    EXPECT_EQ(friend_row().proof_cycles, k.refilled ? 8 : 7);
+    // A refilled re-send is spent in the same cycle, as is one of those left.
+    EXPECT_EQ(proofs_sent(), k.refilled || left > 0 ? 1u : 0u);
+  }
+}
+
+// A round we drive that awaits the peer's proof with nothing of ours left to
+// send, while the peer is online, is dropped past 600 s: its stored round too.
+TEST_F(ProofUpkeep, ARoundWithNothingLeftToSendIsDroppedOnlyWhenItIsOurs) {
+  struct Case {
+    const char* name;
+    std::function<void(types::Contact&)> change;
+    bool zombie;
+  };
+  const std::vector<Case> cases = {
+      {"nothing to send, 601 s old", [](types::Contact&) {}, true},
+      {"nothing to send, no opening time", [](types::Contact& c) { c.round.round_opened_at.reset(); }, true},
+      {"given up, young", [](types::Contact& c) {
+         c.proof_given_up = true;
+         c.round.round_opened_at = c.round.round_opened_at.value_or(0) + 100 * qxd::OrvenTime::ticks_per_second;
+       }, true},
+      {"our proof still held", [](types::Contact& c) { c.round.eggs_produced = true; }, false},
+      {"a re-send left", [](types::Contact& c) { c.round.proof_resends_left = 1; }, false},
+      {"peer offline", [](types::Contact& c) { c.online = false; }, false},
+      {"complete", [](types::Contact& c) { c.clutch_state = types::ClutchState::Complete; }, false},
+      {"another device of ours drives it",
+       [](types::Contact& c) {
+         c.ceremony_owner = Key32{0x77};
+         c.owner_woven = true;
+       },
+       false},
+  };
+  yelb::MemoryVaultHandle vault = attach_memory_vault();
+  const auto slots_key = storage::entry_key("slots", Key32{4});
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    app->contacts.clear();
+    logging::clear_log();
+    types::Contact& c = awaiting_friend();
+    c.round.eggs_produced = false;
+    c.round.proof_resends_left = 0;
+    c.round.round_opened_at = qxd::OrvenTime::now(clock) - 601 * qxd::OrvenTime::ticks_per_second;
+    c.proof_cycles = 9;
+    k.change(c);
+    store_round(c, *vault.vault);
+    const types::ClutchState state = c.clutch_state;
+    network_tick(*app);
+    const std::vector<std::string> expired = testing::log_lines_starting("CLUTCH: 04abcdef zombie round expired");
+    if (!k.zombie) {
+      EXPECT_TRUE(expired.empty());
+      EXPECT_EQ(friend_row().clutch_state, state);
+      EXPECT_TRUE(friend_row().round.ceremony_id);
+      const auto kept = vault.vault->get(slots_key);
+      EXPECT_TRUE(kept && *kept) << "a round that goes on stays stored";
+      continue;
+    }
+    EXPECT_EQ(expired, std::vector<std::string>{"CLUTCH: 04abcdef zombie round expired \u2014 AwaitingProof with "
+                                                "nothing left to send and the peer silent; discarding for a fresh "
+                                                "ceremony"});
+    EXPECT_EQ(friend_row().clutch_state, types::ClutchState::Pending);
+    EXPECT_TRUE(friend_row().round.slots.empty());
+    EXPECT_FALSE(friend_row().round.ceremony_id);
+    EXPECT_EQ(friend_row().proof_cycles, 0);
+    EXPECT_FALSE(friend_row().proof_given_up);
+    const auto stored = vault.vault->get(slots_key);
+    ASSERT_TRUE(stored);
+    EXPECT_FALSE(*stored) << "the dropped round stays stored";
+  }
+}
+
+TEST_F(ProofUpkeep, ARoundExactlySixHundredSecondsOldIsNotYetDropped) {
+  types::Contact& c = awaiting_friend();
+  c.round.eggs_produced = false;
+  c.round.proof_resends_left = 0;
+  clock.advance(600s);
+  network_tick(*app);
+  EXPECT_EQ(friend_row().clutch_state, types::ClutchState::AwaitingProof);
+  clock.advance(1s);
+  network_tick(*app);
+  EXPECT_EQ(friend_row().clutch_state, types::ClutchState::Pending);
 }
 
 }  // namespace

@@ -7,13 +7,16 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/wfd/wfd_state.hpp"
+#include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::ui::sync {
 
@@ -27,10 +30,20 @@ using Monotonic = base::Clock::Monotonic;
 constexpr std::uint8_t kMaxBackoff = 6;
 // Reachable cycles without the peer's offer after which ours is sent again.
 constexpr std::uint8_t kOfferlessCycles = 5;
+// Cycles that each give our proof one more re-send while the peer's is awaited.
+constexpr std::uint16_t kProofCycles = 40;
+// An awaiting round with nothing left to send is dropped once it is older than this.
+constexpr std::int64_t kZombieRoundTicks = 600 * qxd::OrvenTime::ticks_per_second;
 
 using logging::info;
 
 std::string short_id(const types::Contact& c) { return base::to_hex(base::ByteView(c.identity_hash).first(4)); }
+
+std::optional<network::Key32> our_device_key(QorvatApp& app) {
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (keys == nullptr) return std::nullopt;
+  return keys->ed25519_public_key();
+}
 
 bool ping_due(QorvatApp& app, const types::Contact& c, Monotonic now) {
   if (!c.last_ping_at) return true;
@@ -125,9 +138,7 @@ bool peer_offer_held(const types::Contact& c) {
 // A peer we reach whose offer has not come while ours is out: past five such
 // cycles our offer goes again (the first may have been lost).
 void offer_waits(QorvatApp& app, std::optional<std::size_t> only) {
-  const zemk::DeviceSigner* keys = app.services->device_keys();
-  std::optional<network::Key32> ours;
-  if (keys != nullptr) ours = keys->ed25519_public_key();
+  const std::optional<network::Key32> ours = our_device_key(app);
   const std::vector<types::SiblingDevice> siblings = types::fleet_sibling_devices(app.contacts);
   std::vector<std::size_t> refire;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -151,6 +162,53 @@ void offer_waits(QorvatApp& app, std::optional<std::size_t> only) {
          {LogValue::of_text(short_id(app.contacts[i])), LogValue::of_unsigned(kOfferlessCycles + 1)});
     app.contacts[i].round.offer_sent = false;
     resend_clutch_offer(app, i);
+  }
+}
+
+// While a reachable peer has not sent its proof, ours gets one more re-send per
+// cycle once the last ones are spent, for at most 40 cycles; then it is given
+// up (the peer answers but cannot place our proof).
+void refill_proof_resends(QorvatApp& app) {
+  for (types::Contact& c : app.contacts) {
+    types::CeremonyRound& r = c.round;
+    if (!c.online || c.clutch_state != types::ClutchState::AwaitingProof || !r.eggs_produced || !r.ceremony_id ||
+        r.proof_resends_left != 0 || c.proof_given_up) {
+      continue;
+    }
+    if (c.proof_cycles < kProofCycles) {
+      ++c.proof_cycles;
+      r.proof_resends_left = 1;
+      continue;
+    }
+    c.proof_given_up = true;
+    r.eggs_produced = false;
+    info("CLUTCH: giving up proof retransmit to {} \u2014 peer answers but can't place our proof (stale identity / "
+         "re-genesis?); remove & re-add to fix",
+         {LogValue::of_text(short_id(c))});
+  }
+}
+
+// A round we drive that waits for the peer's proof with nothing of ours left
+// to send (given up, or no proof and the round older than 600 s) while the peer
+// is online is dropped, so that a fresh round can start.
+void expire_zombie_rounds(QorvatApp& app) {
+  const std::int64_t now = qxd::OrvenTime::now(app.clock());
+  const std::optional<network::Key32> ours = our_device_key(app);
+  const std::vector<types::SiblingDevice> siblings = types::fleet_sibling_devices(app.contacts);
+  for (types::Contact& c : app.contacts) {
+    const types::CeremonyRound& r = c.round;
+    if (!c.online || c.clutch_state != types::ClutchState::AwaitingProof) continue;
+    if (types::ceremony_owned_elsewhere(c, ours, siblings)) continue;
+    const bool stale = !r.round_opened_at || now - *r.round_opened_at > kZombieRoundTicks;
+    const bool zombie = c.proof_given_up || (!r.eggs_produced && r.proof_resends_left == 0 && stale);
+    if (!zombie) continue;
+    info("CLUTCH: {} zombie round expired \u2014 AwaitingProof with nothing left to send and the peer silent; "
+         "discarding for a fresh ceremony",
+         {LogValue::of_text(short_id(c))});
+    reset_round(app, c);
+    c.proof_cycles = 0;
+    c.proof_given_up = false;
+    if (app.storage) (void)storage::save_contact(c, *app.storage);
   }
 }
 
@@ -217,9 +275,11 @@ std::chrono::seconds ping_interval(std::uint8_t backoff) {
 void network_tick(QorvatApp& app, std::optional<std::size_t> only) {
   offer_waits(app, only);
   ping_due_contacts(app, app.clock().monotonic_now(), only);
-  retransmit_proofs(app);
   send_lan_beacon(app);
   open_house(app);
+  refill_proof_resends(app);
+  expire_zombie_rounds(app);
+  retransmit_proofs(app);
 }
 
 }  // namespace qorvat::ui::sync

@@ -250,6 +250,10 @@ struct Contact {
   std::uint16_t proof_rearms = 0;
   bool proof_rearm_retired = false;
   bool ceremony_parked = false;
+  // Runtime only: network-tick cycles that refilled our proof's re-sends while
+  // the peer's proof is awaited (at most 40), and whether that budget is spent.
+  std::uint16_t proof_cycles = 0;
+  bool proof_given_up = false;
   std::optional<std::chrono::steady_clock::time_point> last_pong;
   // Runtime only: when a full history walk was last started for a digest
   // mismatch (Orven ticks, 0: never).

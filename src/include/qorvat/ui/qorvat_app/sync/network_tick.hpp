@@ -27,7 +27,11 @@ std::chrono::seconds ping_interval(std::uint8_t backoff);
 // (pings, the path ageing and the wait for a peer's offer; the beacon and the
 // open house in either case). A contact's validated path stops counting 120 s
 // after it was validated. A reachable peer whose offer has not come while ours
-// is out for more than five cycles gets ours again.
+// is out for more than five cycles gets ours again. While an online peer's
+// proof is awaited, ours is re-sent once per cycle after its first re-sends are
+// spent, for at most 40 cycles, then given up; a round we drive that waits with
+// nothing left to send (given up, or without a proof and older than 600 s) is
+// dropped so that a fresh one can start.
 void network_tick(QorvatApp& app, std::optional<std::size_t> only = std::nullopt);
 
 }  // namespace qorvat::ui::sync
