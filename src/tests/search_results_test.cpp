@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "add_friend_fixture.hpp"
+#include "base/encoding.hpp"
 #include "qorvat/storage/booted_ledger.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/session/loaders.hpp"
@@ -80,6 +81,10 @@ TEST_F(SearchResults, AFoundFriendIsAddedStoredRefreshedAndPushed) {
   EXPECT_EQ(c.identity_hash, filled(0xB0));
   EXPECT_EQ(c.pubkey, filled(0xB1));
   EXPECT_EQ(c.ip, network::SocketAddr::v4({192, 0, 2, 7}, 4383));
+  // The found device is listed, so frames to the friend can go by its key through the relay.
+  ASSERT_EQ(c.devices.size(), 1u);
+  EXPECT_EQ(c.devices[0].device_key, filled(0xB1));
+  EXPECT_EQ(c.devices[0].public_addr, network::SocketAddr::v4({192, 0, 2, 7}, 4383));
   EXPECT_EQ(c.ceremony_owner, app->services->device_keys()->ed25519_public_key());
   EXPECT_FALSE(c.consent) << "consent waits for the friend's knock";
   EXPECT_EQ(c.clutch_state, types::ClutchState::Pending);

@@ -25,11 +25,6 @@ using logging::LogValue;
 using text::ui_key;
 using text::ui_text;
 
-bool listed_as_friend(const QorvatApp& app, const types::Id32& party) {
-  return std::ranges::any_of(app.contacts,
-                             [&](const types::Contact& c) { return !c.sibling && c.identity_key == party; });
-}
-
 // The handle's seed equals the signed-in session's identity seed.
 bool own_handle(const QorvatApp& app, std::string_view handle) {
   if (!app.live_session) return false;
@@ -88,6 +83,11 @@ void start_search(QorvatApp& app, std::string handle) {
 }
 
 }  // namespace
+
+bool listed_as_friend(const QorvatApp& app, const types::Id32& party) {
+  return std::ranges::any_of(app.contacts,
+                             [&](const types::Contact& c) { return !c.sibling && c.identity_key == party; });
+}
 
 void add_friend(QorvatApp& app) {
   auto& box = app.add_friend_box();

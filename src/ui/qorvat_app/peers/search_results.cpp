@@ -37,15 +37,19 @@ void report_failure(QorvatApp& app, std::string line) {
 
 void add_found(QorvatApp& app, network::SearchHit& hit) {
   const types::Id32 party = types::handle_party_key(hit.handle);
-  const bool listed = std::ranges::any_of(
-      app.contacts, [&](const types::Contact& c) { return !c.sibling && c.identity_key == party; });
-  if (listed) {
+  if (listed_as_friend(app, party)) {
     info("search-result: '{}' already in contacts \xE2\x80\x94 skipping add", {LogValue::of_text(hit.handle)});
     app.header_status = ColouredLine{ui_text(ui_key<68>(hit.handle)).to_string(), kSearchAddedColour};
     return;
   }
   types::Contact c = types::init_contact_record(hit.handle, hit.handle_hash, hit.device_key, app.clock());
-  if (!hit.addr.ip.is_unspecified() && hit.addr.port != 0) c.ip = hit.addr;
+  // The found device is the contact's first: knocks and offers reach it by its
+  // address when the search gave one, else through the relay by its key.
+  types::ContactDevice& device = types::contact_device_entry(c, hit.device_key);
+  if (!hit.addr.ip.is_unspecified() && hit.addr.port != 0) {
+    c.ip = hit.addr;
+    (network::is_private_ip(hit.addr.ip) ? device.lan_addr : device.public_addr) = hit.addr;
+  }
   if (const zemk::DeviceSigner* keys = app.services->device_keys()) c.ceremony_owner = keys->ed25519_public_key();
   const std::optional<types::Id32> ours = app.live_session ? types::party_id(app.identity, false) : std::nullopt;
   const bool ourselves = ours && *ours == c.identity_key;

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/types/contact.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;
@@ -17,6 +18,9 @@ namespace qorvat::ui::peers {
 // The search line's colours: an add that stands, and a handle not found or a search that failed.
 inline constexpr std::uint32_t kSearchAddedColour = 0xFFFF10BBu;
 inline constexpr std::uint32_t kSearchFailedColour = 0xFF0CD7BFu;
+
+// Whether a friend (not a sibling) with this party key is listed.
+bool listed_as_friend(const QorvatApp& app, const types::Id32& party);
 
 // Acts on the search field's handle: a contact already is refused ("Already in
 // your contacts"); our own handle while signed in becomes the self-contact at
