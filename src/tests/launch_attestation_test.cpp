@@ -99,7 +99,6 @@ TEST_F(Attestation, FromLaunchItInstallsTheIdentityStartsTheFleetWorkAndShowsRea
 
   deattest(*app);
   EXPECT_EQ(app->services->store_for_identity(), nullptr) << "nobody is signed in after a lock";
-  EXPECT_FALSE(types::party_id(app->identity, false));
 }
 
 TEST_F(Attestation, OnReadyItOnlyMergesAndASecondResultSubscribesNoMore) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/clock.hpp"
+#include "base/testing/bytes.hpp"
 #include "oxq/handle_hash.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/ed25519.hpp"
@@ -12,21 +13,17 @@
 namespace qorvat::types {
 namespace {
 
-std::array<std::uint8_t, 32> bytes_of(std::uint8_t v) {
-  std::array<std::uint8_t, 32> out;
-  out.fill(v);
-  return out;
-}
+using base::testing::filled;
 
 TEST(ContactRecord, TheRecordNamesTheHandlesPartyAndTheDeviceItCameFrom) {
   base::ManualClock clock;
   clock.advance(std::chrono::seconds(90));
-  const Contact c = init_contact_record("bluecrane", bytes_of(0xB0), bytes_of(0xB1), clock);
+  const Contact c = init_contact_record("bluecrane", filled(0xB0), filled(0xB1), clock);
   const oxq::HandleSeed seed = oxq::handle_seed("bluecrane");
   EXPECT_EQ(c.identity_key, primitives::Ed25519KeyPair::from_seed(seed).public_key());
-  EXPECT_EQ(c.id, primitives::blake3(base::ByteView(bytes_of(0xB1))));
-  EXPECT_EQ(c.identity_hash, bytes_of(0xB0));
-  EXPECT_EQ(c.pubkey, bytes_of(0xB1));
+  EXPECT_EQ(c.id, primitives::blake3(base::ByteView(filled(0xB1))));
+  EXPECT_EQ(c.identity_hash, filled(0xB0));
+  EXPECT_EQ(c.pubkey, filled(0xB1));
   EXPECT_TRUE(c.consent);
   EXPECT_EQ(c.clutch_state, ClutchState::Pending);
   EXPECT_EQ(c.added, qxd::OrvenTime::now(clock));
@@ -39,10 +36,10 @@ TEST(ContactRecord, TheRecordNamesTheHandlesPartyAndTheDeviceItCameFrom) {
 
 TEST(ContactRecord, TheSelfContactsZeroDeviceKeyIsKeptAndThePartyDependsOnTheHandleAlone) {
   base::ManualClock clock;
-  const Contact self = init_contact_record("amberfox", bytes_of(0xA0), bytes_of(0), clock);
-  EXPECT_EQ(self.pubkey, bytes_of(0));
-  EXPECT_EQ(self.id, primitives::blake3(base::ByteView(bytes_of(0))));
-  const Contact other = init_contact_record("amberfox", bytes_of(0xA0), bytes_of(0x55), clock);
+  const Contact self = init_contact_record("amberfox", filled(0xA0), filled(0), clock);
+  EXPECT_EQ(self.pubkey, filled(0));
+  EXPECT_EQ(self.id, primitives::blake3(base::ByteView(filled(0))));
+  const Contact other = init_contact_record("amberfox", filled(0xA0), filled(0x55), clock);
   EXPECT_EQ(other.identity_key, self.identity_key);
   EXPECT_EQ(handle_party_key("amberfox"), self.identity_key);
   EXPECT_NE(handle_party_key("amberfoxx"), self.identity_key);
