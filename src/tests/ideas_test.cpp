@@ -53,7 +53,9 @@ TEST_F(IdeasFlow, ASentIdeaIsReceivedStoredAndAskedAfter) {
 
   settle();
   EXPECT_EQ(app->my_ideas[0].status, "received");
-  EXPECT_EQ(lines_starting("IDEAS: sent"), std::vector<std::string>{"IDEAS: sent " + base::to_hex(sent.id)});
+  EXPECT_EQ(lines_starting("IDEAS: sent"),
+            std::vector<std::string>{"IDEAS: sent " + base::to_hex(base::ByteView(sent.id).first(4))});
+  EXPECT_EQ(app->status_notice, "Sent \u2014 it has an id now, and this page will show what becomes of it");
   const auto at_service = service.gripe(sent.id);
   ASSERT_TRUE(at_service);
   EXPECT_EQ(at_service->kind, "idea");
@@ -92,6 +94,9 @@ TEST_F(IdeasFlow, AFailedSendSaysNotSent) {
   EXPECT_EQ(app->my_ideas[0].status, "not sent");
   ASSERT_EQ(lines_starting("IDEAS: send failed: ").size(), 1u);
   EXPECT_TRUE(lines_starting("IDEAS: sent").empty());
+  ASSERT_TRUE(app->status_notice);
+  EXPECT_TRUE(app->status_notice->starts_with("Not sent: "));
+  EXPECT_TRUE(app->status_notice->ends_with(" \u2014 it stays listed here; try again later"));
 }
 
 TEST_F(IdeasFlow, NothingTypedSendsNothing) {

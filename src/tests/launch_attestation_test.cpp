@@ -7,6 +7,7 @@
 #include "base/encoding.hpp"
 #include "launch_fixture.hpp"
 #include "primitives/blake3.hpp"
+#include "primitives/ed25519.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
@@ -71,6 +72,9 @@ TEST_F(Attestation, FromLaunchItInstallsTheIdentityStartsTheFleetWorkAndShowsRea
   EXPECT_EQ(app->live_session->parts[1], base::Secret<32>(filled(0x01)));
   EXPECT_EQ(app->live_session->parts[2], base::Secret<32>(kHash));
   EXPECT_EQ(app->lookup.query->handle_proof(), std::optional<network::Key32>(kHash));
+  EXPECT_EQ(types::party_id(app->identity, false),
+            std::optional<types::Id32>(primitives::Ed25519KeyPair::from_seed(filled(0x01)).public_key()))
+      << "our party id toward friends is known at once";
 
   // The marker the probe checks: 1, then the handle hash's binding proof.
   auto marker = h.vault->get_device("binding/party");

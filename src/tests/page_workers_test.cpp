@@ -55,6 +55,7 @@ TEST_F(PageWorkers, SubmitSendsALogOnceUntilItChanges) {
   tick();
   EXPECT_FALSE(app->log_send_in_flight);
   EXPECT_EQ(app->last_log_sent_size, 5000u);
+  EXPECT_EQ(app->status_notice, "Log sent \u221a");
   EXPECT_EQ(sent_from, app->services->device_keys()->ed25519_public_key());
   submit();
   EXPECT_EQ(started.size(), 1u) << "the same log is not sent twice";
@@ -73,7 +74,7 @@ TEST_F(PageWorkers, ARefusedSendCanBeTriedAgain) {
   tick();
   EXPECT_FALSE(app->log_send_in_flight);
   EXPECT_FALSE(app->last_log_sent_size);
-  EXPECT_EQ(app->status_notice, "Log not sent: Server error: busy");
+  EXPECT_EQ(app->status_notice, "Send failed: Server error: busy");
   refuse = false;
   submit();
   EXPECT_EQ(started.size(), 2u);

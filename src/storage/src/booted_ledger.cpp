@@ -3,6 +3,8 @@
 #include <cstring>
 #include <limits>
 
+#include "qxd/builder.hpp"
+
 namespace qorvat::storage {
 
 namespace {
@@ -58,6 +60,18 @@ std::optional<BootedRow> decode_booted_ledger(std::span<const qxd::QxdSection> s
     if (hp && pid && at) return BootedRow{*hp, *pid, *at};
   }
   return std::nullopt;
+}
+
+std::expected<base::Bytes, std::string> encode_booted_ledger(std::span<const BootedRow> rows) {
+  qxd::QxdBuilder builder;
+  for (const BootedRow& row : rows) {
+    qxd::QxdSection section("booted");
+    section.add_value("hp", QxdType::bytes(Kind::hb, base::Bytes(row.hp.begin(), row.hp.end())));
+    section.add_value("pid", QxdType::bytes(Kind::hb, base::Bytes(row.pid.begin(), row.pid.end())));
+    section.add_value("at", QxdType::i(row.at));
+    builder.add_section(std::move(section));
+  }
+  return builder.build();
 }
 
 }  // namespace qorvat::storage

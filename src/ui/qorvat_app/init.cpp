@@ -17,6 +17,7 @@
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -187,6 +188,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
   }
   fill_program_starters(*this);
+  peers::fill_search_seams(*this);
   if (!vault_binder) vault_binder = default_vault_binder(services);
   const SessionOutcome session = restore_session(*this);
   const zemk::DeviceSigner* keys = services->device_keys();

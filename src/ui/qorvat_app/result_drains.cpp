@@ -32,15 +32,19 @@ struct QueryResultName {
 
 }  // namespace
 
+void apply_query_result(QorvatApp& app, network::QueryResult result) {
+  // This answer ends the wait; a request its handling sends awaits the next.
+  app.handle_reply_awaited = false;
+  debug("QUERY: result {}", {LogValue::of_text(std::visit(QueryResultName{}, result))});
+  on_query_result(app, std::move(result));
+}
+
 bool take_query_results(QorvatApp& app) {
   if (!app.lookup.query) return false;
   bool any = false;
   while (auto result = app.lookup.query->query_rx().try_recv()) {
     any = true;
-    // This answer ends the wait; a request its handling sends awaits the next.
-    app.handle_reply_awaited = false;
-    debug("QUERY: result {}", {LogValue::of_text(std::visit(QueryResultName{}, *result))});
-    on_query_result(app, std::move(*result));
+    apply_query_result(app, std::move(*result));
   }
   return any;
 }

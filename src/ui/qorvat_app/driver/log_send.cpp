@@ -9,6 +9,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/time_format.hpp"
+#include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/driver/workers.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -104,11 +105,13 @@ bool take_log_send(QorvatApp& app) {
   app.log_send_in_flight = false;
   if (*got) {
     app.last_log_sent_size = **got;
-    logging::log_record(logging::Level::info, "DIAG: log sent ({} bytes)", {logging::LogValue::of_unsigned(**got)});
-    show_notice(app, "Log sent");
+    logging::log_record(logging::Level::info, "DIAG: log submitted to ZEMK ({} bytes)",
+                        {logging::LogValue::of_unsigned(**got)});
+    show_notice(app, text::ui_text(text::ui_key<432>()).to_string());
+    if (app.note_box) app.note_box->replace_text("");
   } else {
-    logging::log_record(logging::Level::info, "DIAG: log send failed: {}", {logging::LogValue::of_text(got->error())});
-    show_notice(app, "Log not sent: " + got->error());
+    logging::log_record(logging::Level::info, "DIAG: log submit failed: {}", {logging::LogValue::of_text(got->error())});
+    show_notice(app, text::ui_text(text::ui_key<433>(got->error())).to_string());
   }
   app.needs_redraw = true;
   return true;

@@ -112,16 +112,19 @@ IdeaRecord* idea_with_id(QorvatApp& app, const IdeaId& id) {
   return it == app.my_ideas.end() ? nullptr : &*it;
 }
 
-std::string id_text(const IdeaId& id) { return base::to_hex(id); }
+// An idea's short id: its first 4 bytes.
+std::string id_text(const IdeaId& id) { return base::to_hex(base::ByteView(id).first(4)); }
 
 void take_sent(QorvatApp& app, zemk::IdeaResult& r) {
   IdeaRecord* item = idea_with_id(app, r.id);
   if (const auto* error = std::get_if<std::string>(&r.outcome)) {
     if (item != nullptr) item->status = "not sent";
+    show_notice(app, text::ui_text(text::ui_key<504>(*error)).to_string());
     logging::info("IDEAS: send failed: {}", {LogValue::of_text(*error)});
     return;
   }
   if (item != nullptr) item->status = "received";
+  show_notice(app, text::ui_text(text::ui_key<503>()).to_string());
   logging::info("IDEAS: sent {}", {LogValue::of_text(id_text(r.id))});
 }
 

@@ -160,6 +160,8 @@ void on_attested(QorvatApp& app, const network::AttestedLoad& load, bool from_la
     app.live_session = std::move(built);
   }
   app.services->ensure_blob_key(app.live_session->parts[kIdentitySeedPart].span());
+  // Our party id toward friends (knocks, offers, conversation tokens) derives from it.
+  app.identity.user_identity_seed = app.live_session->parts[kIdentitySeedPart];
 
   finish_armed_operations(app, hash);
   write_binding_marker(app, hash);

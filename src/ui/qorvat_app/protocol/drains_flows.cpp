@@ -1,14 +1,17 @@
 // The pump's drains and flows steps, as far as this program has their work:
-// the query answers, the add-device results, the log sender's and the ideas
-// operations' answers, the add-device words check and the fleet push completion.
+// the query and search answers, the add-device results, the log sender's and
+// the ideas operations' answers, the add-device words check and the fleet push
+// completion.
 
 #include <string>
+#include <vector>
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_add_results.hpp"
 #include "qorvat/ui/qorvat_app/driver/fleet_actions.hpp"
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
+#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -17,22 +20,62 @@
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 
 namespace qorvat::ui {
-bool drains_step(QorvatApp& app) {
-  bool changed = false;
-  base::Clock& clock = app.clock();
-  const auto query_start = clock.monotonic_now();
-  if (take_query_results(app)) {
+namespace {
+
+// The query and search answers waiting now, each batch taken whole before
+// any is applied; the search answers end with a searching flag whose worker
+// has gone.
+bool launch_results(QorvatApp& app) {
+  network::HandleQuery& query = *app.lookup.query;
+  std::vector<network::QueryResult> answers;
+  while (auto answer = query.query_rx().try_recv()) answers.push_back(std::move(*answer));
+  std::vector<network::SearchResult> found;
+  bool search_gone = false;
+  for (;;) {
+    auto result = query.search_rx().try_recv();
+    if (!result) {
+      search_gone = result.error() == base::RecvError::closed;
+      break;
+    }
+    found.push_back(std::move(*result));
+  }
+  for (network::QueryResult& answer : answers) {
+    timed_apply(app, "on_query_result", [&] { apply_query_result(app, std::move(answer)); });
     note_redraw_request(app, redraw_code::kQueryResult);
+  }
+  for (network::SearchResult& result : found) {
+    peers::apply_search_result(app, std::move(result));
+    note_redraw_request(app, redraw_code::kSearchResult);
+  }
+  const bool ended = search_gone && peers::end_orphaned_search(app);
+  if (ended) note_redraw_request(app, redraw_code::kSearchResult);
+  return !answers.empty() || !found.empty() || ended;
+}
+
+}  // namespace
+
+void timed_apply(QorvatApp& app, std::string_view label, const std::function<void()>& apply) {
+  base::Clock& clock = app.clock();
+  const auto start = clock.monotonic_now();
+  apply();
+  const auto end = clock.monotonic_now();
+  log_if_slow(label, start, end);
+  add_step_time(app, label, span_ms(start, end));
+}
+
+bool drains_step(QorvatApp& app) {
+  bool changed = app.lookup.query && launch_results(app);
+  changed = devices::drain_device_add_results(app) || changed;
+  // The answers of the workers the Ideas, Diagnostics and Fleet pages start.
+  if (take_idea_results(app)) {
+    note_redraw_request(app, redraw_code::kIdeasResult);
     changed = true;
   }
-  const auto query_end = clock.monotonic_now();
-  log_if_slow("on_query_result", query_start, query_end);
-  add_step_time(app, "on_query_result", span_ms(query_start, query_end));
-  changed = devices::drain_device_add_results(app) || changed;
-  // The answers of the workers the Diagnostics and Fleet pages start.
-  changed = take_log_send(app) || changed;
+  if (take_log_send(app)) {
+    note_redraw_request(app, redraw_code::kDiagnosticsResult);
+    changed = true;
+  }
   changed = take_device_release(app) || changed;
-  changed = take_idea_results(app) || changed;
   return changed;
 }
 

@@ -47,6 +47,7 @@
 #include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
+#include "qorvat/ui/qorvat_app/peers/add_friend_state.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_state.hpp"
 #include "qorvat/ui/qorvat_app/protocol/protocol_state.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
@@ -113,7 +114,8 @@ class QorvatApp final : public vimra::host::Application,
                         public RenderFields,
                         public sync::FleetSyncFields,
                         public devices::DeviceAddFields,
-                        public peers::PhonebookFields {
+                        public peers::PhonebookFields,
+                        public peers::AddFriendFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

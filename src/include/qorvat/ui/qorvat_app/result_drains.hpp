@@ -4,9 +4,15 @@
 // what can be applied already is applied, the rest is logged at debug level, so
 // no channel grows while the program runs.
 
+#include "qorvat/network/handle_query/handle_query.hpp"
+
 namespace qorvat::ui {
 
 class QorvatApp;
+
+// One answer of the query worker: it ends the wait for a reply, is logged at
+// debug level and goes to on_query_result.
+void apply_query_result(QorvatApp& app, network::QueryResult result);
 
 // The query worker's answers, each applied in arrival order (on_query_result);
 // whether any came (each counts as a change to draw).

@@ -5,8 +5,12 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
+#include <string>
+
+#include "base/bytes.hpp"
 
 #include "qxd/section.hpp"
 
@@ -22,5 +26,9 @@ struct BootedRow {
 // The next well-formed "booted" section at or after `cursor` (advanced past it),
 // or nothing at the end. Sections that are not well-formed are passed over.
 std::optional<BootedRow> decode_booted_ledger(std::span<const qxd::QxdSection> sections, std::size_t& cursor);
+
+// The ledger document of `rows`, one section each, in their order; the
+// builder's error when it cannot be built.
+std::expected<base::Bytes, std::string> encode_booted_ledger(std::span<const BootedRow> rows);
 
 }  // namespace qorvat::storage

@@ -4,6 +4,7 @@
 // label; the codes of the places in them that ask for a redraw.
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "base/clock.hpp"
@@ -40,6 +41,10 @@ inline constexpr std::uint32_t kFleetKeyFlows = 1141;
 // Writes "PERF: {} took {}ms (UI thread)" when the span is over 50 whole milliseconds.
 void log_if_slow(std::string_view label, base::Clock::Monotonic from, base::Clock::Monotonic to);
 
+// Runs `apply` between two readings of the application's clock and passes the
+// span to log_if_slow and to the step profile under `label`.
+void timed_apply(QorvatApp& app, std::string_view label, const std::function<void()>& apply);
+
 // Timed as "proto: presence": on the presence screens a network tick on entry
 // and every 30 s (for the open conversation's contact only on the Conversation
 // screen); elsewhere, while online, a LAN beacon every 20 s counted from the
@@ -54,8 +59,10 @@ bool ring_tiers_step(QorvatApp& app);
 // one fan-out grow when a ceremony with a sibling device completed.
 void self_display_step(QorvatApp& app);
 
-// Timed as "proto: drains": the query answers, the add-device results, and the
-// answers of the log sender and the pairing worker.
+// Timed as "proto: drains": every waiting answer of the query worker (each
+// timed as "on_query_result") and of the search worker (a searching flag whose
+// worker is gone ends), the add-device results, and the answers of the log
+// sender, the pairing worker, the device release and the ideas operations.
 bool drains_step(QorvatApp& app);
 
 // Timed as "proto: flows": the add-device words check, the fleet push completion.

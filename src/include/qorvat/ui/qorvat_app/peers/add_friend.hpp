@@ -1,0 +1,53 @@
+#pragma once
+// Adding a friend by the handle typed into the Ready screen's search field,
+// and the search answers that finish such an add.
+
+#include <array>
+#include <cstdint>
+#include <span>
+
+#include "qorvat/network/handle_query/handle_query.hpp"
+#include "qorvat/types/contact.hpp"
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::peers {
+
+// The search line's colours: an add that stands, and a handle not found or a search that failed.
+inline constexpr std::uint32_t kSearchAddedColour = 0xFFFF10BBu;
+inline constexpr std::uint32_t kSearchFailedColour = 0xFF0CD7BFu;
+
+// Whether a friend (not a sibling) with this party key is listed.
+bool listed_as_friend(const QorvatApp& app, const types::Id32& party);
+
+// Acts on the search field's handle: a contact already is refused ("Already in
+// your contacts"); our own handle while signed in becomes the self-contact at
+// once; without the relay pipe the open house listens for the handle nearby
+// while its hash is made off-grid; otherwise the search worker is asked and
+// the searching flag set. An empty field does nothing.
+void add_friend(QorvatApp& app);
+
+// Applies one search answer: not found and errors in the search line with the
+// field focused and selected; a found handle becomes a new contact (unless it
+// is one already) with its boot lifted, its knock sent and an earlier knock of
+// one of its devices counted as consent.
+void apply_search_result(QorvatApp& app, network::SearchResult result);
+
+// The searching flag with no worker left to answer: cleared, and the search
+// line says the search stopped. Whether it was set.
+bool end_orphaned_search(QorvatApp& app);
+
+// Removes every booted row of this handle proof, keeping the others' order;
+// when any went, logs "BOOT: {} re-added — the boot is lifted" and saves the
+// list. Whether any went.
+bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof);
+
+// Writes the booted list to the vault; a failure is logged.
+void persist_booted_list(QorvatApp& app);
+
+// Gives the search field's Enter its action (add_friend), unless a test gave another.
+void fill_search_seams(QorvatApp& app);
+
+}  // namespace qorvat::ui::peers

@@ -1,0 +1,41 @@
+// The booted list: lifting a boot when its friend is added again, and the
+// ledger written back to the vault.
+
+#include <algorithm>
+
+#include "logging/log.hpp"
+#include "qorvat/storage/booted_ledger.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/ui/qorvat_app/log_ids.hpp"
+#include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui::peers {
+
+using logging::info;
+using logging::LogValue;
+
+bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof) {
+  const std::size_t removed = std::erase_if(app.booted_contacts, [&](const storage::BootedRow& row) {
+    return std::ranges::equal(row.hp, handle_proof);
+  });
+  if (removed == 0) return false;
+  info("BOOT: {} re-added \xE2\x80\x94 the boot is lifted", {hex4(base::ByteView(handle_proof.data(), 32))});
+  persist_booted_list(app);
+  return true;
+}
+
+void persist_booted_list(QorvatApp& app) {
+  if (!app.storage) return;
+  auto document = storage::encode_booted_ledger(app.booted_contacts);
+  if (!document) {
+    info("BOOT: booted list not saved: {}", {LogValue::of_text(document.error())});
+    return;
+  }
+  const base::Secret<32> seed = storage::vault_seed(*app.storage);
+  if (auto put = app.storage->put(storage::entry_key(storage::entry_names::booted, seed.span()), *document); !put) {
+    info("BOOT: booted list not saved: {}", {LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
+  }
+}
+
+}  // namespace qorvat::ui::peers
