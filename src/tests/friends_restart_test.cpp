@@ -21,10 +21,12 @@ class FriendsRestart : public FriendsTest {
     add_each_other();
   }
 
-  // Time goes on in ping cycles until both are Complete.
+  // Time goes on in ping cycles until both are Complete. A side whose round
+  // cannot finish re-sends its proof for 40 cycles, then starts afresh: the
+  // budget leaves room for that.
   void finish() {
     run_until([&] { return !b.app->contacts.empty(); });
-    for (int cycle = 0; cycle < 12 && !(complete(a) && complete(b)); ++cycle) {
+    for (int cycle = 0; cycle < 60 && !(complete(a) && complete(b)); ++cycle) {
       ASSERT_TRUE(ping_cycle());
       run_until([&] { return (complete(a) && complete(b)) || (!busy(a) && !busy(b)); });
     }
