@@ -44,14 +44,7 @@ void add_self_contact(QorvatApp& app, const std::string& handle) {
   info("add-friend: self-contact created (zero remote participants \xE2\x80\x94 nothing to exchange)", {});
   lift_boot(app, c.identity_hash);
   app.contacts.push_back(std::move(c));
-  if (app.storage) {
-    if (auto saved = storage::save_contact(app.contacts.back(), *app.storage); !saved) {
-      info("Failed to save contact: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
-    }
-  }
-  app.header_status = ColouredLine{ui_text(ui_key<67>(handle)).to_string(), kSearchAddedColour};
-  app.add_friend_box()->replace_text("");
-  sync::spawn_fleet_push(app);
+  announce_added(app, app.contacts.size() - 1, handle);
 }
 
 void listen_off_grid(QorvatApp& app, std::string handle) {
@@ -107,6 +100,17 @@ void add_friend(QorvatApp& app) {
 
 void fill_search_seams(QorvatApp& app) {
   if (!app.input_seams.add_friend) app.input_seams.add_friend = add_friend;
+}
+
+void announce_added(QorvatApp& app, std::size_t index, const std::string& handle) {
+  if (app.storage) {
+    if (auto saved = storage::save_contact(app.contacts[index], *app.storage); !saved) {
+      info("Failed to save contact: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
+    }
+  }
+  app.header_status = ColouredLine{ui_text(ui_key<67>(handle)).to_string(), kSearchAddedColour};
+  if (auto& box = app.add_friend_box()) box->replace_text("");
+  sync::spawn_fleet_push(app);
 }
 
 }  // namespace qorvat::ui::peers

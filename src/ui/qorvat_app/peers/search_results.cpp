@@ -5,7 +5,6 @@
 #include <variant>
 
 #include "logging/log.hpp"
-#include "qorvat/storage/contacts.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/contact_record.hpp"
 #include "qorvat/types/party.hpp"
@@ -15,7 +14,6 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
-#include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 
 namespace qorvat::ui::peers {
 namespace {
@@ -69,14 +67,7 @@ void add_found(QorvatApp& app, network::SearchHit& hit) {
     send_consent_knock(app, index);
     if (ours) consent_on_add(app, index);
   }
-  if (app.storage) {
-    if (auto saved = storage::save_contact(app.contacts[index], *app.storage); !saved) {
-      info("Failed to save contact: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
-    }
-  }
-  app.header_status = ColouredLine{ui_text(ui_key<67>(hit.handle)).to_string(), kSearchAddedColour};
-  if (auto& box = app.add_friend_box()) box->replace_text("");
-  sync::spawn_fleet_push(app);
+  announce_added(app, index, hit.handle);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 // and the search answers that finish such an add.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 
 #include "qorvat/network/handle_query/handle_query.hpp"
 #include "qorvat/types/contact.hpp"
@@ -43,6 +45,11 @@ bool end_orphaned_search(QorvatApp& app);
 // when any went, logs "BOOT: {} re-added — the boot is lifted" and saves the
 // list. Whether any went.
 bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof);
+
+// The end of an add that stands: the new contact at `index` is saved (a
+// failure logged), the search line says "added {handle}", the field is
+// emptied and the fleet push starts.
+void announce_added(QorvatApp& app, std::size_t index, const std::string& handle);
 
 // Writes the booted list to the vault; a failure is logged.
 void persist_booted_list(QorvatApp& app);
