@@ -85,6 +85,7 @@ TEST_F(AddFriend, OffGridTheOpenHouseListensAndOnlyTheNewestHandleIsHashed) {
     std::unique_lock lock(mu);
     hashed.emplace_back(handle);
     most_at_once = std::max(most_at_once, ++running);
+    cv.notify_all();
     cv.wait(lock, [&] { return release; });
     --running;
     return filled(static_cast<std::uint8_t>(handle.size()));
@@ -99,6 +100,9 @@ TEST_F(AddFriend, OffGridTheOpenHouseListensAndOnlyTheNewestHandleIsHashed) {
     type(handle);
     peers::add_friend(*app);
     EXPECT_EQ(field(), "");
+    // The later handles are typed while the first one's hash runs.
+    std::unique_lock lock(mu);
+    cv.wait(lock, [&] { return !hashed.empty(); });
   }
   {
     std::unique_lock lock(mu);
