@@ -195,7 +195,8 @@ void expire_zombie_rounds(QorvatApp& app) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   const std::optional<network::Key32> ours = our_device_key(app);
   const std::vector<types::SiblingDevice> siblings = types::fleet_sibling_devices(app.contacts);
-  for (types::Contact& c : app.contacts) {
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    types::Contact& c = app.contacts[i];
     const types::CeremonyRound& r = c.round;
     if (!c.online || c.clutch_state != types::ClutchState::AwaitingProof) continue;
     if (types::ceremony_owned_elsewhere(c, ours, siblings)) continue;
@@ -209,6 +210,8 @@ void expire_zombie_rounds(QorvatApp& app) {
     c.proof_cycles = 0;
     c.proof_given_up = false;
     if (app.storage) (void)storage::save_contact(c, *app.storage);
+    // As for a round that cannot be read back: both sides start over.
+    if (app.ceremony_rekey) app.ceremony_rekey(app, i);
   }
 }
 
