@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "logging/log.hpp"
+#include "logging/log_reader.hpp"
 #include "peer_apps_fixture.hpp"
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/storage/entry_key.hpp"
@@ -213,6 +215,22 @@ class FriendsTest : public PeerAppsTest {
     const auto pb = b.h.vault->get(pair);
     ASSERT_TRUE(pa && *pa && pb && *pb) << "the pair secret is stored under one key on both sides";
     EXPECT_EQ(**pa, **pb);
+  }
+
+  // The last ceremony lines of the log (both sides share it), for a failure's message.
+  static std::string ceremony_log_tail(std::size_t count = 60) {
+    logging::flush_log();
+    std::vector<std::string> picked;
+    for (std::string& line : logging::read_log_texts()) {
+      if (line.starts_with("CLUTCH") || line.starts_with("CONSENT") || line.starts_with("CHAIN-PROBE")) {
+        picked.push_back(std::move(line));
+      }
+    }
+    std::string out = "\nlast ceremony lines:\n";
+    for (std::size_t i = picked.size() > count ? picked.size() - count : 0; i < picked.size(); ++i) {
+      out += "  " + picked[i] + "\n";
+    }
+    return out;
   }
 
   // Every completion frame each side handed its network thread left after its chains were stored.

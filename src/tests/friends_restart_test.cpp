@@ -21,9 +21,10 @@ class FriendsRestart : public FriendsTest {
     add_each_other();
   }
 
-  // Time goes on in ping cycles until both are Complete. A side whose round
-  // cannot finish re-sends its proof for 40 cycles, then starts afresh: the
-  // budget leaves room for that.
+  // Time goes on in ping cycles until both are Complete. A cycle moves the
+  // clock past the next ping whether or not the offers in flight (560 KB each)
+  // have landed, so a loaded machine needs more cycles; the budget also leaves
+  // room for a side that gives its proof up after 40 cycles and starts afresh.
   void finish() {
     run_until([&] { return !b.app->contacts.empty(); });
     for (int cycle = 0; cycle < 60 && !(complete(a) && complete(b)); ++cycle) {
@@ -32,7 +33,7 @@ class FriendsRestart : public FriendsTest {
     }
     ASSERT_TRUE(complete(a) && complete(b))
         << "A " << types::clutch_state_name(friend_of(a).clutch_state) << ", B "
-        << types::clutch_state_name(friend_of(b).clutch_state);
+        << types::clutch_state_name(friend_of(b).clutch_state) << ceremony_log_tail();
     expect_one_friendship();
     ASSERT_TRUE(run_until([&] { return woven(a) && woven(b); }))
         << "woven: A " << friend_of(a).chain_woven << ", B " << friend_of(b).chain_woven;

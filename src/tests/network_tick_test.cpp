@@ -323,7 +323,8 @@ TEST_F(ProofUpkeep, OnlyAnAwaitingRoundWithItsProofAndIdGetsAnotherResend) {
 }
 
 // A round we drive that awaits the peer's proof with nothing of ours left to
-// send, while the peer is online, is dropped past 600 s: its stored round too.
+// send, while the peer is online, is dropped past 600 s (its stored round too)
+// and a fresh one asked for.
 TEST_F(ProofUpkeep, ARoundWithNothingLeftToSendIsDroppedOnlyWhenItIsOurs) {
   struct Case {
     const char* name;
@@ -350,9 +351,12 @@ TEST_F(ProofUpkeep, ARoundWithNothingLeftToSendIsDroppedOnlyWhenItIsOurs) {
   };
   yelb::MemoryVaultHandle vault = attach_memory_vault();
   const auto slots_key = storage::entry_key("slots", Key32{4});
+  std::vector<std::size_t> rekeyed;
+  app->ceremony_rekey = [&](QorvatApp&, std::size_t i) { rekeyed.push_back(i); };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.name);
     app->contacts.clear();
+    rekeyed.clear();
     logging::clear_log();
     types::Contact& c = awaiting_friend();
     c.round.eggs_produced = false;
@@ -370,6 +374,7 @@ TEST_F(ProofUpkeep, ARoundWithNothingLeftToSendIsDroppedOnlyWhenItIsOurs) {
       EXPECT_TRUE(friend_row().round.ceremony_id);
       const auto kept = vault.vault->get(slots_key);
       EXPECT_TRUE(kept && *kept) << "a round that goes on stays stored";
+      EXPECT_TRUE(rekeyed.empty());
       continue;
     }
     EXPECT_EQ(expired, std::vector<std::string>{"CLUTCH: 04abcdef zombie round expired \u2014 AwaitingProof with "
@@ -383,6 +388,8 @@ TEST_F(ProofUpkeep, ARoundWithNothingLeftToSendIsDroppedOnlyWhenItIsOurs) {
     const auto stored = vault.vault->get(slots_key);
     ASSERT_TRUE(stored);
     EXPECT_FALSE(*stored) << "the dropped round stays stored";
+    // Both sides start over, as for a round that cannot be read back.
+    EXPECT_EQ(rekeyed, std::vector<std::size_t>{0});
   }
 }
 
