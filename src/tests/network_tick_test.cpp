@@ -13,6 +13,7 @@
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/peers/offgrid_hash.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -403,6 +404,25 @@ TEST_F(ProofUpkeep, ARoundExactlySixHundredSecondsOldIsNotYetDropped) {
   clock.advance(1s);
   network_tick(*app);
   EXPECT_EQ(friend_row().clutch_state, types::ClutchState::Pending);
+}
+
+// An add made off-grid listens for the friend nearby: with no contact at all
+// the open house stays armed until the relay pipe is back.
+TEST_F(NetworkTick, AnOffGridAddKeepsTheOpenHouseArmedWithNoContacts) {
+  ASSERT_TRUE(app->contacts.empty());
+  app->services->relay_pipe_live()->store(false);
+  network_tick(*app);
+  EXPECT_FALSE(app->services->wfd().open_house().has_value()) << "nobody to listen for";
+  app->offgrid_hash = std::make_unique<peers::OffGridHasher>([](std::string_view) { return Key32{}; });
+  app->offgrid_hash->submit("amberfox");
+  network::wfd_open_house_credentials(app->services->wfd());
+  for (int tick = 0; tick < 3; ++tick) {
+    network_tick(*app);
+    EXPECT_TRUE(app->services->wfd().open_house().has_value()) << "tick " << tick;
+  }
+  app->services->relay_pipe_live()->store(true);
+  network_tick(*app);
+  EXPECT_FALSE(app->services->wfd().open_house().has_value());
 }
 
 }  // namespace

@@ -249,9 +249,12 @@ void send_lan_beacon(QorvatApp& app) {
   (void)app.network_requests->lan_beacons.send(beacon);
 }
 
-// A friend we cannot reach while the relay pipe is down arms the open house.
+// A friend we cannot reach while the relay pipe is down arms the open house,
+// as does a friend added off-grid whom we listen for nearby (with no contact
+// yet, nothing else would keep it armed).
 void open_house(QorvatApp& app) {
-  const bool stranded = std::any_of(app.contacts.begin(), app.contacts.end(),
+  const bool stranded = app.offgrid_hash != nullptr ||
+                        std::any_of(app.contacts.begin(), app.contacts.end(),
                                     [](const types::Contact& c) { return !c.sibling && !c.online; });
   network::WfdState& wfd = app.services->wfd();
   const bool armed = wfd.open_house().has_value();
