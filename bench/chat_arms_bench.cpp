@@ -1,11 +1,14 @@
 // The UI thread's share of the network drain's chat arms: an in-order frame up
 // to its decrypt job (the 16 KiB lane copy included; the decryption runs on
-// the braid worker), an acknowledgement over 512 pending messages, and 1,000
+// the braid worker, held back while the arm is timed), an acknowledgement over 512 pending messages, and 1,000
 // group acknowledgements over 50 pending group messages in one pass. The
 // application has no vault: the chains writes are handed off and refused
 // there, as they are posted off the UI thread in the program.
 
 #include <benchmark/benchmark.h>
+
+#include <future>
+#include <memory>
 
 #include "base/testing/bytes.hpp"
 
@@ -47,6 +50,22 @@ void BM_ChatArmInOrderFrame(benchmark::State& state) {
   frame.signer = filled(0xF1);
   std::uint64_t time = 5'000'000'000'000;
   std::size_t posted = 0;
+  // The braid worker waits behind a gate while the arm runs, so only the UI
+  // thread's share is timed; the decryptions run between batches, untimed.
+  auto gate = std::make_shared<std::promise<void>>();
+  const auto hold = [&] {
+    gate = std::make_shared<std::promise<void>>();
+    (void)app->braid_worker.post([open = gate->get_future().share()] { open.wait(); });
+  };
+  const auto drain = [&] {
+    gate->set_value();
+    std::promise<void> done;
+    (void)app->braid_worker.post([&] { done.set_value(); });
+    done.get_future().wait();
+    while (app->worker_channels->chain_decryption.rx.try_recv()) {
+    }
+  };
+  hold();
   for (auto _ : state) {
     qorvat::ui::StatusCall call;
     auto m = frame;
@@ -54,11 +73,12 @@ void BM_ChatArmInOrderFrame(benchmark::State& state) {
     qorvat::ui::on_chat_message(*app, call, m);
     if (++posted % 256 == 0) {
       state.PauseTiming();
-      while (app->worker_channels->chain_decryption.rx.try_recv()) {
-      }
+      drain();
+      hold();
       state.ResumeTiming();
     }
   }
+  drain();
 }
 BENCHMARK(BM_ChatArmInOrderFrame)->Unit(benchmark::kMicrosecond);
 

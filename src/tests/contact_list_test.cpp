@@ -106,7 +106,9 @@ TEST(ContactList, UnreadFirstThenNewestTiesKeepTheirOrder) {
   EXPECT_EQ(keys[3], (ListSortKey{true, INT64_MIN}));
   EXPECT_EQ(keys[4], (ListSortKey{true, INT64_MIN}));
   std::vector<ListEntry> ordered = produced;
-  contact_list_order(ordered, keys);
+  const std::vector<std::size_t> order = contact_list_order(ordered, keys);
+  ASSERT_EQ(order.size(), ordered.size());
+  for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(ordered[i], produced[order[i]]) << "position " << i;
   const std::vector<ListEntry> want = {{ListKind::group, 0},   {ListKind::contact, 1}, {ListKind::contact, 0},
                                        {ListKind::group, 1},   {ListKind::contact, 2}, {ListKind::contact, 3},
                                        {ListKind::contact, 4}};

@@ -68,8 +68,10 @@ class ConversationSwitch : public testing::ConversationAppTest {
 TEST_F(ConversationSwitch, OpeningClaimsTheFocusWithASignedFrameForTheFriendship) {
   record_frames();
   platform::attention_held = false;
+  app->row_media.seek_drag = ui::SeekDrag{filled(0x44), 0.5};
   open_conversation(*app, kFriend);
   EXPECT_EQ(app->open_conversation, conversation_of(kFriend).token);
+  EXPECT_FALSE(app->row_media.seek_drag) << "a playhead drag over a row is dropped";
   ASSERT_EQ(frames.size(), 1u);
   const network::wire::FocusFrame f = frame(0);
   EXPECT_EQ(f.tok, friend_tok());

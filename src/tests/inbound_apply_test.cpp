@@ -189,6 +189,47 @@ TEST_F(InboundApply, ARowIsSeenOnlyWhileTheOpenConversationIsFocusedAndUsedWithi
   }
 }
 
+// A conversation whose focus a live sibling of ours holds is alerted there,
+// not here; any other holder, or another conversation's claim, leaves the
+// alert here.
+TEST_F(InboundApply, ARowIsAlertedOnlyWhereALiveSiblingDoesNotHoldItsFocus) {
+  struct Case {
+    const char* name;
+    bool claim;
+    bool same_conversation;
+    bool sibling_online;
+    bool sibling_locked_out;
+    bool notified;
+  };
+  const Case cases[] = {
+      {"no claim", false, true, true, false, true},
+      {"a live sibling holds it", true, true, true, false, false},
+      {"the sibling is offline", true, true, false, false, true},
+      {"the sibling is locked out", true, true, true, true, true},
+      {"the claim is for another conversation", true, false, true, false, true},
+  };
+  platform::window_visible = false;
+  platform::window_focused = false;
+  std::int64_t t = kFrameTime;
+  deliver_text("first", ++t);
+  const types::Id32 token = friend_conversation().token;
+  types::Contact sibling;
+  sibling.sibling = true;
+  sibling.id = filled(0x5C);
+  sibling.pubkey = filled(0x5D);
+  app->contacts.push_back(sibling);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->contacts.back().online = c.sibling_online;
+    app->contacts.back().locked_out = c.sibling_locked_out;
+    app->held_focus_claim.reset();
+    if (c.claim) app->held_focus_claim = ui::HeldFocusClaim{c.same_conversation ? token : filled(0x77), filled(0x5D), 1};
+    deliver_text(c.name, ++t);
+    ASSERT_FALSE(friend_conversation().rows.empty());
+    EXPECT_EQ(friend_conversation().rows.back().notified, c.notified);
+  }
+}
+
 TEST_F(InboundApply, TheSameTextAtTheSameStampIsNotCountedAgainAndKeepsTheScroll) {
   add_row(kFriend, kFrameTime, false, "twice");
   friend_conversation().scroll_offset = 7;

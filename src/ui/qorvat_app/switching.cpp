@@ -17,6 +17,7 @@ void open_conversation(QorvatApp& app, std::size_t contact) {
   view.row_filter = kFilterAll;
   view.marked_row.reset();
   view.dismissed_row.reset();
+  app.row_media.seek_drag.reset();
   sync::send_focus_claim(app, true);
 }
 

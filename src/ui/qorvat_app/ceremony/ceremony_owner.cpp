@@ -71,10 +71,20 @@ void reassign_ceremony_owner(QorvatApp& app, std::string_view reason) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   std::size_t moved = 0, taken = 0, discarded = 0;
   std::vector<std::size_t> to_save;
+  // Most friendships share one owner: its verdict is asked once in a row.
+  std::optional<Id32> asked;
+  bool asked_live = false;
+  const auto live = [&](const Id32& device) {
+    if (!asked || *asked != device) {
+      asked = device;
+      asked_live = is_live_fleet_device(device, ours, fleet);
+    }
+    return asked_live;
+  };
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     types::Contact& c = app.contacts[i];
     if (c.sibling) continue;
-    const bool owner_live = c.ceremony_owner && is_live_fleet_device(*c.ceremony_owner, ours, fleet);
+    const bool owner_live = c.ceremony_owner && live(*c.ceremony_owner);
     const Id32 owner = owner_live ? *c.ceremony_owner : fallback;
     if (c.ceremony_owner && owner == *c.ceremony_owner) continue;
     if (owner != ours && c.clutch_state != types::ClutchState::Complete && round_parked(c.round)) {

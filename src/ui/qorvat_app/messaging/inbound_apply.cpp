@@ -14,6 +14,7 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
@@ -254,10 +255,13 @@ network::status::AckSendRequest ack_request(const types::Contact& contact, const
 }  // namespace
 
 bool focus_held_by_live_sibling(QorvatApp& app, const types::Id32& token) {
-  // This device keeps no fleet focus record yet: no sibling can hold the focus.
-  (void)app;
-  (void)token;
-  return false;
+  const std::optional<HeldFocusClaim>& held = app.held_focus_claim;
+  if (!held || held->token != token) return false;
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (keys != nullptr && held->clearer == keys->ed25519_public_key()) return false;
+  return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
+    return c.sibling && !c.locked_out && c.online && contact_holds_device(c, held->clearer);
+  });
 }
 
 void apply_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out) {

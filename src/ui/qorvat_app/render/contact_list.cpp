@@ -82,8 +82,8 @@ ListSortKey conversation_sort_key(const conversation::Conversation* conversation
   return key;
 }
 
-void contact_list_order(std::vector<ListEntry>& entries, std::span<const ListSortKey> keys) {
-  if (keys.size() != entries.size()) return;
+std::vector<std::size_t> contact_list_order(std::vector<ListEntry>& entries, std::span<const ListSortKey> keys) {
+  if (keys.size() != entries.size()) return {};
   std::vector<std::size_t> order(entries.size());
   std::iota(order.begin(), order.end(), std::size_t{0});
   std::ranges::stable_sort(order, [&](std::size_t a, std::size_t b) {
@@ -94,6 +94,7 @@ void contact_list_order(std::vector<ListEntry>& entries, std::span<const ListSor
   sorted.reserve(entries.size());
   for (std::size_t i : order) sorted.push_back(entries[i]);
   entries = std::move(sorted);
+  return order;
 }
 
 std::vector<ListSortKey> contact_sort_keys(std::span<const ListEntry> entries,

@@ -67,8 +67,12 @@ std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string
     if (e.kind == ListKind::contact) tokens[e.index] = contact_token(app, app.contacts[e.index]);
   }
   const std::vector<ListSortKey> keys = contact_sort_keys(entries, tokens, groups, app.conversations);
-  contact_list_order(entries, keys);
-  if (keys_out != nullptr) *keys_out = contact_sort_keys(entries, tokens, groups, app.conversations);
+  const std::vector<std::size_t> order = contact_list_order(entries, keys);
+  if (keys_out != nullptr) {
+    keys_out->clear();
+    keys_out->reserve(order.size());
+    for (std::size_t i : order) keys_out->push_back(keys[i]);
+  }
   return entries;
 }
 

@@ -32,7 +32,7 @@ bool settled(const QorvatApp& app, const types::Contact& c, const DrainKey& toke
 std::string contact_short(const types::Contact& c) { return short_id(c.identity_hash); }
 
 void rekey(QorvatApp& app, std::size_t contact) {
-  if (app.rekey_contact) app.rekey_contact(app, contact);
+  if (app.ceremony_rekey) app.ceremony_rekey(app, contact);
 }
 
 bool every_live_sibling_in(const QorvatApp& app, std::span<const DrainKey> answered) {

@@ -64,8 +64,10 @@ struct ListSortKey {
 ListSortKey conversation_sort_key(const conversation::Conversation* conversation);
 
 // Orders entries stably with unread items first, then newest first; `keys`
-// holds one key per entry, in the same order.
-void contact_list_order(std::vector<ListEntry>& entries, std::span<const ListSortKey> keys);
+// holds one key per entry, in the same order. Returns the order taken: the
+// former index of each entry now in place (empty when the sizes differ and
+// nothing moved).
+std::vector<std::size_t> contact_list_order(std::vector<ListEntry>& entries, std::span<const ListSortKey> keys);
 
 // The keys of `entries` from the conversations: a contact's is the
 // conversation whose token is `contact_tokens[index]` (none when that is

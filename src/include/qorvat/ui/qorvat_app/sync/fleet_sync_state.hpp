@@ -125,8 +125,6 @@ struct FleetSyncFields : HistoryFields {
   std::unordered_set<Id32, IdHash> chain_pull_asked;
   std::vector<ChainPullResponders> chain_pull_responders;
   std::vector<EraPullInFlight> era_pulls_in_flight;
-  // Restarts a friend's ceremony from a fresh key generation (by contact index).
-  std::function<void(QorvatApp&, std::size_t contact)> rekey_contact;
   // When the history backstop last ran.
   std::optional<base::Clock::Monotonic> last_backstop;
   FleetSeams fleet_seams;
