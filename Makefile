@@ -6,7 +6,7 @@ RELEASE_DIR := build/release
 # A test that runs longer than this (seconds) fails instead of stalling the run.
 TEST_TIMEOUT ?= 300
 
-.PHONY: all setup build test run bench shots fuzz fuzz-seeds soak clean dev-service dev-run
+.PHONY: all setup build test run bench shots fuzz fuzz-seeds soak clean dev-service dev-run e2e
 
 all: build
 
@@ -46,6 +46,22 @@ dev-service: setup $(TEST_DIR)/build.ninja
 dev-run: setup
 	DEV_DIR=$(DEV_DIR) JOBS=$(JOBS) bash scripts/dev-build $(SERVICE)
 	./$(DEV_DIR)/src/qorvat
+
+# Two real programs against the development service on virtual displays, driven
+# through their windows and read through their logs (scripts/two-programs): they
+# claim handles, become friends, write both ways, quit and read the conversation
+# back, and one reads what was sent while it was stopped. It takes several
+# minutes (the ceremony, and each program writes its log file every 30 s), so it
+# is its own target; CI runs it after `make test`. Screenshots and both logs stay
+# in E2E_DIR; the service's folder (E2E_SERVICE) stays, so E2E_DEV is built once.
+E2E_DIR ?= build/two-programs
+E2E_SERVICE ?= build/e2e-service
+# A build of its own: build/dev stays pointed at the service `make dev-run` names.
+E2E_DEV ?= build/e2e-dev
+e2e: setup $(TEST_DIR)/build.ninja
+	@bash scripts/setup.sh --xvfb
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-devservice
+	SERVICE_DIR=$(E2E_SERVICE) DEV_DIR=$(E2E_DEV) JOBS=$(JOBS) bash scripts/two-programs $(E2E_DIR)
 
 # One PNG per named state of the window, shot on a virtual display, into SHOTS_DIR.
 SHOTS_DIR ?= build/shots

@@ -153,6 +153,11 @@ TEST_F(MessageAcks, RoutesFallBackToTheAlternateThenTheRelayThenSkip) {
       {"foreign LAN, no relay", reachable_contact(lan), network::Ipv4Octets{192, 168, 2, 20}, std::nullopt,
        std::nullopt, true},
       {"LAN address unknown", reachable_contact(lan), std::nullopt, std::nullopt, std::nullopt, true},
+      // A friend found through the service: no address heard, only its devices' keys.
+      {"no address heard, relay", reachable_contact(std::nullopt, std::nullopt, true),
+       network::Ipv4Octets{192, 168, 1, 20}, relay, std::nullopt, false},
+      {"no address heard, no LAN address, relay", reachable_contact(std::nullopt, std::nullopt, true), std::nullopt,
+       relay, std::nullopt, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -48,6 +48,7 @@ bool send_compose_text(QorvatApp& app) {
     refused("no conversation for the contact");
     return false;
   }
+  logging::info("CHAT: posted from the composer ({} chars)", {logging::LogValue::of_unsigned(text.size())});
   app.compose_box->clear();
   app.compose_refs = {};
   app.needs_redraw = true;

@@ -51,7 +51,8 @@ void network_thread_main(NetworkStart start, NetworkRequestReceivers requests) {
 
 NetworkThread start_network_thread(NetworkStart start, base::UniqueFd socket) {
   auto [events, events_rx] = status_channel();
-  auto [senders, receivers] = network_request_channels();
+  // Each request rings the loop's bell: the idle loop takes it at once, not at its next second.
+  auto [senders, receivers] = network_request_channels(start.bell);
   events.wake = std::move(start.status.wake);
   start.status = std::move(events);
   start.socket = std::make_shared<FdPeerSocket>(std::move(socket));

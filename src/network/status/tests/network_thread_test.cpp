@@ -17,6 +17,7 @@
 #include "qorvat/network/pt/packets.hpp"
 #include "qorvat/network/pt/testing/test_peer.hpp"
 #include "qorvat/network/status/command_loop.hpp"
+#include "qorvat/network/timer/timers.hpp"
 #include "qorvat/network/wire/chat_digest.hpp"
 #include "qorvat/network/wire/zemk_message.hpp"
 #include "qxd/header.hpp"
@@ -88,6 +89,30 @@ TEST_F(NetworkThreadTest, TheThreadStartsNamedLogsItsSetUpAndEndsWithThePingChan
   EXPECT_TRUE(lines[2] == "Status: TCP listening on [::]:" + std::to_string(port) + "  (dual-stack)" ||
               lines[2] == "Status: TCP listening on 0.0.0.0:" + std::to_string(port) + " (IPv4 only)")
       << lines[2];
+}
+
+// A request wakes the thread's idle loop at once: its channels ring the loop's
+// bell. On timers that never fire, nothing else could end the idle wait.
+TEST_F(NetworkThreadTest, ARequestWakesTheIdleLoopWithoutItsTimer) {
+  base::ManualClock clock;
+  NetworkStart s = start_record();
+  s.timers = [&clock](boost::asio::io_context& io) { return std::make_shared<timer::ManualTimers>(io, clock); };
+  NetworkThread t = start_network_thread(std::move(s), loopback_udp());
+  ChatSendRequest r;
+  r.data = base::Bytes(200, 0x3C);
+  r.relay_keys = {filled(0xA1)};
+  r.addr = SocketAddr::v4({0, 0, 0, 0}, 0);  // no address heard: the relay alone
+  r.recipient_key = filled(0xA1);
+  r.tok = filled(1);
+  r.lane = filled(2);
+  r.prev = filled(3);
+  r.orven_time = 99;
+  ASSERT_TRUE(t.requests.chat.send(r));
+  const auto deadline = std::chrono::steady_clock::now() + base::testing::kEventBound;
+  while (relay->sent().empty() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+  const std::size_t sent = relay->sent().size();
+  stop(t);
+  EXPECT_EQ(sent, 1u) << "the chat request waited for a timer that never fires";
 }
 
 // Frames of one datagram, and one too large for it that goes as a transfer: the

@@ -38,9 +38,14 @@ std::optional<RetransmitRoute> next_retransmit_route(RetransmitRoutes& routes) {
     routes.contacts = routes.contacts.subspan(1);
     if (!contact.friendship_id || !contact.pubkey) continue;
     const std::optional<sync::BestAddrs> addrs = sync::contact_best_addrs(contact);
-    if (!addrs) continue;
     RetransmitRoute route{.friendship_id = *contact.friendship_id, .device_key = *contact.pubkey,
                           .device_keys = sync::contact_device_keys(contact)};
+    if (!addrs) {
+      // No address heard yet (a friend found through the service): the relay alone reaches it.
+      if (route.device_keys.empty()) continue;
+      route.primary = network::SocketAddr::v4({0, 0, 0, 0}, 0);
+      return route;
+    }
     const bool alternate_ok = addrs->alternate && retransmit_reachable(*addrs->alternate, routes.our_lan);
     if (retransmit_reachable(addrs->primary, routes.our_lan)) {
       route.primary = addrs->primary;

@@ -41,8 +41,10 @@ struct RetransmitRoutes {
   std::optional<network::Ipv4Octets> our_lan;
 };
 
-// The next contact's route, skipping contacts without a friendship, device key
-// or address; a contact no path reaches is logged and skipped. None at the end.
+// The next contact's route, skipping contacts without a friendship or device
+// key; a contact with no address heard goes by the relay, and one neither an
+// address nor the relay reaches is skipped (logged when its address lies on a
+// foreign LAN). None at the end.
 std::optional<RetransmitRoute> next_retransmit_route(RetransmitRoutes& routes);
 
 }  // namespace qorvat::ui
