@@ -51,8 +51,9 @@ dev-run: setup
 # through their windows and read through their logs (scripts/two-programs): they
 # claim handles, become friends, write both ways, quit and read the conversation
 # back, and one reads what was sent while it was stopped. It takes several
-# minutes (the ceremony, and each program writes its log file every 30 s), so it
-# is its own target; CI runs it after `make test`. Screenshots and both logs stay
+# minutes (the ceremony, and each program writes its log file every 30 s) and a
+# release build of its own, so it is its own target, outside CI for now.
+# Screenshots and both logs stay
 # in E2E_DIR; the service's folder (E2E_SERVICE) stays, so E2E_DEV is built once.
 E2E_DIR ?= build/two-programs
 E2E_SERVICE ?= build/e2e-service
