@@ -40,7 +40,16 @@ TEST_F(ReseedInputs, TheLineNamesEveryMissingInputInOrder) {
   }
 }
 
-using Reseed = testing::FleetAppTest;
+class Reseed : public testing::FleetAppTest {
+ protected:
+  void SetUp() override {
+    FleetAppTest::SetUp();
+    // The announce is sealed to the service's own key.
+    service_client::ServiceConfig config = app->services->service_clients()->config();
+    config.sealing_key = service.sealing_key();
+    app->services->set_service_clients(std::make_shared<service_client::ServiceClients>(config));
+  }
+};
 
 TEST_F(Reseed, OneRunsAtATimeAndWhatItSawIsPublishedNext) {
   ASSERT_TRUE(app->follow_up_seams.reflexive_reseed) << "init fills the drain's seam";

@@ -153,7 +153,12 @@ AddressRecordView read_address_record(const PhonebookRecord& record) {
 
 RegistryPlan plan_registry(std::span<const PhonebookKey> registered, std::optional<std::uint32_t> registered_count,
                            std::span<const PhonebookKey> members) {
-  auto is_member = [&](const PhonebookKey& k) { return std::find(members.begin(), members.end(), k) != members.end(); };
+  // Sorted copies answer "is it in there" without a walk per key.
+  std::vector<PhonebookKey> sorted_members(members.begin(), members.end());
+  std::sort(sorted_members.begin(), sorted_members.end());
+  auto is_member = [&](const PhonebookKey& k) {
+    return std::binary_search(sorted_members.begin(), sorted_members.end(), k);
+  };
   RegistryPlan plan;
   plan.desired.assign(registered.begin(), registered.end());
   for (std::size_t i = 0; i < plan.desired.size();) {
@@ -164,8 +169,13 @@ RegistryPlan plan_registry(std::span<const PhonebookKey> registered, std::option
     plan.desired[i] = plan.desired.back();
     plan.desired.pop_back();
   }
+  std::vector<PhonebookKey> placed = plan.desired;
+  std::sort(placed.begin(), placed.end());
   for (const PhonebookKey& m : members) {
-    if (std::find(plan.desired.begin(), plan.desired.end(), m) == plan.desired.end()) plan.desired.push_back(m);
+    if (!std::binary_search(placed.begin(), placed.end(), m)) {
+      plan.desired.push_back(m);
+      placed.insert(std::upper_bound(placed.begin(), placed.end(), m), m);
+    }
   }
   for (std::size_t k = 0; k < plan.desired.size(); ++k) {
     if (k >= registered.size() || registered[k] != plan.desired[k]) plan.slots.push_back(static_cast<std::uint32_t>(k));
