@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/ui/qorvat_app/peers/phonebook_tasks.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -173,6 +174,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   start_status_poller(*this);
   carried_updates.clear();
   start_network(*this);
+  if (!follow_up_seams.reflexive_reseed) follow_up_seams.reflexive_reseed = reflexive_reseed_starter();
   if (!spawners.network_tick) {
     spawners.network_tick = [](QorvatApp& app, std::optional<std::size_t> contact) { sync::network_tick(app, contact); };
   }
@@ -189,6 +191,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   }
   fill_program_starters(*this);
   peers::fill_search_seams(*this);
+  peers::fill_phonebook_seams(*this);
   if (!vault_binder) vault_binder = default_vault_binder(services);
   const SessionOutcome session = restore_session(*this);
   const zemk::DeviceSigner* keys = services->device_keys();

@@ -18,8 +18,11 @@
 #include "qorvat/network/tcp/tcp_send.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/traverse/portmap.hpp"
+#include "qorvat/network/traverse/reannounce.hpp"
+#include "qorvat/network/zemk/bootstrap/bootstrap.hpp"
 #include "qorvat/network/zemk/relay/relay.hpp"
 #include "qorvat/network/zemk/relay/wss_pipe.hpp"
+#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
@@ -187,6 +190,51 @@ void start_inbox_drain(QorvatApp& app) {
 }
 
 }  // namespace
+
+namespace {
+
+void start_reseed(QorvatApp& app, const std::shared_ptr<std::atomic<bool>>& running) {
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  const std::optional<network::Key32> identity = identity_handle_proof(app);
+  const bool unlocked = app.live_session.has_value();
+  const bool bound = app.lookup.query != nullptr;
+  if (keys == nullptr || !identity || !unlocked || !bound) {
+    info("TRAVERSE: cannot re-ask ZEMK \u2014 missing {}{}{}{}",
+         {LogValue::of_text(keys == nullptr ? "device keypair " : ""), LogValue::of_text(identity ? "" : "handle proof "),
+          LogValue::of_text(unlocked ? "" : "session "), LogValue::of_text(bound ? "" : "socket port ")});
+    return;
+  }
+  auto env = app.lookup_env ? app.lookup_env() : program_lookup_env(app);
+  if (!env) return;
+  // One at a time: a change while a reseed runs is seen by that reseed.
+  if (running->exchange(true)) return;
+  network::Key32 party_seed{};
+  const auto seed_part = app.live_session->parts[kIdentitySeedPart].span();
+  std::copy(seed_part.begin(), seed_part.end(), party_seed.begin());
+  auto ctx = std::make_shared<network::traverse::ReannounceContext>();
+  ctx->bootstrap = std::make_shared<network::zemk::ServiceBootstrap>(env->bootstrap, party_seed, *identity);
+  ctx->identity_secret = base::Secret<32>(keys->ed25519().seed());
+  ctx->udp_port = app.lookup.query->port();
+  ctx->event_proxy = proxy_wake(app.event_proxy);
+  ctx->observed = network::traverse::reseed_observed_slot();
+  ctx->clock = &app.services->clock();
+  info("TRAVERSE: re-asking ZEMK for our public address (interface change or LAN move)");
+  std::function<void()> body = [ctx, running] {
+    network::traverse::traverse_reannounce_thread(*ctx);
+    running->store(false);
+  };
+  if (!app.thread_starter(network::traverse::kReannounceThreadName, std::move(body))) running->store(false);
+}
+
+}  // namespace
+
+std::function<void(QorvatApp&)> reflexive_reseed_starter() {
+  return [running = std::make_shared<std::atomic<bool>>(false)](QorvatApp& app) { start_reseed(app, running); };
+}
+
+void spawn_reflexive_reseed(QorvatApp& app) {
+  if (app.follow_up_seams.reflexive_reseed) app.follow_up_seams.reflexive_reseed(app);
+}
 
 void spawn_portmap_probe(QorvatApp& app) {
   if (!app.lookup.query) return;

@@ -1,10 +1,12 @@
 // Signature checks of single records and of a whole device directory.
 #include <algorithm>
+#include <functional>
 
 #include "base/bytes.hpp"
 #include "qxd/egg_list.hpp"
 #include "record_bytes.hpp"
 #include "zemk/device_keys.hpp"
+#include "zemk/phonebook_devices.hpp"
 #include "zemk/phonebook.hpp"
 
 namespace zemk {
@@ -46,24 +48,47 @@ base::Bytes encode_eggs_blob(std::span<const base::Bytes> egg_lists) {
   return w.take();
 }
 
-bool verify_phonebook_signature(const PhonebookRecord& record, base::ByteView eggs_blob,
-                                std::size_t signer_index, std::size_t signer_count,
-                                KeyView32 signer, base::ByteView message) {
-  if (eggs_blob.size() > kMaxEggsBlobSize) return false;
+namespace {
+
+// The eggs of list `signer_index` of a blob that carries the record's digest
+// and splits into `signer_count` lists; nothing otherwise or when the list is empty.
+std::optional<qxd::EggList> signer_eggs(const PhonebookRecord& record, base::ByteView eggs_blob,
+                                        std::size_t signer_index, std::size_t signer_count) {
+  if (eggs_blob.size() > kMaxEggsBlobSize) return std::nullopt;
   Digest32 stored{};  // kinds without a digest compare against zeros
   if (const auto at = eggs_digest_offset(record)) {
     std::copy_n(record.begin() + static_cast<std::ptrdiff_t>(*at), 32, stored.begin());
   }
-  if (phonebook_eggs_digest(eggs_blob) != stored) return false;
-  const auto lists = split_eggs_blob(eggs_blob, signer_count);
-  if (!lists || signer_index >= lists->size()) return false;
-  const qxd::EggList& eggs = (*lists)[signer_index];
-  if (eggs.empty()) return false;
+  if (phonebook_eggs_digest(eggs_blob) != stored) return std::nullopt;
+  auto lists = split_eggs_blob(eggs_blob, signer_count);
+  if (!lists || signer_index >= lists->size() || (*lists)[signer_index].empty()) return std::nullopt;
+  return std::move((*lists)[signer_index]);
+}
+
+}  // namespace
+
+bool verify_phonebook_signature(const PhonebookRecord& record, base::ByteView eggs_blob,
+                                std::size_t signer_index, std::size_t signer_count,
+                                KeyView32 signer, base::ByteView message) {
+  const auto eggs = signer_eggs(record, eggs_blob, signer_index, signer_count);
+  if (!eggs) return false;
   // A record carries only the signer's Ed25519 key, so only Ed25519 eggs can hold.
-  return std::all_of(eggs.begin(), eggs.end(), [&](const qxd::Egg& egg) {
+  return std::all_of(eggs->begin(), eggs->end(), [&](const qxd::Egg& egg) {
     return egg.scheme == kSchemeEd25519 &&
            verify_scheme_signature(kSchemeEd25519, signer, message, egg.signature);
   });
+}
+
+bool verify_phonebook_signature(const PhonebookRecord& record, base::ByteView eggs_blob,
+                                std::size_t signer_index, std::size_t signer_count,
+                                KeyView32 signer, base::ByteView message, const KeyBundle& keys) {
+  if (!same_key(keys.ed25519_key(), signer)) return false;
+  const auto eggs = signer_eggs(record, eggs_blob, signer_index, signer_count);
+  if (!eggs) return false;
+  const bool has_ed25519 = std::any_of(eggs->begin(), eggs->end(),
+                                       [](const qxd::Egg& egg) { return egg.scheme == kSchemeEd25519; });
+  return has_ed25519 &&
+         std::all_of(eggs->begin(), eggs->end(), [&](const qxd::Egg& egg) { return verify_egg(keys, egg, message); });
 }
 
 bool verify_address_record(const PhonebookRecord& record, base::ByteView eggs_blob) {
@@ -82,13 +107,33 @@ const base::Bytes* phonebook_lookup(const EggsMap& eggs, const PhonebookRecord& 
   return it == eggs.end() ? nullptr : &it->second;
 }
 
-bool verify_phonebook_record(const PhonebookDirectory& directory, KeyView32 expected_identity) {
-  if (!directory.head) return directory.pointers.empty();
+namespace {
+
+// Checks one signature of a directory record by `signer`: with the identity's
+// devices, under the signer's key set (none: not a device, and it fails).
+using SignatureCheck = std::function<bool(const PhonebookRecord& record, const base::Bytes& eggs,
+                                          std::size_t index, std::size_t count, KeyView32 signer,
+                                          base::ByteView message)>;
+
+bool verify_pointers(const PhonebookDirectory& directory, KeyView32 expected_identity, const SignatureCheck& check) {
+  for (std::size_t p = 0; p < directory.pointers.size(); ++p) {
+    const PhonebookRecord& pointer = directory.pointers[p];
+    const base::Bytes* eggs = phonebook_lookup(directory.eggs, pointer);
+    if (!eggs || pointer[0] != kRecordPointer) return false;
+    if (!check(pointer, *eggs, 0, 1, record_key(pointer, f::kPlaceSigner), phonebook_place_message(pointer))) {
+      return false;
+    }
+    if (!same_key(record_bytes(pointer, f::kIdentityKey, 32), expected_identity)) return false;
+    if (base::load_u32_le(pointer.data() + f::kPosition) != p) return false;
+  }
+  return true;
+}
+
+bool verify_directory(const PhonebookDirectory& directory, KeyView32 expected_identity, const SignatureCheck& check) {
   const PhonebookRecord& head = *directory.head;
   const base::Bytes* head_eggs = phonebook_lookup(directory.eggs, head);
   if (!head_eggs || head[0] != kRecordIdentity) return false;
-  if (!verify_phonebook_signature(head, *head_eggs, 0, 2, record_key(head, f::kCountSigner),
-                                  phonebook_count_message(head))) {
+  if (!check(head, *head_eggs, 0, 2, record_key(head, f::kCountSigner), phonebook_count_message(head))) {
     return false;
   }
   const auto departing = record_bytes(head, f::kDepartingKey, 32);
@@ -101,19 +146,29 @@ bool verify_phonebook_record(const PhonebookDirectory& directory, KeyView32 expe
   }
   if (!same_key(record_bytes(head, f::kIdentityKey, 32), expected_identity)) return false;
   if (base::load_u32_le(head.data() + f::kDeviceCount) != directory.pointers.size()) return false;
+  return verify_pointers(directory, expected_identity, check);
+}
 
-  for (std::size_t p = 0; p < directory.pointers.size(); ++p) {
-    const PhonebookRecord& pointer = directory.pointers[p];
-    const base::Bytes* eggs = phonebook_lookup(directory.eggs, pointer);
-    if (!eggs || pointer[0] != kRecordPointer) return false;
-    if (!verify_phonebook_signature(pointer, *eggs, 0, 1, record_key(pointer, f::kPlaceSigner),
-                                    phonebook_place_message(pointer))) {
-      return false;
-    }
-    if (!same_key(record_bytes(pointer, f::kIdentityKey, 32), expected_identity)) return false;
-    if (base::load_u32_le(pointer.data() + f::kPosition) != p) return false;
-  }
-  return true;
+}  // namespace
+
+bool verify_phonebook_record(const PhonebookDirectory& directory, KeyView32 expected_identity) {
+  if (!directory.head) return directory.pointers.empty();
+  return verify_directory(directory, expected_identity,
+                          [](const PhonebookRecord& record, const base::Bytes& eggs, std::size_t index,
+                             std::size_t count, KeyView32 signer, base::ByteView message) {
+                            return verify_phonebook_signature(record, eggs, index, count, signer, message);
+                          });
+}
+
+bool verify_phonebook_directory(const PhonebookDirectory& directory, KeyView32 expected_identity,
+                                const SignerKeySets& devices) {
+  const SignatureCheck check = [&devices](const PhonebookRecord& record, const base::Bytes& eggs, std::size_t index,
+                                          std::size_t count, KeyView32 signer, base::ByteView message) {
+    const KeyBundle* keys = devices ? devices(signer) : nullptr;
+    return keys != nullptr && verify_phonebook_signature(record, eggs, index, count, signer, message, *keys);
+  };
+  if (!directory.head) return verify_pointers(directory, expected_identity, check);
+  return verify_directory(directory, expected_identity, check);
 }
 
 }  // namespace zemk

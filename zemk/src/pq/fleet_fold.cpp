@@ -1,4 +1,5 @@
 #include "zemk/fleet_fold.hpp"
+#include "zemk/phonebook_devices.hpp"
 
 #include <algorithm>
 #include <array>
@@ -287,6 +288,15 @@ std::expected<std::vector<Key32>, FleetChainError> fleet_chain_locked_devices(st
   auto fold = fold_fleet_chain(chain);
   if (!fold) return std::unexpected(fold.error());
   return std::move(fold->locked);
+}
+
+std::map<Key32, KeyBundle> fleet_member_key_sets(const FleetFold& fold) {
+  std::map<Key32, KeyBundle> out;
+  for (const Key32& member : fold.members) out.emplace(member, ed25519_key_set(member));
+  for (const auto& [key, bundle] : fold.member_bundles) {
+    if (auto it = out.find(key); it != out.end()) it->second = bundle;
+  }
+  return out;
 }
 
 std::uint16_t fleet_device_schemes(std::span<const FleetOp> chain, const Key32& device) {

@@ -18,6 +18,7 @@
 namespace zemk::testing {
 namespace {
 
+using detail::hp_field;
 using detail::wrapped32;
 
 std::array<std::uint8_t, 32> filled(std::uint8_t fill) {
@@ -49,16 +50,6 @@ std::uint16_t status_for(std::string_view why) {
   if (why == reason::stale) return 409;
   if (why == reason::bad_request) return 400;
   return 403;
-}
-
-std::optional<Key32> hp_field(const qxd::QxdSection& section) {
-  for (const qxd::QxdField& f : section.fields) {
-    if (f.name != "hp" || f.values.empty()) continue;
-    auto b = f.values.front().as_bytes32();
-    if (b && f.values.front().kind() == qxd::Kind::hP) return *b;
-    return std::nullopt;
-  }
-  return std::nullopt;
 }
 
 // The op hashes of a stored chain, or nothing when it does not decode.
@@ -103,6 +94,8 @@ FakeZemkService::FakeZemkService(std::uint8_t key_fill)
   on("blob_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.blob_get(r); });
   on("blob_delete", [](FakeZemkService& s, const ServiceRequest& r) { return s.blob_delete(r); });
   on("pb_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.pb_get(r); });
+  on("pb_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.pb_put(r); });
+  on("pb_devices", [](FakeZemkService& s, const ServiceRequest& r) { return s.pb_devices(r); });
   on("gripe_put", [](FakeZemkService& s, const ServiceRequest& r) { return s.gripe_put(r); });
   on("gripe_get", [](FakeZemkService& s, const ServiceRequest& r) { return s.gripe_get(r); });
   on("challenge", [](FakeZemkService& s, const ServiceRequest& r) { return s.challenge(r); });

@@ -27,4 +27,15 @@ inline std::optional<std::array<std::uint8_t, 32>> wrapped32(const qxd::QxdType*
   return out;
 }
 
+// The handle proof of the first "hp" field, when it is a 32-byte hP value.
+inline std::optional<std::array<std::uint8_t, 32>> hp_field(const qxd::QxdSection& section) {
+  for (const qxd::QxdField& f : section.fields) {
+    if (f.name != "hp" || f.values.empty()) continue;
+    auto b = f.values.front().as_bytes32();
+    if (b && f.values.front().kind() == qxd::Kind::hP) return *b;
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace zemk::testing::detail

@@ -9,6 +9,11 @@
 
 namespace qorvat::network::traverse {
 
+std::shared_ptr<ReseedObservedAddr> reseed_observed_slot() {
+  static const std::shared_ptr<ReseedObservedAddr> slot = std::make_shared<ReseedObservedAddr>();
+  return slot;
+}
+
 void traverse_reannounce_thread(ReannounceContext& ctx) {
   base::Clock& clock = *ctx.clock;
   {

@@ -4,7 +4,9 @@
 #include <unordered_set>
 
 #include "logging/log.hpp"
+#include "qorvat/network/traverse/reannounce.hpp"
 #include "qorvat/network/wire/peer_record.hpp"
+#include "qorvat/ui/qorvat_app/peers/address_push.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_tasks.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -13,14 +15,6 @@
 namespace qorvat::ui::peers {
 
 namespace {
-
-// Our LAN address: as our own beacon showed it, else as the host routes outward.
-std::optional<network::IpAddr> our_lan_address(const QorvatApp& app) {
-  std::optional<network::Ipv4Octets> ip = app.observed_lan_ip;
-  if (!ip) ip = sync::our_local_ip(app);
-  if (!ip) return std::nullopt;
-  return network::IpAddr::v4(*ip);
-}
 
 // Signs a record of ours at `address`, stores it and starts its publication;
 // nothing without our keys, our handle hash or the peer store, nor for an
@@ -67,6 +61,10 @@ std::vector<Key32> address_push_list(const QorvatApp& app) {
 
 base::Clock::Monotonic publish_own_record(QorvatApp& app) {
   const base::Clock::Monotonic start = app.clock().monotonic_now();
+  // What a re-announce after an interface change saw.
+  if (std::optional<network::SocketAddr> seen = network::traverse::reseed_observed_slot()->take()) {
+    app.reflexive_address = *seen;
+  }
   // Equal only within one family: for IPv6 the flow information and scope id count too.
   if (!app.reflexive_address || app.reflexive_address == app.published_addr) return start;
   const network::SocketAddr address = *app.reflexive_address;

@@ -27,6 +27,7 @@
 #include "service_client/transport.hpp"
 #include "service_client/zemk_calls.hpp"
 #include "zemk/fleet_op.hpp"
+#include "zemk/phonebook.hpp"
 
 namespace zemk::testing {
 
@@ -127,6 +128,28 @@ class FakeZemkService final : public service_client::ZemkTransport {
   // Phonebook records by address ("pb_get" answers "pb_rec" with `rec` and `eggs`).
   void store_phonebook(const Key32& address, base::Bytes record, base::Bytes eggs);
 
+  // Phonebook registries by identity key. "pb_put" takes a record ("rec") with
+  // its eggs blob ("eggs") when its signature verifies: a count or slot record
+  // signed by a current member of the identity's fleet (slots kept by index,
+  // the count replaced), an address record signed by its own device (kept by
+  // device, and at its address for "pb_get"); "bad_request" or "not_member"
+  // otherwise. "pb_devices" ("hp") answers a section "pb_devices" with every
+  // record in "rec" (count, slots by index, addresses) and every blob in "eggs".
+  struct RegistryRecord {
+    PhonebookRecord record{};
+    base::Bytes eggs;
+  };
+  struct PhonebookRegistry {
+    std::optional<RegistryRecord> count;
+    std::map<std::uint32_t, RegistryRecord> slots;
+    std::map<Key32, RegistryRecord> addresses;
+  };
+  PhonebookRegistry phonebook_registry(const Key32& identity) const;
+  // The records "pb_put" took, in order.
+  std::vector<RegistryRecord> phonebook_writes() const;
+  // Plants a record in the identity's registry without any check.
+  void store_registry_record(const Key32& identity, const PhonebookRecord& record, base::Bytes eggs);
+
   // Ideas: "gripe_put" keeps the idea and acks its id; "gripe_get" answers
   // "gripe_get_ack" with the idea's state, note and version ("not_found" for an
   // unknown id). set_gripe_status plants what the service would say.
@@ -203,6 +226,8 @@ class FakeZemkService final : public service_client::ZemkTransport {
   service_client::HttpReply blob_get(const ServiceRequest& request);
   service_client::HttpReply blob_delete(const ServiceRequest& request);
   service_client::HttpReply pb_get(const ServiceRequest& request);
+  service_client::HttpReply pb_put(const ServiceRequest& request);
+  service_client::HttpReply pb_devices(const ServiceRequest& request);
   service_client::HttpReply gripe_put(const ServiceRequest& request);
   service_client::HttpReply gripe_get(const ServiceRequest& request);
   service_client::HttpReply slot_get(const ServiceRequest& request, std::map<Key32, base::Bytes>& slots, std::string_view reply_name);
@@ -233,6 +258,8 @@ class FakeZemkService final : public service_client::ZemkTransport {
   std::map<Key32, base::Bytes> fstates_;
   std::map<Key32, base::Bytes> fanouts_;
   std::map<Key32, std::pair<base::Bytes, base::Bytes>> phonebook_;
+  std::map<Key32, PhonebookRegistry> registries_;
+  std::vector<RegistryRecord> phonebook_writes_;
   std::map<Key32, Gripe> gripes_;
   Key32 sealing_secret_{};
   Key32 sealing_public_{};

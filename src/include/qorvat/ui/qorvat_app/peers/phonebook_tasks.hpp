@@ -12,6 +12,10 @@
 
 namespace qorvat::ui::peers {
 
+// Fills the empty seams with the program's work: the registry and seed tasks
+// detached on the service clients' runtime, and the push over the relay.
+void fill_phonebook_seams(QorvatApp& app);
+
 // With an identity snapshot: rewrites our records in the primary registry for
 // the fleet's member devices.
 void spawn_phonebook_registry(QorvatApp& app, const Key32& handle_hash, std::vector<Key32> members);

@@ -47,6 +47,10 @@ class ReseedObservedAddr {
   std::optional<SocketAddr> address_;
 };
 
+// The process's slot: what the program's re-announce saw, until the next
+// publication of our address takes it.
+std::shared_ptr<ReseedObservedAddr> reseed_observed_slot();
+
 // What the re-announce thread takes when it starts.
 struct ReannounceContext {
   std::shared_ptr<http::Bootstrap> bootstrap;
