@@ -94,52 +94,49 @@ void flatten(RosterRecords& in, std::vector<AnyRecord>& out) {
 
 bool listed(const std::vector<Id32>& list, const Id32& id) { return std::ranges::find(list, id) != list.end(); }
 
+// The devices the held records name for the party.
+std::vector<Id32> held_devices(const RosterRecords& r, const Id32& party) {
+  std::vector<Id32> out;
+  if (const auto m = r.members.find(party); m != r.members.end()) out.push_back(m->second.m_signer);
+  for (auto b = r.bundles.lower_bound({party, Id32{}}); b != r.bundles.end() && b->first.first == party; ++b) {
+    out.push_back(b->first.second);
+  }
+  return out;
+}
+
+// A record to judge; `fresh` when it came in this batch rather than from the waiting list.
+struct Pending {
+  AnyRecord record;
+  bool fresh = true;
+};
+
 class Verifier {
  public:
   Verifier(MoleculeRoster& roster, const DeviceTrust& trust, BatchSource source)
       : roster_(roster), r_(roster.records), trust_(trust), source_(source) {}
 
   // Takes, refuses or keeps each record until nothing moves; what is left waits.
-  bool run(std::vector<AnyRecord> pending) {
+  bool run(std::vector<Pending> pending) {
     bool moved = true;
     while (moved && !pending.empty()) {
       moved = false;
-      std::vector<AnyRecord> left;
-      for (AnyRecord& record : pending) {
-        switch (judge(record)) {
-          case Verdict::take: take(std::move(record)); moved = true; break;
+      std::vector<Pending> left;
+      for (Pending& p : pending) {
+        switch (judge(p.record)) {
+          case Verdict::take: take(std::move(p.record)); moved = true; break;
           case Verdict::refuse: moved = true; break;
-          case Verdict::wait: left.push_back(std::move(record)); break;
+          case Verdict::wait: left.push_back(std::move(p)); break;
         }
       }
       pending = std::move(left);
       if (!moved) moved = introduce(pending);
     }
-    for (AnyRecord& record : pending) park(std::move(record));
+    for (Pending& p : pending) park(std::move(p));
     return changed_;
   }
 
  private:
   enum class Verdict : std::uint8_t { take, refuse, wait };
-
-  // The devices the held records name for the party.
-  std::vector<Id32> held_devices(const Id32& party) const {
-    std::vector<Id32> out;
-    if (const auto m = r_.members.find(party); m != r_.members.end()) out.push_back(m->second.m_signer);
-    for (auto b = r_.bundles.lower_bound({party, Id32{}}); b != r_.bundles.end() && b->first.first == party; ++b) {
-      out.push_back(b->first.second);
-    }
-    return out;
-  }
-
-  bool trusted(const Id32& party, const Id32& device) const {
-    if (trust_.devices && listed(trust_.devices(party), device)) return true;
-    const std::vector<Id32> held = held_devices(party);
-    if (listed(held, device)) return true;
-    if (!trust_.folded || held.empty()) return false;
-    const std::vector<Id32> fleet = trust_.folded(party);
-    return listed(fleet, device) && std::ranges::any_of(held, [&](const Id32& d) { return listed(fleet, d); });
-  }
 
   // Whether the device is known as another party's.
   bool owned_elsewhere(const Id32& party, const Id32& device) const {
@@ -158,7 +155,7 @@ class Verifier {
   Verdict judge(const AnyRecord& record) {
     if (std::holds_alternative<GenesisRecord>(record) && r_.genesis) return Verdict::refuse;  // never replaced
     const Acting a = acting(record);
-    if (trusted(a.party, a.signer)) return Verdict::take;
+    if (device_trusted(r_, trust_, a.party, a.signer)) return Verdict::take;
     if (owned_elsewhere(a.party, a.signer)) {
       logging::info("MOLECULE: {} record for {} signed by {} \u2014 not a device of that party; refused",
                     {LogValue::of_text(a.kind), id8(a.party), id8(a.signer)});
@@ -186,17 +183,19 @@ class Verifier {
     changed_ |= std::visit(Visit{r_}, std::move(record));
   }
 
-  // A member record whose party this batch vouched for, through a voucher
-  // standing at the vouch, is taken; its signer is then trusted for the party.
-  bool introduce(std::vector<AnyRecord>& pending) {
+  // A member record of a party with no device we trust, vouched for in this
+  // batch by a voucher standing at the vouch, is taken; its signer is then
+  // trusted for the party.
+  bool introduce(std::vector<Pending>& pending) {
     for (auto it = pending.begin(); it != pending.end(); ++it) {
-      const auto* m = std::get_if<MemberRecord>(&*it);
-      if (m == nullptr || !held_devices(m->m_party).empty()) continue;
+      const auto* m = std::get_if<MemberRecord>(&it->record);
+      if (m == nullptr || !held_devices(r_, m->m_party).empty()) continue;
+      if (trust_.devices && !trust_.devices(m->m_party).empty()) continue;  // a party we know: its fold decides
       const bool vouched = std::ranges::any_of(vouched_, [&](const VouchRecord& v) {
         return v.v_subject == m->m_party && v.v_voucher != m->m_party && stood_at(r_, v.v_voucher, v.v_osc);
       });
       if (!vouched) continue;
-      AnyRecord record = std::move(*it);
+      AnyRecord record = std::move(it->record);
       pending.erase(it);
       take(std::move(record));
       return true;
@@ -204,7 +203,9 @@ class Verifier {
     return false;
   }
 
-  void park(AnyRecord record) {
+  // Waits; a record new to the list asks for its party's fleet (once a batch).
+  void park(Pending p) {
+    AnyRecord& record = p.record;
     const Acting a = acting(record);
     std::optional<Id32> proof;
     if (const auto* m = std::get_if<MemberRecord>(&record)) {
@@ -212,7 +213,7 @@ class Verifier {
     } else if (const auto held = r_.members.find(a.party); held != r_.members.end()) {
       proof = held->second.m_proof;
     }
-    if (proof && trust_.refresh && !asked_.contains(*proof)) {
+    if (p.fresh && proof && trust_.refresh && !asked_.contains(*proof)) {
       asked_.insert(*proof);
       trust_.refresh(*proof);
     }
@@ -232,16 +233,25 @@ class Verifier {
 
 }  // namespace
 
+bool device_trusted(const RosterRecords& records, const DeviceTrust& trust, const Id32& party, const Id32& device) {
+  if (trust.devices && listed(trust.devices(party), device)) return true;
+  const std::vector<Id32> held = held_devices(records, party);
+  if (listed(held, device)) return true;
+  if (!trust.folded || held.empty()) return false;
+  const std::vector<Id32> fleet = trust.folded(party);
+  return listed(fleet, device) && std::ranges::any_of(held, [&](const Id32& d) { return listed(fleet, d); });
+}
+
 bool verify_molecule_records(std::vector<MoleculeRoster>& rosters, std::size_t index, RosterRecords incoming,
                              const DeviceTrust& trust, const std::function<std::int64_t()>& now, BatchSource source) {
   MoleculeRoster& roster = rosters.at(index);
-  std::vector<AnyRecord> pending(std::make_move_iterator(roster.waiting.begin()),
-                                 std::make_move_iterator(roster.waiting.end()));
+  std::vector<Pending> pending;
+  for (AnyRecord& record : roster.waiting) pending.push_back(Pending{std::move(record), false});
   roster.waiting.clear();
   std::vector<AnyRecord> batch;
   flatten(incoming, batch);
   for (AnyRecord& record : batch) {
-    if (on_time_and_signed(record, now)) pending.push_back(std::move(record));
+    if (on_time_and_signed(record, now)) pending.push_back(Pending{std::move(record), true});
   }
   return Verifier(roster, trust, source).run(std::move(pending));
 }

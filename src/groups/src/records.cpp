@@ -49,6 +49,11 @@ bool RosterRecords::offer_title(TitleRecord record) {
   return true;
 }
 
+std::string held_title(const RosterRecords& records) {
+  if (records.title) return records.title->t_title;
+  return records.genesis ? records.genesis->gen_title : std::string();
+}
+
 bool RosterRecords::insert_vouch(VouchRecord record) {
   if (record.v_voucher == record.v_subject && (!genesis || genesis->gen_founder != record.v_voucher)) return false;
   std::vector<VouchRecord>& history = vouches[VouchKey{record.v_voucher, record.v_subject}];

@@ -198,6 +198,13 @@ std::expected<MoleculeRoster, std::string> decode_molecule_roster(base::ByteView
   return out;
 }
 
+bool same_roster_sections(base::ByteView a, base::ByteView b) {
+  auto left = qxd::parse_qxd_document(a);
+  if (!left) return false;
+  auto right = qxd::parse_qxd_document(b);
+  return right && *left == *right;
+}
+
 std::expected<MoleculeRoster, std::string> decode_any_roster(base::ByteView document) {
   auto current = decode_molecule_roster(document);
   if (current) return current;

@@ -5,6 +5,7 @@
 
 #include <map>
 
+#include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/groups/record_verify.hpp"
@@ -23,14 +24,17 @@ const Id32 kGroup = filled(0x99), F = filled(0xF0), A = filled(0xA0), B = filled
 constexpr std::uint8_t kF = 0xF1, kA = 0xA1, kA2 = 0xA2, kB = 0xB1, kS = 0x51, kS2 = 0x52;
 constexpr std::int64_t kNowTicks = 1'000'000'000'000;
 
-struct VerifyTest : ::testing::Test {
+struct VerifyTest : base::testing::SandboxTest {
   std::map<Id32, std::vector<Id32>> known{{F, {device_id(kF)}}, {A, {device_id(kA)}}, {B, {device_id(kB)}}};
   std::map<Id32, std::vector<Id32>> folds;
   std::vector<Id32> refreshed;
   std::int64_t now_ticks = kNowTicks;
   std::vector<MoleculeRoster> rosters{MoleculeRoster{kGroup, {}, {}}};
 
-  void SetUp() override { logging::clear_log(); }
+  void SetUp() override {
+    SandboxTest::SetUp();  // a log of its own
+    logging::clear_log();
+  }
 
   DeviceTrust trust() {
     return DeviceTrust{
@@ -159,6 +163,9 @@ TEST_F(VerifyTest, AStrangersSelfSignedRecordsWaitAndDecideNothing) {
   EXPECT_FALSE(held().leaves.contains(A));
   EXPECT_EQ(rosters[0].waiting.size(), 3u);
   EXPECT_EQ(refreshed, (std::vector<Id32>{filled(0x50)}));  // the members' handle proof
+  EXPECT_FALSE(verify(RosterRecords{}));  // tried again: still waiting, not asked for again
+  EXPECT_EQ(rosters[0].waiting.size(), 3u);
+  EXPECT_EQ(refreshed.size(), 1u);
 }
 
 TEST_F(VerifyTest, AJoinDeltaIntroducesTheJoiner) {
@@ -189,6 +196,16 @@ TEST_F(VerifyTest, AVouchFromAVoucherNotStandingIntroducesNobody) {
   verify(std::move(delta));
   EXPECT_FALSE(held().members.contains(S));
   EXPECT_FALSE(is_standing(held(), S));
+}
+
+TEST_F(VerifyTest, AVouchIntroducesNoNewDeviceOfAPartyWeKnow) {
+  found_with_a();
+  RosterRecords batch;
+  batch.insert_member(testing::member(A, kA2, 30, "new device"));
+  batch.insert_vouch(testing::vouch(F, A, kF, 30));
+  EXPECT_TRUE(verify(std::move(batch)));  // the vouch
+  EXPECT_EQ(held().members.at(A).m_osc, 2);
+  EXPECT_EQ(rosters[0].waiting.size(), 1u);
 }
 
 TEST_F(VerifyTest, OurJoinSnapshotIsTakenWhole) {

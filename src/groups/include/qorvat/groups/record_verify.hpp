@@ -40,6 +40,9 @@ struct DeviceTrust {
   std::function<void(const Id32& proof)> refresh;
 };
 
+// Whether `device` is trusted for `party` in a group holding `records`.
+bool device_trusted(const RosterRecords& records, const DeviceTrust& trust, const Id32& party, const Id32& device);
+
 enum class BatchSource : std::uint8_t {
   peer,           // a records row, a join, an offer for a held group, a sibling's roster
   join_snapshot,  // the sponsor's snapshot installed at our own join

@@ -140,6 +140,9 @@ struct RosterRecords {
   }
 };
 
+// The group's title as held: the newest rename, else the founding title.
+std::string held_title(const RosterRecords& records);
+
 // One record of any kind.
 using AnyRecord = std::variant<GenesisRecord, MemberRecord, LeaveRecord, TitleRecord, BundleRecord, VouchRecord>;
 

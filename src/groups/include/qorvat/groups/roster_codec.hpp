@@ -38,6 +38,10 @@ std::expected<MoleculeRoster, std::string> decode_molecule_roster(base::ByteView
 // "molecule_id: {}", "genesis without a signature".
 std::expected<MoleculeRoster, std::string> decode_legacy_roster(base::ByteView document);
 
+// Whether two roster documents hold the same sections (their headers, with the
+// time of encoding, aside). A document that does not read differs from any.
+bool same_roster_sections(base::ByteView a, base::ByteView b);
+
 // The current layout, else the older one; the current reader's error when both refuse.
 std::expected<MoleculeRoster, std::string> decode_any_roster(base::ByteView document);
 
