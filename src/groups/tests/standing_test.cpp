@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "qorvat/groups/standing.hpp"
 #include "signed_records_testing.hpp"
 
