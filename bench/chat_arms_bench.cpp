@@ -127,7 +127,7 @@ void BM_GroupAcks1000Over50(benchmark::State& state) {
     members.push_back(c.identity_key);
   }
   const types::Id32 group = filled(0x5C);
-  app->molecules.push_back(qorvat::groups::Molecule{.group_id = group});
+  app->molecules.push_back(qorvat::groups::MoleculeRoster{.molecule_id = group});
   auto g = types::make_friendship_chains(group, members, {}, {}, {}, {}, {});
   g.group = true;
   app->conversations.push_back(qorvat::conversation::Conversation::with_token(group, members));

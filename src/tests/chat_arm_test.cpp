@@ -330,7 +330,7 @@ TEST_F(ChatArm, AnUnknownTokenIsQueuedOnceAndAKnownGroupsTokenNotAtAll) {
   ui::on_chat_message(*app, call, m);
   EXPECT_EQ(call.chainless_tokens, std::vector<types::Id32>{filled(0x99)});
 
-  app->molecules.push_back(groups::Molecule{.group_id = filled(0x5A)});
+  app->molecules.push_back(groups::MoleculeRoster{.molecule_id = filled(0x5A)});
   m.tok = types::molecule_token_key(filled(0x5A));
   ui::on_chat_message(*app, call, m);
   EXPECT_EQ(call.chainless_tokens.size(), 1u);

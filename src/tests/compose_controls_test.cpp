@@ -30,7 +30,7 @@ class ComposeControls : public ConversationAppTest {
   // its chains (ready or not).
   void open_group(const types::Id32& id, std::optional<std::uint8_t> phase, std::optional<bool> ready) {
     app->conversations.push_back(conversation::Conversation::with_token(id, {}));
-    app->molecules.push_back(groups::Molecule{.group_id = id});
+    app->molecules.push_back(groups::MoleculeRoster{.molecule_id = id});
     if (phase) app->molecule_locals.emplace_back(id, groups::MoleculeLocal{.phase = *phase});
     if (ready) add_chains(id, *ready);
     app->open_conversation = id;

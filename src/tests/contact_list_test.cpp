@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app_testing.hpp"
+#include "group_roster_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/session/contact_conversation.hpp"
@@ -221,7 +222,7 @@ class ReadyList : public testing::ScreenTest {
     app->contacts.push_back(std::move(c));
   }
   void add_group(std::uint8_t key, std::vector<types::Id32> members, std::uint8_t phase, std::int64_t time) {
-    app->molecules.push_back({list_id(key), {}});
+    app->molecules.push_back(qorvat::testing::standing_roster(list_id(key), own, members));
     app->molecule_locals.emplace_back(list_id(key), groups::MoleculeLocal{{}, false, phase});
     members.push_back(own);
     conversation::Conversation conv = groups::new_group_conversation(list_id(key), std::move(members));
@@ -235,9 +236,9 @@ TEST_F(ReadyList, ItemsOfTheApplicationInOrder) {
   add_friend("Ann", 1, 0, 100);
   add_friend("Bob", 2, 3, 50);
   add_friend("Cid", 3, 0, 300);
-  add_group(40, {list_id(1)}, 1, 200);              // an atom
-  add_group(41, {list_id(1), list_id(2)}, 1, 400);  // a molecule
-  add_group(42, {list_id(3)}, 3, 999);              // left
+  add_group(40, {}, 1, 200);            // an atom: we alone stand
+  add_group(41, {list_id(1)}, 1, 400);  // a molecule: a friend stands with us
+  add_group(42, {list_id(3)}, 3, 999);  // left
   using E = ListEntry;
   constexpr auto C = ListKind::contact;
   constexpr auto G = ListKind::group;

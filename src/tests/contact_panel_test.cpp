@@ -268,7 +268,7 @@ TEST_F(ContactPanel, ThePickerOffersTwelveGroupsAndNotOnesAlreadyHeld) {
   resize(900, 4000);
   for (std::uint8_t g = 0; g < 14; ++g) {
     const types::Id32 gid = panel_id(static_cast<std::uint8_t>(0x60 + g));
-    app->molecules.push_back(groups::Molecule{gid, {}});
+    app->molecules.push_back(groups::MoleculeRoster{gid, {}});
     std::vector<types::Id32> members = {own};
     if (g == 1) members.push_back(c.identity_key);  // already bound over this friend's chain
     app->conversations.push_back(groups::new_group_conversation(gid, members));

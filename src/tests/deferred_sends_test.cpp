@@ -141,7 +141,7 @@ class DeferredGroupSends : public DeferredSends {
   void SetUp() override {
     DeferredSends::SetUp();
     sign_in();
-    app->molecules.push_back(groups::Molecule{.group_id = kGroup});
+    app->molecules.push_back(groups::MoleculeRoster{.molecule_id = kGroup});
     app->conversations.push_back(groups::new_group_conversation(kGroup, {testing::filled(0xB1), testing::filled(0xF0)}));
   }
 

@@ -3,6 +3,7 @@
 // group over, rows every recipient has are delivered, and groups seen on an
 // unknown era are marked stale here and stored.
 
+#include "group_roster_testing.hpp"
 #include "inbound_fixture.hpp"
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/types/era_rotation.hpp"
@@ -31,7 +32,7 @@ class GroupAcks : public InboundTest {
       app->contacts.push_back(c);
     }
     members = {app->contacts[kFriend].identity_key, filled(0xB3), filled(0xB4)};
-    app->molecules.push_back(groups::Molecule{.group_id = filled(kGroup)});
+    app->molecules.push_back(qorvat::testing::standing_roster(filled(kGroup), our_key, members));
     std::vector<types::Id32> parts = members;
     parts.push_back(our_key);
     auto g = two_lane_chains(filled(kGroup), parts);

@@ -127,14 +127,16 @@ TEST_F(Attestation, OnReadyItOnlyMergesAndASecondResultSubscribesNoMore) {
 TEST_F(Attestation, MergesKeepTheFirstOfEachKeyAndLookOnlyAtFriendsForHandles) {
   app->screen = Screen::ready();
   app->contacts = {contact(0x11, 0x21), contact(0x12, 0x22, true)};
-  app->molecules = {groups::Molecule{filled(0x81), {}}};
+  app->molecules = {groups::MoleculeRoster{filled(0x81), {}}};
   app->bond_offers = {groups::BondOffer{filled(0x91)}};
   network::AttestedLoad load = payload();
   load.contacts = {contact(0x13, 0x21),          // a friend's hash already held
                    contact(0x14, 0x22),          // only a sibling has it: added
                    contact(0x15, 0x23),          // new
                    contact(0x16, 0x23)};         // same hash as the one before: dropped
-  load.molecules = {{groups::Molecule{filled(0x81), base::Bytes{9}}, {}}, {groups::Molecule{filled(0x82)}, {}}};
+  groups::MoleculeRoster loaded_again{filled(0x81)};
+  loaded_again.records.title = groups::TitleRecord{.t_title = "loaded"};
+  load.molecules = {{loaded_again, {}}, {groups::MoleculeRoster{filled(0x82)}, {}}};
   load.bond_offers = {groups::BondOffer{filled(0x91), base::Bytes{9}}, groups::BondOffer{filled(0x92)}};
   attest(load);
 
@@ -142,7 +144,7 @@ TEST_F(Attestation, MergesKeepTheFirstOfEachKeyAndLookOnlyAtFriendsForHandles) {
   for (const auto& c : app->contacts) keys.push_back(c.identity_key);
   EXPECT_EQ(keys, (std::vector<network::Key32>{filled(0x11), filled(0x12), filled(0x14), filled(0x15)}));
   ASSERT_EQ(app->molecules.size(), 2u);
-  EXPECT_TRUE(app->molecules[0].roster.empty()) << "the held group stays";
+  EXPECT_FALSE(app->molecules[0].records.title) << "the held group stays";
   EXPECT_EQ(app->molecule_locals.size(), 2u);
   ASSERT_EQ(app->bond_offers.size(), 2u);
   EXPECT_TRUE(app->bond_offers[0].snapshot.empty());

@@ -34,7 +34,7 @@ class MoleculePanel : public testing::SettingsPageTest {
     app->live_session.emplace();
     app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(molecule_test_id(0x11)));
     own = *types::party_id(app->identity, false);
-    app->molecules.push_back(groups::Molecule{group, {}});
+    app->molecules.push_back(groups::MoleculeRoster{group, {}});
     app->conversations.push_back(groups::new_group_conversation(group, {own}));
     app->open_conversation = group;
     ASSERT_TRUE(app->molecule_name_box);

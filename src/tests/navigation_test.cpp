@@ -38,7 +38,7 @@ class Navigation : public DispatchTest {
  protected:
   void SetUp() override {
     DispatchTest::SetUp();
-    app->molecules.push_back(groups::Molecule{filled(0x77), {}});
+    app->molecules.push_back(groups::MoleculeRoster{filled(0x77), {}});
     app->dispatch_seams.boot_contact = [this](QorvatApp&, std::size_t) { ++boots; };
     app->dispatch_seams.leave_molecule = [this](QorvatApp&, std::size_t) {
       ++leaves;

@@ -421,13 +421,13 @@ TEST_F(ReadyScreen, APressedRowGlowsBesideItsNameAndAHoveredOneDoesNot) {
   EXPECT_EQ(run("Ann")->weight, 700);
 }
 
-TEST_F(ReadyScreen, GroupsShowTheirTitleOrFallbackNameAndAreFoundByIt) {
+TEST_F(ReadyScreen, GroupsShowTheirTitleOrFoundingTitleAndAreFoundByIt) {
   add_group(0, 0, 5);
   add_group(1, 0, 4);
   add_group(2, 0, 3);
-  app->molecules[0].title = "Climbing";
-  app->molecules[0].fallback_name = "unused";
-  app->molecules[1].fallback_name = "Ann, Bob";
+  app->molecules[0].records.title = groups::TitleRecord{.t_title = "Climbing"};
+  app->molecules[0].records.genesis = groups::GenesisRecord{.gen_title = "unused"};
+  app->molecules[1].records.genesis = groups::GenesisRecord{.gen_title = "Ann, Bob"};
   frame();
   EXPECT_NE(run("Climbing"), nullptr);
   EXPECT_NE(run("Ann, Bob"), nullptr);

@@ -132,8 +132,8 @@ TEST_F(ResumeLoads, StoredGroupsAndOffersJoinTheTablesWithoutReplacingWhatIsHeld
 
   resume_now();
   ASSERT_EQ(app->molecules.size(), 3u);
-  EXPECT_EQ(app->molecules[0].group_id, g1);
-  EXPECT_EQ(app->molecules[2].group_id, g3);
+  EXPECT_EQ(app->molecules[0].molecule_id, g1);
+  EXPECT_EQ(app->molecules[2].molecule_id, g3);
   ASSERT_EQ(app->friendships.size(), 2u);
   EXPECT_EQ(app->friendships[0].second.participants, std::vector<types::Id32>{filled(0x99)});
   EXPECT_EQ(app->friendships[1].first, g1);

@@ -193,8 +193,8 @@ types::Id32 party(std::uint8_t b) {
 
 TEST(MoleculeLine, StateByPhaseAndMemberCount) {
   text::set_display_base(10);
-  groups::Molecule m;
-  m.title = "Hiking";
+  groups::MoleculeRoster m;
+  m.records.title = groups::TitleRecord{.t_title = "Hiking"};
   const types::Id32 own = party(1);
   const std::vector<types::Id32> alone = {own};
   const std::vector<types::Id32> three = {own, party(2), party(3)};
@@ -210,9 +210,9 @@ TEST(MoleculeLine, StateByPhaseAndMemberCount) {
   EXPECT_EQ(molecule_line(m, three, &binding, own), "Hiking \u00B7 binding\u2026");
   EXPECT_EQ(molecule_line(m, three, &stale, own), "Hiking \u00B7 catching up\u2026");
   EXPECT_EQ(molecule_line(m, three, &left, own), "Hiking \u00B7 you left");
-  m.title.reset();
-  m.fallback_name = "Ada, Bo";
-  EXPECT_EQ(molecule_line(m, alone, nullptr, own), "Ada, Bo \u00B7 atom");
+  m.records.title.reset();
+  m.records.genesis = groups::GenesisRecord{.gen_title = "Trail"};
+  EXPECT_EQ(molecule_line(m, alone, nullptr, own), "Trail \u00B7 atom") << "without a rename, the founding title";
 }
 
 TEST(BondOfferNotes, WaitingBoundOpenAndExpired) {
@@ -230,9 +230,9 @@ TEST(BondOfferNotes, WaitingBoundOpenAndExpired) {
   groups::MoleculeLocal local;
   local.offered = {{friend_id, 20}};
   const std::vector<std::pair<types::Id32, groups::MoleculeLocal>> locals = {{group, local}};
-  std::vector<groups::Molecule> molecules(1);
-  molecules[0].group_id = group;
-  molecules[0].title = "Hiking";
+  std::vector<groups::MoleculeRoster> molecules(1);
+  molecules[0].molecule_id = group;
+  molecules[0].records.title = groups::TitleRecord{.t_title = "Hiking"};
   std::vector<groups::BondOffer> offers(1);
   offers[0].group_id = other_group;
   offers[0].sponsor = friend_id;

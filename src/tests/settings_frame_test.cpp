@@ -625,9 +625,11 @@ TEST_F(SettingsPages, ConversationsHistoryChoiceAndGroupRows) {
     types::Id32 id{};
     id[0] = static_cast<std::uint8_t>(i);
     id[1] = 0x77;
-    app->molecules.push_back({id, {}, "group " + std::to_string(i), std::nullopt});
+    groups::MoleculeRoster group{id, {}, {}};
+    group.records.title = groups::TitleRecord{.t_title = "group " + std::to_string(i)};
+    app->molecules.push_back(std::move(group));
   }
-  app->molecule_locals.push_back({app->molecules[1].group_id, groups::MoleculeLocal{{}, true, 1}});
+  app->molecule_locals.push_back({app->molecules[1].molecule_id, groups::MoleculeLocal{{}, true, 1}});
   frame();
   EXPECT_NE(run("group 0 \u00b7 0"), nullptr);
   EXPECT_NE(run("group 29 \u00b7 0"), nullptr);
@@ -636,7 +638,7 @@ TEST_F(SettingsPages, ConversationsHistoryChoiceAndGroupRows) {
   EXPECT_EQ(mutes, 29);
   ASSERT_NE(run("Unmute"), nullptr);
   EXPECT_EQ(id_under("Unmute"), slot(3));
-  EXPECT_EQ(run("group 0 \u00b7 0")->colour, group_name_colour(*app, app->molecules[0].group_id));
+  EXPECT_EQ(run("group 0 \u00b7 0")->colour, group_name_colour(*app, app->molecules[0].molecule_id));
 }
 
 }  // namespace

@@ -5,7 +5,8 @@
 #include "base/encoding.hpp"
 #include "base/format.hpp"
 #include "logging/log.hpp"
-#include "qorvat/groups/group_fields.hpp"
+#include "qorvat/groups/roster_codec.hpp"
+#include "qxd/field_readers.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
@@ -33,16 +34,16 @@ std::expected<std::optional<BondOffer>, YelbError> load_offer(const types::Id32&
   auto sponsor = sponsor_field->values.front().as_bytes32();
   if (!sponsor) return std::unexpected(YelbError::parse(base::format("sponsor: {}", sponsor.error().display())));
   offer.sponsor = *sponsor;
-  if (const auto* osc = first_value(fields, "row_osc")) offer.row_osc = stored_ticks(*osc).value_or(0);
-  const auto* snapshot = first_value(fields, "snapshot");
-  if (snapshot == nullptr || snapshot->kind() != qxd::Kind::hR) {
+  offer.row_osc = qxd::field_i64(fields, "row_osc").value_or(0);
+  const qxd::QxdField* snapshot = qxd::field(fields, "snapshot");
+  if (snapshot == nullptr || snapshot->values.empty() || snapshot->values.front().kind() != qxd::Kind::hR) {
     return std::unexpected(YelbError::parse("offer without a snapshot"));
   }
-  offer.snapshot = *snapshot->bytes_payload();
-  if (const auto* accepted = first_value(fields, "accepted")) offer.accepted = accepted->as_u64().value_or(0) != 0;
-  auto named = roster_group_id(offer.snapshot);
+  offer.snapshot = *snapshot->values.front().bytes_payload();
+  offer.accepted = qxd::field_u64(fields, "accepted").value_or(0) != 0;
+  auto named = decode_any_roster(offer.snapshot);
   if (!named) return std::unexpected(YelbError::parse(std::move(named.error())));
-  if (*named != group) return std::unexpected(YelbError::parse("offer snapshot names another group"));
+  if (named->molecule_id != group) return std::unexpected(YelbError::parse("offer snapshot names another group"));
   return offer;
 }
 

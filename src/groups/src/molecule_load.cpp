@@ -5,8 +5,9 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/groups/group_fields.hpp"
 #include "qorvat/groups/lane_gc.hpp"
+#include "qorvat/groups/roster_codec.hpp"
+#include "qorvat/groups/standing.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
@@ -21,6 +22,40 @@ std::string id8(const types::Id32& id) { return base::to_hex(base::ByteView(id).
 
 void roster_failed(const types::Id32& id, const std::string& error) {
   info("MOLECULE: roster load failed for {}: {}", {LogValue::of_text(id8(id)), LogValue::of_text(error)});
+}
+
+std::string parse_error(std::string text) { return yelb::yelb_error_fmt(yelb::YelbError::parse(std::move(text))); }
+
+// The stored roster of `id`, an older layout rewritten in the current one;
+// none (logged) when it cannot be read or rewritten.
+std::optional<MoleculeRoster> read_roster(const types::Id32& id, base::ByteView stored, yelb::DeviceVault& vault,
+                                          base::Clock& clock) {
+  auto current = decode_molecule_roster(stored);
+  if (current) {
+    if (current->molecule_id == id) return std::move(*current);
+    roster_failed(id, parse_error("roster id mismatch at its own address"));
+    return std::nullopt;
+  }
+  auto older = decode_legacy_roster(stored);
+  if (!older) {
+    roster_failed(id, parse_error(std::move(older.error())));
+    return std::nullopt;
+  }
+  if (older->molecule_id != id) {
+    roster_failed(id, parse_error("roster id mismatch at its own address"));
+    return std::nullopt;
+  }
+  auto rewritten = encode_molecule_roster(id, older->records, clock);
+  if (!rewritten) {
+    roster_failed(id, parse_error(std::move(rewritten.error())));
+    return std::nullopt;
+  }
+  if (auto put = vault.put(yelb::record_entry_key("molecule", id), *rewritten); !put) {
+    roster_failed(id, yelb::yelb_error_fmt(put.error()));
+    return std::nullopt;
+  }
+  info("MIGRATION: parallel-column roster for {} rewritten as record sections", {LogValue::of_text(id8(id))});
+  return std::move(*older);
 }
 
 }  // namespace
@@ -52,16 +87,9 @@ std::vector<LoadedMolecule> load_molecules(const std::shared_ptr<yelb::DeviceVau
       info("MOLECULE: {} indexed but roster missing \u2014 skipped", {LogValue::of_text(id8(id))});
       continue;
     }
-    auto named = roster_group_id(**stored);
-    if (!named) {
-      roster_failed(id, yelb::yelb_error_fmt(yelb::YelbError::parse(std::move(named.error()))));
-      continue;
-    }
-    if (*named != id) {
-      roster_failed(id, yelb::yelb_error_fmt(yelb::YelbError::parse("roster id mismatch at its own address")));
-      continue;
-    }
-    LoadedMolecule group{Molecule{id, std::move(**stored)}, std::nullopt, {}};
+    std::optional<MoleculeRoster> roster = read_roster(id, **stored, *vault, clock);
+    if (!roster) continue;
+    LoadedMolecule group{std::move(*roster), std::nullopt, {}};
     auto chains = gc_retired_lanes_at_load(id, *vault, clock);
     if (chains) {
       group.chains = std::move(*chains);
@@ -69,7 +97,7 @@ std::vector<LoadedMolecule> load_molecules(const std::shared_ptr<yelb::DeviceVau
       info("MOLECULE: chains load failed for {}: {}",
            {LogValue::of_text(id8(id)), LogValue::of_text(yelb::yelb_error_fmt(chains.error()))});
     }
-    group.conversation = new_group_conversation(id, group.chains ? group.chains->participants : std::vector<types::Id32>{});
+    group.conversation = new_group_conversation(id, chain_ids_matching(group.roster.records));
     storage::load_conv_state(group.conversation, id, *vault);
     if (auto rows = storage::load_conversation_rows(group.conversation, vault); !rows) {
       group.conversation.rows.clear();

@@ -1,7 +1,7 @@
 #include "qorvat/groups/molecule_local.hpp"
 
 #include "base/format.hpp"
-#include "qorvat/groups/group_fields.hpp"
+#include "qxd/field_readers.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
@@ -40,14 +40,13 @@ std::expected<MoleculeLocal, yelb::YelbError> load_molecule_local(const Id32& gr
         std::copy(b->begin(), b->end(), party.begin());
         parties.push_back(party);
       } else if (f.name == "offered_osc") {
-        if (auto t = stored_ticks(v)) times.push_back(*t);
+        if (auto t = qxd::value_i64(v)) times.push_back(*t);
       }
     }
   }
   for (std::size_t i = 0; i < parties.size() && i < times.size(); ++i) local.offered.emplace_back(parties[i], times[i]);
-  if (const auto* muted = first_value(section->fields, "muted")) local.muted = muted->as_u64().value_or(0) != 0;
-  const auto* phase = first_value(section->fields, "phase");
-  const std::uint64_t stored_phase = phase != nullptr ? phase->as_u64().value_or(0) : 0;
+  local.muted = qxd::field_u64(section->fields, "muted").value_or(0) != 0;
+  const std::uint64_t stored_phase = qxd::field_u64(section->fields, "phase").value_or(0);
   local.phase = stored_phase >= 1 && stored_phase <= 4 ? static_cast<std::uint8_t>(stored_phase - 1) : 1;
   return local;
 }

@@ -14,6 +14,7 @@
 #include "qorvat/groups/bond_offers.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/groups/molecule_local.hpp"
+#include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/chains_codec.hpp"
@@ -49,13 +50,21 @@ struct GroupStoreTest : yelb::testing::MemoryVaultTest<0x4D> {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
   std::string id8(const types::Id32& id) { return base::to_hex(base::ByteView(id).first(4)); }
+  // A roster whose founder stands alone.
+  base::Bytes founded_roster(const types::Id32& group, const types::Id32& founder) {
+    RosterRecords r;
+    r.genesis = GenesisRecord{group, founder, 1, true, "", {}, {}};
+    r.insert_member(MemberRecord{.m_party = founder, .m_osc = 1});
+    r.insert_vouch(VouchRecord{founder, founder, 1, false, {}, {}});
+    return encode_molecule_roster(group, r, clock).value();
+  }
 };
 
 TEST_F(GroupStoreTest, GroupsLoadInListOrderWithChainsStateAndRows) {
   const types::Id32 a = filled(0xA1), b = filled(0xB2), missing = filled(0xC3), other = filled(0xD4),
                     broken = filled(0xE5);
   ASSERT_TRUE(yelb::save_molecule_list(*h.vault, {b, missing, a, other, broken}, clock));
-  put("molecule", a, roster_naming(a));
+  put("molecule", a, founded_roster(a, filled(0x11)));
   put("molecule", b, roster_naming(b));
   put("molecule", other, roster_naming(filled(0x01)));
   put("molecule", broken, base::Bytes{1, 2, 3});
@@ -69,18 +78,19 @@ TEST_F(GroupStoreTest, GroupsLoadInListOrderWithChainsStateAndRows) {
 
   const auto groups = load_molecules(h.vault, clock);
   ASSERT_EQ(groups.size(), 2u);
-  EXPECT_EQ(groups[0].molecule.group_id, b);
+  EXPECT_EQ(groups[0].roster.molecule_id, b);
   EXPECT_FALSE(groups[0].chains);
   EXPECT_TRUE(groups[0].conversation.participants.empty());
   EXPECT_TRUE(groups[0].conversation.hydrated);
 
   const LoadedMolecule& g = groups[1];
-  EXPECT_EQ(g.molecule.group_id, a);
-  EXPECT_EQ(g.molecule.roster, roster_naming(a));
+  EXPECT_EQ(g.roster.molecule_id, a);
+  EXPECT_EQ(g.roster.records.members.size(), 1u);
   ASSERT_TRUE(g.chains);
   EXPECT_EQ(g.conversation.token, a);
   EXPECT_TRUE(g.conversation.keyed_by_token);
-  EXPECT_EQ(g.conversation.participants, (std::vector<types::Id32>{filled(0x11), filled(0x22)}));
+  // The members standing in the roster, not the chains' participants.
+  EXPECT_EQ(g.conversation.participants, (std::vector<types::Id32>{filled(0x11)}));
   EXPECT_EQ(g.conversation.unread, 3u);
   ASSERT_EQ(g.conversation.rows.size(), 2u);
   EXPECT_EQ(g.conversation.rows[0].content, "first");
@@ -96,6 +106,25 @@ TEST_F(GroupStoreTest, GroupsLoadInListOrderWithChainsStateAndRows) {
   }
   EXPECT_TRUE(broken_line);
   EXPECT_TRUE(chains_line);
+}
+
+TEST_F(GroupStoreTest, AnOlderColumnRosterIsRewrittenInRecordSections) {
+  const types::Id32 g = filled(0xA7), founder = filled(0x11);
+  qxd::QxdSection s("molecule_roster");
+  s.add_value("molecule_id", hb_value(g));
+  s.add_value("m_party", hb_value(founder)).add_value("m_proof", hb_value(founder)).add_value("m_avatar", hb_value(founder));
+  s.add_value("m_sponsor", hb_value(founder)).add_value("m_signer", hb_value(founder));
+  s.add_value("m_name", QxdType::x("f")).add_value("m_osc", QxdType::i(3));
+  s.add_value("m_sig", QxdType::bytes(Kind::hb, base::Bytes(64, 1)));
+  ASSERT_TRUE(yelb::save_molecule_list(*h.vault, {g}, clock));
+  put("molecule", g, built(std::move(s)));
+
+  const auto groups = load_molecules(h.vault, clock);
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].roster.records.members.at(founder).m_name, "f");
+  EXPECT_TRUE(logged("MIGRATION: parallel-column roster for " + id8(g) + " rewritten as record sections"));
+  const auto stored = h.vault->get(yelb::record_entry_key("molecule", g)).value().value();
+  EXPECT_EQ(decode_molecule_roster(stored).value().records, groups[0].roster.records);
 }
 
 TEST_F(GroupStoreTest, AnUnreadableListOrRowsCostOnlyWhatTheyHold) {

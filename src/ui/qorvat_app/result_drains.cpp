@@ -1,3 +1,4 @@
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 
 #include <string>
@@ -74,6 +75,9 @@ bool take_worker_results(QorvatApp& app) {
       debug("FLEET: contact fleet {} refreshed, {} member(s)",
             {LogValue::of_text(base::to_hex(base::ByteView(refreshed.handle_hash).first(4))),
              LogValue::of_unsigned(refreshed.identity.members.size())});
+      if (!refreshed.failed && refreshed.identity.present) {
+        fold_member_fleet(app, refreshed.handle_hash, refreshed.identity.members);
+      }
     }
   }
   return shown;

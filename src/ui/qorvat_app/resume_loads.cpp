@@ -35,7 +35,7 @@ void load_contact_conversations(QorvatApp& app, const std::shared_ptr<yelb::Devi
 
 void merge_stored_groups(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
   for (groups::LoadedMolecule& group : groups::load_molecules(vault, app.clock())) {
-    const types::Id32 id = group.molecule.group_id;
+    const types::Id32 id = group.roster.molecule_id;
     if (group.chains) {
       const types::Id32 fid = group.chains->friendship_id;
       if (std::ranges::find(app.friendships, fid, &types::FriendshipList::value_type::first) == app.friendships.end()) {
@@ -46,8 +46,8 @@ void merge_stored_groups(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault
         app.conversations.end()) {
       app.conversations.push_back(std::move(group.conversation));
     }
-    if (std::ranges::find(app.molecules, id, &groups::Molecule::group_id) == app.molecules.end()) {
-      app.molecules.push_back(std::move(group.molecule));
+    if (std::ranges::find(app.molecules, id, &groups::MoleculeRoster::molecule_id) == app.molecules.end()) {
+      app.molecules.push_back(std::move(group.roster));
     }
     if (std::ranges::find(app.molecule_locals, id, &std::pair<types::Id32, groups::MoleculeLocal>::first) ==
         app.molecule_locals.end()) {

@@ -153,13 +153,13 @@ void sync_backup(yelb::DeviceVault& vault, const AttestedLoadInputs& in, const s
 // cannot be read counts as the default.
 void load_groups(const std::shared_ptr<yelb::DeviceVault>& vault, base::Clock& clock, AttestedLoad& load) {
   for (groups::LoadedMolecule& group : groups::load_molecules(vault, clock)) {
-    const types::Id32& id = group.molecule.group_id;
+    const types::Id32& id = group.roster.molecule_id;
     if (group.chains) load.friendships.emplace_back(group.chains->friendship_id, std::move(*group.chains));
     const bool held = std::any_of(load.conversations.begin(), load.conversations.end(),
                                   [&](const conversation::Conversation& c) { return c.token == group.conversation.token; });
     if (!held) load.conversations.push_back(std::move(group.conversation));
     groups::MoleculeLocal local = groups::load_molecule_local(id, *vault).value_or(groups::MoleculeLocal{});
-    load.molecules.push_back(AttestedGroup{std::move(group.molecule), std::move(local)});
+    load.molecules.push_back(AttestedGroup{std::move(group.roster), std::move(local)});
   }
   load.bond_offers = groups::load_bond_offers(*vault);
 }

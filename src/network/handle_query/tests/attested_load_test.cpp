@@ -256,7 +256,7 @@ TEST_F(AttestedLoadTest, ConversationsGroupsAndOffersComeWithTheLoad) {
   ASSERT_EQ(out.friendships.size(), 1u);
   EXPECT_EQ(out.friendships[0].first, g1);
   ASSERT_EQ(out.molecules.size(), 2u);
-  EXPECT_EQ(out.molecules[0].molecule.group_id, g1);
+  EXPECT_EQ(out.molecules[0].roster.molecule_id, g1);
   EXPECT_EQ(out.molecules[0].local.phase, 3);
   EXPECT_EQ(out.molecules[1].local, groups::MoleculeLocal{});
   ASSERT_EQ(out.bond_offers.size(), 1u);

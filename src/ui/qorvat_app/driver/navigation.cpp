@@ -49,7 +49,7 @@ std::optional<std::size_t> conversation_index(const QorvatApp& app, const conver
 }
 
 std::string molecule_label(const QorvatApp& app, std::size_t m) {
-  return base::to_hex(base::ByteView(app.molecules[m].group_id).first(8));
+  return base::to_hex(base::ByteView(app.molecules[m].molecule_id).first(8));
 }
 
 void pills(QorvatApp& app, std::size_t pill) {
@@ -76,7 +76,7 @@ void ensure_view(QorvatApp& app) {
 void open_molecule(QorvatApp& app, std::size_t m) {
   logging::info("group-tap: opening \"{}\"", {LogValue::of_text(molecule_label(app, m))});
   ensure_molecule_conversation(app, m);
-  switch_conversation(app, app.molecules[m].group_id);
+  switch_conversation(app, app.molecules[m].molecule_id);
   ensure_view(app);
   app.screen = Screen::conversation();
   reset_conversation_header(app);
@@ -106,13 +106,13 @@ void mark_contact_read(QorvatApp& app, std::size_t contact) {
 }
 
 void ensure_molecule_conversation(QorvatApp& app, std::size_t molecule) {
-  const types::Id32& token = app.molecules[molecule].group_id;
+  const types::Id32& token = app.molecules[molecule].molecule_id;
   if (conversation_index(app, token)) return;
   app.conversations.push_back(groups::new_group_conversation(token, {}));
 }
 
 void mark_molecule_read(QorvatApp& app, std::size_t molecule) {
-  const std::optional<std::size_t> i = conversation_index(app, app.molecules[molecule].group_id);
+  const std::optional<std::size_t> i = conversation_index(app, app.molecules[molecule].molecule_id);
   if (!i || app.conversations[*i].unread == 0) return;
   app.conversations[*i].unread = 0;
   persist_conv_state(app, *i);
@@ -123,14 +123,14 @@ std::string molecule_title(const QorvatApp&, std::size_t) { return {}; }
 std::optional<std::size_t> open_molecule_index(QorvatApp& app) {
   if (!app.open_conversation) return std::nullopt;
   for (std::size_t m = 0; m < app.molecules.size(); ++m) {
-    if (app.molecules[m].group_id == *app.open_conversation) return m;
+    if (app.molecules[m].molecule_id == *app.open_conversation) return m;
   }
   return std::nullopt;
 }
 
 std::vector<std::size_t> bind_candidates(QorvatApp& app, std::size_t molecule) {
   std::vector<types::Id32> members;
-  if (const auto i = conversation_index(app, app.molecules[molecule].group_id)) {
+  if (const auto i = conversation_index(app, app.molecules[molecule].molecule_id)) {
     members = app.conversations[*i].participants;
   }
   std::vector<std::size_t> out;

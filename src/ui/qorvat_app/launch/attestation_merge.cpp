@@ -89,10 +89,10 @@ void merge_attested_tables(QorvatApp& app, const network::AttestedLoad& load) {
 
   KeySet locals, groups;
   for (const auto& [id, local] : app.molecule_locals) locals.insert(id);
-  for (const groups::Molecule& m : app.molecules) groups.insert(m.group_id);
+  for (const groups::MoleculeRoster& m : app.molecules) groups.insert(m.molecule_id);
   for (const network::AttestedGroup& g : load.molecules) {
-    if (locals.insert(g.molecule.group_id).second) app.molecule_locals.emplace_back(g.molecule.group_id, g.local);
-    if (groups.insert(g.molecule.group_id).second) app.molecules.push_back(g.molecule);
+    if (locals.insert(g.roster.molecule_id).second) app.molecule_locals.emplace_back(g.roster.molecule_id, g.local);
+    if (groups.insert(g.roster.molecule_id).second) app.molecules.push_back(g.roster);
   }
 
   merge_booted(app.booted_contacts, load.booted);

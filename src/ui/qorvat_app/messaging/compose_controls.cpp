@@ -72,7 +72,7 @@ std::optional<bool> group_compose(const QorvatApp& app, const types::Id32& token
     return c.token == token && c.keyed_by_token;
   });
   if (!given) return std::nullopt;
-  if (std::ranges::none_of(app.molecules, [&](const groups::Molecule& m) { return m.group_id == token; })) {
+  if (std::ranges::none_of(app.molecules, [&](const groups::MoleculeRoster& m) { return m.molecule_id == token; })) {
     return std::nullopt;
   }
   for (const auto& [id, local] : app.molecule_locals) {

@@ -32,7 +32,7 @@ conversation::Conversation* group_conversation(QorvatApp& app, const types::Id32
 
 // The group's chains, when its root (the lane root of its current era) is held here.
 const types::FriendshipChains* held_root(QorvatApp& app, const types::Id32& token) {
-  if (std::ranges::find(app.molecules, token, &groups::Molecule::group_id) == app.molecules.end()) return nullptr;
+  if (std::ranges::find(app.molecules, token, &groups::MoleculeRoster::molecule_id) == app.molecules.end()) return nullptr;
   for (const auto& [id, chains] : app.friendships) {
     if (chains.token == token && chains.lane_root) return &chains;
   }

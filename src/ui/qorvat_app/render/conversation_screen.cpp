@@ -59,7 +59,7 @@ OpenConv open_conversation(QorvatApp& app) {
     o.remote = o.own && types::remote_participant_count(*o.contact, *o.own) != 0;
   } else {
     o.own = types::party_id(app.identity, false);
-    o.molecule = std::ranges::find(app.molecules, *app.open_conversation, &groups::Molecule::group_id) !=
+    o.molecule = std::ranges::find(app.molecules, *app.open_conversation, &groups::MoleculeRoster::molecule_id) !=
                  app.molecules.end();
     o.remote = o.molecule;
   }
@@ -283,7 +283,7 @@ void prepare_conversation_view(QorvatApp& app) {
     return conv == app.conversations.end() ? std::vector<types::Id32>{} : conv->participants;
   };
   if (o.contact == nullptr && o.molecule && o.conv != nullptr) {
-    const auto m = std::ranges::find(app.molecules, o.conv->token, &groups::Molecule::group_id);
+    const auto m = std::ranges::find(app.molecules, o.conv->token, &groups::MoleculeRoster::molecule_id);
     const auto local = std::ranges::find(app.molecule_locals, o.conv->token,
                                          &std::pair<types::Id32, groups::MoleculeLocal>::first);
     const std::optional<types::Id32> own = app.identity.user_identity_seed ? o.own : std::nullopt;

@@ -5,6 +5,7 @@
 
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/groups/standing.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_controls.hpp"
@@ -83,12 +84,12 @@ void draw_conversations_page(QorvatApp& app, const vimra::paint::Canvas& target,
   const float w = area.column.w;
   const std::size_t shown = std::min(app.molecules.size(), kConversationGroupRows);
   for (std::size_t i = 0; i < shown; ++i) {
-    const groups::Molecule& group = app.molecules[i];
+    const groups::MoleculeRoster& group = app.molecules[i];
     const std::string line =
-        group_display_name(group) + " \u00b7 " + text::format_u64_in_base(chain_ids_matching(app, i).size());
-    renderer.draw(canvas, line, oxanium_style(0.85f * b, group_name_colour(app, group.group_id), 500), area.clip,
+        group_display_name(group) + " \u00b7 " + text::format_u64_in_base(groups::chain_ids_matching(group.records).size());
+    renderer.draw(canvas, line, oxanium_style(0.85f * b, group_name_colour(app, group.molecule_id), 500), area.clip,
                   area.column.x + 0.3f * u, y + 0.5f * u);
-    const bool quiet = muted(app, group.group_id);
+    const bool quiet = muted(app, group.molecule_id);
     draw_button(p, layout_rect(area.column.x + 0.62f * w, y + 0.08f * u, 0.34f * w, 0.84f * u),
                 ui_text(ui_key<269>(quiet)).view(), page_id(static_cast<host::HitId>(2 + i)),
                 quiet ? theme::kActionButton : kPlainFaces);

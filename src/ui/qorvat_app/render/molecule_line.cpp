@@ -11,12 +11,6 @@ namespace {
 using text::ui_key;
 using text::ui_text;
 
-std::string title_of(const groups::Molecule& m) {
-  if (m.title) return *m.title;
-  if (m.fallback_name) return *m.fallback_name;
-  return {};
-}
-
 
 BondOfferNote my_offer(const conversation::MessageRow& row, const BondOfferInputs& in) {
   BondOfferNote note{.offer_time = row.timestamp, .mine = true};
@@ -28,8 +22,8 @@ BondOfferNote my_offer(const conversation::MessageRow& row, const BondOfferInput
     note.text = ui_text(ui_key<285>(in.name, std::string())).to_string();
     return note;
   }
-  const auto group = std::ranges::find(in.molecules, entry->first, &groups::Molecule::group_id);
-  const std::string title = group == in.molecules.end() ? std::string() : title_of(*group);
+  const auto group = std::ranges::find(in.molecules, entry->first, &groups::MoleculeRoster::molecule_id);
+  const std::string title = group == in.molecules.end() ? std::string() : groups::held_title(group->records);
   const std::vector<types::Id32> members = in.members_of ? in.members_of(entry->first) : std::vector<types::Id32>{};
   const bool joined = group != in.molecules.end() && std::ranges::find(members, in.party) != members.end();
   note.text = joined ? ui_text(ui_key<286>(in.name, title)).to_string()
@@ -45,7 +39,7 @@ BondOfferNote their_offer(const conversation::MessageRow& row, const BondOfferIn
   OfferSnapshot snap;
   if (parked != in.offers.end()) snap = in.snapshot ? in.snapshot(*parked) : OfferSnapshot{parked->group_id, {}, 0};
   const bool known = parked != in.offers.end() &&
-                     std::ranges::find(in.molecules, snap.group_id, &groups::Molecule::group_id) != in.molecules.end();
+                     std::ranges::find(in.molecules, snap.group_id, &groups::MoleculeRoster::molecule_id) != in.molecules.end();
   if (known || (parked != in.offers.end() && parked->accepted)) {
     note.text = ui_text(ui_key<282>(snap.title)).to_string();
   } else if (parked == in.offers.end() || in.identity_ended || in.name_reclaimed) {
@@ -60,7 +54,7 @@ BondOfferNote their_offer(const conversation::MessageRow& row, const BondOfferIn
 
 }  // namespace
 
-std::string molecule_line(const groups::Molecule& molecule, std::span<const types::Id32> members,
+std::string molecule_line(const groups::MoleculeRoster& molecule, std::span<const types::Id32> members,
                           const groups::MoleculeLocal* local, const std::optional<types::Id32>& own) {
   const std::uint64_t n = own ? static_cast<std::uint64_t>(std::ranges::count_if(
                                     members, [&](const types::Id32& m) { return m != *own; }))
@@ -72,7 +66,7 @@ std::string molecule_line(const groups::Molecule& molecule, std::span<const type
     case 3: state = ui_text(ui_key<259>()).to_string(); break;
     default: state = n == 0 ? ui_text(ui_key<249>()).to_string() : text::format_u64_in_base(n + 1); break;
   }
-  return title_of(molecule) + " \u00B7 " + state;
+  return groups::held_title(molecule.records) + " \u00B7 " + state;
 }
 
 std::vector<BondOfferNote> bond_offer_notes(std::span<const conversation::MessageRow> rows,

@@ -36,7 +36,7 @@ struct MoleculeView {
 MoleculeView view_of(QorvatApp& app, std::size_t m) {
   MoleculeView v;
   v.index = m;
-  v.group = app.molecules[m].group_id;
+  v.group = app.molecules[m].molecule_id;
   v.title = molecule_title(app, m);
   const auto conv = std::ranges::find(app.conversations, v.group, &conversation::Conversation::token);
   if (conv != app.conversations.end()) v.members = conv->participants;

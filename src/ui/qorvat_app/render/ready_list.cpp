@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "qorvat/groups/standing.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -12,41 +13,16 @@ namespace {
 
 constexpr std::uint32_t kNoPartnerGrey = 0xFF4B4B4Bu;
 
-bool friend_with_chain(const QorvatApp& app, const types::Id32& party) {
-  return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
-    return !c.sibling && c.identity_key == party && c.friendship_id &&
-           std::ranges::find(app.friendships, *c.friendship_id, &types::FriendshipList::value_type::first) !=
-               app.friendships.end();
-  });
-}
-
 }  // namespace
 
-std::string group_display_name(const groups::Molecule& group) {
-  if (group.title && !group.title->empty()) return *group.title;
-  return group.fallback_name.value_or(std::string());
-}
-
-std::vector<types::Id32> chain_ids_matching(QorvatApp& app, std::size_t index) {
-  std::vector<types::Id32> out;
-  if (index >= app.molecules.size()) return out;
-  const types::Id32& group_id = app.molecules[index].group_id;
-  const auto conv = std::ranges::find(app.conversations, group_id, &conversation::Conversation::token);
-  if (conv == app.conversations.end()) return out;
-  const auto own = types::party_id(app.identity, false);
-  for (const types::Id32& p : conv->participants) {
-    if ((!own || p != *own) && friend_with_chain(app, p)) out.push_back(p);
-  }
-  std::ranges::sort(out);
-  out.erase(std::unique(out.begin(), out.end()), out.end());
-  return out;
-}
+std::string group_display_name(const groups::MoleculeRoster& group) { return groups::held_title(group.records); }
 
 std::vector<ListGroup> list_groups(QorvatApp& app) {
   std::vector<ListGroup> out;
   out.reserve(app.molecules.size());
   for (std::size_t i = 0; i < app.molecules.size(); ++i) {
-    out.push_back({app.molecules[i].group_id, group_display_name(app.molecules[i]), chain_ids_matching(app, i).size()});
+    const groups::MoleculeRoster& group = app.molecules[i];
+    out.push_back({group.molecule_id, group_display_name(group), groups::chain_ids_matching(group.records).size()});
   }
   return out;
 }

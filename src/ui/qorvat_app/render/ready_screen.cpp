@@ -299,7 +299,7 @@ void draw_row(const Drawing& d, const Row& row, float top, HitId pressed, const 
     link = contact_link_colour(app.contacts, c, has_remote);
     name_colour = contact_name_colour(app, c);
   } else {
-    const types::Id32& gid = app.molecules[row.entry.index].group_id;
+    const types::Id32& gid = app.molecules[row.entry.index].molecule_id;
     const std::vector<types::Id32> members = group_members(app, gid, own);
     const std::size_t side = std::max<std::size_t>(1, static_cast<std::size_t>(2.0f * e));
     draw_avatar_disc(d.canvas, group_picture(gid, members, side), side, cx, cy, e);

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "logging/log.hpp"
+#include "qorvat/groups/molecule_index.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/storage/contacts.hpp"
@@ -292,8 +293,8 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
   const std::optional<std::size_t> at = chains_record_for_token(app.friendships, m.tok);
   if (!at) {
     logging::info("CHAT: No friendship found for conversation_token {}...", {hex8(m.tok)});
-    const bool group_token = std::ranges::any_of(
-        app.molecules, [&](const groups::Molecule& g) { return types::molecule_token_key(g.group_id) == m.tok; });
+    std::size_t from = 0;
+    const bool group_token = groups::find_roster_by_token(app.molecules, from, m.tok) != nullptr;
     if (group_token) {
       logging::info("MOLECULE: frame for token {}... arrived before its chains loaded \u2014 dropped (no rekey probe)",
                     {hex8(m.tok)});

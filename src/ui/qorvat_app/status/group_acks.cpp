@@ -8,11 +8,13 @@
 #include "qorvat/groups/member_acks.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/era_rotation.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_list.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
@@ -26,15 +28,6 @@ using types::Id32;
 constexpr conversation::ControlValue kEraWrap{.tag = 4, .sub_kind = 2};
 constexpr conversation::ControlValue kLeave{.tag = 4, .sub_kind = 3};
 
-// The standing member whose device sent the acknowledgement.
-std::optional<Id32> acknowledging_member(const QorvatApp& app, std::span<const Id32> members, const Id32& device) {
-  const auto member = [&](const Id32& id) { return std::ranges::find(members, id) != members.end(); };
-  for (const types::Contact& c : app.contacts) {
-    if (!c.sibling && contact_holds_device(c, device) && member(c.identity_key)) return c.identity_key;
-  }
-  return std::nullopt;
-}
-
 bool our_row_is(const conversation::Conversation* conv, std::int64_t time, const conversation::ControlValue& control) {
   if (conv == nullptr) return false;
   const auto row = std::ranges::find_if(conv->rows, [time](const conversation::MessageRow& r) {
@@ -45,11 +38,11 @@ bool our_row_is(const conversation::Conversation* conv, std::int64_t time, const
 
 void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
   const Id32& group = ack.group_chains_id;
-  const auto molecule = std::ranges::find(app.molecules, group, &groups::Molecule::group_id);
+  const auto molecule = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
   if (molecule == app.molecules.end()) return;
-  const std::vector<Id32> members =
-      chain_ids_matching(app, static_cast<std::size_t>(molecule - app.molecules.begin()));
-  const std::optional<Id32> member = acknowledging_member(app, members, ack.signer);
+  // Our own devices acknowledge nothing to us.
+  std::optional<Id32> member = standing_member_of_device(app, group, ack.signer);
+  if (member && member == types::party_id(app.identity, false)) member.reset();
   if (!member) {
     logging::info("MOLECULE: ACK for {} from device {} \u2014 no standing member's device; ignored",
                   {hex4(group), hex4(ack.signer)});

@@ -146,11 +146,11 @@ void retransmit_due_messages(QorvatApp& app, StatusCall& call) {
   std::vector<RetransmitRoute> routes;
   while (std::optional<RetransmitRoute> route = next_retransmit_route(contact_routes)) routes.push_back(std::move(*route));
   std::vector<std::pair<types::Id32, std::vector<BraidRoute>>> groups;
-  for (const groups::Molecule& m : app.molecules) {
-    const types::FriendshipChains* chains = group_chains(app, m.group_id);
+  for (const groups::MoleculeRoster& m : app.molecules) {
+    const types::FriendshipChains* chains = group_chains(app, m.molecule_id);
     if (chains == nullptr || chains->pending_rows.empty()) continue;
-    std::vector<BraidRoute> members = molecule_member_routes(app, m.group_id);
-    if (!members.empty()) groups.emplace_back(m.group_id, std::move(members));
+    std::vector<BraidRoute> members = molecule_member_routes(app, m.molecule_id);
+    if (!members.empty()) groups.emplace_back(m.molecule_id, std::move(members));
   }
   if (routes.empty() && groups.empty()) return;
   // Nothing is sent or counted while the network thread is absent.

@@ -1,3 +1,4 @@
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/status/sync_records.hpp"
 
 #include <algorithm>
@@ -26,7 +27,7 @@ bool given_up(const types::PendingRow& row) { return retransmissions_of(row) >= 
 // Whether `device` takes part in the conversation of the chains `id`: a
 // current device of the friend of that friendship, of a member of that group,
 // or of one of our own siblings that is not locked out.
-bool speaks_for(const QorvatApp& app, const types::Id32& id, const types::FriendshipChains& chains,
+bool speaks_for(QorvatApp& app, const types::Id32& id, const types::FriendshipChains& chains,
                 const PresenceKey& device) {
   for (const types::Contact& c : app.contacts) {
     if (!contact_holds_device(c, device)) continue;
@@ -35,11 +36,8 @@ bool speaks_for(const QorvatApp& app, const types::Id32& id, const types::Friend
       continue;
     }
     if (c.friendship_id == id) return true;
-    if (chains.group && std::ranges::find(chains.participants, c.identity_key) != chains.participants.end()) {
-      return true;
-    }
   }
-  return false;
+  return chains.group && standing_member_of_device(app, id, device).has_value();
 }
 
 struct Tip {

@@ -8,13 +8,17 @@
 #include "qorvat/groups/bond_offers.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/groups/molecule_local.hpp"
+#include "qorvat/groups/records.hpp"
 
 namespace qorvat::ui {
 
 struct GroupFields {
-  std::vector<groups::Molecule> molecules;
+  // The held rosters, one per group (the first of a group id counts).
+  std::vector<groups::MoleculeRoster> molecules;
   std::vector<std::pair<types::Id32, groups::MoleculeLocal>> molecule_locals;
   std::vector<groups::BondOffer> bond_offers;
+  // Fleets of group members as last fetched, by handle proof. Runtime only.
+  std::vector<std::pair<types::Id32, std::vector<types::Id32>>> member_fleets;
 };
 
 }  // namespace qorvat::ui

@@ -22,7 +22,7 @@ namespace qorvat::ui {
 // a member): "binding…", "atom" alone or the member count with us,
 // "catching up…", "you left". `members` is the group's member set; ours is
 // left out of the count when we have an identity.
-std::string molecule_line(const groups::Molecule& molecule, std::span<const types::Id32> members,
+std::string molecule_line(const groups::MoleculeRoster& molecule, std::span<const types::Id32> members,
                           const groups::MoleculeLocal* local, const std::optional<types::Id32>& own);
 
 // What a bond offer's snapshot tells of the offered group.
@@ -48,7 +48,7 @@ struct BondOfferInputs {
   types::Id32 party{};
   bool identity_ended = false;
   bool name_reclaimed = false;
-  std::span<const groups::Molecule> molecules;
+  std::span<const groups::MoleculeRoster> molecules;
   // The member set of a group by id (empty when unknown).
   std::function<std::vector<types::Id32>(const types::Id32&)> members_of;
   std::span<const std::pair<types::Id32, groups::MoleculeLocal>> locals;

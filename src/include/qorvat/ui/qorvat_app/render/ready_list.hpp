@@ -15,19 +15,12 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Each group with its roster state and member chain count: a member counts
-// when it is a participant of the group's conversation other than us and a
-// contact of ours with a friendship chain. A group's title is its shared
-// title, else its fallback name, else empty.
+// Each group with its title and the number of its standing members (more
+// than one makes the group a molecule).
 std::vector<ListGroup> list_groups(QorvatApp& app);
 
-// The name a group shows: its title, else its fallback name, else empty.
-std::string group_display_name(const groups::Molecule& group);
-
-// The members of the group at `index` with a friendship chain of ours: the
-// participants of its conversation other than us that are friends with a
-// chain, ascending. More than one makes the group a molecule.
-std::vector<types::Id32> chain_ids_matching(QorvatApp& app, std::size_t index);
+// The name a group shows: its held title, else empty.
+std::string group_display_name(const groups::MoleculeRoster& group);
 std::vector<RosterState> list_roster_states(const QorvatApp& app);
 
 // contact_list_entries of the application's contacts and groups, ordered by

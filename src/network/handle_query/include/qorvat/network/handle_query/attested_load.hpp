@@ -32,7 +32,7 @@ namespace qorvat::network {
 
 // A group as the load hands it over, with its local section.
 struct AttestedGroup {
-  groups::Molecule molecule;
+  groups::MoleculeRoster roster;
   groups::MoleculeLocal local;
 };
 

@@ -1,0 +1,48 @@
+#pragma once
+// The application's side of a group's roster: which devices it trusts for a
+// party, who stands in a held group, taking a batch of records into a held
+// roster, and the roster's way to the vault and the group's chains.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "qorvat/groups/record_verify.hpp"
+#include "qorvat/groups/records.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// For the held roster of `group`: our own party's devices are this device and
+// our siblings not locked out; a friend's, the devices its contact holds; a
+// member's folded fleet is the one last fetched under its member record's
+// handle proof; a waiting record asks for that fleet.
+groups::DeviceTrust roster_device_trust(QorvatApp& app, const groups::Id32& group);
+
+// Whether `party` stands in the held roster of `group` (no roster: no).
+bool standing_member(const QorvatApp& app, const groups::Id32& group, const groups::Id32& party);
+
+// The standing member of `group` that `device` is trusted for, if any.
+std::optional<groups::Id32> standing_member_of_device(QorvatApp& app, const groups::Id32& group,
+                                                      const groups::Id32& device);
+
+// Verifies and merges the batch into the held roster of `group` (made empty
+// first when none is held). When it changed: the group conversation's
+// participants become the standing members and the roster is written
+// (write_molecule_index). True when it changed.
+bool take_molecule_records(QorvatApp& app, const groups::Id32& group, groups::RosterRecords batch,
+                           groups::BatchSource source = groups::BatchSource::peer);
+
+// A fleet fetched under `handle_proof`: kept as that identity's folded fleet,
+// and every group's waiting records tried again.
+void fold_member_fleet(QorvatApp& app, const groups::Id32& handle_proof, std::vector<groups::Id32> devices);
+
+// With the device vault open: enters the group into the index, stores its held
+// roster, and gives the group's chains the new roster document when its
+// sections differ from the one they carry (which stamps their change time).
+// Failures are logged ("MOLECULE: index write failed for {}: {}", "MOLECULE:
+// roster write failed for {}: {}") and never stop the later steps.
+void write_molecule_index(QorvatApp& app, const groups::Id32& group);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,176 @@
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
+
+#include <algorithm>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/groups/molecule_index.hpp"
+#include "qorvat/groups/roster_codec.hpp"
+#include "qorvat/groups/standing.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "yelb/contexts.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using groups::Id32;
+using logging::LogValue;
+
+LogValue roster_id8(const Id32& id) { return LogValue::of_text(base::to_hex(base::ByteView(id).first(4))); }
+
+std::optional<Id32> own_device(const QorvatApp& app) {
+  if (const zemk::DeviceSigner* keys = app.services->device_keys()) return keys->ed25519_public_key();
+  return std::nullopt;
+}
+
+// The devices a friend's contact holds now, as contact_holds_device decides.
+void add_contact_devices(const types::Contact& c, std::vector<Id32>& out) {
+  std::vector<Id32> candidates = c.fleet_members;
+  if (c.pubkey) candidates.push_back(*c.pubkey);
+  for (const Id32& d : candidates) {
+    if (contact_holds_device(c, d) && std::ranges::find(out, d) == out.end()) out.push_back(d);
+  }
+}
+
+std::vector<Id32> party_devices(QorvatApp& app, const Id32& party) {
+  std::vector<Id32> out;
+  if (const auto own = types::party_id(app.identity, false); own && *own == party) {
+    if (const auto device = own_device(app)) out.push_back(*device);
+    for (const types::Contact& c : app.contacts) {
+      if (c.sibling && !c.locked_out && c.pubkey) out.push_back(*c.pubkey);
+    }
+    return out;
+  }
+  for (const types::Contact& c : app.contacts) {
+    if (!c.sibling && c.identity_key == party) add_contact_devices(c, out);
+  }
+  return out;
+}
+
+std::optional<Id32> device_owner(QorvatApp& app, const Id32& device) {
+  const auto own = types::party_id(app.identity, false);
+  if (own && own_device(app) == device) return own;
+  for (const types::Contact& c : app.contacts) {
+    if (!contact_holds_device(c, device)) continue;
+    if (!c.sibling) return c.identity_key;
+    if (!c.locked_out && own) return own;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::size_t> roster_index(const QorvatApp& app, const Id32& group) {
+  const auto at = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
+  if (at == app.molecules.end()) return std::nullopt;
+  return static_cast<std::size_t>(at - app.molecules.begin());
+}
+
+std::int64_t time_base_ticks() { return network::process_time_base().now_ticks(); }
+
+// The group conversation lists the members standing now.
+void refresh_participants(QorvatApp& app, const groups::MoleculeRoster& roster) {
+  const auto conv = find_conversation_by_token(app.conversations, roster.molecule_id);
+  if (conv) app.conversations[*conv].participants = groups::chain_ids_matching(roster.records);
+}
+
+void after_change(QorvatApp& app, const Id32& group) {
+  if (const auto at = roster_index(app, group)) refresh_participants(app, app.molecules[*at]);
+  write_molecule_index(app, group);
+}
+
+}  // namespace
+
+groups::DeviceTrust roster_device_trust(QorvatApp& app, const Id32& group) {
+  return groups::DeviceTrust{
+      [&app](const Id32& party) { return party_devices(app, party); },
+      [&app](const Id32& device) { return device_owner(app, device); },
+      [&app, group](const Id32& party) -> std::vector<Id32> {
+        const auto at = roster_index(app, group);
+        if (!at) return {};
+        const auto& members = app.molecules[*at].records.members;
+        const auto member = members.find(party);
+        if (member == members.end()) return {};
+        const auto fleet = std::ranges::find(app.member_fleets, member->second.m_proof,
+                                             &std::pair<Id32, std::vector<Id32>>::first);
+        return fleet == app.member_fleets.end() ? std::vector<Id32>{} : fleet->second;
+      },
+      [&app](const Id32& proof) {
+        if (app.fleet_refresh) app.fleet_refresh({proof});
+      },
+  };
+}
+
+bool standing_member(const QorvatApp& app, const Id32& group, const Id32& party) {
+  const auto at = roster_index(app, group);
+  return at && groups::is_standing(app.molecules[*at].records, party);
+}
+
+std::optional<Id32> standing_member_of_device(QorvatApp& app, const Id32& group, const Id32& device) {
+  const auto at = roster_index(app, group);
+  if (!at) return std::nullopt;
+  const groups::DeviceTrust trust = roster_device_trust(app, group);
+  const groups::RosterRecords& records = app.molecules[*at].records;
+  for (const Id32& party : groups::chain_ids_matching(records)) {
+    if (groups::device_trusted(records, trust, party, device)) return party;
+  }
+  return std::nullopt;
+}
+
+bool take_molecule_records(QorvatApp& app, const Id32& group, groups::RosterRecords batch,
+                           groups::BatchSource source) {
+  std::optional<std::size_t> at = roster_index(app, group);
+  if (!at) {
+    app.molecules.push_back(groups::MoleculeRoster{group, {}, {}});
+    at = app.molecules.size() - 1;
+  }
+  const bool changed =
+      groups::verify_molecule_records(app.molecules, *at, std::move(batch), roster_device_trust(app, group), time_base_ticks, source);
+  if (changed) after_change(app, group);
+  return changed;
+}
+
+void fold_member_fleet(QorvatApp& app, const Id32& handle_proof, std::vector<Id32> devices) {
+  auto& fleets = app.member_fleets;
+  const auto at = std::ranges::find(fleets, handle_proof, &std::pair<Id32, std::vector<Id32>>::first);
+  if (at != fleets.end()) {
+    at->second = std::move(devices);
+  } else {
+    fleets.emplace_back(handle_proof, std::move(devices));
+  }
+  for (std::size_t i = 0; i < app.molecules.size(); ++i) {
+    if (app.molecules[i].waiting.empty()) continue;
+    const Id32 group = app.molecules[i].molecule_id;
+    if (groups::recheck_waiting_records(app.molecules, i, roster_device_trust(app, group), time_base_ticks)) {
+      after_change(app, group);
+    }
+  }
+}
+
+void write_molecule_index(QorvatApp& app, const Id32& group) {
+  if (!app.storage) return;
+  yelb::DeviceVault& vault = *app.storage;
+  if (auto added = groups::add_to_molecule_index(group, vault, app.clock()); !added) {
+    logging::info("MOLECULE: index write failed for {}: {}",
+                  {roster_id8(group), LogValue::of_text(yelb::yelb_error_fmt(added.error()))});
+  }
+  const auto at = roster_index(app, group);
+  if (!at) return;
+  auto document = groups::encode_molecule_roster(group, app.molecules[*at].records, app.clock());
+  if (!document) {
+    logging::info("MOLECULE: roster write failed for {}: {}", {roster_id8(group), LogValue::of_text(document.error())});
+    return;
+  }
+  if (auto put = vault.put(yelb::record_entry_key("molecule", group), *document); !put) {
+    logging::info("MOLECULE: roster write failed for {}: {}",
+                  {roster_id8(group), LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
+  }
+  types::FriendshipChains* chains = chains_of_friendship(app, group);
+  if (chains == nullptr || !chains->group) return;
+  if (groups::same_roster_sections(chains->molecule_roster, *document)) return;
+  types::set_molecule_roster(*chains, *document, app.clock());
+}
+
+}  // namespace qorvat::ui
