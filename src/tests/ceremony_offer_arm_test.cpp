@@ -136,29 +136,83 @@ TEST_F(OfferArm, RefusedOffersLeaveTheRoundUntouched) {
   }
 }
 
-TEST_F(OfferArm, ADifferentDeviceOrFreshKeysMidRoundFollowTheCooldown) {
+TEST_F(OfferArm, FreshKeysMidRoundFollowTheCooldownAndKeepOurOfferUnlessTheRoundIsInUse) {
+  // Whether b is decapsulating a's answer (made for b's keys) when a's fresh keys come.
+  for (const bool decapsulating : {false, true}) {
+    SCOPED_TRACE(decapsulating ? "decapsulating" : "our offer out, nothing taken yet");
+    TearDown();
+    SetUp();
+    open_round(a, 1);
+    open_round(b, 2);
+    send_offer(a);
+    deliver(b, offers_of(a));
+    const std::vector<ClutchOfferReceived> first_of_b = offers_of(b);
+    ASSERT_EQ(first_of_b.size(), 1u);
+    b.peer().round.decap_in_flight = decapsulating;
+    // The same identity offers fresh keys: held 59 s after an adoption, adopted at 60 s.
+    b.peer().last_key_adoption = clock.monotonic_now();
+    a.peer().round.keypairs = keypairs(3);
+    a.peer().round.offer_sent = false;
+    send_offer(a);
+    const std::vector<ClutchOfferReceived> fresh = offers_of(a);
+    clock.advance(59s);
+    deliver(b, fresh);
+    EXPECT_EQ(b.theirs()->offer->keys[0], base::Bytes(12, 1)) << "held inside the adoption cooldown";
+    EXPECT_TRUE(b.keygens.empty());
+    clock.advance(1s);
+    deliver(b, fresh);
+    ASSERT_TRUE(b.theirs() && b.theirs()->offer);
+    EXPECT_EQ(b.theirs()->offer->keys[0], base::Bytes(12, 3));
+    EXPECT_EQ(b.peer().last_key_adoption, clock.monotonic_now());
+    if (decapsulating) {
+      EXPECT_FALSE(b.peer().round.keypairs) << "our round was discarded";
+      EXPECT_EQ(b.keygens.size(), 1u);
+      continue;
+    }
+    ASSERT_TRUE(b.peer().round.keypairs) << "our keys stay with the offer that is out";
+    EXPECT_EQ(b.peer().round.keypairs->x25519_public, filled(2));
+    EXPECT_TRUE(b.keygens.empty());
+    const std::vector<ClutchOfferReceived> again = offers_of(b);
+    ASSERT_EQ(again.size(), 1u) << "our offer goes out again";
+    EXPECT_EQ(again[0].offer.provenance, first_of_b[0].offer.provenance);
+    ASSERT_EQ(b.encaps.size(), 2u);
+    EXPECT_EQ(b.encaps[1].peer.keys[0], base::Bytes(12, 3)) << "our answer is to the fresh keys";
+  }
+}
+
+TEST_F(OfferArm, APeerStartingOverMeetsOurStandingOfferInOneRound) {
   open_round(a, 1);
   open_round(b, 2);
   send_offer(a);
-  deliver(b, offers_of(a));
-  (void)offers_of(b);
-  // The same identity offers fresh keys: held 59 s after an adoption, adopted at 60 s.
-  b.peer().last_key_adoption = clock.monotonic_now();
-  a.peer().round.keypairs = keypairs(3);
-  a.peer().round.offer_sent = false;
-  send_offer(a);
-  const std::vector<ClutchOfferReceived> fresh = offers_of(a);
-  clock.advance(59s);
-  deliver(b, fresh);
-  EXPECT_EQ(b.theirs()->offer->keys[0], base::Bytes(12, 1)) << "held inside the adoption cooldown";
-  EXPECT_TRUE(b.keygens.empty());
-  clock.advance(1s);
-  deliver(b, fresh);
-  ASSERT_TRUE(b.theirs() && b.theirs()->offer);
-  EXPECT_EQ(b.theirs()->offer->keys[0], base::Bytes(12, 3));
-  EXPECT_FALSE(b.peer().round.keypairs) << "our round was discarded";
-  EXPECT_EQ(b.keygens.size(), 1u);
-  EXPECT_EQ(b.peer().last_key_adoption, clock.monotonic_now());
+  const std::vector<ClutchOfferReceived> first_of_a = offers_of(a);
+  deliver(b, first_of_a);
+  deliver(a, offers_of(b));
+  ASSERT_TRUE(a.peer().round.ceremony_id);
+  a.encaps.clear();
+  b.encaps.clear();
+
+  // b lost its round and starts over with fresh keys; a's offer reaches it again.
+  clock.advance(5s);
+  types::reset_ceremony_state(b.peer());
+  open_round(b, 3);
+  send_offer(b);
+  const std::vector<ClutchOfferReceived> fresh_of_b = offers_of(b);
+  deliver(b, first_of_a);
+  ASSERT_TRUE(b.peer().round.ceremony_id);
+
+  deliver(a, fresh_of_b);
+  EXPECT_TRUE(a.keygens.empty()) << "a keeps the keys of the offer b already holds";
+  ASSERT_TRUE(a.peer().round.ceremony_id);
+  EXPECT_EQ(*a.peer().round.ceremony_id, *b.peer().round.ceremony_id);
+  const std::vector<ClutchOfferReceived> again = offers_of(a);
+  ASSERT_EQ(again.size(), 1u);
+  deliver(b, again);
+  EXPECT_TRUE(b.keygens.empty()) << "b meets a's offer as the one it holds, and does not start over";
+  EXPECT_EQ(b.peer().round.keypairs->x25519_public, filled(3));
+  EXPECT_EQ(*a.peer().round.ceremony_id, *b.peer().round.ceremony_id);
+  ASSERT_EQ(a.encaps.size(), 1u);
+  EXPECT_EQ(a.encaps[0].peer.keys[0], base::Bytes(12, 3));
+  EXPECT_EQ(a.encaps[0].caller.ceremony_id, *a.peer().round.ceremony_id);
 }
 
 TEST_F(OfferArm, AfterCompletionADifferentKeyWaitsTenSecondsAndTheCompletedKeyNeverReKeys) {

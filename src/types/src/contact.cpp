@@ -46,6 +46,19 @@ void reset_ceremony_state(Contact& contact) {
   r.offerless_ping_cycles = 0;
 }
 
+void reopen_round_keeping_our_offer(Contact& contact) {
+  CeremonyRound& r = contact.round;
+  std::optional<ClutchKeypairs> keypairs = std::move(r.keypairs);
+  r.keypairs.reset();
+  const std::optional<std::int64_t> opened = r.round_opened_at;
+  const std::optional<Id32> ours = r.our_offer_provenance;
+  reset_ceremony_state(contact);
+  r.keypairs = std::move(keypairs);
+  r.round_opened_at = opened;
+  r.our_offer_provenance = ours;
+  if (ours) r.offer_provenances.push_back(*ours);
+}
+
 Contact clone_contact(const Contact& contact) { return contact; }
 
 }  // namespace qorvat::types

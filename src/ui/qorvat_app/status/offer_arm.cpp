@@ -228,6 +228,16 @@ void answer_with_keys(OfferRow& row, std::size_t index) {
   info("CLUTCH: Will spawn KEM encapsulation for {}", {offer_who(c)});
 }
 
+// A pending round whose offer is out and which has taken nothing from the
+// peer's KEM response yet. The peer's fresh round may hold and answer that
+// offer; new keys of ours would push it into starting over again, and two
+// sides that keep adopting each other's new keys never meet.
+bool our_offer_stands(const types::Contact& c) {
+  const types::CeremonyRound& r = c.round;
+  return c.clutch_state == ClutchState::Pending && r.keypairs && r.our_offer_provenance && r.round_opened_at &&
+         !r.eggs_produced && !r.decap_in_flight && !r.completion_running && !c.keygen_in_flight;
+}
+
 // The offer against the one stored; false when the row stops here.
 bool compare_keys(OfferRow& row, types::Contact& c, const types::ClutchPublicKeys& offered, bool& same_keys) {
   const types::ClutchSlot* theirs = offer_slot(c, c.identity_key);
@@ -272,12 +282,19 @@ bool compare_keys(OfferRow& row, types::Contact& c, const types::ClutchPublicKey
          {offer_who(c), LogValue::of_signed(secs)});
     return false;
   }
+  c.last_key_adoption = now;
+  same_keys = false;
+  if (our_offer_stands(c)) {
+    info("CLUTCH: {} sent new keys mid-ceremony (state={}) \u2014 adopting theirs; our offer stands (its keys are kept "
+         "and it goes out again)",
+         {offer_who(c), LogValue::of_text(std::string(types::clutch_state_name(c.clutch_state)))});
+    types::reopen_round_keeping_our_offer(c);
+    return true;
+  }
   info("CLUTCH: {} sent new keys mid-ceremony (state={}) \u2014 discarding our round and adopting theirs",
        {offer_who(c), LogValue::of_text(std::string(types::clutch_state_name(c.clutch_state)))});
-  c.last_key_adoption = now;
   reset_round(row.app, c);
   if (!c.keygen_in_flight) row.keygen = true;
-  same_keys = false;
   return true;
 }
 

@@ -285,6 +285,11 @@ ContactDevice& contact_device_entry(Contact& contact, std::span<const std::uint8
 // id stay.
 void reset_ceremony_state(Contact& contact);
 
+// The round opened again around our own offer: as `reset_ceremony_state`, but
+// our key pairs, the round's opening time and our offer's provenance stay, so
+// the same offer (same provenance) goes out again.
+void reopen_round_keeping_our_offer(Contact& contact);
+
 // The deep copy a save job takes; its key material is wiped when it is dropped.
 Contact clone_contact(const Contact& contact);
 
