@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <functional>
 #include <mutex>
 #include <thread>
 #include <string>
@@ -69,24 +68,26 @@ class DeviceAddFlow : public testing::FleetAppTest {
     FleetAppTest::TearDown();
   }
   // Opens the add-device screen as the Fleet page's "Add device" does and
-  // runs its bind-request poller on a thread, woken by the service's notices.
+  // runs its bind-request poller on a thread. Between listings only the
+  // service's notices wake it (never the time-out), and each pause is counted.
   void open_add_device() {
     app->bind_notices = std::shared_ptr<zemk::BindNotices>(&desk, [](zemk::BindNotices*) {});
-    ASSERT_TRUE(start_pairing(*app));
+    ASSERT_TRUE(start_pairing(*app, [this](base::Receiver<zemk::NoticeWake>& wake, std::chrono::nanoseconds) {
+      {
+        std::lock_guard lock(pause_mu);
+        ++pauses;
+      }
+      pause_cv.notify_all();
+      return wake.recv() ? zemk::WakeWait::woken : zemk::WakeWait::closed;
+    }));
     ASSERT_EQ(held.size(), 1u);
     poller = std::thread(std::move(held.front()));
     held.erase(held.begin());
   }
-  // Waits for the `n`-th wake a device-add result sent, then ticks once.
-  void tick_after_wake(std::size_t n) {
-    proxy->wait_for_event(kWake, n);
-    tick();
-  }
-  // Ticks, then again after each further wake, until `done` holds.
-  void tick_on_wakes_until(const std::function<bool()>& done) {
-    std::size_t n = proxy->count(kWake);
-    tick();
-    while (!done()) tick_after_wake(++n);
+  // Waits until the poller has listed `n` times (posting or logging each) and pauses.
+  void wait_for_pause(std::size_t n) {
+    std::unique_lock lock(pause_mu);
+    pause_cv.wait(lock, [&] { return pauses >= n; });
   }
   static constexpr auto kWake = static_cast<vimra::UserEvent>(devices::kDeviceAddWake);
   // Mints the fleet key this device holds, wrapped for itself only.
@@ -105,6 +106,9 @@ class DeviceAddFlow : public testing::FleetAppTest {
   }
 
   std::thread poller;
+  std::mutex pause_mu;
+  std::condition_variable pause_cv;
+  std::size_t pauses = 0;
 };
 
 TEST_F(DeviceAddFlow, ADeviceAskingToJoinIsListedBoundFinishedAndTheFleetPageSaysSo) {
@@ -114,13 +118,19 @@ TEST_F(DeviceAddFlow, ADeviceAskingToJoinIsListedBoundFinishedAndTheFleetPageSay
 
   // The Fleet page's "Add device": the first listing finds nobody asking.
   open_add_device();
-  tick_after_wake(1);
+  wait_for_pause(1);
+  tick();
   EXPECT_TRUE(app->join_candidates.empty());
   EXPECT_EQ(app->screen, Screen::add_device());
 
-  // The new device asks to join now; the service's notice has it listed here.
+  // A second later the new device asks to join (the service takes a signed
+  // listing once, so two listings need two instants); its notice has it listed here.
+  clock.advance(std::chrono::seconds(1));
+  const std::size_t wakes = proxy->count(kWake);
   ASSERT_TRUE(zemk::send_bind_request(service.endpoint(), joining, handle_seed, hp, filled(0x99), clock));
-  tick_on_wakes_until([&] { return !app->join_candidates.empty(); });
+  wait_for_pause(2);
+  EXPECT_GT(proxy->count(kWake), wakes) << "the listing wakes the event loop";
+  tick();
   ASSERT_EQ(app->join_candidates.size(), 1u);
   EXPECT_EQ(app->join_candidates[0].dk, dk);
   const std::string words = zemk::pair_words(dk, handle_seed);
@@ -172,24 +182,15 @@ TEST_F(DeviceAddFlow, ADeviceAskingToJoinIsListedBoundFinishedAndTheFleetPageSay
 }
 
 TEST_F(DeviceAddFlow, AFailedListingIsLoggedAndTheNextNoticeListsAgain) {
-  std::mutex mu;
-  std::condition_variable cv;
-  std::size_t listings = 0;
-  service.observe([&](const zemk::testing::FakeZemkService::Served& served) {
-    if (served.operation != "bindreq_list") return;
-    std::lock_guard lock(mu);
-    ++listings;
-    cv.notify_all();
-  });
   service.refuse_next("bindreq_list", "unavailable", "maintenance");
   open_add_device();
-  {
-    std::unique_lock lock(mu);
-    cv.wait(lock, [&] { return listings >= 1; });
-  }
-  ASSERT_TRUE(zemk::send_bind_request(service.endpoint(), joining_device(0x54), handle_seed, hp, filled(0x99), clock));
-  tick_on_wakes_until([&] { return !app->join_candidates.empty(); });  // the refused listing sent nothing
+  wait_for_pause(1);
+  tick();
+  EXPECT_TRUE(app->join_candidates.empty());
   EXPECT_TRUE(logged("FLEET: bindreq list failed: zemk bindreq_list unavailable: maintenance"));
+  ASSERT_TRUE(zemk::send_bind_request(service.endpoint(), joining_device(0x54), handle_seed, hp, filled(0x99), clock));
+  wait_for_pause(2);
+  tick();
   EXPECT_EQ(app->screen, Screen::add_device());
   ASSERT_EQ(app->join_candidates.size(), 1u);
   EXPECT_EQ(app->join_candidates[0].dk, joining_device(0x54).ed25519_public_key());

@@ -223,6 +223,50 @@ TEST_F(JoinTest, WatcherListsOnEveryNoticeAndStopsAtTheEndOfAWait) {
   }
 }
 
+TEST_F(JoinTest, WatcherListsAgainAfterATimedOutPauseAndSleepsOnItsClockOnceNoticesEnd) {
+  struct Case {
+    const char* what;
+    WakeWait outcome;
+    bool sleeps;  // a fresh 4 to 8 s on the watcher's clock after each pause
+  };
+  for (const Case& c : {Case{"timed out", WakeWait::timed_out, false}, Case{"notices ended", WakeWait::closed, true}}) {
+    SCOPED_TRACE(c.what);
+    const std::chrono::nanoseconds slept_before = clock.slept();
+    auto [tx, rx] = base::channel<FleetDeviceEvent>();
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::vector<std::chrono::nanoseconds> pauses;
+    BindWatchState state{std::move(tx), stop, chain.hp, ed_key(0xA1), base::Secret<32>(kSeed), service.endpoint(),
+                         nullptr,
+                         [&](base::Receiver<NoticeWake>&, std::chrono::nanoseconds timeout) {
+                           pauses.push_back(timeout);
+                           if (c.outcome == WakeWait::timed_out) clock.advance(timeout);
+                           if (pauses.size() == 2) stop->store(true);
+                           return c.outcome;
+                         },
+                         &clock};
+    watch_bind_requests(std::move(state));
+
+    std::size_t listings = 0;
+    while (auto event = rx.try_recv()) {
+      EXPECT_EQ(event->kind, FleetDeviceEvent::Kind::requests);
+      ++listings;
+    }
+    EXPECT_EQ(listings, 2u) << "the first pause ends in the next listing";
+    ASSERT_EQ(pauses.size(), 2u);
+    for (auto p : pauses) {
+      EXPECT_GE(p, std::chrono::seconds(4));
+      EXPECT_LT(p, std::chrono::seconds(8));
+    }
+    const std::chrono::nanoseconds slept = clock.slept() - slept_before;
+    if (c.sleeps) {
+      EXPECT_GE(slept, std::chrono::seconds(8));
+      EXPECT_LT(slept, std::chrono::seconds(16));
+    } else {
+      EXPECT_EQ(slept, std::chrono::nanoseconds(0));
+    }
+  }
+}
+
 TEST_F(JoinTest, MembershipSnapshot) {
   chain.add(member, joiner);  // never declared: mask 1
   chain.simple(FleetOpKind::lock, member, key_of(joiner));

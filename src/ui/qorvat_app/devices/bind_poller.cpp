@@ -14,7 +14,7 @@
 
 namespace qorvat::ui::devices {
 
-bool start_bind_request_poller(QorvatApp& app) {
+bool start_bind_request_poller(QorvatApp& app, zemk::WakeWaiter pause) {
   stop_bind_request_poller(app);
   base::EventWake wake = proxy_wake(app.event_proxy);
   auto [tx, rx] = base::channel<zemk::FleetDeviceEvent>([wake] { base::post_event(wake, kDeviceAddWake); });
@@ -34,6 +34,7 @@ bool start_bind_request_poller(QorvatApp& app) {
                              *seed,
                              clients->endpoint([] { return network::process_time_base().now_ticks(); }),
                              app.bind_notices};
+  state.wait = std::move(pause);
   state.clock = &app.services->clock();
   state.device_keys = *keys;
   auto body = std::make_shared<zemk::BindWatchState>(std::move(state));

@@ -1,11 +1,13 @@
 #include "qorvat/ui/qorvat_app/driver/pairing_worker.hpp"
 
+#include <utility>
+
 #include "qorvat/ui/qorvat_app/devices/bind_poller.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
 
-bool start_pairing(QorvatApp& app) {
+bool start_pairing(QorvatApp& app, zemk::WakeWaiter pause) {
   app.device_add_busy = false;
   app.device_bound = false;
   app.bound_device.reset();
@@ -24,7 +26,7 @@ bool start_pairing(QorvatApp& app) {
   } else {
     app.set_focus(std::nullopt);
   }
-  return devices::start_bind_request_poller(app);
+  return devices::start_bind_request_poller(app, std::move(pause));
 }
 
 }  // namespace qorvat::ui

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "zemk/fleet_join.hpp"
+
 namespace qorvat::ui {
 class QorvatApp;
 }
@@ -18,8 +20,10 @@ inline constexpr std::uint32_t kDeviceAddWake = 4;
 // Makes the device-add channel afresh (a send wakes the event loop) and starts
 // the poller on it, ending any earlier one. Nothing starts without this
 // device's keys, our handle proof and seed, or the service's clients.
+// `pause` is the poller's wait for a notice or its 4 to 8 s time-out between
+// listings: the real wait unless the caller brings its own.
 // Whether the poller started.
-bool start_bind_request_poller(QorvatApp& app);
+bool start_bind_request_poller(QorvatApp& app, zemk::WakeWaiter pause = zemk::wait_for_wake);
 
 // Raises the running poller's stop flag and forgets it.
 void stop_bind_request_poller(QorvatApp& app);
