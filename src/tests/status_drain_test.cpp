@@ -237,6 +237,18 @@ TEST_F(StatusDrain, NothingIsLostWhileTheGateIsClosed) {
   EXPECT_EQ(in_channel(), 0u);
 }
 
+TEST_F(StatusDrain, AWorkerDrainsChangeIsDrawnWhileTheGateIsClosed) {
+  close_gate();
+  app->needs_redraw = false;
+  app->drain_steps.drains[0].run = [](QorvatApp&, StatusCall& call) { call.changed = true; };
+  EXPECT_TRUE(check_status_updates(*app));
+  EXPECT_TRUE(app->needs_redraw);
+  app->needs_redraw = false;
+  app->drain_steps.drains[0].run = nullptr;
+  EXPECT_FALSE(check_status_updates(*app));
+  EXPECT_FALSE(app->needs_redraw);
+}
+
 TEST_F(StatusDrain, AFloodNeverPassesTheCapsAndUpdatesFlowAgainOnceThereIsRoom) {
   close_gate();
   const ns::StatusQueueBound& bound = *sender.bound;

@@ -136,7 +136,11 @@ bool check_status_updates(QorvatApp& app) {
   run_pre_loop_drains(app, call, clock);
 
   const std::optional<DrainKey> own_key = gate_open(app);
-  if (!own_key) return false;
+  if (!own_key) {
+    // The worker drains still ran: what they changed is drawn even with the network away.
+    app.needs_redraw = app.needs_redraw || call.changed;
+    return call.changed;
+  }
   call.pass_queue = std::exchange(app.carried_updates, {});
   run_step(app, call, app.drain_steps.wfd_intake);
   run_step(app, call, app.drain_steps.add_friend_proofs);
