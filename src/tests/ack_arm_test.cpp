@@ -3,6 +3,7 @@
 // and only when the signing device belongs to the conversation. A group's
 // acknowledgement waits for the deferred stage.
 
+#include "base/testing/bytes.hpp"
 #include "inbound_fixture.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"

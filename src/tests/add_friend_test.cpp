@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "base/testing/bytes.hpp"
 #include "add_friend_fixture.hpp"
 #include "qorvat/session/loaders.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"

@@ -4,6 +4,7 @@
 // (saved), and the proof edge cases: early proofs, a competing instance that
 // makes us yield, the re-arm cap.
 
+#include "base/testing/bytes.hpp"
 #include "ceremony_pair_fixture.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
 

@@ -4,6 +4,7 @@
 // offer, a weave from an era we retired, a second device mid-round, the
 // cooldowns) each leave the round as it was.
 
+#include "base/testing/bytes.hpp"
 #include "ceremony_pair_fixture.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/ui/qorvat_app/status/status_call.hpp"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/storage/entry_key.hpp"

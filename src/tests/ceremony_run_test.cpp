@@ -12,6 +12,7 @@
 
 #include "app_testing.hpp"
 #include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
 #include "platform_testing.hpp"
 #include "secret_windows.hpp"
 #include "primitives/ed25519.hpp"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/types/party.hpp"

@@ -2,6 +2,7 @@
 // shown that it decrypts ours; heard without that proof, our probe is sent
 // again, at most three times.
 
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 
+#include "base/testing/bytes.hpp"
 #include "inbound_fixture.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/status_queue.hpp"

@@ -2,6 +2,7 @@
 // once per pass, held messages go out on freed slots or a fresh lane, and rows
 // a friend lacks are served again while the window keeps a slot free.
 
+#include "base/testing/bytes.hpp"
 #include "inbound_fixture.hpp"
 #include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/ui/qorvat_app/chrome_notices.hpp"
 #include "qorvat/ui/qorvat_app/link_colours.hpp"

@@ -3,6 +3,7 @@
 // input, the era step's key generation on the braid worker, the tick taking
 // their results in, and the quit path abandoning what still runs.
 
+#include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 
 #include <gtest/gtest.h>

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "fleet_arm_fixture.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/types/party.hpp"

@@ -2,6 +2,7 @@
 // commit on leaving a row, the window's focus and the caret blink, disabled
 // buttons, the caret placed by a click, and the compose box's send.
 
+#include "base/testing/bytes.hpp"
 #include "input_fixture.hpp"
 #include "qorvat/ui/qorvat_app/input/clicks.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"

@@ -3,6 +3,7 @@
 // from someone not added yet is remembered with its signer, and counts at the
 // add only when that signer is one of the added contact's devices.
 
+#include "base/testing/bytes.hpp"
 #include "ceremony_pair_fixture.hpp"
 
 namespace qorvat::testing {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "friends_fixture.hpp"
 #include "qorvat/network/status/ceremony_requests.hpp"
 #include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"

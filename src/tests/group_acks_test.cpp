@@ -3,6 +3,7 @@
 // group over, rows every recipient has are delivered, and groups seen on an
 // unknown era are marked stale here and stored.
 
+#include "base/testing/bytes.hpp"
 #include "group_roster_testing.hpp"
 #include "inbound_fixture.hpp"
 #include "qorvat/groups/molecule_local.hpp"

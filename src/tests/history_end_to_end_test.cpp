@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "peer_apps_fixture.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "base/testing/bytes.hpp"
 #include "fleet_arm_fixture.hpp"
 #include "primitives/random.hpp"
 #include "qorvat/types/party.hpp"

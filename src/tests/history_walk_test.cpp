@@ -8,6 +8,7 @@
 
 #include <limits>
 
+#include "base/testing/bytes.hpp"
 #include "fleet_arm_fixture.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"

@@ -2,6 +2,7 @@
 // item's life from "sending" to what the service says, the stored list and
 // its reload, and the stored document's damaged forms.
 
+#include "base/testing/bytes.hpp"
 #include "fleet_app_fixture.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"

@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "base/testing/bytes.hpp"
 #include "base/encoding.hpp"
 #include "inbound_fixture.hpp"
 #include "primitives/blake3.hpp"

@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "base/testing/bytes.hpp"
 #include "inbound_fixture.hpp"
 #include "qorvat/platform/notification.hpp"
 #include "qorvat/platform/presence.hpp"

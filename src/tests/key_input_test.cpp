@@ -2,6 +2,7 @@
 // and Enter by screen and focus, the pairing-words filter, the chord keys and
 // the device rename.
 
+#include "base/testing/bytes.hpp"
 #include "input_fixture.hpp"
 #include "qorvat/ui/qorvat_app/input/keys.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"

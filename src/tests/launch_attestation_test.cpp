@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "base/encoding.hpp"
 #include "launch_fixture.hpp"
 #include "primitives/blake3.hpp"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "launch_fixture.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"

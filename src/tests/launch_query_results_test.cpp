@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "launch_fixture.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
 #include "zove/words.hpp"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "launch_fixture.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/services/device_flags.hpp"

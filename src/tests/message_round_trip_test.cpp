@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "peer_apps_fixture.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "pelkoro/keys.hpp"
 #include "qorvat/storage/conversation_rows.hpp"

@@ -1,6 +1,7 @@
 // Moving between screens by presses: a table of (screen, presses) to the
 // screen, focus and arms they leave, and the actions behind the panels.
 
+#include "base/testing/bytes.hpp"
 #include "dispatch_fixture.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <optional>
 
+#include "base/testing/bytes.hpp"
 #include "../network/wire/tests/wire_fixture.hpp"
 #include "app_testing.hpp"
 #include "base/testing/eventually.hpp"

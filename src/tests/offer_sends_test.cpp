@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/network/wire/clutch_frames.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"

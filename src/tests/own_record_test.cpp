@@ -1,6 +1,7 @@
 // Publication of our own signed phonebook record: when it happens, what the
 // record holds, the tasks it starts and the devices our address is pushed to.
 
+#include "base/testing/bytes.hpp"
 #include "phonebook_fixture.hpp"
 #include "qorvat/network/wire/peer_record.hpp"
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "belmistrad/memory_block_file.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/lane_gc.hpp"

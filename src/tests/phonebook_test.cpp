@@ -1,6 +1,7 @@
 // The phonebook in the vault, as the tick keeps it: loaded once per session,
 // persisted at most every 30 s, and the timing of the publish-and-persist edge.
 
+#include "base/testing/bytes.hpp"
 #include "phonebook_fixture.hpp"
 
 namespace qorvat::ui::peers {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"

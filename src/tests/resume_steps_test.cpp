@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "base/encoding.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/pong_tail.hpp"

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
 #include "qxd/orven_time.hpp"

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "resume_fixture.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/round_codec.hpp"

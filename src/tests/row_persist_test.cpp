@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "base/encoding.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/storage/conversation_rows.hpp"

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "add_friend_fixture.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/storage/booted_ledger.hpp"

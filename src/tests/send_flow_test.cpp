@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/compose_send.hpp"
 #include "qorvat/ui/qorvat_app/messaging/acks.hpp"

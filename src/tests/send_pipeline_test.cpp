@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/bytes.hpp"
 #include "qorvat/conversation/links.hpp"
 #include "qorvat/conversation/message_package.hpp"
 #include "qorvat/conversation/row_payload.hpp"

@@ -1,6 +1,7 @@
 // The image viewer's input: exposure steps, Escape, the split line, stepping
 // through the conversation's images, and the buttons the dispatcher keeps.
 
+#include "base/testing/bytes.hpp"
 #include "dispatch_fixture.hpp"
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
 #include "qorvat/ui/qorvat_app/input/viewer_input.hpp"

@@ -30,6 +30,7 @@
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "base/encoding.hpp"
+#include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/built_service_config.hpp"
 #include "service_client/curl_transport.hpp"
@@ -191,6 +192,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
   }
   if (!inbound.standing_member) inbound.standing_member = standing_member;
+  if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   fill_program_starters(*this);
   peers::fill_search_seams(*this);
   peers::fill_phonebook_seams(*this);

@@ -3,6 +3,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
@@ -35,7 +36,7 @@ DrainSteps program_drain_steps() {
       .drains = {DrainStep{"wave_express"}, DrainStep{"wave_drought"}, DrainStep{"beam_armed"},
                  DrainStep{"wave_ring"}, untimed("spool_recovery"), DrainStep{"audio_cal"}, DrainStep{"avatar"},
                  DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
-                 DrainStep{"presence"}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
+                 DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
                  DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
                  DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
                  DrainStep{"braid_tx", [](QorvatApp& a, StatusCall&) { drain_braid_tx(a); }},

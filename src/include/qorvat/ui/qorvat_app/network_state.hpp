@@ -30,6 +30,7 @@
 #include "qorvat/types/ceremony_result.hpp"
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/era_keys.hpp"
+#include "qorvat/ui/qorvat_app/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_pages.hpp"
 
@@ -89,6 +90,8 @@ struct WorkerChannels {
   ResultChannel<sync::FleetTaskReport> service_tasks_2 = ResultChannel<sync::FleetTaskReport>::make();
   ResultChannel<ClockVerdict> clock_verdicts = ResultChannel<ClockVerdict>::make();
   ResultChannel<network::InboxDrainResult> inbox = ResultChannel<network::InboxDrainResult>::make();
+  // Not one of the nineteen: the blob census probes' signal that states arrived.
+  ResultChannel<UiWake> blob_presence = ResultChannel<UiWake>::make();
   // Not one of the nineteen: the era step's material, made on the braid worker.
   ResultChannel<types::EraEphemeralsResult> era_ephemerals = ResultChannel<types::EraEphemeralsResult>::make();
 };
@@ -157,6 +160,9 @@ struct NetworkFields {
   std::uint16_t peer_port = 0;
   std::shared_ptr<network::zemk::PeerStore> peer_store;
   std::optional<WorkerChannels> worker_channels;
+  // The presence of blobs on this device changed: the scan of what our other
+  // devices lack is due (set by the census drain, taken by that scan).
+  bool replication_due = false;
   // The network thread's request senders and its events; none when it did not start.
   std::optional<network::status::NetworkRequestSenders> network_requests;
   std::optional<network::status::StatusReceiver> network_events;

@@ -1,0 +1,19 @@
+#pragma once
+// The drain's blob census step: the probes' signals are taken (one redraw for
+// any number of them, the row layout rebuilt), then every hash a lookup
+// missed since the last pass goes to one probe job on the seal worker.
+
+#include "qorvat/ui/qorvat_app/attach_labels.hpp"
+#include "qorvat/ui/qorvat_app/status/status_call.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+void drain_blob_presence(QorvatApp& app, StatusCall& call);
+
+// The program's answer to "is this blob here": the census, which never reads
+// the vault on the UI thread.
+BlobStateFn program_blob_state(const QorvatApp& app);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,29 @@
+#include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
+
+#include "qorvat/storage/blob_census.hpp"
+#include "qorvat/ui/qorvat_app/census_probes.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+void drain_blob_presence(QorvatApp& app, StatusCall& call) {
+  if (!app.worker_channels) return;
+  ResultChannel<UiWake>& signals = app.worker_channels->blob_presence;
+  bool arrived = false;
+  while (signals.rx.try_recv()) arrived = true;
+  if (arrived) {
+    app.conversation_screen.layout = RowLayoutCache{};
+    call.changed = true;
+    app.replication_due = true;
+  }
+  // A refused job drops its list: the lookups that still miss queue the hashes again.
+  (void)post_census_probes(app.seal_worker, app.services, signals.tx, app.event_proxy);
+}
+
+BlobStateFn program_blob_state(const QorvatApp& app) {
+  return [services = app.services](const std::array<std::uint8_t, 32>& hash) {
+    return storage::blob_state(*services, hash);
+  };
+}
+
+}  // namespace qorvat::ui
