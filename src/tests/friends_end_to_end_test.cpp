@@ -42,8 +42,7 @@ TEST_F(FriendsTest, TwoPeopleAddEachOtherAndBecomeFriendsWhoCanWrite) {
     for (const auto& k : proofs) EXPECT_EQ(k.hp, round);
   }
 
-  ASSERT_TRUE(run_until([&] { return woven(a) && woven(b); }))
-      << "woven: A " << friend_of(a).chain_woven << ", B " << friend_of(b).chain_woven;
+  ASSERT_NO_FATAL_FAILURE(weave_both());
   exchange_messages("hello B", "hello A");
   expect_no_secret_logged();
 }

@@ -170,8 +170,7 @@ TEST_F(FriendsFaults, LostLateRepeatedReplayedAndForeignFramesStillMakeOneFriend
   EXPECT_EQ(chains(a)->lane_root, before.lane_root);
   EXPECT_EQ(rounds[&a].size(), 1u);
 
-  ASSERT_TRUE(run_until([&] { return woven(a) && woven(b); }))
-      << "woven: A " << friend_of(a).chain_woven << ", B " << friend_of(b).chain_woven;
+  ASSERT_NO_FATAL_FAILURE(weave_both());
   exchange_messages("after the storm", "all calm");
   EXPECT_EQ(view_of(friend_of(b)).yielded, false);
 }

@@ -140,6 +140,19 @@ class FriendsTest : public PeerAppsTest {
     });
   }
 
+  // Both chains woven. A probe that reached its friend before that side could
+  // place it goes out again only when its retransmission falls due, so when the
+  // pair has not woven after a short while, time moves a ping cycle (at most 10).
+  void weave_both() {
+    const auto both = [&] { return woven(a) && woven(b); };
+    for (int cycle = 0; cycle < 10 && !both(); ++cycle) {
+      if (base::testing::eventually([&] { tick_all(); return both(); }, std::chrono::seconds(5))) break;
+      ASSERT_TRUE(ping_cycle());
+    }
+    ASSERT_TRUE(both()) << "woven: A " << friend_of(a).chain_woven << ", B " << friend_of(b).chain_woven
+                        << ceremony_log_tail();
+  }
+
   // One ping cycle on the manual clock: time moves past every started peer's
   // next ping (and its network tick), then runs until A and B have each heard
   // a pong from the other.

@@ -35,8 +35,7 @@ class FriendsRestart : public FriendsTest {
         << "A " << types::clutch_state_name(friend_of(a).clutch_state) << ", B "
         << types::clutch_state_name(friend_of(b).clutch_state) << ceremony_log_tail();
     expect_one_friendship();
-    ASSERT_TRUE(run_until([&] { return woven(a) && woven(b); }))
-        << "woven: A " << friend_of(a).chain_woven << ", B " << friend_of(b).chain_woven;
+    ASSERT_NO_FATAL_FAILURE(weave_both());
     exchange_messages("to B after its restart", "to A after the restart");
   }
 };
