@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
+#include "lookup_double.hpp"
+#include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/network/wire/depart_request.hpp"
 #include "qxd/egg_list.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {
@@ -142,17 +148,88 @@ TEST(DepartRequestMessage, TheTagIsPinnedAndTheMessageIs91Bytes) {
 
 class FlagFollowUps : public qorvat::testing::TickTest {};
 
-TEST_F(FlagFollowUps, TwoAddressChangesInOnePassAskForOneReseed) {
+TEST_F(FlagFollowUps, TwoAddressChangesInOnePassAskForOneReseedAndOneProbe) {
+  qorvat::testing::LookupDouble lookup;
+  const auto started = lookup.start_scoped(*app);  // the probe maps the query's port
   int reseeds = 0;
+  std::vector<std::uint16_t> probes;
   app->follow_up_seams.reflexive_reseed = [&](QorvatApp&) { ++reseeds; };
+  app->portmap_starter = [&](std::shared_ptr<std::atomic<bool>>, std::uint16_t port) {
+    probes.push_back(port);
+    return std::thread();
+  };
   StatusCall call;
   call.own_address_changed = true;  // raised by two events of the pass
   completion_follow_ups(*app, call);
   EXPECT_EQ(reseeds, 1);
+  EXPECT_EQ(probes, std::vector<std::uint16_t>{app->lookup.query->port()});
   EXPECT_FALSE(call.changed);
   StatusCall quiet;
   completion_follow_ups(*app, quiet);
   EXPECT_EQ(reseeds, 1);
+  EXPECT_EQ(probes.size(), 1u);
+}
+
+// The kinds that hand each listed contact to one service: every index still in
+// the contact list once, in order, the rest skipped; completions and resets
+// change what is shown whenever their list had an entry.
+TEST_F(FlagFollowUps, EachListedContactGoesToItsServiceOnceInOrder) {
+  std::vector<std::pair<std::string, std::size_t>> calls;
+  std::vector<std::pair<Id32, std::uint8_t>> reset_args;
+  app->clutch_starters.completion = [&](QorvatApp&, std::size_t i) { calls.emplace_back("complete", i); };
+  app->dispatch_seams.ping_contact_now = [&](QorvatApp&, std::size_t i) { calls.emplace_back("ping", i); };
+  app->follow_up_seams.apply_chain_reset = [&](QorvatApp&, std::size_t i, const DrainKey& nonce, std::uint8_t flag) {
+    calls.emplace_back("reset", i);
+    reset_args.emplace_back(nonce, flag);
+  };
+  app->contacts.resize(3);
+  struct Case {
+    const char* kind;
+    std::function<void(StatusCall&)> list;
+    void (*run)(QorvatApp&, StatusCall&);
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"complete", [](StatusCall& c) { c.ceremony_completions = {2, 7, 0}; }, completion_follow_ups, true},
+      {"ping", [](StatusCall& c) { c.lan_pings = {2, 7, 0}; }, lan_ping_follow_ups, false},
+      {"reset", [](StatusCall& c) { c.chain_resets = {{filled(0xE2), 2, 1}, {filled(0xE7), 7, 1}, {filled(0xE0), 0, 0}}; },
+       chain_reset_follow_ups, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    calls.clear();
+    StatusCall call;
+    c.list(call);
+    c.run(*app, call);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, std::size_t>>{{c.kind, 2}, {c.kind, 0}}));
+    EXPECT_EQ(call.changed, c.changes);
+    StatusCall none;
+    c.run(*app, none);
+    EXPECT_FALSE(none.changed);
+  }
+  EXPECT_EQ(reset_args, (std::vector<std::pair<Id32, std::uint8_t>>{{filled(0xE2), 1}, {filled(0xE0), 0}}));
+}
+
+// Through the program's drain: each request is logged, the pass rebuilds the
+// table the network thread reads once, and a pass without one leaves it.
+TEST_F(FlagFollowUps, SeveralReseedRequestsOfOnePassRebuildTheSiblingTableOnce) {
+  auto [tx, rx] = network::status::status_channel();
+  app->network_events.emplace(std::move(rx));
+  const auto requests = attach_network_requests();
+  app->peer_port = 4383;
+  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
+  types::Contact& sib = app->contacts.emplace_back();
+  sib.sibling = true;
+  sib.pubkey = filled(0x61);
+  const auto listed = [&] { return app->services->device_tables().known_devices->contains(filled(0x61)); };
+
+  check_status_updates(*app);
+  EXPECT_FALSE(listed()) << "no request: no rebuild";
+  for (int i = 0; i < 3; ++i) network::status::send_wake_event(tx, network::status::PongSealMissing{filled(0x62)});
+  check_status_updates(*app);
+  EXPECT_EQ(lines_starting("Status: pong-seal reseed requested").size(), 3u);
+  EXPECT_TRUE(listed());
+  EXPECT_TRUE(app->services->device_tables().siblings->contains(filled(0x61)));
 }
 
 TEST_F(FlagFollowUps, EraTriggersReachTheFriendOfTheirChainsAndOwnershipIsReviewedOnce) {
