@@ -40,6 +40,29 @@ TEST(FleetRefetch, OneEntryPerFriendAtItsSmallestTipAndOnlyPastItsStamp) {
   EXPECT_EQ(stamps[0].tip, 5) << "a stamp is raised to the claim refreshed for";
 }
 
+class RefetchFollowUp : public qorvat::testing::TickTest {};
+
+TEST_F(RefetchFollowUp, OneFetchStartsForTheFriendsPastTheirStampsAndNoneWhenNoneIs) {
+  app->services->set_service_clients(std::make_shared<service_client::ServiceClients>());
+  app->worker_channels.emplace();
+  int started = 0;
+  app->thread_starter = [&](std::string, std::function<void()>) {
+    ++started;
+    return true;
+  };
+  const Id32 a = filled(0xA0), b = filled(0xB0);
+  app->fleet_stamps = {{a, 6}};
+  StatusCall stale;
+  stale.fleet_refetch = {{a, 6}, {a, 5}};
+  fleet_refetch_follow_up(*app, stale);
+  EXPECT_EQ(started, 0) << "nothing due: no fetch";
+  StatusCall due;
+  due.fleet_refetch = {{a, 7}, {b, 3}};
+  fleet_refetch_follow_up(*app, due);
+  EXPECT_EQ(started, 1) << "one fetch for both";
+  EXPECT_EQ(app->fleet_stamps, (std::vector<FleetStamp>{{a, 7}, {b, 3}}));
+}
+
 class DepartFollowUps : public qorvat::testing::TickTest {
  protected:
   void SetUp() override {
