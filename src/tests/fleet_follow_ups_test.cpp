@@ -233,6 +233,22 @@ TEST_F(FlagFollowUps, EachListedContactGoesToItsServiceOnceInOrder) {
   EXPECT_EQ(reset_args, (std::vector<std::pair<Id32, std::uint8_t>>{{filled(0xE2), 1}, {filled(0xE0), 0}}));
 }
 
+TEST_F(FlagFollowUps, AParkedCeremonyWhosePathCameUpIsUnparkedAndItsOfferFiredAgain) {
+  types::Contact& parked = app->contacts.emplace_back();
+  parked.identity_hash = filled(0x5A);
+  parked.ceremony_parked = true;
+  types::Contact& other = app->contacts.emplace_back();
+  other.ceremony_parked = true;
+  StatusCall call;
+  call.parked_path_up = {0, 4};
+  parked_follow_ups(*app, call);
+  EXPECT_FALSE(app->contacts[0].ceremony_parked);
+  EXPECT_TRUE(app->contacts[1].ceremony_parked) << "not listed";
+  EXPECT_EQ(lines_starting("CLUTCH: "),
+            std::vector<std::string>{"CLUTCH: 5a5a5a5a direct path came up while the ceremony is parked \u2014 "
+                                     "re-firing our offer on it"});
+}
+
 // Through the program's drain: each request is logged, the pass rebuilds the
 // table the network thread reads once, and a pass without one leaves it.
 TEST_F(FlagFollowUps, SeveralReseedRequestsOfOnePassRebuildTheSiblingTableOnce) {
