@@ -13,8 +13,8 @@ NotificationTarget g_target{};  // guarded by g_mu
 
 }  // namespace
 
-void desktop_notify_set_target(std::span<const std::uint8_t, 32> target) {
-  if (window_visible.load() && window_focused.load() && attention_held.load()) return;
+void desktop_notify_set_target(std::span<const std::uint8_t, 32> target, bool holds_ball) {
+  if (window_visible.load() && window_focused.load() && holds_ball) return;
   std::lock_guard lock(g_mu);
   if (!std::equal(target.begin(), target.end(), g_target.begin())) {
     std::copy(target.begin(), target.end(), g_target.begin());

@@ -4,6 +4,5 @@ namespace qorvat::platform {
 
 std::atomic<bool> window_visible{true};
 std::atomic<bool> window_focused{true};
-std::atomic<bool> attention_held{true};
 
 }  // namespace qorvat::platform

@@ -10,7 +10,6 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/conversation/drafts.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/platform/presence.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/switching.hpp"
@@ -26,15 +25,6 @@ using namespace std::chrono_literals;
 
 class ConversationSwitch : public testing::ConversationAppTest {
  protected:
-  void SetUp() override {
-    ConversationAppTest::SetUp();
-    saved_held_ = platform::attention_held.load();
-  }
-  void TearDown() override {
-    platform::attention_held = saved_held_;
-    ConversationAppTest::TearDown();
-  }
-
   // The program's claim and frame builder; the broadcast records.
   void record_frames() {
     app->attention_seams.broadcast_to_siblings = [this](const base::Bytes& f) { frames.push_back(f); };
@@ -63,12 +53,11 @@ class ConversationSwitch : public testing::ConversationAppTest {
   }
 
   std::vector<base::Bytes> frames;
-  bool saved_held_ = true;
 };
 
 TEST_F(ConversationSwitch, OpeningClaimsTheFocusWithASignedFrameForTheFriendship) {
   record_frames();
-  platform::attention_held = false;
+  app->services->set_holds_ball(false);
   app->row_media.seek_drag = ui::SeekDrag{base::testing::filled(0x44), 0.5};
   open_conversation(*app, kFriend);
   EXPECT_EQ(app->open_conversation, conversation_of(kFriend).token);
@@ -82,7 +71,7 @@ TEST_F(ConversationSwitch, OpeningClaimsTheFocusWithASignedFrameForTheFriendship
   EXPECT_TRUE(app->attention.claimed);
   EXPECT_EQ(app->attention.osc, static_cast<std::uint64_t>(f.osc));
   EXPECT_EQ(app->attention.holder, (sync::BallHolder{our_device(), f.osc}));
-  EXPECT_TRUE(platform::attention_held);
+  EXPECT_TRUE(app->services->holds_ball());
 }
 
 TEST_F(ConversationSwitch, ReopeningTheOpenConversationSavesNothingButClaimsAgainLater) {

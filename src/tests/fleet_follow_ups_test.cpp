@@ -4,11 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
+#include "lookup_double.hpp"
+#include "qorvat/network/status/status_queue.hpp"
 #include "qorvat/network/wire/depart_request.hpp"
 #include "qxd/egg_list.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {
@@ -32,6 +38,29 @@ TEST(FleetRefetch, OneEntryPerFriendAtItsSmallestTipAndOnlyPastItsStamp) {
   ASSERT_EQ(later.size(), 1u);
   EXPECT_EQ(later[0].handle_hash, a);
   EXPECT_EQ(stamps[0].tip, 5) << "a stamp is raised to the claim refreshed for";
+}
+
+class RefetchFollowUp : public qorvat::testing::TickTest {};
+
+TEST_F(RefetchFollowUp, OneFetchStartsForTheFriendsPastTheirStampsAndNoneWhenNoneIs) {
+  app->services->set_service_clients(std::make_shared<service_client::ServiceClients>());
+  app->worker_channels.emplace();
+  int started = 0;
+  app->thread_starter = [&](std::string, std::function<void()>) {
+    ++started;
+    return true;
+  };
+  const Id32 a = filled(0xA0), b = filled(0xB0);
+  app->fleet_stamps = {{a, 6}};
+  StatusCall stale;
+  stale.fleet_refetch = {{a, 6}, {a, 5}};
+  fleet_refetch_follow_up(*app, stale);
+  EXPECT_EQ(started, 0) << "nothing due: no fetch";
+  StatusCall due;
+  due.fleet_refetch = {{a, 7}, {b, 3}};
+  fleet_refetch_follow_up(*app, due);
+  EXPECT_EQ(started, 1) << "one fetch for both";
+  EXPECT_EQ(app->fleet_stamps, (std::vector<FleetStamp>{{a, 7}, {b, 3}}));
 }
 
 class DepartFollowUps : public qorvat::testing::TickTest {
@@ -142,17 +171,104 @@ TEST(DepartRequestMessage, TheTagIsPinnedAndTheMessageIs91Bytes) {
 
 class FlagFollowUps : public qorvat::testing::TickTest {};
 
-TEST_F(FlagFollowUps, TwoAddressChangesInOnePassAskForOneReseed) {
+TEST_F(FlagFollowUps, TwoAddressChangesInOnePassAskForOneReseedAndOneProbe) {
+  qorvat::testing::LookupDouble lookup;
+  const auto started = lookup.start_scoped(*app);  // the probe maps the query's port
   int reseeds = 0;
+  std::vector<std::uint16_t> probes;
   app->follow_up_seams.reflexive_reseed = [&](QorvatApp&) { ++reseeds; };
+  app->portmap_starter = [&](std::shared_ptr<std::atomic<bool>>, std::uint16_t port) {
+    probes.push_back(port);
+    return std::thread();
+  };
   StatusCall call;
   call.own_address_changed = true;  // raised by two events of the pass
   completion_follow_ups(*app, call);
   EXPECT_EQ(reseeds, 1);
+  EXPECT_EQ(probes, std::vector<std::uint16_t>{app->lookup.query->port()});
   EXPECT_FALSE(call.changed);
   StatusCall quiet;
   completion_follow_ups(*app, quiet);
   EXPECT_EQ(reseeds, 1);
+  EXPECT_EQ(probes.size(), 1u);
+}
+
+// The kinds that hand each listed contact to one service: every index still in
+// the contact list once, in order, the rest skipped; completions and resets
+// change what is shown whenever their list had an entry.
+TEST_F(FlagFollowUps, EachListedContactGoesToItsServiceOnceInOrder) {
+  std::vector<std::pair<std::string, std::size_t>> calls;
+  std::vector<std::pair<Id32, std::uint8_t>> reset_args;
+  app->clutch_starters.completion = [&](QorvatApp&, std::size_t i) { calls.emplace_back("complete", i); };
+  app->dispatch_seams.ping_contact_now = [&](QorvatApp&, std::size_t i) { calls.emplace_back("ping", i); };
+  app->follow_up_seams.apply_chain_reset = [&](QorvatApp&, std::size_t i, const DrainKey& nonce, std::uint8_t flag) {
+    calls.emplace_back("reset", i);
+    reset_args.emplace_back(nonce, flag);
+  };
+  app->contacts.resize(3);
+  struct Case {
+    const char* kind;
+    std::function<void(StatusCall&)> list;
+    void (*run)(QorvatApp&, StatusCall&);
+    bool changes;
+  };
+  const std::vector<Case> cases = {
+      {"complete", [](StatusCall& c) { c.ceremony_completions = {2, 7, 0}; }, completion_follow_ups, true},
+      {"ping", [](StatusCall& c) { c.lan_pings = {2, 7, 0}; }, lan_ping_follow_ups, false},
+      {"reset", [](StatusCall& c) { c.chain_resets = {{filled(0xE2), 2, 1}, {filled(0xE7), 7, 1}, {filled(0xE0), 0, 0}}; },
+       chain_reset_follow_ups, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    calls.clear();
+    StatusCall call;
+    c.list(call);
+    c.run(*app, call);
+    EXPECT_EQ(calls, (std::vector<std::pair<std::string, std::size_t>>{{c.kind, 2}, {c.kind, 0}}));
+    EXPECT_EQ(call.changed, c.changes);
+    StatusCall none;
+    c.run(*app, none);
+    EXPECT_FALSE(none.changed);
+  }
+  EXPECT_EQ(reset_args, (std::vector<std::pair<Id32, std::uint8_t>>{{filled(0xE2), 1}, {filled(0xE0), 0}}));
+}
+
+TEST_F(FlagFollowUps, AParkedCeremonyWhosePathCameUpIsUnparkedAndItsOfferFiredAgain) {
+  types::Contact& parked = app->contacts.emplace_back();
+  parked.identity_hash = filled(0x5A);
+  parked.ceremony_parked = true;
+  types::Contact& other = app->contacts.emplace_back();
+  other.ceremony_parked = true;
+  StatusCall call;
+  call.parked_path_up = {0, 4};
+  parked_follow_ups(*app, call);
+  EXPECT_FALSE(app->contacts[0].ceremony_parked);
+  EXPECT_TRUE(app->contacts[1].ceremony_parked) << "not listed";
+  EXPECT_EQ(lines_starting("CLUTCH: "),
+            std::vector<std::string>{"CLUTCH: 5a5a5a5a direct path came up while the ceremony is parked \u2014 "
+                                     "re-firing our offer on it"});
+}
+
+// Through the program's drain: each request is logged, the pass rebuilds the
+// table the network thread reads once, and a pass without one leaves it.
+TEST_F(FlagFollowUps, SeveralReseedRequestsOfOnePassRebuildTheSiblingTableOnce) {
+  auto [tx, rx] = network::status::status_channel();
+  app->network_events.emplace(std::move(rx));
+  const auto requests = attach_network_requests();
+  app->peer_port = 4383;
+  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
+  types::Contact& sib = app->contacts.emplace_back();
+  sib.sibling = true;
+  sib.pubkey = filled(0x61);
+  const auto listed = [&] { return app->services->device_tables().known_devices->contains(filled(0x61)); };
+
+  check_status_updates(*app);
+  EXPECT_FALSE(listed()) << "no request: no rebuild";
+  for (int i = 0; i < 3; ++i) network::status::send_wake_event(tx, network::status::PongSealMissing{filled(0x62)});
+  check_status_updates(*app);
+  EXPECT_EQ(lines_starting("Status: pong-seal reseed requested").size(), 3u);
+  EXPECT_TRUE(listed());
+  EXPECT_TRUE(app->services->device_tables().siblings->contains(filled(0x61)));
 }
 
 TEST_F(FlagFollowUps, EraTriggersReachTheFriendOfTheirChainsAndOwnershipIsReviewedOnce) {

@@ -29,12 +29,11 @@ class FocusHooks : public testing::ConversationAppTest {
     app->attention_seams.send_focus_claim = [this](bool focused) { claims.push_back(focused); };
     platform::window_visible = true;
     platform::window_focused = false;
-    platform::attention_held = false;
+    app->services->set_holds_ball(false);
   }
   void TearDown() override {
     platform::window_visible = true;
     platform::window_focused = true;
-    platform::attention_held = true;
     ConversationAppTest::TearDown();
   }
 
@@ -52,7 +51,7 @@ TEST_F(FocusHooks, TwoFocusGainsOnOneConversationClaimTheBallOnce) {
   EXPECT_EQ(built[0].second, conversation_of(kFriend).token);
   EXPECT_EQ(built[0].first, static_cast<std::uint64_t>(qxd::OrvenTime::now(clock)));
   EXPECT_EQ(broadcasts, 1);
-  EXPECT_TRUE(platform::attention_held);
+  EXPECT_TRUE(app->services->holds_ball());
   EXPECT_TRUE(platform::window_focused);
   EXPECT_EQ(app->last_activity, clock.monotonic_now());
   EXPECT_TRUE(lines_starting("ATTN:").empty()) << "the first claim is not logged";

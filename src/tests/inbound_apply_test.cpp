@@ -18,12 +18,11 @@ class InboundApply : public InboundTest {
  protected:
   void SetUp() override {
     InboundTest::SetUp();
-    saved_ = {platform::window_visible.load(), platform::window_focused.load(), platform::attention_held.load()};
+    saved_ = {platform::window_visible.load(), platform::window_focused.load()};
   }
   void TearDown() override {
     platform::window_visible = saved_[0];
     platform::window_focused = saved_[1];
-    platform::attention_held = saved_[2];
     InboundTest::TearDown();
   }
 
@@ -59,7 +58,7 @@ class InboundApply : public InboundTest {
     return app->conversations[*at];
   }
 
-  std::array<bool, 3> saved_{};
+  std::array<bool, 2> saved_{};
 };
 
 TEST_F(InboundApply, APreFlagDayRowIsAcknowledgedAndNotShown) {
@@ -171,13 +170,13 @@ TEST_F(InboundApply, ARowIsSeenOnlyWhileTheOpenConversationIsFocusedAndUsedWithi
     app->screen = ui::Screen::conversation();
     platform::window_visible = true;
     platform::window_focused = c.focused;
-    platform::attention_held = true;
+    app->services->set_holds_ball(true);
     app->last_activity = clock.monotonic_now();
     clock.advance(c.idle);
     friend_conversation().unread = 0;
     friend_conversation().scroll_offset = 9;
     platform::window_focused = false;  // the platform records a target only while nobody looks
-    platform::desktop_notify_set_target(filled(0));
+    platform::desktop_notify_set_target(filled(0), true);
     platform::window_focused = c.focused;
 
     const auto sent = deliver_text("are you there?", ++t);

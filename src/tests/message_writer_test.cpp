@@ -122,7 +122,9 @@ TEST_F(MessageWriter, ThePostingSideRefusesWhatItCannotStore) {
   const auto done = app->message_writer.take_done();
   ASSERT_EQ(done.size(), 2u);
   EXPECT_EQ(done[0].error, "conversation not hydrated");
+  EXPECT_EQ(done[0].token, unhydrated.token);
   EXPECT_EQ(done[1].error, "vault not open");
+  EXPECT_EQ(done[1].token, conversation::Id32(filled(0xE1)));
   EXPECT_EQ(lines_starting("STORAGE: message persist REFUSED for conversation e0e0e0e0 ").size(), 1u);
   EXPECT_EQ(lines_starting("STORAGE: message persist SKIPPED \u2014 no storage (vault not open)").size(), 1u);
   EXPECT_EQ(app->durable_writes->pending(), 0u);

@@ -12,29 +12,28 @@ NotificationTarget id(std::uint8_t b) {
   return t;
 }
 
-void set_presence(bool visible, bool focused, bool attention) {
+void set_presence(bool visible, bool focused) {
   window_visible = visible;
   window_focused = focused;
-  attention_held = attention;
 }
 
 TEST(NotificationTarget, KeptOnlyWhileTheUserIsNotLooking) {
-  set_presence(true, true, true);
-  desktop_notify_set_target(id(1));
+  set_presence(true, true);
+  desktop_notify_set_target(id(1), true);
   EXPECT_EQ(notification_target(), NotificationTarget{});
 
   const bool cases[][3] = {{false, true, true}, {true, false, true}, {true, true, false}};
   std::uint8_t next = 2;
   for (const auto& c : cases) {
-    set_presence(c[0], c[1], c[2]);
-    desktop_notify_set_target(id(next));
+    set_presence(c[0], c[1]);
+    desktop_notify_set_target(id(next), c[2]);
     EXPECT_EQ(notification_target(), id(next));
-    desktop_notify_set_target(id(next));
+    desktop_notify_set_target(id(next), c[2]);
     EXPECT_EQ(notification_target(), id(next));
     ++next;
   }
-  set_presence(true, true, true);
-  desktop_notify_set_target(id(99));
+  set_presence(true, true);
+  desktop_notify_set_target(id(99), true);
   EXPECT_EQ(notification_target(), id(next - 1));
 }
 

@@ -7,7 +7,6 @@
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
-#include "qorvat/platform/presence.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
@@ -27,7 +26,6 @@ class AttentionArms : public testing::TickTest {
  protected:
   void SetUp() override {
     TickTest::SetUp();
-    saved = platform::attention_held.load();
     own = app->services->device_keys()->ed25519_public_key();
     for (const DrainKey& k : {kLow, kHigh, kLocked}) {
       types::Contact s;
@@ -40,11 +38,6 @@ class AttentionArms : public testing::TickTest {
       app->contacts.push_back(s);
     }
   }
-  void TearDown() override {
-    platform::attention_held = saved;
-    TickTest::TearDown();
-  }
-
   // Applies updates through the program's handlers, then its later kinds.
   void pass(std::vector<ns::StatusUpdate> updates) {
     for (ns::StatusUpdate& u : updates) app->status_handlers[u.index()](*app, call, u);
@@ -67,7 +60,6 @@ class AttentionArms : public testing::TickTest {
 
   StatusCall call;
   DrainKey own{};
-  bool saved = false;
 };
 
 TEST_F(AttentionArms, TheNewestClaimOfAPassWinsAndATieGoesToTheGreaterKey) {
@@ -82,7 +74,7 @@ TEST_F(AttentionArms, TheNewestClaimOfAPassWinsAndATieGoesToTheGreaterKey) {
     }
     EXPECT_EQ(call.pass_ball_holder, (sync::BallHolder{kHigh, 500}));
     EXPECT_EQ(app->attention.holder, (sync::BallHolder{kHigh, 500}));
-    EXPECT_FALSE(platform::attention_held) << "a sibling holds the ball";
+    EXPECT_FALSE(app->services->holds_ball()) << "a sibling holds the ball";
   }
 }
 
@@ -138,7 +130,7 @@ TEST_F(AttentionArms, AHolderGoingOfflineVoidsTheBallBeforeTheNewClaimIsInstalle
   app->attention.holder = sync::BallHolder{kLow, 100};
   pass({offline(kLow)});
   EXPECT_FALSE(app->attention.holder);
-  EXPECT_TRUE(platform::attention_held);
+  EXPECT_TRUE(app->services->holds_ball());
   EXPECT_EQ(testing::log_lines_starting("ATTN: holder"),
             std::vector<std::string>{"ATTN: holder 10101010 went offline \u2014 ball voided"});
 
@@ -146,14 +138,29 @@ TEST_F(AttentionArms, AHolderGoingOfflineVoidsTheBallBeforeTheNewClaimIsInstalle
   call = {};
   pass({offline(kLow), attention(kHigh, 150)});
   EXPECT_EQ(app->attention.holder, (sync::BallHolder{kHigh, 150})) << "voided, then the new holder installed";
-  EXPECT_FALSE(platform::attention_held);
+  EXPECT_FALSE(app->services->holds_ball());
 
   call = {};
   pass({attention(own, 160)});
   EXPECT_EQ(app->attention.holder, (sync::BallHolder{kHigh, 150})) << "our own key is no sibling";
   app->contacts[0].pubkey = own;  // as if our key were heard from a sibling entry
   pass({attention(own, 160)});
-  EXPECT_TRUE(platform::attention_held) << "the ball came back to this device";
+  EXPECT_TRUE(app->services->holds_ball()) << "the ball came back to this device";
+}
+
+// Two devices in one process (as the two-application tests run them): a
+// sibling taking the ball on one leaves the other's ball where it was.
+TEST_F(AttentionArms, TheBallFlagIsThisDevicesOwn) {
+  base::ManualClock other_clock;
+  const auto other = testing::make_test_app(testing::services_with_keys(other_clock));
+  pass({attention(kHigh, 500)});
+  EXPECT_FALSE(app->services->holds_ball());
+  EXPECT_TRUE(other->services->holds_ball());
+  other->services->set_holds_ball(false);
+  call = {};
+  pass({offline(kHigh)});
+  EXPECT_TRUE(app->services->holds_ball()) << "the holder went offline: the ball is ours again";
+  EXPECT_FALSE(other->services->holds_ball());
 }
 
 TEST_F(AttentionArms, ADepartRequestFromALiveSiblingIsQueued) {
@@ -258,7 +265,6 @@ TEST_F(AttentionArms, ASiblingComingOnlineHearsOurBallAndClaimAgain) {
 }
 
 TEST(AttentionWithoutKeys, ASiblingComingOnlineArmsTheSweepButNothingIsAnnounced) {
-  const bool saved = platform::attention_held.load();
   base::ManualClock clock;
   auto app = testing::make_test_app(std::make_shared<services::Services>(std::shared_ptr<yelb::DeviceVault>(), clock));
   Announced seen;
@@ -272,8 +278,7 @@ TEST(AttentionWithoutKeys, ASiblingComingOnlineArmsTheSweepButNothingIsAnnounced
   EXPECT_TRUE(seen.broadcasts.empty());
   call.pass_ball_holder = sync::BallHolder{filled(0x45), 8};
   settle_ball_holder(*app, call);
-  EXPECT_TRUE(platform::attention_held) << "without our keys the ball counts as ours";
-  platform::attention_held = saved;
+  EXPECT_TRUE(app->services->holds_ball()) << "without our keys the ball counts as ours";
 }
 
 }  // namespace

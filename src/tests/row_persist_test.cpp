@@ -52,13 +52,14 @@ TEST_F(RowPersist, ARefusedWriteAnswersItsSignalsWithTheReason) {
     std::size_t contact;
     const char* line;
     const char* reason;
+    bool names_conversation;  // else the answer's token is all zero
   } cases[] = {
       {"vault closed", [](ui::QorvatApp& a) { a.services->cache_store_for_identity(nullptr, filled(5)); }, kFriend,
-       "STORAGE: message persist SKIPPED \u2014 no storage (vault not open)", "vault not open"},
+       "STORAGE: message persist SKIPPED \u2014 no storage (vault not open)", "vault not open", true},
       {"index past the contacts", [](ui::QorvatApp&) {}, 7,
        "STORAGE: message persist SKIPPED \u2014 no conversation object resolves for contact index 7 (rows live in "
        "RAM only until this is fixed)",
-       "no conversation object resolves"},
+       "no conversation object resolves", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -73,6 +74,7 @@ TEST_F(RowPersist, ARefusedWriteAnswersItsSignalsWithTheReason) {
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].signals, std::vector<std::uint64_t>{10});
     EXPECT_EQ(done[0].error, c.reason);
+    EXPECT_EQ(done[0].token, c.names_conversation ? conversation_of(kFriend).token : conversation::Id32{});
   }
 }
 
@@ -136,6 +138,7 @@ TEST_F(RowPersist, AConversationThatCannotBeLoadedIsNeverWritten) {
   const auto done = answers();
   ASSERT_EQ(done.size(), 1u);
   EXPECT_EQ(done[0].error, "conversation not hydrated");
+  EXPECT_EQ(done[0].token, c->token);
 }
 
 TEST_F(RowPersist, ByTokenHydratesAndWritesWithoutSignals) {

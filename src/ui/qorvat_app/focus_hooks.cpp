@@ -51,7 +51,7 @@ bool claim_attention(QorvatApp& app) {
   if (const zemk::DeviceSigner* keys = app.services->device_keys()) {
     ball.holder = sync::BallHolder{keys->ed25519_public_key(), static_cast<std::int64_t>(ball.osc)};
   }
-  platform::attention_held = true;
+  app.services->set_holds_ball(true);
   if (before) logging::info("ATTN: took the ball (osc {})", {logging::LogValue::of_unsigned(ball.osc)});
 
   if (auto frame = sync::build_attn_frame(app, ball.osc, token)) sync::broadcast_to_siblings(app, *frame);

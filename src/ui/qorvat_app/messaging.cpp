@@ -110,13 +110,13 @@ void post_message_persist(QorvatApp& app, const conversation::Conversation& conv
         "STORAGE: message persist REFUSED for conversation {} \u2014 never hydrated from the vault (a write now "
         "could shadow durable rows); rows stay in RAM",
         {logging::LogValue::of_text(base::to_hex(base::ByteView(conversation.token).first(4)))});
-    app.message_writer.answer(std::move(signals), "conversation not hydrated");
+    app.message_writer.answer(std::move(signals), "conversation not hydrated", conversation.token);
     return;
   }
   auto vault = app.services->store_for_identity();
   if (!vault) {
     logging::info("STORAGE: message persist SKIPPED \u2014 no storage (vault not open)");
-    app.message_writer.answer(std::move(signals), "vault not open");
+    app.message_writer.answer(std::move(signals), "vault not open", conversation.token);
     return;
   }
   app.message_writer.post(

@@ -8,7 +8,5 @@ namespace qorvat::platform {
 
 extern std::atomic<bool> window_visible;
 extern std::atomic<bool> window_focused;
-// This device holds the attention of the conversation shown.
-extern std::atomic<bool> attention_held;
 
 }  // namespace qorvat::platform

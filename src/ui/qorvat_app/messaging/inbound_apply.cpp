@@ -65,7 +65,7 @@ bool seen_now(QorvatApp& app, const conversation::Conversation& conversation) {
   if (app.open_conversation != conversation.token) return false;
   if (!platform::window_visible.load() || !platform::window_focused.load()) return false;
   if (!app.last_activity || app.clock().monotonic_now() - *app.last_activity > kSeenWindow) return false;
-  return platform::attention_held.load();
+  return app.services->holds_ball();
 }
 
 bool muted_group(const QorvatApp& app, const InboundOutcome& out) {
@@ -174,7 +174,7 @@ void apply_text(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome&
     if (row.ref_kind == kPigeonRef && shell && shell->pigeon) out.pigeon = shell->pigeon;
     if (row.ref_kind == kBridgeCommandRef) out.bridge_command = true;
   }
-  if (!held && !seen && !withheld) platform::desktop_notify_set_target(out.msg_hp);
+  if (!held && !seen && !withheld) platform::desktop_notify_set_target(out.msg_hp, app.services->holds_ball());
   out.announce = std::move(row);
 }
 

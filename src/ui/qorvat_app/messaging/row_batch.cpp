@@ -24,7 +24,7 @@ std::string notify_row_batch(QorvatApp& app, std::size_t contact, std::size_t co
   std::string alert = text::ui_text(text::ui_key<92>(static_cast<std::uint64_t>(row_times.size()))).to_string();
   std::uint8_t first[8];
   base::store_u64_le(first, static_cast<std::uint64_t>(row_times.front()));
-  platform::desktop_notify_set_target(primitives::blake3(base::ByteView(first, 8)));
+  platform::desktop_notify_set_target(primitives::blake3(base::ByteView(first, 8)), app.services->holds_ball());
   if (conversation >= app.conversations.size()) return alert;
   std::vector<std::int64_t> times(row_times.begin(), row_times.end());
   std::sort(times.begin(), times.end());

@@ -72,7 +72,7 @@ void route_conversation_rows(QorvatApp& app, std::size_t contact, std::vector<st
         "STORAGE: message persist SKIPPED \u2014 no conversation object resolves for contact index {} (rows live in "
         "RAM only until this is fixed)",
         {LogValue::of_unsigned(contact)});
-    app.message_writer.answer(std::move(signals), "no conversation object resolves");
+    app.message_writer.answer(std::move(signals), "no conversation object resolves", conversation::Id32{});
     return;
   }
   post_message_persist(app, *conv, std::move(signals));

@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "logging/log.hpp"
-#include "qorvat/platform/presence.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_batch.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -43,14 +42,14 @@ void settle_ball_holder(QorvatApp& app, StatusCall& call) {
   std::optional<sync::BallHolder>& holder = app.attention.holder;
   if (call.ball_holder_offline && holder && holder->device_key == *call.ball_holder_offline) {
     holder.reset();
-    platform::attention_held = true;
+    app.services->set_holds_ball(true);
     logging::info("ATTN: holder {} went offline \u2014 ball voided",
                   {LogValue::of_text(key8(*call.ball_holder_offline))});
   }
   if (!call.pass_ball_holder) return;
   holder = call.pass_ball_holder;
   const std::optional<DrainKey> own = ball_device_key(app);
-  platform::attention_held = !own || holder->device_key == *own;
+  app.services->set_holds_ball(!own || holder->device_key == *own);
 }
 
 void notification_sweep(QorvatApp& app, StatusCall& call) {

@@ -30,6 +30,7 @@ void contact_fleet_refresh(const std::vector<Key32>& handle_hashes, const FleetF
 }
 
 void spawn_contact_fleet_refresh(QorvatApp& app, std::vector<Key32> handle_hashes) {
+  if (handle_hashes.empty()) return;
   auto clients = app.services->service_clients();
   if (!clients || !app.worker_channels) return;
   FleetFetch fetch = [clients, endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); }),

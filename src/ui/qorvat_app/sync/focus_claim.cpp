@@ -5,7 +5,6 @@
 
 #include "base/secret.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/platform/presence.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
@@ -51,7 +50,7 @@ void claim_focus(QorvatApp& app, bool act) {
     ball.token = *app.open_conversation;
     ball.osc = static_cast<std::uint64_t>(std::max<std::int64_t>(osc, 0));
     ball.holder = BallHolder{device, osc};
-    platform::attention_held = true;
+    app.services->set_holds_ball(true);
   } else if (ball.claimed && ball.token == *app.open_conversation) {
     ball.claimed = false;
   }

@@ -19,7 +19,9 @@ class QorvatApp;
 // The conversation this device last claimed for the fleet, and the claim's
 // counter, which rises strictly with every claim of this run; and the device
 // known to hold the fleet's ball: this one after its own claim, otherwise the
-// sibling the drain installed last (none: voided or never heard).
+// sibling the drain installed last (none: voided or never heard). Whether this
+// device holds the ball is the services value's `holds_ball`, which other
+// threads read; every change of the holder here sets it.
 struct AttentionBall {
   bool claimed = false;
   std::array<std::uint8_t, 32> token{};

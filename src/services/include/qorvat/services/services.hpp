@@ -2,8 +2,9 @@
 // What the program builds once at its start and hands to what needs it: the
 // device vault handle, the vault of the signed-in identity, the device's signing
 // keys, the fleet key, the blob-naming key, the profile slots, the device tables
-// of the network thread, the Wi-Fi Direct state and the clock. None of it is
-// process-wide, so two values (two devices in one test) never see each other.
+// of the network thread, the Wi-Fi Direct state, the attention ball flag and the
+// clock. None of it is process-wide, so two values (two devices in one test)
+// never see each other.
 // Every member may be used from any thread.
 
 #include <array>
@@ -161,6 +162,12 @@ class Services {
   bool clear_persist_failing() noexcept { return persist_failing_.exchange(false); }
   bool persist_failing() const noexcept { return persist_failing_.load(); }
 
+  // Whether this device holds our fleet's attention ball (the device the user
+  // last turned to): true until a sibling takes it. The ball's keeper sets it
+  // on the UI thread; the alert steps read it from any thread.
+  bool holds_ball() const noexcept { return holds_ball_.load(); }
+  void set_holds_ball(bool held) noexcept { holds_ball_.store(held); }
+
  private:
   base::Clock& clock_;
   const std::shared_ptr<zemk::FleetKeyHolder> fleet_key_ = std::make_shared<zemk::FleetKeyHolder>();
@@ -184,6 +191,7 @@ class Services {
   const std::shared_ptr<network::zemk::LockedOutDevices> locked_out_ =
       std::make_shared<network::zemk::LockedOutDevices>();
   std::atomic<bool> persist_failing_{false};
+  std::atomic<bool> holds_ball_{true};
   mutable std::mutex clients_mu_;
   std::shared_ptr<service_client::ServiceClients> clients_;
 

@@ -44,7 +44,9 @@ struct PersistDone {
   std::vector<std::uint64_t> signals;
   std::optional<std::string> error;
   std::optional<conversation::Id32> refused;
-  conversation::Id32 token{};  // the conversation written
+  // The conversation written, or refused before the write; all zero when no
+  // conversation resolved.
+  conversation::Id32 token{};
 };
 
 // The code the writer wakes the UI with after answering signals.
@@ -75,8 +77,9 @@ class MessageWriterSlot {
   // "DEAD" line) when the one running has gone.
   void post(MessagePersistRequest request, const std::shared_ptr<services::Services>& services,
             const base::EventWake& wake);
-  // Answers signals without a persist (a post that was refused).
-  void answer(std::vector<std::uint64_t> signals, std::string error, const conversation::Id32& token = {});
+  // Answers signals without a persist (a post that was refused), naming the
+  // conversation refused (all zero when none resolved).
+  void answer(std::vector<std::uint64_t> signals, std::string error, const conversation::Id32& token);
   // The outcomes that came back since the last call; the conversations they
   // name as refused are kept until `take_refused`.
   std::vector<PersistDone> take_done();

@@ -44,8 +44,8 @@ void contact_fleet_refresh(const std::vector<Key32>& handle_hashes, const FleetF
                            base::Sender<FleetTaskReport> results, const base::EventWake& wake);
 
 // Starts the refresh of `handle_hashes` over the discovery service's clients;
-// nothing without them, without the result channels or when no thread starts
-// (the next resume refreshes again).
+// nothing for an empty list, without them, without the result channels or when
+// no thread starts (the next resume refreshes again).
 void spawn_contact_fleet_refresh(QorvatApp& app, std::vector<Key32> handle_hashes);
 
 }  // namespace qorvat::ui::sync
