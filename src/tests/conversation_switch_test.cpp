@@ -68,7 +68,7 @@ class ConversationSwitch : public testing::ConversationAppTest {
 TEST_F(ConversationSwitch, OpeningClaimsTheFocusWithASignedFrameForTheFriendship) {
   record_frames();
   platform::attention_held = false;
-  app->row_media.seek_drag = ui::SeekDrag{filled(0x44), 0.5};
+  app->row_media.seek_drag = ui::SeekDrag{base::testing::filled(0x44), 0.5};
   open_conversation(*app, kFriend);
   EXPECT_EQ(app->open_conversation, conversation_of(kFriend).token);
   EXPECT_FALSE(app->row_media.seek_drag) << "a playhead drag over a row is dropped";
