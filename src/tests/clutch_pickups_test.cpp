@@ -458,11 +458,7 @@ TEST_F(ClutchPickups, AParkedAvatarRecoveryIsDroppedOnceOurAvatarIsShownAndWaits
 
 TEST_F(ClutchPickups, PendingReadersAreGrantedOnceOrDroppedWithoutTheVault) {
   std::vector<std::vector<std::array<std::uint8_t, 32>>> grants;
-  app->clutch_starters.avatar_readers = [&](std::vector<std::array<std::uint8_t, 32>> readers,
-                                            std::shared_ptr<yelb::DeviceVault>, base::Secret<32> seed,
-                                            std::array<std::uint8_t, 32> device) {
-    EXPECT_EQ(seed, base::Secret<32>(filled(0x11)));
-    EXPECT_EQ(device, app->services->device_keys()->ed25519_public_key());
+  app->clutch_starters.avatar_readers = [&](QorvatApp&, std::vector<std::array<std::uint8_t, 32>> readers) {
     grants.push_back(std::move(readers));
   };
   app->pending_avatar_readers = {filled(0x91)};

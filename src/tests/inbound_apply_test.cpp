@@ -295,7 +295,7 @@ class SiblingInbound : public InboundApply {
 };
 
 TEST_F(SiblingInbound, BridgeOutputGrowsOneRowAndAStaleSequenceOrASetExitChangesNothing) {
-  app->bridge_wait_stamp = 900;
+  app->bridge_command_in_flight = 900;
   from_sibling(output("a", 1, true), kFrameTime);
   from_sibling(output("b", 2, true), kFrameTime + 1);
   ASSERT_EQ(bridge_rows().size(), 1u);
@@ -309,7 +309,7 @@ TEST_F(SiblingInbound, BridgeOutputGrowsOneRowAndAStaleSequenceOrASetExitChanges
   from_sibling(output("c", 3, true, 0), kFrameTime + 3);  // exit 0 ends the command
   EXPECT_EQ(bridge_rows()[0].content, "abc");
   EXPECT_EQ(bridge_rows()[0].stream_end, 0u);
-  EXPECT_FALSE(app->bridge_wait_stamp);
+  EXPECT_FALSE(app->bridge_command_in_flight);
 
   from_sibling(output("late", std::nullopt, false, 7), kFrameTime + 4);  // no sequence and an exit already set
   EXPECT_EQ(bridge_rows()[0].content, "abc");

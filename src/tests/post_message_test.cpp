@@ -169,6 +169,12 @@ TEST_F(PostMessage, AFailedPostChangesNothingAndKeepsTheStagedAttachment) {
          a.identity.fleet_party_id.reset();
        },
        kSibling},
+      {"no conversation with nobody else",
+       [](QorvatApp& a) {
+         a.contacts[kSibling].sibling_participant_count = 0;
+         a.post_conversation = [](QorvatApp&, std::size_t) -> conversation::Conversation* { return nullptr; };
+       },
+       kSibling},
   };
   for (const Case& c : cases) {
     open_vault();

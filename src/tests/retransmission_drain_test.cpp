@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "base/testing/bytes.hpp"
+#include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
 #include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
 #include "qxd/orven_time.hpp"
@@ -130,6 +132,57 @@ TEST_F(RetransmissionDrain, TheTimedRetransmissionNotesGiveUpsAndDueFriendships)
   EXPECT_FALSE(f.last_ping_at.has_value());
   EXPECT_EQ(f.ping_backoff, 0);
   EXPECT_EQ(f.unanswered, 0);
+}
+
+TEST_F(RetransmissionDrain, AGroupMessageGoesAgainOnlyToTheMembersThatStillOweIt) {
+  const types::Id32 group = filled(0x6B);
+  const types::Id32 group_chains_id = filled(0x6A);
+  const types::Id32 member = filled(kSendFriendDevice);
+  app->molecules.push_back(groups::MoleculeRoster{.molecule_id = group});
+  app->conversations.push_back(groups::new_group_conversation(group, {filled(0xB1), filled(0xF0)}));
+  auto made = types::make_friendship_chains(group_chains_id, {filled(0xB1), filled(0xF0)}, {}, {}, {}, {}, {});
+  made.token = group;
+  made.group = true;
+  made.our_label = filled(0x0C);
+  app->friendships.emplace_back(group_chains_id, std::move(made));
+  app->chains_durable[group_chains_id] = 1;
+  types::FriendshipChains& group_chains = app->friendships.back().second;
+
+  struct Case {
+    const char* what;
+    std::vector<types::Id32> acked;
+    std::size_t sent;
+    const char* owed;
+  };
+  const Case cases[] = {
+      {"every member acknowledged: the try counts, nothing is sent", {member}, 0, "to 0 of 0 owed"},
+      {"the member still owes it", {}, 1, "to 1 of 1 owed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logging::clear_log();
+    types::PendingRow row;
+    row.orven_time = now() - 2 * kSecond;
+    row.ciphertext = {0x6B};
+    row.next_attempt = now() - kSecond;
+    row.committed_change = 1;
+    row.targets = {member};
+    row.acked = c.acked;
+    group_chains.pending_rows = {row};
+    const std::size_t sent_before = sent().size();
+    ui::StatusCall call;
+    ui::retransmit_due_messages(*app, call);
+
+    EXPECT_EQ(sent().size() - sent_before, c.sent);
+    for (std::size_t i = sent_before; i < sent().size(); ++i) {
+      EXPECT_EQ(sent()[i].request.recipient_key, member);
+      EXPECT_EQ(sent()[i].request.tok, group);
+    }
+    EXPECT_EQ(lines_starting("MOLECULE: retransmit"),
+              std::vector<std::string>{"MOLECULE: retransmit " + std::to_string(row.orven_time) +
+                                       " in 6b6b6b6b (attempt 1) " + c.owed});
+    EXPECT_EQ(ui::retransmissions_of(group_chains.pending_rows[0]), 1);
+  }
 }
 
 TEST_F(RetransmissionDrain, NothingIsSentOrCountedWithTheNetworkDown) {

@@ -122,7 +122,7 @@ bool extend_bridge_row(QorvatApp& app, conversation::Conversation& conversation,
     }
     if (seq) held->stream_seq = *seq;
   }
-  if (!held->stream_end && shell && shell->exit) held->stream_end = static_cast<std::uint64_t>(*shell->exit);
+  if (!held->stream_end && shell && shell->exit) conversation::set_exit_status(*held, *shell->exit);
   conversation.row_digest.reset();
   conversation.row_texts.clear();
   (void)app;
@@ -156,9 +156,11 @@ void apply_text(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome&
     extended = extend_bridge_row(app, conv, row, shell, out.package->ref_ts);
     if (!extended) {
       row.stream_seq = shell && shell->seq ? *shell->seq : 0;
-      if (shell && shell->exit) row.stream_end = static_cast<std::uint64_t>(*shell->exit);
+      if (shell && shell->exit) conversation::set_exit_status(row, *shell->exit);
     }
-    if (shell && shell->exit && app.bridge_wait_stamp == out.package->ref_ts) app.bridge_wait_stamp.reset();
+    if (shell && shell->exit && app.bridge_command_in_flight == out.package->ref_ts) {
+      app.bridge_command_in_flight.reset();
+    }
   }
   if (!extended) {
     conversation::merge_message_row(conv, row);

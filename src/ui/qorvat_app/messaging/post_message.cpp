@@ -64,7 +64,7 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
 
   if (types::remote_participant_count(c, *own) == 0) {
     // Only our own record: the row is stored and nothing goes on the wire.
-    conversation::Conversation* conv = materialize_conversation(app, contact);
+    conversation::Conversation* conv = app.post_conversation(app, contact);
     if (conv == nullptr) return false;
     // Taken only now: a post that fails keeps what the user prepared.
     conversation::MessageRow row = posted_row(app, std::move(copy), stamp, ref_kind, ref_ts, std::nullopt);
@@ -81,7 +81,7 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
   }
   conversation::MessageRow row = posted_row(app, copy, stamp, ref_kind, ref_ts, options);
   take_staged_attachment(app, row);
-  if (conversation::Conversation* conv = materialize_conversation(app, contact)) merge_posted(*conv, row);
+  if (conversation::Conversation* conv = app.post_conversation(app, contact)) merge_posted(*conv, row);
   persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1), {});
   app.queued_sends.push_back(QueuedSend{.options = std::move(options),
                                         .text = std::move(copy),

@@ -17,6 +17,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
+#include "qorvat/ui/qorvat_app/protocol/avatar_grant.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
@@ -252,6 +253,9 @@ ClutchStarters program_clutch_starters() {
   s.completion = [](QorvatApp& app, std::size_t contact) { start_ceremony_completion(app, contact); };
   s.kem_decap = [](QorvatApp& app, const Id32& contact_id, types::ClutchKemResponseBody response,
                    const types::ClutchKeypairs& ours) { spawn_kem_decap(app, contact_id, std::move(response), ours); };
+  s.avatar_readers = [](QorvatApp& app, std::vector<std::array<std::uint8_t, 32>> readers) {
+    start_avatar_grant(app, std::move(readers));
+  };
   return s;
 }
 
@@ -296,13 +300,11 @@ void clutch_drains(QorvatApp& app) {
   if (app.pending_avatar_readers.empty()) return;
   std::vector<std::array<std::uint8_t, 32>> readers = std::move(app.pending_avatar_readers);
   app.pending_avatar_readers.clear();
-  const zemk::DeviceSigner* device = app.services->device_keys();
-  if (!app.storage || !app.identity.user_identity_seed || device == nullptr || !app.clutch_starters.avatar_readers) {
+  if (!app.storage || !app.identity.user_identity_seed || app.services->device_keys() == nullptr ||
+      !app.clutch_starters.avatar_readers) {
     return;
   }
-  // The grant gets its own copy of the seed, wiped when it is done with it.
-  app.clutch_starters.avatar_readers(std::move(readers), app.storage, base::Secret<32>(*app.identity.user_identity_seed),
-                                     device->ed25519_public_key());
+  app.clutch_starters.avatar_readers(app, std::move(readers));
 }
 
 }  // namespace qorvat::ui

@@ -5,6 +5,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
+#include "qorvat/ui/qorvat_app/status/bridge_give_up.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
@@ -75,9 +76,9 @@ DrainSteps program_drain_steps() {
                             retransmit_due_messages(a, call);
                           },
                           false},
-                untimed("bridge_terminal_lanes"), DrainStep{"giveup_ping_reset", reset_given_up_pings, false},
+                DrainStep{"bridge_terminal_lanes", give_up_bridge_commands, false}, DrainStep{"giveup_ping_reset", reset_given_up_pings, false},
                 DrainStep{"doorbell", ring_silent_friends, false}, DrainStep{"history_walk", run_history_walk, false},
-                untimed("bridge_host_loss"), untimed("blind_op_tick"), untimed("update_check"),
+                DrainStep{"bridge_host_loss", close_streams_of_lost_hosts, false}, untimed("blind_op_tick"), untimed("update_check"),
                 untimed("published_name_saves"), untimed("avatar_pin_follow_ups"), untimed("chain_weave_probes")},
   };
 }

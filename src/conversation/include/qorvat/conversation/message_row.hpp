@@ -88,6 +88,16 @@ struct MessageRow {
   friend bool operator==(const MessageRow&, const MessageRow&) = default;
 };
 
+// A bridge output row's exit status, which `stream_end` holds (as the bits of
+// the signed value); present once the command it answers is final.
+inline std::optional<std::int64_t> exit_status(const MessageRow& row) {
+  if (!row.stream_end) return std::nullopt;
+  return static_cast<std::int64_t>(*row.stream_end);
+}
+inline void set_exit_status(MessageRow& row, std::int64_t status) {
+  row.stream_end = static_cast<std::uint64_t>(status);
+}
+
 // The bytes that name a file row: FF 02, role + 1, the 32-byte hash, the size
 // as 8 bytes little-endian, then the name's bytes.
 base::Bytes encode_hashed_blob_payload(const RowFile& file);

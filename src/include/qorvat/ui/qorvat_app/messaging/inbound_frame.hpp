@@ -82,8 +82,9 @@ struct InboundFields {
   // (friendship id, signer device) -> the lane that signer last delivered a
   // parsed frame on. Memory only, never pruned.
   std::map<std::pair<types::Id32, types::Id32>, types::Id32> signer_lanes;
-  // The command stamp whose bridge output the user waits for.
-  std::optional<std::int64_t> bridge_wait_stamp;
+  // The time of the bridge command that holds the prompt (its final output
+  // is awaited), if any.
+  std::optional<std::int64_t> bridge_command_in_flight;
   // The bridge's remote end as the last output told it.
   std::optional<std::string> bridge_host;
   std::optional<std::string> bridge_cwd;

@@ -78,6 +78,10 @@ struct PostFields {
   // The program time the message stamps start from (the time base's now when
   // empty; tests fix it).
   std::function<std::int64_t()> program_time;
+  // Finds the conversation a post goes into (materialize_conversation unless
+  // a test stands in).
+  std::function<conversation::Conversation*(QorvatApp&, std::size_t contact)> post_conversation =
+      [](QorvatApp& app, std::size_t contact) { return materialize_conversation(app, contact); };
 };
 
 // A new message stamp from the program time: strictly above every stamp

@@ -36,11 +36,9 @@ struct ClutchStarters {
   std::function<void(std::shared_ptr<yelb::DeviceVault>, std::array<std::uint8_t, 32> parked,
                      std::array<std::uint8_t, 64> pin)>
       own_avatar_recovery;
-  // Grants the readers access to our avatar (on a thread of its own); the
-  // identity seed given is its own copy. Empty until the avatar code has it.
-  std::function<void(std::vector<std::array<std::uint8_t, 32>> readers, std::shared_ptr<yelb::DeviceVault>,
-                     base::Secret<32> identity_seed, std::array<std::uint8_t, 32> device_key)>
-      avatar_readers;
+  // Grants the readers access to our published avatar, on a thread of its
+  // own (start_avatar_grant).
+  std::function<void(QorvatApp&, std::vector<std::array<std::uint8_t, 32>> readers)> avatar_readers;
 };
 
 // The ceremony workers.

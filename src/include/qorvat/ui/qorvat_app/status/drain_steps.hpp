@@ -101,8 +101,6 @@ struct StatusDrainFields {
   // each contact (by id) was last rung.
   DoorbellRinger ring_doorbell;
   std::map<DrainKey, std::chrono::steady_clock::time_point> doorbell_rung;
-  // The time of the bridge command that holds the prompt, if any.
-  std::optional<std::int64_t> bridge_command_in_flight;
 };
 
 }  // namespace qorvat::ui
