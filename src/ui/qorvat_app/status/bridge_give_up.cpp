@@ -30,13 +30,11 @@ using logging::LogValue;
 using text::ui_key;
 using text::ui_text;
 
-// The first sibling whose friendship the chains are.
+// The sibling whose friendship the chains are.
 std::optional<std::size_t> bridge_host_of(const QorvatApp& app, const DrainKey& chains_id) {
-  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    const types::Contact& c = app.contacts[i];
-    if (c.sibling && c.friendship_id == chains_id) return i;
-  }
-  return std::nullopt;
+  const std::optional<std::size_t> host = contact_of_friendship(app.contacts, chains_id);
+  if (!host || !app.contacts[*host].sibling) return std::nullopt;
+  return host;
 }
 
 bool is_command_at(const MessageRow& r, std::int64_t time) {
