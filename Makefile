@@ -50,19 +50,13 @@ dev-run: setup
 # Two real programs against the development service on virtual displays, driven
 # through their windows and read through their logs (scripts/two-programs): they
 # claim handles, become friends, write both ways, quit and read the conversation
-# back, and one reads what was sent while it was stopped. It takes several
-# minutes (the ceremony, and each program writes its log file every 30 s) and a
-# release build of its own, so it is its own target, outside CI for now.
-# Screenshots and both logs stay
-# in E2E_DIR; the service's folder (E2E_SERVICE) stays, so E2E_DEV is built once.
+# back, and one reads what was sent while it was stopped. `make test` runs it as
+# the test e2e.TwoPrograms; `make e2e` runs it alone, with screenshots, both logs
+# and the service's lines in E2E_DIR, and ROUNDS=N measures A's send to B's decrypt.
 E2E_DIR ?= build/two-programs
-E2E_SERVICE ?= build/e2e-service
-# A build of its own: build/dev stays pointed at the service `make dev-run` names.
-E2E_DEV ?= build/e2e-dev
 e2e: setup $(TEST_DIR)/build.ninja
-	@bash scripts/setup.sh --xvfb
-	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-devservice
-	SERVICE_DIR=$(E2E_SERVICE) DEV_DIR=$(E2E_DEV) JOBS=$(JOBS) bash scripts/two-programs $(E2E_DIR)
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-e2e qorvat-devservice qorvat-log
+	E2E_PROGRAM=test DEV_PORT=0 JOBS=$(JOBS) bash scripts/two-programs $(E2E_DIR)
 
 # One PNG per named state of the window, shot on a virtual display, into SHOTS_DIR.
 SHOTS_DIR ?= build/shots

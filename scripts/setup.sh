@@ -19,6 +19,8 @@ packages=(
   libboost1.81-dev python3-munkres
   # Faces the text renderer embeds, and the tools that derive two of them.
   fonts-noto-core fonts-noto-mono fonts-noto-color-emoji python3-fonttools
+  # The two-programs test drives real windows on virtual displays and shoots them.
+  xvfb x11-apps imagemagick xdotool
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
 # `--xvfb`: a virtual X display, a small compositor (xcompmgr) so that transparent windows blend,

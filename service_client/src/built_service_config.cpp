@@ -1,6 +1,8 @@
 #include "service_client/built_service_config.hpp"
 
 #include <algorithm>
+#include <mutex>
+#include <optional>
 #include <string_view>
 
 #include "base/encoding.hpp"
@@ -18,9 +20,24 @@ namespace {
   return key;
 }
 
+std::mutex chosen_mu;
+std::optional<ServiceConfig>& chosen() {
+  static std::optional<ServiceConfig> config;
+  return config;
+}
+
 }  // namespace
 
+void run_against_service(ServiceConfig config) {
+  std::scoped_lock lock(chosen_mu);
+  chosen() = std::move(config);
+}
+
 ServiceConfig built_service_config() {
+  {
+    std::scoped_lock lock(chosen_mu);
+    if (chosen()) return *chosen();
+  }
   ServiceConfig config = shipped_service_config();
 #ifdef QORVAT_ZEMK_URL
   config.base_url = QORVAT_ZEMK_URL;

@@ -11,7 +11,13 @@ namespace service_client {
 
 ServiceConfig built_service_config();
 
-// True when an option moved the build away from the shipped service.
+// True when an option (or a test program's choice below) moved the build away
+// from the shipped service.
 bool built_for_development();
+
+// Runs this process against the service `config` names instead of the built one:
+// for test programs that start the whole program against a service of their own
+// (the shipped program never calls it). Call it before anything reads the settings.
+void run_against_service(ServiceConfig config);
 
 }  // namespace service_client

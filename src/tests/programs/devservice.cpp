@@ -2,7 +2,7 @@
 // HTTPS on 127.0.0.1, for trying the program and for scripts that drive it.
 // Never shipped.
 //
-//   qorvat-devservice FOLDER [--port N]
+//   qorvat-devservice FOLDER [--port N]   (0: any free port; service.conf names it)
 //
 // FOLDER gets ca.pem and service.conf (see zemk/testing/dev_service.hpp); one
 // line per request goes to the standard output. SIGINT or SIGTERM stops it.
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     const std::string_view arg = argv[i];
     if (arg == "--port" && i + 1 < argc) {
       const long port = std::strtol(argv[++i], nullptr, 10);
-      if (port <= 0 || port > 65535) return usage();
+      if (port < 0 || port > 65535) return usage();
       options.port = static_cast<std::uint16_t>(port);
     } else if (!arg.starts_with("-") && options.folder.empty()) {
       options.folder = std::string(arg);
