@@ -284,7 +284,8 @@ class ShotHandler final : public vimra::ShellHandler {
       std::vector<qorvat::types::Id32> members = {own};
       for (std::uint8_t i = 0; i < 2; ++i) members.emplace_back().fill(static_cast<std::uint8_t>(0x50 + i));
       app_.conversations.push_back(qorvat::groups::new_group_conversation(gid, members));
-      app_.molecules.push_back({gid, {}, std::optional<std::string>("Hiking"), std::nullopt});
+      app_.molecules.push_back({gid, {}});
+      app_.molecules.back().records.title = qorvat::groups::TitleRecord{.t_title = "Hiking"};
       app_.open_conversation = gid;
       app_.screen = qorvat::ui::Screen::conversation();
       return;
@@ -427,8 +428,8 @@ class ShotHandler final : public vimra::ShellHandler {
       auto conv = qorvat::groups::new_group_conversation(gid, std::move(members));
       conv.rows.emplace_back().timestamp = static_cast<std::int64_t>(150 + 300 * i);
       app_.conversations.push_back(std::move(conv));
-      app_.molecules.push_back({gid, {}, i == 1 ? std::optional<std::string>("Climbing club") : std::nullopt,
-                                std::nullopt});
+      app_.molecules.push_back({gid, {}});
+      if (i == 1) app_.molecules.back().records.title = qorvat::groups::TitleRecord{.t_title = "Climbing club"};
     }
     const vimra::host::HostCtx ctx = host_.make_ctx();
     // A handle typed with "New atom" on: every row stays listed beside the "+".
