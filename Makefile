@@ -34,14 +34,14 @@ run: setup $(RELEASE_DIR)/build.ninja
 
 # A development discovery service and a program built to talk to it: `make dev-service`
 # starts qorvat-devservice (test support, from the test build) on DEV_PORT and writes its
-# CA and service.conf into SERVICE; `make dev-run` builds build/dev from that folder
+# CA and service.conf into SERVICE (with STATE=FILE, what it holds is kept in FILE); `make dev-run` builds build/dev from that folder
 # (scripts/dev-build) and starts the program against the service.
 SERVICE ?= build/devservice
 DEV_PORT ?= 47600
 DEV_DIR := build/dev
 dev-service: setup $(TEST_DIR)/build.ninja
 	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-devservice
-	./$(TEST_DIR)/src/qorvat-devservice $(SERVICE) --port $(DEV_PORT)
+	./$(TEST_DIR)/src/qorvat-devservice $(SERVICE) --port $(DEV_PORT) $(if $(STATE),--state $(STATE))
 
 dev-run: setup
 	DEV_DIR=$(DEV_DIR) JOBS=$(JOBS) bash scripts/dev-build $(SERVICE)

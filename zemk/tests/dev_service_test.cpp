@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <mutex>
 
 #include "base/encoding.hpp"
@@ -10,6 +12,7 @@
 #include "base/testing/sandbox.hpp"
 #include "service_client/curl_transport.hpp"
 #include "service_client/service_clients.hpp"
+#include "service_client/zemk_calls.hpp"
 #include "zemk/blob_service.hpp"
 #include "zemk/fleet_service.hpp"
 #include "zemk/testing/dev_service.hpp"
@@ -104,6 +107,56 @@ TEST_F(DevServiceTest, ASecondServiceOnATakenPortSaysSoAndLeavesTheFirstsFolderA
   auto again = DevService::start({root() / "service", before->port, {}});
   ASSERT_TRUE(again) << again.error();
   EXPECT_EQ(testing::read_dev_service_conf(root() / "service")->port, before->port);
+}
+
+TEST_F(DevServiceTest, AServiceStartedAgainOverItsStateFileGoesOnWhereTheLastStopped) {
+  const std::filesystem::path state = root() / "kept" / "state.qxd";
+  std::filesystem::create_directories(state.parent_path());
+  auto first = DevService::start({root() / "first", 0, {}, state});
+  ASSERT_TRUE(first) << first.error();
+  auto conf = testing::read_dev_service_conf(root() / "first");
+  ASSERT_TRUE(conf) << conf.error();
+  const std::string key = encode_storage_key(filled(0x09));
+  const base::Bytes data = base::testing::text("sealed contacts");
+  {
+    service_client::ServiceClients clients(testing::dev_service_client_config(*conf));
+    const auto signer = DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(0x31)));
+    auto put = zemk_blob_put(clients.endpoint(), key, data, signer, filled(0x77));
+    ASSERT_TRUE(put) << put.error().display();
+  }
+  const base::Bytes taken = (*first)->service().received("blob_put").at(0).bytes;
+  first->reset();  // stopping keeps the state
+  ASSERT_TRUE(std::filesystem::exists(state));
+
+  auto second = DevService::start({root() / "second", 0, {}, state});
+  ASSERT_TRUE(second) << second.error();
+  conf = testing::read_dev_service_conf(root() / "second");
+  ASSERT_TRUE(conf) << conf.error();
+  service_client::ServiceClients clients(testing::dev_service_client_config(*conf));
+  // Same keys in every run: the client pinned to the last run's key reads the new one.
+  EXPECT_EQ(conf->signing_key, (*second)->service().service_key());
+  auto got = zemk_blob_get(clients.endpoint(), key);
+  ASSERT_TRUE(got) << got.error().display();
+  EXPECT_EQ(*got, data);
+  // A document the last run took is still a replay.
+  auto replayed = (*second)->service().post(taken, std::chrono::seconds(5));
+  ASSERT_TRUE(replayed);
+  auto answer = service_client::verify_zemk_response(replayed->body, conf->signing_key);
+  ASSERT_TRUE(answer) << answer.error();
+  const auto refusal = service_client::zemk_refusal_of(*answer);
+  ASSERT_TRUE(refusal);
+  EXPECT_EQ(refusal->reason, testing::reason::replay);
+}
+
+TEST_F(DevServiceTest, AStateFileThatDoesNotReadStopsTheStartAndIsLeftAsItWas) {
+  const std::filesystem::path state = root() / "broken.qxd";
+  const std::string junk = "not a kept state";
+  std::ofstream(state, std::ios::binary) << junk;
+  auto started = DevService::start({root() / "other", 0, {}, state});
+  ASSERT_FALSE(started);
+  EXPECT_NE(started.error().find("broken.qxd"), std::string::npos) << started.error();
+  std::ifstream in(state, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), junk);
 }
 
 }  // namespace

@@ -2,10 +2,14 @@
 // HTTPS on 127.0.0.1, for trying the program and for scripts that drive it.
 // Never shipped.
 //
-//   qorvat-devservice FOLDER [--port N]   (0: any free port; service.conf names it)
+//   qorvat-devservice FOLDER [--port N] [--state FILE]
 //
 // FOLDER gets ca.pem and service.conf (see zemk/testing/dev_service.hpp); one
-// line per request goes to the standard output. SIGINT or SIGTERM stops it.
+// line per request goes to the standard output. --port 0 takes any free port
+// (service.conf names it). With --state, what the service holds is read from
+// FILE at start and written back to it (every two seconds when it changed, and
+// when it stops), so a service started again over FILE goes on where it
+// stopped; without it, the state lives in memory. SIGINT or SIGTERM stops it.
 
 #include <csignal>
 #include <cstdio>
@@ -18,7 +22,7 @@
 namespace {
 
 int usage() {
-  std::fprintf(stderr, "usage: qorvat-devservice FOLDER [--port N]\n");
+  std::fprintf(stderr, "usage: qorvat-devservice FOLDER [--port N] [--state FILE]\n");
   return 2;
 }
 
@@ -37,6 +41,8 @@ int main(int argc, char** argv) {
       const long port = std::strtol(argv[++i], nullptr, 10);
       if (port < 0 || port > 65535) return usage();
       options.port = static_cast<std::uint16_t>(port);
+    } else if (arg == "--state" && i + 1 < argc) {
+      options.state_file = argv[++i];
     } else if (!arg.starts_with("-") && options.folder.empty()) {
       options.folder = std::string(arg);
     } else {
@@ -61,8 +67,15 @@ int main(int argc, char** argv) {
   const auto& conf = (*service)->conf();
   print_line("qorvat-devservice: listening on " + conf.url + " (" + options.folder.string() + "/" +
              std::string(zemk::testing::kDevServiceConf) + ")");
-  int signal = 0;
-  sigwait(&stop, &signal);
+  // Waits for a stop, keeping the state every two seconds meanwhile.
+  const timespec period{2, 0};
+  while (sigtimedwait(&stop, nullptr, &period) < 0) {
+    if (auto kept = (*service)->keep_state(); !kept) print_line("qorvat-devservice: " + kept.error());
+  }
   print_line("qorvat-devservice: stopping");
+  if (auto kept = (*service)->keep_state(); !kept) {
+    print_line("qorvat-devservice: " + kept.error());
+    return 1;
+  }
   return 0;
 }

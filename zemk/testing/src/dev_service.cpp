@@ -1,6 +1,7 @@
 #include "zemk/testing/dev_service.hpp"
 
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <system_error>
 
@@ -19,12 +20,12 @@ namespace fs = std::filesystem;
 using service_client::testing::HttpsFront;
 
 // Writes `text` to `folder/name` through a temporary file and a rename.
-std::expected<void, std::string> write_whole(const fs::path& folder, std::string_view name, const std::string& text) {
+std::expected<void, std::string> write_whole(const fs::path& folder, std::string_view name, std::string_view text) {
   const fs::path target = folder / name;
   const fs::path temporary = folder / (std::string(name) + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
     out.flush();
     if (!out) return std::unexpected("cannot write " + temporary.string());
   }
@@ -105,6 +106,8 @@ struct DevService::Parts {
   service_client::testing::TestCa ca;
   std::unique_ptr<HttpsFront> front;
   DevServiceConf conf;
+  fs::path state_file;
+  base::Bytes kept;  // what the state file holds
 };
 
 std::expected<std::unique_ptr<DevService>, std::string> DevService::start(Options options) {
@@ -116,6 +119,18 @@ std::expected<std::unique_ptr<DevService>, std::string> DevService::start(Option
   auto parts = std::make_unique<Parts>("Qorvat development service CA");
   // Every client reaches it over the loopback address: that is the address it sees.
   parts->service.set_observed("127.0.0.1");
+  if (!options.state_file.empty()) {
+    parts->state_file = fs::absolute(options.state_file);
+    if (fs::exists(parts->state_file, ec)) {
+      std::ifstream in(parts->state_file, std::ios::binary);
+      base::Bytes bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (!in.good() && !in.eof()) return std::unexpected("cannot read " + parts->state_file.string());
+      if (auto loaded = parts->service.load_state(bytes); !loaded) {
+        return std::unexpected(parts->state_file.string() + ": " + loaded.error());
+      }
+      parts->kept = std::move(bytes);
+    }
+  }
   if (options.log) {
     parts->service.observe([log = options.log](const FakeZemkService::Served& served) {
       log(dev_service_log_line(served));
@@ -151,8 +166,25 @@ std::expected<std::unique_ptr<DevService>, std::string> DevService::start(Option
 
 DevService::DevService(std::unique_ptr<Parts> parts) : parts_(std::move(parts)) {}
 
-// The front stops (its sessions end) before the relay and the service go.
-DevService::~DevService() { parts_->front.reset(); }
+// The front stops (its sessions end) before the relay and the service go; then
+// what the service keeps is written a last time.
+DevService::~DevService() {
+  parts_->front.reset();
+  (void)keep_state();
+}
+
+std::expected<void, std::string> DevService::keep_state() {
+  if (parts_->state_file.empty()) return {};
+  base::Bytes now = parts_->service.save_state();
+  if (now == parts_->kept) return {};
+  const std::string_view text(reinterpret_cast<const char*>(now.data()), now.size());
+  if (auto written = write_whole(parts_->state_file.parent_path(), parts_->state_file.filename().string(), text);
+      !written) {
+    return written;
+  }
+  parts_->kept = std::move(now);
+  return {};
+}
 
 FakeZemkService& DevService::service() { return parts_->service; }
 

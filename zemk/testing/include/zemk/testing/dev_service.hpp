@@ -10,7 +10,10 @@
 //   signing_key=HEX   (the Ed25519 key that signs the replies)
 //   sealing_key=HEX   (the X25519 key announces are sealed to)
 // The conf is written last, by a rename, so a reader that sees it finds the
-// service listening. State lives in memory and goes with the service.
+// service listening. State lives in memory and goes with the service, or, with
+// a state file, is read from it at start and kept in it (keep_state, and when
+// the service goes), so a service started again over the file goes on where
+// the last one stopped. Its keys are the same in every run.
 
 #include <cstdint>
 #include <expected>
@@ -51,6 +54,7 @@ class DevService {
     std::filesystem::path folder;  // made when missing
     std::uint16_t port = 0;        // 0: an ephemeral port
     Log log;
+    std::filesystem::path state_file;  // empty: nothing kept
   };
 
   // Listens, then writes the folder; an error text when either fails.
@@ -61,6 +65,9 @@ class DevService {
 
   FakeZemkService& service();
   const DevServiceConf& conf() const;
+  // Writes the state file when what the service keeps changed since it was last
+  // written (nothing without a state file).
+  std::expected<void, std::string> keep_state();
 
  private:
   struct Parts;

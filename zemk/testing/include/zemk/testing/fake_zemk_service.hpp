@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdint>
 #include <deque>
+#include <expected>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -100,6 +101,15 @@ class FakeZemkService final : public service_client::ZemkTransport {
 
   // Adds or replaces the handler of an operation (section name).
   void on(std::string operation, Handler handler);
+
+  // What the service keeps (fleet chains, blobs, state and fan-out slots, phonebook
+  // records and registries, ideas, announcements, inboxes, diagnostic logs and the
+  // documents already taken) as one document, and back, so a service can be stopped
+  // and started again over it. Faults, refusals, challenges and what tests observe
+  // (requests, writes, rings) are not kept. load_state replaces what was kept and
+  // takes nothing from a document that does not read.
+  base::Bytes save_state() const;
+  std::expected<void, std::string> load_state(base::ByteView document);
   // The next `times` requests of `operation` (any operation when empty) meet `fault`.
   void inject(Fault fault, std::string operation = {}, int times = 1);
 
