@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <variant>
 
 #include "base/testing/bytes.hpp"
 #include "base/testing/eventually.hpp"
@@ -30,6 +31,8 @@
 #include "qorvat/network/status/testing/flood_datagrams.hpp"
 #include "qorvat/network/status/testing/flood_sockets.hpp"
 #include "qorvat/network/status/transfer_layer.hpp"
+#include "qorvat/network/status/traversal.hpp"
+#include "qorvat/network/wire/zemk_message.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 
 namespace qorvat::testing {
@@ -152,6 +155,7 @@ TEST_F(ProgramUnderFlood, AFriendsMessageSentDuringTheFloodsArrivesOnceAndTheLog
   ASSERT_TRUE(sockets) << sockets.error();
   FloodDatagrams datagrams(clock, flooder);
 
+  const auto flood_start = clock.monotonic_now();
   std::size_t sent = 0;
   std::int64_t stamp = 0;
   for (std::uint32_t n = 0; n < kPerKind; n += kRoundsPerBatch) {
@@ -165,6 +169,15 @@ TEST_F(ProgramUnderFlood, AFriendsMessageSentDuringTheFloodsArrivesOnceAndTheLog
     ASSERT_TRUE(drained()) << "B's network thread stopped taking datagrams after " << sent;
   }
   ASSERT_GE(sent, kPerKind * kFloodKinds.size() * 9 / 10);
+
+  // B answered the strangers' Reflects, but at most at the rate one source may have.
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(clock.monotonic_now() - flood_start).count();
+  const auto answers = std::ranges::count_if(sockets->take_received(), [](const base::Bytes& d) {
+    auto m = network::wire::from_qxd_bytes(d);
+    return m && std::holds_alternative<network::wire::ReflectResp>(*m);
+  });
+  EXPECT_GE(answers, 1);
+  EXPECT_LE(answers, static_cast<std::ptrdiff_t>(network::status::kReflectsPerSource * (1 + seconds)));
 
   // B holds the contact's announcements up to the per-key cap and no more.
   b.app->tick(b.ctx);

@@ -196,6 +196,9 @@ int main(int argc, char** argv) {
                 sent[static_cast<std::size_t>(kind)]);
   }
   std::printf("refused by the system: %zu\n", refused);
+  std::size_t back = 0;
+  for (const auto& d : sockets->take_received()) back += d.size();
+  std::printf("bytes sent back (the last ones, as many as the sockets kept): %zu\n", back);
   if (o.idle_tcp > 0) {
     std::printf("idle TCP connections opened: %zu, closed by the program: %zu\n", idle.opened(),
                 idle.closed_by_program());

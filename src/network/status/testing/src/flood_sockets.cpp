@@ -31,6 +31,21 @@ bool FloodSockets::send(base::ByteView datagram, const SocketAddr& to) {
   return !ec;
 }
 
+std::vector<base::Bytes> FloodSockets::take_received() {
+  std::vector<base::Bytes> out;
+  std::array<std::uint8_t, 65'536> buffer;
+  for (auto& s : sockets_) {
+    boost::system::error_code ec;
+    s.non_blocking(true, ec);
+    while (!ec) {
+      const std::size_t n = s.receive(boost::asio::buffer(buffer), 0, ec);
+      if (!ec) out.emplace_back(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n));
+    }
+    s.non_blocking(false, ec);
+  }
+  return out;
+}
+
 std::expected<void, std::string> IdleConnections::open(const IpAddr& from, const SocketAddr& to) {
   const auto remote = udp::to_endpoint(to);
   const boost::asio::ip::tcp::endpoint target(remote.address(), remote.port());

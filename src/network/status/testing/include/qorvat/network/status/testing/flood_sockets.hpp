@@ -27,6 +27,8 @@ class FloodSockets {
   // Sends from the next socket in turn; false when the system refused the datagram.
   bool send(base::ByteView datagram, const SocketAddr& to);
   std::size_t size() const { return sockets_.size(); }
+  // What came back to the sockets and waits there, taken without waiting.
+  std::vector<base::Bytes> take_received();
 
  private:
   std::unique_ptr<boost::asio::io_context> io_ = std::make_unique<boost::asio::io_context>();
