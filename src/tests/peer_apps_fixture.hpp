@@ -102,6 +102,8 @@ class PeerAppsTest : public base::testing::SandboxTest {
 
   // What a test adds to each start of a peer (its screen, recorders in its senders).
   virtual void started(Peer&) {}
+  // What a test changes before the program's init runs (its network starter).
+  virtual void starting(Peer&) {}
 
   // The program's start with its own network thread, then the identity (of
   // seed `identity`, the peer's own tag by default) and the vault.
@@ -124,6 +126,7 @@ class PeerAppsTest : public base::testing::SandboxTest {
     p.app = make_test_app(std::move(services));
     p.app->session_file.open = [] { return std::optional<ui::SessionRoots>(); };
     p.app->network_starter = nullptr;  // the program's own network thread
+    starting(p);
     p.window = loop.make_window({});
     p.ctx.window = p.window.get();
     p.ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
@@ -293,14 +296,16 @@ class PeerAppsTest : public base::testing::SandboxTest {
     });
   }
 
-  base::ManualClock clock;
-  vimra::FakeEventLoop loop;
-
- private:
+  // `p`'s network thread takes `device`'s signed frames and announcements.
   void add_known_device(Peer& p, const types::Id32& device) {
     known_[&p].push_back(device);
     p.app->services->device_tables().known_devices->replace(known_[&p]);
   }
+
+  base::ManualClock clock;
+  vimra::FakeEventLoop loop;
+
+ private:
   std::vector<Peer*> peers_;
   std::map<Peer*, std::vector<types::Id32>> known_;
 };

@@ -14,8 +14,9 @@ using detail::num;
 base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec, const Key32& signer,
                        std::int64_t created) {
   const SocketAddr& source = from.addr;
-  info("PT: Received SPEC from {} - stream '{}', {} packets, {} bytes, hash {}",
-       {addr(source), detail::letter(spec.sid), num(spec.count), num(spec.total), detail::hex4(spec.hash)});
+  // Only a registered transfer is written in full: a refused one is written
+  // once per source and reason a minute, so a contact's flood of announcements
+  // cannot fill the log.
   if (!spec_sizes_agree(spec)) {
     if (state.admit_refusal("PT: SPEC REFUSED - sizes", source)) info("PT: SPEC REFUSED from {} - {} packets of {} bytes do not make {} bytes",
          {addr(source), num(spec.count), num(spec.psize), num(spec.total)});
@@ -44,6 +45,8 @@ base::Bytes pt_on_spec(PtState& state, const Source& from, const SpecInfo& spec,
     }
     return {};
   }
+  info("PT: Received SPEC from {} - stream '{}', {} packets, {} bytes, hash {}",
+       {addr(source), detail::letter(spec.sid), num(spec.count), num(spec.total), detail::hex4(spec.hash)});
   const Instant now = state.now();
   InboundTransfer in;
   in.buffer = ChunkedPayload(spec.total);

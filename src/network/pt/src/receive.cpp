@@ -120,8 +120,8 @@ DocumentReply pt_on_document(const PtLocked& locked, const IsContact& is_contact
       }
       return;
     }
-    info("PT: SPEC accepted from {} - {} packets, {} bytes", {addr(from), num(s.count), num(s.total)});
     ack = pt_on_spec(state, source, s, *signer, spec->created);
+    if (!ack.empty()) info("PT: SPEC accepted from {} - {} packets, {} bytes", {addr(from), num(s.count), num(s.total)});
   });
   if (!ack.empty()) reply.replies.push_back(std::move(ack));
   return reply;

@@ -86,6 +86,9 @@ TEST_F(PtFlood, OneContactsAnnouncementsAreCappedPerKeyAndAnotherContactsTransfe
   }
   EXPECT_EQ(state.inbound.held_for(flooder.public_key()), kMaxInboundPerKey);
   EXPECT_GT(count_logged("inbound transfers already held for its key"), 0u);
+  // Only the transfers held were written in full; the refused ones once a minute.
+  EXPECT_EQ(count_logged("PT: SPEC accepted"), kMaxInboundPerKey);
+  EXPECT_EQ(count_logged("PT: Received SPEC"), kMaxInboundPerKey);
 
   const base::Bytes payload = frame_bytes(5000, 9);
   const auto done = transfer(friend_keys, payload, addr_no(900000));
