@@ -53,9 +53,10 @@ dev-run: setup
 # back, and one reads what was sent while it was stopped. `make test` runs it as
 # the test e2e.TwoPrograms; `make e2e` runs it alone, with screenshots, both logs
 # and the service's lines in E2E_DIR, and ROUNDS=N measures A's send to B's decrypt.
+# FLOOD=N floods B's port with N datagrams of each kind while A writes to it.
 E2E_DIR ?= build/two-programs
 e2e: setup $(TEST_DIR)/build.ninja
-	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-e2e qorvat-devservice qorvat-log
+	cmake --build $(TEST_DIR) -j $(JOBS) --target qorvat-e2e qorvat-devservice qorvat-log qorvat-flood
 	E2E_PROGRAM=test DEV_PORT=0 JOBS=$(JOBS) bash scripts/two-programs $(E2E_DIR)
 
 # One PNG per named state of the window, shot on a virtual display, into SHOTS_DIR.
