@@ -67,7 +67,7 @@ TEST_F(PhonebookPublication, ANewPublicAddressReachesTheRegistryAndIsFoundFromEl
   app->fleet_member_keys = {device};  // as the fold of our own fleet holds it
   const SocketAddr first = SocketAddr::v4({203, 0, 113, 7}, 4383);
   app->reflexive_address = first;
-  (void)publish_own_record(*app);
+  tick();  // the tick publishes a public address it has not published
   ASSERT_TRUE(wait_for_writes(3));
 
   const auto registry = service.phonebook_registry(hp);
@@ -83,7 +83,7 @@ TEST_F(PhonebookPublication, ANewPublicAddressReachesTheRegistryAndIsFoundFromEl
   // The address changes: only the address record is written again.
   const SocketAddr second = SocketAddr::v4({203, 0, 113, 8}, 5000);
   app->reflexive_address = second;
-  (void)publish_own_record(*app);
+  tick();
   ASSERT_TRUE(wait_for_writes(4));
   EXPECT_EQ(service.phonebook_writes().back().record[0], zemk::kRecordAddress);
   EXPECT_EQ(lookup_from_elsewhere(device),

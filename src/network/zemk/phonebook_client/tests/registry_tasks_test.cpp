@@ -91,6 +91,11 @@ TEST_F(RegistryTask, WritesTheSmallestChangeAndTheRegistryThenNamesTheMembers) {
     auto fetched = w.run(phonebook_fetch_task(w.env(), w.hp));
     ASSERT_TRUE(fetched) << fetched.error().display();
     EXPECT_EQ(zemk::phonebook_record_keys(fetched->slots), keys_of(c.afterwards));
+
+    // Converged: the next pass over the same members finds nothing to write,
+    // whatever stale slots a shrink left beyond the count.
+    w.run(phonebook_registry_task(w.env(), members, std::make_shared<zemk::DeviceSigner>(w.devices[A]), w.hp));
+    EXPECT_EQ(writes_of(w.service), want);
   }
 }
 
