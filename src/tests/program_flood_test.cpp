@@ -19,6 +19,7 @@
 #include <array>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <variant>
 
 #include "base/testing/bytes.hpp"
@@ -157,11 +158,18 @@ TEST_F(ProgramUnderFlood, AFriendsMessageSentDuringTheFloodsArrivesOnceAndTheLog
 
   const auto flood_start = clock.monotonic_now();
   std::size_t sent = 0;
+  // Halfway, A's user writes a short message (one datagram) and a long one (a
+  // transfer of several packets, announced like the contact's).
   std::int64_t stamp = 0;
+  std::int64_t long_stamp = 0;
+  std::string long_text = "long:";
+  while (long_text.size() < 6000) long_text += " and still " + std::to_string(long_text.size());
   for (std::uint32_t n = 0; n < kPerKind; n += kRoundsPerBatch) {
     if (n >= kPerKind / 2 && stamp == 0) {
       stamp = ui::message_stamp();
       write(a, stamp, "through the flood");
+      long_stamp = stamp + 1000;
+      write(a, long_stamp, long_text);
     }
     for (std::uint32_t i = n; i < n + kRoundsPerBatch; ++i) {
       for (FloodKind kind : kFloodKinds) sent += sockets->send(datagrams.make(kind, i), bs_port()) ? 1 : 0;
@@ -187,11 +195,14 @@ TEST_F(ProgramUnderFlood, AFriendsMessageSentDuringTheFloodsArrivesOnceAndTheLog
   EXPECT_EQ(held_by_flooder, network::pt::kMaxInboundPerKey);
   EXPECT_LE(held, network::pt::kMaxInboundTransfers);
 
-  ASSERT_TRUE(tick_until({&a, &b}, [&] { return delivered(a, stamp); }))
-      << "B holds " << rows_with(b, "through the flood") << " rows of A's message";
+  ASSERT_TRUE(tick_until({&a, &b}, [&] { return delivered(a, stamp) && delivered(a, long_stamp); }))
+      << "B holds " << rows_with(b, "through the flood") << " and " << rows_with(b, long_text) << " rows of A's messages";
   EXPECT_EQ(rows_with(b, "through the flood"), 1u);
+  EXPECT_EQ(rows_with(b, long_text), 1u);
   ASSERT_TRUE(base::testing::eventually([&] {
-    return std::ranges::count(stored_rows(b), std::string("through the flood"), &conversation::MessageRow::content) == 1;
+    const auto stored = stored_rows(b);
+    return std::ranges::count(stored, std::string("through the flood"), &conversation::MessageRow::content) == 1 &&
+           std::ranges::count(stored, long_text, &conversation::MessageRow::content) == 1;
   }));
 
   // Each refusal is written once per kind and source, not once per datagram.

@@ -86,8 +86,7 @@ void UdpReceiver::dispatch_document(base::ByteView d, const SocketAddr& from) {
 void UdpReceiver::on_chat(wire::Msg msg, base::ByteView d, const SocketAddr& from) {
   const Key32& signer = msg.head.signer;
   if (!s_.contact_pubkeys->contains(signer) && !s_.rosters->lists(msg.tok, signer)) return;
-  const Key32 digest = wire::chat_frame_digest(msg.tok, msg.lane, msg.prev, msg.era, msg.head.timestamp, msg.data);
-  if (!ed25519_verify32(digest, signer, msg.head.signature)) return;
+  if (!chat_frame_verifies(msg)) return;
   acknowledge(d, from);
 
   const auto now = s_.clock->monotonic_now();
@@ -104,8 +103,7 @@ void UdpReceiver::on_chat(wire::Msg msg, base::ByteView d, const SocketAddr& fro
   twins_.push_back(twin);
   s_.ping_failures->forget(signer);
   post(Online{signer, true, from, {}});
-  post(ChatMessage{std::move(msg.data), msg.era, from, msg.tok, msg.lane, msg.prev,
-                   static_cast<std::uint64_t>(msg.head.timestamp), signer});
+  post(chat_message_event(std::move(msg), from));
 }
 
 void UdpReceiver::on_ack(const wire::Ack& ack, base::ByteView d, const SocketAddr& from) {

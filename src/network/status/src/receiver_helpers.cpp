@@ -19,6 +19,16 @@ bool avatar_response_verifies(const wire::AvResp& resp) {
          ed25519_verify32(resp.head.provenance, resp.head.signer, resp.head.signature);
 }
 
+bool chat_frame_verifies(const wire::Msg& msg) {
+  const Key32 digest = wire::chat_frame_digest(msg.tok, msg.lane, msg.prev, msg.era, msg.head.timestamp, msg.data);
+  return ed25519_verify32(digest, msg.head.signer, msg.head.signature);
+}
+
+ChatMessage chat_message_event(wire::Msg msg, const SocketAddr& from) {
+  return ChatMessage{std::move(msg.data), msg.era, from, msg.tok, msg.lane, msg.prev,
+                     static_cast<std::uint64_t>(msg.head.timestamp), msg.head.signer};
+}
+
 SocketAddr canonical_socket_addr(const SocketAddr& a) { return a.normalized(); }
 
 std::string socket_addr_text(const SocketAddr& a) { return a.to_text(); }

@@ -123,6 +123,17 @@ void dispatch_completed_transfer(StatusSender& status, const FrameGate& gate, ba
   // What no parser took is never handed on in the name of a sender we do not know.
   if (named && !known_sender(gate, *named)) return;
   if (auto message = wire::from_qxd_bytes(payload)) {
+    // A chat frame too long for one datagram comes as a transfer, and is taken
+    // as the datagram would be.
+    if (auto* msg = std::get_if<wire::Msg>(&*message)) {
+      if (!known_sender(gate, msg->head.signer)) return;
+      if (!chat_frame_verifies(*msg)) {
+        info("PT: chat frame REJECTED (bad signature)");
+        return;
+      }
+      send_wake_event(status, chat_message_event(std::move(*msg), from));
+      return;
+    }
     if (auto* resp = std::get_if<wire::AvResp>(&*message)) {
       if (!avatar_response_verifies(*resp)) {
         info("PT: avatar response REJECTED (bad signature)");

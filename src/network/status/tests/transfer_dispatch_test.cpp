@@ -85,6 +85,35 @@ TEST_F(TransferDispatchTest, AvatarResponsesMustHashAndVerify) {
                                                "PT: avatar response REJECTED (bad signature)"}));
 }
 
+// A chat frame longer than one datagram arrives as a transfer: a contact's is
+// taken as its datagram would be; a bad signature or a stranger's posts nothing.
+TEST_F(TransferDispatchTest, ALongChatFrameFromAContactIsPostedAsTheChatMessage) {
+  auto frame = [](const primitives::Ed25519KeyPair& key, bool good) {
+    wire::Msg m;
+    m.head.timestamp = 1234;
+    m.head.signer = key.public_key();
+    m.tok = filled(3);
+    m.lane = filled(4);
+    m.prev = filled(5);
+    m.era = 2;
+    m.data = base::Bytes(3000, 0x61);
+    m.head.signature = key.sign(wire::chat_frame_digest(m.tok, m.lane, m.prev, m.era, m.head.timestamp, m.data));
+    if (!good) m.data.back() ^= 1;
+    return wire::to_qxd_bytes(m);
+  };
+  const Key32 me = wt::sender_key().public_key();
+  auto got = dispatch(frame(wt::sender_key(), true));
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(std::get<ChatMessage>(got[0]),
+            (ChatMessage{base::Bytes(3000, 0x61), 2, from, filled(3), filled(4), filled(5), 1234, me}));
+  EXPECT_TRUE(lines().empty());
+
+  EXPECT_TRUE(dispatch(frame(wt::sender_key(), false)).empty());
+  EXPECT_EQ(lines(), std::vector<std::string>{"PT: chat frame REJECTED (bad signature)"});
+  logging::clear_log();
+  EXPECT_TRUE(dispatch(frame(wt::other_key(), true)).empty());
+}
+
 TEST_F(TransferDispatchTest, WhatNoParserClaimsIsPostedWholeWithItsHeadAndTail) {
   const base::Bytes ten = {0, 1, 2, 3, 4, 5, 6, 7, 8, 0xAB};
   auto got = dispatch(ten);

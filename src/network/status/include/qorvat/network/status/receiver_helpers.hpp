@@ -31,6 +31,11 @@ bool ed25519_verify32(const Key32& message, const Key32& key, const Sig64& sig);
 // carried key signed that hash.
 bool avatar_response_verifies(const wire::AvResp& resp);
 
+// A chat frame holds when its signer signed the digest of its fields.
+bool chat_frame_verifies(const wire::Msg& msg);
+// The event of a chat frame that held, as it came from `from`.
+ChatMessage chat_message_event(wire::Msg msg, const SocketAddr& from);
+
 // An IPv4-mapped IPv6 address as its IPv4 address (same port); others unchanged.
 SocketAddr canonical_socket_addr(const SocketAddr& a);
 // "10.0.0.5:4383", "[::1]:4383".
