@@ -25,10 +25,7 @@ class MessageRoundTrip : public PeerAppsTest {
  protected:
   void SetUp() override {
     PeerAppsTest::SetUp();
-    start(a, 0x61);
-    start(b, 0x62);
-    befriend(a, b);
-    befriend(b, a);
+    start_friends(a, b);
   }
 
   // Each start opens the conversation screen (the refold step runs there)

@@ -185,6 +185,13 @@ class PeerAppsTest : public base::testing::SandboxTest {
     add_chains(p, peer, own, writer);
   }
   void befriend(Peer& p, const Peer& peer) { befriend(p, peer, p, peer); }
+  // Starts `x` and `y` (tags 0x61, 0x62) as each other's friends.
+  void start_friends(Peer& x, Peer& y) {
+    start(x, 0x61);
+    start(y, 0x62);
+    befriend(x, y);
+    befriend(y, x);
+  }
 
   // Who `peer` is and where it listens, as a contact of another peer.
   static types::Contact contact_of(const Peer& peer) {

@@ -77,10 +77,7 @@ class ProgramUnderFlood : public PeerAppsTest {
  protected:
   void SetUp() override {
     PeerAppsTest::SetUp();
-    start(a, 0x61);
-    start(b, 0x62);
-    befriend(a, b);
-    befriend(b, a);
+    start_friends(a, b);
     add_known_device(b, flooder.public_key());
   }
 
