@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "app_testing.hpp"
+#include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
@@ -243,6 +244,22 @@ TEST_F(AppInit, TheSixteenFacesAreAddedInOrder) {
   ASSERT_TRUE(bold);
   EXPECT_EQ(renderer.fonts().db().face(*bold)->info().weight, 800);
   EXPECT_TRUE(renderer.fonts().db().query("Noto Sans Runic", 400));
+}
+
+// The chat arm's question (does this party stand in the group?) is answered
+// from the held rosters once init has run.
+TEST_F(AppInit, TheStandingTestReadsTheHeldRosters) {
+  auto app = started();
+  ASSERT_TRUE(app->inbound.standing_member);
+  const types::Id32 group = base::testing::filled(0x6C), founder = base::testing::filled(0x6D);
+  groups::RosterRecords records;
+  records.genesis = groups::GenesisRecord{.molecule_id = group, .gen_founder = founder, .gen_osc = 1};
+  records.insert_member(groups::MemberRecord{.m_party = founder, .m_osc = 1});
+  records.insert_vouch(groups::VouchRecord{founder, founder, 1, false, {}, {}});
+  app->molecules.push_back(groups::MoleculeRoster{group, std::move(records), {}});
+  EXPECT_TRUE(app->inbound.standing_member(*app, group, founder));
+  EXPECT_FALSE(app->inbound.standing_member(*app, group, base::testing::filled(0x6E)));
+  EXPECT_FALSE(app->inbound.standing_member(*app, base::testing::filled(0x6F), founder));
 }
 
 TEST_F(AppInit, InitWithoutTheWakeUpHandleStops) {

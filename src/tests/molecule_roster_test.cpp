@@ -19,7 +19,8 @@ namespace {
 
 namespace signed_records = groups::testing;
 
-constexpr std::uint8_t kHeldGroup = 0x6A, kHeldFriendKey = 0xF7, kHeldFriendNewKey = 0xF8, kHeldStrangerKey = 0x57;
+constexpr std::uint8_t kHeldGroup = 0x6A, kHeldFriendKey = 0xF7, kHeldFriendNewKey = 0xF8, kHeldStrangerKey = 0x57,
+                       kHeldSiblingKey = 0x5B;
 
 class HeldRosterTest : public ConversationAppTest {
  protected:
@@ -82,6 +83,26 @@ TEST_F(HeldRosterTest, AStrangersDeviceDecidesNothingUntilItsFleetIsFolded) {
   stranger.insert_leave(signed_records::leave(friend_party, kHeldStrangerKey, 9));
   EXPECT_FALSE(ui::take_molecule_records(*app, group, std::move(stranger)));
   EXPECT_TRUE(ui::standing_member(*app, group, friend_party));
+}
+
+TEST_F(HeldRosterTest, OurSiblingsSpeakForUsUntilLockedOut) {
+  ASSERT_TRUE(ui::take_molecule_records(*app, group, founding()));
+  const types::Id32 ours = types::party_id(app->identity, false).value();
+  types::Contact& sibling = app->contacts[1];
+  ASSERT_TRUE(sibling.sibling);
+  sibling.pubkey = signed_records::device_id(kHeldSiblingKey);
+
+  groups::RosterRecords rename;
+  rename.offer_title(signed_records::title(ours, kHeldSiblingKey, 5, "from our sibling"));
+  EXPECT_TRUE(ui::take_molecule_records(*app, group, std::move(rename)));
+  EXPECT_EQ(groups::held_title(held()), "from our sibling");
+
+  sibling.locked_out = true;
+  groups::RosterRecords later;
+  later.offer_title(signed_records::title(ours, kHeldSiblingKey, 6, "after the lock"));
+  EXPECT_FALSE(ui::take_molecule_records(*app, group, std::move(later)));
+  EXPECT_EQ(groups::held_title(held()), "from our sibling");
+  EXPECT_EQ(app->molecules[0].waiting.size(), 1u);
 }
 
 // The fault: the whole document, header and its time included, was compared.

@@ -189,6 +189,23 @@ TEST_F(VerifyTest, AJoinDeltaIntroducesTheJoiner) {
   EXPECT_FALSE(held().leaves.contains(A));
 }
 
+// A join delta split over two batches: the joiner's records wait for the vouch.
+TEST_F(VerifyTest, AJoinersRecordsWaitingForTheirVouchAreTakenWithIt) {
+  found_with_a();
+  RosterRecords records;
+  records.insert_member(testing::member(S, kS, 10, "joiner"));
+  records.insert_bundle(testing::bundle(S, kS, 10));
+  EXPECT_FALSE(verify(std::move(records)));
+  EXPECT_EQ(rosters[0].waiting.size(), 2u);
+  EXPECT_FALSE(is_standing(held(), S));
+  RosterRecords vouch;
+  vouch.insert_vouch(testing::vouch(A, S, kA, 10));
+  EXPECT_TRUE(verify(std::move(vouch)));
+  EXPECT_TRUE(is_standing(held(), S));
+  EXPECT_TRUE(held().bundles.contains({S, device_id(kS)}));
+  EXPECT_TRUE(rosters[0].waiting.empty());
+}
+
 TEST_F(VerifyTest, AVouchFromAVoucherNotStandingIntroducesNobody) {
   found_with_a();
   known[B] = {device_id(kB)};
