@@ -51,6 +51,7 @@
 #include "base/clock.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/groups/standing.hpp"
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/types/party.hpp"
@@ -67,6 +68,22 @@
 namespace {
 
 using qorvat::ui::QorvatApp;
+
+// A group's roster as its records make it: the first member founds the group
+// and vouches for the others (who stands reads no signatures), with `title`
+// as a rename when given.
+qorvat::groups::MoleculeRoster shot_roster(const qorvat::types::Id32& gid, const std::vector<qorvat::types::Id32>& members,
+                                           std::string title = {}) {
+  qorvat::groups::RosterRecords r;
+  const qorvat::types::Id32& founder = members.front();
+  r.genesis = qorvat::groups::GenesisRecord{.molecule_id = gid, .gen_founder = founder, .gen_osc = 1};
+  for (const qorvat::types::Id32& m : members) {
+    r.insert_member(qorvat::groups::MemberRecord{.m_party = m, .m_osc = 1, .m_sponsor = founder});
+    r.insert_vouch(qorvat::groups::VouchRecord{founder, m, 1, false, {}, {}});
+  }
+  if (!title.empty()) r.offer_title(qorvat::groups::TitleRecord{.t_party = founder, .t_title = std::move(title), .t_osc = 2});
+  return qorvat::groups::MoleculeRoster{gid, std::move(r), {}};
+}
 
 // Applies the state once init has built the window's widgets, and shoots the
 // screen after the next frame that shows it.
@@ -265,8 +282,9 @@ class ShotHandler final : public vimra::ShellHandler {
       const auto own = *qorvat::types::party_id(app_.identity, false);
       qorvat::types::Id32 gid{};
       gid.fill(0x70);
-      app_.conversations.push_back(qorvat::groups::new_group_conversation(gid, {own}));
-      app_.molecules.push_back({gid, {}});
+      app_.molecules.push_back(shot_roster(gid, {own}));
+      app_.conversations.push_back(
+          qorvat::groups::new_group_conversation(gid, qorvat::groups::chain_ids_matching(app_.molecules.back().records)));
       app_.open_conversation = gid;
       if (app_.molecule_name_box) app_.molecule_name_box->replace_text("Book club");
       app_.screen = Screen::molecule_panel(0);
@@ -283,9 +301,9 @@ class ShotHandler final : public vimra::ShellHandler {
       gid.fill(0x72);
       std::vector<qorvat::types::Id32> members = {own};
       for (std::uint8_t i = 0; i < 2; ++i) members.emplace_back().fill(static_cast<std::uint8_t>(0x50 + i));
-      app_.conversations.push_back(qorvat::groups::new_group_conversation(gid, members));
-      app_.molecules.push_back({gid, {}});
-      app_.molecules.back().records.title = qorvat::groups::TitleRecord{.t_title = "Hiking"};
+      app_.molecules.push_back(shot_roster(gid, members, "Hiking"));
+      app_.conversations.push_back(
+          qorvat::groups::new_group_conversation(gid, qorvat::groups::chain_ids_matching(app_.molecules.back().records)));
       app_.open_conversation = gid;
       app_.screen = qorvat::ui::Screen::conversation();
       return;
@@ -425,11 +443,10 @@ class ShotHandler final : public vimra::ShellHandler {
       gid.fill(static_cast<std::uint8_t>(0x70 + i));
       std::vector<qorvat::types::Id32> members = {own, app_.contacts[i].identity_key};
       if (i == 2) members.push_back(app_.contacts[i + 1].identity_key);
-      auto conv = qorvat::groups::new_group_conversation(gid, std::move(members));
+      app_.molecules.push_back(shot_roster(gid, members, i == 1 ? "Climbing club" : ""));
+      auto conv = qorvat::groups::new_group_conversation(gid, qorvat::groups::chain_ids_matching(app_.molecules.back().records));
       conv.rows.emplace_back().timestamp = static_cast<std::int64_t>(150 + 300 * i);
       app_.conversations.push_back(std::move(conv));
-      app_.molecules.push_back({gid, {}});
-      if (i == 1) app_.molecules.back().records.title = qorvat::groups::TitleRecord{.t_title = "Climbing club"};
     }
     const vimra::host::HostCtx ctx = host_.make_ctx();
     // A handle typed with "New atom" on: every row stays listed beside the "+".
