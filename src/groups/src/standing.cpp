@@ -25,7 +25,9 @@ struct AtKeyHash {
 
 class StandingWalk {
  public:
-  explicit StandingWalk(const RosterRecords& records) : s_(records) {}
+  explicit StandingWalk(const RosterRecords& records) : s_(records) {
+    memo_.reserve(records.members.size() + records.vouches.size());  // about one entry per vouch walked
+  }
 
   bool stood(const Id32& party, std::int64_t t, int depth = 0) {
     if (depth > kMaxDepth) return false;
@@ -56,8 +58,9 @@ class StandingWalk {
       floor_open = true;
     }
     const bool founder = s_.genesis && s_.genesis->gen_founder == party;
-    auto [it, end] = s_.histories_about(party);
-    for (; it != end; ++it) {
+    // The histories about `party` sit together (keys order by subject first).
+    for (auto it = s_.vouches.lower_bound(VouchKey{Id32{}, party}); it != s_.vouches.end() && it->first.subject == party;
+         ++it) {
       const Id32& voucher = it->first.voucher;
       const std::vector<VouchRecord>& history = it->second;
       for (auto r = history.rbegin(); r != history.rend(); ++r) {
