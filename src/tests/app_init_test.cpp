@@ -9,6 +9,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "base/testing/sandbox.hpp"
+#include "group_roster_testing.hpp"
 #include "logging/log.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/services/device_flags.hpp"
@@ -252,11 +253,7 @@ TEST_F(AppInit, TheStandingTestReadsTheHeldRosters) {
   auto app = started();
   ASSERT_TRUE(app->inbound.standing_member);
   const types::Id32 group = base::testing::filled(0x6C), founder = base::testing::filled(0x6D);
-  groups::RosterRecords records;
-  records.genesis = groups::GenesisRecord{.molecule_id = group, .gen_founder = founder, .gen_osc = 1};
-  records.insert_member(groups::MemberRecord{.m_party = founder, .m_osc = 1});
-  records.insert_vouch(groups::VouchRecord{founder, founder, 1, false, {}, {}});
-  app->molecules.push_back(groups::MoleculeRoster{group, std::move(records), {}});
+  app->molecules.push_back(testing::standing_roster(group, founder, {}));
   EXPECT_TRUE(app->inbound.standing_member(*app, group, founder));
   EXPECT_FALSE(app->inbound.standing_member(*app, group, base::testing::filled(0x6E)));
   EXPECT_FALSE(app->inbound.standing_member(*app, base::testing::filled(0x6F), founder));

@@ -47,6 +47,7 @@
 #include <string>
 
 #include "../app_doubles.hpp"
+#include "../group_roster_testing.hpp"
 #include "media_shots.hpp"
 #include "base/clock.hpp"
 #include "logging/log_reader.hpp"
@@ -69,20 +70,15 @@ namespace {
 
 using qorvat::ui::QorvatApp;
 
-// A group's roster as its records make it: the first member founds the group
-// and vouches for the others (who stands reads no signatures), with `title`
-// as a rename when given.
+// A group's held roster in which the first member founded the group and
+// vouched for the others, renamed to `title` when one is given.
 qorvat::groups::MoleculeRoster shot_roster(const qorvat::types::Id32& gid, const std::vector<qorvat::types::Id32>& members,
                                            std::string title = {}) {
-  qorvat::groups::RosterRecords r;
-  const qorvat::types::Id32& founder = members.front();
-  r.genesis = qorvat::groups::GenesisRecord{.molecule_id = gid, .gen_founder = founder, .gen_osc = 1};
-  for (const qorvat::types::Id32& m : members) {
-    r.insert_member(qorvat::groups::MemberRecord{.m_party = m, .m_osc = 1, .m_sponsor = founder});
-    r.insert_vouch(qorvat::groups::VouchRecord{founder, m, 1, false, {}, {}});
+  auto roster = qorvat::testing::standing_roster(gid, members.front(), std::span(members).subspan(1));
+  if (!title.empty()) {
+    roster.records.offer_title(qorvat::groups::TitleRecord{.t_party = members.front(), .t_title = std::move(title), .t_osc = 3});
   }
-  if (!title.empty()) r.offer_title(qorvat::groups::TitleRecord{.t_party = founder, .t_title = std::move(title), .t_osc = 2});
-  return qorvat::groups::MoleculeRoster{gid, std::move(r), {}};
+  return roster;
 }
 
 // Applies the state once init has built the window's widgets, and shoots the
