@@ -162,11 +162,14 @@ TEST_F(HeavyWeave, ASynchronousSaveWaitsOutTheCopyBeingWritten) {
   gate.close();
   era::arm_heavy_weave(*app, 0, "repair verdict");
   gate.wait_entered(1);
-  auto done = std::async(std::launch::async, [&] { app->contacts_save->forget(peer().identity_key); });
-  EXPECT_EQ(done.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  // What had landed when the wait ended.
+  auto landed = std::async(std::launch::async, [&] {
+    app->contacts_save->forget(peer().identity_key);
+    std::lock_guard lock(gate.mu);
+    return gate.written.size();
+  });
   gate.release();
-  done.wait();
-  EXPECT_EQ(gate.written.size(), 1u);
+  EXPECT_EQ(landed.get(), 1u) << "the synchronous save went ahead of the copy being written";
 }
 
 TEST_F(HeavyWeave, AWorkerThatCannotStartIsLoggedAndAFailedSaveToo) {
