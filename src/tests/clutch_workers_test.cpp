@@ -198,7 +198,8 @@ TEST_F(ClutchWorkers, EncapsulationAndDecapsulationAgreeAndBadResponsesAnswerEmp
   }
 }
 
-TEST_F(ClutchWorkers, TheTickStoresEraMaterialMadeOnTheBraidWorker) {
+// Era material no proposal waits for is dropped: it never becomes a ratchet in flight.
+TEST_F(ClutchWorkers, EraMaterialNoProposalWaitsForIsDropped) {
   types::Contact& c = add_contact(0x50);
   post_era_ephemerals(*app, c.id, 12, 0xCAFEF00D);
   // Jobs run in order: once this one ran, the era job has sent its result.
@@ -206,12 +207,7 @@ TEST_F(ClutchWorkers, TheTickStoresEraMaterialMadeOnTheBraidWorker) {
   ASSERT_TRUE(app->braid_worker.post([&ran] { ran.set_value(); }));
   ran.get_future().wait();
   tick();
-  const types::Contact& after = *find(filled(0x50));
-  ASSERT_TRUE(after.era_ephemeral);
-  EXPECT_EQ(after.era_ephemeral->era, 12u);
-  EXPECT_EQ(after.era_ephemeral->prior, 0xCAFEF00Du);
-  EXPECT_EQ(after.era_ephemeral->set, 7);
-  EXPECT_EQ(after.era_ephemeral->public_keys.hqc.size(), 7245u);
+  EXPECT_FALSE(find(filled(0x50))->ratchet_in_flight);
 }
 
 TEST_F(ClutchWorkers, AKeygenResultForAGoneContactIsDropped) {

@@ -7,6 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/era/era_seams.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_seams.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
@@ -192,6 +193,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
   }
   if (!inbound.standing_member) inbound.standing_member = standing_member;
+  era::fill_era_seams(*this);
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   fill_program_starters(*this);
   peers::fill_search_seams(*this);

@@ -1,3 +1,4 @@
+#include "qorvat/ui/qorvat_app/era/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 
@@ -51,6 +52,7 @@ bool take_query_results(QorvatApp& app) {
 }
 
 bool take_worker_results(QorvatApp& app) {
+  era::take_era_steps(app);
   if (!app.worker_channels) return false;
   WorkerChannels& ch = *app.worker_channels;
   bool shown = false;

@@ -10,6 +10,7 @@
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qxd/orven_time.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -53,7 +54,7 @@ std::string eight_hex(std::uint32_t v) {
 
 // A friend whose heavy weave is due starts over as Pending with its held era
 // noted, so the next ceremony weaves it in.
-void arm_heavy_weave(QorvatApp& app, const DeviceKey& ours, std::span<const types::SiblingDevice> siblings) {
+void take_due_heavy_weave(QorvatApp& app, const DeviceKey& ours, std::span<const types::SiblingDevice> siblings) {
   const std::uint64_t epoch = app.fleet_epoch_seal ? app.fleet_epoch_seal->epoch : 0;
   auto due = std::ranges::find_if(app.contacts, [&](const types::Contact& c) {
     return !c.sibling && c.era_weave_due != 0 && (c.era_weave_due <= epoch || c.era_weave_due == 1) &&
@@ -75,7 +76,7 @@ void arm_heavy_weave(QorvatApp& app, const DeviceKey& ours, std::span<const type
     info("ERA: heavy weave for {} has no era to weave from \u2014 dropped", {LogValue::of_text(ceremony_label(c))});
   }
   c.era_weave_due = 0;
-  if (app.storage) (void)storage::save_contact(c, *app.storage);
+  (void)era::save_contact_now(app, c);
 }
 
 }  // namespace
@@ -100,7 +101,7 @@ void spawn_next_pending_keygen(QorvatApp& app) {
   const std::int64_t wall = qxd::OrvenTime::now(app.clock());
   const DeviceKey ours = keys->ed25519_public_key();
   const std::vector<types::SiblingDevice> siblings = types::fleet_sibling_devices(app.contacts);
-  arm_heavy_weave(app, ours, siblings);
+  take_due_heavy_weave(app, ours, siblings);
 
   const bool gate = fleet_first_holds(app);
   auto chosen = std::ranges::find_if(app.contacts, [&](const types::Contact& c) {

@@ -11,6 +11,7 @@
 #include "qorvat/types/clutch_secrets_wipe.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/era_repair.hpp"
 #include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -31,11 +32,6 @@ void start_ceremony_thread(QorvatApp& app, std::string name, std::string_view fa
   auto shared = std::make_shared<Body>(std::move(body));
   const bool started = app.thread_starter(std::move(name), [shared, entry] { (*shared)(); });
   base::ensure(started, failure);
-}
-
-types::Contact* round_contact(QorvatApp& app, const ClutchContactId& id) {
-  auto it = std::find_if(app.contacts.begin(), app.contacts.end(), [&](const types::Contact& c) { return c.id == id; });
-  return it == app.contacts.end() ? nullptr : &*it;
 }
 
 }  // namespace
@@ -128,7 +124,7 @@ bool take_clutch_results(QorvatApp& app) {
   bool any = false;
   while (auto result = ch.era_ephemerals.rx.try_recv()) {
     any = true;
-    if (types::Contact* c = round_contact(app, result->contact_id)) c->era_ephemeral = std::move(result->ephemeral);
+    era::on_era_material(app, result->contact_id, std::move(result->ephemeral));
   }
   return any;
 }

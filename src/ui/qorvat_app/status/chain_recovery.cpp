@@ -5,6 +5,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/era/era_repair.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
@@ -126,7 +127,7 @@ void answer_chain_pulls(QorvatApp& app, StatusCall& call) {
 void take_chain_pull_misses(QorvatApp& app, StatusCall& call) {
   for (const ChainPullMiss& miss : call.chain_pull_misses) {
     if (std::ranges::any_of(app.era_pulls_in_flight, [&](const auto& p) { return p.token == miss.token; })) {
-      on_era_pull_all_missed(app, miss.token, miss.device_key);
+      era::on_era_pull_all_missed(app, miss.token, miss.device_key);
       continue;
     }
     if (!app.chain_pull_asked.contains(miss.token)) continue;
@@ -149,16 +150,6 @@ void take_chain_pull_misses(QorvatApp& app, StatusCall& call) {
         {LogValue::of_text(contact_short(app.contacts[*f]))});
     rekey(app, *f);
   }
-}
-
-void on_era_pull_all_missed(QorvatApp& app, const DrainKey& token, const DrainKey& device) {
-  auto pull = std::ranges::find_if(app.era_pulls_in_flight, [&](const auto& p) { return p.token == token; });
-  if (pull == app.era_pulls_in_flight.end()) return;
-  if (std::ranges::find(pull->missed_by, device) == pull->missed_by.end()) pull->missed_by.push_back(device);
-  if (!every_live_sibling_in(app, pull->missed_by)) return;
-  logging::info("ERA: every live sibling missed the era pull for {} (#{}) \u2014 the fleet holds no newer era",
-                {LogValue::of_text(short_id(token)), LogValue::of_unsigned(pull->era_index)});
-  app.era_pulls_in_flight.erase(pull);
 }
 
 }  // namespace qorvat::ui

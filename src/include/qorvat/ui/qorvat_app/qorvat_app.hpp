@@ -29,6 +29,7 @@
 #include "qorvat/ui/qorvat_app/device_keys.hpp"
 #include "qorvat/ui/qorvat_app/devices/device_add_state.hpp"
 #include "qorvat/ui/qorvat_app/drafts.hpp"
+#include "qorvat/ui/qorvat_app/era/era_state.hpp"
 #include "qorvat/ui/qorvat_app/driver/dispatch_state.hpp"
 #include "qorvat/ui/qorvat_app/frame_state.hpp"
 #include "qorvat/ui/qorvat_app/input/input_state.hpp"
@@ -113,6 +114,7 @@ class QorvatApp final : public vimra::host::Application,
                         public DispatchFields,
                         public RenderFields,
                         public sync::FleetSyncFields,
+                        public era::EraFields,
                         public devices::DeviceAddFields,
                         public peers::PhonebookFields,
                         public peers::AddFriendFields {

@@ -160,8 +160,10 @@ struct Contact {
   bool era_cap = false;
   std::uint64_t era_weave_due = 0;
   std::optional<EraPrior> era_prior;  // the prior era still being retired
-  // Runtime only: our material of the light-ratchet step in flight.
-  std::optional<EraEphemeral> era_ephemeral;
+  // Runtime only: our light-ratchet Init waiting for its Resp (wiped when
+  // dropped), and the Resp we sent for the last Init we accepted.
+  std::optional<EraEphemeral> ratchet_in_flight;
+  std::optional<EraRespCache> cached_resp;
   std::optional<base::Secret<32>> seed;  // wiped before it is replaced or freed
   std::optional<std::array<std::uint8_t, 32>> friendship_id;
   // The first 8 bytes of the peer's HQC-256 public key at the last completed ceremony.

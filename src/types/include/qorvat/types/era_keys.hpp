@@ -53,6 +53,15 @@ struct EraEncapsulation {
   base::Secret<32> fresh;
 };
 
+// The responder's answer to the last Init it accepted, kept to answer a
+// repeat of that Init the same way.
+struct EraRespCache {
+  Id32 nonce{};
+  EraKeyMaterial answer;
+
+  friend bool operator==(const EraRespCache&, const EraRespCache&) = default;
+};
+
 // Fresh era material for a contact, made off the UI thread.
 struct EraEphemeralsResult {
   EraEphemeral ephemeral;

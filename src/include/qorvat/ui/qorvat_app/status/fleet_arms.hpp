@@ -52,10 +52,6 @@ void ask_fleet_for_chainless(QorvatApp& app, StatusCall& call);
 void answer_chain_pulls(QorvatApp& app, StatusCall& call);
 void take_chain_pull_misses(QorvatApp& app, StatusCall& call);
 
-// Records a sibling's miss for an era pull in flight; once every live sibling
-// has answered, the pull is over.
-void on_era_pull_all_missed(QorvatApp& app, const DrainKey& token, const DrainKey& device);
-
 // Puts the eight arms in their places of the handler table.
 void install_fleet_arms(StatusHandlers& handlers);
 

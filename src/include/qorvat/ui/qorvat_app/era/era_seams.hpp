@@ -1,0 +1,14 @@
+#pragma once
+// Hands the receive path and the event drain the era machinery: the era rows,
+// the cadence and the repair runs. Init calls it; a seam a test already set
+// stays.
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::era {
+
+void fill_era_seams(QorvatApp& app);
+
+}  // namespace qorvat::ui::era

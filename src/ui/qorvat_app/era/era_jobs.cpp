@@ -1,0 +1,44 @@
+#include "qorvat/ui/qorvat_app/era/era_jobs.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
+#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui::era {
+
+std::optional<std::size_t> contact_index_by_id(const QorvatApp& app, const Id32& id) {
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    if (app.contacts[i].id == id) return i;
+  }
+  return std::nullopt;
+}
+
+void mark_era_job(QorvatApp& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce) {
+  std::erase_if(app.era_jobs, [&](const EraJobMark& m) { return m.contact_id == contact_id && m.kind == kind; });
+  app.era_jobs.push_back(EraJobMark{contact_id, kind, nonce});
+}
+
+const EraJobMark* era_job_of(const QorvatApp& app, const Id32& contact_id, EraJobKind kind) {
+  auto at = std::ranges::find_if(app.era_jobs, [&](const EraJobMark& m) { return m.contact_id == contact_id && m.kind == kind; });
+  return at == app.era_jobs.end() ? nullptr : &*at;
+}
+
+bool take_era_job(QorvatApp& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce) {
+  return std::erase_if(app.era_jobs, [&](const EraJobMark& m) {
+           return m.contact_id == contact_id && m.kind == kind && m.nonce == nonce;
+         }) != 0;
+}
+
+bool post_era_step(QorvatApp& app, std::move_only_function<EraStepResult()> work) {
+  return post_boxed_job(app.braid_worker, [tx = app.era_results.tx, work = std::move(work),
+                                           wake = proxy_wake(app.event_proxy)]() mutable {
+    (void)tx.send(work());
+    base::post_event(wake, kKeygenWake);
+  });
+}
+
+}  // namespace qorvat::ui::era
