@@ -168,7 +168,7 @@ TEST_F(ClutchPickups, FriendsWaitForEverySiblingToBeProbedThenOneKeygenStarts) {
 TEST_F(ClutchPickups, OnlySiblingsOfTheFoldedFleetHoldTheGate) {
   add_friend(0x20);
   add_sibling(0x40, false);  // device 0x43
-  app->fleet_devices = {filled(0x99)};
+  app->fleet_member_keys = {filled(0x99)};
   spawn_next_pending_keygen(*app);
   EXPECT_EQ(keygens, std::vector<Id32>{filled(0x20)}) << "a sibling outside the fold holds nothing";
 }

@@ -12,6 +12,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 #include "yelb/contexts.hpp"
 
 namespace qorvat::testing {
@@ -74,8 +75,12 @@ TEST_F(HeldRosterTest, AStrangersDeviceDecidesNothingUntilItsFleetIsFolded) {
   EXPECT_EQ(groups::held_title(held()), "Trail");
   EXPECT_EQ(refreshes, (std::vector<std::array<std::uint8_t, 32>>{filled(0x50)}));  // the member's handle proof
 
-  ui::fold_member_fleet(*app, filled(0x50), {signed_records::device_id(kHeldFriendKey),
-                                             signed_records::device_id(kHeldFriendNewKey)});
+  ui::FoldReport folded;
+  folded.identity = filled(0x50);
+  folded.members = {signed_records::device_id(kHeldFriendKey), signed_records::device_id(kHeldFriendNewKey)};
+  folded.tip = 2;
+  folded.present = true;
+  ui::apply_fold_reports(*app, {folded});
   EXPECT_EQ(groups::held_title(held()), "from a new device");
   EXPECT_TRUE(app->molecules[0].waiting.empty());
 

@@ -90,5 +90,36 @@ TEST_F(PhonebookPublication, ANewPublicAddressReachesTheRegistryAndIsFoundFromEl
             (std::vector<network::PhonebookEntry>{{second, hp, device, SocketAddr::v4({192, 168, 1, 20}, 5000)}}));
 }
 
+// From the program's own start: a refresh of our own fleet (what a resume and
+// an attestation ask for) folds our chain; the fold fills the member list, the
+// registry task publishes our device, the fleet tip the network thread reads
+// rises, and the fold's own fetch brings the scheme report.
+TEST_F(PhonebookPublication, TheOwnFleetFoldFillsTheMembersAndTheRegistryPublishesThem) {
+  const Key32 device = app->services->device_keys()->ed25519_public_key();
+  ASSERT_TRUE(app->fleet_member_keys.empty());
+  ASSERT_TRUE(app->fleet_refresh);
+  app->fleet_refresh({hp});
+  run_held();  // the refresh thread fetches our chain from the service
+  tick();
+  EXPECT_EQ(app->fleet_member_keys, std::vector<Key32>{device});
+  EXPECT_EQ(app->services->network_tables().fleet_tip->load(), 1);
+  ASSERT_TRUE(wait_for_writes(2));
+  const auto registry = service.phonebook_registry(hp);
+  ASSERT_TRUE(registry.count);
+  EXPECT_EQ(base::load_u32_le(registry.count->record.data() + zemk::record_field::kDeviceCount), 1u);
+  ASSERT_EQ(registry.slots.size(), 1u);
+  EXPECT_TRUE(std::equal(device.begin(), device.end(),
+                         registry.slots.at(0).record.begin() + zemk::record_field::kPointerDevice));
+
+  ASSERT_FALSE(held.empty());
+  run_held();  // the own fleet fold's fetch for its scheme report
+  tick();
+  ASSERT_TRUE(app->held_scheme_report);
+  EXPECT_EQ(app->held_scheme_report->members, (std::vector<std::pair<Key32, std::uint16_t>>{{device, 1}}));
+  EXPECT_EQ(testing::log_lines_starting("FLEET: schemes \u2014 floor Ed25519, 0/1 declared the basket, 0 chain-locked")
+                .size(),
+            1u);
+}
+
 }  // namespace
 }  // namespace qorvat::ui::peers

@@ -18,6 +18,8 @@ using logging::LogValue;
 
 using logging::info;
 
+}  // namespace
+
 types::Contact fresh_sibling(const types::Id32& device_key, const types::Id32& identity_hash, std::int64_t now) {
   types::Contact c;
   c.sibling = true;
@@ -30,8 +32,6 @@ types::Contact fresh_sibling(const types::Id32& device_key, const types::Id32& i
   c.roster_updated = now;
   return c;
 }
-
-}  // namespace
 
 std::vector<types::Contact> load_siblings_and_contact_states(yelb::DeviceVault& vault, const types::Id32& identity_hash,
                                                              base::Clock& clock) {

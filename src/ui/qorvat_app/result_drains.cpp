@@ -1,5 +1,3 @@
-#include "qorvat/ui/qorvat_app/era/era_rows.hpp"
-#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 
 #include <string>
@@ -8,6 +6,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
+#include "qorvat/ui/qorvat_app/era/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -71,17 +70,7 @@ bool take_worker_results(QorvatApp& app) {
     // A failure was logged by the drain.
     if (*drained) debug("INBOX: {} event(s) drained", {LogValue::of_unsigned((*drained)->events.size())});
   }
-  for (ResultChannel<sync::FleetTaskReport>* fleet : {&ch.service_tasks, &ch.service_tasks_2}) {
-    while (auto report = fleet->rx.try_recv()) {
-      const auto& refreshed = std::get<sync::ContactFleetRefreshed>(*report);
-      debug("FLEET: contact fleet {} refreshed, {} member(s)",
-            {LogValue::of_text(base::to_hex(base::ByteView(refreshed.handle_hash).first(4))),
-             LogValue::of_unsigned(refreshed.identity.members.size())});
-      if (!refreshed.failed && refreshed.identity.present) {
-        fold_member_fleet(app, refreshed.handle_hash, refreshed.identity.members);
-      }
-    }
-  }
+  // The fleet refreshes' fold reports are the flows step's (fleet_folds.hpp).
   return shown;
 }
 

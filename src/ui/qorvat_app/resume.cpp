@@ -12,6 +12,7 @@
 #include "qorvat/session/loaders.hpp"
 #include "qorvat/session/sibling_loader.hpp"
 #include "qorvat/storage/contacts.hpp"
+#include "qorvat/storage/clutch_records.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
@@ -126,9 +127,7 @@ void purge_self_stubs(QorvatApp& app, yelb::DeviceVault& vault, const Id32& own,
   for (const Id32& key : stubs) {
     info("STORAGE: census \u2014 PURGING empty self-contact stub (key {}\u2026) \u2014 its ceremony queue dies with it",
          {LogValue::of_text(id8(key))});
-    for (std::string_view name : {"state", "keypairs", "slots"}) {
-      if (!vault.delete_entry(storage::entry_key(name, key))) break;
-    }
+    (void)storage::delete_clutch_records(key, vault);
   }
   std::erase_if(app.contacts, [&](const types::Contact& c) {
     return std::find(stubs.begin(), stubs.end(), c.identity_key) != stubs.end();

@@ -41,8 +41,8 @@ bool has_remote_party(QorvatApp& app, const types::Contact& c) {
 bool fleet_first_holds(const QorvatApp& app) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& s) {
     if (!s.sibling || s.locked_out || s.presence_heard) return false;
-    if (app.fleet_devices.empty()) return true;
-    return s.pubkey && std::ranges::find(app.fleet_devices, *s.pubkey) != app.fleet_devices.end();
+    if (app.fleet_member_keys.empty()) return true;
+    return s.pubkey && std::ranges::find(app.fleet_member_keys, *s.pubkey) != app.fleet_member_keys.end();
   });
 }
 

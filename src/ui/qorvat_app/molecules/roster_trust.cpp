@@ -93,9 +93,10 @@ groups::DeviceTrust roster_device_trust(QorvatApp& app, const Id32& group) {
         const auto& members = app.molecules[*at].records.members;
         const auto member = members.find(party);
         if (member == members.end()) return {};
-        const auto fleet = std::ranges::find(app.member_fleets, member->second.m_proof,
-                                             &std::pair<Id32, std::vector<Id32>>::first);
-        return fleet == app.member_fleets.end() ? std::vector<Id32>{} : fleet->second;
+        const auto peer = std::ranges::find_if(app.folded_peers, [&](const FoldedPeer& p) {
+          return p.member_id == party && p.identity == member->second.m_proof;
+        });
+        return peer == app.folded_peers.end() ? std::vector<Id32>{} : peer->members;
       },
       [&app](const Id32& proof) {
         if (app.fleet_refresh) app.fleet_refresh({proof});
@@ -132,14 +133,7 @@ bool take_molecule_records(QorvatApp& app, const Id32& group, groups::RosterReco
   return changed;
 }
 
-void fold_member_fleet(QorvatApp& app, const Id32& handle_proof, std::vector<Id32> devices) {
-  auto& fleets = app.member_fleets;
-  const auto at = std::ranges::find(fleets, handle_proof, &std::pair<Id32, std::vector<Id32>>::first);
-  if (at != fleets.end()) {
-    at->second = std::move(devices);
-  } else {
-    fleets.emplace_back(handle_proof, std::move(devices));
-  }
+void recheck_waiting_molecule_records(QorvatApp& app) {
   for (std::size_t i = 0; i < app.molecules.size(); ++i) {
     if (app.molecules[i].waiting.empty()) continue;
     const Id32 group = app.molecules[i].molecule_id;
@@ -147,6 +141,43 @@ void fold_member_fleet(QorvatApp& app, const Id32& handle_proof, std::vector<Id3
       after_change(app, group);
     }
   }
+}
+
+bool fold_group_peer(QorvatApp& app, const FoldReport& report) {
+  std::optional<Id32> member;
+  for (const groups::MoleculeRoster& roster : app.molecules) {
+    const auto held = std::ranges::find_if(roster.records.members, [&](const auto& entry) {
+      return entry.second.m_proof == report.identity;
+    });
+    if (held != roster.records.members.end()) {
+      member = held->first;
+      break;
+    }
+  }
+  if (!member) return false;
+  const LogValue who = roster_id8(report.identity);
+  auto& peers = app.folded_peers;
+  const auto entry = std::ranges::find(peers, *member, &FoldedPeer::member_id);
+  if (!report.present) {
+    if (entry == peers.end() || entry->members.empty()) return false;
+    logging::info("MOLECULE: peer {}'s chain is GONE \u2014 withholding its devices", {who});
+    entry->members.clear();
+    return true;
+  }
+  if (entry == peers.end()) {
+    logging::info("MOLECULE: peer {} folded for the first time \u2014 {} device(s)",
+                  {who, LogValue::of_unsigned(report.members.size())});
+    peers.push_back(FoldedPeer{report.members, *member, report.identity, report.tip});
+    return true;
+  }
+  if (report.tip < entry->tip) return false;
+  const bool differs = entry->members != report.members;
+  entry->members = report.members;
+  entry->tip = report.tip;
+  entry->identity = report.identity;
+  if (!differs) return false;
+  logging::info("MOLECULE: peer {} folded \u2014 {} device(s)", {who, LogValue::of_unsigned(report.members.size())});
+  return true;
 }
 
 void write_molecule_index(QorvatApp& app, const Id32& group) {

@@ -1,7 +1,8 @@
 // The pump's drains and flows steps, as far as this program has their work:
 // the query and search answers, the add-device results, the log sender's and
-// the ideas operations' answers, the add-device words check and the fleet push
-// completion.
+// the ideas operations' answers, the add-device words check, our fleet's
+// scheme reports, the fleet fold reports, the succession checks and the fleet
+// push completion.
 
 #include <string>
 #include <vector>
@@ -12,7 +13,10 @@
 #include "qorvat/ui/qorvat_app/driver/log_send.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/scheme_report.hpp"
+#include "qorvat/ui/qorvat_app/protocol/succession_flow.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
@@ -90,6 +94,18 @@ bool flows_step(QorvatApp& app) {
       note_redraw_request(app, redraw_code::kAddDeviceWords);
       changed = true;
     }
+  }
+  if (take_scheme_reports(app)) {
+    note_redraw_request(app, redraw_code::kOwnFold);
+    changed = true;
+  }
+  if (take_fold_reports(app)) {
+    note_redraw_request(app, redraw_code::kFriendFold);
+    changed = true;
+  }
+  if (run_succession_checks(app)) {
+    note_redraw_request(app, redraw_code::kSuccession);
+    changed = true;
   }
   sync::take_fleet_push_completion(app);
   return changed;

@@ -37,11 +37,14 @@ void spawn_contact_fleet_refresh(QorvatApp& app, std::vector<Key32> handle_hashe
                       services = app.services](const Key32& hash) {
     return network::fetch_fleet_identity(endpoint, hash, services->clock());
   };
+  const base::Clock::Monotonic now = app.clock().monotonic_now();
+  const std::vector<Key32> asked = handle_hashes;
   std::function<void()> body = [hashes = std::move(handle_hashes), fetch = std::move(fetch),
                                 tx = app.worker_channels->service_tasks.tx, wake = proxy_wake(app.event_proxy)]() mutable {
     contact_fleet_refresh(hashes, fetch, std::move(tx), wake);
   };
-  (void)app.thread_starter("", std::move(body));
+  if (!app.thread_starter("", std::move(body))) return;
+  for (const Key32& hash : asked) app.folds_in_flight.emplace_back(hash, now);
 }
 
 }  // namespace qorvat::ui::sync

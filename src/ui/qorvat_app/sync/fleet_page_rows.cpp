@@ -80,6 +80,11 @@ FleetPageView fleet_page_view(QorvatApp& app) {
   FleetPageView view;
   view.rows = fleet_page_rows(app);
   view.revoked = locked_device_keys(app);
+  if (const auto& schemes = app.held_scheme_report) {
+    view.floor = SignatureFloor{schemes->floor, schemes->member_count};
+    for (const auto& [device, declared] : schemes->members) view.declarations.push_back({device, declared});
+    view.locked_out = schemes->chain_locked;
+  }
   return view;
 }
 

@@ -17,8 +17,6 @@ struct GroupFields {
   std::vector<groups::MoleculeRoster> molecules;
   std::vector<std::pair<types::Id32, groups::MoleculeLocal>> molecule_locals;
   std::vector<groups::BondOffer> bond_offers;
-  // Fleets of group members as last fetched, by handle proof. Runtime only.
-  std::vector<std::pair<types::Id32, std::vector<types::Id32>>> member_fleets;
 };
 
 }  // namespace qorvat::ui

@@ -50,6 +50,7 @@
 #include "qorvat/ui/qorvat_app/render/render_state.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend_state.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_state.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_fold_state.hpp"
 #include "qorvat/ui/qorvat_app/protocol/protocol_state.hpp"
 #include "qorvat/ui/qorvat_app/screen_results.hpp"
 #include "qorvat/ui/qorvat_app/restart.hpp"
@@ -107,6 +108,7 @@ class QorvatApp final : public vimra::host::Application,
                         public ScreenResultFields,
                         public PairingFields,
                         public ProtocolFields,
+                        public FleetFoldFields,
                         public PostFields,
                         public FrameFields,
                         public LaunchFields,

@@ -13,6 +13,7 @@ std::expected<FleetIdentity, std::string> fetch_fleet_identity(const service_cli
   out.present = true;
   out.members = std::move((*chain)->fold.members);
   const auto& ops = (*chain)->ops;
+  out.ops = static_cast<std::int64_t>(ops.size());
   if (!ops.empty()) {
     out.last_op_time = ops.back().time;
     out.fleet_id = zemk::fleet_op_hash(ops.front());

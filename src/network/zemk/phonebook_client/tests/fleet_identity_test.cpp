@@ -53,7 +53,7 @@ struct FleetIdentityTest : ::testing::Test {
   zemk::DeviceSigner b = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(0xB2)));
 };
 
-TEST_F(FleetIdentityTest, MembersTimeAndIdOfAStoredFleet) {
+TEST_F(FleetIdentityTest, MembersTimeIdAndTipOfAStoredFleet) {
   const auto chain = two_device_chain(hp, a, b);
   service.store_fleet_chain(hp, chain);
   auto identity = fetch_fleet_identity(service.endpoint(), hp);
@@ -62,6 +62,7 @@ TEST_F(FleetIdentityTest, MembersTimeAndIdOfAStoredFleet) {
   EXPECT_EQ(identity->members, (std::vector<zemk::Key32>{a.ed25519_public_key(), b.ed25519_public_key()}));
   EXPECT_EQ(identity->last_op_time, kGenesisTime + 500);
   EXPECT_EQ(identity->fleet_id, zemk::fleet_op_hash(chain.front()));
+  EXPECT_EQ(identity->ops, static_cast<std::int64_t>(chain.size()));
 }
 
 TEST_F(FleetIdentityTest, NoFleetIsAbsentNotAnError) {

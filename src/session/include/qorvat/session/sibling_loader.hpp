@@ -11,6 +11,12 @@
 
 namespace qorvat::session {
 
+// A sibling contact of the device `device_key` before anything is known of it:
+// its id (and the key its record is stored under) the device's sibling party
+// id, its storage seed BLAKE3 of that id, `identity_hash` ours, added =
+// roster_updated = `now`.
+types::Contact fresh_sibling(const types::Id32& device_key, const types::Id32& identity_hash, std::int64_t now);
+
 // A sibling contact per listed device key, in list order: its id (and the key
 // its record is stored under) the device's sibling party id, its storage seed
 // BLAKE3 of that id, `identity_hash` ours, added = roster_updated = now. A

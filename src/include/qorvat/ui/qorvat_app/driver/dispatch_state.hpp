@@ -132,6 +132,8 @@ struct DispatchFields {
   // approval, with the words that sibling will ask for.
   struct OwnDeparture {
     std::optional<std::string> approval_words;
+    // The device is wiped once a sibling approves (else only the session ends).
+    bool wipe_on_completion = false;
   };
   std::optional<OwnDeparture> own_departure;
   // Devices retired from the fleet: still listed, no longer acting as us.

@@ -9,6 +9,7 @@
 
 #include "qorvat/groups/record_verify.hpp"
 #include "qorvat/groups/records.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_fold_state.hpp"
 
 namespace qorvat::ui {
 
@@ -34,9 +35,16 @@ std::optional<groups::Id32> standing_member_of_device(QorvatApp& app, const grou
 bool take_molecule_records(QorvatApp& app, const groups::Id32& group, groups::RosterRecords batch,
                            groups::BatchSource source = groups::BatchSource::peer);
 
-// A fleet fetched under `handle_proof`: kept as that identity's folded fleet,
-// and every group's waiting records tried again.
-void fold_member_fleet(QorvatApp& app, const groups::Id32& handle_proof, std::vector<groups::Id32> devices);
+// Tries every group's waiting records again (a fleet they wait on was folded).
+void recheck_waiting_molecule_records(QorvatApp& app);
+
+// The group-peer rule for a fold report of an identity that is not a friend:
+// the first group holding a member record under that handle proof keeps the
+// member's folded fleet (a report older than the one held is ignored; a chain
+// gone withholds its devices). Its devices count for the member only under the
+// group's trust check, where they include a device already trusted for it.
+// True when the member's devices changed (the caller tries the waiting records).
+bool fold_group_peer(QorvatApp& app, const FoldReport& report);
 
 // With the device vault open: enters the group into the index, stores its held
 // roster, and gives the group's chains the new roster document when its

@@ -58,8 +58,6 @@ struct ProtocolFields {
   // 250 ms), and whether the holding line of the fleet-first gate was logged.
   std::optional<base::Clock::Monotonic> keygen_gate_at;
   bool fleet_first_announced = false;
-  // Our fleet's member device keys as last folded (empty until a fold).
-  std::vector<std::array<std::uint8_t, 32>> fleet_devices;
   // Takes finished key generations and sends the offers; true when the screen
   // changed. Empty: nothing is taken here.
   std::function<bool(QorvatApp&)> check_clutch_keygens;

@@ -65,7 +65,9 @@ void self_display_step(QorvatApp& app);
 // sender, the pairing worker, the device release and the ideas operations.
 bool drains_step(QorvatApp& app);
 
-// Timed as "proto: flows": the add-device words check, the fleet push completion.
+// Timed as "proto: flows": the add-device words check, our fleet's scheme
+// reports, the fleet fold reports, the succession checks, the fleet push
+// completion.
 bool flows_step(QorvatApp& app);
 
 }  // namespace qorvat::ui

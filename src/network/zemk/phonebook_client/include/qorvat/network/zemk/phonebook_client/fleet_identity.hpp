@@ -17,6 +17,7 @@ namespace qorvat::network {
 struct FleetIdentity {
   std::vector<::zemk::Key32> members;  // in the fold's order
   std::int64_t last_op_time = 0;     // 0 without operations
+  std::int64_t ops = 0;              // operations folded: the chain's tip
   ::zemk::Key32 fleet_id{};            // the first operation's hash; zero without one
   bool present = false;              // false when the service holds no fleet
   friend bool operator==(const FleetIdentity&, const FleetIdentity&) = default;

@@ -1,0 +1,43 @@
+#pragma once
+// The fold reports of the flows step: each fetched fleet chain names the
+// devices that may speak for an identity. A friend's report keeps its member
+// list and genesis pin current; one about our own identity reconciles our
+// sibling devices (own_fleet_fold.hpp); one about a group member that is not a
+// friend keeps that member's folded fleet. The pass ends by saving the
+// contacts it changed.
+
+#include <vector>
+
+#include "qorvat/ui/qorvat_app/protocol/fleet_fold_state.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// What one pass changed: the contacts to save (by id, so a sibling removed
+// later in the pass cannot shift them), whether a friend's contact changed,
+// whether a group member's fleet changed, and whether to redraw.
+struct FoldPass {
+  std::vector<FoldKey> folded;
+  bool changed = false;
+  bool peers_changed = false;
+  bool redraw = false;
+};
+
+// A refresh's result as a fold report: a failed fetch has tip -1.
+FoldReport fold_report_of(const sync::ContactFleetRefreshed& refreshed);
+
+// Takes every report waiting on the fleet refresh channels and applies them as
+// one pass; true when the screen should be redrawn.
+bool take_fold_reports(QorvatApp& app);
+
+// Applies `reports` in order as one pass, then closes it: a changed friend
+// rebuilds the sibling device table, a changed member list tries the groups'
+// waiting records again, and the folded contacts are saved once each.
+bool apply_fold_reports(QorvatApp& app, const std::vector<FoldReport>& reports);
+
+// The friend rule for one report about `app.contacts[index]`.
+void fold_friend(QorvatApp& app, std::size_t index, const FoldReport& report, FoldPass& pass);
+
+}  // namespace qorvat::ui

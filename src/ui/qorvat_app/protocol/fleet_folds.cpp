@@ -1,0 +1,190 @@
+#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "base/encoding.hpp"
+#include "logging/log.hpp"
+#include "qorvat/storage/contacts.hpp"
+#include "qorvat/types/ceremony_record.hpp"
+#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
+#include "qorvat/ui/qorvat_app/protocol/own_fleet_fold.hpp"
+#include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+using logging::info;
+using logging::LogValue;
+
+LogValue fold_hex8(const FoldKey& key) { return LogValue::of_text(base::to_hex(base::ByteView(key).first(4))); }
+
+bool fold_lists(const std::vector<FoldKey>& keys, const FoldKey& key) {
+  return std::ranges::find(keys, key) != keys.end();
+}
+
+void mark_folded(FoldPass& pass, const types::Contact& c) {
+  if (!fold_lists(pass.folded, c.id)) pass.folded.push_back(c.id);
+}
+
+// Whether this device re-arms a running ceremony offer after the friend's
+// fleet grew: not when another live device of ours owns the ceremony.
+bool we_rearm(const types::Contact& c, const std::optional<FoldKey>& this_device,
+              const std::vector<types::SiblingDevice>& siblings) {
+  if (c.sibling || !c.ceremony_owner || c.ceremony_owner == this_device) return true;
+  if (c.owner_woven) return false;
+  const auto owner = std::ranges::find(siblings, *c.ceremony_owner, &types::SiblingDevice::device_key);
+  if (owner == siblings.end()) return true;
+  return !owner->online && owner->presence_heard;
+}
+
+struct FoldContext {
+  std::optional<FoldKey> our_key;  // our handle proof: names our own fleet
+};
+
+void apply_one(QorvatApp& app, const FoldReport& report, const FoldContext& ctx, FoldPass& pass) {
+  auto& in_flight = app.folds_in_flight;
+  if (auto at = std::ranges::find(in_flight, report.identity, &std::pair<FoldKey, base::Clock::Monotonic>::first);
+      at != in_flight.end()) {
+    in_flight.erase(at);
+  }
+  if (report.tip < 0) return;
+  if (ctx.our_key && report.identity == *ctx.our_key) {
+    apply_own_fold(app, report, pass);
+    return;
+  }
+  const auto contact = std::ranges::find_if(
+      app.contacts, [&](const types::Contact& c) { return !c.sibling && c.identity_hash == report.identity; });
+  if (contact == app.contacts.end()) {
+    pass.peers_changed = fold_group_peer(app, report) || pass.peers_changed;
+    return;
+  }
+  fold_friend(app, static_cast<std::size_t>(contact - app.contacts.begin()), report, pass);
+}
+
+void close_pass(QorvatApp& app, FoldPass& pass) {
+  if (pass.changed) {
+    rebuild_sibling_device_table(app);
+    pass.redraw = true;
+  }
+  // A friend's or a member's devices changed: records that waited on them may hold now.
+  if (pass.changed || pass.peers_changed) recheck_waiting_molecule_records(app);
+  if (pass.folded.empty() || !app.storage) return;
+  for (const types::Contact& c : app.contacts) {
+    if (!fold_lists(pass.folded, c.id)) continue;
+    if (auto saved = storage::save_contact(c, *app.storage); !saved) {
+      info("FLEET: persist folded set failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
+    }
+  }
+}
+
+}  // namespace
+
+FoldReport fold_report_of(const sync::ContactFleetRefreshed& refreshed) {
+  FoldReport report;
+  report.identity = refreshed.handle_hash;
+  if (refreshed.failed) {
+    report.tip = -1;
+    return report;
+  }
+  report.members = refreshed.identity.members;
+  report.tip = refreshed.identity.ops;
+  report.genesis = refreshed.identity.fleet_id;
+  report.present = refreshed.identity.present;
+  return report;
+}
+
+void fold_friend(QorvatApp& app, std::size_t index, const FoldReport& report, FoldPass& pass) {
+  types::Contact& c = app.contacts[index];
+  const LogValue who = fold_hex8(report.identity);
+  if (!report.present) {
+    if (c.fleet_folded_once && !c.identity_ended) {
+      info("FLEET: {}'s chain is GONE \u2014 identity ended by its owner; freezing the contact", {who});
+      c.identity_ended = true;
+      mark_folded(pass, c);
+      pass.changed = true;
+    }
+    return;
+  }
+  const FoldKey unpinned{};
+  if (c.pin_genesis != unpinned && c.pin_genesis != report.genesis) {
+    if (!c.identity_superseded) {
+      info("FLEET: {}'s chain has a DIFFERENT genesis \u2014 the name was re-claimed by someone else; refusing the "
+           "fold, rendering a stranger",
+           {who});
+      c.identity_superseded = true;
+      mark_folded(pass, c);
+      pass.changed = true;
+    }
+    app.succession_queue.push_back(SuccessionAsk{report.identity, c.pin_genesis});
+    return;
+  }
+  if (c.identity_ended) {
+    info("FLEET: {}'s chain is back (same genesis) \u2014 un-ending", {who});
+    c.identity_ended = false;
+    pass.changed = true;
+  }
+  if (c.fleet_folded_once && report.tip < c.fleet_members_ts) {
+    info("FLEET: ignoring stale fold for {} (tip {} < adopted {})",
+         {who, LogValue::of_signed(report.tip), LogValue::of_signed(c.fleet_members_ts)});
+    return;
+  }
+  const bool first = !c.fleet_folded_once;
+  const bool revoked = !first && std::ranges::any_of(c.fleet_members, [&](const FoldKey& k) {
+    return !fold_lists(report.members, k);
+  });
+  const bool grew = std::ranges::any_of(report.members, [&](const FoldKey& k) {
+    return first || !fold_lists(c.fleet_members, k);
+  });
+  const bool same_list = c.fleet_members == report.members;
+  if (!first && same_list && report.tip == c.fleet_members_ts) return;
+
+  c.fleet_members = report.members;
+  c.fleet_members_ts = report.tip;
+  c.fleet_folded_once = true;
+  if (c.pin_genesis == unpinned) c.pin_genesis = report.genesis;
+  mark_folded(pass, c);
+  if (first || !same_list) pass.changed = true;
+
+  if (revoked) {
+    info("FLEET: device revoked from {}'s fleet \u2014 dropping it from the answerable set", {who});
+    std::erase_if(c.devices, [&](const types::ContactDevice& d) { return !fold_lists(report.members, d.device_key); });
+  }
+  if (grew && c.clutch_state != types::ClutchState::Complete) {
+    std::optional<FoldKey> this_device;
+    if (const zemk::DeviceSigner* keys = app.services->device_keys()) this_device = keys->ed25519_public_key();
+    if (we_rearm(c, this_device, types::fleet_sibling_devices(app.contacts))) {
+      c.round.offer_sent = false;
+      info("CLUTCH: {} fleet grew mid-ceremony \u2014 re-arming offer to reach the folded device", {who});
+    } else {
+      info("CLUTCH: {} fleet grew but ceremony is parked \u2014 owner re-arms, not us", {who});
+    }
+  }
+}
+
+bool apply_fold_reports(QorvatApp& app, const std::vector<FoldReport>& reports) {
+  if (reports.empty()) return false;
+  FoldContext ctx;
+  ctx.our_key = identity_handle_proof(app);
+  FoldPass pass;
+  for (const FoldReport& report : reports) apply_one(app, report, ctx, pass);
+  close_pass(app, pass);
+  return pass.redraw;
+}
+
+bool take_fold_reports(QorvatApp& app) {
+  if (!app.worker_channels) return false;
+  std::vector<FoldReport> reports;
+  for (ResultChannel<sync::FleetTaskReport>* fleet :
+       {&app.worker_channels->service_tasks, &app.worker_channels->service_tasks_2}) {
+    while (auto report = fleet->rx.try_recv()) {
+      reports.push_back(fold_report_of(std::get<sync::ContactFleetRefreshed>(*report)));
+    }
+  }
+  return apply_fold_reports(app, reports);
+}
+
+}  // namespace qorvat::ui
