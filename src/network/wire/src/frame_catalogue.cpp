@@ -149,14 +149,18 @@ std::expected<base::Bytes, std::string> build_chain_pull_miss(const Key32& tok, 
 std::expected<base::Bytes, std::string> build_ckpt_req(std::uint64_t ek, const FrameSigner& signer) {
   CkptReqFrame f;
   f.ek = ek;
-  return build<CkptReqFrame>("ckpt_req", kCkptReq, f, qxd::QxdBuilder::without_creation_time(), signer);
+  auto built = build<CkptReqFrame>("ckpt_req", kCkptReq, f, qxd::QxdBuilder::without_creation_time(), signer);
+  if (!built) return std::unexpected("Failed to build ckpt_req QXD: " + built.error());
+  return built;
 }
 
 std::expected<base::Bytes, std::string> build_ckpt_state(std::uint64_t ek, base::Bytes data, const FrameSigner& signer) {
   CkptStateFrame f;
   f.ek = ek;
   f.data = std::move(data);
-  return build<CkptStateFrame>("ckpt_state", kCkptState, f, qxd::QxdBuilder::without_creation_time(), signer);
+  auto built = build<CkptStateFrame>("ckpt_state", kCkptState, f, qxd::QxdBuilder::without_creation_time(), signer);
+  if (!built) return std::unexpected("Failed to build ckpt_state QXD: " + built.error());
+  return built;
 }
 
 FrameResult<HistReqFrame> parse_hist_req(base::ByteView doc) {

@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "qorvat/ui/qorvat_app/sync/device_lock_worker.hpp"
 #include "zemk/fleet_extend.hpp"
 
 namespace qorvat::ui {
@@ -73,8 +74,36 @@ void spawn_avatar_sync(QorvatApp& app) {
   if (app.launch_starters.avatar_sync) app.launch_starters.avatar_sync();
 }
 
+namespace {
+
+// The lock or unlock of `device` on a thread of its own, signed by this device.
+void start_device_lock_worker(QorvatApp& app, const network::Key32& hp, const network::Key32& device, bool lock) {
+  auto clients = app.services->service_clients();
+  std::shared_ptr<const zemk::DeviceSigner> keys = app.services->device_keys_handle();
+  if (!clients || !keys) return;
+  auto job = std::make_shared<sync::DeviceLockJob>(sync::DeviceLockJob{
+      lock, hp, device, base::Secret<32>(keys->ed25519().seed()), keys,
+      clients->endpoint([] { return network::process_time_base().now_ticks(); }), &app.services->clock()});
+  if (!app.thread_starter(lock ? "fleet-lock" : "fleet-unlock",
+                          [job] { sync::device_lock_push_worker(std::move(*job)); })) {
+    base::fatal("failed to spawn thread");
+  }
+}
+
+}  // namespace
+
 void fill_program_starters(QorvatApp& app) {
   LaunchStarters& s = app.launch_starters;
+  if (!s.fleet_lock_push) {
+    s.fleet_lock_push = [&app](const network::Key32& hp, const network::Key32& device) {
+      start_device_lock_worker(app, hp, device, true);
+    };
+  }
+  if (!s.fleet_unlock_push) {
+    s.fleet_unlock_push = [&app](const network::Key32& hp, const network::Key32& device) {
+      start_device_lock_worker(app, hp, device, false);
+    };
+  }
   if (!s.declare_key_bundle) {
     // On a thread of its own, over the service's clients as they are when it starts.
     s.declare_key_bundle = [&app](std::shared_ptr<const zemk::DeviceSigner> keys, const network::Key32& handle_hash) {

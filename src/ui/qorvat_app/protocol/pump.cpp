@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/spawners.hpp"
 #include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 
 namespace qorvat::ui {
@@ -69,6 +70,7 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   // runs only the queued sends.
   const Monotonic harvest_start = p.now();
   p.timed("phonebook-harvest", p.now());
+  if (refold_screen(app) && sync::checkpoint_step(app, tick_start)) p.changed = true;
   if (refold_screen(app)) {
     p.ask(run_queued_sends(app), redraw_code::kQueuedChats);
     p.ask(run_queued_group_sends(app), redraw_code::kQueuedGroupSends);

@@ -86,8 +86,7 @@ void on_ckpt_req(QorvatApp& app, StatusCall&, const ns::CkptReqReceived& u) {
   const std::uint64_t k = app.fleet_epoch_seal->epoch;
   if (k <= u.ek) return;
   const auto state = sync::encode_epoch_state(k, app.fleet_epoch_seal->secret.span(), app.fleet_epoch_previous);
-  std::optional<base::Bytes> sealed = sync::seal_under(::zemk::epoch_custody_key(fleet_key->span()),
-                                                       base::ByteView(state.data(), state.size()));
+  auto sealed = sync::seal_epoch_custody(fleet_key->span(), base::ByteView(state.data(), state.size()));
   if (!sealed) return;
   auto frame = network::wire::build_ckpt_state(k, std::move(*sealed), network::wire::frame_signer_of(keys->ed25519()));
   if (!frame) return;
@@ -107,14 +106,11 @@ void on_ckpt_state(QorvatApp& app, StatusCall&, const ns::CkptStateReceived& u) 
   if (!fleet_key) return;
   const std::uint64_t k = app.fleet_epoch_seal ? app.fleet_epoch_seal->epoch : 0;
   if (u.ek <= k) return;
-  std::optional<base::SecretBytes> plain = sync::open_under(::zemk::epoch_custody_key(fleet_key->span()), u.data);
-  if (!plain) {
-    logging::info("CKPT: state frame failed to open under the custody key \u2014 dropped");
-    return;
-  }
-  std::optional<sync::EpochState> state = sync::decode_epoch_state(*plain);
+  auto state = sync::open_epoch_custody(fleet_key->span(), u.data);
   if (!state) {
-    logging::info("CKPT: state frame malformed \u2014 dropped");
+    logging::info(state.error() == sync::CustodyRefusal::unopened
+                      ? "CKPT: state frame failed to open under the custody key \u2014 dropped"
+                      : "CKPT: state frame malformed \u2014 dropped");
     return;
   }
   if (state->current.epoch <= k) return;

@@ -67,20 +67,18 @@ std::optional<base::SecretBytes> open_under(const base::Secret<32>& key, base::B
   return out;
 }
 
-std::array<std::uint8_t, 32> compute_ckpt_root(QorvatApp& app) {
-  std::vector<conversation::Conversation*> ordered;
-  ordered.reserve(app.conversations.size());
-  for (conversation::Conversation& c : app.conversations) ordered.push_back(&c);
-  std::sort(ordered.begin(), ordered.end(), [](const auto* a, const auto* b) { return a->token < b->token; });
-  primitives::Blake3 h;
-  h.update(base::as_bytes(std::string_view("QORVAT_CKPT_ROOT_v"))).update(base::ByteView(std::array<std::uint8_t, 1>{1}));
-  for (conversation::Conversation* c : ordered) {
-    const conversation::RowDigest d = conversation::conversation_row_digest(*c);
-    std::uint8_t count[4];
-    for (int i = 0; i < 4; ++i) count[i] = static_cast<std::uint8_t>(d.count >> (8 * i));
-    h.update(c->token).update(base::ByteView(count, 4)).update(d.digest);
-  }
-  return h.finalize();
+std::expected<base::Bytes, std::string> seal_epoch_custody(std::span<const std::uint8_t, 32> fleet_key,
+                                                           base::ByteView state) {
+  return primitives::seal_box(::zemk::epoch_custody_key(fleet_key).span(), state);
+}
+
+std::expected<EpochState, CustodyRefusal> open_epoch_custody(std::span<const std::uint8_t, 32> fleet_key,
+                                                             base::ByteView sealed) {
+  std::optional<base::SecretBytes> plain = open_under(::zemk::epoch_custody_key(fleet_key), sealed);
+  if (!plain) return std::unexpected(CustodyRefusal::unopened);
+  std::optional<EpochState> state = decode_epoch_state(*plain);
+  if (!state) return std::unexpected(CustodyRefusal::malformed);
+  return std::move(*state);
 }
 
 void persist_fleet_epoch(QorvatApp& app) {

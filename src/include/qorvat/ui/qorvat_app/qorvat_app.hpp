@@ -58,6 +58,7 @@
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
+#include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_sync_state.hpp"
 #include "qorvat/ui/qorvat_app/tick_state.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
@@ -117,6 +118,7 @@ class QorvatApp final : public vimra::host::Application,
                         public RenderFields,
                         public sync::FleetSyncFields,
                         public era::EraFields,
+                        public sync::CheckpointFields,
                         public devices::DeviceAddFields,
                         public peers::PhonebookFields,
                         public peers::AddFriendFields {

@@ -7,11 +7,14 @@
 
 #include <array>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
+#include "qorvat/ui/qorvat_app/sync/ckpt_root.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::ui {
@@ -39,9 +42,15 @@ std::optional<EpochState> decode_epoch_state(base::ByteView bytes);
 std::optional<base::Bytes> seal_under(const base::Secret<32>& key, base::ByteView plaintext);
 std::optional<base::SecretBytes> open_under(const base::Secret<32>& key, base::ByteView sealed);
 
-// Our checkpoint root: BLAKE3 over each conversation's token and row digest,
-// in token order.
-std::array<std::uint8_t, 32> compute_ckpt_root(QorvatApp& app);
+// The 80-byte state sealed under the custody key of `fleet_key` (120 bytes),
+// and opened again. Only a device holding the same fleet key opens it; a
+// payload that does not open, or opens to anything but a state record with a
+// k above 0 and a value not all zero, is refused.
+std::expected<base::Bytes, std::string> seal_epoch_custody(std::span<const std::uint8_t, 32> fleet_key,
+                                                           base::ByteView state);
+enum class CustodyRefusal : std::uint8_t { unopened, malformed };
+std::expected<EpochState, CustodyRefusal> open_epoch_custody(std::span<const std::uint8_t, 32> fleet_key,
+                                                             base::ByteView sealed);
 
 // Stores the current and previous epoch as the vault entry "fleet_epoch"; a
 // failure is logged ("CKPT: epoch spine store failed: {}"). Nothing without a

@@ -1,0 +1,43 @@
+#pragma once
+// The pump's side of the checkpoint worker: it takes the worker's one result
+// (an epoch to adopt, or a hold that asks the siblings for their state) and
+// decides when the next run is due: at once while this device holds no
+// epoch, else after 128 new friend rows; never more than one start per 45
+// seconds, never two runs at once.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "base/channel.hpp"
+#include "base/clock.hpp"
+#include "qorvat/ui/qorvat_app/sync/checkpoint_worker.hpp"
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::sync {
+
+inline constexpr std::uint64_t kCheckpointCadenceRows = 128;
+inline constexpr std::chrono::seconds kCheckpointStartGap{45};
+// From this many holds in a row on, the next run may replace the unreadable spine.
+inline constexpr std::uint32_t kSupersedeAfterHolds = 3;
+
+struct CheckpointFields {
+  std::optional<base::Receiver<CheckpointResult>> checkpoint_replies;
+  bool checkpoint_in_flight = false;
+  bool mint_wanted = false;
+  std::uint32_t spineless_holds = 0;
+  std::optional<std::uint64_t> cadence_baseline;  // friend rows at the last cadence edge
+  std::optional<base::Clock::Monotonic> checkpoint_started;
+};
+
+// Takes the worker's result when it has come; whether anything changed.
+bool take_checkpoint_reply(QorvatApp& app);
+// Counts the friend rows and starts a run when one is due and can start.
+void checkpoint_cadence(QorvatApp& app, base::Clock::Monotonic now);
+// Both, in that order: once per pump pass on the screens that fold.
+bool checkpoint_step(QorvatApp& app, base::Clock::Monotonic now);
+
+}  // namespace qorvat::ui::sync

@@ -1,0 +1,94 @@
+#include "qorvat/ui/qorvat_app/sync/ckpt_root.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include "base/bytes.hpp"
+#include "primitives/blake3.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui::sync {
+
+namespace {
+
+constexpr std::array<std::uint8_t, 1> kCkptVersion{1};
+
+primitives::Blake3 ckpt_tagged(std::string_view tag) {
+  primitives::Blake3 h;
+  h.update(base::as_bytes(tag)).update(base::ByteView(kCkptVersion));
+  return h;
+}
+
+CkptHash ckpt_node(const CkptHash& left, const CkptHash& right) {
+  return ckpt_tagged("QORVAT_CKPT_NODE_v").update(left).update(right).finalize();
+}
+
+struct CkptTimedLeaf {
+  std::int64_t time = 0;
+  CkptHash leaf{};
+};
+
+}  // namespace
+
+CkptHash ckpt_leaf(const conversation::MessageRow& row) {
+  CkptHash payload;
+  if (row.file) {
+    const base::Bytes bytes = conversation::encode_hashed_blob_payload(*row.file);
+    payload = primitives::Blake3().update(bytes).finalize();
+  } else {
+    payload = primitives::Blake3().update(base::as_bytes(std::string_view(row.content))).finalize();
+  }
+  std::array<std::uint8_t, 8> time{};
+  const auto t = static_cast<std::uint64_t>(row.timestamp);
+  for (std::size_t i = 0; i < 8; ++i) time[i] = static_cast<std::uint8_t>(t >> (8 * i));
+  return ckpt_tagged("QORVAT_CKPT_LEAF_v").update(time).update(payload).finalize();
+}
+
+CkptHash ckpt_conversation_root(std::span<const conversation::MessageRow> rows) {
+  std::vector<CkptTimedLeaf> leaves;
+  leaves.reserve(rows.size());
+  for (const conversation::MessageRow& row : rows) {
+    if (!row.control) leaves.push_back({row.timestamp, ckpt_leaf(row)});
+  }
+  if (leaves.empty()) return ckpt_tagged("QORVAT_CKPT_NODE_v").finalize();
+  std::sort(leaves.begin(), leaves.end(), [](const CkptTimedLeaf& a, const CkptTimedLeaf& b) {
+    return a.time != b.time ? a.time < b.time : a.leaf < b.leaf;
+  });
+  std::vector<CkptHash> level;
+  level.reserve(leaves.size());
+  for (const CkptTimedLeaf& l : leaves) level.push_back(l.leaf);
+  while (level.size() > 1) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < level.size(); i += 2) {
+      level[out++] = i + 1 < level.size() ? ckpt_node(level[i], level[i + 1]) : level[i];
+    }
+    level.resize(out);
+  }
+  return level.front();
+}
+
+CkptHash ckpt_root_of(std::vector<CkptPair>& pairs) {
+  std::sort(pairs.begin(), pairs.end(), [](const CkptPair& a, const CkptPair& b) {
+    return a.token != b.token ? a.token < b.token : a.root < b.root;
+  });
+  primitives::Blake3 h = ckpt_tagged("QORVAT_CKPT_CONV_v");
+  for (const CkptPair& p : pairs) h.update(p.token).update(p.root);
+  return h.finalize();
+}
+
+CkptHash compute_ckpt_root(QorvatApp& app) {
+  std::vector<CkptPair> pairs;
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    if (app.contacts[i].sibling) continue;
+    const conversation::Conversation* conv = conversation_for_contact(app, i);
+    if (conv == nullptr) continue;
+    pairs.push_back({conv->token, ckpt_conversation_root(conv->rows)});
+  }
+  return ckpt_root_of(pairs);
+}
+
+CkptHash ckpt_commit(const CkptHash& root) { return ckpt_tagged("QORVAT_CKPT_COMMIT_v").update(root).finalize(); }
+
+}  // namespace qorvat::ui::sync
