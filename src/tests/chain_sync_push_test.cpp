@@ -175,7 +175,7 @@ TEST_F(ChainSyncPush, TargetsTakeDeviceKeysOnlyWhereTheAddressMayNotCarry) {
   const SocketAddr far = SocketAddr::v4({203, 0, 113, 4}, 4383);
   const SocketAddr near = SocketAddr::v4({192, 168, 1, 77}, 4383);
   add_sibling(0x10, std::nullopt, {0x31, 0x31, 0x32});  // no address, device keys
-  add_sibling(0x20, std::nullopt, {});                  // neither: skipped
+  add_sibling(0x20, std::nullopt, {});                  // its own key alone, for the relay
   add_sibling(0x30, far, {0x33});                        // reachable: no keys needed
   add_sibling(0x40, near, {0x34});                       // in our LAN: keys too
   types::Contact& heard = add_sibling(0x50, std::nullopt, {});
@@ -187,14 +187,15 @@ TEST_F(ChainSyncPush, TargetsTakeDeviceKeysOnlyWhereTheAddressMayNotCarry) {
   auto batches = built();
   ASSERT_EQ(batches.size(), 1u);
   const std::vector<ChainSyncTarget> want = {
-      {filled(0x11), std::nullopt, {filled(0x31), filled(0x32)}},
+      {filled(0x11), std::nullopt, {filled(0x11), filled(0x31), filled(0x32)}},
+      {filled(0x21), std::nullopt, {filled(0x21)}},
       {filled(0x31), far, {}},
-      {filled(0x41), near, {filled(0x34)}},
-      {filled(0x51), far, {filled(0x35)}},
+      {filled(0x41), near, {filled(0x41), filled(0x34)}},
+      {filled(0x51), far, {filled(0x51), filled(0x35)}},
   };
   EXPECT_EQ(batches[0].targets, want);
   EXPECT_EQ(sync_lines().at(0),
-            "CHAIN-SYNC: pushing 1 changed lane(s) for 01010101 to 4 sibling(s) (per-lane checkpoint)");
+            "CHAIN-SYNC: pushing 1 changed lane(s) for 01010101 to 5 sibling(s) (per-lane checkpoint)");
 }
 
 TEST_F(ChainSyncPush, TheFriendshipsAmongOurOwnDevicesAreNeverPushed) {
@@ -210,25 +211,6 @@ TEST_F(ChainSyncPush, TheFriendshipsAmongOurOwnDevicesAreNeverPushed) {
   ASSERT_EQ(batches[0].checkpoints.size(), 1u);
   EXPECT_EQ(batches[0].checkpoints[0].friendship_id, filled(0x02));
   EXPECT_FALSE(app->chain_sync_pushed.contains(filled(0x12)));
-}
-
-TEST(LanScope, PrivateRangesAndOurSubnet) {
-  struct Case {
-    network::Ipv4Octets address;
-    bool private_lan, same_subnet;
-  };
-  const network::Ipv4Octets ours{192, 168, 1, 20};
-  const Case cases[] = {
-      {{192, 168, 1, 9}, true, true},    {{192, 168, 49, 1}, false, false},  // the Wi-Fi Direct group range
-      {{10, 1, 2, 3}, true, false},      {{100, 64, 0, 1}, true, false},     {{100, 128, 0, 1}, false, false},
-      {{172, 31, 0, 1}, true, false},    {{203, 0, 113, 1}, false, false},
-  };
-  for (const Case& c : cases) {
-    const LanScope s = lan_scope_of(c.address, ours);
-    EXPECT_EQ(s.private_lan, c.private_lan) << network::IpAddr::v4(c.address).to_text();
-    EXPECT_EQ(s.same_subnet, c.same_subnet) << network::IpAddr::v4(c.address).to_text();
-  }
-  EXPECT_FALSE(lan_scope_of({192, 168, 1, 9}, std::nullopt).same_subnet) << "without our address";
 }
 
 }  // namespace

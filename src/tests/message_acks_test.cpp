@@ -97,7 +97,7 @@ types::Contact reachable_contact(std::optional<SocketAddr> primary, std::optiona
   if (lan || device_keys) {
     types::ContactDevice d;
     d.device_key = filled(0xD2);
-    d.lan_addr = lan;
+    d.public_addr = lan;
     c.devices.push_back(d);
   }
   return c;
@@ -147,12 +147,14 @@ TEST_F(MessageAcks, RoutesFallBackToTheAlternateThenTheRelayThenSkip) {
       {"same LAN", reachable_contact(lan), network::Ipv4Octets{192, 168, 1, 20}, lan, std::nullopt, false},
       {"foreign LAN, reachable alternate", reachable_contact(lan, v6), network::Ipv4Octets{192, 168, 2, 20}, v6,
        std::nullopt, false},
-      {"both reachable", reachable_contact(lan, v6), network::Ipv4Octets{192, 168, 1, 20}, lan, v6, false},
+      {"both reachable: IPv6 ranks first", reachable_contact(lan, v6), network::Ipv4Octets{192, 168, 1, 20}, v6, lan,
+       false},
       {"foreign LAN, relay", reachable_contact(lan, std::nullopt, true), network::Ipv4Octets{192, 168, 2, 20}, relay,
        std::nullopt, false},
-      {"foreign LAN, no relay", reachable_contact(lan), network::Ipv4Octets{192, 168, 2, 20}, std::nullopt,
-       std::nullopt, true},
-      {"LAN address unknown", reachable_contact(lan), std::nullopt, std::nullopt, std::nullopt, true},
+      // The device key itself is a relay key: a route always remains.
+      {"foreign LAN, the device key alone", reachable_contact(lan), network::Ipv4Octets{192, 168, 2, 20}, relay,
+       std::nullopt, false},
+      {"LAN address unknown", reachable_contact(lan), std::nullopt, relay, std::nullopt, false},
       // A friend found through the service: no address heard, only its devices' keys.
       {"no address heard, relay", reachable_contact(std::nullopt, std::nullopt, true),
        network::Ipv4Octets{192, 168, 1, 20}, relay, std::nullopt, false},
@@ -197,7 +199,7 @@ TEST_F(MessageAcks, TheIteratorSkipsContactsItCannotRouteAndGoesOn) {
   RetransmitRoutes routes{contacts, std::nullopt};
   std::vector<types::Id32> seen;
   while (auto r = next_retransmit_route(routes)) seen.push_back(r->friendship_id);
-  EXPECT_EQ(seen, (std::vector<types::Id32>{filled(0xF2), filled(0xF2)}));
+  EXPECT_EQ(seen, (std::vector<types::Id32>{filled(0xF1), filled(0xF2), filled(0xF2)})) << "no address: the relay";
   EXPECT_TRUE(lines_starting("CHAT:").empty());
 }
 

@@ -8,7 +8,7 @@
 
 #include <functional>
 
-#include "app_testing.hpp"
+#include "network_tick_fixture.hpp"
 #include "lookup_double.hpp"
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/storage/entry_key.hpp"
@@ -24,32 +24,6 @@ using namespace std::chrono_literals;
 using network::SocketAddr;
 using network::status::PingRequest;
 
-class NetworkTick : public testing::TickTest {
- protected:
-  void SetUp() override {
-    TickTest::SetUp();
-    requests.emplace(attach_network_requests());
-    app->identity.user_identity_seed = base::Secret<32>(Key32{0x11});
-    app->ui_random = [] { return std::uint64_t{0}; };  // no jitter: half the interval
-  }
-
-  types::Contact& add_friend(std::uint8_t tag, std::optional<SocketAddr> ip) {
-    types::Contact c;
-    c.identity_key = Key32{tag};
-    c.identity_hash = Key32{tag, 0xAB, 0xCD, 0xEF};
-    c.pubkey = Key32{tag, 0x0D};
-    c.ip = ip;
-    app->contacts.push_back(std::move(c));
-    return app->contacts.back();
-  }
-  std::vector<PingRequest> pings() {
-    std::vector<PingRequest> out;
-    while (auto p = requests->ping.try_recv()) out.push_back(std::move(*p));
-    return out;
-  }
-
-  std::optional<network::status::NetworkRequestReceivers> requests;
-};
 
 TEST_F(NetworkTick, ADueContactIsPingedAtItsAddressWithItsListsOnTheFirstSendOnly) {
   const SocketAddr at = SocketAddr::v4({203, 0, 113, 5}, 4383);
@@ -59,10 +33,10 @@ TEST_F(NetworkTick, ADueContactIsPingedAtItsAddressWithItsListsOnTheFirstSendOnl
   network_tick(*app);
   const auto sent = pings();
   ASSERT_EQ(sent.size(), 2u);
-  EXPECT_EQ(sent[0], (PingRequest{{at}, {*c.pubkey}, at, *c.pubkey, false}));
+  EXPECT_EQ(sent[0], (PingRequest{{at, other}, {*c.pubkey, Key32{0x99}}, at, *c.pubkey, false}));
   EXPECT_EQ(sent[1], (PingRequest{{}, {}, other, Key32{0x99}, false})) << "the contact's other device";
   EXPECT_EQ(testing::log_lines_starting("PUNCH:"),
-            std::vector<std::string>{"PUNCH: 01abcdef probing " + at.to_text()});
+            std::vector<std::string>{"PUNCH: 01abcdef probing " + at.to_text() + " , " + other.to_text()});
   EXPECT_EQ(testing::log_lines_starting("Status: pinged"), std::vector<std::string>{"Status: pinged 1 contact(s)"});
   EXPECT_EQ(app->contacts[0].ping_backoff, 1);
 }
@@ -97,18 +71,18 @@ TEST_F(NetworkTick, PingsBackOffByDoublingUpToSixSteps) {
   EXPECT_EQ(app->contacts[0].ping_backoff, 6) << "capped";
 }
 
-// The one-contact form pings that contact alone; a validated path stops
-// counting 120 s after it was validated, for the contacts the cycle covers.
-TEST_F(NetworkTick, TheOneContactFormPingsAndAgesOnlyThatContact) {
+// The one-contact form ages that contact's path alone (a validated path stops
+// counting 120 s after it was validated, one in the future stays); every
+// contact is still pinged.
+TEST_F(NetworkTick, TheOneContactFormAgesOnlyThatContactsPathAndPingsEveryone) {
   const base::Clock::Monotonic start = clock.monotonic_now();
-  for (std::uint8_t tag : {7, 8}) {
+  for (std::uint8_t tag : {7, 8, 9}) {
     types::Contact& c = add_friend(tag, SocketAddr::v4({203, 0, 113, tag}, 4383));
     c.validated_path = types::ValidatedPath{*c.ip, start};
   }
+  app->contacts[2].validated_path->at = start + 500s;
   sync::network_tick(*app, 1);
-  auto sent = pings();
-  ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].addr, *app->contacts[1].ip);
+  EXPECT_EQ(pings().size(), 3u);
 
   clock.advance(119s);
   sync::network_tick(*app, 1);
@@ -120,6 +94,7 @@ TEST_F(NetworkTick, TheOneContactFormPingsAndAgesOnlyThatContact) {
   EXPECT_EQ(app->contacts[0].validated_path->at, start) << "not covered by this cycle";
   network_tick(*app);
   EXPECT_FALSE(app->contacts[0].validated_path->at);
+  EXPECT_EQ(app->contacts[2].validated_path->at, start + 500s) << "a path validated in the future stays";
 }
 
 TEST_F(NetworkTick, OurselvesAndAPingInTheFutureAreNotPinged) {
@@ -407,9 +382,11 @@ TEST_F(ProofUpkeep, ARoundExactlySixHundredSecondsOldIsNotYetDropped) {
 }
 
 // An add made off-grid listens for the friend nearby: with no contact at all
-// the open house stays armed until the relay pipe is back.
+// the open house stays armed, the relay pipe back or not, until the user
+// leaves the add flow.
 TEST_F(NetworkTick, AnOffGridAddKeepsTheOpenHouseArmedWithNoContacts) {
   ASSERT_TRUE(app->contacts.empty());
+  app->screen = Screen::ready();  // where the add flow runs
   app->services->relay_pipe_live()->store(false);
   network_tick(*app);
   EXPECT_FALSE(app->services->wfd().open_house().has_value()) << "nobody to listen for";
@@ -421,6 +398,9 @@ TEST_F(NetworkTick, AnOffGridAddKeepsTheOpenHouseArmedWithNoContacts) {
     EXPECT_TRUE(app->services->wfd().open_house().has_value()) << "tick " << tick;
   }
   app->services->relay_pipe_live()->store(true);
+  network_tick(*app);
+  EXPECT_TRUE(app->services->wfd().open_house().has_value()) << "the add flow's own";
+  app->screen = Screen::conversation();
   network_tick(*app);
   EXPECT_FALSE(app->services->wfd().open_house().has_value());
 }

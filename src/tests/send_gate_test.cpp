@@ -53,8 +53,6 @@ TEST_F(SendGate, EachRefusalIsLoggedAndChangesNothing) {
        "no party id (no session, or a sibling without a fleet pid)"},
       {"no device key", [](ui::QorvatApp&, types::Contact& c) { c.pubkey.reset(); }, kFriend,
        "no device key for contact"},
-      {"no address and no device keys", [](ui::QorvatApp&, types::Contact& c) { c.ip.reset(); }, kFriend,
-       "no known address for contact"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -119,7 +117,7 @@ TEST_F(SendGate, DeviceKeysWithoutAnAddressRouteThroughTheRelay) {
   ASSERT_TRUE(route);
   EXPECT_EQ(route->addr, network::SocketAddr::v4({0, 0, 0, 0}, 0));
   EXPECT_FALSE(route->alt);
-  EXPECT_EQ(route->relay_keys, std::vector<network::status::Key32>{filled(0xD8)});
+  EXPECT_EQ(route->relay_keys, (std::vector<network::status::Key32>{*f.pubkey, filled(0xD8)}));
 }
 
 // What one flush offers, through a recorder in place of the gate.

@@ -52,7 +52,6 @@ TEST_F(SiblingBroadcast, OnlyLiveSiblingsWithAKeyAndSomeWayToThemGetTheFrame) {
       {"a friend", {.sibling = false, .ip = v4({203, 0, 113, 5})}},
       {"a sibling booted out of the fleet", {.locked_out = true, .ip = v4({203, 0, 113, 5})}},
       {"a sibling without a device key", {.pubkey = false, .ip = v4({203, 0, 113, 5})}},
-      {"a sibling with neither address nor device keys", {.device_entry = false}},
   };
   for (const Case& c : cases) {
     app->contacts.clear();
@@ -83,7 +82,7 @@ TEST_F(SiblingBroadcast, TheRelayBacksAPathUpUnlessItIsInOurSubnetOrNeedsNoRelay
     add({.ip = v4({192, 168, 1, 20}), .path = c.path});
     const auto sends = sync::sibling_sends(*app, base::Bytes{9});
     ASSERT_EQ(sends.size(), 1u) << c.what;
-    EXPECT_EQ(sends[0].addr, v4({192, 168, 1, 20})) << c.what;
+    EXPECT_EQ(sends[0].addr, c.path.value_or(v4({192, 168, 1, 20}))) << c.what << ": a validated path goes first";
     EXPECT_EQ(sends[0].recipient_key, filled(kKey)) << c.what;
     EXPECT_EQ(sends[0].frame, base::Bytes{9}) << c.what;
     using Keys = std::vector<std::array<std::uint8_t, 32>>;

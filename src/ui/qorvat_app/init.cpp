@@ -26,6 +26,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "qorvat/ui/qorvat_app/sync/focus_claim.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
@@ -182,6 +183,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
     spawners.network_tick = [](QorvatApp& app, std::optional<std::size_t> contact) { sync::network_tick(app, contact); };
   }
   if (!spawners.device_add) spawners.device_add = spawn_device_add_worker;
+  if (!dispatch_seams.ping_contact_now) dispatch_seams.ping_contact_now = sync::ping_contact_now;
   devices::fill_device_seams(*this);
   if (!spawners.clutch_keygen) {
     spawners.clutch_keygen = [this](const std::array<std::uint8_t, 32>& id) { return spawn_clutch_keygen(*this, id); };

@@ -4,7 +4,7 @@
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
-#include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
 
 #include "primitives/random.hpp"
 
@@ -39,7 +39,7 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, 
   };
   messaging.send = send_through_gate;
   messaging.flush_held = flush_held_messages;
-  ring_doorbell = ring_doorbell_on_thread;
+  ring_doorbell = sync::spawn_doorbell;
   messaging.chat_frame = [](QorvatApp& app, crypto::ChainDecryptResult result) {
     if (auto frame = decrypted_chat_frame(std::move(result))) handle_chat_frame(app, std::move(*frame));
   };

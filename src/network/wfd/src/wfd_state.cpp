@@ -89,6 +89,15 @@ void wfd_set_group_state(WfdState& s, WfdGroupState state) {
 
 void wfd_reset_group(WfdState& s) { wfd_set_group_state(s, WfdGroupState::idle); }
 
+bool wfd_remove_group_if_up(WfdState& s) {
+  std::lock_guard lock(s.backend_mu_);
+  WfdBackend& b = s.backend_locked();
+  if (s.group_state_ != WfdGroupState::up) return false;
+  b.remove_group();
+  s.group_state_ = WfdGroupState::idle;
+  return true;
+}
+
 void wfd_mark_group_up(WfdState& s) { wfd_set_group_state(s, WfdGroupState::up); }
 
 void wfd_set_status(WfdState& s, const WfdStatus& status) {

@@ -27,9 +27,7 @@ bool apply_message_ack(types::FriendshipChains& chains, std::int64_t time, const
 }
 
 bool retransmit_reachable(const network::SocketAddr& address, const std::optional<network::Ipv4Octets>& our_lan) {
-  if (address.is_v6()) return true;
-  const sync::LanScope scope = sync::lan_scope_of(address.ip.v4_octets(), our_lan);
-  return !scope.private_lan || scope.same_subnet;
+  return !sync::lan_scope_of(address.ip, our_lan);
 }
 
 std::optional<RetransmitRoute> next_retransmit_route(RetransmitRoutes& routes) {

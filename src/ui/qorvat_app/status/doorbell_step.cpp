@@ -4,8 +4,6 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/network/doorbell/doorbell.hpp"
-#include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -46,18 +44,6 @@ void ring_silent_friends(QorvatApp& app, const StatusCall& call) {
                    logging::LogValue::of_unsigned(static_cast<std::uint64_t>(kDoorbellSilence.count()))});
     if (app.ring_doorbell) app.ring_doorbell(app, c.identity_hash);
   }
-}
-
-void ring_doorbell_on_thread(QorvatApp& app, const DrainKey& target) {
-  const zemk::DeviceSigner* keys = app.services->device_keys();
-  auto clients = app.services->service_clients();
-  if (keys == nullptr || !clients || !app.thread_starter) return;
-  network::DoorbellRing ring{base::Secret<32>(keys->ed25519().seed()), target};
-  service_client::ZemkEndpoint endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); });
-  // The ring owns its copies; the secret is wiped when it ends.
-  (void)app.thread_starter("doorbell", [endpoint = std::move(endpoint), ring = std::move(ring)]() mutable {
-    network::ring_doorbell(endpoint, std::move(ring));
-  });
 }
 
 }  // namespace qorvat::ui

@@ -26,9 +26,7 @@ std::string device_name(const types::Contact& c) {
 
 // A LAN address of the contact that lies outside our own LAN.
 bool foreign_lan(QorvatApp& app, const types::Contact& c) {
-  if (!c.ip || c.ip->is_v6()) return false;
-  const sync::LanScope scope = sync::lan_scope_of(c.ip->ip.v4_octets(), sync::our_local_ip(app));
-  return scope.private_lan && !scope.same_subnet;
+  return c.ip && sync::lan_scope_of(c.ip->ip, sync::our_local_ip(app));
 }
 
 // Whether the walk has something to do for this conversation now: a parked

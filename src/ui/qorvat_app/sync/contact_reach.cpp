@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 #include <algorithm>
+#include <memory>
 
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -10,64 +11,84 @@ namespace {
 
 using network::SocketAddr;
 
-bool usable(const std::optional<SocketAddr>& a) { return a && !a->is_unspecified(); }
+void add_unique_key(std::vector<Id32>& keys, const Id32& key) {
+  if (std::ranges::find(keys, key) == keys.end()) keys.push_back(key);
+}
 
 }  // namespace
 
+bool has_validated_path(const types::Contact& contact) {
+  return contact.validated_path && contact.validated_path->at.has_value();
+}
+
 std::optional<BestAddrs> contact_best_addrs(const types::Contact& contact) {
-  std::vector<SocketAddr> heard;
-  if (usable(contact.ip)) heard.push_back(*contact.ip);
-  for (const types::ContactDevice& d : contact.devices) {
-    if (usable(d.public_addr)) heard.push_back(*d.public_addr);
+  const std::vector<RankedAddress> ranked = contact_ranked_addresses(contact);
+  std::optional<SocketAddr> primary;
+  if (has_validated_path(contact)) {
+    primary = contact.validated_path->addr;
+  } else if (!ranked.empty()) {
+    primary = ranked.front().addr;
   }
-  for (const types::ContactDevice& d : contact.devices) {
-    if (usable(d.lan_addr)) heard.push_back(*d.lan_addr);
-  }
-  if (heard.empty()) return std::nullopt;
-  BestAddrs best{heard.front(), std::nullopt};
-  const auto other = std::find_if(heard.begin(), heard.end(),
-                                  [&](const SocketAddr& a) { return a.is_v6() != best.primary.is_v6(); });
-  if (other != heard.end()) best.alternate = *other;
+  if (!primary) return std::nullopt;
+  BestAddrs best{*primary, std::nullopt};
+  const auto other = std::ranges::find_if(ranked, [&](const RankedAddress& r) { return r.addr != *primary; });
+  if (other != ranked.end()) best.alternate = other->addr;
   return best;
 }
 
 std::vector<std::array<std::uint8_t, 32>> contact_device_keys(const types::Contact& contact) {
-  std::vector<std::array<std::uint8_t, 32>> keys;
-  for (const types::ContactDevice& d : contact.devices) {
-    const auto& refused = contact.refused_devices;
-    if (std::find(refused.begin(), refused.end(), d.device_key) != refused.end()) continue;
-    if (std::find(keys.begin(), keys.end(), d.device_key) == keys.end()) keys.push_back(d.device_key);
-  }
+  std::vector<Id32> keys;
+  keys.reserve(1 + contact.fleet_members.size() + contact.devices.size());
+  if (contact.pubkey) keys.push_back(*contact.pubkey);
+  for (const Id32& k : contact.fleet_members) add_unique_key(keys, k);
+  for (const types::ContactDevice& d : contact.devices) add_unique_key(keys, d.device_key);
+  std::erase_if(keys, [&](const Id32& k) { return std::ranges::find(contact.refused_devices, k) != contact.refused_devices.end(); });
   return keys;
 }
 
-LanScope lan_scope_of(const network::Ipv4Octets& address, const std::optional<network::Ipv4Octets>& ours) {
-  const bool wfd_group = address[0] == 192 && address[1] == 168 && address[2] == 49;
-  LanScope scope;
-  scope.private_lan = network::is_private_ipv4(network::IpAddr::v4(address)) && !wfd_group;
-  scope.same_subnet = ours && std::equal(address.begin(), address.begin() + 3, ours->begin());
-  return scope;
+std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const types::Contact& contact, const LocalIpSource& ours) {
+  if (!has_validated_path(contact) || lan_scope_of(contact.validated_path->addr.ip, ours())) {
+    return contact_device_keys(contact);
+  }
+  return {};
+}
+
+std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const QorvatApp& app, const types::Contact& contact) {
+  return contact_relay_keys(contact, [&app] { return our_local_ip(app); });
 }
 
 bool in_our_lan(const network::SocketAddr& address, const std::optional<network::Ipv4Octets>& ours) {
   const std::optional<network::Ipv4Octets> v4 =
       address.is_v6() ? address.ip.mapped_v4() : std::optional<network::Ipv4Octets>(address.ip.v4_octets());
-  if (!v4) return false;
-  const LanScope scope = lan_scope_of(*v4, ours);
-  return scope.private_lan && scope.same_subnet;
+  if (!v4 || !ours || !network::is_private_ipv4(network::IpAddr::v4(*v4))) return false;
+  if ((*v4)[0] == 192 && (*v4)[1] == 168 && (*v4)[2] == 49) return false;
+  return std::equal(v4->begin(), v4->begin() + 3, ours->begin());
 }
 
 std::optional<network::Ipv4Octets> our_local_ip(const QorvatApp& app) {
   return app.lookup.local_ip ? app.lookup.local_ip->local_ip() : network::local_ip();
 }
 
+LocalIpSource our_local_ip_once(const QorvatApp& app) {
+  auto asked = std::make_shared<std::optional<std::optional<network::Ipv4Octets>>>();
+  return [&app, asked] {
+    if (!*asked) *asked = our_local_ip(app);
+    return **asked;
+  };
+}
+
+std::array<std::uint8_t, 32> device_key_for_addr(std::span<const types::ContactDevice> devices,
+                                                 const network::SocketAddr& address,
+                                                 const std::array<std::uint8_t, 32>& fallback) {
+  for (const types::ContactDevice& d : devices) {
+    if (d.public_addr == address || d.lan_addr == address) return d.device_key;
+  }
+  return fallback;
+}
+
 std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app) {
   std::vector<ChainSyncTarget> targets;
-  std::optional<std::optional<network::Ipv4Octets>> ours;  // asked for once, when needed
-  auto our_address = [&] {
-    if (!ours) ours = our_local_ip(app);
-    return *ours;
-  };
+  const LocalIpSource our_address = our_local_ip_once(app);
   for (const types::Contact& c : app.contacts) {
     if (!c.sibling || c.locked_out || !c.pubkey) continue;
     const std::optional<BestAddrs> best = contact_best_addrs(c);

@@ -8,28 +8,10 @@
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui::sync {
-namespace {
-
-// A path that the relay must back up: none recorded, or a private IPv4
-// address outside our /24 (a Wi-Fi Direct group's never is).
-// `ours` gives our local IPv4 address.
-bool path_needs_relay(const types::Contact& c, const auto& ours) {
-  if (!c.validated_path) return true;
-  const network::SocketAddr& path = c.validated_path->addr;
-  if (path.is_v6()) return false;
-  const LanScope scope = lan_scope_of(path.ip.v4_octets(), ours());
-  return scope.private_lan && !scope.same_subnet;
-}
-
-}  // namespace
 
 std::vector<network::status::PtSendRequest> sibling_sends(const QorvatApp& app, const base::Bytes& frame) {
   std::vector<network::status::PtSendRequest> sends;
-  std::optional<std::optional<network::Ipv4Octets>> ours;  // asked for once, when needed
-  auto our_address = [&] {
-    if (!ours) ours = our_local_ip(app);
-    return *ours;
-  };
+  const LocalIpSource our_address = our_local_ip_once(app);
   for (const types::Contact& c : app.contacts) {
     if (!c.sibling || c.locked_out || !c.pubkey) continue;
     network::status::PtSendRequest r;
@@ -37,7 +19,7 @@ std::vector<network::status::PtSendRequest> sibling_sends(const QorvatApp& app, 
     if (const std::optional<BestAddrs> best = contact_best_addrs(c)) {
       r.addr = best->primary;
       r.alt = best->alternate;
-      if (path_needs_relay(c, our_address)) r.relay_keys = contact_device_keys(c);
+      r.relay_keys = contact_relay_keys(c, our_address);
     } else {
       r.addr = network::SocketAddr::v4({0, 0, 0, 0}, 0);
       r.relay_keys = contact_device_keys(c);

@@ -169,6 +169,8 @@ struct NetworkFields {
 
   // The sibling device keys pinged so far: the first ping to each asks for a pushed pong.
   std::set<std::array<std::uint8_t, 32>> pinged_sibling_keys;
+  // The network tick armed the Wi-Fi Direct open house (some friend stranded).
+  bool open_house_armed = false;
   // The cancel flag of the port-mapping probe started last, and its thread
   // (which ends by itself).
   std::shared_ptr<std::atomic<bool>> portmap_cancel;

@@ -269,6 +269,11 @@ struct Contact {
   // tick clears the instant 120 s later), and whether that path is on our LAN.
   std::optional<ValidatedPath> validated_path;
   bool same_lan = false;
+  // Runtime only: the contact's address on a Wi-Fi Direct group (cleared when
+  // the group goes down); network-tick runs in a row with the contact online
+  // and no validated path (saturates at 255).
+  std::optional<network::SocketAddr> wfd_addr;
+  std::uint8_t traverse_cycles = 0;
   // Runtime only: the receive path's marks.
   InboundMarks inbound;
 

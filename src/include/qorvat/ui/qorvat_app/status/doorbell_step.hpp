@@ -20,8 +20,5 @@ void reset_given_up_pings(QorvatApp& app, const StatusCall& call);
 // Rings each silent contact among the call's friendships with a message due
 // (only once our device keys are loaded).
 void ring_silent_friends(QorvatApp& app, const StatusCall& call);
-// The program's doorbell: one signed ring to the discovery service on a
-// thread of its own; nothing without a service client or device keys.
-void ring_doorbell_on_thread(QorvatApp& app, const DrainKey& target);
 
 }  // namespace qorvat::ui

@@ -97,7 +97,7 @@ struct StatusDrainFields {
   std::vector<FleetStamp> fleet_stamps;
   FollowUpSeams follow_up_seams;
   StatusHandlers status_handlers = program_status_handlers();
-  // The doorbell (ring_doorbell_on_thread unless a test stands in), and when
+  // The doorbell (sync::spawn_doorbell unless a test stands in), and when
   // each contact (by id) was last rung.
   DoorbellRinger ring_doorbell;
   std::map<DrainKey, std::chrono::steady_clock::time_point> doorbell_rung;

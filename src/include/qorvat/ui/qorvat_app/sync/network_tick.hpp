@@ -1,10 +1,13 @@
 #pragma once
-// The reachability cycle of the application, run on the UI thread: every
-// contact whose ping is due is pinged (at its last address, its other devices'
-// addresses, else through the relay), our LAN beacon goes out, and the Wi-Fi
-// Direct open house is armed while some friend is unreachable and the relay
-// pipe is down, and disarmed once that is over. Its effects leave as requests
-// to the network thread and as log lines.
+// The reachability cycle of the application, run on the UI thread. In order:
+// stale validated paths are forgotten and an online contact without one is
+// counted (TRAVERSE); a stalled ceremony has our offer fired again or, parked
+// with no path and silent, the doorbell rung; every contact whose ping is due
+// is pinged (its path, LAN address, main address, ranked candidates, relay);
+// our LAN beacon goes out; the add flow's and the Wi-Fi Direct open house are
+// armed or disarmed; the ceremony proof is re-sent within its budget and a
+// round that can no longer end is dropped. Its effects leave as requests to
+// the network thread, doorbell threads and log lines.
 
 #include <chrono>
 #include <cstddef>
@@ -23,15 +26,11 @@ double unit_draw(QorvatApp& app);
 // The ping interval before jitter: 60 s doubled per back-off step, up to 6 steps.
 std::chrono::seconds ping_interval(std::uint8_t backoff);
 
-// One cycle over every contact, or only over the contact at index `only`
-// (pings, the path ageing and the wait for a peer's offer; the beacon and the
-// open house in either case). A contact's validated path stops counting 120 s
-// after it was validated. A reachable peer whose offer has not come while ours
-// is out for more than five cycles gets ours again. While an online peer's
-// proof is awaited, ours is re-sent once per cycle after its first re-sends are
-// spent, for at most 40 cycles, then given up; a round we drive that waits with
-// nothing left to send (given up, or without a proof and older than 600 s) is
-// dropped so that a fresh one can start.
+// One cycle. With `only`, the first pass (paths, TRAVERSE, offer re-fire,
+// doorbell) looks at that contact alone; the rest always covers every contact.
+// Pings are due at once, then every 6 s for a sibling never heard from, every
+// 20 s for a contact online within 120 s on a validated path, else after
+// 60 s x 2^back-off (at most 6 steps) jittered into [half, whole).
 void network_tick(QorvatApp& app, std::optional<std::size_t> only = std::nullopt);
 
 }  // namespace qorvat::ui::sync

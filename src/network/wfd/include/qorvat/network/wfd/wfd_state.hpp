@@ -108,6 +108,7 @@ class WfdState {
   friend void wfd_open_house_credentials(WfdState& s);
   friend void wfd_on_group(WfdState& s, bool keep);
   friend void wfd_reset_group(WfdState& s);
+  friend bool wfd_remove_group_if_up(WfdState& s);
   friend void wfd_mark_group_up(WfdState& s);
   friend void wfd_set_group_state(WfdState& s, WfdGroupState state);
   friend void wfd_set_status(WfdState& s, const WfdStatus& status);
@@ -138,6 +139,9 @@ void wfd_open_house_credentials(WfdState& s);
 // group), removes the group.
 void wfd_on_group(WfdState& s, bool keep);
 void wfd_reset_group(WfdState& s);     // state idle
+// When the group is up: removes it through the backend and sets the state
+// idle, in one hold of the lock; whether it was up.
+bool wfd_remove_group_if_up(WfdState& s);
 void wfd_mark_group_up(WfdState& s);   // state "group up"
 // Sets the group state; nothing in this program sets "friend nearby" yet.
 void wfd_set_group_state(WfdState& s, WfdGroupState state);
