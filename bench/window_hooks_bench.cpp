@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/clock.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/update_state.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
@@ -50,7 +51,7 @@ void BM_NextWakeOnTheDozenalPage(benchmark::State& state) {
   auto app = make_app();
   app->screen = Screen::settings(qorvat::ui::kDozenalPage);
   arm_timers(*app);
-  app->dozenal_reference = qxd::OrvenTime::now() - 1'000'000'000'000;
+  app->dozenal_opened_at = qxd::OrvenTime::now(qorvat::base::system_clock()) - 1'000'000'000'000;
   for (auto _ : state) benchmark::DoNotOptimize(app->next_wake());
 }
 BENCHMARK(BM_NextWakeOnTheDozenalPage);
