@@ -12,6 +12,7 @@
 
 #include "era_testing.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
+#include "qorvat/ui/qorvat_app/heavy_weave_batch.hpp"
 
 namespace qorvat::testing {
 namespace heavy_weave {
@@ -187,6 +188,41 @@ TEST_F(HeavyWeave, AWorkerThatCannotStartIsLoggedAndAFailedSaveToo) {
   failing->enqueue(vault.vault, {copy_with(0x70, 1)});
   failing->wait_idle();
   EXPECT_EQ(log_lines_starting("ERA: contact save failed off-thread: ").size(), 1u);
+}
+
+// A device leaving the fleet arms every friendship for the next fleet epoch;
+// the changed records go through the same worker as a single arming.
+TEST_F(HeavyWeave, ABatchArmsEachFriendOnceAndSavesOnTheOneWorker) {
+  attach();
+  peer().consent = true;
+  auto friend_like = [&](std::uint8_t key) {
+    types::Contact c = types::clone_contact(peer());
+    c.id = filled(key);
+    c.identity_key = filled(key);
+    return c;
+  };
+  app->contacts.push_back(friend_like(0x60));
+  app->contacts.back().sibling = true;
+  app->contacts.push_back(friend_like(0x61));
+  app->contacts.back().locked_out = true;
+  app->contacts.push_back(friend_like(0x62));
+  app->contacts.back().consent = false;
+  app->contacts.push_back(friend_like(0x63));
+  app->contacts.back().era_weave_due = 1;  // already due at the target
+
+  arm_heavy_weave_batch(*app, "a device left the fold");
+  arm_heavy_weave_batch(*app, "a device left the fold");
+  app->contacts_save->wait_idle();
+
+  EXPECT_EQ(peer().era_weave_due, 1u);
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(app->contacts[i].era_weave_due, 0u) << i;
+  ASSERT_EQ(gate.written.size(), 1u) << "the batch's records are saved by the contacts-save worker";
+  EXPECT_EQ(gate.written[0].identity_key, peer().identity_key);
+  EXPECT_EQ(gate.written[0].era_weave_due, 1u);
+  EXPECT_EQ(log_lines_starting("ERA: heavy weave armed for 1 friendship(s) at epoch \u2265 1 \u2014 a device left the fold")
+                .size(),
+            1u);
+  EXPECT_EQ(log_lines_starting("ERA: heavy weave armed for 0 friendship(s)").size(), 1u);
 }
 
 }  // namespace heavy_weave
