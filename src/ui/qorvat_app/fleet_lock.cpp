@@ -6,6 +6,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/storage/contacts.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 
@@ -49,7 +50,7 @@ bool settle_siblings(QorvatApp& app, bool locked, const std::vector<Id32>& set) 
                 : "FLEET: {} is UNLOCKED \u2014 the fleet trusts it again",
          {LogValue::of_text(base::to_hex(base::ByteView(*c.pubkey).first(4)))});
     c.locked_out = locked;
-    if (app.storage) (void)storage::save_contact(c, *app.storage);
+    (void)ui::era::save_contact_now(app, c);
     any = true;
   }
   if (any) rebuild_sibling_device_table(app);

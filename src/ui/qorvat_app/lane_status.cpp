@@ -10,6 +10,7 @@
 #include "qorvat/types/lanes.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -55,7 +56,7 @@ void begin_reclutch(QorvatApp& app, std::size_t contact, std::string_view reason
   c.chain_woven = false;
   c.friendship_id.reset();
   c.weave_probe = types::WeaveProbe{};
-  if (app.storage) (void)storage::save_contact(c, *app.storage);
+  (void)ui::era::save_contact_now(app, c);
 }
 
 std::optional<LaneRotation> rotate_own_lane(types::FriendshipChains& chains, base::Clock& clock) {

@@ -11,22 +11,23 @@
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/session/loaders.hpp"
 #include "qorvat/session/sibling_loader.hpp"
-#include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/clutch_records.hpp"
+#include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/lane_status.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
+#include "qorvat/ui/qorvat_app/resume_loads.hpp"
 #include "qorvat/ui/qorvat_app/self_display.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
-#include "qorvat/ui/qorvat_app/resume_loads.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"
+#include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
 #include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
@@ -156,7 +157,7 @@ void scrub_parked_rounds(QorvatApp& app) {
          {LogValue::of_text(id8(c.identity_hash))});
     reset_round(app, c);
     c.clutch_state = types::ClutchState::Complete;
-    if (app.storage) (void)storage::save_contact(c, *app.storage);
+    (void)ui::era::save_contact_now(app, c);
   }
 }
 

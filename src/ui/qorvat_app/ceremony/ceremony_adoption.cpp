@@ -14,10 +14,11 @@
 #include "qorvat/types/chain_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
+#include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
@@ -233,7 +234,7 @@ bool check_clutch_ceremonies(QorvatApp& app) {
     if (auto signal = gated_completion(app, c, result, *device)) gated.push_back(std::move(*signal));
     settle_early_proof(app, c, result);
     if (app.storage) {
-      if (auto saved = storage::save_contact(c, *app.storage); !saved) {
+      if (auto saved = ui::era::save_contact_now(app, c); !saved) {
         info("Failed to save contact after CLUTCH: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
       }
       store_round(c, *app.storage);

@@ -9,6 +9,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -106,7 +107,7 @@ void reassign_ceremony_owner(QorvatApp& app, std::string_view reason) {
   }
   if (!to_save.empty()) {
     if (app.storage) {
-      for (std::size_t i : to_save) (void)storage::save_contact(app.contacts[i], *app.storage);
+      for (std::size_t i : to_save) (void)ui::era::save_contact_now(app, app.contacts[i]);
     }
     sync::spawn_fleet_push(app);
   }

@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qxd/orven_time.hpp"
@@ -300,7 +301,7 @@ void start_rekey(QorvatApp& app, std::size_t i) {
     c.keygen_handle = app.spawners.clutch_keygen(id);
   }
   if (!app.storage) return;
-  if (auto saved = storage::save_contact(c, *app.storage); !saved) {
+  if (auto saved = ui::era::save_contact_now(app, c); !saved) {
     info("CLUTCH: re-key contact save failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
   }
 }

@@ -4,6 +4,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -35,7 +36,7 @@ void mark_woven(QorvatApp& app, std::size_t index) {
     }
   }
   if (app.storage) {
-    if (auto saved = storage::save_contact(app.contacts[index], *app.storage); !saved) {
+    if (auto saved = ui::era::save_contact_now(app, app.contacts[index]); !saved) {
       logging::info("CHAIN-PROBE: failed to persist woven contact: {}",
                     {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }

@@ -9,6 +9,7 @@
 #include "primitives/random.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/storage/contacts.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
@@ -87,7 +88,7 @@ void rekey_friend(QorvatApp& app, std::size_t index) {
     c.owner_woven = false;
     c.roster_updated = network::process_time_base().now_ticks();
   }
-  if (app.storage) (void)storage::save_contact(c, *app.storage);
+  (void)ui::era::save_contact_now(app, c);
 }
 
 void refuse_bridge_command(QorvatApp& app, std::size_t contact) {

@@ -12,6 +12,7 @@
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/contact_record.hpp"
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -104,7 +105,7 @@ void fill_search_seams(QorvatApp& app) {
 
 void announce_added(QorvatApp& app, std::size_t index, const std::string& handle) {
   if (app.storage) {
-    if (auto saved = storage::save_contact(app.contacts[index], *app.storage); !saved) {
+    if (auto saved = ui::era::save_contact_now(app, app.contacts[index]); !saved) {
       info("Failed to save contact: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }
   }

@@ -7,6 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/ceremony_record.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/protocol/own_fleet_fold.hpp"
@@ -75,7 +76,7 @@ void close_pass(QorvatApp& app, FoldPass& pass) {
   if (pass.folded.empty() || !app.storage) return;
   for (const types::Contact& c : app.contacts) {
     if (!fold_lists(pass.folded, c.id)) continue;
-    if (auto saved = storage::save_contact(c, *app.storage); !saved) {
+    if (auto saved = ui::era::save_contact_now(app, c); !saved) {
       info("FLEET: persist folded set failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }
   }

@@ -13,6 +13,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/storage/reboot_capsule.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/heavy_weave_batch.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
@@ -58,7 +59,7 @@ bool add_siblings(QorvatApp& app, const FoldReport& report, const FoldKey& ours,
     c.trust_level = 3;
     info("SIBLING: reconciled +1 (device {}) \u2014 fleet weave pending", {own_hex8(member)});
     if (app.storage) {
-      if (auto saved = storage::save_contact(c, *app.storage); !saved) {
+      if (auto saved = ui::era::save_contact_now(app, c); !saved) {
         info("SIBLING: failed to persist sibling: {}", {own_yelb_text(saved.error())});
       }
     }

@@ -8,6 +8,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/storage/contacts.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -50,7 +51,7 @@ bool apply_succession(QorvatApp& app, const zemk::SuccessionVerdict& verdict) {
   c->pin_genesis = verdict.successor;
   c->identity_superseded = false;
   if (app.storage) {
-    if (auto saved = storage::save_contact(*c, *app.storage); !saved) {
+    if (auto saved = ui::era::save_contact_now(app, *c); !saved) {
       logging::info("SUCCESSION: persist migrated pin failed: {}",
                     {logging::LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }

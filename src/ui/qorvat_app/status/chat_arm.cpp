@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "logging/log.hpp"
-#include "qorvat/groups/molecule_index.hpp"
 #include "primitives/blake3.hpp"
+#include "qorvat/groups/molecule_index.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/era_rotation.hpp"
@@ -17,6 +17,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/types/receive_marks.hpp"
 #include "qorvat/ui/qorvat_app/braid_jobs.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -218,7 +219,7 @@ void note_era_capable(QorvatApp& app, types::Contact& contact, const ChatFrame& 
   if (!m.era || contact.era_cap) return;
   contact.era_cap = true;
   logging::info("ERA: {} is era-capable (first tagged frame)", {hex4(contact.identity_hash)});
-  if (app.storage) (void)storage::save_contact(contact, *app.storage);
+  (void)ui::era::save_contact_now(app, contact);
 }
 
 }  // namespace

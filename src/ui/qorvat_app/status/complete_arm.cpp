@@ -10,6 +10,7 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -56,7 +57,7 @@ void complete_round(QorvatApp& app, StatusCall& call, std::size_t index, const I
   }
   c.round.early_proof_held = false;
   if (app.storage) {
-    if (auto saved = storage::save_contact(c, *app.storage); saved) {
+    if (auto saved = ui::era::save_contact_now(app, c); saved) {
       info("CLUTCH: Saved {} Complete state to disk", {done_who(c)});
     } else {
       info("Failed to save Complete state: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});

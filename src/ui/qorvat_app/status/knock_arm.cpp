@@ -10,6 +10,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
@@ -47,7 +48,7 @@ void remember_knock(QorvatApp& app, const Id32& token, const Id32& signer) {
 
 void save_knocked(QorvatApp& app, const types::Contact& c) {
   if (!app.storage) return;
-  if (auto saved = storage::save_contact(c, *app.storage); !saved) {
+  if (auto saved = ui::era::save_contact_now(app, c); !saved) {
     info("CONSENT: contact save failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
   }
 }

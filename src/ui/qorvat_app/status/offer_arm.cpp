@@ -13,13 +13,14 @@
 #include "qorvat/ui/qorvat_app/ceremony/keygen_results.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
+#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
-#include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -115,7 +116,7 @@ bool weave_check(QorvatApp& app, StatusCall& call, types::Contact& c, const netw
 
 void save_consent(QorvatApp& app, const types::Contact& c) {
   if (!app.storage) return;
-  if (auto saved = storage::save_contact(c, *app.storage); !saved) {
+  if (auto saved = ui::era::save_contact_now(app, c); !saved) {
     info("CONSENT: contact save failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
   }
 }

@@ -8,10 +8,11 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/ceremony_record.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
-#include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/focus_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
@@ -44,7 +45,7 @@ bool relay_marker(const std::optional<SocketAddr>& a) {
 }
 
 void save_refusals(QorvatApp& app, const types::Contact& c) {
-  if (app.storage) (void)storage::save_contact(c, *app.storage);
+  (void)ui::era::save_contact_now(app, c);
 }
 
 // Who the friend's devices report locked, and whom that leaves refused.

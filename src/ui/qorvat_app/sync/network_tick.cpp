@@ -14,6 +14,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
@@ -327,7 +328,7 @@ void expire_zombie_rounds(QorvatApp& app) {
     reset_round(app, c);
     c.proof_cycles = 0;
     c.proof_given_up = false;
-    if (app.storage) (void)storage::save_contact(c, *app.storage);
+    (void)ui::era::save_contact_now(app, c);
     // As for a round that cannot be read back: both sides start over.
     if (app.ceremony_rekey) app.ceremony_rekey(app, i);
   }
