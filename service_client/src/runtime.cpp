@@ -11,10 +11,13 @@ ProcessRuntime::ProcessRuntime(std::size_t io_threads, std::size_t blocking_thre
   }
 }
 
-ProcessRuntime::~ProcessRuntime() {
+ProcessRuntime::~ProcessRuntime() { stop(); }
+
+void ProcessRuntime::stop() {
   work_.reset();
   io_.stop();
   for (auto& t : threads_) t.join();
+  threads_.clear();
   blocking_.stop();
   blocking_.join();
 }

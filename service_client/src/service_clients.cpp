@@ -38,6 +38,8 @@ ServiceClients::ServiceClients(ServiceConfig config)
 
 // The clients go before the runtime their connections live on.
 ServiceClients::~ServiceClients() {
+  // The runtime's tasks use the transports: none may still run when they go.
+  if (runtime_) runtime_->stop();
   async_.reset();
   blocking_.reset();
   runtime_.reset();

@@ -26,6 +26,9 @@ class ProcessRuntime {
   explicit ProcessRuntime(std::size_t io_threads = 2, std::size_t blocking_threads = 4);
   // Stops the threads; tasks still running are dropped.
   ~ProcessRuntime();
+  // The same, ahead of the destructor: once it returns no task of the runtime
+  // runs any more, so what the tasks use can go. Calling it again does nothing.
+  void stop();
   ProcessRuntime(const ProcessRuntime&) = delete;
   ProcessRuntime& operator=(const ProcessRuntime&) = delete;
 
