@@ -111,15 +111,4 @@ std::move_only_function<void()> persist_contact_list_job(std::shared_ptr<yelb::D
   };
 }
 
-std::move_only_function<void()> persist_contacts_job(std::shared_ptr<yelb::DeviceVault> vault,
-                                                     std::vector<types::Contact> contacts) {
-  return [vault = std::move(vault), contacts = std::move(contacts)] {
-    for (const auto& c : contacts) {
-      if (auto r = save_contact(c, *vault); !r) {
-        log_info_values("ERA: contact save failed off-thread: {}", {display_to_string(yelb::yelb_error_fmt(r.error()))});
-      }
-    }
-  };
-}
-
 }  // namespace qorvat::storage

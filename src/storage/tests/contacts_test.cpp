@@ -258,9 +258,11 @@ TEST_F(ContactsTest, ASaveWaitsForTheListAnotherSaveHasRead) {
   }
 }
 
-TEST_F(ContactsTest, JobsWriteAndCarryOn) {
-  persist_contacts_job(h.vault, {friend_contact(1), sibling_contact(2), friend_contact(3)})();
-  EXPECT_EQ(contact_rows().size(), 2u);
+TEST_F(ContactsTest, TheListJobWritesTheRowsItCarries) {
+  for (const types::Contact& c : {friend_contact(1), sibling_contact(2), friend_contact(3)}) {
+    ASSERT_TRUE(save_contact(c, *h.vault));
+  }
+  ASSERT_EQ(contact_rows().size(), 2u);
   persist_contact_list_job(h.vault, {contact_rows()[1]})();
   ASSERT_EQ(contact_rows().size(), 1u);
   EXPECT_EQ(contact_rows()[0].handle_proof, friend_contact(3).identity_hash);

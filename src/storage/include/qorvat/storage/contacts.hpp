@@ -35,11 +35,9 @@ std::expected<void, yelb::YelbError> save_contact(const types::Contact& contact,
 std::expected<void, yelb::YelbError> write_contact_list(yelb::DeviceVault& vault,
                                                         const std::vector<yelb::ContactListEntry>& rows);
 
-// Jobs for the job workers; they log their failures.
+// A job for the job workers; it logs its failure.
 std::move_only_function<void()> persist_contact_list_job(std::shared_ptr<yelb::DeviceVault> vault,
                                                          std::vector<yelb::ContactListEntry> rows);
-std::move_only_function<void()> persist_contacts_job(std::shared_ptr<yelb::DeviceVault> vault,
-                                                     std::vector<types::Contact> contacts);
 
 // Observes the read-modify-write of the two lists, so a test can interleave two
 // saves at their critical points without sleeping. Called on the saving thread.
