@@ -1,6 +1,6 @@
-// The checkpoint root over 100,000 rows in 200 conversations, computed from a
-// copy of the rows as a job worker would; and the checkpoint worker's
-// reservoir (eleven eggs combined into a friendship secret).
+// The checkpoint root over 100,000 rows in 200 conversations: the copy the UI
+// thread takes of the rows, and the root the worker computes from it; and the
+// checkpoint worker's reservoir (eleven eggs combined into a friendship secret).
 
 #include <benchmark/benchmark.h>
 
@@ -32,14 +32,24 @@ std::vector<CkptBenchConversation> ckpt_bench_rows(std::size_t conversations, st
   return out;
 }
 
-void BM_CkptRoot(benchmark::State& state) {
+// The UI thread's part: copying what the root reads of every row.
+void BM_CkptSnapshot(benchmark::State& state) {
   const auto convs = ckpt_bench_rows(200, static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) {
-    std::vector<ui::sync::CkptPair> pairs;
-    pairs.reserve(convs.size());
-    for (const auto& c : convs) pairs.push_back({c.token, ui::sync::ckpt_conversation_root(c.rows)});
-    benchmark::DoNotOptimize(ui::sync::ckpt_root_of(pairs));
+    ui::sync::CkptInputs inputs;
+    inputs.reserve(convs.size());
+    for (const auto& c : convs) inputs.push_back({c.token, ui::sync::ckpt_row_inputs(c.rows)});
+    benchmark::DoNotOptimize(inputs.data());
   }
+}
+BENCHMARK(BM_CkptSnapshot)->Arg(100'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// The worker's part: the root from that copy.
+void BM_CkptRoot(benchmark::State& state) {
+  const auto convs = ckpt_bench_rows(200, static_cast<std::size_t>(state.range(0)));
+  ui::sync::CkptInputs inputs;
+  for (const auto& c : convs) inputs.push_back({c.token, ui::sync::ckpt_row_inputs(c.rows)});
+  for (auto _ : state) benchmark::DoNotOptimize(ui::sync::ckpt_root_of_inputs(inputs));
 }
 BENCHMARK(BM_CkptRoot)->Arg(100'000)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 

@@ -20,6 +20,16 @@ using sync::EpochState;
 
 class CheckpointArms : public FleetArmTest {
  protected:
+  // Threads the arms start run here and now, their names kept.
+  void SetUp() override {
+    FleetArmTest::SetUp();
+    app->thread_starter = [this](std::string name, std::function<void()> body) {
+      thread_names.push_back(std::move(name));
+      body();
+      return true;
+    };
+  }
+  std::vector<std::string> thread_names;
   // A root hand-off for `ek` from `device`, the root sealed under epoch `under`'s root key.
   ns::CkptRootReceived root_frame(std::uint64_t ek, base::ByteView root, std::uint64_t under,
                                   std::uint8_t device = kSiblingDev) {
@@ -67,6 +77,7 @@ TEST_F(CheckpointArms, ARootThatDiffersFromOursIsAdoptedWithTheDivergenceLine) {
   EXPECT_EQ(epoch(), 8u);
   EXPECT_TRUE(app->fleet_epoch_seal->secret == ::zemk::hash_fleet_epoch(value_of(7), theirs, fleet_key(), 3, 8));
   EXPECT_EQ(log_lines_starting("CKPT DIVERGENCE: minter's settled root for k=8 differs from ours").size(), 1u);
+  EXPECT_EQ(thread_names, std::vector<std::string>{"ckpt-compare"}) << "our root is hashed off the UI thread";
 }
 
 TEST_F(CheckpointArms, RootsThatDoNotAdvanceUsChangeNothingAndAskForTheStateWhenWeFellBehind) {

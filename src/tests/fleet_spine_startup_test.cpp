@@ -181,5 +181,41 @@ TEST_F(FleetSpineStartup, A128RowCadenceEdgeMintsTheNextCheckpoint) {
   EXPECT_EQ(service.fleet_chain(hp)->back().commit, sync::ckpt_commit(sync::compute_ckpt_root(*app)));
 }
 
+TEST_F(FleetSpineStartup, TheMintCommitsTheRowsAsTheyStoodWhenTheRunStarted) {
+  app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
+  types::Contact friend_contact;
+  friend_contact.id = filled(0xA1);
+  friend_contact.identity_key = filled(0xB1);
+  app->contacts = {friend_contact};
+  ASSERT_NE(materialize_conversation(*app, 0), nullptr);
+  step();
+  step();
+  ASSERT_EQ(epoch(), 1u);
+  auto add_row = [&](const char* text) {
+    conversation::Conversation* c = conversation_for_contact(*app, 0);
+    conversation::MessageRow r;
+    r.timestamp = static_cast<std::int64_t>(c->rows.size()) + 1;
+    r.content = text;
+    c->rows.push_back(r);
+  };
+  for (std::size_t i = 0; i < sync::kCheckpointCadenceRows; ++i) add_row("row");
+  // The run's thread is held: the rows move on before it hashes anything.
+  std::vector<std::function<void()>> held;
+  app->thread_starter = [&](std::string name, std::function<void()> body) {
+    threads.push_back(std::move(name));
+    held.push_back(std::move(body));
+    return true;
+  };
+  step();
+  ASSERT_EQ(held.size(), 1u);
+  const sync::CkptHash at_start = sync::compute_ckpt_root(*app);
+  add_row("written while the run was under way");
+  ASSERT_NE(sync::compute_ckpt_root(*app), at_start);
+  held.front()();
+  EXPECT_TRUE(step());
+  EXPECT_EQ(epoch(), 2u);
+  EXPECT_EQ(service.fleet_chain(hp)->back().commit, sync::ckpt_commit(at_start));
+}
+
 }  // namespace
 }  // namespace qorvat::ui

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <memory>
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
@@ -7,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
+#include "qorvat/ui/qorvat_app/sync/ckpt_root.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 
@@ -28,6 +30,25 @@ std::optional<std::size_t> live_sibling_for(const QorvatApp& app, const DrainKey
 }
 
 std::string short_id(std::span<const std::uint8_t> value) { return base::to_hex(value.first(4)); }
+
+namespace {
+
+// Our own root is hashed on a thread of its own from a copy of the rows; a
+// root that differs is only reported, theirs is adopted either way.
+void report_divergence_elsewhere(QorvatApp& app, std::uint64_t ek, std::span<const std::uint8_t, 32> root) {
+  sync::CkptHash theirs{};
+  std::copy(root.begin(), root.end(), theirs.begin());
+  auto inputs = std::make_shared<const sync::CkptInputs>(sync::snapshot_ckpt_inputs(app));
+  (void)app.thread_starter("ckpt-compare", [inputs = std::move(inputs), theirs, ek] {
+    if (sync::ckpt_root_of_inputs(*inputs) == theirs) return;
+    logging::info(
+        "CKPT DIVERGENCE: minter's settled root for k={} differs from ours \u2014 adopting theirs, the history sweep "
+        "reconciles rows",
+        {LogValue::of_unsigned(ek)});
+  });
+}
+
+}  // namespace
 
 void request_spine_state(QorvatApp& app, std::uint64_t k) {
   const ::zemk::DeviceSigner* keys = app.services->device_keys();
@@ -59,13 +80,7 @@ void on_ckpt_root(QorvatApp& app, StatusCall&, const ns::CkptRootReceived& u) {
       return;
     }
     const std::span<const std::uint8_t, 32> theirs(root->data(), 32);
-    const std::array<std::uint8_t, 32> ours = sync::compute_ckpt_root(app);
-    if (!std::equal(ours.begin(), ours.end(), theirs.begin())) {
-      logging::info(
-          "CKPT DIVERGENCE: minter's settled root for k={} differs from ours \u2014 adopting theirs, the history sweep "
-          "reconciles rows",
-          {LogValue::of_unsigned(u.ek)});
-    }
+    report_divergence_elsewhere(app, u.ek, theirs);
     base::Secret<32> next = ::zemk::hash_fleet_epoch(app.fleet_epoch_seal->secret.span(), theirs, fleet_key->span(),
                                                      u.fe, u.ek);
     sync::set_fleet_epoch(app, sync::EpochState{::zemk::FleetEpochSeal{u.ek, std::move(next)},

@@ -63,7 +63,7 @@ void start_checkpoint_run(QorvatApp& app) {
   auto job = std::make_shared<CheckpointJob>();
   job->mode = app.fleet_epoch_seal ? CheckpointMode::mint : CheckpointMode::establish;
   job->current = app.fleet_epoch_seal;
-  job->root = compute_ckpt_root(app);
+  job->root_inputs = std::make_shared<const CkptInputs>(snapshot_ckpt_inputs(app));
   job->fleet_key = *fleet_key;
   job->endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); });
   job->hp = *hp;

@@ -216,6 +216,10 @@ base::Secret<32> reservoir_value(const Key32& device, const Key32& genesis_link,
 
 void run_checkpoint_job(CheckpointJob job) {
   CheckpointResult result = SpineUnchanged{};
+  if (job.root_inputs) {
+    job.root = ckpt_root_of_inputs(*job.root_inputs);
+    job.root_inputs.reset();
+  }
   if (job.keys) {
     const CkptKeyRevision kr = ckpt_key_and_revision(job);
     result = job.mode == CheckpointMode::mint ? ckpt_mint(job, kr) : ckpt_establish(job, kr);

@@ -32,26 +32,32 @@ struct CkptTimedLeaf {
 
 }  // namespace
 
-CkptHash ckpt_leaf(const conversation::MessageRow& row) {
-  CkptHash payload;
+CkptRowInput ckpt_row_input(const conversation::MessageRow& row) {
+  CkptRowInput in;
+  in.time = row.timestamp;
   if (row.file) {
     const base::Bytes bytes = conversation::encode_hashed_blob_payload(*row.file);
-    payload = primitives::Blake3().update(bytes).finalize();
+    in.payload.assign(bytes.begin(), bytes.end());
   } else {
-    payload = primitives::Blake3().update(base::as_bytes(std::string_view(row.content))).finalize();
+    in.payload = row.content;
   }
+  return in;
+}
+
+CkptHash ckpt_leaf(const CkptRowInput& row) {
+  const CkptHash payload = primitives::Blake3().update(base::as_bytes(std::string_view(row.payload))).finalize();
   std::array<std::uint8_t, 8> time{};
-  const auto t = static_cast<std::uint64_t>(row.timestamp);
+  const auto t = static_cast<std::uint64_t>(row.time);
   for (std::size_t i = 0; i < 8; ++i) time[i] = static_cast<std::uint8_t>(t >> (8 * i));
   return ckpt_tagged("QORVAT_CKPT_LEAF_v").update(time).update(payload).finalize();
 }
 
-CkptHash ckpt_conversation_root(std::span<const conversation::MessageRow> rows) {
+CkptHash ckpt_leaf(const conversation::MessageRow& row) { return ckpt_leaf(ckpt_row_input(row)); }
+
+CkptHash ckpt_conversation_root(std::span<const CkptRowInput> rows) {
   std::vector<CkptTimedLeaf> leaves;
   leaves.reserve(rows.size());
-  for (const conversation::MessageRow& row : rows) {
-    if (!row.control) leaves.push_back({row.timestamp, ckpt_leaf(row)});
-  }
+  for (const CkptRowInput& row : rows) leaves.push_back({row.time, ckpt_leaf(row)});
   if (leaves.empty()) return ckpt_tagged("QORVAT_CKPT_NODE_v").finalize();
   std::sort(leaves.begin(), leaves.end(), [](const CkptTimedLeaf& a, const CkptTimedLeaf& b) {
     return a.time != b.time ? a.time < b.time : a.leaf < b.leaf;
@@ -69,6 +75,20 @@ CkptHash ckpt_conversation_root(std::span<const conversation::MessageRow> rows) 
   return level.front();
 }
 
+std::vector<CkptRowInput> ckpt_row_inputs(std::span<const conversation::MessageRow> rows) {
+  std::vector<CkptRowInput> out;
+  out.reserve(rows.size());
+  for (const conversation::MessageRow& row : rows) {
+    if (!row.control) out.push_back(ckpt_row_input(row));
+  }
+  return out;
+}
+
+CkptHash ckpt_conversation_root(std::span<const conversation::MessageRow> rows) {
+  const std::vector<CkptRowInput> inputs = ckpt_row_inputs(rows);
+  return ckpt_conversation_root(std::span<const CkptRowInput>(inputs));
+}
+
 CkptHash ckpt_root_of(std::vector<CkptPair>& pairs) {
   std::sort(pairs.begin(), pairs.end(), [](const CkptPair& a, const CkptPair& b) {
     return a.token != b.token ? a.token < b.token : a.root < b.root;
@@ -78,16 +98,27 @@ CkptHash ckpt_root_of(std::vector<CkptPair>& pairs) {
   return h.finalize();
 }
 
-CkptHash compute_ckpt_root(QorvatApp& app) {
-  std::vector<CkptPair> pairs;
+CkptInputs snapshot_ckpt_inputs(QorvatApp& app) {
+  CkptInputs out;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].sibling) continue;
     const conversation::Conversation* conv = conversation_for_contact(app, i);
     if (conv == nullptr) continue;
-    pairs.push_back({conv->token, ckpt_conversation_root(conv->rows)});
+    out.push_back({conv->token, ckpt_row_inputs(conv->rows)});
+  }
+  return out;
+}
+
+CkptHash ckpt_root_of_inputs(const CkptInputs& inputs) {
+  std::vector<CkptPair> pairs;
+  pairs.reserve(inputs.size());
+  for (const CkptConversationInput& conv : inputs) {
+    pairs.push_back({conv.token, ckpt_conversation_root(std::span<const CkptRowInput>(conv.rows))});
   }
   return ckpt_root_of(pairs);
 }
+
+CkptHash compute_ckpt_root(QorvatApp& app) { return ckpt_root_of_inputs(snapshot_ckpt_inputs(app)); }
 
 CkptHash ckpt_commit(const CkptHash& root) { return ckpt_tagged("QORVAT_CKPT_COMMIT_v").update(root).finalize(); }
 

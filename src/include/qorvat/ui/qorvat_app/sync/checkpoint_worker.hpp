@@ -52,6 +52,8 @@ struct CheckpointJob {
   CheckpointMode mode = CheckpointMode::establish;
   std::optional<::zemk::FleetEpochSeal> current;  // minting: the epoch held now
   CkptHash root{};
+  // When set, the run first computes `root` from this copy of the rows.
+  std::shared_ptr<const CkptInputs> root_inputs;
   base::Secret<32> fleet_key;
   ::zemk::ZemkEndpoint endpoint;
   ::zemk::Key32 hp{};

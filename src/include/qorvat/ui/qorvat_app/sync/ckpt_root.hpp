@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
@@ -25,19 +26,44 @@ struct CkptPair {
   CkptHash root{};
 };
 
-// BLAKE3("QORVAT_CKPT_LEAF_v" 01 || time as i64 LE || BLAKE3(payload)); the
-// payload is the file reference's bytes for a file row, else the text.
+// What the root reads of one row: its time and its payload (the file
+// reference's bytes for a file row, else the text). Rows with a control record
+// have no leaf.
+struct CkptRowInput {
+  std::int64_t time = 0;
+  std::string payload;
+};
+CkptRowInput ckpt_row_input(const conversation::MessageRow& row);
+// The inputs of the rows that have a leaf.
+std::vector<CkptRowInput> ckpt_row_inputs(std::span<const conversation::MessageRow> rows);
+
+// One friend conversation as the root reads it.
+struct CkptConversationInput {
+  CkptHash token{};
+  std::vector<CkptRowInput> rows;
+};
+using CkptInputs = std::vector<CkptConversationInput>;
+
+// BLAKE3("QORVAT_CKPT_LEAF_v" 01 || time as i64 LE || BLAKE3(payload)).
+CkptHash ckpt_leaf(const CkptRowInput& row);
 CkptHash ckpt_leaf(const conversation::MessageRow& row);
-// The rows without a control record, as leaves ordered by time then leaf
-// bytes, reduced pairwise from the front (a last odd node moves up); no leaf
-// gives BLAKE3("QORVAT_CKPT_NODE_v" 01).
+// The leaves ordered by time then leaf bytes, reduced pairwise from the front
+// (a last odd node moves up); no leaf gives BLAKE3("QORVAT_CKPT_NODE_v" 01).
+CkptHash ckpt_conversation_root(std::span<const CkptRowInput> rows);
+// The same over stored rows, leaving out those with a control record.
 CkptHash ckpt_conversation_root(std::span<const conversation::MessageRow> rows);
 // BLAKE3("QORVAT_CKPT_CONV_v" 01 || token || root ...) over the pairs ordered
 // by token then root. Sorts `pairs` in place.
 CkptHash ckpt_root_of(std::vector<CkptPair>& pairs);
 
-// The root over every friend (not sibling) contact that has a conversation,
-// in whatever order the contacts are stored.
+// A copy of what the root reads of every friend (not sibling) contact that
+// has a conversation: cheap enough for the UI thread, so the hashing can run
+// elsewhere.
+CkptInputs snapshot_ckpt_inputs(QorvatApp& app);
+CkptHash ckpt_root_of_inputs(const CkptInputs& inputs);
+
+// The root over every friend conversation, computed here and now (tests and
+// small callers; the UI thread snapshots instead).
 CkptHash compute_ckpt_root(QorvatApp& app);
 
 // BLAKE3("QORVAT_CKPT_COMMIT_v" 01 || root): what the fleet chain records.
