@@ -53,10 +53,17 @@ struct Relay {
     relay->rx.emplace(std::move(rx));
     return std::move(tx);
   }
+  // Passes on what waits; once the application's sender is gone, the close
+  // too (the network thread's loop ends only when its senders go).
   void take() {
     std::lock_guard lock(mu);
-    if (!rx) return;
-    while (auto v = rx->try_recv()) {
+    if (!rx || !onward) return;
+    for (;;) {
+      auto v = rx->try_recv();
+      if (!v) {
+        if (v.error() == base::RecvError::closed) onward.reset();
+        return;
+      }
       if (mark) marks.push_back(mark(*v));
       seen.push_back(*v);
       (void)onward->send(std::move(*v));

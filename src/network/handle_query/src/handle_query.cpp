@@ -2,6 +2,8 @@
 
 #include "qorvat/network/handle_query/handle_query.hpp"
 
+#include <utility>
+
 namespace qorvat::network {
 
 HandleQuery::HandleQuery(QueryWorkerEnv env, std::shared_ptr<void> socket, std::uint16_t port)
@@ -11,6 +13,7 @@ HandleQuery::HandleQuery(QueryWorkerEnv env, std::shared_ptr<void> socket, std::
   env.peer_store_slot = peer_store_slot_;
   env.handle_proof_slot = handle_proof_slot_;
   env.party_seed_slot = party_seed_slot_;
+  env.gossip = gossip_;
   auto [qtx, qrx] = base::channel<QueryRequest>();
   auto [rtx, rrx] = base::channel<QueryResult>();
   auto [stx, srx] = base::channel<std::string>();
@@ -36,6 +39,18 @@ std::pair<std::unique_ptr<HandleQuery>, HandleQuery::WorkerEnds> HandleQuery::wi
   q->search_tx_.emplace(std::move(stx));
   q->search_rx_.emplace(std::move(hrx));
   return {std::move(q), WorkerEnds{std::move(qrx), std::move(rtx), std::move(srx), std::move(htx)}};
+}
+
+bool AddressGossip::offer(const SocketAddr& addr) {
+  std::lock_guard lock(mu_);
+  if (queued_.size() >= cap_) return false;
+  queued_.push_back(addr);
+  return true;
+}
+
+std::vector<SocketAddr> AddressGossip::take() {
+  std::lock_guard lock(mu_);
+  return std::exchange(queued_, {});
 }
 
 HandleQuery::~HandleQuery() {

@@ -1,6 +1,7 @@
 // The query worker: probes and attests handles, one request at a time.
 
 #include <algorithm>
+#include <chrono>
 
 #include "base/format.hpp"
 #include "logging/log.hpp"
@@ -49,6 +50,18 @@ ChainRead read_chain(const QueryWorkerEnv& env, const Key32& hp) {
 bool bound_elsewhere(const QueryWorkerEnv& env, const SessionRoots& roots) {
   auto binding = load_binding_party(env.services->device_vault());
   return binding && binding_names_other(*binding, roots.party_seed, roots.handle_proof);
+}
+
+// The worker looks at the gossiped addresses at least this often.
+constexpr std::chrono::seconds kGossipTakeEvery{1};
+
+// The addresses the application passed on: only noted for now.
+void take_gossip(const QueryWorkerEnv& env) {
+  if (!env.gossip) return;
+  for (const SocketAddr& addr : env.gossip->take()) {
+    logging::log_record(logging::Level::debug, "Network: gossiped peer address {}",
+                        {LogValue::of_addr(addr.to_log())});
+  }
 }
 
 QueryResult probe(const QueryWorkerEnv& env, const std::string& handle) {
@@ -175,7 +188,13 @@ void query_worker_main(base::Receiver<QueryRequest> requests, base::Sender<Query
   // After a storage-init failure every later attest is answered with the
   // same failure: the caller is never left waiting.
   std::optional<std::string> storage_failure;
-  while (auto request = requests.recv()) {
+  for (;;) {
+    take_gossip(env);
+    auto request = requests.recv_until(std::chrono::steady_clock::now() + kGossipTakeEvery);
+    if (!request) {
+      if (request.error() == base::RecvError::closed) break;
+      continue;
+    }
     QueryResult result = std::visit(
         [&](const auto& r) -> QueryResult {
           using R = std::decay_t<decltype(r)>;

@@ -30,9 +30,9 @@ std::string chain_sync_fault(const qxd::RecordFault& f) {
   if (f.field == "ek") return "chain_sync missing ek (pre-epoch build)";
   return base::format("chain_sync missing {}", f.field);
 }
-constexpr Rules<CkptRootFrame> kCkptRoot[] = {frame_rule<&CkptRootFrame::ek, U64>("ek"),
-                                              frame_rule<&CkptRootFrame::fe, U64>("fe"),
-                                              frame_rule<&CkptRootFrame::data, Data>("data")};
+constexpr Rules<CkptRootFrame> kCkptRoot[] = {built_frame_rule<&CkptRootFrame::ek, U64>("ek"),
+                                              built_frame_rule<&CkptRootFrame::fe, U64>("fe"),
+                                              built_frame_rule<&CkptRootFrame::data, Data>("data")};
 constexpr Rules<FocusFrame> kFocus[] = {built_frame_rule<&FocusFrame::tok, Token>("tok"),
                                         built_frame_rule<&FocusFrame::osc, E6Time>("osc"),
                                         built_frame_rule<&FocusFrame::act, Flag>("act")};
@@ -177,6 +177,19 @@ FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc) {
 
 FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc) {
   return parse<CkptRootFrame>("ckpt_root", kCkptRoot, doc);
+}
+
+std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t ek, std::uint64_t fe, base::Bytes sealed,
+                                                        const Key32& signer, std::span<const std::uint8_t, 32> seed,
+                                                        const qxd::DeviceKeys* installed, base::Clock& clock) {
+  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
+  b.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(qxd::OrvenTime::now(clock))));
+  CkptRootFrame f;
+  f.ek = ek;
+  f.fe = fe;
+  f.data = std::move(sealed);
+  b.add_section_fields("ckpt_root", qxd::encode_record_fields(qxd::RecordTable<CkptRootFrame>{kCkptRoot}, f));
+  return build_ceremony_frame(b, "ckpt_root", signer, seed, installed);
 }
 
 FrameResult<FocusFrame> parse_focus(base::ByteView doc) { return parse<FocusFrame>("focus", kFocus, doc); }

@@ -45,6 +45,14 @@ void fill_phonebook_seams(QorvatApp& app) {
       });
     };
   }
+  if (!seams.seed_lookup_task) {
+    seams.seed_lookup_task = [services = app.services](std::vector<network::SeedLookupJob> jobs,
+                                                       base::Sender<std::vector<network::PhonebookEntry>> reply) {
+      start_detached(services, [&](network::PhonebookEnv env) {
+        return network::phonebook_seed_lookup_task(std::move(env), std::move(jobs), std::move(reply));
+      });
+    };
+  }
   if (!seams.address_push) seams.address_push = push_our_address;
 }
 

@@ -6,6 +6,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_adoption.hpp"
+#include "qorvat/ui/qorvat_app/protocol/address_hunt.hpp"
 #include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
 #include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
 #include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
@@ -66,12 +67,23 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   p.record("proto: presence", t0, p.now());
 
   // The phonebook harvest times only its peer-store harvest; the refold's
-  // label spans both steps. Until the phonebook's adoption comes, the refold
-  // runs only the queued sends.
+  // label spans both steps. Off the folding screens both are skipped.
   const Monotonic harvest_start = p.now();
-  p.timed("phonebook-harvest", p.now());
-  if (refold_screen(app) && sync::checkpoint_step(app, tick_start)) p.changed = true;
-  if (refold_screen(app)) {
+  const bool folding = refold_screen(app);
+  bool hunt = false;
+  if (folding) {
+    if (sync::checkpoint_step(app, tick_start)) p.changed = true;
+    const bool needed = any_contact_needs_address(app);
+    hunt = address_hunt_due(app, needed, tick_start);
+    const Monotonic peers_start = p.now();
+    harvest_peer_store(app, needed, tick_start);
+    p.timed("phonebook-harvest", peers_start);
+  } else {
+    p.timed("phonebook-harvest", p.now());
+  }
+  if (folding) {
+    if (hunt) address_hunt(app, tick_start);
+    p.ask(take_seed_resolve(app), redraw_code::kRefoldAdopt);
     p.ask(run_queued_sends(app), redraw_code::kQueuedChats);
     p.ask(run_queued_group_sends(app), redraw_code::kQueuedGroupSends);
   }

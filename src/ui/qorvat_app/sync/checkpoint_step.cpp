@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
+#include "qorvat/ui/qorvat_app/sync/ckpt_handoff.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
@@ -21,14 +22,15 @@ namespace {
 
 using logging::LogValue;
 
-void adopt_spine(QorvatApp& app, SpineAdvance advance) {
+void adopt_spine(QorvatApp& app, const SpineAdvance& advance) {
   app.spineless_holds = 0;
   const std::uint64_t k = advance.current.epoch;
-  std::optional<::zemk::FleetEpochSeal> previous = std::move(advance.previous);
+  std::optional<::zemk::FleetEpochSeal> previous = advance.previous;
   if (previous && previous->epoch == 0) previous.reset();  // a bootstrap's reservoir is no epoch of ours
-  set_fleet_epoch(app, EpochState{std::move(advance.current), std::move(previous)});
+  set_fleet_epoch(app, EpochState{advance.current, std::move(previous)});
   logging::info("CKPT: epoch spine at k={} ({})",
                 {LogValue::of_unsigned(k), LogValue::of_text(advance.minted ? "minted here" : "adopted")});
+  hand_off_minted_root(app, advance);
 }
 
 void hold_spine(QorvatApp& app) {
@@ -93,7 +95,7 @@ bool take_checkpoint_reply(QorvatApp& app) {
   app.checkpoint_replies.reset();
   app.checkpoint_in_flight = false;
   if (auto* advance = std::get_if<SpineAdvance>(&*got)) {
-    adopt_spine(app, std::move(*advance));
+    adopt_spine(app, *advance);
     return true;
   }
   if (std::holds_alternative<SpineHold>(*got)) hold_spine(app);

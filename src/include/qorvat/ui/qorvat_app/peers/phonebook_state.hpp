@@ -14,6 +14,7 @@
 #include "base/clock.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/zemk/peer_store/peer_snapshot.hpp"
+#include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
 
 namespace qorvat::ui {
 class QorvatApp;
@@ -42,6 +43,11 @@ struct PhonebookSeams {
   std::function<void(QorvatApp& app, std::vector<Key32> devices)> address_push;
   // Starts the persist worker; empty: on a thread of its own.
   PersistWorkerStarter persist_worker;
+  // Resolves contacts' device addresses at the seed registry and answers
+  // once on the sender (or drops it unanswered).
+  std::function<void(std::vector<network::SeedLookupJob> jobs,
+                     base::Sender<std::vector<network::PhonebookEntry>> reply)>
+      seed_lookup_task;
 };
 
 struct PhonebookFields {
@@ -60,6 +66,17 @@ struct PhonebookFields {
   // The member devices of our fleet.
   std::vector<Key32> fleet_member_keys;
   PhonebookSeams phonebook_seams;
+
+  // The address hunt: when it last ran and how many times since a harvest
+  // was productive (the back-off exponent).
+  std::optional<base::Clock::Monotonic> address_hunted_at;
+  std::uint32_t address_hunts = 0;
+  // The peer-store harvest: when it last ran, and how many recent peers it saw.
+  std::optional<base::Clock::Monotonic> peers_harvested_at;
+  std::uint64_t recent_peer_count = 0;
+  // The outstanding seed lookup's answer, and the contact the next pick starts at.
+  std::optional<base::Receiver<std::vector<network::PhonebookEntry>>> seed_resolve_reply;
+  std::uint64_t seed_resolve_cursor = 0;
 };
 
 }  // namespace qorvat::ui::peers

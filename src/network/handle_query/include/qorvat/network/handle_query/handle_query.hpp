@@ -116,6 +116,23 @@ struct Slot {
 };
 using PeerStoreSlot = Slot<std::shared_ptr<zemk::PeerStore>>;
 
+// Addresses of peers we reach, passed on by the application for the query
+// worker. Bounded: an offer to a full queue drops the address, so the giver
+// never waits.
+inline constexpr std::size_t kAddressGossipCap = 64;
+class AddressGossip {
+ public:
+  explicit AddressGossip(std::size_t cap = kAddressGossipCap) : cap_(cap) {}
+  // False when the queue was full and the address was dropped.
+  bool offer(const SocketAddr& addr);
+  std::vector<SocketAddr> take();
+
+ private:
+  std::mutex mu_;
+  std::vector<SocketAddr> queued_;
+  std::size_t cap_;
+};
+
 // The peer store once it is in its slot, looking every 100 ms.
 std::shared_ptr<zemk::PeerStore> wait_for_peer_store(const PeerStoreSlot& slot, base::Clock& clock);
 
@@ -141,6 +158,7 @@ struct QueryWorkerEnv {
   std::shared_ptr<PeerStoreSlot> peer_store_slot;
   std::shared_ptr<Slot<std::optional<Key32>>> handle_proof_slot;
   std::shared_ptr<Slot<std::optional<Key32>>> party_seed_slot;
+  std::shared_ptr<AddressGossip> gossip;
   avatar::Av1Decoder* decoder = nullptr;  // the own avatar's; null: the system's
 };
 
@@ -187,6 +205,11 @@ class HandleQuery {
   std::optional<Key32> party_seed() const { return party_seed_slot_->get(); }
   std::uint16_t port() const { return port_slot_->get(); }
 
+  // Passes a reachable peer's address on to the query worker; false when its
+  // queue was full and the address was dropped. Never waits.
+  bool gossip_address(const SocketAddr& addr) { return gossip_->offer(addr); }
+  AddressGossip& gossip() { return *gossip_; }
+
  private:
   HandleQuery() = default;
 
@@ -194,6 +217,7 @@ class HandleQuery {
   std::shared_ptr<PeerStoreSlot> peer_store_slot_ = std::make_shared<PeerStoreSlot>();
   std::shared_ptr<Slot<std::optional<Key32>>> handle_proof_slot_ = std::make_shared<Slot<std::optional<Key32>>>();
   std::shared_ptr<Slot<std::optional<Key32>>> party_seed_slot_ = std::make_shared<Slot<std::optional<Key32>>>();
+  std::shared_ptr<AddressGossip> gossip_ = std::make_shared<AddressGossip>();
   std::shared_ptr<void> socket_;
   std::optional<base::Sender<QueryRequest>> query_tx_;
   std::optional<base::Receiver<QueryResult>> query_rx_;

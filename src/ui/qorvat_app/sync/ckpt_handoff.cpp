@@ -1,0 +1,31 @@
+#include "qorvat/ui/qorvat_app/sync/ckpt_handoff.hpp"
+
+#include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/attention.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+
+namespace qorvat::ui::sync {
+
+std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t k, std::uint64_t fe, base::Bytes sealed,
+                                                        const ::zemk::DeviceSigner& keys, base::Clock& clock) {
+  const primitives::Ed25519KeyPair& ed = keys.ed25519();
+  return network::wire::build_ckpt_root(k, fe, std::move(sealed), ed.public_key(), ed.seed(), &keys, clock);
+}
+
+std::optional<base::Bytes> seal_handoff_root(const ::zemk::FleetEpochSeal& previous, const CkptHash& root) {
+  const base::Secret<32> key = ::zemk::epoch_seal_key(previous.secret.span(), "ckpt_root");
+  return seal_under(key, base::ByteView(root));
+}
+
+void hand_off_minted_root(QorvatApp& app, const SpineAdvance& advance) {
+  if (!advance.minted || !advance.root || !advance.previous || advance.previous->epoch == 0) return;
+  const ::zemk::DeviceSigner* keys = app.services->device_keys();
+  if (keys == nullptr) return;
+  std::optional<base::Bytes> sealed = seal_handoff_root(*advance.previous, *advance.root);
+  if (!sealed) return;
+  auto doc = build_ckpt_root(advance.current.epoch, advance.revision, std::move(*sealed), *keys, app.clock());
+  if (doc) broadcast_to_siblings(app, *doc);
+}
+
+}  // namespace qorvat::ui::sync
