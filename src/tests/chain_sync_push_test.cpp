@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/blake3.hpp"
@@ -171,15 +173,21 @@ TEST_F(ChainSyncPush, BootedSiblingsAndSiblingsWithoutKeyAreNoTargetsButTheLanes
   EXPECT_EQ(app->chain_sync_lanes.at(LaneKey{filled(0x01), filled(0xB0)}), 1u);
 }
 
-TEST_F(ChainSyncPush, TargetsTakeDeviceKeysOnlyWhereTheAddressMayNotCarry) {
+// The chain sync reaches the siblings as every sibling frame does: the relay
+// backs a sibling up unless its recorded path needs none.
+TEST_F(ChainSyncPush, TargetsTakeDeviceKeysUnlessTheRecordedPathCarries) {
   const SocketAddr far = SocketAddr::v4({203, 0, 113, 4}, 4383);
   const SocketAddr near = SocketAddr::v4({192, 168, 1, 77}, 4383);
+  const SocketAddr foreign = SocketAddr::v4({192, 168, 7, 77}, 4383);
+  const auto path = [](types::Contact& c, SocketAddr at) {
+    c.validated_path = types::ValidatedPath{at, std::chrono::steady_clock::time_point{}};
+  };
   add_sibling(0x10, std::nullopt, {0x31, 0x31, 0x32});  // no address, device keys
   add_sibling(0x20, std::nullopt, {});                  // its own key alone, for the relay
-  add_sibling(0x30, far, {0x33});                        // reachable: no keys needed
-  add_sibling(0x40, near, {0x34});                       // in our LAN: keys too
-  types::Contact& heard = add_sibling(0x50, std::nullopt, {});
-  heard.devices.push_back(types::ContactDevice{far, std::nullopt, filled(0x35)});  // an address, but no current one
+  path(add_sibling(0x30, far, {0x33}), far);            // a public path: no keys needed
+  path(add_sibling(0x40, near, {0x34}), near);          // a path in our LAN: none either
+  add_sibling(0x50, far, {0x36});                       // an address but no path recorded: keys too
+  path(add_sibling(0x60, foreign, {0x37}), foreign);    // a path on another LAN: keys too
   types::FriendshipChains& c = add_friendship(0x01);
   advance(c, 0xA0);
   chain_sync_push(*app);
@@ -190,12 +198,13 @@ TEST_F(ChainSyncPush, TargetsTakeDeviceKeysOnlyWhereTheAddressMayNotCarry) {
       {filled(0x11), std::nullopt, {filled(0x11), filled(0x31), filled(0x32)}},
       {filled(0x21), std::nullopt, {filled(0x21)}},
       {filled(0x31), far, {}},
-      {filled(0x41), near, {filled(0x41), filled(0x34)}},
-      {filled(0x51), far, {filled(0x51), filled(0x35)}},
+      {filled(0x41), near, {}},
+      {filled(0x51), far, {filled(0x51), filled(0x36)}},
+      {filled(0x61), foreign, {filled(0x61), filled(0x37)}},
   };
   EXPECT_EQ(batches[0].targets, want);
   EXPECT_EQ(sync_lines().at(0),
-            "CHAIN-SYNC: pushing 1 changed lane(s) for 01010101 to 5 sibling(s) (per-lane checkpoint)");
+            "CHAIN-SYNC: pushing 1 changed lane(s) for 01010101 to 6 sibling(s) (per-lane checkpoint)");
 }
 
 TEST_F(ChainSyncPush, TheFriendshipsAmongOurOwnDevicesAreNeverPushed) {

@@ -27,6 +27,7 @@ struct Sibling {
   std::optional<SocketAddr> ip;
   std::optional<SocketAddr> path;
   bool device_entry = true;
+  bool refused = false;  // its own key refused: no device key to relay to
 };
 
 class SiblingBroadcast : public testing::TickTest {
@@ -39,6 +40,7 @@ class SiblingBroadcast : public testing::TickTest {
     c.ip = s.ip;
     if (s.path) c.validated_path = types::ValidatedPath{*s.path, std::chrono::steady_clock::time_point{}};
     if (s.device_entry) c.devices.push_back(types::ContactDevice{.device_key = filled(kKey)});
+    if (s.refused) c.refused_devices.push_back(filled(kKey));
     app->contacts.push_back(c);
   }
   void our_address(std::optional<Ipv4Octets> ip) { app->lookup.local_ip = std::make_shared<network::FixedLocalIp>(ip); }
@@ -52,11 +54,13 @@ TEST_F(SiblingBroadcast, OnlyLiveSiblingsWithAKeyAndSomeWayToThemGetTheFrame) {
       {"a friend", {.sibling = false, .ip = v4({203, 0, 113, 5})}},
       {"a sibling booted out of the fleet", {.locked_out = true, .ip = v4({203, 0, 113, 5})}},
       {"a sibling without a device key", {.pubkey = false, .ip = v4({203, 0, 113, 5})}},
+      {"a sibling with no address and no device keys", {.refused = true}},
   };
   for (const Case& c : cases) {
     app->contacts.clear();
     add(c.s);
     EXPECT_TRUE(sync::sibling_sends(*app, base::Bytes{1, 2, 3}).empty()) << c.what;
+    EXPECT_TRUE(sync::sibling_targets(*app).empty()) << c.what << ": the chain sync walks the same siblings";
   }
 }
 
@@ -88,6 +92,9 @@ TEST_F(SiblingBroadcast, TheRelayBacksAPathUpUnlessItIsInOurSubnetOrNeedsNoRelay
     using Keys = std::vector<std::array<std::uint8_t, 32>>;
     const Keys want = c.relayed ? Keys{filled(kKey)} : Keys{};
     EXPECT_EQ(sends[0].relay_keys, want) << c.what;
+    const auto targets = sync::sibling_targets(*app);
+    ASSERT_EQ(targets.size(), 1u) << c.what;
+    EXPECT_EQ(targets[0].device_keys, want) << c.what << ": the chain sync relays by the same rule";
   }
 }
 

@@ -1,7 +1,10 @@
 #include "qorvat/types/party.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
+#include "base/secret.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/ed25519.hpp"
 #include "primitives/x25519.hpp"
@@ -13,11 +16,23 @@ namespace {
 constexpr std::string_view kSiblingPartyTag = "QORVAT_SIBLING_PARTY_v\x01";
 constexpr std::string_view kStrandTag = "QORVAT_STRAND_v\x01";
 constexpr std::string_view kFriendshipDhTag = "QORVAT_FRIENDSHIP_DH_v1";
+constexpr std::string_view kSIdTag = "QORVAT_S_ID_v0";
 
 }  // namespace
 
 Id32 sibling_party_id(std::span<const std::uint8_t, 32> key) {
   return primitives::Blake3().update(base::as_bytes(kSiblingPartyTag)).update(key).finalize();
+}
+
+std::uint32_t s_id_tag(std::span<const std::uint8_t, 32> value) {
+  std::array<std::uint8_t, kSIdTag.size() + 32> input{};
+  std::copy(kSIdTag.begin(), kSIdTag.end(), input.begin());
+  std::copy(value.begin(), value.end(), input.begin() + kSIdTag.size());
+  auto digest = primitives::blake3(input);
+  base::wipe(input);
+  const std::uint32_t tag = base::load_u32_le(digest.data());
+  base::wipe(digest);
+  return tag;
 }
 
 std::optional<Id32> party_id(IdentityValues& identity, bool sibling) {

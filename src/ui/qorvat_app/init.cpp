@@ -28,6 +28,7 @@
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
+#include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
 #include "qorvat/ui/qorvat_app/sync/focus_claim.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
@@ -191,6 +192,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!ceremony_rekey) ceremony_rekey = start_rekey;
   fill_ceremony_seams(*this);
   sync::fill_focus_seams(*this);
+  sync::fill_chain_reset_seams(*this);
   if (!fleet_refresh) {
     fleet_refresh = [this](std::vector<sync::Key32> hashes) { sync::spawn_contact_fleet_refresh(*this, std::move(hashes)); };
   }

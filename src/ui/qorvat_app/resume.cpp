@@ -26,6 +26,7 @@
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
 #include "qorvat/ui/qorvat_app/spawners.hpp"
 #include "qorvat/ui/qorvat_app/status/arm_stats.hpp"
 #include "qxd/orven_time.hpp"
@@ -254,6 +255,8 @@ void QorvatApp::resume(const SessionRoots& roots, VaultOpenResult opened, base::
     // The storage handle, settings, avatar, the scrub.
     storage = vault;
     hold_identity_store(*this, vault, roots);
+    // The fleet epoch this device held: the sibling pong keys hang on it.
+    if (sync::restore_fleet_epoch(*this)) refresh_pong_seal_keys(*this);
     const auto t_rounds = c.monotonic_now();
     const std::size_t rounds = reload_rounds(*this, *vault);
     const std::uint64_t rounds_ms = whole_ms(t_rounds, c.monotonic_now());

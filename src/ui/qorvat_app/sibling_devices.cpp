@@ -15,6 +15,7 @@ namespace {
 
 constexpr std::string_view kFriendSealContext = "qorvat.pong.seal.v0";
 constexpr std::string_view kSiblingSealContext = "qorvat.pong.seal.sib.v0";
+constexpr std::string_view kSiblingEpochSealContext = "qorvat.pong.seal.sib.v1";
 
 bool refused(const types::Contact& c, const DeviceKey& key) {
   return std::find(c.refused_devices.begin(), c.refused_devices.end(), key) != c.refused_devices.end();
@@ -46,20 +47,41 @@ std::vector<DeviceKey> sibling_device_keys(const types::Contact& contact) {
   return out;
 }
 
-base::Secret<32> sibling_pong_seal_key(std::span<const std::uint8_t, 32> identity_seed, const DeviceKey& ours,
-                                       const DeviceKey& theirs) {
+namespace {
+
+// derive_key(context, secret ‖ low ‖ high); the material is wiped when it goes.
+base::Secret<32> pair_seal_key(std::string_view context, std::span<const std::uint8_t, 32> secret,
+                               const DeviceKey& ours, const DeviceKey& theirs) {
   const auto [low, high] = std::minmax(ours, theirs);
-  base::SecretBytes material(identity_seed.begin(), identity_seed.end());
+  base::SecretBytes material(secret.begin(), secret.end());
   material.insert(material.end(), low.begin(), low.end());
   material.insert(material.end(), high.begin(), high.end());
-  return primitives::blake3_derive_key(kSiblingSealContext, material);
+  return primitives::blake3_derive_key(context, material);
+}
+
+}  // namespace
+
+base::Secret<32> sibling_pong_seal_key(std::span<const std::uint8_t, 32> identity_seed, const DeviceKey& ours,
+                                       const DeviceKey& theirs) {
+  return pair_seal_key(kSiblingSealContext, identity_seed, ours, theirs);
+}
+
+base::Secret<32> sibling_epoch_pong_seal_key(std::span<const std::uint8_t, 32> epoch_value, const DeviceKey& ours,
+                                             const DeviceKey& theirs) {
+  return pair_seal_key(kSiblingEpochSealContext, epoch_value, ours, theirs);
+}
+
+std::optional<std::array<std::uint8_t, 32>> our_sibling_party_id(const QorvatApp& app) {
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (keys == nullptr) return std::nullopt;
+  return types::sibling_party_id(keys->ed25519_public_key());
 }
 
 void refresh_pong_seal_keys(QorvatApp& app) {
   const services::DeviceTables& tables = app.services->device_tables();
   std::vector<DeviceKey> siblings;
   for (const types::Contact& c : app.contacts) {
-    if (!c.sibling) continue;
+    if (!c.sibling || c.locked_out) continue;
     for (const DeviceKey& d : sibling_device_keys(c)) siblings.push_back(d);
   }
   std::vector<std::pair<DeviceKey, DeviceKey>> seal_keys;
@@ -76,7 +98,10 @@ void refresh_pong_seal_keys(QorvatApp& app) {
         continue;
       }
       for (const DeviceKey& d : sibling_device_keys(c)) {
-        seal_keys.emplace_back(d, bytes_of(sibling_pong_seal_key(seed->span(), *ours, d)));
+        const base::Secret<32> key = app.fleet_epoch_seal
+                                         ? sibling_epoch_pong_seal_key(app.fleet_epoch_seal->secret.span(), *ours, d)
+                                         : sibling_pong_seal_key(seed->span(), *ours, d);
+        seal_keys.emplace_back(d, bytes_of(key));
       }
     }
   }

@@ -37,7 +37,7 @@ constexpr Rules<FocusFrame> kFocus[] = {built_frame_rule<&FocusFrame::tok, Token
                                         built_frame_rule<&FocusFrame::osc, E6Time>("osc"),
                                         built_frame_rule<&FocusFrame::act, Flag>("act")};
 constexpr Rules<FriendKnockFrame> kFriendKnock[] = {built_frame_rule<&FriendKnockFrame::tok, Token>("tok")};
-constexpr Rules<AttnFrame> kAttn[] = {frame_rule<&AttnFrame::osc, E6Time>("osc")};
+constexpr Rules<AttnFrame> kAttn[] = {built_frame_rule<&AttnFrame::osc, E6Time>("osc")};
 constexpr Rules<ChainPullFrame> kChainPull[] = {built_frame_rule<&ChainPullFrame::tok, Token>("tok"),
                                                 built_frame_rule<&ChainPullFrame::era, U64>("era", kOptionalField),
                                                 built_frame_rule<&ChainPullFrame::tag, U32>("tag", kOptionalField)};
@@ -81,8 +81,8 @@ constexpr Rules<PigeonAckFrame> kPigeonAck[] = {
     frame_rule<&PigeonAckFrame::got, U32>("got"), frame_rule<&PigeonAckFrame::of, U32>("of")};
 constexpr Rules<WfdCredFrame> kWfdCred[] = {frame_rule<&WfdCredFrame::tok, Token>("tok"),
                                             frame_rule<&WfdCredFrame::data, Data>("data")};
-constexpr Rules<ChainResetFrame> kChainReset[] = {frame_rule<&ChainResetFrame::tok, Token>("tok"),
-                                                  frame_rule<&ChainResetFrame::data, Data>("data")};
+constexpr Rules<ChainResetFrame> kChainReset[] = {built_frame_rule<&ChainResetFrame::tok, Token>("tok"),
+                                                  built_frame_rule<&ChainResetFrame::data, Data>("data")};
 
 // Reads the frame by its table; the frame holds the key that signed it.
 template <class Frame>
@@ -96,12 +96,15 @@ FrameResult<Frame> parse(std::string_view name, std::span<const Rules<Frame>> ru
   return out;
 }
 
-// Writes the frame's fields by its table into one section and signs it.
+// The one envelope of a sibling frame: the frame's fields by its table in one
+// section named `name`, created at `now`, signed by `signer`.
 template <class Frame>
 std::expected<base::Bytes, std::string> build(std::string_view name, std::span<const Rules<Frame>> rules,
-                                              const Frame& frame, qxd::QxdBuilder builder, const FrameSigner& signer) {
+                                              const Frame& frame, std::int64_t now, const FrameSigner& signer) {
+  qxd::QxdBuilder builder = qxd::QxdBuilder::without_creation_time();
+  builder.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(now)));
   builder.add_section_fields(name, qxd::encode_record_fields(qxd::RecordTable<Frame>{rules}, frame));
-  return build_signed_frame(builder, signer);
+  return build_signed_frame(builder, signer, name);
 }
 
 }  // namespace
@@ -113,54 +116,64 @@ std::expected<base::Bytes, std::string> build_hist_req(const Key32& tok, std::in
   f.before = before;
   f.limit = limit;
   f.rid = rid;
-  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
-  b.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(now)));
-  return build<HistReqFrame>("hist_req", kHistReq, f, std::move(b), signer);
+  return build<HistReqFrame>("hist_req", kHistReq, f, now, signer);
 }
 
 std::expected<base::Bytes, std::string> build_hist_page(const Key32& tok, const Key32& rid,
                                                         std::optional<std::uint64_t> ek, std::uint64_t skf,
-                                                        base::Bytes data, const FrameSigner& signer) {
+                                                        base::Bytes data, std::int64_t now, const FrameSigner& signer) {
   HistPageFrame f;
   f.tok = tok;
   f.rid = rid;
   f.ek = ek;
   f.skf = skf;
   f.data = std::move(data);
-  return build<HistPageFrame>("hist_page", kHistPage, f, qxd::QxdBuilder::without_creation_time(), signer);
+  return build<HistPageFrame>("hist_page", kHistPage, f, now, signer);
 }
 
 std::expected<base::Bytes, std::string> build_chain_pull(const Key32& tok, std::optional<std::uint64_t> era,
-                                                         std::optional<std::uint32_t> tag, const FrameSigner& signer) {
+                                                         std::optional<std::uint32_t> tag, std::int64_t now,
+                                                         const FrameSigner& signer) {
   ChainPullFrame f;
   f.tok = tok;
   f.era = era;
   f.tag = tag;
-  return build<ChainPullFrame>("chain_pull", kChainPull, f, qxd::QxdBuilder::without_creation_time(), signer);
+  return build<ChainPullFrame>("chain_pull", kChainPull, f, now, signer);
 }
 
-std::expected<base::Bytes, std::string> build_chain_pull_miss(const Key32& tok, const FrameSigner& signer) {
+std::expected<base::Bytes, std::string> build_chain_pull_miss(const Key32& tok, std::int64_t now,
+                                                              const FrameSigner& signer) {
   ChainPullMissFrame f;
   f.tok = tok;
-  return build<ChainPullMissFrame>("chain_pull_miss", kChainPullMiss, f, qxd::QxdBuilder::without_creation_time(),
-                                   signer);
+  return build<ChainPullMissFrame>("chain_pull_miss", kChainPullMiss, f, now, signer);
 }
 
-std::expected<base::Bytes, std::string> build_ckpt_req(std::uint64_t ek, const FrameSigner& signer) {
+std::expected<base::Bytes, std::string> build_ckpt_req(std::uint64_t ek, std::int64_t now, const FrameSigner& signer) {
   CkptReqFrame f;
   f.ek = ek;
-  auto built = build<CkptReqFrame>("ckpt_req", kCkptReq, f, qxd::QxdBuilder::without_creation_time(), signer);
-  if (!built) return std::unexpected("Failed to build ckpt_req QXD: " + built.error());
-  return built;
+  return build<CkptReqFrame>("ckpt_req", kCkptReq, f, now, signer);
 }
 
-std::expected<base::Bytes, std::string> build_ckpt_state(std::uint64_t ek, base::Bytes data, const FrameSigner& signer) {
+std::expected<base::Bytes, std::string> build_ckpt_state(std::uint64_t ek, base::Bytes data, std::int64_t now,
+                                                         const FrameSigner& signer) {
   CkptStateFrame f;
   f.ek = ek;
   f.data = std::move(data);
-  auto built = build<CkptStateFrame>("ckpt_state", kCkptState, f, qxd::QxdBuilder::without_creation_time(), signer);
-  if (!built) return std::unexpected("Failed to build ckpt_state QXD: " + built.error());
-  return built;
+  return build<CkptStateFrame>("ckpt_state", kCkptState, f, now, signer);
+}
+
+std::expected<base::Bytes, std::string> build_attn_frame(std::int64_t osc, std::int64_t now, const FrameSigner& signer) {
+  AttnFrame f;
+  f.osc = osc;
+  return build<AttnFrame>("attn", kAttn, f, now, signer);
+}
+
+std::expected<base::Bytes, std::string> build_chain_reset_frame(const Key32& tok, base::Bytes data, std::int64_t now,
+                                                                const FrameSigner& signer) {
+  ChainResetFrame f;
+  f.tok = tok;
+  f.data = std::move(data);
+  return build<ChainResetFrame>("chain_reset", kChainReset, f, now, signer);
 }
 
 FrameResult<HistReqFrame> parse_hist_req(base::ByteView doc) {
@@ -195,16 +208,12 @@ std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t ek, std::u
 FrameResult<FocusFrame> parse_focus(base::ByteView doc) { return parse<FocusFrame>("focus", kFocus, doc); }
 
 std::expected<base::Bytes, std::string> build_focus_frame(const Key32& tok, std::int64_t osc, bool act,
-                                                          const Key32& signer, std::span<const std::uint8_t, 32> seed,
-                                                          const qxd::DeviceKeys* installed, base::Clock& clock) {
-  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
-  b.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(qxd::OrvenTime::now(clock))));
+                                                          std::int64_t now, const FrameSigner& signer) {
   FocusFrame focus;
   focus.tok = tok;
   focus.osc = osc;
   focus.act = act;
-  b.add_section_fields("focus", qxd::encode_record_fields(qxd::RecordTable<FocusFrame>{kFocus}, focus));
-  return build_ceremony_frame(b, "focus", signer, seed, installed);
+  return build<FocusFrame>("focus", kFocus, focus, now, signer);
 }
 
 FrameResult<FriendKnockFrame> parse_friend_knock(base::ByteView doc) {

@@ -16,14 +16,18 @@ FrameSigner frame_signer_of(const primitives::Ed25519KeyPair& key, std::shared_p
   return s;
 }
 
-std::expected<base::Bytes, std::string> build_signed_frame(qxd::QxdBuilder& builder, const FrameSigner& signer) {
+std::expected<base::Bytes, std::string> build_signed_frame(qxd::QxdBuilder& builder, const FrameSigner& signer,
+                                                           std::string_view label) {
   const qxd::DeviceKeys* keys =
       signer.keys && signer.keys->ed25519_public_key() == signer.public_key ? signer.keys.get() : nullptr;
-  const std::uint16_t mask = keys ? qxd::egg_scheme_mask(*keys) : 1;
+  const std::uint16_t mask = keys ? static_cast<std::uint16_t>(qxd::egg_scheme_mask(*keys) & 3) : 1;
   builder.with_eggs(qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(signer.public_key.begin(), signer.public_key.end())),
                     qxd::egg_slots_for_mask(mask));
   auto doc = builder.build();
-  if (!doc) return std::unexpected(std::move(doc.error()));
+  if (!doc) {
+    if (label.empty()) return std::unexpected(std::move(doc.error()));
+    return std::unexpected(base::format("Failed to build {} QXD: {}", label, doc.error()));
+  }
   return qxd::sign_qxd_document(std::move(*doc), signer.public_key, signer.seed.span(), keys);
 }
 

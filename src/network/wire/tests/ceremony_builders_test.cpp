@@ -1,4 +1,4 @@
-// The offer, knock and focus frames this device builds: fields in their order
+// The offer and knock frames this device builds: fields in their order
 // and shapes, read back by the same parsers a peer runs, and the offer's
 // provenance.
 
@@ -40,20 +40,6 @@ BuiltClutchOffer build(const ClutchOfferBody& body, std::int64_t created = 7'000
   auto built = build_clutch_offer(body, sender_key().public_key(), sender_key().seed(), created, nullptr);
   if (!built) base::fatal(built.error());
   return std::move(*built);
-}
-
-qxd::QxdSection first_section(base::ByteView doc) {
-  auto header = qxd::QxdHeader::parse(doc);
-  if (!header) base::fatal(header.error());
-  auto s = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
-  if (!s) base::fatal(s.error());
-  return std::move(*s);
-}
-
-std::vector<std::string> field_names(const qxd::QxdSection& s) {
-  std::vector<std::string> out;
-  for (const auto& f : s.fields) out.push_back(f.name);
-  return out;
 }
 
 TEST(ClutchOfferBuild, FieldsFollowThePriorAndTheBraid) {
@@ -163,29 +149,6 @@ TEST(FriendKnockBuild, CarriesTheTokenAloneAndReadsBack) {
   ASSERT_TRUE(parsed) << parsed.error().text;
   EXPECT_EQ(parsed->tok, filled(0x43));
   EXPECT_EQ(parsed->sender, sender_key().public_key());
-}
-
-TEST(FocusBuild, CarriesTokenTimeAndActInOrderAndReadsBack) {
-  base::ManualClock clock;
-  for (const bool act : {true, false}) {
-    const std::int64_t osc = act ? 12'345'678 : std::numeric_limits<std::int64_t>::max();
-    auto doc = build_focus_frame(filled(0x44), osc, act, sender_key().public_key(), sender_key().seed(), nullptr, clock);
-    ASSERT_TRUE(doc) << doc.error();
-    const qxd::QxdSection s = first_section(*doc);
-    EXPECT_EQ(s.name, "focus");
-    ASSERT_EQ(field_names(s), (std::vector<std::string>{"tok", "osc", "act"}));
-    EXPECT_EQ(s.fields[0].values.at(0).kind(), Kind::hg);
-    EXPECT_EQ(s.fields[2].values.at(0).as_u64(), act ? 1u : 0u);
-    auto header = qxd::QxdHeader::parse(*doc);
-    ASSERT_TRUE(header);
-    EXPECT_EQ(header_ticks(*header), qxd::OrvenTime::now(clock));
-    auto parsed = parse_focus(*doc);
-    ASSERT_TRUE(parsed) << parsed.error().text;
-    EXPECT_EQ(parsed->tok, filled(0x44));
-    EXPECT_EQ(parsed->osc, osc);
-    EXPECT_EQ(parsed->act, act);
-    EXPECT_EQ(parsed->sender, sender_key().public_key());
-  }
 }
 
 }  // namespace

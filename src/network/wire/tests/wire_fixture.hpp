@@ -15,6 +15,8 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/network/wire/envelope.hpp"
 #include "qxd/builder.hpp"
+#include "qxd/header.hpp"
+#include "qxd/section.hpp"
 #include "qxd/byte_string.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/signing.hpp"
@@ -121,6 +123,20 @@ inline base::Bytes forged_frame(std::string_view name, const Fields& fields, For
     case Forgery::no_key: b.add_section(section(name, fields)); return built(b);
   }
   return {};
+}
+
+// The first section of a document, and the names of its fields in order.
+inline qxd::QxdSection first_section(base::ByteView doc) {
+  auto header = qxd::QxdHeader::parse(doc);
+  if (!header) base::fatal(header.error());
+  auto s = qxd::QxdSection::parse_at(header->toc, doc, header->header_length);
+  if (!s) base::fatal(s.error());
+  return std::move(*s);
+}
+inline std::vector<std::string> field_names(const qxd::QxdSection& s) {
+  std::vector<std::string> out;
+  for (const auto& f : s.fields) out.push_back(f.name);
+  return out;
 }
 
 // A wanted text that ends in ": " fixes only how the text starts.

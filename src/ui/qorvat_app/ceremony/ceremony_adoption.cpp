@@ -196,6 +196,16 @@ Id32 fanout_pair_address(const Id32& device_a, const Id32& device_b) {
   return h.finalize();
 }
 
+std::optional<base::Secret<32>> fanout_pair_address(const Id32& device_a, const Id32& device_b,
+                                                    yelb::DeviceVault& vault) {
+  auto stored = vault.get(storage::entry_key("fanout_pair", fanout_pair_address(device_a, device_b)));
+  if (!stored || !*stored) return std::nullopt;
+  std::optional<base::Secret<32>> secret;
+  if ((*stored)->size() == 32) secret.emplace(std::span<const std::uint8_t, 32>((*stored)->data(), 32));
+  base::wipe(**stored);
+  return secret;
+}
+
 bool check_clutch_ceremonies(QorvatApp& app) {
   if (!app.worker_channels || !app.identity.user_identity_seed) return false;
   const zemk::DeviceSigner* device = app.services->device_keys();

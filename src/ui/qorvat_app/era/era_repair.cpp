@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 
 namespace qorvat::ui::era {
@@ -47,10 +48,10 @@ bool our_device_owns(const QorvatApp& app, const types::Contact& c) {
 }
 
 void pull_fleet(QorvatApp& app, const types::Contact& c, const types::FriendshipChains& chains) {
-  const ::zemk::DeviceSigner* keys = app.services->device_keys();
-  if (keys == nullptr) return;
-  const auto signer = network::wire::frame_signer_of(keys->ed25519());
-  auto frame = network::wire::build_chain_pull(chains.token, chains.era_index, types::era_tag(chains), signer);
+  const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
+  if (!signer) return;
+  auto frame = network::wire::build_chain_pull(chains.token, chains.era_index, types::era_tag(chains),
+                                               sync::sibling_frame_now(app), *signer);
   if (!frame) return;
   auto at = std::ranges::find(app.era_pulls_in_flight, chains.token, &sync::EraPullInFlight::token);
   if (at != app.era_pulls_in_flight.end()) {

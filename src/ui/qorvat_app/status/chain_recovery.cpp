@@ -10,18 +10,13 @@
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 
 namespace qorvat::ui {
 
 namespace {
 
 using logging::LogValue;
-
-std::optional<network::wire::FrameSigner> device_signer(QorvatApp& app) {
-  const ::zemk::DeviceSigner* keys = app.services->device_keys();
-  if (keys == nullptr) return std::nullopt;
-  return network::wire::frame_signer_of(keys->ed25519());
-}
 
 // Whether the friend needs no re-key for `token`: its chains are here, its
 // ceremony is not complete, or its key generation runs.
@@ -76,8 +71,9 @@ void ask_fleet_for_chainless(QorvatApp& app, StatusCall& call) {
     if (!app.chain_pull_asked.insert(token).second) continue;
     logging::info("CLUTCH: {} claims Complete but holds NO chains \u2014 asking the fleet (chain_pull) before any re-key",
                   {LogValue::of_text(contact_short(app.contacts[*f]))});
-    if (auto signer = device_signer(app)) {
-      if (auto frame = network::wire::build_chain_pull(token, std::nullopt, std::nullopt, *signer)) {
+    if (auto signer = sync::sibling_frame_signer(app)) {
+      if (auto frame = network::wire::build_chain_pull(token, std::nullopt, std::nullopt, sync::sibling_frame_now(app),
+                                                       *signer)) {
         sync::broadcast_to_siblings(app, *frame);
       }
     }
@@ -108,8 +104,8 @@ void answer_chain_pulls(QorvatApp& app, StatusCall& call) {
       found = chains_record_for_token(all, ask.token);
     }
     if (!found) {
-      if (auto signer = device_signer(app)) {
-        if (auto frame = network::wire::build_chain_pull_miss(ask.token, *signer)) {
+      if (auto signer = sync::sibling_frame_signer(app)) {
+        if (auto frame = network::wire::build_chain_pull_miss(ask.token, sync::sibling_frame_now(app), *signer)) {
           sync::broadcast_to_siblings(app, *frame);
         }
       }

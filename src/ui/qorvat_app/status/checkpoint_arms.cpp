@@ -6,6 +6,7 @@
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 #include "qorvat/ui/qorvat_app/sync/ckpt_root.hpp"
@@ -51,9 +52,9 @@ void report_divergence_elsewhere(QorvatApp& app, std::uint64_t ek, std::span<con
 }  // namespace
 
 void request_spine_state(QorvatApp& app, std::uint64_t k) {
-  const ::zemk::DeviceSigner* keys = app.services->device_keys();
-  if (keys == nullptr) return;
-  auto frame = network::wire::build_ckpt_req(k, network::wire::frame_signer_of(keys->ed25519()));
+  const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
+  if (!signer) return;
+  auto frame = network::wire::build_ckpt_req(k, sync::sibling_frame_now(app), *signer);
   if (frame) sync::broadcast_to_siblings(app, *frame);
 }
 
@@ -103,7 +104,9 @@ void on_ckpt_req(QorvatApp& app, StatusCall&, const ns::CkptReqReceived& u) {
   const auto state = sync::encode_epoch_state(k, app.fleet_epoch_seal->secret.span(), app.fleet_epoch_previous);
   auto sealed = sync::seal_epoch_custody(fleet_key->span(), base::ByteView(state.data(), state.size()));
   if (!sealed) return;
-  auto frame = network::wire::build_ckpt_state(k, std::move(*sealed), network::wire::frame_signer_of(keys->ed25519()));
+  const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
+  if (!signer) return;
+  auto frame = network::wire::build_ckpt_state(k, std::move(*sealed), sync::sibling_frame_now(app), *signer);
   if (!frame) return;
   ns::PtSendRequest r;
   r.frame = std::move(*frame);

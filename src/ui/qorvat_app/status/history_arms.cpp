@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 
@@ -149,9 +150,9 @@ void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestRec
                             history_page_size(u.limit),
                             u.tok,
                             u.rid,
-                            device->ed25519_public_key(),
-                            base::Secret<32>(device->ed25519().seed()),
-                            u.signer};
+                            *sync::sibling_frame_signer(app),
+                            u.signer,
+                            sync::sibling_frame_now(app)};
   (void)post_boxed_job(app.seal_worker,
                        [job = std::move(job)]() mutable { sync::run_history_serve_job(std::move(job)); });
 }

@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
@@ -128,7 +129,8 @@ void run_history_walk(QorvatApp& app, StatusCall&) {
   const std::optional<sync::WalkCandidate> host = choose_history_host(app);
   const std::vector<sync::WalkCandidate> candidates = history_walk_candidates(app, host, wanted);
   if (app.peer_port == 0 || !app.network_requests) return;
-  const network::wire::FrameSigner signer = network::wire::frame_signer_of(device->ed25519());
+  const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
+  if (!signer) return;
 
   for (const sync::WalkCandidate& cand : candidates) {
     const std::optional<std::size_t> at = find_conversation_by_token(app.conversations, cand.conversation);
@@ -161,7 +163,7 @@ void run_history_walk(QorvatApp& app, StatusCall&) {
     if (!h.at_once && now < static_cast<std::int64_t>(h.next_attempt)) continue;
     sync::Key32 rid;
     primitives::random_bytes(rid);
-    auto frame = network::wire::build_hist_req(cand.token, h.hist_oldest, kHistoryPageRows, rid, now, signer);
+    auto frame = network::wire::build_hist_req(cand.token, h.hist_oldest, kHistoryPageRows, rid, now, *signer);
     if (!frame) {
       logging::info("HISTORY: request build failed: {}", {LogValue::of_text(frame.error())});
       continue;

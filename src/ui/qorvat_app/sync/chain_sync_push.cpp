@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 
 namespace qorvat::ui::sync {
 

@@ -46,10 +46,12 @@ std::vector<std::array<std::uint8_t, 32>> contact_device_keys(const types::Conta
   return keys;
 }
 
+bool path_needs_relay(const types::Contact& contact, const std::optional<network::Ipv4Octets>& ours) {
+  return !has_validated_path(contact) || lan_scope_of(contact.validated_path->addr.ip, ours);
+}
+
 std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const types::Contact& contact, const LocalIpSource& ours) {
-  if (!has_validated_path(contact) || lan_scope_of(contact.validated_path->addr.ip, ours())) {
-    return contact_device_keys(contact);
-  }
+  if (!has_validated_path(contact) || path_needs_relay(contact, ours())) return contact_device_keys(contact);
   return {};
 }
 
@@ -84,24 +86,6 @@ std::array<std::uint8_t, 32> device_key_for_addr(std::span<const types::ContactD
     if (d.public_addr == address || d.lan_addr == address) return d.device_key;
   }
   return fallback;
-}
-
-std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app) {
-  std::vector<ChainSyncTarget> targets;
-  const LocalIpSource our_address = our_local_ip_once(app);
-  for (const types::Contact& c : app.contacts) {
-    if (!c.sibling || c.locked_out || !c.pubkey) continue;
-    const std::optional<BestAddrs> best = contact_best_addrs(c);
-    std::vector<Id32> keys;
-    if (best) {
-      if (!c.ip || in_our_lan(*c.ip, our_address())) keys = contact_device_keys(c);
-    } else {
-      keys = contact_device_keys(c);
-      if (keys.empty()) continue;
-    }
-    targets.push_back(ChainSyncTarget{*c.pubkey, best ? std::optional(best->primary) : std::nullopt, std::move(keys)});
-  }
-  return targets;
 }
 
 }  // namespace qorvat::ui::sync

@@ -65,11 +65,18 @@ void fill_focus_seams(QorvatApp& app) {
   if (!seams.build_focus_frame) {
     seams.build_focus_frame = [&app](const std::array<std::uint8_t, 32>& tok, std::int64_t osc,
                                      bool act) -> std::expected<base::Bytes, std::string> {
-      const zemk::DeviceSigner* keys = app.services->device_keys();
-      if (keys == nullptr) return std::unexpected(std::string("no device keys"));
-      const base::Secret<32> seed(keys->ed25519().seed());  // wiped when it goes
-      return network::wire::build_focus_frame(tok, osc, act, keys->ed25519_public_key(), seed.span(), keys,
-                                              app.clock());
+      const std::optional<network::wire::FrameSigner> signer = sibling_frame_signer(app);
+      if (!signer) return std::unexpected(std::string("no device keys"));
+      return network::wire::build_focus_frame(tok, osc, act, sibling_frame_now(app), *signer);
+    };
+  }
+  if (!seams.build_attn_frame) {
+    seams.build_attn_frame = [&app](std::uint64_t osc,
+                                    const std::array<std::uint8_t, 32>&) -> std::expected<base::Bytes, std::string> {
+      const std::optional<network::wire::FrameSigner> signer = sibling_frame_signer(app);
+      if (!signer) return std::unexpected(std::string("no device keys"));
+      const auto ticks = static_cast<std::int64_t>(std::min<std::uint64_t>(osc, kLatestClaim));
+      return network::wire::build_attn_frame(ticks, sibling_frame_now(app), *signer);
     };
   }
   if (!seams.broadcast_to_siblings) {

@@ -128,11 +128,10 @@ void run_history_serve_job(HistoryServeJob job) {
     logging::info("HISTORY: page build failed: {}", {LogValue::of_text("seal")});
     return;
   }
-  const primitives::Ed25519KeyPair device = primitives::Ed25519KeyPair::from_seed(job.device_seed.span());
   const std::optional<std::uint64_t> ek =
       job.seal.kind == PageSeal::Kind::fleet ? std::optional<std::uint64_t>(job.seal.epoch) : std::nullopt;
   auto frame = network::wire::build_hist_page(job.token, job.rid, ek, key_fingerprint(job.seal.key),
-                                              std::move(*sealed), network::wire::frame_signer_of(device));
+                                              std::move(*sealed), job.now, job.signer);
   if (!frame) {
     logging::info("HISTORY: page build failed: {}", {LogValue::of_text(frame.error())});
     return;

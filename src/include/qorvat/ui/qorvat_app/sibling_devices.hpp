@@ -23,10 +23,18 @@ using DeviceKey = std::array<std::uint8_t, 32>;
 // fleet members. Refused devices never count.
 std::vector<DeviceKey> sibling_device_keys(const types::Contact& contact);
 
-// The pong-seal key shared with a sibling device: derived from the identity
-// seed and the two device keys, whichever of the two devices asks.
+// The pong-seal key shared with a sibling device, whichever of the two
+// devices asks: derive_key("qorvat.pong.seal.sib.v1", epoch value, low key,
+// high key) once the fleet holds an epoch; before, the identity seed in the
+// epoch value's place under "qorvat.pong.seal.sib.v0".
 base::Secret<32> sibling_pong_seal_key(std::span<const std::uint8_t, 32> identity_seed, const DeviceKey& ours,
                                        const DeviceKey& theirs);
+base::Secret<32> sibling_epoch_pong_seal_key(std::span<const std::uint8_t, 32> epoch_value, const DeviceKey& ours,
+                                             const DeviceKey& theirs);
+
+// This device's sibling party id: sibling_party_id of its device key; none
+// without device keys.
+std::optional<std::array<std::uint8_t, 32>> our_sibling_party_id(const QorvatApp& app);
 
 // The token of the sibling conversation with the contact at `index`: the
 // contact's stored sibling conversation id, else conversation_token over the
@@ -37,8 +45,9 @@ std::optional<std::array<std::uint8_t, 32>> sibling_party_id_for(std::span<const
 
 // Rewrites the sibling list and the pong-seal keys: a friend's devices under the
 // key of the friendship's Diffie-Hellman value, every other contact's (siblings,
-// and friends with nobody else in the conversation) under sibling_pong_seal_key.
-// Without the identity seed or this device's keys the table stays empty.
+// and friends with nobody else in the conversation) under the sibling key of
+// the fleet epoch, or of the identity seed while there is no epoch. Without
+// the identity seed or this device's keys the table stays empty.
 void refresh_pong_seal_keys(QorvatApp& app);
 
 // Rewrites the known devices (every contact's but ours, once each), then the

@@ -29,6 +29,10 @@ struct IdentityValues {
 // the fleet party id.
 Id32 sibling_party_id(std::span<const std::uint8_t, 32> key);
 
+// The first four bytes of BLAKE3 of "QORVAT_S_ID_v0" and `value`, read as a
+// little-endian number (and compared as that number).
+std::uint32_t s_id_tag(std::span<const std::uint8_t, 32> value);
+
 // In a sibling conversation: sibling_party_id of the fleet party id. Otherwise the Ed25519 public key of the identity seed,
 // derived again only when the seed differs from the cached one. None while the
 // value it needs is missing.

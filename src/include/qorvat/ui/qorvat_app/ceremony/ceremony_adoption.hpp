@@ -8,6 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
+
+#include "base/secret.hpp"
+#include "yelb/device_vault.hpp"
 
 #include "qorvat/network/status/ceremony_requests.hpp"
 #include "qorvat/types/contact.hpp"
@@ -21,6 +25,10 @@ class QorvatApp;
 // Plain BLAKE3 of "QORVAT_FANOUT_PAIR_ADDR_v" 0, then the two device keys
 // lower first: where both devices keep their pair secret.
 types::Id32 fanout_pair_address(const types::Id32& device_a, const types::Id32& device_b);
+// The pair secret stored there (entry "fanout_pair" of that address): exactly
+// 32 bytes, else none (nothing stored, another length, a vault error).
+std::optional<base::Secret<32>> fanout_pair_address(const types::Id32& device_a, const types::Id32& device_b,
+                                                    yelb::DeviceVault& vault);
 
 // Our proof of a round as the completion frame to the contact's devices: its
 // best address (else `fallback`), signed by this device.

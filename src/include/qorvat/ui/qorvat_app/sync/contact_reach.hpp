@@ -102,8 +102,12 @@ std::vector<std::array<std::uint8_t, 32>> contact_device_keys(const types::Conta
 // Asked only when needed: our outward-facing local IPv4 address.
 using LocalIpSource = std::function<std::optional<network::Ipv4Octets>()>;
 
-// The relay list of a direct send: none while a validated path that is not on
-// a foreign LAN carries it, else the contact's device keys.
+// Whether the contact's recorded path calls for the relay as well: no
+// validated path, or one on a foreign LAN (lan_scope_of).
+bool path_needs_relay(const types::Contact& contact, const std::optional<network::Ipv4Octets>& ours);
+
+// The relay list of a direct send: the contact's device keys when its path
+// calls for the relay, else none.
 std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const types::Contact& contact, const LocalIpSource& ours);
 std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const QorvatApp& app, const types::Contact& contact);
 
@@ -121,9 +125,5 @@ bool in_our_lan(const network::SocketAddr& address, const std::optional<network:
 std::array<std::uint8_t, 32> device_key_for_addr(std::span<const types::ContactDevice> devices,
                                                  const network::SocketAddr& address,
                                                  const std::array<std::uint8_t, 32>& fallback);
-
-// Every live sibling with a device key: its best address (the device keys
-// too, unless the address lies outside our LAN), or its device keys alone.
-std::vector<ChainSyncTarget> sibling_targets(QorvatApp& app);
 
 }  // namespace qorvat::ui::sync

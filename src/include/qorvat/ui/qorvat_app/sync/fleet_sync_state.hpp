@@ -102,6 +102,12 @@ struct EraPullInFlight {
   std::vector<Id32> missed_by;
 };
 
+// A chain reset nonce applied with a sibling (its party key) in this run.
+struct AppliedReset {
+  Id32 sibling{};
+  Id32 nonce{};
+};
+
 struct FleetSyncFields : HistoryFields {
   // The fleet's current epoch; the chain-sync push needs it.
   std::optional<zemk::FleetEpochSeal> fleet_epoch_seal;
@@ -125,6 +131,8 @@ struct FleetSyncFields : HistoryFields {
   std::unordered_set<Id32, IdHash> chain_pull_asked;
   std::vector<ChainPullResponders> chain_pull_responders;
   std::vector<EraPullInFlight> era_pulls_in_flight;
+  // Every chain reset applied in this run: a nonce is applied once per sibling.
+  std::vector<AppliedReset> chain_resets_applied;
   // When the history backstop last ran.
   std::optional<base::Clock::Monotonic> last_backstop;
   FleetSeams fleet_seams;

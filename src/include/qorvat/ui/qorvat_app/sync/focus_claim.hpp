@@ -26,8 +26,8 @@ std::int64_t next_claim_time(std::int64_t now, std::optional<std::uint64_t> ours
 // devices; a frame that does not build is not sent.
 void claim_focus(QorvatApp& app, bool act);
 
-// The program's focus claim, focus frame builder and sibling broadcast behind
-// the attention seams; a seam already set (a test's double) stays.
+// The program's focus claim, focus and attention frame builders and sibling
+// broadcast behind the attention seams; a seam already set (a test's double) stays.
 void fill_focus_seams(QorvatApp& app);
 
 }  // namespace qorvat::ui::sync

@@ -20,6 +20,7 @@
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "yelb/device_vault.hpp"
 
@@ -72,9 +73,9 @@ struct HistoryServeJob {
   std::int64_t before = 0;
   std::uint32_t page_size = 1;
   Key32 token{}, rid{};
-  Key32 device_public{};
-  base::Secret<32> device_seed;
+  network::wire::FrameSigner signer;  // this device's, for the page frame
   Key32 requester{};
+  std::int64_t now = 0;  // the frame's creation time (e6 ticks)
 };
 // Reads at most `page_size` rows of the friend's conversation older than
 // `before` from the vault, seals the page and sends the "hist_page" frame to the requester;

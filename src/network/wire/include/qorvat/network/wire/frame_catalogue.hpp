@@ -168,8 +168,12 @@ struct ChainResetFrame {
 template <class T>
 using FrameResult = std::expected<T, WireError>;
 
-// The builders write a frame's fields by the table its parser reads and sign
-// the frame with `signer`; errors are the builder's or the signer's texts.
+// The frames our devices send each other (sibling frames): each builder writes
+// its frame's fields by the table its parser reads, into one section named
+// for the frame, with creation time `now` (e6 ticks), and signs it with
+// `signer` (build_signed_frame: Ed25519, plus Falcon-512 when the signer's key
+// set holds its key). Errors: "Failed to build {frame} QXD: {}" with the
+// builder's text, or the signer's text unchanged.
 
 FrameResult<HistReqFrame> parse_hist_req(base::ByteView doc);
 // The request of up to `limit` rows older than `before`, created at `now` (e6 ticks).
@@ -180,7 +184,7 @@ FrameResult<HistPageFrame> parse_hist_page(base::ByteView doc);
 // `skf` the fingerprint of the key that sealed it.
 std::expected<base::Bytes, std::string> build_hist_page(const Key32& tok, const Key32& rid,
                                                         std::optional<std::uint64_t> ek, std::uint64_t skf,
-                                                        base::Bytes data, const FrameSigner& signer);
+                                                        base::Bytes data, std::int64_t now, const FrameSigner& signer);
 FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc);
 FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc);
 // The signed root hand-off: `ek`, `fe` and the sealed secret as `data`,
@@ -191,12 +195,9 @@ std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t ek, std::u
                                                         const Key32& signer, std::span<const std::uint8_t, 32> seed,
                                                         const qxd::DeviceKeys* installed, base::Clock& clock);
 FrameResult<FocusFrame> parse_focus(base::ByteView doc);
-// The signed "focus" frame: `tok`, `osc` (e6 ticks) and `act` (1 or 0), created
-// now by `clock`, named and signed by `signer` with the ceremony egg plan
-// (frame_signer.hpp). Errors: "Failed to build focus QXD: {}", or the signer's text.
+// `tok`, `osc` (e6 ticks) and `act` (1 claims the clearer role, 0 gives it up).
 std::expected<base::Bytes, std::string> build_focus_frame(const Key32& tok, std::int64_t osc, bool act,
-                                                          const Key32& signer, std::span<const std::uint8_t, 32> seed,
-                                                          const qxd::DeviceKeys* installed, base::Clock& clock);
+                                                          std::int64_t now, const FrameSigner& signer);
 FrameResult<FriendKnockFrame> parse_friend_knock(base::ByteView doc);
 // The signed "friend_knock" carrying `tok`, created at `now` (e6 ticks), named
 // and signed by `signer` with the ceremony egg plan (frame_signer.hpp). Errors:
@@ -205,16 +206,22 @@ std::expected<base::Bytes, std::string> build_friend_knock(const Key32& tok, con
                                                            std::span<const std::uint8_t, 32> seed, std::int64_t now,
                                                            const qxd::DeviceKeys* installed);
 FrameResult<AttnFrame> parse_attn(base::ByteView doc);
+// `osc`: the time of the claim to the attention ball (e6 ticks).
+std::expected<base::Bytes, std::string> build_attn_frame(std::int64_t osc, std::int64_t now, const FrameSigner& signer);
 FrameResult<ChainPullFrame> parse_chain_pull(base::ByteView doc);
+// `era` and `tag` are written only when present.
 std::expected<base::Bytes, std::string> build_chain_pull(const Key32& tok, std::optional<std::uint64_t> era,
-                                                         std::optional<std::uint32_t> tag, const FrameSigner& signer);
+                                                         std::optional<std::uint32_t> tag, std::int64_t now,
+                                                         const FrameSigner& signer);
 FrameResult<ChainPullMissFrame> parse_chain_pull_miss(base::ByteView doc);
-std::expected<base::Bytes, std::string> build_chain_pull_miss(const Key32& tok, const FrameSigner& signer);
+std::expected<base::Bytes, std::string> build_chain_pull_miss(const Key32& tok, std::int64_t now,
+                                                              const FrameSigner& signer);
 FrameResult<DepartReqFrame> parse_depart_req(base::ByteView doc);
 FrameResult<CkptReqFrame> parse_ckpt_req(base::ByteView doc);
-std::expected<base::Bytes, std::string> build_ckpt_req(std::uint64_t ek, const FrameSigner& signer);
+std::expected<base::Bytes, std::string> build_ckpt_req(std::uint64_t ek, std::int64_t now, const FrameSigner& signer);
 FrameResult<CkptStateFrame> parse_ckpt_state(base::ByteView doc);
-std::expected<base::Bytes, std::string> build_ckpt_state(std::uint64_t ek, base::Bytes data, const FrameSigner& signer);
+std::expected<base::Bytes, std::string> build_ckpt_state(std::uint64_t ek, base::Bytes data, std::int64_t now,
+                                                         const FrameSigner& signer);
 FrameResult<AttachBlobFrame> parse_attach_blob(base::ByteView doc);
 FrameResult<AttachManifestFrame> parse_attach_manifest(base::ByteView doc);
 FrameResult<AttachChunkFrame> parse_attach_chunk(base::ByteView doc);
@@ -225,5 +232,8 @@ FrameResult<PigeonWantFrame> parse_pigeon_want(base::ByteView doc);
 FrameResult<PigeonAckFrame> parse_pigeon_ack(base::ByteView doc);
 FrameResult<WfdCredFrame> parse_wfd_cred(base::ByteView doc);
 FrameResult<ChainResetFrame> parse_chain_reset(base::ByteView doc);
+// `tok`: the token of the rebuilt chains; `data`: the sealed reset nonce.
+std::expected<base::Bytes, std::string> build_chain_reset_frame(const Key32& tok, base::Bytes data, std::int64_t now,
+                                                                const FrameSigner& signer);
 
 }  // namespace qorvat::network::wire

@@ -30,8 +30,13 @@ struct FrameSigner {
 // The signer of `key` (a copy of its seed), with the device's key set beside it.
 FrameSigner frame_signer_of(const primitives::Ed25519KeyPair& key, std::shared_ptr<const qxd::DeviceKeys> keys = nullptr);
 
-// Reserves the signer's key and eggs in `builder`'s header, builds and signs.
-std::expected<base::Bytes, std::string> build_signed_frame(qxd::QxdBuilder& builder, const FrameSigner& signer);
+// Reserves the signer's key and eggs in `builder`'s header, builds and signs:
+// one egg per scheme of the signer's key set (Ed25519 and Falcon-512, never
+// SPHINCS+) when the set holds the signer's key, else the Ed25519 egg alone.
+// With a `label`, a build failure reads "Failed to build {label} QXD: {}"; a
+// signing failure is the signer's text unchanged.
+std::expected<base::Bytes, std::string> build_signed_frame(qxd::QxdBuilder& builder, const FrameSigner& signer,
+                                                           std::string_view label = {});
 
 // The ceremony frames' egg plan (offer, knock, KEM response, completion): the
 // Ed25519 egg, plus Falcon-512 when `installed` is a full key set whose Ed25519

@@ -1,0 +1,157 @@
+// Two devices of one fleet rebuild their sibling chains without a ceremony:
+// the one that starts picks the nonce and sends it sealed under the fleet key,
+// the other applies the frame through its drain, and both end with the same
+// chains. A nonce is applied once per sibling, however often its frame comes.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "primitives/seal_box.hpp"
+#include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/storage/entry_key.hpp"
+#include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
+#include "sibling_pair_fixture.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+namespace ns = network::status;
+using base::testing::filled;
+using Key = std::array<std::uint8_t, 32>;
+
+class SiblingChainReset : public SiblingPair {
+ protected:
+  static std::size_t entries(const ui::QorvatApp& app, const Key& friendship) {
+    return static_cast<std::size_t>(std::ranges::count_if(app.friendships, [&](const auto& e) { return e.first == friendship; }));
+  }
+  static const types::FriendshipChains& chains(const ui::QorvatApp& app, const Key& friendship) {
+    return std::ranges::find_if(app.friendships, [&](const auto& e) { return e.first == friendship; })->second;
+  }
+  static bool stored(const Device& d, const Key& friendship) {
+    return d.vault.vault->get(storage::entry_key(storage::entry_names::chains, friendship)).value().has_value();
+  }
+  // The chain_reset frames among what the device sent.
+  static std::vector<ns::PtSendRequest> resets(Device& d) {
+    std::vector<ns::PtSendRequest> out;
+    for (ns::PtSendRequest& r : sent(d)) {
+      if (network::wire::parse_chain_reset(r.frame)) out.push_back(std::move(r));
+    }
+    return out;
+  }
+  static ns::ChainResetReceived received(const ns::PtSendRequest& r, const Key& from) {
+    ns::ChainResetReceived u;
+    u.frame = *network::wire::parse_chain_reset(r.frame);
+    u.from = network::SocketAddr::v4({203, 0, 113, 10}, 4383);
+    u.signer = from;
+    return u;
+  }
+  static std::size_t probes() { return log_lines_starting("CHAIN-PROBE: sending hidden chain-weave probe").size(); }
+};
+
+TEST_F(SiblingChainReset, BothDevicesEndWithTheSameChainsStoredAndOneProbeEach) {
+  ASSERT_TRUE(a.app->inbound.chain_reset) << "init fills the chat handler's reset seam";
+  ASSERT_TRUE(b.app->follow_up_seams.apply_chain_reset) << "init fills the drain's reset seam";
+  const Key nonce = filled(0xA7);
+  a.app->inbound.chain_reset(*a.app, 0, nonce);
+
+  std::vector<ns::PtSendRequest> frames = resets(a);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_EQ(frames[0].recipient_key, b.key);
+  EXPECT_EQ(frames[0].addr, network::SocketAddr::v4({203, 0, 113, 20}, 4383));
+  EXPECT_EQ(frames[0].relay_keys, std::vector<Key>{b.key}) << "no path recorded: the relay carries it too";
+  const network::wire::ChainResetFrame frame = *network::wire::parse_chain_reset(frames[0].frame);
+  EXPECT_EQ(frame.data.size(), 72u);
+  EXPECT_EQ(frame.sender, a.key);
+  EXPECT_EQ(*primitives::open_box(fleet_key, frame.data), base::Bytes(nonce.begin(), nonce.end()));
+
+  deliver(b, received(frames[0], a.key));
+  const types::Contact& on_a = a.app->contacts[0];
+  const types::Contact& on_b = b.app->contacts[0];
+  ASSERT_TRUE(on_a.friendship_id && on_b.friendship_id);
+  EXPECT_EQ(*on_a.friendship_id, *on_b.friendship_id);
+  EXPECT_EQ(chains(*a.app, *on_a.friendship_id).token, chains(*b.app, *on_b.friendship_id).token);
+  EXPECT_EQ(frame.tok, chains(*a.app, *on_a.friendship_id).token);
+  EXPECT_TRUE(chains(*a.app, *on_a.friendship_id).lane_root == chains(*b.app, *on_b.friendship_id).lane_root);
+  for (Device* d : {&a, &b}) {
+    const types::Contact& c = d->app->contacts[0];
+    EXPECT_EQ(entries(*d->app, *c.friendship_id), 1u);
+    EXPECT_TRUE(stored(*d, *c.friendship_id));
+    EXPECT_EQ(c.last_reset_nonce, nonce);
+    EXPECT_FALSE(c.chain_woven);
+  }
+  EXPECT_EQ(probes(), 2u);
+  EXPECT_EQ(log_lines_starting("CHAIN-RESET: rebuilding sibling chains with 03030303 (nonce a7a7a7a7)").size(), 2u);
+}
+
+TEST_F(SiblingChainReset, WithoutTheFlagOrAWayToTheSiblingNoFrameGoesButTheResetStands) {
+  struct Case {
+    const char* what;
+    bool send;
+    std::function<void(types::Contact&)> change;
+  } cases[] = {
+      {"the flag clear", false, [](types::Contact&) {}},
+      {"no device key", true, [](types::Contact& c) { c.pubkey.reset(); }},
+      {"no address", true, [](types::Contact& c) { c.ip.reset(); }},
+  };
+  std::uint8_t fill = 0x10;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logging::clear_log();
+    c.change(a.app->contacts[0]);
+    const Key nonce = filled(++fill);
+    ui::sync::apply_chain_reset(*a.app, 0, nonce, c.send);
+    EXPECT_TRUE(resets(a).empty());
+    EXPECT_EQ(a.app->contacts[0].last_reset_nonce, nonce);
+    EXPECT_EQ(entries(*a.app, *a.app->contacts[0].friendship_id), 1u);
+    EXPECT_EQ(log_lines_starting("CHAIN-RESET: rebuilding").size(), 1u);
+    EXPECT_EQ(probes(), 1u) << "the probe goes out all the same";
+  }
+}
+
+TEST_F(SiblingChainReset, WithoutTheFleetKeyNothingIsApplied) {
+  with_fleet_key = false;
+  Device lone;
+  start(lone, ed25519_signer(0x3E));
+  link(lone, b, {203, 0, 113, 20});
+  ui::sync::apply_chain_reset(*lone.app, 0, filled(0x21), true);
+  EXPECT_FALSE(lone.app->contacts[0].friendship_id);
+  EXPECT_TRUE(lone.app->friendships.empty());
+  EXPECT_TRUE(sent(lone).empty());
+  EXPECT_EQ(log_lines_starting("CHAIN-RESET: missing fleet key or device key \u2014 cannot apply").size(), 1u);
+  lone.app.reset();
+}
+
+// A frame that opens is no proof that it is new: applied again, its nonce
+// would derive the chains already in use and reset their lanes, so spent keys
+// would encrypt again.
+TEST_F(SiblingChainReset, AReplayedFrameChangesNothing) {
+  const Key first = filled(0xA1), second = filled(0xA2);
+  a.app->inbound.chain_reset(*a.app, 0, first);
+  std::vector<ns::PtSendRequest> frame_one = resets(a);
+  ASSERT_EQ(frame_one.size(), 1u);
+  // Two copies in one pass: the drain queues both.
+  b.app->carried_updates.push_back(received(frame_one[0], a.key));
+  deliver(b, received(frame_one[0], a.key));
+  const Key friendship = *b.app->contacts[0].friendship_id;
+  EXPECT_EQ(entries(*b.app, friendship), 1u);
+  deliver(b, received(frame_one[0], a.key));
+
+  // A newer reset, then the first one's frame once more.
+  (void)resets(b);
+  a.app->inbound.chain_reset(*a.app, 0, second);
+  std::vector<ns::PtSendRequest> frame_two = resets(a);
+  ASSERT_EQ(frame_two.size(), 1u);
+  deliver(b, received(frame_two[0], a.key));
+  EXPECT_EQ(b.app->contacts[0].last_reset_nonce, second);
+  deliver(b, received(frame_one[0], a.key));
+  EXPECT_EQ(b.app->contacts[0].last_reset_nonce, second) << "the replay took the sibling back to spent chains";
+  EXPECT_EQ(entries(*b.app, friendship), 1u);
+  // Each nonce rebuilt the chains once on each device, and sent one probe there.
+  EXPECT_EQ(log_lines_starting("CHAIN-RESET: rebuilding sibling chains").size(), 4u);
+  EXPECT_EQ(probes(), 4u);
+  EXPECT_FALSE(log_lines_starting("CHAIN-RESET: nonce a1a1a1a1 already applied with 03030303 \u2014 ignored").empty());
+}
+
+}  // namespace
+}  // namespace qorvat::testing

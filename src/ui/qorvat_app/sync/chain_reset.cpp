@@ -1,0 +1,144 @@
+#include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "logging/log.hpp"
+#include "primitives/blake3.hpp"
+#include "primitives/seal_box.hpp"
+#include "qorvat/crypto/clutch/completion.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
+#include "qorvat/ui/qorvat_app/frame_sends.hpp"
+#include "qorvat/ui/qorvat_app/log_ids.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
+
+namespace qorvat::ui::sync {
+
+namespace {
+
+using logging::LogValue;
+using Key = std::array<std::uint8_t, 32>;
+
+constexpr std::string_view kResetTag = "QORVAT_SIBLING_CHAIN_RESET_v0";
+constexpr std::uint8_t kResetBraid = 1;
+
+bool already_applied(const QorvatApp& app, const types::Contact& c, const Key& nonce) {
+  if (c.last_reset_nonce == nonce) return true;
+  return std::ranges::any_of(app.chain_resets_applied,
+                             [&](const AppliedReset& r) { return r.sibling == c.identity_key && r.nonce == nonce; });
+}
+
+// The frame to the sibling alone; dropped without a word when it cannot go.
+// False only when the nonce could not be sealed.
+bool send_reset_frame(QorvatApp& app, const types::Contact& c, const types::Id32& token,
+                      std::span<const std::uint8_t, 32> fleet_key, const Key& nonce) {
+  auto sealed = primitives::seal_box(fleet_key, nonce);
+  if (!sealed) {
+    logging::info("CHAIN-RESET: seal failed: {}", {LogValue::of_text(sealed.error())});
+    return false;
+  }
+  const std::optional<network::wire::FrameSigner> signer = sibling_frame_signer(app);
+  auto frame = signer ? network::wire::build_chain_reset_frame(token, std::move(*sealed), sibling_frame_now(app), *signer)
+                      : std::expected<base::Bytes, std::string>(std::unexpected(std::string("no device keys")));
+  if (!frame) {
+    logging::info("CHAIN-RESET: frame build failed: {}", {LogValue::of_text(frame.error())});
+    return true;
+  }
+  const std::optional<BestAddrs> best = contact_best_addrs(c);
+  if (!c.pubkey || !app.network_requests || !best) return true;
+  network::status::PtSendRequest r;
+  r.frame = std::move(*frame);
+  r.addr = best->primary;
+  r.alt = best->alternate;
+  r.recipient_key = *c.pubkey;
+  if (!has_validated_path(c)) r.relay_keys = contact_device_keys(c);
+  (void)send_frame_now(app, std::move(r));
+  return true;
+}
+
+}  // namespace
+
+base::Secret<kChainResetMaterialBytes> chain_reset_material(std::span<const std::uint8_t, 32> fleet_key,
+                                                            std::span<const std::uint8_t, 32> nonce,
+                                                            const Key& party_a, const Key& party_b) {
+  const auto [low, high] = std::minmax(party_a, party_b);
+  primitives::Blake3 h;
+  h.update(base::as_bytes(kResetTag)).update(fleet_key).update(nonce).update(low).update(high);
+  base::Secret<kChainResetMaterialBytes> out;
+  h.finalize(out.span());
+  return out;
+}
+
+void apply_chain_reset(QorvatApp& app, std::size_t contact, const Key& nonce, bool send) {
+  if (contact >= app.contacts.size() || !app.contacts[contact].sibling) return;
+  const std::optional<::zemk::FleetKey> fleet_key = load_fleet_key(app);
+  const std::optional<types::Id32> ours = ui::our_sibling_party_id(app);
+  if (!fleet_key || !ours) {
+    logging::info("CHAIN-RESET: missing fleet key or device key \u2014 cannot apply");
+    return;
+  }
+  types::Contact& c = app.contacts[contact];
+  // A nonce opens every time it is replayed; applied again it would derive
+  // chains whose keys are already spent and reset the lanes under them.
+  if (already_applied(app, c, nonce)) {
+    logging::info("CHAIN-RESET: nonce {} already applied with {} \u2014 ignored",
+                  {hex4(nonce), hex4(c.identity_hash)});
+    return;
+  }
+  const base::Secret<kChainResetMaterialBytes> material =
+      chain_reset_material(fleet_key->span(), nonce, *ours, c.identity_key);
+  std::vector<types::Id32> secrets(kChainResetMaterialBytes / 32);
+  for (std::size_t i = 0; i < secrets.size(); ++i) std::copy_n(material.data() + 32 * i, 32, secrets[i].begin());
+  logging::info("CHAIN-RESET: rebuilding sibling chains with {} (nonce {})", {hex4(c.identity_hash), hex4(nonce)});
+  types::FriendshipChains chains = crypto::clutch::derive_clutch_chains(
+      *ours, c.identity_key, secrets, nullptr, kResetBraid, network::process_time_base().now_ticks());
+  for (types::Id32& s : secrets) base::wipe(s);
+
+  const types::Id32 friendship = chains.friendship_id;
+  const types::Id32 token = chains.token;
+  std::erase_if(app.friendships, [&](const auto& e) { return e.first == friendship || e.second.token == token; });
+  app.friendships.emplace_back(friendship, chains);
+  if (app.storage) {
+    if (auto stored = encode_chains_blob(chains, *app.storage); !stored) {
+      logging::info("CHAIN-RESET: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
+    } else {
+      app.chains_durable[friendship] = chains.change_counter;
+    }
+  }
+
+  c.friendship_id = friendship;
+  c.chain_woven = false;
+  c.weave_probe = types::WeaveProbe{};
+  c.last_reset_nonce = nonce;
+  app.chain_resets_applied.push_back(AppliedReset{c.identity_key, nonce});
+  if (app.storage) (void)era::save_contact_now(app, c);
+
+  if (send && !send_reset_frame(app, app.contacts[contact], token, fleet_key->span(), nonce)) return;
+  send_chain_probe(app, contact);
+}
+
+void fill_chain_reset_seams(QorvatApp& app) {
+  if (!app.inbound.chain_reset) {
+    app.inbound.chain_reset = [](QorvatApp& a, std::size_t contact, const types::Id32& nonce) {
+      apply_chain_reset(a, contact, nonce, true);
+    };
+  }
+  if (!app.follow_up_seams.apply_chain_reset) {
+    app.follow_up_seams.apply_chain_reset = [](QorvatApp& a, std::size_t contact, const types::Id32& nonce,
+                                               std::uint8_t flag) { apply_chain_reset(a, contact, nonce, flag != 0); };
+  }
+}
+
+}  // namespace qorvat::ui::sync
