@@ -33,8 +33,10 @@ class LaunchFlow : public testing::TickTest {
     app->pair_words_box.emplace(app->hit_ids.next());
     app->attest_button.emplace(app->hit_ids.next(), "Attest");
     auto& s = app->launch_starters;
-    s.join_by_pairing = [this](std::string handle, std::optional<network::SessionRoots> hint) {
+    s.join_by_pairing = [this](base::Sender<JoinResult> results, std::shared_ptr<std::atomic<bool>>,
+                               std::string handle, std::optional<network::SessionRoots> hint) {
       started.push_back("join " + handle + (hint ? " with hint" : ""));
+      join_senders.push_back(std::move(results));
     };
     s.fleet_lock_push = [this](const network::Key32&, const network::Key32& d) { started.push_back("lock " + std::to_string(d[0])); };
     s.fleet_unlock_push = [this](const network::Key32&, const network::Key32& d) { started.push_back("unlock " + std::to_string(d[0])); };
@@ -53,6 +55,8 @@ class LaunchFlow : public testing::TickTest {
     app->lookup.query.reset();
     TickTest::TearDown();
   }
+  // The sending ends the join starts handed out, oldest first.
+  std::vector<base::Sender<JoinResult>> join_senders;
 
   // The query worker answers nothing by itself: the test reads its requests.
   void scripted_worker() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "base/testing/bytes.hpp"
 #include "add_friend_fixture.hpp"
 #include "base/encoding.hpp"
@@ -34,7 +36,14 @@ class SearchResults : public AddFriendFixture {
     const types::Id32 parties[] = {*types::party_id(app->identity, false), types::handle_party_key(handle)};
     return types::conversation_token(parties);
   }
+  // The booted list as stored once the seal worker wrote what was queued.
   std::vector<storage::BootedRow> stored_booted() {
+    std::promise<void> done;
+    if (!app->seal_worker.post([&done] { done.set_value(); })) {
+      ADD_FAILURE() << "the seal worker has ended";
+      return {};
+    }
+    done.get_future().wait();
     const base::Secret<32> seed = storage::vault_seed(*h.vault);
     auto bytes = h.vault->get(storage::entry_key(storage::entry_names::booted, seed.span()));
     if (!bytes || !*bytes) return {};

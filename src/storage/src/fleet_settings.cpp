@@ -72,6 +72,16 @@ bool FleetSettings::set(std::string_view key, qxd::QxdType value, std::int64_t t
   return true;
 }
 
+bool FleetSettings::tombstone(std::string_view key, std::int64_t time) {
+  for (GlobalsRow& r : globals) {
+    if (r.tombstone || r.key != key) continue;
+    r.tombstone = true;
+    r.updated = time;
+    return true;
+  }
+  return false;
+}
+
 const DeviceMapRow* FleetSettings::device_row(std::string_view key) const { return find_row(own_map(), key); }
 
 DeviceMap& FleetSettings::own_map_made(std::int64_t time) {

@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/driver/page_slots.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
+#include "qorvat/ui/qorvat_app/launch/clean_device.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/peers/phonebook_tasks.hpp"
@@ -185,6 +186,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   }
   if (!spawners.device_add) spawners.device_add = spawn_device_add_worker;
   if (!dispatch_seams.ping_contact_now) dispatch_seams.ping_contact_now = sync::ping_contact_now;
+  if (!dispatch_seams.clean_device) dispatch_seams.clean_device = clean_device;
   devices::fill_device_seams(*this);
   if (!spawners.clutch_keygen) {
     spawners.clutch_keygen = [this](const std::array<std::uint8_t, 32>& id) { return spawn_clutch_keygen(*this, id); };

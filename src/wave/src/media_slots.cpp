@@ -92,4 +92,14 @@ std::optional<SocketAddr> wave_peer_addr(const MediaSlots& slots) { return slots
 
 void set_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr) { slots.set_reaim_addr(addr); }
 
+void teardown_wave(MediaSlots& slots) {
+  slots.set_audio_sink(std::nullopt);
+  slots.set_video_sink(std::nullopt);
+  (void)slots.take_express();
+  slots.set_live_addr(std::nullopt);
+  (void)slots.take_reaim_addr();
+  slots.set_peer_key(std::nullopt);
+  slots.set_live_call(false);
+}
+
 }  // namespace qorvat::wave

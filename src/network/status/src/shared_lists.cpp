@@ -35,6 +35,11 @@ void GroupRosterRegistry::set(const Key32& tok, std::vector<Key32> devices) {
   if (!devices.empty()) entries_.emplace_back(tok, std::move(devices));
 }
 
+void GroupRosterRegistry::clear() {
+  std::lock_guard lock(mu_);
+  entries_.clear();
+}
+
 bool GroupRosterRegistry::lists(const Key32& tok, const Key32& device) const {
   std::lock_guard lock(mu_);
   for (const auto& [t, devices] : entries_) {

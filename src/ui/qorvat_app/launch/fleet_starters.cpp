@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/device_lock_worker.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_key_sync.hpp"
 #include "zemk/fleet_extend.hpp"
 
 namespace qorvat::ui {
@@ -74,6 +75,11 @@ void spawn_avatar_sync(QorvatApp& app) {
   if (app.launch_starters.avatar_sync) app.launch_starters.avatar_sync();
 }
 
+void restart_avatar_sync(QorvatApp& app) {
+  if (!app.storage || !app.live_session || !identity_handle_proof(app) || !profile_avatar_pin(app)) return;
+  spawn_avatar_sync(app);
+}
+
 namespace {
 
 // The lock or unlock of `device` on a thread of its own, signed by this device.
@@ -104,6 +110,7 @@ void fill_program_starters(QorvatApp& app) {
       start_device_lock_worker(app, hp, device, false);
     };
   }
+  if (!s.fleet_key_sync) s.fleet_key_sync = [&app] { sync::start_fleet_key_sync(app); };
   if (!s.declare_key_bundle) {
     // On a thread of its own, over the service's clients as they are when it starts.
     s.declare_key_bundle = [&app](std::shared_ptr<const zemk::DeviceSigner> keys, const network::Key32& handle_hash) {

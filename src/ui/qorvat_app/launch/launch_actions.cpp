@@ -6,6 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/zemk/phonebook_client/binding_party.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -163,9 +164,10 @@ LaunchPress launch_press(QorvatApp& app, vimra::host::HitId id) {
 }
 
 void start_join_by_pairing(QorvatApp& app, std::optional<network::SessionRoots> hint) {
+  if (app.join_results || !app.attest_box()) return;
   std::string handle = handle_box_text(app);
   if (handle.empty()) return;
-  if (app.services->device_keys() == nullptr) {
+  if (!snapshot_identity(app)) {
     app.join_status = ui_text(ui_key<309>()).to_string();
     return;
   }
@@ -174,8 +176,11 @@ void start_join_by_pairing(QorvatApp& app, std::optional<network::SessionRoots> 
   app.set_focus(std::nullopt);
   empty_handle_box(app);
   if (!app.launch_starters.join_by_pairing) return;
+  auto [tx, rx] = base::channel<JoinResult>();
+  app.join_results.emplace(std::move(rx));
+  app.join_cancel = std::make_shared<std::atomic<bool>>(false);
   app.join_reply_awaited = true;
-  app.launch_starters.join_by_pairing(std::move(handle), std::move(hint));
+  app.launch_starters.join_by_pairing(std::move(tx), app.join_cancel, std::move(handle), std::move(hint));
 }
 
 }  // namespace qorvat::ui

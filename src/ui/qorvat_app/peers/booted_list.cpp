@@ -27,15 +27,18 @@ bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof) {
 
 void persist_booted_list(QorvatApp& app) {
   if (!app.storage) return;
-  auto document = storage::encode_booted_ledger(app.booted_contacts);
-  if (!document) {
-    info("BOOT: booted list not saved: {}", {LogValue::of_text(document.error())});
-    return;
-  }
-  const base::Secret<32> seed = storage::vault_seed(*app.storage);
-  if (auto put = app.storage->put(storage::entry_key(storage::entry_names::booted, seed.span()), *document); !put) {
-    info("BOOT: booted list not saved: {}", {LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
-  }
+  // The write runs on the seal worker from a copy; the UI thread goes on.
+  (void)post_boxed_job(app.seal_worker, [vault = app.storage, rows = app.booted_contacts] {
+    auto document = storage::encode_booted_ledger(rows);
+    if (!document) {
+      info("BOOT: booted list not saved: {}", {LogValue::of_text(document.error())});
+      return;
+    }
+    const base::Secret<32> seed = storage::vault_seed(*vault);
+    if (auto put = vault->put(storage::entry_key(storage::entry_names::booted, seed.span()), *document); !put) {
+      info("BOOT: booted list not saved: {}", {LogValue::of_text(yelb::yelb_error_fmt(put.error()))});
+    }
+  });
 }
 
 }  // namespace qorvat::ui::peers

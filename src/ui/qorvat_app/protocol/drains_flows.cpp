@@ -1,6 +1,7 @@
 // The pump's drains and flows steps, as far as this program has their work:
 // the query and search answers, the add-device results, the log sender's and
-// the ideas operations' answers, the add-device words check, our fleet's
+// the ideas operations' answers, the add-device words check, the join, the
+// roster pull, the avatar pin rotation, the service's notices, our fleet's
 // scheme reports, the fleet fold reports, the succession checks and the fleet
 // push completion.
 
@@ -14,12 +15,14 @@
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
 #include "qorvat/ui/qorvat_app/peers/add_friend.hpp"
 #include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
+#include "qorvat/ui/qorvat_app/protocol/identity_flows.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/scheme_report.hpp"
 #include "qorvat/ui/qorvat_app/protocol/succession_flow.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_key_sync.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 
@@ -95,6 +98,11 @@ bool flows_step(QorvatApp& app) {
       changed = true;
     }
   }
+  changed = take_join_results(app) || changed;
+  changed = roster_pull_starter(app) || changed;
+  changed = rotate_avatar_pin(app) || changed;
+  changed = take_service_notices(app) || changed;
+  (void)sync::take_fleet_key_sync_done(app);
   if (take_scheme_reports(app)) {
     note_redraw_request(app, redraw_code::kOwnFold);
     changed = true;

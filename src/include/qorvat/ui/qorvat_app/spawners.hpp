@@ -8,14 +8,28 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "base/secret.hpp"
 #include "qorvat/types/clutch_keys.hpp"
+#include "yelb/device_vault.hpp"
+#include "zemk/device_signer.hpp"
 #include "zemk/fleet_fold.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
+
+// Our avatar uploaded again under a rotated pin, the copy under the old pin
+// removed: what the re-upload thread gets.
+struct AvatarPinRotation {
+  std::optional<std::array<std::uint8_t, 64>> old_pin;
+  std::array<std::uint8_t, 64> new_pin{};
+  std::optional<std::string> name;
+  base::Secret<32> identity_seed;
+  std::shared_ptr<const zemk::DeviceSigner> keys;
+  std::shared_ptr<yelb::DeviceVault> vault;
+};
 
 struct Spawners {
   // Publishes the 64-byte avatar pin under the identity seed (run on a thread of its own).
@@ -30,6 +44,8 @@ struct Spawners {
   // Republishes the avatar's wall blob under the current preferred name (the
   // avatar code's job); empty until the program has it.
   std::function<void(QorvatApp& app, const std::array<std::uint8_t, 64>& pin)> avatar_republish;
+  // Re-uploads our avatar under a rotated pin (run on a thread of its own).
+  std::function<void(AvatarPinRotation rotation)> avatar_reupload;
   // Adds the device of an approved join request to the fleet (init: spawn_device_add_worker).
   std::function<void(QorvatApp& app, zemk::BindRequest candidate)> device_add;
 };

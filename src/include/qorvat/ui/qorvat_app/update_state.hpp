@@ -43,6 +43,9 @@ struct UpdateFields {
   bool update_in_flight = false;
   // The channel being installed: 0 release, 1 dev, 2 neither.
   std::uint8_t installing_channel = 2;
+  // When the periodic duties next poll the update manifest (Orven ticks; 0:
+  // never scheduled). A release notice makes it due at once.
+  std::int64_t manifest_poll_due = 0;
   // A binary to restart into, taken by the restart step of the same tick.
   std::optional<std::string> reexec_path;
   // The latest clock-consensus verdict: the corrected time is now + first - second.

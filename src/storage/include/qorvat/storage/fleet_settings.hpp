@@ -47,6 +47,9 @@ class FleetSettings {
   std::optional<SettingRef> get_device(std::string_view key) const;
   // False (and nothing changes) when the key already reads as an equal value.
   bool set(std::string_view key, qxd::QxdType value, std::int64_t time);
+  // Marks the key's fleet row deleted at `time`, so the deletion replicates
+  // like a write; whether a live row was there.
+  bool tombstone(std::string_view key, std::int64_t time);
   // This device's own row of the key, whichever its mark (linked flag).
   const DeviceMapRow* device_row(std::string_view key) const;
   // Pins the key to this device (`linked` clear: a new row starts from the

@@ -106,5 +106,9 @@ class MediaSlots {
 std::optional<SocketAddr> wave_peer_addr(const MediaSlots& slots);
 // Asks the engine to move its media to `addr` (any thread).
 void set_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr);
+// Ends whatever call runs on the slots: sinks dropped, queued signals and
+// both addresses gone, no peer, the live-call flag down. The outgoing sender
+// stays (it belongs to the network thread).
+void teardown_wave(MediaSlots& slots);
 
 }  // namespace qorvat::wave

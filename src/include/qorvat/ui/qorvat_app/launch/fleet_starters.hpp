@@ -37,6 +37,9 @@ void fill_program_starters(QorvatApp& app);
 void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash);
 void spawn_fleet_key_sync(QorvatApp& app);
 void spawn_avatar_sync(QorvatApp& app);
+// The avatar sync again after settings were adopted: only with the vault open,
+// a live session, our handle proof and a 64-byte "profile.avatar_pin".
+void restart_avatar_sync(QorvatApp& app);
 
 // What a worker acting for the identity gets: this device's keys; none before
 // they are installed.

@@ -61,6 +61,8 @@ LaunchPress launch_press(QorvatApp& app, vimra::host::HitId id);
 // pending handle, the join status reads "Preparing…", the focus is dropped and
 // the box emptied; once the join has started its answer is awaited until an
 // attestation lands or is refused. Without keys only the status line says so.
+// The join reports on a channel of the application (the flows step drains it)
+// with a fresh cancel flag; nothing while a join channel exists.
 void start_join_by_pairing(QorvatApp& app, std::optional<network::SessionRoots> hint);
 
 }  // namespace qorvat::ui

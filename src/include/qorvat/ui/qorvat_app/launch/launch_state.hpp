@@ -23,8 +23,11 @@
 #include "vimra/host/hit.hpp"
 #include "vimra/host/app.hpp"
 #include "zemk/device_signer.hpp"
+#include "zemk/fleet_sync.hpp"
 
 namespace qorvat::ui {
+
+class QorvatApp;
 
 // A revoke or reinstate of a fleet device, armed on the Fleet page and waiting
 // for the user to type the handle again: the device, the handle hash of the
@@ -35,9 +38,26 @@ struct ArmedDeviceOp {
   std::string label;
 };
 
-// A notice the service pushes about our fleet ("fstate", "fleet", "friendship", "release").
+// A notice the service pushes ("fstate", "fleet", "friendship", "release")
+// about the identity it names.
 struct FleetEvent {
   std::string notice;
+  network::Key32 identity{};
+};
+
+// One message of the join worker or its confirmation waiter: the pairing
+// words to show (kind 0); the join bound, with the roots to attest with and
+// the joined identity, confirmed by the sponsor or not yet (1); the failure
+// (2). Any other kind ends the batch it arrives in.
+struct JoinResult {
+  static constexpr std::uint8_t kWords = 0;
+  static constexpr std::uint8_t kBound = 1;
+  static constexpr std::uint8_t kFailed = 2;
+  std::uint8_t kind = kWords;
+  std::string text;  // the words, or the failure's text
+  network::SessionRoots roots;
+  network::Key32 identity{};
+  bool confirmed = false;
 };
 
 // The session's three parts as the query worker names them, and back.
@@ -47,9 +67,18 @@ SessionRoots from_network_roots(const network::SessionRoots& roots);
 // Work the launch flow and an attestation start in the background. Each is a
 // seam the program fills once that work exists; an empty one starts nothing.
 struct LaunchStarters {
-  // Joins this device to the handle's existing fleet by pairing words; the hint
-  // is the probe's roots when the user claimed the fleet as theirs.
-  std::function<void(std::string handle, std::optional<network::SessionRoots> hint)> join_by_pairing;
+  // Joins this device to the handle's existing fleet by pairing words: the
+  // join worker reports on `results` until it ends or `cancel` is set; the
+  // hint is the probe's roots when the user claimed the fleet as theirs.
+  std::function<void(base::Sender<JoinResult> results, std::shared_ptr<std::atomic<bool>> cancel, std::string handle,
+                     std::optional<network::SessionRoots> hint)>
+      join_by_pairing;
+  // Waits for the sponsor's confirmation of a bound join and then reports it
+  // confirmed on `results`; gives up (the channel closes unanswered) after its
+  // checks.
+  std::function<void(base::Sender<JoinResult> results, JoinResult bound)> join_confirmation;
+  // Applies the result of a roster pull (the fleet's state, or why not).
+  std::function<void(QorvatApp&, ::zemk::FleetStatePull)> roster_pull_result;
   // Report "device_lock" / "device_unlock" of a device to the service and the fleet chain.
   std::function<void(const network::Key32& handle_hash, const network::Key32& device)> fleet_lock_push;
   std::function<void(const network::Key32& handle_hash, const network::Key32& device)> fleet_unlock_push;
@@ -115,9 +144,17 @@ struct LaunchFields {
   // A fleet key recovered during pairing, waiting to be stored.
   std::optional<base::Secret<32>> pending_fleet_key;
   bool fleet_key_recovered = false;
-  // The initial roster pull: due on the pump's next pass, attempts left.
+  // The initial roster pull: due on the pump's next pass, attempts left; the
+  // outstanding pull's result (none when no pull runs).
   bool roster_pull_due = false;
   std::uint8_t roster_pull_attempts = 0;
+  std::optional<base::Receiver<::zemk::FleetStatePull>> roster_pull_rx;
+  // The running join's results (none when no join runs) and its cancel flag;
+  // set while a bound join waits for the sponsor; the identity it joined.
+  std::optional<base::Receiver<JoinResult>> join_results;
+  std::shared_ptr<std::atomic<bool>> join_cancel;
+  bool joining = false;
+  std::optional<network::Key32> joined_identity;
   // Our public address as the service or a peer saw it.
   std::optional<network::SocketAddr> reflexive_address;
   // How many peers the service knew when it acknowledged us.

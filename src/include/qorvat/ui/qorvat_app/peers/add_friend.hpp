@@ -51,7 +51,8 @@ bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof);
 // emptied and the fleet push starts.
 void announce_added(QorvatApp& app, std::size_t index, const std::string& handle);
 
-// Writes the booted list to the vault; a failure is logged.
+// Writes a copy of the booted list to the vault on the seal worker; a failure
+// is logged there. Nothing while the vault is closed.
 void persist_booted_list(QorvatApp& app);
 
 // Gives the search field's Enter its action (add_friend), unless a test gave another.

@@ -23,6 +23,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/id32_hash.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_state.hpp"
+#include "zemk/fleet_key_jobs.hpp"
 #include "zemk/epoch_seal.hpp"
 
 namespace qorvat::ui {
@@ -108,6 +109,17 @@ struct AppliedReset {
   Id32 nonce{};
 };
 
+// The pin-rotation signals: the fleet-key sync worker sends one after a
+// shrink heal minted a new key; the flows step rotates our avatar pin.
+struct PinRotationChannel {
+  base::Sender<::zemk::FleetKeyChanged> tx;
+  base::Receiver<::zemk::FleetKeyChanged> rx;
+  static PinRotationChannel make() {
+    auto [t, r] = base::channel<::zemk::FleetKeyChanged>();
+    return PinRotationChannel{std::move(t), std::move(r)};
+  }
+};
+
 struct FleetSyncFields : HistoryFields {
   // The fleet's current epoch; the chain-sync push needs it.
   std::optional<zemk::FleetEpochSeal> fleet_epoch_seal;
@@ -126,6 +138,11 @@ struct FleetSyncFields : HistoryFields {
   std::optional<base::Receiver<bool>> fleet_push_done;
   bool fleet_push_again = false;
   bool fleet_push_again_settings = false;
+  // The one fleet-key sync worker: its completion while it runs, and whether
+  // another sync was asked for meanwhile.
+  std::optional<base::Receiver<bool>> fleet_key_sync_done;
+  bool fleet_key_sync_again = false;
+  PinRotationChannel pin_rotations = PinRotationChannel::make();
   // The conversation tokens this device asked its fleet for with a chain
   // pull (kept for the run), and who answered each with a miss.
   std::unordered_set<Id32, IdHash> chain_pull_asked;

@@ -88,6 +88,8 @@ class GroupRosterRegistry {
   bool lists(const Key32& tok, const Key32& device) const;
   // Whether any group lists `device`.
   bool member(const Key32& device) const;
+  // Drops every entry (the identity is gone).
+  void clear();
 
  private:
   mutable std::mutex mu_;

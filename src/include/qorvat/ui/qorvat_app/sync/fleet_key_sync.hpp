@@ -1,0 +1,22 @@
+#pragma once
+// The fleet-key sync worker: adopts the fleet key the fan-out holds for this
+// device and, when the fleet shrank, mints and fans out a new one (the shrink
+// heal), which then signals the pin rotation. One worker at a time: a request
+// while one runs is remembered, and the next runs when it ends.
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::sync {
+
+// Starts the worker when the vault is open, a session is live and the handle
+// proof, this device's keys and the service's clients are there; while one
+// runs, only marks another as wanted.
+void start_fleet_key_sync(QorvatApp& app);
+
+// Takes the running worker's end; a sync asked for meanwhile starts now.
+// Whether a worker ended.
+bool take_fleet_key_sync_done(QorvatApp& app);
+
+}  // namespace qorvat::ui::sync
