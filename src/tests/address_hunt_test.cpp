@@ -24,7 +24,7 @@ const SocketAddr kAt = SocketAddr::v4({203, 0, 113, 7}, 4383);
 const SocketAddr kElsewhere = SocketAddr::v4({198, 51, 100, 9}, 4390);
 const SocketAddr kLan = SocketAddr::v4({192, 168, 1, 20}, 4383);
 
-types::Contact friend_of(std::uint8_t tag) {
+types::Contact hunted_friend_of(std::uint8_t tag) {
   types::Contact c;
   c.identity_key = Key32{tag};
   c.identity_hash = Key32{tag, 0xAB, 0xCD, 0xEF};
@@ -33,14 +33,14 @@ types::Contact friend_of(std::uint8_t tag) {
   return c;
 }
 
-types::Contact sibling_of(std::uint8_t tag) {
-  types::Contact c = friend_of(tag);
+types::Contact hunted_sibling_of(std::uint8_t tag) {
+  types::Contact c = hunted_friend_of(tag);
   c.sibling = true;
   c.identity_hash = Key32{0x5B, tag};
   return c;
 }
 
-const types::ContactDevice* device_of(const types::Contact& c, const Key32& key) {
+const types::ContactDevice* hunted_device_of(const types::Contact& c, const Key32& key) {
   auto it = std::ranges::find(c.devices, key, &types::ContactDevice::device_key);
   return it == c.devices.end() ? nullptr : &*it;
 }
@@ -58,7 +58,7 @@ TEST(PhonebookAdoption, TheAdoptionRule) {
     std::optional<SocketAddr> device_addr;  // the entry's device's address afterwards
     std::optional<SocketAddr> device_lan;
   };
-  const types::Contact base = friend_of(1);
+  const types::Contact base = hunted_friend_of(1);
   const Key32 primary = *base.pubkey;
   const Key32 member{1, 0x0E};
   const Key32 stranger{0x66};
@@ -115,14 +115,14 @@ TEST(PhonebookAdoption, TheAdoptionRule) {
     const types::Contact& c = contacts[0];
     EXPECT_EQ(c.ip, k.ip);
     EXPECT_EQ(c.traverse_cycles, k.ip ? 0 : 9);
-    const types::ContactDevice* d = device_of(c, k.entry.device);
+    const types::ContactDevice* d = hunted_device_of(c, k.entry.device);
     EXPECT_EQ(d ? d->public_addr : std::nullopt, k.device_addr);
     EXPECT_EQ(d ? d->lan_addr : std::nullopt, k.device_lan);
   }
 }
 
 TEST(PhonebookAdoption, SiblingsMatchByDeviceKeyAndLockedOutOnesAreNeverAdopted) {
-  std::vector<types::Contact> contacts{sibling_of(2), sibling_of(3)};
+  std::vector<types::Contact> contacts{hunted_sibling_of(2), hunted_sibling_of(3)};
   contacts[1].locked_out = true;
   const std::vector<AdoptKey> excluded = adoption_exclusions(contacts);
   EXPECT_EQ(excluded, std::vector<AdoptKey>{*contacts[1].pubkey});
@@ -144,12 +144,12 @@ TEST(PhonebookAdoption, SiblingsMatchByDeviceKeyAndLockedOutOnesAreNeverAdopted)
 // A peer-store record is signed by its device alone: naming a friend's handle
 // proof must not get an unknown device adopted for that friend (then pinged).
 TEST(PhonebookAdoption, AnUnvouchedDeviceForAFriendIsIgnored) {
-  std::vector<types::Contact> contacts{friend_of(4)};
+  std::vector<types::Contact> contacts{hunted_friend_of(4)};
   const Key32 impostor{0x99, 0x99};
   EXPECT_EQ(adopt_phonebook_entries(contacts, {}, {kAt, contacts[0].identity_hash, impostor, std::nullopt},
                                     EntrySource::peer_store, true),
             0u);
-  EXPECT_EQ(device_of(contacts[0], impostor), nullptr);
+  EXPECT_EQ(hunted_device_of(contacts[0], impostor), nullptr);
   EXPECT_EQ(contacts[0].ip, std::nullopt);
 }
 

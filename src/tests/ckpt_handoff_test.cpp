@@ -20,13 +20,13 @@ namespace {
 
 using base::testing::filled;
 
-::zemk::DeviceSigner whole_key_set(const primitives::Ed25519KeyPair& ed) {
+::zemk::DeviceSigner handoff_whole_key_set(const primitives::Ed25519KeyPair& ed) {
   auto falcon = primitives::fn_dsa_keygen(filled(0x5A));
   return ::zemk::DeviceSigner::full(
       ::zemk::DeviceKeys{std::move(falcon.secret_key), std::move(falcon.public_key), ed, {}, {}});
 }
 
-std::size_t egg_slots(const base::Bytes& doc) {
+std::size_t handoff_egg_slots(const base::Bytes& doc) {
   auto header = qxd::QxdHeader::parse(doc);
   EXPECT_TRUE(header.has_value());
   if (!header || !header->slots.eggs) return 0;
@@ -81,14 +81,14 @@ TEST_F(RootHandOff, AMintedEpochSendsTheSealedRootSignedToTheSiblings) {
     SCOPED_TRACE(k.name);
     frames.clear();
     const auto ed = primitives::Ed25519KeyPair::from_seed(filled(0x21));
-    start(k.whole_keys ? whole_key_set(ed) : ::zemk::DeviceSigner::ed25519_only(ed));
+    start(k.whole_keys ? handoff_whole_key_set(ed) : ::zemk::DeviceSigner::ed25519_only(ed));
     reply(minted(true, previous));
     ASSERT_EQ(frames.size(), 1u);
     const base::Bytes& doc = frames[0];
     const auto verified = qxd::verify_qxd_signature(doc);
     ASSERT_TRUE(verified.has_value()) << verified.error();
     EXPECT_TRUE(*verified);
-    EXPECT_EQ(egg_slots(doc), k.eggs);
+    EXPECT_EQ(handoff_egg_slots(doc), k.eggs);
     auto frame = network::wire::parse_ckpt_root(doc);
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->ek, 5u);

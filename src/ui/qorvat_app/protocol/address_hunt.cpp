@@ -23,11 +23,11 @@ constexpr std::uint32_t kBackoffMaxExponent = 7;
 constexpr auto kHarvestEvery = 1s;
 
 // At least `every` whole seconds since `last`; a `last` after `now` is not.
-bool waited(const std::optional<Monotonic>& last, Monotonic now, std::chrono::seconds every) {
+bool hunt_waited(const std::optional<Monotonic>& last, Monotonic now, std::chrono::seconds every) {
   return !last || (*last <= now && std::chrono::duration_cast<std::chrono::seconds>(now - *last) >= every);
 }
 
-network::PhonebookEntry entry_of(const network::zemk::StoredPeer& row) {
+network::PhonebookEntry peer_entry_of(const network::zemk::StoredPeer& row) {
   const network::wire::PeerRecord& r = row.record;
   std::optional<network::SocketAddr> lan;
   if (r.lan) lan = network::SocketAddr{*r.lan, r.addr.port, 0, 0};
@@ -35,7 +35,7 @@ network::PhonebookEntry entry_of(const network::zemk::StoredPeer& row) {
 }
 
 // The keys one pick asks for of a contact, within the budget left.
-std::vector<AdoptKey> pick_keys(const types::Contact& c, std::size_t& budget) {
+std::vector<AdoptKey> seed_pick_keys(const types::Contact& c, std::size_t& budget) {
   std::vector<AdoptKey> keys;
   auto take = [&](const AdoptKey& k) {
     if (budget == 0 || std::ranges::find(keys, k) != keys.end()) return;
@@ -63,11 +63,11 @@ bool any_contact_needs_address(QorvatApp& app) {
 std::chrono::seconds address_backoff(std::uint32_t n) { return kBackoffStep * (1u << std::min(n, kBackoffMaxExponent)); }
 
 bool address_hunt_due(const QorvatApp& app, bool needed, Monotonic now) {
-  return needed && waited(app.address_hunted_at, now, address_backoff(app.address_hunts));
+  return needed && hunt_waited(app.address_hunted_at, now, address_backoff(app.address_hunts));
 }
 
 void harvest_peer_store(QorvatApp& app, bool needed, Monotonic now) {
-  if (!needed || !waited(app.peers_harvested_at, now, kHarvestEvery)) return;
+  if (!needed || !hunt_waited(app.peers_harvested_at, now, kHarvestEvery)) return;
   app.peers_harvested_at = now;
   std::vector<network::zemk::StoredPeer> recent;
   if (app.peer_store) recent = network::zemk::peer_store_recent(*app.peer_store);
@@ -75,7 +75,7 @@ void harvest_peer_store(QorvatApp& app, bool needed, Monotonic now) {
     const std::vector<AdoptKey> excluded = adoption_exclusions(app.contacts);
     std::uint64_t changed = 0;
     for (const network::zemk::StoredPeer& row : recent) {
-      changed += adopt_phonebook_entries(app.contacts, excluded, entry_of(row), EntrySource::peer_store, true);
+      changed += adopt_phonebook_entries(app.contacts, excluded, peer_entry_of(row), EntrySource::peer_store, true);
     }
     if (changed > 0) {
       app.address_hunts = 0;
@@ -114,7 +114,7 @@ void spawn_seed_resolve(QorvatApp& app) {
     if (sync::has_validated_path(c)) continue;
     if (budget == 0) break;
     next = j + 1;
-    std::vector<AdoptKey> keys = pick_keys(c, budget);
+    std::vector<AdoptKey> keys = seed_pick_keys(c, budget);
     if (!keys.empty()) jobs.push_back(network::SeedLookupJob{c.identity_hash, std::move(keys)});
   }
   app.seed_resolve_cursor = (start + next) % n;

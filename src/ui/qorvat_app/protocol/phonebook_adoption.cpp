@@ -15,17 +15,17 @@ namespace {
 using logging::LogValue;
 using network::SocketAddr;
 
-bool listed(std::span<const AdoptKey> keys, const AdoptKey& key) { return std::ranges::find(keys, key) != keys.end(); }
+bool adopt_key_listed(std::span<const AdoptKey> keys, const AdoptKey& key) { return std::ranges::find(keys, key) != keys.end(); }
 
 // A friend's device we may take an address for: its primary key, a member of
 // its fleet, or any device a registry lookup checked against that fleet.
 bool vouched_friend_device(const types::Contact& c, const AdoptKey& device, EntrySource source) {
   if (source == EntrySource::registry) return true;
-  return (c.pubkey && *c.pubkey == device) || listed(c.fleet_members, device);
+  return (c.pubkey && *c.pubkey == device) || adopt_key_listed(c.fleet_members, device);
 }
 
 bool entry_matches(const types::Contact& c, const network::PhonebookEntry& e, EntrySource source) {
-  if (c.sibling) return listed(sync::contact_device_keys(c), e.device);
+  if (c.sibling) return adopt_key_listed(sync::contact_device_keys(c), e.device);
   return c.identity_hash == e.identity && vouched_friend_device(c, e.device, source);
 }
 
@@ -42,13 +42,13 @@ bool store_addresses(types::ContactDevice& d, const SocketAddr& addr, const std:
   return changed;
 }
 
-std::string hex4(const AdoptKey& key) { return base::to_hex(base::ByteView(key).first(4)); }
+std::string adopt_hex4(const AdoptKey& key) { return base::to_hex(base::ByteView(key).first(4)); }
 
 }  // namespace
 
 std::uint32_t adopt_phonebook_entries(std::vector<types::Contact>& contacts, std::span<const AdoptKey> excluded,
                                       const network::PhonebookEntry& entry, EntrySource source, bool pathless_only) {
-  if (entry.address.is_unspecified() || listed(excluded, entry.device)) return 0;
+  if (entry.address.is_unspecified() || adopt_key_listed(excluded, entry.device)) return 0;
   std::optional<SocketAddr> lan = entry.lan;
   if (lan && lan->is_unspecified()) lan.reset();
   std::uint32_t count = 0;
@@ -61,8 +61,8 @@ std::uint32_t adopt_phonebook_entries(std::vector<types::Contact>& contacts, std
       c.traverse_cycles = 0;
     }
     logging::info("PHONEBOOK: adopted {} \u2192 contact {}{} (dev {}, lan {})",
-                  {LogValue::of_addr(entry.address.to_log()), LogValue::of_text(hex4(c.identity_hash)),
-                   LogValue::of_text(c.sibling ? " (sib row)" : ""), LogValue::of_text(hex4(entry.device)),
+                  {LogValue::of_addr(entry.address.to_log()), LogValue::of_text(adopt_hex4(c.identity_hash)),
+                   LogValue::of_text(c.sibling ? " (sib row)" : ""), LogValue::of_text(adopt_hex4(entry.device)),
                    LogValue::of_text(lan ? lan->to_text() : std::string("-"))});
     ++count;
   }
