@@ -7,7 +7,8 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/protocol/address_hunt.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/ckpt_handoff.hpp"
+#include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/network/wire/frame_signer.hpp"
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"
@@ -79,11 +80,11 @@ void BM_SeedResolvePick(benchmark::State& state) {
 BENCHMARK(BM_SeedResolvePick);
 
 void BM_BuildCkptRootEd25519(benchmark::State& state) {
-  base::ManualClock clock;
-  const auto keys = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(id_of(2, 0x21)));
+  const auto signer =
+      qorvat::network::wire::frame_signer_of(qorvat::primitives::Ed25519KeyPair::from_seed(id_of(2, 0x21)));
   const base::Bytes sealed(72, 0x5E);
   for (auto _ : state) {
-    auto doc = ui::sync::build_ckpt_root(5, 9, sealed, keys, clock);
+    auto doc = qorvat::network::wire::build_ckpt_root(5, 9, sealed, 1, signer);
     benchmark::DoNotOptimize(doc);
   }
 }

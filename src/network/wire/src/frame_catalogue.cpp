@@ -193,16 +193,12 @@ FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc) {
 }
 
 std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t ek, std::uint64_t fe, base::Bytes sealed,
-                                                        const Key32& signer, std::span<const std::uint8_t, 32> seed,
-                                                        const qxd::DeviceKeys* installed, base::Clock& clock) {
-  qxd::QxdBuilder b = qxd::QxdBuilder::without_creation_time();
-  b.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(qxd::OrvenTime::now(clock))));
+                                                        std::int64_t now, const FrameSigner& signer) {
   CkptRootFrame f;
   f.ek = ek;
   f.fe = fe;
   f.data = std::move(sealed);
-  b.add_section_fields("ckpt_root", qxd::encode_record_fields(qxd::RecordTable<CkptRootFrame>{kCkptRoot}, f));
-  return build_ceremony_frame(b, "ckpt_root", signer, seed, installed);
+  return build<CkptRootFrame>("ckpt_root", kCkptRoot, f, now, signer);
 }
 
 FrameResult<FocusFrame> parse_focus(base::ByteView doc) { return parse<FocusFrame>("focus", kFocus, doc); }

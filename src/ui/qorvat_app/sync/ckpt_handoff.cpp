@@ -4,13 +4,15 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/attention.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+#include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 
 namespace qorvat::ui::sync {
 
-std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t k, std::uint64_t fe, base::Bytes sealed,
-                                                        const ::zemk::DeviceSigner& keys, base::Clock& clock) {
-  const primitives::Ed25519KeyPair& ed = keys.ed25519();
-  return network::wire::build_ckpt_root(k, fe, std::move(sealed), ed.public_key(), ed.seed(), &keys, clock);
+std::optional<std::expected<base::Bytes, std::string>> build_ckpt_root(const QorvatApp& app, std::uint64_t k,
+                                                                       std::uint64_t fe, base::Bytes sealed) {
+  const std::optional<network::wire::FrameSigner> signer = sibling_frame_signer(app);
+  if (!signer) return std::nullopt;
+  return network::wire::build_ckpt_root(k, fe, std::move(sealed), sibling_frame_now(app), *signer);
 }
 
 std::optional<base::Bytes> seal_handoff_root(const ::zemk::FleetEpochSeal& previous, const CkptHash& root) {
@@ -20,12 +22,10 @@ std::optional<base::Bytes> seal_handoff_root(const ::zemk::FleetEpochSeal& previ
 
 void hand_off_minted_root(QorvatApp& app, const SpineAdvance& advance) {
   if (!advance.minted || !advance.root || !advance.previous || advance.previous->epoch == 0) return;
-  const ::zemk::DeviceSigner* keys = app.services->device_keys();
-  if (keys == nullptr) return;
   std::optional<base::Bytes> sealed = seal_handoff_root(*advance.previous, *advance.root);
   if (!sealed) return;
-  auto doc = build_ckpt_root(advance.current.epoch, advance.revision, std::move(*sealed), *keys, app.clock());
-  if (doc) broadcast_to_siblings(app, *doc);
+  auto doc = build_ckpt_root(app, advance.current.epoch, advance.revision, std::move(*sealed));
+  if (doc && *doc) broadcast_to_siblings(app, **doc);
 }
 
 }  // namespace qorvat::ui::sync

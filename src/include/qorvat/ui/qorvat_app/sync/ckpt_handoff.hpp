@@ -18,11 +18,12 @@ class QorvatApp;
 
 namespace qorvat::ui::sync {
 
-// The hand-off document for epoch `k`: `fe` carried from the worker's result,
-// the sealed root, signed by this device with the Ed25519 egg, and the
-// Falcon-512 egg when `keys` is the device's whole key set.
-std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t k, std::uint64_t fe, base::Bytes sealed,
-                                                        const ::zemk::DeviceSigner& keys, base::Clock& clock);
+// The hand-off document for epoch `k`: `fe` carried from the worker's result
+// and the sealed root, in this device's sibling frame envelope (the Ed25519
+// egg, and the Falcon-512 egg when the device holds its whole key set). None
+// without device keys.
+std::optional<std::expected<base::Bytes, std::string>> build_ckpt_root(const QorvatApp& app, std::uint64_t k,
+                                                                       std::uint64_t fe, base::Bytes sealed);
 
 // The 72-byte seal of the root under the previous epoch's "ckpt_root" key
 // (a fresh nonce, the ciphertext, the tag); none when sealing fails.

@@ -187,13 +187,9 @@ std::expected<base::Bytes, std::string> build_hist_page(const Key32& tok, const 
                                                         base::Bytes data, std::int64_t now, const FrameSigner& signer);
 FrameResult<ChainSyncFrame> parse_chain_sync(base::ByteView doc);
 FrameResult<CkptRootFrame> parse_ckpt_root(base::ByteView doc);
-// The signed root hand-off: `ek`, `fe` and the sealed secret as `data`,
-// created now by `clock`, named and signed by `signer` with the ceremony egg
-// plan (Ed25519, and Falcon-512 when `installed` is the full key set of
-// `signer`). Errors: "Failed to build ckpt_root QXD: {}", or the signer's text.
+// The root hand-off: `ek`, `fe` and the sealed secret as `data`.
 std::expected<base::Bytes, std::string> build_ckpt_root(std::uint64_t ek, std::uint64_t fe, base::Bytes sealed,
-                                                        const Key32& signer, std::span<const std::uint8_t, 32> seed,
-                                                        const qxd::DeviceKeys* installed, base::Clock& clock);
+                                                        std::int64_t now, const FrameSigner& signer);
 FrameResult<FocusFrame> parse_focus(base::ByteView doc);
 // `tok`, `osc` (e6 ticks) and `act` (1 claims the clearer role, 0 gives it up).
 std::expected<base::Bytes, std::string> build_focus_frame(const Key32& tok, std::int64_t osc, bool act,
