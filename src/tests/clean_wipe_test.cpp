@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "fleet_app_fixture.hpp"
+#include "held_threads.hpp"
 #include "qorvat/storage/contacts_backup.hpp"
 #include "qorvat/storage/contacts_clean.hpp"
 #include "qorvat/ui/qorvat_app/driver/security_actions.hpp"
@@ -63,15 +64,7 @@ class CleanWipe : public FleetAppTest {
                          0, ctx);
   }
   void run_named(std::string_view name) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i] != name) continue;
-      auto body = std::move(held[i]);
-      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
-      names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
-      body();
-      return;
-    }
-    ADD_FAILURE() << "no thread " << name;
+    if (!run_held_named(names, held, name)) ADD_FAILURE() << "no thread " << name;
   }
 
   yelb::MemoryVaultHandle vault;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fleet_app_fixture.hpp"
+#include "held_threads.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/protocol/identity_flows.hpp"
@@ -38,15 +39,7 @@ class ServiceNotices : public FleetAppTest {
   void notify(std::string kind, const Key& identity) { ASSERT_TRUE(notices.send(ui::FleetEvent{std::move(kind), identity})); }
   std::size_t started(std::string_view name) const { return static_cast<std::size_t>(std::ranges::count(names, name)); }
   void run_named(std::string_view name) {
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      if (names[i] != name) continue;
-      auto body = std::move(held[i]);
-      held.erase(held.begin() + static_cast<std::ptrdiff_t>(i));
-      names.erase(names.begin() + static_cast<std::ptrdiff_t>(i));
-      body();
-      return;
-    }
-    FAIL() << "no thread " << name;
+    if (!run_held_named(names, held, name)) ADD_FAILURE() << "no thread " << name;
   }
   void set_pin(std::uint8_t fill, std::size_t size = 64) {
     app->settings->set(ui::settings_key::avatar_pin, qxd::QxdType::bytes(qxd::Kind::ge, base::Bytes(size, fill)), 1);
