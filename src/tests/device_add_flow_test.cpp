@@ -83,8 +83,7 @@ class DeviceAddFlow : public testing::FleetAppTest {
       return wake.recv() ? zemk::WakeWait::woken : zemk::WakeWait::closed;
     }));
     ASSERT_EQ(held.size(), 1u);
-    poller = std::thread(std::move(held.front()));
-    held.erase(held.begin());
+    poller = std::thread(take_held());
   }
   // Waits until the poller has listed `n` times (posting or logging each) and pauses.
   void wait_for_pause(std::size_t n) {
@@ -198,8 +197,7 @@ TEST_F(DeviceAddFlow, TheAddDeviceScreensPollerIsWokenByTheServicesRequestNotice
   }));
   ASSERT_TRUE(app->bind_notices);
   ASSERT_EQ(held.size(), 1u);
-  poller = std::thread(std::move(held.front()));
-  held.erase(held.begin());
+  poller = std::thread(take_held());
   wait_for_pause(1);
   ASSERT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 1; }));
 

@@ -57,12 +57,17 @@ class FleetAppTest : public TickTest {
     app.reset();
     TickTest::TearDown();
   }
+  // Takes the oldest held thread body off the held lists (its name with it).
+  std::function<void()> take_held() {
+    auto body = std::move(held.front());
+    held.erase(held.begin());
+    if (!names.empty()) names.erase(names.begin());
+    return body;
+  }
   // Runs the oldest held thread body here.
   void run_held() {
     ASSERT_FALSE(held.empty());
-    auto body = std::move(held.front());
-    held.erase(held.begin());
-    body();
+    take_held()();
   }
 
   ::zemk::Key32 hp = base::testing::filled(0x03);  // the test session's handle hash
