@@ -25,13 +25,11 @@ using types::Id32;
 
 bool in_keys(std::span<const Id32> keys, const Id32& key) { return std::find(keys.begin(), keys.end(), key) != keys.end(); }
 
+}  // namespace
 
-// A round of ours is parked on the friend.
 bool round_parked(const types::CeremonyRound& r) {
   return r.keypairs || r.offer_sent || !r.slots.empty() || r.ceremony_id;
 }
-
-}  // namespace
 
 FleetLiveness gather_fleet_liveness(const QorvatApp& app) {
   FleetLiveness f;

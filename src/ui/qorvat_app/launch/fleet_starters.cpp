@@ -9,6 +9,7 @@
 #include "base/fatal.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/ui/qorvat_app/fleet_lock.hpp"
+#include "qorvat/ui/qorvat_app/protocol/roster_pull_result.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
@@ -111,6 +112,7 @@ void fill_program_starters(QorvatApp& app) {
     };
   }
   if (!s.fleet_key_sync) s.fleet_key_sync = [&app] { sync::start_fleet_key_sync(app); };
+  fill_roster_pull_seam(app);
   if (!s.declare_key_bundle) {
     // On a thread of its own, over the service's clients as they are when it starts.
     s.declare_key_bundle = [&app](std::shared_ptr<const zemk::DeviceSigner> keys, const network::Key32& handle_hash) {

@@ -2,8 +2,9 @@
 // the query and search answers, the add-device results, the log sender's and
 // the ideas operations' answers, the add-device words check, the join, the
 // roster pull, the avatar pin rotation, the service's notices, our fleet's
-// scheme reports, the fleet fold reports, the succession checks and the fleet
-// push completion.
+// scheme reports, the fleet fold reports, the succession checks, the fleet
+// push completion, a fleet key landing for a parked roster pull and the roster
+// pull's result.
 
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/protocol/identity_flows.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
+#include "qorvat/ui/qorvat_app/protocol/roster_pull_result.hpp"
 #include "qorvat/ui/qorvat_app/protocol/scheme_report.hpp"
 #include "qorvat/ui/qorvat_app/protocol/succession_flow.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
@@ -24,6 +26,7 @@
 #include "qorvat/ui/qorvat_app/result_drains.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_key_sync.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
+#include "qorvat/ui/qorvat_app/sync/roster_pull.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 
 namespace qorvat::ui {
@@ -99,7 +102,7 @@ bool flows_step(QorvatApp& app) {
     }
   }
   changed = take_join_results(app) || changed;
-  changed = roster_pull_starter(app) || changed;
+  roster_pull_starter(app);
   changed = rotate_avatar_pin(app) || changed;
   changed = take_service_notices(app) || changed;
   (void)sync::take_fleet_key_sync_done(app);
@@ -116,6 +119,8 @@ bool flows_step(QorvatApp& app) {
     changed = true;
   }
   sync::take_fleet_push_completion(app);
+  (void)land_fleet_key(app);
+  if (sync::take_roster_pull(app)) changed = true;
   return changed;
 }
 

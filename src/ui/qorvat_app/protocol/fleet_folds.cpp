@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <unordered_map>
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
@@ -27,9 +28,7 @@ bool fold_lists(const std::vector<FoldKey>& keys, const FoldKey& key) {
   return std::ranges::find(keys, key) != keys.end();
 }
 
-void mark_folded(FoldPass& pass, const types::Contact& c) {
-  if (!fold_lists(pass.folded, c.id)) pass.folded.push_back(c.id);
-}
+void mark_folded(FoldPass& pass, const types::Contact& c) { pass.folded.insert(c.id); }
 
 // Whether this device re-arms a running ceremony offer after the friend's
 // fleet grew: not when another live device of ours owns the ceremony.
@@ -44,26 +43,51 @@ bool we_rearm(const types::Contact& c, const std::optional<FoldKey>& this_device
 
 struct FoldContext {
   std::optional<FoldKey> our_key;  // our handle proof: names our own fleet
+  // The first friend (no sibling) of each handle proof, by position; made on
+  // first need and dropped when our own fold changed the contact list.
+  std::optional<std::unordered_map<FoldKey, std::size_t, types::Id32Hash>> friends;
 };
 
-void apply_one(QorvatApp& app, const FoldReport& report, const FoldContext& ctx, FoldPass& pass) {
-  auto& in_flight = app.folds_in_flight;
-  if (auto at = std::ranges::find(in_flight, report.identity, &std::pair<FoldKey, base::Clock::Monotonic>::first);
-      at != in_flight.end()) {
-    in_flight.erase(at);
+std::optional<std::size_t> fold_friend_at(const QorvatApp& app, FoldContext& ctx, const FoldKey& identity) {
+  if (!ctx.friends) {
+    auto& index = ctx.friends.emplace();
+    index.reserve(app.contacts.size());
+    for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+      if (!app.contacts[i].sibling) index.emplace(app.contacts[i].identity_hash, i);
+    }
   }
+  const auto at = ctx.friends->find(identity);
+  if (at == ctx.friends->end()) return std::nullopt;
+  return at->second;
+}
+
+// Each report ends one refresh awaiting its identity, the oldest first.
+void end_folds_in_flight(QorvatApp& app, const std::vector<FoldReport>& reports) {
+  auto& in_flight = app.folds_in_flight;
+  if (in_flight.empty()) return;
+  std::unordered_map<FoldKey, std::size_t, types::Id32Hash> reported;
+  for (const FoldReport& r : reports) ++reported[r.identity];
+  std::erase_if(in_flight, [&](const std::pair<FoldKey, base::Clock::Monotonic>& f) {
+    const auto at = reported.find(f.first);
+    if (at == reported.end() || at->second == 0) return false;
+    --at->second;
+    return true;
+  });
+}
+
+void apply_one(QorvatApp& app, const FoldReport& report, FoldContext& ctx, FoldPass& pass) {
   if (report.tip < 0) return;
   if (ctx.our_key && report.identity == *ctx.our_key) {
     apply_own_fold(app, report, pass);
+    ctx.friends.reset();  // siblings came or went
     return;
   }
-  const auto contact = std::ranges::find_if(
-      app.contacts, [&](const types::Contact& c) { return !c.sibling && c.identity_hash == report.identity; });
-  if (contact == app.contacts.end()) {
+  const std::optional<std::size_t> contact = fold_friend_at(app, ctx, report.identity);
+  if (!contact) {
     pass.peers_changed = fold_group_peer(app, report) || pass.peers_changed;
     return;
   }
-  fold_friend(app, static_cast<std::size_t>(contact - app.contacts.begin()), report, pass);
+  fold_friend(app, *contact, report, pass);
 }
 
 void close_pass(QorvatApp& app, FoldPass& pass) {
@@ -75,7 +99,7 @@ void close_pass(QorvatApp& app, FoldPass& pass) {
   if (pass.changed || pass.peers_changed) recheck_waiting_molecule_records(app);
   if (pass.folded.empty() || !app.storage) return;
   for (const types::Contact& c : app.contacts) {
-    if (!fold_lists(pass.folded, c.id)) continue;
+    if (!pass.folded.contains(c.id)) continue;
     if (auto saved = ui::era::save_contact_now(app, c); !saved) {
       info("FLEET: persist folded set failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
     }
@@ -171,6 +195,7 @@ bool apply_fold_reports(QorvatApp& app, const std::vector<FoldReport>& reports) 
   FoldContext ctx;
   ctx.our_key = identity_handle_proof(app);
   FoldPass pass;
+  end_folds_in_flight(app, reports);
   for (const FoldReport& report : reports) apply_one(app, report, ctx, pass);
   close_pass(app, pass);
   return pass.redraw;

@@ -104,16 +104,14 @@ bool take_join_results(QorvatApp& app) {
   return changed;
 }
 
-bool roster_pull_starter(QorvatApp& app) {
-  bool changed = sync::take_roster_pull(app);
-  if (!app.roster_pull_due || app.roster_pull_rx) return changed;
+void roster_pull_starter(QorvatApp& app) {
+  if (!app.roster_pull_due || app.roster_pull_rx) return;
   // While the pull waits, every pass looks in the vault again.
   app.fleet_key_read_from_vault = false;
-  if (!sync::load_fleet_key(app)) return changed;
+  if (!sync::load_fleet_key(app)) return;
   app.roster_pull_due = false;
   info("FLEET: initial roster pull (wake-up catch-up)");
   sync::start_roster_pull(app);
-  return changed;
 }
 
 bool rotate_avatar_pin(QorvatApp& app) {

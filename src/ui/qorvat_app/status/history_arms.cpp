@@ -39,11 +39,6 @@ std::optional<types::Id32> peer_participant(QorvatApp& app, const types::Friends
   return std::nullopt;
 }
 
-std::int64_t shared_time_now(QorvatApp& app) {
-  if (app.history_seams.time_base_now) return app.history_seams.time_base_now();
-  return network::process_time_base().now_ticks();
-}
-
 bool out_of_window(QorvatApp& app, std::int64_t now, std::int64_t sent) {
   if (sent == 0) return false;
   std::int64_t age = 0;
@@ -106,6 +101,11 @@ void guard_served(QorvatApp& app, const DrainKey& token, const DrainKey& rid, st
 }
 
 }  // namespace
+
+std::int64_t shared_time_now(QorvatApp& app) {
+  if (app.history_seams.time_base_now) return app.history_seams.time_base_now();
+  return network::process_time_base().now_ticks();
+}
 
 std::uint32_t history_page_size(std::uint32_t limit) {
   return limit == 0 ? 1 : std::min(limit, kHistoryPageRows);

@@ -12,17 +12,12 @@
 #include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 
 namespace qorvat::ui::sync {
-namespace {
 
-// Whether the contacts hold a friend: a contact that is no sibling and not
-// our own identity.
-bool holds_a_friend(const QorvatApp& app, const std::optional<network::Key32>& ours) {
+bool holds_a_friend(const QorvatApp& app, const std::optional<std::array<std::uint8_t, 32>>& ours) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
     return !c.sibling && !(ours && c.identity_hash == *ours);
   });
 }
-
-}  // namespace
 
 void start_fleet_key_sync(QorvatApp& app) {
   const std::optional<network::Key32> hp = identity_handle_proof(app);

@@ -13,9 +13,17 @@
 
 #include "qorvat/types/ceremony_record.hpp"
 
+namespace qorvat::types {
+struct CeremonyRound;
+}
+
 namespace qorvat::ui {
 
 class QorvatApp;
+
+// A round of ours is parked on the friend: key pairs, an offer out, slots or
+// a ceremony id.
+bool round_parked(const types::CeremonyRound& r);
 
 // What decides whether a device of our fleet is live.
 struct FleetLiveness {

@@ -31,7 +31,7 @@ void set_fleet_locked(QorvatApp& app, const network::Key32& device);
 
 // Fills the launch starters whose work the program has and that are still
 // empty: the key-bundle declaration (over the service's clients, on a thread of
-// its own; nothing without clients).
+// its own; nothing without clients) and the roster pull's result.
 void fill_program_starters(QorvatApp& app);
 
 void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash);

@@ -60,6 +60,11 @@ struct JoinResult {
   bool confirmed = false;
 };
 
+// Where a roster pull whose slot did not open stands: nothing waits; the
+// fleet-key sync it asked for runs; the sync ended, and the next failure to
+// open the slot is the fleet's, not a stale key of ours.
+enum class RosterPullResync : std::uint8_t { none, syncing, synced };
+
 // The session's three parts as the query worker names them, and back.
 network::SessionRoots to_network_roots(const SessionRoots& roots);
 SessionRoots from_network_roots(const network::SessionRoots& roots);
@@ -149,6 +154,13 @@ struct LaunchFields {
   bool roster_pull_due = false;
   std::uint8_t roster_pull_attempts = 0;
   std::optional<base::Receiver<::zemk::FleetStatePull>> roster_pull_rx;
+  // A failed pull parked until the fleet key changes, with the key as it stood
+  // then (none inside: there was no key); the round's attempts ran out (the
+  // refold edge arms a new round); a slot that did not open waits on a
+  // fleet-key sync before it is pulled again.
+  std::optional<std::optional<base::Secret<32>>> roster_pull_parked;
+  bool roster_pull_exhausted = false;
+  RosterPullResync roster_pull_resync = RosterPullResync::none;
   // The running join's results (none when no join runs) and its cancel flag;
   // set while a bound join waits for the sponsor; the identity it joined.
   std::optional<base::Receiver<JoinResult>> join_results;

@@ -6,8 +6,10 @@
 // friend keeps that member's folded fleet. The pass ends by saving the
 // contacts it changed.
 
+#include <unordered_set>
 #include <vector>
 
+#include "qorvat/types/id32_hash.hpp"
 #include "qorvat/ui/qorvat_app/protocol/fleet_fold_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 
@@ -19,7 +21,7 @@ class QorvatApp;
 // later in the pass cannot shift them), whether a friend's contact changed,
 // whether a group member's fleet changed, and whether to redraw.
 struct FoldPass {
-  std::vector<FoldKey> folded;
+  std::unordered_set<FoldKey, types::Id32Hash> folded;
   bool changed = false;
   bool peers_changed = false;
   bool redraw = false;

@@ -16,8 +16,9 @@ class QorvatApp;
 bool take_join_results(QorvatApp& app);
 
 // A roster pull wanted and none outstanding starts once the fleet key is there
-// (the flag stays up until then); a pull's result is taken.
-bool roster_pull_starter(QorvatApp& app);
+// (the flag stays up until then); its result is taken later in the flows step
+// (roster_pull_result.hpp).
+void roster_pull_starter(QorvatApp& app);
 
 // Pin-rotation signals: however many waited, one rotation of our avatar pin
 // (a live session, the vault, this device's keys, a 64-byte pin and our

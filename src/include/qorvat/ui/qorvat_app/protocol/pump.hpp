@@ -67,7 +67,8 @@ bool drains_step(QorvatApp& app);
 
 // Timed as "proto: flows": the add-device words check, our fleet's scheme
 // reports, the fleet fold reports, the succession checks, the fleet push
-// completion.
+// completion, a fleet key landing for a parked roster pull and the roster
+// pull's result.
 bool flows_step(QorvatApp& app);
 
 }  // namespace qorvat::ui

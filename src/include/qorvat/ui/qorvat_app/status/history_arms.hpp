@@ -29,6 +29,10 @@ inline constexpr std::int64_t kHistoryExpiryTicks = 63'918'352'170;      // 45 s
 inline constexpr std::int64_t kHistoryRetryTicks = 2'840'815'652;        // 2 s
 inline constexpr std::uint32_t kHistoryPageRows = 50;
 
+// The shared time base's current time (Orven ticks), through the history
+// seam when a test gave one.
+std::int64_t shared_time_now(QorvatApp& app);
+
 // The rows a request for `limit` is served: 1 for 0, else at most 50.
 std::uint32_t history_page_size(std::uint32_t limit);
 // The text a page without the sender's key fingerprint names it by.

@@ -4,11 +4,19 @@
 // heal), which then signals the pin rotation. One worker at a time: a request
 // while one runs is remembered, and the next runs when it ends.
 
+#include <array>
+#include <cstdint>
+#include <optional>
+
 namespace qorvat::ui {
 class QorvatApp;
 }
 
 namespace qorvat::ui::sync {
+
+// Whether the contacts hold a friend: a contact that is no sibling and, when
+// `ours` is given, not our own identity (that handle proof).
+bool holds_a_friend(const QorvatApp& app, const std::optional<std::array<std::uint8_t, 32>>& ours);
 
 // Starts the worker when the vault is open, a session is live and the handle
 // proof, this device's keys and the service's clients are there; while one
