@@ -6,6 +6,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/ui/qorvat_app/settings/calibration.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 
 namespace qorvat::ui {
@@ -140,6 +141,83 @@ TEST_F(CalibrationBlend, EchoResultsBlendRiseFreelyAndFallOnlyWhenAllowed) {
     EXPECT_EQ(stored_count("audio.cal.echo.speaker.n"), c.count);
     EXPECT_EQ(stored_count("audio.cal.echo.speaker.delay"), c.measured.delay_ms) << "rewritten and persisted";
     EXPECT_EQ(stored_float("audio.cal.echo.speaker.vol"), c.measured.volume);
+    EXPECT_EQ(testing::log_lines_starting("CAL:"), std::vector<std::string>{c.line});
+  }
+}
+
+// A stored voice profile before a measurement, and what is stored after it.
+struct VoiceProfile {
+  std::optional<float> voiced;
+  std::optional<float> floor;
+  std::optional<std::uint64_t> count;
+};
+struct VoiceCase {
+  const char* what;
+  VoiceProfile before;
+  wave::VoiceCalibration measured;
+  VoiceProfile after;
+  std::string line;
+};
+
+std::string voice_line(std::string_view label, std::string_view mic, std::string_view voiced, std::string_view floor,
+                       std::string_view n) {
+  return "CAL: learned voice " + std::string(label) + " \u2014 mic \"" + std::string(mic) + "\" voiced " +
+         std::string(voiced) + " floor " + std::string(floor) + " n " + std::string(n) +
+         " (the next wave's makeup denominator; fleet-synced device-local)";
+}
+std::string quiet_line(std::string_view mic, std::string_view floor) {
+  return "CAL: learned quiet \u2014 mic \"" + std::string(mic) + "\" floor " + std::string(floor) +
+         " (floor-only post; the voiced profile is untouched)";
+}
+
+TEST_F(CalibrationBlend, VoiceResultsBlendReseedAndCountUpToForty) {
+  constexpr std::string_view reseeded = "RE-SEEDED (measurement \u22652x off the store)";
+  const VoiceCase cases[] = {
+      {"a first measurement is taken as it comes", {}, {"usb.mic 2", 0.5f, 0.02f, 30}, {0.5f, 0.02f, 30},
+       voice_line("blended", "usb.mic 2", "0.5", "0.02", "30")},
+      {"within a factor of two it blends by n / (N + n + 20)", {0.6f, 0.02f, 30}, {"mic", 1.0f, 0.14f, 10},
+       {0.6f + 0.4f / 6, 0.02f + 0.12f / 6, 40}, voice_line("blended", "mic", "0.7", "0.04", "40")},
+      {"twice the stored level reseeds", {0.5f, 0.02f, 30}, {"mic", 1.0f, 0.04f, 5}, {1.0f, 0.04f, 5},
+       voice_line(reseeded, "mic", "1.0", "0.04", "5")},
+      {"half the stored level reseeds", {0.5f, 0.02f, 30}, {"mic", 0.25f, 0.06f, 5}, {0.25f, 0.06f, 5},
+       voice_line(reseeded, "mic", "0.2", "0.06", "5")},
+      {"the count stops at 40", {0.5f, 0.02f, 35}, {"mic", 0.6f, 0.02f, 10}, {0.5f + 0.1f * 10 / 65, 0.02f, 40},
+       voice_line("blended", "mic", "0.5", "0.02", "40")},
+      {"a quiet measurement without a profile sets the floor", {}, {"mic", 0.0f, 0.04f, 10}, {std::nullopt, 0.04f, std::nullopt},
+       quiet_line("mic", "0.04")},
+      {"a quiet measurement blends only the floor", {0.5f, 0.02f, 30}, {"mic", 0.0f, 0.08f, 10},
+       {0.5f, 0.02f + 0.06f / 6, 30}, quiet_line("mic", "0.03")},
+      {"a forgotten profile takes the level, the floor blends from 0", {0.0f, 0.0f, 0}, {"mic", 0.9f, 0.04f, 10},
+       {0.9f, 0.04f / 3, 10}, voice_line("blended", "mic", "0.9", "0.01", "10")},
+  };
+  for (const VoiceCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    logging::clear_log();
+    app->settings.reset();
+    ASSERT_TRUE(ensure_settings_loaded(*app));
+    app->settings->devices.clear();
+    const std::string& mic = c.measured.mic;
+    const auto key = [&](std::string_view part) { return settings_key::voice_cal(mic, part); };
+    if (c.before.voiced) {
+      ASSERT_TRUE(*write_device_setting(*app, key("voiced"), qxd::QxdType::f5(*c.before.voiced)));
+    }
+    if (c.before.floor) {
+      ASSERT_TRUE(*write_device_setting(*app, key("floor"), qxd::QxdType::f5(*c.before.floor)));
+    }
+    if (c.before.count) {
+      ASSERT_TRUE(*write_device_setting(*app, key("n"), qxd::QxdType::u6(*c.before.count)));
+    }
+    persist_settings(*app);
+    app->services->calibration_results().push(c.measured);
+    apply_calibration_result(*app);
+    const std::optional<float> voiced = stored_float(key("voiced"));
+    ASSERT_EQ(voiced.has_value(), c.after.voiced.has_value());
+    if (voiced) {
+      EXPECT_NEAR(*voiced, *c.after.voiced, 1e-6);
+    }
+    ASSERT_TRUE(stored_float(key("floor")));
+    EXPECT_NEAR(*stored_float(key("floor")), *c.after.floor, 1e-6);
+    EXPECT_EQ(stored_count(key("n")), c.after.count);
     EXPECT_EQ(testing::log_lines_starting("CAL:"), std::vector<std::string>{c.line});
   }
 }

@@ -108,6 +108,23 @@ TEST_F(IdeasFlow, NothingTypedSendsNothing) {
   EXPECT_FALSE(app->settings && app->settings->device_row(settings_key::gripes_mine));
 }
 
+// A stored list that is damaged, or not a byte string at all, loads as an
+// empty list; the items shown before are not kept.
+TEST_F(IdeasFlow, ADamagedStoredListLoadsEmpty) {
+  send("kept in the store");
+  settle();
+  ASSERT_EQ(app->my_ideas.size(), 1u);
+  const storage::DeviceMapRow* row = app->settings->device_row(settings_key::gripes_mine);
+  ASSERT_TRUE(row && row->value.bytes_payload());
+  base::Bytes damaged = *row->value.bytes_payload();
+  damaged.resize(damaged.size() / 2);
+  for (const qxd::QxdType& stored : {qxd::QxdType::bytes(qxd::Kind::hR, damaged), qxd::QxdType::x("not a document")}) {
+    ASSERT_TRUE(*write_device_setting(*app, settings_key::gripes_mine, stored));
+    load_my_ideas(*app);
+    EXPECT_TRUE(app->my_ideas.empty());
+  }
+}
+
 // A "mine" section with the given fields, as a stored list would hold it.
 base::Bytes mine_document(std::vector<qxd::QxdField> fields, base::Clock& clock) {
   qxd::QxdSection section{"mine"};

@@ -7,8 +7,10 @@
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/types/attach_kind.hpp"
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/settings/calibration.hpp"
@@ -115,6 +117,18 @@ TEST_F(SettingsPageActions, EachPageStartsWhatItShows) {
 
   tab(kIdeasTab);
   EXPECT_EQ(started.size(), 1u) << "no ideas: nothing to ask after";
+
+  add_row(kFriend, 10, true, "hello");
+  app->vault_bin = 1;
+  tab(kVaultTab);
+  ASSERT_EQ(started.size(), 2u);
+  EXPECT_EQ(started.back().first, "vault-stats");
+  EXPECT_TRUE(app->vault_bin_rows.empty()) << "the list rebuilt for the chosen bin (waves: none)";
+  app->vault_bin = 0;
+  app->vault_status_rx.reset();
+  tab(kVaultTab);
+  EXPECT_EQ(app->vault_bin_rows, (std::vector<VaultBinEntry>{{contact_label(*app, kFriend), 5, 1}}));
+  started.clear();
   IdeaRecord kept;
   kept.id = base::testing::filled(0x31);
   kept.kind = "idea";
@@ -247,13 +261,24 @@ TEST_F(SettingsPageActions, TheVaultBinsCountTheirRows) {
   call.content.clear();
   conversation::MessageRow& hidden = add_row(kSibling, 40, true, "gone");
   hidden.deleted = true;
+  conversation::MessageRow& control = add_row(kSibling, 50, true, "offer");
+  control.control = conversation::ControlValue{};
+  // A kept recording of a call: a file row in the recording role, a wave.
+  conversation::MessageRow& recording = add_row(kFriend, 60);
+  recording.content.clear();
+  recording.file = conversation::RowFile{.file_role = kCallRecordingRole, .file_size = 100};
+  conversation::MessageRow& song = add_row(kFriend, 70);
+  song.content.clear();
+  song.file = conversation::RowFile{.file_size = 7};
+  song.attachment = conversation::RowAttachment{.attach_kind = static_cast<std::uint8_t>(types::AttachKind::Audio)};
   struct Case {
     std::size_t slot;
     std::vector<VaultBinEntry> rows;
   };
   const std::string friend_name = contact_label(*app, kFriend), sibling_name = contact_label(*app, kSibling);
-  for (const Case& c : {Case{1, {{sibling_name, 40, 1}, {friend_name, 15, 2}}}, Case{2, {{sibling_name, 40, 1}}},
-                        Case{6, {{friend_name, 10, 1}}}, Case{3, {}}}) {
+  for (const Case& c : {Case{1, {{friend_name, 122, 4}, {sibling_name, 40, 1}}},
+                        Case{2, {{friend_name, 100, 1}, {sibling_name, 40, 1}}}, Case{6, {{friend_name, 10, 1}}},
+                        Case{3, {}}, Case{4, {{friend_name, 7, 1}}}, Case{5, {}}}) {
     SCOPED_TRACE(c.slot);
     slot(SettingsPage::vault, c.slot);
     EXPECT_EQ(app->vault_bin, c.slot - 1);
@@ -294,8 +319,18 @@ TEST_F(SettingsPageActions, SubmitSendsTheNoteAndBackLeavesAnOpenRecordForTheLis
   started.clear();
   slot(SettingsPage::diagnostics, 2);
   ASSERT_EQ(started.size(), 1u);
+  slot(SettingsPage::diagnostics, 2);
+  EXPECT_EQ(started.size(), 1u) << "one send at a time";
   run(0);
   EXPECT_EQ(sent, "crashes after sleep");
+  // The pump records what was sent; the same log is not sent again.
+  app->log_send_in_flight = false;
+  app->last_log_sent_size = 4096;
+  slot(SettingsPage::diagnostics, 2);
+  EXPECT_EQ(started.size(), 1u) << "this exact log was sent";
+  app->log_size_of = [] { return std::uint64_t{5000}; };
+  slot(SettingsPage::diagnostics, 2);
+  EXPECT_EQ(started.size(), 2u) << "a grown log goes again";
 
   slot(SettingsPage::diagnostics, 3);
   ASSERT_TRUE(app->log_viewer_open);

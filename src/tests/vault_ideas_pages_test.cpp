@@ -162,6 +162,27 @@ TEST_F(IdeasPage, ANewDeviceShowsTheBoxTheSendsAndNothingSent) {
   EXPECT_EQ(run("Send as an idea")->y, with_box) << "the band stays without the box";
 }
 
+// Typing or the caret repaints only the box: the buttons and tabs around it
+// keep answering a press.
+TEST_F(IdeasPage, ARepaintOfTheBoxAloneKeepsTheButtonsAnswering) {
+  frame();
+  const auto* idea = run("Send as an idea");
+  ASSERT_TRUE(idea && app->idea_note_box);
+  const float idea_x = idea->x, idea_y = idea->y;
+  const SettingsLayout l = layout();
+  const float tab_y = l.top + l.bar_height + 2.25f * l.unit;
+  ASSERT_EQ(hit_at(5, tab_y), app->blocks.settings_tab_hit_base);
+  const vimra::widgets::TextBox& box = *app->idea_note_box;
+  const auto edge = [](float v) { return static_cast<std::size_t>(std::max(v, 0.0f)); };
+  const vimra::paint::PixelRect around_box{edge(box.centre_x - box.width / 2), edge(box.centre_y - box.height / 2),
+                                           edge(box.centre_x + box.width / 2) + 1,
+                                           edge(box.centre_y + box.height / 2) + 1};
+  frame(around_box);
+  EXPECT_EQ(hit_at(idea_x, idea_y), page_hit(kSendIdeaSlot));
+  EXPECT_EQ(hit_at(5, tab_y), app->blocks.settings_tab_hit_base);
+  EXPECT_EQ(hit_at(box.centre_x, box.centre_y), box.hit_id()) << "the box itself is drawn again";
+}
+
 TEST_F(IdeasPage, ItemsShowHeaderTextAndAnAnswerOnlyWhenThere) {
   app->my_ideas = {item("dark mode", "", ""), item("crash on sleep", "received", "fixed in the next build")};
   frame();

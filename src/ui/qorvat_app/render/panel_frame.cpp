@@ -34,7 +34,7 @@ PanelFrame draw_panel_frame(QorvatApp& app, const vimra::paint::Canvas& target, 
   const SettingsLayout& l = f.layout;
   const SettingsRect& p = l.panel;
   f.clip = vimra::paint::intersect(clip, {px_edge(p.x), px_edge(p.y), px_edge(p.x + p.w), px_edge(p.y + p.h)});
-  clear_below_bar(mask, l, canvas);
+  clear_below_bar(mask, l, canvas, clip);
 
   // The title's lines, 1.15 sizes apart, centred as a block in the bar.
   std::vector<std::string_view> lines;

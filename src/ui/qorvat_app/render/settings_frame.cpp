@@ -201,9 +201,15 @@ void draw_panel_column(const vimra::paint::Canvas& target, vimra::text::TextRend
                                 kDividerColour, clip);
 }
 
-void clear_below_bar(host::HitMask* mask, const SettingsLayout& l, const vimra::paint::Canvas& canvas) {
-  mark(mask, 0, l.top + l.bar_height, static_cast<float>(canvas.width()), static_cast<float>(canvas.height()),
-       host::kNoHit);
+// A repaint of one box (a key, the caret) leaves the buttons around it answering.
+void clear_below_bar(host::HitMask* mask, const SettingsLayout& l, const vimra::paint::Canvas& canvas,
+                     const PixelRect& clip) {
+  if (mask == nullptr) return;
+  const std::int64_t top = std::max(whole(l.top + l.bar_height), static_cast<std::int64_t>(clip.min_y));
+  const std::int64_t right = std::min(static_cast<std::int64_t>(canvas.width()), static_cast<std::int64_t>(clip.max_x));
+  const std::int64_t bottom =
+      std::min(static_cast<std::int64_t>(canvas.height()), static_cast<std::int64_t>(clip.max_y));
+  host::fill_hit_rect(*mask, static_cast<std::int64_t>(clip.min_x), top, right, bottom, host::kNoHit);
 }
 
 void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vimra::text::TextRenderer& renderer,
@@ -217,7 +223,7 @@ void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vi
   const std::uint8_t page = app.screen.value;
   const std::vector<std::uint8_t>& tabs = app.settings_tabs;
 
-  clear_below_bar(mask, l, canvas);
+  clear_below_bar(mask, l, canvas, clip);
 
   // Notice.
   if (app.status_notice) {

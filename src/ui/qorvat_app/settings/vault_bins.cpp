@@ -6,6 +6,7 @@
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
 #include "qorvat/ui/qorvat_app/settings/page_actions.hpp"
 
 namespace qorvat::ui {
@@ -21,7 +22,7 @@ struct RowSize {
 
 // A row's bytes and bin: a call row counts its recorded payload, a plain row
 // its text, a row with a file or attachment the file's size in the bin of its
-// kind.
+// kind; a kept wave recording is a wave whatever else it carries.
 RowSize row_size(const conversation::MessageRow& row) {
   if (!row.attachment && !row.file) {
     if (row.wave_out != 0) return {row.wave_env.size(), kWaves};
@@ -30,6 +31,7 @@ RowSize row_size(const conversation::MessageRow& row) {
     return {text, kText};
   }
   const std::uint64_t bytes = row.file ? row.file->file_size : row.attach_pv.size();
+  if (recording_marker(row) == kCallRecordingRole) return {bytes, kWaves};
   if (!row.attachment) return {bytes, kFiles};
   switch (static_cast<types::AttachKind>(row.attachment->attach_kind)) {
     case types::AttachKind::Image:

@@ -106,8 +106,10 @@ void draw_panel_column(const vimra::paint::Canvas& canvas, vimra::text::TextRend
                        std::span<const PanelTab> tabs, float scroll, vimra::host::HitId back,
                        vimra::host::HitId pressed);
 
-// Clears the mask from the bar's bottom to the canvas's.
-void clear_below_bar(vimra::host::HitMask* mask, const SettingsLayout& layout, const vimra::paint::Canvas& canvas);
+// Clears the mask from the bar's bottom to the canvas's, within the clip: the
+// ids outside it belong to what this frame does not draw again.
+void clear_below_bar(vimra::host::HitMask* mask, const SettingsLayout& layout, const vimra::paint::Canvas& canvas,
+                     const vimra::paint::PixelRect& clip);
 
 // Draws the screen front to back and writes both pane limits.
 void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
