@@ -144,10 +144,12 @@ struct LaunchFields {
   // A fleet key recovered during pairing, waiting to be stored.
   std::optional<base::Secret<32>> pending_fleet_key;
   bool fleet_key_recovered = false;
-  // The initial roster pull: due on the pump's next pass, attempts left; the
-  // outstanding pull's result (none when no pull runs).
+  // The initial roster pull: due on the pump's next pass, attempts left, the
+  // attempts ran out (the refold edge arms it again); the outstanding pull's
+  // result (none when no pull runs).
   bool roster_pull_due = false;
   std::uint8_t roster_pull_attempts = 0;
+  bool roster_pull_exhausted = false;
   std::optional<base::Receiver<::zemk::FleetStatePull>> roster_pull_rx;
   // The running join's results (none when no join runs) and its cancel flag;
   // set while a bound join waits for the sponsor; the identity it joined.
