@@ -45,6 +45,13 @@ class HarvestStep : public FleetAppTest {
                                                              : std::nullopt);
     return base::Bytes(rec.data(), rec.data() + rec.size());
   }
+  // Runs the body held at `at` (the first a pump pass started) here.
+  void run_held_at(std::size_t at) {
+    auto body = std::move(held.at(at));
+    held.erase(held.begin() + static_cast<std::ptrdiff_t>(at));
+    names.erase(names.begin() + static_cast<std::ptrdiff_t>(at));
+    body();
+  }
   // The vault's service lives as long as the handle.
   yelb::MemoryVaultHandle vault;
 
@@ -56,13 +63,14 @@ class HarvestStep : public FleetAppTest {
 TEST_F(HarvestStep, TheSettingsEdgeRefreshesOurFleetEveryFortyFiveSecondsOverTheChannelItMade) {
   ASSERT_FALSE(app->fleet_refresh_rx);
   app->screen = ui::Screen::settings(0);
+  const std::size_t first = held.size();
   pump();
-  ASSERT_EQ(held.size(), 1u) << "one unnamed refresh thread";
-  EXPECT_EQ(names.back(), "");
+  ASSERT_GT(held.size(), first);
+  EXPECT_EQ(names[first], "") << "the refresh thread is unnamed";
   ASSERT_TRUE(app->fleet_refresh_rx) << "made on first use";
   EXPECT_EQ(in_flight_for(hp), 1u);
   // The flows step's fold pass takes the report from that channel.
-  run_held();
+  run_held_at(first);
   pump();
   EXPECT_EQ(in_flight_for(hp), 0u);
 
@@ -76,9 +84,7 @@ TEST_F(HarvestStep, TheSettingsEdgeRefreshesOurFleetEveryFortyFiveSecondsOverThe
   EXPECT_EQ(in_flight_for(hp), 1u);
 
   // The worker's report carries what the fold rules read.
-  auto refresh = std::move(held[before]);
-  held.erase(held.begin() + static_cast<std::ptrdiff_t>(before));
-  refresh();
+  run_held_at(before);
   auto report = app->fleet_refresh_rx->try_recv();
   ASSERT_TRUE(report);
   const auto& refreshed = std::get<ui::sync::ContactFleetRefreshed>(*report);

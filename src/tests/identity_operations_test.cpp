@@ -175,7 +175,7 @@ TEST_F(LockPushAtTheService, TheLockPushReachesTheServiceSignedByThisDevice) {
   set_fleet_locked(*app, target);
   const auto lock = std::ranges::find(names, std::string("fleet-lock"));
   ASSERT_NE(lock, names.end());
-  auto body = std::move(held[static_cast<std::size_t>(lock - names.begin())]);
+  auto body = std::move(held.at(static_cast<std::size_t>(lock - names.begin())));
   body();
 
   ASSERT_EQ(seen.size(), 1u);
