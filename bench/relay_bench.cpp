@@ -1,7 +1,7 @@
 // The relay: building and signing a relay request, checking a relayed envelope
 // and injecting its frame, and relay_send round trips over loopback TLS with a
 // client built for every call beside one shared client that keeps its
-// connection.
+// connection; reading a notice of the service's notice socket.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,12 +9,14 @@
 #include <boost/asio/io_context.hpp>
 
 #include "qorvat/network/status/inject_queue.hpp"
+#include "qorvat/network/zemk/relay/pair_event.hpp"
 #include "qorvat/network/zemk/relay/relay_envelope.hpp"
 #include "qorvat/network/zemk/relay/relay_send.hpp"
 #include "qxd/orven_time.hpp"
 #include "service_client/runtime.hpp"
 #include "service_client/service_clients.hpp"
 #include "service_client/testing/https_front.hpp"
+#include "zemk/testing/fake_notice_feed.hpp"
 #include "zemk/testing/fake_relay.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 
@@ -112,5 +114,12 @@ BENCHMARK(BM_RelaySendPerCallClient)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_RelaySendReusedConnection(benchmark::State& state) { relay_round_trips(state, false); }
 BENCHMARK(BM_RelaySendReusedConnection)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Reading one of the service's notices, as each listener does for every message.
+void BM_ParsePairEvent(benchmark::State& state) {
+  const base::Bytes notice = zemk::testing::FakeNoticeFeed::notice("request", filled(0x42));
+  for (auto _ : state) benchmark::DoNotOptimize(relay::parse_pair_event(notice));
+}
+BENCHMARK(BM_ParsePairEvent)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

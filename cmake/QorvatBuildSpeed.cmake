@@ -66,6 +66,41 @@ if(NOT CMAKE_CXX_COMPILER_LAUNCHER)
   endif()
 endif()
 
+# Job pools (Ninja): compiles and links run at most as many at once as the machine's memory
+#   holds, whatever -j asks. With the sanitizers a unity batch of the application's tests
+#   peaks at about 2.3 GB and linking app_tests at about 5 GB (the other test binaries about
+#   1.4 GB), so `-j $(nproc)` on many cores with little memory ran out of memory. The pools'
+#   depths come from the memory at configure time: QORVAT_POOL_MEMORY_MB (empty: 90 % of the
+#   machine's) divided by QORVAT_COMPILE_JOB_MB and QORVAT_LINK_JOB_MB; 0 turns a pool off.
+if(QORVAT_SANITIZE)
+  set(compile_job_mb 2400)
+else()
+  set(compile_job_mb 1200)
+endif()
+set(QORVAT_COMPILE_JOB_MB ${compile_job_mb} CACHE STRING "Peak memory of one compile (MiB; 0: no pool)")
+set(QORVAT_LINK_JOB_MB 2500 CACHE STRING "Memory set aside for one link (MiB; 0: no pool)")
+set(QORVAT_POOL_MEMORY_MB "" CACHE STRING "Memory the job pools share (MiB; empty: 90 % of the machine's)")
+if(CMAKE_GENERATOR MATCHES "Ninja")
+  if(QORVAT_POOL_MEMORY_MB)
+    set(pool_mb ${QORVAT_POOL_MEMORY_MB})
+  else()
+    cmake_host_system_information(RESULT total_mb QUERY TOTAL_PHYSICAL_MEMORY)
+    math(EXPR pool_mb "${total_mb} * 9 / 10")
+  endif()
+  foreach(kind COMPILE LINK)
+    if(QORVAT_${kind}_JOB_MB GREATER 0)
+      math(EXPR depth "${pool_mb} / ${QORVAT_${kind}_JOB_MB}")
+      if(depth LESS 1)
+        set(depth 1)
+      endif()
+      string(TOLOWER "qorvat_${kind}" pool)
+      set_property(GLOBAL APPEND PROPERTY JOB_POOLS ${pool}=${depth})
+      set(CMAKE_JOB_POOL_${kind} ${pool})
+      message(STATUS "At most ${depth} ${kind} jobs at once (${pool_mb} MiB / ${QORVAT_${kind}_JOB_MB} MiB)")
+    endif()
+  endforeach()
+endif()
+
 # __FILE__ (GoogleTest's failure lines, assertions) names a file by its path in the checkout, so
 # the compiled text, and with it the cache's key, is the same in every checkout. No compile
 # definition carries an absolute path for the same reason: a file that needs one gets it alone

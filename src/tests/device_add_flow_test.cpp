@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "base/testing/bytes.hpp"
+#include "base/testing/eventually.hpp"
 #include "fleet_app_fixture.hpp"
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/devices/bind_poller.hpp"
@@ -179,6 +181,42 @@ TEST_F(DeviceAddFlow, ADeviceAskingToJoinIsListedBoundFinishedAndTheFleetPageSay
   EXPECT_TRUE(app->pair_words_box->text().empty());
   tick();
   EXPECT_EQ(app->status_notice, "Device added \u221a") << "the notice stays on the Fleet page";
+}
+
+TEST_F(DeviceAddFlow, TheAddDeviceScreensPollerIsWokenByTheServicesRequestNotices) {
+  // No notice source set here: the poller opens the service's own notice socket.
+  std::atomic<std::size_t> woken{0};
+  ASSERT_TRUE(start_pairing(*app, [&](base::Receiver<zemk::NoticeWake>& wake, std::chrono::nanoseconds) {
+    {
+      std::lock_guard lock(pause_mu);
+      ++pauses;
+    }
+    pause_cv.notify_all();
+    if (!wake.recv()) return zemk::WakeWait::closed;
+    ++woken;
+    return zemk::WakeWait::woken;
+  }));
+  ASSERT_TRUE(app->bind_notices);
+  ASSERT_EQ(held.size(), 1u);
+  poller = std::thread(std::move(held.front()));
+  held.erase(held.begin());
+  wait_for_pause(1);
+  ASSERT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 1; }));
+
+  clock.advance(std::chrono::seconds(1));
+  ASSERT_TRUE(zemk::send_bind_request(service.endpoint(), joining_device(0x55), handle_seed, hp, filled(0x99), clock));
+  notices.push_notice("request", hp);
+  wait_for_pause(2);
+  EXPECT_EQ(woken.load(), 1u) << "the second listing came from the notice";
+  tick();
+  ASSERT_EQ(app->join_candidates.size(), 1u);
+  EXPECT_EQ(app->join_candidates[0].dk, joining_device(0x55).ed25519_public_key());
+
+  // Leaving the screen ends the watch: its socket at the service closes.
+  devices::stop_bind_request_poller(*app);
+  notices.push_notice("request", hp);
+  poller.join();
+  EXPECT_TRUE(base::testing::eventually([&] { return notices.open_sockets() == 0; }));
 }
 
 TEST_F(DeviceAddFlow, AFailedListingIsLoggedAndTheNextNoticeListsAgain) {

@@ -19,6 +19,7 @@
 #include "service_client/testing/test_ca.hpp"
 #include "zemk/fleet_service.hpp"
 #include "zemk/testing/fake_join_desk.hpp"
+#include "zemk/testing/fake_notice_feed.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 
 namespace qorvat::testing {
@@ -69,7 +70,9 @@ class FleetAppTest : public TickTest {
   ::zemk::testing::FakeZemkService service;
   ::zemk::testing::FakeJoinDesk desk{service};
   service_client::testing::TestCa ca{"fleet app test CA"};
-  service_client::testing::HttpsFront front{service, ca.issue({"IP:127.0.0.1"})};
+  ::zemk::testing::FakeNoticeFeed notices;
+  service_client::testing::HttpsFront front{service, ca.issue({"IP:127.0.0.1"}),
+                                            service_client::testing::HttpsFront::Mode::serve, notices.endpoint()};
   std::shared_ptr<RecordingProxy> proxy = std::make_shared<RecordingProxy>();
   std::vector<std::string> names;
   std::vector<std::function<void()>> held;

@@ -17,6 +17,7 @@
 
 #include "service_client/pipe_login.hpp"
 #include "first_value.hpp"
+#include "ws_outbox.hpp"
 
 namespace zemk::testing {
 
@@ -27,77 +28,16 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace websocket = beast::websocket;
 
-constexpr auto kTuple = asio::as_tuple(asio::use_awaitable);
+using detail::kWsTuple;
 
 using detail::first_value;
 
 }  // namespace
 
-// One open pipe: envelopes wait in the outbox until its writer sends them; the
-// signal timer wakes the writer (cancelled on the front's thread).
-struct FakeRelay::Pipe : std::enable_shared_from_this<Pipe> {
-  explicit Pipe(asio::any_io_executor ex) : signal(ex) { signal.expires_at(asio::steady_timer::time_point::max()); }
-
-  std::mutex mu;
-  std::deque<base::Bytes> outbox;
-  bool dead = false;     // the reader saw the connection end
-  bool closing = false;  // the test closes it
-  asio::steady_timer signal;
-
-  bool offer(base::Bytes envelope) {
-    {
-      std::lock_guard lock(mu);
-      if (dead || closing) return false;
-      outbox.push_back(std::move(envelope));
-    }
-    poke();
-    return true;
-  }
-  void poke() {
-    asio::post(signal.get_executor(), [self = shared_from_this()] { self->signal.cancel(); });
-  }
+// One open pipe: envelopes wait in its outbox until its writer sends them.
+struct FakeRelay::Pipe : detail::WsOutbox {
+  using WsOutbox::WsOutbox;
 };
-
-namespace {
-
-using PipeSocket = websocket::stream<service_client::testing::LoopbackTls::Stream&>;
-
-asio::awaitable<bool> write_all(PipeSocket& ws, const std::deque<base::Bytes>& out) {
-  for (const base::Bytes& envelope : out) {
-    auto written = co_await ws.async_write(asio::buffer(envelope), kTuple);
-    if (std::get<0>(written)) co_return false;
-  }
-  co_return true;
-}
-
-// A poke that came while the writer was busy found nobody waiting: it looks again first.
-bool more_to_do(FakeRelay::Pipe& pipe, bool close_sent) {
-  std::lock_guard lock(pipe.mu);
-  return !pipe.outbox.empty() || pipe.dead || (pipe.closing && !close_sent);
-}
-
-asio::awaitable<void> wait_signal(FakeRelay::Pipe& pipe) {
-  pipe.signal.expires_at(asio::steady_timer::time_point::max());
-  (void)co_await pipe.signal.async_wait(kTuple);
-}
-
-asio::awaitable<void> read_until_end(PipeSocket& ws, std::shared_ptr<FakeRelay::Pipe> pipe,
-                                     std::shared_ptr<bool> reading) {
-  beast::flat_buffer buffer;
-  for (;;) {
-    auto got = co_await ws.async_read(buffer, kTuple);
-    if (std::get<0>(got)) break;
-    buffer.clear();
-  }
-  {
-    std::lock_guard lock(pipe->mu);
-    pipe->dead = true;
-  }
-  *reading = false;
-  pipe->signal.cancel();
-}
-
-}  // namespace
 
 FakeRelay::FakeRelay(FakeZemkService& service, base::Clock& clock) : clock_(clock) {
   service.on("relay", [this](FakeZemkService& s, const ServiceRequest& r) { return relay(s, r); });
@@ -182,12 +122,12 @@ asio::awaitable<void> FakeRelay::serve_pipe(service_client::testing::HttpsFront:
     res.keep_alive(false);
     res.body() = "no valid pipe login";
     res.prepare_payload();
-    co_await http::async_write(stream, res, kTuple);
+    co_await http::async_write(stream, res, kWsTuple);
     co_return;
   }
-  PipeSocket ws(stream);
+  detail::WsSocket ws(stream);
   ws.binary(true);
-  auto [accept_ec] = co_await ws.async_accept(request, kTuple);
+  auto [accept_ec] = co_await ws.async_accept(request, kWsTuple);
   if (accept_ec) co_return;
 
   PipeMode mode;
@@ -201,42 +141,14 @@ asio::awaitable<void> FakeRelay::serve_pipe(service_client::testing::HttpsFront:
   }
   opened_.fetch_add(1);
   if (mode == PipeMode::close) {
-    co_await ws.async_close(websocket::close_code::normal, kTuple);
+    co_await ws.async_close(websocket::close_code::normal, kWsTuple);
     co_return;
   }
   if (mode == PipeMode::raw) {
-    co_await asio::async_write(stream, asio::buffer(raw), kTuple);
+    co_await asio::async_write(stream, asio::buffer(raw), kWsTuple);
     mode = PipeMode::silent;
   }
-  auto reading = std::make_shared<bool>(mode == PipeMode::serve);
-  // The reader answers pings (Beast does as it reads) and notices the end.
-  if (mode == PipeMode::serve) asio::co_spawn(co_await asio::this_coro::executor, read_until_end(ws, pipe, reading), asio::detached);
-  std::deque<base::Bytes> out;
-  bool close_sent = false;
-  for (;;) {
-    bool closing = false, dead = false;
-    {
-      std::lock_guard lock(pipe->mu);
-      out.swap(pipe->outbox);
-      closing = pipe->closing;
-      dead = pipe->dead;
-    }
-    if (dead) break;
-    bool written = true;
-    if (mode == PipeMode::serve) written = co_await write_all(ws, out);
-    out.clear();
-    if (!written) break;
-    if (closing && !close_sent) {
-      close_sent = true;
-      if (mode == PipeMode::silent) break;
-      auto closed = co_await ws.async_close(websocket::close_code::normal, kTuple);
-      if (std::get<0>(closed)) break;
-    }
-    if (!more_to_do(*pipe, close_sent)) co_await wait_signal(*pipe);
-  }
-  // The reader refers to this frame's stream: wait until it is done.
-  beast::get_lowest_layer(stream).close();
-  while (*reading) co_await wait_signal(*pipe);
+  co_await detail::pump_outbox(ws, stream, pipe, mode == PipeMode::serve);
 }
 
 }  // namespace zemk::testing

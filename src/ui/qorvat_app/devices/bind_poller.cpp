@@ -6,13 +6,34 @@
 
 #include "base/event_wake.hpp"
 #include "base/fatal.hpp"
+#include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/network/zemk/relay/notice_listener.hpp"
+#include "qorvat/network/zemk/relay/wss_pipe.hpp"
+#include "service_client/service_clients.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "zemk/fleet_join.hpp"
 
 namespace qorvat::ui::devices {
+
+namespace {
+
+// The service's request notices, so the watcher lists as soon as a request
+// comes instead of at its next pause; without them it polls alone.
+std::shared_ptr<zemk::BindNotices> service_bind_notices(service_client::ServiceClients& clients) {
+  boost::asio::io_context& io = clients.process_runtime().io();
+  auto connector = network::zemk::make_wss_notice_connector(io, clients.config());
+  if (!connector) {
+    logging::info("FLEET: request notices unavailable: {}", {logging::LogValue::of_text(connector.error())});
+    return nullptr;
+  }
+  return network::zemk::make_bind_notices(
+      network::zemk::NoticeRuntime{&io, std::move(*connector), std::make_shared<network::timer::AsioTimers>(io)});
+}
+
+}  // namespace
 
 bool start_bind_request_poller(QorvatApp& app, zemk::WakeWaiter pause) {
   stop_bind_request_poller(app);
@@ -25,6 +46,7 @@ bool start_bind_request_poller(QorvatApp& app, zemk::WakeWaiter pause) {
   const auto& seed = app.identity.user_identity_seed;
   const auto clients = app.services->service_clients();
   if (!keys || !hp || !seed || !clients) return false;
+  if (!app.bind_notices) app.bind_notices = service_bind_notices(*clients);
   auto stop = std::make_shared<std::atomic<bool>>(false);
   app.bind_poller_stop = stop;
   zemk::BindWatchState state{app.device_add_results.tx,

@@ -1,6 +1,8 @@
 #include "qorvat/network/zemk/relay/wss_pipe.hpp"
 
 #include <atomic>
+#include <functional>
+#include <string>
 
 #include <boost/asio/as_tuple.hpp>
 #include <boost/asio/co_spawn.hpp>
@@ -29,8 +31,9 @@ constexpr std::chrono::seconds kConnectDeadline{10};
 
 class WssConnection final : public PipeConnection, public std::enable_shared_from_this<WssConnection> {
  public:
-  explicit WssConnection(std::unique_ptr<service_client::TlsStream> tls) : tls_(std::move(tls)), ws_(*tls_) {
-    configure_pipe_stream(ws_);
+  WssConnection(std::unique_ptr<service_client::TlsStream> tls, std::size_t max_message)
+      : tls_(std::move(tls)), ws_(*tls_) {
+    configure_pipe_stream(ws_, max_message);
   }
 
   websocket::stream<service_client::TlsStream&>& ws() { return ws_; }
@@ -78,11 +81,17 @@ class WssConnection final : public PipeConnection, public std::enable_shared_fro
   std::atomic<std::size_t> capacity_{0};
 };
 
+// What a connection asks for: the request target (made anew for each
+// connection) and the largest message it reads.
+struct Socket {
+  std::function<std::string()> request_target;
+  std::size_t max_message = kMaxPipeMessageBytes;
+};
+
 class WssConnector final : public PipeConnector, public std::enable_shared_from_this<WssConnector> {
  public:
-  WssConnector(asio::io_context& io, service_client::HttpsTarget target, primitives::Ed25519KeyPair device,
-               base::Clock& clock)
-      : io_(io), target_(std::move(target)), device_(std::move(device)), clock_(clock) {}
+  WssConnector(asio::io_context& io, service_client::HttpsTarget target, Socket socket)
+      : io_(io), target_(std::move(target)), socket_(std::move(socket)) {}
 
   asio::ssl::context& tls() { return tls_; }
 
@@ -100,9 +109,8 @@ class WssConnector final : public PipeConnector, public std::enable_shared_from_
     const auto deadline = std::chrono::steady_clock::now() + kConnectDeadline;
     auto tls = co_await service_client::open_tls_connection(self->tls_, self->target_, deadline);
     if (!tls) co_return std::unexpected(tls.error().detail);
-    auto conn = std::make_shared<WssConnection>(std::move(*tls));
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(self->clock_.wall_now().time_since_epoch()).count();
-    const std::string target = service_client::pipe_target(service_client::sign_pipe_login(self->device_, now));
+    auto conn = std::make_shared<WssConnection>(std::move(*tls), self->socket_.max_message);
+    const std::string target = self->socket_.request_target();
     const std::string host =
         self->target_.port == "443" ? self->target_.host : self->target_.host + ":" + self->target_.port;
     auto [ec] = co_await conn->ws().async_handshake(host, target, kTuple);
@@ -113,23 +121,38 @@ class WssConnector final : public PipeConnector, public std::enable_shared_from_
 
   asio::io_context& io_;
   const service_client::HttpsTarget target_;
-  const primitives::Ed25519KeyPair device_;
-  base::Clock& clock_;
+  const Socket socket_;
   asio::ssl::context tls_{asio::ssl::context::tls_client};
 };
+
+std::expected<std::shared_ptr<PipeConnector>, std::string> make_connector(asio::io_context& io,
+                                                                          const service_client::ServiceConfig& config,
+                                                                          Socket socket) {
+  auto target = service_client::parse_https_url(config.base_url);
+  if (!target) return std::unexpected(target.error());
+  auto connector = std::make_shared<WssConnector>(io, std::move(*target), std::move(socket));
+  if (auto tls = service_client::configure_client_tls(connector->tls(), config); !tls) {
+    return std::unexpected(tls.error());
+  }
+  return connector;
+}
 
 }  // namespace
 
 std::expected<std::shared_ptr<PipeConnector>, std::string> make_wss_pipe_connector(
     asio::io_context& io, const service_client::ServiceConfig& config, primitives::Ed25519KeyPair device,
     base::Clock& clock) {
-  auto target = service_client::parse_https_url(config.base_url);
-  if (!target) return std::unexpected(target.error());
-  auto connector = std::make_shared<WssConnector>(io, std::move(*target), std::move(device), clock);
-  if (auto tls = service_client::configure_client_tls(connector->tls(), config); !tls) {
-    return std::unexpected(tls.error());
-  }
-  return connector;
+  // Every connection logs in with a fresh proof.
+  auto login = [device = std::move(device), &clock] {
+    const auto now = std::chrono::duration_cast<std::chrono::seconds>(clock.wall_now().time_since_epoch()).count();
+    return service_client::pipe_target(service_client::sign_pipe_login(device, now));
+  };
+  return make_connector(io, config, Socket{std::move(login), kMaxPipeMessageBytes});
+}
+
+std::expected<std::shared_ptr<PipeConnector>, std::string> make_wss_notice_connector(
+    asio::io_context& io, const service_client::ServiceConfig& config) {
+  return make_connector(io, config, Socket{[] { return std::string("/ws"); }, kMaxNoticeBytes});
 }
 
 }  // namespace qorvat::network::zemk

@@ -18,7 +18,7 @@ namespace qorvat::network::zemk {
 struct PipeItem {
   enum class Kind : std::uint8_t {
     binary,  // a binary message: `bytes`
-    other,   // a text message
+    other,   // a text message: `bytes`
     close,   // the server's close message
     end,     // the end of the stream
     error,   // a read error: `error`

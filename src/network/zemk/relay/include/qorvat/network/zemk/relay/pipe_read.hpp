@@ -19,13 +19,13 @@
 namespace qorvat::network::zemk {
 
 template <class Ws>
-void configure_pipe_stream(Ws& ws) {
-  ws.read_message_max(kMaxPipeMessageBytes);
+void configure_pipe_stream(Ws& ws, std::size_t max_message = kMaxPipeMessageBytes) {
+  ws.read_message_max(max_message);
   ws.binary(true);
 }
 
-// The item a finished read of `ws` into `buffer` gives; a binary message's bytes
-// are taken out of the buffer.
+// The item a finished read of `ws` into `buffer` gives; a message's bytes (of
+// either type) are taken out of the buffer.
 template <class Ws>
 PipeItem pipe_item_of(const boost::system::error_code& ec, Ws& ws, boost::beast::flat_buffer& buffer) {
   namespace websocket = boost::beast::websocket;
@@ -46,6 +46,10 @@ PipeItem pipe_item_of(const boost::system::error_code& ec, Ws& ws, boost::beast:
     buffer.clear();
   } else {
     item.kind = PipeItem::Kind::other;
+    const auto data = buffer.cdata();
+    const auto* p = static_cast<const std::uint8_t*>(data.data());
+    item.bytes.assign(p, p + data.size());
+    buffer.clear();
   }
   return item;
 }
