@@ -19,13 +19,18 @@ class ContactFleetRefresh : public base::testing::SandboxTest {
     logging::clear_log();
     SandboxTest::TearDown();
   }
-  // Fails for a hash starting 0xBA, else a fleet of that one member.
+  // Fails for a hash starting 0xBA; no chain for one starting 0x00; else a
+  // fleet of that member and a second one, three entries long.
   FleetFetch fetch() {
     return [this](const Key32& hash) -> std::expected<network::FleetIdentity, std::string> {
       fetched.push_back(hash);
       if (hash[0] == 0xBA) return std::unexpected(std::string("No connection to ZEMK"));
       network::FleetIdentity id;
-      id.members.push_back(hash);
+      if (hash[0] == 0x00) return id;
+      id.members = {hash, Key32{0xEE}};
+      id.ops = 3;
+      id.last_op_time = 77;
+      id.fleet_id = Key32{0x0E, hash[0]};
       id.present = true;
       return id;
     };
@@ -41,18 +46,22 @@ class ContactFleetRefresh : public base::testing::SandboxTest {
 TEST_F(ContactFleetRefresh, EachHashIsReportedInOrderAndAFailureIsLoggedAndReported) {
   const Key32 good{0x01, 0x02, 0x03, 0x04, 0x05};
   const Key32 bad{0xBA, 0xD0, 0x00, 0x01, 0x09};
+  const Key32 gone{0x00, 0x60};
   auto [tx, rx] = base::channel<FleetTaskReport>();
-  contact_fleet_refresh({good, bad}, fetch(), std::move(tx), wake());
+  contact_fleet_refresh({good, bad, gone}, fetch(), std::move(tx), wake());
 
-  auto first = rx.try_recv();
-  ASSERT_TRUE(first);
-  const auto& a = std::get<ContactFleetRefreshed>(*first);
-  EXPECT_EQ(a.handle_hash, good);
-  EXPECT_FALSE(a.failed);
-  EXPECT_EQ(a.identity.members, std::vector<Key32>{good});
-  auto second = rx.try_recv();
-  ASSERT_TRUE(second);
-  EXPECT_EQ(std::get<ContactFleetRefreshed>(*second), (ContactFleetRefreshed{bad, {}, true}));
+  // What the fold rules read: members in join order, the tip, the genesis,
+  // present; a failure only its identity and a negative tip.
+  const std::vector<ContactFleetRefreshed> expected = {
+      {{good, Key32{0xEE}}, good, 3, Key32{0x0E, 0x01}, true},
+      {{}, bad, -1, {}, false},
+      {{}, gone, 0, {}, false},
+  };
+  for (const ContactFleetRefreshed& want : expected) {
+    auto got = rx.try_recv();
+    ASSERT_TRUE(got);
+    EXPECT_EQ(std::get<ContactFleetRefreshed>(*got), want);
+  }
   EXPECT_FALSE(rx.try_recv());
   EXPECT_EQ(testing::log_lines_starting("FLEET:"),
             std::vector<std::string>{"FLEET: contact fleet refresh failed for bad00001: No connection to ZEMK"});

@@ -31,8 +31,8 @@ TEST_F(ResultDrains, TheTickAppliesOurAvatarAndTakesEveryOtherReport) {
   ASSERT_TRUE(channels().clock_verdicts.tx.send(std::unexpected(std::string(kNoVorskTime))));
   ASSERT_TRUE(channels().inbox.tx.send(network::InboxEvents{{qxd::QxdType::u(1)}}));
   ASSERT_TRUE(channels().inbox.tx.send(std::unexpected(std::string("No connection to ZEMK"))));
-  ASSERT_TRUE(channels().service_tasks.tx.send(sync::ContactFleetRefreshed{{1}, {}, true}));
-  ASSERT_TRUE(channels().service_tasks_2.tx.send(sync::ContactFleetRefreshed{{2}, {}, false}));
+  ASSERT_TRUE(channels().service_tasks.tx.send(sync::ContactFleetRefreshed{{}, {1}, -1}));
+  ASSERT_TRUE(channels().service_tasks_2.tx.send(sync::ContactFleetRefreshed{{}, {2}, 3}));
 
   EXPECT_TRUE(tick());
   EXPECT_EQ(app->self_avatar, picture);

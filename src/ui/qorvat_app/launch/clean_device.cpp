@@ -102,6 +102,7 @@ void discard_waiting_results(QorvatApp& app) {
   drain(app.succession_rx);
   drain(app.scheme_report_rx);
   drain(app.checkpoint_replies);
+  drain(app.fleet_refresh_rx);
   drain(app.join_results);
   drain(app.roster_pull_rx);
   app.retired_rx.reset();
@@ -215,6 +216,7 @@ void clean_device(QorvatApp& app) {
   forget_identity_state(app);
   discard_waiting_results(app);
 
+  app.fleet_epoch_load_tried = false;
   app.mint_wanted = false;
   app.checkpoint_in_flight = false;
   app.checkpoint_replies.reset();
@@ -223,6 +225,7 @@ void clean_device(QorvatApp& app) {
   app.spineless_holds = 0;
   app.roster_pull_due = true;
   app.roster_pull_attempts = 0;
+  app.roster_pull_exhausted = false;
 
   devices::reset_search_state(app);
 

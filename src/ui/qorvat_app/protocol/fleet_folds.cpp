@@ -108,20 +108,6 @@ void close_pass(QorvatApp& app, FoldPass& pass) {
 
 }  // namespace
 
-FoldReport fold_report_of(const sync::ContactFleetRefreshed& refreshed) {
-  FoldReport report;
-  report.identity = refreshed.handle_hash;
-  if (refreshed.failed) {
-    report.tip = -1;
-    return report;
-  }
-  report.members = refreshed.identity.members;
-  report.tip = refreshed.identity.ops;
-  report.genesis = refreshed.identity.fleet_id;
-  report.present = refreshed.identity.present;
-  return report;
-}
-
 void fold_friend(QorvatApp& app, std::size_t index, const FoldReport& report, FoldPass& pass) {
   types::Contact& c = app.contacts[index];
   const LogValue who = fold_hex8(report.identity);
@@ -202,13 +188,14 @@ bool apply_fold_reports(QorvatApp& app, const std::vector<FoldReport>& reports) 
 }
 
 bool take_fold_reports(QorvatApp& app) {
-  if (!app.worker_channels) return false;
   std::vector<FoldReport> reports;
-  for (ResultChannel<sync::FleetTaskReport>* fleet :
-       {&app.worker_channels->service_tasks, &app.worker_channels->service_tasks_2}) {
-    while (auto report = fleet->rx.try_recv()) {
-      reports.push_back(fold_report_of(std::get<sync::ContactFleetRefreshed>(*report)));
-    }
+  const auto take = [&reports](base::Receiver<sync::FleetTaskReport>& fleet) {
+    while (auto report = fleet.try_recv()) reports.push_back(std::get<sync::ContactFleetRefreshed>(std::move(*report)));
+  };
+  if (app.fleet_refresh_rx) take(*app.fleet_refresh_rx);
+  if (app.worker_channels) {
+    take(app.worker_channels->service_tasks.rx);
+    take(app.worker_channels->service_tasks_2.rx);
   }
   return apply_fold_reports(app, reports);
 }

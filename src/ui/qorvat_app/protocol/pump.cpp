@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/protocol/address_hunt.hpp"
 #include "qorvat/ui/qorvat_app/protocol/clutch_pickups.hpp"
 #include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_refresh_edge.hpp"
 #include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
@@ -67,8 +68,10 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
   p.record("proto: presence", t0, p.now());
 
   // The phonebook harvest times only its peer-store harvest; the refold's
-  // label spans both steps. Off the folding screens both are skipped.
+  // label spans both steps. Off the folding screens both are skipped but for
+  // the fleet refresh edge's screen test.
   const Monotonic harvest_start = p.now();
+  fleet_refresh_edge(app, tick_start);
   const bool folding = refold_screen(app);
   bool hunt = false;
   if (folding) {

@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/ckpt_handoff.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
@@ -83,6 +84,11 @@ void start_checkpoint_run(QorvatApp& app) {
 
 }  // namespace
 
+void load_fleet_epoch_once(QorvatApp& app) {
+  if (app.fleet_epoch_seal || app.fleet_epoch_load_tried || !app.storage || !app.live_session) return;
+  if (restore_fleet_epoch(app)) refresh_pong_seal_keys(app);
+}
+
 bool take_checkpoint_reply(QorvatApp& app) {
   if (!app.checkpoint_replies) return false;
   auto got = app.checkpoint_replies->try_recv();
@@ -120,6 +126,7 @@ void checkpoint_cadence(QorvatApp& app, base::Clock::Monotonic now) {
 }
 
 bool checkpoint_step(QorvatApp& app, base::Clock::Monotonic now) {
+  load_fleet_epoch_once(app);
   const bool changed = take_checkpoint_reply(app);
   checkpoint_cadence(app, now);
   return changed;

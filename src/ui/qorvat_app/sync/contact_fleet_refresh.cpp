@@ -12,17 +12,22 @@ namespace {
 constexpr std::uint32_t kWakeForResults = 4;
 }  // namespace
 
+ContactFleetRefreshed refreshed_of(const Key32& identity, const network::FleetIdentity& fetched) {
+  return ContactFleetRefreshed{fetched.members, identity, fetched.ops, fetched.fleet_id, fetched.present};
+}
+
 void contact_fleet_refresh(const std::vector<Key32>& handle_hashes, const FleetFetch& fetch,
                            base::Sender<FleetTaskReport> results, const base::EventWake& wake) {
   for (const Key32& hash : handle_hashes) {
-    ContactFleetRefreshed report{hash, {}, false};
+    ContactFleetRefreshed report;
+    report.identity = hash;
     if (auto fetched = fetch(hash)) {
-      report.identity = std::move(*fetched);
+      report = refreshed_of(hash, *fetched);
     } else {
       logging::log_record(logging::Level::info, "FLEET: contact fleet refresh failed for {}: {}",
                           {logging::LogValue::of_text(base::to_hex(base::ByteView(hash).first(4))),
                            logging::LogValue::of_text(fetched.error())});
-      report.failed = true;
+      report.tip = -1;
     }
     if (!results.send(std::move(report))) break;
   }
@@ -32,7 +37,12 @@ void contact_fleet_refresh(const std::vector<Key32>& handle_hashes, const FleetF
 void spawn_contact_fleet_refresh(QorvatApp& app, std::vector<Key32> handle_hashes) {
   if (handle_hashes.empty()) return;
   auto clients = app.services->service_clients();
-  if (!clients || !app.worker_channels) return;
+  if (!clients) return;
+  if (!app.fleet_refresh_tx) {
+    auto [tx, rx] = base::channel<FleetTaskReport>();
+    app.fleet_refresh_tx.emplace(std::move(tx));
+    app.fleet_refresh_rx.emplace(std::move(rx));
+  }
   FleetFetch fetch = [clients, endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); }),
                       services = app.services](const Key32& hash) {
     return network::fetch_fleet_identity(endpoint, hash, services->clock());
@@ -40,7 +50,7 @@ void spawn_contact_fleet_refresh(QorvatApp& app, std::vector<Key32> handle_hashe
   const base::Clock::Monotonic now = app.clock().monotonic_now();
   const std::vector<Key32> asked = handle_hashes;
   std::function<void()> body = [hashes = std::move(handle_hashes), fetch = std::move(fetch),
-                                tx = app.worker_channels->service_tasks.tx, wake = proxy_wake(app.event_proxy)]() mutable {
+                                tx = *app.fleet_refresh_tx, wake = proxy_wake(app.event_proxy)]() mutable {
     contact_fleet_refresh(hashes, fetch, std::move(tx), wake);
   };
   if (!app.thread_starter("", std::move(body))) return;

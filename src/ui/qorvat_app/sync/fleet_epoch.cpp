@@ -93,6 +93,7 @@ void persist_fleet_epoch(QorvatApp& app) {
 
 bool restore_fleet_epoch(QorvatApp& app) {
   if (!app.storage) return false;
+  app.fleet_epoch_load_tried = true;
   auto stored = app.storage->get(app.storage->named_key("fleet_epoch"));
   if (!stored || !*stored) return false;
   std::optional<EpochState> state = decode_epoch_state(**stored);

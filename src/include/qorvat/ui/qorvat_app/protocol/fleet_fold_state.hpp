@@ -12,21 +12,15 @@
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "zemk/succession.hpp"
 
 namespace qorvat::ui {
 
 using FoldKey = std::array<std::uint8_t, 32>;
 
-// One fetched and folded fleet chain of an identity (named by its handle proof).
-struct FoldReport {
-  std::vector<FoldKey> members;  // device keys in join order
-  FoldKey identity{};
-  std::int64_t tip = 0;  // operations folded; negative when the fetch failed
-  FoldKey genesis{};     // the hash of the chain's first operation
-  bool present = false;  // clear when the service holds no chain
-  friend bool operator==(const FoldReport&, const FoldReport&) = default;
-};
+// One fetched and folded fleet chain of an identity: the refresh worker's report.
+using FoldReport = sync::ContactFleetRefreshed;
 
 // A group member that is not a friend, as its fleet was last folded.
 struct FoldedPeer {

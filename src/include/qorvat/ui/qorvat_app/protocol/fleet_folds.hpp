@@ -27,9 +27,6 @@ struct FoldPass {
   bool redraw = false;
 };
 
-// A refresh's result as a fold report: a failed fetch has tip -1.
-FoldReport fold_report_of(const sync::ContactFleetRefreshed& refreshed);
-
 // Takes every report waiting on the fleet refresh channels and applies them as
 // one pass; true when the screen should be redrawn.
 bool take_fold_reports(QorvatApp& app);

@@ -25,6 +25,8 @@ inline constexpr std::chrono::seconds kCheckpointStartGap{45};
 inline constexpr std::uint32_t kSupersedeAfterHolds = 3;
 
 struct CheckpointFields {
+  // The stored epoch was looked for once in this run.
+  bool fleet_epoch_load_tried = false;
   std::optional<base::Receiver<CheckpointResult>> checkpoint_replies;
   bool checkpoint_in_flight = false;
   bool mint_wanted = false;
@@ -33,11 +35,15 @@ struct CheckpointFields {
   std::optional<base::Clock::Monotonic> checkpoint_started;
 };
 
+// Once per run, with a vault and a live session and no epoch held: the stored
+// epoch (80 bytes, a k and a root that are not zero) loaded; anything else is
+// ignored silently and not read again.
+void load_fleet_epoch_once(QorvatApp& app);
 // Takes the worker's result when it has come; whether anything changed.
 bool take_checkpoint_reply(QorvatApp& app);
 // Counts the friend rows and starts a run when one is due and can start.
 void checkpoint_cadence(QorvatApp& app, base::Clock::Monotonic now);
-// Both, in that order: once per pump pass on the screens that fold.
+// All three, in that order: once per pump pass on the screens that fold.
 bool checkpoint_step(QorvatApp& app, base::Clock::Monotonic now);
 
 }  // namespace qorvat::ui::sync

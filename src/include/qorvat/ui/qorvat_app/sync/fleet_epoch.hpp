@@ -56,7 +56,8 @@ std::expected<EpochState, CustodyRefusal> open_epoch_custody(std::span<const std
 // failure is logged ("CKPT: epoch spine store failed: {}"). Nothing without a
 // current epoch or a vault.
 void persist_fleet_epoch(QorvatApp& app);
-// Reads the entry back into the application; false when there is none that decodes.
+// Reads the entry back into the application (the run's one try at it); false
+// when there is none that decodes.
 bool restore_fleet_epoch(QorvatApp& app);
 
 // Installs `state`, persists it and recomputes the pong seal keys.
