@@ -111,7 +111,8 @@ TEST(PhonebookAdoption, TheAdoptionRule) {
     std::vector<types::Contact> contacts{base};
     contacts[0].traverse_cycles = 9;
     if (k.prepare) k.prepare(contacts[0]);
-    EXPECT_EQ(adopt_phonebook_entries(contacts, {}, k.entry, k.source, k.pathless_only), k.changed);
+    EXPECT_EQ(adopt_phonebook_entries(contacts, AdoptionIndex(contacts), k.entry, k.source, k.pathless_only),
+              k.changed);
     const types::Contact& c = contacts[0];
     EXPECT_EQ(c.ip, k.ip);
     EXPECT_EQ(c.traverse_cycles, k.ip ? 0 : 9);
@@ -128,17 +129,41 @@ TEST(PhonebookAdoption, SiblingsMatchByDeviceKeyAndLockedOutOnesAreNeverAdopted)
   EXPECT_EQ(excluded, std::vector<AdoptKey>{*contacts[1].pubkey});
   logging::clear_log();
   // The identity named is anyone's: a sibling is matched by its device key.
-  EXPECT_EQ(adopt_phonebook_entries(contacts, excluded, {kAt, Key32{0x42}, *contacts[0].pubkey, kLan},
+  EXPECT_EQ(adopt_phonebook_entries(contacts, AdoptionIndex(contacts), {kAt, Key32{0x42}, *contacts[0].pubkey, kLan},
                                     EntrySource::peer_store, false),
             1u);
   EXPECT_EQ(contacts[0].ip, kAt);
   EXPECT_EQ(testing::log_lines_starting("PHONEBOOK: adopted"),
             std::vector<std::string>{"PHONEBOOK: adopted 203.0.113.7:4383 \u2192 contact 5b020000 (sib row) (dev "
                                      "020d0000, lan 192.168.1.20:4383)"});
-  EXPECT_EQ(adopt_phonebook_entries(contacts, excluded, {kAt, contacts[1].identity_hash, *contacts[1].pubkey, kLan},
-                                    EntrySource::registry, false),
+  EXPECT_EQ(adopt_phonebook_entries(contacts, AdoptionIndex(contacts),
+                                    {kAt, contacts[1].identity_hash, *contacts[1].pubkey, kLan}, EntrySource::registry,
+                                    false),
             0u);
   EXPECT_TRUE(contacts[1].devices.empty());
+}
+
+// One entry can be a sibling's device and a friend's at once: both take it, in
+// contact order, as a scan of every contact would have it.
+TEST(PhonebookAdoption, TheIndexFindsEverySiblingAndFriendAnEntryFitsInContactOrder) {
+  std::vector<types::Contact> contacts{hunted_friend_of(6), hunted_sibling_of(7), hunted_friend_of(8)};
+  const Key32 shared = *contacts[0].pubkey;
+  contacts[1].fleet_members = {*contacts[1].pubkey, shared};
+  types::contact_device_entry(contacts[1], shared);
+  contacts[2].identity_hash = contacts[0].identity_hash;
+  contacts[2].pubkey = shared;
+  logging::clear_log();
+  EXPECT_EQ(adopt_phonebook_entries(contacts, AdoptionIndex(contacts), {kAt, contacts[0].identity_hash, shared, kLan},
+                                    EntrySource::peer_store, false),
+            3u);
+  for (const types::Contact& c : contacts) {
+    const types::ContactDevice* d = hunted_device_of(c, shared);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->public_addr, kAt);
+  }
+  const std::vector<std::string> lines = testing::log_lines_starting("PHONEBOOK: adopted");
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_NE(lines[1].find("(sib row)"), std::string::npos) << "the sibling second, where it stands";
 }
 
 // A peer-store record is signed by its device alone: naming a friend's handle
@@ -146,8 +171,9 @@ TEST(PhonebookAdoption, SiblingsMatchByDeviceKeyAndLockedOutOnesAreNeverAdopted)
 TEST(PhonebookAdoption, AnUnvouchedDeviceForAFriendIsIgnored) {
   std::vector<types::Contact> contacts{hunted_friend_of(4)};
   const Key32 impostor{0x99, 0x99};
-  EXPECT_EQ(adopt_phonebook_entries(contacts, {}, {kAt, contacts[0].identity_hash, impostor, std::nullopt},
-                                    EntrySource::peer_store, true),
+  EXPECT_EQ(adopt_phonebook_entries(contacts, AdoptionIndex(contacts),
+                                    {kAt, contacts[0].identity_hash, impostor, std::nullopt}, EntrySource::peer_store,
+                                    true),
             0u);
   EXPECT_EQ(hunted_device_of(contacts[0], impostor), nullptr);
   EXPECT_EQ(contacts[0].ip, std::nullopt);

@@ -72,10 +72,10 @@ void harvest_peer_store(QorvatApp& app, bool needed, Monotonic now) {
   std::vector<network::zemk::StoredPeer> recent;
   if (app.peer_store) recent = network::zemk::peer_store_recent(*app.peer_store);
   if (!recent.empty()) {
-    const std::vector<AdoptKey> excluded = adoption_exclusions(app.contacts);
+    const AdoptionIndex index(app.contacts);
     std::uint64_t changed = 0;
     for (const network::zemk::StoredPeer& row : recent) {
-      changed += adopt_phonebook_entries(app.contacts, excluded, peer_entry_of(row), EntrySource::peer_store, true);
+      changed += adopt_phonebook_entries(app.contacts, index, peer_entry_of(row), EntrySource::peer_store, true);
     }
     if (changed > 0) {
       app.address_hunts = 0;
@@ -132,10 +132,10 @@ bool take_seed_resolve(QorvatApp& app) {
     return false;
   }
   app.seed_resolve_reply.reset();
-  const std::vector<AdoptKey> excluded = adoption_exclusions(app.contacts);
+  const AdoptionIndex index(app.contacts);
   std::uint64_t changed = 0;
   for (const network::PhonebookEntry& e : *answer) {
-    changed += adopt_phonebook_entries(app.contacts, excluded, e, EntrySource::registry, false);
+    changed += adopt_phonebook_entries(app.contacts, index, e, EntrySource::registry, false);
   }
   if (changed == 0) return false;
   logging::info("PHONEBOOK: resolved {} device endpoint(s) from the seed registry \u2014 punching",

@@ -24,8 +24,9 @@ bool vouched_friend_device(const types::Contact& c, const AdoptKey& device, Entr
   return (c.pubkey && *c.pubkey == device) || adopt_key_listed(c.fleet_members, device);
 }
 
+// The index found the contact by the entry's identity (a friend) or device (a sibling).
 bool entry_matches(const types::Contact& c, const network::PhonebookEntry& e, EntrySource source) {
-  if (c.sibling) return adopt_key_listed(sync::contact_device_keys(c), e.device);
+  if (c.sibling) return true;
   return c.identity_hash == e.identity && vouched_friend_device(c, e.device, source);
 }
 
@@ -46,13 +47,40 @@ std::string adopt_hex4(const AdoptKey& key) { return base::to_hex(base::ByteView
 
 }  // namespace
 
-std::uint32_t adopt_phonebook_entries(std::vector<types::Contact>& contacts, std::span<const AdoptKey> excluded,
+AdoptionIndex::AdoptionIndex(std::span<const types::Contact> contacts) {
+  for (std::size_t i = 0; i < contacts.size(); ++i) {
+    const types::Contact& c = contacts[i];
+    if (!c.sibling) {
+      friends_[c.identity_hash].push_back(i);
+      continue;
+    }
+    for (const AdoptKey& key : sync::contact_device_keys(c)) {
+      std::vector<std::size_t>& at = siblings_[key];
+      if (at.empty() || at.back() != i) at.push_back(i);
+    }
+  }
+  for (const AdoptKey& key : adoption_exclusions(contacts)) excluded_.insert(key);
+}
+
+std::vector<std::size_t> AdoptionIndex::candidates(const network::PhonebookEntry& entry) const {
+  std::vector<std::size_t> out;
+  if (auto it = friends_.find(entry.identity); it != friends_.end()) out = it->second;
+  if (auto it = siblings_.find(entry.device); it != siblings_.end()) {
+    out.insert(out.end(), it->second.begin(), it->second.end());
+    std::ranges::sort(out);
+  }
+  return out;
+}
+
+std::uint32_t adopt_phonebook_entries(std::vector<types::Contact>& contacts, const AdoptionIndex& index,
                                       const network::PhonebookEntry& entry, EntrySource source, bool pathless_only) {
-  if (entry.address.is_unspecified() || adopt_key_listed(excluded, entry.device)) return 0;
+  if (entry.address.is_unspecified() || index.excluded(entry.device)) return 0;
   std::optional<SocketAddr> lan = entry.lan;
   if (lan && lan->is_unspecified()) lan.reset();
   std::uint32_t count = 0;
-  for (types::Contact& c : contacts) {
+  for (const std::size_t at : index.candidates(entry)) {
+    if (at >= contacts.size()) continue;
+    types::Contact& c = contacts[at];
     if (!entry_matches(c, entry, source)) continue;
     if (pathless_only && sync::has_validated_path(c)) continue;
     if (!store_addresses(types::contact_device_entry(c, entry.device), entry.address, lan)) continue;

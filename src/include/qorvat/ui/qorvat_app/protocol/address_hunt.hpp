@@ -9,11 +9,14 @@
 #include <chrono>
 #include <cstdint>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "base/clock.hpp"
 #include "qorvat/network/zemk/phonebook_client/seed_tasks.hpp"
 #include "qorvat/types/contact.hpp"
+#include "qorvat/types/id32_hash.hpp"
 
 namespace qorvat::ui {
 
@@ -29,18 +32,38 @@ inline constexpr std::size_t kSeedResolveKeyBudget = 16;
 // lookup checked the device against the identity's fleet.
 enum class EntrySource : std::uint8_t { peer_store, registry };
 
-// Folds one entry (its device's address and LAN address) into the contacts:
+// Where an entry may fold, found by key: friends by handle proof, siblings by
+// each of their device keys, and the devices never adopted. Made once for a
+// batch of entries; the contact list must not change while it is used
+// (adopting changes only the contacts' device entries).
+class AdoptionIndex {
+ public:
+  explicit AdoptionIndex(std::span<const types::Contact> contacts);
+  bool excluded(const AdoptKey& device) const { return excluded_.contains(device); }
+  // The positions of the contacts the entry may fold into, in contact order.
+  std::vector<std::size_t> candidates(const network::PhonebookEntry& entry) const;
+
+ private:
+  using Positions = std::unordered_map<AdoptKey, std::vector<std::size_t>, types::Id32Hash>;
+  Positions friends_;
+  Positions siblings_;
+  std::unordered_set<AdoptKey, types::Id32Hash> excluded_;
+};
+
+// Folds one entry (its device's address and LAN address) into the contacts
+// the index names:
 // a sibling whose device keys hold the entry's device, or a friend whose
 // handle proof is the entry's identity. A friend takes a peer-store entry
 // only for its `pubkey` or a device of its fleet members. Excluded devices
 // and unspecified addresses change nothing; with `pathless_only` contacts
 // holding a validated path are passed over. The number of contacts whose
 // device entry changed.
-std::uint32_t adopt_phonebook_entries(std::vector<types::Contact>& contacts, std::span<const AdoptKey> excluded,
+std::uint32_t adopt_phonebook_entries(std::vector<types::Contact>& contacts, const AdoptionIndex& index,
                                       const network::PhonebookEntry& entry, EntrySource source, bool pathless_only);
 
 // The `pubkey` of every locked-out sibling: their devices are never adopted.
 std::vector<AdoptKey> adoption_exclusions(std::span<const types::Contact> contacts);
+
 
 // A contact with someone else in its conversation that either has no address
 // and no ceremony yet, or is online as a friend without a direct path.
