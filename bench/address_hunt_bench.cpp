@@ -81,7 +81,7 @@ BENCHMARK(BM_SeedResolvePick);
 
 void BM_BuildCkptRootEd25519(benchmark::State& state) {
   const auto signer =
-      qorvat::network::wire::frame_signer_of(qorvat::primitives::Ed25519KeyPair::from_seed(id_of(2, 0x21)));
+      qorvat::network::wire::frame_signer_of(primitives::Ed25519KeyPair::from_seed(id_of(2, 0x21)));
   const base::Bytes sealed(72, 0x5E);
   for (auto _ : state) {
     auto doc = qorvat::network::wire::build_ckpt_root(5, 9, sealed, 1, signer);

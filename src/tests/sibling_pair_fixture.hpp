@@ -2,16 +2,22 @@
 // Two devices of one fleet, each an application started by its own init with
 // a memory vault, the same fleet key and identity, and the other as its one
 // sibling (its ceremony complete, at a public address). What each hands the
-// network thread is recorded; the threads init would start are not run.
+// network thread is recorded; the threads init would start are not run, and
+// those started later are held by name until the test runs them.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
 #include <vector>
 
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
+#include "base/thread.hpp"
 #include "qorvat/network/status/network_start.hpp"
 #include "qorvat/session/sibling_loader.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
@@ -27,6 +33,8 @@ class SiblingPair : public base::testing::SandboxTest {
     std::optional<network::status::NetworkRequestReceivers> requests;
     vimra::host::HostCtx ctx;
     std::array<std::uint8_t, 32> key{};
+    std::vector<std::string> names;  // the threads started after init, held
+    std::vector<std::function<void()>> held;
   };
 
   void SetUp() override {
@@ -38,7 +46,10 @@ class SiblingPair : public base::testing::SandboxTest {
     link(b, a, {203, 0, 113, 10});
   }
   void TearDown() override {
-    for (Device* d : {&a, &b}) d->app.reset();
+    for (Device* d : {&a, &b}) {
+      d->held.clear();
+      d->app.reset();
+    }
     logging::clear_log();
     SandboxTest::TearDown();
   }
@@ -61,6 +72,11 @@ class SiblingPair : public base::testing::SandboxTest {
     d.app->thread_starter = [](std::string, std::function<void()>) { return true; };
     d.ctx.viewport = vimra::host::Viewport::of(64, 48, 1.0f);
     d.app->init(d.ctx);
+    d.app->thread_starter = [&d](std::string name, std::function<void()> body) {
+      d.names.push_back(std::move(name));
+      d.held.push_back(std::move(body));
+      return true;
+    };
     d.app->storage = d.vault.vault;
     d.app->identity.user_identity_seed = base::Secret<32>(base::testing::filled(0x77));
     d.app->identity.fleet_party_id = base::testing::filled(0x66);
@@ -85,6 +101,25 @@ class SiblingPair : public base::testing::SandboxTest {
   // Hands `update` to the device's drain, which applies it in one pass.
   static void deliver(Device& d, network::status::StatusUpdate update) {
     d.app->carried_updates.push_back(std::move(update));
+    (void)ui::check_status_updates(*d.app);
+  }
+  // Runs the first held body named `name` on a thread of that name, to its end;
+  // false when none is held.
+  static bool finish_thread(Device& d, std::string_view name) {
+    for (std::size_t i = 0; i < d.names.size(); ++i) {
+      if (d.names[i] != name) continue;
+      std::function<void()> body = std::move(d.held[i]);
+      d.held.erase(d.held.begin() + static_cast<std::ptrdiff_t>(i));
+      d.names.erase(d.names.begin() + static_cast<std::ptrdiff_t>(i));
+      base::spawn_named(std::string(name), std::move(body)).join();
+      return true;
+    }
+    return false;
+  }
+  // Every held body named `name` run to its end, then one drain pass.
+  static void finish_all(Device& d, std::string_view name) {
+    while (finish_thread(d, name)) {
+    }
     (void)ui::check_status_updates(*d.app);
   }
 

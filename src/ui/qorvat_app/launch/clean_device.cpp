@@ -105,6 +105,9 @@ void discard_waiting_results(QorvatApp& app) {
   drain(app.fleet_refresh_rx);
   drain(app.join_results);
   drain(app.roster_pull_rx);
+  // A derivation still running finds no pending reset and its chains are dropped.
+  drain(app.chain_reset_results.rx);
+  app.chain_resets_pending.clear();
   app.retired_rx.reset();
   app.release_rx.reset();
   app.binding_party_rx.reset();

@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "zemk/pair.hpp"
@@ -165,6 +166,8 @@ void chain_probe_follow_ups(QorvatApp& app, StatusCall& call) {
 }
 
 void chain_reset_follow_ups(QorvatApp& app, StatusCall& call) {
+  // Chains derived since the last pass first: a nonce queued below is checked against them.
+  if (sync::take_chain_reset_results(app)) call.changed = true;
   for (const ChainReset& r : call.chain_resets) {
     if (r.contact_index < app.contacts.size() && app.follow_up_seams.apply_chain_reset) {
       app.follow_up_seams.apply_chain_reset(app, static_cast<std::size_t>(r.contact_index), r.nonce, r.flag);

@@ -1,7 +1,9 @@
 #include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
 
 #include <algorithm>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -9,15 +11,16 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/seal_box.hpp"
-#include "qorvat/crypto/clutch/completion.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/frame_sends.hpp"
+#include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
@@ -32,12 +35,41 @@ using logging::LogValue;
 using Key = std::array<std::uint8_t, 32>;
 
 constexpr std::string_view kResetTag = "QORVAT_SIBLING_CHAIN_RESET_v0";
-constexpr std::uint8_t kResetBraid = 1;
 
 bool already_applied(const QorvatApp& app, const types::Contact& c, const Key& nonce) {
   if (c.last_reset_nonce == nonce) return true;
   return std::ranges::any_of(app.chain_resets_applied,
                              [&](const AppliedReset& r) { return r.sibling == c.identity_key && r.nonce == nonce; });
+}
+
+void log_already_applied(const types::Contact& c, const Key& nonce) {
+  logging::info("CHAIN-RESET: nonce {} already applied with {} \u2014 ignored", {hex4(nonce), hex4(c.identity_hash)});
+}
+
+std::vector<PendingChainReset>::iterator pending_reset(QorvatApp& app, const Key& sibling, const Key& nonce) {
+  return std::ranges::find_if(app.chain_resets_pending,
+                              [&](const PendingChainReset& p) { return p.sibling == sibling && p.nonce == nonce; });
+}
+
+std::optional<std::size_t> reset_sibling_index(const QorvatApp& app, const Key& sibling) {
+  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+    if (app.contacts[i].sibling && app.contacts[i].identity_key == sibling) return i;
+  }
+  return std::nullopt;
+}
+
+// Why derived chains no longer fit the sibling they were derived for; none
+// when they still do.
+std::optional<std::string_view> reset_staleness(QorvatApp& app, const PendingChainReset& p,
+                                                const std::optional<std::size_t>& index) {
+  if (!index) return "the sibling is gone";
+  const types::Contact& c = app.contacts[*index];
+  if (c.last_reset_nonce != p.reset_before || c.friendship_id != p.friendship_before) {
+    return "the sibling's chains changed meanwhile";
+  }
+  const std::optional<::zemk::FleetKey> fleet_key = load_fleet_key(app);
+  if (!fleet_key || !(*fleet_key == p.fleet_key)) return "the fleet key changed meanwhile";
+  return std::nullopt;
 }
 
 // The frame to the sibling alone; dropped without a word when it cannot go.
@@ -68,6 +100,32 @@ bool send_reset_frame(QorvatApp& app, const types::Contact& c, const types::Id32
   return true;
 }
 
+void apply_derived_reset(QorvatApp& app, std::size_t contact, const PendingChainReset& p,
+                         const types::FriendshipChains& chains) {
+  const types::Id32 friendship = chains.friendship_id;
+  const types::Id32 token = chains.token;
+  std::erase_if(app.friendships, [&](const auto& e) { return e.first == friendship || e.second.token == token; });
+  app.friendships.emplace_back(friendship, chains);
+  if (app.storage) {
+    if (auto stored = encode_chains_blob(chains, *app.storage); !stored) {
+      logging::info("CHAIN-RESET: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
+    } else {
+      app.chains_durable[friendship] = chains.change_counter;
+    }
+  }
+
+  types::Contact& c = app.contacts[contact];
+  c.friendship_id = friendship;
+  c.chain_woven = false;
+  c.weave_probe = types::WeaveProbe{};
+  c.last_reset_nonce = p.nonce;
+  app.chain_resets_applied.push_back(AppliedReset{c.identity_key, p.nonce});
+  if (app.storage) (void)era::save_contact_now(app, c);
+
+  if (p.send && !send_reset_frame(app, app.contacts[contact], token, p.fleet_key.span(), p.nonce)) return;
+  send_chain_probe(app, contact);
+}
+
 }  // namespace
 
 base::Secret<kChainResetMaterialBytes> chain_reset_material(std::span<const std::uint8_t, 32> fleet_key,
@@ -89,44 +147,59 @@ void apply_chain_reset(QorvatApp& app, std::size_t contact, const Key& nonce, bo
     logging::info("CHAIN-RESET: missing fleet key or device key \u2014 cannot apply");
     return;
   }
-  types::Contact& c = app.contacts[contact];
+  const types::Contact& c = app.contacts[contact];
   // A nonce opens every time it is replayed; applied again it would derive
   // chains whose keys are already spent and reset the lanes under them.
   if (already_applied(app, c, nonce)) {
-    logging::info("CHAIN-RESET: nonce {} already applied with {} \u2014 ignored",
-                  {hex4(nonce), hex4(c.identity_hash)});
+    log_already_applied(c, nonce);
     return;
   }
-  const base::Secret<kChainResetMaterialBytes> material =
-      chain_reset_material(fleet_key->span(), nonce, *ours, c.identity_key);
-  std::vector<types::Id32> secrets(kChainResetMaterialBytes / 32);
-  for (std::size_t i = 0; i < secrets.size(); ++i) std::copy_n(material.data() + 32 * i, 32, secrets[i].begin());
-  logging::info("CHAIN-RESET: rebuilding sibling chains with {} (nonce {})", {hex4(c.identity_hash), hex4(nonce)});
-  types::FriendshipChains chains = crypto::clutch::derive_clutch_chains(
-      *ours, c.identity_key, secrets, nullptr, kResetBraid, network::process_time_base().now_ticks());
-  for (types::Id32& s : secrets) base::wipe(s);
-
-  const types::Id32 friendship = chains.friendship_id;
-  const types::Id32 token = chains.token;
-  std::erase_if(app.friendships, [&](const auto& e) { return e.first == friendship || e.second.token == token; });
-  app.friendships.emplace_back(friendship, chains);
-  if (app.storage) {
-    if (auto stored = encode_chains_blob(chains, *app.storage); !stored) {
-      logging::info("CHAIN-RESET: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
-    } else {
-      app.chains_durable[friendship] = chains.change_counter;
-    }
+  if (pending_reset(app, c.identity_key, nonce) != app.chain_resets_pending.end()) {
+    logging::info("CHAIN-RESET: nonce {} already being applied with {} \u2014 ignored", {hex4(nonce), hex4(c.identity_hash)});
+    return;
   }
+  auto job = std::make_shared<ChainResetJob>();
+  job->ours = *ours;
+  job->sibling = c.identity_key;
+  job->nonce = nonce;
+  job->material = chain_reset_material(fleet_key->span(), nonce, *ours, c.identity_key);
+  job->created_osc = network::process_time_base().now_ticks();
+  job->result = app.chain_reset_results.tx;
+  job->wake = proxy_wake(app.event_proxy);
+  job->workers = app.detached_workers;
+  logging::info("CHAIN-RESET: rebuilding sibling chains with {} (nonce {})", {hex4(c.identity_hash), hex4(nonce)});
 
-  c.friendship_id = friendship;
-  c.chain_woven = false;
-  c.weave_probe = types::WeaveProbe{};
-  c.last_reset_nonce = nonce;
-  app.chain_resets_applied.push_back(AppliedReset{c.identity_key, nonce});
-  if (app.storage) (void)era::save_contact_now(app, c);
+  app.chain_resets_pending.push_back(
+      PendingChainReset{c.identity_key, nonce, c.last_reset_nonce, c.friendship_id, *fleet_key, send});
+  std::shared_ptr<DetachedWorkers::Entry> entry =
+      app.detached_workers ? app.detached_workers->enlist(std::string(kChainResetThread)) : nullptr;
+  if (!app.thread_starter(std::string(kChainResetThread), [job, entry] { run_chain_reset_job(std::move(*job)); })) {
+    app.chain_resets_pending.pop_back();
+    logging::info("CHAIN-RESET: could not start the derivation with {} \u2014 not applied", {hex4(c.identity_hash)});
+  }
+}
 
-  if (send && !send_reset_frame(app, app.contacts[contact], token, fleet_key->span(), nonce)) return;
-  send_chain_probe(app, contact);
+bool take_chain_reset_results(QorvatApp& app) {
+  bool applied = false;
+  while (auto got = app.chain_reset_results.rx.try_recv()) {
+    auto it = pending_reset(app, got->sibling, got->nonce);
+    if (it == app.chain_resets_pending.end()) continue;
+    const PendingChainReset pending = std::move(*it);
+    app.chain_resets_pending.erase(it);
+    const std::optional<std::size_t> index = reset_sibling_index(app, pending.sibling);
+    if (index && already_applied(app, app.contacts[*index], pending.nonce)) {
+      log_already_applied(app.contacts[*index], pending.nonce);
+      continue;
+    }
+    if (const std::optional<std::string_view> why = reset_staleness(app, pending, index)) {
+      logging::info("CHAIN-RESET: chains derived for nonce {} dropped \u2014 {}",
+                    {hex4(pending.nonce), LogValue::of_text(std::string(*why))});
+      continue;
+    }
+    apply_derived_reset(app, *index, pending, got->chains);
+    applied = true;
+  }
+  return applied;
 }
 
 void fill_chain_reset_seams(QorvatApp& app) {

@@ -29,6 +29,6 @@ void decap_follow_ups(QorvatApp& app, StatusCall& call);
 void completion_follow_ups(QorvatApp& app, StatusCall& call);   // completions, then our address
 void lan_ping_follow_ups(QorvatApp& app, StatusCall& call);
 void chain_probe_follow_ups(QorvatApp& app, StatusCall& call);
-void chain_reset_follow_ups(QorvatApp& app, StatusCall& call);
+void chain_reset_follow_ups(QorvatApp& app, StatusCall& call);  // derived chains, then the queued resets
 
 }  // namespace qorvat::ui

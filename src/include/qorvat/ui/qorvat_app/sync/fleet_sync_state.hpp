@@ -22,6 +22,7 @@
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/id32_hash.hpp"
+#include "qorvat/ui/qorvat_app/sync/chain_reset_job.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_state.hpp"
 #include "zemk/fleet_key_jobs.hpp"
 #include "zemk/epoch_seal.hpp"
@@ -150,6 +151,9 @@ struct FleetSyncFields : HistoryFields {
   std::vector<EraPullInFlight> era_pulls_in_flight;
   // Every chain reset applied in this run: a nonce is applied once per sibling.
   std::vector<AppliedReset> chain_resets_applied;
+  // The chain resets whose chains the worker derives, and its results.
+  std::vector<PendingChainReset> chain_resets_pending;
+  ChainResetChannel chain_reset_results = ChainResetChannel::make();
   // When the history backstop last ran.
   std::optional<base::Clock::Monotonic> last_backstop;
   FleetSeams fleet_seams;
