@@ -11,6 +11,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/ui/qorvat_app/sync/ckpt_root.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+#include "reference_blake3.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -18,26 +19,17 @@ namespace {
 namespace sync = ui::sync;
 using CkptTestHash = std::array<std::uint8_t, 32>;
 
-// BLAKE3 of the pieces concatenated, by the reference library.
-CkptTestHash ckpt_ref_hash(std::initializer_list<base::ByteView> parts) {
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  for (base::ByteView p : parts) blake3_hasher_update(&h, p.data(), p.size());
-  CkptTestHash out;
-  blake3_hasher_finalize(&h, out.data(), out.size());
-  return out;
-}
 base::ByteView ckpt_text(std::string_view s) { return base::as_bytes(s); }
 const std::array<std::uint8_t, 1> kCkptOne{1};
 
 CkptTestHash ckpt_ref_leaf(std::int64_t time, base::ByteView payload) {
   std::array<std::uint8_t, 8> t{};
   for (std::size_t i = 0; i < 8; ++i) t[i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(time) >> (8 * i));
-  const CkptTestHash inner = ckpt_ref_hash({payload});
-  return ckpt_ref_hash({ckpt_text("QORVAT_CKPT_LEAF_v"), kCkptOne, t, inner});
+  const CkptTestHash inner = reference_blake3({payload});
+  return reference_blake3({ckpt_text("QORVAT_CKPT_LEAF_v"), kCkptOne, t, inner});
 }
-CkptTestHash ckpt_ref_node(const CkptTestHash& l, const CkptTestHash& r) { return ckpt_ref_hash({ckpt_text("QORVAT_CKPT_NODE_v"), kCkptOne, l, r}); }
-CkptTestHash ckpt_ref_empty() { return ckpt_ref_hash({ckpt_text("QORVAT_CKPT_NODE_v"), kCkptOne}); }
+CkptTestHash ckpt_ref_node(const CkptTestHash& l, const CkptTestHash& r) { return reference_blake3({ckpt_text("QORVAT_CKPT_NODE_v"), kCkptOne, l, r}); }
+CkptTestHash ckpt_ref_empty() { return reference_blake3({ckpt_text("QORVAT_CKPT_NODE_v"), kCkptOne}); }
 
 MessageRow ckpt_plain_row(std::int64_t time, std::string body) {
   MessageRow r;
@@ -145,7 +137,7 @@ class CkptRoot : public ConversationAppTest {
 TEST_F(CkptRoot, WithNoFriendTheRootIsTheTagAloneAndSiblingConversationsDoNotCount) {
   app->contacts.erase(app->contacts.begin() + kFriend);
   conversation_of(0, {ckpt_plain_row(1, "between our own devices")});
-  EXPECT_EQ(sync::compute_ckpt_root(*app), ckpt_ref_hash({ckpt_text("QORVAT_CKPT_CONV_v"), kCkptOne}));
+  EXPECT_EQ(sync::compute_ckpt_root(*app), reference_blake3({ckpt_text("QORVAT_CKPT_CONV_v"), kCkptOne}));
 }
 
 TEST_F(CkptRoot, AFriendWithOnlyControlRowsGivesTheEmptyConversationRoot) {
@@ -169,7 +161,7 @@ TEST_F(CkptRoot, ContactListsInAnotherOrderGiveTheSameRoot) {
 
 TEST(CkptCommit, IsTheTaggedHashOfTheRoot) {
   const CkptTestHash root = filled(0x21);
-  EXPECT_EQ(sync::ckpt_commit(root), ckpt_ref_hash({ckpt_text("QORVAT_CKPT_COMMIT_v"), kCkptOne, root}));
+  EXPECT_EQ(sync::ckpt_commit(root), reference_blake3({ckpt_text("QORVAT_CKPT_COMMIT_v"), kCkptOne, root}));
 }
 
 TEST(EpochCustody, SealsTo120BytesAndOpensOnlyUnderTheSameFleetKeyAndAsAWholeRecord) {
@@ -181,7 +173,7 @@ TEST(EpochCustody, SealsTo120BytesAndOpensOnlyUnderTheSameFleetKeyAndAsAWholeRec
 
   // The key is BLAKE3("QORVAT_FLEET_EPOCH_CUSTODY_v" 01 fleet key): a reference
   // opener with that key reads it.
-  const CkptTestHash custody = ckpt_ref_hash({ckpt_text("QORVAT_FLEET_EPOCH_CUSTODY_v"), kCkptOne, fleet_key});
+  const CkptTestHash custody = reference_blake3({ckpt_text("QORVAT_FLEET_EPOCH_CUSTODY_v"), kCkptOne, fleet_key});
   EXPECT_TRUE(sync::open_under(base::Secret<32>(custody), *sealed));
 
   auto opened = sync::open_epoch_custody(fleet_key, *sealed);

@@ -64,7 +64,6 @@ TEST_F(Reseed, OneRunsAtATimeAndWhatItSawIsPublishedNext) {
     held.erase(held.begin());
   }
   run_held();
-  names.erase(names.begin());
   const network::SocketAddr seen = network::SocketAddr::v4({198, 51, 100, 7}, app->lookup.query->port());
   EXPECT_EQ(lines_starting("TRAVERSE: ZEMK re-observed us at").size(), 1u);
   (void)peers::publish_own_record(*app);

@@ -2,7 +2,6 @@
 // seal keys of its siblings hang on it again: under the epoch when a whole
 // record is stored, under the identity seed when none is.
 
-#include <blake3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
+#include "reference_blake3.hpp"
 #include "resume_fixture.hpp"
 
 namespace qorvat::ui {
@@ -20,14 +20,6 @@ namespace {
 using base::testing::filled;
 using Key = std::array<std::uint8_t, 32>;
 
-Key epoch_ref_derive(const char* context, std::initializer_list<base::ByteView> parts) {
-  blake3_hasher h;
-  blake3_hasher_init_derive_key(&h, context);
-  for (base::ByteView p : parts) blake3_hasher_update(&h, p.data(), p.size());
-  Key out;
-  blake3_hasher_finalize(&h, out.data(), out.size());
-  return out;
-}
 
 class ResumeEpoch : public Resume {
  protected:
@@ -52,7 +44,7 @@ class ResumeEpoch : public Resume {
   Key expected_seal(const char* context, const Key& value) {
     const Key ours = app->services->device_keys()->ed25519_public_key();
     const auto [low, high] = std::minmax(ours, kLaptop);
-    return epoch_ref_derive(context, {value, low, high});
+    return testing::reference_derive_key(context, {value, low, high});
   }
 
   static constexpr Key kLaptop = [] {

@@ -2,7 +2,6 @@
 // carry: the expected values come from the reference BLAKE3 library here,
 // following the layouts byte by byte, not from the code under test.
 
-#include <blake3.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qxd/header.hpp"
+#include "reference_blake3.hpp"
 #include "sibling_pair_fixture.hpp"
 #include "zemk/device_keys.hpp"
 #include "zemk/epoch_seal.hpp"
@@ -30,22 +30,6 @@ namespace {
 using base::testing::filled;
 using Key = std::array<std::uint8_t, 32>;
 
-Key sib_ref_hash(std::initializer_list<base::ByteView> parts) {
-  blake3_hasher h;
-  blake3_hasher_init(&h);
-  for (base::ByteView p : parts) blake3_hasher_update(&h, p.data(), p.size());
-  Key out;
-  blake3_hasher_finalize(&h, out.data(), out.size());
-  return out;
-}
-Key sib_ref_derive(const char* context, std::initializer_list<base::ByteView> parts) {
-  blake3_hasher h;
-  blake3_hasher_init_derive_key(&h, context);
-  for (base::ByteView p : parts) blake3_hasher_update(&h, p.data(), p.size());
-  Key out;
-  blake3_hasher_finalize(&h, out.data(), out.size());
-  return out;
-}
 base::ByteView sib_text(std::string_view s) { return base::as_bytes(s); }
 std::array<std::uint8_t, 8> sib_le64(std::uint64_t v) {
   std::array<std::uint8_t, 8> out{};
@@ -132,20 +116,20 @@ class SiblingKeys : public SiblingPair {
 
 TEST_F(SiblingKeys, TheIdTagAndTheEpochValueFollowTheirLayouts) {
   const Key zero{};
-  const Key tag_hash = sib_ref_hash({sib_text("QORVAT_S_ID_v0"), zero});
+  const Key tag_hash = reference_blake3({sib_text("QORVAT_S_ID_v0"), zero});
   const std::uint32_t want = std::uint32_t{tag_hash[0]} | std::uint32_t{tag_hash[1]} << 8 |
                              std::uint32_t{tag_hash[2]} << 16 | std::uint32_t{tag_hash[3]} << 24;
   EXPECT_EQ(types::s_id_tag(zero), want);
 
   const std::array<std::uint8_t, 1> one{1};
   const Key epoch = sib_bytes(::zemk::hash_fleet_epoch(filled(0xA1), filled(0xB2), filled(0xC3), 7, 0x0102030405060708));
-  EXPECT_EQ(epoch, sib_ref_hash({sib_text("QORVAT_FLEET_EPOCH_v"), one, filled(0xA1), filled(0xB2), filled(0xC3),
+  EXPECT_EQ(epoch, reference_blake3({sib_text("QORVAT_FLEET_EPOCH_v"), one, filled(0xA1), filled(0xB2), filled(0xC3),
                                  sib_le64(7), sib_le64(0x0102030405060708)}));
   // The chain-sync label is ten bytes, the others nine.
   EXPECT_EQ(sib_bytes(::zemk::chain_sync_key(filled(0xE1))),
-            sib_ref_hash({sib_text("QORVAT_FLEET_EPOCH_SEAL_v"), one, filled(0xE1), sib_text("chain_sync")}));
+            reference_blake3({sib_text("QORVAT_FLEET_EPOCH_SEAL_v"), one, filled(0xE1), sib_text("chain_sync")}));
   EXPECT_EQ(sib_bytes(::zemk::epoch_seal_key(filled(0xE1), "hist_page")),
-            sib_ref_hash({sib_text("QORVAT_FLEET_EPOCH_SEAL_v"), one, filled(0xE1), sib_text("hist_page")}));
+            reference_blake3({sib_text("QORVAT_FLEET_EPOCH_SEAL_v"), one, filled(0xE1), sib_text("hist_page")}));
 
   EXPECT_EQ(ui::our_sibling_party_id(*a.app), types::sibling_party_id(a.key));
   EXPECT_NE(ui::our_sibling_party_id(*a.app), ui::our_sibling_party_id(*b.app));
@@ -190,7 +174,7 @@ TEST_F(SiblingKeys, BothDevicesSealPongsAlikeUnderTheSeedThenUnderTheEpoch) {
   const auto [low, high] = std::minmax(a.key, b.key);
   for (Device* d : {&a, &b}) ui::refresh_pong_seal_keys(*d->app);
   const Key seed = filled(0x77);
-  const Key before = sib_ref_derive("qorvat.pong.seal.sib.v0", {seed, low, high});
+  const Key before = reference_derive_key("qorvat.pong.seal.sib.v0", {seed, low, high});
   EXPECT_EQ(seal_for(a, b.key), before);
   EXPECT_EQ(seal_for(b, a.key), before);
 
@@ -199,7 +183,7 @@ TEST_F(SiblingKeys, BothDevicesSealPongsAlikeUnderTheSeedThenUnderTheEpoch) {
     ui::sync::set_fleet_epoch(*d->app, *ui::sync::decode_epoch_state(
                                            base::ByteView(ui::sync::encode_epoch_state(3, epoch, std::nullopt).data(), 80)));
   }
-  const Key after = sib_ref_derive("qorvat.pong.seal.sib.v1", {epoch, low, high});
+  const Key after = reference_derive_key("qorvat.pong.seal.sib.v1", {epoch, low, high});
   EXPECT_EQ(seal_for(a, b.key), after);
   EXPECT_EQ(seal_for(b, a.key), after);
   EXPECT_NE(after, before);
@@ -215,7 +199,7 @@ TEST_F(SiblingKeys, TheFanoutPairSecretIsFoundWhicheverKeyComesFirst) {
   EXPECT_TRUE(*ab == base::Secret<32>(filled(0x9F)));
   const auto [low, high] = std::minmax(a.key, b.key);
   const std::array<std::uint8_t, 1> zero{0};
-  EXPECT_EQ(ui::fanout_pair_address(b.key, a.key), sib_ref_hash({sib_text("QORVAT_FANOUT_PAIR_ADDR_v"), zero, low, high}));
+  EXPECT_EQ(ui::fanout_pair_address(b.key, a.key), reference_blake3({sib_text("QORVAT_FANOUT_PAIR_ADDR_v"), zero, low, high}));
   // Any other length is no secret.
   ASSERT_TRUE(vault.put(storage::entry_key("fanout_pair", ui::fanout_pair_address(a.key, filled(1))), base::Bytes(31, 1)));
   EXPECT_FALSE(ui::fanout_pair_address(filled(1), a.key, vault));
