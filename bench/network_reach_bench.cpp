@@ -11,6 +11,7 @@
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"
+#include "networked_app_bench.hpp"
 
 namespace {
 
@@ -40,14 +41,8 @@ types::Contact three_device_friend(std::uint32_t n) {
   return f;
 }
 
-struct TickBench {
+struct TickBench : qorvat::bench::NetworkedAppBench {
   TickBench() {
-    app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(clock));
-    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(id_of(1, 0x11)));
-    app->lookup.local_ip = std::make_shared<qorvat::network::FixedLocalIp>(qorvat::network::Ipv4Octets{10, 0, 0, 9});
-    auto [senders, receivers] = qorvat::network::status::network_request_channels();
-    app->network_requests.emplace(std::move(senders));
-    rx.emplace(std::move(receivers));
     for (std::uint32_t n = 0; n < kContacts; ++n) app->contacts.push_back(three_device_friend(n));
     app->services->relay_pipe_live()->store(true);
   }
@@ -57,9 +52,6 @@ struct TickBench {
     while (rx->lan_beacons.try_recv()) {
     }
   }
-  base::ManualClock clock;
-  std::unique_ptr<qorvat::ui::QorvatApp> app;
-  std::optional<qorvat::network::status::NetworkRequestReceivers> rx;
 };
 
 void BM_NetworkTickNothingDue(benchmark::State& state) {

@@ -15,6 +15,7 @@
 
 #include "../src/tests/app_doubles.hpp"
 #include "bench_ids.hpp"
+#include "networked_app_bench.hpp"
 
 namespace {
 
@@ -45,19 +46,7 @@ void BM_SiblingFrameWithFalcon(benchmark::State& state) {
 }
 BENCHMARK(BM_SiblingFrameWithFalcon)->Unit(benchmark::kMicrosecond);
 
-struct SiblingBench {
-  SiblingBench() {
-    app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(clock));
-    app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(id_of(1, 0x11)));
-    app->lookup.local_ip = std::make_shared<qorvat::network::FixedLocalIp>(qorvat::network::Ipv4Octets{10, 0, 0, 9});
-    auto [senders, receivers] = qorvat::network::status::network_request_channels();
-    app->network_requests.emplace(std::move(senders));
-    rx.emplace(std::move(receivers));
-  }
-  base::ManualClock clock;
-  std::unique_ptr<qorvat::ui::QorvatApp> app;
-  std::optional<qorvat::network::status::NetworkRequestReceivers> rx;
-};
+using SiblingBench = qorvat::bench::NetworkedAppBench;
 
 void BM_RefreshPongSealKeys500Friends(benchmark::State& state) {
   SiblingBench b;

@@ -75,7 +75,7 @@ std::expected<void, yelb::YelbError> list_friend(const types::Contact& c, yelb::
   auto rows = read_for_update(vault, yelb::list_names::contacts, kUnreadableContacts, yelb::decode_contact_list);
   if (!rows) return std::unexpected(rows.error());
   list_read(yelb::list_names::contacts);
-  const yelb::ContactListEntry wanted{c.identity_signature, c.identity_hash, c.identity_key};
+  const yelb::ContactListEntry wanted = friend_list_row(c);
   auto it = std::find_if(rows->begin(), rows->end(),
                          [&](const yelb::ContactListEntry& r) { return r.handle_proof == c.identity_hash; });
   if (it != rows->end()) {
@@ -88,6 +88,18 @@ std::expected<void, yelb::YelbError> list_friend(const types::Contact& c, yelb::
 }
 
 }  // namespace
+
+yelb::ContactListEntry friend_list_row(const types::Contact& contact) {
+  return {contact.identity_signature, contact.identity_hash, contact.identity_key};
+}
+
+std::vector<yelb::ContactListEntry> friend_list_rows(std::span<const types::Contact> contacts) {
+  std::vector<yelb::ContactListEntry> rows;
+  for (const types::Contact& c : contacts) {
+    if (!c.sibling) rows.push_back(friend_list_row(c));
+  }
+  return rows;
+}
 
 void observe_list_updates(ListUpdateObserver* observer) { list_observer.store(observer, std::memory_order_release); }
 

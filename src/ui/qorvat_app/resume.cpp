@@ -134,11 +134,7 @@ void purge_self_stubs(QorvatApp& app, yelb::DeviceVault& vault, const Id32& own,
   std::erase_if(app.contacts, [&](const types::Contact& c) {
     return std::find(stubs.begin(), stubs.end(), c.identity_key) != stubs.end();
   });
-  std::vector<yelb::ContactListEntry> rows;
-  for (const types::Contact& c : app.contacts) {
-    if (!c.sibling) rows.push_back({c.identity_signature, c.identity_hash, c.identity_key});
-  }
-  if (auto written = storage::write_contact_list(vault, rows); !written) {
+  if (auto written = storage::write_contact_list(vault, storage::friend_list_rows(app.contacts)); !written) {
     info("STORAGE: census \u2014 stub-purge index rewrite failed: {}",
          {LogValue::of_text(yelb::yelb_error_fmt(written.error()))});
   }

@@ -223,11 +223,8 @@ void roster_compact(QorvatApp& app, RosterPass& pass) {
 
 void roster_after_removal(QorvatApp& app) {
   if (app.storage) {
-    std::vector<yelb::ContactListEntry> rows;
-    for (const types::Contact& c : app.contacts) {
-      if (!c.sibling) rows.push_back({c.identity_signature, c.identity_hash, c.identity_key});
-    }
-    if (auto written = storage::write_contact_list(*app.storage, rows); !written) {
+    if (auto written = storage::write_contact_list(*app.storage, storage::friend_list_rows(app.contacts));
+        !written) {
       info("FLEET: index rewrite after tombstone failed: {}", {roster_yelb_text(written.error())});
     }
   }

@@ -12,6 +12,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,11 @@ inline constexpr std::string_view kUnreadableSiblings = "siblings.unreadable";
 // key in the sibling list, a friend's row (handle proof, identity key, avatar pin)
 // in the contact list, replaced in place when its key or pin changed.
 std::expected<void, yelb::YelbError> save_contact(const types::Contact& contact, yelb::DeviceVault& vault);
+
+// A friend's row in the contact list, and the rows of every friend of `contacts`
+// in their order (siblings are listed apart).
+yelb::ContactListEntry friend_list_row(const types::Contact& contact);
+std::vector<yelb::ContactListEntry> friend_list_rows(std::span<const types::Contact> contacts);
 
 // The whole contact list, written under the same serialisation as save_contact.
 std::expected<void, yelb::YelbError> write_contact_list(yelb::DeviceVault& vault,
