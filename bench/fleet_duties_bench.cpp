@@ -1,6 +1,7 @@
 // The fleet and phonebook duties of the tick: the chain-sync scan when no
 // friendship moved, the phonebook load that checks every stored record's
-// signature, and the publication of our record into a large peer store.
+// signature, the publication of our record into a large peer store, and the
+// roster rows every fleet push gathers.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/peers/phonebook.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_duties.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 #include "yelb/memory_vault.hpp"
 
 #include "../src/tests/app_doubles.hpp"
@@ -133,5 +135,32 @@ void BM_PublicationInto10000RecordStore(benchmark::State& state) {
   if (app->peer_store->lock().rows().size() != 10'001) state.SkipWithError("our record is not in the store");
 }
 BENCHMARK(BM_PublicationInto10000RecordStore)->Unit(benchmark::kMicrosecond);
+
+// 1,000 friends (and two siblings) and 100 booted friends, half of them
+// friends again: the rows of one fleet push.
+void BM_CollectFleetRoster1000Contacts100Tombstones(benchmark::State& state) {
+  auto app = make_app();
+  for (std::uint32_t i = 0; i < 1002; ++i) {
+    qorvat::types::Contact c;
+    c.sibling = i >= 1000;
+    c.identity_hash = numbered(i, 0x01);
+    c.identity_key = numbered(i, 0x02);
+    c.pubkey = numbered(i, 0x03);
+    c.published_name = "friend " + std::to_string(i);
+    c.identity_signature.fill(static_cast<std::uint8_t>(i));
+    app->contacts.push_back(std::move(c));
+  }
+  for (std::uint32_t i = 0; i < 100; ++i) {
+    // Even ones are friends again; odd ones were never re-added.
+    const std::uint32_t n = i % 2 == 0 ? i * 10 : 5000 + i;
+    app->booted_contacts.push_back(qorvat::storage::BootedRow{numbered(n, 0x01), numbered(n, 0x02), 1000 + i});
+  }
+  if (qorvat::ui::sync::collect_fleet_roster(*app).size() != 1050) state.SkipWithError("unexpected row count");
+  for (auto _ : state) {
+    auto rows = qorvat::ui::sync::collect_fleet_roster(*app);
+    benchmark::DoNotOptimize(rows.data());
+  }
+}
+BENCHMARK(BM_CollectFleetRoster1000Contacts100Tombstones)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -1,7 +1,7 @@
-// Settings pushed to the fleet through the one fleet push slot, against the
-// in-process discovery service behind its HTTPS front: what is sent, what is
-// kept of the siblings' rows, when nothing is sent, and pushes made one at a
-// time.
+// Settings and the roster pushed to the fleet through the one fleet push slot,
+// against the in-process discovery service behind its HTTPS front: what is
+// sent, what is kept of the siblings' rows, when nothing is sent, and pushes
+// made one at a time.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,7 @@
 #include "qorvat/storage/settings_store.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "service_client/testing/https_front.hpp"
 #include "service_client/testing/test_ca.hpp"
 #include "yelb/memory_vault.hpp"
@@ -242,6 +243,70 @@ TEST_F(SettingsPush, RosterPushesShareTheSlot) {
   // The follow-up is a roster push: it carries the settings too, and logs nothing.
   EXPECT_EQ(lines(), std::vector<std::string>{"SETTINGS: pushed to the fleet slot"});
   EXPECT_EQ(slot()->roster.size(), 1u);
+}
+
+// Three roster pushes asked for before the first completes: one thread at
+// once, exactly one more once the completion is seen, then none.
+TEST_F(SettingsPush, ThreeRosterPushesBeforeTheFirstEndsStartOneAndThenOneMore) {
+  types::Contact friend_row;
+  friend_row.identity_hash = filled(0x71);
+  app->contacts = {friend_row};
+  for (int i = 0; i < 3; ++i) sync::spawn_fleet_push(*app);
+  EXPECT_EQ(held.size(), 1u);
+  tick();
+  EXPECT_EQ(held.size(), 1u) << "no completion seen yet";
+  run_push();
+  EXPECT_TRUE(held.empty());
+  tick();
+  EXPECT_EQ(held.size(), 1u) << "push-again";
+  run_push();
+  tick();
+  tick();
+  EXPECT_TRUE(held.empty());
+  EXPECT_EQ(service.count("fstate_put"), 2u);
+}
+
+TEST_F(SettingsPush, ARosterPushNeedsRowsAFleetKeyAndOurKeysAndSaysNothingWithout) {
+  types::Contact friend_row;
+  friend_row.identity_hash = filled(0x71);
+  types::Contact sibling = friend_row;
+  sibling.sibling = true;
+  struct Case {
+    const char* name;
+    std::vector<types::Contact> contacts;
+    bool fleet_key, session;
+  };
+  const std::vector<Case> cases = {
+      {"no fleet key", {friend_row}, false, true},
+      {"only siblings: no rows", {sibling}, true, true},
+      {"no handle proof", {friend_row}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    logging::clear_log();
+    fresh_app();
+    app->contacts = c.contacts;
+    if (c.session) app->live_session = session();
+    if (c.fleet_key) app->services->fleet_key().set(fleet_key);
+    sync::spawn_fleet_push(*app);
+    EXPECT_TRUE(held.empty());
+    EXPECT_FALSE(app->fleet_push_done.has_value());
+    EXPECT_TRUE(testing::log_lines_starting("FLEET:").empty());
+    EXPECT_TRUE(testing::log_lines_starting("SETTINGS:").empty());
+  }
+}
+
+// A booted friend reaches the fleet slot as a tombstone, so the siblings drop it too.
+TEST_F(SettingsPush, ABootedFriendIsPushedAsATombstone) {
+  app->booted_contacts = {storage::BootedRow{filled(0x81), filled(0x82), 5'000}};
+  sync::spawn_fleet_push(*app);
+  run_push();
+  auto doc = slot();
+  ASSERT_TRUE(doc.has_value());
+  ASSERT_EQ(doc->roster.size(), 1u);
+  EXPECT_TRUE(doc->roster[0].tombstone);
+  EXPECT_EQ(doc->roster[0].proof, filled(0x81));
+  EXPECT_EQ(doc->roster[0].updated, 5'000);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@
 #include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
 #include "qorvat/ui/qorvat_app/sync/focus_claim.hpp"
 #include "qorvat/ui/qorvat_app/sync/network_tick.hpp"
+#include "qorvat/ui/qorvat_app/sync/pinned_avatar_fetch.hpp"
+#include "qorvat/ui/qorvat_app/sync/post_bind_sync.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "base/encoding.hpp"
 #include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
@@ -186,6 +188,8 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   }
   if (!spawners.device_add) spawners.device_add = spawn_device_add_worker;
   if (!dispatch_seams.ping_contact_now) dispatch_seams.ping_contact_now = sync::ping_contact_now;
+  if (!dispatch_seams.spawn_fanout_fetch) dispatch_seams.spawn_fanout_fetch = sync::spawn_pinned_avatar_fetch;
+  if (!start_post_bind) start_post_bind = sync::start_post_bind_key_sync;
   if (!dispatch_seams.clean_device) dispatch_seams.clean_device = clean_device;
   devices::fill_device_seams(*this);
   if (!spawners.clutch_keygen) {

@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/device_lock_worker.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_key_sync.hpp"
+#include "qorvat/ui/qorvat_app/sync/join_start.hpp"
 #include "zemk/fleet_extend.hpp"
 
 namespace qorvat::ui {
@@ -112,6 +113,12 @@ void fill_program_starters(QorvatApp& app) {
     };
   }
   if (!s.fleet_key_sync) s.fleet_key_sync = [&app] { sync::start_fleet_key_sync(app); };
+  if (!s.join_by_pairing) {
+    s.join_by_pairing = [&app](base::Sender<JoinResult> results, std::shared_ptr<std::atomic<bool>> cancel,
+                               std::string handle, std::optional<network::SessionRoots> hint) {
+      sync::start_join_worker(app, std::move(results), std::move(cancel), std::move(handle), std::move(hint));
+    };
+  }
   fill_roster_pull_seam(app);
   if (!s.declare_key_bundle) {
     // On a thread of its own, over the service's clients as they are when it starts.

@@ -42,6 +42,8 @@ void bound_confirmed(QorvatApp& app, const JoinResult& bound) {
   app.pairing_words.reset();
   app.join_status.reset();
   app.joined_identity = bound.identity;
+  // Stored once the attestation opened the vault.
+  if (bound.fleet_key) app.pending_fleet_key = bound.fleet_key;
   if (app.lookup.query) request_attestation(app, bound.roots);
 }
 

@@ -4,6 +4,7 @@
 #include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 
 #include <memory>
+#include <unordered_set>
 
 #include "base/fatal.hpp"
 #include "logging/log.hpp"
@@ -12,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
+#include "qorvat/types/id32_hash.hpp"
 #include "zemk/fstate_sync.hpp"
 
 namespace qorvat::ui::sync {
@@ -71,6 +73,9 @@ void program_fleet_push(QorvatApp& app) { start_fleet_push(app, FleetPushKind::r
 
 std::vector<::zemk::RosterRow> collect_fleet_roster(const QorvatApp& app) {
   std::vector<::zemk::RosterRow> rows;
+  rows.reserve(app.contacts.size() + app.booted_contacts.size());
+  std::unordered_set<types::Id32, types::Id32Hash> friends;
+  friends.reserve(app.contacts.size());
   for (const types::Contact& c : app.contacts) {
     if (c.sibling) continue;
     ::zemk::RosterRow row;
@@ -84,6 +89,17 @@ std::vector<::zemk::RosterRow> collect_fleet_roster(const QorvatApp& app) {
     row.woven = c.chain_woven || c.owner_woven;
     row.trust = c.trust_level;
     row.name = c.published_name;
+    rows.push_back(std::move(row));
+    friends.insert(c.identity_hash);
+  }
+  // A friend removed and added again is listed once, as the friend.
+  for (const storage::BootedRow& booted : app.booted_contacts) {
+    if (friends.contains(booted.hp)) continue;
+    ::zemk::RosterRow row;
+    row.proof = booted.hp;
+    row.party = booted.pid;
+    row.updated = booted.at;
+    row.tombstone = true;
     rows.push_back(std::move(row));
   }
   return rows;

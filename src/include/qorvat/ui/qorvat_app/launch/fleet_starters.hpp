@@ -31,7 +31,8 @@ void set_fleet_locked(QorvatApp& app, const network::Key32& device);
 
 // Fills the launch starters whose work the program has and that are still
 // empty: the key-bundle declaration (over the service's clients, on a thread of
-// its own; nothing without clients) and the roster pull's result.
+// its own; nothing without clients), the roster pull's result and the join
+// by pairing words (the join worker).
 void fill_program_starters(QorvatApp& app);
 
 void spawn_fleet_fetch(QorvatApp& app, const network::Key32& handle_hash);

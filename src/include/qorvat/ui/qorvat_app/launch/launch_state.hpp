@@ -23,6 +23,7 @@
 #include "vimra/host/hit.hpp"
 #include "vimra/host/app.hpp"
 #include "zemk/device_signer.hpp"
+#include "zemk/fleet_join.hpp"
 #include "zemk/fleet_sync.hpp"
 
 namespace qorvat::ui {
@@ -47,8 +48,9 @@ struct FleetEvent {
 
 // One message of the join worker or its confirmation waiter: the pairing
 // words to show (kind 0); the join bound, with the roots to attest with and
-// the joined identity, confirmed by the sponsor or not yet (1); the failure
-// (2). Any other kind ends the batch it arrives in.
+// the joined identity, confirmed by the sponsor or not yet (1), and the fleet
+// key when the join unwrapped it; the failure (2). Any other kind ends the
+// batch it arrives in.
 struct JoinResult {
   static constexpr std::uint8_t kWords = 0;
   static constexpr std::uint8_t kBound = 1;
@@ -58,6 +60,7 @@ struct JoinResult {
   network::SessionRoots roots;
   network::Key32 identity{};
   bool confirmed = false;
+  std::optional<base::Secret<32>> fleet_key;
 };
 
 // Where a roster pull whose slot did not open stands: nothing waits; the
@@ -165,6 +168,8 @@ struct LaunchFields {
   // set while a bound join waits for the sponsor; the identity it joined.
   std::optional<base::Receiver<JoinResult>> join_results;
   std::shared_ptr<std::atomic<bool>> join_cancel;
+  // How the join worker waits for the service's notices (empty: the real wait).
+  ::zemk::WakeWaiter join_wait;
   bool joining = false;
   std::optional<network::Key32> joined_identity;
   // Our public address as the service or a peer saw it.

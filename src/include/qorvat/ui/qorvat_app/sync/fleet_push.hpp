@@ -21,7 +21,8 @@ namespace qorvat::ui::sync {
 enum class FleetPushKind : std::uint8_t { roster, settings };
 
 // The fleet roster rows of this device: one per friend (siblings are never
-// listed), in contact order.
+// listed), in contact order, then one tombstone per booted friend that is not
+// a friend again, in the booted list's order.
 std::vector<::zemk::RosterRow> collect_fleet_roster(const QorvatApp& app);
 
 // Gathers a push job and starts it, or marks push-again while a push runs.

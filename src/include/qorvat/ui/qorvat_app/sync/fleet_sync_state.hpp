@@ -79,6 +79,8 @@ struct ChainSyncBatch {
 // The program's push of the fleet state: the one push slot (fleet_push.hpp).
 void program_fleet_push(QorvatApp& app);
 
+struct PinnedAvatarFetch;
+
 struct FleetSeams {
   // Seals and sends a batch of checkpoints; runs on the seal worker.
   std::function<void(ChainSyncBatch)> build_chain_sync;
@@ -90,6 +92,8 @@ struct FleetSeams {
   std::function<void(QorvatApp&, ChainSyncResult)> apply_chain_sync;
   // Re-serves undelivered fleet forwards and pushes changed lanes.
   std::function<void(QorvatApp&)> fleet_forwards;
+  // Fetches a contact's pinned avatar (the thread's body).
+  std::function<void(PinnedAvatarFetch)> pinned_avatar_fetch;
 };
 
 // The siblings that answered a chain pull for one conversation token with a miss.
@@ -154,6 +158,8 @@ struct FleetSyncFields : HistoryFields {
   // The chain resets whose chains the worker derives, and its results.
   std::vector<PendingChainReset> chain_resets_pending;
   ChainResetChannel chain_reset_results = ChainResetChannel::make();
+  // The handle proofs of the contacts whose pinned avatar was fetched in this run.
+  std::unordered_set<Id32, IdHash> pinned_avatars_fetched;
   // When the history backstop last ran.
   std::optional<base::Clock::Monotonic> last_backstop;
   FleetSeams fleet_seams;

@@ -1,0 +1,28 @@
+#pragma once
+// Starting the join worker from the launch flow: what it needs is gathered on
+// the UI thread (this device's keys, the service's endpoint and notice socket,
+// the peer port, the LAN beacon channel, the stored binding's reader) and the
+// worker runs on a thread of its own, reporting on the join channel.
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "base/channel.hpp"
+#include "qorvat/network/handle_query/handle_query.hpp"
+
+namespace qorvat::ui {
+class QorvatApp;
+struct JoinResult;
+}  // namespace qorvat::ui
+
+namespace qorvat::ui::sync {
+
+// The hint's handle proof spares the worker the memory-hard hash. Without the
+// service's clients or this device's keys nothing starts: the join channel
+// closes unanswered.
+void start_join_worker(QorvatApp& app, base::Sender<JoinResult> results, std::shared_ptr<std::atomic<bool>> cancel,
+                       std::string handle, std::optional<network::SessionRoots> hint);
+
+}  // namespace qorvat::ui::sync

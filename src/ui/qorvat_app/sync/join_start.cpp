@@ -1,0 +1,70 @@
+#include "qorvat/ui/qorvat_app/sync/join_start.hpp"
+
+#include <utility>
+
+#include "base/event_wake.hpp"
+#include "base/fatal.hpp"
+#include "logging/log.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/network/zemk/relay/wss_pipe.hpp"
+#include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/join_worker.hpp"
+#include "service_client/service_clients.hpp"
+
+namespace qorvat::ui::sync {
+namespace {
+
+constexpr std::uint32_t kJoinWake = 4;
+
+// The join listener on the process runtime; without a notice socket the
+// worker paces itself alone.
+std::function<void(network::zemk::NoticeListenerState)> notice_listener(service_client::ServiceClients& clients) {
+  boost::asio::io_context& io = clients.process_runtime().io();
+  auto connector = network::zemk::make_wss_notice_connector(io, clients.config());
+  if (!connector) {
+    logging::info("JOIN: service notices unavailable: {}", {logging::LogValue::of_text(connector.error())});
+    return {};
+  }
+  network::zemk::NoticeRuntime runtime{&io, std::move(*connector), std::make_shared<network::timer::AsioTimers>(io)};
+  return [runtime](network::zemk::NoticeListenerState state) {
+    network::zemk::join_notice_listener(runtime, std::move(state));
+  };
+}
+
+}  // namespace
+
+void start_join_worker(QorvatApp& app, base::Sender<JoinResult> results, std::shared_ptr<std::atomic<bool>> cancel,
+                       std::string handle, std::optional<network::SessionRoots> hint) {
+  const auto clients = app.services->service_clients();
+  const std::optional<IdentitySnapshot> snapshot = snapshot_identity(app);
+  if (!clients || !snapshot) return;
+
+  JoinRequest request;
+  const base::EventWake wake = proxy_wake(app.event_proxy);
+  request.events = [tx = std::move(results), wake](JoinEvent event) mutable {
+    const bool sent = tx.send(join_result_of(std::move(event))).has_value();
+    base::post_event(wake, kJoinWake);
+    return sent;
+  };
+  if (app.network_requests) request.beacons = app.network_requests->lan_beacons;
+  request.handle = std::move(handle);
+  request.keys = snapshot->keys;
+  request.cancel = std::move(cancel);
+  request.port = app.lookup.query ? app.lookup.query->port() : network::kDefaultUdpPort;
+  if (hint) request.handle_hash = hint->handle_proof;
+  request.env.endpoint = clients->endpoint([] { return network::process_time_base().now_ticks(); });
+  request.env.clock = &app.services->clock();
+  if (app.join_wait) request.env.wait = app.join_wait;
+  request.env.listen = notice_listener(*clients);
+  request.env.binding = [services = app.services] { return network::load_binding_party(services->device_vault()); };
+  request.env.hash = app.handle_hasher;
+
+  auto body = std::make_shared<JoinRequest>(std::move(request));
+  if (!app.thread_starter("", [body, services = app.services] { join_fleet_worker(std::move(*body)); })) {
+    base::fatal("failed to spawn thread");
+  }
+}
+
+}  // namespace qorvat::ui::sync
