@@ -16,6 +16,8 @@
 #include "zemk/fleet_join.hpp"
 #include "zemk/fleet_key.hpp"
 #include "zemk/fleet_key_jobs.hpp"
+#include "zove/words.hpp"
+#include "yelb/memory_vault.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -76,7 +78,7 @@ TEST_F(JoinFromLaunch, AddedBySponsorItAttestsWithTheRecoveredFleetKey) {
   tick();
   EXPECT_EQ(app->joined_identity, other_hp);
   ASSERT_TRUE(app->pending_fleet_key.has_value() || app->fleet_key_recovered);
-  if (app->pending_fleet_key) EXPECT_TRUE(*app->pending_fleet_key == key);
+  if (app->pending_fleet_key) { EXPECT_TRUE(*app->pending_fleet_key == key); }
   EXPECT_FALSE(app->join_results.has_value());
   EXPECT_FALSE(app->pairing_words.has_value()) << "the words go once the join is bound";
   EXPECT_EQ(log_lines_starting("JOIN: fleet key recovered from fan-out").size(), 1u);
@@ -89,7 +91,7 @@ TEST_F(JoinFromLaunch, NobodyAddingItTimesOutWithTheRetryText) {
     if (words == 0) {
       // While the join waits, the Launch screen shows the 23 pairing words.
       tick();
-      if (app->pairing_words) words = std::count(app->pairing_words->begin(), app->pairing_words->end(), ' ') + 1;
+      if (app->pairing_words) words = zove::count_capitalised_words(*app->pairing_words);
     }
     clock.advance(timeout);
     return zemk::WakeWait::timed_out;
@@ -112,7 +114,9 @@ TEST_F(JoinFromLaunch, TappingAContactFetchesItsPinnedAvatarOnce) {
   c.identity_signature.fill(0x74);
   app->contacts.push_back(c);
   const std::size_t at = app->contacts.size() - 1;
-  ASSERT_TRUE(app->storage) << "the signed-in fixture has its vault";
+  auto vault = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+  ASSERT_TRUE(vault.vault->set_identity(handle_seed));
+  app->storage = vault.vault;
   for (int i = 0; i < 2; ++i) ui::open_contact_conversation(*app, at);
   while (!held.empty()) run_held();
   ASSERT_EQ(fetched.size(), 1u);

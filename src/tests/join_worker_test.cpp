@@ -20,6 +20,8 @@
 #include "zemk/fleet_key.hpp"
 #include "zemk/fleet_key_jobs.hpp"
 #include "zemk/fleet_service.hpp"
+#include "zemk/pair.hpp"
+#include "zove/words.hpp"
 #include "zemk/testing/fake_join_desk.hpp"
 #include "zemk/testing/fake_zemk_service.hpp"
 
@@ -82,6 +84,22 @@ class JoinWorker : public base::testing::SandboxTest {
   }
 
   const zemk::DeviceSigner& joiner_keys() const { return *joiner; }
+  static zemk::DeviceSigner device(std::uint8_t tag) {
+    return zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(tag)));
+  }
+  // A fleet of its own under `tag`'s hash (a device founds one fleet only),
+  // and a fresh joining device and cancel flag.
+  void fresh_fleet(std::uint8_t tag) {
+    hash = filled(tag);
+    member = device(tag + 0x40);
+    joiner = std::make_shared<const zemk::DeviceSigner>(device(tag + 0x60));
+    cancel = std::make_shared<std::atomic<bool>>(false);
+    events.clear();
+    listener.reset();
+    waits = 0;
+    logging::clear_log();
+    ASSERT_TRUE(zemk::establish_fleet_membership(service.endpoint(), member.ed25519(), hash, seed));
+  }
 
   // Every wait times out by moving the clock, unless a wake is waiting.
   zemk::WakeWaiter manual_wait() {
@@ -157,9 +175,8 @@ class JoinWorker : public base::testing::SandboxTest {
   std::string handle = "harbour-lantern-seven";
   zemk::Key32 seed = oxq::handle_seed(handle);
   zemk::Key32 hash = filled(0x03);
-  zemk::DeviceSigner member = zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(0x51)));
-  std::shared_ptr<const zemk::DeviceSigner> joiner = std::make_shared<const zemk::DeviceSigner>(
-      zemk::DeviceSigner::ed25519_only(primitives::Ed25519KeyPair::from_seed(filled(0x52))));
+  zemk::DeviceSigner member = device(0x51);
+  std::shared_ptr<const zemk::DeviceSigner> joiner = std::make_shared<const zemk::DeviceSigner>(device(0x52));
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   std::optional<network::BindingParty> binding;
   std::optional<network::zemk::NoticeListenerState> listener;
@@ -178,7 +195,7 @@ TEST_F(JoinWorker, FirstEventIsTheTwentyThreePairingWordsOfThisDevice) {
   const auto* words = std::get_if<JoinWords>(&events.front());
   ASSERT_NE(words, nullptr);
   EXPECT_EQ(words->words, zemk::pair_words(joiner->ed25519_public_key(), seed));
-  EXPECT_EQ(std::count(words->words.begin(), words->words.end(), ' '), 22);
+  EXPECT_EQ(zove::count_capitalised_words(words->words), 23u);
 }
 
 TEST_F(JoinWorker, ABoundChainEndsAfterOnePostWithTheGreenWithdrawAndTheKeyWhenWrapped) {
@@ -192,15 +209,11 @@ TEST_F(JoinWorker, ABoundChainEndsAfterOnePostWithTheGreenWithdrawAndTheKeyWhenW
                         Case{"the fan-out wraps the key for it", true,
                              "JOIN: fleet key recovered from fan-out \u2014 attesting"}}) {
     SCOPED_TRACE(c.name);
-    hash = filled(c.wrapped ? 0x05 : 0x04);
-    ASSERT_TRUE(zemk::establish_fleet_membership(service.endpoint(), member.ed25519(), hash, seed));
+    fresh_fleet(c.wrapped ? 0x05 : 0x04);
     add_joiner();
     std::optional<zemk::FleetKey> key;
     if (c.wrapped) key = publish_fleet_key();
     const std::size_t puts_before = service.count("bindreq_put");
-    events.clear();
-    listener.reset();
-    cancel = std::make_shared<std::atomic<bool>>(false);
     logging::clear_log();
 
     run(request());
@@ -211,7 +224,7 @@ TEST_F(JoinWorker, ABoundChainEndsAfterOnePostWithTheGreenWithdrawAndTheKeyWhenW
     EXPECT_EQ(b->handle_hash, hash);
     EXPECT_TRUE(b->handle_seed == base::Secret<32>(seed));
     EXPECT_EQ(b->key_unwrapped, c.wrapped);
-    if (c.wrapped) EXPECT_TRUE(b->fleet_key == *key);
+    if (c.wrapped) { EXPECT_TRUE(b->fleet_key == *key); }
     EXPECT_EQ(log_lines_starting("JOIN: fleet key"), std::vector<std::string>{c.line});
     EXPECT_EQ(waits, 0);
     expect_listener_told_to_close();
@@ -286,11 +299,7 @@ TEST_F(JoinWorker, AFirstPostThatFailsReportsTheErrorAndWithdrawsNothing) {
 TEST_F(JoinWorker, NobodyAddingItRepostsEvery210SecondsAndEndsAt900WithTheTimeout) {
   for (const bool with_listener : {true, false}) {
     SCOPED_TRACE(with_listener ? "listening" : "the listener never connected");
-    events.clear();
-    listener.reset();
-    logging::clear_log();
-    hash = filled(with_listener ? 0x06 : 0x07);
-    ASSERT_TRUE(zemk::establish_fleet_membership(service.endpoint(), member.ed25519(), hash, seed));
+    fresh_fleet(with_listener ? 0x06 : 0x07);
     posted_at.clear();
     run(request(with_listener));
     // Posts at 0, then at the end of the first wait 210 s or more after the last.
@@ -322,6 +331,7 @@ TEST_F(JoinWorker, TheServiceNamingAnotherRootEndsTheJoinWhileOtherFetchErrorsAr
     SCOPED_TRACE(c.name);
     events.clear();
     listener.reset();
+    cancel = std::make_shared<std::atomic<bool>>(false);
     logging::clear_log();
     service.refuse_next("fleet_get", std::string(zemk::testing::reason::bad_request), c.detail);
     run(request());
@@ -358,8 +368,8 @@ TEST_F(JoinWorker, ANoticeFetchesTheChainAgainAtOnce) {
     const WakeWait w = inner(wake, timeout);
     if (waits == 1) {
       EXPECT_EQ(w, WakeWait::woken);
-      fetches_at_wake = service.count("fleet_get");
       add_joiner();
+      fetches_at_wake = service.count("fleet_get");
     }
     return w;
   };
@@ -396,7 +406,7 @@ TEST_F(JoinWorker, TheLaunchFlowReadsABoundJoinWithItsKeyAsConfirmed) {
     EXPECT_EQ(r.identity, hash);
     EXPECT_EQ(r.confirmed, c.unwrapped);
     EXPECT_EQ(r.fleet_key.has_value(), c.unwrapped);
-    if (c.unwrapped) EXPECT_TRUE(*r.fleet_key == key);
+    if (c.unwrapped) { EXPECT_TRUE(*r.fleet_key == key); }
   }
   EXPECT_EQ(join_result_of(JoinFailed{"no"}).kind, JoinResult::kFailed);
   EXPECT_EQ(join_result_of(JoinWords{"a b"}).text, "a b");

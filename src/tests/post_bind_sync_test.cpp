@@ -21,11 +21,14 @@ namespace {
 using base::testing::filled;
 using Fault = zemk::testing::FakeZemkService::Fault;
 
+// The worker's own lines (the mint it calls writes its own besides).
 std::vector<std::string> fleet_lines() {
   logging::flush_log();
   std::vector<std::string> out;
   for (auto& t : logging::read_log_texts()) {
-    if (t.starts_with("FLEET: ")) out.push_back(t);
+    for (std::string_view head : {"FLEET: fleet key ", "FLEET: roster re-push", "FLEET: post-bind"}) {
+      if (t.starts_with(head)) out.push_back(t);
+    }
   }
   return out;
 }
@@ -85,33 +88,35 @@ TEST_F(PostBindKeySync, TheKeyIsKeptAndTheRosterPushedOnlyWhenRowsAreGiven) {
   };
   const std::vector<Case> cases = {
       {"no rows", {}, false, {synced}},
+      {"the push fails", {row(0x71)}, true, {synced, "FLEET: roster re-push failed: ZEMK transport 503"}},
       {"two rows", {row(0x71), row(0x72)}, false,
        {synced, "FLEET: roster re-pushed under rotated epoch (2 entr(ies))"}},
-      {"the push fails", {row(0x71)}, true, {synced, "FLEET: roster re-push failed: Couldn't reach ZEMK"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     logging::clear_log();
-    const std::size_t puts = service.count("fstate_put");
-    if (c.push_fails) service.inject(Fault::connect, "fstate_get");
+    if (c.push_fails) service.inject(Fault::unavailable, "fstate_put");
     post_bind_key_sync(job(c.rows));
     EXPECT_EQ(fleet_lines(), c.lines);
     auto held = holder->get();
     ASSERT_TRUE(held.has_value());
     ASSERT_TRUE(stored_key().has_value());
     EXPECT_TRUE(*stored_key() == *held) << "the key stays in the vault and the holder";
+    // The mint may seed the slot itself, with no rows; only the push adds them.
     const bool pushed = !c.rows.empty() && !c.push_fails;
-    EXPECT_EQ(service.count("fstate_put") > puts, pushed);
-    if (pushed) {
-      auto plain = yelb::open_with_key(*service.fstate(hp), held->span());
+    std::size_t slot_rows = 0;
+    if (auto sealed = service.fstate(hp)) {
+      auto plain = yelb::open_with_key(*sealed, held->span());
       ASSERT_TRUE(plain.has_value());
-      EXPECT_EQ(zemk::decode_fstate_document(*plain)->roster.size(), c.rows.size());
+      slot_rows = zemk::decode_fstate_document(*plain)->roster.size();
     }
+    EXPECT_EQ(slot_rows, pushed ? c.rows.size() : 0u);
   }
 }
 
 TEST_F(PostBindKeySync, AVaultFailureStillFillsTheHolder) {
-  vault.service->plan(yelb::Fault::put_error(vault.vault->named_key("fleet_key"), "disk full"));
+  // The mint keeps the key first; the worker's own cache write is the second.
+  vault.service->plan(yelb::Fault::put_error(vault.vault->named_key("fleet_key"), "disk full", 1));
   post_bind_key_sync(job({}));
   EXPECT_TRUE(holder->get().has_value());
   const auto lines = fleet_lines();
