@@ -1,7 +1,8 @@
 // Joining a fleet from the Launch field through the program's own init: the
 // join worker that init installs runs against the in-process discovery
 // service behind its HTTPS front (with its notice socket), and the launch
-// flow takes its results; the contact tap's pinned-avatar fetch.
+// flow takes its results; the contact tap's pinned-avatar fetch and the
+// post-bind key sync a finished device add starts.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/driver/navigation.hpp"
 #include "qorvat/ui/qorvat_app/launch/launch_actions.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
 #include "qorvat/ui/qorvat_app/sync/join_worker.hpp"
 #include "qorvat/ui/qorvat_app/sync/pinned_avatar_fetch.hpp"
 #include "zemk/fanout.hpp"
@@ -121,6 +123,22 @@ TEST_F(JoinFromLaunch, TappingAContactFetchesItsPinnedAvatarOnce) {
   while (!held.empty()) run_held();
   ASSERT_EQ(fetched.size(), 1u);
   EXPECT_EQ(fetched[0].handle_proof, filled(0x71));
+}
+
+TEST_F(JoinFromLaunch, AFinishedDeviceAddSyncsTheFleetKeyAndPushesTheRosterAgain) {
+  auto vault = yelb::open_memory_vault(std::make_shared<yelb::MemoryStore>());
+  ASSERT_TRUE(vault.vault->set_identity(handle_seed));
+  app->storage = vault.vault;
+  types::Contact c;
+  c.identity_hash = filled(0x71);
+  app->contacts.push_back(c);
+  ASSERT_TRUE(app->start_post_bind) << "filled at init";
+  app->start_post_bind(*app, ui::sync::collect_fleet_roster(*app));
+  ASSERT_EQ(held.size(), 1u);
+  run_held();
+  ASSERT_TRUE(app->services->fleet_key().get().has_value());
+  EXPECT_EQ(log_lines_starting("FLEET: fleet key synced from fan-out (post-bind)").size(), 1u);
+  EXPECT_EQ(log_lines_starting("FLEET: roster re-pushed under rotated epoch (1 entr(ies))").size(), 1u);
 }
 
 }  // namespace

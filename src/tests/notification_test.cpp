@@ -18,9 +18,11 @@ void set_presence(bool visible, bool focused) {
 }
 
 TEST(NotificationTarget, KeptOnlyWhileTheUserIsNotLooking) {
+  // The target is process-wide: other tests may have left one.
+  const NotificationTarget before = notification_target();
   set_presence(true, true);
   desktop_notify_set_target(id(1), true);
-  EXPECT_EQ(notification_target(), NotificationTarget{});
+  EXPECT_EQ(notification_target(), before);
 
   const bool cases[][3] = {{false, true, true}, {true, false, true}, {true, true, false}};
   std::uint8_t next = 2;
