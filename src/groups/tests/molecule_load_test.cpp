@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,31 @@ TEST_F(GroupStoreTest, AnOlderColumnRosterIsRewrittenInRecordSections) {
   EXPECT_TRUE(logged("MIGRATION: parallel-column roster for " + id8(g) + " rewritten as record sections"));
   const auto stored = h.vault->get(yelb::record_entry_key("molecule", g)).value().value();
   EXPECT_EQ(decode_molecule_roster(stored).value().records, groups[0].roster.records);
+
+  // The next load reads the rewritten roster: one migration line over both.
+  const auto again = load_molecules(h.vault, clock);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].roster.records, groups[0].roster.records);
+  const auto lines = log_lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("MIGRATION:"); }),
+            1);
+}
+
+TEST_F(GroupStoreTest, AnOlderColumnRosterUnderAnotherGroupsIdIsSkippedAndLeftAsItWas) {
+  const types::Id32 g = filled(0xA8), named = filled(0xA9), founder = filled(0x11);
+  qxd::QxdSection s("molecule_roster");
+  s.add_value("molecule_id", hb_value(named));
+  s.add_value("m_party", hb_value(founder)).add_value("m_proof", hb_value(founder)).add_value("m_avatar", hb_value(founder));
+  s.add_value("m_sponsor", hb_value(founder)).add_value("m_signer", hb_value(founder));
+  s.add_value("m_name", QxdType::x("f")).add_value("m_osc", QxdType::i(3));
+  s.add_value("m_sig", QxdType::bytes(Kind::hb, base::Bytes(64, 1)));
+  const base::Bytes older = built(std::move(s));
+  ASSERT_TRUE(yelb::save_molecule_list(*h.vault, {g}, clock));
+  put("molecule", g, older);
+
+  EXPECT_TRUE(load_molecules(h.vault, clock).empty());
+  EXPECT_TRUE(logged("MOLECULE: roster load failed for " + id8(g) + ": Parse: roster id mismatch at its own address"));
+  EXPECT_EQ(h.vault->get(yelb::record_entry_key("molecule", g)).value().value(), older);
 }
 
 TEST_F(GroupStoreTest, AnUnreadableListOrRowsCostOnlyWhatTheyHold) {
