@@ -13,9 +13,10 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/ui/qorvat_app/render/call_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/field_paint_timing.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "text_testing.hpp"
-#include "vimra/par/row_bands.hpp"
+#include "vimra/par/pool_threads.hpp"
 
 namespace qorvat::ui {
 namespace {

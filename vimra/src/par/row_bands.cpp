@@ -1,4 +1,5 @@
 #include "vimra/par/row_bands.hpp"
+#include "vimra/par/pool_threads.hpp"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>

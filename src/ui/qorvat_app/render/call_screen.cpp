@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/render/avatar_disc.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
+#include "qorvat/ui/qorvat_app/render/field_paint_timing.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
@@ -21,7 +22,7 @@
 #include "qxd/orven_time.hpp"
 #include "vimra/paint/shape.hpp"
 #include "vimra/paint/squircle_controls.hpp"
-#include "vimra/par/row_bands.hpp"
+#include "vimra/par/pool_threads.hpp"
 
 namespace qorvat::ui {
 namespace {

@@ -25,9 +25,6 @@ void paint_row_bands(std::span<std::uint32_t> pixels, std::size_t width, std::si
 // Runs fn(i) for every i in [0, count) on the pool; returns when all are done.
 void for_each_item(std::size_t count, FunctionRef<void(std::size_t)> fn);
 
-// How many threads the pool runs now, the calling one included.
-std::size_t pool_threads();
-
 // While one is alive the pool runs at most `threads` threads, the calling one
 // included (0 counts as 1). For tests and benchmarks that compare thread counts;
 // nested limits keep the smallest.

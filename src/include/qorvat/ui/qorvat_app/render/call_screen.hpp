@@ -11,7 +11,6 @@
 #include <optional>
 
 #include "base/bytes.hpp"
-#include "base/clock.hpp"
 #include "qorvat/network/local_ip/local_ip.hpp"
 #include "qorvat/ui/qorvat_app/render/call_screen_model.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
@@ -19,7 +18,6 @@
 #include "qorvat/ui/qorvat_app/wave_field/field_record.hpp"
 #include "vimra/host/app.hpp"
 #include "vimra/paint/canvas.hpp"
-#include "vimra/par/function_ref.hpp"
 #include "vimra/widgets/button.hpp"
 
 namespace qorvat::ui {
@@ -62,11 +60,6 @@ void draw_call_screen(QorvatApp& app, vimra::paint::Canvas& canvas, const vimra:
 // mean and starts the total again. Answers whether it logged.
 bool note_field_paint(wave::CallScreenSlots& slots, std::uint64_t nanos, std::size_t box_width,
                       std::size_t box_height, std::size_t threads);
-
-// Runs `paint` (the field's paint) between two readings of `clock` and notes
-// the time it took, with the pool's thread count; answers whether it logged.
-bool time_field_paint(base::Clock& clock, wave::CallScreenSlots& slots, std::size_t box_width, std::size_t box_height,
-                      vimra::par::FunctionRef<void()> paint);
 
 // The glow colour of a call button: the face it takes while hovered or
 // pressed (none: the ordinary ones); a change rebuilds its face.
