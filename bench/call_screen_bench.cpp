@@ -114,8 +114,8 @@ void BM_CallScreenFrame(benchmark::State& state) {
 BENCHMARK(BM_CallScreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_WaveFieldRecord512(benchmark::State& state) {
-  // A field of side 362 has a box of about 512 × 512.
-  const FieldKey key{kW, kH, 700, 200, 362};
+  // A field of side 400 has a box of about 512 × 512.
+  const FieldKey key{kW, kH, 700, 200, 400};
   for (auto _ : state) {
     WaveFieldRecord rec = build_wave_field(key);
     benchmark::DoNotOptimize(rec.geometry.map_a.data());
