@@ -13,8 +13,10 @@
 #include "base/testing/sandbox.hpp"
 #include "logging/log_reader.hpp"
 #include "qorvat/ui/qorvat_app/render/call_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/field_paint_timing.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "text_testing.hpp"
+#include "vimra/par/pool_threads.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -232,6 +234,34 @@ TEST_F(FieldPaintTiming, OneLineEvery256Paints) {
   EXPECT_EQ(waves, 2);
 }
 
+TEST_F(FieldPaintTiming, TimedOnTheClockItIsGiven) {
+  base::ManualClock clock;
+  wave::CallScreenSlots slots;
+  int paints = 0;
+  const auto count_waves = [] {
+    const std::vector<std::string> log = logging::read_log_texts();
+    return std::ranges::count_if(log, [](const std::string& t) { return t.starts_with("WAVE: field paint"); });
+  };
+  // Paints of 2 and 4 ms in turn: a mean of 3.
+  for (int i = 0; i < 255; ++i) {
+    EXPECT_FALSE(time_field_paint(clock, slots, 300, 200, [&] {
+      ++paints;
+      clock.advance(std::chrono::milliseconds(i % 2 == 0 ? 2 : 4));
+    }));
+  }
+  EXPECT_EQ(count_waves(), 0);
+  EXPECT_TRUE(time_field_paint(clock, slots, 300, 200, [&] {
+    ++paints;
+    clock.advance(std::chrono::milliseconds(4));
+  }));
+  EXPECT_EQ(paints, 256) << "each call paints once";
+  const std::vector<std::string> log = logging::read_log_texts();
+  const std::string want = "WAVE: field paint — 3 ms per paint over the last 256 (300×200 px box, " +
+                           std::to_string(vimra::par::pool_threads()) + " threads)";
+  EXPECT_EQ(std::ranges::count(log, want), 1) << "the mean of the 256 paints on the clock";
+  EXPECT_EQ(slots.field_paint_ns.load(), 0u);
+}
+
 class CallScreenFrame : public testing::ScreenTest {
  protected:
   void make_call_buttons() {
@@ -249,7 +279,8 @@ TEST_F(CallScreenFrame, OnlyTheCallButtonsAnswerUnderTheCallScreen) {
   app->screen = Screen::ready();
   app->call.emplace();  // a stranger's call ringing in
   frame();
-  EXPECT_NE(run("?"), nullptr) << "a peer that is no contact";
+  ASSERT_NE(run("?"), nullptr) << "a peer that is no contact";
+  EXPECT_EQ(run("?")->colour, theme::kTextStrong);
   EXPECT_NE(run("☎ incoming wave — ⚠ no direct path"), nullptr);
   EXPECT_NE(run("Wave back"), nullptr);
   const std::set<vimra::host::HitId> call_ids = {app->reject_button->id, app->wave_reply_button->id,
@@ -269,6 +300,32 @@ TEST_F(CallScreenFrame, OnlyTheCallButtonsAnswerUnderTheCallScreen) {
   EXPECT_NE(run("☎ 0:42 — ⚠ no direct path"), nullptr);
   EXPECT_NE(run("End wave"), nullptr);
   EXPECT_NE(run("—"), nullptr) << "speed words without tiers";
+}
+
+TEST_F(CallScreenFrame, TheFieldPaintOfEveryFrameIsTimedAndLoggedOnceIn256) {
+  resize(320, 240);
+  make_call_buttons();
+  app->screen = Screen::ready();
+  app->call.emplace();
+  app->call->awaiting_answer = false;  // in a wave: the field is drawn
+  app->services->call_screen().level_rings.start();
+  for (int i = 0; i < 255; ++i) frame();
+  ASSERT_TRUE(app->call_screen_state.field.has_value());
+  const FieldBox box = app->call_screen_state.field->geometry.box;
+  EXPECT_GT(box.width, 0u);
+  const auto waves = [] {
+    const std::vector<std::string> log = logging::read_log_texts();
+    return std::ranges::count_if(log, [](const std::string& t) { return t.starts_with("WAVE: field paint"); });
+  };
+  EXPECT_EQ(waves(), 0);
+  frame();
+  const std::vector<std::string> log = logging::read_log_texts();
+  // The manual clock stands still while the frame paints.
+  const std::string want = "WAVE: field paint — 0 ms per paint over the last 256 (" + std::to_string(box.width) +
+                           "×" + std::to_string(box.height) + " px box, " +
+                           std::to_string(vimra::par::pool_threads()) + " threads)";
+  EXPECT_EQ(std::ranges::count(log, want), 1);
+  EXPECT_EQ(app->services->call_screen().field_paints.load(), 256u);
 }
 
 TEST_F(CallScreenFrame, EachCallButtonGlowsByItsUnitAndTakesItsGlowColourWhenHoveredOrPressed) {

@@ -7,6 +7,7 @@
 #include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 
 namespace qorvat::ui {
@@ -196,7 +197,7 @@ TEST_F(DeferredGroupSends, ARefusedSendIsTriedEverySecondTickWithItsControlRowMa
   EXPECT_EQ(control_rows(), 1u) << "made once";
   auto it = std::ranges::find(app->conversations, kGroup, &conversation::Conversation::token);
   const MessageRow& row = *std::ranges::find_if(it->rows, [](const MessageRow& r) { return r.control.has_value(); });
-  EXPECT_EQ(row.control->sub_kind, 2);
+  EXPECT_EQ(row.control, conversation::molecule_frame_control(conversation::MoleculeFrameKind::Wrap));
   EXPECT_EQ(row.timestamp, app->queued_group_sends.at(0).message.timestamp);
   EXPECT_TRUE(row.is_outgoing);
 }
@@ -240,6 +241,19 @@ TEST_F(DeferredGroupSends, WithoutALiveSessionTheRecordsWait) {
   EXPECT_EQ(control_rows(), 0u);
   EXPECT_EQ(app->queued_group_sends.size(), 1u);
   EXPECT_TRUE(lines_starting("MOLECULE:").empty());
+}
+
+TEST_F(DeferredGroupSends, AQuitPostsWhatWasQueuedThisTickAndItsRowIsOnDisk) {
+  phase(1);
+  unreachable_members();
+  queue_control(3);  // a leave's records, queued on the tick of the quit
+  app->quit_requested = true;
+  EXPECT_FALSE(app->on_close());
+  EXPECT_EQ(lines_starting("MOLECULE: 6b6b6b6b has no reachable member right now").size(), 1u);
+  conversation::Conversation stored = groups::new_group_conversation(kGroup, {});
+  ASSERT_TRUE(storage::load_conversation_rows(stored, h.vault));
+  ASSERT_EQ(stored.rows.size(), 1u);
+  EXPECT_EQ(stored.rows[0].control, conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records));
 }
 
 }  // namespace

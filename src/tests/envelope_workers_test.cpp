@@ -117,5 +117,25 @@ TEST(EnvelopeWorkers, RealThreadsDeliverOverTheChannel) {
   EXPECT_FALSE(workers.pending(hash_no(1)));
 }
 
+TEST(EnvelopeWorkers, AudioFilesMayBeWavRecordingsMayNot) {
+  // A mono 16-bit WAV file of 100 frames at 8000 Hz.
+  base::Bytes wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 1, 0,
+                     0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a', 200, 0, 0, 0};
+  for (int i = 0; i < 100; ++i) wav.insert(wav.end(), {0x00, 0x40});
+  HeldThreads threads;
+  EnvelopeWorkers workers(threads.starter(), [&](const EnvelopeHash&) { return std::optional(wav); });
+  ASSERT_TRUE(workers.request("music-env", hash_no(1)));
+  ASSERT_TRUE(workers.request("wave-env", hash_no(2)));
+  ASSERT_TRUE(workers.request("wave-env-derive", hash_no(3)));
+  while (!threads.started.empty()) threads.finish_oldest();
+  std::map<EnvelopeHash, wave::Envelope> cache;
+  workers.drain(cache);
+  ASSERT_TRUE(cache.contains(hash_no(1)));
+  EXPECT_EQ(cache.at(hash_no(1)).channels.size(), 1u);
+  EXPECT_DOUBLE_EQ(cache.at(hash_no(1)).seconds, 100.0 / 8000.0);
+  EXPECT_FALSE(cache.contains(hash_no(2))) << "a call recording is read only in its own form";
+  EXPECT_FALSE(cache.contains(hash_no(3)));
+}
+
 }  // namespace
 }  // namespace qorvat::ui

@@ -304,5 +304,29 @@ TEST(FleetTexts, BuildLines) {
   EXPECT_EQ(shown_version({0, 118, 0}), "\x19\x1A") << "the dozenal glyphs for nine and ten";
 }
 
+TEST(FleetTexts, VersionsPast32BitsReadAsTheyCame) {
+  struct Case {
+    std::uint8_t base;
+    network::UpdateVersion version;
+    std::string_view shown;
+  };
+  constexpr std::uint64_t kPast = std::uint64_t{1} << 32;
+  const Case cases[] = {
+      {10, {0, 118, 0}, "118"},
+      {10, {1, 2, 3}, "1.2.3"},
+      {10, {0, 0, 0}, "0"},
+      {10, {0, 4294967295, 0}, "4294967295"},
+      {16, {0, 118, 0}, "76"},
+      {10, {0, kPast, 0}, "0.4294967296.0"},
+      {16, {0, kPast + 5, 0}, "0.4294967301.0"},
+      {10, {kPast << 8, 1, 1}, "1099511627776.1.1"},
+      {10, {0, 118, kPast}, "0.118.4294967296"},
+  };
+  for (const Case& c : cases) {
+    BaseScope base(c.base);
+    EXPECT_EQ(shown_version(c.version), c.shown) << c.shown;
+  }
+}
+
 }  // namespace
 }  // namespace qorvat::ui

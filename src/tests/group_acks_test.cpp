@@ -49,7 +49,9 @@ class GroupAcks : public InboundTest {
   void send_to_group(std::int64_t t, std::optional<conversation::ControlValue> control = std::nullopt) {
     types::PendingRow p;
     p.orven_time = t;
-    p.targets = members;
+    // Owed to each member's device.
+    p.targets = {filled(kFriendDevice), filled(kThirdDevice), filled(kFourthDevice)};
+    std::ranges::sort(p.targets);
     group_chains().pending_rows.push_back(p);
     MessageRow r;
     r.timestamp = t;

@@ -30,6 +30,7 @@ class HistoryWalk : public FleetArmTest {
     const types::Id32 ours = *types::party_id(app->identity, false);
     auto chains = types::make_friendship_chains(filled(0x31), {ours, f.identity_key}, {}, {}, {}, {}, {});
     chains.history_key = base::Secret<32>(filled(0x48));
+    chains.lane_root = types::Key32(std::span<const std::uint8_t, 32>(filled(0x4A)));
     app->friendships.emplace_back(filled(0x31), std::move(chains));
     conversation_of(kFriend).history = conversation::HistoryState::armed();
   }

@@ -138,7 +138,9 @@ TEST_F(Attestation, MergesKeepTheFirstOfEachKeyAndLookOnlyAtFriendsForHandles) {
   groups::MoleculeRoster loaded_again{filled(0x81)};
   loaded_again.records.title = groups::TitleRecord{.t_title = "loaded"};
   load.molecules = {{loaded_again, {}}, {groups::MoleculeRoster{filled(0x82)}, {}}};
-  load.bond_offers = {groups::BondOffer{filled(0x91), base::Bytes{9}}, groups::BondOffer{filled(0x92)}};
+  groups::RosterRecords offered;
+  offered.title = groups::TitleRecord{.t_title = "offered"};
+  load.bond_offers = {groups::BondOffer{filled(0x91), offered}, groups::BondOffer{filled(0x92)}};
   attest(load);
 
   std::vector<network::Key32> keys;
@@ -148,7 +150,7 @@ TEST_F(Attestation, MergesKeepTheFirstOfEachKeyAndLookOnlyAtFriendsForHandles) {
   EXPECT_FALSE(app->molecules[0].records.title) << "the held group stays";
   EXPECT_EQ(app->molecule_locals.size(), 2u);
   ASSERT_EQ(app->bond_offers.size(), 2u);
-  EXPECT_TRUE(app->bond_offers[0].snapshot.empty());
+  EXPECT_FALSE(app->bond_offers[0].snapshot.title) << "the held offer stays";
 }
 
 TEST_F(Attestation, ABootedRowReplacesTheLedgersOnlyWhenNewer) {

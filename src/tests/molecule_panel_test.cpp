@@ -35,6 +35,7 @@ class MoleculePanel : public testing::SettingsPageTest {
     app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(molecule_test_id(0x11)));
     own = *types::party_id(app->identity, false);
     app->molecules.push_back(groups::MoleculeRoster{group, {}});
+    add_member(own, "me");
     app->conversations.push_back(groups::new_group_conversation(group, {own}));
     app->open_conversation = group;
     ASSERT_TRUE(app->molecule_name_box);
@@ -52,6 +53,12 @@ class MoleculePanel : public testing::SettingsPageTest {
       c.friendship_id = molecule_test_id(0x41, static_cast<std::uint8_t>(i));
       c.published_name = "Friend " + std::to_string(i);
     }
+  }
+  // A member record in the held roster; standing is the conversation's.
+  void add_member(const types::Id32& party, std::string name) {
+    groups::MemberRecord& m = app->molecules[0].records.members[party];
+    m.m_party = party;
+    m.m_name = std::move(name);
   }
   void set_phase(std::uint8_t phase) {
     groups::MoleculeLocal local;
@@ -100,12 +107,52 @@ TEST_F(MoleculePanel, WithoutALocalEntryItIsAMemberAtomThatCanGrow) {
 
 TEST_F(MoleculePanel, TwoMembersNoLongerOfferTheCreation) {
   add_friends(1);
+  add_member(app->contacts[0].identity_key, "Friend 0");
   app->conversations.back() = groups::new_group_conversation(group, {own, app->contacts[0].identity_key});
   frame();
   EXPECT_EQ(run("Create a molecule!"), nullptr);
   EXPECT_NE(run("Friend 0 \u00b7 bound"), nullptr);
   EXPECT_NE(run("you \u00b7 bound"), nullptr);
   EXPECT_FLOAT_EQ(molecule_panel_rows(*app), 8.0f);
+}
+
+TEST_F(MoleculePanel, TheRosterListsEveryMemberRecordAndFadesThoseWhoLeft) {
+  add_friends(3);
+  const types::Id32 stays = app->contacts[0].identity_key, gone = app->contacts[1].identity_key;
+  const types::Id32 unnamed = molecule_test_id(0x50);
+  add_member(stays, "Bea");
+  add_member(gone, "Cal");
+  add_member(unnamed, "");
+  app->conversations.back() = groups::new_group_conversation(group, {own, stays, unnamed});
+  groups::GenesisRecord& genesis = app->molecules[0].records.genesis.emplace();
+  genesis.gen_from_genesis = true;
+  genesis.gen_title = "Book club";
+  frame();
+
+  const auto* bea = run("Bea \u00b7 bound");
+  ASSERT_NE(bea, nullptr);
+  EXPECT_EQ(bea->colour, party_colour(party_colour_key(group, stays)));
+  EXPECT_EQ(bea->weight, 500);
+  const auto* cal = run("Cal \u00b7 left");
+  ASSERT_NE(cal, nullptr) << "a member who left stays listed";
+  EXPECT_EQ(cal->colour, (theme::kMuted & 0x00FFFFFFu) | ((theme::kMuted >> 24) / 4) << 24);
+  EXPECT_EQ(cal->weight, 400);
+  EXPECT_NE(run("Pending\u2026 \u00b7 bound"), nullptr);
+  EXPECT_NE(run("you \u00b7 bound"), nullptr);
+  EXPECT_EQ(run("Friend 0 \u00b7 bound"), nullptr) << "names come from the member records";
+  EXPECT_NE(run("Newcomers see everything \u00b7 era 0"), nullptr);
+  EXPECT_EQ(run("Create a molecule!"), nullptr);
+  EXPECT_FLOAT_EQ(molecule_panel_rows(*app), 10.0f);
+  const auto* title = run("Book club");
+  ASSERT_NE(title, nullptr) << "the held title stands in the bar";
+  EXPECT_LT(title->y, layout().top + layout().bar_height);
+  EXPECT_EQ(title->colour, party_colour(party_colour_key(group, own)));
+
+  show_tab(1);
+  frame();
+  EXPECT_EQ(run("Friend 0"), nullptr);
+  EXPECT_EQ(run("Friend 1"), nullptr) << "a member who left is not offered again";
+  EXPECT_EQ(hit_of("Friend 2"), slot(kMoleculeFirstCandidateSlot));
 }
 
 TEST_F(MoleculePanel, FortyFriendsGiveThirtyFiveRowsAndThirtyTwoButtons) {

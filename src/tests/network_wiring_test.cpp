@@ -18,6 +18,8 @@
 #include "base/testing/eventually.hpp"
 #include "qorvat/network/status/lan_beacons.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
+#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "group_roster_testing.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -107,6 +109,24 @@ TEST_F(NetworkWiring, OurOwnBeaconIsRecognisedAndAZeroKeyChangesNothing) {
   ASSERT_TRUE(heard);
   EXPECT_EQ(heard->device_key, other) << "our own or the zero-key beacon was taken for a peer's";
   EXPECT_EQ(heard->provenance, wt::filled(0x13));
+}
+
+TEST_F(NetworkWiring, AFoldedGroupMembersChatFrameIsAdmittedForItsGroupsTokenAlone) {
+  const network::Key32 peer = wt::sender_key().public_key();
+  const types::Id32 group = wt::filled(0x6A), member = wt::filled(0x77);
+  app->folded_peers.push_back(FoldedPeer{{peer}, member, wt::filled(0x78), 1});
+  app->molecules.push_back(testing::standing_roster(group, wt::filled(0xF0), std::vector<types::Id32>{member}));
+  app->init(ctx);
+  ASSERT_TRUE(app->network_events);
+  rebuild_sibling_device_table(*app);
+
+  const std::int64_t now = qxd::OrvenTime::now();
+  send_udp(wt::signed_chat_frame(wt::sender_key(), wt::filled(0x33), now, {1}));  // another group's token
+  send_udp(wt::signed_chat_frame(wt::sender_key(), types::molecule_token_key(group), now, {2}));
+  auto chat = next_of<status::ChatMessage>();
+  ASSERT_TRUE(chat) << "the member's frame never reached the event channel";
+  EXPECT_EQ(chat->tok, types::molecule_token_key(group));
+  EXPECT_EQ(chat->data, (base::Bytes{2}));
 }
 
 }  // namespace

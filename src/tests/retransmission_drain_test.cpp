@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "group_roster_testing.hpp"
+
 #include "base/testing/bytes.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
@@ -138,7 +140,8 @@ TEST_F(RetransmissionDrain, AGroupMessageGoesAgainOnlyToTheMembersThatStillOweIt
   const types::Id32 group = filled(0x6B);
   const types::Id32 group_chains_id = filled(0x6A);
   const types::Id32 member = filled(kSendFriendDevice);
-  app->molecules.push_back(groups::MoleculeRoster{.molecule_id = group});
+  // The friend stands in the group beside its founder, who is no contact.
+  app->molecules.push_back(standing_roster(group, filled(0xF0), std::vector<types::Id32>{filled(0xB1)}));
   app->conversations.push_back(groups::new_group_conversation(group, {filled(0xB1), filled(0xF0)}));
   auto made = types::make_friendship_chains(group_chains_id, {filled(0xB1), filled(0xF0)}, {}, {}, {}, {}, {});
   made.token = group;

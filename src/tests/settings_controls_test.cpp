@@ -193,6 +193,27 @@ TEST_F(SettingsControls, ClearButtons) {
   EXPECT_NE(run("Clear history"), nullptr);
 }
 
+TEST_F(SettingsControls, TheClearNoteStaysWithinItsRowAndClip) {
+  const std::array<LayoutRect, 3> rows = {layout_rect(100, 100, 300, 40), layout_rect(100, 150, 300, 40),
+                                          layout_rect(100, 200, 300, 40)};
+  const vimra::paint::PixelRect clip{100, 100, 400, 240};
+  clear_buttons(painter, rows, std::nullopt, 900, 14, theme::kWipeButton, clip);
+  std::vector<const vimra::text::DrawnRun*> note;
+  for (const auto& r : runs) {
+    if (r.y > 200) note.push_back(&r);
+  }
+  ASSERT_FALSE(note.empty());
+  for (const auto* r : note) {
+    const float width = renderer.measure(r->text, {r->family, r->size, r->colour, 0, 1, 0, r->weight});
+    EXPECT_LE(r->x + width, 400.0f) << r->text;
+    EXPECT_GT(r->y, 200.0f);
+    EXPECT_LT(r->y, 240.0f);
+  }
+  for (std::size_t y = 0; y < kH; ++y) {
+    for (std::size_t x = 400; x < kW; ++x) ASSERT_EQ(pixel(x, y), 0u) << x << "," << y;
+  }
+}
+
 TEST_F(SettingsControls, UpdateStatusTable) {
   const network::UpdateVersion running{1, 2, 0};
   const theme::ButtonColours mine = theme::kUpdateButton;

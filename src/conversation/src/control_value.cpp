@@ -95,4 +95,13 @@ std::optional<ControlValue> decode_control_value(const ControlColumns& c) {
   }
 }
 
+ControlValue molecule_frame_control(MoleculeFrameKind kind) {
+  return ControlValue{.tag = 4, .sub_kind = static_cast<std::uint8_t>(kind)};
+}
+
+std::optional<MoleculeFrameKind> molecule_frame_kind(const ControlValue& control) {
+  if (control.tag != 4 || control.sub_kind > 3) return std::nullopt;
+  return static_cast<MoleculeFrameKind>(control.sub_kind);
+}
+
 }  // namespace qorvat::conversation

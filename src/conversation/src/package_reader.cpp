@@ -135,16 +135,21 @@ std::optional<GroupBlock> read_group(std::span<const QxdField> fields, const Key
   if (!sender) return std::nullopt;
   GroupBlock g;
   g.sender = *sender;
-  g.woven = read_list<Id32>(fields, package_key(gwa), kMaxPackageList,
-                            [](const QxdType& v) { return id32_of(&v, {Kind::hb}); });
-  if (g.woven.size() != stamps) g.woven.clear();
+  // One value that is no 32-byte hb empties the whole list.
+  bool woven_ok = true;
+  g.woven = read_list<Id32>(fields, package_key(gwa), kMaxPackageList, [&](const QxdType& v) {
+    auto id = id32_of(&v, {Kind::hb});
+    woven_ok = woven_ok && id.has_value();
+    return id;
+  });
+  if (!woven_ok || g.woven.size() != stamps) g.woven.clear();
   if (const base::Bytes* b = raw_of(at[gpl])) g.records = *b;
   const base::Bytes* wrapped = raw_of(at[gwrap]);
   const auto recipient = id32_of(at[grcpt], {Kind::hb}), bundle = id32_of(at[gbid], {Kind::hb});
   const auto lineage = id32_of(at[glin], {Kind::hb}), nonce = id32_of(at[gnonce], {Kind::hb});
   const auto era = unsigned_of(at[gera]);
   if (wrapped != nullptr && recipient && bundle && lineage && nonce && era) {
-    g.wrap = GroupWrap{*recipient, *bundle, *era, *lineage, *nonce, *wrapped};
+    g.wrap = GroupWrap{*recipient, *bundle, *era, *lineage, *nonce, base::SecretBytes(wrapped->begin(), wrapped->end())};
   }
   return g;
 }

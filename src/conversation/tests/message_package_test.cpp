@@ -23,6 +23,7 @@ base::Bytes pkg_bytes(std::size_t n, std::uint8_t b) { return base::Bytes(n, b);
 
 QxdType pkg_hash(Kind kind, base::Bytes b) { return QxdType::bytes(kind, std::move(b)); }
 QxdType hb32(std::uint8_t b) { return pkg_hash(Kind::hb, pkg_bytes(32, b)); }
+base::SecretBytes secret_of(const base::Bytes& b) { return base::SecretBytes(b.begin(), b.end()); }
 QxdType pkg_time(std::int64_t ticks) { return QxdType::e(qxd::OrvenTime::e6(ticks)); }
 
 // A document of one "msg" section holding exactly `fields`, as a peer may write it.
@@ -106,7 +107,7 @@ TEST(MessagePackage, EveryKindReadsBackAsWritten) {
   group.group = GroupBlock{.sender = filled(0x61),
                            .woven = {filled(0x62), filled(0x63)},
                            .records = pkg_bytes(90, 0x64),
-                           .wrap = GroupWrap{filled(0x65), filled(0x66), 12, filled(0x67), filled(0x68), pkg_bytes(80, 9)}};
+                           .wrap = GroupWrap{filled(0x65), filled(0x66), 12, filled(0x67), filled(0x68), secret_of(pkg_bytes(80, 9))}};
   group.control = ControlValue{.tag = 4, .sub_kind = 2};
   cases.push_back({"group with a full wrap", group, {}});
 
@@ -303,6 +304,39 @@ TEST(MessagePackage, APeersPackageReadsByTheReadersRules) {
          ASSERT_TRUE(p.group);
          EXPECT_FALSE(p.group->wrap);
        })},
+      {"gpl without gfrom", {body, pkg_field("gpl", pkg_hash(Kind::hR, pkg_bytes(4, 1)))},
+       ok([](const ParsedPackage& p) { EXPECT_FALSE(p.group); })},
+      {"one 31-byte gwa among valid ones",
+       {body, pkg_field("wt", pkg_time(1)), pkg_field("wt", pkg_time(2)), pkg_field("gfrom", hb32(5)),
+        pkg_field("gwa", hb32(6)), pkg_field("gwa", pkg_hash(Kind::hb, pkg_bytes(31, 7))), pkg_field("gwa", hb32(8))},
+       ok([](const ParsedPackage& p) {
+         ASSERT_TRUE(p.group);
+         EXPECT_TRUE(p.group->woven.empty());
+       })},
+      {"an empty gwrap",
+       {body, pkg_field("gfrom", hb32(5)), pkg_field("grcpt", hb32(1)), pkg_field("gbid", hb32(2)),
+        pkg_field("gera", QxdType::u(3)), pkg_field("glin", hb32(3)), pkg_field("gnonce", hb32(4)),
+        pkg_field("gwrap", pkg_hash(Kind::hR, {}))},
+       ok([](const ParsedPackage& p) {
+         ASSERT_TRUE(p.group);
+         EXPECT_FALSE(p.group->wrap);
+       })},
+      {"a wrap without gera",
+       {body, pkg_field("gfrom", hb32(5)), pkg_field("grcpt", hb32(1)), pkg_field("gbid", hb32(2)),
+        pkg_field("glin", hb32(3)), pkg_field("gnonce", hb32(4)), pkg_field("gwrap", pkg_hash(Kind::hR, pkg_bytes(4, 1)))},
+       ok([](const ParsedPackage& p) {
+         ASSERT_TRUE(p.group);
+         EXPECT_FALSE(p.group->wrap);
+       })},
+      {"ck 5 cs 0", {body, pkg_field("ck", QxdType::u(5)), pkg_field("cs", QxdType::u(0))},
+       ok([](const ParsedPackage& p) { EXPECT_FALSE(p.control); })},
+      {"ck 5 cs 5", {body, pkg_field("ck", QxdType::u(5)), pkg_field("cs", QxdType::u(5))},
+       ok([](const ParsedPackage& p) { EXPECT_FALSE(p.control); })},
+      {"ck 5 cs 3", {body, pkg_field("ck", QxdType::u(5)), pkg_field("cs", QxdType::u(3))},
+       ok([](const ParsedPackage& p) {
+         ASSERT_TRUE(p.control);
+         EXPECT_EQ(molecule_frame_kind(*p.control), MoleculeFrameKind::Wrap);
+       })},
       {"ihp of another kind", {body, pkg_field("ihp", hb32(9))},
        ok([](const ParsedPackage& p) { EXPECT_EQ(p.incorporated_hp, Id32{}); })},
   };
@@ -358,6 +392,17 @@ TEST(MessagePackage, DamagedDocumentsFailTheVerifiedRead) {
     ASSERT_FALSE(read);
     EXPECT_TRUE(read.error().starts_with("message package failed verified read: ")) << read.error();
   }
+}
+
+TEST(MoleculeFrameControl, EachKindRoundTripsAndOtherControlsAreNoFrame) {
+  for (auto kind : {MoleculeFrameKind::Offer, MoleculeFrameKind::Join, MoleculeFrameKind::Wrap, MoleculeFrameKind::Records}) {
+    const ControlValue c = molecule_frame_control(kind);
+    EXPECT_EQ(control_columns_from(c).kind, 5);
+    EXPECT_EQ(control_columns_from(c).sub, static_cast<std::uint8_t>(kind) + 1);
+    EXPECT_EQ(molecule_frame_kind(c), kind);
+  }
+  EXPECT_FALSE(molecule_frame_kind(ControlValue{.tag = 3}));
+  EXPECT_FALSE(molecule_frame_kind(ControlValue{.tag = 4, .sub_kind = 4}));
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 #include "base/format.hpp"
 #include "logging/log.hpp"
 #include "qorvat/groups/roster_codec.hpp"
+#include "qxd/builder.hpp"
 #include "qxd/field_readers.hpp"
+#include "qxd/orven_time.hpp"
 #include "qxd/verified.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/named_lists.hpp"
@@ -39,11 +41,11 @@ std::expected<std::optional<BondOffer>, YelbError> load_offer(const types::Id32&
   if (snapshot == nullptr || snapshot->values.empty() || snapshot->values.front().kind() != qxd::Kind::hR) {
     return std::unexpected(YelbError::parse("offer without a snapshot"));
   }
-  offer.snapshot = *snapshot->values.front().bytes_payload();
   offer.accepted = qxd::field_u64(fields, "accepted").value_or(0) != 0;
-  auto named = decode_any_roster(offer.snapshot);
+  auto named = decode_any_roster(*snapshot->values.front().bytes_payload());
   if (!named) return std::unexpected(YelbError::parse(std::move(named.error())));
   if (named->molecule_id != group) return std::unexpected(YelbError::parse("offer snapshot names another group"));
+  offer.snapshot = std::move(named->records);
   return offer;
 }
 
@@ -55,6 +57,21 @@ qxd::SectionSchema bond_offer_schema() {
   s.name = "bond_offer";
   s.fields = {{"sponsor", Code::AnyHash}, {"row_osc", Code::Any}, {"accepted", Code::AnyUnsigned}, {"snapshot", Code::Any}};
   return s;
+}
+
+std::expected<void, YelbError> encode_bond_offer(const BondOffer& offer, yelb::DeviceVault& vault, base::Clock& clock) {
+  auto roster = encode_molecule_roster(offer.group_id, offer.snapshot, clock);
+  if (!roster) return std::unexpected(YelbError::parse(std::move(roster.error())));
+  qxd::QxdSection s("bond_offer");
+  s.add_value("sponsor", qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(offer.sponsor.begin(), offer.sponsor.end())));
+  s.add_value("row_osc", qxd::QxdType::e(qxd::OrvenTime::e6(offer.row_osc)));
+  s.add_value("accepted", qxd::QxdType::u3(offer.accepted ? 1 : 0));
+  s.add_value("snapshot", qxd::QxdType::bytes(qxd::Kind::hR, std::move(*roster)));
+  qxd::QxdBuilder builder(clock);
+  builder.add_section(std::move(s));
+  auto doc = builder.build();
+  if (!doc) return std::unexpected(YelbError::parse(std::move(doc.error())));
+  return vault.put(yelb::record_entry_key("bond-offer", offer.group_id), *doc);
 }
 
 std::vector<BondOffer> load_bond_offers(yelb::DeviceVault& vault) {

@@ -10,18 +10,22 @@ std::size_t acknowledged_recipients(const types::PendingRow& row) {
 }
 
 std::vector<std::int64_t> apply_member_ack(types::FriendshipChains& chains, std::int64_t time,
-                                           const types::Id32& member) {
+                                           const types::Id32& device, std::int64_t now) {
   auto& pending = chains.pending_rows;
   if (std::ranges::find(pending, time, &types::PendingRow::orven_time) == pending.end()) return {};
   for (types::PendingRow& row : pending) {
-    if (row.orven_time <= time && std::ranges::find(row.acked, member) == row.acked.end()) row.acked.push_back(member);
+    if (row.orven_time > time) continue;
+    if (!std::ranges::is_sorted(row.acked)) std::ranges::sort(row.acked);
+    const auto at = std::ranges::lower_bound(row.acked, device);
+    if (at == row.acked.end() || *at != device) row.acked.insert(at, device);
   }
   std::vector<std::int64_t> done;
   std::erase_if(pending, [&](const types::PendingRow& row) {
-    if (acknowledged_recipients(row) < row.targets.size()) return false;
+    if (row.orven_time > time || acknowledged_recipients(row) < row.targets.size()) return false;
     done.push_back(row.orven_time);
     return true;
   });
+  chains.last_member_ack = now;
   return done;
 }
 

@@ -56,10 +56,11 @@ std::expected<void, yelb::YelbError> write_molecule_local(const Id32& group_id, 
   qxd::QxdSection s("molecule_local");
   s.add_value("muted", qxd::QxdType::u3(local.muted ? 1 : 0));
   s.add_value("phase", qxd::QxdType::u3(static_cast<std::uint8_t>(local.phase + 1)));
+  // Fields in schema order: every party, then every time.
   for (const auto& [party, osc] : local.offered) {
     s.add_value("offered_party", qxd::QxdType::bytes(qxd::Kind::hb, base::Bytes(party.begin(), party.end())));
-    s.add_value("offered_osc", qxd::QxdType::e(qxd::OrvenTime::e6(osc)));
   }
+  for (const auto& [party, osc] : local.offered) s.add_value("offered_osc", qxd::QxdType::e(qxd::OrvenTime::e6(osc)));
   qxd::QxdBuilder builder(clock);
   builder.add_section(std::move(s));
   auto doc = builder.build();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -125,6 +126,31 @@ TEST_F(GroupStoreTest, AnOlderColumnRosterIsRewrittenInRecordSections) {
   EXPECT_TRUE(logged("MIGRATION: parallel-column roster for " + id8(g) + " rewritten as record sections"));
   const auto stored = h.vault->get(yelb::record_entry_key("molecule", g)).value().value();
   EXPECT_EQ(decode_molecule_roster(stored).value().records, groups[0].roster.records);
+
+  // The next load reads the rewritten roster: one migration line over both.
+  const auto again = load_molecules(h.vault, clock);
+  ASSERT_EQ(again.size(), 1u);
+  EXPECT_EQ(again[0].roster.records, groups[0].roster.records);
+  const auto lines = log_lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("MIGRATION:"); }),
+            1);
+}
+
+TEST_F(GroupStoreTest, AnOlderColumnRosterUnderAnotherGroupsIdIsSkippedAndLeftAsItWas) {
+  const types::Id32 g = filled(0xA8), named = filled(0xA9), founder = filled(0x11);
+  qxd::QxdSection s("molecule_roster");
+  s.add_value("molecule_id", hb_value(named));
+  s.add_value("m_party", hb_value(founder)).add_value("m_proof", hb_value(founder)).add_value("m_avatar", hb_value(founder));
+  s.add_value("m_sponsor", hb_value(founder)).add_value("m_signer", hb_value(founder));
+  s.add_value("m_name", QxdType::x("f")).add_value("m_osc", QxdType::i(3));
+  s.add_value("m_sig", QxdType::bytes(Kind::hb, base::Bytes(64, 1)));
+  const base::Bytes older = built(std::move(s));
+  ASSERT_TRUE(yelb::save_molecule_list(*h.vault, {g}, clock));
+  put("molecule", g, older);
+
+  EXPECT_TRUE(load_molecules(h.vault, clock).empty());
+  EXPECT_TRUE(logged("MOLECULE: roster load failed for " + id8(g) + ": Parse: roster id mismatch at its own address"));
+  EXPECT_EQ(h.vault->get(yelb::record_entry_key("molecule", g)).value().value(), older);
 }
 
 TEST_F(GroupStoreTest, AnUnreadableListOrRowsCostOnlyWhatTheyHold) {
@@ -224,7 +250,7 @@ TEST_F(GroupStoreTest, BondOffersLoadInListOrderAndSkipWhatFails) {
   EXPECT_EQ(offers[0].sponsor, filled(0x5F));
   EXPECT_EQ(offers[0].row_osc, 777);
   EXPECT_TRUE(offers[0].accepted);
-  EXPECT_EQ(offers[0].snapshot, roster_naming(good));
+  EXPECT_EQ(offers[0].snapshot, decode_any_roster(roster_naming(good)).value().records);
   EXPECT_EQ(log_lines(), (std::vector<std::string>{
                              "MOLECULE: offer " + id8(foreign) + " failed to load: Parse: offer snapshot names another group",
                              "MOLECULE: offer " + id8(bare) + " failed to load: Parse: offer without a snapshot",
@@ -235,6 +261,36 @@ TEST_F(GroupStoreTest, BondOffersLoadInListOrderAndSkipWhatFails) {
   EXPECT_TRUE(load_bond_offers(*h.vault).empty());
   ASSERT_EQ(log_lines().size(), 1u);
   EXPECT_TRUE(log_lines()[0].starts_with("MOLECULE: offer index load failed: Parse: offer list failed verified read: "));
+}
+
+TEST_F(GroupStoreTest, AnOfferAndALocalStateWrittenHereReadBackAsTheyWere) {
+  const types::Id32 g = filled(0x81), h2 = filled(0x82);
+  for (const bool accepted : {false, true}) {
+    SCOPED_TRACE(accepted);
+    BondOffer offer{g, decode_molecule_roster(founded_roster(g, filled(0x3A))).value().records, filled(0x5F),
+                    123'456'789'000, accepted};
+    ASSERT_TRUE(encode_bond_offer(offer, *h.vault, clock));
+    ASSERT_TRUE(yelb::save_bond_offer_list(*h.vault, {g}, clock));
+    EXPECT_EQ(load_bond_offers(*h.vault), std::vector<BondOffer>{offer});
+  }
+  // A row time stored as a float time reads as 0.
+  qxd::QxdSection s("bond_offer");
+  s.add_value("sponsor", hb_value(filled(0x5F)));
+  s.add_value("row_osc", QxdType::e(qxd::OrvenTime::f6(12.5)));
+  s.add_value("snapshot", QxdType::bytes(Kind::hR, roster_naming(h2)));
+  put("bond-offer", h2, built(std::move(s)));
+  ASSERT_TRUE(yelb::save_bond_offer_list(*h.vault, {h2}, clock));
+  const auto floated = load_bond_offers(*h.vault);
+  ASSERT_EQ(floated.size(), 1u);
+  EXPECT_EQ(floated[0].row_osc, 0);
+  EXPECT_FALSE(floated[0].accepted);
+
+  for (const std::uint8_t phase : {std::uint8_t{0}, std::uint8_t{3}}) {
+    SCOPED_TRACE(static_cast<int>(phase));
+    const MoleculeLocal local{{{filled(1), 10}, {filled(2), 20}, {filled(3), 30}}, phase == 3, phase};
+    ASSERT_TRUE(write_molecule_local(g, local, *h.vault, clock));
+    EXPECT_EQ(load_molecule_local(g, *h.vault).value(), local);
+  }
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ class ShotHandler final : public vimra::ShellHandler {
       const auto own = *qorvat::types::party_id(app_.identity, false);
       qorvat::types::Id32 gid{};
       gid.fill(0x70);
-      app_.molecules.push_back(shot_roster(gid, {own}));
+      app_.molecules.push_back(shot_roster(gid, {own}, "Book club"));
       app_.conversations.push_back(
           qorvat::groups::new_group_conversation(gid, qorvat::groups::chain_ids_matching(app_.molecules.back().records)));
       app_.open_conversation = gid;

@@ -9,6 +9,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -120,6 +121,7 @@ void rebuild_sibling_device_table(QorvatApp& app) {
   }
   app.services->device_tables().known_devices->replace(std::move(known));
   refresh_pong_seal_keys(app);
+  sync::derive_member_device_tokens(app);
 }
 
 std::optional<std::array<std::uint8_t, 32>> sibling_party_id_for(std::span<const types::Contact> contacts,

@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/input/place_widgets.hpp"
 #include "qorvat/ui/qorvat_app/settings/relabel.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/screen_paint.hpp"
 #include "qorvat/ui/qorvat_app/window_state.hpp"
@@ -31,6 +32,7 @@ void drain_durable_writes(QorvatApp& app) {
 void QorvatApp::close_path() {
   if (status_poller) status_poller->stop();
   save_open_draft(*this);
+  post_every_queued_group_send(*this);
   post_refused_persists(*this);
   drain_durable_writes(*this);
   // The writers store what they still hold and end.

@@ -1,4 +1,5 @@
 #include "vimra/par/row_bands.hpp"
+#include "vimra/par/pool_threads.hpp"
 
 #include <oneapi/tbb/blocked_range.h>
 #include <oneapi/tbb/global_control.h>
@@ -13,11 +14,18 @@
 namespace vimra::par {
 namespace {
 
-// True when the pool may run only the calling thread.
-bool single_thread() {
-  return tbb::this_task_arena::max_concurrency() == 1 ||
-         tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism) == 1;
+}  // namespace
+
+std::size_t pool_threads() {
+  const auto arena = static_cast<std::size_t>(std::max(tbb::this_task_arena::max_concurrency(), 1));
+  const std::size_t allowed = tbb::global_control::active_value(tbb::global_control::max_allowed_parallelism);
+  return std::max<std::size_t>(1, std::min(arena, allowed));
 }
+
+namespace {
+
+// True when the pool may run only the calling thread.
+bool single_thread() { return pool_threads() == 1; }
 
 }  // namespace
 

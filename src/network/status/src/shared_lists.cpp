@@ -35,6 +35,16 @@ void GroupRosterRegistry::set(const Key32& tok, std::vector<Key32> devices) {
   if (!devices.empty()) entries_.emplace_back(tok, std::move(devices));
 }
 
+void GroupRosterRegistry::replace(std::vector<Entry> entries) {
+  std::lock_guard lock(mu_);
+  entries_ = std::move(entries);
+}
+
+std::vector<GroupRosterRegistry::Entry> GroupRosterRegistry::entries() const {
+  std::lock_guard lock(mu_);
+  return entries_;
+}
+
 void GroupRosterRegistry::clear() {
   std::lock_guard lock(mu_);
   entries_.clear();

@@ -77,16 +77,7 @@ class RecordingTransfer final : public TransferSeam {
 // A contact's chat frame, signed as senders sign it.
 inline base::Bytes chat_frame(const primitives::Ed25519KeyPair& key, std::uint8_t tok, std::int64_t time,
                               base::Bytes data = {1, 2, 3}) {
-  wire::Msg m;
-  m.head.timestamp = time;
-  m.head.signer = key.public_key();
-  m.tok = filled(tok);
-  m.lane = filled(0x11);
-  m.prev = filled(0x12);
-  m.era = 3;
-  m.data = std::move(data);
-  m.head.signature = key.sign(wire::chat_frame_digest(m.tok, m.lane, m.prev, m.era, m.head.timestamp, m.data));
-  return wire::to_qxd_bytes(m);
+  return wire::testing::signed_chat_frame(key, filled(tok), time, std::move(data));
 }
 
 struct ReceiverTest : base::testing::SandboxTest {

@@ -13,7 +13,9 @@
 #include "base/fatal.hpp"
 #include "base/testing/bytes.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/network/wire/chat_digest.hpp"
 #include "qorvat/network/wire/envelope.hpp"
+#include "qorvat/network/wire/zemk_message.hpp"
 #include "qxd/builder.hpp"
 #include "qxd/header.hpp"
 #include "qxd/section.hpp"
@@ -146,6 +148,21 @@ inline void expect_text(const std::string& got, std::string_view want) {
   } else {
     EXPECT_EQ(got, want);
   }
+}
+
+// A chat frame for `tok`, signed as senders sign it.
+inline base::Bytes signed_chat_frame(const primitives::Ed25519KeyPair& key, const Key32& tok, std::int64_t time,
+                                     base::Bytes data = {1, 2, 3}) {
+  Msg m;
+  m.head.timestamp = time;
+  m.head.signer = key.public_key();
+  m.tok = tok;
+  m.lane = base::testing::filled(0x11);
+  m.prev = base::testing::filled(0x12);
+  m.era = 3;
+  m.data = std::move(data);
+  m.head.signature = key.sign(chat_frame_digest(m.tok, m.lane, m.prev, m.era, m.head.timestamp, m.data));
+  return to_qxd_bytes(m);
 }
 
 }  // namespace qorvat::network::wire::testing

@@ -118,7 +118,9 @@ void mark_molecule_read(QorvatApp& app, std::size_t molecule) {
   persist_conv_state(app, *i);
 }
 
-std::string molecule_title(const QorvatApp&, std::size_t) { return {}; }
+std::string molecule_title(const QorvatApp& app, std::size_t molecule) {
+  return molecule < app.molecules.size() ? groups::held_title(app.molecules[molecule].records) : std::string();
+}
 
 std::optional<std::size_t> open_molecule_index(QorvatApp& app) {
   if (!app.open_conversation) return std::nullopt;
@@ -129,16 +131,14 @@ std::optional<std::size_t> open_molecule_index(QorvatApp& app) {
 }
 
 std::vector<std::size_t> bind_candidates(QorvatApp& app, std::size_t molecule) {
-  std::vector<types::Id32> members;
-  if (const auto i = conversation_index(app, app.molecules[molecule].molecule_id)) {
-    members = app.conversations[*i].participants;
-  }
+  // Whoever has a member record, standing or left, is not offered again.
+  const auto& members = app.molecules[molecule].records.members;
   std::vector<std::size_t> out;
   const std::optional<types::Id32> own = types::party_id(app.identity, false);
   for (std::size_t k = 0; k < app.contacts.size(); ++k) {
     const types::Contact& c = app.contacts[k];
     if (c.sibling || !c.friendship_id || !own || types::remote_participant_count(c, *own) == 0) continue;
-    if (std::find(members.begin(), members.end(), c.identity_key) != members.end()) continue;
+    if (members.contains(c.identity_key)) continue;
     out.push_back(k);
   }
   return out;

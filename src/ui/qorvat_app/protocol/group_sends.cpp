@@ -7,21 +7,20 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/member_routes.hpp"
 
 namespace qorvat::ui {
 namespace {
 
 using logging::info;
 using logging::LogValue;
-
-// The control row kind these sends make (an era step, tag 3).
-constexpr std::uint8_t kGroupControlTag = 3;
 
 LogValue group_hex(const types::Id32& token) { return LogValue::of_text(base::to_hex(base::ByteView(token).first(4))); }
 
@@ -47,7 +46,8 @@ void make_control_row(QorvatApp& app, QueuedGroupSend& s, const types::Id32& aut
   row.is_outgoing = true;
   row.notified = true;
   row.author = author;
-  row.control = conversation::ControlValue{.tag = kGroupControlTag, .sub_kind = s.control_kind};
+  // A molecule frame of the record's kind (Wrap or Records).
+  row.control = conversation::molecule_frame_control(static_cast<conversation::MoleculeFrameKind>(s.control_kind));
   if (conversation::Conversation* c = group_conversation(app, s.group_token)) conversation::merge_message_row(*c, row);
   s.message.timestamp = stamp;
   s.message.control = row.control;
@@ -68,10 +68,15 @@ bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
     info("MOLECULE: cannot send in {} \u2014 no root held", {group_hex(token)});
     return false;
   }
-  std::vector<BraidRoute> routes = molecule_member_routes(app, token);
+  std::vector<BraidRoute> routes = member_braid_routes(app, token);
   if (routes.empty()) {
     info("MOLECULE: {} has no reachable member right now \u2014 the row is held for the sweep", {group_hex(token)});
     return false;
+  }
+  if (s.message.group) {
+    // A row built from the queue names us as its sender and carries no woven list.
+    if (const std::optional<types::Id32> ours = types::party_id(app.identity, false)) s.message.group->sender = *ours;
+    s.message.group->woven.clear();
   }
   if (!send_message_now(app, chains->friendship_id, token, std::move(routes), false, s.message)) return false;
   if (made_row) persist_conversation_by_token(app, token);
@@ -80,28 +85,28 @@ bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
 
 }  // namespace
 
-std::vector<BraidRoute> molecule_member_routes(QorvatApp& app, const types::Id32& group_token) {
-  std::vector<BraidRoute> routes;
-  const conversation::Conversation* c = group_conversation(app, group_token);
-  if (c == nullptr) return routes;
-  for (const types::Contact& contact : app.contacts) {
-    if (contact.sibling || contact.locked_out) continue;
-    if (std::ranges::find(c->participants, contact.identity_key) == c->participants.end()) continue;
-    if (std::optional<BraidRoute> route = contact_route(contact)) {
-      route->device_key = route->recipient_key;
-      routes.push_back(std::move(*route));
-    }
+std::vector<BraidRoute> member_braid_routes(QorvatApp& app, const types::Id32& group_id) {
+  std::vector<BraidRoute> out;
+  for (sync::MemberRoute& m : sync::molecule_member_routes(app, group_id)) {
+    out.push_back(BraidRoute{.relay_keys = std::move(m.relay_keys),
+                             .addr = m.primary,
+                             .alt = m.alternate,
+                             .recipient_key = m.device_key,
+                             .device_key = m.device_key});
   }
-  return routes;
+  return out;
 }
 
-bool run_queued_group_sends(QorvatApp& app) {
+namespace {
+
+// Runs the due sends, or every queued one with `every`.
+bool run_group_sends(QorvatApp& app, bool every) {
   if (app.queued_group_sends.empty()) return false;
   std::vector<QueuedGroupSend> taken = std::move(app.queued_group_sends);
   app.queued_group_sends.clear();
   std::vector<QueuedGroupSend> ready;
   for (QueuedGroupSend& s : taken) {
-    (s.queued_tick + 1 < app.tick_count ? ready : app.queued_group_sends).push_back(std::move(s));
+    (every || s.queued_tick + 1 < app.tick_count ? ready : app.queued_group_sends).push_back(std::move(s));
   }
   if (ready.empty()) return false;
   if (!app.live_session) {
@@ -131,11 +136,19 @@ bool run_queued_group_sends(QorvatApp& app) {
     }
     if (made_row) {
       s.message.body.clear();
+      // The row stays in its conversation; stored now, so an exit keeps it.
+      if (every) persist_conversation_by_token(app, s.group_token);
     }
     s.queued_tick = app.tick_count;
     app.queued_group_sends.push_back(std::move(s));
   }
   return true;
 }
+
+}  // namespace
+
+bool run_queued_group_sends(QorvatApp& app) { return run_group_sends(app, false); }
+
+void post_every_queued_group_send(QorvatApp& app) { (void)run_group_sends(app, true); }
 
 }  // namespace qorvat::ui

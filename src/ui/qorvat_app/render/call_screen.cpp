@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <thread>
 
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
@@ -13,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/render/avatar_disc.hpp"
 #include "qorvat/ui/qorvat_app/render/colours/party_colour.hpp"
 #include "qorvat/ui/qorvat_app/render/contact_list.hpp"
+#include "qorvat/ui/qorvat_app/render/field_paint_timing.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
@@ -22,6 +22,7 @@
 #include "qxd/orven_time.hpp"
 #include "vimra/paint/shape.hpp"
 #include "vimra/paint/squircle_controls.hpp"
+#include "vimra/par/pool_threads.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -163,12 +164,11 @@ void draw_pictures(Canvas& canvas, wave::CallScreenSlots& slots, const CallGeome
 void paint_field(QorvatApp& app, Canvas& canvas, const CallGeometry& g) {
   CallScreenState& st = app.call_screen_state;
   if (!st.field) return;
-  const auto start = std::chrono::steady_clock::now();
   const FieldKey key{canvas.width(), canvas.height(), g.field_left, g.field_top, g.field_side};
-  if (st.field->key == key) paint_wave_field(canvas, st.field->geometry, st.field->geometry.box, st.halo.strips, kFieldCap);
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
-  note_field_paint(app.services->call_screen(), static_cast<std::uint64_t>(nanos.count()), st.field->geometry.box.width,
-                   st.field->geometry.box.height, std::max(1u, std::thread::hardware_concurrency()));
+  const FieldBox& box = st.field->geometry.box;
+  time_field_paint(app.clock(), app.services->call_screen(), box.width, box.height, [&] {
+    if (st.field->key == key) paint_wave_field(canvas, st.field->geometry, box, st.halo.strips, kFieldCap);
+  });
 }
 
 }  // namespace
@@ -230,6 +230,15 @@ bool note_field_paint(wave::CallScreenSlots& slots, std::uint64_t nanos, std::si
                  logging::LogValue::of_unsigned(256), logging::LogValue::of_unsigned(box_width),
                  logging::LogValue::of_unsigned(box_height), logging::LogValue::of_unsigned(threads)});
   return true;
+}
+
+bool time_field_paint(base::Clock& clock, wave::CallScreenSlots& slots, std::size_t box_width, std::size_t box_height,
+                      vimra::par::FunctionRef<void()> paint) {
+  const base::Clock::Monotonic start = clock.monotonic_now();
+  paint();
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(clock.monotonic_now() - start).count();
+  return note_field_paint(slots, static_cast<std::uint64_t>(std::max<std::int64_t>(nanos, 0)), box_width, box_height,
+                          vimra::par::pool_threads());
 }
 
 void draw_call_screen(QorvatApp& app, Canvas& canvas, const vimra::host::HostCtx& ctx, vimra::host::HitMask* mask) {

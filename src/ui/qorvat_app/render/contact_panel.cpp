@@ -44,10 +44,8 @@ std::string replace_line_feeds(std::string text) {
   return out;
 }
 
-// Draws the panel's rows one after another from `first`. A line wider than
-// its row is drawn smaller, down to three quarters of the size; past that it
-// is wrapped into two smaller lines within the row's height, and only a text
-// that needs more than two is squeezed onto one line.
+// Draws the panel's rows one after another from `next`, each line fitted
+// within its row.
 struct RowWriter {
   vimra::paint::Canvas& canvas;
   vimra::text::TextRenderer& renderer;
@@ -60,30 +58,7 @@ struct RowWriter {
   }
   void at(std::size_t k, std::string_view text, std::uint32_t colour = theme::kMuted, std::uint16_t weight = 400,
           float scale = 1.0f) {
-    const LabelRect rect = frame.label(k);
-    const float t = scale * size;
-    const float room = rect.width - 0.6f * t;
-    const float width = room > 0.0f ? renderer.measure(text, oxanium_style(t, colour, weight)) : 0.0f;
-    if (width <= room) {
-      draw_label(canvas, renderer, rect, text, t, colour, weight, frame.clip);
-      return;
-    }
-    if (0.75f * width <= room) {
-      draw_label(canvas, renderer, rect, text, t * room / width, colour, weight, frame.clip);
-      return;
-    }
-    const float small = 0.78f * t;
-    const vimra::text::TextStyle style = oxanium_style(small, colour, weight);
-    const std::vector<std::string> lines = wrap_words(renderer, text, style, room);
-    if (lines.size() != 2) {
-      draw_label(canvas, renderer, rect, text, std::max(0.5f * t, t * room / width), colour, weight, frame.clip);
-      return;
-    }
-    const float middle = rect.y + 0.5f * rect.height;
-    for (std::size_t i = 0; i < 2; ++i) {
-      renderer.draw(canvas, lines[i], style, frame.clip, rect.x + 0.3f * t,
-                    middle + (i == 0 ? -0.55f : 0.55f) * small);
-    }
+    draw_fitted_label(canvas, renderer, frame.label(k), text, scale * size, colour, weight, frame.clip);
   }
 };
 
@@ -213,7 +188,7 @@ void contact_manage(QorvatApp& app, RowWriter& rows, const Facts& f, ControlPain
   if (f.remote) {
     rows.at(3, ui_text(ui_key<287>()).view());
     rows.at(4, ui_text(ui_key<288>()).view());
-    clear_buttons(p, clears, armed, boot, rows.size, kDefaultFaces);
+    clear_buttons(p, clears, armed, boot, rows.size, kDefaultFaces, frame.clip);
     draw_button(p, button_in(frame.row(8)), ui_text(ui_key<245>()).view(),
                 boot == host::kNoHit ? host::kNoHit : static_cast<host::HitId>(boot + 1), kDefaultFaces);
     if (app.bind_picker_open) {
@@ -222,7 +197,7 @@ void contact_manage(QorvatApp& app, RowWriter& rows, const Facts& f, ControlPain
     }
   } else {
     rows.at(3, ui_text(ui_key<241>()).view());
-    clear_buttons(p, clears, armed, boot, rows.size, kDefaultFaces);
+    clear_buttons(p, clears, armed, boot, rows.size, kDefaultFaces, frame.clip);
   }
 }
 

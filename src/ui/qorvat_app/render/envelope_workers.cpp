@@ -1,5 +1,7 @@
 #include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
 
+#include "qorvat/wave/wav_audio.hpp"
+
 namespace qorvat::ui {
 
 EnvelopeWorkers::EnvelopeWorkers(ThreadStarter start, BlobReader read, std::function<void()> on_result)
@@ -17,10 +19,14 @@ bool EnvelopeWorkers::request(const std::string& name, const EnvelopeHash& hash)
   if (pending_.contains(hash) || running_->load() >= kEnvelopeWorkerLimit) return false;
   pending_.insert(hash);
   running_->fetch_add(1);
-  auto body = [hash, read = read_, tx = results_tx_, running = running_]() mutable {
+  // Audio files may be WAV files; call recordings are read only in their own form.
+  const bool audio_file = name == "music-env";
+  auto body = [hash, audio_file, read = read_, tx = results_tx_, running = running_]() mutable {
     EnvelopeResult result{hash, std::nullopt};
     if (const std::optional<base::Bytes> bytes = read(hash)) {
-      if (const auto recording = wave::read_wave_recording(*bytes)) result.envelope = wave::recording_envelope(*recording);
+      std::optional<wave::WaveRecording> recording = wave::read_wave_recording(*bytes);
+      if (!recording && audio_file) recording = wave::read_wav_audio(*bytes);
+      if (recording) result.envelope = wave::recording_envelope(*recording);
     }
     // The slot is free before the result shows, so a frame that sees the
     // result may start the next worker at once.

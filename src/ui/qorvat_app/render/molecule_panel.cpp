@@ -22,25 +22,36 @@ namespace host = vimra::host;
 using text::ui_key;
 using text::ui_text;
 
+// One roster member: its party id and the name its member record carries.
+struct RosterMember {
+  types::Id32 party{};
+  std::string_view name;
+};
+
 // What the panel reads of the open molecule.
 struct MoleculeView {
   std::size_t index = 0;
   types::Id32 group{};
   std::string title;
   std::vector<types::Id32> members;  // the current member set, ascending
+  std::vector<RosterMember> roster;  // everyone with a member record, standing or left
   groups::MoleculeLocal local;        // phase 1, not muted, when none is kept
-  std::uint64_t era = 0;
+  std::uint64_t era = 0;              // no era is held for a group yet
   bool from_genesis = false;
 };
 
 MoleculeView view_of(QorvatApp& app, std::size_t m) {
   MoleculeView v;
+  const groups::MoleculeRoster& held = app.molecules[m];
   v.index = m;
-  v.group = app.molecules[m].molecule_id;
+  v.group = held.molecule_id;
   v.title = molecule_title(app, m);
   const auto conv = std::ranges::find(app.conversations, v.group, &conversation::Conversation::token);
   if (conv != app.conversations.end()) v.members = conv->participants;
   std::ranges::sort(v.members);
+  v.roster.reserve(held.records.members.size());
+  for (const auto& [party, record] : held.records.members) v.roster.push_back({party, record.m_name});
+  v.from_genesis = held.records.genesis && held.records.genesis->gen_from_genesis;
   const auto local = std::ranges::find(app.molecule_locals, v.group, &std::pair<types::Id32, groups::MoleculeLocal>::first);
   if (local != app.molecule_locals.end()) v.local = local->second;
   return v;
@@ -56,10 +67,9 @@ void paint_button(ControlPainter& p, const LayoutRect& r, std::string_view label
   draw_face(p, r, label, "Oxanium", id, enabled, colours);
 }
 
-std::string member_name(QorvatApp& app, const types::Id32& id, const std::optional<types::Id32>& own) {
-  if (own && id == *own) return ui_text(ui_key<267>()).to_string();
-  const auto c = std::ranges::find(app.contacts, id, &types::Contact::identity_key);
-  if (c != app.contacts.end() && !c->published_name.empty()) return c->published_name;
+std::string member_name(const RosterMember& member, const std::optional<types::Id32>& own) {
+  if (own && member.party == *own) return ui_text(ui_key<267>()).to_string();
+  if (!member.name.empty()) return std::string(member.name);
   return ui_text(ui_key<266>()).to_string();
 }
 
@@ -82,7 +92,7 @@ void molecule_about(QorvatApp& app, const MoleculeView& v, const PanelFrame& f, 
   const bool named = app.molecule_name_box && !is_blank(app.molecule_name_box->text());
   paint_button(p, layout_rect(r1.x + 0.64f * r1.w, r1.y, 0.3f * r1.w, 0.9f * r1.h), ui_text(ui_key<358>()).view(),
                slot_id(app, kMoleculeRenameSlot), named && v.local.phase != 3, kDefaultFaces);
-  if (v.local.phase == 1 && v.members.size() < 2) {
+  if (v.local.phase == 1 && v.roster.size() < 2) {
     const LayoutRect r2 = f.row(2);
     paint_button(p, layout_rect(r2.x + 0.1f * r2.w, r2.y, 0.6f * r2.w, 0.9f * r2.h), ui_text(ui_key<250>()).view(),
                  slot_id(app, kMoleculeCreateSlot), true, theme::kActionButton);
@@ -93,15 +103,14 @@ void molecule_about(QorvatApp& app, const MoleculeView& v, const PanelFrame& f, 
   draw_label(canvas, renderer, f.label(4), policy, size, theme::kMuted, 400, f.clip);
   draw_label(canvas, renderer, f.label(5), ui_text(ui_key<263>()).view(), size, theme::kInk, 600, f.clip);
   const std::optional<types::Id32> own = types::party_id(app.identity, false);
-  const std::size_t rows = v.members.size() + 6;
-  for (std::size_t i = 0; i < v.members.size() && 6 + i < rows; ++i) {
-    const types::Id32& id = v.members[i];
-    const bool bound = std::ranges::binary_search(v.members, id);
-    const std::string line = member_name(app, id, own) + " \u00b7 " +
+  const std::uint32_t left = (theme::kMuted & 0x00FFFFFFu) | (((theme::kMuted >> 24) / 4) << 24);
+  for (std::size_t i = 0; i < v.roster.size(); ++i) {
+    const RosterMember& member = v.roster[i];
+    const bool bound = std::ranges::binary_search(v.members, member.party);
+    const std::string line = member_name(member, own) + " \u00b7 " +
                              ui_text(bound ? ui_key<264>() : ui_key<265>()).to_string();
-    const std::uint32_t left = (theme::kMuted & 0x00FFFFFFu) | (((theme::kMuted >> 24) / 4) << 24);
     draw_label(canvas, renderer, f.label(6 + i), line, size,
-               bound ? party_colour(party_colour_key(v.group, id)) : left, bound ? 500 : 400, f.clip);
+               bound ? party_colour(party_colour_key(v.group, member.party)) : left, bound ? 500 : 400, f.clip);
   }
 }
 
@@ -143,7 +152,7 @@ void molecule_manage(QorvatApp& app, const MoleculeView& v, const PanelFrame& f,
 
 std::size_t rows_of(QorvatApp& app, const std::optional<MoleculeView>& v) {
   switch (app.panel_page) {
-    case 0: return (v ? v->members.size() : 0) + 6;
+    case 0: return (v ? v->roster.size() : 0) + 6;
     case 1: return std::min<std::size_t>(friends_with_friendship(app) + 3, 35);
     default: return 6;
   }

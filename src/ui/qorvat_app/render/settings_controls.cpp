@@ -7,6 +7,7 @@
 #include "qorvat/text/time_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/render/notices.hpp"
+#include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "vimra/paint/fill.hpp"
 #include "vimra/paint/squircle_controls.hpp"
@@ -195,7 +196,8 @@ void draw_face(ControlPainter& p, const LayoutRect& rect, std::string_view label
 }
 
 void clear_buttons(ControlPainter& p, const std::array<LayoutRect, 3>& rows, std::optional<std::uint8_t> armed,
-                   HitId base, float size, const theme::ButtonColours& colours) {
+                   HitId base, float size, const theme::ButtonColours& colours,
+                   const std::optional<vimra::paint::PixelRect>& clip) {
   const auto button_in = [](const LayoutRect& row) {
     return layout_rect(row.x + 0.1f * row.w, row.y, 0.5f * row.w, 0.95f * row.h);
   };
@@ -204,8 +206,8 @@ void clear_buttons(ControlPainter& p, const std::array<LayoutRect, 3>& rows, std
   draw_button(p, button_in(rows[1]), ui_text(ui_key<290>(armed == std::uint8_t{1})).view(),
               static_cast<HitId>(base + 3), colours);
   vimra::paint::Canvas canvas = p.canvas;
-  p.renderer.draw(canvas, ui_text(ui_key<291>()).view(), {"Oxanium", size, kBodyColour, 0, 1, 0, 400}, std::nullopt,
-                  rows[2].x + 0.3f * size, rows[2].y + 0.5f * rows[2].h);
+  draw_fitted_label(canvas, p.renderer, {rows[2].x, rows[2].y, rows[2].w, rows[2].h}, ui_text(ui_key<291>()).view(), size,
+                    kBodyColour, 400, clip);
 }
 
 UpdateStatus update_status(const ManifestSlot& state, const network::UpdateVersion& running, std::string_view channel,

@@ -146,4 +146,30 @@ void draw_label(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& rendere
                 rect.y + 0.5f * rect.height);
 }
 
+void draw_fitted_label(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const LabelRect& rect,
+                       std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,
+                       const OptionalClip& clip) {
+  const float room = rect.width - 0.6f * size;
+  const float width = room > 0.0f ? renderer.measure(text, oxanium_style(size, colour, weight)) : 0.0f;
+  if (width <= room) {
+    draw_label(canvas, renderer, rect, text, size, colour, weight, clip);
+    return;
+  }
+  if (0.75f * width <= room) {
+    draw_label(canvas, renderer, rect, text, size * room / width, colour, weight, clip);
+    return;
+  }
+  const float small = 0.78f * size;
+  const vimra::text::TextStyle style = oxanium_style(small, colour, weight);
+  const std::vector<std::string> lines = wrap_words(renderer, text, style, room);
+  if (lines.size() != 2) {
+    draw_label(canvas, renderer, rect, text, std::max(0.5f * size, size * room / width), colour, weight, clip);
+    return;
+  }
+  const float middle = rect.y + 0.5f * rect.height;
+  for (std::size_t i = 0; i < 2; ++i) {
+    renderer.draw(canvas, lines[i], style, clip, rect.x + 0.3f * size, middle + (i == 0 ? -0.55f : 0.55f) * small);
+  }
+}
+
 }  // namespace qorvat::ui

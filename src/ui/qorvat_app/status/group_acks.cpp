@@ -6,6 +6,7 @@
 #include "logging/log.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/groups/member_acks.hpp"
+#include "qxd/orven_time.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/types/party.hpp"
@@ -65,7 +66,9 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
       era_cut = true;
     }
   }
-  const std::vector<std::int64_t> done = groups::apply_member_ack(*chains, t, *member);
+  // Rows are owed to member devices: the signing device is credited.
+  const std::vector<std::int64_t> done =
+      groups::apply_member_ack(*chains, t, ack.signer, qxd::OrvenTime::now(app.clock()));
   std::string progress = "complete";
   if (const auto p = std::ranges::find(chains->pending_rows, t, &types::PendingRow::orven_time);
       p != chains->pending_rows.end()) {

@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
+#include "qorvat/ui/qorvat_app/sync/history_peer_routes.hpp"
 
 namespace qorvat::ui {
 
@@ -88,30 +89,17 @@ std::optional<sync::WalkCandidate> choose_history_host(QorvatApp& app) {
 std::vector<sync::WalkCandidate> history_walk_candidates(QorvatApp& app, const std::optional<sync::WalkCandidate>& host,
                                                          std::span<const sync::Key32> wanted) {
   std::vector<sync::WalkCandidate> out;
-  const std::optional<types::Id32> ours = types::party_id(app.identity, false);
-  if (wanted.empty() || !ours) return out;
-  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    const types::Contact& c = app.contacts[i];
-    if (c.sibling) continue;
+  if (wanted.empty()) return out;
+  std::optional<sync::SiblingRoute> sibling;
+  if (host) sibling = sync::SiblingRoute{host->device, host->best, host->alternate, host->relay_keys};
+  sync::HistoryPeerRoutes routes(app, types::party_id(app.identity, false), std::move(sibling));
+  while (std::optional<sync::HistoryPeerRoute> route = routes.next()) {
+    const types::Contact& c = app.contacts[route->contact];
     const std::optional<conversation::Id32> token = contact_token(app, c);
     if (!token || std::ranges::find(wanted, *token) == wanted.end()) continue;
-    const types::FriendshipChains* chains = c.friendship_id ? chains_of_friendship(app, *c.friendship_id) : nullptr;
-    const std::optional<sync::BestAddrs> best = sync::contact_best_addrs(c);
-    std::vector<sync::Key32> keys = sync::contact_device_keys(c);
-    if (c.online && chains && c.pubkey && (best || !keys.empty())) {
-      // The friend's own chains answer to the token they carry.
-      sync::WalkCandidate own{i, *token, chains->token, *c.pubkey, device_name(c),
-                              best ? best->primary : network::SocketAddr{}, best ? best->alternate : std::nullopt,
-                              std::move(keys)};
-      out.push_back(std::move(own));
-    } else if (host) {
-      sync::WalkCandidate via = *host;
-      via.contact = i;
-      via.conversation = *token;
-      const types::Id32 ids[] = {*ours, c.identity_key};
-      via.token = types::conversation_token(ids);
-      out.push_back(std::move(via));
-    }
+    out.push_back(sync::WalkCandidate{route->contact, *token, route->token, route->device_key,
+                                      route->via_sibling ? host->name : device_name(c), route->primary, route->alternate,
+                                      std::move(route->relay_keys)});
   }
   return out;
 }

@@ -149,7 +149,7 @@ void retransmit_due_messages(QorvatApp& app, StatusCall& call) {
   for (const groups::MoleculeRoster& m : app.molecules) {
     const types::FriendshipChains* chains = group_chains(app, m.molecule_id);
     if (chains == nullptr || chains->pending_rows.empty()) continue;
-    std::vector<BraidRoute> members = molecule_member_routes(app, m.molecule_id);
+    std::vector<BraidRoute> members = member_braid_routes(app, m.molecule_id);
     if (!members.empty()) groups.emplace_back(m.molecule_id, std::move(members));
   }
   if (routes.empty() && groups.empty()) return;

@@ -57,4 +57,12 @@ ControlColumns control_columns_from(const ControlValue& value);
 // call id must be 16 bytes).
 std::optional<ControlValue> decode_control_value(const ControlColumns& c);
 
+// The kinds of molecule frame, carried as the control's sub-kind under tag 4.
+enum class MoleculeFrameKind : std::uint8_t { Offer = 0, Join = 1, Wrap = 2, Records = 3 };
+
+// The package control that marks a molecule frame of `kind`.
+ControlValue molecule_frame_control(MoleculeFrameKind kind);
+// The frame kind a control marks; none for any other control.
+std::optional<MoleculeFrameKind> molecule_frame_kind(const ControlValue& control);
+
 }  // namespace qorvat::conversation

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/secret.hpp"
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/conversation/message_row.hpp"
 #include "qxd/schema.hpp"
@@ -149,10 +150,12 @@ struct GroupWrap {
   std::uint64_t era = 0;
   Id32 lineage{};
   Id32 nonce{};
-  base::Bytes wrapped;
+  base::SecretBytes wrapped;  // sealed key material: wiped when dropped
   friend bool operator==(const GroupWrap&, const GroupWrap&) = default;
 };
 
+// A molecule frame: what a group tells its members, riding on a chat package
+// whose control is a molecule frame (ck 5, cs = kind + 1).
 struct GroupBlock {
   Id32 sender{};               // the author's party id the package claims
   std::vector<Id32> woven;     // one per weave stamp, or none

@@ -10,11 +10,13 @@
 
 namespace qorvat::groups {
 
-// Credits `member` on every pending message at `time` or earlier, but only when
-// a pending message has exactly that time; removes the messages every
-// recipient has now acknowledged and gives their times, in list order.
+// Credits the member device `device` on every pending message at `time` or
+// earlier (its acknowledgers kept ascending), but only when a pending message
+// has exactly that time; removes those messages every device they are owed to
+// has now acknowledged and gives their times, in list order. `now` (OrvenTime
+// ticks) becomes the chains' last acknowledgement time.
 std::vector<std::int64_t> apply_member_ack(types::FriendshipChains& chains, std::int64_t time,
-                                           const types::Id32& member);
+                                           const types::Id32& device, std::int64_t now);
 
 // How many recipients of `row` acknowledged it.
 std::size_t acknowledged_recipients(const types::PendingRow& row);

@@ -51,7 +51,7 @@ std::optional<std::array<std::uint8_t, 32>> sibling_party_id_for(std::span<const
 void refresh_pong_seal_keys(QorvatApp& app);
 
 // Rewrites the known devices (every contact's but ours, once each), then the
-// pong-seal keys.
+// pong-seal keys, then the member device token table.
 void rebuild_sibling_device_table(QorvatApp& app);
 
 }  // namespace qorvat::ui

@@ -138,6 +138,8 @@ struct FriendshipChains {
   std::uint64_t change_counter = 0;
 
   std::vector<PendingRow> pending_rows;
+  // Group: OrvenTime ticks of the last member acknowledgement. Never stored.
+  std::int64_t last_member_ack = 0;
   std::vector<KemSet> kem_sets;  // group only, the newest two
   // Frames that came ahead of their predecessor, oldest first, at most 256 and
   // one per (label, time). Never stored.

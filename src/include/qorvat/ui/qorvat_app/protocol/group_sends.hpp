@@ -17,10 +17,13 @@ class QorvatApp;
 
 // Runs the due group sends; true when any was due. Only with a live session.
 bool run_queued_group_sends(QorvatApp& app);
+// The exit's pass: every queued send runs whatever its stamp, so a leave, a
+// join's records or an era's wraps are not lost with the process; the rows it
+// makes are stored even when the send is refused.
+void post_every_queued_group_send(QorvatApp& app);
 
-// The delivery routes to the group's members we can reach: each friend among
-// the participants of the group's conversation with a device key and an
-// address or a device to relay to. Empty when none is reachable.
-std::vector<BraidRoute> molecule_member_routes(QorvatApp& app, const types::Id32& group_token);
+// The members' routes as the send path takes them, each member device owing
+// an acknowledgement. Empty when no member is reachable.
+std::vector<BraidRoute> member_braid_routes(QorvatApp& app, const types::Id32& group_id);
 
 }  // namespace qorvat::ui

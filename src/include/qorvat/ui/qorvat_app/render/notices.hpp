@@ -25,7 +25,8 @@ std::string clock_off_text(std::int64_t offset_seconds);
 
 // A version as the interface writes it ("118" for 0.118.0, "118.2" for 0.118.2):
 // the minor number, the major before it unless 0, the patch after it unless 0,
-// each in the display base.
+// each in the display base. A version with a number past 32 bits is written
+// unchanged ("1.4294967296.0").
 std::string shown_version(const network::UpdateVersion& v);
 
 // The notice list in its fixed order, each entry only when its condition holds.

@@ -117,9 +117,10 @@ void draw_face(ControlPainter& p, const LayoutRect& rect, std::string_view label
 
 // "Clear waves" (id base + 2) and "Clear history" (base + 3) in the first two
 // rows, each asking to tap again while armed (0 or 1), and the explanation in
-// the third.
+// the third, fitted within that row and `clip`.
 void clear_buttons(ControlPainter& p, const std::array<LayoutRect, 3>& rows, std::optional<std::uint8_t> armed,
-                   vimra::host::HitId base, float size, const theme::ButtonColours& colours);
+                   vimra::host::HitId base, float size, const theme::ButtonColours& colours,
+                   const std::optional<vimra::paint::PixelRect>& clip = std::nullopt);
 
 // The channel's line on the Updates page and how its button looks: a version
 // not newer than the running one is shown disabled.

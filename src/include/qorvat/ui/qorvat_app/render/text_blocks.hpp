@@ -104,4 +104,12 @@ void draw_label(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& rendere
                 std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,
                 const OptionalClip& clip = std::nullopt);
 
+// draw_label for a line that must stay within its rectangle: a line wider than
+// the rectangle is drawn smaller, down to three quarters of the size; past
+// that it is wrapped into two smaller lines within the rectangle's height, and
+// only a text that needs more than two is squeezed onto one line.
+void draw_fitted_label(vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer, const LabelRect& rect,
+                       std::string_view text, float size, std::uint32_t colour, std::uint16_t weight,
+                       const OptionalClip& clip = std::nullopt);
+
 }  // namespace qorvat::ui

@@ -46,9 +46,9 @@ void take_history_pages(QorvatApp& app, StatusCall& call);
 
 // The sibling that answers for friends that are offline, when there is one.
 std::optional<sync::WalkCandidate> choose_history_host(QorvatApp& app);
-// One candidate per friend whose conversation is among `wanted` (tokens of
-// conversations that want pages): the friend's own device when it is online
-// and has chains, else `host`; none for a friend with neither.
+// One candidate per history peer route (sync::HistoryPeerRoutes, `host` as
+// the sibling route) whose conversation is among `wanted` (tokens of
+// conversations that want pages).
 std::vector<sync::WalkCandidate> history_walk_candidates(QorvatApp& app, const std::optional<sync::WalkCandidate>& host,
                                                          std::span<const sync::Key32> wanted);
 // The walk's step of the deferred stage.

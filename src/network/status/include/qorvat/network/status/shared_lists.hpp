@@ -83,8 +83,12 @@ class OwnKeySlot {
 // chat frame from a group member who is no contact, for that group's token only.
 class GroupRosterRegistry {
  public:
+  using Entry = std::pair<Key32, std::vector<Key32>>;
   // Sets the members of `tok` (an empty list removes the entry).
   void set(const Key32& tok, std::vector<Key32> devices);
+  // Replaces every entry at once; an entry without devices is kept.
+  void replace(std::vector<Entry> entries);
+  std::vector<Entry> entries() const;
   bool lists(const Key32& tok, const Key32& device) const;
   // Whether any group lists `device`.
   bool member(const Key32& device) const;

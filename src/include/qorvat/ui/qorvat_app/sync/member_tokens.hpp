@@ -1,0 +1,25 @@
+#pragma once
+// The member device token table the receive path admits group frames by: for
+// each group this device still takes part in, its token and the devices of its
+// standing members.
+
+#include <vector>
+
+#include "qorvat/network/status/shared_lists.hpp"
+
+namespace qorvat::ui {
+class QorvatApp;
+}
+
+namespace qorvat::ui::sync {
+
+// One entry per held roster whose group we have not left, in roster order:
+// the group's molecule token and its members' devices (a friend's as the device
+// tables see them, else a folded peer's), ours removed, ascending, each once.
+// A group without any such device keeps an entry with none.
+std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(const QorvatApp& app);
+
+// Replaces the whole table held by the services with member_device_tokens.
+void derive_member_device_tokens(QorvatApp& app);
+
+}  // namespace qorvat::ui::sync

@@ -1,0 +1,51 @@
+#include "qorvat/ui/qorvat_app/sync/history_peer_routes.hpp"
+
+#include <algorithm>
+
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
+
+namespace qorvat::ui::sync {
+namespace {
+
+const types::FriendshipChains* chains_with_root(const QorvatApp& app, const types::Id32& id) {
+  const auto it = std::ranges::find(app.friendships, id, &types::FriendshipList::value_type::first);
+  return it != app.friendships.end() && it->second.lane_root ? &it->second : nullptr;
+}
+
+}  // namespace
+
+HistoryPeerRoutes::HistoryPeerRoutes(QorvatApp& app, std::optional<types::Id32> identity,
+                                     std::optional<SiblingRoute> sibling)
+    : app_(app), identity_(identity), sibling_(std::move(sibling)) {}
+
+std::optional<HistoryPeerRoute> HistoryPeerRoutes::next() {
+  if (!identity_) return std::nullopt;
+  while (at_ < app_.contacts.size()) {
+    const std::size_t i = at_++;
+    const types::Contact& c = app_.contacts[i];
+    if (c.sibling) continue;
+    const conversation::Conversation* conv = conversation_for_contact(app_, c, *identity_);
+    if (conv == nullptr || !conv->history || conv->history->hist_complete) continue;
+    const types::FriendshipChains* chains = c.friendship_id ? chains_with_root(app_, *c.friendship_id) : nullptr;
+    const std::optional<BestAddrs> best = c.online && chains ? contact_best_addrs(c) : std::nullopt;
+    if (best) {
+      if (!c.pubkey) continue;
+      return HistoryPeerRoute{best->primary, best->alternate, i, chains->token, *c.pubkey, contact_relay_keys(app_, c)};
+    }
+    if (!sibling_) continue;
+    const types::Id32 ids[] = {*identity_, c.identity_key};
+    return HistoryPeerRoute{sibling_->addr.value_or(network::SocketAddr{}),
+                            sibling_->alt,
+                            i,
+                            types::conversation_token(ids),
+                            sibling_->device_key,
+                            sibling_->relay_keys,
+                            true};
+  }
+  return std::nullopt;
+}
+
+}  // namespace qorvat::ui::sync
