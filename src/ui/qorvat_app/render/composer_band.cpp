@@ -20,6 +20,7 @@
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/paint/fill.hpp"
+#include "vimra/paint/squircle_controls.hpp"
 #include "vimra/text/renderer.hpp"
 #include "vimra/widgets/button.hpp"
 
@@ -209,6 +210,14 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
     }
   }
   if (compose_enabled(app)) {
+    // The buttons stand in front of the compose box, which the widgets' walk
+    // paints behind them afterwards.
+    const bool link = app.compose_box && !app.compose_box->span_mode && !compose_link_spans(app).empty();
+    const auto paint_button = [&](std::optional<vimra::widgets::Button>& b) {
+      if (b) vimra::paint::paint_squircle_button(*b, renderer, canvas, clip, mask, b->id);
+    };
+    if (link) paint_button(app.link_button);
+    paint_button(app.dove_button);
     if (app.blank_button_1) {
       const vimra::widgets::Button& send = *app.blank_button_1;
       const float size = send.height / 2.0f;
@@ -219,8 +228,8 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
                             stack.bridge_running ? theme::kMuted : theme::kEditStrip);
       }
     }
+    paint_button(app.blank_button_1);
     if (mask != nullptr) {
-      const bool link = app.compose_box && !app.compose_box->span_mode && !compose_link_spans(app).empty();
       if (link && app.link_button) mark_button_hit(*app.link_button, *mask);
       if (app.dove_button) mark_button_hit(*app.dove_button, *mask);
       if (app.blank_button_1) mark_button_hit(*app.blank_button_1, *mask);
