@@ -205,6 +205,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!inbound.standing_member) inbound.standing_member = standing_member;
   era::fill_era_seams(*this);
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
+  if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
   fill_program_starters(*this);
   peers::fill_search_seams(*this);
   peers::fill_phonebook_seams(*this);

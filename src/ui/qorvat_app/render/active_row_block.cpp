@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qorvat/services/services.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/composer_band.hpp"
 #include "qorvat/ui/qorvat_app/render/row_details.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
+#include "qorvat/wave/call_screen_slots.hpp"
 #include "qxd/orven_time.hpp"
 #include "vimra/paint/fill.hpp"
 
@@ -50,9 +52,13 @@ ChipFacts chip_facts(const ConvFrame& f, const RowsFrame& rf, const MessageRow& 
   if (is_call_row(row)) {
     if (const auto comp = rf.companions.find(row.timestamp); comp != rf.companions.end()) {
       const MessageRow& rec = rf.rows[comp->second];
+      const std::optional<wave::RecordingPlayback> playback = app.services->call_screen().playback.get();
+      const RecordingPlayState play = recording_play_state(
+          playback ? std::optional(playback->hash) : std::nullopt, rec, rf.caches.blob_state);
       c.has_companion = true;
-      c.companion_here = rf.caches.blob_state && rf.caches.blob_state(rec.file->file_hash) == 1;
-      c.companion_exportable = c.companion_here;
+      c.companion_here = play.here;
+      c.companion_playing = play.playing;
+      c.companion_exportable = recording_exportable(rec);
     }
   }
   c.direct_path = f.open.contact != nullptr && (f.open.contact->ip || !f.open.contact->devices.empty());
@@ -109,10 +115,7 @@ void draw_quick_reactions(ConvFrame& f, const RowsFrame& rf, const MessageRow& r
   for (std::size_t i = 0; i < offered; ++i) widths.push_back(f.renderer.measure(v.reactions[i], s) + 0.9f * t);
   const float plus = f.renderer.measure("+", s) + 0.9f * t;
   const std::size_t n = quick_reactions_fitting(widths, plus, gap, f.m.k, f.w - f.m.k);
-  std::string mine;
-  if (const auto r = rf.reactions.find(row.timestamp); r != rf.reactions.end() && r->second.mine) {
-    mine = r->second.mine->text;
-  }
+  const std::string mine = row_reactions(rf.reactions, row.timestamp).mine;
   const bool inside = centre - height / 2.0f >= f.list_top && centre + height / 2.0f <= f.list_bottom;
   const HitId base = f.app.blocks.reaction_hit_base;
   float x = f.m.k;

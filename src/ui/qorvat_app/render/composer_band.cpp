@@ -20,6 +20,7 @@
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/paint/fill.hpp"
+#include "vimra/paint/squircle_controls.hpp"
 #include "vimra/text/renderer.hpp"
 #include "vimra/widgets/button.hpp"
 
@@ -34,6 +35,7 @@ using vimra::paint::PixelRect;
 
 constexpr std::uint32_t kBandQuiet = 0xFF4B4B4Bu;
 constexpr std::size_t kStripChars = 56;
+constexpr std::size_t kPromptChars = 64;
 
 std::uint32_t band_half_alpha(std::uint32_t c) { return (((c >> 24) / 2) << 24) | (c & 0x00FFFFFFu); }
 
@@ -141,9 +143,11 @@ ComposerStack composer_stack(QorvatApp& app, const conversation::Conversation* c
   s.box_height = std::max(1.8f * k, app.compose_box ? app.compose_box->height : 0.0f);
   s.keypad = keypad_shown(app);
   const std::optional<std::size_t> c = current_contact_index(app);
-  s.bridge_running = conv != nullptr && c && app.contacts[*c].sibling && bridge_command_running(*conv);
+  const bool sibling = c && app.contacts[*c].sibling;
+  s.bridge_running = conv != nullptr && sibling && bridge_command_running(*conv);
+  if (sibling) s.prompt = bridge_prompt(app, app.contacts[*c]);
   const ComposeRefs& refs = app.compose_refs;
-  s.strip = refs.edit_of || refs.react_to || refs.reply_to || s.bridge_running;
+  s.strip = refs.edit_of || refs.react_to || refs.reply_to || s.bridge_running || s.prompt;
   float y = height - 0.8f * k - s.box_height - 0.5f * k;
   if (s.keypad) {
     y -= 1.1f * k;
@@ -152,6 +156,15 @@ ComposerStack composer_stack(QorvatApp& app, const conversation::Conversation* c
   if (s.strip) y -= 0.9f * k;
   s.list_bottom = y;
   return s;
+}
+
+std::optional<std::string> bridge_prompt(const QorvatApp& app, const types::Contact& contact) {
+  if (!contact.sibling || !app.bridge_peer || contact.pubkey != app.bridge_peer) return std::nullopt;
+  if (!app.bridge_host && !app.bridge_cwd) return std::nullopt;
+  const auto cut = [](const std::optional<std::string>& part) {
+    return part ? cut_chars(*part, kPromptChars) : std::string();
+  };
+  return cut(app.bridge_host) + ":" + cut(app.bridge_cwd);
 }
 
 std::optional<ChipBox> filter_chip_box(QorvatApp& app, bool remote, float width, float k, float list_bottom,
@@ -174,10 +187,15 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
     const float y = list_bottom + 0.55f * k;
     if (const std::optional<StripLine> s = strip_line_of(app, conv, remote)) {
       renderer.draw(canvas, s->text, band_open_sans(0.85f * t, s->colour, 500), clip, k, y);
-    } else if (stack.bridge_running) {
-      const ChipBox r{w - k - 3.2f * k, y - 0.62f * 1.15f * k, 3.2f * k, 1.15f * k};
-      paint_chip_button(canvas, renderer, mask, r, ui_text(ui_key<222>()).to_string(), "Open Sans",
-                   band_id(app.blocks.row_action_hit_base, 5), theme::kConfirmButton, app, pressed);
+    } else {
+      if (stack.prompt) {
+        renderer.draw(canvas, *stack.prompt, band_open_sans(0.8f * t, band_half_alpha(theme::kMuted), 500), clip, k, y);
+      }
+      if (stack.bridge_running) {
+        const ChipBox r{w - k - 3.2f * k, y - 0.62f * 1.15f * k, 3.2f * k, 1.15f * k};
+        paint_chip_button(canvas, renderer, mask, r, ui_text(ui_key<222>()).to_string(), "Open Sans",
+                          band_id(app.blocks.row_action_hit_base, 5), theme::kConfirmButton, app, pressed);
+      }
     }
   }
   if (stack.keypad) {
@@ -192,6 +210,14 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
     }
   }
   if (compose_enabled(app)) {
+    // The buttons stand in front of the compose box, which the widgets' walk
+    // paints behind them afterwards.
+    const bool link = app.compose_box && !app.compose_box->span_mode && !compose_link_spans(app).empty();
+    const auto paint_button = [&](std::optional<vimra::widgets::Button>& b) {
+      if (b) vimra::paint::paint_squircle_button(*b, renderer, canvas, clip, mask, b->id);
+    };
+    if (link) paint_button(app.link_button);
+    paint_button(app.dove_button);
     if (app.blank_button_1) {
       const vimra::widgets::Button& send = *app.blank_button_1;
       const float size = send.height / 2.0f;
@@ -202,8 +228,8 @@ void draw_composer_band(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::tex
                             stack.bridge_running ? theme::kMuted : theme::kEditStrip);
       }
     }
+    paint_button(app.blank_button_1);
     if (mask != nullptr) {
-      const bool link = app.compose_box && !app.compose_box->span_mode && !compose_link_spans(app).empty();
       if (link && app.link_button) mark_button_hit(*app.link_button, *mask);
       if (app.dove_button) mark_button_hit(*app.dove_button, *mask);
       if (app.blank_button_1) mark_button_hit(*app.blank_button_1, *mask);

@@ -161,6 +161,29 @@ void draw_conv_header(ConvFrame& f, const ConvHeader& hd, float bottom) {
   vimra::paint::fill_circle(f.canvas, ring, list, cx, cy, avatar_ring_radius(r));
 }
 
+// The previews the image cache holds decoded.
+std::size_t decoded_images(const QorvatApp& app) {
+  return static_cast<std::size_t>(
+      std::ranges::count_if(app.row_media.queues.images, [](const auto& e) { return e.second.has_value(); }));
+}
+
+// A digest of what the shown texts are made of: a row whose text grows in
+// place (a bridge's output), an edit withdrawn or a note that changes its
+// words lay the rows out again.
+std::uint64_t layout_texts(const RowsFrame& rf, std::span<const BondOfferNote> notes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
+  for (const std::size_t i : rf.visible) mix(rf.rows[i].content.size());
+  for (const auto& [target, edit] : rf.edits) {
+    mix(static_cast<std::uint64_t>(target.first));
+    mix(static_cast<std::uint64_t>(edit.time));
+  }
+  for (const BondOfferNote& note : notes) {
+    for (const char c : note.text) mix(static_cast<unsigned char>(c));
+  }
+  return h;
+}
+
 // The back label's vertical centre: the content top, unless the chrome's badge
 // and the title beside it reach below it; then just under them, so that both
 // read and each answers its own presses.
@@ -209,7 +232,7 @@ void publish_list_region(ConvFrame& f, const std::optional<ChipBox>& chip, const
     const PixelRect in = vimra::paint::intersect(box, r.region);
     if (!in.empty()) r.repaint.push_back(in);
   };
-  if (app.status_notice) keep({0, row(f.list_bottom - 1.4f * 0.72f * f.m.k), whole.max_x, row(std::ceil(f.list_bottom))});
+  if (app.status_notice || app.conversation_screen.wave_notice) keep({0, row(f.list_bottom - 1.4f * 0.72f * f.m.k), whole.max_x, row(std::ceil(f.list_bottom))});
   if (controls) keep(*controls);
   if (chip) {
     keep({px(chip->left, whole.max_x), row(chip->top), whole.max_x, row(std::ceil(chip->top + chip->height))});
@@ -218,6 +241,22 @@ void publish_list_region(ConvFrame& f, const std::optional<ChipBox>& chip, const
 }
 
 }  // namespace
+
+std::optional<std::string> wave_in_progress_text(const QorvatApp& app, const types::Contact& contact) {
+  const ConversationSeams& seams = app.conversation_screen.seams;
+  if (!seams.sibling_calls) return std::nullopt;
+  for (const SiblingCall& call : seams.sibling_calls()) {
+    if (call.party != contact.identity_key) continue;
+    const auto sibling = std::ranges::find_if(app.contacts, [&](const types::Contact& c) {
+      return call.device && c.sibling && c.pubkey == call.device;
+    });
+    if (sibling == app.contacts.end()) return ui_text(ui_key<42>()).to_string();
+    return ui_text(ui_key<41>(fleet_device_name(*call.device, sibling->identity_key,
+                                                 app.settings ? &*app.settings : nullptr)))
+        .to_string();
+  }
+  return std::nullopt;
+}
 
 ConversationUnits conversation_units(float width, float height, float zoom) noexcept {
   ConversationUnits m;
@@ -229,6 +268,7 @@ ConversationUnits conversation_units(float width, float height, float zoom) noex
   m.u = 1.6f * m.t;
   m.line = 1.25f * m.t;
   m.list_width = std::max(width - 2.0f * m.k, m.t);
+  m.zoom = zoom;
   return m;
 }
 
@@ -275,6 +315,7 @@ void prepare_conversation_view(QorvatApp& app) {
   ConversationScreen& v = app.conversation_screen;
   v.reactions = app.settings ? reaction_list(*app.settings) : merge_reaction_lists({});
   v.molecule_line.reset();
+  v.wave_notice.reset();
   v.bond_offer_notes.clear();
   if (!app.screen.is(ScreenTag::conversation) && !app.screen.is(ScreenTag::contact_panel)) return;
   const OpenConv o = open_conversation(app);
@@ -289,6 +330,9 @@ void prepare_conversation_view(QorvatApp& app) {
     const std::optional<types::Id32> own = app.identity.user_identity_seed ? o.own : std::nullopt;
     v.molecule_line = molecule_line(*m, o.conv->participants,
                                     local == app.molecule_locals.end() ? nullptr : &local->second, own);
+  }
+  if (o.contact != nullptr && !app.call && app.screen.is(ScreenTag::conversation)) {
+    v.wave_notice = wave_in_progress_text(app, *o.contact);
   }
   if (o.contact == nullptr || o.conv == nullptr) return;
   BondOfferInputs in;
@@ -347,10 +391,10 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   f.list_top = f.back_y + k;
   const ComposerStack stack = composer_stack(app, f.open.conv, k, f.h);
   f.list_bottom = std::max(f.list_top, stack.list_bottom);
-  if (app.status_notice) {
+  if (const std::optional<std::string>& notice = app.status_notice ? app.status_notice : v.wave_notice) {
     const float size = 0.72f * k;
     const float y = std::min(f.list_bottom - 0.4f * size, f.h - size);
-    renderer.draw_run(canvas, *app.status_notice, oxanium_style(size, theme::kAccent, 600), clip, f.w / 2.0f, y);
+    renderer.draw_run(canvas, *notice, oxanium_style(size, theme::kAccent, 600), clip, f.w / 2.0f, y);
   }
 
   RowsFrame rf;
@@ -374,8 +418,9 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
                               v.pending_delete->mine == rf.rows[*rf.active].is_outgoing;
     if (!names_active) v.pending_delete->progress = 1;
   }
-  RowLayoutKey key{rf.visible.size(), v.seams.image_entries ? v.seams.image_entries() : 0, std::nullopt,
-                   rf.rows.size(), f.m.list_width, f.m.t, token, v.row_filter};
+  RowLayoutKey key{rf.visible.size(), v.seams.image_entries ? v.seams.image_entries() : decoded_images(app),
+                   std::nullopt, rf.rows.size(), f.m.list_width, f.m.t, token, v.row_filter,
+                   layout_texts(rf, v.bond_offer_notes)};
   if (rf.active) key.active = std::pair{rf.rows[*rf.active].timestamp, rf.rows[*rf.active].is_outgoing};
   if (v.layout.key != key) rebuild_layout(f, rf, key);
 

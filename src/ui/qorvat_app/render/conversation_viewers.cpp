@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/paint/fill.hpp"
+#include "vimra/paint/shape.hpp"
 #include "vimra/text/renderer.hpp"
 
 namespace qorvat::ui {
@@ -69,6 +70,18 @@ PixelRect viewer_frame(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
   return area;
 }
 
+// `pixels` (iw × ih) scaled into `area` with its aspect kept and centred; a
+// side of 0 counts as 1.
+void draw_fitted(vimra::paint::Canvas& canvas, std::span<const std::uint32_t> pixels, std::uint32_t iw,
+                 std::uint32_t ih, const PixelRect& area) {
+  if (area.empty()) return;
+  const float aw = static_cast<float>(area.width()), ah = static_cast<float>(area.height());
+  const float sw = static_cast<float>(std::max<std::uint32_t>(iw, 1)), sh = static_cast<float>(std::max<std::uint32_t>(ih, 1));
+  const float scale = std::min(aw / sw, ah / sh);
+  vimra::paint::draw_image_fit(canvas, pixels, iw, ih, area, static_cast<float>(area.min_x) + aw / 2.0f,
+                               static_cast<float>(area.min_y) + ah / 2.0f, sw * scale, sh * scale);
+}
+
 void fill_viewer_area(vimra::paint::Canvas& canvas, const PixelRect& area) {
   vimra::paint::fill_rect_under(canvas, 0, static_cast<std::int64_t>(area.min_y), canvas.width(), area.height(),
                                 theme::kPanel, area);
@@ -76,23 +89,65 @@ void fill_viewer_area(vimra::paint::Canvas& canvas, const PixelRect& area) {
 
 }  // namespace
 
+void draw_viewer_image(const ImageViewer& viewer, vimra::paint::Canvas& canvas, const PixelRect& area) {
+  if (!viewer_open(viewer)) return;
+  draw_fitted(canvas, viewer.display_pixels, viewer.image_width, viewer.image_height, area);
+}
+
 void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                        vimra::host::HitMask* mask, const PixelRect& clip, const ConversationUnits& m,
                        float chrome_band) {
-  const float w = static_cast<float>(canvas.width());
+  const float w = static_cast<float>(canvas.width()), hgt = static_cast<float>(canvas.height());
   const ViewerMeasures v = viewer_measures(m, w, chrome_band);
   std::optional<ImageViewer>& viewer = app.conversation_screen.image_viewer;
-  const PixelRect area = viewer_frame(app, canvas, renderer, mask, clip, v, chrome_band, viewer.has_value());
-  fill_viewer_area(canvas, area);
-  if (viewer) {
-    // The view lies under the buttons; the input maps the pointer through it.
-    viewer->left = v.k;
-    viewer->top = v.y0 + v.bh + 0.5f * v.h;
-    viewer->width = std::max(w - 2.0f * v.k, 0.0f);
-    viewer->height = std::max(static_cast<float>(canvas.height()) - viewer->top - v.k, 0.0f);
-    renderer.draw(canvas, viewer->caption, oxanium_style(v.t, theme::kMuted, 500), area, viewer->left,
-                  viewer->top + 0.5f * v.t);
+  const BlobStateFn& blob_state = app.conversation_screen.seams.blob_state;
+  const bool here = viewer && blob_state && blob_state(viewer->hash) != 0;
+  const PixelRect area = viewer_frame(app, canvas, renderer, mask, clip, v, chrome_band, here);
+  if (viewer && viewer_open(*viewer)) {
+    viewer->left = 0;
+    viewer->top = chrome_band;
+    viewer->width = w;
+    viewer->height = std::max(hgt - chrome_band, 0.0f);
+    draw_viewer_image(*viewer, canvas, area);
+    const HitId base = app.blocks.viewer_hit_base;
+    viewer_hit_rect(mask, {v.k, v.y0, v.bw, v.bh}, conv_id(base, 0));
+    viewer_hit_rect(mask, {v.k + v.bw + 0.5f * v.h, v.y0, v.bw, v.bh}, here ? conv_id(base, 2) : kNoHit);
+    return;
   }
+  const std::string caption = viewer ? viewer->caption : std::string();
+  const bool failed = viewer && viewer->failed;
+  std::string status = caption;
+  if (!failed) {
+    const std::string waiting = ui_text(here ? ui_key<556>() : ui_key<564>()).to_string();
+    status = caption.empty() ? waiting : caption + " \u00B7 " + waiting;
+  }
+  renderer.draw(canvas, status, oxanium_style(0.85f * v.t, theme::kMuted, 500), area, v.k, hgt - 0.4f * v.h);
+  std::optional<float> fraction;
+  if (viewer && !failed) {
+    if (here) {
+      if (viewer->loading && viewer->decode_progress) {
+        fraction = static_cast<float>(viewer->decode_progress->load(std::memory_order_relaxed)) / 65535.0f;
+      }
+    } else if (const auto t = app.row_media.queues.transfers.find(viewer->hash);
+               t != app.row_media.queues.transfers.end()) {
+      fraction = t->second.total == 0 ? 0.0f : static_cast<float>(t->second.done) / static_cast<float>(t->second.total);
+    }
+  }
+  if (fraction) {
+    const float top = hgt - 1.35f * v.h, width = std::max(w - 2.0f * v.k, 0.0f);
+    const auto thick = static_cast<std::size_t>(std::max(2.0f, 3.0f * std::max(m.zoom, 1.0f)));
+    const auto done = static_cast<std::size_t>(std::min(1.0f, std::max(0.0f, *fraction)) * width);
+    vimra::paint::fill_rect_under(canvas, conv_px(v.k), conv_px(top), done, thick, theme::kMark, area);
+    vimra::paint::fill_rect_under(canvas, conv_px(v.k), conv_px(top), static_cast<std::size_t>(width), thick,
+                                  theme::kPaper, area);
+  }
+  if (viewer) {
+    const auto& images = app.row_media.queues.images;
+    if (const auto p = images.find(viewer->hash); p != images.end() && p->second) {
+      draw_fitted(canvas, p->second->pixels, p->second->width, p->second->height, area);
+    }
+  }
+  fill_viewer_area(canvas, area);
 }
 
 void draw_text_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,

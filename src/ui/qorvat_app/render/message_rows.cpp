@@ -23,6 +23,7 @@ using text::ui_text;
 using vimra::paint::PixelRect;
 
 constexpr std::size_t kQuoteChars = 48;
+constexpr std::size_t kNameChars = 48;
 
 std::string display_text(const QorvatApp& app, const RowsFrame& rf, std::size_t index) {
   const MessageRow& row = rf.rows[index];
@@ -42,12 +43,7 @@ vimra::text::TextStyle row_style(const MessageRow& row, float t, std::uint32_t c
   return conv_style(row_carries_wave(row) ? "Oxanium" : "Open Sans", t, colour, 500);
 }
 
-bool has_reaction(const RowsFrame& rf, std::int64_t time) {
-  const auto it = rf.reactions.find(time);
-  if (it == rf.reactions.end()) return false;
-  const auto shown = [](const std::optional<TimedText>& r) { return r && !r->text.empty(); };
-  return shown(it->second.theirs) || shown(it->second.mine);
-}
+bool has_reaction(const RowsFrame& rf, std::int64_t time) { return row_reactions(rf.reactions, time).any(); }
 
 bool sender_label_shown(const ConvFrame& f, const MessageRow& row) {
   return f.open.molecule && row.author && !row.is_outgoing;
@@ -184,11 +180,10 @@ float draw_message_row(ConvFrame& f, const RowsFrame& rf, std::size_t k, float b
   float y = reference - block.below;  // the lowest text line's centre
 
   if (active) draw_active_row_controls(f, rf, row, reference);
-  if (has_reaction(rf, row.timestamp)) {
-    const RowReactions& r = rf.reactions.at(row.timestamp);
+  if (const ReactionTexts r = row_reactions(rf.reactions, row.timestamp); r.any()) {
     const float size = 0.8f * t, gap = 0.6f * size;
-    const std::string theirs = r.theirs ? r.theirs->text : std::string();
-    const std::string mine = r.mine ? r.mine->text : std::string();
+    const std::string& theirs = r.theirs;
+    const std::string& mine = r.mine;
     const vimra::text::TextStyle their_style = conv_style("Open Sans", size, conv_alpha(rf.title_colour, 0x7F), 500);
     const vimra::text::TextStyle my_style = conv_style("Open Sans", size, 0x7F4B4B4Bu, 500);
     if (right) {
@@ -237,10 +232,11 @@ float draw_message_row(ConvFrame& f, const RowsFrame& rf, std::size_t k, float b
   }
   if (sender_label_shown(f, row)) {
     y -= l;
-    std::string name = ui_text(ui_key<260>()).to_string();
+    std::vector<MemberName> members;
     for (const types::Contact& c : app.contacts) {
-      if (c.identity_key == *row.author && !c.published_name.empty()) name = c.published_name;
+      if (!c.published_name.empty() && c.identity_key == *row.author) members.push_back({c.identity_key, c.published_name});
     }
+    const std::string name = cut_chars(group_author_name(true, members, row).value_or(std::string()), kNameChars);
     const vimra::text::TextStyle ls = oxanium_style(0.85f * t, colour, 700);
     const float x = right ? f.w - f.m.k - f.renderer.measure(name, ls) : f.m.k;
     f.renderer.draw(f.canvas, name, ls, list, x, y);

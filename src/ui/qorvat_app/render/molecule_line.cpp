@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qorvat/groups/roster_codec.hpp"
+#include "qorvat/groups/standing.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 
@@ -53,6 +55,12 @@ BondOfferNote their_offer(const conversation::MessageRow& row, const BondOfferIn
 }
 
 }  // namespace
+
+OfferSnapshot roster_offer_snapshot(const groups::BondOffer& offer) {
+  const auto roster = groups::decode_any_roster(offer.snapshot);
+  if (!roster) return {offer.group_id, {}, 0};
+  return {roster->molecule_id, groups::held_title(roster->records), groups::chain_ids_matching(roster->records).size()};
+}
 
 std::string molecule_line(const groups::MoleculeRoster& molecule, std::span<const types::Id32> members,
                           const groups::MoleculeLocal* local, const std::optional<types::Id32>& own) {

@@ -107,6 +107,17 @@ bool is_audio_file(const MessageRow& row) noexcept {
          recording_marker(row) == 0 && !(row.attachment && row.attachment->attach_ph);
 }
 
+RecordingPlayState recording_play_state(const std::optional<std::array<std::uint8_t, 32>>& playing,
+                                        const MessageRow& recording, const BlobStateFn& blob_state) {
+  if (!recording.file) return {};
+  const auto& hash = recording.file->file_hash;
+  return {blob_state && blob_state(hash) == 1, playing && *playing == hash};
+}
+
+bool recording_exportable(const MessageRow& recording) noexcept {
+  return recording.file && recording_marker(recording) == 1;
+}
+
 std::vector<ActionChip> action_chips(const MessageRow& row, const ChipFacts& f, const ChipIds& ids) {
   std::vector<ActionChip> out;
   const auto add = [&](std::string label, std::uint32_t colour, HitId id) {

@@ -96,6 +96,15 @@ ReactionIndex collect_reactions(std::span<const MessageRow> rows) {
   return out;
 }
 
+ReactionTexts row_reactions(const ReactionIndex& index, std::int64_t time) {
+  ReactionTexts out;
+  const auto it = index.find(time);
+  if (it == index.end()) return out;
+  if (it->second.theirs) out.theirs = it->second.theirs->text;
+  if (it->second.mine) out.mine = it->second.mine->text;
+  return out;
+}
+
 std::map<std::int64_t, std::size_t> collect_recording_companions(std::span<const MessageRow> rows,
                                                                  const BlobStateFn& blob_state) {
   const auto here = [&](const MessageRow& r) { return r.file && blob_state && blob_state(r.file->file_hash) == 1; };

@@ -5,7 +5,10 @@
 // until they exist an opened viewer shows its caption over an empty view.
 
 #include <array>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +28,9 @@ struct ImageViewer {
   std::array<std::uint8_t, 32> peer{};  // the contact whose conversation it came from
   std::string caption;                  // the attachment's file name
   bool loading = false;                 // the decode task runs
+  bool failed = false;                  // the caption then tells why nothing is shown
+  // The decode's progress, 0 to 65535, shared with the decoding worker.
+  std::shared_ptr<std::atomic<std::uint32_t>> decode_progress;
 
   // The view rectangle, window pixels.
   float left = 0, top = 0, width = 0, height = 0;
@@ -35,6 +41,7 @@ struct ImageViewer {
 
   std::uint32_t image_width = 0, image_height = 0;
   bool has_image = false;
+  std::vector<std::uint32_t> display_pixels;  // image_width × image_height, window pixel form
   float zoom = 1.0f;  // 1: fitted
   float pan_x = 0.5f, pan_y = 0.5f;
   float exposure = 0.0f, exposure_bias = 0.0f;
@@ -46,6 +53,12 @@ struct ImageViewer {
   float last_x = 0, last_y = 0;
   bool save_requested = false;
 };
+
+// The viewer has its decoded picture (it is open, no longer loading).
+inline bool viewer_open(const ImageViewer& viewer) noexcept {
+  return viewer.has_image && !viewer.failed && viewer.image_width > 0 && viewer.image_height > 0 &&
+         viewer.display_pixels.size() >= std::size_t{viewer.image_width} * viewer.image_height;
+}
 
 // A text or code attachment shown by the reader: its lines and how far they
 // are scrolled down and to the left (pixels, never below 0).

@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "qorvat/conversation/conversation.hpp"
+#include "qorvat/types/contact.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/host/hit.hpp"
@@ -46,6 +48,7 @@ struct ComposerStack {
   bool keypad = false;
   bool strip = false;
   bool bridge_running = false;
+  std::optional<std::string> prompt;  // the sibling bridge's "{host}:{folder}"
   float keypad_top = 0;
   float list_bottom = 0;
 };
@@ -57,6 +60,11 @@ bool keypad_shown(const QorvatApp& app);
 // A command the user sent to a sibling's bridge that has no output yet: the
 // user's newest command row has no output row naming its time.
 bool bridge_command_running(const conversation::Conversation& conv);
+
+// The prompt of the sibling bridge whose conversation is open, "{}:{}" with
+// the host and folder its last output reported, each cut to 64 characters;
+// none when that sibling reported neither.
+std::optional<std::string> bridge_prompt(const QorvatApp& app, const types::Contact& contact);
 
 // The row filter chip's box at the list's lower right corner; none while it
 // is not drawn (slid out, or a friend not yet woven whose list has no rows).

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "qorvat/types/contact.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_view.hpp"
 #include "vimra/host/hit.hpp"
 #include "vimra/host/viewport.hpp"
@@ -30,6 +31,11 @@ class RenderTimer;
 // The pre stage's step: the merged reaction list, the open group's caption
 // and the bond offer notes of the current contact's rows.
 void prepare_conversation_view(QorvatApp& app);
+
+// "☎ wave in progress on {}" while a sibling device reports a call with
+// `contact` (the sibling's name when it is one of ours we know, else "another
+// device"); none without such a report.
+std::optional<std::string> wave_in_progress_text(const QorvatApp& app, const types::Contact& contact);
 
 // Publishes the list region for the host's scroll shortcut and marks the
 // "pre-rows" stage on `timer` (when given) before the rows are drawn.

@@ -29,6 +29,7 @@ struct ConversationUnits {
   float u = 0;  // base row height, 1.6·t
   float line = 0;  // line step L, 1.25·t
   float list_width = 0;  // max(W − 2·K, t)
+  float zoom = 1;
 };
 ConversationUnits conversation_units(float width, float height, float zoom) noexcept;
 
@@ -60,6 +61,9 @@ struct RowLayoutKey {
   float text_size = 0;
   conversation::Id32 conversation{};
   std::uint8_t filter = 0;
+  // What the shown texts are made of besides the rows' count: each shown row's
+  // text length, the edits that replace texts and the bond offer notes.
+  std::uint64_t texts = 0;
   friend bool operator==(const RowLayoutKey&, const RowLayoutKey&) = default;
 };
 
@@ -78,6 +82,13 @@ struct PendingDelete {
   std::uint8_t progress = 0;
 };
 
+// A call one of our sibling devices reports: the party it is with and the
+// reporting device's id when it is known.
+struct SiblingCall {
+  types::Id32 party{};
+  std::optional<types::Id32> device;
+};
+
 // What the screen asks the rest of the program; each seam may be empty.
 struct ConversationSeams {
   // The blob's state on this device (empty: nothing is here).
@@ -88,6 +99,8 @@ struct ConversationSeams {
   OfferSnapshotReader offer_snapshot;
   // The image cache's entry count (empty: 0).
   std::function<std::size_t()> image_entries;
+  // The calls our sibling devices report (empty: none).
+  std::function<std::vector<SiblingCall>()> sibling_calls;
 };
 
 struct ConversationScreen {
@@ -119,6 +132,7 @@ struct ConversationScreen {
   std::vector<std::string> reactions;  // the merged recent reactions
   std::vector<BondOfferNote> bond_offer_notes;
   std::optional<std::string> molecule_line;  // the open group's caption
+  std::optional<std::string> wave_notice;    // a sibling's call with the open contact
   float visible_list_height = 0;
   std::size_t visible_rows = 0;
   // The active block's chip rows and details height as the last frame laid them out.

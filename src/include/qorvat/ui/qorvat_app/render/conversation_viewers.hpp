@@ -16,10 +16,15 @@ namespace qorvat::ui {
 class QorvatApp;
 
 // The image viewer: its picture area and its buttons; "save" acts only while
-// the viewer knows what it shows.
+// the blob is on this device. Loading, it tells what it waits for (with the
+// decode's or the transfer's progress) over the cached preview; open, the
+// picture fills the area under the chrome band.
 void draw_image_viewer(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text::TextRenderer& renderer,
                        vimra::host::HitMask* mask, const vimra::paint::PixelRect& clip, const ConversationUnits& m,
                        float chrome_band);
+
+// The opened picture drawn fitted into `area` (aspect kept, centred).
+void draw_viewer_image(const ImageViewer& viewer, vimra::paint::Canvas& canvas, const vimra::paint::PixelRect& area);
 
 // The text viewer: the attachment's lines from its vertical offset on, moved
 // left by its horizontal offset, down to the caption's band; both buttons act.

@@ -3,6 +3,7 @@
 // (delivery state, age, time, edits, attachment, reactions), its action chips
 // with their ids, and how many quick reactions fit on the window.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -59,6 +60,19 @@ struct ChipIds {
   vimra::host::HitId action_base = vimra::host::kNoHit;  // 16 ids
   vimra::host::HitId copy = vimra::host::kNoHit;
 };
+
+// Whether a call's recording is on this device and whether it is the one
+// playing (`playing` is the playing recording's hash, none while nothing plays).
+struct RecordingPlayState {
+  bool here = false;
+  bool playing = false;
+  friend bool operator==(const RecordingPlayState&, const RecordingPlayState&) = default;
+};
+RecordingPlayState recording_play_state(const std::optional<std::array<std::uint8_t, 32>>& playing,
+                                        const MessageRow& recording, const BlobStateFn& blob_state);
+// Whether a call's recording row offers "export" (a wave recording with its
+// blob named; one elsewhere is fetched first).
+bool recording_exportable(const MessageRow& recording) noexcept;
 
 // The chips in order, each with its id; an id outside the blocks is inert.
 std::vector<ActionChip> action_chips(const MessageRow& row, const ChipFacts& facts, const ChipIds& ids);

@@ -75,6 +75,16 @@ struct RowReactions {
 using ReactionIndex = std::map<std::int64_t, RowReactions>;
 ReactionIndex collect_reactions(std::span<const MessageRow> rows);
 
+// The other side's and the user's reaction texts to the row stamped `time`;
+// empty for a side without one or whose newest was withdrawn.
+struct ReactionTexts {
+  std::string theirs;
+  std::string mine;
+  bool any() const noexcept { return !theirs.empty() || !mine.empty(); }
+  friend bool operator==(const ReactionTexts&, const ReactionTexts&) = default;
+};
+ReactionTexts row_reactions(const ReactionIndex& index, std::int64_t time);
+
 // Each call's wave recording row (an index into the rows), keyed by the call
 // row's time: a row whose blob is here beats one that is not, then the larger
 // attachment, then the earlier row.
