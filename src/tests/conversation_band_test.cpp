@@ -338,24 +338,13 @@ TEST(ConversationChips, RowReactionsGiveEachSidesShownText) {
 }
 
 TEST(ConversationOffers, AnOffersSnapshotNamesItsGroup) {
-  groups::RosterRecords records;
-  records.title = groups::TitleRecord{.t_title = "Hiking"};
-  types::Id32 id{};
-  id.fill(0x3C);
-  const auto document = groups::encode_molecule_roster(id, records);
-  ASSERT_TRUE(document.has_value()) << document.error();
   groups::BondOffer offer;
   offer.group_id.fill(0x3D);
-  offer.snapshot = *document;
+  offer.snapshot.title = groups::TitleRecord{.t_title = "Hiking"};
   const OfferSnapshot read = roster_offer_snapshot(offer);
-  EXPECT_EQ(read.group_id, id);
+  EXPECT_EQ(read.group_id, offer.group_id);
   EXPECT_EQ(read.title, "Hiking");
   EXPECT_EQ(read.members, 0u);
-
-  offer.snapshot = base::Bytes{0x01, 0x02, 0x03};
-  const OfferSnapshot junk = roster_offer_snapshot(offer);
-  EXPECT_EQ(junk.group_id, offer.group_id) << "a snapshot that does not read names the offer's group";
-  EXPECT_TRUE(junk.title.empty());
 }
 
 }  // namespace

@@ -57,9 +57,7 @@ BondOfferNote their_offer(const conversation::MessageRow& row, const BondOfferIn
 }  // namespace
 
 OfferSnapshot roster_offer_snapshot(const groups::BondOffer& offer) {
-  const auto roster = groups::decode_any_roster(offer.snapshot);
-  if (!roster) return {offer.group_id, {}, 0};
-  return {roster->molecule_id, groups::held_title(roster->records), groups::chain_ids_matching(roster->records).size()};
+  return {offer.group_id, groups::held_title(offer.snapshot), groups::chain_ids_matching(offer.snapshot).size()};
 }
 
 std::string molecule_line(const groups::MoleculeRoster& molecule, std::span<const types::Id32> members,

@@ -32,8 +32,8 @@ struct OfferSnapshot {
   std::uint64_t members = 0;
 };
 using OfferSnapshotReader = std::function<OfferSnapshot(const groups::BondOffer&)>;
-// The offer's roster document read: its group's held title and standing
-// members; a document that does not decode names the offer's group alone.
+// The offer's group as its snapshot names it: its held title and standing
+// members.
 OfferSnapshot roster_offer_snapshot(const groups::BondOffer& offer);
 
 struct BondOfferNote {
