@@ -5,8 +5,11 @@
 namespace qorvat::groups {
 
 std::size_t acknowledged_recipients(const types::PendingRow& row) {
-  return static_cast<std::size_t>(
-      std::ranges::count_if(row.targets, [&](const types::Id32& t) { return std::ranges::find(row.acked, t) != row.acked.end(); }));
+  // Kept ascending by apply_member_ack; a list stored unsorted is searched whole.
+  const bool sorted = std::ranges::is_sorted(row.acked);
+  return static_cast<std::size_t>(std::ranges::count_if(row.targets, [&](const types::Id32& t) {
+    return sorted ? std::ranges::binary_search(row.acked, t) : std::ranges::find(row.acked, t) != row.acked.end();
+  }));
 }
 
 std::vector<std::int64_t> apply_member_ack(types::FriendshipChains& chains, std::int64_t time,
@@ -16,8 +19,10 @@ std::vector<std::int64_t> apply_member_ack(types::FriendshipChains& chains, std:
   for (types::PendingRow& row : pending) {
     if (row.orven_time > time) continue;
     if (!std::ranges::is_sorted(row.acked)) std::ranges::sort(row.acked);
+    if (row.acked.empty()) row.acked.reserve(row.targets.size());
     const auto at = std::ranges::lower_bound(row.acked, device);
-    if (at == row.acked.end() || *at != device) row.acked.insert(at, device);
+    if (at != row.acked.end() && *at == device) continue;
+    row.acked.insert(at, device);
   }
   std::vector<std::int64_t> done;
   std::erase_if(pending, [&](const types::PendingRow& row) {

@@ -1,9 +1,11 @@
 #include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/types/friendship_chains.hpp"
+#include "qorvat/types/id32_hash.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 
@@ -15,16 +17,30 @@ bool left(const QorvatApp& app, const types::Id32& group) {
   return local != app.molecule_locals.end() && local->second.phase == 3;
 }
 
-void append_member_devices(const QorvatApp& app, const types::Id32& member, std::vector<Key32>& keys) {
-  const auto contact = std::ranges::find_if(
-      app.contacts, [&](const types::Contact& c) { return !c.sibling && c.identity_key == member; });
-  if (contact != app.contacts.end()) {
-    for (const DeviceKey& d : sibling_device_keys(*contact)) keys.push_back(d);
-    return;
+// A member's devices: the first non-sibling contact of its party, else the
+// first folded peer of that party. Built once per derive.
+class MemberDevices {
+ public:
+  explicit MemberDevices(const QorvatApp& app) {
+    for (const types::Contact& c : app.contacts) {
+      if (!c.sibling) friends_.try_emplace(c.identity_key, &c);
+    }
+    for (const FoldedPeer& p : app.folded_peers) peers_.try_emplace(p.member_id, &p);
   }
-  const auto peer = std::ranges::find(app.folded_peers, member, &FoldedPeer::member_id);
-  if (peer != app.folded_peers.end()) keys.insert(keys.end(), peer->members.begin(), peer->members.end());
-}
+  void append(const types::Id32& member, std::vector<Key32>& keys) const {
+    if (const auto f = friends_.find(member); f != friends_.end()) {
+      for (const DeviceKey& d : sibling_device_keys(*f->second)) keys.push_back(d);
+      return;
+    }
+    if (const auto p = peers_.find(member); p != peers_.end()) {
+      keys.insert(keys.end(), p->second->members.begin(), p->second->members.end());
+    }
+  }
+
+ private:
+  std::unordered_map<types::Id32, const types::Contact*, types::Id32Hash> friends_;
+  std::unordered_map<types::Id32, const FoldedPeer*, types::Id32Hash> peers_;
+};
 
 std::optional<Key32> own_device_key(const QorvatApp& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
@@ -37,10 +53,11 @@ std::optional<Key32> own_device_key(const QorvatApp& app) {
 std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(const QorvatApp& app) {
   std::vector<network::status::GroupRosterRegistry::Entry> out;
   const std::optional<Key32> ours = own_device_key(app);
+  const MemberDevices devices(app);
   for (const groups::MoleculeRoster& roster : app.molecules) {
     if (left(app, roster.molecule_id)) continue;
     std::vector<Key32> keys;
-    for (const types::Id32& member : groups::chain_ids_matching(roster.records)) append_member_devices(app, member, keys);
+    for (const types::Id32& member : groups::chain_ids_matching(roster.records)) devices.append(member, keys);
     if (ours) std::erase(keys, *ours);
     std::ranges::sort(keys);
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
