@@ -51,6 +51,16 @@ struct GroupStoreTest : yelb::testing::MemoryVaultTest<0x4D> {
     return std::find(lines.begin(), lines.end(), line) != lines.end();
   }
   std::string id8(const types::Id32& id) { return base::to_hex(base::ByteView(id).first(4)); }
+  // A roster of the older column layout naming `group`, with the founder's member columns.
+  base::Bytes older_layout_roster(const types::Id32& group, const types::Id32& founder) {
+    qxd::QxdSection s("molecule_roster");
+    s.add_value("molecule_id", hb_value(group));
+    s.add_value("m_party", hb_value(founder)).add_value("m_proof", hb_value(founder)).add_value("m_avatar", hb_value(founder));
+    s.add_value("m_sponsor", hb_value(founder)).add_value("m_signer", hb_value(founder));
+    s.add_value("m_name", QxdType::x("f")).add_value("m_osc", QxdType::i(3));
+    s.add_value("m_sig", QxdType::bytes(Kind::hb, base::Bytes(64, 1)));
+    return built(std::move(s));
+  }
   // A roster whose founder stands alone.
   base::Bytes founded_roster(const types::Id32& group, const types::Id32& founder) {
     RosterRecords r;
@@ -111,14 +121,8 @@ TEST_F(GroupStoreTest, GroupsLoadInListOrderWithChainsStateAndRows) {
 
 TEST_F(GroupStoreTest, AnOlderColumnRosterIsRewrittenInRecordSections) {
   const types::Id32 g = filled(0xA7), founder = filled(0x11);
-  qxd::QxdSection s("molecule_roster");
-  s.add_value("molecule_id", hb_value(g));
-  s.add_value("m_party", hb_value(founder)).add_value("m_proof", hb_value(founder)).add_value("m_avatar", hb_value(founder));
-  s.add_value("m_sponsor", hb_value(founder)).add_value("m_signer", hb_value(founder));
-  s.add_value("m_name", QxdType::x("f")).add_value("m_osc", QxdType::i(3));
-  s.add_value("m_sig", QxdType::bytes(Kind::hb, base::Bytes(64, 1)));
   ASSERT_TRUE(yelb::save_molecule_list(*h.vault, {g}, clock));
-  put("molecule", g, built(std::move(s)));
+  put("molecule", g, older_layout_roster(g, founder));
 
   const auto groups = load_molecules(h.vault, clock);
   ASSERT_EQ(groups.size(), 1u);
@@ -138,13 +142,7 @@ TEST_F(GroupStoreTest, AnOlderColumnRosterIsRewrittenInRecordSections) {
 
 TEST_F(GroupStoreTest, AnOlderColumnRosterUnderAnotherGroupsIdIsSkippedAndLeftAsItWas) {
   const types::Id32 g = filled(0xA8), named = filled(0xA9), founder = filled(0x11);
-  qxd::QxdSection s("molecule_roster");
-  s.add_value("molecule_id", hb_value(named));
-  s.add_value("m_party", hb_value(founder)).add_value("m_proof", hb_value(founder)).add_value("m_avatar", hb_value(founder));
-  s.add_value("m_sponsor", hb_value(founder)).add_value("m_signer", hb_value(founder));
-  s.add_value("m_name", QxdType::x("f")).add_value("m_osc", QxdType::i(3));
-  s.add_value("m_sig", QxdType::bytes(Kind::hb, base::Bytes(64, 1)));
-  const base::Bytes older = built(std::move(s));
+  const base::Bytes older = older_layout_roster(named, founder);
   ASSERT_TRUE(yelb::save_molecule_list(*h.vault, {g}, clock));
   put("molecule", g, older);
 
