@@ -77,7 +77,7 @@ std::vector<Seed> seeds() {
   add("text", text);
   ParsedPackage group = text;
   group.group = GroupBlock{.sender = {}, .woven = {{}, {}}, .records = base::Bytes(4, 1),
-                           .wrap = GroupWrap{{}, {}, 3, {}, {}, base::Bytes(8, 2)}};
+                           .wrap = GroupWrap{{}, {}, 3, {}, {}, base::SecretBytes(8, 2)}};
   add("group", group);
   ParsedPackage era;
   era.control = ControlValue{.tag = 3, .sub_kind = 0, .num = 2, .ctl_tag = 7, .set = 1};
