@@ -79,7 +79,7 @@ void finish_bound(JoinRun& run) {
 
 enum class JoinEnd : std::uint8_t { bound, ended };
 
-// Steps 6 and 7: poll, wait and re-post until an end.
+// Polls the chain, waits and re-posts the request until the join ends.
 JoinEnd wait_to_be_added(JoinRun& run, base::Receiver<::zemk::NoticeWake>& wakes) {
   const base::Clock::Monotonic started = run.clock().monotonic_now();
   base::Clock::Monotonic last_post = started;
