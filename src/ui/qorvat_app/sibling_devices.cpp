@@ -28,13 +28,13 @@ DeviceKey bytes_of(const base::Secret<32>& key) {
   return out;
 }
 
+}  // namespace
+
 std::optional<DeviceKey> own_device_key(const QorvatApp& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   return keys->ed25519_public_key();
 }
-
-}  // namespace
 
 std::vector<DeviceKey> sibling_device_keys(const types::Contact& contact) {
   std::vector<DeviceKey> out;

@@ -4,19 +4,11 @@
 
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui::sync {
-namespace {
-
-const types::FriendshipChains* chains_with_root(const QorvatApp& app, const types::Id32& id) {
-  const auto it = std::ranges::find(app.friendships, id, &types::FriendshipList::value_type::first);
-  return it != app.friendships.end() && it->second.lane_root ? &it->second : nullptr;
-}
-
-}  // namespace
-
 HistoryPeerRoutes::HistoryPeerRoutes(QorvatApp& app, std::optional<types::Id32> identity,
                                      std::optional<SiblingRoute> sibling)
     : app_(app), identity_(identity), sibling_(std::move(sibling)) {}
@@ -29,7 +21,8 @@ std::optional<HistoryPeerRoute> HistoryPeerRoutes::next() {
     if (c.sibling) continue;
     const conversation::Conversation* conv = conversation_for_contact(app_, c, *identity_);
     if (conv == nullptr || !conv->history || conv->history->hist_complete) continue;
-    const types::FriendshipChains* chains = c.friendship_id ? chains_with_root(app_, *c.friendship_id) : nullptr;
+    const types::FriendshipChains* chains = c.friendship_id ? chains_of_friendship(app_, *c.friendship_id) : nullptr;
+    if (chains != nullptr && !chains->lane_root) chains = nullptr;
     const std::optional<BestAddrs> best = c.online && chains ? contact_best_addrs(c) : std::nullopt;
     if (best) {
       if (!c.pubkey) continue;

@@ -42,12 +42,6 @@ class MemberDevices {
   std::unordered_map<types::Id32, const FoldedPeer*, types::Id32Hash> peers_;
 };
 
-std::optional<Key32> own_device_key(const QorvatApp& app) {
-  const zemk::DeviceSigner* keys = app.services->device_keys();
-  if (keys == nullptr) return std::nullopt;
-  return keys->ed25519_public_key();
-}
-
 }  // namespace
 
 std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(const QorvatApp& app) {

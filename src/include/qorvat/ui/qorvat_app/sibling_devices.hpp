@@ -18,6 +18,9 @@ class QorvatApp;
 
 using DeviceKey = std::array<std::uint8_t, 32>;
 
+// This device's public device key; none without device keys.
+std::optional<DeviceKey> own_device_key(const QorvatApp& app);
+
 // A contact's devices as the tables see them: none when it is locked out; once
 // its fleet was folded, its fleet members; otherwise its own key first, then the
 // fleet members. Refused devices never count.
