@@ -30,6 +30,10 @@
 #   compiles the test code as the libraries.
 # Libraries (qorvat_library): a precompiled header of standard headers (cmake/pch/lib_pch.hpp);
 #   most of a library file's compile time is reading them.
+# The application (app, app_tests): its state header qorvat_app.hpp and what it includes take
+#   about 30 s of compiler time to read with the sanitizers, and nearly every batch of the two
+#   reads it, so both precompile it too (cmake/pch/app_pch.hpp, app_test_pch.hpp): about 12 s
+#   less per batch against some 45 s to make each header once.
 # Precompiled headers (QORVAT_PCH) are on in the test build and off elsewhere. They are only a
 #   cache: every file still includes what it uses (-DQORVAT_PCH=OFF shows what one forgot).
 
@@ -148,12 +152,17 @@ function(qorvat_pch_header target header)
   target_precompile_headers(${target} PRIVATE "$<$<COMPILE_LANGUAGE:CXX>:\"${header}\">")
 endfunction()
 
-# qorvat_library_speed(TARGET): the libraries' precompiled header for one library. Each
+# qorvat_library_speed(TARGET [HEADER]): the libraries' precompiled header for one library, or
+# HEADER (of cmake/pch/) where a library's own headers are most of what its files read. Each
 # library compiles its own: libraries may add C or assembly sources later, and a reused
 # header must come from a target with the same languages.
 function(qorvat_library_speed target)
+  set(header lib_pch.hpp)
+  if(ARGC GREATER 1)
+    set(header ${ARGV1})
+  endif()
   if(QORVAT_PCH)
-    qorvat_pch_header(${target} lib_pch.hpp)
+    qorvat_pch_header(${target} ${header})
   endif()
   qorvat_unity(${target})
 endfunction()
@@ -182,13 +191,19 @@ function(qorvat_test_code target)
   endif()
 endfunction()
 
-# qorvat_test_speed(TARGET): unity batches and the shared precompiled header for one test
-# binary.
+# qorvat_test_speed(TARGET [HEADER]): unity batches and the shared precompiled header for one
+# test binary, or a header of its own (HEADER, of cmake/pch/) that adds what its files read most.
 function(qorvat_test_speed target)
   if(QORVAT_UNITY_BUILD)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON
                                                UNITY_BUILD_BATCH_SIZE ${QORVAT_UNITY_BATCH})
   endif()
-  qorvat_shared_pch(${target} test test_pch.hpp)
+  if(ARGC GREATER 1)
+    if(QORVAT_PCH)
+      qorvat_pch_header(${target} ${ARGV1})
+    endif()
+  else()
+    qorvat_shared_pch(${target} test test_pch.hpp)
+  endif()
   qorvat_test_code(${target})
 endfunction()

@@ -43,8 +43,10 @@ function(qorvat_library name)
   qorvat_tests(${name} ${name} ${Q_TEST_DEPS})
 endfunction()
 
-# qorvat_tests(PREFIX TARGET [DEPS ...]): tests/*.cpp of the current folder.
+# qorvat_tests(PREFIX TARGET [DEPS ...] [PCH HEADER]): tests/*.cpp of the current folder; PCH
+# gives the test binary a precompiled header of its own (see qorvat_test_speed).
 function(qorvat_tests prefix target)
+  cmake_parse_arguments(Q "" "PCH" "" ${ARGN})
   if(NOT QORVAT_BUILD_TESTS)
     return()
   endif()
@@ -57,10 +59,10 @@ function(qorvat_tests prefix target)
   add_executable(${prefix}_tests ${tests})
   target_include_directories(${prefix}_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
                                                      ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_link_libraries(${prefix}_tests PRIVATE ${target} ${ARGN} qorvat_testing
+  target_link_libraries(${prefix}_tests PRIVATE ${target} ${Q_UNPARSED_ARGUMENTS} qorvat_testing
                         GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_options(${prefix}_tests PRIVATE ${QORVAT_WARNINGS})
-  qorvat_test_speed(${prefix}_tests)
+  qorvat_test_speed(${prefix}_tests ${Q_PCH})
   gtest_discover_tests(${prefix}_tests TEST_PREFIX "${prefix}." DISCOVERY_MODE PRE_TEST
                        DISCOVERY_TIMEOUT 120)
 endfunction()
