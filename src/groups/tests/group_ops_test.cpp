@@ -140,12 +140,14 @@ TEST(GroupOps, HeldRowsReleaseOnceEveryCurrentDeviceOwedThemAcknowledged) {
       owed(3, {0xA, 0xC}, {0xA}),        // C left: A alone is owed
       owed(4, {0xC}, {}),                // owed to a device gone: kept
       owed(5, {}, {}),                   // owed to nobody: kept
+      owed(6, {0xB, 0xA}, {0xA}),        // owed in no order, B still owes
+      owed(7, {0xC, 0xB, 0xA}, {0xA, 0xB}),  // in no order, both current ones did
   };
   const std::vector<Id32> members{filled(0xA), filled(0xB)};
-  EXPECT_EQ(release_acknowledged_rows(chains, members, clock), (std::vector<std::int64_t>{2, 3}));
+  EXPECT_EQ(release_acknowledged_rows(chains, members, clock), (std::vector<std::int64_t>{2, 3, 7}));
   std::vector<std::int64_t> left;
   for (const auto& r : chains.pending_rows) left.push_back(r.orven_time);
-  EXPECT_EQ(left, (std::vector<std::int64_t>{1, 4, 5}));
+  EXPECT_EQ(left, (std::vector<std::int64_t>{1, 4, 5, 6}));
   EXPECT_NE(chains.mutated_osc, 0);
 
   const std::int64_t stamped = chains.mutated_osc;
