@@ -150,10 +150,12 @@ class DeferredGroupSends : public DeferredSends {
  public:
   void phase(std::uint8_t p) { app->molecule_locals = {{kGroup, groups::MoleculeLocal{.phase = p}}}; }
   void hold_root() {
-    auto chains = types::make_friendship_chains(testing::filled(0x6A), {testing::filled(0xB1)}, {}, {}, {}, {}, {});
-    chains.token = kGroup;
+    // The group record, under the group id with the group's own token, as loading leaves it.
+    auto chains = types::make_friendship_chains(kGroup, {testing::filled(0xB1)}, {}, {}, {}, {}, {});
+    chains.token = types::molecule_token_key(kGroup);
+    chains.group = true;
     chains.lane_root = types::Key32(std::span<const std::uint8_t, 32>(testing::filled(0x51)));
-    app->friendships.emplace_back(testing::filled(0x6A), std::move(chains));
+    app->friendships.emplace_back(kGroup, std::move(chains));
   }
   void unreachable_members() {
     hold_root();

@@ -73,7 +73,9 @@ TEST_F(HeldRosterTest, AStrangersDeviceDecidesNothingUntilItsFleetIsFolded) {
   later.offer_title(signed_records::title(friend_party, kHeldFriendNewKey, 5, "from a new device"));
   EXPECT_FALSE(ui::take_molecule_records(*app, group, std::move(later)));
   EXPECT_EQ(groups::held_title(held()), "Trail");
-  EXPECT_EQ(refreshes, (std::vector<std::array<std::uint8_t, 32>>{filled(0x50)}));  // the member's handle proof
+  // The member's handle proof, held by no contact: asked for when the founding
+  // made it stand, and again by the record waiting on its device.
+  EXPECT_EQ(refreshes, (std::vector<std::array<std::uint8_t, 32>>{filled(0x50), filled(0x50)}));
 
   ui::FoldReport folded;
   folded.identity = filled(0x50);

@@ -1,5 +1,6 @@
 #include "qorvat/groups/bond_offers.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "base/encoding.hpp"
@@ -72,6 +73,15 @@ std::expected<void, YelbError> encode_bond_offer(const BondOffer& offer, yelb::D
   auto doc = builder.build();
   if (!doc) return std::unexpected(YelbError::parse(std::move(doc.error())));
   return vault.put(yelb::record_entry_key("bond-offer", offer.group_id), *doc);
+}
+
+std::expected<void, YelbError> park_bond_offer(const BondOffer& offer, yelb::DeviceVault& vault, base::Clock& clock) {
+  if (auto put = encode_bond_offer(offer, vault, clock); !put) return put;
+  auto index = yelb::load_bond_offer_list(vault);
+  if (!index) return std::unexpected(index.error());
+  if (std::ranges::find(*index, offer.group_id) != index->end()) return {};
+  index->push_back(offer.group_id);
+  return yelb::save_bond_offer_list(vault, *index, clock);
 }
 
 std::vector<BondOffer> load_bond_offers(yelb::DeviceVault& vault) {

@@ -34,4 +34,38 @@ std::vector<std::int64_t> apply_member_ack(types::FriendshipChains& chains, std:
   return done;
 }
 
+std::vector<std::int64_t> release_acknowledged_rows(types::FriendshipChains& chains,
+                                                    std::span<const types::Id32> members, base::Clock& clock) {
+  std::vector<std::int64_t> done;
+  if (!chains.group) return done;
+  std::erase_if(chains.pending_rows, [&](types::PendingRow& row) {
+    if (!std::ranges::is_sorted(row.acked)) std::ranges::sort(row.acked);
+    bool owed = false;
+    if (std::ranges::is_sorted(row.targets)) {
+      // Three ascending lists: one walk over each.
+      auto m = members.begin();
+      auto a = row.acked.begin();
+      for (const types::Id32& t : row.targets) {
+        while (m != members.end() && *m < t) ++m;
+        if (m == members.end()) break;
+        if (*m != t) continue;
+        while (a != row.acked.end() && *a < t) ++a;
+        if (a == row.acked.end() || *a != t) return false;
+        owed = true;
+      }
+    } else {
+      for (const types::Id32& t : row.targets) {
+        if (!std::ranges::binary_search(members, t)) continue;
+        if (!std::ranges::binary_search(row.acked, t)) return false;
+        owed = true;
+      }
+    }
+    if (!owed) return false;
+    done.push_back(row.orven_time);
+    return true;
+  });
+  if (!done.empty()) types::mark_changed(chains, clock);
+  return done;
+}
+
 }  // namespace qorvat::groups

@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
 #include "qorvat/ui/qorvat_app/era/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/launch/query_results.hpp"
+#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -52,6 +53,7 @@ bool take_query_results(QorvatApp& app) {
 
 bool take_worker_results(QorvatApp& app) {
   era::take_era_steps(app);
+  take_molecule_jobs(app);
   if (!app.worker_channels) return false;
   WorkerChannels& ch = *app.worker_channels;
   bool shown = false;

@@ -105,24 +105,40 @@ std::optional<types::EraEncapsulation> encapsulate_era_fresh(const types::EraKey
   return out;
 }
 
-std::optional<base::Secret<32>> decapsulate_era_fresh(const types::EraEphemeral& ours, const types::EraKeyMaterial& answer) {
+namespace {
+
+// The decapsulation of one step under the secret halves of `set`.
+std::optional<base::Secret<32>> decapsulate_with(std::uint8_t set, base::ByteView mlkem_secret,
+                                                 std::span<const std::uint8_t, 32> x25519_secret,
+                                                 base::ByteView hqc_secret, const types::EraKeyMaterial& answer) {
   Collected collected;
-  if (ours.set & types::kEraMlKem) {
-    auto shared = primitives::kem_decapsulate_reporting(primitives::ml_kem_1024, answer.mlkem, ours.mlkem_secret);
+  if (set & types::kEraMlKem) {
+    auto shared = primitives::kem_decapsulate_reporting(primitives::ml_kem_1024, answer.mlkem, mlkem_secret);
     if (!shared) return std::nullopt;
     collected.add("mlkem1024", *shared);
   }
-  if (ours.set & types::kEraX25519) {
-    auto shared = primitives::x25519(ours.x25519_secret.span(), answer.x25519);
+  if (set & types::kEraX25519) {
+    if (answer.x25519.size() != 32) return std::nullopt;
+    auto shared = primitives::x25519(x25519_secret, answer.x25519);
     if (!shared) return std::nullopt;
     collected.add("x25519", shared->span());
   }
-  if (ours.set & types::kEraHqc) {
-    auto shared = primitives::kem_decapsulate_reporting(primitives::hqc_256, answer.hqc, ours.hqc_secret);
+  if (set & types::kEraHqc) {
+    auto shared = primitives::kem_decapsulate_reporting(primitives::hqc_256, answer.hqc, hqc_secret);
     if (!shared) return std::nullopt;
     collected.add("hqc256", *shared);
   }
   return collected.fresh();
+}
+
+}  // namespace
+
+std::optional<base::Secret<32>> decapsulate_era_fresh(const types::EraEphemeral& ours, const types::EraKeyMaterial& answer) {
+  return decapsulate_with(ours.set, ours.mlkem_secret, ours.x25519_secret.span(), ours.hqc_secret, answer);
+}
+
+std::optional<base::Secret<32>> decapsulate_era_fresh(const types::KemSet& ours, const types::EraKeyMaterial& answer) {
+  return decapsulate_with(ours.set, ours.mlkem_sk, ours.x_sk.span(), ours.hqc_sk, answer);
 }
 
 Hash32 era_transcript_hash(std::span<const std::uint8_t, 32> token, std::uint64_t era,

@@ -134,6 +134,8 @@ void forget_identity_state(QorvatApp& app) {
   app.drafts.clear();
   app.queued_sends.clear();
   app.queued_group_sends.clear();
+  app.held_molecule_frames.clear();
+  app.bundle_jobs.clear();
   app.staged_attachment.reset();
   app.self_avatar.reset();
   app.booted_contacts.clear();

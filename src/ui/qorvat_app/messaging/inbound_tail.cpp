@@ -14,6 +14,7 @@
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
+#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -119,7 +120,9 @@ void run_inbound_tail(QorvatApp& app, InboundOutcome& out) {
   }
   if (out.group_control) handed_nowhere("group control");
   if (out.cadence) {
-    if (!out.group && app.inbound.era_cadence) {
+    if (out.group) {
+      on_group_cadence(app, out.friendship_id);
+    } else if (app.inbound.era_cadence) {
       app.inbound.era_cadence(app, *out.contact);
     } else {
       handed_nowhere("era cadence");

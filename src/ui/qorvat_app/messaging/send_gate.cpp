@@ -44,18 +44,22 @@ std::optional<BraidRoute> contact_route(const types::Contact& contact) {
   return route;
 }
 
-bool send_through_gate(QorvatApp& app, std::size_t index, const ChatMessage& message) {
-  if (index >= app.contacts.size()) return refuse_send("contact index out of range");
+std::optional<std::string_view> send_refusal(QorvatApp& app, std::size_t index) {
+  if (index >= app.contacts.size()) return "contact index out of range";
   const types::Contact& contact = app.contacts[index];
-  if (!contact.friendship_id) return refuse_send("no friendship chain");
-  if (!ceremony_done(app, contact)) return refuse_send("CLUTCH not complete");
-  const std::optional<types::Id32> own = types::party_id(app.identity, contact.sibling);
-  if (!own) return refuse_send("no party id (no session, or a sibling without a fleet pid)");
-  if (!contact.pubkey) return refuse_send("no device key for contact");
-  std::optional<BraidRoute> route = contact_route(contact);
-  if (!route) return refuse_send("no known address for contact");
+  if (!contact.friendship_id) return "no friendship chain";
+  if (!ceremony_done(app, contact)) return "CLUTCH not complete";
+  if (!types::party_id(app.identity, contact.sibling)) return "no party id (no session, or a sibling without a fleet pid)";
+  if (!contact.pubkey) return "no device key for contact";
+  if (!contact_route(contact)) return "no known address for contact";
+  return std::nullopt;
+}
+
+bool send_through_gate(QorvatApp& app, std::size_t index, const ChatMessage& message) {
+  if (const std::optional<std::string_view> why = send_refusal(app, index)) return refuse_send(*why);
+  const types::Contact& contact = app.contacts[index];
   std::vector<BraidRoute> routes;
-  routes.push_back(std::move(*route));
+  routes.push_back(std::move(*contact_route(contact)));
   const types::Id32 friendship = *contact.friendship_id;
   const types::Id32 token = *contact_token(app, contact);
   return send_message_now(app, friendship, token, std::move(routes), contact.sibling, message);

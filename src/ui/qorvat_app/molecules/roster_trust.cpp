@@ -11,6 +11,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "yelb/contexts.hpp"
 
@@ -70,14 +71,8 @@ std::optional<std::size_t> roster_index(const QorvatApp& app, const Id32& group)
 
 std::int64_t time_base_ticks() { return network::process_time_base().now_ticks(); }
 
-// The group conversation lists the members standing now.
-void refresh_participants(QorvatApp& app, const groups::MoleculeRoster& roster) {
-  const auto conv = find_conversation_by_token(app.conversations, roster.molecule_id);
-  if (conv) app.conversations[*conv].participants = groups::chain_ids_matching(roster.records);
-}
-
 void after_change(QorvatApp& app, const Id32& group) {
-  if (const auto at = roster_index(app, group)) refresh_participants(app, app.molecules[*at]);
+  (void)sync_molecule_participants(app, group);
   write_molecule_index(app, group);
 }
 

@@ -9,6 +9,7 @@
 #include "primitives/ed25519.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
@@ -29,13 +30,12 @@ conversation::Conversation* group_conversation(QorvatApp& app, const types::Id32
   return it == app.conversations.end() ? nullptr : &*it;
 }
 
-// The group's chains, when its root (the lane root of its current era) is held here.
-const types::FriendshipChains* held_root(QorvatApp& app, const types::Id32& token) {
-  if (std::ranges::find(app.molecules, token, &groups::MoleculeRoster::molecule_id) == app.molecules.end()) return nullptr;
-  for (const auto& [id, chains] : app.friendships) {
-    if (chains.token == token && chains.lane_root) return &chains;
-  }
-  return nullptr;
+// The group's chains (the group record, under the group id), when its root
+// (the lane root of its current era) is held here.
+const types::FriendshipChains* held_root(QorvatApp& app, const types::Id32& group) {
+  if (std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id) == app.molecules.end()) return nullptr;
+  const types::FriendshipChains* chains = chains_of_friendship(app, group);
+  return chains != nullptr && chains->lane_root ? chains : nullptr;
 }
 
 // Makes the control row the record asks for; the record now carries its time.

@@ -11,6 +11,7 @@
 #include "qorvat/ui/qorvat_app/protocol/deferred_sends.hpp"
 #include "qorvat/ui/qorvat_app/protocol/fleet_refresh_edge.hpp"
 #include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
+#include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/protocol/toggles_step.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -89,6 +90,7 @@ bool advance_protocol(QorvatApp& app, Monotonic tick_start) {
     p.ask(take_seed_resolve(app), redraw_code::kRefoldAdopt);
     p.ask(run_queued_sends(app), redraw_code::kQueuedChats);
     p.ask(run_queued_group_sends(app), redraw_code::kQueuedGroupSends);
+    (void)resend_held_molecule_frames(app);
   }
   p.record("proto: refold+spine+refetch", harvest_start, p.now());
 

@@ -35,6 +35,12 @@ qxd::SectionSchema bond_offer_schema();
 std::expected<void, yelb::YelbError> encode_bond_offer(const BondOffer& offer, yelb::DeviceVault& vault,
                                                       base::Clock& clock = base::system_clock());
 
+// Stores the offer and enters its group into the list "bond-offers" when it
+// is not there yet; the first storage error (the offer may then be stored and
+// not listed).
+std::expected<void, yelb::YelbError> park_bond_offer(const BondOffer& offer, yelb::DeviceVault& vault,
+                                                    base::Clock& clock = base::system_clock());
+
 // The offers of the stored list that load, in list order. An unreadable list
 // logs "MOLECULE: offer index load failed: {}" and gives none; an offer whose
 // document is missing is skipped silently, one that does not load logs

@@ -1,6 +1,7 @@
 #pragma once
 // The groups as the application holds them: the group table, each group's
-// local state and the parked bond offers, each found by its group id.
+// local state and the parked bond offers, each found by its group id; the
+// group jobs on the seal worker and the refused frames held for the pump.
 
 #include <utility>
 #include <vector>
@@ -9,10 +10,11 @@
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/groups/records.hpp"
+#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 
 namespace qorvat::ui {
 
-struct GroupFields {
+struct GroupFields : MoleculeJobFields {
   // The held rosters, one per group (the first of a group id counts).
   std::vector<groups::MoleculeRoster> molecules;
   std::vector<std::pair<types::Id32, groups::MoleculeLocal>> molecule_locals;

@@ -1,10 +1,12 @@
 #pragma once
-// What this device keeps of a group beyond its chains and rows: its local
-// record (offers, mute, phase), and the group's end on this device once our
-// leave is acknowledged.
+// What this device keeps of a group beyond its rows: its local record (offers,
+// mute, phase), its chains on disk, this device's bundle for the group's era,
+// the rows of ours waiting to go out, and the group's end on this device once
+// our leave is acknowledged.
 
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/types/friendship_chains.hpp"
+#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 
 namespace qorvat::ui {
 
@@ -17,13 +19,28 @@ groups::MoleculeLocal& molecule_local_of(QorvatApp& app, const types::Id32& grou
 // and the record in memory stays as it is.
 void store_molecule_local(QorvatApp& app, const types::Id32& group);
 
-// Stores the group's local record and its chains after the group moved on
-// (an era cut over): the record when the vault is open (a failure is logged),
-// the chains through the durable chains gate.
+// Hands the group's chains to the chains writer; nothing without a vault or
+// without a group record.
+void persist_molecule_chains(QorvatApp& app, const types::Id32& group);
+
+// The group moved on here (an era cut over, or a group frame acknowledged): a
+// waiting phase becomes live, a bundle of this device is made for the current
+// era unless the group record holds the secrets of one for that era or later
+// (its key material on the seal worker; take_bundle_material publishes it),
+// the chains are stored, and our rows the group could not send yet are queued
+// once (not those queued or still owed to members).
 void save_molecule_state(QorvatApp& app, const types::Id32& group);
 
-// The group is over here: its chains' keys are wiped and the record dropped
-// from memory and from the vault.
+// The bundle for the material the seal worker made: its secrets join the group
+// record (the newest two kept), the bundle joins the held roster (stored with
+// the index) and goes to the members as a Records row; the chains are stored.
+// Nothing without both signing keys, or when the group record meanwhile holds
+// a bundle for its current era or later.
+void take_bundle_material(QorvatApp& app, BundleMaterial made);
+
+// The group is over here: every record of it has its keys wiped and is dropped
+// from memory, and its chains from the vault when it is open (a failure is
+// logged).
 void delete_molecule_chains(QorvatApp& app, const types::Id32& group);
 
 }  // namespace qorvat::ui

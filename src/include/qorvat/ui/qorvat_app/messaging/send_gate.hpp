@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string_view>
 
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
@@ -20,6 +21,10 @@ class QorvatApp;
 // best addresses (0.0.0.0:0 without one); none without a device key, or
 // without both an address and a device to relay to.
 std::optional<BraidRoute> contact_route(const types::Contact& contact);
+
+// Why the gate would refuse the contact now (the reason its log line gives),
+// or none when the friendship can carry a row.
+std::optional<std::string_view> send_refusal(QorvatApp& app, std::size_t contact);
 
 // The checks of send_chat_message (the messaging seams' send): true once the
 // row is encrypting or already in flight.

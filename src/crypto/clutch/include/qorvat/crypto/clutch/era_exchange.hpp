@@ -27,6 +27,8 @@ std::optional<types::EraEncapsulation> encapsulate_era_fresh(const types::EraKey
 // The initiator's half with the set stored in `ours`: absent when that set selects
 // nothing, a selected part has the wrong length, or HQC-256 rejects its ciphertext.
 std::optional<base::Secret<32>> decapsulate_era_fresh(const types::EraEphemeral& ours, const types::EraKeyMaterial& answer);
+// The same with the secret halves of a published bundle (its set and keys).
+std::optional<base::Secret<32>> decapsulate_era_fresh(const types::KemSet& ours, const types::EraKeyMaterial& answer);
 
 // Plain BLAKE3 over the step: token, era number, nonce, set, both sides' material.
 Hash32 era_transcript_hash(std::span<const std::uint8_t, 32> token, std::uint64_t era,

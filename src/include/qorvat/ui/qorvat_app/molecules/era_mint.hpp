@@ -1,0 +1,40 @@
+#pragma once
+// Moving a group to its next era: a fresh era secret, the next era's lane root
+// and history key derived from it and the current ones, the secret sealed to
+// every standing member device's bundle but ours (wrap rows of the deferred
+// group-row queue), optionally the whole next era sealed to a joiner's
+// bundles over the friendship, and the next era installed as pending. The
+// sealing runs on the seal worker; take_mint_sealed finishes the mint.
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "qorvat/groups/records.hpp"
+#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The friend joining with the mint, and its bundles (verified_party_bundles).
+struct MintJoiner {
+  std::size_t contact = 0;
+  std::vector<groups::BundleRecord> bundles;
+};
+
+// "MOLECULE: {} holds no root here — cannot mint" without a group record that
+// holds both keys of its era; silent without a held roster or the identity key.
+void mint_molecule_era(QorvatApp& app, const groups::Id32& group, std::optional<MintJoiner> joiner = std::nullopt);
+
+// Queues the wraps inside, sends the joiner's, installs the pending era (unless
+// the same root is pending), stores the chains and logs "MOLECULE: minted era
+// {} for {} — {} wrap(s) inside, {} to a joiner; pending until the first wrap
+// ACKs". A mint whose group moved to another era meanwhile is dropped.
+void take_mint_sealed(QorvatApp& app, MintSealed sealed);
+
+// The group cadence: the era owner (the first standing member) mints,
+// "MOLECULE: cadence reached in {} — minting the next era"; others do nothing.
+void on_group_cadence(QorvatApp& app, const groups::Id32& group);
+
+}  // namespace qorvat::ui

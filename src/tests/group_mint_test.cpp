@@ -1,0 +1,238 @@
+// The era mint across three applications of one group: the wraps inside go to
+// the deferred group-row queue, one per standing member device but ours, and
+// each member opens its own with the secrets of the bundle it published and
+// derives the pending era F installed; a joiner gets the whole next era over
+// the friendship.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "group_keys_fixture.hpp"
+#include "qorvat/conversation/control_value.hpp"
+#include "qorvat/groups/era_wraps.hpp"
+#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+using ui::QueuedGroupSend;
+
+class GroupMint : public GroupKeysTest {
+ protected:
+  std::vector<const QueuedGroupSend*> wrap_rows() const {
+    std::vector<const QueuedGroupSend*> out;
+    for (const QueuedGroupSend& s : app->queued_group_sends) {
+      if (s.control_kind == static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Wrap)) out.push_back(&s);
+    }
+    return out;
+  }
+  // What a member derives from the fresh secret it opened, as F did.
+  types::EraKeys derived(const base::SecretBytes& fresh, std::uint64_t era, const types::Id32& salt) const {
+    const types::Id32 transcript = crypto::clutch::era_transcript_hash(types::molecule_token_key(group), era, salt, 7,
+                                                                       types::EraKeyMaterial{}, types::EraKeyMaterial{});
+    return crypto::clutch::derive_era_keys(group, era, root.span(), std::optional<types::Key32>(history),
+                                           std::span<const std::uint8_t, 32>(fresh.data(), 32), transcript);
+  }
+  static std::optional<base::SecretBytes> open(const types::KemSet& secrets, const types::Id32& device,
+                                               const QueuedGroupSend& row) {
+    const conversation::GroupWrap& w = *row.message.group->wrap;
+    return groups::open_molecule_wrap(secrets, w.bundle, kem_of(*row.message.era_keys), device, w.era, w.nonce, w.wrapped);
+  }
+};
+
+TEST_F(GroupMint, EveryStandingDeviceButOursOpensItsWrapAndDerivesThePendingEra) {
+  publish(*app);  // F's own bundle: never wrapped
+  publish(*m.app);
+  publish(*j.app);
+  OtherDevice m_second{groups::testing::device_key(0x73)};
+  roster_in(*app, group).insert_bundle(m_second.bundle(m_party));
+
+  ui::mint_molecule_era(*app, group);
+  EXPECT_FALSE(chains_in(*app, group).pending) << "pending once the wraps are sealed";
+  // Taken by the tick's worker drain.
+  wait_for_worker(app->seal_worker);
+  tick();
+
+  const types::FriendshipChains& f = chains_in(*app, group);
+  ASSERT_TRUE(f.pending);
+  EXPECT_EQ(f.pending->index, 4u);
+  EXPECT_EQ(f.era_index, 3u) << "the current era stays until the cut-over";
+  const std::vector<const QueuedGroupSend*> rows = wrap_rows();
+  ASSERT_EQ(rows.size(), 3u);
+  std::vector<groups::PartyDevice> order;
+  for (const QueuedGroupSend* r : rows) {
+    const conversation::GroupWrap& w = *r->message.group->wrap;
+    order.emplace_back(w.recipient == device_of(*j.app) ? j_party : m_party, w.recipient);
+    EXPECT_EQ(w.era, 4u);
+    EXPECT_EQ(w.nonce, rows[0]->message.group->wrap->nonce) << "one salt per mint";
+    EXPECT_EQ(w.lineage, filled(0x4C));
+    EXPECT_EQ(w.wrapped.size(), 72u);
+    EXPECT_TRUE(r->create_row);
+    EXPECT_EQ(r->group_token, group);
+    EXPECT_NE(w.recipient, device_of(*app));
+  }
+  EXPECT_TRUE(std::ranges::is_sorted(order)) << "(b_party, b_device) byte order";
+
+  struct Recipient {
+    const char* name;
+    const types::KemSet* secrets;
+    types::Id32 device;
+  };
+  const std::vector<Recipient> recipients = {
+      {"M", &chains_in(*m.app, group).kem_sets.at(0), device_of(*m.app)},
+      {"M's second device", &m_second.secrets, m_second.key.public_key()},
+      {"J", &chains_in(*j.app, group).kem_sets.at(0), device_of(*j.app)},
+  };
+  for (const Recipient& who : recipients) {
+    SCOPED_TRACE(who.name);
+    const auto row = std::ranges::find_if(rows, [&](const QueuedGroupSend* r) {
+      return r->message.group->wrap->recipient == who.device;
+    });
+    ASSERT_NE(row, rows.end());
+    const std::optional<base::SecretBytes> fresh = open(*who.secrets, who.device, **row);
+    ASSERT_TRUE(fresh);
+    ASSERT_EQ(fresh->size(), 32u);
+    const types::EraKeys keys = derived(*fresh, 4, (*row)->message.group->wrap->nonce);
+    EXPECT_EQ(keys.lane_root, f.pending->root);
+    EXPECT_EQ(keys.history_key, f.pending->history_key);
+    EXPECT_EQ(types::era_tag_of_key(keys.lane_root.span()), f.pending->tag);
+    // Another member's wrap is not for this device.
+    for (const QueuedGroupSend* other : rows) {
+      if (other != *row) {
+        EXPECT_FALSE(open(*who.secrets, who.device, *other));
+      }
+    }
+  }
+  EXPECT_EQ(lines_starting("MOLECULE: minted era 4 for 6c6c6c6c \u2014 3 wrap(s) inside, 0 to a joiner; pending until the "
+                           "first wrap ACKs")
+                .size(),
+            1u);
+}
+
+TEST_F(GroupMint, AJoinerWithTwoBundlesGetsTheWholeNextEraTwiceOverTheFriendship) {
+  OtherDevice first{groups::testing::device_key(0x74)}, second{groups::testing::device_key(0x75)};
+  const types::Id32 joiner_party = app->contacts[kFriend].identity_key;
+  ui::mint_molecule_era(*app, group, ui::MintJoiner{kFriend, {first.bundle(joiner_party), second.bundle(joiner_party)}});
+  finish_jobs(*app);
+
+  const types::FriendshipChains& f = chains_in(*app, group);
+  ASSERT_TRUE(f.pending);
+  EXPECT_TRUE(wrap_rows().empty()) << "nobody but us inside holds a bundle";
+  ASSERT_EQ(record.sends.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const OtherDevice& device = i == 0 ? first : second;
+    const ui::ChatMessage& frame = record.sends[i].message;
+    EXPECT_EQ(record.sends[i].contact, kFriend);
+    EXPECT_TRUE(frame.body.empty());
+    EXPECT_EQ(frame.control, conversation::molecule_frame_control(conversation::MoleculeFrameKind::Wrap));
+    const conversation::GroupWrap& w = *frame.group->wrap;
+    EXPECT_EQ(frame.group->sender, f_party);
+    EXPECT_EQ(w.recipient, device.key.public_key());
+    EXPECT_EQ(w.bundle, device.secrets.bundle_id);
+    EXPECT_EQ(w.wrapped.size(), 104u);
+    const auto whole = groups::open_molecule_wrap(device.secrets, w.bundle, kem_of(*frame.era_keys), w.recipient, 4, w.nonce,
+                                                  w.wrapped);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data(), 32)), f.pending->root);
+    EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data() + 32, 32)), f.pending->history_key);
+  }
+  EXPECT_NE(record.sends[0].message.group->wrap->nonce, record.sends[1].message.group->wrap->nonce);
+  EXPECT_EQ(lines_starting("MOLECULE: wrap (era 4) for device").size(), 2u);
+  EXPECT_EQ(lines_starting("MOLECULE: minted era 4 for 6c6c6c6c \u2014 0 wrap(s) inside, 2 to a joiner").size(), 1u);
+}
+
+TEST_F(GroupMint, ASecondMintBeforeTheCutOverReplacesThePendingEra) {
+  publish(*m.app);
+  ui::mint_molecule_era(*app, group);
+  finish_jobs(*app);
+  const types::Key32 first = chains_in(*app, group).pending->root;
+  ui::mint_molecule_era(*app, group);
+  finish_jobs(*app);
+  const types::FriendshipChains& f = chains_in(*app, group);
+  EXPECT_EQ(f.pending->index, 4u);
+  EXPECT_NE(f.pending->root, first);
+  ASSERT_EQ(wrap_rows().size(), 2u);
+  EXPECT_NE(wrap_rows()[0]->message.group->wrap->nonce, wrap_rows()[1]->message.group->wrap->nonce);
+  // The newer wrap opens to the era now pending.
+  const auto fresh = open(chains_in(*m.app, group).kem_sets.at(0), device_of(*m.app), *wrap_rows()[1]);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(derived(*fresh, 4, wrap_rows()[1]->message.group->wrap->nonce).lane_root, f.pending->root);
+}
+
+TEST_F(GroupMint, WhatAMintNeedsAndWhatItDoesWithoutWraps) {
+  struct Case {
+    const char* name;
+    std::function<void()> shape;
+    bool pending;
+    const char* line;
+  };
+  const std::vector<Case> cases = {
+      {"no root held", [this] { chains_in(*app, group).lane_root.reset(); }, false,
+       "MOLECULE: 6c6c6c6c holds no root here \u2014 cannot mint"},
+      {"no history key", [this] { chains_in(*app, group).history_key.reset(); }, false,
+       "MOLECULE: 6c6c6c6c holds no root here \u2014 cannot mint"},
+      {"no group record", [this] { groups::remove_molecule(app->friendships, group); }, false,
+       "MOLECULE: 6c6c6c6c holds no root here \u2014 cannot mint"},
+      {"no held roster", [this] { groups::remove_held_roster(app->molecules, group); }, false, nullptr},
+      {"no identity key", [this] { app->identity.user_identity_seed.reset(); }, false, nullptr},
+      {"nobody else holds a bundle", [this] { publish(*app); }, true,
+       "MOLECULE: minted era 4 for 6c6c6c6c \u2014 0 wrap(s) inside, 0 to a joiner"},
+      {"a bundle that does not seal",
+       [this] {
+         groups::BundleRecord b = OtherDevice{groups::testing::device_key(0x76)}.bundle(j_party);
+         b.b_hqc.resize(12);
+         roster_in(*app, group).insert_bundle(b);
+       },
+       true, "MOLECULE: mint 6c6c6c6c era 4 \u2014 wrap to"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    open_vault();
+    app->storage = h.vault;
+    logging::clear_log();
+    join_group(*app);
+    c.shape();
+    ui::mint_molecule_era(*app, group);
+    finish_jobs(*app);
+    const types::FriendshipChains* chains = ui::chains_of_friendship(*app, group);
+    EXPECT_EQ(chains != nullptr && chains->pending.has_value(), c.pending);
+    EXPECT_TRUE(wrap_rows().empty());
+    if (c.line != nullptr) {
+      EXPECT_EQ(lines_starting(c.line).size(), 1u);
+    } else {
+      EXPECT_TRUE(lines_starting("MOLECULE:").empty());
+    }
+  }
+}
+
+TEST_F(GroupMint, AMintWhoseGroupCutOverMeanwhileIsDropped) {
+  publish(*m.app);
+  hold_worker();
+  ui::mint_molecule_era(*app, group);
+  chains_in(*app, group).era_index = 4;  // another era came in first
+  release_hold();
+  ui::take_molecule_jobs(*app);
+  EXPECT_FALSE(chains_in(*app, group).pending);
+  EXPECT_TRUE(wrap_rows().empty());
+  EXPECT_EQ(lines_starting("MOLECULE: mint 6c6c6c6c era 4 \u2014 the group moved on before its wraps were sealed; dropped")
+                .size(),
+            1u);
+}
+
+TEST_F(GroupMint, TheEraOwnerMintsOnTheCadenceAndNobodyElse) {
+  // F's party may sort anywhere among the three; the owner is the first standing.
+  std::vector<types::Id32> parties{f_party, m_party, j_party};
+  std::ranges::sort(parties);
+  for (ui::QorvatApp* a : {app.get(), m.app.get(), j.app.get()}) {
+    logging::clear_log();
+    ui::on_group_cadence(*a, group);
+    const bool owner = party_of(*a) == parties.front();
+    EXPECT_EQ(lines_starting("MOLECULE: cadence reached in 6c6c6c6c \u2014 minting the next era").size(), owner ? 1u : 0u);
+    finish_jobs(*a);
+    EXPECT_EQ(chains_in(*a, group).pending.has_value(), owner);
+  }
+}
+
+}  // namespace
+}  // namespace qorvat::testing

@@ -1,0 +1,35 @@
+#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
+
+#include <utility>
+
+#include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
+#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
+#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+void post_molecule_job(QorvatApp& app, std::move_only_function<MoleculeJobResult()> work) {
+  (void)post_boxed_job(app.seal_worker, [tx = app.molecule_jobs.tx, work = std::move(work),
+                                         wake = proxy_wake(app.event_proxy)]() mutable {
+    (void)tx.send(work());
+    base::post_event(wake, kKeygenWake);
+  });
+}
+
+bool take_molecule_jobs(QorvatApp& app) {
+  bool any = false;
+  while (auto result = app.molecule_jobs.rx.try_recv()) {
+    any = true;
+    if (auto* made = std::get_if<BundleMaterial>(&*result)) {
+      take_bundle_material(app, std::move(*made));
+    } else {
+      take_mint_sealed(app, std::move(std::get<MintSealed>(*result)));
+    }
+  }
+  return any;
+}
+
+}  // namespace qorvat::ui
