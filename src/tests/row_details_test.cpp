@@ -185,6 +185,33 @@ TEST(RecentReactions, MergeKeepsTheDefaultsFirstThenOthersByBytes) {
   EXPECT_EQ(merge_reaction_lists({}), default_reactions());
 }
 
+// The frame merges the stored fields read where they lie; every form of text
+// and time reads as the parsed lists do, coded texts and defaults among them.
+TEST(RecentReactions, StoredFieldsMergeAsTheirParsedLists) {
+  using qxd::QxdType;
+  const std::vector<base::Bytes> stored = {
+      recent_field("recent", {QxdType::d("zz"), QxdType::o(1), QxdType::x("\u2764"), QxdType::u(2),
+                              QxdType::x("\U0001F680"), QxdType::e(qxd::OrvenTime::e6(9))}),
+      recent_field("recent", {QxdType::a("b"), QxdType::u6(5), QxdType::d("late"), QxdType::e(qxd::OrvenTime::f6(1.5)),
+                              QxdType::d("bb"), QxdType::u0(true), QxdType::d("stray"), QxdType::i6(4),
+                              QxdType::x("\U0001F680"), QxdType::n(3)}),
+      recent_field("other", {QxdType::d("never"), QxdType::o(1)}),
+      base::Bytes(40, 0x5C),
+      {},
+  };
+  std::vector<std::vector<std::pair<std::string, std::uint64_t>>> lists;
+  std::vector<base::ByteView> views;
+  for (const base::Bytes& b : stored) {
+    lists.push_back(parse_recent_reactions(b));
+    views.emplace_back(b);
+  }
+  const std::vector<std::string> merged = merge_recent_reactions(views);
+  EXPECT_EQ(merged, merge_reaction_lists(lists));
+  std::vector<std::string> expected = default_reactions();
+  for (const char* s : {"b", "bb", "zz", "\U0001F680"}) expected.emplace_back(s);
+  EXPECT_EQ(merged, expected) << "a float time, a signed one and unknown fields give nothing";
+}
+
 types::Id32 party(std::uint8_t b) {
   types::Id32 id{};
   id.fill(b);

@@ -26,6 +26,10 @@ std::vector<std::pair<std::string, std::uint64_t>> parse_recent_reactions(base::
 // bytes (a shorter text first on a common prefix).
 std::vector<std::string> merge_reaction_lists(std::span<const std::vector<std::pair<std::string, std::uint64_t>>> lists);
 
+// The same merge straight from the stored fields, their plain texts read where
+// they lie.
+std::vector<std::string> merge_recent_reactions(std::span<const base::ByteView> stored);
+
 // The merged list over the live "react.recent." settings of the store.
 std::vector<std::string> reaction_list(const storage::FleetSettings& settings);
 
