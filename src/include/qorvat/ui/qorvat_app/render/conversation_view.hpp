@@ -22,6 +22,8 @@
 
 namespace qorvat::ui {
 
+class QorvatApp;
+
 // The measures of the screen for a window of W × H at zoom z.
 struct ConversationUnits {
   float k = 0;  // the conversation unit
@@ -101,6 +103,10 @@ struct ConversationSeams {
   std::function<std::size_t()> image_entries;
   // The calls our sibling devices report (empty: none).
   std::function<std::vector<SiblingCall>()> sibling_calls;
+  // Starts decoding a preview document held on this device into the image
+  // cache, for the conversation; whether it started (empty: none does).
+  std::function<bool(QorvatApp&, const conversation::Id32& conversation, const conversation::Id32& document)>
+      decode_preview_document;
 };
 
 struct ConversationScreen {
