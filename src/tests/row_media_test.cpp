@@ -391,6 +391,8 @@ TEST(RowMediaText, FollowsWhatTheRowShows) {
       {"picture, preview missing", waiting_picture, here, silent, none, "\u2026"},
       {"picture, preview decoded", waiting_picture, here, silent,
        [](RowMediaState& st) { st.queues.images[media_hash(3)] = types::PreviewPixels{1, 1, {0xFF000000u}}; }, ""},
+      {"picture, preview decoded empty", waiting_picture, here, silent,
+       [](RowMediaState& st) { st.queues.images[media_hash(3)] = types::PreviewPixels{0, 0, {}}; }, "\u2026"},
       {"picture, micro preview", micro_picture, away, silent, none, ""},
       {"picture without any preview", file_row(1, "a.png", 7), here, silent, none, "\U0001F4CE a.png \u00B7 3\u202FB"},
       {"audio here, envelope missing", file_row(4, "a.wav", 8), here, silent, none, "\u2026"},

@@ -44,8 +44,8 @@ bool shows_audio(const MessageRow& row, const BlobStateFn& blob_state) {
   return is_audio_file(row) && media_state_of(blob_state, row.file->file_hash) != 0;
 }
 
-// The row's preview pixels from the image cache, when decoded: those of its
-// preview document, else those of its preview source.
+// The row's preview pixels from the image cache, when decoded and not empty:
+// those of its preview document, else those of its preview source.
 const types::PreviewPixels* cached_preview(const AttachQueues& queues, const MessageRow& row) {
   std::optional<MediaHash> key = preview_document(row);
   if (!key) {
@@ -53,7 +53,8 @@ const types::PreviewPixels* cached_preview(const AttachQueues& queues, const Mes
   }
   if (!key) return nullptr;
   const auto it = queues.images.find(*key);
-  return it != queues.images.end() && it->second ? &*it->second : nullptr;
+  if (it == queues.images.end() || !it->second || it->second->width == 0 || it->second->height == 0) return nullptr;
+  return &*it->second;
 }
 
 bool shows_strip(const MessageRow& row) { return row.wave_out == 4 || row.wave_out == 5; }
