@@ -1,7 +1,7 @@
 // The Conversation screen's costs at 1920 × 1080 over 10,000 rows: the
 // per-frame indexes, a frame with its layout cached, a layout rebuild (as a
 // preview's arrival causes one), and the reaction strip's merge over eight
-// devices' lists.
+// devices' lists (and the frame's check that they are unchanged).
 
 #include <benchmark/benchmark.h>
 
@@ -177,5 +177,19 @@ void BM_ReactionMergeEightDevicesAsWritten(benchmark::State& state) {
                                        qorvat::ui::encode_recent_reactions));
 }
 BENCHMARK(BM_ReactionMergeEightDevicesAsWritten)->Unit(benchmark::kMicrosecond);
+
+// A frame whose eight stored lists are as the last frame found them.
+void BM_ReactionListUnchangedEightDevices(benchmark::State& state) {
+  qorvat::storage::FleetSettings settings;
+  const std::vector<base::Bytes> stored = stored_reactions([](int n) { return "\U0001F600" + std::to_string(n); },
+                                                           qorvat::ui::encode_recent_reactions);
+  for (std::size_t device = 0; device < stored.size(); ++device) {
+    settings.set("react.recent." + std::to_string(device), qxd::QxdType::bytes(qxd::Kind::hR, stored[device]), 1);
+  }
+  qorvat::ui::ReactionListCache cache;
+  cache.refresh(&settings);
+  for (auto _ : state) benchmark::DoNotOptimize(cache.refresh(&settings));
+}
+BENCHMARK(BM_ReactionListUnchangedEightDevices)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -212,6 +212,41 @@ TEST(RecentReactions, StoredFieldsMergeAsTheirParsedLists) {
   EXPECT_EQ(merged, expected) << "a float time, a signed one and unknown fields give nothing";
 }
 
+// The frame keeps the merged list while every stored list stays as it was.
+TEST(RecentReactions, TheListIsMergedAgainOnlyWhenAStoredListChanges) {
+  using qxd::QxdType;
+  const auto list_of = [](std::vector<qxd::QxdType> values) {
+    return QxdType::bytes(qxd::Kind::hR, recent_field("recent", std::move(values)));
+  };
+  storage::FleetSettings settings;
+  ReactionListCache cache;
+  EXPECT_TRUE(cache.refresh(nullptr));
+  EXPECT_EQ(cache.list(), default_reactions()) << "no store: the defaults";
+  EXPECT_FALSE(cache.refresh(nullptr));
+  EXPECT_FALSE(cache.refresh(&settings)) << "an empty store lists nothing either";
+
+  ASSERT_TRUE(settings.set("react.recent.aa", list_of({QxdType::d("zz"), QxdType::o(1)}), 1));
+  ASSERT_TRUE(settings.set("react.recent.bb", list_of({QxdType::d("b"), QxdType::o(2)}), 1));
+  EXPECT_TRUE(cache.refresh(&settings));
+  std::vector<std::string> expected = default_reactions();
+  for (const char* s : {"b", "zz"}) expected.emplace_back(s);
+  EXPECT_EQ(cache.list(), expected);
+  EXPECT_FALSE(cache.refresh(&settings)) << "nothing changed";
+
+  ASSERT_TRUE(settings.set("react.recent.bb", list_of({QxdType::d("c"), QxdType::o(3)}), 2));
+  EXPECT_TRUE(cache.refresh(&settings)) << "a list changed its bytes";
+  expected.back() = "zz";
+  expected[expected.size() - 2] = "c";
+  EXPECT_EQ(cache.list(), expected);
+
+  ASSERT_TRUE(settings.tombstone("react.recent.aa", 3));
+  EXPECT_TRUE(cache.refresh(&settings)) << "a list went";
+  expected = default_reactions();
+  expected.emplace_back("c");
+  EXPECT_EQ(cache.list(), expected);
+  EXPECT_EQ(cache.list(), reaction_list(settings));
+}
+
 types::Id32 party(std::uint8_t b) {
   types::Id32 id{};
   id.fill(b);

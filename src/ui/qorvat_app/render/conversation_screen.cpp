@@ -325,7 +325,7 @@ float link_sheet_height(std::string_view url, std::size_t lines, float u) noexce
 
 void prepare_conversation_view(QorvatApp& app) {
   ConversationScreen& v = app.conversation_screen;
-  v.reactions = app.settings ? reaction_list(*app.settings) : merge_reaction_lists({});
+  if (v.reaction_lists.refresh(app.settings ? &*app.settings : nullptr)) v.reactions = v.reaction_lists.list();
   v.molecule_line.reset();
   v.wave_notice.reset();
   v.bond_offer_notes.clear();

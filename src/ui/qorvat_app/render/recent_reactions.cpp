@@ -96,6 +96,20 @@ std::vector<std::string> with_defaults(std::vector<std::string_view>& others) {
   return out;
 }
 
+// The stored fields of the live "react.recent." settings, in key order.
+std::vector<base::ByteView> stored_lists(const storage::FleetSettings& settings) {
+  std::vector<base::ByteView> stored;
+  const std::string_view prefix = settings_key::react_recent_prefix;
+  auto it = std::ranges::lower_bound(settings.globals, prefix, {}, [](const zemk::GlobalsRow& r) -> std::string_view {
+    return r.key;
+  });
+  for (; it != settings.globals.end() && std::string_view(it->key).starts_with(prefix); ++it) {
+    if (it->tombstone) continue;
+    if (const base::Bytes* bytes = it->value.bytes_payload()) stored.emplace_back(*bytes);
+  }
+  return stored;
+}
+
 }  // namespace
 
 const std::vector<std::string>& default_reactions() {
@@ -131,16 +145,18 @@ std::vector<std::string> merge_recent_reactions(std::span<const base::ByteView> 
 }
 
 std::vector<std::string> reaction_list(const storage::FleetSettings& settings) {
-  std::vector<base::ByteView> stored;
-  const std::string_view prefix = settings_key::react_recent_prefix;
-  auto it = std::ranges::lower_bound(settings.globals, prefix, {}, [](const zemk::GlobalsRow& r) -> std::string_view {
-    return r.key;
-  });
-  for (; it != settings.globals.end() && std::string_view(it->key).starts_with(prefix); ++it) {
-    if (it->tombstone) continue;
-    if (const base::Bytes* bytes = it->value.bytes_payload()) stored.emplace_back(*bytes);
-  }
-  return merge_recent_reactions(stored);
+  return merge_recent_reactions(stored_lists(settings));
+}
+
+bool ReactionListCache::refresh(const storage::FleetSettings* settings) {
+  const std::vector<base::ByteView> stored = settings ? stored_lists(*settings) : std::vector<base::ByteView>{};
+  const auto same = [](base::ByteView a, const base::Bytes& b) { return std::ranges::equal(a, b); };
+  if (merged_ && std::ranges::equal(stored, fields_, same)) return false;
+  list_ = merge_recent_reactions(stored);
+  fields_.clear();
+  for (const base::ByteView bytes : stored) fields_.emplace_back(bytes.begin(), bytes.end());
+  merged_ = true;
+  return true;
 }
 
 }  // namespace qorvat::ui

@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/image_viewer.hpp"
 #include "qorvat/ui/qorvat_app/render/molecule_line.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
 
 namespace qorvat::ui {
@@ -136,6 +137,7 @@ struct ConversationScreen {
   // Each visible row's height as laid out, oldest first (the active block included).
   std::vector<float> row_heights;
   std::vector<std::string> reactions;  // the merged recent reactions
+  ReactionListCache reaction_lists;
   std::vector<BondOfferNote> bond_offer_notes;
   std::optional<std::string> molecule_line;  // the open group's caption
   std::optional<std::string> wave_notice;    // a sibling's call with the open contact

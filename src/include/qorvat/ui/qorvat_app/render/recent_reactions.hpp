@@ -33,4 +33,18 @@ std::vector<std::string> merge_recent_reactions(std::span<const base::ByteView> 
 // The merged list over the live "react.recent." settings of the store.
 std::vector<std::string> reaction_list(const storage::FleetSettings& settings);
 
+// The merged list and the stored fields it was merged from: merged again only
+// when a field changes, comes or goes.
+class ReactionListCache {
+ public:
+  // Brings the list up to the store (none: no lists); whether it changed.
+  bool refresh(const storage::FleetSettings* settings);
+  const std::vector<std::string>& list() const { return list_; }
+
+ private:
+  std::vector<base::Bytes> fields_;
+  std::vector<std::string> list_;
+  bool merged_ = false;
+};
+
 }  // namespace qorvat::ui
