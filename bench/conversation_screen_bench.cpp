@@ -1,14 +1,17 @@
 // The Conversation screen's costs at 1920 × 1080 over 10,000 rows: the
 // per-frame indexes, a frame with its layout cached, a layout rebuild (as a
 // preview's arrival causes one), and the reaction strip's merge over eight
-// devices' lists.
+// devices' lists (and the frame's check that they are unchanged).
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/driver/reaction_memory.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/conversation_screen.hpp"
 #include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
@@ -132,23 +135,61 @@ void BM_ConversationLayoutRebuild10000Rows(benchmark::State& state) {
 }
 BENCHMARK(BM_ConversationLayoutRebuild10000Rows)->Unit(benchmark::kMillisecond);
 
-void BM_ReactionMergeEightDevices(benchmark::State& state) {
+// Eight devices' stored lists of 24 pairs each, the texts made by `text`
+// and the fields written by `field`.
+template <class Text, class Field>
+std::vector<base::Bytes> stored_reactions(Text text, Field field) {
   std::vector<base::Bytes> stored;
   for (int device = 0; device < 8; ++device) {
-    std::vector<qxd::QxdType> values;
-    for (int i = 0; i < 24; ++i) {
-      values.push_back(qxd::QxdType::d("r" + std::to_string((device * 7 + i) % 40)));
-      values.push_back(qxd::QxdType::o(static_cast<std::uint64_t>(1000 + i)));
-    }
-    stored.push_back(qxd::QxdField{"recent", std::move(values)}.encode());
+    std::vector<std::pair<std::string, std::uint64_t>> pairs;
+    for (int i = 0; i < 24; ++i) pairs.emplace_back(text((device * 7 + i) % 40), static_cast<std::uint64_t>(1000 + i));
+    stored.push_back(field(pairs));
   }
+  return stored;
+}
+
+// What the frame merges: every device's field, read where it lies.
+void merge_stored(benchmark::State& state, const std::vector<base::Bytes>& stored) {
+  const std::vector<base::ByteView> views(stored.begin(), stored.end());
   for (auto _ : state) {
-    std::vector<std::vector<std::pair<std::string, std::uint64_t>>> lists;
-    for (const base::Bytes& b : stored) lists.push_back(qorvat::ui::parse_recent_reactions(b));
-    auto merged = qorvat::ui::merge_reaction_lists(lists);
+    auto merged = qorvat::ui::merge_recent_reactions(views);
     benchmark::DoNotOptimize(merged.data());
   }
 }
+
+// Plain texts and integer times.
+void BM_ReactionMergeEightDevices(benchmark::State& state) {
+  merge_stored(state, stored_reactions([](int n) { return "r" + std::to_string(n); },
+                                       [](const std::vector<std::pair<std::string, std::uint64_t>>& pairs) {
+                                         std::vector<qxd::QxdType> values;
+                                         for (const auto& [text, time] : pairs) {
+                                           values.push_back(qxd::QxdType::d(text));
+                                           values.push_back(qxd::QxdType::o(time));
+                                         }
+                                         return qxd::QxdField{"recent", std::move(values)}.encode();
+                                       }));
+}
 BENCHMARK(BM_ReactionMergeEightDevices)->Unit(benchmark::kMicrosecond);
+
+// Emoji as the reaction memory writes them (coded texts, which are decoded).
+void BM_ReactionMergeEightDevicesAsWritten(benchmark::State& state) {
+  merge_stored(state, stored_reactions([](int n) { return "\U0001F600" + std::to_string(n); },
+                                       qorvat::ui::encode_recent_reactions));
+}
+BENCHMARK(BM_ReactionMergeEightDevicesAsWritten)->Unit(benchmark::kMicrosecond);
+
+// A frame whose eight stored lists are as the last frame found them.
+void BM_ReactionListUnchangedEightDevices(benchmark::State& state) {
+  qorvat::storage::FleetSettings settings;
+  const std::vector<base::Bytes> stored = stored_reactions([](int n) { return "\U0001F600" + std::to_string(n); },
+                                                           qorvat::ui::encode_recent_reactions);
+  for (std::size_t device = 0; device < stored.size(); ++device) {
+    settings.set("react.recent." + std::to_string(device), qxd::QxdType::bytes(qxd::Kind::hR, stored[device]), 1);
+  }
+  qorvat::ui::ReactionListCache cache;
+  cache.refresh(&settings);
+  for (auto _ : state) benchmark::DoNotOptimize(cache.refresh(&settings));
+}
+BENCHMARK(BM_ReactionListUnchangedEightDevices)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -185,6 +185,68 @@ TEST(RecentReactions, MergeKeepsTheDefaultsFirstThenOthersByBytes) {
   EXPECT_EQ(merge_reaction_lists({}), default_reactions());
 }
 
+// The frame merges the stored fields read where they lie; every form of text
+// and time reads as the parsed lists do, coded texts and defaults among them.
+TEST(RecentReactions, StoredFieldsMergeAsTheirParsedLists) {
+  using qxd::QxdType;
+  const std::vector<base::Bytes> stored = {
+      recent_field("recent", {QxdType::d("zz"), QxdType::o(1), QxdType::x("\u2764"), QxdType::u(2),
+                              QxdType::x("\U0001F680"), QxdType::e(qxd::OrvenTime::e6(9))}),
+      recent_field("recent", {QxdType::a("b"), QxdType::u6(5), QxdType::d("late"), QxdType::e(qxd::OrvenTime::f6(1.5)),
+                              QxdType::d("bb"), QxdType::u0(true), QxdType::d("stray"), QxdType::i6(4),
+                              QxdType::x("\U0001F680"), QxdType::n(3)}),
+      recent_field("other", {QxdType::d("never"), QxdType::o(1)}),
+      base::Bytes(40, 0x5C),
+      {},
+  };
+  std::vector<std::vector<std::pair<std::string, std::uint64_t>>> lists;
+  std::vector<base::ByteView> views;
+  for (const base::Bytes& b : stored) {
+    lists.push_back(parse_recent_reactions(b));
+    views.emplace_back(b);
+  }
+  const std::vector<std::string> merged = merge_recent_reactions(views);
+  EXPECT_EQ(merged, merge_reaction_lists(lists));
+  std::vector<std::string> expected = default_reactions();
+  for (const char* s : {"b", "bb", "zz", "\U0001F680"}) expected.emplace_back(s);
+  EXPECT_EQ(merged, expected) << "a float time, a signed one and unknown fields give nothing";
+}
+
+// The frame keeps the merged list while every stored list stays as it was.
+TEST(RecentReactions, TheListIsMergedAgainOnlyWhenAStoredListChanges) {
+  using qxd::QxdType;
+  const auto list_of = [](std::vector<qxd::QxdType> values) {
+    return QxdType::bytes(qxd::Kind::hR, recent_field("recent", std::move(values)));
+  };
+  storage::FleetSettings settings;
+  ReactionListCache cache;
+  EXPECT_TRUE(cache.refresh(nullptr));
+  EXPECT_EQ(cache.list(), default_reactions()) << "no store: the defaults";
+  EXPECT_FALSE(cache.refresh(nullptr));
+  EXPECT_FALSE(cache.refresh(&settings)) << "an empty store lists nothing either";
+
+  ASSERT_TRUE(settings.set("react.recent.aa", list_of({QxdType::d("zz"), QxdType::o(1)}), 1));
+  ASSERT_TRUE(settings.set("react.recent.bb", list_of({QxdType::d("b"), QxdType::o(2)}), 1));
+  EXPECT_TRUE(cache.refresh(&settings));
+  std::vector<std::string> expected = default_reactions();
+  for (const char* s : {"b", "zz"}) expected.emplace_back(s);
+  EXPECT_EQ(cache.list(), expected);
+  EXPECT_FALSE(cache.refresh(&settings)) << "nothing changed";
+
+  ASSERT_TRUE(settings.set("react.recent.bb", list_of({QxdType::d("c"), QxdType::o(3)}), 2));
+  EXPECT_TRUE(cache.refresh(&settings)) << "a list changed its bytes";
+  expected.back() = "zz";
+  expected[expected.size() - 2] = "c";
+  EXPECT_EQ(cache.list(), expected);
+
+  ASSERT_TRUE(settings.tombstone("react.recent.aa", 3));
+  EXPECT_TRUE(cache.refresh(&settings)) << "a list went";
+  expected = default_reactions();
+  expected.emplace_back("c");
+  EXPECT_EQ(cache.list(), expected);
+  EXPECT_EQ(cache.list(), reaction_list(settings));
+}
+
 types::Id32 party(std::uint8_t b) {
   types::Id32 id{};
   id.fill(b);

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "canvas_testing.hpp"
+#include "qorvat/ui/qorvat_app/render/row_details.hpp"
 #include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
 #include "text_testing.hpp"
 #include "vimra/text/embedded_faces.hpp"
@@ -280,6 +282,136 @@ TEST(RowMedia, TransferBarsOnEachSide) {
       EXPECT_EQ(first, 40u) << "theirs starts at K";
     }
     EXPECT_NEAR(static_cast<double>(last - first + 1), 460.0, 1.0);
+  }
+}
+
+MessageRow file_row(std::uint8_t kind, std::string name, std::uint8_t hash) {
+  MessageRow row;
+  row.attachment = conversation::RowAttachment{.attach_kind = kind};
+  row.file = conversation::RowFile{.file_hash = media_hash(hash), .file_size = 3, .file_name = std::move(name)};
+  return row;
+}
+
+// A row whose preview comes as a document asks for that document alone,
+// unless it is decoded, under way or asked for already; its micro preview
+// stands in meanwhile, and the decoded document is drawn in its place.
+TEST(PreviewDocuments, TheRowAsksForItsDocumentOnce) {
+  const MediaHash conversation = media_hash(9), document = media_hash(5);
+  struct Case {
+    const char* what;
+    std::function<void(AttachQueues&)> set;
+    bool asks;
+  };
+  const std::vector<Case> cases = {
+      {"new", [](AttachQueues&) {}, true},
+      {"decoded", [&](AttachQueues& q) { q.preview_documents_done.insert(document); }, false},
+      {"under way", [&](AttachQueues& q) { q.preview_documents_under_way.insert(document); }, false},
+      {"asked already", [&](AttachQueues& q) { q.preview_document_requests.emplace_back(conversation, document); },
+       false},
+      {"another asked", [&](AttachQueues& q) { q.preview_document_requests.emplace_back(conversation, media_hash(6)); },
+       true},
+  };
+  for (const Case& c : cases) {
+    AttachQueues q;
+    c.set(q);
+    const std::size_t before = q.preview_document_requests.size();
+    EXPECT_EQ(request_preview_document(q, conversation, document), c.asks) << c.what;
+    EXPECT_EQ(q.preview_document_requests.size(), before + (c.asks ? 1 : 0)) << c.what;
+  }
+
+  MessageRow row = picture_row(media_hash(3), micro_of(4, 2));
+  row.attachment->attach_pd = document;
+  EXPECT_FALSE(preview_source(row)) << "its preview hash is not asked for";
+  EXPECT_EQ(row_media_lines(row, {}), 6u);
+  MediaBoard b;
+  RowMediaState st;
+  const std::set<MediaHash> requested;
+  RowMediaInputs in;
+  in.conversation = conversation;
+  in.requested = &requested;
+  for (int frame = 0; frame < 2; ++frame) draw_row_media(st, b.place(), in, row);
+  EXPECT_EQ(st.queues.preview_document_requests,
+            (std::vector<std::pair<MediaHash, MediaHash>>{{conversation, document}}));
+  EXPECT_TRUE(st.queues.preview_requests.empty());
+  EXPECT_GT(b.drawn(), 0u) << "the micro preview stands in";
+
+  // Decoded into the image cache: drawn, and nothing more is asked for.
+  MediaBoard decoded;
+  RowMediaState done;
+  done.queues.images[document] = types::PreviewPixels{2, 1, {0xFF0000FFu, 0xFF00FF00u}};
+  draw_row_media(done, decoded.place(), in, row);
+  EXPECT_TRUE(done.queues.preview_document_requests.empty());
+  ASSERT_EQ(done.attachment_targets.size(), 1u);
+  EXPECT_EQ(row_media_shown(done, row, {}), MediaShown::drawn);
+
+  // Any kind whose preview comes as a document shows it; such an audio file is no waveform row.
+  MessageRow audio = file_row(4, "a.wav", 8);
+  audio.attachment->attach_pd = document;
+  EXPECT_FALSE(is_audio_file(audio));
+  EXPECT_EQ(row_media_lines(audio, [](const MediaHash&) -> std::uint8_t { return 1; }), 6u);
+}
+
+TEST(RowMediaText, PlayingPercent) {
+  struct Case {
+    double position, length;
+    std::uint32_t want;
+  };
+  const std::vector<Case> cases = {{30, 120, 25}, {59.99, 60, 99}, {60, 60, 100}, {130, 120, 100}, {5, 0, 0},
+                                   {-5, 10, 0},   {std::nan(""), 10, 0}, {5, std::nan(""), 0}};
+  for (const Case& c : cases) EXPECT_EQ(playing_percent(c.position, c.length), c.want) << c.position << "/" << c.length;
+}
+
+// A file row's text follows what its media shows: the playing recording's
+// share, nothing beside a drawn preview or waveform, "…" while a picture's
+// preview or an audio file's envelope on this device is missing, else the
+// file's label line; other rows keep their body text.
+TEST(RowMediaText, FollowsWhatTheRowShows) {
+  const testing::BaseScope base(10);
+  const BlobStateFn here = [](const MediaHash&) -> std::uint8_t { return 1; };
+  const BlobStateFn away = [](const MediaHash&) -> std::uint8_t { return 0; };
+  const Playback silent{};
+  const Playback playing_8{media_hash(8), true, 25};
+  const wave::Envelope envelope{{{{0.5f}, 1ull << 46}}, 1.0};
+  MessageRow recording;
+  recording.file = conversation::RowFile{.file_role = 1, .file_hash = media_hash(8), .file_size = 3};
+  MessageRow waiting_picture = file_row(1, "a.png", 7);
+  waiting_picture.attachment->attach_ph = media_hash(3);
+  MessageRow micro_picture = file_row(1, "a.png", 7);
+  micro_picture.attach_pv = micro_of(2, 2);
+  struct Case {
+    const char* what;
+    MessageRow row;
+    BlobStateFn state;
+    Playback playback;
+    std::function<void(RowMediaState&)> set;
+    std::optional<std::string> want;
+  };
+  const auto none = [](RowMediaState&) {};
+  const std::vector<Case> cases = {
+      {"picture, preview missing", waiting_picture, here, silent, none, "\u2026"},
+      {"picture, preview decoded", waiting_picture, here, silent,
+       [](RowMediaState& st) { st.queues.images[media_hash(3)] = types::PreviewPixels{1, 1, {0xFF000000u}}; }, ""},
+      {"picture, preview decoded empty", waiting_picture, here, silent,
+       [](RowMediaState& st) { st.queues.images[media_hash(3)] = types::PreviewPixels{0, 0, {}}; }, "\u2026"},
+      {"picture, micro preview", micro_picture, away, silent, none, ""},
+      {"picture without any preview", file_row(1, "a.png", 7), here, silent, none, "\U0001F4CE a.png \u00B7 3\u202FB"},
+      {"audio here, envelope missing", file_row(4, "a.wav", 8), here, silent, none, "\u2026"},
+      {"audio here, waveform drawn", file_row(4, "a.wav", 8), here, silent,
+       [&](RowMediaState& st) { st.envelopes[media_hash(8)] = envelope; }, ""},
+      {"audio not here", file_row(4, "a.wav", 8), away, silent, none,
+       "\U0001F4CE a.wav \u00B7 3\u202FB \u2014 tap for actions"},
+      {"audio playing", file_row(4, "a.wav", 8), away, playing_8, none, "\u25A0 playing \u00B7 25%"},
+      {"audio, another plays", file_row(4, "a.wav", 8), here, Playback{media_hash(9), true, 25}, none, "\u2026"},
+      {"document without preview", file_row(9, "a.pdf", 7), away, silent, none,
+       "\U0001F4CE a.pdf \u00B7 3\u202FB \u2014 tap for actions"},
+      {"text file", file_row(5, "a.txt", 7), here, silent, none, std::nullopt},
+      {"recording playing", recording, here, Playback{media_hash(8), true, 50}, none, "\u25A0 playing \u00B7 50%"},
+      {"recording", recording, here, silent, none, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RowMediaState st;
+    c.set(st);
+    EXPECT_EQ(attachment_row_text(st, c.row, c.state, c.playback), c.want) << c.what;
   }
 }
 

@@ -206,6 +206,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   era::fill_era_seams(*this);
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
+  if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;
   fill_program_starters(*this);
   peers::fill_search_seams(*this);
   peers::fill_phonebook_seams(*this);

@@ -45,6 +45,7 @@ void request_attachment(QorvatApp& app, std::size_t contact, const AttachRequest
 }
 
 void screen_intake(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass) {
+  take_preview_documents(app);
   take_attach_requests(app);
   if (app.redraw_flag != 0) {
     app.redraw_flag = 0;

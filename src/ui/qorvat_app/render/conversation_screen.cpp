@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "qorvat/services/services.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/types/party.hpp"
@@ -30,6 +31,7 @@
 #include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "qorvat/ui/avatar/seeded_noise.hpp"
+#include "qorvat/wave/call_screen_slots.hpp"
 #include "vimra/host/chrome_frame.hpp"
 #include "vimra/paint/colour.hpp"
 #include "vimra/paint/fill.hpp"
@@ -168,12 +170,22 @@ std::size_t decoded_images(const QorvatApp& app) {
 }
 
 // A digest of what the shown texts are made of: a row whose text grows in
-// place (a bridge's output), an edit withdrawn or a note that changes its
-// words lay the rows out again.
-std::uint64_t layout_texts(const RowsFrame& rf, std::span<const BondOfferNote> notes) {
+// place (a bridge's output), an edit withdrawn, a note that changes its
+// words, an envelope that arrives or a shown recording's playback moving on
+// lay the rows out again.
+std::uint64_t layout_texts(const RowsFrame& rf, std::span<const BondOfferNote> notes, std::size_t envelopes) {
   std::uint64_t h = 0xcbf29ce484222325ull;
   const auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 0x100000001b3ull; };
-  for (const std::size_t i : rf.visible) mix(rf.rows[i].content.size());
+  const std::optional<BlobHash> playing = rf.playback.playing ? rf.playback.blob : std::nullopt;
+  for (const std::size_t i : rf.visible) {
+    const MessageRow& row = rf.rows[i];
+    mix(row.content.size());
+    if (playing && row.file && row.file->file_hash == *playing) {
+      mix(i);
+      mix(rf.playback.percent);
+    }
+  }
+  mix(envelopes);
   for (const auto& [target, edit] : rf.edits) {
     mix(static_cast<std::uint64_t>(target.first));
     mix(static_cast<std::uint64_t>(edit.time));
@@ -313,7 +325,7 @@ float link_sheet_height(std::string_view url, std::size_t lines, float u) noexce
 
 void prepare_conversation_view(QorvatApp& app) {
   ConversationScreen& v = app.conversation_screen;
-  v.reactions = app.settings ? reaction_list(*app.settings) : merge_reaction_lists({});
+  if (v.reaction_lists.refresh(app.settings ? &*app.settings : nullptr)) v.reactions = v.reaction_lists.list();
   v.molecule_line.reset();
   v.wave_notice.reset();
   v.bond_offer_notes.clear();
@@ -411,6 +423,9 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
     rf.active = active_row_index(rf.rows, rf.visible, token, v.marked_row, v.dismissed_row);
     rf.caches.conversation = f.open.conv;
     rf.caches.blob_state = v.seams.blob_state;
+    if (const std::optional<wave::RecordingPlayback> playing = app.services->call_screen().playback.get()) {
+      rf.playback = {playing->hash, true, playing_percent(playing->position, playing->length)};
+    }
   }
   v.visible_rows = rf.visible.size();
   if (v.pending_delete) {
@@ -420,7 +435,7 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   }
   RowLayoutKey key{rf.visible.size(), v.seams.image_entries ? v.seams.image_entries() : decoded_images(app),
                    std::nullopt, rf.rows.size(), f.m.list_width, f.m.t, token, v.row_filter,
-                   layout_texts(rf, v.bond_offer_notes)};
+                   layout_texts(rf, v.bond_offer_notes, app.row_media.envelopes.size())};
   if (rf.active) key.active = std::pair{rf.rows[*rf.active].timestamp, rf.rows[*rf.active].is_outgoing};
   if (v.layout.key != key) rebuild_layout(f, rf, key);
 

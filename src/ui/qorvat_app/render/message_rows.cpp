@@ -34,7 +34,10 @@ std::string display_text(const QorvatApp& app, const RowsFrame& rf, std::size_t 
     }
   }
   if (is_call_row(row)) return call_row_text(row.wave_out, row.wave_secs);
-  return row_body_text(rf.caches, row, index, {});
+  if (std::optional<std::string> text = attachment_row_text(app.row_media, row, rf.caches.blob_state, rf.playback)) {
+    return std::move(*text);
+  }
+  return row_body_text(rf.caches, row, index, rf.playback);
 }
 
 bool row_carries_wave(const MessageRow& row) { return recording_marker(row) == 1; }

@@ -56,6 +56,10 @@ BondOfferNote their_offer(const conversation::MessageRow& row, const BondOfferIn
 
 }  // namespace
 
+bool is_bond_offer_row(const conversation::MessageRow& row) {
+  return row.control && conversation::molecule_frame_kind(*row.control) == conversation::MoleculeFrameKind::Offer;
+}
+
 OfferSnapshot roster_offer_snapshot(const groups::BondOffer& offer) {
   return {offer.group_id, groups::held_title(offer.snapshot), groups::chain_ids_matching(offer.snapshot).size()};
 }

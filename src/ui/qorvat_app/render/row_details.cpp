@@ -104,7 +104,7 @@ std::vector<TimedText> earlier_versions(const MessageRow& row,
 
 bool is_audio_file(const MessageRow& row) noexcept {
   return row.file && kind_of(row) == static_cast<std::uint8_t>(types::AttachKind::Audio) &&
-         recording_marker(row) == 0 && !(row.attachment && row.attachment->attach_ph);
+         recording_marker(row) != 1 && !(row.attachment && conversation::dimensions_tag(*row.attachment) == 2);
 }
 
 RecordingPlayState recording_play_state(const std::optional<std::array<std::uint8_t, 32>>& playing,

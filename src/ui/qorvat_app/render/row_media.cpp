@@ -10,7 +10,7 @@ namespace qorvat::ui {
 using types::AttachKind;
 
 std::optional<PreviewSource> preview_source(const conversation::MessageRow& row) {
-  if (!row.attachment) return std::nullopt;
+  if (!row.attachment || conversation::dimensions_tag(*row.attachment) == 2) return std::nullopt;
   const AttachKind kind = types::attach_kind_from_byte(row.attachment->attach_kind);
   const std::optional<MediaHash>& preview = row.attachment->attach_ph;
   switch (kind) {
@@ -24,6 +24,22 @@ std::optional<PreviewSource> preview_source(const conversation::MessageRow& row)
       return std::nullopt;
     default: return std::nullopt;
   }
+}
+
+std::optional<MediaHash> preview_document(const conversation::MessageRow& row) {
+  if (!row.attachment) return std::nullopt;
+  return row.attachment->attach_pd;
+}
+
+bool request_preview_document(AttachQueues& queues, const MediaHash& conversation, const MediaHash& document) {
+  if (queues.preview_documents_done.contains(document) || queues.preview_documents_under_way.contains(document)) {
+    return false;
+  }
+  if (std::ranges::any_of(queues.preview_document_requests, [&](const auto& r) { return r.second == document; })) {
+    return false;
+  }
+  queues.preview_document_requests.emplace_back(conversation, document);
+  return true;
 }
 
 PreviewLookup look_up_preview(const AttachQueues& queues, const std::set<MediaHash>& requested,

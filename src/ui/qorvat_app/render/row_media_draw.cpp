@@ -7,7 +7,9 @@
 #include "qorvat/types/attach_kind.hpp"
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/render/row_content.hpp"
+#include "qorvat/ui/qorvat_app/render/row_details.hpp"
 #include "qorvat/ui/qorvat_app/render/row_media_frame.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "vimra/paint/colour.hpp"
@@ -30,6 +32,7 @@ AttachKind media_kind_of(const MessageRow& row) {
 
 bool shows_preview(const MessageRow& row) {
   if (!row.attachment) return false;
+  if (preview_document(row)) return true;
   const AttachKind k = media_kind_of(row);
   if (k != AttachKind::Image && k != AttachKind::RawImage && k != AttachKind::Document) return false;
   return preview_source(row).has_value() || types::micro_preview_valid(row.attach_pv);
@@ -38,8 +41,20 @@ bool shows_preview(const MessageRow& row) {
 std::uint8_t media_state_of(const BlobStateFn& blob_state, const MediaHash& hash) { return blob_state ? blob_state(hash) : 0; }
 
 bool shows_audio(const MessageRow& row, const BlobStateFn& blob_state) {
-  return row.file && media_kind_of(row) == AttachKind::Audio && recording_marker(row) != 1 &&
-         media_state_of(blob_state, row.file->file_hash) != 0;
+  return is_audio_file(row) && media_state_of(blob_state, row.file->file_hash) != 0;
+}
+
+// The row's preview pixels from the image cache, when decoded and not empty:
+// those of its preview document, else those of its preview source.
+const types::PreviewPixels* cached_preview(const AttachQueues& queues, const MessageRow& row) {
+  std::optional<MediaHash> key = preview_document(row);
+  if (!key) {
+    if (const std::optional<PreviewSource> source = preview_source(row)) key = source->hash;
+  }
+  if (!key) return nullptr;
+  const auto it = queues.images.find(*key);
+  if (it == queues.images.end() || !it->second || it->second->width == 0 || it->second->height == 0) return nullptr;
+  return &*it->second;
 }
 
 bool shows_strip(const MessageRow& row) { return row.wave_out == 4 || row.wave_out == 5; }
@@ -75,7 +90,10 @@ void paint_coverage(const vimra::paint::Canvas& canvas, const WaveformImage& img
 void draw_preview(RowMediaState& st, const RowMediaPlace& p, const RowMediaInputs& in, const MessageRow& row) {
   const std::optional<PreviewSource> source = preview_source(row);
   const types::PreviewPixels* pixels = nullptr;
-  if (source && in.requested != nullptr) {
+  if (const std::optional<MediaHash> document = preview_document(row)) {
+    pixels = cached_preview(st.queues, row);
+    if (pixels == nullptr) request_preview_document(st.queues, in.conversation, *document);
+  } else if (source && in.requested != nullptr) {
     pixels = preview_or_request(st.queues, *in.requested, in.conversation, *source,
                                 media_state_of(in.blob_state, source->hash));
   }
@@ -246,6 +264,42 @@ void hand_recording_fetches(QorvatApp& app, const MediaHash& contact) {
   for (const auto& [conversation, hash] : std::exchange(app.row_media.queues.recording_fetches, {})) {
     app.attach_request_queue.push_back({contact, hash});
   }
+}
+
+void take_preview_documents(QorvatApp& app) {
+  AttachQueues& q = app.row_media.queues;
+  if (q.preview_document_requests.empty()) return;
+  const ConversationSeams& seams = app.conversation_screen.seams;
+  for (const auto& [conversation, document] : std::exchange(q.preview_document_requests, {})) {
+    if (q.preview_documents_done.contains(document) || q.preview_documents_under_way.contains(document)) continue;
+    const std::uint8_t s = media_state_of(seams.blob_state, document);
+    if (s == 1) {
+      if (seams.decode_preview_document && seams.decode_preview_document(app, conversation, document)) {
+        q.preview_documents_under_way.insert(document);
+      }
+    } else if (s == 0) {
+      if (const std::optional<std::size_t> contact = contact_index_for_token(app, conversation)) {
+        app.attach_request_queue.push_back({app.contacts[*contact].id, document});
+      }
+    }
+  }
+}
+
+MediaShown row_media_shown(const RowMediaState& state, const MessageRow& row, const BlobStateFn& blob_state) {
+  if (shows_strip(row)) return MediaShown::none;
+  if (shows_preview(row)) {
+    if (cached_preview(state.queues, row) != nullptr || types::micro_preview_valid(row.attach_pv)) {
+      return MediaShown::drawn;
+    }
+    const AttachKind k = media_kind_of(row);
+    return k == AttachKind::Image || k == AttachKind::RawImage ? MediaShown::missing : MediaShown::none;
+  }
+  if (shows_audio(row, blob_state)) {
+    const auto env = state.envelopes.find(row.file->file_hash);
+    if (env == state.envelopes.end()) return MediaShown::missing;
+    return env->second.channels.empty() ? MediaShown::none : MediaShown::drawn;
+  }
+  return MediaShown::none;
 }
 
 bool take_finished_envelopes(QorvatApp& app) {

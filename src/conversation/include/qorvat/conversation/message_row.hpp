@@ -46,8 +46,17 @@ struct RowAttachment {
   std::optional<std::uint32_t> attach_w;
   std::optional<std::uint32_t> attach_h;
   std::optional<Id32> attach_ph;
+  // The hash of the document the preview comes as, when it comes as one. Held
+  // in memory only: no stored or sent field carries it.
+  std::optional<Id32> attach_pd;
   friend bool operator==(const RowAttachment&, const RowAttachment&) = default;
 };
+
+// 2 when the preview comes as a document, 1 with known dimensions, else 0.
+inline std::uint8_t dimensions_tag(const RowAttachment& a) noexcept {
+  if (a.attach_pd) return 2;
+  return a.attach_w && a.attach_h ? 1 : 0;
+}
 
 struct MessageRow {
   std::string content;

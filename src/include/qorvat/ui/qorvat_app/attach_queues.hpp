@@ -37,6 +37,7 @@ struct AttachQueues {
   std::set<MediaHash> previews_in_flight;
   std::vector<PreviewRequest> preview_requests;
   std::vector<std::pair<MediaHash, MediaHash>> preview_document_requests;  // (conversation, document)
+  // Preview documents decoded, and those whose decode runs.
   std::set<MediaHash> preview_documents_done, preview_documents_under_way;
   std::map<MediaHash, TransferCount> transfers;
   // Our own uploads in progress.

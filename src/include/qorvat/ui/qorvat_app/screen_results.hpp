@@ -1,7 +1,8 @@
 #pragma once
 // What screens and the render queue for the tick, taken in once per tick in
-// this order: attachment requests, the plain redraw flag, the Vault page's
-// report, the attachment file data the render asked for, and a save to file.
+// this order: preview documents, attachment requests, the plain redraw flag,
+// the Vault page's report, the attachment file data the render asked for, and
+// a save to file.
 
 #include <array>
 #include <cstddef>
@@ -55,8 +56,9 @@ struct ScreenResultFields {
 // Asks contact `contact`'s next candidate device for the blob.
 void request_attachment(QorvatApp& app, std::size_t contact, const AttachRequest& request);
 
-// The queued attachment requests (once per blob per run), the redraw
-// flag, the Vault page's report and the attachment file results.
+// The preview documents the frames asked for, the queued attachment requests
+// (once per blob per run), the redraw flag, the Vault page's report and the
+// attachment file results.
 void screen_intake(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass);
 
 // A save's answer becomes the status notice until the next screen change.

@@ -91,6 +91,8 @@ struct RowsFrame {
   std::map<std::int64_t, CallLanes> lanes;
   std::optional<std::size_t> active;
   RowCaches caches;
+  // The kept recording playing now, if any.
+  Playback playback;
   std::uint32_t title_colour = kQuietTitle;
 };
 

@@ -18,9 +18,12 @@
 #include "qorvat/ui/qorvat_app/image_viewer.hpp"
 #include "qorvat/ui/qorvat_app/render/molecule_line.hpp"
 #include "qorvat/ui/qorvat_app/render/ready_screen.hpp"
+#include "qorvat/ui/qorvat_app/render/recent_reactions.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
 
 namespace qorvat::ui {
+
+class QorvatApp;
 
 // The measures of the screen for a window of W × H at zoom z.
 struct ConversationUnits {
@@ -101,6 +104,10 @@ struct ConversationSeams {
   std::function<std::size_t()> image_entries;
   // The calls our sibling devices report (empty: none).
   std::function<std::vector<SiblingCall>()> sibling_calls;
+  // Starts decoding a preview document held on this device into the image
+  // cache, for the conversation; whether it started (empty: none does).
+  std::function<bool(QorvatApp&, const conversation::Id32& conversation, const conversation::Id32& document)>
+      decode_preview_document;
 };
 
 struct ConversationScreen {
@@ -130,6 +137,7 @@ struct ConversationScreen {
   // Each visible row's height as laid out, oldest first (the active block included).
   std::vector<float> row_heights;
   std::vector<std::string> reactions;  // the merged recent reactions
+  ReactionListCache reaction_lists;
   std::vector<BondOfferNote> bond_offer_notes;
   std::optional<std::string> molecule_line;  // the open group's caption
   std::optional<std::string> wave_notice;    // a sibling's call with the open contact

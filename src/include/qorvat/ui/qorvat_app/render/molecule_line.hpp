@@ -36,6 +36,9 @@ using OfferSnapshotReader = std::function<OfferSnapshot(const groups::BondOffer&
 // members.
 OfferSnapshot roster_offer_snapshot(const groups::BondOffer& offer);
 
+// A row that is a bond offer: its control marks an offer frame.
+bool is_bond_offer_row(const conversation::MessageRow& row);
+
 struct BondOfferNote {
   std::string text;
   std::int64_t offer_time = 0;

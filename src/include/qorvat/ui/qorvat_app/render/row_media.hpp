@@ -28,8 +28,16 @@ struct PreviewSource {
 };
 
 // Pictures: their preview-image hash (none without one). Documents: the
-// preview-image hash, else the file itself. Other kinds: none.
+// preview-image hash, else the file itself. Other kinds, and rows whose preview
+// comes as a document: none.
 std::optional<PreviewSource> preview_source(const conversation::MessageRow& row);
+
+// The document a row's preview comes as, when it comes as one.
+std::optional<MediaHash> preview_document(const conversation::MessageRow& row);
+
+// Asks for the preview document `document` of the conversation unless it is
+// decoded or under way (either set) or already asked for; whether it asked.
+bool request_preview_document(AttachQueues& queues, const MediaHash& conversation, const MediaHash& document);
 
 // What the preview lookup finds and asks for.
 enum class PreviewLookup : std::uint8_t { drawn, pending, in_flight, queued_already, not_here, requested, queue };

@@ -1,21 +1,23 @@
 #pragma once
 // Media drawn in conversation rows: previews (the micro preview while the
 // full one is missing), audio waveforms, a call's recording strip with its
-// playhead and transfer marks; the lines each row reserves for them, and what
-// the frame keeps between frames (envelopes, their workers, rendered lanes,
-// the target tables).
+// playhead and transfer marks; the lines each row reserves for them, the
+// row texts that follow what is drawn, and what the frame keeps between
+// frames (envelopes, their workers, rendered lanes, the target tables).
 
 #include <cstddef>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/ui/qorvat_app/attach_labels.hpp"
 #include "qorvat/ui/qorvat_app/attach_queues.hpp"
 #include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
+#include "qorvat/ui/qorvat_app/render/row_content.hpp"
 #include "qorvat/ui/qorvat_app/render/row_indexes.hpp"
 #include "qorvat/ui/qorvat_app/render/row_media.hpp"
 #include "qorvat/ui/qorvat_app/render/row_media_targets.hpp"
@@ -90,6 +92,29 @@ void hand_recording_fetches(QorvatApp& app, const MediaHash& contact);
 
 // The tick's intake of finished envelopes; whether any came.
 bool take_finished_envelopes(QorvatApp& app);
+
+// The tick takes the preview documents the frames asked for: one on this
+// device goes to its decode (under way once it starts), one not here is asked
+// of the conversation's contact (once a run, as every attachment request);
+// one whose state is not known yet waits for a later frame to ask again.
+void take_preview_documents(QorvatApp& app);
+
+// What a row's media shows this frame: nothing of its own, its preview or
+// waveform, or a place kept while a picture's preview or an audio file's
+// envelope is still missing.
+enum class MediaShown : std::uint8_t { none, drawn, missing };
+MediaShown row_media_shown(const RowMediaState& state, const conversation::MessageRow& row,
+                           const BlobStateFn& blob_state);
+
+// ⌊min(100 · position / length, 100)⌋; 0 for an empty length.
+std::uint32_t playing_percent(double position, double length);
+
+// The text of a row that carries a file: "■ playing · {}%" while its
+// recording plays; for a picture, document, audio file or a preview that
+// comes as a document, empty once its media is drawn, "…" while it is missing,
+// else the file's label line. None for the rows whose text is their body's.
+std::optional<std::string> attachment_row_text(const RowMediaState& state, const conversation::MessageRow& row,
+                                               const BlobStateFn& blob_state, const Playback& playback);
 
 // Draws the row's media into the band from `place.top` down and fills the
 // target tables; starts envelope workers and queues the requests it needs.
