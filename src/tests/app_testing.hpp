@@ -113,6 +113,53 @@ class TickTest : public base::testing::SandboxTest {
   vimra::host::HostCtx ctx;
 };
 
+// The chrome layer of a window of `viewport`: made on the first call, then
+// following the viewport as the host's viewport change does.
+inline void size_window(ui::QorvatApp& app, const vimra::host::Viewport& viewport) {
+  if (!app.chrome) {
+    std::array<vimra::host::HitId, 4> ids{};
+    for (auto& id : ids) id = app.hit_ids.next();
+    app.chrome.emplace(viewport, 2, ids);
+    app.app_plane_a = 0;
+    app.app_plane_b = 1;
+  } else {
+    app.chrome->on_viewport_changed(viewport, false);
+  }
+}
+
+// What a frame is drawn into, as the host keeps it between frames.
+struct FrameTarget {
+  const vimra::host::Viewport& viewport;
+  vimra::text::TextRenderer& renderer;
+  std::vector<std::uint32_t>& pixels;
+  std::vector<std::uint8_t>& coverage;
+  vimra::paint::PixelRect* damage = nullptr;  // none: the damage is not kept
+  vimra::host::HitId pressed = vimra::host::kNoHit;
+  bool control = false;
+};
+
+// One render of `clip` (the whole window when none); pixels, coverage and the
+// mask keep what earlier frames left outside it, as the host's do.
+inline void render_frame(ui::QorvatApp& app, const FrameTarget& t, std::optional<vimra::paint::PixelRect> clip = std::nullopt) {
+  const vimra::host::Viewport& viewport = t.viewport;
+  const std::size_t n = std::size_t{viewport.width} * viewport.height;
+  if (t.pixels.size() != n) t.pixels.assign(n, 0);
+  if (t.coverage.size() != n) t.coverage.assign(n, 255);
+  const vimra::paint::PixelRect area = clip.value_or(vimra::paint::PixelRect{0, 0, viewport.width, viewport.height});
+  for (std::size_t y = area.min_y; y < area.max_y; ++y)
+    std::fill_n(t.pixels.begin() + static_cast<std::ptrdiff_t>(y * viewport.width + area.min_x), area.width(), 0u);
+  vimra::paint::PixelRect unread_damage{};
+  vimra::host::HostCtx ctx;
+  ctx.viewport = viewport;
+  ctx.clip = area;
+  ctx.mask_plane = t.coverage;
+  ctx.text = &t.renderer;
+  ctx.damage = t.damage != nullptr ? t.damage : &unread_damage;
+  ctx.pressed_id = t.pressed;
+  ctx.control = t.control;
+  app.render(t.pixels, ctx);
+}
+
 // The application's own render, headless: one frame of the app's state into a
 // canvas, its coverage bytes and the chrome's hit mask, with every text run the
 // frame drew recorded.
@@ -135,37 +182,15 @@ class ScreenTest : public base::testing::SandboxTest {
   // The window's size and zoom; the chrome layer follows as the host's viewport change does.
   void resize(std::uint32_t width, std::uint32_t height, float zoom = 1.0f) {
     viewport = vimra::host::Viewport::of(width, height, zoom);
-    if (!app->chrome) {
-      std::array<vimra::host::HitId, 4> ids{};
-      for (auto& id : ids) id = app->hit_ids.next();
-      app->chrome.emplace(viewport, 2, ids);
-      app->app_plane_a = 0;
-      app->app_plane_b = 1;
-    } else {
-      app->chrome->on_viewport_changed(viewport, false);
-    }
+    size_window(*app, viewport);
   }
 
   // One frame of `clip` (the whole window when none); pixels, coverage and
   // the mask keep what earlier frames left outside it, as the host's do.
   void frame(std::optional<vimra::paint::PixelRect> clip = std::nullopt) {
-    const std::size_t n = std::size_t{viewport.width} * viewport.height;
-    if (pixels.size() != n) pixels.assign(n, 0);
-    if (coverage.size() != n) coverage.assign(n, 255);
-    const vimra::paint::PixelRect area = clip.value_or(vimra::paint::PixelRect{0, 0, viewport.width, viewport.height});
-    for (std::size_t y = area.min_y; y < area.max_y; ++y)
-      std::fill_n(pixels.begin() + static_cast<std::ptrdiff_t>(y * viewport.width + area.min_x), area.width(), 0u);
     runs.clear();
     damage = {};
-    vimra::host::HostCtx ctx;
-    ctx.viewport = viewport;
-    ctx.clip = area;
-    ctx.mask_plane = coverage;
-    ctx.text = &renderer;
-    ctx.damage = &damage;
-    ctx.pressed_id = pressed;
-    ctx.control = control;
-    app->render(pixels, ctx);
+    render_frame(*app, {viewport, renderer, pixels, coverage, &damage, pressed, control}, clip);
   }
 
   std::uint32_t pixel(std::size_t x, std::size_t y) const { return pixels.at(y * viewport.width + x); }

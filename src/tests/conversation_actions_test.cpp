@@ -163,6 +163,49 @@ TEST_F(ConversationActions, ReplyAndEditFillTheComposerAndEditTakesTheNewestEdit
   EXPECT_FALSE(app->compose_refs.reply_to);
 }
 
+TEST_F(ConversationActions, ResendGoesAgainOnlyForOurUndeliveredRowByItsRoute) {
+  struct Case {
+    const char* name;
+    std::size_t contact;
+    bool mine, delivered, chain_takes;
+    std::size_t sends, persists, pushes;
+    std::optional<int> notice;  // the ui key shown
+  };
+  const Case cases[] = {
+      {"on the chain", kFriend, true, false, true, 1, 0, 0, 562},
+      {"no chain here: through the fleet", kFriend, true, false, false, 1, 0, 1, 563},
+      {"a sibling's conversation is written again", kSibling, true, false, true, 0, 1, 0, 561},
+      {"a delivered row stays", kFriend, true, true, true, 0, 0, 0, std::nullopt},
+      {"a friend's row is not ours to send", kFriend, false, false, true, 0, 0, 0, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    conversation_of(kFriend).rows.clear();
+    conversation_of(kSibling).rows.clear();
+    open_conversation_of(c.contact);
+    record = {};
+    record.send_ok = c.chain_takes;
+    install_recorders();
+    app->status_notice.reset();
+    MessageRow& r = add_row(c.contact, 10, c.mine, "again");
+    r.delivered = c.delivered;
+    press_chip(2);
+    EXPECT_EQ(record.sends.size(), c.sends) << c.name;
+    EXPECT_EQ(record.persists.size(), c.persists) << c.name;
+    EXPECT_EQ(record.pushes.size(), c.pushes) << c.name;
+    if (!record.sends.empty()) {
+      EXPECT_EQ(record.sends[0].message.body, "again") << c.name;
+    }
+    const auto shown = [](int key) -> std::string {
+      switch (key) {
+        case 561: return text::ui_text(text::ui_key<561>()).to_string();
+        case 562: return text::ui_text(text::ui_key<562>()).to_string();
+        default: return text::ui_text(text::ui_key<563>()).to_string();
+      }
+    };
+    EXPECT_EQ(app->status_notice, c.notice ? std::optional(shown(*c.notice)) : std::nullopt) << c.name;
+  }
+}
+
 TEST_F(ConversationActions, DeleteArmsTheDeleteOfTheActiveRow) {
   add_row(kFriend, 10, false);
   press_chip(3);

@@ -9,6 +9,7 @@
 #include <deque>
 
 #include "qorvat/text/time_format.hpp"
+#include "vimra/host/chrome_event.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/render/diagnostics_page.hpp"
 #include "qorvat/ui/theme/theme.hpp"
@@ -261,6 +262,23 @@ TEST_F(DiagnosticsPage, OnAFullLogAPressOpensTheRecordUnderItReadableInColour) {
   // The inspector's frame colour (64, 64, 64) comes out as its complement.
   EXPECT_EQ(lines[0], (LogLine{{"[log]", 0xFFBFBFBFu}}));
   EXPECT_EQ(testing::log_lines_starting("LOGVIEW: inspecting record 30002 (2 line(s))").size(), 1u);
+}
+
+TEST_F(DiagnosticsPage, APressThroughTheChromeHookOpensTheRecordUnderIt) {
+  open_viewer(12);
+  app->log_record_lines = [](const logging::LogEntry& e) { return std::vector<LogLine>{{{e.text, theme::kInk}}}; };
+  const LogViewGeometry g = geometry();
+  vimra::host::HostCtx press_ctx;
+  press_ctx.viewport = viewport;
+  press_ctx.pointer_x = g.left + 10;
+  press_ctx.pointer_y = g.top + g.header - 1;  // between the header and the first row
+  (void)app->on_chrome_event(vimra::host::chrome_event::MouseButton{0, 0, false}, press_ctx);
+  EXPECT_FALSE(app->log_records);
+  press_ctx.pointer_y = g.top + g.header + 3.5f * g.row;
+  (void)app->on_chrome_event(vimra::host::chrome_event::MouseButton{0, 0, false}, press_ctx);
+  ASSERT_TRUE(app->log_records);
+  EXPECT_EQ(app->log_records->index, 3u);
+  EXPECT_EQ(app->log_records->lines, (std::vector<LogLine>{{{"record 3", theme::kInk}}}));
 }
 
 TEST_F(DiagnosticsPage, WithoutAnInspectorAPressOpensNothing) {

@@ -155,5 +155,71 @@ TEST_F(ViewerInput, TheBackButtonOverTheImageReachesTheDispatcher) {
   EXPECT_FALSE(app->conversation_screen.image_viewer);
 }
 
+TEST_F(ViewerInput, TheExposureSliderTakesThePressAndTheDragAndRendersAgain) {
+  open(1);
+  app->button_strip.emplace();
+  vimra::widgets::Slider& slider = app->button_strip->slider;
+  slider.id = app->hit_ids.next();
+  slider.centre_x = 700;
+  slider.centre_y = 50;
+  slider.width = 160;  // 620 … 780, above the view
+  slider.height = 20;
+  host::fill_hit_rect(app->chrome->mask, 620, 40, 780, 60, slider.id);
+  int renders = 0, polls = 0;
+  app->dispatch_seams.viewer.rebuild_image = [&](QorvatApp&, ImageViewer&) { ++renders; };
+  app->dispatch_seams.viewer.poll_buttons = [&](QorvatApp&, ImageViewer&) { ++polls; };
+  viewer().exposure_bias = 1.0f;
+  ctx.pointer_x = 660;  // a quarter along: 16·0.25 − 4 = 0 absolute
+  ctx.pointer_y = 50;
+  EXPECT_EQ(app->on_chrome_event(ce::MouseButton{0, 0, false}, ctx), host::request::kNothing);
+  EXPECT_EQ(viewer().drag, ImageViewer::Drag::exposure);
+  EXPECT_FLOAT_EQ(viewer().exposure, -1.0f) << "the absolute exposure is the slider's, the bias taken off";
+  EXPECT_EQ(polls, 1);
+  EXPECT_EQ(renders, 1);
+  (void)app->on_chrome_event(ce::PointerMoved{5000, 50}, ctx);
+  EXPECT_FLOAT_EQ(viewer().exposure + viewer().exposure_bias, kExposureMax) << "dragged past the end";
+  EXPECT_EQ(renders, 2);
+  (void)app->on_chrome_event(ce::PointerMoved{6000, 50}, ctx);
+  EXPECT_EQ(renders, 2) << "a move that changes nothing renders nothing";
+  (void)app->on_chrome_event(ce::MouseButton{0, 0, true}, ctx);
+  EXPECT_EQ(viewer().drag, ImageViewer::Drag::none);
+  (void)app->on_chrome_event(ce::PointerMoved{620, 50}, ctx);
+  EXPECT_FLOAT_EQ(viewer().exposure + viewer().exposure_bias, kExposureMax) << "the drag ended";
+}
+
+TEST_F(ViewerInput, TheExportAndConvertKeysCallTheViewersOwnWork) {
+  open(1);
+  std::vector<char> called;
+  app->dispatch_seams.viewer.export_jpeg = [&](QorvatApp&, ImageViewer&) { called.push_back('e'); };
+  app->dispatch_seams.viewer.convert_to_qxd = [&](QorvatApp&, ImageViewer&) { called.push_back('v'); };
+  EXPECT_EQ(key_char("E"), host::request::kNothing);
+  EXPECT_EQ(key_char("v"), host::request::kNothing);
+  EXPECT_EQ(called, (std::vector<char>{'e', 'v'}));
+}
+
+TEST_F(ViewerInput, TheWindowsZoomKeepsTheImagePointUnderTheAnchor) {
+  open(1);
+  viewer().image_only = true;  // the image fills the view: 800 × 600 at 2 screen pixels per image pixel
+  viewer().zoom = 2.0f;
+  const float ax = 500, ay = 300;
+  // The image point under the anchor, in image pixels from its left and top.
+  const auto image_point = [&] {
+    const ImageViewer& v = viewer();
+    const float scale = 2.0f * v.zoom;
+    return std::pair{v.pan_x * 400 + (ax - 400) / scale, v.pan_y * 300 + (ay - 400) / scale};
+  };
+  const auto before = image_point();
+  app->rescale_for_zoom(ctx, 1.5f, ax, ay);
+  EXPECT_FLOAT_EQ(viewer().zoom, 3.0f);
+  const auto after = image_point();
+  EXPECT_NEAR(after.first, before.first, 1e-3);
+  EXPECT_NEAR(after.second, before.second, 1e-3);
+  app->rescale_for_zoom(ctx, -2.0f, ax, ay);
+  EXPECT_FLOAT_EQ(viewer().zoom, 3.0f) << "a ratio that is not positive changes nothing";
+  viewer().has_image = false;
+  app->rescale_for_zoom(ctx, 2.0f, ax, ay);
+  EXPECT_FLOAT_EQ(viewer().zoom, 3.0f) << "nothing decoded yet";
+}
+
 }  // namespace
 }  // namespace qorvat::ui

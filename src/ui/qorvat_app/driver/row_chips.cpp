@@ -60,6 +60,8 @@ bool fleet_conversation(QorvatApp& app, std::size_t contact) {
 
 void resend_row(QorvatApp& app, const ActiveRow& active) {
   const MessageRow& row = active.conversation->rows[active.index];
+  // Only our own row still waiting for its acknowledgement goes again.
+  if (!row.is_outgoing || row.delivered) return;
   const std::optional<std::string> text = row_text(active.conversation->rows, row.timestamp, row.is_outgoing);
   if (!text) return;
   if (fleet_conversation(app, active.contact)) {
@@ -125,6 +127,7 @@ void keep_row(QorvatApp& app, const ActiveRow& active) {
   MessageRow& row = active.conversation->rows[active.index];
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   row.star = row.star <= 0 ? now : -now;
+  active.conversation->view_value = 0;
   persist_conversation_rows(app, active.contact, std::span(&row, 1));
   push_fleet_history_for_contact(app, active.contact, std::span(&row, 1), true);
 }

@@ -10,6 +10,7 @@
 
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
+#include "qorvat/ui/qorvat_app/input/viewer_input.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
@@ -251,10 +252,17 @@ void fling_on_release(QorvatApp& app) {
   if (app.wheel_steps == 0) app.needs_redraw = true;
 }
 
-void QorvatApp::rescale_for_zoom(host::HostCtx& ctx, float ratio, float, float anchor_y) {
+void QorvatApp::rescale_for_zoom(host::HostCtx& ctx, float ratio, float anchor_x, float anchor_y) {
   needs_redraw = true;
   ask_redraw(ctx);
-  if (image_viewer_open) return;
+  if (image_viewer_open) {
+    // The viewer's zoom follows the window's, about the same anchor.
+    std::optional<ImageViewer>& viewer = conversation_screen.image_viewer;
+    if (viewer && !viewer->loading && viewer->has_image && ratio > 0 && std::isfinite(ratio)) {
+      zoom_view_at(*viewer, ratio, anchor_x, anchor_y);
+    }
+    return;
+  }
   const double t = ratio, y = anchor_y;
   if (on_panes(screen)) {
     for (float* offset : {&settings_scroll_a, &settings_scroll_b}) {

@@ -1,5 +1,7 @@
 #include "qorvat/ui/qorvat_app/input/ansi_text.hpp"
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "qorvat/ui/theme/theme.hpp"
@@ -22,12 +24,6 @@ std::optional<std::uint32_t> parse_code(std::string_view item) noexcept {
   return static_cast<std::uint32_t>(v);
 }
 
-void close_run(LogLine& spans, std::string& run, std::uint32_t colour) {
-  if (run.empty()) return;
-  spans.push_back(LogSpan{std::move(run), colour});
-  run.clear();
-}
-
 }  // namespace
 
 std::optional<std::uint32_t> SgrCodes::next() noexcept {
@@ -48,7 +44,7 @@ std::uint32_t sgr_colour(std::string_view params) noexcept {
   std::uint32_t codes[5] = {};
   std::size_t count = 0;
   bool ink = false;
-  SgrCodes it(params);
+  SgrCodes it = sgr_codes(params);
   while (const std::optional<std::uint32_t> code = it.next()) {
     if (count < 5) codes[count] = *code;
     ++count;
@@ -64,23 +60,39 @@ std::uint32_t sgr_colour(std::string_view params) noexcept {
 
 LogLine ansi_line_spans(std::string_view line) {
   LogLine spans;
-  std::string run;
+  spans.reserve(static_cast<std::size_t>(std::ranges::count(line, kEsc)) + 1);
   std::uint32_t colour = theme::kMuted;
+  // Text before a dropped escape waits here for the rest of its run.
+  std::string joined;
+  const auto close = [&](std::string_view tail) {
+    if (joined.empty()) {
+      if (!tail.empty()) spans.push_back(LogSpan{std::string(tail), colour});
+      return;
+    }
+    joined.append(tail);
+    spans.push_back(LogSpan{std::move(joined), colour});
+    joined = std::string();
+  };
+  const char* const data = line.data();
   std::size_t at = 0;
   while (at < line.size()) {
-    const std::size_t esc = line.find(kEsc, at);
-    run.append(line.substr(at, esc == std::string_view::npos ? std::string_view::npos : esc - at));
-    if (esc == std::string_view::npos) break;
+    const auto* hit = static_cast<const char*>(std::memchr(data + at, kEsc, line.size() - at));
+    if (hit == nullptr) break;
+    const auto esc = static_cast<std::size_t>(hit - data);
+    const std::string_view before = line.substr(at, esc - at);
     if (esc + 1 >= line.size() || line[esc + 1] != '[') {
+      joined.append(before);
       at = esc + 2;  // the escape and the character after it go
       continue;
     }
-    close_run(spans, run, colour);
-    const std::size_t end = line.find('m', esc + 2);
-    colour = sgr_colour(line.substr(esc + 2, end == std::string_view::npos ? std::string_view::npos : end - esc - 2));
-    at = end == std::string_view::npos ? line.size() : end + 1;
+    close(before);
+    const std::size_t params = esc + 2;
+    const auto* m = static_cast<const char*>(std::memchr(data + params, 'm', line.size() - params));
+    const std::size_t end = m == nullptr ? line.size() : static_cast<std::size_t>(m - data);
+    colour = sgr_colour(line.substr(params, end - params));
+    at = m == nullptr ? line.size() : end + 1;
   }
-  close_run(spans, run, colour);
+  close(at < line.size() ? line.substr(at) : std::string_view());
   return spans;
 }
 

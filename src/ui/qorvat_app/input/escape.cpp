@@ -84,6 +84,8 @@ host::HostRequest on_escape(QorvatApp& app, host::HostCtx& ctx) {
     (void)close_viewers(app);
   } else if (close_viewers(app)) {
     // The viewer alone went.
+  } else if (app.conversation_screen.pending_link) {
+    app.conversation_screen.pending_link.reset();  // the link sheet closes unanswered
   } else if (app.departure_words_box || app.device_name_box) {
     (app.departure_words_box ? app.departure_words_box : app.device_name_box).reset();
     app.set_focus(std::nullopt);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "qorvat/ui/qorvat_app/driver/attachment_save.hpp"
 #include "qorvat/ui/qorvat_app/driver/conversation_actions.hpp"
@@ -62,29 +63,53 @@ void pan_by(ImageViewer& v, float dx, float dy) {
   clamp_pan(v);
 }
 
-// Zoom by `factor` keeping the image point under (x, y) where it is.
-void zoom_at(ImageViewer& v, float factor, float x, float y) {
-  const float cx = 0.5f * (v.left + image_right(v)), cy = v.top + 0.5f * v.height;
-  const float before = pixel_scale(v);
-  v.zoom = std::clamp(v.zoom * factor, 1.0f / 64.0f, 256.0f);
-  const float after = pixel_scale(v);
-  if (v.image_width == 0 || v.image_height == 0) return;
-  // The point's offset from the centre in image pixels shrinks or grows with the scale.
-  const float ix = (x - cx) / before, iy = (y - cy) / before;
-  v.pan_x += (ix - (x - cx) / after) / static_cast<float>(v.image_width);
-  v.pan_y += (iy - (y - cy) / after) / static_cast<float>(v.image_height);
-  clamp_pan(v);
-}
-
 void toggle_fitted(ImageViewer& v) {
   v.image_only = !v.image_only;
   v.relayout = true;
   clamp_pan(v);
 }
 
+void run_op(QorvatApp& app, ImageViewer& v, const std::function<void(QorvatApp&, ImageViewer&)>& op) {
+  if (op) op(app, v);
+}
+
+// The exposure the slider's value stands for (−4 to +12 absolute), taken when
+// it moved and a picture is there to render again.
+void exposure_from_slider(QorvatApp& app, ImageViewer& v, float value) {
+  const float target = 16.0f * value - 4.0f - v.exposure_bias;
+  if (!v.has_image || std::abs(target - v.exposure) < 1e-4f) return;
+  v.exposure = target;
+  run_op(app, v, app.dispatch_seams.viewer.rebuild_image);
+}
+
+// The viewer's widget with id `h`: one of its twelve buttons or its slider.
+host::BasicWidget* viewer_widget(QorvatApp& app, host::HitId h) {
+  if (!app.button_strip || h == host::kNoHit) return nullptr;
+  if (app.button_strip->slider.hit_id() == h) return &app.button_strip->slider;
+  for (vimra::widgets::Button& b : app.button_strip->buttons) {
+    if (b.hit_id() == h) return &b;
+  }
+  return nullptr;
+}
+
+// Tells each viewer widget whether the pointer is over it; whether any changed.
+bool hover_viewer_widgets(QorvatApp& app, host::HitId h) {
+  if (!app.button_strip) return false;
+  bool changed = false;
+  for (vimra::widgets::Button& b : app.button_strip->buttons) {
+    const bool over = b.hit_id() == h;
+    if (!b.enabled || b.hovered == over) continue;  // a disabled button keeps its state
+    b.set_hovered(over);
+    changed = true;
+  }
+  return changed;
+}
+
 // Letter keys; false for a key the viewer leaves alone.
 bool viewer_letter(QorvatApp& app, ImageViewer& v, char c, bool shift) {
   switch (c) {
+    case 'e': run_op(app, v, app.dispatch_seams.viewer.export_jpeg); return true;
+    case 'v': run_op(app, v, app.dispatch_seams.viewer.convert_to_qxd); return true;
     case 'f': toggle_fitted(v); return true;
     case 'h': v.hdr = !v.hdr; return true;
     case 'i':
@@ -134,11 +159,22 @@ bool viewer_key(QorvatApp& app, ImageViewer& v, const host::KeyEvent& key, const
   return viewer_letter(app, v, c, upper || ctx.shift);
 }
 
-bool viewer_button(ImageViewer& v, const ce::MouseButton& b, float x, float y) {
+bool viewer_button(QorvatApp& app, ImageViewer& v, const ce::MouseButton& b, host::HitId h, const host::HostCtx& ctx) {
+  const float x = ctx.pointer_x, y = ctx.pointer_y;
   if (b.button != 0) return false;
   if (b.released) {
     if (v.drag == Drag::none) return false;
     v.drag = Drag::none;
+    return true;
+  }
+  if (host::BasicWidget* widget = viewer_widget(app, h)) {
+    if (host::PointerTarget* target = widget->as_pointer()) (void)target->on_click(x, y, ctx.modifiers());
+    run_op(app, v, app.dispatch_seams.viewer.poll_buttons);
+    vimra::widgets::Slider& slider = app.button_strip->slider;
+    if (widget == &slider && v.has_image) {
+      v.drag = Drag::exposure;
+      exposure_from_slider(app, v, slider.set_from_pointer(x));
+    }
     return true;
   }
   if (!inside_view(v, x, y)) return false;
@@ -157,15 +193,23 @@ bool viewer_button(ImageViewer& v, const ce::MouseButton& b, float x, float y) {
   return true;
 }
 
-bool viewer_move(ImageViewer& v, float x, float y) {
+bool viewer_move(QorvatApp& app, ImageViewer& v, float x, float y, host::HitId h, host::HostCtx& ctx) {
   switch (v.drag) {
+    case Drag::exposure:
+      if (app.button_strip && app.button_strip->slider.enabled) {
+        exposure_from_slider(app, v, app.button_strip->slider.set_from_pointer(x));
+      }
+      return true;
     case Drag::split: drag_split(v, x); return true;
     case Drag::pan:
       pan_by(v, x - v.last_x, y - v.last_y);
       v.last_x = x;
       v.last_y = y;
       return true;
-    case Drag::none: return false;
+    case Drag::none:
+      // The ordinary pointer handling goes on; a hover change repaints.
+      if (hover_viewer_widgets(app, h)) ask_redraw(ctx);
+      return false;
     default: return true;
   }
 }
@@ -175,7 +219,7 @@ bool viewer_wheel(ImageViewer& v, const ce::Wheel& w, float x, float y) {
   if (w.pixel_delta) {
     pan_by(v, w.dx, w.dy);
   } else {
-    zoom_at(v, host::wheel_zoom_factor(w.dy), x, y);
+    zoom_view_at(v, host::wheel_zoom_factor(w.dy), x, y);
   }
   return true;
 }
@@ -204,6 +248,19 @@ float clamp_exposure(const ImageViewer& viewer, float exposure) noexcept {
 void drag_split(ImageViewer& viewer, float x) noexcept {
   viewer.split = std::clamp(1.0f - (x - viewer.left) / std::max(viewer.width, 1.0f), kSplitMin, kSplitMax);
   viewer.relayout = true;
+}
+
+void zoom_view_at(ImageViewer& v, float factor, float x, float y) noexcept {
+  const float cx = 0.5f * (v.left + image_right(v)), cy = v.top + 0.5f * v.height;
+  const float before = pixel_scale(v);
+  v.zoom = std::clamp(v.zoom * factor, 1.0f / 64.0f, 256.0f);
+  const float after = pixel_scale(v);
+  if (v.image_width == 0 || v.image_height == 0) return;
+  // The point's offset from the centre in image pixels shrinks or grows with the scale.
+  const float ix = (x - cx) / before, iy = (y - cy) / before;
+  v.pan_x += (ix - (x - cx) / after) / static_cast<float>(v.image_width);
+  v.pan_y += (iy - (y - cy) / after) / static_cast<float>(v.image_height);
+  clamp_pan(v);
 }
 
 std::optional<std::array<std::uint8_t, 32>> ImageRowWalk::next_image_row() {
@@ -269,9 +326,9 @@ std::optional<host::HostRequest> route_viewer_event(QorvatApp& app, const host::
   } else if (const auto* b = std::get_if<ce::MouseButton>(&event)) {
     const host::HitId h = viewer_hit_under(app, ctx.pointer_x, ctx.pointer_y);
     if (block_index(app.blocks.viewer_hit_base, kViewerDispatchButtons, h)) return std::nullopt;
-    finished = viewer_button(v, *b, ctx.pointer_x, ctx.pointer_y);
+    finished = viewer_button(app, v, *b, h, ctx);
   } else if (const auto* m = std::get_if<ce::PointerMoved>(&event)) {
-    finished = viewer_move(v, m->x, m->y);
+    finished = viewer_move(app, v, m->x, m->y, viewer_hit_under(app, m->x, m->y), ctx);
   } else if (const auto* w = std::get_if<ce::Wheel>(&event)) {
     finished = viewer_wheel(v, *w, ctx.pointer_x, ctx.pointer_y);
   }

@@ -32,6 +32,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct ImageViewer;
 
 // The contact panel's clear buttons: which one is armed.
 enum class ClearArm : std::uint8_t { waves, history };
@@ -92,6 +93,15 @@ struct DispatchSeams {
   // screen's input unless the attachments' own is set).
   std::function<void(QorvatApp&, std::size_t contact, const conversation::RowFile&)> open_attachment_viewer;
   std::function<void(QorvatApp&, std::size_t contact, const conversation::RowFile&)> open_attachment_reader;
+  // The image viewer's own work, which its input only calls: the presses its
+  // buttons counted, the picture rendered again after an exposure change, the
+  // view exported as JPEG, the source converted into a document and shown.
+  struct ViewerOps {
+    std::function<void(QorvatApp&, ImageViewer&)> poll_buttons;
+    std::function<void(QorvatApp&, ImageViewer&)> rebuild_image;
+    std::function<void(QorvatApp&, ImageViewer&)> export_jpeg;
+    std::function<void(QorvatApp&, ImageViewer&)> convert_to_qxd;
+  } viewer;
   // The bridge's Stop for the open contact; the molecule's join by a parked
   // offer; a wave to the contact.
   std::function<void(QorvatApp&, std::size_t contact)> bridge_stop_pressed;

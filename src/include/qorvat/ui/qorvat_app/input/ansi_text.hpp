@@ -24,6 +24,8 @@ class SgrCodes {
   bool done_ = false;
 };
 
+inline SgrCodes sgr_codes(std::string_view params) noexcept { return SgrCodes(params); }
+
 // The colour a sequence with these parameters sets: a lone 0 is MUTED, exactly
 // 38;2;r;g;b the complement of the RGB (unclamped), any list holding 37 or 97
 // INK, anything else MUTED.

@@ -48,4 +48,8 @@ void step_exposure(ImageViewer& viewer, int steps, bool reset = false) noexcept;
 // The split dragged to window x.
 void drag_split(ImageViewer& viewer, float x) noexcept;
 
+// The zoom multiplied by `factor` (kept within 1/64 to 256) so that the image
+// point under window (x, y) stays under it.
+void zoom_view_at(ImageViewer& viewer, float factor, float x, float y) noexcept;
+
 }  // namespace qorvat::ui
