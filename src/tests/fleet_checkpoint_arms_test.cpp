@@ -20,7 +20,7 @@ using sync::EpochState;
 
 class CheckpointArms : public FleetArmTest {
  protected:
-  // Threads the arms start run here and now, their names kept.
+  // Threads the arms would start run here and now, their names kept.
   void SetUp() override {
     FleetArmTest::SetUp();
     app->thread_starter = [this](std::string name, std::function<void()> body) {
@@ -62,6 +62,7 @@ TEST_F(CheckpointArms, ARootForTheNextEpochAdvancesWithThePreviousKeptAndStored)
   ASSERT_TRUE(stored->previous);
   EXPECT_EQ(stored->previous->epoch, 7u);
   EXPECT_EQ(log_lines_starting("CKPT: advanced to k=8 from f2f2f2f2's root hand-off").size(), 1u);
+  drain_worker();
   EXPECT_TRUE(log_lines_starting("CKPT DIVERGENCE").empty());
 
   // The same hand-off again: 8 is not the epoch after 8.
@@ -76,8 +77,10 @@ TEST_F(CheckpointArms, ARootThatDiffersFromOursIsAdoptedWithTheDivergenceLine) {
   ui::on_ckpt_root(*app, call, root_frame(8, theirs, 7));
   EXPECT_EQ(epoch(), 8u);
   EXPECT_TRUE(app->fleet_epoch_seal->secret == ::zemk::hash_fleet_epoch(value_of(7), theirs, fleet_key(), 3, 8));
-  EXPECT_EQ(log_lines_starting("CKPT DIVERGENCE: minter's settled root for k=8 differs from ours").size(), 1u);
-  EXPECT_EQ(thread_names, std::vector<std::string>{"ckpt-compare"}) << "our root is hashed off the UI thread";
+  drain_worker();
+  EXPECT_EQ(log_lines_starting("CKPT DIVERGENCE: minter's settled root for k=8 differs from ours").size(), 1u)
+      << "our root is hashed on the seal worker";
+  EXPECT_TRUE(thread_names.empty()) << "no thread of its own per hand-off";
 }
 
 TEST_F(CheckpointArms, RootsThatDoNotAdvanceUsChangeNothingAndAskForTheStateWhenWeFellBehind) {

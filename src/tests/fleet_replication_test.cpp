@@ -166,6 +166,29 @@ TEST_F(Replication, ASiblingWithoutADeviceKeyKeepsTheTokenWaiting) {
   EXPECT_EQ(app->chain_pull_responders[0].devices.size(), 2u);
 }
 
+TEST_F(Replication, MissesAnswerTheEraPullInFlightOrWaitForTheIdentitySeed) {
+  const types::Id32 token = friend_token();
+  // A miss for a token with an era pull in flight answers that pull alone.
+  app->chain_pull_asked.insert(token);
+  app->era_pulls_in_flight.push_back({token, 3, {}});
+  call.chain_pull_misses = {{token, filled(kSiblingDev)}};
+  ui::take_chain_pull_misses(*app, call);
+  ASSERT_EQ(app->era_pulls_in_flight.size(), 1u);
+  EXPECT_EQ(app->era_pulls_in_flight[0].missed_by, std::vector<types::Id32>{filled(kSiblingDev)});
+  EXPECT_TRUE(app->chain_pull_responders.empty());
+
+  // Without the identity seed every answer is recorded and nothing re-keys.
+  app->era_pulls_in_flight.clear();
+  app->identity.user_identity_seed.reset();
+  ui::StatusCall pass;
+  pass.chain_pull_misses = {{token, filled(kSiblingDev)}, {token, filled(kSibling2Dev)}};
+  ui::take_chain_pull_misses(*app, pass);
+  EXPECT_TRUE(rekeyed.empty());
+  ASSERT_EQ(app->chain_pull_responders.size(), 1u);
+  EXPECT_EQ(app->chain_pull_responders[0].devices,
+            (std::vector<types::Id32>{filled(kSiblingDev), filled(kSibling2Dev)}));
+}
+
 TEST_F(Replication, WithoutALiveSiblingAClaimReKeysAtOnceAndSettledFriendsAreLeftAlone) {
   const types::Id32 token = friend_token();
   const base::Secret<32> seed = *app->identity.user_identity_seed;

@@ -133,3 +133,80 @@ TEST_F(HistoryWalk, AnOfflineFriendIsAskedThroughTheHistoryHostOrNotAtAll) {
 
 }  // namespace
 }  // namespace qorvat::testing
+
+namespace qorvat::testing {
+namespace {
+
+// The history host: the first sibling in the fleet, in contact order, of the
+// first of three passes that finds one (online with an address; online or not
+// yet heard with an address; the same through the relay alone).
+class HistoryHost : public FleetArmTest {
+ protected:
+  void SetUp() override {
+    FleetArmTest::SetUp();
+    app->lookup.local_ip = std::make_shared<network::FixedLocalIp>(network::Ipv4Octets{192, 168, 1, 20});
+    for (std::size_t i : {kSibling, kSibling2}) {
+      app->contacts[i].presence_heard = true;
+      app->contacts[i].devices.clear();
+      app->contacts[i].fleet_members.clear();
+    }
+  }
+  types::Contact& first() { return app->contacts[kSibling]; }
+  types::Contact& second() { return app->contacts[kSibling2]; }
+};
+
+TEST_F(HistoryHost, IsTheFirstSiblingOfTheFirstPassThatFindsOne) {
+  using Keys = std::vector<types::Id32>;
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    std::optional<std::uint8_t> host;  // its device, none: no host
+    std::optional<network::SocketAddr> best;
+    Keys relay;
+  };
+  const auto first_addr = network::SocketAddr::v4({10, 0, 0, 2}, 4383);
+  const auto second_addr = network::SocketAddr::v4({10, 0, 0, 3}, 4383);
+  const std::vector<Case> cases = {
+      {"both online", [] {}, kSiblingDev, first_addr, Keys{filled(kSiblingDev)}},
+      {"a LAN address outside ours", [&] { first().lan_ip = network::Ipv4Octets{10, 0, 0, 2}; }, kSiblingDev,
+       first_addr, Keys{}},
+      {"a LAN address in ours", [&] { first().lan_ip = network::Ipv4Octets{192, 168, 1, 30}; }, kSiblingDev,
+       first_addr, Keys{filled(kSiblingDev)}},
+      {"the first offline", [&] { first().online = false; }, kSibling2Dev, second_addr, Keys{filled(kSibling2Dev)}},
+      {"the first not heard yet, the second offline",
+       [&] {
+         first().online = second().online = false;
+         first().presence_heard = false;
+         first().lan_ip = network::Ipv4Octets{10, 0, 0, 2};
+       },
+       kSiblingDev, first_addr, Keys{filled(kSiblingDev)}},
+      {"no address, not heard yet",
+       [&] {
+         first().online = second().online = false;
+         first().presence_heard = false;
+         first().ip.reset();
+       },
+       kSiblingDev, std::nullopt, Keys{filled(kSiblingDev)}},
+      {"the first locked out", [&] { first().locked_out = true; }, kSibling2Dev, second_addr,
+       Keys{filled(kSibling2Dev)}},
+      {"both offline and heard", [&] { first().online = second().online = false; }, std::nullopt, std::nullopt, Keys{}},
+  };
+  const types::Contact saved_first = first(), saved_second = second();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    first() = saved_first;
+    second() = saved_second;
+    c.arrange();
+    const std::optional<sync::WalkCandidate> host = ui::choose_history_host(*app);
+    ASSERT_EQ(host.has_value(), c.host.has_value());
+    if (!host) continue;
+    EXPECT_EQ(host->device, filled(*c.host));
+    if (c.best) {
+      EXPECT_EQ(host->best, *c.best);
+    }
+    EXPECT_EQ(host->relay_keys, c.relay);
+  }
+}
+
+}  // namespace
+}  // namespace qorvat::testing

@@ -4,6 +4,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
+#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
@@ -34,13 +35,13 @@ std::string short_id(std::span<const std::uint8_t> value) { return base::to_hex(
 
 namespace {
 
-// Our own root is hashed on a thread of its own from a copy of the rows; a
-// root that differs is only reported, theirs is adopted either way.
+// Our own root is hashed on the seal worker from a copy of the rows; a root
+// that differs is only reported, theirs is adopted either way.
 void report_divergence_elsewhere(QorvatApp& app, std::uint64_t ek, std::span<const std::uint8_t, 32> root) {
   sync::CkptHash theirs{};
   std::copy(root.begin(), root.end(), theirs.begin());
   auto inputs = std::make_shared<const sync::CkptInputs>(sync::snapshot_ckpt_inputs(app));
-  (void)app.thread_starter("ckpt-compare", [inputs = std::move(inputs), theirs, ek] {
+  (void)post_boxed_job(app.seal_worker, [inputs = std::move(inputs), theirs, ek] {
     if (sync::ckpt_root_of_inputs(*inputs) == theirs) return;
     logging::info(
         "CKPT DIVERGENCE: minter's settled root for k={} differs from ours \u2014 adopting theirs, the history sweep "

@@ -26,9 +26,9 @@ std::string device_name(const types::Contact& c) {
   return c.published_name.empty() ? short_id(c.identity_hash) : c.published_name;
 }
 
-// A LAN address of the contact that lies outside our own LAN.
+// The contact's LAN address lies outside our own LAN.
 bool foreign_lan(QorvatApp& app, const types::Contact& c) {
-  return c.ip && sync::lan_scope_of(c.ip->ip, sync::our_local_ip(app));
+  return c.lan_ip && sync::lan_scope_of(network::IpAddr::v4(*c.lan_ip), sync::our_local_ip(app));
 }
 
 // Whether the walk has something to do for this conversation now: a parked
