@@ -274,6 +274,18 @@ TEST_F(AppInit, TheDrainTakesAChainSyncIntoTheApplyCode) {
   EXPECT_TRUE(app->friendships.empty());
 }
 
+// The same for an opened history page: the merge finds its target first.
+TEST_F(AppInit, TheDrainTakesAHistoryPageIntoTheMerge) {
+  auto app = started();
+  ASSERT_TRUE(app->worker_channels);
+  const types::Id32 token = base::testing::filled(0x31), rid = base::testing::filled(0x32);
+  ASSERT_TRUE(app->worker_channels->history_pages.tx.send(
+      sync::HistoryPageResult{token, rid, base::testing::filled(0x33), sync::HistoryPage{}}));
+  logging::clear_log();
+  (void)check_status_updates(*app);
+  EXPECT_EQ(testing::log_lines_starting("HISTORY: opened page from 33333333 DROPPED").size(), 1u);
+}
+
 TEST_F(AppInit, InitWithoutTheWakeUpHandleStops) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   auto app = testing::make_test_app(testing::services_with_keys(clock));
