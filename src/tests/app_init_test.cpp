@@ -15,6 +15,8 @@
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
+#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "qorvat/ui/qorvat_app/sync/history_pages.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "text_testing.hpp"
 #include "vimra/text/renderer.hpp"
@@ -257,6 +259,31 @@ TEST_F(AppInit, TheStandingTestReadsTheHeldRosters) {
   EXPECT_TRUE(app->inbound.standing_member(*app, group, founder));
   EXPECT_FALSE(app->inbound.standing_member(*app, group, base::testing::filled(0x6E)));
   EXPECT_FALSE(app->inbound.standing_member(*app, base::testing::filled(0x6F), founder));
+}
+
+// Once init has run, the drain hands a sibling's opened chain sync to the
+// apply code, which checks its sender first.
+TEST_F(AppInit, TheDrainTakesAChainSyncIntoTheApplyCode) {
+  auto app = started();
+  ASSERT_TRUE(app->worker_channels);
+  ASSERT_TRUE(app->worker_channels->chain_sync.tx.send(
+      sync::ChainSyncResult{base::testing::filled(0x21), base::testing::filled(0x22), types::FriendshipChains{}}));
+  logging::clear_log();
+  (void)check_status_updates(*app);
+  EXPECT_EQ(testing::log_lines_starting("CHAIN-SYNC: opened frame's sender lost fold trust mid-flight").size(), 1u);
+  EXPECT_TRUE(app->friendships.empty());
+}
+
+// The same for an opened history page: the merge finds its target first.
+TEST_F(AppInit, TheDrainTakesAHistoryPageIntoTheMerge) {
+  auto app = started();
+  ASSERT_TRUE(app->worker_channels);
+  const types::Id32 token = base::testing::filled(0x31), rid = base::testing::filled(0x32);
+  ASSERT_TRUE(app->worker_channels->history_pages.tx.send(
+      sync::HistoryPageResult{token, rid, base::testing::filled(0x33), sync::HistoryPage{}}));
+  logging::clear_log();
+  (void)check_status_updates(*app);
+  EXPECT_EQ(testing::log_lines_starting("HISTORY: opened page from 33333333 DROPPED").size(), 1u);
 }
 
 TEST_F(AppInit, InitWithoutTheWakeUpHandleStops) {

@@ -55,6 +55,26 @@ bool adopt_chains(FriendshipChains& ours, const FriendshipChains& theirs, base::
   return true;
 }
 
+bool merge_sibling_lanes(FriendshipChains& ours, const FriendshipChains& theirs) {
+  bool changed = false;
+  for (std::size_t i = 0; i < theirs.lane_labels.size(); ++i) {
+    const Id32& label = theirs.lane_labels[i];
+    if (ours.our_label && *ours.our_label == label) continue;
+    const std::optional<std::size_t> at = detail::find_lane(ours, label);
+    if (!at) {
+      detail::append_lane(ours, detail::lane_entry(theirs, i));
+      changed = true;
+      continue;
+    }
+    const std::uint64_t their_position = i < theirs.positions.size() ? theirs.positions[i] : 0;
+    const std::uint64_t our_position = *at < ours.positions.size() ? ours.positions[*at] : 0;
+    if (their_position <= our_position) continue;
+    detail::replace_lane(ours, *at, detail::lane_entry(theirs, i));
+    changed = true;
+  }
+  return changed;
+}
+
 FriendshipChains lanes_subset(const FriendshipChains& chains, std::span<const Id32> ids) {
   FriendshipChains out;
   out.friendship_id = chains.friendship_id;

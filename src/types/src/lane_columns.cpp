@@ -42,6 +42,20 @@ void append_lane(FriendshipChains& c, LaneEntry e) {
   c.last_received_time.push_back(e.last_received_time);
 }
 
+void replace_lane(FriendshipChains& c, std::size_t i, LaneEntry e) {
+  auto put = [i](auto& column, auto value) {
+    if (i < column.size()) column[i] = std::move(value);
+  };
+  put(c.lane_labels, e.label);
+  put(c.positions, e.position);
+  put(c.lanes, std::move(e.lane));
+  put(c.era_tags, e.era_tag);
+  put(c.last_ident, std::move(e.last_ident));
+  put(c.anchors, e.anchor);
+  put(c.last_received_hash, e.last_received_hash);
+  put(c.last_received_time, e.last_received_time);
+}
+
 void erase_lane(FriendshipChains& c, std::size_t i) {
   auto erase_at = [i](auto& column) {
     if (i < column.size()) column.erase(column.begin() + static_cast<std::ptrdiff_t>(i));

@@ -27,6 +27,8 @@ struct LaneEntry {
 // Lane i's entries (copies); columns shorter than i give defaults.
 LaneEntry lane_entry(const FriendshipChains& chains, std::size_t i);
 void append_lane(FriendshipChains& chains, LaneEntry entry);
+// Puts `entry` in lane i's place in every column (columns shorter than i are left).
+void replace_lane(FriendshipChains& chains, std::size_t i, LaneEntry entry);
 // Removes lane i from every column.
 void erase_lane(FriendshipChains& chains, std::size_t i);
 

@@ -20,6 +20,12 @@ namespace qorvat::types {
 // buffer and ratchet count are reset; mutated_osc is stamped. True.
 bool adopt_chains(FriendshipChains& ours, const FriendshipChains& theirs, base::Clock& clock = base::system_clock());
 
+// Takes a sibling's lanes into `ours`, in their order: a label we lack is
+// appended with all its columns; a label we hold takes theirs only when their
+// position is greater. Our own lane (our_label) is never taken: this device is
+// its single writer. True when a lane was appended or replaced; nothing is stamped.
+bool merge_sibling_lanes(FriendshipChains& ours, const FriendshipChains& theirs);
+
 // A new record with only the lanes labelled in `ids` (in lane order; ids without
 // a lane are ignored) and every identity and era field copied. Send and receive
 // markers are absent; pending rows, gap buffer and key sets empty.

@@ -1,0 +1,13 @@
+#pragma once
+// Whether a device may write into our conversations as one of our own: the
+// key of a sibling contact that is not locked out.
+
+#include "qorvat/types/friendship_chains.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+bool fold_trusted(const QorvatApp& app, const types::Id32& device);
+
+}  // namespace qorvat::ui

@@ -1,0 +1,296 @@
+// A history page taken into a conversation: the target and who may write
+// there, the direction a friend's page is turned round to (and never takes
+// its author or our rows' deletion from), the walk's progress, alerts held
+// during a walk, a blob kept while another live row shows it, and storing.
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "conversation_app_testing.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/conversation/history_merge.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+using types::Id32;
+
+const Id32 kPageSibling = filled(0x5D);
+const Id32 kPageFriend = filled(0x6F);
+const Id32 kPageRid = filled(0x71);
+
+MessageRow page_row(std::int64_t ts, bool out, std::string text = "text") {
+  MessageRow r;
+  r.timestamp = ts;
+  r.is_outgoing = out;
+  r.content = std::move(text);
+  return r;
+}
+
+class HistoryMerge : public ConversationAppTest {
+ protected:
+  void SetUp() override {
+    ConversationAppTest::SetUp();
+    app->storage = h.vault;
+    app->contacts[kSibling].pubkey = kPageSibling;
+    app->contacts[kFriend].pubkey = kPageFriend;
+    const Id32 ours = *types::party_id(app->identity, false);
+    const Id32 parties[] = {ours, app->contacts[kFriend].identity_key};
+    fid = types::compute_friendship_id(parties);
+    app->friendships.emplace_back(fid,
+                                  types::make_friendship_chains(fid, {parties[0], parties[1]}, {}, {}, {}, {}, {}));
+    token = app->friendships.back().second.token;
+  }
+
+  void merge(std::vector<MessageRow> rows, const Id32& from, bool more = false, std::int64_t oldest = 1) {
+    ui::merge_history_page(*app, ui::sync::HistoryPageResult{token, kPageRid, from, {oldest, more, std::move(rows)}});
+  }
+  // The friend's conversation with a walk waiting for our request.
+  conversation::Conversation& walking(std::int64_t oldest = 1000) {
+    conversation::Conversation& c = conversation_of(kFriend);
+    c.history = conversation::HistoryState{};
+    c.history->hist_oldest = oldest;
+    c.history->pending_request = conversation::HistoryRequest{kPageRid, 1, oldest};
+    return c;
+  }
+  MessageRow* row_at(std::int64_t ts) {
+    for (MessageRow& r : conversation_of(kFriend).rows) {
+      if (r.timestamp == ts) return &r;
+    }
+    return nullptr;
+  }
+
+  Id32 fid{}, token{};
+};
+
+TEST_F(HistoryMerge, TheEdgeCasesOfAPage) {
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"a friend's page marks our sent row delivered",
+       [&] {
+         walking();
+         add_row(kFriend, 10, true);
+         merge({page_row(10, false)}, kPageFriend);
+       },
+       [&] { EXPECT_TRUE(row_at(10)->delivered); }},
+      {"a sibling's page keeps its own delivery mark",
+       [&] {
+         walking();
+         add_row(kFriend, 10, true);
+         merge({page_row(10, true)}, kPageSibling);
+       },
+       [&] { EXPECT_FALSE(row_at(10)->delivered); }},
+      {"a row we lack from a friend is recovered, turned round and alerted already",
+       [&] {
+         walking();
+         merge({page_row(20, true)}, kPageFriend);
+       },
+       [&] {
+         ASSERT_NE(row_at(20), nullptr);
+         EXPECT_FALSE(row_at(20)->is_outgoing);
+         EXPECT_TRUE(row_at(20)->recovered);
+         EXPECT_TRUE(row_at(20)->notified);
+       }},
+      {"a page with more clear completes the walk though it brought nothing",
+       [&] {
+         walking();
+         merge({}, kPageFriend, false, 900);
+       },
+       [&] { EXPECT_TRUE(conversation_of(kFriend).history->hist_complete); }},
+      {"a page with more set does not complete an ordinary walk",
+       [&] {
+         walking();
+         merge({}, kPageFriend, true, 900);
+       },
+       [&] {
+         const auto& h = *conversation_of(kFriend).history;
+         EXPECT_FALSE(h.hist_complete);
+         EXPECT_FALSE(h.pending_request);
+         EXPECT_EQ(h.hist_oldest, 900);
+       }},
+      {"in a re-check walk a page with more set that changed nothing completes it",
+       [&] {
+         walking().history->resync = true;
+         merge({}, kPageFriend, true, 900);
+       },
+       [&] { EXPECT_TRUE(conversation_of(kFriend).history->hist_complete); }},
+      {"in a re-check walk a page that changed a row does not complete it",
+       [&] {
+         walking().history->resync = true;
+         merge({page_row(30, true)}, kPageFriend, true, 900);
+       },
+       [&] { EXPECT_FALSE(conversation_of(kFriend).history->hist_complete); }},
+      {"hist_oldest never rises",
+       [&] {
+         walking(500);
+         merge({}, kPageFriend, true, 900);
+       },
+       [&] { EXPECT_EQ(conversation_of(kFriend).history->hist_oldest, 500); }},
+      {"a retired control row is ignored",
+       [&] {
+         walking();
+         merge({page_row(40, true, std::string("\x01\x02qorvat-ping", 13))}, kPageSibling);
+       },
+       [&] { EXPECT_EQ(row_at(40), nullptr); }},
+      {"a call signal is taken from a sibling",
+       [&] {
+         walking();
+         MessageRow r = page_row(41, true, "");
+         r.control = conversation::ControlValue{2, 0, 0, {}, {}, std::nullopt, 0, 0, 0};
+         merge({r}, kPageSibling);
+       },
+       [&] { EXPECT_NE(row_at(41), nullptr); }},
+      {"a call signal is never taken from a friend",
+       [&] {
+         walking();
+         MessageRow r = page_row(41, true, "");
+         r.control = conversation::ControlValue{2, 0, 0, {}, {}, std::nullopt, 0, 0, 0};
+         merge({r}, kPageFriend);
+       },
+       [&] { EXPECT_EQ(row_at(41), nullptr); }},
+      {"other control rows are never taken",
+       [&] {
+         walking();
+         MessageRow r = page_row(42, true, "");
+         r.control = conversation::ControlValue{3, 0, 0, {}, {}, std::nullopt, 0, 7, 0};
+         merge({r}, kPageSibling);
+       },
+       [&] { EXPECT_EQ(row_at(42), nullptr); }},
+      {"a 1,731-byte preview is refused and a 1,730-byte one taken",
+       [&] {
+         walking();
+         MessageRow a = page_row(50, true, "a");
+         a.attach_pv.assign(1731, 1);
+         MessageRow b = page_row(51, true, "b");
+         b.attach_pv.assign(1730, 1);
+         merge({a, b}, kPageSibling);
+       },
+       [&] {
+         EXPECT_TRUE(row_at(50)->attach_pv.empty());
+         EXPECT_EQ(row_at(51)->attach_pv.size(), 1730u);
+       }},
+      {"an unasked sibling page makes the friend's conversation",
+       [&] { merge({page_row(60, true)}, kPageSibling, true); },
+       [&] {
+         ASSERT_NE(ui::conversation_for_contact(*app, kFriend), nullptr);
+         ASSERT_NE(row_at(60), nullptr);
+         EXPECT_TRUE(row_at(60)->is_outgoing) << "a sibling's view is ours";
+       }},
+      {"an unasked friend page is dropped",
+       [&] { merge({page_row(60, true)}, kPageFriend, true); },
+       [&] {
+         EXPECT_EQ(ui::conversation_for_contact(*app, kFriend), nullptr);
+         EXPECT_EQ(lines_starting("HISTORY: page from 6f6f6f6f DROPPED \u2014 rid unmatched").size(), 1u);
+       }},
+      {"a page from a device that is neither the friend's nor a sibling's is dropped",
+       [&] {
+         walking();
+         merge({page_row(61, false)}, filled(0x7E));
+       },
+       [&] {
+         EXPECT_EQ(row_at(61), nullptr);
+         const auto dropped = lines_starting("HISTORY: opened page from 7e7e7e7e DROPPED \u2014 token resolves");
+         EXPECT_EQ(dropped.size(), 1u);
+       }},
+      {"a friend's rows marked as its own sent rows, or naming us, stay the friend's",
+       [&] {
+         walking();
+         MessageRow r = page_row(70, true, "mine, says the friend");
+         r.author = *types::party_id(app->identity, false);
+         merge({r}, kPageFriend);
+       },
+       [&] {
+         ASSERT_NE(row_at(70), nullptr);
+         EXPECT_FALSE(row_at(70)->is_outgoing);
+         EXPECT_FALSE(row_at(70)->author) << "a friend's page never names an author";
+       }},
+      {"a friend's page deleting a row this device wrote changes nothing",
+       [&] {
+         walking();
+         add_row(kFriend, 80, true);
+         MessageRow r = page_row(80, false);
+         r.deleted = true;
+         merge({r}, kPageFriend);
+       },
+       [&] { EXPECT_FALSE(row_at(80)->deleted); }},
+      {"a friend may delete a row the friend wrote",
+       [&] {
+         walking();
+         add_row(kFriend, 81, false);
+         MessageRow r = page_row(81, true);
+         r.deleted = true;
+         merge({r}, kPageFriend);
+       },
+       [&] { EXPECT_TRUE(row_at(81)->deleted); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->conversations.clear();
+    app->hist_requests.clear();
+    logging::clear_log();
+    c.run();
+    c.check();
+  }
+}
+
+TEST_F(HistoryMerge, ASiblingsDeletionRemovesTheBlobOnlyWhenNoLiveRowShowsIt) {
+  walking();
+  const conversation::Id32 alone = stored_blob(), shared = stored_blob();
+  for (const auto& [ts, blob] : {std::pair{90, alone}, std::pair{91, shared}}) {
+    MessageRow& r = add_row(kFriend, ts, true, "");
+    r.file = conversation::RowFile{0, blob, 600, "f.bin", std::nullopt};
+  }
+  MessageRow& elsewhere = add_row(kSibling, 5, true, "");
+  elsewhere.file = conversation::RowFile{0, shared, 600, "f.bin", std::nullopt};
+
+  std::vector<MessageRow> page;
+  for (std::int64_t ts : {90, 91}) {
+    MessageRow r = *row_at(ts);
+    r.deleted = true;
+    page.push_back(r);
+  }
+  merge(page, kPageSibling);
+  drain_worker();
+  EXPECT_TRUE(row_at(90)->deleted);
+  EXPECT_TRUE(row_at(91)->deleted);
+  EXPECT_FALSE(storage::read_whole_blob(*app->services, alone)) << "no row shows it any more";
+  EXPECT_TRUE(storage::read_whole_blob(*app->services, shared)) << "the sibling conversation's row still shows it";
+}
+
+TEST_F(HistoryMerge, SiblingRowsAreAlertedOnceTheWalkCompletesInOneSortedBatch) {
+  walking();
+  MessageRow late = page_row(120, false, "later"), early = page_row(110, false, "earlier");
+  merge({late}, kPageSibling, true);
+  EXPECT_FALSE(row_at(120)->notified) << "held while the walk runs";
+  conversation_of(kFriend).history->pending_request = conversation::HistoryRequest{kPageRid, 1, 100};
+  merge({early}, kPageSibling, false);
+  EXPECT_TRUE(conversation_of(kFriend).history->hist_complete);
+  EXPECT_TRUE(row_at(110)->notified);
+  EXPECT_TRUE(row_at(120)->notified);
+}
+
+TEST_F(HistoryMerge, AChangedPageIsStoredAndPushedAndAnUndeliveredSiblingRowIsSentHere) {
+  walking();
+  app->contacts[kFriend].friendship_id = fid;
+  app->friendships.back().second.lane_root = base::Secret<32>(filled(0x10));
+  merge({page_row(130, true, "sent on the sibling")}, kPageSibling);
+  ASSERT_EQ(record.persists.size(), 1u);
+  EXPECT_EQ(record.persists[0].rows.size(), 1u);
+  ASSERT_EQ(record.pushes.size(), 1u);
+  ASSERT_EQ(record.sends.size(), 1u);
+  EXPECT_EQ(record.sends[0].message.body, "sent on the sibling");
+  EXPECT_EQ(record.sends[0].message.timestamp, 130);
+  EXPECT_EQ(lines_starting("CHAT: fleet-forwarded row transmitted on the local chain").size(), 1u);
+
+  merge({page_row(130, true, "sent on the sibling")}, kPageSibling);
+  EXPECT_EQ(record.persists.size(), 1u) << "a page that changed nothing stores no rows";
+}
+
+}  // namespace
+}  // namespace qorvat::testing

@@ -1,0 +1,14 @@
+#include "qorvat/ui/qorvat_app/conversation/conversation_seams.hpp"
+
+#include "qorvat/ui/qorvat_app/conversation/chain_sync.hpp"
+#include "qorvat/ui/qorvat_app/conversation/history_merge.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+void fill_conversation_seams(QorvatApp& app) {
+  if (!app.fleet_seams.apply_chain_sync) app.fleet_seams.apply_chain_sync = apply_chain_sync;
+  if (!app.history_seams.merge_history_page) app.history_seams.merge_history_page = merge_history_page;
+}
+
+}  // namespace qorvat::ui

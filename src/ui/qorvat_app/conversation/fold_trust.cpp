@@ -1,0 +1,15 @@
+#include "qorvat/ui/qorvat_app/conversation/fold_trust.hpp"
+
+#include <algorithm>
+
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+bool fold_trusted(const QorvatApp& app, const types::Id32& device) {
+  return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
+    return c.sibling && !c.locked_out && c.pubkey && *c.pubkey == device;
+  });
+}
+
+}  // namespace qorvat::ui
