@@ -7,6 +7,7 @@
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/chains_codec.hpp"
+#include "yelb/contexts.hpp"
 
 namespace qorvat::testing {
 namespace {
