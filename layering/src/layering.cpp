@@ -60,8 +60,9 @@ bool is_source(const fs::path& p) {
   return ext == ".cpp" || ext == ".hpp" || ext == ".c" || ext == ".h";
 }
 
+// cmake/pch holds the precompiled headers, a build cache of what the code already includes.
 bool skipped_dir(const std::string& rel) {
-  return rel == "build" || rel.starts_with("build/") || rel.starts_with("build-") || rel == ".git" ||
+  return rel == "cmake/pch" || rel == "build" || rel.starts_with("build/") || rel.starts_with("build-") || rel == ".git" ||
          rel.starts_with(".git/") || rel.find("node_modules") != std::string::npos;
 }
 
