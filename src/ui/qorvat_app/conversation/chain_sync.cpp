@@ -9,7 +9,6 @@
 #include "qorvat/storage/contacts.hpp"
 #include "qorvat/types/chain_upkeep.hpp"
 #include "qorvat/types/era_rotation.hpp"
-#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/conversation/fold_trust.hpp"
 #include "qorvat/ui/qorvat_app/era/era_repair.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
@@ -54,15 +53,6 @@ bool round_open(const types::Contact& c) {
          c.era_prior.has_value();
 }
 
-// The first participant that is not our identity's public key.
-std::optional<Id32> friend_participant(QorvatApp& app, const FriendshipChains& chains) {
-  const std::optional<Id32> ours = types::party_id(app.identity, false);
-  for (const Id32& p : chains.participants) {
-    if (!ours || p != *ours) return p;
-  }
-  return std::nullopt;
-}
-
 Outcome supersede_or_refuse(QorvatApp& app, FriendshipChains& ours, const FriendshipChains& theirs,
                             const sync::ChainSyncResult& entry) {
   const Id32& fid = theirs.friendship_id;
@@ -97,7 +87,7 @@ void update_lane_bookkeeping(QorvatApp& app, const FriendshipChains& chains) {
 
 void wire_friend(QorvatApp& app, const FriendshipChains& chains) {
   if (app.services->device_keys() == nullptr) return;
-  const std::optional<Id32> peer = friend_participant(app, chains);
+  const std::optional<Id32> peer = peer_participant(app, chains);
   if (!peer) return;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     types::Contact& c = app.contacts[i];

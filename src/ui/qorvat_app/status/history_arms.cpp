@@ -18,6 +18,14 @@
 
 namespace qorvat::ui {
 
+std::optional<types::Id32> peer_participant(QorvatApp& app, const types::FriendshipChains& chains) {
+  const std::optional<types::Id32> ours = types::party_id(app.identity, false);
+  for (const types::Id32& p : chains.participants) {
+    if (!ours || p != *ours) return p;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
 using logging::LogValue;
@@ -29,15 +37,6 @@ struct PageKey {
   sync::PageSeal seal;
   std::size_t contact = 0;
 };
-
-// The first participant that is not our public key (the first one without a seed).
-std::optional<types::Id32> peer_participant(QorvatApp& app, const types::FriendshipChains& chains) {
-  const std::optional<types::Id32> ours = types::party_id(app.identity, false);
-  for (const types::Id32& p : chains.participants) {
-    if (!ours || p != *ours) return p;
-  }
-  return std::nullopt;
-}
 
 bool out_of_window(QorvatApp& app, std::int64_t now, std::int64_t sent) {
   if (sent == 0) return false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "qorvat/network/status/status_update.hpp"
+#include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_state.hpp"
 
@@ -32,6 +33,9 @@ inline constexpr std::uint32_t kHistoryPageRows = 50;
 // The shared time base's current time (Orven ticks), through the history
 // seam when a test gave one.
 std::int64_t shared_time_now(QorvatApp& app);
+
+// The first participant of `chains` that is not our identity's public key.
+std::optional<types::Id32> peer_participant(QorvatApp& app, const types::FriendshipChains& chains);
 
 // The rows a request for `limit` is served: 1 for 0, else at most 50.
 std::uint32_t history_page_size(std::uint32_t limit);
