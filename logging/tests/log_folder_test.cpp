@@ -85,3 +85,26 @@ TEST_F(LogFolder, StateFolderWhenThereIsNoRuntimeFolder) {
 
 }  // namespace
 }  // namespace logging
+
+namespace logging {
+namespace {
+
+// Test processes run side by side: one that reads the log outside the sandbox
+// fixture must still find only its own records, so every test process gets
+// folders of its own before main, and the log folder lies inside them.
+TEST(TestProcessFolders, TheLogOfATestOutsideTheFixtureIsTheProcesssOwn) {
+  const char* tmp = std::getenv("TMPDIR");
+  const char* home = std::getenv("HOME");
+  ASSERT_NE(tmp, nullptr);
+  ASSERT_NE(home, nullptr);
+  const fs::path root = fs::path(tmp).parent_path();
+  EXPECT_TRUE(root.filename().string().starts_with("qorvat-test-")) << root;
+  EXPECT_EQ(fs::path(home).parent_path(), root);
+  EXPECT_TRUE(fs::is_directory(tmp));
+  auto dir = log_dir();
+  ASSERT_TRUE(dir) << dir.error();
+  EXPECT_EQ(dir->parent_path(), fs::path(tmp));
+}
+
+}  // namespace
+}  // namespace logging

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/sandbox_root.hpp"
+
 namespace base::testing {
 
 class SandboxTest : public ::testing::Test {
