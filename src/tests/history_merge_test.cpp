@@ -4,6 +4,7 @@
 // during a walk, a blob kept while another live row shows it, and storing.
 
 #include <functional>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,8 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/conversation/history_merge.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/screen_results.hpp"
+#include "qorvat/wave/wave_state.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -290,6 +293,176 @@ TEST_F(HistoryMerge, AChangedPageIsStoredAndPushedAndAnUndeliveredSiblingRowIsSe
 
   merge({page_row(130, true, "sent on the sibling")}, kPageSibling);
   EXPECT_EQ(record.persists.size(), 1u) << "a page that changed nothing stores no rows";
+}
+
+// A sibling's call rows: an offer rejected there stops the same offer ringing
+// here, recordings this device keeps and hinted ones are fetched, call signals
+// go to the call code; a friend's page does none of it.
+TEST_F(HistoryMerge, ASiblingsCallRowsStopTheRingFetchRecordingsAndPassSignalsOn) {
+  std::vector<std::pair<std::size_t, Id32>> fetched;
+  app->attachment_requester = [&](ui::QorvatApp&, std::size_t contact, const ui::AttachRequest& r) {
+    fetched.emplace_back(contact, r.blob);
+  };
+  struct Signal {
+    std::size_t contact;
+    std::int64_t time;
+    std::uint8_t tag;
+    bool outgoing;
+    bool sibling;
+  };
+  std::vector<Signal> signals;
+  app->history_seams.handle_wave_signal = [&](ui::QorvatApp&, std::size_t contact, std::int64_t time,
+                                              const conversation::ControlValue& ctl, bool outgoing, bool sibling) {
+    signals.push_back({contact, time, ctl.tag, outgoing, sibling});
+  };
+  const auto ringing = [&](std::int64_t offer) {
+    wave::WaveState call;
+    call.awaiting_answer = true;
+    call.outgoing = false;
+    call.offer_time = offer;
+    call.call_id.fill(0xC4);
+    app->call = call;
+    app->call_answered = false;
+    app->rung_offers = {offer};
+  };
+  const auto rejected = [](std::int64_t ts) {
+    MessageRow r = page_row(ts, true, "");
+    r.wave_out = 6;
+    return r;
+  };
+  const auto recording = [](std::int64_t ts, std::uint8_t tag) {
+    MessageRow r = page_row(ts, true, "");
+    r.file = conversation::RowFile{1, filled(tag), 10, "wave.opus", std::nullopt};
+    return r;
+  };
+  const auto signal = [](std::int64_t ts, bool out) {
+    MessageRow r = page_row(ts, out, "");
+    r.control = conversation::ControlValue{2, 0, 0, {}, {}, std::nullopt, 0, 0, 0};
+    return r;
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+    std::function<void()> check;
+  };
+  const std::vector<Case> cases = {
+      {"a rejection of the ringing offer stops the ring",
+       [&] {
+         ringing(99);
+         merge({rejected(100)}, kPageSibling, true);
+       },
+       [&] {
+         EXPECT_FALSE(app->call);
+         EXPECT_TRUE(app->rung_offers.empty());
+         EXPECT_EQ(lines_starting("WAVE: sibling rejected c4c4c4c4 \u2014 ring stops here").size(), 1u);
+       }},
+      {"a rejection of another offer forgets it and the ring goes on",
+       [&] {
+         ringing(99);
+         app->rung_offers.insert(49);
+         merge({rejected(50)}, kPageSibling, true);
+       },
+       [&] {
+         EXPECT_TRUE(app->call);
+         EXPECT_EQ(app->rung_offers, std::set<std::int64_t>{99});
+       }},
+      {"a rejection does not end a call already answered here",
+       [&] {
+         ringing(99);
+         app->call_answered = true;
+         merge({rejected(100)}, kPageSibling, true);
+       },
+       [&] { EXPECT_TRUE(app->call); }},
+      {"a friend's rejection row stops nothing",
+       [&] {
+         walking();
+         ringing(99);
+         merge({rejected(100)}, kPageFriend);
+       },
+       [&] { EXPECT_TRUE(app->call); }},
+      {"a sibling's recording is fetched while recordings are held",
+       [&] { merge({recording(200, 0xA1)}, kPageSibling, true); },
+       [&] {
+         ASSERT_EQ(fetched.size(), 1u);
+         EXPECT_EQ(fetched[0], std::make_pair(kFriend, filled(0xA1)));
+         EXPECT_EQ(lines_starting("WAVE: sibling's recording a1a1a1a1\u2026 \u2014 fetching").size(), 1u);
+       }},
+      {"not while they are not held",
+       [&] {
+         app->waves_hold = false;
+         merge({recording(200, 0xA1)}, kPageSibling, true);
+       },
+       [&] { EXPECT_TRUE(fetched.empty()); }},
+      {"nor a deleted one, nor from a friend",
+       [&] {
+         MessageRow gone = recording(201, 0xA2);
+         gone.deleted = true;
+         merge({gone}, kPageSibling, true);
+         walking();
+         merge({recording(202, 0xA3)}, kPageFriend);
+       },
+       [&] { EXPECT_TRUE(fetched.empty()); }},
+      {"a fetch hint names a held row's recording",
+       [&] {
+         add_row(kFriend, 300, true).file = conversation::RowFile{1, filled(0xB1), 10, "wave.opus", std::nullopt};
+         MessageRow hint = page_row(301, true, "hint");
+         hint.ref_kind = 9;
+         hint.ref_ts = 300;
+         app->waves_hold = false;
+         merge({hint}, kPageSibling, true);
+       },
+       [&] {
+         ASSERT_EQ(fetched.size(), 1u);
+         EXPECT_EQ(fetched[0].second, filled(0xB1));
+         EXPECT_EQ(lines_starting("WAVE: fetch hint from a sibling \u2014 fetching recording b1b1b1b1").size(), 1u);
+       }},
+      {"call signals go to the call code in page order, marked as a sibling's",
+       [&] { merge({signal(400, true), page_row(401, true), signal(402, false)}, kPageSibling, true); },
+       [&] {
+         ASSERT_EQ(signals.size(), 2u);
+         EXPECT_EQ(signals[0].time, 400);
+         EXPECT_TRUE(signals[0].outgoing);
+         EXPECT_EQ(signals[1].time, 402);
+         EXPECT_FALSE(signals[1].outgoing);
+         for (const Signal& s : signals) {
+           EXPECT_EQ(s.contact, kFriend);
+           EXPECT_EQ(s.tag, 2);
+           EXPECT_TRUE(s.sibling);
+         }
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->conversations.clear();
+    app->hist_requests.clear();
+    app->call.reset();
+    app->rung_offers.clear();
+    app->waves_hold = true;
+    fetched.clear();
+    signals.clear();
+    logging::clear_log();
+    c.run();
+    c.check();
+  }
+}
+
+// The rows a sibling showed as ours there are marked so (working state, no
+// change); a friend's never are.
+TEST_F(HistoryMerge, RowsASiblingShowsAsOursAreMarkedSo) {
+  walking();
+  add_row(kFriend, 10, true);
+  add_row(kFriend, 11, false);
+  merge({page_row(10, true), page_row(11, false), page_row(12, true), page_row(13, false)}, kPageSibling);
+  EXPECT_TRUE(row_at(10)->sibling_outgoing);
+  EXPECT_FALSE(row_at(11)->sibling_outgoing);
+  EXPECT_TRUE(row_at(12)->sibling_outgoing);
+  EXPECT_FALSE(row_at(13)->sibling_outgoing);
+  EXPECT_EQ(lines_starting("HISTORY: merged page (2 new of 4 rows").size(), 1u) << "the mark is no change";
+  app->conversations.clear();
+  walking();
+  merge({page_row(20, false)}, kPageFriend);
+  EXPECT_TRUE(row_at(20)->is_outgoing);
+  EXPECT_FALSE(row_at(20)->sibling_outgoing);
 }
 
 }  // namespace

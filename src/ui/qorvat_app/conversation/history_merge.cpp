@@ -5,8 +5,8 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/conversation/fold_trust.hpp"
+#include "qorvat/ui/qorvat_app/conversation/history_calls.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
+#include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 
 namespace qorvat::ui {
 
@@ -43,14 +44,7 @@ std::optional<std::size_t> group_of_token(const QorvatApp& app, const Id32& toke
 std::optional<std::size_t> friend_target(QorvatApp& app, const sync::HistoryPageResult& page) {
   const std::optional<std::size_t> record = chains_record_for_token(app.friendships, page.token);
   if (!record) return std::nullopt;
-  const std::optional<Id32> ours = types::party_id(app.identity, false);
-  std::optional<Id32> peer;
-  for (const Id32& p : app.friendships[*record].second.participants) {
-    if (!ours || p != *ours) {
-      peer = p;
-      break;
-    }
-  }
+  const std::optional<Id32> peer = peer_participant(app, app.friendships[*record].second);
   if (!peer) return std::nullopt;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
@@ -132,6 +126,7 @@ void merge_contact_page(QorvatApp& app, std::size_t contact, const sync::History
                 {LogValue::of_unsigned(merged.changed.size()), LogValue::of_unsigned(page.page.rows.size()),
                  LogValue::of_flag(page.page.more), LogValue::of_flag(conv->history && conv->history->hist_complete)});
   notify(app, contact, conv_index, trusted);
+  if (trusted) take_sibling_call_rows(app, contact, merged.changed);
 
   // A blob goes only when no live row of any conversation still shows it.
   std::vector<Id32> discard;

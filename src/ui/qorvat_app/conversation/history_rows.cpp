@@ -72,6 +72,8 @@ bool update_held(MessageRow& e, const MessageRow& r, bool is_out, bool mark, Pag
     e.delivered = true;
     changed = true;
   }
+  // Not a change: working state only.
+  if (source == PageSource::sibling && e.is_outgoing && r.is_outgoing) e.sibling_outgoing = true;
   // A friend may delete only what the friend wrote.
   const bool may_delete = source != PageSource::friend_ || !e.is_outgoing;
   if (r.deleted && !e.deleted && may_delete) {
@@ -158,6 +160,7 @@ MessageRow new_row(const MessageRow& r, bool is_out, bool mark, PageSource sourc
   } else {
     n.notified = r.notified;
   }
+  n.sibling_outgoing = source == PageSource::sibling && r.is_outgoing;
   return n;
 }
 

@@ -86,7 +86,8 @@ struct MessageRow {
   std::optional<std::uint64_t> stream_end;
   std::uint64_t stream_seq = 0;
   base::Bytes scratch;
-  bool transient_flag = false;
+  // A sibling's page showed the row as sent by our side there too.
+  bool sibling_outgoing = false;
   // The text is not final yet (the row is still being settled); screens show a
   // placeholder in its place.
   bool unsettled = false;

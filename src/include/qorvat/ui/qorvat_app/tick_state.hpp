@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -107,6 +108,8 @@ struct MotionFields {
   // The current call, and whether it was answered on this device.
   std::optional<wave::WaveState> call;
   bool call_answered = false;
+  // The times of the call offers already rung on this device.
+  std::set<std::int64_t> rung_offers;
 };
 
 }  // namespace qorvat::ui

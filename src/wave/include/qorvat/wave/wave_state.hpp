@@ -23,6 +23,9 @@ struct WaveState {
   bool reconnecting = false;
   // When the wave began (Orven ticks).
   std::int64_t started_at = 0;
+  // The offer the call began with: its time (Orven ticks) and the call's id.
+  std::int64_t offer_time = 0;
+  std::array<std::uint8_t, 16> call_id{};
 };
 
 // The call's phase as the screens show it.
