@@ -65,6 +65,23 @@ TEST_F(GroupBindFlow, AFromJoinGroupMintsForEachJoinerWhoGetsTheNextEraWhole) {
   expect_same_roster(a, b, *g);
 }
 
+// The joiner of a from-join group holds only the era minted for it: the group
+// row spreading its vouch goes out under the era before and never opens
+// there. Its wraps carry those records, so it stands in its own roster.
+TEST_F(GroupBindFlow, AJoinerStandsInItsOwnRosterWithoutTheGroupRowOfItsVouch) {
+  const auto g = found(a, "Book club");
+  ui::offer_molecule(*a.app, *g, contact_in(a, b));
+  deliver_sent(a);
+  ui::join_molecule(*b.app, *g);
+  deliver_sent(b);
+  finish_all();
+  deliver_sent(a);
+  (void)take_rows(a);  // the delta row, lost to B
+  ASSERT_TRUE(holds_roster(b, *g));
+  EXPECT_TRUE(groups::is_standing(roster(b, *g), b.party));
+  EXPECT_TRUE(groups::is_standing(roster(b, *g), a.party));
+}
+
 TEST_F(GroupBindFlow, CLeavesTheEraOwnerAloneMintsAndTheOtherInstallsItsEra) {
   const types::Id32 g = book_club(true);
   ASSERT_TRUE(ui::leave_molecule(*c.app, g));

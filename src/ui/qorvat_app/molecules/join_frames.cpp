@@ -177,6 +177,8 @@ void on_join_frame(QorvatApp& app, const MoleculeFrameIn& in) {
   const bool from_genesis = held->records.genesis && held->records.genesis->gen_from_genesis;
   const bool stands = groups::is_standing(held->records, joiner);
   auto payload = groups::encode_molecule_roster(g, delta, app.clock());
+  const std::optional<base::Bytes> delta_document =
+      payload ? std::optional<base::Bytes>(*payload) : std::optional<base::Bytes>();
   queue_molecule_records(app, g, payload ? std::move(*payload) : base::Bytes{});
   // A member record older than the joiner's leave does not make it stand: no keys.
   if (!stands) {
@@ -185,7 +187,7 @@ void on_join_frame(QorvatApp& app, const MoleculeFrameIn& in) {
     return;
   }
   if (!from_genesis) {
-    mint_molecule_era(app, g, MintJoiner{in.contact, bundles});
+    mint_molecule_era(app, g, MintJoiner{in.contact, bundles, delta_document});
     return;
   }
   const types::FriendshipChains* chains = chains_of_friendship(app, g);
@@ -198,7 +200,9 @@ void on_join_frame(QorvatApp& app, const MoleculeFrameIn& in) {
   std::ranges::copy(chains->history_key->span(), whole.begin() + 32);
   const std::uint64_t era = chains->era_index;
   const Id32 lineage = chains->era_lineage;
-  for (const groups::BundleRecord& b : bundles) send_molecule_wrap(app, in.contact, *party, b, era, lineage, whole);
+  for (const groups::BundleRecord& b : bundles) {
+    send_molecule_wrap(app, in.contact, *party, b, era, lineage, whole, delta_document);
+  }
 }
 
 void on_join_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in) {
@@ -267,6 +271,13 @@ void on_join_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in) {
   }
   groups::remove_held_roster(app.molecules, g);
   app.molecules.push_back(std::move(roster));
+  // The records the sponsor's answer added (our vouch): the group row that
+  // spreads them went out under an era we may never hold.
+  if (in.frame->records) {
+    if (auto added = groups::decode_molecule_roster(*in.frame->records); added && added->molecule_id == g) {
+      (void)take_molecule_records(app, g, std::move(added->records));
+    }
+  }
   mark_molecule_joined(app, g);
   (void)sync_molecule_participants(app, g);
   write_molecule_index(app, g);
