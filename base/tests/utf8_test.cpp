@@ -82,7 +82,7 @@ TEST(Utf8Decode, TrimTakesWhiteSpaceOffBothEndsOnly) {
   } cases[] = {
       {"Book club", "Book club"},
       {"  Book club \t\n", "Book club"},
-      {"\xE3\x80\x80\xC2\xA0Book  club\xE2\x80\xA8", "Book  club"},  // U+3000, U+00A0, U+2028
+      {"\xE3\x80\x80\xC2\xA0" "Book  club\xE2\x80\xA8", "Book  club"},  // U+3000, U+00A0, U+2028
       {" \xE2\x80\x8B ", "\xE2\x80\x8B"},  // a zero-width space is not White_Space
       {"\xC2\x85\t \xE2\x80\x80", ""},
       {"", ""},
