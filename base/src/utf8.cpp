@@ -113,6 +113,22 @@ bool is_white_space(char32_t c) noexcept {
          c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
+std::string_view trim_white_space(std::string_view text) noexcept {
+  std::size_t begin = 0;
+  while (begin < text.size()) {
+    const Utf8Char c = utf8_decode_at(text, begin);
+    if (!is_white_space(c.c)) break;
+    begin += c.length;
+  }
+  std::size_t end = begin;
+  for (std::size_t i = begin; i < text.size();) {
+    const Utf8Char c = utf8_decode_at(text, i);
+    i += c.length;
+    if (!is_white_space(c.c)) end = i;
+  }
+  return text.substr(begin, end - begin);
+}
+
 std::string strip_controls_and_bidi(std::string_view bytes) {
   const std::string text = utf8_lossy(bytes);
   std::string out;

@@ -76,6 +76,21 @@ TEST(Utf8Decode, WhiteSpaceIsTheUnicodeProperty) {
   }
 }
 
+TEST(Utf8Decode, TrimTakesWhiteSpaceOffBothEndsOnly) {
+  struct Case {
+    std::string in, out;
+  } cases[] = {
+      {"Book club", "Book club"},
+      {"  Book club \t\n", "Book club"},
+      {"\xE3\x80\x80\xC2\xA0" "Book  club\xE2\x80\xA8", "Book  club"},  // U+3000, U+00A0, U+2028
+      {" \xE2\x80\x8B ", "\xE2\x80\x8B"},  // a zero-width space is not White_Space
+      {"\xC2\x85\t \xE2\x80\x80", ""},
+      {"", ""},
+      {" \xFF ", "\xFF"},  // an ill-formed byte is no space
+  };
+  for (const Case& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << c.in;
+}
+
 TEST(Utf8Controls, ErrorTextsShowControlBytesEscaped) {
   EXPECT_EQ(escape_controls("plain"), "plain");
   EXPECT_EQ(escape_controls(std::string("a\x1b[31m\nb\0c\x7f\\", 12)), "a\\x1b[31m\\x0ab\\x00c\\x7f\\x5c");

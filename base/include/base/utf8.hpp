@@ -20,6 +20,9 @@ Utf8Char utf8_decode_at(std::string_view text, std::size_t i);
 // U+00A0, U+1680, U+2000 to U+200A, U+2028, U+2029, U+202F, U+205F, U+3000.
 bool is_white_space(char32_t c) noexcept;
 
+// `text` without the White_Space characters at either end (read as utf8_decode_at does).
+std::string_view trim_white_space(std::string_view text) noexcept;
+
 // `bytes` as UTF-8, each maximal ill-formed subsequence replaced by one U+FFFD
 // (the replacement rule of the Unicode standard, section 3.9).
 std::string utf8_lossy(std::string_view bytes);

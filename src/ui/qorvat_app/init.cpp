@@ -7,6 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/text/ui_text.hpp"
+#include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
 #include "qorvat/ui/qorvat_app/conversation/conversation_seams.hpp"
 #include "qorvat/ui/qorvat_app/era/era_seams.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
@@ -206,6 +207,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!inbound.standing_member) inbound.standing_member = standing_member;
   era::fill_era_seams(*this);
   fill_conversation_seams(*this);
+  fill_molecule_seams(*this);
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
   if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;

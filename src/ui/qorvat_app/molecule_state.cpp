@@ -36,17 +36,6 @@ bool signing_keys_held(QorvatApp& app) {
   return app.identity.user_identity_seed.has_value() && app.services->device_keys() != nullptr;
 }
 
-void queue_records(QorvatApp& app, const types::Id32& group, std::optional<base::Bytes> payload) {
-  QueuedGroupSend s;
-  s.message.group = conversation::GroupBlock{};
-  s.message.group->records = std::move(payload);
-  s.group_token = group;
-  s.create_row = true;
-  s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
-  s.queued_tick = app.tick_count;
-  app.queued_group_sends.push_back(std::move(s));
-}
-
 void requeue_unsent_rows(QorvatApp& app, const types::Id32& group) {
   const auto conv = std::ranges::find(app.conversations, group, &conversation::Conversation::token);
   if (conv == app.conversations.end()) return;
@@ -74,6 +63,17 @@ void requeue_unsent_rows(QorvatApp& app, const types::Id32& group) {
 }
 
 }  // namespace
+
+void queue_molecule_records(QorvatApp& app, const types::Id32& group, std::optional<base::Bytes> payload) {
+  QueuedGroupSend s;
+  s.message.group = conversation::GroupBlock{};
+  s.message.group->records = std::move(payload);
+  s.group_token = group;
+  s.create_row = true;
+  s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
+  s.queued_tick = app.tick_count;
+  app.queued_group_sends.push_back(std::move(s));
+}
 
 groups::MoleculeLocal& molecule_local_of(QorvatApp& app, const types::Id32& group) {
   auto& locals = app.molecule_locals;
@@ -140,7 +140,7 @@ void take_bundle_material(QorvatApp& app, BundleMaterial made) {
   groups::RosterRecords only;
   only.insert_bundle(std::move(bundle));
   auto payload = groups::encode_molecule_roster(group, only, app.clock());
-  queue_records(app, group, payload ? std::optional<base::Bytes>(std::move(*payload)) : std::nullopt);
+  queue_molecule_records(app, group, payload ? std::optional<base::Bytes>(std::move(*payload)) : std::nullopt);
   persist_molecule_chains(app, group);
 }
 

@@ -122,6 +122,10 @@ std::string molecule_title(const QorvatApp& app, std::size_t molecule) {
   return molecule < app.molecules.size() ? groups::held_title(app.molecules[molecule].records) : std::string();
 }
 
+void open_molecule_conversation(QorvatApp& app, std::size_t m) {
+  if (m < app.molecules.size()) open_molecule(app, m);
+}
+
 std::optional<std::size_t> open_molecule_index(QorvatApp& app) {
   if (!app.open_conversation) return std::nullopt;
   for (std::size_t m = 0; m < app.molecules.size(); ++m) {

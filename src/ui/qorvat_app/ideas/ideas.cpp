@@ -50,22 +50,6 @@ const qxd::QxdType* at(const std::vector<qxd::QxdType>* values, std::size_t k) {
   return values != nullptr && k < values->size() ? &(*values)[k] : nullptr;
 }
 
-std::string_view trimmed(std::string_view text) {
-  std::size_t begin = 0;
-  while (begin < text.size()) {
-    const base::Utf8Char c = base::utf8_decode_at(text, begin);
-    if (!base::is_white_space(c.c)) break;
-    begin += c.length;
-  }
-  std::size_t end = begin;
-  for (std::size_t i = begin; i < text.size();) {
-    const base::Utf8Char c = base::utf8_decode_at(text, i);
-    i += c.length;
-    if (!base::is_white_space(c.c)) end = i;
-  }
-  return text.substr(begin, end - begin);
-}
-
 // The stored list, or empty without a store or a byte-string value.
 std::vector<IdeaRecord> stored_ideas(const QorvatApp& app) {
   if (!app.settings) return {};
@@ -213,7 +197,7 @@ std::vector<IdeaRecord> decode_my_ideas(base::ByteView document) {
 
 void send_idea(QorvatApp& app, std::string_view kind) {
   const std::string typed = app.idea_note_box ? app.idea_note_box->text() : std::string();
-  const std::string text(trimmed(typed));
+  const std::string text(base::trim_white_space(typed));
   if (!app.idea_note_box || text.empty()) {
     show_notice(app, text::ui_text(text::ui_key<501>()).to_string());
     app.needs_redraw = true;

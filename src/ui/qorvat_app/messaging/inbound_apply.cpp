@@ -235,7 +235,10 @@ void apply_control(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutco
       break;
     case kGroupTag:
       conversation::merge_message_row(conv, control_row(out.row_text, frame.orven_time, control));
-      if (out.package->group) out.group_control = control;
+      if (out.package->group) {
+        out.group_control = control;
+        out.group_row_time = frame.orven_time;
+      }
       break;
     default:
       break;

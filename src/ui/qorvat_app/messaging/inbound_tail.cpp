@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+#include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -108,6 +109,18 @@ void refuse_bridge_command(QorvatApp& app, std::size_t contact) {
   (void)send_chat_message(app, contact, chat_message_of(row));
 }
 
+void hand_molecule_frame(QorvatApp& app, const InboundOutcome& out) {
+  if (!out.group_control || !out.contact || !out.conversation || !out.package || !out.package->group) return;
+  const std::optional<conversation::MoleculeFrameKind> kind = conversation::molecule_frame_kind(*out.group_control);
+  if (!kind) return;
+  on_molecule_frame(app, MoleculeFrameIn{.contact = *out.contact,
+                                         .conversation = *out.conversation,
+                                         .kind = *kind,
+                                         .frame = &*out.package->group,
+                                         .era_keys = out.package->era_keys ? &*out.package->era_keys : nullptr,
+                                         .row_time = out.group_row_time});
+}
+
 }  // namespace
 
 void run_inbound_tail(QorvatApp& app, InboundOutcome& out) {
@@ -118,7 +131,6 @@ void run_inbound_tail(QorvatApp& app, InboundOutcome& out) {
       handed_nowhere("era row");
     }
   }
-  if (out.group_control) handed_nowhere("group control");
   if (out.cadence) {
     if (out.group) {
       on_group_cadence(app, out.friendship_id);
@@ -130,6 +142,8 @@ void run_inbound_tail(QorvatApp& app, InboundOutcome& out) {
   }
   persist_snapshot(app, out);
   persist_landed_rows(app, out);
+  // After the snapshot: the frame may move the group's own chains on.
+  hand_molecule_frame(app, out);
   if (out.probe && out.contact) {
     on_chain_probe(app, *out.contact);
     if (app.messaging.flush_held) app.messaging.flush_held(app, *out.contact);

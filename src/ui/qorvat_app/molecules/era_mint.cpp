@@ -97,6 +97,7 @@ void mint_molecule_era(QorvatApp& app, const Id32& group, std::optional<MintJoin
   if (joiner && joiner->contact < app.contacts.size()) {
     m.joiner = app.contacts[joiner->contact].id;
     joiner_bundles = std::move(joiner->bundles);
+    m.joiner_records = std::move(joiner->records);
   }
   // The sealing is the slow part: ML-KEM and HQC encapsulations per bundle.
   post_molecule_job(app, [m = std::move(m), fresh, targets = std::move(targets),
@@ -144,7 +145,7 @@ void take_mint_sealed(QorvatApp& app, MintSealed m) {
     if (!w.wrap) {
       logging::info("MOLECULE: wrap to {} failed to seal", {mint_hex(w.bundle.b_device)});
     } else if (joiner) {
-      send_sealed_wrap(app, *joiner, m.sender, w.bundle, m.next, m.lineage, w.salt, std::move(*w.wrap));
+      send_sealed_wrap(app, *joiner, m.sender, w.bundle, m.next, m.lineage, w.salt, std::move(*w.wrap), m.joiner_records);
     }
   }
   types::PendingEra pending;

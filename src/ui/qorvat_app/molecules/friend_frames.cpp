@@ -64,7 +64,7 @@ bool resend_held_molecule_frames(QorvatApp& app) {
 
 ChatMessage wrap_frame(const groups::Id32& sender, const groups::BundleRecord& bundle, std::uint64_t era,
                        const groups::Id32& lineage, const groups::Id32& salt, groups::MoleculeWrap wrap,
-                       std::int64_t time) {
+                       std::int64_t time, std::optional<base::Bytes> records) {
   ChatMessage m;
   m.timestamp = time;
   m.era_keys = era::package_keys(wrap.kem);
@@ -77,6 +77,7 @@ ChatMessage wrap_frame(const groups::Id32& sender, const groups::BundleRecord& b
                                        .lineage = lineage,
                                        .nonce = salt,
                                        .wrapped = std::move(wrap.sealed)};
+  block.records = std::move(records);
   m.group = std::move(block);
   m.control = conversation::molecule_frame_control(conversation::MoleculeFrameKind::Wrap);
   return m;
@@ -84,8 +85,9 @@ ChatMessage wrap_frame(const groups::Id32& sender, const groups::BundleRecord& b
 
 void send_sealed_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& sender,
                       const groups::BundleRecord& bundle, std::uint64_t era, const groups::Id32& lineage,
-                      const groups::Id32& salt, groups::MoleculeWrap wrap) {
-  ChatMessage frame = wrap_frame(sender, bundle, era, lineage, salt, std::move(wrap), qxd::OrvenTime::now(app.clock()));
+                      const groups::Id32& salt, groups::MoleculeWrap wrap, std::optional<base::Bytes> records) {
+  ChatMessage frame = wrap_frame(sender, bundle, era, lineage, salt, std::move(wrap), qxd::OrvenTime::now(app.clock()),
+                                 std::move(records));
   const bool sent = send_molecule_frame(app, contact, std::move(frame));
   logging::info("MOLECULE: wrap (era {}) for device {} {} over the friendship",
                 {LogValue::of_unsigned(era), frame_hex(bundle.b_device),
@@ -94,7 +96,7 @@ void send_sealed_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& s
 
 void send_molecule_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& sender,
                         const groups::BundleRecord& bundle, std::uint64_t era, const groups::Id32& lineage,
-                        base::ByteView plaintext) {
+                        base::ByteView plaintext, std::optional<base::Bytes> records) {
   groups::Id32 salt{};
   primitives::random_bytes(salt);
   std::optional<groups::MoleculeWrap> wrap =
@@ -103,7 +105,7 @@ void send_molecule_wrap(QorvatApp& app, std::size_t contact, const groups::Id32&
     logging::info("MOLECULE: wrap to {} failed to seal", {frame_hex(bundle.b_device)});
     return;
   }
-  send_sealed_wrap(app, contact, sender, bundle, era, lineage, salt, std::move(*wrap));
+  send_sealed_wrap(app, contact, sender, bundle, era, lineage, salt, std::move(*wrap), std::move(records));
 }
 
 }  // namespace qorvat::ui

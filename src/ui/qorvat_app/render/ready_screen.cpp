@@ -37,7 +37,7 @@ using vimra::host::kNoHit;
 using vimra::paint::PixelRect;
 
 constexpr std::uint32_t kReadyQuiet = 0x40000000u;
-constexpr std::size_t kNameChars = 512;
+constexpr std::size_t kReadyNameChars = 512;
 constexpr float kPendingSlant = 0.2126f;
 
 // k·s truncated to a whole pixel count; negative values give 0.
@@ -462,9 +462,9 @@ void draw_ready_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimra::text
     if (row.entry.kind == ListKind::contact) {
       const types::Contact& c = app.contacts[row.entry.index];
       row.pending = c.published_name.empty();
-      row.name = row.pending ? text::ui_text(text::ui_key<260>()).to_string() : take_chars(c.published_name, kNameChars);
+      row.name = row.pending ? text::ui_text(text::ui_key<260>()).to_string() : take_chars(c.published_name, kReadyNameChars);
     } else {
-      row.name = take_chars(group_display_name(app.molecules[row.entry.index]), kNameChars);
+      row.name = take_chars(group_display_name(app.molecules[row.entry.index]), kReadyNameChars);
     }
     row.lines = &app.ready_view.names.lines(renderer, row.name, name_size, 700, wrap_width);
     row.height = ready_row_height(m, row.lines->size());

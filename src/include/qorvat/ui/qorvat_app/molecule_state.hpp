@@ -4,6 +4,9 @@
 // the rows of ours waiting to go out, and the group's end on this device once
 // our leave is acknowledged.
 
+#include <optional>
+
+#include "base/bytes.hpp"
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
@@ -11,6 +14,10 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+
+// A Records row of the group for the deferred group-row queue (stamped with
+// the tick count); its payload absent when its document failed to encode.
+void queue_molecule_records(QorvatApp& app, const types::Id32& group, std::optional<base::Bytes> payload);
 
 // The group's local record, appended in phase 1 when it has none.
 groups::MoleculeLocal& molecule_local_of(QorvatApp& app, const types::Id32& group);

@@ -64,6 +64,9 @@ void mark_molecule_read(QorvatApp& app, std::size_t molecule);
 std::string molecule_title(const QorvatApp& app, std::size_t molecule);
 // The molecule whose conversation is open; none when the open one is no molecule's.
 std::optional<std::size_t> open_molecule_index(QorvatApp& app);
+// Opens the conversation of the held molecule `m` on the Conversation screen,
+// at its newest rows, and marks it read.
+void open_molecule_conversation(QorvatApp& app, std::size_t m);
 // The contacts that may be offered a bond into the molecule, in contact order:
 // friends (no siblings) with a friendship and a chain, not members already.
 std::vector<std::size_t> bind_candidates(QorvatApp& app, std::size_t molecule);

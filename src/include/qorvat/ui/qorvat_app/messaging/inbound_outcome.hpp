@@ -45,7 +45,8 @@ struct InboundOutcome {
   std::optional<network::status::AckSendRequest> ack;
   std::optional<conversation::MessageRow> announce;
   std::optional<conversation::ControlValue> era_row;
-  std::optional<conversation::ControlValue> group_control;
+  std::optional<conversation::ControlValue> group_control;  // a molecule frame, with its row's time
+  std::int64_t group_row_time = 0;
   std::optional<conversation::ControlValue> call_signal;
   std::optional<conversation::ShellPigeon> pigeon;
   bool bridge_command = false;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "qorvat/groups/records.hpp"
 #include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 
@@ -17,10 +18,12 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// The friend joining with the mint, and its bundles (verified_party_bundles).
+// The friend joining with the mint, its bundles (verified_party_bundles) and
+// the records document its wraps carry.
 struct MintJoiner {
   std::size_t contact = 0;
   std::vector<groups::BundleRecord> bundles;
+  std::optional<base::Bytes> records;
 };
 
 // "MOLECULE: {} holds no root here — cannot mint" without a group record that

@@ -56,6 +56,7 @@ struct MintSealed {
   std::vector<InsideWrap> inside;
   std::optional<types::Id32> joiner;  // the joiner's contact id
   std::vector<JoinerWrap> to_joiner;
+  std::optional<base::Bytes> joiner_records;  // what the joiner's wraps carry
 };
 
 using MoleculeJobResult = std::variant<BundleMaterial, MintSealed>;

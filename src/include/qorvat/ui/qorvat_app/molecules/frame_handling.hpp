@@ -1,0 +1,47 @@
+#pragma once
+// Applying one received molecule frame. Over a friendship: an Offer is parked
+// until the user binds (or merged into a group we hold), a Join from a friend
+// this device offered the group to is vouched for and answered with the keys,
+// a Wrap answers our own Join and makes us a member. Inside the group's
+// conversation: a Wrap installs the next era as pending, a Records row merges
+// a roster change and, when members stopped standing, the era owner mints.
+// Anything else is dropped with one log line; nothing is sent back.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "qorvat/conversation/control_value.hpp"
+#include "qorvat/conversation/message_package.hpp"
+#include "qorvat/groups/records.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// One frame as the chat layer hands it over: the friend whose device signed
+// it, the conversation its row landed in (either may be out of range), the
+// package's era key fields and the row's time.
+struct MoleculeFrameIn {
+  std::size_t contact = 0;
+  std::size_t conversation = 0;
+  conversation::MoleculeFrameKind kind = conversation::MoleculeFrameKind::Offer;
+  const conversation::GroupBlock* frame = nullptr;
+  const conversation::EraKeyMaterial* era_keys = nullptr;
+  std::int64_t row_time = 0;
+};
+
+void on_molecule_frame(QorvatApp& app, const MoleculeFrameIn& in);
+
+// The parts of the dispatch, each with the frame's contact and conversation.
+void on_offer_frame(QorvatApp& app, const MoleculeFrameIn& in);
+void on_join_frame(QorvatApp& app, const MoleculeFrameIn& in);
+void on_era_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in, const groups::Id32& group);
+void on_join_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in);
+void on_records_frame(QorvatApp& app, const MoleculeFrameIn& in, const groups::Id32& group);
+
+// The era owner of a group: its first standing member in byte order, the one
+// that mints on a departure and on the cadence. None when nobody stands.
+std::optional<groups::Id32> era_owner(const groups::RosterRecords& records);
+
+}  // namespace qorvat::ui

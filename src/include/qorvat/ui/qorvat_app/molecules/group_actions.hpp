@@ -1,0 +1,44 @@
+#pragma once
+// What the user does with groups: founding one from the name typed while "New
+// atom" is on, offering a held group to a friend, binding into a group a
+// friend offered (the Join), leaving, renaming, muting. Each returns silently
+// without the identity or device signing key.
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "qorvat/groups/records.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// Founds a group named by the trimmed text of the shared name field (nothing
+// when it is blank), stores it and opens its conversation.
+void found_molecule(QorvatApp& app);
+
+// Offers the held group to the friend at `contact`: the offer row in its
+// conversation, the Offer frame over the friendship, the offered party noted.
+void offer_molecule(QorvatApp& app, const groups::Id32& group, std::size_t contact);
+
+// Binds into the group of a parked offer: our records go to its sponsor as
+// the Join; the group waits (phase 0, no keys) until the sponsor's wrap opens.
+void join_molecule(QorvatApp& app, const groups::Id32& group);
+
+// The group's local record lists `party` once, offered at `time`, newest last.
+void note_molecule_offer(QorvatApp& app, const groups::Id32& group, const groups::Id32& party, std::int64_t time);
+
+// Signs and posts our leave; true when it was posted or the group dropped.
+bool leave_molecule(QorvatApp& app, const groups::Id32& group);
+
+// A title record of the trimmed text, unless a held title is as new or newer.
+void rename_molecule(QorvatApp& app, const groups::Id32& group, std::string_view title);
+
+void toggle_molecule_muted(QorvatApp& app, const groups::Id32& group);
+void clear_molecule_phase(QorvatApp& app, const groups::Id32& group);
+
+// The input and dispatch seams of these actions, where not set yet.
+void fill_molecule_seams(QorvatApp& app);
+
+}  // namespace qorvat::ui
