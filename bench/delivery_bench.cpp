@@ -146,7 +146,7 @@ void BM_PersistDoneNaming500Rows(benchmark::State& state) {
   }
   std::size_t pushed = 0;
   app->messaging.push_history = [&](ui::QorvatApp&, std::size_t, std::span<const qorvat::conversation::MessageRow> rows,
-                                    bool) { pushed += rows.size(); };
+                                    bool, const std::optional<qorvat::conversation::Id32>&) { pushed += rows.size(); };
   app->messaging.persist_rows = [](ui::QorvatApp&, std::size_t, std::span<const qorvat::conversation::MessageRow>,
                                    std::vector<std::uint64_t>) {};
   const ui::PersistDone done{times, std::nullopt, std::nullopt, c->token};

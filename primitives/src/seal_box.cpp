@@ -58,4 +58,19 @@ std::expected<base::Bytes, std::string> open_box(AeadKey key, base::ByteView box
   return out;
 }
 
+std::expected<base::Bytes, std::string> open_sealed_blob(AeadKey key, base::ByteView sealed) {
+  if (sealed.size() < kLegacySealMinimum) {
+    return std::unexpected(
+        base::format("ciphertext too short: {} bytes (need \u2265 28 for a legacy nonce + tag)", sealed.size()));
+  }
+  if (sealed.size() >= kSealOverhead) {
+    if (auto opened = open_box(key, sealed); opened) return opened;
+  }
+  static_assert(aead_nonce_size(Aead::chacha20_poly1305) == kLegacySealNonceSize);
+  auto legacy = aead_open(Aead::chacha20_poly1305, key, sealed.first<kLegacySealNonceSize>(),
+                          sealed.subspan(kLegacySealNonceSize));
+  if (legacy) return legacy;
+  return std::unexpected(std::string("decrypt failed under both XChaCha and legacy ChaCha formats"));
+}
+
 }  // namespace primitives

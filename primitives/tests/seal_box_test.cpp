@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
+#include <vector>
 
 namespace primitives {
 namespace {
@@ -64,6 +66,66 @@ TEST(SealBox, TheInPlaceFormsWantExactSizes) {
   EXPECT_EQ(plain, message);
   base::Bytes longer(message.size() + 1);
   EXPECT_FALSE(open_box_into(kKey, out, {}, longer));
+}
+
+}  // namespace
+}  // namespace primitives
+
+namespace primitives {
+namespace {
+
+base::Bytes legacy_blob(AeadKey key, base::ByteView message) {
+  std::array<std::uint8_t, kLegacySealNonceSize> nonce{};
+  for (std::size_t i = 0; i < nonce.size(); ++i) nonce[i] = static_cast<std::uint8_t>(0x30 + i);
+  auto sealed = aead_seal(Aead::chacha20_poly1305, key, nonce, message);
+  base::Bytes out(nonce.begin(), nonce.end());
+  out.insert(out.end(), sealed->begin(), sealed->end());
+  return out;
+}
+
+// Both forms open for messages whose blobs fall below, at and above the box's
+// minimum, so the legacy form is reached both by length and by a failed box.
+TEST(SealedBlob, OpensBoxesAndLegacyBlobsOfEveryLength) {
+  for (std::size_t len : {0, 1, 11, 12, 13, 100}) {
+    base::Bytes message(len);
+    for (std::size_t i = 0; i < len; ++i) message[i] = static_cast<std::uint8_t>(i * 3 + 1);
+    auto box = seal_box(kKey, message);
+    ASSERT_TRUE(box);
+    EXPECT_EQ(open_sealed_blob(kKey, *box), message) << len;
+    const base::Bytes legacy = legacy_blob(kKey, message);
+    ASSERT_EQ(legacy.size(), len + kLegacySealMinimum);
+    EXPECT_EQ(open_sealed_blob(kKey, legacy), message) << len;
+  }
+}
+
+TEST(SealedBlob, RefusesShortDamagedAndForeignBlobsWithTheirTexts) {
+  std::array<std::uint8_t, 32> other = kKey;
+  other[0] ^= 1;
+  const base::Bytes message(64, 0x42);
+  const base::Bytes box = *seal_box(kKey, message);
+  base::Bytes flipped = box;
+  flipped[50] ^= 0x10;
+  const base::Bytes legacy = legacy_blob(kKey, base::Bytes(5, 1));
+  const std::string both = "decrypt failed under both XChaCha and legacy ChaCha formats";
+  struct Case {
+    const char* name;
+    std::array<std::uint8_t, 32> key;
+    base::Bytes blob;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"27 bytes", kKey, base::Bytes(27, 0), "ciphertext too short: 27 bytes (need \u2265 28 for a legacy nonce + tag)"},
+      {"empty", kKey, {}, "ciphertext too short: 0 bytes (need \u2265 28 for a legacy nonce + tag)"},
+      {"28 zero bytes", kKey, base::Bytes(28, 0), both},
+      {"box under another key", other, box, both},
+      {"box with a flipped bit", kKey, flipped, both},
+      {"legacy under another key", other, legacy, both},
+  };
+  for (const Case& c : cases) {
+    auto opened = open_sealed_blob(c.key, c.blob);
+    ASSERT_FALSE(opened) << c.name;
+    EXPECT_EQ(opened.error(), c.error) << c.name;
+  }
 }
 
 }  // namespace

@@ -37,6 +37,7 @@ struct MessagingRecord {
   struct Rows {
     std::size_t contact;
     std::vector<MessageRow> rows;
+    std::optional<conversation::Id32> leave_out;  // pushes: the device left out
   };
   std::vector<Send> sends;
   std::vector<Rows> persists;
@@ -127,8 +128,9 @@ class ConversationAppTest : public TickTest {
                                       std::vector<std::uint64_t>) {
       r->persists.push_back({contact, {rows.begin(), rows.end()}});
     };
-    app->messaging.push_history = [r](ui::QorvatApp&, std::size_t contact, std::span<const MessageRow> rows, bool) {
-      r->pushes.push_back({contact, {rows.begin(), rows.end()}});
+    app->messaging.push_history = [r](ui::QorvatApp&, std::size_t contact, std::span<const MessageRow> rows, bool,
+                                      const std::optional<conversation::Id32>& leave_out) {
+      r->pushes.push_back({contact, {rows.begin(), rows.end()}, leave_out});
     };
     app->messaging.push_blob = [r](ui::QorvatApp&, std::size_t, const conversation::Id32& blob) {
       r->blob_pushes.push_back(blob);

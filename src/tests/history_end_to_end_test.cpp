@@ -74,7 +74,8 @@ class HistoryEndToEnd : public PeerAppsTest {
     std::vector<std::string> out;
     for (const auto& r : merged[&a]) {
       if (r.signer != sender.device) continue;
-      for (const auto& row : r.page.rows) out.push_back(row.content);
+      if (!r.page) continue;
+      for (const auto& row : r.page->rows) out.push_back(row.content);
     }
     return out;
   }

@@ -11,6 +11,8 @@
 #include "base/testing/bytes.hpp"
 #include "fleet_arm_fixture.hpp"
 #include "primitives/random.hpp"
+#include "base/encoding.hpp"
+#include "qorvat/storage/history_page.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
@@ -79,9 +81,25 @@ class HistoryExchange : public FleetArmTest {
     return served().size() == 1;
   }
   std::optional<sync::HistoryPage> open_page(const network::wire::HistPageFrame& f, const base::Secret<32>& key) {
-    auto plain = sync::open_under(key, f.data);
-    return plain ? sync::decode_history_page(*plain) : std::nullopt;
+    auto page = storage::open_sealed_page(key.span(), f.data);
+    if (!page) return std::nullopt;
+    return std::move(*page);
   }
+  // A page that arrives from `device` sealed under `key`, opened and handed to the merge.
+  void arrive(base::ByteView plain, const base::Secret<32>& key, std::optional<std::uint64_t> ek, std::uint8_t device,
+              std::optional<std::uint64_t> skf = 0x01020304) {
+    ns::HistoryPageReceived p;
+    p.ek = ek;
+    p.skf = skf;
+    p.data = *sync::seal_under(key, plain);
+    p.tok = token();
+    p.rid = filled(0x0D);
+    p.signer = filled(device);
+    ui::on_history_page(*app, call, p);
+    drain_worker();
+    ui::take_history_pages(*app, call);
+  }
+  static base::Bytes document_of(const sync::HistoryPage& page) { return storage::history_page_document(page, 1).value(); }
 
   std::vector<sync::HistoryPageResult> merged;
 };
@@ -106,7 +124,7 @@ TEST_F(HistoryExchange, AFriendsRequestIsServedAPageOfTheAskedSizeSealedUnderThe
     EXPECT_EQ(page->rows.back().content, "row 60");
     EXPECT_TRUE(page->more);
   }
-  EXPECT_EQ(log_lines_starting("HISTORY: serving page (50 rows, more=true) to f1f1f1f1").size(), 2u);
+  EXPECT_EQ(log_lines_starting("HISTORY: serving page (50 rows, more=true) to 10.0.0.9:4000").size(), 2u);
 }
 
 TEST_F(HistoryExchange, ReplaysFloodsAndStaleOrFutureRequestsAreDroppedSilently) {
@@ -219,30 +237,20 @@ TEST_F(HistoryExchange, PagesOpenUnderTheFriendshipKeyOrTheEpochTheyNameAndReach
   page.rows.resize(2);
   page.rows[0].content = "a";
   page.rows[1].content = "b";
-  const base::Bytes plain = sync::encode_history_page(page);
-  auto arrive = [&](const base::Secret<32>& key, std::optional<std::uint64_t> ek, std::uint8_t device) {
-    ns::HistoryPageReceived p;
-    p.ek = ek;
-    p.skf = 0x01020304;
-    p.data = *sync::seal_under(key, plain);
-    p.tok = token();
-    p.rid = filled(0x0D);
-    p.signer = filled(device);
-    ui::on_history_page(*app, call, p);
-    drain_worker();
-    ui::take_history_pages(*app, call);
-  };
-  arrive(base::Secret<32>(filled(0x48)), std::nullopt, kFriendDev);
-  arrive(::zemk::epoch_seal_key(value_of(7), "hist_page"), 7, kSiblingDev);
-  arrive(::zemk::epoch_seal_key(value_of(8), "hist_page"), 8, kSibling2Dev);
+  const base::Bytes plain = document_of(page);
+  arrive(plain, base::Secret<32>(filled(0x48)), std::nullopt, kFriendDev);
+  arrive(plain, ::zemk::epoch_seal_key(value_of(7), "hist_page"), 7, kSiblingDev);
+  arrive(plain, ::zemk::epoch_seal_key(value_of(8), "hist_page"), 8, kSibling2Dev);
   ASSERT_EQ(merged.size(), 3u);
   EXPECT_EQ(merged[1].signer, filled(kSiblingDev));
   EXPECT_EQ(merged[1].rid, filled(0x0D));
-  EXPECT_EQ(merged[1].page.rows[1].content, "b");
+  ASSERT_TRUE(merged[1].page);
+  EXPECT_EQ(merged[1].page->rows[1].content, "b");
+  EXPECT_EQ(merged[1].key_fingerprint, sync::key_fingerprint(::zemk::epoch_seal_key(value_of(7), "hist_page")));
   EXPECT_TRUE(sent().empty());
 
   logging::clear_log();
-  arrive(::zemk::epoch_seal_key(value_of(6), "hist_page"), 6, kSiblingDev);
+  arrive(plain, ::zemk::epoch_seal_key(value_of(6), "hist_page"), 6, kSiblingDev);
   EXPECT_EQ(merged.size(), 3u);
   EXPECT_EQ(ckpt_requests(sent()), (std::vector<std::uint64_t>{8, 8}));
   EXPECT_EQ(log_lines_starting("HISTORY:"),
@@ -252,47 +260,79 @@ TEST_F(HistoryExchange, PagesOpenUnderTheFriendshipKeyOrTheEpochTheyNameAndReach
                 "this token) (from_sibling=true)"}));
 
   logging::clear_log();
-  arrive(::zemk::epoch_seal_key(value_of(8), "hist_page"), std::nullopt, kSiblingDev);
+  arrive(plain, ::zemk::epoch_seal_key(value_of(8), "hist_page"), std::nullopt, kSiblingDev);
   EXPECT_EQ(log_lines_starting("HISTORY:").size(), 2u);
   EXPECT_EQ(log_lines_starting("HISTORY: sibling page from f2f2f2f2 carries no epoch").size(), 1u);
-
-  // A page under a key other than the one we pick is dropped by the open job.
-  logging::clear_log();
-  arrive(base::Secret<32>(filled(0x49)), std::nullopt, kFriendDev);
-  EXPECT_EQ(merged.size(), 3u);
-  const auto failed = log_lines_starting("HISTORY: page open failed");
-  ASSERT_EQ(failed.size(), 1u);
-  EXPECT_NE(failed[0].find("theirs key#01020304"), std::string::npos) << failed[0];
 }
 
-TEST(HistoryPageCodec, PagesReadBackAndDamagedOnesAreRefused) {
+TEST_F(HistoryExchange, APageThatDoesNotOpenIsLoggedWithBothFingerprintsAndPostedWithoutRows) {
   sync::HistoryPage page;
-  page.oldest = -5;
-  page.more = true;
-  page.rows.resize(2);
-  page.rows[0].timestamp = 10;
-  page.rows[0].is_outgoing = true;
-  page.rows[0].content = "first";
-  page.rows[1].timestamp = 20;
-  const base::Bytes bytes = sync::encode_history_page(page);
-  auto back = sync::decode_history_page(bytes);
-  ASSERT_TRUE(back);
-  EXPECT_EQ(back->oldest, -5);
-  EXPECT_TRUE(back->more);
-  ASSERT_EQ(back->rows.size(), 2u);
-  EXPECT_EQ(back->rows[0].content, "first");
-  EXPECT_TRUE(back->rows[0].is_outgoing);
-  EXPECT_EQ(back->rows[1].timestamp, 20);
-  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
-    EXPECT_FALSE(sync::decode_history_page(base::ByteView(bytes).first(cut))) << cut;
+  page.rows.resize(1);
+  const base::Secret<32> ours(filled(0x48));
+  const std::uint32_t f = sync::key_fingerprint(ours);
+  const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(f), static_cast<std::uint8_t>(f >> 8),
+                                 static_cast<std::uint8_t>(f >> 16), static_cast<std::uint8_t>(f >> 24)};
+  const std::string ours_text = base::to_hex(bytes);
+  struct Case {
+    std::optional<std::uint64_t> skf;
+    std::string theirs;
+  };
+  for (const Case& c : {Case{0x01020304, "01020304"}, Case{std::nullopt, "-"}, Case{f, sync::fingerprint_text(f)}}) {
+    SCOPED_TRACE(c.theirs);
+    logging::clear_log();
+    merged.clear();
+    arrive(document_of(page), base::Secret<32>(filled(0x49)), std::nullopt, kFriendDev, c.skf);
+    ASSERT_EQ(merged.size(), 1u);
+    EXPECT_FALSE(merged[0].page);
+    EXPECT_EQ(merged[0].key_fingerprint, f);
+    EXPECT_EQ(merged[0].rid, filled(0x0D));
+    EXPECT_EQ(merged[0].signer, filled(kFriendDev));
+    EXPECT_EQ(log_lines_starting("HISTORY: page open failed"),
+              std::vector<std::string>{"HISTORY: page open failed (decrypt failed under both XChaCha and legacy ChaCha "
+                                       "formats) from f1f1f1f1 token " +
+                                       base::to_hex(base::ByteView(token()).first(4)) + " ours key#" + ours_text +
+                                       " theirs key#" + c.theirs + " \u2014 dropped"});
   }
-  base::Bytes longer = bytes;
-  longer.push_back(0);
-  EXPECT_FALSE(sync::decode_history_page(longer));
-  base::Bytes huge_count = bytes;
-  huge_count[9] = 0xFF;
-  huge_count[10] = 0xFF;
-  EXPECT_FALSE(sync::decode_history_page(huge_count));
+  // Our fingerprint as it travels reads as the same four bytes in the other order.
+  EXPECT_EQ(ours_text.substr(0, 2), sync::fingerprint_text(f).substr(6, 2));
+}
+
+TEST_F(HistoryExchange, APageOfNoRowsPostsAnEmptyListWithItsOldestAndMore) {
+  sync::HistoryPage page;
+  page.oldest = 4242;
+  page.more = true;
+  arrive(document_of(page), base::Secret<32>(filled(0x48)), std::nullopt, kFriendDev);
+  ASSERT_EQ(merged.size(), 1u);
+  ASSERT_TRUE(merged[0].page);
+  EXPECT_TRUE(merged[0].page->rows.empty());
+  EXPECT_EQ(merged[0].page->oldest, 4242);
+  EXPECT_TRUE(merged[0].page->more);
+}
+
+TEST_F(HistoryExchange, TheAnswerGoesToWhereTheRequestCameFromForTheAskerAlone) {
+  store_rows(3);
+  app->contacts[kFriend].ip = network::SocketAddr::v4({10, 0, 0, 77}, 5000);
+  const ns::HistoryRequestReceived r = request(kFriendDev, 50);
+  ui::on_history_request(*app, call, r);
+  drain_worker();
+  const auto sends = sent();
+  ASSERT_EQ(sends.size(), 1u);
+  EXPECT_EQ(sends[0].addr, r.from);
+  EXPECT_FALSE(sends[0].alt);
+  EXPECT_EQ(sends[0].recipient_key, filled(kFriendDev));
+  EXPECT_EQ(sends[0].relay_keys, (std::vector<std::array<std::uint8_t, 32>>{filled(kFriendDev)}));
+}
+
+TEST_F(HistoryExchange, ARequestBeforeTheVaultHoldsTheIdentityIsLoggedAndLeftUnanswered) {
+  store_rows(3);
+  auto bare_store = std::make_shared<yelb::MemoryStore>();
+  yelb::MemoryVaultHandle bare = yelb::open_memory_vault(bare_store);
+  app->storage = bare.vault;
+  ui::on_history_request(*app, call, request(kFriendDev, 50));
+  EXPECT_TRUE(served().empty());
+  EXPECT_EQ(log_lines_starting("HISTORY: page read failed"),
+            std::vector<std::string>{"HISTORY: page read failed: vault_seed() before set_identity on a device vault"});
+  app->storage = h.vault;
 }
 
 }  // namespace

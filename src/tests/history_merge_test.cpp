@@ -48,7 +48,7 @@ class HistoryMerge : public ConversationAppTest {
   }
 
   void merge(std::vector<MessageRow> rows, const Id32& from, bool more = false, std::int64_t oldest = 1) {
-    ui::merge_history_page(*app, ui::sync::HistoryPageResult{token, kPageRid, from, {oldest, more, std::move(rows)}});
+    ui::merge_history_page(*app, ui::sync::HistoryPageResult{token, kPageRid, from, ui::sync::HistoryPage{oldest, more, std::move(rows)}});
   }
   // The friend's conversation with a walk waiting for our request.
   conversation::Conversation& walking(std::int64_t oldest = 1000) {
@@ -286,6 +286,7 @@ TEST_F(HistoryMerge, AChangedPageIsStoredAndPushedAndAnUndeliveredSiblingRowIsSe
   ASSERT_EQ(record.persists.size(), 1u);
   EXPECT_EQ(record.persists[0].rows.size(), 1u);
   ASSERT_EQ(record.pushes.size(), 1u);
+  EXPECT_EQ(record.pushes[0].leave_out, kPageSibling) << "the page's sender holds its rows already";
   ASSERT_EQ(record.sends.size(), 1u);
   EXPECT_EQ(record.sends[0].message.body, "sent on the sibling");
   EXPECT_EQ(record.sends[0].message.timestamp, 130);
@@ -463,6 +464,36 @@ TEST_F(HistoryMerge, RowsASiblingShowsAsOursAreMarkedSo) {
   merge({page_row(20, false)}, kPageFriend);
   EXPECT_TRUE(row_at(20)->is_outgoing);
   EXPECT_FALSE(row_at(20)->sibling_outgoing);
+}
+
+TEST_F(HistoryMerge, FourPagesInARowThatDoNotOpenParkTheWalkUnderTheirKey) {
+  walking();
+  add_row(kFriend, 10, true);
+  const auto unopened = [&] {
+    ui::merge_history_page(*app, ui::sync::HistoryPageResult{token, kPageRid, kPageFriend, std::nullopt, 0xA1B2C3D4});
+  };
+  for (std::uint32_t n = 1; n <= 3; ++n) {
+    conversation_of(kFriend).history->pending_request = conversation::HistoryRequest{kPageRid, 1, 1000};
+    conversation_of(kFriend).history->expiry_streak = 2;
+    unopened();
+    const conversation::HistoryState& h = *conversation_of(kFriend).history;
+    EXPECT_FALSE(h.pending_request);
+    EXPECT_EQ(h.expiry_streak, 0u);
+    EXPECT_EQ(h.undecryptable_streak, n);
+    EXPECT_FALSE(h.parked);
+  }
+  unopened();
+  const conversation::HistoryState& h = *conversation_of(kFriend).history;
+  EXPECT_TRUE(h.parked);
+  EXPECT_EQ(h.parked_key_tag, 0xA1B2C3D4u);
+  unopened();
+  EXPECT_EQ(lines_starting("HISTORY: walk PARKED"),
+            std::vector<std::string>{"HISTORY: walk PARKED for 6f6f6f6f \u2014 4 consecutive pages undecryptable under "
+                                     "key#d4c3b2a1; resumes when the key changes"});
+  EXPECT_EQ(conversation_of(kFriend).rows.size(), 1u);
+  EXPECT_FALSE(conversation_of(kFriend).history->hist_complete) << "a page that did not open ends nothing";
+  EXPECT_TRUE(record.persists.empty());
+  EXPECT_TRUE(record.pushes.empty());
 }
 
 }  // namespace

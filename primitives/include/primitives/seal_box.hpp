@@ -38,4 +38,14 @@ std::expected<base::Bytes, std::string> open_box(AeadKey key, base::ByteView box
 std::expected<void, std::string> open_box_into(AeadKey key, base::ByteView box, base::ByteView associated_data,
                                                std::span<std::uint8_t> out);
 
+// Sealed blobs (history pages, chain syncs, pigeon slots, group wraps) are boxes
+// without associated data; older senders sealed them with ChaCha20-Poly1305 under
+// a 12-byte nonce in front instead.
+inline constexpr std::size_t kLegacySealNonceSize = 12;
+inline constexpr std::size_t kLegacySealMinimum = kLegacySealNonceSize + aead_tag_size;  // 28
+
+// The message of a sealed blob: opened as a box when it is long enough for one,
+// else (or when that fails) in the legacy form.
+std::expected<base::Bytes, std::string> open_sealed_blob(AeadKey key, base::ByteView sealed);
+
 }  // namespace primitives

@@ -17,6 +17,7 @@
 #include "qorvat/storage/log_helpers.hpp"
 #include "qorvat/storage/message_rows.hpp"
 #include "qorvat/storage/row_fields.hpp"
+#include "qorvat/storage/row_catalog.hpp"
 #include "qorvat/storage/row_problem.hpp"
 #include "qorvat/types/contact_state.hpp"
 #include "qxd/orven_time.hpp"
@@ -24,28 +25,8 @@
 namespace qorvat::storage {
 namespace {
 
-constexpr std::size_t kRowKeyBytes = std::tuple_size_v<RowKey>;
 constexpr std::uint8_t kWindowSet = 0x02;
 constexpr std::uint8_t kWindowComplete = 0x01;
-
-yelb::YelbError row_error(pelkoro::TableError problem) {
-  return yelb::YelbError::vault(corrupt_row_fmt(std::move(problem)));
-}
-
-struct OrderedKey {
-  std::uint64_t time = 0;
-  std::array<std::uint8_t, 8> tie{};
-  const pelkoro::PkValue* key = nullptr;
-};
-
-std::optional<OrderedKey> ordered(const pelkoro::PkValue& pk) {
-  if (const auto* k = std::get_if<std::uint64_t>(&pk)) return OrderedKey{*k, {}, &pk};
-  const auto* b = std::get_if<base::Bytes>(&pk);
-  if (b == nullptr || b->size() != kRowKeyBytes) return std::nullopt;
-  OrderedKey out{base::load_u64_be(b->data()), {}, &pk};
-  std::memcpy(out.tie.data(), b->data() + 8, 8);
-  return out;
-}
 
 const qxd::QxdType* first_value(const qxd::TypedSection& s, std::string_view name) {
   for (const qxd::QxdField& f : s.fields) {
@@ -55,17 +36,6 @@ const qxd::QxdType* first_value(const qxd::TypedSection& s, std::string_view nam
 }
 
 std::string label(const pelkoro::TableId& table) { return base::to_hex(base::ByteView(table).first(4)); }
-
-// The table's catalog; no record is an empty one.
-std::expected<std::vector<pelkoro::PkValue>, yelb::YelbError> stored_catalog(yelb::DeviceVault& vault,
-                                                                             const pelkoro::TableId& table) {
-  auto stored = pelkoro::vault_get_text_err(vault, pelkoro::catalog_key(table));
-  if (!stored) return std::unexpected(row_error(pelkoro::TableError::store(std::move(stored.error()))));
-  if (!*stored) return std::vector<pelkoro::PkValue>{};
-  auto catalog = pelkoro::decode_catalog(**stored);
-  if (!catalog) return std::unexpected(row_error(catalog.error()));
-  return std::move(*catalog);
-}
 
 // A row of the older stored form: its last "content" is text that begins with the old prefix.
 bool older_form(const pelkoro::Row& row) {
@@ -82,17 +52,17 @@ std::expected<void, yelb::YelbError> drop_older_rows(const std::shared_ptr<yelb:
                                                      const pelkoro::TableId& table,
                                                      const std::vector<pelkoro::PkValue>& keys) {
   auto store = pelkoro::ByteTable::load(vault);
-  if (!store) return std::unexpected(row_error(store.error()));
+  if (!store) return std::unexpected(table_vault_error(store.error()));
   std::vector<pelkoro::WalOp> ops;
   ops.reserve(keys.size() + 1);
   for (const pelkoro::PkValue& key : keys) ops.push_back({pelkoro::row_key(table, key), std::nullopt});
-  auto catalog = stored_catalog(*vault, table);
+  auto catalog = stored_row_catalog(*vault, table);
   if (!catalog) return std::unexpected(catalog.error());
   const auto removed = std::erase_if(*catalog, [&](const pelkoro::PkValue& pk) {
     return std::ranges::find(keys, pk) != keys.end();
   });
   if (removed > 0) ops.push_back({pelkoro::catalog_key(table), pelkoro::encode_catalog(*catalog)});
-  if (auto done = store->commit(ops); !done) return std::unexpected(row_error(done.error()));
+  if (auto done = store->commit(ops); !done) return std::unexpected(table_vault_error(done.error()));
   return {};
 }
 
@@ -132,18 +102,16 @@ void older_state(conversation::Conversation& c, base::ByteView stored) {
 std::expected<void, yelb::YelbError> load_conversation_rows(conversation::Conversation& conversation,
                                                             const std::shared_ptr<yelb::DeviceVault>& vault) {
   // Opening the table first replays a write group a crash left pending.
-  if (auto table = pelkoro::ByteTable::load(vault); !table) return std::unexpected(row_error(table.error()));
+  if (auto table = pelkoro::ByteTable::load(vault); !table) return std::unexpected(table_vault_error(table.error()));
   const pelkoro::TableId& table = conversation.token;
-  auto keys = stored_catalog(*vault, table);
+  auto keys = stored_row_catalog(*vault, table);
   if (!keys) return std::unexpected(keys.error());
-  std::vector<OrderedKey> order;
+  std::vector<OrderedRowKey> order;
   order.reserve(keys->size());
   for (const pelkoro::PkValue& pk : *keys) {
-    if (auto k = ordered(pk)) order.push_back(*k);
+    if (auto k = ordered_row_key(pk)) order.push_back(*k);
   }
-  std::stable_sort(order.begin(), order.end(), [](const OrderedKey& a, const OrderedKey& b) {
-    return a.time != b.time ? a.time < b.time : a.tie < b.tie;
-  });
+  std::stable_sort(order.begin(), order.end());
 
   conversation.rows.clear();
   conversation.row_digest.reset();
@@ -151,12 +119,12 @@ std::expected<void, yelb::YelbError> load_conversation_rows(conversation::Conver
   conversation.rows.reserve(order.size());
   std::vector<pelkoro::PkValue> wanted;
   wanted.reserve(order.size());
-  for (const OrderedKey& k : order) wanted.push_back(*k.key);
+  for (const OrderedRowKey& k : order) wanted.push_back(*k.key);
   auto loaded = pelkoro::load_table_rows(*vault, table, wanted);
   std::vector<pelkoro::PkValue> flag_day;
   for (std::size_t i = 0; i < order.size(); ++i) {
     auto& row = loaded[i];
-    if (!row) return std::unexpected(row_error(row.error()));
+    if (!row) return std::unexpected(table_vault_error(row.error()));
     if (!*row) continue;
     if (older_form(**row)) {
       flag_day.push_back(std::move(wanted[i]));

@@ -172,26 +172,32 @@ std::optional<conversation::MessageRow> decode_message_row(std::span<const Colum
   return row;
 }
 
-conversation::MessageRow history_copy_of_row(const conversation::MessageRow& row) {
+conversation::MessageRow clone_row_record(const conversation::MessageRow& row) {
   conversation::MessageRow copy;
   copy.content = row.content;
+  copy.marks = row.marks;
   copy.links = row.links;
   copy.timestamp = row.timestamp;
   copy.star = row.star;
+  copy.author = row.author;
   copy.ref_kind = row.ref_kind;
   copy.ref_ts = row.ref_ts;
   copy.is_outgoing = row.is_outgoing;
   copy.delivered = row.delivered;
+  copy.deleted = row.deleted;
+  copy.notified = row.notified;
   copy.wave_out = row.wave_out;
   copy.wave_secs = row.wave_secs;
   copy.wave_env = row.wave_env;
   // The role is part of the row's identity bytes, so it travels with the file.
   copy.file = row.file;
   copy.control = row.control;
+  // As stored: a file row with a head carries no attachment fields.
   const bool file_with_head = row.file && row.file->file_head;
   if (!file_with_head) {
-    if (row.attachment) copy.attachment = row.attachment;
-    if (!row.attach_pv.empty()) copy.attach_pv = row.attach_pv;
+    copy.attachment = row.attachment;
+    if (copy.attachment) copy.attachment->attach_pd.reset();  // held in memory only
+    copy.attach_pv = row.attach_pv;
   }
   return copy;
 }

@@ -242,7 +242,7 @@ TEST(MessageRows, LinkRules) {
   EXPECT_EQ(row.links.back().start, 31u);
 }
 
-TEST(MessageRows, HistoryCopy) {
+TEST(MessageRows, ThePageCopyOfARowKeepsItsFieldsAndDropsTheWorkingState) {
   conversation::MessageRow row;
   row.content = "x";
   row.timestamp = 5;
@@ -252,17 +252,25 @@ TEST(MessageRows, HistoryCopy) {
   row.attach_pv = {1, 2};
   row.file = conversation::RowFile{1, {}, 9, "n", std::nullopt};
   row.scratch = {7};
-  auto copy = history_copy_of_row(row);
+  row.deleted = true;
+  row.marks = {conversation::RowMark{1, 0, 1, "https://x"}};
+  row.replicated = row.recovered = row.fleet_held = row.unsettled = true;
+  row.ack_hash = conversation::Id32{};
+  row.stream_end = 3;
+  auto copy = clone_row_record(row);
   EXPECT_EQ(copy.content, "x");
   EXPECT_EQ(copy.timestamp, 5);
-  EXPECT_FALSE(copy.notified || copy.author);
+  EXPECT_TRUE(copy.notified && copy.author && copy.deleted);
+  EXPECT_EQ(copy.marks, row.marks);
   EXPECT_TRUE(copy.scratch.empty());
+  EXPECT_FALSE(copy.replicated || copy.recovered || copy.fleet_held || copy.unsettled || copy.ack_hash ||
+               copy.stream_end);
   EXPECT_EQ(copy.attachment, row.attachment);
   EXPECT_EQ(copy.attach_pv, row.attach_pv);
   EXPECT_EQ(copy.file, row.file);
 
   row.file->file_head = conversation::Id32{};
-  copy = history_copy_of_row(row);
+  copy = clone_row_record(row);
   EXPECT_FALSE(copy.attachment);
   EXPECT_TRUE(copy.attach_pv.empty());
   EXPECT_EQ(copy.file, row.file);

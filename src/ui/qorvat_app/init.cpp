@@ -29,6 +29,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/network_startup.hpp"
 #include "qorvat/ui/qorvat_app/session_restore.hpp"
+#include "qorvat/ui/qorvat_app/sync/history_push.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_pings.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "qorvat/ui/qorvat_app/sync/chain_reset.hpp"
@@ -208,6 +209,7 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   era::fill_era_seams(*this);
   fill_conversation_seams(*this);
   fill_molecule_seams(*this);
+  sync::fill_history_seams(*this);
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
   if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;

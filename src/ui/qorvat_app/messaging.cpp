@@ -160,8 +160,8 @@ void post_refused_persists(QorvatApp& app) {
 }
 
 void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
-                                    bool live) {
-  if (app.messaging.push_history) app.messaging.push_history(app, contact, rows, live);
+                                    bool live, const std::optional<conversation::Id32>& leave_out) {
+  if (app.messaging.push_history) app.messaging.push_history(app, contact, rows, live, leave_out);
 }
 
 void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob) {

@@ -26,6 +26,9 @@ using conversation::MessageRow;
 using logging::LogValue;
 using types::Id32;
 
+// Pages in a row that did not open before the walk parks.
+constexpr std::uint32_t kParkAfterUnopened = 4;
+
 void forget_request(QorvatApp& app, const Id32& rid, bool* found = nullptr) {
   const auto at = std::ranges::find(app.hist_requests, rid, &sync::HistRequest::rid);
   if (found != nullptr) *found = at != app.hist_requests.end();
@@ -55,6 +58,7 @@ std::optional<std::size_t> friend_target(QorvatApp& app, const sync::HistoryPage
 
 void merge_group_page(QorvatApp& app, const Id32& group, const sync::HistoryPageResult& page) {
   forget_request(app, page.rid);
+  if (!page.page) return;
   std::optional<std::size_t> at = find_conversation_by_token(app.conversations, group);
   if (!at) {
     Conversation conv = Conversation::with_token(group, {});
@@ -62,7 +66,7 @@ void merge_group_page(QorvatApp& app, const Id32& group, const sync::HistoryPage
     app.conversations.push_back(std::move(conv));
     at = app.conversations.size() - 1;
   }
-  const PageRowsMerged merged = merge_page_rows(app.conversations[*at], page.page.rows, PageSource::group);
+  const PageRowsMerged merged = merge_page_rows(app.conversations[*at], page.page->rows, PageSource::group);
   if (!merged.changed.empty()) persist_conversation_by_token(app, group);
 }
 
@@ -101,7 +105,33 @@ void notify(QorvatApp& app, std::size_t contact, std::size_t conv_index, bool tr
   if (!batch.empty()) (void)notify_row_batch(app, contact, conv_index, batch);
 }
 
+// A page that did not open: the walk waits for the next answer, and after
+// four in a row it parks until the history key changes.
+void count_unopened_page(QorvatApp& app, std::size_t contact, const sync::HistoryPageResult& page) {
+  forget_request(app, page.rid);
+  Conversation* conv = conversation_for_contact(app, contact);
+  if (conv == nullptr || !conv->history) return;
+  conversation::HistoryState& h = *conv->history;
+  h.pending_request.reset();
+  h.expiry_streak = 0;
+  ++h.undecryptable_streak;
+  if (h.undecryptable_streak < kParkAfterUnopened || h.parked) return;
+  h.parked = true;
+  h.parked_key_tag = page.key_fingerprint;
+  const std::uint32_t k = page.key_fingerprint;
+  const std::uint8_t key_bytes[4] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
+                                     static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
+  logging::info(
+      "HISTORY: walk PARKED for {} — {} consecutive pages undecryptable under key#{}; resumes when the key changes",
+      {logged_id(page.signer), LogValue::of_unsigned(h.undecryptable_streak),
+       LogValue::of_text(base::to_hex(key_bytes))});
+}
+
 void merge_contact_page(QorvatApp& app, std::size_t contact, const sync::HistoryPageResult& page, bool trusted) {
+  if (!page.page) {
+    count_unopened_page(app, contact, page);
+    return;
+  }
   bool answered = false;
   forget_request(app, page.rid, &answered);
   Conversation* conv = conversation_for_contact(app, contact);
@@ -120,11 +150,11 @@ void merge_contact_page(QorvatApp& app, std::size_t contact, const sync::History
   if (conv == nullptr) return;
   const std::size_t conv_index = static_cast<std::size_t>(conv - app.conversations.data());
 
-  PageRowsMerged merged = merge_page_rows(*conv, page.page.rows, trusted ? PageSource::sibling : PageSource::friend_);
-  if (answered) advance_walk(*conv, page.page, !merged.changed.empty());
+  PageRowsMerged merged = merge_page_rows(*conv, page.page->rows, trusted ? PageSource::sibling : PageSource::friend_);
+  if (answered) advance_walk(*conv, *page.page, !merged.changed.empty());
   logging::info("HISTORY: merged page ({} new of {} rows, more={}, complete={})",
-                {LogValue::of_unsigned(merged.changed.size()), LogValue::of_unsigned(page.page.rows.size()),
-                 LogValue::of_flag(page.page.more), LogValue::of_flag(conv->history && conv->history->hist_complete)});
+                {LogValue::of_unsigned(merged.changed.size()), LogValue::of_unsigned(page.page->rows.size()),
+                 LogValue::of_flag(page.page->more), LogValue::of_flag(conv->history && conv->history->hist_complete)});
   notify(app, contact, conv_index, trusted);
   if (trusted) take_sibling_call_rows(app, contact, merged.changed);
 
@@ -138,7 +168,7 @@ void merge_contact_page(QorvatApp& app, std::size_t contact, const sync::History
   persist_conv_state(app, conv_index);
   if (!merged.changed.empty()) {
     persist_conversation_rows(app, contact, merged.changed);
-    push_fleet_history_for_contact(app, contact, merged.changed, true);
+    push_fleet_history_for_contact(app, contact, merged.changed, true, page.signer);
   }
   const types::Contact& c = app.contacts[contact];
   const types::FriendshipChains* chains = c.friendship_id ? chains_of_friendship(app, *c.friendship_id) : nullptr;

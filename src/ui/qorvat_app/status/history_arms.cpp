@@ -12,6 +12,7 @@
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/history_jobs.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
@@ -153,7 +154,7 @@ void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestRec
                             u.signer,
                             sync::sibling_frame_now(app)};
   (void)post_boxed_job(app.seal_worker,
-                       [job = std::move(job)]() mutable { sync::run_history_serve_job(std::move(job)); });
+                       [job = std::move(job)]() mutable { sync::serve_history_page(std::move(job)); });
 }
 
 void on_history_page(QorvatApp& app, StatusCall&, const ns::HistoryPageReceived& u) {
@@ -203,7 +204,7 @@ void on_history_page(QorvatApp& app, StatusCall&, const ns::HistoryPageReceived&
                            u.signer,
                            proxy_wake(app.event_proxy),
                            ours};
-  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::run_history_open_job(std::move(job)); });
+  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_history_page(std::move(job)); });
 }
 
 void take_history_pages(QorvatApp& app, StatusCall&) {

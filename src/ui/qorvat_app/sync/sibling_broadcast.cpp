@@ -19,11 +19,12 @@ std::optional<network::wire::FrameSigner> sibling_frame_signer(const QorvatApp& 
 
 std::int64_t sibling_frame_now(const QorvatApp& app) { return qxd::OrvenTime::now(app.clock()); }
 
-std::vector<SiblingRoute> sibling_routes(const QorvatApp& app) {
+std::vector<SiblingRoute> sibling_routes(const QorvatApp& app, std::size_t* unreachable,
+                                         const std::optional<std::array<std::uint8_t, 32>>& leave_out) {
   std::vector<SiblingRoute> routes;
   const LocalIpSource our_address = our_local_ip_once(app);
   for (const types::Contact& c : app.contacts) {
-    if (!sibling_in_fleet(c) || !c.pubkey) continue;
+    if (!sibling_in_fleet(c) || !c.pubkey || c.pubkey == leave_out) continue;
     SiblingRoute r;
     r.device_key = *c.pubkey;
     if (const std::optional<BestAddrs> best = contact_best_addrs(c)) {
@@ -33,7 +34,10 @@ std::vector<SiblingRoute> sibling_routes(const QorvatApp& app) {
       if (!has_validated_path(c) || path_needs_relay(c, our_address())) r.relay_keys = contact_device_keys(c);
     } else {
       r.relay_keys = contact_device_keys(c);
-      if (r.relay_keys.empty()) continue;
+      if (r.relay_keys.empty()) {
+        if (unreachable != nullptr) ++*unreachable;
+        continue;
+      }
     }
     routes.push_back(std::move(r));
   }

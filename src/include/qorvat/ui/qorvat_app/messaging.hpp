@@ -57,7 +57,10 @@ struct MessagingSeams {
   std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>,
                      std::vector<std::uint64_t> signals)>
       persist_rows;
-  std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>, bool live)>
+  // Pushes rows of the contact's conversation to our sibling devices but
+  // `leave_out` (the live history push unless a test stands in).
+  std::function<void(QorvatApp&, std::size_t contact, std::span<const conversation::MessageRow>, bool live,
+                     const std::optional<conversation::Id32>& leave_out)>
       push_history;
   std::function<void(QorvatApp&, std::size_t contact, const conversation::Id32& blob)> push_blob;
   // Re-offers the messages the contact's conversation holds (flush_held_messages
@@ -96,7 +99,7 @@ void flush_held(QorvatApp& app, std::size_t contact);
 void persist_conversation_rows(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                std::vector<std::uint64_t> signals = {});
 void push_fleet_history_for_contact(QorvatApp& app, std::size_t contact, std::span<const conversation::MessageRow> rows,
-                                    bool live);
+                                    bool live, const std::optional<conversation::Id32>& leave_out = std::nullopt);
 void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::Id32& blob);
 // Posts a copy of the conversation to the message persist writer, with the
 // times of our own new rows that wait for it. Refused (logged, the signals

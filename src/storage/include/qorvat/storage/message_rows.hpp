@@ -40,7 +40,10 @@ std::vector<conversation::RowMark> decode_row_marks(base::ByteView packed);
 using conversation::collect_links;
 using conversation::next_link_mark;
 
-// The copy of a row that history pages carry to sibling devices.
-conversation::MessageRow history_copy_of_row(const conversation::MessageRow& row);
+// The copy of a row that history pages carry to other devices: time, text,
+// the flags, star, author, reference, call record, envelope, attachment and
+// preview (not for a file row with a head, as stored), control, file, marks and
+// links; nothing of the conversation code's working state.
+conversation::MessageRow clone_row_record(const conversation::MessageRow& row);
 
 }  // namespace qorvat::storage

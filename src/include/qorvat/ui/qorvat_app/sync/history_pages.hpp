@@ -1,9 +1,8 @@
 #pragma once
-// What moves history between devices off the UI thread: a page of rows (its
-// plaintext form), the seal a page is made under, the job that reads, seals
-// and sends a page to a device that asked, the job that opens a page that
-// arrived, and the job that opens a sibling's chain sync. Each job owns copies
-// of what it needs and reports over its own result channel.
+// What moves history between devices off the UI thread: a page of rows, the
+// result of opening one, the seal a page is made under (the history jobs are in
+// history_jobs.hpp), and the job that opens a sibling's chain sync. Each job
+// owns copies of what it needs and reports over its own result channel.
 
 #include <array>
 #include <cstdint>
@@ -21,6 +20,7 @@
 #include "qorvat/network/address/socket_addr.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/network/wire/frame_signer.hpp"
+#include "qorvat/storage/history_page.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "yelb/device_vault.hpp"
 
@@ -28,22 +28,16 @@ namespace qorvat::ui::sync {
 
 using Key32 = std::array<std::uint8_t, 32>;
 
-// A page of rows older than a request's `before`, newest last; `oldest` is the
-// oldest row time it holds (the request's `before` when it holds none) and
-// `more` whether older rows remain.
-struct HistoryPage {
-  std::int64_t oldest = 0;
-  bool more = false;
-  std::vector<conversation::MessageRow> rows;  // time, direction (the server's view) and content
-};
-base::Bytes encode_history_page(const HistoryPage& page);
-// None when the bytes are not one whole page.
-std::optional<HistoryPage> decode_history_page(base::ByteView bytes);
+// A page of rows (oldest first) with `oldest` and `more` (storage/history_page.hpp).
+using HistoryPage = storage::HistoryPage;
 
-// An opened page for the conversation `token`, answering `rid`, from `signer`.
+// A page that arrived for the conversation `token`, answering `rid`, from
+// `signer`, opened under the key of fingerprint `key_fingerprint`: its rows,
+// or none when it did not open or did not read.
 struct HistoryPageResult {
   Key32 token{}, rid{}, signer{};
-  HistoryPage page;
+  std::optional<HistoryPage> page;
+  std::uint32_t key_fingerprint = 0;
 };
 
 // A sibling's chain sync opened and decoded, or why not.
@@ -52,7 +46,7 @@ struct ChainSyncResult {
   std::expected<types::FriendshipChains, std::string> chains;
 };
 
-// The first four bytes of BLAKE3 of the key, little-endian.
+// The first four bytes of BLAKE3 of the key, little-endian (seal_key_fingerprint).
 std::uint32_t key_fingerprint(const base::Secret<32>& key);
 // Eight lower-case hex digits.
 std::string fingerprint_text(std::uint32_t fingerprint);
@@ -63,37 +57,6 @@ struct PageSeal {
   std::uint64_t epoch = 0;  // fleet kind only
   base::Secret<32> key;
 };
-
-struct HistoryServeJob {
-  PageSeal seal;
-  base::Sender<network::status::PtSendRequest> sender;
-  network::SocketAddr to;
-  std::shared_ptr<yelb::DeviceVault> vault;
-  Key32 conversation{};  // the friend's conversation: the table its rows are stored in
-  std::int64_t before = 0;
-  std::uint32_t page_size = 1;
-  Key32 token{}, rid{};
-  network::wire::FrameSigner signer;  // this device's, for the page frame
-  Key32 requester{};
-  std::int64_t now = 0;  // the frame's creation time (e6 ticks)
-};
-// Reads at most `page_size` rows of the friend's conversation older than
-// `before` from the vault, seals the page and sends the "hist_page" frame to the requester;
-// logs what it served or why not.
-void run_history_serve_job(HistoryServeJob job);
-
-struct HistoryOpenJob {
-  base::Sender<HistoryPageResult> results;
-  base::Bytes data;
-  std::string their_fingerprint;  // eight hex digits, or "-"
-  base::Secret<32> key;
-  Key32 token{}, rid{}, signer{};
-  base::EventWake wake;
-  std::uint32_t our_fingerprint = 0;
-};
-// Opens and parses the page and posts it, then wakes the UI thread; a page
-// that does not open is logged with both fingerprints and dropped.
-void run_history_open_job(HistoryOpenJob job);
 
 struct ChainSyncDecodeJob {
   base::Sender<ChainSyncResult> results;

@@ -4,6 +4,7 @@
 // list), and the broadcast of one finished frame to every one of them.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -43,8 +44,10 @@ struct SiblingRoute {
 // Every sibling in the fleet with a device key, in contact order: its best
 // address and the alternate, with its device keys as the relay list when its
 // recorded path calls for the relay (path_needs_relay); without an address its device keys alone, and
-// skipped when it has none either.
-std::vector<SiblingRoute> sibling_routes(const QorvatApp& app);
+// skipped when it has none either (counted in `unreachable` when given).
+// `leave_out` names a device to pass over.
+std::vector<SiblingRoute> sibling_routes(const QorvatApp& app, std::size_t* unreachable = nullptr,
+                                         const std::optional<std::array<std::uint8_t, 32>>& leave_out = std::nullopt);
 
 // One transfer of `frame` for each of those routes (flag byte 0).
 std::vector<network::status::PtSendRequest> sibling_sends(const QorvatApp& app, const base::Bytes& frame);
