@@ -13,6 +13,8 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/groups/records.hpp"
+#include "qorvat/ui/qorvat_app/conversation/history_merge.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_push.hpp"
 #include "zemk/epoch_seal.hpp"
 
@@ -256,6 +258,29 @@ TEST_F(FleetForwards, AUsableChainACeremonyAwaitingProofOrNoLiveSiblingSendsNoth
   sync::redeliver_chainless_forwards(*app);
   EXPECT_TRUE(pushed().empty());
   EXPECT_TRUE(log_lines_starting("FLEET-HIST:").empty());
+}
+
+// A sibling's page for a group goes on to our other siblings under the
+// group's token, never back to the one that sent it.
+TEST_F(HistoryPush, AGroupPageFromASiblingGoesOnToTheOtherSiblings) {
+  const Id32 group = filled(0x5A);
+  app->molecules.push_back(groups::MoleculeRoster{.molecule_id = group});
+  const Id32 token = types::molecule_token_key(group);
+  ui::merge_history_page(*app, ui::sync::HistoryPageResult{token, filled(0x71), filled(kSiblingDev),
+                                                           ui::sync::HistoryPage{1, false, {text_row(10, "hi")}}});
+  const std::vector<Pushed> pages = pushed();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].send.recipient_key, filled(kSibling2Dev));
+  EXPECT_EQ(pages[0].frame.tok, token);
+  ASSERT_EQ(pages[0].rows.size(), 1u);
+  EXPECT_EQ(pages[0].rows[0].content, "hi");
+  EXPECT_EQ(log_lines_starting("FLEET-HIST:"),
+            std::vector<std::string>{"FLEET-HIST: live push 1 row(s) for 5a5a5a5a \u2192 1 sibling(s) (0 unreachable)"});
+
+  // The same page again changes nothing and goes nowhere.
+  ui::merge_history_page(*app, ui::sync::HistoryPageResult{token, filled(0x72), filled(kSiblingDev),
+                                                           ui::sync::HistoryPage{1, false, {text_row(10, "hi")}}});
+  EXPECT_TRUE(pushed().empty());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
+#include "qorvat/ui/qorvat_app/sync/history_push.hpp"
 
 namespace qorvat::ui {
 
@@ -67,7 +68,10 @@ void merge_group_page(QorvatApp& app, const Id32& group, const sync::HistoryPage
     at = app.conversations.size() - 1;
   }
   const PageRowsMerged merged = merge_page_rows(app.conversations[*at], page.page->rows, PageSource::group);
-  if (!merged.changed.empty()) persist_conversation_by_token(app, group);
+  if (merged.changed.empty()) return;
+  persist_conversation_by_token(app, group);
+  // On to our other siblings, not back to the one that sent it.
+  sync::fleet_hist_live_push(app, page.token, base::to_hex(std::span(group).first(4)), merged.changed, page.signer);
 }
 
 // The walk moves on an answered page.
