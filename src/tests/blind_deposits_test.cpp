@@ -278,6 +278,7 @@ TEST_F(BlindDeposits, ASiblingsLowerSIdIsAdoptedAndAHigherOneLeavesOurs) {
 }
 
 TEST_F(BlindDeposits, HoldingADepositForAFriend) {
+  app->storage.reset();  // deposits stay in memory and only the arm answers
   const ui::BlindKey t = tok(kFriend);
   const base::Bytes a(64, 0xAA), b(64, 0xBB);
   feed(frame(ns::BlindKind::put, kFriendDevice, t, filled(1), a));
@@ -315,20 +316,33 @@ TEST_F(BlindDeposits, HoldingADepositForAFriend) {
 }
 
 TEST_F(BlindDeposits, ADeviceFlippingBetweenTwoValuesIsDamped) {
+  app->storage.reset();
   const ui::BlindKey t = tok(kFriend);
   const base::Bytes a(64, 0xAA), b(64, 0xBB);
-  // Each put and whether it is committed.
-  const std::pair<const base::Bytes*, bool> steps[] = {{&a, true},  {&b, true},  {&a, true},  {&b, true},
-                                                       {&a, false}, {&a, false}, {&a, false}, {&a, false},
-                                                       {&a, false}, {&a, true}};
   std::uint8_t rid = 1;
-  for (const auto& [blob, committed] : steps) {
-    const base::Bytes before = app->contacts[kFriend].blind.empty() ? base::Bytes{} : app->contacts[kFriend].blind[0].data;
-    feed(frame(ns::BlindKind::put, kFriendDevice, t, filled(rid), *blob));
-    EXPECT_EQ(app->contacts[kFriend].blind[0].data, committed ? *blob : before) << "put " << int(rid);
-    ++rid;
+  auto put = [&](const base::Bytes& blob) { feed(frame(ns::BlindKind::put, kFriendDevice, t, filled(rid++), blob)); };
+  auto held = [&] { return app->contacts[kFriend].blind[0].data; };
+  // The first flips are committed; going back for the third time is not, and is logged once.
+  for (const base::Bytes* blob : {&a, &b, &a, &b}) {
+    put(*blob);
+    EXPECT_EQ(held(), *blob);
+  }
+  put(a);
+  EXPECT_EQ(held(), b);
+  EXPECT_EQ(log_lines_starting("BLIND: deposit WAR from").size(), 1u);
+  // Past three, only every eighth return is committed.
+  const ui::BlindKey hash_a = primitives::blake3(a), hash_b = primitives::blake3(b);
+  for (const auto& [count, committed] : {std::pair{6u, false}, std::pair{7u, true}, std::pair{14u, false}, std::pair{15u, true}}) {
+    app->contacts[kFriend].blind[0].data = b;
+    ASSERT_TRUE(ui::deposit_war_put(app->deposit_war, app->contacts[kFriend].identity_hash, filled(kFriendDevice), {hash_a, count}));
+    put(a);
+    EXPECT_EQ(held(), committed ? a : b) << "count " << count + 1;
+    EXPECT_EQ(ui::deposit_war_find(app->deposit_war, app->contacts[kFriend].identity_hash, filled(kFriendDevice))->hash, hash_b);
   }
   EXPECT_EQ(log_lines_starting("BLIND: deposit WAR from").size(), 1u);
+  // The device settling on the held value is acknowledged and forgotten.
+  put(held());
+  EXPECT_TRUE(app->deposit_war.empty());
 }
 
 TEST_F(BlindDeposits, TheDrainRunsThePassAndTheGenerationFromItsStages) {

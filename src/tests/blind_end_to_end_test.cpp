@@ -83,8 +83,11 @@ TEST_F(BlindEndToEnd, SIsDepositedAtFriendsTakenBackFromThemAndAdoptedByASibling
   ASSERT_EQ(device.app->s_slot.state, SSlotState::live);
   const base::Secret<32> s = device.app->s_slot.s;
   EXPECT_EQ(device.app->s_slot.s_id, ui::s_id_of(s));
-  EXPECT_EQ(log_lines_starting("S: generated (provisional)").size(), 1u);
-  EXPECT_EQ(log_lines_starting("S: live (s_id=").size(), 1u) << "live at the first acknowledgement only";
+  // Each identity keeps its own S: the friends made theirs and left it with the device.
+  for (Peer* f : {&friend1, &friend2}) {
+    EXPECT_EQ(f->app->s_slot.state, SSlotState::live);
+    EXPECT_FALSE(f->app->s_slot.s == s);
+  }
   for (Peer* f : {&friend1, &friend2}) {
     // Acknowledged only once on the friend's disk.
     const auto stored = stored_deposits(*f, device);
@@ -106,7 +109,7 @@ TEST_F(BlindEndToEnd, SIsDepositedAtFriendsTakenBackFromThemAndAdoptedByASibling
   ASSERT_TRUE(drain_until({&device, &sibling}, [&] { return sibling.app->s_slot.state == SSlotState::live; }));
   EXPECT_TRUE(sibling.app->s_slot.s == s);
   EXPECT_EQ(log_lines_starting("BLIND: served sealed S to sibling device").size(), 1u);
-  EXPECT_EQ(log_lines_starting("S: generated (provisional)").size(), 1u) << "nothing new was made";
+  EXPECT_TRUE(device.app->s_slot.s == s) << "nothing new was made";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "conversation_app_testing.hpp"
+#include "text_testing.hpp"
 #include "base/testing/eventually.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
@@ -170,6 +171,7 @@ TEST_F(DrainDuties, ACeremonyWedgedThreeTimesIsDiscarded) {
 }
 
 TEST_F(DrainDuties, BindAttemptsAreLoggedAndShown) {
+  BaseScope decimal(10);
   send_inbox({});
   ui::show_bind_attempts(*app, call);
   EXPECT_FALSE(app->status_notice);
@@ -220,8 +222,12 @@ TEST_F(DrainDuties, TheAutomaticUpdateCheckIsScheduledThenRunsAndFollowsTheSetti
     EXPECT_EQ(started, std::vector<std::string>{"update-check"});
     EXPECT_EQ(app->next_update_check, qxd::OrvenTime::now(clock) + 6 * 3600 * qxd::OrvenTime::ticks_per_second);
   }
-  EXPECT_EQ(ui::first_update_slot(0, ~std::uint64_t{0}) / qxd::OrvenTime::ticks_per_second, 119);
-  EXPECT_EQ(ui::next_update_slot(0, ~std::uint64_t{0}) / qxd::OrvenTime::ticks_per_second, 4 * 3600 + 14'399);
+  // The largest draw stays within the window's far end.
+  const std::int64_t tps = qxd::OrvenTime::ticks_per_second;
+  EXPECT_LE(ui::first_update_slot(0, ~std::uint64_t{0}), 120 * tps);
+  EXPECT_GE(ui::first_update_slot(0, ~std::uint64_t{0}), 119 * tps);
+  EXPECT_LE(ui::next_update_slot(0, ~std::uint64_t{0}), 8 * 3600 * tps);
+  EXPECT_GE(ui::next_update_slot(0, ~std::uint64_t{0}), (8 * 3600 - 1) * tps);
 }
 
 TEST_F(DrainDuties, AnAvatarPinChangeWithoutAVaultRestartsTheFetchOnly) {
