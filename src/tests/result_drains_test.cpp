@@ -24,31 +24,21 @@ class ResultDrains : public testing::TickTest {
   }
 };
 
-TEST_F(ResultDrains, TheTickAppliesOurAvatarAndTakesEveryOtherReport) {
+TEST_F(ResultDrains, TheTickTakesClockAndFleetReportsAndLeavesAvatarsAndTheInboxToTheDrain) {
   const avatar::Avatar picture{1, base::Bytes{9, 8, 7}};
-  ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{std::unexpected(avatar::AvatarFailure{})}));
   ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{picture}));
   ASSERT_TRUE(channels().clock_verdicts.tx.send(std::unexpected(std::string(kNoVorskTime))));
   ASSERT_TRUE(channels().inbox.tx.send(network::InboxEvents{{qxd::QxdType::u(1)}}));
-  ASSERT_TRUE(channels().inbox.tx.send(std::unexpected(std::string("No connection to ZEMK"))));
   ASSERT_TRUE(channels().service_tasks.tx.send(sync::ContactFleetRefreshed{{}, {1}, -1}));
   ASSERT_TRUE(channels().service_tasks_2.tx.send(sync::ContactFleetRefreshed{{}, {2}, 3}));
 
-  EXPECT_TRUE(tick());
-  EXPECT_EQ(app->self_avatar, picture);
-  EXPECT_TRUE(asked(redraw_code::kOwnAvatar));
-  EXPECT_FALSE(channels().avatars.rx.try_recv());
+  EXPECT_FALSE(take_worker_results(*app));
   EXPECT_FALSE(channels().clock_verdicts.rx.try_recv());
-  EXPECT_FALSE(channels().inbox.rx.try_recv());
+  EXPECT_TRUE(channels().avatars.rx.try_recv()) << "the drain's avatar step takes it";
+  EXPECT_TRUE(channels().inbox.rx.try_recv()) << "the drain's bind-attempt duty takes it";
+  (void)tick();
   EXPECT_FALSE(channels().service_tasks.rx.try_recv());
   EXPECT_FALSE(channels().service_tasks_2.rx.try_recv());
-}
-
-TEST_F(ResultDrains, AnAvatarThatDidNotOpenChangesNothingShown) {
-  ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{std::unexpected(avatar::AvatarFailure{})}));
-  EXPECT_FALSE(take_worker_results(*app));
-  EXPECT_FALSE(app->self_avatar);
-  EXPECT_FALSE(channels().avatars.rx.try_recv());
 }
 
 TEST_F(ResultDrains, TheQueryWorkersAnswersAreTakenByThePumpAndCountAsChanges) {

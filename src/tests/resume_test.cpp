@@ -209,8 +209,8 @@ TEST_F(Resume, AStoredAvatarIsOpenedOffTheUiThreadAndReported) {
   held[0]();
   auto opened = report();
   ASSERT_TRUE(opened);
-  ASSERT_FALSE(opened->own_avatar);
-  EXPECT_EQ(opened->own_avatar.error().kind, avatar::DecodeFailure::Kind::bad_data);
+  ASSERT_FALSE(opened->pixels);
+  EXPECT_EQ(opened->pixels.error().kind, avatar::DecodeFailure::Kind::bad_data);
   EXPECT_EQ(proxy->wait_for(1), std::vector<vimra::UserEvent>{4}) << "the loop is woken for the report";
 
   // A thread that cannot be started: opened at once instead.

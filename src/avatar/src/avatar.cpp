@@ -5,8 +5,13 @@
 
 #include "base/format.hpp"
 #include "logging/log.hpp"
+#include "primitives/aead.hpp"
 #include "primitives/blake3.hpp"
+#include "primitives/ed25519.hpp"
+#include "primitives/random.hpp"
 #include "qorvat/storage/sealed_values.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/signing.hpp"
 #include "qxd/verified.hpp"
 
 namespace qorvat::avatar {
@@ -107,6 +112,80 @@ std::expected<Avatar, AvatarFailure> open_and_decode_avatar(base::ByteView docum
                                                             Av1Decoder& decoder) {
   const auto key = avatar_key(seed);
   return open_avatar(document, key, decoder);
+}
+
+namespace {
+
+base::Bytes va_frame(base::ByteView payload) {
+  const std::uint64_t n = payload.size() - 1;
+  const std::size_t k = payload.size() <= 256 ? 1 : payload.size() <= 65'536 ? 2 : n < 4'294'967'296ULL ? 4 : 8;
+  base::Bytes frame = {'v', 'a', static_cast<std::uint8_t>(k == 1 ? '3' : k == 2 ? '4' : k == 4 ? '5' : '6')};
+  for (std::size_t i = 0; i < k; ++i) frame.push_back(static_cast<std::uint8_t>(n >> (8 * i)));
+  frame.insert(frame.end(), payload.begin(), payload.end());
+  return frame;
+}
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t j = 1; j < n; ++j) {
+      if ((static_cast<unsigned char>(s[i + j]) >> 6) != 0x2) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::expected<base::Bytes, std::string> seal_avatar_payload(base::ByteView payload, std::span<const std::uint8_t, 32> key) {
+  base::Bytes frame = va_frame(payload);
+  base::Bytes out(24);
+  primitives::random_bytes(out);
+  auto sealed = primitives::aead_seal(primitives::Aead::xchacha20_poly1305, key, out, frame);
+  base::wipe(frame);
+  if (!sealed) return std::unexpected(base::format("Encryption failed: {}", sealed.error()));
+  out.insert(out.end(), sealed->begin(), sealed->end());
+  return out;
+}
+
+std::expected<base::Bytes, std::string> build_signed_avatar_doc(base::ByteView av1, std::span<const std::uint8_t, 32> key,
+                                                                std::span<const std::uint8_t, 32> signing_seed,
+                                                                std::optional<std::string_view> name) {
+  auto pixels = seal_avatar_payload(av1, key);
+  if (!pixels) return std::unexpected(std::move(pixels.error()));
+  qxd::FieldPairs fields{{"pixels", qxd::QxdType::v(kSealEncoding, std::move(*pixels))}};
+  if (name && !name->empty()) {
+    auto sealed_name = seal_avatar_payload(base::as_bytes(*name), key);
+    if (!sealed_name) return std::unexpected(std::move(sealed_name.error()));
+    fields.push_back({"name", qxd::QxdType::v(kSealEncoding, std::move(*sealed_name))});
+  }
+  const auto pair = primitives::Ed25519KeyPair::from_seed(signing_seed);
+  const auto pub = pair.public_key();
+  qxd::QxdBuilder b;
+  b.with_eggs(qxd::QxdType::bytes(qxd::Kind::ke, base::Bytes(pub.begin(), pub.end())), qxd::egg_slots_for_mask(1));
+  b.add_section_fields("image", std::move(fields));
+  auto built = b.build();
+  if (!built) return std::unexpected(std::move(built.error()));
+  return qxd::sign_document_with_keys(std::move(*built), pair);
+}
+
+std::optional<std::string> open_avatar_name(base::ByteView document, std::span<const std::uint8_t, 32> key) {
+  auto section = qxd::read_typed_section(avatar_image_schema(), document);
+  if (!section) return std::nullopt;
+  const auto it = std::find_if(section->fields.begin(), section->fields.end(),
+                               [](const qxd::QxdField& f) { return f.name == "name"; });
+  if (it == section->fields.end() || it->values.empty()) return std::nullopt;
+  auto bytes = it->values.front().crypto_bytes();
+  if (!bytes) return std::nullopt;
+  auto opened = storage::open_avatar_wrapper(*bytes, key);
+  if (!opened || opened->empty()) return std::nullopt;
+  std::string text(opened->begin(), opened->end());
+  if (!valid_utf8(text)) return std::nullopt;
+  return text;
 }
 
 }  // namespace qorvat::avatar

@@ -56,24 +56,12 @@ bool take_worker_results(QorvatApp& app) {
   take_molecule_jobs(app);
   if (!app.worker_channels) return false;
   WorkerChannels& ch = *app.worker_channels;
-  bool shown = false;
   take_clutch_results(app);
-  while (auto report = ch.avatars.rx.try_recv()) {
-    // A failure was logged where the avatar was opened.
-    if (report->own_avatar) {
-      app.self_avatar = std::move(*report->own_avatar);
-      shown = true;
-    }
-  }
   // This platform has no clock consensus: only its error verdict ever comes.
   while (ch.clock_verdicts.rx.try_recv()) {
   }
-  while (auto drained = ch.inbox.rx.try_recv()) {
-    // A failure was logged by the drain.
-    if (*drained) debug("INBOX: {} event(s) drained", {LogValue::of_unsigned((*drained)->events.size())});
-  }
   // The fleet refreshes' fold reports are the flows step's (fleet_folds.hpp).
-  return shown;
+  return false;
 }
 
 }  // namespace qorvat::ui

@@ -3,7 +3,12 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
+#include "qorvat/ui/qorvat_app/status/avatar_exchange.hpp"
+#include "qorvat/ui/qorvat_app/status/avatar_results.hpp"
 #include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
+#include "qorvat/ui/qorvat_app/status/closing_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/early_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 #include "qorvat/ui/qorvat_app/status/bridge_give_up.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
@@ -35,7 +40,7 @@ void run_later_kinds(QorvatApp& app, StatusCall& call) {
 DrainSteps program_drain_steps() {
   return DrainSteps{
       .drains = {DrainStep{"wave_express"}, DrainStep{"wave_drought"}, DrainStep{"beam_armed"},
-                 DrainStep{"wave_ring"}, untimed("spool_recovery"), DrainStep{"audio_cal"}, DrainStep{"avatar"},
+                 DrainStep{"wave_ring"}, untimed("spool_recovery"), DrainStep{"audio_cal"}, DrainStep{"avatar", take_avatar_results},
                  DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
                  DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
                  DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
@@ -46,8 +51,9 @@ DrainSteps program_drain_steps() {
                              call.changed = take_persist_done(a) || call.changed;
                              take_chains_stored(a);
                            }}},
-      .duties = {untimed("avatar_picker"), untimed("fleet_lock_set"), untimed("clock_consensus"),
-                 untimed("wedged_ceremonies"), untimed("inbox_bind_attempts"), untimed("clock_reverify"),
+      .duties = {DrainStep{"avatar_picker", take_avatar_pick, false}, DrainStep{"fleet_lock_set", collect_fleet_lock_set, false}, untimed("clock_consensus"),
+                 DrainStep{"wedged_ceremonies", discard_wedged_ceremonies, false},
+                 DrainStep{"inbox_bind_attempts", show_bind_attempts, false}, untimed("clock_reverify"),
                  untimed("avatar_fetch")},
       .wfd_intake = untimed("wfd_intake"),
       .add_friend_proofs = untimed("add_friend_proofs"),
@@ -62,7 +68,7 @@ DrainSteps program_drain_steps() {
                    DrainStep{"consent_knocks", consent_follow_ups, false},
                    DrainStep{"parked_ceremonies", parked_follow_ups, false},
                    DrainStep{"kem_decaps", decap_follow_ups, false},
-                   DrainStep{"ceremony_completions", completion_follow_ups, false}, untimed("blind_deposits"),
+                   DrainStep{"ceremony_completions", completion_follow_ups, false}, DrainStep{"blind_deposits", generate_s_after_misses, false},
                    DrainStep{"lan_pings", lan_ping_follow_ups, false},
                    DrainStep{"chain_probes", chain_probe_follow_ups, false}, DrainStep{"acked_contacts", answer_acked_contacts, false},
                    DrainStep{"acked_chains", persist_acked_chains, false},
@@ -78,8 +84,10 @@ DrainSteps program_drain_steps() {
                           false},
                 DrainStep{"bridge_terminal_lanes", give_up_bridge_commands, false}, DrainStep{"giveup_ping_reset", reset_given_up_pings, false},
                 DrainStep{"doorbell", ring_silent_friends, false}, DrainStep{"history_walk", run_history_walk, false},
-                DrainStep{"bridge_host_loss", close_streams_of_lost_hosts, false}, untimed("blind_op_tick"), untimed("update_check"),
-                untimed("published_name_saves"), untimed("avatar_pin_follow_ups"), untimed("chain_weave_probes")},
+                DrainStep{"bridge_host_loss", close_streams_of_lost_hosts, false}, DrainStep{"blind_op_tick", [](QorvatApp& a, StatusCall&) { blind_op_tick(a); }, false}, DrainStep{"update_check", run_update_check_schedule, false},
+                DrainStep{"published_name_saves", save_published_names, false},
+                DrainStep{"avatar_pin_follow_ups", follow_up_avatar_pins, false},
+                DrainStep{"chain_weave_probes", probe_unwoven_chains, false}},
   };
 }
 
@@ -90,6 +98,8 @@ StatusHandlers program_status_handlers() {
   install_ceremony_arms(handlers);
   install_fleet_arms(handlers);
   install_history_arms(handlers);
+  install_blind_arms(handlers);
+  install_avatar_exchange_arms(handlers);
   return handlers;
 }
 

@@ -7,8 +7,10 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/bytes.hpp"
 #include "qorvat/avatar/avatar_decoder.hpp"
@@ -61,5 +63,22 @@ std::expected<Avatar, AvatarFailure> open_avatar(base::ByteView document, std::s
 // open_avatar under the avatar key of the seed.
 std::expected<Avatar, AvatarFailure> open_and_decode_avatar(base::ByteView document, Seed32 seed,
                                                             Av1Decoder& decoder);
+
+// The avatar seal of `payload` (at least one byte) under `key`: a fresh 24-byte
+// nonce, then the 'v' 'a' frame (size class '3' to '6', the length minus one
+// little-endian, the payload) under XChaCha20-Poly1305 with its tag. Error:
+// "Encryption failed: {}".
+std::expected<base::Bytes, std::string> seal_avatar_payload(base::ByteView payload, std::span<const std::uint8_t, 32> key);
+
+// The signed avatar document: `pixels` holds the seal of the AV1 frame under
+// `key`, `name` (only for a non-empty name) the seal of the name; the header
+// names the Ed25519 key of `signing_seed`, which signs the document.
+std::expected<base::Bytes, std::string> build_signed_avatar_doc(base::ByteView av1, std::span<const std::uint8_t, 32> key,
+                                                                std::span<const std::uint8_t, 32> signing_seed,
+                                                                std::optional<std::string_view> name);
+
+// The document's display name under `key`: nothing for a missing field, a seal
+// that does not open, or a name that is empty or not UTF-8.
+std::optional<std::string> open_avatar_name(base::ByteView document, std::span<const std::uint8_t, 32> key);
 
 }  // namespace qorvat::avatar

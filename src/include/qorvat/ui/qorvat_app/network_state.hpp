@@ -55,9 +55,12 @@ struct WorkerReport {
   std::string text;
 };
 
-// What avatar work reports: our own avatar, opened from the vault at resume.
+// What avatar work reports: whose (ours, or a friend's by identity key), the
+// decoded picture when there is one and the preferred name when one came.
 struct AvatarReport {
-  std::expected<avatar::Avatar, avatar::AvatarFailure> own_avatar;
+  std::expected<avatar::Avatar, avatar::AvatarFailure> pixels;
+  std::optional<std::array<std::uint8_t, 32>> peer;
+  std::optional<std::string> name;
 };
 
 // A clock-consensus verdict: the samples of the exchange, or why there is none.

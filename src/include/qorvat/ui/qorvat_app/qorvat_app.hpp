@@ -56,6 +56,10 @@
 #include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
+#include "qorvat/ui/qorvat_app/status/avatar_exchange.hpp"
+#include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
+#include "qorvat/ui/qorvat_app/status/closing_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/early_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
@@ -122,7 +126,11 @@ class QorvatApp final : public vimra::host::Application,
                         public sync::CheckpointFields,
                         public devices::DeviceAddFields,
                         public peers::PhonebookFields,
-                        public peers::AddFriendFields {
+                        public peers::AddFriendFields,
+                        public BlindFields,
+                        public AvatarDrainFields,
+                        public ClosingDutyFields,
+                        public AvatarExchangeFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

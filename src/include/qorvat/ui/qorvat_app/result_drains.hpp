@@ -18,8 +18,8 @@ void apply_query_result(QorvatApp& app, network::QueryResult result);
 // whether any came (each counts as a change to draw).
 bool take_query_results(QorvatApp& app);
 
-// The avatar, clock, inbox and fleet reports; whether what is shown changed
-// (our own avatar arrived).
+// The clock and fleet reports (the drain takes avatars and the inbox); nothing
+// taken here changes what is shown (false).
 bool take_worker_results(QorvatApp& app);
 
 }  // namespace qorvat::ui
