@@ -65,9 +65,7 @@ bool take_worker_results(QorvatApp& app) {
       shown = true;
     }
   }
-  // This platform has no clock consensus: only its error verdict ever comes.
-  while (ch.clock_verdicts.rx.try_recv()) {
-  }
+  // The clock verdicts are the drain's (status/clock_consensus.hpp).
   while (auto drained = ch.inbox.rx.try_recv()) {
     // A failure was logged by the drain.
     if (*drained) debug("INBOX: {} event(s) drained", {LogValue::of_unsigned((*drained)->events.size())});

@@ -6,17 +6,22 @@
 #include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 #include "qorvat/ui/qorvat_app/status/bridge_give_up.hpp"
+#include "qorvat/ui/qorvat_app/status/call_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/clock_consensus.hpp"
 #include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
+#include "qorvat/ui/qorvat_app/status/late_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/path_events.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
+#include "qorvat/ui/qorvat_app/status/wfd_events.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -34,8 +39,8 @@ void run_later_kinds(QorvatApp& app, StatusCall& call) {
 
 DrainSteps program_drain_steps() {
   return DrainSteps{
-      .drains = {DrainStep{"wave_express"}, DrainStep{"wave_drought"}, DrainStep{"beam_armed"},
-                 DrainStep{"wave_ring"}, untimed("spool_recovery"), DrainStep{"audio_cal"}, DrainStep{"avatar"},
+      .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought"}, DrainStep{"beam_armed", drain_beam_armed},
+                 DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar"},
                  DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
                  DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
                  DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
@@ -46,11 +51,11 @@ DrainSteps program_drain_steps() {
                              call.changed = take_persist_done(a) || call.changed;
                              take_chains_stored(a);
                            }}},
-      .duties = {untimed("avatar_picker"), untimed("fleet_lock_set"), untimed("clock_consensus"),
-                 untimed("wedged_ceremonies"), untimed("inbox_bind_attempts"), untimed("clock_reverify"),
-                 untimed("avatar_fetch")},
-      .wfd_intake = untimed("wfd_intake"),
-      .add_friend_proofs = untimed("add_friend_proofs"),
+      .duties = {untimed("avatar_picker"), untimed("fleet_lock_set"), DrainStep{"clock_consensus", take_clock_consensus, false},
+                 untimed("wedged_ceremonies"), untimed("inbox_bind_attempts"), DrainStep{"clock_reverify", reverify_clock, false},
+                 DrainStep{"avatar_fetch", avatar_fetch_duty, false}},
+      .wfd_intake = DrainStep{"wfd_intake", take_wfd_events, false},
+      .add_friend_proofs = DrainStep{"add_friend_proofs", take_add_friend_proof, false},
       .deferred = {DrainStep{"rows_persist", persist_acked_rows, false},
                    DrainStep{"chains_persist", persist_cut_over_chains, false},
                    DrainStep{"reserve", reserve_rows, false},
@@ -90,6 +95,8 @@ StatusHandlers program_status_handlers() {
   install_ceremony_arms(handlers);
   install_fleet_arms(handlers);
   install_history_arms(handlers);
+  install_path_arms(handlers);
+  install_wfd_arms(handlers);
   return handlers;
 }
 

@@ -56,6 +56,7 @@
 #include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
+#include "qorvat/ui/qorvat_app/status/call_path_fields.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
@@ -94,6 +95,7 @@ class QorvatApp final : public vimra::host::Application,
                         public SettingsFields,
                         public NetworkFields,
                         public StatusDrainFields,
+                        public CallPathFields,
                         public PresenceFields,
                         public InboundFields,
                         public GroupFields,
