@@ -55,7 +55,7 @@ void BM_ExpressAgainst100Friendships(benchmark::State& state) {
     app->friendships.emplace_back(id_of(i, 2), std::move(chains));
   }
   conv::ExpressBody body;
-  body.ts = qorvat::qxd::OrvenTime::now();
+  body.ts = ::qxd::OrvenTime::now();
   body.signal.tag = conv::kCallSignalTag;
   body.signal.sub_kind = static_cast<std::uint8_t>(conv::CallSignalKind::anchor);
   const base::Bytes frame =
