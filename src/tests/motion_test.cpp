@@ -8,6 +8,7 @@
 
 #include "app_testing.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
+#include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -137,6 +138,8 @@ TEST_F(Motion, AnOpenConversationSpringsBackUnlessACallIsUnanswered) {
   app->conversation_views.push_back({key, -20.0f, vimra::widgets::TextBox(30), std::nullopt});
   app->open_conversation = key;
   app->call = wave::WaveState{};
+  // A ring that just had its offer beat (an older one lapses).
+  app->call->last_offer_beat = qxd::OrvenTime::now(clock);
   tick();
   tick_after(100ms);
   EXPECT_EQ(app->conversation_views[0].scroll, -20.0f);

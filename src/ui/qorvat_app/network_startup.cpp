@@ -110,6 +110,8 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   start.tables.locked_out = tables.locked_out;
   start.tables.media = tables.media;
   start.tables.lan_identity = tables.lan_identity;
+  start.reflexive_probes = app.reflexive_wanted;
+  start.tables.interface_changed = app.reflexive_forgotten;
   start.outgoing = services->outgoing_datagrams();
   start.device_keys = [services] { return static_cast<const qxd::DeviceKeys*>(services->device_keys()); };
   start.tcp_send = [](const status::LoopHandles& h, base::Bytes frame, const network::SocketAddr& to) {

@@ -55,11 +55,8 @@ bool take_worker_results(QorvatApp& app) {
   era::take_era_steps(app);
   take_molecule_jobs(app);
   if (!app.worker_channels) return false;
-  WorkerChannels& ch = *app.worker_channels;
   take_clutch_results(app);
-  // This platform has no clock consensus: only its error verdict ever comes.
-  while (ch.clock_verdicts.rx.try_recv()) {
-  }
+  // Avatars, the inbox and the clock verdicts are the drain's (status/).
   // The fleet refreshes' fold reports are the flows step's (fleet_folds.hpp).
   return false;
 }

@@ -128,4 +128,17 @@ void wfd_friend_nearby(WfdState& s, const std::array<std::uint8_t, 32>& key, con
        creds.ssid);
 }
 
+bool wfd_settle_open_houses(WfdState& s, const WfdOpenHouseSeen& theirs) {
+  {
+    std::lock_guard lock(s.open_house_mu_);
+    if (!s.open_house_ || !std::ranges::lexicographical_compare(theirs.ssid, s.open_house_->ssid)) return false;
+  }
+  info("WFD: open house tie-break lost to {} \u2014 joining their group", theirs.ssid);
+  std::lock_guard backend(s.backend_mu_);
+  WfdBackend& b = s.backend_locked();
+  b.remove_group();
+  b.join_group(theirs.ssid, theirs.psk);
+  return true;
+}
+
 }  // namespace qorvat::network

@@ -138,10 +138,38 @@ TEST_F(WfdTest, GroupStateStatusAndEvents) {
   EXPECT_EQ(state.status().bytes(), (std::array<std::uint8_t, 9>{0, 192, 168, 49, 2, 192, 168, 49, 1}));
 
   EXPECT_TRUE(wfd_take_events(state).empty());
-  state.push_event({1, "a"});
-  state.push_event({2, "b"});
-  EXPECT_EQ(wfd_take_events(state), (std::vector<WfdEvent>{{1, "a"}, {2, "b"}}));
+  const WfdEvent seen = WfdOpenHouseSeen{"DIRECT-qo-aaaaaaaa", "p"};
+  const WfdEvent down = WfdGroupChanged{};
+  state.push_event(seen);
+  state.push_event(down);
+  EXPECT_EQ(wfd_take_events(state), (std::vector<WfdEvent>{seen, down}));
   EXPECT_TRUE(wfd_take_events(state).empty());
+}
+
+// The lower SSID keeps its group: the other side leaves its own and joins.
+TEST_F(WfdTest, AnOpenHouseTieBreakGoesToTheLowerSsid) {
+  EXPECT_FALSE(wfd_settle_open_houses(state, {"DIRECT-qo-aaaaaaaa", "p"})) << "no open house of ours";
+  wfd_open_house_credentials(state);
+  const std::string ours = state.open_house()->ssid;
+  calls->clear();
+  logging::clear_log();
+  struct Case {
+    std::string theirs;
+    bool we_join;
+  };
+  const std::string below = ours.substr(0, ours.size() - 1);  // a prefix sorts first
+  for (const Case& c : {Case{ours, false}, Case{ours + "z", false}, Case{"DIRECT-qo-zzzzzzzzz", ours > "DIRECT-qo-zzzzzzzzz"},
+                        Case{below, true}, Case{"DIRECT-", true}}) {
+    calls->clear();
+    EXPECT_EQ(wfd_settle_open_houses(state, {c.theirs, "their-psk"}), c.we_join) << c.theirs;
+    if (c.we_join) {
+      EXPECT_EQ(*calls, (std::vector<Call>{{5, {}, {}}, {4, c.theirs, "their-psk"}})) << c.theirs;
+    } else {
+      EXPECT_TRUE(calls->empty()) << c.theirs;
+    }
+  }
+  EXPECT_EQ(lines(), (std::vector<std::string>{"WFD: open house tie-break lost to " + below + " \u2014 joining their group",
+                                               "WFD: open house tie-break lost to DIRECT- \u2014 joining their group"}));
 }
 
 // Threads arming, disarming and reporting at once never deadlock and leave one

@@ -11,17 +11,22 @@
 #include "qorvat/ui/qorvat_app/status/early_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/braid_commit.hpp"
 #include "qorvat/ui/qorvat_app/status/bridge_give_up.hpp"
+#include "qorvat/ui/qorvat_app/status/call_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/ceremony_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
+#include "qorvat/ui/qorvat_app/status/clock_consensus.hpp"
 #include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/history_arms.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
+#include "qorvat/ui/qorvat_app/status/late_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/path_events.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
+#include "qorvat/ui/qorvat_app/status/wfd_events.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -39,8 +44,8 @@ void run_later_kinds(QorvatApp& app, StatusCall& call) {
 
 DrainSteps program_drain_steps() {
   return DrainSteps{
-      .drains = {DrainStep{"wave_express"}, DrainStep{"wave_drought"}, DrainStep{"beam_armed"},
-                 DrainStep{"wave_ring"}, untimed("spool_recovery"), DrainStep{"audio_cal"}, DrainStep{"avatar", take_avatar_results},
+      .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought"}, DrainStep{"beam_armed", drain_beam_armed},
+                 DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar", take_avatar_results},
                  DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
                  DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
                  DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
@@ -51,12 +56,13 @@ DrainSteps program_drain_steps() {
                              call.changed = take_persist_done(a) || call.changed;
                              take_chains_stored(a);
                            }}},
-      .duties = {DrainStep{"avatar_picker", take_avatar_pick, false}, DrainStep{"fleet_lock_set", collect_fleet_lock_set, false}, untimed("clock_consensus"),
+      .duties = {DrainStep{"avatar_picker", take_avatar_pick, false}, DrainStep{"fleet_lock_set", collect_fleet_lock_set, false},
+                 DrainStep{"clock_consensus", take_clock_consensus, false},
                  DrainStep{"wedged_ceremonies", discard_wedged_ceremonies, false},
-                 DrainStep{"inbox_bind_attempts", show_bind_attempts, false}, untimed("clock_reverify"),
-                 untimed("avatar_fetch")},
-      .wfd_intake = untimed("wfd_intake"),
-      .add_friend_proofs = untimed("add_friend_proofs"),
+                 DrainStep{"inbox_bind_attempts", show_bind_attempts, false}, DrainStep{"clock_reverify", reverify_clock, false},
+                 DrainStep{"avatar_fetch", avatar_fetch_duty, false}},
+      .wfd_intake = DrainStep{"wfd_intake", take_wfd_events, false},
+      .add_friend_proofs = DrainStep{"add_friend_proofs", take_add_friend_proof, false},
       .deferred = {DrainStep{"rows_persist", persist_acked_rows, false},
                    DrainStep{"chains_persist", persist_cut_over_chains, false},
                    DrainStep{"reserve", reserve_rows, false},
@@ -100,6 +106,8 @@ StatusHandlers program_status_handlers() {
   install_history_arms(handlers);
   install_blind_arms(handlers);
   install_avatar_exchange_arms(handlers);
+  install_path_arms(handlers);
+  install_wfd_arms(handlers);
   return handlers;
 }
 

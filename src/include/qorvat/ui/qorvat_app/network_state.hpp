@@ -63,8 +63,21 @@ struct AvatarReport {
   std::optional<std::string> name;
 };
 
-// A clock-consensus verdict: the samples of the exchange, or why there is none.
-using ClockVerdict = std::expected<std::vector<network::ClockSample>, std::string>;
+// A consensus of outside time sources: the exchanges it was built from (maybe
+// none), consensus time minus our wall clock and its half-width (Orven ticks),
+// our wall-clock time when it was taken, and the provider's two source counts.
+struct ClockConsensus {
+  std::vector<network::ClockSample> samples;
+  std::int64_t offset = 0;
+  std::int64_t uncertainty = 0;
+  std::uint64_t measured_at = 0;
+  std::uint64_t sources_used = 0;
+  std::uint64_t sources_total = 0;
+  friend bool operator==(const ClockConsensus&, const ClockConsensus&) = default;
+};
+
+// A clock-consensus verdict: the consensus, or why there is none.
+using ClockVerdict = std::expected<ClockConsensus, std::string>;
 
 inline constexpr std::string_view kNoVorskTime = "vorsk-time not available on this platform";
 

@@ -60,6 +60,7 @@
 #include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
 #include "qorvat/ui/qorvat_app/status/closing_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/early_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/call_path_fields.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
@@ -98,6 +99,7 @@ class QorvatApp final : public vimra::host::Application,
                         public SettingsFields,
                         public NetworkFields,
                         public StatusDrainFields,
+                        public CallPathFields,
                         public PresenceFields,
                         public InboundFields,
                         public GroupFields,

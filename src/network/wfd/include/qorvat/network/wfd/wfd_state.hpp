@@ -13,6 +13,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "qorvat/network/local_ip/local_ip.hpp"  // local_ipv4_toward
@@ -21,12 +22,29 @@
 
 namespace qorvat::network {
 
-// What the platform's group management reports.
-struct WfdEvent {
-  std::uint32_t code = 0;
-  std::string detail;
-  friend bool operator==(const WfdEvent&, const WfdEvent&) = default;
+// What the platform's group management reports: tokens advertised nearby,
+// our group up (whether we own it, our address, the owner's) or down, and
+// another device's open house.
+using WfdToken = std::array<std::uint8_t, 16>;
+struct WfdAdvertisements {
+  std::vector<WfdToken> tokens;
+  friend bool operator==(const WfdAdvertisements&, const WfdAdvertisements&) = default;
 };
+struct WfdGroupUpInfo {
+  bool we_own = false;
+  Ipv4Octets ours{};
+  Ipv4Octets owner{};
+  friend bool operator==(const WfdGroupUpInfo&, const WfdGroupUpInfo&) = default;
+};
+struct WfdGroupChanged {
+  std::optional<WfdGroupUpInfo> up;  // none: the group went down
+  friend bool operator==(const WfdGroupChanged&, const WfdGroupChanged&) = default;
+};
+struct WfdOpenHouseSeen {
+  std::string ssid, psk;
+  friend bool operator==(const WfdOpenHouseSeen&, const WfdOpenHouseSeen&) = default;
+};
+using WfdEvent = std::variant<WfdAdvertisements, WfdGroupChanged, WfdOpenHouseSeen>;
 
 // The platform's group management, six operations in this order.
 class WfdBackend {
@@ -114,6 +132,7 @@ class WfdState {
   friend void wfd_set_status(WfdState& s, const WfdStatus& status);
   friend std::vector<WfdEvent> wfd_take_events(WfdState& s);
   friend void wfd_friend_nearby(WfdState& s, const std::array<std::uint8_t, 32>& key, const WfdCredentials& creds);
+  friend bool wfd_settle_open_houses(WfdState& s, const WfdOpenHouseSeen& theirs);
 
   // With the backend lock held: installs the backend (state idle) when none is.
   WfdBackend& backend_locked();
@@ -148,6 +167,10 @@ void wfd_set_group_state(WfdState& s, WfdGroupState state);
 void wfd_set_status(WfdState& s, const WfdStatus& status);
 // The queued events, leaving the queue empty.
 std::vector<WfdEvent> wfd_take_events(WfdState& s);
+// Another open house was seen: when ours exists and its SSID is the greater
+// (bytewise, a prefix first), logs "WFD: open house tie-break lost to {} —
+// joining their group", removes our group and joins theirs; whether it did.
+bool wfd_settle_open_houses(WfdState& s, const WfdOpenHouseSeen& theirs);
 // Only in the "friend nearby" state: creates the group when `key` owns the
 // credentials, else joins it; the state becomes "forming".
 void wfd_friend_nearby(WfdState& s, const std::array<std::uint8_t, 32>& key, const WfdCredentials& creds);

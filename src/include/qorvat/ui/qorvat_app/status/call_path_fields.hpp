@@ -1,0 +1,135 @@
+#pragma once
+// What the drain keeps for calls, network paths and the clock between its
+// calls: the express frames already opened with the era keys worked out for
+// them, the armed beam, the ring tone, the once-per-run spool recovery, the
+// clock banner and its re-verification, our LAN address from our own
+// beacons, the avatar asks, and the off-grid add waiting for its beacon.
+// The call engine's operations are seams here; empty ones do nothing.
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/bytes.hpp"
+#include "base/clock.hpp"
+#include "base/secret.hpp"
+#include "qorvat/conversation/control_value.hpp"
+#include "qorvat/network/address/socket_addr.hpp"
+#include "qorvat/network/status/drain_notices.hpp"
+#include "qorvat/wave/express_frame.hpp"
+
+namespace qorvat::network {
+class TimeBase;
+}
+
+namespace qorvat::ui {
+
+class QorvatApp;
+using CallKey = std::array<std::uint8_t, 32>;
+
+// A call signal to send as express frames, with the offer's lane key when it has one.
+struct ExpressFire {
+  conversation::ControlValue signal;
+  std::optional<CallKey> lane_key;
+  std::int64_t now = 0;  // Orven ticks
+};
+
+struct CallSeams {
+  // Sends the signal to the contact over every direct path and relay device under each era key.
+  std::function<void(QorvatApp&, std::size_t contact, const ExpressFire&)> fire_express_signal;
+  // Ends the call's engine, audio, video and key; empty: the media slots are emptied.
+  std::function<void(QorvatApp&)> teardown_wave;
+  // Starts the video send of a call in media, or stops it.
+  std::function<void(QorvatApp&)> toggle_beam;
+  // Turns a recording left by a crash into its kept form (the spool's path, its register entry).
+  std::function<void(QorvatApp&, const std::filesystem::path&, const base::Bytes& entry)> spawn_keep_transcode;
+  // Where the call spools are; empty: platform::runtime_dir.
+  std::function<std::expected<std::filesystem::path, std::string>()> runtime_folder;
+};
+
+// The era keys of one friendship, each kept with the root it was derived from.
+struct ExpressEraKey {
+  base::Secret<32> root;
+  wave::ExpressKey key;
+};
+struct ExpressKeys {
+  std::optional<ExpressEraKey> current, retired;
+};
+
+// A ring or ringback sound playing on a thread of its own.
+struct RingTone {
+  std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+};
+
+struct ClockAnchors {
+  base::Clock::Monotonic mono;
+  base::Clock::Wall wall;
+};
+inline constexpr std::uint64_t kClockJumpSeconds = 120;
+
+struct LanSighting {
+  network::Ipv4Octets ip{};
+  base::Clock::Monotonic at;
+};
+
+struct AvatarAsk {
+  CallKey device{};
+  std::uint64_t asked_at = 0;  // Orven ticks
+};
+
+struct OffGridAdd {
+  std::string handle;
+  CallKey proof{};
+};
+
+inline constexpr std::size_t kExpressReplayCap = 256;
+inline constexpr std::size_t kExpressReplayTrim = 64;
+
+struct CallPathFields {
+  // Nonces of express frames accepted, oldest first; the era keys by friendship id.
+  std::deque<wave::ExpressNonce> express_replay;
+  std::map<CallKey, ExpressKeys> express_keys;
+  // The user asked for video before the call had media.
+  bool beam_armed = false;
+  std::optional<RingTone> ring_tone;
+  bool ring_tone_shown = false;
+  // The call spools a crash left were looked at (once per run).
+  bool spools_recovered = false;
+  CallSeams call_seams;
+
+  // The banner when the last consensus put our clock more than 30 s off, and by how much (s).
+  bool clock_banner = false;
+  std::int64_t clock_banner_offset = 0;
+  std::optional<base::Clock::Monotonic> clock_verified_at;
+  std::optional<ClockAnchors> clock_anchors;
+  std::uint64_t clock_jump_threshold = kClockJumpSeconds;
+  // The time base the consensus feeds; none: the process's.
+  network::TimeBase* clock_time_base = nullptr;
+
+  // Where our own beacon came back from, and our LAN address as learned from it.
+  std::vector<LanSighting> lan_sightings;
+  std::optional<network::Ipv4Octets> our_lan_ip;
+  // Shared with the network thread: reflect probes are wanted; the receiver
+  // forgets its reflexive state on its next datagram.
+  std::shared_ptr<std::atomic<bool>> reflexive_wanted = std::make_shared<std::atomic<bool>>(true);
+  std::shared_ptr<network::status::InterfaceChangeFlag> reflexive_forgotten =
+      std::make_shared<network::status::InterfaceChangeFlag>();
+
+  // Whether the vault holds an avatar of a contact (by identity key), and when each device was asked for one.
+  std::map<CallKey, bool> avatar_presence_cache;
+  std::vector<AvatarAsk> avatar_asks;
+  // The handle an off-grid add listens for, once its proof is derived.
+  std::optional<OffGridAdd> pending_offgrid;
+};
+
+}  // namespace qorvat::ui
