@@ -13,7 +13,7 @@ namespace qorvat::ui {
 namespace {
 
 using logging::LogValue;
-constexpr std::int64_t kTicksPerSecond = 1'420'407'826;
+constexpr std::int64_t kConsensusTicksPerSecond = 1'420'407'826;
 
 network::TimeBase& time_base_of(QorvatApp& app) {
   return app.clock_time_base != nullptr ? *app.clock_time_base : network::process_time_base();
@@ -42,7 +42,7 @@ void apply_consensus(QorvatApp& app, const ClockConsensus& c) {
                   {LogValue::of_signed(ms(c.offset))});
   }
   app.clock_banner = off;
-  app.clock_banner_offset = c.offset / kTicksPerSecond;
+  app.clock_banner_offset = c.offset / kConsensusTicksPerSecond;
 }
 
 // Whole seconds from `from` to `to`, negative when `to` is earlier.
