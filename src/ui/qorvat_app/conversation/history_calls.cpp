@@ -1,6 +1,7 @@
 #include "qorvat/ui/qorvat_app/conversation/history_calls.hpp"
 
 #include "logging/log.hpp"
+#include "qorvat/conversation/express_body.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/ui/qorvat_app/conversation/logged_id.hpp"
@@ -19,7 +20,6 @@ using conversation::MessageRow;
 constexpr std::uint8_t kRejectedElsewhere = 6;
 constexpr std::uint8_t kRecordingRole = 1;
 constexpr std::uint8_t kFetchHint = 9;
-constexpr std::uint8_t kCallSignalTag = 2;
 
 bool stored_here(const QorvatApp& app, const conversation::Id32& hash) {
   return storage::blob_state(*app.services, hash) == storage::kBlobPresent;
@@ -72,7 +72,7 @@ void take_sibling_call_rows(QorvatApp& app, std::size_t contact, std::span<const
   }
   if (!app.history_seams.handle_wave_signal) return;
   for (const MessageRow& r : changed) {
-    if (r.control && r.control->tag == kCallSignalTag) {
+    if (r.control && r.control->tag == conversation::kCallSignalTag) {
       app.history_seams.handle_wave_signal(app, contact, r.timestamp, *r.control, r.is_outgoing, true);
     }
   }

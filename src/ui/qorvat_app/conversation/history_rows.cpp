@@ -5,6 +5,7 @@
 
 #include "qorvat/ui/qorvat_app/conversation/history_merge.hpp"
 #include "primitives/blake3.hpp"
+#include "qorvat/conversation/express_body.hpp"
 #include "qorvat/conversation/links.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/conversation/row_payload.hpp"
@@ -17,7 +18,6 @@ namespace {
 using conversation::MessageRow;
 
 constexpr std::string_view kRetiredControl{"\x01\x02qorvat-", 9};
-constexpr std::uint8_t kCallSignalTag = 2;
 
 struct RowKey {
   std::int64_t time = 0;
@@ -40,7 +40,7 @@ std::uint64_t payload_hash(const base::Bytes& payload) {
 std::int64_t magnitude(std::int64_t v) { return v == std::numeric_limits<std::int64_t>::min() ? v : std::llabs(v); }
 
 bool takes_row(const MessageRow& row, PageSource source) {
-  if (row.control && !(source == PageSource::sibling && row.control->tag == kCallSignalTag)) return false;
+  if (row.control && !(source == PageSource::sibling && row.control->tag == conversation::kCallSignalTag)) return false;
   return !std::string_view(row.content).starts_with(kRetiredControl);
 }
 

@@ -5,6 +5,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qorvat/conversation/express_body.hpp"
 #include "primitives/random.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/history_page.hpp"
@@ -23,9 +24,8 @@ namespace {
 using logging::LogValue;
 
 // The control kind (tag + 1) of a call signal: the one control that travels live.
-constexpr std::uint8_t kCallSignalTag = 2;
 
-bool travels_live(const conversation::MessageRow& row) { return !row.control || row.control->tag == kCallSignalTag; }
+bool travels_live(const conversation::MessageRow& row) { return !row.control || row.control->tag == conversation::kCallSignalTag; }
 
 std::string short_hex(std::span<const std::uint8_t> id) { return base::to_hex(id.first(4)); }
 
