@@ -12,6 +12,7 @@
 #include <algorithm>
 
 #include "app_testing.hpp"
+#include "base/encoding.hpp"
 #include "group_keys_fixture.hpp"
 #include "qorvat/groups/molecule_index.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
