@@ -162,13 +162,4 @@ void run_history_open_job(HistoryOpenJob job) {
   base::post_event(job.wake, kHistoryWake);
 }
 
-void run_chain_sync_decode_job(ChainSyncDecodeJob job) {
-  ChainSyncResult result{job.token, job.device, std::unexpected(std::string("chain sync did not open"))};
-  if (std::optional<base::SecretBytes> plain = open_under(job.key, job.data)) {
-    result.chains = types::decode_friendship_chains(*plain);
-  }
-  (void)job.results.send(std::move(result));
-  base::post_event(job.wake, kHistoryWake);
-}
-
 }  // namespace qorvat::ui::sync

@@ -1,9 +1,9 @@
 #pragma once
 // What moves history between devices off the UI thread: a page of rows (its
 // plaintext form), the seal a page is made under, the job that reads, seals
-// and sends a page to a device that asked, the job that opens a page that
-// arrived, and the job that opens a sibling's chain sync. Each job owns copies
-// of what it needs and reports over its own result channel.
+// and sends a page to a device that asked, and the job that opens a page that
+// arrived. Each job owns copies of what it needs and reports over its own
+// result channel.
 
 #include <array>
 #include <cstdint>
@@ -44,12 +44,6 @@ std::optional<HistoryPage> decode_history_page(base::ByteView bytes);
 struct HistoryPageResult {
   Key32 token{}, rid{}, signer{};
   HistoryPage page;
-};
-
-// A sibling's chain sync opened and decoded, or why not.
-struct ChainSyncResult {
-  Key32 token{}, device{};
-  std::expected<types::FriendshipChains, std::string> chains;
 };
 
 // The first four bytes of BLAKE3 of the key, little-endian.
@@ -94,14 +88,5 @@ struct HistoryOpenJob {
 // Opens and parses the page and posts it, then wakes the UI thread; a page
 // that does not open is logged with both fingerprints and dropped.
 void run_history_open_job(HistoryOpenJob job);
-
-struct ChainSyncDecodeJob {
-  base::Sender<ChainSyncResult> results;
-  base::Bytes data;
-  base::Secret<32> key;
-  Key32 token{}, device{};
-  base::EventWake wake;
-};
-void run_chain_sync_decode_job(ChainSyncDecodeJob job);
 
 }  // namespace qorvat::ui::sync
