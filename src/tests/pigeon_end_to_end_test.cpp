@@ -150,8 +150,9 @@ TEST_F(PigeonEndToEnd, AHostRestartedWithTwoOfFiveSlotsResumesAndLands) {
   dropped = {2, 3, 4};
   sync::send_pigeon_to_sibling(*a.app, 0, hash, std::nullopt);
   ASSERT_TRUE(tick_until({&a, &b}, [&] {
-    return held_on_b(hash) == 2 && !log_lines_starting("PIGEON: " + head(hash) + "\u2026 \u2014 5 of 5").empty();
+    return held_on_b(hash) == 2 && dropped.empty();  // every slot came, three of them lost
   }));
+  EXPECT_EQ(log_lines_starting("PIGEON: " + head(hash) + "\u2026 \u2014 5 of 5 chunk(s) sent").size(), 1u);
 
   restart(b);
   add_sibling(b, a);
