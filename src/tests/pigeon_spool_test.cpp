@@ -21,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using base::testing::filled;
 
-PigeonHash hash_of(std::uint8_t v) { return filled(v); }
+PigeonHash pigeon_hash_of(std::uint8_t v) { return filled(v); }
 
 class PigeonSpoolTest : public base::testing::SandboxTest {
  protected:
@@ -68,17 +68,17 @@ TEST_F(PigeonSpoolTest, TheSpoolIsNamedByTheHashsFirstEightBytesInAPrivateFolder
 }
 
 TEST_F(PigeonSpoolTest, ASecondOpenInOneRunGivesTheSameCountsAndALateNameOnce) {
-  ASSERT_TRUE(open(hash_of(1), "", 5 * 262'144));
-  fill_slot(hash_of(1), 0);
+  ASSERT_TRUE(open(pigeon_hash_of(1), "", 5 * 262'144));
+  fill_slot(pigeon_hash_of(1), 0);
   // Not read from disk again: the entry's counts stand.
-  auto again = open(hash_of(1), "", 5 * 262'144);
+  auto again = open(pigeon_hash_of(1), "", 5 * 262'144);
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, (SpoolOpened{0, 5, false}));
-  EXPECT_EQ(spools.at(hash_of(1)).reg.name, "");
-  ASSERT_TRUE(open(hash_of(1), "late.bin", 5 * 262'144));
-  EXPECT_EQ(spools.at(hash_of(1)).reg.name, "late.bin");
-  ASSERT_TRUE(open(hash_of(1), "other.bin", 5 * 262'144));
-  EXPECT_EQ(spools.at(hash_of(1)).reg.name, "late.bin") << "the first name kept";
+  EXPECT_EQ(spools.at(pigeon_hash_of(1)).reg.name, "");
+  ASSERT_TRUE(open(pigeon_hash_of(1), "late.bin", 5 * 262'144));
+  EXPECT_EQ(spools.at(pigeon_hash_of(1)).reg.name, "late.bin");
+  ASSERT_TRUE(open(pigeon_hash_of(1), "other.bin", 5 * 262'144));
+  EXPECT_EQ(spools.at(pigeon_hash_of(1)).reg.name, "late.bin") << "the first name kept";
 }
 
 TEST_F(PigeonSpoolTest, AfterARestartASpoolResumesWithWhatItHeld) {
@@ -91,7 +91,7 @@ TEST_F(PigeonSpoolTest, AfterARestartASpoolResumesWithWhatItHeld) {
   std::uint8_t n = 0x10;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const PigeonHash h = hash_of(++n);
+    const PigeonHash h = pigeon_hash_of(++n);
     ASSERT_TRUE(open(h, "resume.bin", 5 * 262'144));
     for (std::size_t i : c.filled) fill_slot(h, i);
     spools.clear();  // the next run starts with an empty table
@@ -104,7 +104,7 @@ TEST_F(PigeonSpoolTest, AfterARestartASpoolResumesWithWhatItHeld) {
 }
 
 TEST_F(PigeonSpoolTest, AStaleSpoolOfAnotherPigeonUnderTheSameNameStartsAfresh) {
-  PigeonHash first = hash_of(0x33), second = hash_of(0x33);
+  PigeonHash first = pigeon_hash_of(0x33), second = pigeon_hash_of(0x33);
   second[31] = 0x99;  // the same first eight bytes
   ASSERT_TRUE(open(first, "a", 3 * 262'144));
   fill_slot(first, 0);
@@ -128,7 +128,7 @@ TEST_F(PigeonSpoolTest, LinksPlantedAtTheFolderOrTheSpoolAreRefused) {
   fs::create_directories(elsewhere);
   fs::create_directories(folder().parent_path());
   fs::create_directory_symlink(elsewhere, folder());
-  auto through_folder = open(hash_of(0x44), "x", 1'000);
+  auto through_folder = open(pigeon_hash_of(0x44), "x", 1'000);
   EXPECT_FALSE(through_folder);
   EXPECT_TRUE(fs::is_empty(elsewhere));
   EXPECT_TRUE(spools.empty());
@@ -137,8 +137,8 @@ TEST_F(PigeonSpoolTest, LinksPlantedAtTheFolderOrTheSpoolAreRefused) {
   fs::create_directories(folder());
   const fs::path victim = elsewhere / "victim";
   { std::ofstream(victim) << "keep me"; }
-  fs::create_symlink(victim, folder() / pigeon_spool_name(hash_of(0x44)));
-  auto through_file = open(hash_of(0x44), "x", 1'000);
+  fs::create_symlink(victim, folder() / pigeon_spool_name(pigeon_hash_of(0x44)));
+  auto through_file = open(pigeon_hash_of(0x44), "x", 1'000);
   EXPECT_FALSE(through_file);
   EXPECT_EQ(fs::file_size(victim), 7u) << "the link's target was not truncated";
   EXPECT_TRUE(spools.empty());

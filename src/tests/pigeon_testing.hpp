@@ -25,6 +25,7 @@
 namespace qorvat::testing {
 
 namespace pigeon_fs = std::filesystem;
+using base::testing::read_file;
 
 // Bytes that differ from slot to slot.
 inline base::Bytes pigeon_file(std::size_t n, std::uint8_t seed = 7) {
@@ -37,11 +38,6 @@ inline base::Bytes pigeon_file(std::size_t n, std::uint8_t seed = 7) {
     b = static_cast<std::uint8_t>(x);
   }
   return out;
-}
-
-inline base::Bytes read_file(const pigeon_fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return base::Bytes(std::istreambuf_iterator<char>(in), {});
 }
 
 class PigeonAppTest : public base::testing::SandboxTest {

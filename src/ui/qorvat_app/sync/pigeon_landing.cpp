@@ -19,6 +19,7 @@
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
+#include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 
 namespace qorvat::ui::sync {
@@ -29,7 +30,6 @@ using logging::LogValue;
 
 constexpr std::uint32_t kLandingWake = 4;
 
-std::string head_of(std::span<const std::uint8_t> key) { return base::to_hex(key.first(4)); }
 
 // Every byte of `out` from `offset`.
 bool read_at(int fd, std::span<std::uint8_t> out, std::uint64_t offset) {
@@ -110,8 +110,8 @@ void send_pigeon_want(QorvatApp& app, const PigeonHash& hash) {
   request.recipient_key = *sibling.pubkey;
   (void)app.network_requests->pt.send(std::move(request));
   logging::info("PIGEON: asked {} for {} missing slot(s) of {}\u2026",
-                {LogValue::of_text(head_of(*sibling.pubkey)), LogValue::of_unsigned(want.size()),
-                 LogValue::of_text(head_of(hash))});
+                {LogValue::of_text(pigeon_short(*sibling.pubkey)), LogValue::of_unsigned(want.size()),
+                 LogValue::of_text(pigeon_short(hash))});
 }
 
 std::string landing_folder_for(QorvatApp& app, const DeviceKey& sender) {

@@ -8,6 +8,7 @@
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
+#include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"
 
 namespace qorvat::ui::sync {
@@ -16,7 +17,6 @@ namespace {
 
 using logging::LogValue;
 
-std::string head_of(const PigeonHash& h) { return base::to_hex(std::span<const std::uint8_t>(h).first(4)); }
 
 // The chunks to send and what the frames say of the pigeon.
 struct Resolved {
@@ -108,7 +108,7 @@ void pigeon_send_job(PigeonSendJob job) {
                                            : storage::read_whole_blob(*job.services, chunk_hash);
     if (!chunk) {
       logging::info("PIGEON: chunk {} of {}\u2026 is not on this device \u2014 cannot serve it",
-                    {LogValue::of_unsigned(slot), LogValue::of_text(head_of(job.hash))});
+                    {LogValue::of_unsigned(slot), LogValue::of_text(pigeon_short(job.hash))});
       continue;
     }
     if (pigeon.whole && pigeon.size == 0) pigeon.size = chunk->size();
@@ -136,7 +136,7 @@ void pigeon_send_job(PigeonSendJob job) {
     ++sent;
   }
   logging::info("PIGEON: {}\u2026 \u2014 {} of {} chunk(s) sent{}",
-                {LogValue::of_text(head_of(job.hash)), LogValue::of_unsigned(sent), LogValue::of_unsigned(slots.size()),
+                {LogValue::of_text(pigeon_short(job.hash)), LogValue::of_unsigned(sent), LogValue::of_unsigned(slots.size()),
                  LogValue::of_text(job.wanted ? " (repair)" : "")});
 }
 

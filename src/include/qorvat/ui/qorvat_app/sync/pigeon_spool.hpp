@@ -11,10 +11,14 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "base/encoding.hpp"
 #include "base/secret.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_state.hpp"
 
 namespace qorvat::ui::sync {
+
+// A hash or key in pigeon lines: its first four bytes in lower-case hex.
+inline std::string pigeon_short(std::span<const std::uint8_t> key) { return base::to_hex(key.first(4)); }
 
 // The slots' sealed lengths for a file of `size` bytes: 262,144-byte chunks
 // (the last what is left), 40 bytes more each.
