@@ -114,8 +114,7 @@ TEST_F(Replication, ASyncUnderTheCurrentOrPreviousEpochOpensAnOlderOneAsksForThe
     drain_worker();
     auto result = app->worker_channels->chain_sync.rx.try_recv();
     ASSERT_TRUE(result) << "epoch " << k;
-    ASSERT_TRUE(result->chains) << result->chains.error();
-    EXPECT_EQ(result->chains->participants, chains.participants);
+    EXPECT_EQ(result->chains.participants, chains.participants);
     EXPECT_EQ(result->device, filled(kSiblingDev));
   }
   EXPECT_TRUE(sent().empty());

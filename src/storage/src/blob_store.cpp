@@ -54,12 +54,14 @@ std::vector<Hash32> live_holders(const Services& services, DeviceVault& vault, c
   return live;
 }
 
-// Takes `holder` off the list of `value` and removes the stored value when no
-// other blob uses it any more. Every blob that loses the value forgets its marks.
-void release_value(const Services& services, DeviceVault& vault, const Hash32& value, const Hash32& holder) {
+// Takes `holder` (when given) off the list of `value` and removes the stored
+// value when no other blob uses it any more. Every blob that loses the value
+// forgets its marks.
+void release_value(const Services& services, DeviceVault& vault, const Hash32& value,
+                   const std::optional<Hash32>& holder) {
   auto listed = detail::read_holders(services, vault, value);
   if (!listed) return;  // unreadable: keep the value
-  std::erase(*listed, holder);
+  if (holder) std::erase(*listed, *holder);
   std::vector<Hash32> dropped;
   auto live = live_holders(services, vault, value, *listed, dropped);
   if (!live.empty()) {
@@ -84,6 +86,18 @@ std::expected<void, std::string> detail::save_chunk(Services& services, BlobSecr
   if (!target) return std::unexpected(target.error());
   forget_blob_state(hash);
   return put(*target, bytes);
+}
+
+std::expected<void, std::string> save_blob_chunk(Services& services, BlobSecret secret, const Hash32& chunk,
+                                                 base::ByteView bytes) {
+  return detail::save_chunk(services, secret, chunk, bytes);
+}
+
+void discard_unheld_value(Services& services, const Hash32& hash) {
+  auto vault = services.device_vault();
+  if (!vault || !blob_vault_key(services, hash)) return;
+  std::lock_guard lock(detail::holders_lock());
+  release_value(services, *vault, hash, std::nullopt);
 }
 
 base::Bytes encode_blob_manifest(const BlobManifest& manifest) {

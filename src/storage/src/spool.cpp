@@ -124,7 +124,7 @@ std::expected<SpoolFile, std::string> encode_spool_register(const fs::path& path
   auto layout = spool_layout(8 + doc->size(), sizes);
   if (!layout) return std::unexpected(layout.error());
 
-  base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!fd) return std::unexpected(io_text("create", path, errno));
   std::uint8_t length[8];
   base::store_u64_le(length, doc->size());
@@ -136,7 +136,7 @@ std::expected<SpoolFile, std::string> encode_spool_register(const fs::path& path
 
 std::expected<std::optional<OpenSpool>, std::string> decode_spool_register(const fs::path& path) {
   using Result = std::optional<OpenSpool>;
-  base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC));
+  base::UniqueFd fd(::open(path.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW));
   if (!fd) {
     if (errno == ENOENT) return Result();
     return std::unexpected(io_text("open", path, errno));
@@ -161,12 +161,25 @@ std::expected<std::optional<OpenSpool>, std::string> decode_spool_register(const
   return Result(OpenSpool{std::move(*reg), std::move(*layout), std::move(fd)});
 }
 
+// Whether the file has a hole (a run of unwritten zeros of at least one block,
+// holding many whole windows) within [offset, offset + size); false when the
+// file system cannot tell.
+bool hole_within(int file, std::uint64_t offset, std::uint64_t size) {
+  const off_t hole = ::lseek(file, static_cast<off_t>(offset), SEEK_HOLE);
+  return hole >= 0 && static_cast<std::uint64_t>(hole) + kSpoolWindow * 2 <= offset + size;
+}
+
 std::expected<std::vector<bool>, std::string> missing_spool_slots(int file, const SpoolLayout& layout) {
   std::vector<bool> missing;
   missing.reserve(layout.sizes.size());
   base::Bytes buf;
   for (std::size_t i = 0; i < layout.sizes.size(); ++i) {
     const auto size = static_cast<std::size_t>(layout.sizes[i]);
+    // A slot never written is a hole: missing without reading it.
+    if (hole_within(file, layout.offsets[i], size)) {
+      missing.push_back(true);
+      continue;
+    }
     if (buf.size() < size) buf.resize(size);
     const std::span<std::uint8_t> slot(buf.data(), size);
     if (int err = read_exact(file, slot, layout.offsets[i])) {

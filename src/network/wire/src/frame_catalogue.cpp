@@ -58,27 +58,33 @@ constexpr Rules<AttachChunkFrame> kAttachChunk[] = {
     frame_rule<&AttachChunkFrame::tok, Token>("tok"), frame_rule<&AttachChunkFrame::hash, Hash>("hash"),
     frame_rule<&AttachChunkFrame::data, Data>("data"), frame_rule<&AttachChunkFrame::idx, U32>("idx")};
 constexpr Rules<PigeonChunkFrame> kPigeonChunk[] = {
-    frame_rule<&PigeonChunkFrame::tok, Token>("tok"),     frame_rule<&PigeonChunkFrame::hash, Hash>("hash"),
-    frame_rule<&PigeonChunkFrame::data, Data>("data"),    frame_rule<&PigeonChunkFrame::idx, U32>("idx"),
-    frame_rule<&PigeonChunkFrame::sz, U64>("sz", kOptionalField),
-    frame_rule<&PigeonChunkFrame::snm, HbHrBytes>("snm", kOptionalField)};
+    built_frame_rule<&PigeonChunkFrame::tok, Token>("tok"),  built_frame_rule<&PigeonChunkFrame::hash, Hash>("hash"),
+    built_frame_rule<&PigeonChunkFrame::data, Data>("data"), built_frame_rule<&PigeonChunkFrame::idx, U32>("idx"),
+    built_frame_rule<&PigeonChunkFrame::sz, U64>("sz", kOptionalField),
+    built_frame_rule<&PigeonChunkFrame::snm, HbHrBytes>("snm", kOptionalField)};
 constexpr Rules<AttachHaveFrame> kAttachHave[] = {frame_rule<&AttachHaveFrame::tok, Token>("tok"),
                                                   frame_rule<&AttachHaveFrame::hash, Hash>("hash")};
 constexpr Rules<AttachReqFrame> kAttachReq[] = {frame_rule<&AttachReqFrame::tok, Token>("tok"),
                                                 frame_rule<&AttachReqFrame::hash, Hash>("hash"),
                                                 frame_rule<&AttachReqFrame::want, HrBytes>("want", kOptionalField)};
+// Every wanted slot is one value of the one "want" field.
 constexpr Rules<PigeonWantFrame> kPigeonWant[] = {
-    frame_rule<&PigeonWantFrame::tok, Token>("tok"), frame_rule<&PigeonWantFrame::hash, Hash>("hash"),
+    built_frame_rule<&PigeonWantFrame::tok, Token>("tok"), built_frame_rule<&PigeonWantFrame::hash, Hash>("hash"),
     qxd::repeated_values_rule<PigeonWantFrame>(
         "want", kOptionalField,
         [](const qxd::FieldView& f, PigeonWantFrame& r) -> std::expected<void, qxd::ValueFault> {
           append_u32s(f, r.want);
           return {};
         },
-        nullptr)};
+        [](const PigeonWantFrame& r, std::string_view name, std::vector<qxd::FieldValues>& out) {
+          if (r.want.empty()) return;
+          qxd::FieldValues& f = out.emplace_back(qxd::FieldValues{name, {}});
+          f.values.reserve(r.want.size());
+          for (std::uint32_t slot : r.want) f.values.push_back(U32::write(slot));
+        })};
 constexpr Rules<PigeonAckFrame> kPigeonAck[] = {
-    frame_rule<&PigeonAckFrame::tok, Token>("tok"), frame_rule<&PigeonAckFrame::hash, Hash>("hash"),
-    frame_rule<&PigeonAckFrame::got, U32>("got"), frame_rule<&PigeonAckFrame::of, U32>("of")};
+    built_frame_rule<&PigeonAckFrame::tok, Token>("tok"), built_frame_rule<&PigeonAckFrame::hash, Hash>("hash"),
+    built_frame_rule<&PigeonAckFrame::got, U32>("got"), built_frame_rule<&PigeonAckFrame::of, U32>("of")};
 constexpr Rules<WfdCredFrame> kWfdCred[] = {frame_rule<&WfdCredFrame::tok, Token>("tok"),
                                             frame_rule<&WfdCredFrame::data, Data>("data")};
 constexpr Rules<ChainResetFrame> kChainReset[] = {built_frame_rule<&ChainResetFrame::tok, Token>("tok"),
@@ -104,6 +110,21 @@ std::expected<base::Bytes, std::string> build(std::string_view name, std::span<c
   qxd::QxdBuilder builder = qxd::QxdBuilder::without_creation_time();
   builder.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(now)));
   builder.add_section_fields(name, qxd::encode_record_fields(qxd::RecordTable<Frame>{rules}, frame));
+  return build_signed_frame(builder, signer, name);
+}
+
+// The same for a frame with a field of several values.
+template <class Frame>
+std::expected<base::Bytes, std::string> build_with_values(std::string_view name, std::span<const Rules<Frame>> rules,
+                                                          const Frame& frame, std::int64_t now,
+                                                          const FrameSigner& signer) {
+  qxd::QxdBuilder builder = qxd::QxdBuilder::without_creation_time();
+  builder.with_creation_time(qxd::QxdType::e(qxd::OrvenTime::e6(now)));
+  qxd::QxdSection section{std::string(name)};
+  for (auto& f : qxd::encode_record_field_values(qxd::RecordTable<Frame>{rules}, frame)) {
+    section.add_field(f.name, std::move(f.values));
+  }
+  builder.add_section(std::move(section));
   return build_signed_frame(builder, signer, name);
 }
 
@@ -281,6 +302,41 @@ FrameResult<PigeonWantFrame> parse_pigeon_want(base::ByteView doc) {
 
 FrameResult<PigeonAckFrame> parse_pigeon_ack(base::ByteView doc) {
   return parse<PigeonAckFrame>("pigeon_ack", kPigeonAck, doc);
+}
+
+std::expected<base::Bytes, std::string> build_pigeon_chunk(const Key32& tok, const Key32& hash, std::uint32_t idx,
+                                                           base::Bytes sealed, std::uint64_t sz,
+                                                           std::optional<base::Bytes> sealed_name, std::int64_t now,
+                                                           const FrameSigner& signer) {
+  PigeonChunkFrame f;
+  f.tok = tok;
+  f.hash = hash;
+  f.idx = idx;
+  f.data = std::move(sealed);
+  f.sz = sz;
+  f.snm = std::move(sealed_name);
+  return build<PigeonChunkFrame>("pigeon_chunk", kPigeonChunk, f, now, signer);
+}
+
+std::expected<base::Bytes, std::string> build_pigeon_want(const Key32& tok, const Key32& hash,
+                                                          std::span<const std::uint32_t> want, std::int64_t now,
+                                                          const FrameSigner& signer) {
+  PigeonWantFrame f;
+  f.tok = tok;
+  f.hash = hash;
+  f.want.assign(want.begin(), want.end());
+  return build_with_values<PigeonWantFrame>("pigeon_want", kPigeonWant, f, now, signer);
+}
+
+std::expected<base::Bytes, std::string> build_pigeon_ack_frame(const Key32& tok, const Key32& hash, std::uint32_t got,
+                                                               std::uint32_t of, std::int64_t now,
+                                                               const FrameSigner& signer) {
+  PigeonAckFrame f;
+  f.tok = tok;
+  f.hash = hash;
+  f.got = got;
+  f.of = of;
+  return build<PigeonAckFrame>("pigeon_ack", kPigeonAck, f, now, signer);
 }
 
 FrameResult<WfdCredFrame> parse_wfd_cred(base::ByteView doc) { return parse<WfdCredFrame>("wfd_cred", kWfdCred, doc); }

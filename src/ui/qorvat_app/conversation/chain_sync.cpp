@@ -183,12 +183,7 @@ void apply_chain_sync(QorvatApp& app, sync::ChainSyncResult entry) {
     logging::info("CHAIN-SYNC: opened frame's sender lost fold trust mid-flight \u2014 dropped");
     return;
   }
-  if (!entry.chains) {
-    logging::info("CHAIN-SYNC: frame from {} dropped \u2014 {}",
-                  {logged_id(entry.device), LogValue::of_text(entry.chains.error())});
-    return;
-  }
-  FriendshipChains& incoming = *entry.chains;
+  FriendshipChains& incoming = entry.chains;
   const Id32 fid = incoming.friendship_id;
   const base::Bytes roster = incoming.group ? incoming.molecule_roster : base::Bytes{};
   logging::log_record(logging::Level::debug, "CHAIN-SYNC: frame from {} for fid {} (incoming genesis {})",

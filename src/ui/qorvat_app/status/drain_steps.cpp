@@ -27,6 +27,7 @@
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
 #include "qorvat/ui/qorvat_app/status/wfd_events.hpp"
+#include "qorvat/ui/qorvat_app/sync/pigeon_landing.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -46,7 +47,7 @@ DrainSteps program_drain_steps() {
   return DrainSteps{
       .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought"}, DrainStep{"beam_armed", drain_beam_armed},
                  DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar", take_avatar_results},
-                 DrainStep{"attach"}, DrainStep{"pigeon"}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
+                 DrainStep{"attach"}, DrainStep{"pigeon", [](QorvatApp& a, StatusCall&) { sync::take_landing_reports(a); }}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
                  DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
                  DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
                  DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},

@@ -6,7 +6,7 @@
 #include "qorvat/ui/qorvat_app/status/fleet_arms.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_epoch.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
-#include "qorvat/ui/qorvat_app/sync/history_pages.hpp"
+#include "qorvat/ui/qorvat_app/sync/chain_sync_open.hpp"
 
 namespace qorvat::ui {
 
@@ -69,9 +69,9 @@ void on_chain_sync(QorvatApp& app, StatusCall&, const ns::ChainSyncReceived& u) 
     return;
   }
   if (!app.worker_channels) return;
-  sync::ChainSyncDecodeJob job{app.worker_channels->chain_sync.tx, u.data, ::zemk::chain_sync_key(epoch->secret.span()),
-                               u.tok, u.signer, proxy_wake(app.event_proxy)};
-  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::run_chain_sync_decode_job(std::move(job)); });
+  sync::ChainSyncOpenJob job{app.worker_channels->chain_sync.tx, u.data, ::zemk::chain_sync_key(epoch->secret.span()),
+                             u.tok, u.signer, proxy_wake(app.event_proxy)};
+  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_chain_sync(std::move(job)); });
 }
 
 void take_chain_syncs(QorvatApp& app, StatusCall&) {

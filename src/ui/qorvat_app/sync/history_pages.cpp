@@ -15,12 +15,6 @@
 
 namespace qorvat::ui::sync {
 
-namespace {
-
-constexpr std::uint32_t kHistoryWake = 4;  // any code wakes the loop
-
-}  // namespace
-
 std::uint32_t key_fingerprint(const base::Secret<32>& key) {
   return storage::seal_key_fingerprint(key.span());
 }
@@ -29,15 +23,6 @@ std::string fingerprint_text(std::uint32_t fingerprint) {
   char out[9];
   std::snprintf(out, sizeof out, "%08x", fingerprint);
   return out;
-}
-
-void run_chain_sync_decode_job(ChainSyncDecodeJob job) {
-  ChainSyncResult result{job.token, job.device, std::unexpected(std::string("chain sync did not open"))};
-  if (std::optional<base::SecretBytes> plain = open_under(job.key, job.data)) {
-    result.chains = types::decode_friendship_chains(*plain);
-  }
-  (void)job.results.send(std::move(result));
-  base::post_event(job.wake, kHistoryWake);
 }
 
 }  // namespace qorvat::ui::sync

@@ -32,7 +32,9 @@
 #include "qorvat/types/era_keys.hpp"
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
+#include "qorvat/ui/qorvat_app/sync/chain_sync_open.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_pages.hpp"
+#include "qorvat/ui/qorvat_app/sync/pigeon_state.hpp"
 
 namespace qorvat::ui {
 
@@ -93,7 +95,7 @@ struct WorkerChannels {
   ResultChannel<types::ClutchDecapResult> kem_decapsulation = ResultChannel<types::ClutchDecapResult>::make();
   ResultChannel<AvatarReport> avatars = ResultChannel<AvatarReport>::make();
   ResultChannel<WorkerReport> blob_stores = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> pigeon_reassembly = ResultChannel<WorkerReport>::make();
+  ResultChannel<sync::LandingReport> pigeon_reassembly = ResultChannel<sync::LandingReport>::make();
   ResultChannel<WorkerReport> sibling_drops = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> attachment_preparation = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> previews = ResultChannel<WorkerReport>::make();

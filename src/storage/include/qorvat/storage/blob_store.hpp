@@ -40,6 +40,13 @@ std::expected<std::optional<BlobManifest>, std::string> save_blob(Services& serv
 // `bytes` as one value under the whole-value key of the caller's `hash`.
 std::expected<void, std::string> save_blob_single(Services& services, BlobSecret secret, const Hash32& hash,
                                                   base::ByteView bytes);
+// One chunk of a chunked blob under its own hash, ahead of the manifest that
+// will name it (no blob holds it until then). Errors as save_blob.
+std::expected<void, std::string> save_blob_chunk(Services& services, BlobSecret secret, const Hash32& chunk,
+                                                 base::ByteView bytes);
+// Removes the stored value of `hash` when no blob holds it (a chunk whose
+// manifest never came); a value some blob holds, or its own, stays.
+void discard_unheld_value(Services& services, const Hash32& hash);
 // The manifest under the manifest key of `hash` (chunks are not stored here).
 std::expected<void, std::string> save_blob_chunked(Services& services, BlobSecret secret, const Hash32& hash,
                                                    const BlobManifest& manifest);

@@ -55,7 +55,7 @@ struct OpenSpool {
 };
 
 // Creates (or truncates) the spool at `path`, sized to its layout, with the
-// register written. Errors: the schema error's text, "spool slot under one
+// register written. A link at `path` is never followed (either call). Errors: the schema error's text, "spool slot under one
 // window" (nothing is touched then), or "spool: <step> <path>: <reason>".
 std::expected<SpoolFile, std::string> encode_spool_register(const std::filesystem::path& path,
                                                             const SpoolRegister& reg);
@@ -78,6 +78,7 @@ struct SpoolEntry {
   base::UniqueFd file;
   std::uint32_t filled = 0;
   bool flag = false;  // the caller's
+  bool landing = false;  // a job holds a copy of the spool to land it
 };
 using SpoolTable = std::map<Hash32, SpoolEntry>;
 

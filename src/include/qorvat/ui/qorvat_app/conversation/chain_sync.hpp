@@ -10,7 +10,7 @@
 #include "base/clock.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/friendship_chains.hpp"
-#include "qorvat/ui/qorvat_app/sync/history_pages.hpp"
+#include "qorvat/ui/qorvat_app/sync/chain_sync_open.hpp"
 
 namespace qorvat::ui {
 

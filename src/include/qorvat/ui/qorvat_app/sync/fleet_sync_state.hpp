@@ -23,7 +23,9 @@
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/id32_hash.hpp"
 #include "qorvat/ui/qorvat_app/sync/chain_reset_job.hpp"
+#include "qorvat/ui/qorvat_app/sync/chain_sync_open.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_state.hpp"
+#include "qorvat/ui/qorvat_app/sync/pigeon_state.hpp"
 #include "zemk/fleet_key_jobs.hpp"
 #include "zemk/epoch_seal.hpp"
 
@@ -125,7 +127,7 @@ struct PinRotationChannel {
   }
 };
 
-struct FleetSyncFields : HistoryFields {
+struct FleetSyncFields : HistoryFields, PigeonFields {
   // The fleet's current epoch; the chain-sync push needs it.
   std::optional<zemk::FleetEpochSeal> fleet_epoch_seal;
   // The epoch before it: what a sibling one step behind still seals under.

@@ -1,8 +1,7 @@
 #pragma once
 // What moves history between devices off the UI thread: a page of rows, the
-// result of opening one, the seal a page is made under (the history jobs are in
-// history_jobs.hpp), and the job that opens a sibling's chain sync. Each job
-// owns copies of what it needs and reports over its own result channel.
+// result of opening one, and the seal a page is made under (the history jobs
+// are in history_jobs.hpp, the chain sync opener in chain_sync_open.hpp).
 
 #include <array>
 #include <cstdint>
@@ -40,12 +39,6 @@ struct HistoryPageResult {
   std::uint32_t key_fingerprint = 0;
 };
 
-// A sibling's chain sync opened and decoded, or why not.
-struct ChainSyncResult {
-  Key32 token{}, device{};
-  std::expected<types::FriendshipChains, std::string> chains;
-};
-
 // The first four bytes of BLAKE3 of the key, little-endian (seal_key_fingerprint).
 std::uint32_t key_fingerprint(const base::Secret<32>& key);
 // Eight lower-case hex digits.
@@ -58,13 +51,5 @@ struct PageSeal {
   base::Secret<32> key;
 };
 
-struct ChainSyncDecodeJob {
-  base::Sender<ChainSyncResult> results;
-  base::Bytes data;
-  base::Secret<32> key;
-  Key32 token{}, device{};
-  base::EventWake wake;
-};
-void run_chain_sync_decode_job(ChainSyncDecodeJob job);
 
 }  // namespace qorvat::ui::sync

@@ -226,6 +226,21 @@ FrameResult<AttachReqFrame> parse_attach_req(base::ByteView doc);
 FrameResult<PigeonChunkFrame> parse_pigeon_chunk(base::ByteView doc);
 FrameResult<PigeonWantFrame> parse_pigeon_want(base::ByteView doc);
 FrameResult<PigeonAckFrame> parse_pigeon_ack(base::ByteView doc);
+// The sibling frames of a pigeon (`hash`, the file's content hash) to the
+// sibling whose party key is `tok`. A chunk: slot `idx` sealed, the file's
+// size `sz`, its name sealed when given (written as hR).
+std::expected<base::Bytes, std::string> build_pigeon_chunk(const Key32& tok, const Key32& hash, std::uint32_t idx,
+                                                           base::Bytes sealed, std::uint64_t sz,
+                                                           std::optional<base::Bytes> sealed_name, std::int64_t now,
+                                                           const FrameSigner& signer);
+// The slots the host lacks, in the order given, as the values of one field.
+std::expected<base::Bytes, std::string> build_pigeon_want(const Key32& tok, const Key32& hash,
+                                                          std::span<const std::uint32_t> want, std::int64_t now,
+                                                          const FrameSigner& signer);
+// How many of the pigeon's `of` slots the host holds.
+std::expected<base::Bytes, std::string> build_pigeon_ack_frame(const Key32& tok, const Key32& hash, std::uint32_t got,
+                                                               std::uint32_t of, std::int64_t now,
+                                                               const FrameSigner& signer);
 FrameResult<WfdCredFrame> parse_wfd_cred(base::ByteView doc);
 FrameResult<ChainResetFrame> parse_chain_reset(base::ByteView doc);
 // `tok`: the token of the rebuilt chains; `data`: the sealed reset nonce.

@@ -100,6 +100,7 @@ struct HrBytes {
 struct HbHrBytes {
   using type = base::Bytes;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(const type& b) { return qxd::QxdType::bytes(qxd::Kind::hR, b); }  // written as hR
 };
 
 // Every value below 2^32 of every field of the key, in order, appended to `out`.
