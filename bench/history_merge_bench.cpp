@@ -36,7 +36,8 @@ struct Friendship {
     app = qorvat::testing::make_test_app(qorvat::testing::services_with_keys(clock));
     app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
     app->messaging.persist_rows = [](QorvatApp&, std::size_t, std::span<const MessageRow>, std::vector<std::uint64_t>) {};
-    app->messaging.push_history = [](QorvatApp&, std::size_t, std::span<const MessageRow>, bool) {};
+    app->messaging.push_history = [](QorvatApp&, std::size_t, std::span<const MessageRow>, bool,
+                                     const std::optional<qorvat::conversation::Id32>&) {};
     qorvat::types::Contact friend_contact;
     friend_contact.id = filled(0xA1);
     friend_contact.identity_key = filled(0xB1);
