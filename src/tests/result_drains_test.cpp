@@ -24,7 +24,7 @@ class ResultDrains : public testing::TickTest {
   }
 };
 
-TEST_F(ResultDrains, TheTickTakesClockAndFleetReportsAndLeavesAvatarsAndTheInboxToTheDrain) {
+TEST_F(ResultDrains, TheTickTakesFleetReportsAndLeavesAvatarsTheInboxAndTheClockToTheDrain) {
   const avatar::Avatar picture{1, base::Bytes{9, 8, 7}};
   ASSERT_TRUE(channels().avatars.tx.send(AvatarReport{picture}));
   ASSERT_TRUE(channels().clock_verdicts.tx.send(std::unexpected(std::string(kNoVorskTime))));
@@ -33,7 +33,7 @@ TEST_F(ResultDrains, TheTickTakesClockAndFleetReportsAndLeavesAvatarsAndTheInbox
   ASSERT_TRUE(channels().service_tasks_2.tx.send(sync::ContactFleetRefreshed{{}, {2}, 3}));
 
   EXPECT_FALSE(take_worker_results(*app));
-  EXPECT_FALSE(channels().clock_verdicts.rx.try_recv());
+  EXPECT_TRUE(channels().clock_verdicts.rx.try_recv()) << "the drain's clock consensus takes it";
   EXPECT_TRUE(channels().avatars.rx.try_recv()) << "the drain's avatar step takes it";
   EXPECT_TRUE(channels().inbox.rx.try_recv()) << "the drain's bind-attempt duty takes it";
   (void)tick();
