@@ -143,4 +143,27 @@ void merge_message_row(Conversation& conversation, MessageRow row) {
   ordered_insert(rows, lo, hi, std::move(row));
 }
 
+void merge_message_rows(Conversation& conversation, std::vector<MessageRow> rows) {
+  // A row merges only with the rows of its own time, so rows of times the
+  // conversation lacks merge among themselves first and then join the held
+  // rows in one ordered pass; the others merge one by one.
+  Conversation fresh;
+  for (MessageRow& row : rows) {
+    const auto [lo, hi] = same_time(conversation.rows, row.timestamp);
+    if (lo != hi) {
+      merge_message_row(conversation, std::move(row));
+    } else {
+      merge_message_row(fresh, std::move(row));
+    }
+  }
+  conversation.row_digest.reset();
+  if (fresh.rows.empty()) return;
+  Rows& held = conversation.rows;
+  const std::size_t middle = held.size();
+  held.reserve(middle + fresh.rows.size());
+  std::move(fresh.rows.begin(), fresh.rows.end(), std::back_inserter(held));
+  std::inplace_merge(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(middle), held.end(),
+                     [](const MessageRow& a, const MessageRow& b) { return a.timestamp < b.timestamp; });
+}
+
 }  // namespace qorvat::conversation

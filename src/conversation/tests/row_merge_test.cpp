@@ -195,6 +195,38 @@ TEST(RowMerge, CallOutcomesMergeByRank) {
   }
 }
 
+// Many rows at once end as they would one after the other: rows of new times
+// (among them copies, a blank row with its file row, a recovered row and its
+// confirmation), rows of held times, and rows before, between and after the
+// held ones.
+TEST(RowMerge, ABatchEndsAsTheRowsMergedOneByOne) {
+  Conversation held;
+  for (std::int64_t t : {10, 20, 30, 40}) merge_message_row(held, merge_row(t, "held " + std::to_string(t), t % 20 == 0));
+  MessageRow recovered = merge_row(25, "again", true);
+  recovered.recovered = true;
+  MessageRow delivered_copy = merge_row(5, "early");
+  delivered_copy.delivered = true;
+  const std::vector<MessageRow> batch = {
+      merge_row(5, "early"), merge_row(50, "late"), merge_row(15, "between"), delivered_copy,
+      merge_row(20, "held 20", true), merge_row(20, "another at 20"), file_of(35, true), merge_row(35, "", true),
+      recovered, merge_row(25, "again", true), merge_row(1, "b"), merge_row(1, "a"), merge_row(40, "held 40", false),
+  };
+  Conversation one_by_one = held;
+  for (const MessageRow& r : batch) merge_message_row(one_by_one, r);
+  Conversation at_once = held;
+  (void)conversation_row_digest(at_once);
+  ASSERT_TRUE(at_once.row_digest);
+  merge_message_rows(at_once, batch);
+  EXPECT_EQ(at_once.rows, one_by_one.rows);
+  EXPECT_FALSE(at_once.row_digest);
+
+  Conversation empty;
+  merge_message_rows(empty, batch);
+  Conversation empty_one_by_one;
+  for (const MessageRow& r : batch) merge_message_row(empty_one_by_one, r);
+  EXPECT_EQ(empty.rows, empty_one_by_one.rows);
+}
+
 TEST(MessageStamp, StaysStrictlyIncreasingAcrossThreads) {
   const std::int64_t first = next_message_stamp(1000);
   EXPECT_GT(next_message_stamp(first - 10), first);  // a clock that went back

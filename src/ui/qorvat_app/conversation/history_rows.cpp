@@ -199,10 +199,8 @@ PageRowsMerged merge_page_rows(conversation::Conversation& conv, std::span<const
     }
     added.push_back(new_row(r, is_out, mark, source));
   }
-  for (MessageRow& n : added) {
-    out.changed.push_back(n.clone());
-    conversation::merge_message_row(conv, std::move(n));
-  }
+  for (const MessageRow& n : added) out.changed.push_back(n.clone());
+  conversation::merge_message_rows(conv, std::move(added));
   if (out.deleted) conv.row_digest.reset();
   return out;
 }

@@ -6,6 +6,7 @@
 // call outcome and the equality of two control payloads.
 
 #include <cstdint>
+#include <vector>
 
 #include "base/bytes.hpp"
 #include "qorvat/conversation/conversation.hpp"
@@ -15,6 +16,10 @@ namespace qorvat::conversation {
 // Takes `row` over: it is inserted, replaces a recovered row, or is folded
 // into the row it duplicates. Clears the digest cache.
 void merge_message_row(Conversation& conversation, MessageRow row);
+// The same for each of `rows` in turn, with one pass over the held rows for
+// those whose time no held row has (a page of older rows moves the held rows
+// once, not once per row).
+void merge_message_rows(Conversation& conversation, std::vector<MessageRow> rows);
 
 // Outcome 0 changes nothing; otherwise a row without an outcome takes it, and a
 // row with one keeps the higher rank (1 < 6 < 2 < 3 < 4 < 5) and the longer
