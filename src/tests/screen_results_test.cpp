@@ -35,7 +35,7 @@ TEST_F(ScreenResults, AttachmentRequestsGoOncePerBlobToTheMatchingContact) {
   EXPECT_EQ(requests[0].first, kSibling);
   EXPECT_EQ(requests[0].second, to_sibling);
   EXPECT_TRUE(app->attach_request_queue.empty());
-  EXPECT_FALSE(app->requested_blobs.contains(filled(0x02))) << "a pair without its contact is dropped";
+  EXPECT_FALSE(app->blob_fetch_set.contains(filled(0x02))) << "a pair without its contact is dropped";
 
   app->attach_request_queue = {to_sibling, AttachRequest{filled(0xA1), filled(0x01)}};
   tick();
@@ -48,7 +48,7 @@ TEST_F(ScreenResults, WithoutContactsTheQueueIsEmptiedUnasked) {
   tick();
   EXPECT_TRUE(app->attach_request_queue.empty());
   EXPECT_TRUE(requests.empty());
-  EXPECT_TRUE(app->requested_blobs.empty());
+  EXPECT_TRUE(app->blob_fetch_set.empty());
 }
 
 TEST_F(ScreenResults, TheRedrawFlagMarksARedrawWithoutAnAsk) {

@@ -16,7 +16,7 @@ void take_attach_requests(QorvatApp& app) {
   for (const AttachRequest& r : queued) {
     for (std::size_t i = 0; i < app.contacts.size(); ++i) {
       if (app.contacts[i].id != r.conversation_key) continue;
-      if (app.requested_blobs.insert(r.blob).second) request_attachment(app, i, r);
+      if (app.blob_fetch_set.insert(r.blob).second) request_attachment(app, i, r);
       break;
     }
   }

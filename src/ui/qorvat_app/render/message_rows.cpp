@@ -119,7 +119,7 @@ void draw_media_band(ConvFrame& f, const RowsFrame& rf, const MessageRow& row, c
   RowMediaInputs in;
   in.conversation = f.open.conv != nullptr ? f.open.conv->token : conversation::Id32{};
   in.blob_state = f.app.conversation_screen.seams.blob_state;
-  in.requested = &f.app.requested_blobs;
+  in.requested = &f.app.blob_fetch_set;
   in.delivered = &f.app.conversation_screen.delivered_blobs;
   if (const auto lanes = rf.lanes.find(row.timestamp); lanes != rf.lanes.end()) in.lanes = &lanes->second;
   if (const auto c = rf.companions.find(row.timestamp); c != rf.companions.end()) in.companion = &rf.rows[c->second];

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/clock.hpp"
 #include "base/channel.hpp"
 #include "qorvat/ui/qorvat_app/tick_frame.hpp"
 #include "vimra/host/app.hpp"
@@ -31,7 +32,18 @@ using Hash32 = std::array<std::uint8_t, 32>;
 struct AttachRequest {
   Hash32 conversation_key{};  // the contact's id
   Hash32 blob{};
+  // Asks sent for this blob before this one.
+  std::uint8_t asks = 0;
   friend bool operator==(const AttachRequest&, const AttachRequest&) = default;
+};
+
+// A file being asked for from the fleet. `contact_id` is the contact in whose
+// conversation it was seen, then the one whose device was asked last.
+struct BlobFetch {
+  base::Clock::Monotonic last_ask{};
+  Hash32 contact_id{};
+  std::uint8_t asks = 0;  // saturates at 255
+  friend bool operator==(const BlobFetch&, const BlobFetch&) = default;
 };
 
 // The pieces of an attachment's file data, shared with the render.
@@ -40,8 +52,11 @@ using FileResult = std::pair<Hash32, FileHandles>;
 
 struct ScreenResultFields {
   std::vector<AttachRequest> attach_request_queue;
-  // Blobs requested in this run, answered or not.
-  std::set<Hash32> requested_blobs;
+  // Blobs being fetched from another device in this run, answered or not;
+  // the render shows them as being fetched.
+  std::set<Hash32> blob_fetch_set;
+  // The files replication is asking for, by blob hash.
+  std::map<Hash32, BlobFetch> blob_fetches;
   // Set by the action dispatcher for a redraw without an ask.
   std::uint32_t redraw_flag = 0;
   // Made by the render the first time it needs attachment file data.
