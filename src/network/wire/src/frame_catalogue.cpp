@@ -62,8 +62,8 @@ constexpr Rules<PigeonChunkFrame> kPigeonChunk[] = {
     built_frame_rule<&PigeonChunkFrame::data, Data>("data"), built_frame_rule<&PigeonChunkFrame::idx, U32>("idx"),
     built_frame_rule<&PigeonChunkFrame::sz, U64>("sz", kOptionalField),
     built_frame_rule<&PigeonChunkFrame::snm, HbHrBytes>("snm", kOptionalField)};
-constexpr Rules<AttachHaveFrame> kAttachHave[] = {frame_rule<&AttachHaveFrame::tok, Token>("tok"),
-                                                  frame_rule<&AttachHaveFrame::hash, Hash>("hash")};
+constexpr Rules<AttachHaveFrame> kAttachHave[] = {built_frame_rule<&AttachHaveFrame::tok, Token>("tok"),
+                                                  built_frame_rule<&AttachHaveFrame::hash, Hash>("hash")};
 constexpr Rules<AttachReqFrame> kAttachReq[] = {frame_rule<&AttachReqFrame::tok, Token>("tok"),
                                                 frame_rule<&AttachReqFrame::hash, Hash>("hash"),
                                                 frame_rule<&AttachReqFrame::want, HrBytes>("want", kOptionalField)};
@@ -286,6 +286,14 @@ FrameResult<AttachChunkFrame> parse_attach_chunk(base::ByteView doc) {
 
 FrameResult<AttachHaveFrame> parse_attach_have(base::ByteView doc) {
   return parse<AttachHaveFrame>("attach_have", kAttachHave, doc);
+}
+
+std::expected<base::Bytes, std::string> build_attach_have(const Key32& tok, const Key32& hash, std::int64_t now,
+                                                          const FrameSigner& signer) {
+  AttachHaveFrame f;
+  f.tok = tok;
+  f.hash = hash;
+  return build<AttachHaveFrame>("attach_have", kAttachHave, f, now, signer);
 }
 
 FrameResult<AttachReqFrame> parse_attach_req(base::ByteView doc) {

@@ -125,6 +125,11 @@ void draw_media_band(ConvFrame& f, const RowsFrame& rf, const MessageRow& row, c
   if (const auto c = rf.companions.find(row.timestamp); c != rf.companions.end()) in.companion = &rf.rows[c->second];
   in.playback = f.app.services->call_screen().playback.get();
   in.identity = f.open.own.has_value();
+  // A row that names a head it has not taken in yet asks for it.
+  if (row.file && row.file->file_head && row.file->file_name.empty() && row.attach_pv.empty() &&
+      f.open.contact != nullptr) {
+    f.app.head_asks.push_back({f.open.contact->id, *row.file->file_head});
+  }
   const RowMediaPlace place{f.canvas, f.renderer, list_band(f.clip, f.list_top, f.list_bottom), f.m.k, f.m.list_width,
                             f.m.line, f.m.t, f.zoom, at.top + 0.2f * f.m.line, at.reference, at.top, at.bottom,
                             at.right, at.active, at.colour, rf.title_colour};

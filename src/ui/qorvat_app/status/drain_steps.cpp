@@ -3,6 +3,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
 #include "qorvat/ui/qorvat_app/status/avatar_exchange.hpp"
 #include "qorvat/ui/qorvat_app/status/avatar_results.hpp"
@@ -47,9 +48,10 @@ DrainSteps program_drain_steps() {
   return DrainSteps{
       .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought"}, DrainStep{"beam_armed", drain_beam_armed},
                  DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar", take_avatar_results},
-                 DrainStep{"attach"}, DrainStep{"pigeon", [](QorvatApp& a, StatusCall&) { sync::take_landing_reports(a); }}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep"},
-                 DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded"}, DrainStep{"img_view"}, DrainStep{"img_wants"},
-                 DrainStep{"heads_loaded"}, DrainStep{"head_wants"}, DrainStep{"history_pages", take_history_pages},
+                 DrainStep{"attach", take_blob_stores}, DrainStep{"pigeon", [](QorvatApp& a, StatusCall&) { sync::take_landing_reports(a); }}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep", take_prepared_attachments},
+                 DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded", take_decoded_previews}, DrainStep{"img_view", take_viewer_results},
+                 DrainStep{"img_wants", serve_image_wants},
+                 DrainStep{"heads_loaded", take_loaded_heads}, DrainStep{"head_wants", serve_head_wants}, DrainStep{"history_pages", take_history_pages},
                  DrainStep{"chain_syncs", take_chain_syncs}, DrainStep{"braid_rx", [](QorvatApp& a, StatusCall&) { drain_braid_rx(a); }},
                  DrainStep{"braid_tx", [](QorvatApp& a, StatusCall&) { drain_braid_tx(a); }},
                  DrainStep{"persist_done",
@@ -109,6 +111,7 @@ StatusHandlers program_status_handlers() {
   install_avatar_exchange_arms(handlers);
   install_path_arms(handlers);
   install_wfd_arms(handlers);
+  install_attachment_arms(handlers);
   return handlers;
 }
 

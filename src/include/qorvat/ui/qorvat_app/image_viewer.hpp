@@ -11,7 +11,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "vimra/widgets/button.hpp"
 
 namespace qorvat::ui {
 
@@ -20,6 +23,17 @@ inline constexpr float kSplitMax = 0.5f;
 inline constexpr float kExposureMin = -4.0f;
 inline constexpr float kExposureMax = 12.0f;
 inline constexpr float kExposureStep = 1.0f / 3.0f;
+// The viewer's controls: "1:1" … "Out" and the save button.
+inline constexpr std::size_t kViewerControls = 13;
+
+// A picture in window pixel form, width × height.
+struct ViewerPicture {
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint32_t> pixels;
+};
+
+// A copy whose longer side is at most 512 pixels (never enlarged).
+ViewerPicture downscale_to_512(const ViewerPicture& picture);
 
 struct ImageViewer {
   enum class Drag : std::uint8_t { none, pan, crop_corner, split, exposure, image };
@@ -52,6 +66,15 @@ struct ImageViewer {
   Drag drag = Drag::none;
   float last_x = 0, last_y = 0;
   bool save_requested = false;
+
+  // The decode's progress as last drawn.
+  std::uint32_t progress_drawn = 0;
+  // What a decode brings besides the picture: its thumbnail and the image
+  // document's metadata; and the viewer's controls, on the one span of ids
+  // the viewer keeps for the run.
+  ViewerPicture thumbnail;
+  std::vector<std::pair<std::string, std::string>> metadata;
+  std::vector<vimra::widgets::Button> controls;
 };
 
 // The viewer has its decoded picture (it is open, no longer loading).

@@ -31,6 +31,7 @@
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/era_keys.hpp"
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_records.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
 #include "qorvat/ui/qorvat_app/sync/chain_sync_open.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_pages.hpp"
@@ -94,12 +95,12 @@ struct WorkerChannels {
   ResultChannel<types::CeremonyResult> ceremony_completion = ResultChannel<types::CeremonyResult>::make();
   ResultChannel<types::ClutchDecapResult> kem_decapsulation = ResultChannel<types::ClutchDecapResult>::make();
   ResultChannel<AvatarReport> avatars = ResultChannel<AvatarReport>::make();
-  ResultChannel<WorkerReport> blob_stores = ResultChannel<WorkerReport>::make();
+  ResultChannel<BlobStoreResult> blob_stores = ResultChannel<BlobStoreResult>::make();
   ResultChannel<sync::LandingReport> pigeon_reassembly = ResultChannel<sync::LandingReport>::make();
   ResultChannel<WorkerReport> sibling_drops = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> attachment_preparation = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> previews = ResultChannel<WorkerReport>::make();
-  ResultChannel<WorkerReport> image_viewer = ResultChannel<WorkerReport>::make();
+  ResultChannel<PreparedAttachment> attachment_preparation = ResultChannel<PreparedAttachment>::make();
+  ResultChannel<PreviewResult> previews = ResultChannel<PreviewResult>::make();
+  ResultChannel<ViewerDecodeResult> image_viewer = ResultChannel<ViewerDecodeResult>::make();
   ResultChannel<sync::FleetTaskReport> service_tasks = ResultChannel<sync::FleetTaskReport>::make();
   ResultChannel<sync::HistoryPageResult> history_pages = ResultChannel<sync::HistoryPageResult>::make();
   ResultChannel<sync::ChainSyncResult> chain_sync = ResultChannel<sync::ChainSyncResult>::make();

@@ -56,6 +56,7 @@
 #include "qorvat/ui/qorvat_app/restart.hpp"
 #include "qorvat/ui/qorvat_app/session_state.hpp"
 #include "qorvat/ui/qorvat_app/settings_state.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_state.hpp"
 #include "qorvat/ui/qorvat_app/status/avatar_exchange.hpp"
 #include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
 #include "qorvat/ui/qorvat_app/status/closing_duties.hpp"
@@ -132,7 +133,8 @@ class QorvatApp final : public vimra::host::Application,
                         public BlindFields,
                         public AvatarDrainFields,
                         public ClosingDutyFields,
-                        public AvatarExchangeFields {
+                        public AvatarExchangeFields,
+                        public AttachDrainFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

@@ -222,6 +222,9 @@ FrameResult<AttachBlobFrame> parse_attach_blob(base::ByteView doc);
 FrameResult<AttachManifestFrame> parse_attach_manifest(base::ByteView doc);
 FrameResult<AttachChunkFrame> parse_attach_chunk(base::ByteView doc);
 FrameResult<AttachHaveFrame> parse_attach_have(base::ByteView doc);
+// The confirmation that this device holds the blob `hash` of conversation `tok` whole.
+std::expected<base::Bytes, std::string> build_attach_have(const Key32& tok, const Key32& hash, std::int64_t now,
+                                                          const FrameSigner& signer);
 FrameResult<AttachReqFrame> parse_attach_req(base::ByteView doc);
 FrameResult<PigeonChunkFrame> parse_pigeon_chunk(base::ByteView doc);
 FrameResult<PigeonWantFrame> parse_pigeon_want(base::ByteView doc);

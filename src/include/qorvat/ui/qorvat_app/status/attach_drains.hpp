@@ -1,0 +1,67 @@
+#pragma once
+// The attachment frames of the pass and the attachment drains of the
+// pre-loop. The frames only find out whether the sender is a device we know,
+// pick the key that seals the blob and post the real work to the seal worker;
+// the drains take the workers' answers: storage progress and kinds, prepared
+// attachments, previews, heads and the image viewer's decodes.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "base/clock.hpp"
+#include "qorvat/conversation/conversation.hpp"
+#include "qorvat/network/status/status_update.hpp"
+#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_state.hpp"
+#include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
+
+namespace qorvat::ui {
+
+class QorvatApp;
+
+// The file name of the first row (of every conversation, in order) whose
+// attachment is `hash`.
+std::optional<std::string> attachment_name_for_hash(std::span<const conversation::Conversation> conversations,
+                                                    const AttachKey& hash);
+
+// Forgets every whole-blob request accepted 60 s or more before `now`.
+void prune_recent_attachment_requests(std::map<RecentRequestKey, base::Clock::Monotonic>& recent,
+                                      base::Clock::Monotonic now);
+
+// The job posts: each boxes its record with the body and posts it; a refused
+// job, or one without a body, is dropped. Whether it was posted.
+bool post_attach_blob_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
+bool post_attach_manifest_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
+bool post_attach_chunk_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
+bool post_attach_serve_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachServeJob job);
+bool post_attachment_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachTransferJob job);
+
+// The six frame arms.
+void on_attach_blob(QorvatApp& app, StatusCall& call, network::status::AttachBlobReceived& update);
+void on_attach_manifest(QorvatApp& app, StatusCall& call, network::status::AttachManifestReceived& update);
+void on_attach_chunk(QorvatApp& app, StatusCall& call, network::status::AttachChunkReceived& update);
+void on_attach_req(QorvatApp& app, StatusCall& call, network::status::AttachReqReceived& update);
+void on_attach_have(QorvatApp& app, StatusCall& call, network::status::AttachHaveReceived& update);
+void on_attach_progress(QorvatApp& app, StatusCall& call, network::status::AttachProgress& update);
+void install_attachment_arms(StatusHandlers& handlers);
+
+// Puts `hash` in the push list with `value` (an entry of that hash takes the
+// new value); the entry's position.
+std::size_t record_attachment_push(std::vector<AttachPush>& pushes, const AttachKey& hash, std::uint32_t value);
+
+// "attach": the storage worker's results.
+void take_blob_stores(QorvatApp& app, StatusCall& call);
+// "attach_prep": prepared attachments become rows and go to the contact.
+void take_prepared_attachments(QorvatApp& app, StatusCall& call);
+// "img_decoded" and "img_wants".
+void take_decoded_previews(QorvatApp& app, StatusCall& call);
+void serve_image_wants(QorvatApp& app, StatusCall& call);
+// "img_view": the viewer's decodes, its start once its blob is here, its progress.
+void take_viewer_results(QorvatApp& app, StatusCall& call);
+// "heads_loaded" and "head_wants".
+void take_loaded_heads(QorvatApp& app, StatusCall& call);
+void serve_head_wants(QorvatApp& app, StatusCall& call);
+
+}  // namespace qorvat::ui
