@@ -1,0 +1,167 @@
+// The image viewer's decodes through the program's drain: a picture opens the
+// waiting viewer with its thirteen controls, a late picture for another image
+// is dropped, a failure is marked and not retried, a viewer waiting on a blob
+// starts decoding once the census has it, progress redraws only when it moves,
+// and thousands of pictures in one run keep the viewer on one span of ids.
+
+#include <gtest/gtest.h>
+
+#include "attach_fixture.hpp"
+#include "base/testing/eventually.hpp"
+#include "qorvat/storage/blob_census.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+class ViewerResults : public AttachTest {
+ protected:
+  void SetUp() override {
+    AttachTest::SetUp();
+    app->hit_ids.reserve(40);  // as init leaves the counter: some ids handed out
+    app->attach_jobs.ensure_viewed_attachment = [this](ui::QorvatApp& a) {
+      ++ensured;
+      a.conversation_screen.image_viewer->loading = true;
+    };
+  }
+  ui::ImageViewer& open(const types::Id32& hash) {
+    ui::ImageViewer v;
+    v.hash = hash;
+    v.peer = app->contacts[kFriend].id;
+    v.caption = "dune.jpg";
+    v.decode_progress = std::make_shared<std::atomic<std::uint32_t>>(0);
+    return app->conversation_screen.image_viewer.emplace(std::move(v));
+  }
+  void decoded(const types::Id32& hash, std::optional<ui::ViewerImage> image) {
+    ASSERT_TRUE(app->worker_channels->image_viewer.tx.send({hash, std::move(image)}));
+  }
+  static ui::ViewerImage picture(std::uint32_t w, std::uint32_t h) {
+    return ui::ViewerImage{w, h, std::vector<std::uint32_t>(std::size_t{w} * h, 0xFF102030u), {{"Make", "Qorvat"}}};
+  }
+  bool drain() {
+    app->needs_redraw = false;
+    (void)ui::check_status_updates(*app);
+    return app->needs_redraw;
+  }
+  int ensured = 0;
+};
+
+TEST_F(ViewerResults, APictureOpensTheViewerWithItsThumbnailAndThirteenControls) {
+  ui::ImageViewer& v = open(filled(0x21));
+  v.loading = true;
+  v.zoom = 3.0f;  // what the state it replaces had set goes with it
+  decoded(filled(0x21), picture(1024, 300));
+  EXPECT_TRUE(drain());
+  const ui::ImageViewer& shown = *app->conversation_screen.image_viewer;
+  EXPECT_TRUE(ui::viewer_open(shown));
+  EXPECT_FALSE(shown.loading);
+  EXPECT_EQ(shown.hash, filled(0x21));
+  EXPECT_EQ(shown.caption, "dune.jpg");
+  EXPECT_EQ(shown.zoom, 1.0f);
+  EXPECT_EQ(shown.thumbnail.width, 512u);
+  EXPECT_EQ(shown.thumbnail.height, 150u);
+  EXPECT_EQ(shown.thumbnail.pixels.size(), 512u * 150u);
+  EXPECT_EQ(shown.metadata, (std::vector<std::pair<std::string, std::string>>{{"Make", "Qorvat"}}));
+  const std::vector<std::string> labels = {"1:1", "Fit",   "JPEG",  "HDR",  "Crop", "CCW", "CW",
+                                           "Info", "X Lin", "Y Lin", "Clip", "Out",  "save"};
+  ASSERT_EQ(shown.controls.size(), labels.size());
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    EXPECT_EQ(shown.controls[i].label, labels[i]);
+    EXPECT_EQ(shown.controls[i].id, *app->viewer_control_ids + i);
+  }
+  EXPECT_EQ(*app->viewer_control_ids, 41) << "thirteen fresh ids after those handed out";
+}
+
+TEST_F(ViewerResults, APictureForAnotherImageIsDroppedAndTheNewerLoadingStays) {
+  ui::ImageViewer& v = open(filled(0x22));
+  v.loading = true;
+  decoded(filled(0x23), picture(4, 4));  // the image the user moved away from
+  decoded(filled(0x23), std::nullopt);
+  EXPECT_FALSE(drain());
+  EXPECT_TRUE(app->conversation_screen.image_viewer->loading);
+  EXPECT_FALSE(app->conversation_screen.image_viewer->has_image);
+  EXPECT_FALSE(app->conversation_screen.image_viewer->failed);
+  // And with no viewer open at all.
+  app->conversation_screen.image_viewer.reset();
+  decoded(filled(0x22), picture(4, 4));
+  EXPECT_FALSE(drain());
+  EXPECT_FALSE(app->conversation_screen.image_viewer);
+}
+
+TEST_F(ViewerResults, AFailedDecodeIsMarkedAndNotRetried) {
+  const types::Id32 here = held_blob();
+  ui::ImageViewer& v = open(here);
+  v.loading = true;
+  decoded(here, std::nullopt);
+  EXPECT_TRUE(drain());
+  EXPECT_TRUE(app->conversation_screen.image_viewer->failed);
+  EXPECT_FALSE(app->conversation_screen.image_viewer->loading);
+  drain();
+  EXPECT_EQ(ensured, 0);
+}
+
+TEST_F(ViewerResults, AViewerWaitingOnABlobStartsDecodingWhenTheCensusHasIt) {
+  const conversation::Id32 later = filled(0x24);
+  open(later);
+  drain();
+  drain();
+  EXPECT_EQ(ensured, 0) << "not here yet";
+  const base::Bytes bytes = {1, 2, 3, 4, 0x24};
+  ASSERT_TRUE(storage::save_blob(*app->services, blob_secret, primitives::blake3(bytes), bytes));
+  open(primitives::blake3(bytes));
+  ASSERT_TRUE(base::testing::eventually([&] {
+    drain();
+    drain_worker();
+    return ensured > 0;
+  }));
+  EXPECT_EQ(ensured, 1);
+  drain();
+  EXPECT_EQ(ensured, 1) << "loading: once is enough";
+}
+
+TEST_F(ViewerResults, ProgressRedrawsOncePerChange) {
+  ui::ImageViewer& v = open(filled(0x25));
+  v.loading = true;
+  EXPECT_FALSE(drain());
+  v.decode_progress->store(100);
+  EXPECT_TRUE(drain());
+  EXPECT_FALSE(drain()) << "unchanged";
+  v.decode_progress->store(900);
+  EXPECT_TRUE(drain());
+  v.loading = false;
+  v.decode_progress->store(1000);
+  EXPECT_FALSE(drain()) << "not loading: nothing to show";
+}
+
+TEST_F(ViewerResults, ThousandsOfPicturesInOneRunKeepTheViewerOnOneSpan) {
+  ui::StatusCall call;
+  std::optional<vimra::host::HitId> first;
+  vimra::host::HitId last_after_first = 0;
+  for (std::uint32_t i = 0; i < 5'100; ++i) {
+    const types::Id32 hash = filled(static_cast<std::uint8_t>(i));
+    open(hash).loading = true;
+    decoded(hash, picture(2, 2));
+    ui::take_viewer_results(*app, call);
+    ASSERT_TRUE(app->conversation_screen.image_viewer->has_image) << i;
+    if (!first) {
+      first = app->conversation_screen.image_viewer->controls.front().id;
+      last_after_first = app->hit_ids.last();
+    }
+    ASSERT_EQ(app->conversation_screen.image_viewer->controls.front().id, *first) << i;
+  }
+  EXPECT_EQ(app->hit_ids.last(), last_after_first) << "no id was taken after the first picture";
+  EXPECT_EQ(app->hit_ids.next(), last_after_first + 1) << "the counter lives on";
+}
+
+TEST(ViewerThumbnail, TheLongerSideIsAtMost512AndNeverEnlarged) {
+  const ui::ViewerPicture tall{300, 2048, std::vector<std::uint32_t>(300 * 2048, 5)};
+  const ui::ViewerPicture thumb = ui::downscale_to_512(tall);
+  EXPECT_EQ(thumb.width, 75u);
+  EXPECT_EQ(thumb.height, 512u);
+  EXPECT_EQ(thumb.pixels.size(), 75u * 512u);
+  const ui::ViewerPicture small{3, 2, {1, 2, 3, 4, 5, 6}};
+  EXPECT_EQ(ui::downscale_to_512(small).pixels, small.pixels);
+  EXPECT_EQ(ui::downscale_to_512(ui::ViewerPicture{}).pixels.size(), 0u);
+}
+
+}  // namespace
+}  // namespace qorvat::testing
