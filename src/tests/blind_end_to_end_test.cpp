@@ -77,8 +77,10 @@ class BlindEndToEnd : public PeerAppsTest {
 
 TEST_F(BlindEndToEnd, SIsDepositedAtFriendsTakenBackFromThemAndAdoptedByASibling) {
   // Nobody holds S: probes miss at both friends, a provisional S is made and left at both.
+  // The friends make their own S on their own drains, independent of ours.
   ASSERT_TRUE(drain_until({&device, &friend1, &friend2}, [&] {
-    return contact_of_peer(device, friend1).blind_deposited && contact_of_peer(device, friend2).blind_deposited;
+    return contact_of_peer(device, friend1).blind_deposited && contact_of_peer(device, friend2).blind_deposited &&
+           friend1.app->s_slot.state == SSlotState::live && friend2.app->s_slot.state == SSlotState::live;
   }));
   ASSERT_EQ(device.app->s_slot.state, SSlotState::live);
   const base::Secret<32> s = device.app->s_slot.s;

@@ -38,9 +38,10 @@ class ExpressDrain : public PeerAppsTest {
     PeerAppsTest::SetUp();
     start_friends(a, b);
     for (Peer* p : {&a, &b}) {
-      p->app->inbound.wave_signal = [this, p](ui::QorvatApp&, std::size_t contact, const conv::ControlValue& signal,
-                                              const std::optional<types::Key32>& lane, std::int64_t ts) {
-        applied[p].push_back({contact, signal, lane.has_value(), ts});
+      p->app->inbound.handle_wave_signal = [this, p](ui::QorvatApp&, std::size_t contact,
+                                                     const conv::ControlValue& signal, const ui::WaveSignalSource& from) {
+        EXPECT_FALSE(from.from_history);
+        applied[p].push_back({contact, signal, from.lane_key.has_value(), from.time});
       };
     }
   }

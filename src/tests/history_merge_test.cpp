@@ -312,9 +312,10 @@ TEST_F(HistoryMerge, ASiblingsCallRowsStopTheRingFetchRecordingsAndPassSignalsOn
     bool sibling;
   };
   std::vector<Signal> signals;
-  app->history_seams.handle_wave_signal = [&](ui::QorvatApp&, std::size_t contact, std::int64_t time,
-                                              const conversation::ControlValue& ctl, bool outgoing, bool sibling) {
-    signals.push_back({contact, time, ctl.tag, outgoing, sibling});
+  app->inbound.handle_wave_signal = [&](ui::QorvatApp&, std::size_t contact, const conversation::ControlValue& ctl,
+                                        const ui::WaveSignalSource& from) {
+    EXPECT_FALSE(from.lane_key.has_value()) << "a history row carries no lane key";
+    signals.push_back({contact, from.time, ctl.tag, from.from_our_side, from.from_history});
   };
   const auto ringing = [&](std::int64_t offer) {
     wave::WaveState call;

@@ -70,10 +70,11 @@ void take_sibling_call_rows(QorvatApp& app, std::size_t contact, std::span<const
     }
     if (r.ref_kind == kFetchHint) fetch_hinted(app, contact, r.ref_ts);
   }
-  if (!app.history_seams.handle_wave_signal) return;
+  if (!app.inbound.handle_wave_signal) return;
   for (const MessageRow& r : changed) {
     if (r.control && r.control->tag == conversation::kCallSignalTag) {
-      app.history_seams.handle_wave_signal(app, contact, r.timestamp, *r.control, r.is_outgoing, true);
+      app.inbound.handle_wave_signal(app, contact, *r.control,
+                                     WaveSignalSource{std::nullopt, r.timestamp, true, r.is_outgoing});
     }
   }
 }

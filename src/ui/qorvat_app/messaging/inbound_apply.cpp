@@ -292,8 +292,9 @@ void apply_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOu
                 {hex4(app.contacts[*out.contact].identity_key), LogValue::of_signed(frame.orven_time),
                  hex8(out.plaintext_hash)});
   if (out.call_signal) {
-    if (app.inbound.wave_signal) {
-      app.inbound.wave_signal(app, *out.contact, *out.call_signal, out.head_before, frame.orven_time);
+    if (app.inbound.handle_wave_signal) {
+      app.inbound.handle_wave_signal(app, *out.contact, *out.call_signal,
+                                     WaveSignalSource{out.head_before, frame.orven_time, false, false});
     } else {
       logging::log_record(logging::Level::debug, "CALL: signal kept for the call code (none here yet)");
     }

@@ -1,6 +1,5 @@
 #include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
 
-#include <limits>
 #include <string>
 #include <utility>
 
@@ -29,16 +28,6 @@ namespace wire = network::wire;
 
 LogValue text_of(std::string s) { return LogValue::of_text(std::move(s)); }
 LogValue short_of(std::span<const std::uint8_t> key) { return LogValue::of_text(short_id(key)); }
-
-bool blind_stale(QorvatApp& app, std::int64_t now, std::int64_t sent) {
-  if (sent == 0) return false;
-  std::int64_t age = 0;
-  if (__builtin_sub_overflow(now, sent, &age)) age = sent < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
-  if (age > kBlindStaleTicks) return true;
-  std::int64_t ahead = 0;
-  if (__builtin_add_overflow(shared_time_now(app), kBlindAheadTicks, &ahead)) return false;
-  return sent > ahead;
-}
 
 // The current era key of the group record named by the sibling's friendship id.
 const types::Key32* sibling_era_key(QorvatApp& app, const types::Contact& c) {
@@ -400,7 +389,7 @@ void generate_s_after_misses(QorvatApp& app, StatusCall& call) {
 
 void on_blind_frame(QorvatApp& app, StatusCall& call, const ns::BlindFrameReceived& u) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
-  if (blind_stale(app, now, static_cast<std::int64_t>(u.created))) return;
+  if (outside_time_window(app, now, static_cast<std::int64_t>(u.created), kBlindStaleTicks, kBlindAheadTicks)) return;
   if (!app.identity.user_identity_seed) return;
   switch (u.kind) {
     case ns::BlindKind::put:

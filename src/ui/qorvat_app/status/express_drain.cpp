@@ -49,10 +49,10 @@ void apply_express(QorvatApp& app, const wave::ExpressSignal& d, const OpenedExp
                 {LogValue::of_text(kind_name(body)), LogValue::of_text(short_id(contact.id)),
                  LogValue::of_addr(d.from.to_log()), LogValue::of_text(call_id_hex(body.signal.id)),
                  LogValue::of_text(app.call ? call_id_hex(app.call->call_id) : std::string("none"))});
-  if (app.inbound.wave_signal) {
-    std::optional<types::Key32> lane;
-    if (body.lane_key) lane.emplace(std::span<const std::uint8_t, 32>(*body.lane_key));
-    app.inbound.wave_signal(app, opened.contact, body.signal, lane, body.ts);
+  if (app.inbound.handle_wave_signal) {
+    WaveSignalSource from{std::nullopt, body.ts, false, false};
+    if (body.lane_key) from.lane_key.emplace(std::span<const std::uint8_t, 32>(*body.lane_key));
+    app.inbound.handle_wave_signal(app, opened.contact, body.signal, from);
   }
   if (!app.call || app.call->call_id != body.signal.id) return;
   wave::WaveState& call = *app.call;

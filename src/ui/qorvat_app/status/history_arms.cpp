@@ -39,16 +39,6 @@ struct PageKey {
   std::size_t contact = 0;
 };
 
-bool out_of_window(QorvatApp& app, std::int64_t now, std::int64_t sent) {
-  if (sent == 0) return false;
-  std::int64_t age = 0;
-  if (__builtin_sub_overflow(now, sent, &age)) age = sent < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
-  if (age > kHistoryStaleTicks) return true;
-  std::int64_t ahead = 0;
-  if (__builtin_add_overflow(shared_time_now(app), kHistoryAheadTicks, &ahead)) return false;
-  return sent > ahead;
-}
-
 // The friend of the chains record of `token` that holds `signer`, with the record's history key.
 std::optional<PageKey> friendship_seal(QorvatApp& app, const DrainKey& token, const DrainKey& signer) {
   const std::optional<std::size_t> record = chains_record_for_token(app.friendships, token);
@@ -107,6 +97,17 @@ std::int64_t shared_time_now(QorvatApp& app) {
   return network::process_time_base().now_ticks();
 }
 
+bool outside_time_window(QorvatApp& app, std::int64_t now, std::int64_t sent, std::int64_t stale_ticks,
+                         std::int64_t ahead_ticks) {
+  if (sent == 0) return false;
+  std::int64_t age = 0;
+  if (__builtin_sub_overflow(now, sent, &age)) age = sent < 0 ? std::numeric_limits<std::int64_t>::max() : 0;
+  if (age > stale_ticks) return true;
+  std::int64_t ahead = 0;
+  if (__builtin_add_overflow(shared_time_now(app), ahead_ticks, &ahead)) return false;
+  return sent > ahead;
+}
+
 std::uint32_t history_page_size(std::uint32_t limit) {
   return limit == 0 ? 1 : std::min(limit, kHistoryPageRows);
 }
@@ -115,7 +116,7 @@ std::string_view dash_string() { return "-"; }
 
 void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestReceived& u) {
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
-  const bool stale = out_of_window(app, now, static_cast<std::int64_t>(u.created));
+  const bool stale = outside_time_window(app, now, static_cast<std::int64_t>(u.created), kHistoryStaleTicks, kHistoryAheadTicks);
   // A token without a record reads as one that never served anything.
   if (auto guard = app.history_request_guard.find(u.tok); guard != app.history_request_guard.end()) {
     const sync::HistoryGuardRecord& record = guard->second;

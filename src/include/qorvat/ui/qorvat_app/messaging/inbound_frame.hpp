@@ -58,6 +58,19 @@ std::optional<DecryptedChatFrame> decrypted_chat_frame(crypto::ChainDecryptResul
 
 // Hand-overs to code that lands elsewhere; each is empty until its owner fills
 // it, and an empty one is logged and not acted on.
+
+// Where a call signal came from.
+struct WaveSignalSource {
+  // The offer lane's key: a live frame's lane head from before its advance,
+  // or the key an express signal carried; none for history rows.
+  std::optional<types::Key32> lane_key;
+  // The carrying message's time (Orven ticks).
+  std::int64_t time = 0;
+  // A row of a sibling's history page, and whether one of our devices sent it.
+  bool from_history = false;
+  bool from_our_side = false;
+};
+
 struct InboundSeams {
   // Whether `party` stands in the group `group_id`; empty: nobody stands.
   std::function<bool(QorvatApp&, const types::Id32& group_id, const types::Id32& party)> standing_member;
@@ -67,10 +80,10 @@ struct InboundSeams {
       era_row;
   // The cadence of current-era frames was reached on the friendship's chains.
   std::function<void(QorvatApp&, std::size_t contact)> era_cadence;
-  // A call signal, with the lane head from before the advance.
-  std::function<void(QorvatApp&, std::size_t contact, const conversation::ControlValue&,
-                     const std::optional<types::Key32>& lane_head, std::int64_t orven_time)>
-      wave_signal;
+  // A call signal for the call code: a live frame's, an express one's, or a
+  // row of a sibling's history page.
+  std::function<void(QorvatApp&, std::size_t contact, const conversation::ControlValue&, const WaveSignalSource&)>
+      handle_wave_signal;
   // A sibling's chains forked: reset them with the given random bytes.
   std::function<void(QorvatApp&, std::size_t contact, const types::Id32& nonce)> chain_reset;
   // A sibling announced a pigeon payload.

@@ -34,6 +34,12 @@ inline constexpr std::uint32_t kHistoryPageRows = 50;
 // seam when a test gave one.
 std::int64_t shared_time_now(QorvatApp& app);
 
+// Whether a request stamped `sent` (Orven ticks; 0: unstamped) lies outside its
+// window: older than `stale_ticks` by `now`, or more than `ahead_ticks` past
+// the shared time base.
+bool outside_time_window(QorvatApp& app, std::int64_t now, std::int64_t sent, std::int64_t stale_ticks,
+                         std::int64_t ahead_ticks);
+
 // The first participant of `chains` that is not our identity's public key.
 std::optional<types::Id32> peer_participant(QorvatApp& app, const types::FriendshipChains& chains);
 

@@ -57,11 +57,6 @@ struct HistorySeams {
   std::function<void(QorvatApp&, HistoryPageResult)> merge_history_page;
   // The shared time base's current time (Orven ticks).
   std::function<std::int64_t()> time_base_now;
-  // The call code's handler of a call signal that a sibling's page carried:
-  // the contact, the row's time, its control payload and whether it is ours,
-  // and that it came from a sibling. Empty: the signal is not applied.
-  std::function<void(QorvatApp&, std::size_t, std::int64_t, const conversation::ControlValue&, bool, bool)>
-      handle_wave_signal;
 };
 
 struct HistoryFields {
