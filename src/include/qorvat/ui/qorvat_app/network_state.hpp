@@ -96,7 +96,7 @@ struct WorkerChannels {
   ResultChannel<AvatarReport> avatars = ResultChannel<AvatarReport>::make();
   ResultChannel<WorkerReport> blob_stores = ResultChannel<WorkerReport>::make();
   ResultChannel<sync::LandingReport> pigeon_reassembly = ResultChannel<sync::LandingReport>::make();
-  ResultChannel<WorkerReport> sibling_drops = ResultChannel<WorkerReport>::make();
+  ResultChannel<sync::PreparedPigeon> sibling_drops = ResultChannel<sync::PreparedPigeon>::make();
   ResultChannel<WorkerReport> attachment_preparation = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> previews = ResultChannel<WorkerReport>::make();
   ResultChannel<WorkerReport> image_viewer = ResultChannel<WorkerReport>::make();
