@@ -14,6 +14,7 @@
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_prepared.hpp"
 
@@ -242,6 +243,10 @@ TEST_F(PigeonHost, AStalledSpoolIsProddedEightTimesTwentySecondsApartThenGivenUp
   EXPECT_TRUE(pigeon_fs::exists(spool_path(hash)));
   EXPECT_EQ(sibling_notes(), (std::vector<std::string>{text::ui_text(text::ui_key<584>("slow.bin")).to_string()}));
   EXPECT_EQ(sibling_notes()[0], "(slow.bin stopped arriving \u2014 the part that landed is kept; drop it again to finish)");
+  const conversation::MessageRow& notice = ui::conversation_for_contact(*app, 0)->rows[0];
+  EXPECT_FALSE(ui::is_held_row(notice)) << "a local notice is never sent when the chain is ready";
+  EXPECT_EQ(notice.ref_kind, conversation::kBridgeOutputRef);
+  EXPECT_TRUE(app->queued_sends.empty());
 
   // The next start resumes it, once.
   app->pigeon_resume_done = false;

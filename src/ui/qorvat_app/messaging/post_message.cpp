@@ -47,17 +47,11 @@ void merge_posted(conversation::Conversation& c, const conversation::MessageRow&
 }
 
 // The row is merged and stored, and nothing goes on the wire.
-bool store_local_row(QorvatApp& app, std::size_t contact, std::string text, std::int64_t stamp, std::uint8_t ref_kind,
-                     std::int64_t ref_ts, bool take_staged) {
-  conversation::Conversation* conv = app.post_conversation(app, contact);
-  if (conv == nullptr) return false;
-  // Taken only now: a post that fails keeps what the user prepared.
-  conversation::MessageRow row = posted_row(app, std::move(text), stamp, ref_kind, ref_ts, std::nullopt);
-  if (take_staged) take_staged_attachment(app, row);
-  merge_posted(*conv, row);
+void store_local_row(QorvatApp& app, std::size_t contact, conversation::Conversation& conv,
+                     const conversation::MessageRow& row) {
+  merge_posted(conv, row);
   persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1),
-                            {static_cast<std::uint64_t>(stamp)});
-  return true;
+                            {static_cast<std::uint64_t>(row.timestamp)});
 }
 
 }  // namespace
@@ -78,7 +72,13 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
 
   if (types::remote_participant_count(c, *own) == 0) {
     // Only our own record: the row is stored and nothing goes on the wire.
-    return store_local_row(app, contact, std::move(copy), stamp, ref_kind, ref_ts, true);
+    conversation::Conversation* conv = app.post_conversation(app, contact);
+    if (conv == nullptr) return false;
+    // Taken only now: a post that fails keeps what the user prepared.
+    conversation::MessageRow row = posted_row(app, std::move(copy), stamp, ref_kind, ref_ts, std::nullopt);
+    take_staged_attachment(app, row);
+    store_local_row(app, contact, *conv, row);
+    return true;
   }
 
   if (send_now) {
@@ -102,7 +102,16 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
 bool post_local_notice(QorvatApp& app, std::size_t contact, std::string_view text, std::uint8_t ref_kind) {
   if (contact >= app.contacts.size()) return false;
   if (!types::party_id(app.identity, app.contacts[contact].sibling)) return false;
-  return store_local_row(app, contact, std::string(text), post_stamp(app), ref_kind, 0, false);
+  conversation::Conversation* conv = app.post_conversation(app, contact);
+  if (conv == nullptr) return false;
+  // Our own word, not a message: never held for a send, never news.
+  conversation::MessageRow row;
+  row.content = std::string(text);
+  row.timestamp = post_stamp(app);
+  row.ref_kind = ref_kind;
+  row.notified = true;
+  store_local_row(app, contact, *conv, row);
+  return true;
 }
 
 }  // namespace qorvat::ui
