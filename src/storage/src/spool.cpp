@@ -153,7 +153,11 @@ std::expected<std::optional<OpenSpool>, std::string> decode_spool_register(const
   if (int err = read_exact(fd.get(), doc, 8)) return std::unexpected(io_text("read", path, err));
 
   auto reg = read_register(doc);
-  if (!reg) return Result();
+  if (!reg || reg->csz == 0) return Result();
+  // Every slot takes at least one window of the file: a register that claims
+  // more slots than fit is not this file's, and nothing is sized for it.
+  const std::uint64_t slots = reg->size / reg->csz + (reg->size % reg->csz != 0);
+  if (slots > file_size / kSpoolWindow) return Result();
   const auto sizes = spool_slot_lengths(reg->size, reg->csz, reg->ovh);
   if (sizes.empty()) return Result();
   auto layout = spool_layout(l + 8, sizes);
@@ -201,6 +205,7 @@ SpoolCounts track_open_spool(SpoolTable& table, const Hash32& hash, SpoolRegiste
   counts.any_filled = counts.filled != 0;
   SpoolEntry entry{std::move(reg), std::move(layout), std::move(path), first, second,
                    clock.monotonic_now(), std::move(file), counts.filled, false};
+  entry.active = entry.opened;
   table.insert_or_assign(hash, std::move(entry));
   return counts;
 }

@@ -112,6 +112,7 @@ status::NetworkStart start_record(QorvatApp& app, const zemk::DeviceSigner& keys
   start.tables.lan_identity = tables.lan_identity;
   start.reflexive_probes = app.reflexive_wanted;
   start.tables.interface_changed = app.reflexive_forgotten;
+  start.tables.reaimed_peer = app.reciprocal_push;
   start.outgoing = services->outgoing_datagrams();
   start.device_keys = [services] { return static_cast<const qxd::DeviceKeys*>(services->device_keys()); };
   start.tcp_send = [](const status::LoopHandles& h, base::Bytes frame, const network::SocketAddr& to) {

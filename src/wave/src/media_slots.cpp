@@ -100,6 +100,8 @@ void teardown_wave(MediaSlots& slots) {
   (void)slots.take_reaim_addr();
   slots.set_peer_key(std::nullopt);
   slots.set_live_call(false);
+  slots.media_heard_at.store(0);
+  slots.media_engine_heard_at.store(0);
 }
 
 }  // namespace qorvat::wave

@@ -46,6 +46,14 @@ void merge_posted(conversation::Conversation& c, const conversation::MessageRow&
   if (!keeps_view_value(row.ref_kind)) c.view_value = 0;
 }
 
+// The row is merged and stored, and nothing goes on the wire.
+void store_local_row(QorvatApp& app, std::size_t contact, conversation::Conversation& conv,
+                     const conversation::MessageRow& row) {
+  merge_posted(conv, row);
+  persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1),
+                            {static_cast<std::uint64_t>(row.timestamp)});
+}
+
 }  // namespace
 
 std::int64_t post_stamp(const QorvatApp& app) {
@@ -69,9 +77,7 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
     // Taken only now: a post that fails keeps what the user prepared.
     conversation::MessageRow row = posted_row(app, std::move(copy), stamp, ref_kind, ref_ts, std::nullopt);
     take_staged_attachment(app, row);
-    merge_posted(*conv, row);
-    persist_conversation_rows(app, contact, std::span<const conversation::MessageRow>(&row, 1),
-                              {static_cast<std::uint64_t>(stamp)});
+    store_local_row(app, contact, *conv, row);
     return true;
   }
 
@@ -90,6 +96,21 @@ bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bo
                                         .contact_id = app.contacts[contact].id,
                                         .timestamp = stamp,
                                         .queued_tick = app.tick_count});
+  return true;
+}
+
+bool post_local_notice(QorvatApp& app, std::size_t contact, std::string_view text, std::uint8_t ref_kind) {
+  if (contact >= app.contacts.size()) return false;
+  if (!types::party_id(app.identity, app.contacts[contact].sibling)) return false;
+  conversation::Conversation* conv = app.post_conversation(app, contact);
+  if (conv == nullptr) return false;
+  // Our own word, not a message: never held for a send, never news.
+  conversation::MessageRow row;
+  row.content = std::string(text);
+  row.timestamp = post_stamp(app);
+  row.ref_kind = ref_kind;
+  row.notified = true;
+  store_local_row(app, contact, *conv, row);
   return true;
 }
 

@@ -27,14 +27,6 @@ constexpr std::size_t kSpoolEntrySize = 72;
 constexpr std::string_view kSpoolPrefix = "wavespool-";
 constexpr std::string_view kSpoolSuffix = ".tmp";
 
-void teardown(QorvatApp& app) {
-  if (app.call_seams.teardown_wave) {
-    app.call_seams.teardown_wave(app);
-  } else {
-    wave::teardown_wave(*app.services->network_tables().media);
-  }
-}
-
 // The 16 hex digits of a spool's name, when it is one.
 std::optional<std::string> spool_digits(const std::string& name) {
   if (name.size() != kSpoolPrefix.size() + 16 + kSpoolSuffix.size()) return std::nullopt;
@@ -53,6 +45,14 @@ struct QueuedSpool {
 };
 
 }  // namespace
+
+void teardown_call_media(QorvatApp& app) {
+  if (app.call_seams.teardown_wave) {
+    app.call_seams.teardown_wave(app);
+  } else {
+    wave::teardown_wave(*app.services->network_tables().media);
+  }
+}
 
 void drain_beam_armed(QorvatApp& app, StatusCall&) {
   if (!app.beam_armed) return;
@@ -77,7 +77,7 @@ void drain_wave_ring(QorvatApp& app, StatusCall&) {
     logging::info("WAVE: ring lease lapsed \u2014 no offer beat for {}s ({} express beat(s) seen), origin stopped (id {})",
                   {LogValue::of_unsigned(static_cast<std::uint64_t>(lease / kOrvenSecond)),
                    LogValue::of_unsigned(call.express_beats), LogValue::of_text(call_id_hex(call.call_id))});
-    teardown(app);
+    teardown_call_media(app);
     app.call.reset();
     app.call_answered = false;
     app.needs_redraw = true;

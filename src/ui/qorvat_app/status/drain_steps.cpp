@@ -28,12 +28,13 @@
 #include "qorvat/ui/qorvat_app/status/presence_verdict.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
 #include "qorvat/ui/qorvat_app/status/wfd_events.hpp"
+#include "qorvat/ui/qorvat_app/status/network_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/pigeon_receipts.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_landing.hpp"
+#include "qorvat/ui/qorvat_app/sync/pigeon_prepared.hpp"
 
 namespace qorvat::ui {
 namespace {
-
-DrainStep untimed(std::string_view label) { return DrainStep{label, {}, false}; }
 
 // The later kinds in their order; each does its own work once per call.
 void run_later_kinds(QorvatApp& app, StatusCall& call) {
@@ -46,9 +47,10 @@ void run_later_kinds(QorvatApp& app, StatusCall& call) {
 
 DrainSteps program_drain_steps() {
   return DrainSteps{
-      .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought"}, DrainStep{"beam_armed", drain_beam_armed},
+      .drains = {DrainStep{"wave_express", drain_wave_express}, DrainStep{"wave_drought", periodic_network_duties}, DrainStep{"beam_armed", drain_beam_armed},
                  DrainStep{"wave_ring", drain_wave_ring}, DrainStep{"spool_recovery", call_housekeeping, false}, DrainStep{"audio_cal", drain_audio_cal}, DrainStep{"avatar", take_avatar_results},
-                 DrainStep{"attach", take_blob_stores}, DrainStep{"pigeon", [](QorvatApp& a, StatusCall&) { sync::take_landing_reports(a); }}, DrainStep{"pigeon_prep"}, DrainStep{"attach_prep", take_prepared_attachments},
+                 DrainStep{"attach", take_blob_stores}, DrainStep{"pigeon", [](QorvatApp& a, StatusCall&) { sync::take_landing_reports(a); }},
+                 DrainStep{"pigeon_prep", [](QorvatApp& a, StatusCall& call) { call.changed = sync::take_prepared_pigeons(a) || call.changed; }}, DrainStep{"attach_prep", take_prepared_attachments},
                  DrainStep{"presence", drain_blob_presence}, DrainStep{"img_decoded", take_decoded_previews}, DrainStep{"img_view", take_viewer_results},
                  DrainStep{"img_wants", serve_image_wants},
                  DrainStep{"heads_loaded", take_loaded_heads}, DrainStep{"head_wants", serve_head_wants}, DrainStep{"history_pages", take_history_pages},
@@ -71,7 +73,8 @@ DrainSteps program_drain_steps() {
                    DrainStep{"reserve", reserve_rows, false},
                    DrainStep{"chainless_tokens", ask_fleet_for_chainless, false},
                    DrainStep{"chain_pulls", answer_chain_pulls, false}, DrainStep{"era_repair", era_follow_ups, false},
-                   untimed("pigeon_acks"), untimed("pigeon_chunks"), untimed("pigeon_wants"),
+                   DrainStep{"pigeon_acks", take_pigeon_acks, false}, DrainStep{"pigeon_chunks", store_pigeon_chunks, false},
+                   DrainStep{"pigeon_wants", answer_pigeon_wants, false},
                    DrainStep{"chain_pull_misses", take_chain_pull_misses, false}, DrainStep{"depart_requests", depart_follow_ups, false},
                    DrainStep{"fleet_refetch", fleet_refetch_follow_up, false},
                    DrainStep{"consent_knocks", consent_follow_ups, false},
@@ -112,6 +115,7 @@ StatusHandlers program_status_handlers() {
   install_path_arms(handlers);
   install_wfd_arms(handlers);
   install_attachment_arms(handlers);
+  install_pigeon_arms(handlers);
   return handlers;
 }
 

@@ -15,7 +15,10 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_files.hpp"
 #include "qorvat/storage/blob_store.hpp"
+#include "qorvat/conversation/row_kinds.hpp"
+#include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
@@ -255,7 +258,19 @@ void take_landing_reports(QorvatApp& app) {
   if (!app.worker_channels) return;
   std::vector<LandingReport> waiting;
   while (auto r = app.worker_channels->pigeon_reassembly.rx.try_recv()) waiting.push_back(std::move(*r));
-  for (const LandingReport& r : waiting) settle_pigeon_landing(app, r);
+  for (const LandingReport& r : waiting) {
+    // Pigeons the host holds whole are no longer shown as on their way.
+    std::erase_if(app.pigeon_progress, [](const auto& p) { return p.second.got >= p.second.of; });
+    settle_pigeon_landing(app, r);
+    const std::string note =
+        r.landed ? *r.landed : text::ui_text(text::ui_key<583>(r.folder)).to_string();
+    for (std::size_t i = 0; i < app.contacts.size(); ++i) {
+      if (app.contacts[i].id != r.sibling) continue;
+      (void)post_local_notice(app, i, note, conversation::kBridgeOutputRef);
+      app.needs_redraw = true;
+      break;
+    }
+  }
 }
 
 }  // namespace qorvat::ui::sync

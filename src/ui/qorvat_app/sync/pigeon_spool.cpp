@@ -1,6 +1,10 @@
 #include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "base/encoding.hpp"
 #include "base/format.hpp"
@@ -25,6 +29,31 @@ std::expected<fs::path, std::string> pigeon_spool_folder() {
   return *runtime / "pigeons";
 }
 
+std::expected<bool, std::string> write_pigeon_slot(int file, const storage::SpoolLayout& layout, std::uint32_t idx,
+                                                   base::ByteView chunk, base::Bytes& scratch) {
+  const auto size = static_cast<std::size_t>(layout.sizes[idx]);
+  const auto at = layout.offsets[idx];
+  if (scratch.size() < size) scratch.resize(size);
+  const std::span<std::uint8_t> slot(scratch.data(), size);
+  for (std::size_t got = 0; got < size;) {
+    const ssize_t n = ::pread(file, slot.data() + got, size - got, static_cast<off_t>(at + got));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return std::unexpected(std::string(std::strerror(errno)));
+    if (n == 0) return std::unexpected(std::string("spool ends inside the slot"));
+    got += static_cast<std::size_t>(n);
+  }
+  // A slot torn by a crash still has zero windows: it is not held, and this copy fills it.
+  if (storage::slot_is_filled(slot)) return false;
+  if (chunk.size() != size) return std::unexpected(std::string("spool slot length mismatch"));
+  for (std::size_t put = 0; put < size;) {
+    const ssize_t n = ::pwrite(file, chunk.data() + put, size - put, static_cast<off_t>(at + put));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::unexpected(std::string(n < 0 ? std::strerror(errno) : "short write"));
+    put += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 std::expected<SpoolOpened, std::string> open_pigeon_spool(PigeonSpools& spools, const fs::path& folder,
                                                           const PigeonHash& hash, std::string_view name,
                                                           std::uint64_t size, const base::Secret<32>& fleet_key,
@@ -33,6 +62,10 @@ std::expected<SpoolOpened, std::string> open_pigeon_spool(PigeonSpools& spools, 
     PigeonSpool& s = held->second;
     if (s.reg.name.empty() && !name.empty()) s.reg.name = std::string(name);
     return SpoolOpened{s.filled, spool_slot_count(s), false};
+  }
+  const std::uint64_t slots = size / kPigeonChunkSize + (size % kPigeonChunkSize != 0);
+  if (slots > kMaxPigeonSlots) {
+    return std::unexpected(base::format("spool: {} bytes take {} slots, past the cap of {}", size, slots, kMaxPigeonSlots));
   }
   if (!platform::ensure_private_dir(folder)) {
     return std::unexpected(base::format("spool: folder {} is not a private folder of this user", folder.string()));

@@ -97,7 +97,7 @@ struct WorkerChannels {
   ResultChannel<AvatarReport> avatars = ResultChannel<AvatarReport>::make();
   ResultChannel<BlobStoreResult> blob_stores = ResultChannel<BlobStoreResult>::make();
   ResultChannel<sync::LandingReport> pigeon_reassembly = ResultChannel<sync::LandingReport>::make();
-  ResultChannel<WorkerReport> sibling_drops = ResultChannel<WorkerReport>::make();
+  ResultChannel<sync::PreparedPigeon> sibling_drops = ResultChannel<sync::PreparedPigeon>::make();
   ResultChannel<PreparedAttachment> attachment_preparation = ResultChannel<PreparedAttachment>::make();
   ResultChannel<PreviewResult> previews = ResultChannel<PreviewResult>::make();
   ResultChannel<ViewerDecodeResult> image_viewer = ResultChannel<ViewerDecodeResult>::make();

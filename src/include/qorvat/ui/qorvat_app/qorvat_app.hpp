@@ -63,6 +63,7 @@
 #include "qorvat/ui/qorvat_app/status/early_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/call_path_fields.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
+#include "qorvat/ui/qorvat_app/status/network_duties.hpp"
 #include "qorvat/ui/qorvat_app/status/presence_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_sync_state.hpp"
@@ -134,7 +135,8 @@ class QorvatApp final : public vimra::host::Application,
                         public AvatarDrainFields,
                         public ClosingDutyFields,
                         public AvatarExchangeFields,
-                        public AttachDrainFields {
+                        public AttachDrainFields,
+                        public NetworkDutyFields {
  public:
   QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
 

@@ -68,7 +68,9 @@ struct ScreenResultFields {
   std::function<void(QorvatApp&, std::size_t contact, const AttachRequest&)> attachment_requester;
 };
 
-// Asks contact `contact`'s next candidate device for the blob.
+// Asks contact `contact`'s next candidate device for the blob; the blob's
+// entry in `blob_fetches`, when it has one, then records this ask (now, the
+// contact's id, asks + 1).
 void request_attachment(QorvatApp& app, std::size_t contact, const AttachRequest& request);
 
 // The preview documents the frames asked for, the queued attachment requests

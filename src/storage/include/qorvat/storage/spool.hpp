@@ -79,6 +79,10 @@ struct SpoolEntry {
   std::uint32_t filled = 0;
   bool flag = false;  // the caller's
   bool landing = false;  // a job holds a copy of the spool to land it
+  // The caller's watch: the last progress (the opening at first) and how many
+  // prods went out since.
+  base::Clock::Monotonic active{};
+  std::uint8_t stalls = 0;
 };
 using SpoolTable = std::map<Hash32, SpoolEntry>;
 

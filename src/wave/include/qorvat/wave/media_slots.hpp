@@ -78,6 +78,17 @@ class MediaSlots {
   void set_live_call(bool live) { live_call_.store(live ? 1 : 0); }
   bool live_call() const { return live_call_.load() != 0; }
 
+  // When authenticated media was last heard (Orven ticks): `media_heard_at`
+  // is set at the media's start and advanced as media arrives;
+  // `media_engine_heard_at` is 0 until the engine itself received.
+  std::atomic<std::int64_t> media_heard_at{0};
+  std::atomic<std::int64_t> media_engine_heard_at{0};
+  // A call's media starts: heard now, the engine not yet.
+  void note_media_start(std::int64_t now) {
+    media_heard_at.store(now);
+    media_engine_heard_at.store(0);
+  }
+
   // Where other threads' datagrams go; the network thread installs a new sender
   // at each start.
   void set_outgoing(std::optional<base::Sender<OutgoingDatagram>> sender);

@@ -46,6 +46,10 @@ struct WaveState {
   std::int64_t last_anchor_echo = 0;
   // The media engine runs.
   bool engine_running = false;
+  // The drought's reconnect probes: how many aimed the media so far, and when
+  // the last one went (Orven ticks).
+  std::uint32_t probe_count = 0;
+  std::int64_t last_probe = 0;
 };
 
 // Dialling or ringing: no media yet.

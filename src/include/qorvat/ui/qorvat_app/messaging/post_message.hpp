@@ -99,4 +99,9 @@ std::int64_t post_stamp(const QorvatApp& app);
 bool post_message(QorvatApp& app, std::size_t contact, std::string_view text, bool send_now, std::uint8_t ref_kind,
                   std::int64_t ref_ts, std::optional<SendOptions> options = std::nullopt);
 
+// A notice of ours in the contact's conversation (reference kind `ref_kind`):
+// stored and shown, never sent; a staged attachment stays staged. False as
+// post_message.
+bool post_local_notice(QorvatApp& app, std::size_t contact, std::string_view text, std::uint8_t ref_kind);
+
 }  // namespace qorvat::ui

@@ -22,6 +22,9 @@ namespace qorvat::ui {
 inline constexpr std::int64_t kExpressSkewTicks = 42'612'234'780;
 inline constexpr std::int64_t kOrvenSecond = 1'420'407'826;
 
+// Ends the call's engine, audio, video and key (the seam), else empties the media slots.
+void teardown_call_media(QorvatApp& app);
+
 // An express datagram opened: the body, the friendship whose era opened it and
 // that friendship's friend contact.
 struct OpenedExpress {

@@ -62,7 +62,10 @@ void pigeon_landing_job(PigeonLandingJob job);
 // Takes one report in: the spool's entry leaves the table (its file stays on
 // disk unless the landing removed it) and the outcome is logged.
 void settle_pigeon_landing(QorvatApp& app, const LandingReport& report);
-// Every report waiting, in arrival order.
+// Every report waiting is received first, then each taken in, in arrival
+// order: the progress of pigeons held whole is let go, and the sibling's
+// conversation gets a local note (where the file landed, or where it could
+// not).
 void take_landing_reports(QorvatApp& app);
 
 }  // namespace qorvat::ui::sync

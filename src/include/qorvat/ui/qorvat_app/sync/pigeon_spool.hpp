@@ -30,6 +30,12 @@ std::string pigeon_spool_name(const PigeonHash& hash);
 // The folder "pigeons" under the runtime folder, or why there is none.
 std::expected<std::filesystem::path, std::string> pigeon_spool_folder();
 
+// Writes `chunk` into slot `idx` unless the slot is already held (none of its
+// 32-byte windows all zero): true when written, false when held. Errors:
+// "spool slot length mismatch", or the read or write failure's text.
+std::expected<bool, std::string> write_pigeon_slot(int file, const storage::SpoolLayout& layout, std::uint32_t idx,
+                                                   base::ByteView chunk, base::Bytes& scratch);
+
 struct SpoolOpened {
   std::uint32_t held = 0;
   std::uint32_t of = 0;
@@ -40,8 +46,9 @@ struct SpoolOpened {
 // Finds the pigeon's entry in `spools` (a late name is taken), else resumes the
 // spool file of the same hash and size in `folder`, else writes a fresh one.
 // The folder is made private first (refused when it cannot be: a link, another
-// user's); the file is never reached through a link. Errors are the spool
-// store's texts; `spools` is then unchanged. UI thread.
+// user's); the file is never reached through a link. A size of more than
+// kMaxPigeonSlots slots is refused before anything is made or sized. Errors
+// are the spool store's texts; `spools` is then unchanged. UI thread.
 std::expected<SpoolOpened, std::string> open_pigeon_spool(PigeonSpools& spools, const std::filesystem::path& folder,
                                                           const PigeonHash& hash, std::string_view name,
                                                           std::uint64_t size, const base::Secret<32>& fleet_key,

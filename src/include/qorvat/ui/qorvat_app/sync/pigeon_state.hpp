@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/clock.hpp"
 #include "primitives/seal_box.hpp"
 #include "qorvat/storage/blob_keys.hpp"
 #include "qorvat/storage/spool.hpp"
@@ -27,6 +28,8 @@ using DeviceKey = std::array<std::uint8_t, 32>;
 // Slots are the chunks of the stored blob, each sealed (40 bytes more).
 inline constexpr std::uint32_t kPigeonChunkSize = static_cast<std::uint32_t>(storage::kBlobChunkSize);
 inline constexpr std::uint32_t kPigeonSealOverhead = static_cast<std::uint32_t>(primitives::kSealOverhead);
+// A pigeon of more slots (256 GiB) is refused before anything is sized for it.
+inline constexpr std::uint64_t kMaxPigeonSlots = std::uint64_t{1} << 20;
 
 // A spool being received. The spool store's entry: `reg` (name, hash, size,
 // csz, ovh, from), the slot layout, the open file and its path, `filled` (the
@@ -44,6 +47,28 @@ struct OutgoingPigeon {
   std::vector<PigeonHash> chunks;  // the stored file's chunks, or its one whole value
   std::uint64_t size = 0;
   bool whole = false;  // chunks are whole stored values (load_blob_verified)
+  DeviceKey sibling{};  // the device it goes to
+  bool keep = false;    // the vault held these bytes before the drop: they stay once delivered
+};
+
+// A pigeon on its way, as the screens show it: on the sending device from its
+// announcement until the host holds every slot, on the host from its spool's
+// opening. `device` is the other end.
+struct PigeonProgress {
+  std::string name;  // empty while the name is still to follow
+  base::Clock::Monotonic start{};
+  DeviceKey device{};
+  std::uint32_t got = 0;
+  std::uint32_t of = 0;
+  friend bool operator==(const PigeonProgress&, const PigeonProgress&) = default;
+};
+
+// A dropped file stored and ready to go to the sibling whose contact id is `sibling`.
+struct PreparedPigeon {
+  std::array<std::uint8_t, 32> sibling{};
+  PigeonHash hash{};
+  OutgoingPigeon copy;  // its name and size are the file's
+  std::uint32_t chunks = 0;
 };
 
 // From a sibling's device key to the folder its pigeons land in; filled by
@@ -71,6 +96,7 @@ using HomeFolder = std::function<std::optional<std::filesystem::path>()>;
 struct PigeonFields {
   PigeonSpools pigeon_spools;
   std::map<PigeonHash, OutgoingPigeon> outgoing_pigeons;
+  std::map<PigeonHash, PigeonProgress> pigeon_progress;
   std::shared_ptr<LandingFolders> landing_folders;  // none: every pigeon lands at home
   HomeFolder home_folder;                           // none: the system's
 };
