@@ -235,6 +235,21 @@ TEST_F(DeferredGroupSends, EachRefusalSaysWhyAndKeepsTheRecord) {
   }
 }
 
+// A device that left still posts its leave; its other rows stay refused.
+TEST_F(DeferredGroupSends, ALeftDevicePostsItsLeaveRecordsRow) {
+  phase(3);
+  unreachable_members();
+  QueuedGroupSend leave{.group_token = kGroup, .create_row = true,
+                        .control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records),
+                        .queued_tick = app->tick_count};
+  leave.message.group.emplace().records = base::Bytes{0x01};
+  app->queued_group_sends.push_back(std::move(leave));
+  tick();
+  tick();
+  EXPECT_TRUE(lines_starting("MOLECULE: cannot send in").empty());
+  EXPECT_EQ(lines_starting("MOLECULE: 6b6b6b6b has no reachable member right now").size(), 1u) << "past the phase";
+}
+
 TEST_F(DeferredGroupSends, WithoutALiveSessionTheRecordsWait) {
   app->live_session.reset();
   phase(3);

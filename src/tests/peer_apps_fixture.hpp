@@ -111,6 +111,9 @@ class PeerAppsTest : public base::testing::SandboxTest {
   virtual void started(Peer&) {}
   // What a test changes before the program's init runs (its network starter).
   virtual void starting(Peer&) {}
+  // The id of the friendship `p` keeps with `peer`: one id for every pair
+  // unless a test keeps several friendships on one peer.
+  virtual types::Id32 friendship_with(const Peer&, const Peer&) const { return base::testing::filled(kPeerFriendship); }
 
   // The program's start with its own network thread, then the identity (of
   // seed `identity`, the peer's own tag by default) and the vault.
@@ -216,7 +219,7 @@ class PeerAppsTest : public base::testing::SandboxTest {
   void know(Peer& p, const Peer& peer, bool complete = true) {
     types::Contact c = contact_of(peer);
     c.clutch_state = complete ? types::ClutchState::Complete : types::ClutchState::Pending;
-    c.friendship_id = base::testing::filled(kPeerFriendship);
+    c.friendship_id = friendship_with(p, peer);
     c.chain_woven = true;
     c.weave_probe.heard = c.weave_probe.receive_proven = c.weave_probe.probe_sent = true;
     p.app->contacts.push_back(c);
@@ -247,7 +250,8 @@ class PeerAppsTest : public base::testing::SandboxTest {
     for (types::Contact& c : p.app->contacts) {
       if (!c.sibling && c.pubkey == peer.device) c.clutch_state = types::ClutchState::Complete;
     }
-    auto chains = types::make_friendship_chains(filled(kPeerFriendship), {p.party, peer.party}, {}, {}, {}, {}, {});
+    const types::Id32 friendship = friendship_with(p, peer);
+    auto chains = types::make_friendship_chains(friendship, {p.party, peer.party}, {}, {}, {}, {}, {});
     chains.lane_root = types::Key32(std::span<const std::uint8_t, 32>(filled(0x51)));
     chains.era_index = 1;
     const Peer& first = own.tag < writer.tag ? own : writer;
@@ -255,7 +259,7 @@ class PeerAppsTest : public base::testing::SandboxTest {
     ASSERT_TRUE(types::open_lane(chains, lane_of(first), types::kCurrentEra));
     ASSERT_TRUE(types::open_lane(chains, lane_of(second), types::kCurrentEra));
     chains.our_label = lane_of(own);
-    p.app->friendships.emplace_back(filled(kPeerFriendship), std::move(chains));
+    p.app->friendships.emplace_back(friendship, std::move(chains));
   }
   void add_chains(Peer& p, const Peer& peer) { add_chains(p, peer, p, peer); }
 

@@ -330,6 +330,20 @@ TEST(BondOfferNotes, WaitingBoundOpenAndExpired) {
   notes = bond_offer_notes(rows, in);
   EXPECT_EQ(notes[2].text, "bound into Climbing") << "accepted wins over an ended identity";
 
+  // Bind pressed, the wrap not yet opened: the join waits; once the group is held, bound.
+  groups::MoleculeLocal waiting;
+  waiting.phase = 0;
+  const std::vector<std::pair<types::Id32, groups::MoleculeLocal>> binding = {{group, local}, {other_group, waiting}};
+  in.locals = binding;
+  notes = bond_offer_notes(rows, in);
+  EXPECT_EQ(notes[2].text, "binding\u2026");
+  EXPECT_FALSE(notes[2].open);
+  molecules.emplace_back().molecule_id = other_group;
+  in.molecules = molecules;
+  notes = bond_offer_notes(rows, in);
+  EXPECT_EQ(notes[2].text, "bound into Climbing") << "the wrap opened: the group is held";
+  in.locals = locals;
+
   in.offers = {};
   in.identity_ended = false;
   notes = bond_offer_notes(rows, in);

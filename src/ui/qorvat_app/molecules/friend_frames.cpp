@@ -6,9 +6,9 @@
 #include "logging/log.hpp"
 #include "primitives/random.hpp"
 #include "qorvat/groups/record_messages.hpp"
-#include "qxd/orven_time.hpp"
 #include "qorvat/ui/qorvat_app/era/era_jobs.hpp"
 #include "qorvat/ui/qorvat_app/era/era_rows.hpp"
+#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -86,8 +86,9 @@ ChatMessage wrap_frame(const groups::Id32& sender, const groups::BundleRecord& b
 void send_sealed_wrap(QorvatApp& app, std::size_t contact, const groups::Id32& sender,
                       const groups::BundleRecord& bundle, std::uint64_t era, const groups::Id32& lineage,
                       const groups::Id32& salt, groups::MoleculeWrap wrap, std::optional<base::Bytes> records) {
-  ChatMessage frame = wrap_frame(sender, bundle, era, lineage, salt, std::move(wrap), qxd::OrvenTime::now(app.clock()),
-                                 std::move(records));
+  // Stamped as every frame of the friendship is, after the last one we sent:
+  // a frame older than the last on our lane is taken for a repeat.
+  ChatMessage frame = wrap_frame(sender, bundle, era, lineage, salt, std::move(wrap), post_stamp(app), std::move(records));
   const bool sent = send_molecule_frame(app, contact, std::move(frame));
   logging::info("MOLECULE: wrap (era {}) for device {} {} over the friendship",
                 {LogValue::of_unsigned(era), frame_hex(bundle.b_device),

@@ -29,7 +29,6 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
-#include "qxd/orven_time.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -164,7 +163,7 @@ void join_molecule(QorvatApp& app, const Id32& group) {
   }
   // A frame the friendship cannot carry now is held and goes out on its next edge.
   const bool sent = send_molecule_frame(
-      app, contact, molecule_friend_frame(MoleculeFrameKind::Join, *party, std::move(*document), qxd::OrvenTime::now(app.clock())));
+      app, contact, molecule_friend_frame(MoleculeFrameKind::Join, *party, std::move(*document), post_stamp(app)));
   clear_molecule_phase(app, group);
   persist_molecule_chains(app, group);
   for (groups::BondOffer& o : app.bond_offers) {

@@ -5,6 +5,7 @@
 #include "qorvat/groups/molecule_index.hpp"
 #include "qorvat/groups/record_messages.hpp"
 #include "qorvat/groups/standing.hpp"
+#include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
@@ -35,6 +36,19 @@ bool sync_molecule_participants(QorvatApp& app, const Id32& group) {
       list = standing;
       replaced = true;
     }
+  }
+  // The chat layer takes the group's frames only from (and for) the parties
+  // its chains list: they follow the standing members too.
+  // A device that left keeps itself listed while it holds the chains: its
+  // leave still goes out under them.
+  if (types::FriendshipChains* chains = chains_of_friendship(app, group); chains != nullptr && chains->group) {
+    std::vector<Id32> listed = standing;
+    const std::optional<Id32> ours = types::party_id(app.identity, false);
+    if (ours && std::ranges::find(chains->participants, *ours) != chains->participants.end() &&
+        !std::ranges::binary_search(listed, *ours)) {
+      listed.insert(std::ranges::upper_bound(listed, *ours), *ours);
+    }
+    if (chains->participants != listed) chains->participants = std::move(listed);
   }
   sync::derive_member_device_tokens(app);
   const std::optional<Id32> own = app.identity.user_identity_seed ? identity_handle_proof(app) : std::nullopt;

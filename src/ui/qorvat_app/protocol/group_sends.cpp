@@ -59,7 +59,11 @@ void make_control_row(QorvatApp& app, QueuedGroupSend& s, const types::Id32& aut
 bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
   const types::Id32& token = s.group_token;
   auto local = std::ranges::find(app.molecule_locals, token, &std::pair<types::Id32, groups::MoleculeLocal>::first);
-  if (local != app.molecule_locals.end() && local->second.phase != 1 && local->second.phase != 2) {
+  // A device that left still posts its leave: the records row alone goes out.
+  const bool records_row = s.control_kind == static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records) &&
+                           s.message.group && s.message.group->records;
+  const bool leaving = local != app.molecule_locals.end() && local->second.phase == 3 && records_row;
+  if (local != app.molecule_locals.end() && local->second.phase != 1 && local->second.phase != 2 && !leaving) {
     info("MOLECULE: cannot send in {} \u2014 phase {}", {group_hex(token), LogValue::of_unsigned(local->second.phase)});
     return false;
   }
@@ -73,11 +77,11 @@ bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
     info("MOLECULE: {} has no reachable member right now \u2014 the row is held for the sweep", {group_hex(token)});
     return false;
   }
-  if (s.message.group) {
-    // A row built from the queue names us as its sender and carries no woven list.
-    if (const std::optional<types::Id32> ours = types::party_id(app.identity, false)) s.message.group->sender = *ours;
-    s.message.group->woven.clear();
-  }
+  // Every group row names us as its sender (members drop a row without one)
+  // and carries no woven list.
+  if (!s.message.group) s.message.group.emplace();
+  if (const std::optional<types::Id32> ours = types::party_id(app.identity, false)) s.message.group->sender = *ours;
+  s.message.group->woven.clear();
   if (!send_message_now(app, chains->friendship_id, token, std::move(routes), false, s.message)) return false;
   if (made_row) persist_conversation_by_token(app, token);
   return true;

@@ -42,7 +42,13 @@ BondOfferNote their_offer(const conversation::MessageRow& row, const BondOfferIn
   if (parked != in.offers.end()) snap = in.snapshot ? in.snapshot(*parked) : OfferSnapshot{parked->group_id, {}, 0};
   const bool known = parked != in.offers.end() &&
                      std::ranges::find(in.molecules, snap.group_id, &groups::MoleculeRoster::molecule_id) != in.molecules.end();
-  if (known || (parked != in.offers.end() && parked->accepted)) {
+  const bool accepted = parked != in.offers.end() && parked->accepted;
+  // Bound but its wrap not yet opened: the join waits (phase 0).
+  const auto local = std::ranges::find(in.locals, snap.group_id, &std::pair<types::Id32, groups::MoleculeLocal>::first);
+  const bool binding = accepted && !known && local != in.locals.end() && local->second.phase == 0;
+  if (binding) {
+    note.text = ui_text(ui_key<257>()).to_string();
+  } else if (known || accepted) {
     note.text = ui_text(ui_key<282>(snap.title)).to_string();
   } else if (parked == in.offers.end() || in.identity_ended || in.name_reclaimed) {
     note.text = ui_text(ui_key<283>()).to_string();
