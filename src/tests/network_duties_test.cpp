@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/encoding.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/network/traverse/reannounce.hpp"
 #include "qorvat/storage/blob_census.hpp"
