@@ -110,6 +110,12 @@ TEST_F(PigeonHost, TheFirstAnnouncedChunkOpensTheSpoolAndTheWholeLandsOnce) {
   EXPECT_FALSE(app->pigeon_progress.contains(hash)) << "held whole, it is no longer shown as on its way";
   EXPECT_EQ(sibling_notes(), (std::vector<std::string>{(landed() / "three.bin").string()}))
       << "the landing note is a local row";
+
+  deliver(chunks[0]);  // a late copy after the landing
+  EXPECT_FALSE(app->pigeon_spools.contains(hash)) << "a landed pigeon opens no new spool";
+  EXPECT_FALSE(app->pigeon_progress.contains(hash));
+  EXPECT_TRUE(acks().empty());
+  EXPECT_EQ(lines_starting("PIGEON: chunk 0 of " + sync::pigeon_short(hash) + ", which landed already").size(), 1u);
 }
 
 TEST_F(PigeonHost, ChunksFromOtherDevicesPastTheSlotsOfTheWrongLengthOrUnannouncedAreDropped) {

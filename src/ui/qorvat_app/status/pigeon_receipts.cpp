@@ -108,7 +108,14 @@ bool flush_spool(const sync::PigeonSpool& spool) {
 }
 
 void store_chunk(QorvatApp& app, StatusCall& call, const ns::PigeonChunkReceived& c, base::Bytes& scratch) {
-  if (!app.pigeon_spools.contains(c.hash) && !open_by_first_chunk(app, c)) return;
+  if (!app.pigeon_spools.contains(c.hash)) {
+    if (app.landed_pigeons.contains(c.hash)) {
+      logging::info("PIGEON: chunk {} of {}, which landed already \u2014 dropped",
+                    {LogValue::of_unsigned(c.idx), LogValue::of_text(pigeon_short(c.hash))});
+      return;
+    }
+    if (!open_by_first_chunk(app, c)) return;
+  }
   sync::PigeonSpool& spool = app.pigeon_spools.at(c.hash);
   const std::uint32_t total = sync::spool_slot_count(spool);
   if (sync::spool_sender(spool) != c.signer || c.idx >= total) return;

@@ -248,6 +248,7 @@ void settle_pigeon_landing(QorvatApp& app, const LandingReport& report) {
   auto found = app.pigeon_spools.find(report.hash);
   if (found != app.pigeon_spools.end() && found->second.landing) app.pigeon_spools.erase(found);
   if (report.landed) {
+    app.landed_pigeons.insert(report.hash);
     logging::info("PIGEON: landed {} at {}", {LogValue::of_text(report.name), LogValue::of_text(*report.landed)});
   } else {
     logging::info("PIGEON: landing failed in {}", {LogValue::of_text(report.folder)});

@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -97,6 +98,8 @@ struct PigeonFields {
   PigeonSpools pigeon_spools;
   std::map<PigeonHash, OutgoingPigeon> outgoing_pigeons;
   std::map<PigeonHash, PigeonProgress> pigeon_progress;
+  // Pigeons landed in this run: late copies of their chunks open no new spool.
+  std::set<PigeonHash> landed_pigeons;
   std::shared_ptr<LandingFolders> landing_folders;  // none: every pigeon lands at home
   HomeFolder home_folder;                           // none: the system's
 };
