@@ -76,15 +76,6 @@ std::optional<AttachReceiveJob> receive_job(QorvatApp& app, Update& u, const Rec
                           0};
 }
 
-// Puts an arm that takes the update's bytes with it in the place of its kind.
-template <class T>
-void add_taking_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall&, T&)) {
-  handlers[ns::StatusUpdate(std::in_place_type<T>).index()] = [arm](QorvatApp& app, StatusCall& call,
-                                                                    ns::StatusUpdate& update) {
-    if (T* u = std::get_if<T>(&update)) arm(app, call, *u);
-  };
-}
-
 }  // namespace
 
 std::optional<std::string> attachment_name_for_hash(std::span<const conversation::Conversation> conversations,
@@ -189,12 +180,12 @@ void on_attach_progress(QorvatApp& app, StatusCall& call, ns::AttachProgress& u)
 }
 
 void install_attachment_arms(StatusHandlers& handlers) {
-  add_taking_arm(handlers, &on_attach_blob);
-  add_taking_arm(handlers, &on_attach_manifest);
-  add_taking_arm(handlers, &on_attach_chunk);
-  add_taking_arm(handlers, &on_attach_req);
-  add_taking_arm(handlers, &on_attach_have);
-  add_taking_arm(handlers, &on_attach_progress);
+  add_taking_status_arm(handlers, &on_attach_blob);
+  add_taking_status_arm(handlers, &on_attach_manifest);
+  add_taking_status_arm(handlers, &on_attach_chunk);
+  add_taking_status_arm(handlers, &on_attach_req);
+  add_taking_status_arm(handlers, &on_attach_have);
+  add_taking_status_arm(handlers, &on_attach_progress);
 }
 
 }  // namespace qorvat::ui

@@ -176,10 +176,10 @@ void install_pigeon_arms(StatusHandlers& handlers) {
     call.pigeon_wants.push_back(PigeonWant{u.want, u.hash, u.signer});
   });
   // A chunk is moved into the list whole: its slot's bytes are not copied.
-  handlers[ns::StatusUpdate(std::in_place_type<ns::PigeonChunkReceived>).index()] =
-      [](QorvatApp&, StatusCall& call, ns::StatusUpdate& update) {
-        if (auto* c = std::get_if<ns::PigeonChunkReceived>(&update)) call.pigeon_chunks.push_back(std::move(*c));
-      };
+  using Chunk = ns::PigeonChunkReceived;
+  add_taking_status_arm<Chunk>(handlers, [](QorvatApp&, StatusCall& call, Chunk& c) {
+    call.pigeon_chunks.push_back(std::move(c));
+  });
 }
 
 void take_pigeon_acks(QorvatApp& app, StatusCall& call) {

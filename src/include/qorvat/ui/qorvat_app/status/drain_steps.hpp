@@ -67,6 +67,16 @@ void add_status_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall
       };
 }
 
+// Puts an arm that may take the update's bytes (move them out) in the place of
+// the kind it takes.
+template <class T>
+void add_taking_status_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall&, T&)) {
+  handlers[network::status::StatusUpdate(std::in_place_type<T>).index()] =
+      [arm](QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update) {
+        if (T* u = std::get_if<T>(&update)) arm(app, call, *u);
+      };
+}
+
 // The program's handlers, each under its kind.
 StatusHandlers program_status_handlers();
 
