@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "base/testing/bytes.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -17,11 +18,7 @@ namespace ns = qorvat::network::status;
 namespace ui = qorvat::ui;
 using Id = std::array<std::uint8_t, 32>;
 
-Id filled(std::uint8_t v) {
-  Id a;
-  a.fill(v);
-  return a;
-}
+using base::testing::filled;
 
 struct AttachBench {
   AttachBench() {

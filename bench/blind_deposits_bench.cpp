@@ -14,6 +14,7 @@
 #include "qxd/orven_time.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "numbered_contacts.hpp"
 
 namespace {
 
@@ -30,11 +31,7 @@ struct BlindBench {
     app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(filled(0x11)));
   }
   qorvat::types::Contact& add_friend(std::uint32_t n) {
-    qorvat::types::Contact& c = app->contacts.emplace_back();
-    c.id = filled(0x01);
-    std::memcpy(c.id.data(), &n, sizeof n);
-    c.identity_key = c.id;
-    c.identity_key[31] = 0x77;
+    qorvat::types::Contact& c = qorvat::bench::add_numbered_contact(*app, n);
     c.identity_hash = c.id;
     c.identity_hash[31] = 0x55;
     c.pubkey = c.id;

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include "base/clock.hpp"
+#include "base/testing/bytes.hpp"
 #include "logging/log.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/conversation/chain_sync.hpp"
@@ -21,11 +22,7 @@ using qorvat::conversation::MessageRow;
 using qorvat::ui::QorvatApp;
 using Id32 = std::array<std::uint8_t, 32>;
 
-Id32 filled(std::uint8_t v) {
-  Id32 id;
-  id.fill(v);
-  return id;
-}
+using base::testing::filled;
 
 struct Friendship {
   base::ManualClock clock;

@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"
 
 #include "../src/tests/app_doubles.hpp"
+#include "numbered_contacts.hpp"
 
 namespace {
 
@@ -62,14 +63,7 @@ struct DutyBench {
     app->identity.fleet_party_id = filled(0x12);
     app->pigeon_resume_done = true;
   }
-  qorvat::types::Contact& add_friend(std::uint32_t n) {
-    qorvat::types::Contact& c = app->contacts.emplace_back();
-    c.id = filled(0x01);
-    std::memcpy(c.id.data(), &n, sizeof n);
-    c.identity_key = c.id;
-    c.identity_key[31] = 0x77;
-    return c;
-  }
+  qorvat::types::Contact& add_friend(std::uint32_t n) { return qorvat::bench::add_numbered_contact(*app, n); }
   qorvat::conversation::Conversation& conversation_of(std::size_t contact) {
     return *ui::materialize_conversation(*app, contact);
   }
