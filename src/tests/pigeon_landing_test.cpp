@@ -121,14 +121,26 @@ TEST_F(PigeonLanding, AWholeThatHashesWrongIsShedWithItsSpool) {
   for (const auto& chunk : chunks_of(bytes)) EXPECT_FALSE(storage::read_whole_blob(*app->services, chunk));
 }
 
-TEST_F(PigeonLanding, AFailedExportKeepsTheSpoolAndTheStoredCopy) {
+// A failed export keeps the spool, not the stored copy: the next landing
+// stores the bytes again and, once written, leaves no copy in the vault.
+TEST_F(PigeonLanding, AFailedExportKeepsTheSpoolAndTheLaterLandingLeavesNoVaultCopy) {
   const base::Bytes bytes = pigeon_file(600'000);
   const sync::PigeonHash hash = whole_spool(bytes, "kept.bin");
   { std::ofstream(landed()) << "a file where the folder should be"; }
   ASSERT_TRUE(land(hash));
   EXPECT_EQ(log_lines_starting("PIGEON: landing failed in " + landed().string()).size(), 1u);
   EXPECT_TRUE(fs::exists(spool_path(hash)));
-  EXPECT_EQ(storage::load_blob_verified(*app->services, blob_secret(), hash), bytes);
+  EXPECT_FALSE(vault_holds(hash));
+  for (const auto& chunk : chunks_of(bytes)) EXPECT_FALSE(storage::read_whole_blob(*app->services, chunk));
+
+  fs::remove(landed());
+  auto reopened = sync::open_pigeon_spool(app->pigeon_spools, spools_folder(), hash, "kept.bin", bytes.size(),
+                                          base::Secret<32>(fleet_key()), sibling_device(), clock);
+  ASSERT_TRUE(reopened);
+  ASSERT_TRUE(land(hash));
+  EXPECT_EQ(read_file(landed() / "kept.bin"), bytes);
+  EXPECT_FALSE(fs::exists(spool_path(hash)));
+  EXPECT_FALSE(vault_holds(hash));
 }
 
 TEST_F(PigeonLanding, ABlobHeldBeforeThePigeonCameStaysAfterItLands) {

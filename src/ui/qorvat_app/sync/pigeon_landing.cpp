@@ -235,7 +235,12 @@ void pigeon_landing_job(PigeonLandingJob job) {
   }
 
   std::optional<std::string> written = storage::export_blob_to_file(services, secret, job.reg.hash, job.folder, job.reg.name);
-  if (!written) return out.finish();  // the spool and the stored copy stay for another landing
+  if (!written) {
+    // The spool stays for another landing, which stores the bytes again; a
+    // copy kept here would pass for one held before and outlive that landing.
+    if (!held_before) storage::delete_blob(services, job.reg.hash);
+    return out.finish();
+  }
   job.file.reset();
   (void)::unlink(job.path.c_str());
   if (!held_before) storage::delete_blob(services, job.reg.hash);
