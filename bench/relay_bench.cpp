@@ -57,7 +57,7 @@ void BM_EnvelopeCheckAndInject(benchmark::State& state) {
   const auto envelope = relay::build_relay_request(sender, filled(0xB0), base::Bytes(kFrameBytes, 0x3C), now);
   relay::RelayAdmission admission;
   admission.own_key = filled(0xB0);
-  admission.is_contact = [&](const std::array<std::uint8_t, 32>& k) { return k == sender.public_key; };
+  admission.is_known = [&](const std::array<std::uint8_t, 32>& k) { return k == sender.public_key; };
   admission.now_ticks = now;
   status::RelayInjectQueue queue;
   for (auto _ : state) {

@@ -10,6 +10,7 @@
 #include <random>
 
 #include "base/testing/bytes.hpp"
+#include "folded_member_testing.hpp"
 #include "inbound_fixture.hpp"
 #include "primitives/blake3.hpp"
 #include "qorvat/network/status/status_queue.hpp"
@@ -400,6 +401,45 @@ TEST_F(ChatArm, AGroupFrameFromADeviceNoStandingMemberHoldsIsDropped) {
                   .size(),
               standing ? 0u : 1u);
     EXPECT_EQ(decrypt_jobs_run(), standing ? 1u : 0u);
+  }
+}
+
+TEST_F(ChatArm, AGroupFrameFromAMemberWhoIsNoFriendIsTakenOnlyFromADeviceItsFoldAndTheGroupTrust) {
+  const types::Id32 group = filled(0x5C);
+  const FoldedMember member{filled(0x7A), filled(0x7B), filled(0xD1)};
+  const types::Id32 held = filled(0xD1), other = filled(0xD2);
+  auto g = two_lane_chains(group, {our_key, member.party});
+  g.group = true;
+  g.token = types::molecule_token_key(group);
+  app->friendships.emplace_back(group, std::move(g));
+  FriendWriter w{sender_view(chains(1), filled(kFriendLane)), filled(kFriendLane)};
+  const auto sent = w.write(package_bytes(text_package("from a member"), kFrameTime), kFrameTime);
+
+  struct Case {
+    const char* what;
+    std::optional<std::vector<types::Id32>> fleet;  // none: never folded
+    bool left;
+    std::uint8_t signer;
+    bool taken;
+  };
+  const Case cases[] = {
+      {"the device of its member record, in its fold", std::vector{held, other}, false, 0xD1, true},
+      {"another device of a fold that holds that one", std::vector{held, other}, false, 0xD2, true},
+      {"a device of no member", std::vector{held, other}, false, 0xE9, false},
+      {"a device of a fold that holds none of the group's", std::vector{other}, false, 0xD2, false},
+      {"a member who left", std::vector{held, other}, true, 0xD1, false},
+      {"a member never folded", std::nullopt, false, 0xD1, false},
+      {"a member whose chain is gone", std::vector<types::Id32>{}, false, 0xD1, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    hold_group_with(*app, group, our_key, member, k.fleet, k.left);
+    logging::clear_log();
+    ns::ChatMessage m = frame_of(sent, k.signer);
+    m.tok = chains(1).token;
+    apply(m);
+    EXPECT_EQ(decrypt_jobs_run(), k.taken ? 1u : 0u);
+    EXPECT_EQ(lines_starting("MOLECULE: dropped frame \u2014 signer").size(), k.taken ? 0u : 1u);
   }
 }
 

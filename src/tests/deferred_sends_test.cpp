@@ -6,6 +6,7 @@
 
 #include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
+#include "group_roster_testing.hpp"
 #include "qorvat/groups/molecule_load.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
@@ -248,6 +249,54 @@ TEST_F(DeferredGroupSends, ALeftDevicePostsItsLeaveRecordsRow) {
   tick();
   EXPECT_TRUE(lines_starting("MOLECULE: cannot send in").empty());
   EXPECT_EQ(lines_starting("MOLECULE: 6b6b6b6b has no reachable member right now").size(), 1u) << "past the phase";
+}
+
+// A member who is no friend has no route until its fleet folds: a row sent
+// before would never be owed to its devices, so it waits a while for the fold.
+TEST_F(DeferredGroupSends, ARowWaitsForTheFleetOfAMemberBeingFetched) {
+  const types::Id32 member = testing::filled(0x7A), proof = testing::filled(0x7B);
+  using Since = std::chrono::seconds;
+  struct Case {
+    const char* what;
+    std::optional<Since> asked;  // how long ago its fleet was asked for; none: never
+    bool folded;
+    bool waits;
+  };
+  const Case cases[] = {
+      {"asked just now", Since(0), false, true},
+      {"asked 29 s ago", Since(29), false, true},
+      {"asked 30 s ago", Since(30), false, false},
+      {"never asked", std::nullopt, false, false},
+      {"folded, with no devices", Since(0), true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    groups::MoleculeRoster roster = testing::standing_roster(kGroup, *types::party_id(app->identity, false),
+                                                             std::span(&member, 1));
+    roster.records.members.at(member).m_proof = proof;
+    app->molecules = {std::move(roster)};
+    app->friendships.clear();
+    app->queued_group_sends.clear();
+    app->folds_in_flight.clear();
+    app->folded_peers.clear();
+    logging::clear_log();
+    phase(1);
+    hold_root();
+    if (c.asked) app->folds_in_flight.emplace_back(proof, app->clock().monotonic_now() - *c.asked);
+    if (c.folded) app->folded_peers.push_back(FoldedPeer{{}, member, proof, 1});
+    app->queued_group_sends.push_back(QueuedGroupSend{.message = ChatMessage{.body = "hi", .timestamp = 5},
+                                                      .group_token = kGroup, .queued_tick = app->tick_count});
+    tick();
+    tick();
+    EXPECT_EQ(lines_starting("MOLECULE: 6b6b6b6b has no reachable member right now").size(), c.waits ? 0u : 1u);
+    EXPECT_EQ(app->queued_group_sends.size(), 1u);
+    if (!c.waits) continue;
+    // The fetch ended without a fold: the row goes on to what routes there are.
+    app->folds_in_flight.clear();
+    tick();
+    tick();
+    EXPECT_EQ(lines_starting("MOLECULE: 6b6b6b6b has no reachable member right now").size(), 1u);
+  }
 }
 
 TEST_F(DeferredGroupSends, WithoutALiveSessionTheRecordsWait) {

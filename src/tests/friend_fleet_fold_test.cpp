@@ -10,6 +10,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "fleet_app_fixture.hpp"
+#include "group_roster_testing.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
@@ -208,6 +209,32 @@ TEST_F(GroupPeerFold, AMemberThatIsNoFriendKeepsItsNewestFleetUntilItsChainIsGon
   ui::apply_fold_reports(*app, {report({}, 0, {}, false)});
   EXPECT_TRUE(app->folded_peers[0].members.empty());
   EXPECT_EQ(lines_starting("MOLECULE: peer 50505050's chain is GONE").size(), 1u);
+}
+
+TEST_F(GroupPeerFold, TheReceiversTakeAMembersFramesByItsFleetAsLastFolded) {
+  const Key group = filled(0x6B), member = filled(0x61), d1 = filled(0xD1), d2 = filled(0xD2);
+  groups::MoleculeRoster roster = standing_roster(group, filled(0x62), std::span(&member, 1));
+  roster.records.members.at(member).m_proof = filled(kProof);
+  app->molecules = {std::move(roster)};
+  const Key token = types::molecule_token_key(group);
+  const auto& listed = *app->services->network_tables().rosters;
+  struct Step {
+    const char* what;
+    ui::FoldReport report;
+    std::vector<Key> taken, refused;
+  };
+  const Step steps[] = {
+      {"the first fold", report({d1}, 3), {d1}, {d2}},
+      {"a device joined and the first left", report({d2}, 4), {d2}, {d1}},
+      {"an older report", report({d1}, 2), {d2}, {d1}},
+      {"the chain gone", report({}, 0, {}, false), {}, {d1, d2}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.what);
+    ui::apply_fold_reports(*app, {s.report});
+    for (const Key& d : s.taken) EXPECT_TRUE(listed.lists(token, d));
+    for (const Key& d : s.refused) EXPECT_FALSE(listed.lists(token, d));
+  }
 }
 
 TEST_F(GroupPeerFold, AnIdentityInNoGroupAndNoFriendFoldsNothing) {

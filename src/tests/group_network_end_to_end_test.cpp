@@ -1,8 +1,9 @@
 // A group across three programs over their network threads and the
 // discovery service's relay: A founds and offers, B and C bind, each one's
-// message reaches the other two once, and the offer, the Join and the wrap
-// that answered it, handed to the drains again, leave the three rosters and
-// eras as they were.
+// message reaches the other two once (B and C, no friends, through the fleets
+// each folded for the other), and the offer, the Join and the wrap that
+// answered it, handed to the drains again, leave the three rosters and eras as
+// they were.
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,11 @@ TEST_F(GroupNetworkEndToEnd, AFoundsBAndCBindAndEachMessageReachesTheOtherTwoOnc
   ASSERT_TRUE(run_until_resent([&] { return settled(*g, {&a, &b, &c}); })) << state_of(*g);
   each_says(*g, {&a, &b, &c}, {&a, &b, &c}, "hello");
   EXPECT_GT(relay.delivered(), 0u) << "B and C reached each other through the relay";
+  // B and C stayed no friends; each program folded the other's fleet on its own.
+  for (auto [at, of] : {std::pair{&b, &c}, std::pair{&c, &b}}) {
+    EXPECT_EQ(contact_in(*at, *of), at->app->contacts.size());
+    EXPECT_EQ(folded_for(*at, *of).value_or(std::vector<types::Id32>{}), std::vector<types::Id32>{of->device}) << int(at->tag) << " of " << int(of->tag);
+  }
 
   // B's Join and the wrap that answered it, handed to A's and B's drains again.
   const std::uint64_t era = chains(a, *g)->era_index;

@@ -3,9 +3,10 @@
 // its own memory vault, network thread on 127.0.0.1 and signed-in session,
 // each device the one member of its identity's fleet at the in-process
 // discovery service, whose relay and pipes run behind its HTTPS front. A is
-// friends with B and with C over woven friendships; B and C know each other
-// only by their device keys, with no address, so what they send each other
-// goes through the service's relay. Every chat frame each network thread
+// friends with B and with C over woven friendships; B and C are no friends:
+// each finds the other as a member of a group they share and folds its fleet
+// from the service, and what they send each other goes through the service's
+// relay. Every chat frame each network thread
 // hands its drain is kept, and a test may drop one on its way or hand a kept
 // one to a drain again. Threads the programs start run at once and are joined
 // before the service goes.
@@ -59,8 +60,6 @@ class GroupPeersTest : public FriendsTest {
     befriend(b, a);
     befriend(a, c);
     befriend(c, a);
-    know_by_relay(b, c);
-    know_by_relay(c, b);
   }
   void TearDown() override {
     FriendsTest::TearDown();
@@ -129,18 +128,19 @@ class GroupPeersTest : public FriendsTest {
   // The handle proof `p`'s friends know it by.
   static types::Id32 handle_proof(const Peer& p) { return contact_of(p).identity_hash; }
 
-  // `p` knows `peer` as a friend reached only through the relay: its device
-  // keys, no address.
-  void know_by_relay(Peer& p, const Peer& peer) {
-    befriend(p, peer);
-    p.app->contacts.back().ip.reset();
-  }
-
+  // `at`'s contact for `of` (past the end when `of` is no contact of `at`'s).
   static std::size_t contact_in(const Peer& at, const Peer& of) {
     for (std::size_t i = 0; i < at.app->contacts.size(); ++i) {
       if (at.app->contacts[i].pubkey == of.device) return i;
     }
     return at.app->contacts.size();
+  }
+  // The devices `at` folded for `of` as a member of a group they share (none: never folded).
+  static std::optional<std::vector<types::Id32>> folded_for(const Peer& at, const Peer& of) {
+    for (const ui::FoldedPeer& f : at.app->folded_peers) {
+      if (f.member_id == of.party) return std::vector<types::Id32>(f.members.begin(), f.members.end());
+    }
+    return std::nullopt;
   }
   Peer* peer_of_party(const types::Id32& party) {
     for (Peer* p : {&a, &b, &c}) {

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "base/testing/bytes.hpp"
+#include "folded_member_testing.hpp"
 #include "inbound_fixture.hpp"
 #include "qorvat/platform/notification.hpp"
 #include "qorvat/platform/presence.hpp"
@@ -150,6 +151,46 @@ TEST_F(InboundApply, AMutedGroupsRowIsMergedButNeverCounted) {
   EXPECT_EQ(group_conversation().rows[0].author, app->contacts[kFriend].identity_key);
   EXPECT_EQ(group_conversation().unread, 0u);
   EXPECT_FALSE(group_conversation().rows[0].notified);
+}
+
+TEST_F(InboundApply, AFoldedMembersRowsLandInTheGroupAndAreAcknowledgedTowardItsFleet) {
+  const types::Id32 group = filled(0x5C);
+  const FoldedMember member{filled(0x7A), filled(0x7B), filled(0xD1)};
+  const types::Id32 held = filled(0xD1), other = filled(0xD2);
+  auto g = two_lane_chains(group, {our_key, member.party});
+  g.group = true;
+  g.token = types::molecule_token_key(group);
+  app->friendships.emplace_back(group, std::move(g));
+  hold_group_with(*app, group, our_key, member, std::vector{held, other});
+
+  auto text = text_package("from a member");
+  text.group = conversation::GroupBlock{};
+  text.group->sender = member.party;
+  deliver(package_bytes(text, kFrameTime), kFrameTime, 1, 0xD2);
+  // Its records row reaches the group's frame handling, which finds it unreadable.
+  conversation::ParsedPackage records;
+  records.control = conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records);
+  records.group = conversation::GroupBlock{};
+  records.group->sender = member.party;
+  records.group->records = base::Bytes{0x01, 0x02};
+  deliver(package_bytes(records, kFrameTime + 10), kFrameTime + 10, 1, 0xD2);
+
+  const auto at = ui::find_conversation_by_token(app->conversations, group);
+  ASSERT_TRUE(at);
+  const conversation::Conversation& conv = app->conversations[*at];
+  ASSERT_EQ(conv.rows.size(), 2u);
+  EXPECT_EQ(conv.rows[0].content, "from a member");
+  EXPECT_EQ(conv.rows[0].author, member.party);
+  EXPECT_TRUE(conv.rows[1].control);
+  EXPECT_EQ(conv.unread, 1u);
+  EXPECT_EQ(lines_starting("MOLECULE: records payload from  failed verified read").size(), 1u);
+  const std::vector<TakenAck> acks = acks_after_writes();
+  ASSERT_EQ(acks.size(), 2u);
+  for (const TakenAck& a : acks) {
+    EXPECT_EQ(a.request.relay_keys, (std::vector<types::Id32>{held, other}));
+    EXPECT_EQ(a.request.recipient_key, other) << "the device that signed it";
+    EXPECT_EQ(a.request.tok, chains(1).token);
+  }
 }
 
 struct LookingCase {

@@ -67,7 +67,8 @@ void StandardReceiveTasks::relay_pipe_task(const LoopHandles& h, std::string own
   if (!connector) return;
   pipe_ = RelayPipe::spawn(h.io, h.timers,
                            RelayPipeStart{std::move(own_key_hex), std::move(inject), std::move(connector), relay_pipe_live,
-                                          h.tables.contact_pubkeys, &h.clock, h.pipe_retry});
+                                          h.tables.contact_pubkeys, &h.clock, h.pipe_retry,
+                                          h.tables.rosters});
 }
 
 void StandardReceiveTasks::lan_multicast_v4_listener(const LoopHandles& h, const Key32& own_key) {

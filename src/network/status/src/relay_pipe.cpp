@@ -3,6 +3,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qxd/orven_time.hpp"
+#include "qorvat/network/status/frame_gate.hpp"
 #include "qorvat/network/status/receiver_helpers.hpp"
 #include "qorvat/network/zemk/relay/relay_envelope.hpp"
 
@@ -153,7 +154,9 @@ void RelayPipe::handle_item(zemk::PipeItem item) {
 void RelayPipe::open_envelope(const base::Bytes& message) {
   zemk::RelayAdmission admission;
   admission.own_key = own_key_;
-  admission.is_contact = [this](const Key32& k) { return start_.contacts && start_.contacts->contains(k); };
+  admission.is_known = [this](const Key32& k) {
+    return known_sender(FrameGate{start_.contacts.get(), start_.rosters.get(), nullptr}, k);
+  };
   admission.now_ticks = qxd::OrvenTime::now(*start_.clock);
   auto envelope = zemk::open_relay_envelope_for(message, admission);
   if (!envelope) {

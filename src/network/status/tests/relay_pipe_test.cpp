@@ -122,6 +122,7 @@ struct RelayPipeTest : base::testing::SandboxTest {
   wire::FrameSigner sender = signer_of(0x61);
   std::string sender_hex = base::to_hex(base::ByteView(sender.public_key.data(), 4));
   std::shared_ptr<ContactKeys> contacts = std::make_shared<ContactKeys>();
+  std::shared_ptr<GroupRosterRegistry> rosters = std::make_shared<GroupRosterRegistry>();
 
   // An envelope the contact `from` signed for this device now.
   base::Bytes envelope(const wire::FrameSigner& from, base::ByteView inner) {
@@ -136,7 +137,7 @@ struct RelayPipeTest : base::testing::SandboxTest {
   std::shared_ptr<RelayPipeRetry> retry = std::make_shared<RelayPipeRetry>();
 
   void start() {
-    pipe = RelayPipe::spawn(io, timers, RelayPipeStart{base::to_hex(kOwn), inject, connector, live, contacts, &clock, retry});
+    pipe = RelayPipe::spawn(io, timers, RelayPipeStart{base::to_hex(kOwn), inject, connector, live, contacts, &clock, retry, rosters});
     run();
   }
   // Fails the attempt in progress and returns the wait before the next one.
@@ -270,7 +271,10 @@ TEST_F(RelayPipeTest, EnvelopesThatDoNotHoldAreDroppedWithTheirLine) {
   EXPECT_EQ(injected(), std::vector<base::Bytes>{inner});
 }
 
-TEST_F(RelayPipeTest, OnlyAContactsFreshEnvelopeForThisDeviceIsTakenWithItsSigner) {
+TEST_F(RelayPipeTest, OnlyAKnownDevicesFreshEnvelopeForThisDeviceIsTakenWithItsSigner) {
+  const wire::FrameSigner member = signer_of(0x64);
+  // A group lists the member's device; another group lists nobody.
+  rosters->replace({{filled(0x71), {member.public_key}}, {filled(0x72), {}}});
   auto c = connected();
   const std::int64_t now = qxd::OrvenTime::now(clock);
   const std::int64_t minute = 60 * qxd::OrvenTime::ticks_per_second;
@@ -280,9 +284,13 @@ TEST_F(RelayPipeTest, OnlyAContactsFreshEnvelopeForThisDeviceIsTakenWithItsSigne
     const char* what;
     base::Bytes message;
     std::string why;  // empty: taken
+    const wire::FrameSigner* from = nullptr;  // the signer of a taken one; none: the contact
   };
+  const std::string unknown = "signer is no contact's or group member's device";
   const Case cases[] = {
-      {"a stranger's", envelope_of(stranger, inner, now), "signer is no contact's device"},
+      {"a stranger's", envelope_of(stranger, inner, now), unknown},
+      {"a group member's", envelope_of(member, inner, now), "", &member},
+      {"a group member's for another device", envelope_of(member, inner, now, filled(0xB1)), "addressed to another device"},
       {"for another device", envelope_of(sender, inner, now, filled(0xB1)), "addressed to another device"},
       {"six minutes old", envelope_of(sender, inner, now - 6 * minute), "creation time outside the window"},
       {"six minutes ahead", envelope_of(sender, inner, now + 6 * minute), "creation time outside the window"},
@@ -299,7 +307,7 @@ TEST_F(RelayPipeTest, OnlyAContactsFreshEnvelopeForThisDeviceIsTakenWithItsSigne
     while (auto f = inject->try_pop()) got.push_back(std::move(*f));
     if (k.why.empty()) {
       ASSERT_EQ(got.size(), 1u);
-      EXPECT_EQ(got[0].sender, sender.public_key);
+      EXPECT_EQ(got[0].sender, (k.from != nullptr ? *k.from : sender).public_key);
       EXPECT_EQ(got[0].frame, inner);
     } else {
       EXPECT_TRUE(got.empty());

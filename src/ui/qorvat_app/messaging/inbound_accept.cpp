@@ -18,7 +18,10 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 
 namespace qorvat::ui {
@@ -39,18 +42,6 @@ std::optional<std::size_t> friendship_index(const QorvatApp& app, const Id32& to
 void reset_repair_backoff(types::Contact& c) {
   c.inbound.repair_attempts = 0;
   c.inbound.repair_pending = types::kNoRepairRequest;
-}
-
-// The sender of a group frame: the first friend holding the signer that stands in the group.
-std::optional<std::size_t> group_sender(QorvatApp& app, const types::FriendshipChains& chains, const Id32& signer) {
-  for (std::size_t i = 0; i < app.contacts.size(); ++i) {
-    const types::Contact& c = app.contacts[i];
-    if (c.sibling || !contact_holds_device(c, signer)) continue;
-    if (app.inbound.standing_member && app.inbound.standing_member(app, chains.friendship_id, c.identity_key)) {
-      return i;
-    }
-  }
-  return std::nullopt;
 }
 
 // The sender of a friendship frame: the other participant, else (a stale
@@ -94,7 +85,7 @@ std::optional<std::size_t> friend_sender(QorvatApp& app, const types::Friendship
 
 // A plaintext that opened and does not parse.
 void lane_fork(QorvatApp& app, const types::FriendshipChains& chains, const DecryptedChatFrame& frame,
-               std::size_t contact, const std::string& error, InboundOutcome& out) {
+               const FrameSender& sender, const std::string& error, InboundOutcome& out) {
   logging::info("CHAT: message package parse error: {}", {LogValue::of_text(error)});
   logging::info(
       "LANE FORK (single-writer!): lane {} pos {} era-genesis {} \u2014 garbage decrypt past verify; convergence gets "
@@ -109,13 +100,13 @@ void lane_fork(QorvatApp& app, const types::FriendshipChains& chains, const Decr
         {hex4(frame.lane_id)});
     return;
   }
-  if (chains.group) {
+  if (chains.group || !sender.contact) {
     logging::info(
         "MOLECULE: garbage decrypt past verify on lane {} \u2014 held for the era owner's refresh, no pairwise re-key",
         {hex4(frame.lane_id)});
     return;
   }
-  types::Contact& c = app.contacts[contact];
+  types::Contact& c = app.contacts[*sender.contact];
   if (c.inbound.garbage_streak < 255) ++c.inbound.garbage_streak;
   reset_repair_backoff(c);
   const std::uint8_t streak = c.inbound.garbage_streak;
@@ -177,7 +168,7 @@ std::optional<std::vector<base::Bytes>> braid_strands(const types::FriendshipCha
 
 // Moves the sender's lane over the frame.
 void advance_received_lane(QorvatApp& app, types::FriendshipChains& chains, const DecryptedChatFrame& frame,
-                           std::span<const base::Bytes> strands, const types::Contact& sender, InboundOutcome& out) {
+                           std::span<const base::Bytes> strands, const FrameSender& sender, InboundOutcome& out) {
   base::Clock& clock = app.clock();
   const base::ByteView plaintext(frame.plaintext.data(), frame.plaintext.size());
   types::set_last_ident(chains, frame.lane_id, plaintext, clock);
@@ -205,10 +196,50 @@ void advance_received_lane(QorvatApp& app, types::FriendshipChains& chains, cons
     }
   }
   types::set_last_received_hash(chains, frame.lane_id, out.msg_hp, clock);
-  logging::info("CHAT: Updated hash chain for {} - msg_hp={}...", {hex4(sender.identity_key), hex8(out.msg_hp)});
+  logging::info("CHAT: Updated hash chain for {} - msg_hp={}...", {hex4(sender.party), hex8(out.msg_hp)});
 }
 
 }  // namespace
+
+FrameSender contact_sender(const QorvatApp& app, std::size_t index) {
+  const types::Contact& c = app.contacts[index];
+  return FrameSender{index, c.identity_key, c.identity_hash, {}};
+}
+
+std::optional<FrameSender> group_frame_sender(QorvatApp& app, const types::FriendshipChains& chains,
+                                              const Id32& device) {
+  StandingTest standing = [](const Id32&) { return false; };
+  if (app.inbound.standing_member) {
+    standing = [&app, &chains](const Id32& party) { return app.inbound.standing_member(app, chains.friendship_id, party); };
+  }
+  if (const auto index = friend_for_chains(app.contacts, device, app.friendships, chains.friendship_id, standing)) {
+    return contact_sender(app, *index);
+  }
+  const FoldedPeer* peer = folded_member_of_device(app, chains.friendship_id, device);
+  if (peer == nullptr || std::ranges::find(chains.participants, peer->member_id) == chains.participants.end()) {
+    return std::nullopt;
+  }
+  return FrameSender{std::nullopt, peer->member_id, peer->identity, {peer->members.begin(), peer->members.end()}};
+}
+
+bool ack_reaches(const QorvatApp& app, const FrameSender& sender) {
+  return !sender.contact || app.contacts[*sender.contact].pubkey.has_value();
+}
+
+network::status::AckSendRequest ack_toward(const QorvatApp& app, const FrameSender& sender, const Id32& signer,
+                                           const network::SocketAddr& source) {
+  network::status::AckSendRequest ack;
+  ack.addr = source;
+  if (sender.contact) {
+    const types::Contact& c = app.contacts[*sender.contact];
+    ack.relay_keys = sync::contact_device_keys(c);
+    ack.recipient_key = c.pubkey.value_or(Id32{});
+  } else {
+    ack.relay_keys.assign(sender.fleet.begin(), sender.fleet.end());
+    ack.recipient_key = signer;
+  }
+  return ack;
+}
 
 std::size_t row_text_chars(std::string_view text) {
   return static_cast<std::size_t>(
@@ -249,20 +280,21 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
     return;
   }
   const types::FriendshipChains& seen = app.friendships[*at].second;
-  std::optional<std::size_t> sender;
+  std::optional<FrameSender> sender;
   if (seen.group) {
-    sender = group_sender(app, seen, frame.signer);
+    sender = group_frame_sender(app, seen, frame.signer);
     if (!sender) {
       logging::info("MOLECULE: decrypted frame's signer is no standing member's device \u2014 dropped (token {}...)",
                     {hex8(frame.token)});
       return;
     }
+  } else if (const std::optional<std::size_t> index = friend_sender(app, seen, frame)) {
+    sender = contact_sender(app, *index);
   } else {
-    sender = friend_sender(app, seen, frame);
-    if (!sender) return;
+    return;
   }
-  {
-    const types::Contact& c = app.contacts[*sender];
+  if (sender->contact) {
+    const types::Contact& c = app.contacts[*sender->contact];
     if (!contact_holds_device(c, frame.signer) || c.locked_out) {
       logging::info("CHAT: decrypted frame's signer lost trust mid-flight \u2014 dropped");
       return;
@@ -277,8 +309,9 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
     return;
   }
   const bool redelivery = types::received_since(seen, frame.lane_id, frame.orven_time);
-  const std::optional<std::size_t> conv =
-      landing_conversation(app, app.friendships[*at].second, *sender, kShadowSeamLine);
+  // A group's conversation is found by its id; only a friendship's needs the contact.
+  const std::optional<std::size_t> conv = landing_conversation(
+      app, app.friendships[*at].second, sender->contact.value_or(app.contacts.size()), kShadowSeamLine);
   if (!conv) return;
 
   types::FriendshipChains& chains = app.friendships[*at].second;
@@ -286,11 +319,11 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
   auto parsed = conversation::parse_message_package(plaintext);
   if (!parsed) {
     lane_fork(app, chains, frame, *sender, parsed.error(), out);
-    if (out.sibling_reset || out.friend_rekey) out.contact = sender;
+    if (out.sibling_reset || out.friend_rekey) out.contact = sender->contact;
     return;
   }
-  types::Contact& contact = app.contacts[*sender];
-  contact.inbound.garbage_streak = 0;
+  types::Contact* contact = sender->contact ? &app.contacts[*sender->contact] : nullptr;
+  if (contact != nullptr) contact->inbound.garbage_streak = 0;
   app.signer_lanes[{chains.friendship_id, frame.signer}] = frame.lane_id;
 
   if (chains.group) {
@@ -298,16 +331,16 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
       logging::info("MOLECULE: frame without attribution \u2014 dropped");
       return;
     }
-    if (parsed->group->sender != contact.identity_key) {
+    if (parsed->group->sender != sender->party) {
       logging::info("MOLECULE: attribution mismatch \u2014 signer resolves {} but the package claims {}; dropped",
-                    {hex4(contact.identity_key), hex4(parsed->group->sender)});
+                    {hex4(sender->party), hex4(parsed->group->sender)});
       return;
     }
   }
   std::string text = package_row_text(*parsed);
   const bool probe = parsed->control && parsed->control->tag == 0;
   logging::info("CHAT: Decrypted message from {} ({}, {} chars, incorporated_hp={}...)",
-                {hex4(contact.identity_key), LogValue::of_text(probe ? "chain-weave probe" : "text"),
+                {hex4(sender->party), LogValue::of_text(probe ? "chain-weave probe" : "text"),
                  LogValue::of_unsigned(row_text_chars(text)), hex8(parsed->incorporated_hp)});
 
   const Id32 plaintext_hash = primitives::blake3(plaintext);
@@ -319,8 +352,8 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
     logging::info(
         "LANE: braid strand miss from {} \u2014 no outgoing row at orven_time {} yet; holding this frame (no advance, no "
         "ACK)",
-        {hex4(contact.identity_key), LogValue::of_signed(missing)});
-    reset_repair_backoff(contact);
+        {hex4(sender->party), LogValue::of_signed(missing)});
+    if (contact != nullptr) reset_repair_backoff(*contact);
     conversation::Conversation& c = app.conversations[*conv];
     if (!c.history || c.history->hist_complete) {
       logging::info("LANE: strand miss arms the history walk \u2014 the friend holds our missing row(s)");
@@ -329,23 +362,26 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
     return;
   }
 
-  out.contact = sender;
+  out.contact = sender->contact;
   out.conversation = conv;
   out.friendship_id = chains.friendship_id;
   out.group = chains.group;
   out.redelivery = redelivery;
   out.plaintext_hash = plaintext_hash;
   out.msg_hp = msg_hp;
-  advance_received_lane(app, chains, frame, *strands, contact, out);
+  advance_received_lane(app, chains, frame, *strands, *sender, out);
 
   std::vector<types::GapEntry> waiting = take_frames_waiting_on(chains, msg_hp);
   if (!waiting.empty()) {
     logging::info("CHAT: gap filled \u2014 replaying {} buffered message(s) after msg_hp={}...",
                   {LogValue::of_unsigned(waiting.size()), hex8(msg_hp)});
-    contact.inbound.gap_fingerprint = 0;
-    contact.inbound.gap_count = 0;
+    if (contact != nullptr) {
+      contact->inbound.gap_fingerprint = 0;
+      contact->inbound.gap_count = 0;
+    }
     for (const types::GapEntry& entry : waiting) out.replay.push_back(replay_event(entry, frame.token));
   }
+  out.sender = std::move(*sender);
   out.snapshot = chains;
   out.package = std::move(*parsed);
   out.row_text = std::move(text);

@@ -16,7 +16,6 @@
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -130,28 +129,31 @@ bool extend_bridge_row(QorvatApp& app, conversation::Conversation& conversation,
 }
 
 void apply_text(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
-  types::Contact& contact = app.contacts[*out.contact];
+  // A group member known only by its fleet has no contact to mark.
+  types::Contact* contact = out.contact ? &app.contacts[*out.contact] : nullptr;
   conversation::Conversation& conv = app.conversations[*out.conversation];
-  hear(contact);
-  if (!contact.chain_woven && contact.clutch_state == types::ClutchState::Complete) {
-    contact.weave_probe.receive_proven = true;
+  if (contact != nullptr) {
+    hear(*contact);
+    if (!contact->chain_woven && contact->clutch_state == types::ClutchState::Complete) {
+      contact->weave_probe.receive_proven = true;
+    }
   }
+  const bool sibling = contact != nullptr && contact->sibling;
   MessageRow row = text_row(out, frame.orven_time);
   const bool seen = seen_now(app, conv);
   const bool quiet = seen || quiet_ref(row.ref_kind);
   const bool muted = muted_group(app, out);
-  const bool withheld = focus_held_by_live_sibling(app, conv.token) || quiet_ref(row.ref_kind) || contact.sibling ||
-                        muted;
+  const bool withheld = focus_held_by_live_sibling(app, conv.token) || quiet_ref(row.ref_kind) || sibling || muted;
   row.notified = seen || !withheld;
   const bool held = find_row_with_text(conv.rows, frame.orven_time, row.content) != nullptr;
 
   const std::optional<conversation::ShellBlock>& shell = out.package->shell;
   bool extended = false;
-  if (row.ref_kind == kBridgeOutputRef && contact.sibling) {
-    if (shell && (shell->host || shell->cwd) && contact.pubkey) {
+  if (row.ref_kind == kBridgeOutputRef && sibling) {
+    if (shell && (shell->host || shell->cwd) && contact->pubkey) {
       app.bridge_host = shell->host;
       app.bridge_cwd = shell->cwd;
-      app.bridge_peer = *contact.pubkey;
+      app.bridge_peer = *contact->pubkey;
     }
     extended = extend_bridge_row(app, conv, row, shell, out.package->ref_ts);
     if (!extended) {
@@ -168,11 +170,11 @@ void apply_text(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome&
   }
   app.needs_redraw = true;
   out.progress = true;
-  if (!contact.sibling && !held && !quiet && !muted) {
+  if (!sibling && !held && !quiet && !muted) {
     conv.unread += 1;
     out.unread_changed = true;
   }
-  if (contact.sibling) {
+  if (sibling) {
     if (row.ref_kind == kPigeonRef && shell && shell->pigeon) out.pigeon = shell->pigeon;
     if (row.ref_kind == kBridgeCommandRef) out.bridge_command = true;
   }
@@ -182,14 +184,13 @@ void apply_text(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome&
 
 void apply_delete(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out,
                   const conversation::ControlValue& control) {
-  const types::Contact& contact = app.contacts[*out.contact];
   conversation::Conversation& conv = app.conversations[*out.conversation];
   const std::int64_t target = static_cast<std::int64_t>(control.ts);
   // In a group only the author may delete a row: another member's marker
   // must not tombstone it.
   const auto found = std::find_if(conv.rows.begin(), conv.rows.end(), [&](const MessageRow& r) {
     return !r.is_outgoing && r.wave_out == 0 && !r.control && r.timestamp == target &&
-           (!out.group || r.author == contact.identity_key);
+           (!out.group || r.author == out.sender.party);
   });
   if (found != conv.rows.end() && !found->deleted) {
     found->deleted = true;
@@ -210,11 +211,10 @@ void apply_delete(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcom
 
 void apply_control(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out,
                    const conversation::ControlValue& control) {
-  types::Contact& contact = app.contacts[*out.contact];
   conversation::Conversation& conv = app.conversations[*out.conversation];
   switch (control.tag) {
     case kProbeTag:
-      hear(contact);
+      if (out.contact) hear(app.contacts[*out.contact]);
       conversation::merge_message_row(conv, control_row(out.row_text, frame.orven_time, control));
       logging::info("CHAIN-PROBE: received peer's chain-weave probe \u2014 RX chain proven");
       out.probe = true;
@@ -245,12 +245,9 @@ void apply_control(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutco
   }
 }
 
-network::status::AckSendRequest ack_request(const types::Contact& contact, const DecryptedChatFrame& frame,
+network::status::AckSendRequest ack_request(const QorvatApp& app, const DecryptedChatFrame& frame,
                                             const InboundOutcome& out) {
-  network::status::AckSendRequest ack;
-  ack.relay_keys = sync::contact_device_keys(contact);
-  ack.addr = frame.frame_key;
-  ack.recipient_key = contact.pubkey.value_or(types::Id32{});
+  network::status::AckSendRequest ack = ack_toward(app, out.sender, frame.signer, frame.frame_key);
   ack.tok = frame.token;
   ack.orven_time = static_cast<std::uint64_t>(frame.orven_time);
   ack.hash = out.plaintext_hash;
@@ -270,8 +267,7 @@ bool focus_held_by_live_sibling(QorvatApp& app, const types::Id32& token) {
 }
 
 void apply_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out) {
-  const types::Contact& sender = app.contacts[*out.contact];
-  out.ack = ack_request(sender, frame, out);
+  out.ack = ack_request(app, frame, out);
   if (out.redelivery) {
     logging::info(
         "CHAT: duplicate stamp at orven_time {} linked the head \u2014 followed the re-encrypt (head now {}...), "
@@ -284,15 +280,15 @@ void apply_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundOu
   } else if (pre_flag_day(out.row_text)) {
     logging::info(
         "CHAT: pre-flag-day row from {} (kind hidden in its text) \u2014 ACKed, not shown; that device needs this build",
-        {hex4(sender.identity_key)});
+        {hex4(out.sender.party)});
   } else {
     apply_text(app, frame, out);
   }
   logging::info("CHAT: ACK to {} (orven_time {}, hash {}...) queued behind the durable chains write",
-                {hex4(app.contacts[*out.contact].identity_key), LogValue::of_signed(frame.orven_time),
+                {hex4(out.sender.party), LogValue::of_signed(frame.orven_time),
                  hex8(out.plaintext_hash)});
   if (out.call_signal) {
-    if (app.inbound.handle_wave_signal) {
+    if (app.inbound.handle_wave_signal && out.contact) {
       app.inbound.handle_wave_signal(app, *out.contact, *out.call_signal,
                                      WaveSignalSource{out.head_before, frame.orven_time, false, false});
     } else {

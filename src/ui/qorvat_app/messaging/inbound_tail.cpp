@@ -50,7 +50,7 @@ void persist_snapshot(QorvatApp& app, InboundOutcome& out) {
 }
 
 void persist_landed_rows(QorvatApp& app, const InboundOutcome& out) {
-  if (!out.accepted || !out.contact) return;
+  if (!out.accepted || (!out.group && !out.contact)) return;
   if (out.group) {
     handed_nowhere("group rows to store");
   } else if (!out.probe) {
@@ -110,10 +110,11 @@ void refuse_bridge_command(QorvatApp& app, std::size_t contact) {
 }
 
 void hand_molecule_frame(QorvatApp& app, const InboundOutcome& out) {
-  if (!out.group_control || !out.contact || !out.conversation || !out.package || !out.package->group) return;
+  if (!out.group_control || !out.conversation || !out.package || !out.package->group) return;
   const std::optional<conversation::MoleculeFrameKind> kind = conversation::molecule_frame_kind(*out.group_control);
   if (!kind) return;
-  on_molecule_frame(app, MoleculeFrameIn{.contact = *out.contact,
+  // A member known only by its fleet is no contact: the handling takes an index past the contacts.
+  on_molecule_frame(app, MoleculeFrameIn{.contact = out.contact.value_or(app.contacts.size()),
                                          .conversation = *out.conversation,
                                          .kind = *kind,
                                          .frame = &*out.package->group,
@@ -125,7 +126,7 @@ void hand_molecule_frame(QorvatApp& app, const InboundOutcome& out) {
 
 void run_inbound_tail(QorvatApp& app, InboundOutcome& out) {
   if (out.era_row) {
-    if (app.inbound.era_row) {
+    if (app.inbound.era_row && out.contact) {
       app.inbound.era_row(app, *out.contact, *out.era_row, *out.package);
     } else {
       handed_nowhere("era row");

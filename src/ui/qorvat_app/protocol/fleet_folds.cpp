@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/protocol/pump.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
+#include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -94,6 +95,9 @@ void close_pass(QorvatApp& app, FoldPass& pass) {
   if (pass.changed) {
     rebuild_sibling_device_table(app);
     pass.redraw = true;
+  } else if (pass.peers_changed) {
+    // A member's folded devices changed: the receivers take its frames by them.
+    sync::derive_member_device_tokens(app);
   }
   // A friend's or a member's devices changed: records that waited on them may hold now.
   if (pass.changed || pass.peers_changed) recheck_waiting_molecule_records(app);

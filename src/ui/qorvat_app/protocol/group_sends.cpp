@@ -7,6 +7,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "primitives/ed25519.hpp"
+#include "qorvat/groups/standing.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
@@ -55,6 +56,33 @@ void make_control_row(QorvatApp& app, QueuedGroupSend& s, const types::Id32& aut
   s.row_created = true;
 }
 
+// How long a group row waits for the fleet of a member being fetched.
+constexpr auto kFoldWait = std::chrono::seconds(30);
+
+// A standing member who is no friend and whose fleet was asked for (less
+// than kFoldWait ago) but is not folded yet: a row sent now would never be
+// owed to its devices.
+std::optional<types::Id32> member_fold_awaited(QorvatApp& app, const types::Id32& group) {
+  const auto roster = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
+  if (roster == app.molecules.end() || app.folds_in_flight.empty()) return std::nullopt;
+  const std::optional<types::Id32> ours = types::party_id(app.identity, false);
+  const auto now = app.clock().monotonic_now();
+  for (const types::Id32& party : groups::chain_ids_matching(roster->records)) {
+    if (party == ours) continue;
+    if (std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return !c.sibling && c.identity_key == party; })) {
+      continue;
+    }
+    if (std::ranges::find(app.folded_peers, party, &FoldedPeer::member_id) != app.folded_peers.end()) continue;
+    const auto member = roster->records.members.find(party);
+    if (member == roster->records.members.end()) continue;
+    const bool asked = std::ranges::any_of(app.folds_in_flight, [&](const auto& f) {
+      return f.first == member->second.m_proof && now - f.second < kFoldWait;
+    });
+    if (asked) return party;
+  }
+  return std::nullopt;
+}
+
 // Whether the send took the record.
 bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
   const types::Id32& token = s.group_token;
@@ -70,6 +98,12 @@ bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
   const types::FriendshipChains* chains = held_root(app, token);
   if (chains == nullptr) {
     info("MOLECULE: cannot send in {} \u2014 no root held", {group_hex(token)});
+    return false;
+  }
+  if (const std::optional<types::Id32> member = member_fold_awaited(app, token)) {
+    logging::log_record(logging::Level::debug,
+                        "MOLECULE: {} waits for the fleet of member {} \u2014 the row is held until it folds",
+                        {group_hex(token), group_hex(*member)});
     return false;
   }
   std::vector<BraidRoute> routes = member_braid_routes(app, token);

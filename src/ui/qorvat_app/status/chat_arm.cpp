@@ -23,7 +23,6 @@
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
-#include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "zemk/pair.hpp"
 
 namespace qorvat::ui {
@@ -47,17 +46,11 @@ constexpr std::size_t kind_index() {
   }
 }
 
-// Who sent the frame: the contact index, or none after the drop's line.
-std::optional<std::size_t> frame_sender(QorvatApp& app, const types::FriendshipChains& chains, const Id32& ours,
+// Who sent the frame, or none after the drop's line.
+std::optional<FrameSender> frame_sender(QorvatApp& app, const types::FriendshipChains& chains, const Id32& ours,
                                         const ChatFrame& m) {
   if (chains.group) {
-    StandingTest standing;
-    if (app.inbound.standing_member) {
-      standing = [&app, &chains](const Id32& party) { return app.inbound.standing_member(app, chains.friendship_id, party); };
-    } else {
-      standing = [](const Id32&) { return false; };
-    }
-    const auto sender = friend_for_chains(app.contacts, m.signer, app.friendships, chains.friendship_id, standing);
+    std::optional<FrameSender> sender = group_frame_sender(app, chains, m.signer);
     if (!sender) {
       logging::info("MOLECULE: dropped frame \u2014 signer {}... is no standing member's device of {}",
                     {hex8(m.signer), hex4(chains.friendship_id)});
@@ -74,7 +67,7 @@ std::optional<std::size_t> frame_sender(QorvatApp& app, const types::FriendshipC
     logging::info("CHAT: Contact not found for handle_hash {}...", {hex8(*peer)});
     return std::nullopt;
   }
-  return named->index;
+  return contact_sender(app, named->index);
 }
 
 // The era class of the frame: its lane's era, else its tag's.
@@ -101,40 +94,38 @@ bool holds_received_row(const conversation::Conversation& c, std::int64_t time) 
   return false;
 }
 
-network::status::AckSendRequest repeated_ack(const types::Contact& contact, const ChatFrame& m, const Id32& hash) {
-  network::status::AckSendRequest ack;
-  ack.relay_keys = sync::contact_device_keys(contact);
-  ack.addr = m.from;
-  ack.recipient_key = *contact.pubkey;
+network::status::AckSendRequest repeated_ack(const QorvatApp& app, const FrameSender& sender, const ChatFrame& m,
+                                             const Id32& hash) {
+  network::status::AckSendRequest ack = ack_toward(app, sender, m.signer, m.from);
   ack.tok = m.tok;
   ack.orven_time = m.time;
   ack.hash = hash;
   return ack;
 }
 
-void answer_duplicate(QorvatApp& app, const types::Contact& contact, const conversation::Conversation& c,
+void answer_duplicate(QorvatApp& app, const FrameSender& sender, const conversation::Conversation& c,
                       const ChatFrame& m) {
   const std::int64_t time = static_cast<std::int64_t>(m.time);
   const conversation::MessageRow* row = received_row_at(c, time);
-  if (row == nullptr || !contact.pubkey) {
+  if (row == nullptr || !ack_reaches(app, sender)) {
     logging::info("CHAT: Skipping duplicate from {} (orven_time {}) \u2014 row not held here and no stored ack_hash",
-                  {hex4(contact.identity_hash), LogValue::of_signed(time)});
+                  {hex4(sender.handle), LogValue::of_signed(time)});
     return;
   }
   if (!app.network_requests) return;
   if (row->ack_hash) {
-    app.network_requests->ack.send(repeated_ack(contact, m, *row->ack_hash));
+    app.network_requests->ack.send(repeated_ack(app, sender, m, *row->ack_hash));
     logging::info("CHAT: Re-ACKed duplicate from {} (orven_time {}) \u2014 our earlier ACK was likely lost",
-                  {hex4(contact.identity_hash), LogValue::of_signed(time)});
+                  {hex4(sender.handle), LogValue::of_signed(time)});
     return;
   }
   const Id32 stand_in = primitives::blake3(base::ByteView(
       reinterpret_cast<const std::uint8_t*>(row->content.data()), row->content.size()));
-  app.network_requests->ack.send(repeated_ack(contact, m, stand_in));
+  app.network_requests->ack.send(repeated_ack(app, sender, m, stand_in));
   logging::info(
       "CHAT: Re-ACKed duplicate from {} (orven_time {}) with a content-hash stand-in \u2014 the row reached us by "
       "history page or sibling adopt, not this braid frame",
-      {hex4(contact.identity_hash), LogValue::of_signed(time)});
+      {hex4(sender.handle), LogValue::of_signed(time)});
 }
 
 std::uint64_t first_word(const Id32& v) {
@@ -143,16 +134,19 @@ std::uint64_t first_word(const Id32& v) {
   return w;
 }
 
-// The frame came ahead of its predecessor: marked on the contact and held.
-void hold_ahead_of_gap(types::FriendshipChains& chains, types::Contact& contact,
+// The frame came ahead of its predecessor: marked on the sender's contact (a
+// group member known only by its fleet has none) and held.
+void hold_ahead_of_gap(types::FriendshipChains& chains, const FrameSender& sender, types::Contact* contact,
                        conversation::Conversation& c, const Id32& expected, ChatFrame& m) {
   logging::info("CHAT: Hash chain gap from {} - expected prev {}..., got {}... \u2014 buffering (ahead of us)",
-                {hex4(contact.identity_hash), hex8(expected), hex8(m.prev)});
-  contact.inbound.gap_fingerprint = first_word(m.prev) ^ first_word(expected);
-  if (contact.inbound.gap_count < 0xFFFF) ++contact.inbound.gap_count;
-  contact.last_ping_at.reset();
-  contact.ping_backoff = 0;
-  if (!contact.sibling && !chains.group && (!c.history || c.history->hist_complete)) {
+                {hex4(sender.handle), hex8(expected), hex8(m.prev)});
+  if (contact != nullptr) {
+    contact->inbound.gap_fingerprint = first_word(m.prev) ^ first_word(expected);
+    if (contact->inbound.gap_count < 0xFFFF) ++contact->inbound.gap_count;
+    contact->last_ping_at.reset();
+    contact->ping_backoff = 0;
+  }
+  if (contact != nullptr && !contact->sibling && !chains.group && (!c.history || c.history->hist_complete)) {
     logging::info("CHAT: gap arms the history walk \u2014 the friend holds the missing row(s)");
     c.history = conversation::HistoryState::armed();
   }
@@ -160,10 +154,9 @@ void hold_ahead_of_gap(types::FriendshipChains& chains, types::Contact& contact,
                                                   carried_frame_values(m.signer, m.from)});
 }
 
-void post_decrypt(QorvatApp& app, const types::FriendshipChains& chains, const types::Contact& contact,
-                  ChatFrame& m) {
+void post_decrypt(QorvatApp& app, const types::FriendshipChains& chains, const FrameSender& sender, ChatFrame& m) {
   logging::info("CHAT: Received message from {} (orven_time {}), {} bytes ciphertext",
-                {hex4(contact.identity_hash), LogValue::of_unsigned(m.time), LogValue::of_unsigned(m.data.size())});
+                {hex4(sender.handle), LogValue::of_unsigned(m.time), LogValue::of_unsigned(m.data.size())});
   const types::Lane* lane = types::lane_of(chains, m.lane);
   if (lane == nullptr) {
     logging::info("CHAT: Sender chain not found");
@@ -185,7 +178,7 @@ void post_decrypt(QorvatApp& app, const types::FriendshipChains& chains, const t
 
 // Steps that change the chains: the pending era promoted, the lane opened.
 // False after the drop's line.
-bool settle_era_and_lane(QorvatApp& app, StatusCall& call, std::size_t record, const types::Contact& contact,
+bool settle_era_and_lane(QorvatApp& app, StatusCall& call, std::size_t record, const FrameSender& sender,
                          const ChatFrame& m) {
   auto& [id, chains] = app.friendships[record];
   const EraStatus era = frame_era(chains, m);
@@ -201,7 +194,7 @@ bool settle_era_and_lane(QorvatApp& app, StatusCall& call, std::size_t record, c
     logging::info(
         "CHAT: frame tagged era {} from {} \u2014 ours {}, retired {}, pending {} \u2014 dropped (stale/unknown era, "
         "not fork evidence)",
-        {tag_text(m.era.value_or(0)), hex4(contact.identity_hash), tag_or_none(types::era_tag(chains)),
+        {tag_text(m.era.value_or(0)), hex4(sender.handle), tag_or_none(types::era_tag(chains)),
          tag_or_none(chains.retired ? std::optional(chains.retired->tag) : std::nullopt),
          tag_or_none(chains.pending ? std::optional(chains.pending->tag) : std::nullopt)});
     if (chains.group) call.stale_era_groups.push_back(id);
@@ -313,10 +306,12 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
   // Who sent it and whether the signing device speaks for them are settled
   // before the frame may change anything: a foreign or refused device must not
   // move an era or mark a contact.
-  const std::optional<std::size_t> sender = frame_sender(app, app.friendships[record].second, *ours, m);
+  const std::optional<FrameSender> sender = frame_sender(app, app.friendships[record].second, *ours, m);
   if (!sender) return;
-  {
-    const types::Contact& c = app.contacts[*sender];
+  // A contact's devices are its own; a member known only by its fleet was
+  // judged by the group's trust when it was found.
+  if (sender->contact) {
+    const types::Contact& c = app.contacts[*sender->contact];
     if (!contact_holds_device(c, m.signer) || c.locked_out) {
       logging::info(
           "CHAT: dropped frame from {} \u2014 signer {}... is not a trusted device of this conversation "
@@ -325,30 +320,32 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
       return;
     }
   }
-  if (!settle_era_and_lane(app, call, record, app.contacts[*sender], m)) return;
-  note_era_capable(app, app.contacts[*sender], m);
+  if (!settle_era_and_lane(app, call, record, *sender, m)) return;
+  types::Contact* contact = sender->contact ? &app.contacts[*sender->contact] : nullptr;
+  if (contact != nullptr) note_era_capable(app, *contact, m);
 
-  if (app.contacts[*sender].sibling && !app.friendships[record].second.group && !own.sibling_party) return;
-  const std::optional<std::size_t> conv =
-      landing_conversation(app, app.friendships[record].second, *sender, kShadowSeamLine);
+  if (contact != nullptr && contact->sibling && !app.friendships[record].second.group && !own.sibling_party) return;
+  // A group's conversation is found by its id; only a friendship's needs the contact.
+  const std::optional<std::size_t> conv = landing_conversation(
+      app, app.friendships[record].second, sender->contact.value_or(app.contacts.size()), kShadowSeamLine);
   if (!conv) return;
 
   types::FriendshipChains& chains = app.friendships[record].second;
-  types::Contact& contact = app.contacts[*sender];
+  contact = sender->contact ? &app.contacts[*sender->contact] : nullptr;
   conversation::Conversation& c = app.conversations[*conv];
   const std::int64_t time = static_cast<std::int64_t>(m.time);
   const std::optional<Id32> expected = types::check_prev_hash(chains, m.lane, m.prev);
   const bool gap = expected.has_value();
   const bool reached = types::received_since(chains, m.lane, time);
   if (gap && (reached || holds_received_row(c, time))) {
-    answer_duplicate(app, contact, c, m);
+    answer_duplicate(app, *sender, c, m);
     return;
   }
   if (gap) {
-    hold_ahead_of_gap(chains, contact, c, *expected, m);
+    hold_ahead_of_gap(chains, *sender, contact, c, *expected, m);
     return;
   }
-  post_decrypt(app, chains, contact, m);
+  post_decrypt(app, chains, *sender, m);
 }
 
 void install_chat_arms(StatusHandlers& handlers) {

@@ -79,8 +79,8 @@ std::expected<RelayEnvelope, RelayRefusal> open_relay_envelope_for(base::ByteVie
   if (!section) return std::unexpected(malformed);
   auto fields = read_fields(*header, *section);
   if (!fields) return std::unexpected(malformed);
-  if (!admission.is_contact || !admission.is_contact(fields->sender)) {
-    return std::unexpected(RelayRefusal{RelayRefusalKind::stranger, "signer is no contact's device"});
+  if (!admission.is_known || !admission.is_known(fields->sender)) {
+    return std::unexpected(RelayRefusal{RelayRefusalKind::stranger, "signer is no contact's or group member's device"});
   }
   if (!fields->has_recipient || fields->recipient != admission.own_key) {
     return std::unexpected(RelayRefusal{RelayRefusalKind::not_for_us, "addressed to another device"});

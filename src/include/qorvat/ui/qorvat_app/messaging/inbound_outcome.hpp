@@ -3,7 +3,9 @@
 // accepting the frame (the checks and the lane advance) fills the first part
 // of an outcome, applying it (the row, the acknowledgement) the second, and
 // the tail acts on every slot once. A dropped frame leaves every slot empty,
-// except the fork flags its garbage may raise.
+// except the fork flags its garbage may raise. The sender of a frame is a
+// contact, or, in a group, a standing member who is no friend of ours, known
+// by its folded fleet.
 
 #include <cstddef>
 #include <cstdint>
@@ -22,9 +24,40 @@
 
 namespace qorvat::ui {
 
+// Who sent a chat frame, with what the receive path needs of any sender.
+struct FrameSender {
+  std::optional<std::size_t> contact;  // none: a group member known only by its fleet
+  types::Id32 party{};                 // its identity key, the member id in a group
+  types::Id32 handle{};                // its handle hash; logs show its first four bytes
+  std::vector<types::Id32> fleet;      // a member's folded devices; empty for a contact
+};
+
+// The contact at `index` as a sender.
+FrameSender contact_sender(const QorvatApp& app, std::size_t index);
+
+// The sender of a frame of the group chains `chains` signed by `device`: the
+// first friend holding the device who is a participant of the chains and
+// stands in the group (the standing seam); else the participant who is no
+// friend whose folded fleet lists the device and whom the group trusts it for
+// (folded_member_of_device). None for anyone else, our own devices included.
+std::optional<FrameSender> group_frame_sender(QorvatApp& app, const types::FriendshipChains& chains,
+                                              const types::Id32& device);
+
+// Whether an acknowledgement toward `sender` has a device to go to: a
+// contact's device key, or the signing device of a member's frame.
+bool ack_reaches(const QorvatApp& app, const FrameSender& sender);
+
+// The acknowledgement of a frame from `sender`, signed by `signer`, that came
+// from `source`: a contact's device keys for the relay and its device key as
+// the recipient (zero without one); a member's folded devices and the signing
+// device. Token, time and hash are the caller's.
+network::status::AckSendRequest ack_toward(const QorvatApp& app, const FrameSender& sender, const types::Id32& signer,
+                                           const network::SocketAddr& source);
+
 struct InboundOutcome {
   // Filled by the acceptance.
-  std::optional<std::size_t> contact;
+  FrameSender sender;
+  std::optional<std::size_t> contact;  // the sender's contact, when it is one
   std::optional<std::size_t> conversation;
   types::Id32 friendship_id{};
   bool group = false;

@@ -28,6 +28,12 @@ bool standing_member(const QorvatApp& app, const groups::Id32& group, const grou
 std::optional<groups::Id32> standing_member_of_device(QorvatApp& app, const groups::Id32& group,
                                                       const groups::Id32& device);
 
+// The standing member of `group` who is no friend of ours, whose fleet as the
+// pump last folded it lists `device`, and for whom the group's trust check
+// holds the device: the one a group frame signed by `device` comes from. Our
+// own party and friends (whose contacts hold their devices) are never it.
+const FoldedPeer* folded_member_of_device(QorvatApp& app, const groups::Id32& group, const groups::Id32& device);
+
 // Verifies and merges the batch into the held roster of `group` (made empty
 // first when none is held). When it changed: the group conversation's
 // participants become the standing members and the roster is written

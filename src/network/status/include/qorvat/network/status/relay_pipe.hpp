@@ -7,7 +7,7 @@
 // wait), pings at once and then every 45 s (a late tick is not
 // made up by a burst), gives a connection up when nothing at all was heard for
 // 120 s at a tick, checks every binary message as a relay envelope a contact's
-// device signed for this device not long ago, and hands the inner frame with
+// device or a device a group lists signed for this device not long ago, and hands the inner frame with
 // that key to the UDP receive task through the inject queue, waiting at most
 // 5 s for room. While it waits for room it reads nothing and
 // sends no ping. A closed inject queue ends it quietly. The live flag is true
@@ -62,6 +62,8 @@ struct RelayPipeStart {
   std::shared_ptr<const ContactKeys> contacts;
   base::Clock* clock = &base::system_clock();  // for the envelope's freshness
   std::shared_ptr<RelayPipeRetry> retry;    // none: only the pipe's own waits
+  // An envelope also counts when a group lists the device that signed it.
+  std::shared_ptr<const GroupRosterRegistry> rosters;
 };
 
 class RelayPipe : public std::enable_shared_from_this<RelayPipe> {

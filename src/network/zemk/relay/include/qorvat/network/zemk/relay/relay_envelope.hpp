@@ -2,7 +2,8 @@
 // A relayed frame as the pipe receives it: the signed relay request the sender
 // posted, whose first section's `payload` holds the inner frame. The inner frame
 // carries its own signature, which its receiver checks; the envelope counts only
-// when a contact's device signed it for this device, and not long ago.
+// when a device we know (a contact's, or one a group lists) signed it for this
+// device, and not long ago.
 
 #include <array>
 #include <chrono>
@@ -34,7 +35,7 @@ inline constexpr std::chrono::minutes kRelayFreshness{5};
 // What an envelope must meet to be taken.
 struct RelayAdmission {
   std::array<std::uint8_t, 32> own_key{};
-  std::function<bool(const std::array<std::uint8_t, 32>&)> is_contact;
+  std::function<bool(const std::array<std::uint8_t, 32>&)> is_known;
   std::int64_t now_ticks = 0;  // OrvenTime ticks
 };
 
@@ -44,7 +45,7 @@ struct RelayRefusal {
   std::string_view text;  // for the log line
 };
 
-// The checks in order of cost: the envelope's shape, a contact's `ke` (a table
+// The checks in order of cost: the envelope's shape, a known `ke` (a table
 // lookup), the `recipient` this device, the creation time within
 // kRelayFreshness of now, and only then the signature.
 std::expected<RelayEnvelope, RelayRefusal> open_relay_envelope_for(base::ByteView message,
