@@ -96,6 +96,32 @@ TEST_F(GroupActions, AFoundedGroupHoldsItsFounderAloneAtEraZeroAndOpensItsConver
             std::vector<std::string>{"MOLECULE: atom \"Book club\" (" + hex(g) + ") founded \u2014 from-join history"});
 }
 
+TEST_F(GroupActions, WhileTheFoundersBundleIsMadeTheNameWaitsAndASecondEnterFoundsNothingMore) {
+  a.app->new_atom_mode = true;
+  a.app->search_box->replace_text("Club");
+  ui::found_molecule(*a.app);
+  ui::found_molecule(*a.app);
+  EXPECT_TRUE(a.app->molecules.empty()) << "founded once its bundle comes back";
+  EXPECT_TRUE(a.app->new_atom_mode);
+  EXPECT_EQ(a.app->search_box->text(), "Club");
+  finish_jobs(*a.app);
+  ASSERT_EQ(a.app->molecules.size(), 1u);
+  EXPECT_EQ(a.app->conversations.size(), 1u);
+  EXPECT_FALSE(a.app->new_atom_mode);
+  EXPECT_TRUE(a.app->search_box->text().empty());
+  EXPECT_EQ(lines_starting("MOLECULE: atom").size(), 1u);
+
+  // The identity gone before the bundle came back: nothing is founded.
+  a.app->new_atom_mode = true;
+  a.app->search_box->replace_text("Later");
+  ui::found_molecule(*a.app);
+  a.app->identity.user_identity_seed.reset();
+  finish_jobs(*a.app);
+  EXPECT_EQ(a.app->molecules.size(), 1u);
+  EXPECT_EQ(lines_starting("MOLECULE: atom").size(), 1u);
+  EXPECT_TRUE(a.app->new_atom_mode);
+}
+
 TEST_F(GroupActions, TheHistorySettingAndTheProfileNameGoIntoTheFirstRecords) {
   struct Case {
     std::optional<qxd::QxdType> history, name;
@@ -198,6 +224,15 @@ TEST_F(GroupActions, TheJoinCarriesOurMemberAndBundleAndTheGroupWaitsWithoutKeys
   deliver_sent(a);
   ASSERT_EQ(b.app->bond_offers.size(), 1u);
   ui::join_molecule(*b.app, g);
+  // While our bundle is made on the seal worker the offer reads "binding…":
+  // accepted and phase 0 in memory, nothing sent or stored yet.
+  EXPECT_TRUE(b.sent.empty());
+  EXPECT_EQ(chains(b, g), nullptr);
+  EXPECT_TRUE(b.app->bond_offers[0].accepted);
+  EXPECT_EQ(ui::molecule_local_of(*b.app, g).phase, 0);
+  EXPECT_NE(groups::load_molecule_local(g, *b.h.vault)->phase, 0) << "stored once the Join is made";
+  ui::join_molecule(*b.app, g);  // a second press while the bind is made
+  finish_jobs(*b.app);
   ASSERT_EQ(b.sent.size(), 1u);
   const ui::ChatMessage& m = b.sent[0].second;
   EXPECT_EQ(conversation::molecule_frame_kind(*m.control), conversation::MoleculeFrameKind::Join);
@@ -217,8 +252,34 @@ TEST_F(GroupActions, TheJoinCarriesOurMemberAndBundleAndTheGroupWaitsWithoutKeys
   EXPECT_EQ(k.era_lineage, g);
   EXPECT_EQ(k.kem_sets.size(), 1u);
   EXPECT_EQ(ui::molecule_local_of(*b.app, g).phase, 0);
+  EXPECT_EQ(groups::load_molecule_local(g, *b.h.vault)->phase, 0);
   EXPECT_TRUE(b.app->bond_offers[0].accepted);
   EXPECT_FALSE(holds_roster(b, g));
+}
+
+// A bind whose sponsor went while its bundle was made: no Join, the offer
+// open again as before the press, and a later press binds.
+TEST_F(GroupActions, ABindRefusedWhenItsBundleComesBackIsPutBackAsBeforeThePress) {
+  const types::Id32 g = *found(a, "Club");
+  ui::offer_molecule(*a.app, g, contact_in(a, b));
+  deliver_sent(a);
+  ui::join_molecule(*b.app, g);
+  const std::vector<types::Contact> contacts = std::move(b.app->contacts);
+  b.app->contacts.clear();
+  finish_jobs(*b.app);
+  EXPECT_TRUE(b.sent.empty());
+  EXPECT_EQ(chains(b, g), nullptr);
+  EXPECT_FALSE(b.app->bond_offers[0].accepted);
+  EXPECT_FALSE(std::ranges::any_of(b.app->molecule_locals, [&](const auto& l) { return l.first == g; }))
+      << "no local record was there before the press";
+  EXPECT_EQ(lines_starting("MOLECULE: join of").back(),
+            "MOLECULE: join of " + hex(g) + " \u2014 the sponsor is no longer a contact; offer expired");
+
+  b.app->contacts = contacts;
+  press_bind(b, g);
+  ASSERT_EQ(b.sent.size(), 1u);
+  EXPECT_TRUE(b.app->bond_offers[0].accepted);
+  EXPECT_EQ(ui::molecule_local_of(*b.app, g).phase, 0);
 }
 
 TEST_F(GroupActions, JoinRefusals) {

@@ -65,6 +65,34 @@ TEST_F(GroupBindFlow, AFromJoinGroupMintsForEachJoinerWhoGetsTheNextEraWhole) {
   expect_same_roster(a, b, *g);
 }
 
+// The mend: A answered C's Join while the era it minted for B was still
+// pending and minted a second era of that number, so B and C held different
+// keys. A moves to B's era first and mints the next one from it: B takes it
+// as its next era, C holds it whole.
+TEST_F(GroupBindFlow, TwoJoinersOfAFromJoinGroupBoundBackToBackGoOnInOneEraLine) {
+  const auto g = found(a, "Book club");
+  ASSERT_TRUE(g);
+  bind(b, *g);
+  ASSERT_TRUE(chains(a, *g)->pending) << "nothing has cut A over to B's era";
+  const types::Key32 b_era = *chains(b, *g)->lane_root;
+  bind(c, *g);
+  const types::FriendshipChains& ak = *chains(a, *g);
+  const types::FriendshipChains& bk = *chains(b, *g);
+  const types::FriendshipChains& ck = *chains(c, *g);
+  EXPECT_EQ(ak.era_index, 1u);
+  EXPECT_EQ(*ak.lane_root, b_era) << "A went on in the era B holds";
+  ASSERT_TRUE(ak.pending);
+  EXPECT_EQ(ak.pending->index, 2u);
+  EXPECT_EQ(ck.era_index, 2u);
+  EXPECT_EQ(*ck.lane_root, ak.pending->root) << "C holds the era A goes to";
+  EXPECT_EQ(bk.era_index, 1u);
+  ASSERT_TRUE(bk.pending) << "B took its wrap of the next era";
+  EXPECT_EQ(bk.pending->root, ak.pending->root);
+  EXPECT_EQ(*bk.pending->history_key, *ak.pending->history_key);
+  EXPECT_EQ(*ck.history_key, *ak.pending->history_key);
+  expect_rosters_equal(*g);
+}
+
 // The joiner of a from-join group holds only the era minted for it: the group
 // row spreading its vouch goes out under the era before and never opens
 // there. Its wraps carry those records, so it stands in its own roster.
@@ -72,7 +100,7 @@ TEST_F(GroupBindFlow, AJoinerStandsInItsOwnRosterWithoutTheGroupRowOfItsVouch) {
   const auto g = found(a, "Book club");
   ui::offer_molecule(*a.app, *g, contact_in(a, b));
   deliver_sent(a);
-  ui::join_molecule(*b.app, *g);
+  press_bind(b, *g);
   deliver_sent(b);
   finish_all();
   deliver_sent(a);
@@ -160,7 +188,7 @@ TEST_F(GroupBindFlow, AReplayedJoinIsIgnoredAndSendsNoKeys) {
   const auto g = found(a, "Book club");
   ui::offer_molecule(*a.app, *g, contact_in(a, b));
   deliver_sent(a);
-  ui::join_molecule(*b.app, *g);
+  press_bind(b, *g);
   const std::vector<std::pair<std::size_t, ui::ChatMessage>> join = b.sent;
   deliver_sent(b);
   finish_all();
@@ -206,7 +234,7 @@ TEST_F(GroupBindFlow, AReplayedJoinWrapLeavesTheJoinedGroupWhereItIs) {
   const auto g = found(a, "Book club");
   ui::offer_molecule(*a.app, *g, contact_in(a, b));
   deliver_sent(a);
-  ui::join_molecule(*b.app, *g);
+  press_bind(b, *g);
   deliver_sent(b);
   finish_all();
   const std::vector<std::pair<std::size_t, ui::ChatMessage>> wrap = a.sent;
@@ -234,8 +262,8 @@ TEST_F(GroupBindFlow, TwoGroupsFromOneSponsorEachOpenWithTheirOwnWrap) {
     ui::offer_molecule(*a.app, g, contact_in(a, b));
     deliver_sent(a);
   }
-  ui::join_molecule(*b.app, *one);
-  ui::join_molecule(*b.app, *two);
+  press_bind(b, *one);
+  press_bind(b, *two);
   deliver_sent(b);
   finish_all();
   std::vector<std::pair<std::size_t, ui::ChatMessage>> wraps = std::move(a.sent);
@@ -259,7 +287,7 @@ TEST_F(GroupBindFlow, TheJoinedSnapshotTakesTheSponsorsRecordsOnlyUnderItsDevice
   // The parked snapshot gains a title of A's party signed by another key.
   groups::BondOffer& parked = b.app->bond_offers.front();
   parked.snapshot.title = groups::testing::title(a.party, 0x99, 5, "Forged");
-  ui::join_molecule(*b.app, *g);
+  press_bind(b, *g);
   deliver_sent(b);
   finish_all();
   deliver_sent(a);
@@ -278,7 +306,7 @@ TEST_F(GroupBindFlow, AJoinWrapWhoseSponsorDoesNotStandInTheVerifiedSnapshotIsIg
   gen.gen_signer = groups::testing::device_id(0x98);
   gen.gen_sig = groups::sign_record_message(groups::testing::device_key(0x98), groups::genesis_record_message(gen));
   parked.snapshot.vouches.clear();
-  ui::join_molecule(*b.app, *g);
+  press_bind(b, *g);
   deliver_sent(b);
   finish_all();
   deliver_sent(a);

@@ -106,14 +106,22 @@ class GroupFlowTest : public base::testing::SandboxTest {
     return nullptr;
   }
 
-  // `p`'s user founds a group of the typed name: its id (none when nothing was founded).
+  // `p`'s user founds a group of the typed name, its bundle made on the seal
+  // worker: its id (none when nothing was founded).
   std::optional<types::Id32> found(FlowApp& p, std::string_view typed) {
     p.app->new_atom_mode = true;
     p.app->search_box->replace_text(typed);
     const std::size_t before = p.app->molecules.size();
     ui::found_molecule(*p.app);
+    finish_jobs(*p.app);
     if (p.app->molecules.size() == before) return std::nullopt;
     return p.app->molecules.back().molecule_id;
+  }
+  // `p`'s user presses "Bind" on the group's offer; the bind is made once its
+  // bundle comes back from the seal worker.
+  static void press_bind(FlowApp& p, const types::Id32& group) {
+    ui::join_molecule(*p.app, group);
+    finish_jobs(*p.app);
   }
 
   // Hands `to` one frame as its chat layer would: from the friend `from`, in
@@ -189,7 +197,7 @@ class GroupFlowTest : public base::testing::SandboxTest {
   void bind(FlowApp& joiner, const types::Id32& group) {
     ui::offer_molecule(*a.app, group, contact_in(a, joiner));
     ASSERT_EQ(deliver_sent(a).size(), 1u);
-    ui::join_molecule(*joiner.app, group);
+    press_bind(joiner, group);
     ASSERT_EQ(deliver_sent(joiner).size(), 1u);
     finish_all();
     deliver_sent(a);  // the wraps

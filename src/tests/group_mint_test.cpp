@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "base/testing/eventually.hpp"
+
 #include "group_keys_fixture.hpp"
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/groups/era_wraps.hpp"
@@ -32,6 +34,14 @@ class GroupMint : public GroupKeysTest {
     const types::Id32 transcript = crypto::clutch::era_transcript_hash(types::molecule_token_key(group), era, salt, 7,
                                                                        types::EraKeyMaterial{}, types::EraKeyMaterial{});
     return crypto::clutch::derive_era_keys(group, era, root.span(), std::optional<types::Key32>(history),
+                                           std::span<const std::uint8_t, 32>(fresh.data(), 32), transcript);
+  }
+  // What a member derives from the fresh secret, from the era before `era`.
+  types::EraKeys derived_from(const base::SecretBytes& fresh, std::uint64_t era, const types::Id32& salt,
+                              const types::Key32& prior_root, const types::Key32& prior_history) const {
+    const types::Id32 transcript = crypto::clutch::era_transcript_hash(types::molecule_token_key(group), era, salt, 7,
+                                                                       types::EraKeyMaterial{}, types::EraKeyMaterial{});
+    return crypto::clutch::derive_era_keys(group, era, prior_root.span(), std::optional<types::Key32>(prior_history),
                                            std::span<const std::uint8_t, 32>(fresh.data(), 32), transcript);
   }
   static std::optional<base::SecretBytes> open(const types::KemSet& secrets, const types::Id32& device,
@@ -158,6 +168,125 @@ TEST_F(GroupMint, ASecondMintBeforeTheCutOverReplacesThePendingEra) {
   const auto fresh = open(chains_in(*m.app, group).kem_sets.at(0), device_of(*m.app), *wrap_rows()[1]);
   ASSERT_TRUE(fresh);
   EXPECT_EQ(derived(*fresh, 4, wrap_rows()[1]->message.group->wrap->nonce).lane_root, f.pending->root);
+}
+
+// The mend: a second mint while our pending era had gone whole to a joiner
+// made a second era of that number, so the joiner and the members held
+// different keys. Only our own pending era that went to members alone (who
+// hold it as pending) is replaced; a joiner's, or one another member minted,
+// is cut over to first and the next mint starts from it.
+TEST_F(GroupMint, AMintStartsFromAPendingEraItMayNotReplace) {
+  const types::Id32 joiner_party = app->contacts[kFriend].identity_key;
+  const OtherDevice first{groups::testing::device_key(0x74)};
+  const OtherDevice second{groups::testing::device_key(0x75)};
+  struct Case {
+    const char* name;
+    std::function<void()> pend;  // leaves a pending era 4
+    bool cut_over;
+  };
+  const std::vector<Case> cases = {
+      {"ours, gone whole to a joiner",
+       [&] { ui::mint_molecule_era(*app, group, ui::MintJoiner{kFriend, {first.bundle(joiner_party)}}); }, true},
+      {"another member's",
+       [&] {
+         types::PendingEra p{4, types::Key32(filled(0x31)), types::era_tag_of_key(filled(0x31)), types::Key32(filled(0x32))};
+         (void)types::set_pending_era(chains_in(*app, group), std::move(p), clock);
+       },
+       true},
+      {"ours, to members alone", [&] { ui::mint_molecule_era(*app, group); }, false},
+  };
+  publish(*m.app);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    groups::remove_molecule(app->friendships, group);
+    app->friendships.emplace_back(group, groups::new_molecule(group, {f_party, m_party, j_party}, root, history, 3,
+                                                              filled(0x4C), 1));
+    record.sends.clear();
+    c.pend();
+    finish_jobs(*app);
+    app->queued_group_sends.clear();  // the pump posted its wraps
+    const types::PendingEra before = *chains_in(*app, group).pending;
+    const std::size_t to_first = record.sends.size();
+
+    ui::mint_molecule_era(*app, group, ui::MintJoiner{kFriend, {second.bundle(joiner_party)}});
+    finish_jobs(*app);
+    const types::FriendshipChains& f = chains_in(*app, group);
+    ASSERT_TRUE(f.pending);
+    ASSERT_EQ(record.sends.size(), to_first + 1);
+    const conversation::GroupWrap& w = *record.sends.back().message.group->wrap;
+    const auto whole = groups::open_molecule_wrap(second.secrets, w.bundle, kem_of(*record.sends.back().message.era_keys),
+                                                  w.recipient, w.era, w.nonce, w.wrapped);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data(), 32)), f.pending->root)
+        << "the joiner holds the era the group goes to";
+    EXPECT_EQ(w.era, f.pending->index);
+    if (c.cut_over) {
+      EXPECT_EQ(f.era_index, 4u);
+      EXPECT_EQ(*f.lane_root, before.root);
+      EXPECT_EQ(f.history_key, before.history_key);
+      EXPECT_EQ(f.pending->index, 5u);
+      EXPECT_EQ(lines_starting("MOLECULE: era cut over").size(), 1u);
+    } else {
+      EXPECT_EQ(f.era_index, 3u);
+      EXPECT_EQ(f.pending->index, 4u);
+      EXPECT_NE(f.pending->root, before.root) << "replaced";
+      EXPECT_TRUE(lines_starting("MOLECULE: era cut over").empty());
+    }
+    // M derives the era the joiner holds from its wrap inside.
+    const std::vector<const QueuedGroupSend*> rows = wrap_rows();
+    ASSERT_EQ(rows.size(), 1u);
+    const auto fresh = open(chains_in(*m.app, group).kem_sets.at(0), device_of(*m.app), *rows[0]);
+    ASSERT_TRUE(fresh);
+    const types::Key32 prior_root = c.cut_over ? before.root : root;
+    const types::Key32 prior_history = c.cut_over ? *before.history_key : history;
+    EXPECT_EQ(derived_from(*fresh, f.pending->index, rows[0]->message.group->wrap->nonce, prior_root, prior_history).lane_root,
+              f.pending->root);
+    app->queued_group_sends.clear();
+    logging::clear_log();
+  }
+}
+
+// A mint while the era before it is still on the worker, or while that era's
+// wraps still wait for the pump, is held; the tick starts it once they are
+// out, from that era.
+TEST_F(GroupMint, AMintWaitsForTheEraBeforeItAndTheTickStartsItFromThatEra) {
+  publish(*m.app);
+  const types::Id32 joiner_party = app->contacts[kFriend].identity_key;
+  const OtherDevice first{groups::testing::device_key(0x74)};
+  const OtherDevice second{groups::testing::device_key(0x75)};
+  hold_worker();
+  ui::mint_molecule_era(*app, group, ui::MintJoiner{kFriend, {first.bundle(joiner_party)}});
+  ui::mint_molecule_era(*app, group, ui::MintJoiner{kFriend, {second.bundle(joiner_party)}});
+  EXPECT_EQ(lines_starting("MOLECULE: next era of 6c6c6c6c held").size(), 1u);
+  release_hold();
+  ui::take_molecule_jobs(*app);
+  ASSERT_TRUE(chains_in(*app, group).pending);
+  const types::PendingEra first_era = *chains_in(*app, group).pending;
+  EXPECT_EQ(chains_in(*app, group).era_index, 3u);
+  ASSERT_EQ(record.sends.size(), 1u) << "the second joiner's mint waits while the first era's wrap is queued";
+  ASSERT_EQ(wrap_rows().size(), 1u);
+  tick();
+  EXPECT_EQ(chains_in(*app, group).era_index, 3u);
+  EXPECT_EQ(record.sends.size(), 1u);
+
+  app->queued_group_sends.clear();  // the pump posted the wrap
+  tick();
+  EXPECT_EQ(chains_in(*app, group).era_index, 4u) << "cut over to the era the first joiner holds";
+  EXPECT_EQ(*chains_in(*app, group).lane_root, first_era.root);
+  ASSERT_TRUE(base::testing::eventually([&] {
+    tick();
+    return record.sends.size() == 2;
+  }));
+  const types::FriendshipChains& f = chains_in(*app, group);
+  ASSERT_TRUE(f.pending);
+  EXPECT_EQ(f.pending->index, 5u);
+  const conversation::GroupWrap& w = *record.sends[1].message.group->wrap;
+  EXPECT_EQ(w.era, 5u);
+  const auto whole =
+      groups::open_molecule_wrap(second.secrets, w.bundle, kem_of(*record.sends[1].message.era_keys), w.recipient, 5, w.nonce, w.wrapped);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data(), 32)), f.pending->root);
+  EXPECT_TRUE(app->held_mints.empty());
 }
 
 TEST_F(GroupMint, WhatAMintNeedsAndWhatItDoesWithoutWraps) {

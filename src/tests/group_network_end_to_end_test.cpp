@@ -48,6 +48,18 @@ class GroupNetworkEndToEnd : public GroupPeersTest {
     return mark;
   }
 
+  // Every one of `members` holds the group's keys in one era, the same era
+  // number, lane root and history key, and no pending era.
+  bool one_era(const types::Id32& g, std::initializer_list<Peer*> members) {
+    const types::FriendshipChains* k0 = chains(**members.begin(), g);
+    if (k0 == nullptr || !k0->lane_root || k0->pending) return false;
+    return std::ranges::all_of(members, [&](Peer* p) {
+      const types::FriendshipChains* k = chains(*p, g);
+      return k != nullptr && k->lane_root && !k->pending && k->era_index == k0->era_index &&
+             *k->lane_root == *k0->lane_root && k->history_key == k0->history_key;
+    });
+  }
+
   // Each of `senders` writes once; each text is held once by every other member.
   void each_says(const types::Id32& g, std::initializer_list<Peer*> senders, std::initializer_list<Peer*> members,
                  const std::string& what) {
@@ -77,7 +89,8 @@ TEST_F(GroupNetworkEndToEnd, AFoundsBAndCBindAndEachMessageReachesTheOtherTwoOnc
   ASSERT_TRUE(g);
   const std::size_t b_bind = bind(b, *g);
   ASSERT_FALSE(HasFailure());
-  // A cuts over to the era it minted for B before it answers C.
+  // A holds what B told the group on joining before it offers C: C's
+  // snapshot carries it (the era line needs no wait: see the test below).
   ASSERT_TRUE(run_until_resent([&] { return settled(*g, {&a, &b}); })) << state_of(*g);
   bind(c, *g);
   ASSERT_FALSE(HasFailure());
@@ -109,6 +122,27 @@ TEST_F(GroupNetworkEndToEnd, AFoundsBAndCBindAndEachMessageReachesTheOtherTwoOnc
       << state_of(*g);
   ASSERT_TRUE(run_until([&] { return settled(*g, {&a, &b, &c}); })) << state_of(*g);
   EXPECT_EQ(chains(a, *g)->era_index, era) << "nobody re-keyed";
+}
+
+// The mend: A answered C's Join while the era it minted for B was still
+// pending at A and minted a second era of that number, so B and C held
+// different keys. Here A hears nothing B sends in the group until C holds its
+// keys, so that era is still pending at A when C's Join comes: A goes on in
+// it and mints C's era from it, and the three end in one era.
+TEST_F(GroupNetworkEndToEnd, BAndCBoundBackToBackGoOnInOneEraWithEqualKeys) {
+  const auto g = found(a, "Book club");
+  ASSERT_TRUE(g);
+  const types::Id32 a_b = token_of(a, friendship_with(a, b));
+  drop = [&](Peer& at, const network::status::ChatMessage& m) { return &at == &a && m.signer == b.device && m.tok != a_b; };
+  bind(b, *g);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(chains(a, *g)->pending) << state_of(*g);
+  bind(c, *g);
+  ASSERT_FALSE(HasFailure());
+  drop = nullptr;
+  ASSERT_TRUE(run_until_resent([&] { return one_era(*g, {&a, &b, &c}); })) << state_of(*g);
+  EXPECT_EQ(chains(a, *g)->era_index, 2u) << "B's era, then C's minted from it";
+  each_says(*g, {&b, &c}, {&a, &b, &c}, "one era");
 }
 
 }  // namespace

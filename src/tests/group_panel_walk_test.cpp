@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/testing/eventually.hpp"
 #include "input_fixture.hpp"
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
@@ -30,6 +31,17 @@ TEST_F(GroupPanelWalk, NewAtomFoundsTheTypedGroupAndTwoTapsOfLeaveGoBackToReady)
   ASSERT_EQ(app->focus, app->search_box->hit_id());
   type("Book club");
   named(vimra::host::NamedKey::enter);
+  // Founded on the tick that takes the founder's bundle from the seal worker;
+  // until then the name waits in the field.
+  EXPECT_TRUE(app->molecules.empty());
+  EXPECT_TRUE(app->new_atom_mode);
+  EXPECT_EQ(app->search_box->text(), "Book club");
+  (void)redraw_asked();
+  ASSERT_TRUE(base::testing::eventually([&] {
+    tick();
+    return !app->molecules.empty();
+  }));
+  EXPECT_TRUE(redraw_asked()) << "the opened conversation is drawn";
   ASSERT_EQ(app->molecules.size(), 1u);
   const types::Id32 g = app->molecules[0].molecule_id;
   EXPECT_EQ(groups::held_title(app->molecules[0].records), "Book club");

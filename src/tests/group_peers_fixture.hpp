@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/encoding.hpp"
 #include "base/testing/bytes.hpp"
 #include "base/thread.hpp"
 #include "friends_fixture.hpp"
@@ -155,14 +156,15 @@ class GroupPeersTest : public FriendsTest {
     return chains != nullptr ? chains->token : types::Id32{};
   }
 
-  // `p`'s user founds a group of the typed name: its id.
-  static std::optional<types::Id32> found(Peer& p, std::string_view typed) {
+  // `p`'s user founds a group of the typed name, founded on the tick that
+  // takes its bundle from the seal worker: its id.
+  std::optional<types::Id32> found(Peer& p, std::string_view typed) {
     if (!p.app->search_box) p.app->search_box.emplace();
     p.app->new_atom_mode = true;
     p.app->search_box->replace_text(typed);
     const std::size_t before = p.app->molecules.size();
     ui::found_molecule(*p.app);
-    if (p.app->molecules.size() == before) return std::nullopt;
+    if (!run_until([&] { return p.app->molecules.size() > before; })) return std::nullopt;
     return p.app->molecules.back().molecule_id;
   }
 
@@ -215,8 +217,8 @@ class GroupPeersTest : public FriendsTest {
   // `p`'s drain takes `frame` again, as its network thread would hand it.
   void hand_again(Peer& p, const network::status::ChatMessage& frame) { taps[&p].inject(frame); }
 
-  // Every member holds one roster, the same era (root and index) and no
-  // pending era; `members` stand.
+  // Every member holds one roster, the same era (root, history key and index)
+  // and no pending era; `members` stand.
   bool settled(const types::Id32& g, std::initializer_list<Peer*> members) {
     Peer* first = *members.begin();
     const groups::RosterRecords* r0 = roster(*first, g);
@@ -230,6 +232,7 @@ class GroupPeersTest : public FriendsTest {
       const types::FriendshipChains* k = chains(*p, g);
       if (r == nullptr || k == nullptr || !(*r == *r0) || !k->lane_root || k->pending) return false;
       if (k->era_index != k0->era_index || *k->lane_root != *k0->lane_root) return false;
+      if (k->history_key != k0->history_key) return false;
       if (groups::chain_ids_matching(*r) != parties) return false;
     }
     return true;
@@ -243,8 +246,12 @@ class GroupPeersTest : public FriendsTest {
       out += r ? std::to_string(groups::chain_ids_matching(*r).size()) + " standing, " +
                      std::to_string(r->members.size()) + " members, " + std::to_string(r->vouches.size()) + " vouches"
                : std::string("no roster");
+      if (const groups::RosterRecords* ra = roster(a, g); r != nullptr && ra != nullptr && p != &a) {
+        out += *r == *ra ? ", roster as A's" : ", roster unlike A's";
+      }
       if (k) {
-        out += ", era " + std::to_string(k->era_index) + (k->lane_root ? "" : " (no root)") +
+        out += ", era " + std::to_string(k->era_index) +
+               (k->lane_root ? " key " + base::to_hex(base::ByteView(k->lane_root->span()).first(4)) : " (no root)") +
                (k->pending ? ", pending " + std::to_string(k->pending->index) : std::string());
       } else {
         out += ", no chains";

@@ -53,12 +53,14 @@ bool take_query_results(QorvatApp& app) {
 
 bool take_worker_results(QorvatApp& app) {
   era::take_era_steps(app);
-  take_molecule_jobs(app);
-  if (!app.worker_channels) return false;
+  // A group result that changes the screen (a founding opening its
+  // conversation) asks for the redraw.
+  const bool group_shown = take_molecule_jobs(app) && app.needs_redraw;
+  if (!app.worker_channels) return group_shown;
   take_clutch_results(app);
   // Avatars, the inbox and the clock verdicts are the drain's (status/).
   // The fleet refreshes' fold reports are the flows step's (fleet_folds.hpp).
-  return false;
+  return group_shown;
 }
 
 }  // namespace qorvat::ui

@@ -136,6 +136,12 @@ void forget_identity_state(QorvatApp& app) {
   app.queued_group_sends.clear();
   app.held_molecule_frames.clear();
   app.bundle_jobs.clear();
+  // Results still on the seal worker find no draft or group and are dropped.
+  app.foundings.clear();
+  app.joinings.clear();
+  app.mint_jobs.clear();
+  app.held_mints.clear();
+  app.own_pending_eras.clear();
   app.staged_attachment.reset();
   app.self_avatar.reset();
   app.booted_contacts.clear();

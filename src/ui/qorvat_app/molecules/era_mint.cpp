@@ -11,6 +11,8 @@
 #include "qorvat/groups/molecule_index.hpp"
 #include "qorvat/groups/record_messages.hpp"
 #include "qorvat/groups/standing.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/types/era_rotation.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/era/era_jobs.hpp"
 #include "qorvat/ui/qorvat_app/era/era_rows.hpp"
@@ -18,6 +20,7 @@
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -54,11 +57,142 @@ QueuedGroupSend wrap_row(const QorvatApp& app, const MintSealed& m, InsideWrap& 
   return s;
 }
 
+bool mint_on_worker(const QorvatApp& app, const Id32& group) {
+  return std::ranges::find(app.mint_jobs, group) != app.mint_jobs.end();
+}
+
+bool held_for(const QorvatApp& app, const Id32& group) {
+  return std::ranges::find(app.held_mints, group, &HeldMint::group) != app.held_mints.end();
+}
+
+bool wraps_queued(const QorvatApp& app, const Id32& group) {
+  return std::ranges::any_of(app.queued_group_sends, [&](const QueuedGroupSend& s) {
+    return s.group_token == group && s.control_kind == static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Wrap);
+  });
+}
+
+// Our own pending era that went to members alone: they hold it as pending,
+// so a new mint may take its place.
+bool pending_replaceable(const QorvatApp& app, const Id32& group, const types::FriendshipChains& chains) {
+  return chains.pending && std::ranges::any_of(app.own_pending_eras, [&](const OwnPendingEra& e) {
+           return e.group == group && !e.whole && e.root == chains.pending->root;
+         });
+}
+
+// Whether the next era (a mint that may `replace` our pending era, or the
+// re-serving of the current one) must wait: the era before it is still being
+// sealed, or its wraps have not left yet.
+bool era_unsettled(QorvatApp& app, const Id32& group, bool replace) {
+  if (mint_on_worker(app, group)) return true;
+  const types::FriendshipChains* chains = chains_of_friendship(app, group);
+  if (chains == nullptr || !chains->pending) return false;
+  if (replace && pending_replaceable(app, group, *chains)) return false;
+  return wraps_queued(app, group);
+}
+
+// Cuts the group over to its pending era, unless a mint may replace it.
+void settle_pending_era(QorvatApp& app, const Id32& group, bool replace) {
+  types::FriendshipChains* chains = chains_of_friendship(app, group);
+  if (chains == nullptr || !chains->pending || !chains->lane_root) return;
+  if (replace && pending_replaceable(app, group, *chains)) return;
+  const std::size_t pendings = chains->pending_rows.size();
+  const auto cut = types::rotate_era(*chains, network::process_time_base(), app.clock());
+  if (!cut) return;
+  logging::info(
+      "MOLECULE: era cut over {} \u2192 {} in {} before the next era goes out \u2014 {} pending(s) re-serve on the "
+      "fresh lane",
+      {LogValue::of_text(era_tag_text(cut->retired_tag)), LogValue::of_text(era_tag_text(cut->current_tag)),
+       mint_hex(group), LogValue::of_unsigned(pendings)});
+  std::erase_if(app.own_pending_eras, [&](const OwnPendingEra& e) { return e.group == group; });
+  save_molecule_state(app, group);
+}
+
+void hold_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool serve_current) {
+  HeldMint held;
+  held.group = group;
+  held.serve_current = serve_current;
+  if (joiner && joiner->contact < app.contacts.size()) {
+    held.joiner = app.contacts[joiner->contact].id;
+    held.bundles = std::move(joiner->bundles);
+    held.records = std::move(joiner->records);
+  }
+  // One held mint re-keys away from every member who stopped standing.
+  if (!held.joiner && std::ranges::any_of(app.held_mints, [&](const HeldMint& h) { return h.group == group && !h.joiner; })) {
+    return;
+  }
+  logging::info("MOLECULE: next era of {} held \u2014 the era before it has not settled here yet", {mint_hex(group)});
+  app.held_mints.push_back(std::move(held));
+}
+
+void start_serve(QorvatApp& app, const Id32& group, MintJoiner joiner, bool behind_held) {
+  if ((behind_held && held_for(app, group)) || era_unsettled(app, group, false)) {
+    hold_mint(app, group, std::move(joiner), true);
+    return;
+  }
+  settle_pending_era(app, group, false);
+  const types::FriendshipChains* chains = chains_of_friendship(app, group);
+  if (chains == nullptr || !chains->lane_root || !chains->history_key) {
+    logging::info("MOLECULE: {} holds no root here \u2014 cannot answer the join", {mint_hex(group)});
+    return;
+  }
+  if (joiner.contact >= app.contacts.size()) return;
+  const std::optional<Id32> party = types::party_id(app.identity, app.contacts[joiner.contact].sibling);
+  if (!party) return;
+  base::SecretBytes whole(64);
+  std::ranges::copy(chains->lane_root->span(), whole.begin());
+  std::ranges::copy(chains->history_key->span(), whole.begin() + 32);
+  const std::uint64_t era = chains->era_index;
+  const Id32 lineage = chains->era_lineage;
+  for (const groups::BundleRecord& b : joiner.bundles) {
+    send_molecule_wrap(app, joiner.contact, *party, b, era, lineage, whole, joiner.records);
+  }
+}
+
+void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held);
+
 }  // namespace
 
 void mint_molecule_era(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner) {
-  const types::FriendshipChains* chains = chains_of_friendship(app, group);
-  if (chains == nullptr || !chains->lane_root || !chains->history_key) {
+  start_mint(app, group, std::move(joiner), true);
+}
+
+void serve_molecule_era(QorvatApp& app, const Id32& group, MintJoiner joiner) {
+  start_serve(app, group, std::move(joiner), true);
+}
+
+void resume_held_mints(QorvatApp& app) {
+  if (app.held_mints.empty()) return;
+  std::vector<HeldMint> held = std::move(app.held_mints);
+  app.held_mints.clear();
+  std::vector<Id32> waiting;  // groups whose earlier entry is still held
+  for (HeldMint& h : held) {
+    if (std::ranges::find(waiting, h.group) != waiting.end() || era_unsettled(app, h.group, !h.serve_current)) {
+      waiting.push_back(h.group);
+      app.held_mints.push_back(std::move(h));
+      continue;
+    }
+    std::optional<MintJoiner> joiner;
+    if (h.joiner) {
+      const std::optional<std::size_t> contact = era::contact_index_by_id(app, *h.joiner);
+      if (!contact) {
+        logging::info("MOLECULE: held answer for {} dropped \u2014 the joiner is no longer a contact", {mint_hex(h.group)});
+        continue;
+      }
+      joiner = MintJoiner{*contact, std::move(h.bundles), std::move(h.records)};
+    }
+    if (h.serve_current && joiner) {
+      start_serve(app, h.group, std::move(*joiner), false);
+    } else {
+      start_mint(app, h.group, std::move(joiner), false);
+    }
+  }
+}
+
+namespace {
+
+void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held) {
+  if (const types::FriendshipChains* held = chains_of_friendship(app, group);
+      held == nullptr || !held->lane_root || !held->history_key) {
     logging::info("MOLECULE: {} holds no root here \u2014 cannot mint", {mint_hex(group)});
     return;
   }
@@ -66,6 +200,14 @@ void mint_molecule_era(QorvatApp& app, const Id32& group, std::optional<MintJoin
   if (roster == nullptr || !app.identity.user_identity_seed) return;
   const std::optional<Id32> party = types::party_id(app.identity, false);
   if (!party) return;
+  if ((behind_held && held_for(app, group)) || era_unsettled(app, group, true)) {
+    hold_mint(app, group, std::move(joiner), false);
+    return;
+  }
+  settle_pending_era(app, group, true);
+  const types::FriendshipChains* chains = chains_of_friendship(app, group);
+  roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), group);
+  if (chains == nullptr || roster == nullptr) return;
   std::optional<Id32> own_device;
   if (const zemk::DeviceSigner* keys = app.services->device_keys()) own_device = keys->ed25519_public_key();
 
@@ -100,6 +242,7 @@ void mint_molecule_era(QorvatApp& app, const Id32& group, std::optional<MintJoin
     m.joiner_records = std::move(joiner->records);
   }
   // The sealing is the slow part: ML-KEM and HQC encapsulations per bundle.
+  app.mint_jobs.push_back(group);
   post_molecule_job(app, [m = std::move(m), fresh, targets = std::move(targets),
                           joiner_bundles = std::move(joiner_bundles)]() mutable -> MoleculeJobResult {
     for (const MintTarget& t : targets) {
@@ -122,11 +265,24 @@ void mint_molecule_era(QorvatApp& app, const Id32& group, std::optional<MintJoin
   });
 }
 
+}  // namespace
+
 void take_mint_sealed(QorvatApp& app, MintSealed m) {
+  if (const auto at = std::ranges::find(app.mint_jobs, m.group); at != app.mint_jobs.end()) app.mint_jobs.erase(at);
   types::FriendshipChains* chains = chains_of_friendship(app, m.group);
   if (chains == nullptr || !chains->lane_root || chains->era_index != m.current) {
     logging::info("MOLECULE: mint {} era {} \u2014 the group moved on before its wraps were sealed; dropped",
                   {mint_hex(m.group), LogValue::of_unsigned(m.next)});
+    // The joiner still waits for its keys: minted again from the era now held.
+    if (chains != nullptr && chains->lane_root && m.joiner && !m.to_joiner.empty()) {
+      HeldMint again;
+      again.group = m.group;
+      again.joiner = m.joiner;
+      for (JoinerWrap& w : m.to_joiner) again.bundles.push_back(std::move(w.bundle));
+      again.records = std::move(m.joiner_records);
+      logging::info("MOLECULE: next era of {} held \u2014 the era before it has not settled here yet", {mint_hex(m.group)});
+      app.held_mints.push_back(std::move(again));
+    }
     return;
   }
   std::size_t inside = 0;
@@ -154,6 +310,8 @@ void take_mint_sealed(QorvatApp& app, MintSealed m) {
   pending.tag = types::era_tag_of_key(m.lane_root.span());
   pending.history_key = m.history_key;
   (void)types::set_pending_era(*chains, std::move(pending), app.clock());
+  std::erase_if(app.own_pending_eras, [&](const OwnPendingEra& e) { return e.group == m.group; });
+  app.own_pending_eras.push_back(OwnPendingEra{m.group, m.lane_root, !m.to_joiner.empty()});
   persist_molecule_chains(app, m.group);
   logging::info(
       "MOLECULE: minted era {} for {} \u2014 {} wrap(s) inside, {} to a joiner; pending until the first wrap ACKs",

@@ -21,6 +21,7 @@
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
+#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
@@ -70,28 +71,50 @@ void found_molecule(QorvatApp& app) {
   if (!app.identity.user_identity_seed || keys == nullptr) return;
   const std::optional<Id32> party = types::party_id(app.identity, false);
   if (!party) return;
-  const primitives::Ed25519KeyPair& device = keys->ed25519();
-  const std::string name = profile_name_setting(loaded_settings(app));
+  // One founding at a time: its conversation opens when it is made.
+  if (!app.foundings.empty()) return;
 
+  FoundingDraft draft;
+  draft.title = title;
+  draft.from_genesis = from_genesis;
+  draft.name = profile_name_setting(loaded_settings(app));
+  draft.party = *party;
   base::Secret<32> seed;
   primitives::random_bytes(seed.span());
-  types::Key32 lane_root;
-  primitives::random_bytes(lane_root.span());
-  types::Key32 history_key;
-  primitives::random_bytes(history_key.span());
-  const Id32 group = founding_hash(kFoundMoleculeTag, seed.span());
-  const std::int64_t osc = network::process_time_base().now_ticks();
+  primitives::random_bytes(draft.lane_root.span());
+  primitives::random_bytes(draft.history_key.span());
+  draft.group = founding_hash(kFoundMoleculeTag, seed.span());
+  draft.osc = network::process_time_base().now_ticks();
+  const Id32 group = draft.group;
+  app.foundings.push_back(std::move(draft));
+  // The post-quantum key pairs of the founder's bundle take the worker.
+  post_molecule_job(app, [group]() -> MoleculeJobResult {
+    return BundleMaterial{group, 0, crypto::clutch::generate_era_ephemerals(0, 0), BundleUse::found};
+  });
+}
 
-  groups::GenesisRecord genesis{group, *party, osc, from_genesis, title, {}, device.public_key()};
+void finish_founding(QorvatApp& app, BundleMaterial made) {
+  const auto at = std::ranges::find(app.foundings, made.group, &FoundingDraft::group);
+  if (at == app.foundings.end()) return;
+  const FoundingDraft draft = std::move(*at);
+  app.foundings.erase(at);
+  const zemk::DeviceSigner* keys = app.services->device_keys();
+  if (!app.identity.user_identity_seed || keys == nullptr || types::party_id(app.identity, false) != draft.party) return;
+  const primitives::Ed25519KeyPair& device = keys->ed25519();
+  const Id32& party = draft.party;
+  const Id32& group = draft.group;
+  const std::int64_t osc = draft.osc;
+
+  groups::GenesisRecord genesis{group, party, osc, draft.from_genesis, draft.title, {}, device.public_key()};
   genesis.gen_sig = groups::sign_record_message(device, groups::genesis_record_message(genesis));
-  groups::MemberRecord member = groups::make_member_record(*party, identity_handle_proof(app).value_or(Id32{}), name,
-                                                           Id32{}, *party, device, osc);
-  groups::VouchRecord vouch = groups::make_vouch_record(*party, *party, device, osc);
-  const Id32 lineage = founding_hash(kFoundLineageTag, lane_root.span());
+  groups::MemberRecord member = groups::make_member_record(party, identity_handle_proof(app).value_or(Id32{}), draft.name,
+                                                           Id32{}, party, device, osc);
+  groups::VouchRecord vouch = groups::make_vouch_record(party, party, device, osc);
+  const Id32 lineage = founding_hash(kFoundLineageTag, draft.lane_root.span());
 
-  const types::EraEphemeral material = crypto::clutch::generate_era_ephemerals(0, 0);
+  const types::EraEphemeral& material = made.material;
   groups::BundleRecord bundle =
-      groups::make_bundle_record(*party, 0, material, device, network::process_time_base().now_ticks());
+      groups::make_bundle_record(party, 0, material, device, network::process_time_base().now_ticks());
 
   groups::RosterRecords records;
   records.genesis = std::move(genesis);
@@ -99,8 +122,8 @@ void found_molecule(QorvatApp& app) {
   records.insert_vouch(std::move(vouch));
   records.insert_bundle(std::move(bundle));
 
-  types::FriendshipChains chains =
-      groups::new_molecule(group, groups::chain_ids_matching(records), lane_root, history_key, 0, lineage, osc);
+  types::FriendshipChains chains = groups::new_molecule(group, groups::chain_ids_matching(records), draft.lane_root,
+                                                        draft.history_key, 0, lineage, osc);
   types::push_kem_set(chains, groups::make_bundle_secrets(material, 0));
   app.friendships.emplace_back(group, std::move(chains));
 
@@ -115,7 +138,8 @@ void found_molecule(QorvatApp& app) {
   write_molecule_index(app, group);
   persist_molecule_chains(app, group);
   logging::info("MOLECULE: atom \"{}\" ({}) founded \u2014 {} history",
-                {LogValue::of_text(title), hex4(group), LogValue::of_text(from_genesis ? "from-genesis" : "from-join")});
+                {LogValue::of_text(draft.title), hex4(group),
+                 LogValue::of_text(draft.from_genesis ? "from-genesis" : "from-join")});
   open_founded_group(app);
 }
 

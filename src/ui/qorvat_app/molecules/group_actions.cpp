@@ -114,34 +114,99 @@ void offer_molecule(QorvatApp& app, const Id32& group, std::size_t contact) {
   logging::info("MOLECULE: offer for {} {} to {}", {hex4(group), offer_sent_text(sent), hex4(app.contacts[contact].id)});
 }
 
-void join_molecule(QorvatApp& app, const Id32& group) {
+namespace {
+
+// Whom a bind of the group's parked offer goes to: a copy of the offer and the
+// sponsor's contact, or none after the refusal's line (silent without keys).
+struct BindTarget {
+  groups::BondOffer offer;
+  std::size_t contact = 0;
+  Id32 party{};
+};
+
+std::optional<BindTarget> bind_target(QorvatApp& app, const Id32& group) {
   const groups::BondOffer* parked = parked_offer_of(app, group);
   if (parked == nullptr) {
     logging::info("MOLECULE: join of {} \u2014 no parked offer", {hex4(group)});
-    return;
+    return std::nullopt;
   }
-  const groups::BondOffer offer = *parked;
+  BindTarget t{*parked, 0, {}};
   // A group whose keys we hold is joined; its record is never replaced by a keyless one.
   const types::FriendshipChains* held = chains_of_friendship(app, group);
-  if ((offer.accepted && action_roster(app, group) != nullptr) || (held != nullptr && held->lane_root)) {
+  if ((t.offer.accepted && action_roster(app, group) != nullptr) || (held != nullptr && held->lane_root)) {
     logging::info("MOLECULE: join of {} \u2014 already joined", {hex4(group)});
-    return;
+    return std::nullopt;
   }
   const auto sponsor = std::ranges::find_if(app.contacts, [&](const types::Contact& c) {
-    return c.identity_key == offer.sponsor && !c.sibling;
+    return c.identity_key == t.offer.sponsor && !c.sibling;
   });
   if (sponsor == app.contacts.end()) {
     logging::info("MOLECULE: join of {} \u2014 the sponsor is no longer a contact; offer expired", {hex4(group)});
-    return;
+    return std::nullopt;
   }
-  const std::size_t contact = static_cast<std::size_t>(sponsor - app.contacts.begin());
-  const zemk::DeviceSigner* keys = app.services->device_keys();
+  t.contact = static_cast<std::size_t>(sponsor - app.contacts.begin());
   const std::optional<Id32> party = types::party_id(app.identity, false);
-  if (keys == nullptr || !app.identity.user_identity_seed || !party) return;
+  if (app.services->device_keys() == nullptr || !app.identity.user_identity_seed || !party) return std::nullopt;
+  t.party = *party;
+  return t;
+}
+
+void set_offers_accepted(QorvatApp& app, const Id32& group, bool accepted) {
+  for (groups::BondOffer& o : app.bond_offers) {
+    if (o.group_id == group) o.accepted = accepted;
+  }
+}
+
+// The bind was not made: the offer and the phase as they were before the press.
+void put_back(QorvatApp& app, const JoinDraft& draft) {
+  set_offers_accepted(app, draft.group, draft.was_accepted);
+  if (draft.phase) {
+    molecule_local_of(app, draft.group).phase = *draft.phase;
+  } else {
+    std::erase_if(app.molecule_locals, [&](const auto& l) { return l.first == draft.group; });
+  }
+}
+
+}  // namespace
+
+void join_molecule(QorvatApp& app, const Id32& group) {
+  // A bind of this group is being made.
+  if (std::ranges::find(app.joinings, group, &JoinDraft::group) != app.joinings.end()) return;
+  const std::optional<BindTarget> target = bind_target(app, group);
+  if (!target) return;
+  JoinDraft draft{group, target->offer.accepted, std::nullopt};
+  if (const auto local = std::ranges::find(app.molecule_locals, group, &std::pair<Id32, groups::MoleculeLocal>::first);
+      local != app.molecule_locals.end()) {
+    draft.phase = local->second.phase;
+  }
+  // "binding…" from the press on; stored once the Join is made.
+  set_offers_accepted(app, group, true);
+  molecule_local_of(app, group).phase = 0;
+  app.joinings.push_back(draft);
+  // The post-quantum key pairs of our bundle take the worker.
+  post_molecule_job(app, [group]() -> MoleculeJobResult {
+    return BundleMaterial{group, 0, crypto::clutch::generate_era_ephemerals(0, 0), BundleUse::join};
+  });
+}
+
+void finish_join(QorvatApp& app, BundleMaterial made) {
+  const Id32 group = made.group;
+  const auto at = std::ranges::find(app.joinings, group, &JoinDraft::group);
+  if (at == app.joinings.end()) return;
+  const JoinDraft draft = *at;
+  app.joinings.erase(at);
+  // As before the press while the checks run: an offer accepted by the press alone is no join.
+  put_back(app, draft);
+  const std::optional<BindTarget> target = bind_target(app, group);
+  if (!target) return;
+  const groups::BondOffer& offer = target->offer;
+  const std::size_t contact = target->contact;
+  const Id32& party = target->party;
+  const zemk::DeviceSigner* keys = app.services->device_keys();
   const std::string name = profile_name_setting(loaded_settings(app));
-  const types::EraEphemeral material = crypto::clutch::generate_era_ephemerals(0, 0);
-  groups::BundleRecord bundle = groups::make_bundle_record(*party, 0, material, keys->ed25519(), action_time_now());
-  groups::MemberRecord member = groups::make_member_record(*party, identity_handle_proof(app).value_or(Id32{}), name,
+  const types::EraEphemeral& material = made.material;
+  groups::BundleRecord bundle = groups::make_bundle_record(party, 0, material, keys->ed25519(), action_time_now());
+  groups::MemberRecord member = groups::make_member_record(party, identity_handle_proof(app).value_or(Id32{}), name,
                                                            Id32{}, offer.sponsor, keys->ed25519(), action_time_now());
   const Id32 lineage = offer.snapshot.genesis ? offer.snapshot.genesis->molecule_id : Id32{};
   types::FriendshipChains chains = groups::new_molecule(group, groups::chain_ids_matching(offer.snapshot), types::Key32{},
@@ -163,7 +228,7 @@ void join_molecule(QorvatApp& app, const Id32& group) {
   }
   // A frame the friendship cannot carry now is held and goes out on its next edge.
   const bool sent = send_molecule_frame(
-      app, contact, molecule_friend_frame(MoleculeFrameKind::Join, *party, std::move(*document), post_stamp(app)));
+      app, contact, molecule_friend_frame(MoleculeFrameKind::Join, party, std::move(*document), post_stamp(app)));
   clear_molecule_phase(app, group);
   persist_molecule_chains(app, group);
   for (groups::BondOffer& o : app.bond_offers) {

@@ -186,22 +186,13 @@ void on_join_frame(QorvatApp& app, const MoleculeFrameIn& in) {
                   {c, hex4(g)});
     return;
   }
-  if (!from_genesis) {
-    mint_molecule_era(app, g, MintJoiner{in.contact, bundles, delta_document});
-    return;
-  }
-  const types::FriendshipChains* chains = chains_of_friendship(app, g);
-  if (chains == nullptr || !chains->lane_root || !chains->history_key) {
-    logging::info("MOLECULE: {} holds no root here \u2014 cannot answer the join", {hex4(g)});
-    return;
-  }
-  base::SecretBytes whole(64);
-  std::ranges::copy(chains->lane_root->span(), whole.begin());
-  std::ranges::copy(chains->history_key->span(), whole.begin() + 32);
-  const std::uint64_t era = chains->era_index;
-  const Id32 lineage = chains->era_lineage;
-  for (const groups::BundleRecord& b : bundles) {
-    send_molecule_wrap(app, in.contact, *party, b, era, lineage, whole, delta_document);
+  // The joiner gets the era the members go on in: a from-join group moves to
+  // a new one, a from-genesis group serves the current one whole.
+  MintJoiner answer{in.contact, bundles, delta_document};
+  if (from_genesis) {
+    serve_molecule_era(app, g, std::move(answer));
+  } else {
+    mint_molecule_era(app, g, std::move(answer));
   }
 }
 

@@ -6,6 +6,7 @@
 #include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+#include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
@@ -24,11 +25,16 @@ bool take_molecule_jobs(QorvatApp& app) {
   while (auto result = app.molecule_jobs.rx.try_recv()) {
     any = true;
     if (auto* made = std::get_if<BundleMaterial>(&*result)) {
-      take_bundle_material(app, std::move(*made));
+      switch (made->use) {
+        case BundleUse::found: finish_founding(app, std::move(*made)); break;
+        case BundleUse::join: finish_join(app, std::move(*made)); break;
+        case BundleUse::publish: take_bundle_material(app, std::move(*made)); break;
+      }
     } else {
       take_mint_sealed(app, std::move(std::get<MintSealed>(*result)));
     }
   }
+  resume_held_mints(app);
   return any;
 }
 

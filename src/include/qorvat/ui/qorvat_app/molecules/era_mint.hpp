@@ -28,12 +28,29 @@ struct MintJoiner {
 
 // "MOLECULE: {} holds no root here — cannot mint" without a group record that
 // holds both keys of its era; silent without a held roster or the identity key.
+// A group has one era of each number: a pending era this device did not mint,
+// or one it sent whole to a joiner, is cut over to first and the mint starts
+// from it (only our own pending era that went to members alone is replaced).
+// While a mint of the group is on the worker, or while the wraps of such a
+// pending era still wait in the queue, the mint is held and started by the
+// tick once the group has settled.
 void mint_molecule_era(QorvatApp& app, const groups::Id32& group, std::optional<MintJoiner> joiner = std::nullopt);
+
+// A from-genesis group's answer to a Join: the current era whole to each of
+// the joiner's bundles over the friendship, from the same settled era as a
+// mint (a pending era cut over to first; held while the group settles).
+void serve_molecule_era(QorvatApp& app, const groups::Id32& group, MintJoiner joiner);
+
+// Starts the held mints and answers whose group has settled, in the order
+// they were held (the tick's molecule job drain).
+void resume_held_mints(QorvatApp& app);
 
 // Queues the wraps inside, sends the joiner's, installs the pending era (unless
 // the same root is pending), stores the chains and logs "MOLECULE: minted era
 // {} for {} — {} wrap(s) inside, {} to a joiner; pending until the first wrap
-// ACKs". A mint whose group moved to another era meanwhile is dropped.
+// ACKs". A mint whose group moved to another era meanwhile is dropped; when
+// it was for a joiner, the joiner's mint is held again to start from the era
+// now held.
 void take_mint_sealed(QorvatApp& app, MintSealed sealed);
 
 // The group cadence: the era owner (the first standing member) mints,

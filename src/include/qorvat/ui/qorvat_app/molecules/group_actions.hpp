@@ -9,14 +9,24 @@
 #include <string_view>
 
 #include "qorvat/groups/records.hpp"
+#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
 
 // Founds a group named by the trimmed text of the shared name field (nothing
-// when it is blank), stores it and opens its conversation.
+// when it is blank, or while a founding is being made). The founder's bundle
+// key material is made on the seal worker; finish_founding, on a later tick,
+// builds and stores the group and opens its conversation. Until then the
+// name stays in the field with the founding flag set.
 void found_molecule(QorvatApp& app);
+
+// The founding the material was made for: its records, group record, roster,
+// conversation and local state stored, "MOLECULE: atom "{}" ({}) founded —
+// {} history", and its conversation opened. Nothing when the signing keys
+// went meanwhile.
+void finish_founding(QorvatApp& app, BundleMaterial made);
 
 // Offers the held group to the friend at `contact`: the offer row in its
 // conversation, the Offer frame over the friendship, the offered party noted.
@@ -24,7 +34,16 @@ void offer_molecule(QorvatApp& app, const groups::Id32& group, std::size_t conta
 
 // Binds into the group of a parked offer: our records go to its sponsor as
 // the Join; the group waits (phase 0, no keys) until the sponsor's wrap opens.
+// Our bundle's key material is made on the seal worker and finish_join sends
+// the Join on a later tick; meanwhile the offer reads "binding…" (accepted and
+// phase 0 in memory, stored once the Join is made). A second press while the
+// bind is being made does nothing.
 void join_molecule(QorvatApp& app, const groups::Id32& group);
+
+// The bind the material was made for: the refusals of join_molecule checked
+// again (the offer and phase put back as they were when one holds), then the
+// group record without keys, the Join, phase 0 and the offer accepted, stored.
+void finish_join(QorvatApp& app, BundleMaterial made);
 
 // The group's local record lists `party` once, offered at `time`, newest last.
 void note_molecule_offer(QorvatApp& app, const groups::Id32& group, const groups::Id32& party, std::int64_t time);

@@ -1,13 +1,16 @@
 #pragma once
-// The group work that runs on the seal worker: fresh bundle key material and
-// the sealing of a mint's wraps. Each job sends its result back on the
+// The group work that runs on the seal worker: fresh bundle key material (for
+// a held group's next bundle, a group being founded or our Join) and the
+// sealing of a mint's wraps. Each job sends its result back on the
 // application's channel and wakes the loop; the tick takes the results
 // (take_molecule_jobs). Also the molecule frames a friendship refused, held
-// for the pump to send again.
+// for the pump to send again, and the mints that wait for a group's era to
+// settle here.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -21,11 +24,60 @@ namespace qorvat::ui {
 
 class QorvatApp;
 
-// Key material for this device's next bundle in `group`, for `era`.
+// What a bundle's key material is made for.
+enum class BundleUse : std::uint8_t {
+  publish,  // this device's next bundle in a held group
+  found,    // the founder's bundle of a group being founded
+  join,     // our bundle in the Join of an offered group
+};
+
+// Key material for this device's bundle in `group`, for `era`.
 struct BundleMaterial {
   types::Id32 group{};
   std::uint64_t era = 0;
   types::EraEphemeral material;
+  BundleUse use = BundleUse::publish;
+};
+
+// A founding waiting for its bundle's key material: what was read and drawn
+// when the name was submitted.
+struct FoundingDraft {
+  types::Id32 group{};
+  std::string title;
+  bool from_genesis = false;
+  std::string name;  // our member name
+  types::Id32 party{};
+  types::Key32 lane_root;
+  types::Key32 history_key;
+  std::int64_t osc = 0;  // the founding time
+};
+
+// A bind waiting for its bundle's key material, with the offer's accepted
+// flag and the group's phase from before (none: no local record), put back
+// when the Join is not made.
+struct JoinDraft {
+  types::Id32 group{};
+  bool was_accepted = false;
+  std::optional<std::uint8_t> phase;
+};
+
+// A mint (or the re-serving of the current era to a joiner) that waits until
+// the group's era has settled here: a mint of the group is on the worker, or
+// a pending era that must not be replaced still has wraps in the queue.
+struct HeldMint {
+  types::Id32 group{};
+  std::optional<types::Id32> joiner;  // the joiner's contact id
+  std::vector<groups::BundleRecord> bundles;
+  std::optional<base::Bytes> records;
+  bool serve_current = false;  // a from-genesis answer: the current era whole
+};
+
+// The pending era this device minted for a group; `whole` when it went whole
+// to a joiner, who holds it as its current era (so no mint may replace it).
+struct OwnPendingEra {
+  types::Id32 group{};
+  types::Key32 root;
+  bool whole = false;
 };
 
 // One wrap of a mint to a member device inside the group; none when it did not seal.
@@ -84,12 +136,19 @@ struct MoleculeJobFields {
   // Groups whose bundle material is being made: one job at a time each.
   std::vector<types::Id32> bundle_jobs;
   std::vector<HeldFriendFrame> held_molecule_frames;
+  std::vector<FoundingDraft> foundings;
+  std::vector<JoinDraft> joinings;
+  // Groups with a mint on the worker: one at a time each.
+  std::vector<types::Id32> mint_jobs;
+  std::vector<HeldMint> held_mints;
+  std::vector<OwnPendingEra> own_pending_eras;
 };
 
 // Posts `work` to the seal worker; its result comes back on the channel.
 void post_molecule_job(QorvatApp& app, std::move_only_function<MoleculeJobResult()> work);
 
-// Takes every result that came back (the tick's worker drains); whether any did.
+// Takes every result that came back (the tick's worker drains), then starts
+// the held mints whose group has settled; whether any result came.
 bool take_molecule_jobs(QorvatApp& app);
 
 }  // namespace qorvat::ui
