@@ -6,7 +6,9 @@
 #include "base/testing/bytes.hpp"
 #include "group_roster_testing.hpp"
 #include "inbound_fixture.hpp"
+#include "qorvat/conversation/message_package.hpp"
 #include "qorvat/groups/molecule_local.hpp"
+#include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
@@ -59,6 +61,21 @@ class GroupAcks : public InboundTest {
     r.content = "group " + std::to_string(t);
     r.control = control;
     group_conversation().rows.push_back(r);
+  }
+  // Our Records row at `t` carrying `records`, owed to every member.
+  void send_records_to_group(std::int64_t t, const groups::RosterRecords& records) {
+    send_to_group(t, conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records));
+    conversation::ParsedPackage package;
+    package.group = conversation::GroupBlock{};
+    package.group->sender = our_key;
+    package.group->records = *groups::encode_molecule_roster(filled(kGroup), records);
+    package.control = conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records);
+    group_chains().pending_rows.back().ident = *conversation::build_message_package(package, {}, t);
+  }
+  groups::RosterRecords our_leave() const {
+    groups::RosterRecords only;
+    only.insert_leave(groups::LeaveRecord{.l_party = our_key, .l_osc = 90});
+    return only;
   }
   ui::StatusCall acks(std::initializer_list<std::pair<std::uint8_t, std::int64_t>> from) {
     ui::StatusCall call;
@@ -126,9 +143,33 @@ TEST_F(GroupAcks, TheFirstAcknowledgementOfOurEraWrapCutsTheGroupOverOnce) {
 
 TEST_F(GroupAcks, AnAcknowledgedLeaveEndsTheGroupsChainsHere) {
   app->molecule_locals.emplace_back(filled(kGroup), groups::MoleculeLocal{.phase = 3});
-  send_to_group(100, conversation::ControlValue{.tag = 4, .sub_kind = 3});
+  send_records_to_group(100, our_leave());
   acks({{kThirdDevice, 100}});
   EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b3b3b3b3").size(), 1u);
+  EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
+}
+
+// The mend: the acknowledgement of any Records row of ours ended the group
+// once we had left, so a late one for our bundle dropped the chains before
+// the leave went out, and the leave stayed queued with no root to send it.
+TEST_F(GroupAcks, OnlyTheAcknowledgementOfTheRowCarryingOurLeaveEndsTheGroup) {
+  groups::RosterRecords bundle;
+  bundle.insert_bundle(groups::BundleRecord{.b_party = our_key, .b_device = filled(0x77), .b_osc = 80});
+  groups::RosterRecords someone_elses_leave;
+  someone_elses_leave.insert_leave(groups::LeaveRecord{.l_party = filled(0xB3), .l_osc = 85});
+  send_records_to_group(80, bundle);
+  send_records_to_group(85, someone_elses_leave);
+  send_to_group(95, conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records));  // nothing readable
+  app->molecule_locals.emplace_back(filled(kGroup), groups::MoleculeLocal{.phase = 3});
+  for (const std::int64_t t : {80, 85, 95}) {
+    SCOPED_TRACE(t);
+    acks({{kThirdDevice, t}});
+    EXPECT_NE(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
+  }
+  EXPECT_TRUE(lines_starting("MOLECULE: leave of").empty());
+  send_records_to_group(100, our_leave());
+  acks({{kFourthDevice, 100}});
+  EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b4b4b4b4").size(), 1u);
   EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
 }
 

@@ -10,6 +10,11 @@
 #include <chrono>
 
 #include "group_peers_fixture.hpp"
+#include "qorvat/groups/record_messages.hpp"
+#include "qorvat/groups/roster_codec.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -82,6 +87,104 @@ class GroupNetworkEndToEnd : public GroupPeersTest {
       for (Peer* p : members) EXPECT_EQ(group_rows_with(*p, g, text), 1u) << text << " at " << int(p->tag);
     }
   }
+  struct Club {
+    types::Id32 g{};
+    std::size_t b_bind = 0, c_bind = 0;  // where the kept frames of each bind begin
+  };
+  // A's "Book club" with B and C bound in, all three at one era.
+  Club book_club() {
+    const auto g = found(a, "Book club");
+    EXPECT_TRUE(g);
+    if (!g) return {};
+    const std::size_t b_bind = bind(b, *g);
+    // A cuts over to the era it minted for B before it answers C.
+    EXPECT_TRUE(run_until_resent([&] { return settled(*g, {&a, &b}); })) << state_of(*g);
+    const std::size_t c_bind = bind(c, *g);
+    EXPECT_TRUE(run_until_resent([&] { return settled(*g, {&a, &b, &c}); })) << state_of(*g);
+    return {*g, b_bind, c_bind};
+  }
+
+  static std::size_t lines_with(std::string_view prefix) {
+    logging::flush_log();
+    return log_lines_starting(prefix).size();
+  }
+
+  // C stopped standing (by its leave or by losing its vouch): the era owner
+  // alone mints, A and B cut over to one next era; a message B writes once C's
+  // departure stands at B, before the cut-over, reaches A; A's next message,
+  // as B read it, handed to C's receive path opens nothing there.
+  void expect_departure_keys_out(const types::Id32& g, std::uint64_t era) {
+    const auto owner = ui::era_owner(*roster(a, g));
+    ASSERT_TRUE(owner);
+    ASSERT_TRUE(run_until([&] { return !groups::is_standing(*roster(b, g), c.party); })) << state_of(g);
+    ASSERT_EQ(chains(b, g)->era_index, era) << "B cut over before it wrote" << state_of(g);
+    say(b, g, "between the departure and the cut-over");
+    ASSERT_TRUE(run_until_resent([&] {
+      return settled(g, {&a, &b}) && chains(a, g)->era_index == era + 1 &&
+             group_rows_with(a, g, "between the departure and the cut-over") == 1;
+    })) << state_of(g);
+    EXPECT_EQ(lines_with("MOLECULE: minted era " + std::to_string(era + 1)), 1u) << "one mint, by the era owner";
+
+    const std::size_t mark = heard.size();
+    say(a, g, "after C is out");
+    ASSERT_TRUE(run_until_resent([&] { return group_rows_with(b, g, "after C is out") == 1; })) << state_of(g);
+    const std::vector<network::status::ChatMessage> frames = heard_on(b, token_of(b, g), mark);
+    ASSERT_FALSE(frames.empty());
+    const conversation::Conversation* at_c = group_conversation(c, g);
+    const std::size_t c_rows = at_c != nullptr ? at_c->rows.size() : 0;
+    for (const auto& m : frames) hand_again(c, m);
+    // A message from A behind them: once C holds it, C's drain took the frames.
+    ASSERT_TRUE(ui::post_message(*a.app, contact_in(a, c), "behind the next era's frames", false, 0, 0));
+    ASSERT_TRUE(run_until([&] { return rows_with_friend(c, a, "behind the next era's frames") == 1; })) << state_of(g);
+    EXPECT_EQ(group_rows_with(c, g, "after C is out"), 0u);
+    at_c = group_conversation(c, g);
+    EXPECT_EQ(at_c != nullptr ? at_c->rows.size() : 0, c_rows) << "no row added at C";
+  }
+
+  // The next frame of `from` on the group's token is lost on its way to `at`
+  // (kept in `lost`), with every copy of it that comes by another path within
+  // the second before a retransmission; later frames pass.
+  void lose_next(Peer& at, const Peer& from, const types::Id32& g) {
+    lost.reset();
+    drop = [this, at = &at, signer = from.device, token = token_of(at, g), since = clock.wall_now()](
+               Peer& p, const network::status::ChatMessage& m) mutable {
+      if (&p != at || m.tok != token || m.signer != signer) return false;
+      if (!lost) {
+        lost = m;
+        since = clock.wall_now();
+        return true;
+      }
+      return m.lane == lost->lane && m.time == lost->time && clock.wall_now() - since < 1s;
+    };
+  }
+  // `p` renames the group; the title record's time.
+  std::int64_t rename(Peer& p, const types::Id32& g, const std::string& title) {
+    // Each title later than the one held anywhere, as two users' renames would be.
+    std::int64_t held = 0;
+    for (Peer* q : {&a, &b, &c}) {
+      if (const groups::RosterRecords* r = roster(*q, g); r && r->title) held = std::max(held, r->title->t_osc);
+    }
+    EXPECT_TRUE(run_until([&] { return network::process_time_base().now_ticks() > held; }));
+    ui::rename_molecule(*p.app, g, title);
+    const groups::RosterRecords* r = roster(p, g);
+    EXPECT_TRUE(r && r->title && r->title->t_title == title) << int(p.tag);
+    return r && r->title ? r->title->t_osc : 0;
+  }
+  bool titled(const types::Id32& g, const std::string& title) {
+    for (Peer* p : {&a, &b, &c}) {
+      if (groups::held_title(*roster(*p, g)) != title) return false;
+    }
+    return settled(g, {&a, &b, &c});
+  }
+
+  // The rows of `p`'s conversation with `of` whose text is `text`.
+  static std::size_t rows_with_friend(Peer& p, const Peer& of, std::string_view text) {
+    const conversation::Conversation* conv = ui::materialize_conversation(*p.app, contact_in(p, of));
+    if (conv == nullptr) return 0;
+    return static_cast<std::size_t>(std::ranges::count_if(conv->rows, [&](const auto& r) { return r.content == text; }));
+  }
+
+  std::optional<network::status::ChatMessage> lost;
 };
 
 TEST_F(GroupNetworkEndToEnd, AFoundsBAndCBindAndEachMessageReachesTheOtherTwoOnce) {
@@ -143,6 +246,96 @@ TEST_F(GroupNetworkEndToEnd, BAndCBoundBackToBackGoOnInOneEraWithEqualKeys) {
   ASSERT_TRUE(run_until_resent([&] { return one_era(*g, {&a, &b, &c}); })) << state_of(*g);
   EXPECT_EQ(chains(a, *g)->era_index, 2u) << "B's era, then C's minted from it";
   each_says(*g, {&b, &c}, {&a, &b, &c}, "one era");
+}
+
+TEST_F(GroupNetworkEndToEnd, CLeavesAndOnlyAAndBHoldTheNextEra) {
+  const auto [g, b_bind, c_bind] = book_club();
+  ASSERT_FALSE(HasFailure());
+  const std::uint64_t era = chains(a, g)->era_index;
+  ASSERT_TRUE(ui::leave_molecule(*c.app, g));
+  expect_departure_keys_out(g, era);
+  ASSERT_FALSE(HasFailure());
+
+  // C's Join and the wrap that answered it, handed to A and C again: C does
+  // not stand again, and nobody re-keys.
+  std::size_t handed = 0;
+  for (const auto& m : heard_on(a, token_of(a, friendship_with(a, c)), c_bind)) {
+    hand_again(a, m);
+    ++handed;
+  }
+  for (const auto& m : heard_on(c, token_of(c, friendship_with(c, a)), c_bind)) {
+    hand_again(c, m);
+    ++handed;
+  }
+  ASSERT_GE(handed, 3u) << "the offer, the Join and the wrap were kept";
+  ASSERT_TRUE(ui::post_message(*a.app, contact_in(a, c), "behind the repeats to C", false, 0, 0));
+  ASSERT_TRUE(ui::post_message(*c.app, contact_in(c, a), "behind the repeats to A", false, 0, 0));
+  ASSERT_TRUE(run_until([&] {
+    return rows_with_friend(c, a, "behind the repeats to C") == 1 && rows_with_friend(a, c, "behind the repeats to A") == 1;
+  })) << state_of(g);
+  ASSERT_TRUE(run_until([&] { return settled(g, {&a, &b}); })) << state_of(g);
+  EXPECT_EQ(chains(a, g)->era_index, era + 1) << "nobody re-keyed";
+  EXPECT_FALSE(groups::is_standing(*roster(c, g), c.party));
+  const types::FriendshipChains* kc = chains(c, g);
+  EXPECT_TRUE(kc == nullptr || !kc->lane_root) << "C holds no keys of the group again";
+}
+
+// No action builds a withdrawal: the test signs A's, and A takes it and posts
+// it as its program takes and posts its own records.
+TEST_F(GroupNetworkEndToEnd, AWithdrawsItsVouchForCAndOnlyAAndBHoldTheNextEra) {
+  const auto [g, b_bind, c_bind] = book_club();
+  ASSERT_FALSE(HasFailure());
+  const std::uint64_t era = chains(a, g)->era_index;
+  const primitives::Ed25519KeyPair& device = a.app->services->device_keys()->ed25519();
+  groups::VouchRecord withdrawal =
+      groups::make_vouch_record(a.party, c.party, device, network::process_time_base().now_ticks());
+  withdrawal.v_withdrawn = true;
+  withdrawal.v_sig = groups::sign_record_message(device, groups::vouch_record_message(withdrawal));
+  groups::RosterRecords only;
+  only.insert_vouch(withdrawal);
+  auto document = groups::encode_molecule_roster(g, only, a.app->clock());
+  ASSERT_TRUE(document);
+  ASSERT_TRUE(ui::take_molecule_records(*a.app, g, only));
+  ASSERT_FALSE(groups::is_standing(*roster(a, g), c.party));
+  ui::queue_molecule_records(*a.app, g, std::move(*document));
+  expect_departure_keys_out(g, era);
+}
+
+// B's rename is lost once on its way to C; its retransmission brings it.
+TEST_F(GroupNetworkEndToEnd, ARecordsRowLostOnceReachesItsMemberLater) {
+  const auto [g, b_bind, c_bind] = book_club();
+  ASSERT_FALSE(HasFailure());
+  lose_next(c, b, g);
+  rename(b, g, "Readers");
+  ASSERT_TRUE(run_until_resent([&] { return titled(g, "Readers"); })) << state_of(g);
+  EXPECT_TRUE(lost) << "the row was lost once";
+  EXPECT_GE(lines_with("MOLECULE: retransmit "), 1u) << "B sent it again to the member that owed its acknowledgement" << state_of(g);
+}
+
+// A and B rename; C takes the two rows in either order (one held back until
+// the other is in): all three keep the newer title and one roster.
+TEST_F(GroupNetworkEndToEnd, TwoMembersRecordsRowsInEitherOrderLeaveOneRoster) {
+  const auto [g, b_bind, c_bind] = book_club();
+  ASSERT_FALSE(HasFailure());
+  struct Case {
+    const char* older;
+    const char* newer;
+    bool newer_last;  // C takes the newer row after the older
+  };
+  for (const Case& k : {Case{"Readers", "Book people", true}, Case{"Page turners", "Chapter club", false}}) {
+    SCOPED_TRACE(k.newer);
+    lose_next(c, k.newer_last ? b : a, g);
+    rename(a, g, k.older);
+    rename(b, g, k.newer);
+    Peer& first = k.newer_last ? a : b;
+    const std::string first_title = k.newer_last ? k.older : k.newer;
+    ASSERT_TRUE(run_until([&] {
+      const groups::RosterRecords* r = roster(c, g);
+      return lost && r->title && r->title->t_party == first.party && r->title->t_title == first_title;
+    })) << state_of(g);
+    hand_again(c, *lost);
+    ASSERT_TRUE(run_until_resent([&] { return titled(g, k.newer); })) << state_of(g);
+  }
 }
 
 }  // namespace

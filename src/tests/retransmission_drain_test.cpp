@@ -138,13 +138,15 @@ TEST_F(RetransmissionDrain, TheTimedRetransmissionNotesGiveUpsAndDueFriendships)
 
 TEST_F(RetransmissionDrain, AGroupMessageGoesAgainOnlyToTheMembersThatStillOweIt) {
   const types::Id32 group = filled(0x6B);
-  const types::Id32 group_chains_id = filled(0x6A);
+  // The group's chains are kept under its id, its frames carry its token.
+  const types::Id32 group_chains_id = group;
+  const types::Id32 token = types::molecule_token_key(group);
   const types::Id32 member = filled(kSendFriendDevice);
   // The friend stands in the group beside its founder, who is no contact.
   app->molecules.push_back(standing_roster(group, filled(0xF0), std::vector<types::Id32>{filled(0xB1)}));
   app->conversations.push_back(groups::new_group_conversation(group, {filled(0xB1), filled(0xF0)}));
   auto made = types::make_friendship_chains(group_chains_id, {filled(0xB1), filled(0xF0)}, {}, {}, {}, {}, {});
-  made.token = group;
+  made.token = token;
   made.group = true;
   made.our_label = filled(0x0C);
   app->friendships.emplace_back(group_chains_id, std::move(made));
@@ -179,7 +181,7 @@ TEST_F(RetransmissionDrain, AGroupMessageGoesAgainOnlyToTheMembersThatStillOweIt
     EXPECT_EQ(sent().size() - sent_before, c.sent);
     for (std::size_t i = sent_before; i < sent().size(); ++i) {
       EXPECT_EQ(sent()[i].request.recipient_key, member);
-      EXPECT_EQ(sent()[i].request.tok, group);
+      EXPECT_EQ(sent()[i].request.tok, token);
     }
     EXPECT_EQ(lines_starting("MOLECULE: retransmit"),
               std::vector<std::string>{"MOLECULE: retransmit " + std::to_string(row.orven_time) +

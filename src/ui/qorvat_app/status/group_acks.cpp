@@ -4,8 +4,10 @@
 #include <string>
 
 #include "logging/log.hpp"
+#include "qorvat/conversation/message_package.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/groups/member_acks.hpp"
+#include "qorvat/groups/roster_codec.hpp"
 #include "qxd/orven_time.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/era_rotation.hpp"
@@ -27,7 +29,6 @@ using logging::LogValue;
 using types::Id32;
 
 constexpr conversation::ControlValue kEraWrap{.tag = 4, .sub_kind = 2};
-constexpr conversation::ControlValue kLeave{.tag = 4, .sub_kind = 3};
 
 bool our_row_is(const conversation::Conversation* conv, std::int64_t time, const conversation::ControlValue& control) {
   if (conv == nullptr) return false;
@@ -37,13 +38,28 @@ bool our_row_is(const conversation::Conversation* conv, std::int64_t time, const
   return row != conv->rows.end() && row->control && conversation::message_payload_eq(*row->control, control);
 }
 
+// Whether our message at `time`, still owed, is the Records row carrying our
+// leave of the group: an acknowledgement of an earlier row of ours (our member
+// record or bundle) does not end the group before the leave is out.
+bool carries_our_leave(const types::FriendshipChains& chains, const Id32& group, std::int64_t time,
+                       const std::optional<Id32>& party) {
+  if (!party) return false;
+  const auto row = std::ranges::find(chains.pending_rows, time, &types::PendingRow::orven_time);
+  if (row == chains.pending_rows.end()) return false;
+  const auto package = conversation::parse_message_package(row->ident);
+  if (!package || !package->group || !package->group->records) return false;
+  const auto roster = groups::decode_molecule_roster(*package->group->records);
+  return roster && roster->molecule_id == group && roster->records.leaves.contains(*party);
+}
+
 void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
   const Id32& group = ack.group_chains_id;
   const auto molecule = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
   if (molecule == app.molecules.end()) return;
   // Our own devices acknowledge nothing to us.
+  const std::optional<Id32> ours = types::party_id(app.identity, false);
   std::optional<Id32> member = standing_member_of_device(app, group, ack.signer);
-  if (member && member == types::party_id(app.identity, false)) member.reset();
+  if (member && member == ours) member.reset();
   if (!member) {
     logging::info("MOLECULE: ACK for {} from device {} \u2014 no standing member's device; ignored",
                   {hex4(group), hex4(ack.signer)});
@@ -66,6 +82,7 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
       era_cut = true;
     }
   }
+  const bool leave_acked = molecule_local_of(app, group).phase == 3 && carries_our_leave(*chains, group, t, ours);
   // Rows are owed to member devices: the signing device is credited.
   const std::vector<std::int64_t> done =
       groups::apply_member_ack(*chains, t, ack.signer, qxd::OrvenTime::now(app.clock()));
@@ -74,7 +91,7 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
       p != chains->pending_rows.end()) {
     progress = std::to_string(groups::acknowledged_recipients(*p)) + " of " + std::to_string(p->targets.size());
   }
-  if (molecule_local_of(app, group).phase == 3 && our_row_is(conv, t, kLeave)) {
+  if (leave_acked) {
     logging::info("MOLECULE: leave of {} acknowledged by {} \u2014 root zeroized", {hex4(group), hex4(*member)});
     delete_molecule_chains(app, group);
     return;

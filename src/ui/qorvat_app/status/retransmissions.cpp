@@ -69,12 +69,11 @@ void retransmit_to(QorvatApp& app, const CameOnline& entry) {
   }
 }
 
-// The group's chains record: the held chains under the group's token.
+// The group's chains record, kept under the group id (its frames carry the
+// group token, a different value).
 types::FriendshipChains* group_chains(QorvatApp& app, const types::Id32& group) {
-  for (auto& [id, chains] : app.friendships) {
-    if (chains.group && chains.token == group) return &chains;
-  }
-  return nullptr;
+  types::FriendshipChains* chains = chains_of_friendship(app, group);
+  return chains != nullptr && chains->group ? chains : nullptr;
 }
 
 // The members that still owe an acknowledgement of the message at `time`.
