@@ -11,6 +11,7 @@
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 
 namespace qorvat::testing {
@@ -171,6 +172,18 @@ TEST_F(GroupAcks, OnlyTheAcknowledgementOfTheRowCarryingOurLeaveEndsTheGroup) {
   acks({{kFourthDevice, 100}});
   EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b4b4b4b4").size(), 1u);
   EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
+}
+
+// The mend: only an era cut-over ended the catching-up phase, so a member
+// that once met a straggler of an era it never held stayed "catching up…".
+TEST_F(GroupAcks, AMembersAcknowledgementBringsACatchingUpGroupBackToPhaseOne) {
+  app->molecule_locals.emplace_back(filled(kGroup), groups::MoleculeLocal{.phase = 2});
+  send_to_group(100);
+  acks({{kThirdDevice, 100}});
+  EXPECT_EQ(ui::molecule_local_of(*app, filled(kGroup)).phase, 1);
+  const auto stored = groups::load_molecule_local(filled(kGroup), *h.vault);
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->phase, 1);
 }
 
 TEST_F(GroupAcks, GroupsOnAStaleEraMoveToPhaseTwoOnceAndAreStored) {

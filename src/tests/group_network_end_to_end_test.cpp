@@ -128,6 +128,10 @@ class GroupNetworkEndToEnd : public GroupPeersTest {
     const std::size_t mark = heard.size();
     say(a, g, "after C is out");
     ASSERT_TRUE(run_until_resent([&] { return group_rows_with(b, g, "after C is out") == 1; })) << state_of(g);
+    // Both live once their frames are taken, not "catching up…".
+    EXPECT_TRUE(run_until([&] {
+      return ui::molecule_local_of(*a.app, g).phase == 1 && ui::molecule_local_of(*b.app, g).phase == 1;
+    })) << state_of(g);
     const std::vector<network::status::ChatMessage> frames = heard_on(b, token_of(b, g), mark);
     ASSERT_FALSE(frames.empty());
     const conversation::Conversation* at_c = group_conversation(c, g);

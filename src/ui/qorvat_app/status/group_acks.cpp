@@ -99,7 +99,14 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
   logging::info("MOLECULE: ACK from {} for {} in {} \u2014 {}",
                 {hex4(*member), LogValue::of_signed(t), hex4(group), LogValue::of_text(progress)});
   if (const types::FriendshipChains* now = chains_of_friendship(app, group)) persist_chains(app, *now, {});
-  if (era_cut) save_molecule_state(app, group);
+  if (era_cut) {
+    save_molecule_state(app, group);
+  } else if (groups::MoleculeLocal& local = molecule_local_of(app, group); local.phase == 2) {
+    // A member took our frame: the group is live here again (a straggler of
+    // an era we never held had marked it catching up).
+    local.phase = 1;
+    store_molecule_local(app, group);
+  }
   if (done.empty() || conv == nullptr) return;
   bool changed = false;
   for (conversation::MessageRow& r : conv->rows) {
