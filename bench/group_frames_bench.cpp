@@ -1,8 +1,12 @@
 // The group frames a member receives and the founding of a group: a Records
 // row of three records landing in a 50-member group (no one departs, so no
-// mint), and founding a group with its bundle's key generation.
+// mint), and founding a group with its bundle's key generation (whole, and
+// the UI thread's share).
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <future>
 
 #include "primitives/ed25519.hpp"
 #include "qorvat/groups/group_ops.hpp"
@@ -12,7 +16,9 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
+#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
+#include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 
 #include "app_bench.hpp"
 #include "bench_ids.hpp"
@@ -83,23 +89,56 @@ void BM_OnMoleculeFrameRecordsDelta(benchmark::State& state) {
 }
 BENCHMARK(BM_OnMoleculeFrameRecordsDelta)->Unit(benchmark::kMillisecond);
 
+// Founding whole: the submit, the bundle's key generation on the seal worker
+// and the tick's taking of it (the group built, stored and opened).
+struct FoundingBench : qorvat::bench::AppBench {
+  FoundingBench() { app->identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(id_of(1, 0x11))); }
+  void reset() {
+    app->molecules.clear();
+    app->friendships.clear();
+    app->conversations.clear();
+    app->molecule_locals.clear();
+    app->search_box->replace_text("Book club");
+    app->new_atom_mode = true;
+  }
+  void wait_for_worker() {
+    std::promise<void> done;
+    (void)ui::post_boxed_job(app->seal_worker, [&done] { done.set_value(); });
+    done.get_future().wait();
+  }
+};
+
 void BM_FoundMolecule(benchmark::State& state) {
-  qorvat::bench::AppBench bench;
-  ui::QorvatApp& app = *bench.app;
-  app.identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(id_of(1, 0x11)));
+  FoundingBench b;
   for (auto _ : state) {
     state.PauseTiming();
-    app.molecules.clear();
-    app.friendships.clear();
-    app.conversations.clear();
-    app.molecule_locals.clear();
-    app.search_box->replace_text("Book club");
-    app.new_atom_mode = true;
+    b.reset();
     state.ResumeTiming();
-    ui::found_molecule(app);
+    ui::found_molecule(*b.app);
+    b.wait_for_worker();
+    ui::take_molecule_jobs(*b.app);
   }
-  state.counters["founded"] = static_cast<double>(app.molecules.size());
+  state.counters["founded"] = static_cast<double>(b.app->molecules.size());
 }
 BENCHMARK(BM_FoundMolecule)->Unit(benchmark::kMillisecond);
+
+// The UI thread's part of it: the submit, and taking the made material.
+void BM_FoundMoleculeUiThreadShare(benchmark::State& state) {
+  FoundingBench b;
+  using Clock = std::chrono::steady_clock;
+  for (auto _ : state) {
+    b.reset();
+    const auto t0 = Clock::now();
+    ui::found_molecule(*b.app);
+    const auto t1 = Clock::now();
+    b.wait_for_worker();
+    const auto t2 = Clock::now();
+    ui::take_molecule_jobs(*b.app);
+    const auto t3 = Clock::now();
+    state.SetIterationTime(std::chrono::duration<double>((t1 - t0) + (t3 - t2)).count());
+  }
+  state.counters["founded"] = static_cast<double>(b.app->molecules.size());
+}
+BENCHMARK(BM_FoundMoleculeUiThreadShare)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
