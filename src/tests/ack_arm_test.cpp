@@ -119,10 +119,7 @@ TEST_F(AckArm, TheSameAcknowledgementTwiceFreesAndMarksOnce) {
 
 TEST_F(AckArm, AGroupsAcknowledgementOnlyWaitsForTheDeferredStage) {
   const types::Id32 group = filled(0x5B);
-  auto g = two_lane_chains(group, {our_key, app->contacts[kFriend].identity_key});
-  g.group = true;
-  g.token = types::molecule_token_key(group);
-  app->friendships.emplace_back(group, std::move(g));
+  add_group_chains(group, {our_key, app->contacts[kFriend].identity_key});
   ns::MessageAck m = ack_of(20);
   m.tok = chains(1).token;
 

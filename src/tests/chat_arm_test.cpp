@@ -380,10 +380,7 @@ TEST_F(ChatArm, TheFriendsFirstFrameOnThePendingEraCutsItOverOnceAndMarksTheCont
 
 TEST_F(ChatArm, AGroupFrameFromADeviceNoStandingMemberHoldsIsDropped) {
   const types::Id32 group = filled(0x5B);
-  auto g = two_lane_chains(group, {our_key, app->contacts[kFriend].identity_key});
-  g.group = true;
-  g.token = types::molecule_token_key(group);
-  app->friendships.emplace_back(group, std::move(g));
+  add_group_chains(group, {our_key, app->contacts[kFriend].identity_key});
   FriendWriter w{sender_view(chains(1), filled(kFriendLane)), filled(kFriendLane)};
   const auto sent = w.write(package_bytes(text_package("group hi"), kFrameTime), kFrameTime);
   ns::ChatMessage m = frame_of(sent);
@@ -408,10 +405,7 @@ TEST_F(ChatArm, AGroupFrameFromAMemberWhoIsNoFriendIsTakenOnlyFromADeviceItsFold
   const types::Id32 group = filled(0x5C);
   const FoldedMember member{filled(0x7A), filled(0x7B), filled(0xD1)};
   const types::Id32 held = filled(0xD1), other = filled(0xD2);
-  auto g = two_lane_chains(group, {our_key, member.party});
-  g.group = true;
-  g.token = types::molecule_token_key(group);
-  app->friendships.emplace_back(group, std::move(g));
+  add_group_chains(group, {our_key, member.party});
   FriendWriter w{sender_view(chains(1), filled(kFriendLane)), filled(kFriendLane)};
   const auto sent = w.write(package_bytes(text_package("from a member"), kFrameTime), kFrameTime);
 

@@ -39,10 +39,7 @@ class GroupAcks : public InboundTest {
     app->molecules.push_back(qorvat::testing::standing_roster(filled(kGroup), our_key, members));
     std::vector<types::Id32> parts = members;
     parts.push_back(our_key);
-    auto g = two_lane_chains(filled(kGroup), parts);
-    g.group = true;
-    g.token = types::molecule_token_key(filled(kGroup));
-    app->friendships.emplace_back(filled(kGroup), std::move(g));
+    add_group_chains(filled(kGroup), parts);
     app->conversations.push_back(conversation::Conversation::with_token(filled(kGroup), parts));
   }
 

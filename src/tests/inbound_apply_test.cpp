@@ -157,10 +157,7 @@ TEST_F(InboundApply, AFoldedMembersRowsLandInTheGroupAndAreAcknowledgedTowardIts
   const types::Id32 group = filled(0x5C);
   const FoldedMember member{filled(0x7A), filled(0x7B), filled(0xD1)};
   const types::Id32 held = filled(0xD1), other = filled(0xD2);
-  auto g = two_lane_chains(group, {our_key, member.party});
-  g.group = true;
-  g.token = types::molecule_token_key(group);
-  app->friendships.emplace_back(group, std::move(g));
+  add_group_chains(group, {our_key, member.party});
   hold_group_with(*app, group, our_key, member, std::vector{held, other});
 
   auto text = text_package("from a member");

@@ -89,6 +89,14 @@ class InboundTest : public ConversationAppTest {
     return c;
   }
 
+  // A group's chains over `participants`, held under its id, its frames under its token.
+  void add_group_chains(const types::Id32& group, std::vector<types::Id32> participants) {
+    auto g = two_lane_chains(group, std::move(participants));
+    g.group = true;
+    g.token = types::molecule_token_key(group);
+    app->friendships.emplace_back(group, std::move(g));
+  }
+
   types::FriendshipChains& chains(std::size_t i = 0) { return app->friendships[i].second; }
 
   // Stages the next era under key `v` on `c`, waiting for the acknowledgement
