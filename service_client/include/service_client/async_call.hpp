@@ -5,24 +5,37 @@
 #include <boost/asio/associated_executor.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/use_awaitable.hpp>
 
 #include "base/fatal.hpp"
 
+#include "service_client/awaited_replies.hpp"
 #include "service_client/request_frame.hpp"
 #include "service_client/zemk_calls.hpp"
 
 namespace service_client {
 
+// The coroutine waits in its own context's awaited replies, never in the
+// transport: a transport that outlives the context drops a late reply there
+// rather than post it to a context that is gone.
 inline boost::asio::awaitable<PostResult> send_async(ZemkAsyncPost request) {
   return boost::asio::async_initiate<decltype(boost::asio::use_awaitable), void(PostResult)>(
       [](auto handler, ZemkAsyncPost req) {
         auto ex = boost::asio::get_associated_executor(handler);
-        std::move(req).send([handler = std::move(handler), ex](PostResult result) mutable {
-          boost::asio::post(ex, [handler = std::move(handler), result = std::move(result)]() mutable {
-            std::move(handler)(std::move(result));
-          });
+        std::shared_ptr<AwaitedReplies> replies =
+            awaited_replies_of(boost::asio::query(ex, boost::asio::execution::context));
+        const std::optional<std::uint64_t> slot =
+            replies->hold([handler = std::move(handler), ex](PostResult result) mutable {
+              boost::asio::post(ex, [handler = std::move(handler), result = std::move(result)]() mutable {
+                std::move(handler)(std::move(result));
+              });
+            });
+        if (!slot) return;
+        std::move(req).send([delivery = AwaitedDelivery(std::move(replies), *slot)](PostResult result) mutable {
+          delivery.deliver(std::move(result));
         });
       },
       boost::asio::use_awaitable, std::move(request));
