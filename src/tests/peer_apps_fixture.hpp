@@ -17,6 +17,7 @@
 #include "app_testing.hpp"
 #include "base/testing/bytes.hpp"
 #include "base/testing/eventually.hpp"
+#include "isolated_network.hpp"
 #include "platform_testing.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/storage/contacts.hpp"
@@ -135,7 +136,7 @@ class PeerAppsTest : public base::testing::SandboxTest {
     services->set_current_identity(filled(tag));
     p.app = make_test_app(std::move(services));
     p.app->session_file.open = [] { return std::optional<ui::SessionRoots>(); };
-    p.app->network_starter = nullptr;  // the program's own network thread
+    p.app->network_starter = isolated_network_starter();  // the program's own network thread
     starting(p);
     p.window = loop.make_window({});
     p.ctx.window = p.window.get();
