@@ -115,17 +115,25 @@ std::optional<Id32> standing_member_of_device(QorvatApp& app, const Id32& group,
   return std::nullopt;
 }
 
-const FoldedPeer* folded_member_of_device(QorvatApp& app, const Id32& group, const Id32& device) {
-  const auto at = roster_index(app, group);
-  if (!at) return nullptr;
+std::vector<Id32> standing_members_not_friends(QorvatApp& app, const groups::RosterRecords& records) {
   const std::optional<Id32> ours = types::party_id(app.identity, false);
-  const groups::RosterRecords& records = app.molecules[*at].records;
-  const groups::DeviceTrust trust = roster_device_trust(app, group);
+  std::vector<Id32> out;
   for (const Id32& party : groups::chain_ids_matching(records)) {
     if (party == ours) continue;
     if (std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return !c.sibling && c.identity_key == party; })) {
       continue;
     }
+    out.push_back(party);
+  }
+  return out;
+}
+
+const FoldedPeer* folded_member_of_device(QorvatApp& app, const Id32& group, const Id32& device) {
+  const auto at = roster_index(app, group);
+  if (!at) return nullptr;
+  const groups::RosterRecords& records = app.molecules[*at].records;
+  const groups::DeviceTrust trust = roster_device_trust(app, group);
+  for (const Id32& party : standing_members_not_friends(app, records)) {
     const auto peer = std::ranges::find(app.folded_peers, party, &FoldedPeer::member_id);
     if (peer == app.folded_peers.end() || std::ranges::find(peer->members, device) == peer->members.end()) continue;
     if (groups::device_trusted(records, trust, party, device)) return &*peer;

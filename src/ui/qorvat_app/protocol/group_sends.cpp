@@ -7,7 +7,6 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "primitives/ed25519.hpp"
-#include "qorvat/groups/standing.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/conversation/row_merge.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
@@ -15,6 +14,7 @@
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_routes.hpp"
 
@@ -65,13 +65,8 @@ constexpr auto kFoldWait = std::chrono::seconds(30);
 std::optional<types::Id32> member_fold_awaited(QorvatApp& app, const types::Id32& group) {
   const auto roster = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
   if (roster == app.molecules.end() || app.folds_in_flight.empty()) return std::nullopt;
-  const std::optional<types::Id32> ours = types::party_id(app.identity, false);
   const auto now = app.clock().monotonic_now();
-  for (const types::Id32& party : groups::chain_ids_matching(roster->records)) {
-    if (party == ours) continue;
-    if (std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return !c.sibling && c.identity_key == party; })) {
-      continue;
-    }
+  for (const types::Id32& party : standing_members_not_friends(app, roster->records)) {
     if (std::ranges::find(app.folded_peers, party, &FoldedPeer::member_id) != app.folded_peers.end()) continue;
     const auto member = roster->records.members.find(party);
     if (member == roster->records.members.end()) continue;

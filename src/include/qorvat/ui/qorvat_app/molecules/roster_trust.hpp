@@ -28,6 +28,10 @@ bool standing_member(const QorvatApp& app, const groups::Id32& group, const grou
 std::optional<groups::Id32> standing_member_of_device(QorvatApp& app, const groups::Id32& group,
                                                       const groups::Id32& device);
 
+// The standing members of `records` who are neither us nor a friend of ours:
+// those reached only through the fleets the pump folds.
+std::vector<groups::Id32> standing_members_not_friends(QorvatApp& app, const groups::RosterRecords& records);
+
 // The standing member of `group` who is no friend of ours, whose fleet as the
 // pump last folded it lists `device`, and for whom the group's trust check
 // holds the device: the one a group frame signed by `device` comes from. Our
