@@ -188,6 +188,23 @@ class GroupNetworkEndToEnd : public GroupPeersTest {
     return static_cast<std::size_t>(std::ranges::count_if(conv->rows, [&](const auto& r) { return r.content == text; }));
   }
 
+  // A signs the withdrawal of its vouch for `subject`, takes it and posts it
+  // as its program takes and posts its own records.
+  void a_withdraws_its_vouch_for(const types::Id32& g, Peer& subject) {
+    const primitives::Ed25519KeyPair& device = a.app->services->device_keys()->ed25519();
+    groups::VouchRecord withdrawal =
+        groups::make_vouch_record(a.party, subject.party, device, network::process_time_base().now_ticks());
+    withdrawal.v_withdrawn = true;
+    withdrawal.v_sig = groups::sign_record_message(device, groups::vouch_record_message(withdrawal));
+    groups::RosterRecords only;
+    only.insert_vouch(withdrawal);
+    auto document = groups::encode_molecule_roster(g, only, a.app->clock());
+    ASSERT_TRUE(document);
+    ASSERT_TRUE(ui::take_molecule_records(*a.app, g, only));
+    ASSERT_FALSE(groups::is_standing(*roster(a, g), subject.party));
+    ui::queue_molecule_records(*a.app, g, std::move(*document));
+  }
+
   std::optional<network::status::ChatMessage> lost;
 };
 
@@ -290,18 +307,30 @@ TEST_F(GroupNetworkEndToEnd, AWithdrawsItsVouchForCAndOnlyAAndBHoldTheNextEra) {
   const auto [g, b_bind, c_bind] = book_club();
   ASSERT_FALSE(HasFailure());
   const std::uint64_t era = chains(a, g)->era_index;
-  const primitives::Ed25519KeyPair& device = a.app->services->device_keys()->ed25519();
-  groups::VouchRecord withdrawal =
-      groups::make_vouch_record(a.party, c.party, device, network::process_time_base().now_ticks());
-  withdrawal.v_withdrawn = true;
-  withdrawal.v_sig = groups::sign_record_message(device, groups::vouch_record_message(withdrawal));
-  groups::RosterRecords only;
-  only.insert_vouch(withdrawal);
-  auto document = groups::encode_molecule_roster(g, only, a.app->clock());
-  ASSERT_TRUE(document);
-  ASSERT_TRUE(ui::take_molecule_records(*a.app, g, only));
-  ASSERT_FALSE(groups::is_standing(*roster(a, g), c.party));
-  ui::queue_molecule_records(*a.app, g, std::move(*document));
+  a_withdraws_its_vouch_for(g, c);
+  ASSERT_FALSE(HasFailure());
+  expect_departure_keys_out(g, era);
+}
+
+// A's identity sorts first, so A is the era owner once C is out: the mend,
+// its own withdrawal minted nowhere. A mints on its own records, once.
+class GroupNetworkEndToEndAsOwner : public GroupNetworkEndToEnd {
+ protected:
+  GroupNetworkEndToEndAsOwner() { a_identity = 0x6E; }
+};
+
+TEST_F(GroupNetworkEndToEndAsOwner, AWithdrawsItsVouchForCAndMintsTheNextEraItself) {
+  const auto [g, b_bind, c_bind] = book_club();
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(a.party < b.party && a.party < c.party) << "A's identity sorts first";
+  const std::uint64_t era = chains(a, g)->era_index;
+  a_withdraws_its_vouch_for(g, c);
+  ASSERT_FALSE(HasFailure());
+  EXPECT_EQ(ui::era_owner(*roster(a, g)), a.party);
+  EXPECT_EQ(lines_with("MOLECULE: " + base::to_hex(base::ByteView(c.party).first(4)) + " left " +
+                       base::to_hex(base::ByteView(g).first(4)) + " \u2014 2 standing remain; minting the next era"),
+            1u)
+      << state_of(g);
   expect_departure_keys_out(g, era);
 }
 

@@ -54,7 +54,7 @@ class GroupPeersTest : public FriendsTest {
   void SetUp() override {
     FriendsTest::SetUp();
     clock.set_wall(base::system_clock().wall_now());  // the service checks stamps against its own time
-    start(a, 0x61);
+    start(a, 0x61, a_identity);
     start(b, 0x62);
     start(c, 0x63);
     befriend(a, b);
@@ -282,6 +282,8 @@ class GroupPeersTest : public FriendsTest {
   service_client::testing::HttpsFront front{service, ca.issue({"IP:127.0.0.1"}),
                                             service_client::testing::HttpsFront::Mode::serve, relay.pipe_endpoint()};
   std::vector<HeardFrame> heard;
+  // The seed byte of A's identity (a fixture may sort A's party elsewhere).
+  std::uint8_t a_identity = 0x61;
   // When set, says of each chat frame reaching a peer's drain whether it is lost on the way.
   std::function<bool(Peer&, const network::status::ChatMessage&)> drop;
 

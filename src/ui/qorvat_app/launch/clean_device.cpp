@@ -142,6 +142,7 @@ void forget_identity_state(QorvatApp& app) {
   app.mint_jobs.clear();
   app.held_mints.clear();
   app.own_pending_eras.clear();
+  app.era_minters.clear();
   app.staged_attachment.reset();
   app.self_avatar.reset();
   app.booted_contacts.clear();

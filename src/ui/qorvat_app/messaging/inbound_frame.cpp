@@ -25,6 +25,7 @@ std::optional<DecryptedChatFrame> decrypted_chat_frame(crypto::ChainDecryptResul
 void handle_chat_frame(QorvatApp& app, DecryptedChatFrame frame) {
   if (!app.identity.user_identity_seed || app.services->device_keys() == nullptr) return;
   InboundOutcome out;
+  out.signer = frame.signer;
   accept_chat_frame(app, frame, out);
   if (out.accepted) apply_chat_frame(app, frame, out);
   run_inbound_tail(app, out);

@@ -119,7 +119,8 @@ void hand_molecule_frame(QorvatApp& app, const InboundOutcome& out) {
                                          .kind = *kind,
                                          .frame = &*out.package->group,
                                          .era_keys = out.package->era_keys ? &*out.package->era_keys : nullptr,
-                                         .row_time = out.group_row_time});
+                                         .row_time = out.group_row_time,
+                                         .signer = out.signer});
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/era/era_rows.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
+#include "qorvat/ui/qorvat_app/molecules/era_ties.hpp"
 #include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
@@ -150,6 +151,23 @@ void start_serve(QorvatApp& app, const Id32& group, MintJoiner joiner, bool behi
 
 void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held);
 
+std::optional<Id32> mint_own_device(const QorvatApp& app) {
+  if (const zemk::DeviceSigner* keys = app.services->device_keys()) return keys->ed25519_public_key();
+  return std::nullopt;
+}
+
+// A dropped mint's joiner still waits for its keys: minted again from the era now held.
+void hold_joiner_again(QorvatApp& app, MintSealed& m) {
+  if (!m.joiner || m.to_joiner.empty()) return;
+  HeldMint again;
+  again.group = m.group;
+  again.joiner = m.joiner;
+  for (JoinerWrap& w : m.to_joiner) again.bundles.push_back(std::move(w.bundle));
+  again.records = std::move(m.joiner_records);
+  logging::info("MOLECULE: next era of {} held \u2014 the era before it has not settled here yet", {mint_hex(m.group)});
+  app.held_mints.push_back(std::move(again));
+}
+
 }  // namespace
 
 void mint_molecule_era(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner) {
@@ -273,17 +291,20 @@ void take_mint_sealed(QorvatApp& app, MintSealed m) {
   if (chains == nullptr || !chains->lane_root || chains->era_index != m.current) {
     logging::info("MOLECULE: mint {} era {} \u2014 the group moved on before its wraps were sealed; dropped",
                   {mint_hex(m.group), LogValue::of_unsigned(m.next)});
-    // The joiner still waits for its keys: minted again from the era now held.
-    if (chains != nullptr && chains->lane_root && m.joiner && !m.to_joiner.empty()) {
-      HeldMint again;
-      again.group = m.group;
-      again.joiner = m.joiner;
-      for (JoinerWrap& w : m.to_joiner) again.bundles.push_back(std::move(w.bundle));
-      again.records = std::move(m.joiner_records);
-      logging::info("MOLECULE: next era of {} held \u2014 the era before it has not settled here yet", {mint_hex(m.group)});
-      app.held_mints.push_back(std::move(again));
-    }
+    if (chains != nullptr && chains->lane_root) hold_joiner_again(app, m);
     return;
+  }
+  const std::optional<Id32> own_device = mint_own_device(app);
+  if (chains->pending && chains->pending->index == m.next && !pending_replaceable(app, m.group, *chains)) {
+    // Another device's era of this number came in while ours was sealed.
+    const std::optional<Id32> held = era_minter(app, m.group, m.next, chains->pending->tag);
+    if (!incoming_era_kept(held, own_device, false)) {
+      logging::info("MOLECULE: mint {} era {} \u2014 the era of that number minted by {} is kept; ours is dropped",
+                    {mint_hex(m.group), LogValue::of_unsigned(m.next),
+                     held ? mint_hex(*held) : LogValue::of_text("(unknown)")});
+      hold_joiner_again(app, m);
+      return;
+    }
   }
   std::size_t inside = 0;
   for (InsideWrap& w : m.inside) {
@@ -312,6 +333,7 @@ void take_mint_sealed(QorvatApp& app, MintSealed m) {
   (void)types::set_pending_era(*chains, std::move(pending), app.clock());
   std::erase_if(app.own_pending_eras, [&](const OwnPendingEra& e) { return e.group == m.group; });
   app.own_pending_eras.push_back(OwnPendingEra{m.group, m.lane_root, !m.to_joiner.empty()});
+  if (own_device) note_era_minter(app, m.group, m.next, types::era_tag_of_key(m.lane_root.span()), *own_device);
   persist_molecule_chains(app, m.group);
   logging::info(
       "MOLECULE: minted era {} for {} \u2014 {} wrap(s) inside, {} to a joiner; pending until the first wrap ACKs",

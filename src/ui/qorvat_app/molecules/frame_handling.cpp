@@ -19,7 +19,9 @@
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
+#include "qorvat/ui/qorvat_app/molecules/departures.hpp"
 #include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+#include "qorvat/ui/qorvat_app/molecules/era_ties.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -79,38 +81,21 @@ std::optional<Id32> handler_own_device(const QorvatApp& app) {
   return std::nullopt;
 }
 
-// The standing members of the held roster, ascending; none without one.
-std::vector<Id32> standing_in_held(const QorvatApp& app, const Id32& g) {
-  const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
-  return roster == nullptr ? std::vector<Id32>{} : groups::chain_ids_matching(roster->records);
+void refuse_not_next(std::uint64_t era, const Id32& g, std::uint64_t held) {
+  logging::info(
+      "MOLECULE: wrap for era {} in {} while we hold {} \u2014 not the next era; ignored (re-serve carries the one "
+      "we need)",
+      {LogValue::of_unsigned(era), hex4(g), LogValue::of_unsigned(held)});
 }
 
-// The devices the held records name for the standing members (member record
-// signers and bundle devices), ascending.
-std::vector<Id32> standing_devices(const groups::RosterRecords& records, const std::vector<Id32>& standing) {
-  std::vector<Id32> out;
-  for (const Id32& p : standing) {
-    if (const auto m = records.members.find(p); m != records.members.end()) out.push_back(m->second.m_signer);
-  }
-  for (const groups::BundleRecord* b : groups::standing_member_bundles(records)) out.push_back(b->b_device);
-  std::ranges::sort(out);
-  out.erase(std::ranges::unique(out).begin(), out.end());
-  return out;
+LogValue minter_text(const std::optional<Id32>& device) {
+  return device ? hex4(*device) : LogValue::of_text("(unknown)");
 }
 
-// Our rows of the group that every remaining device has acknowledged are delivered.
-void release_departed_rows(QorvatApp& app, const Id32& g, const groups::RosterRecords& records, const std::vector<Id32>& after) {
-  types::FriendshipChains* chains = chains_of_friendship(app, g);
-  if (chains == nullptr) return;
-  const std::vector<Id32> devices = standing_devices(records, after);
-  const std::vector<std::int64_t> times = groups::release_acknowledged_rows(*chains, devices, app.clock());
-  if (times.empty()) return;
-  const auto conv = std::ranges::find(app.conversations, g, &conversation::Conversation::token);
-  if (conv == app.conversations.end()) return;
-  for (conversation::MessageRow& row : conv->rows) {
-    if (row.is_outgoing && std::ranges::find(times, row.timestamp) != times.end()) row.delivered = true;
-  }
-  persist_conversation_by_token(app, g);
+// Another era of a number we hold, from a device not lower than its minter.
+void refuse_rival(std::uint64_t era, const Id32& g, const std::optional<Id32>& from, const std::optional<Id32>& held) {
+  logging::info("MOLECULE: wrap for era {} in {} minted by {} \u2014 the era of that number minted by {} is kept; ignored",
+                {LogValue::of_unsigned(era), hex4(g), minter_text(from), minter_text(held)});
 }
 
 }  // namespace
@@ -194,24 +179,51 @@ void on_era_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g)
                   {LogValue::of_unsigned(w.era), hex4(g)});
     return;
   }
-  if (w.era != chains->era_index + 1 || opened->size() != 32) {
-    logging::info(
-        "MOLECULE: wrap for era {} in {} while we hold {} \u2014 not the next era; ignored (re-serve carries the one "
-        "we need)",
-        {LogValue::of_unsigned(w.era), hex4(g), LogValue::of_unsigned(chains->era_index)});
+  // The next era comes from the one in force; a rival of the era in force
+  // (another of its number) from the retired one both came from.
+  const bool next = w.era == chains->era_index + 1;
+  const bool rival = w.era == chains->era_index && chains->retired && chains->retired->index + 1 == w.era &&
+                     chains->retired->history_key.has_value();
+  if ((!next && !rival) || opened->size() != 32) {
+    refuse_not_next(w.era, g, chains->era_index);
     return;
   }
+  const types::Key32& from_root = next ? *chains->lane_root : chains->retired->root;
+  const std::optional<types::Key32>& from_history = next ? chains->history_key : chains->retired->history_key;
   const Id32 token = types::molecule_token_key(g);
   const Id32 transcript = crypto::clutch::era_transcript_hash(token, w.era, w.nonce, types::kEraFullSet,
                                                               types::EraKeyMaterial{}, types::EraKeyMaterial{});
-  types::EraKeys keys = crypto::clutch::derive_era_keys(g, w.era, chains->lane_root->span(), chains->history_key,
+  types::EraKeys keys = crypto::clutch::derive_era_keys(g, w.era, from_root.span(), from_history,
                                                         std::span<const std::uint8_t, 32>(opened->data(), 32), transcript);
   types::PendingEra pending;
   pending.index = w.era;
   pending.tag = types::era_tag_of_key(keys.lane_root.span());
   pending.root = std::move(keys.lane_root);
   pending.history_key = std::move(keys.history_key);
+  const std::uint32_t tag = pending.tag;
+  if (rival) {
+    if (pending.root == *chains->lane_root) {
+      refuse_not_next(w.era, g, chains->era_index);  // the era in force, again
+      return;
+    }
+    const std::optional<Id32> held = era_minter(app, g, chains->era_index, *types::era_tag(*chains));
+    if (!incoming_era_kept(held, in.signer, true) || !replace_era_in_force(app, g, std::move(pending))) {
+      refuse_rival(w.era, g, in.signer, held);
+      return;
+    }
+    if (in.signer) note_era_minter(app, g, w.era, tag, *in.signer);
+    return;
+  }
+  if (chains->pending && chains->pending->index == w.era && chains->pending->root != pending.root) {
+    const std::optional<Id32> held = era_minter(app, g, w.era, chains->pending->tag);
+    if (!incoming_era_kept(held, in.signer, false)) {
+      refuse_rival(w.era, g, in.signer, held);
+      return;
+    }
+    drop_own_pending_era(app, g, chains->pending->root, w.era);
+  }
   (void)types::set_pending_era(*chains, std::move(pending), app.clock());
+  if (in.signer) note_era_minter(app, g, w.era, tag, *in.signer);
   persist_molecule_chains(app, g);
   logging::info(
       "MOLECULE: era {} for {} installed as pending \u2014 cutover on the first frame tagged with it or our next send",
@@ -239,33 +251,12 @@ void on_records_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g) 
     return;
   }
   const std::vector<Id32> before = standing_in_held(app, g);
-  const bool changed = take_molecule_records(app, g, std::move(decoded->records));
+  const bool changed = merge_molecule_records(app, g, std::move(decoded->records));
   const bool moved = !changed && sync_molecule_participants(app, g);
   if (!changed && !moved) return;
   if (moved) write_molecule_index(app, g);
   logging::info("MOLECULE: {} roster advanced by records from {}", {hex4(g), c});
-  const std::vector<Id32> after = standing_in_held(app, g);
-  std::vector<Id32> departed;
-  for (const Id32& p : before) {
-    if (!std::ranges::binary_search(after, p)) departed.push_back(p);
-  }
-  if (departed.empty()) return;
-  const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
-  release_departed_rows(app, g, roster->records, after);
-  const std::optional<Id32> owner = era_owner(roster->records);
-  const bool ours = owner && owner == types::party_id(app.identity, false);
-  for (const Id32& p : departed) {
-    if (ours) {
-      logging::info("MOLECULE: {} left {} \u2014 {} standing remain; minting the next era",
-                    {hex4(p), hex4(g), LogValue::of_unsigned(after.size())});
-    } else {
-      logging::info("MOLECULE: {} left {} \u2014 {} standing remain; the era owner {} mints the next era",
-                    {hex4(p), hex4(g), LogValue::of_unsigned(after.size()),
-                     owner ? hex4(*owner) : LogValue::of_text("(none)")});
-    }
-  }
-  // One member mints, so every member cuts over to the same era.
-  if (ours) mint_molecule_era(app, g);
+  after_molecule_departures(app, g, before);
 }
 
 }  // namespace qorvat::ui

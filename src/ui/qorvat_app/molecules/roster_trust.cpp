@@ -11,6 +11,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecules/departures.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "yelb/contexts.hpp"
@@ -141,8 +142,8 @@ const FoldedPeer* folded_member_of_device(QorvatApp& app, const Id32& group, con
   return nullptr;
 }
 
-bool take_molecule_records(QorvatApp& app, const Id32& group, groups::RosterRecords batch,
-                           groups::BatchSource source) {
+bool merge_molecule_records(QorvatApp& app, const Id32& group, groups::RosterRecords batch,
+                            groups::BatchSource source) {
   std::optional<std::size_t> at = roster_index(app, group);
   if (!at) {
     app.molecules.push_back(groups::MoleculeRoster{group, {}, {}});
@@ -154,12 +155,22 @@ bool take_molecule_records(QorvatApp& app, const Id32& group, groups::RosterReco
   return changed;
 }
 
+bool take_molecule_records(QorvatApp& app, const Id32& group, groups::RosterRecords batch,
+                           groups::BatchSource source) {
+  const std::vector<Id32> before = standing_in_held(app, group);
+  const bool changed = merge_molecule_records(app, group, std::move(batch), source);
+  if (changed) after_molecule_departures(app, group, before);
+  return changed;
+}
+
 void recheck_waiting_molecule_records(QorvatApp& app) {
   for (std::size_t i = 0; i < app.molecules.size(); ++i) {
     if (app.molecules[i].waiting.empty()) continue;
     const Id32 group = app.molecules[i].molecule_id;
+    const std::vector<Id32> before = groups::chain_ids_matching(app.molecules[i].records);
     if (groups::recheck_waiting_records(app.molecules, i, roster_device_trust(app, group), time_base_ticks)) {
       after_change(app, group);
+      after_molecule_departures(app, group, before);
     }
   }
 }

@@ -57,6 +57,7 @@ network::status::AckSendRequest ack_toward(const QorvatApp& app, const FrameSend
 struct InboundOutcome {
   // Filled by the acceptance.
   FrameSender sender;
+  types::Id32 signer{};                // the device that signed the frame
   std::optional<std::size_t> contact;  // the sender's contact, when it is one
   std::optional<std::size_t> conversation;
   types::Id32 friendship_id{};

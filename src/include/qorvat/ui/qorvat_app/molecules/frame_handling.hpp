@@ -21,7 +21,7 @@ class QorvatApp;
 
 // One frame as the chat layer hands it over: the friend whose device signed
 // it, the conversation its row landed in (either may be out of range), the
-// package's era key fields and the row's time.
+// package's era key fields, the row's time and the device that signed it.
 struct MoleculeFrameIn {
   std::size_t contact = 0;
   std::size_t conversation = 0;
@@ -29,6 +29,7 @@ struct MoleculeFrameIn {
   const conversation::GroupBlock* frame = nullptr;
   const conversation::EraKeyMaterial* era_keys = nullptr;
   std::int64_t row_time = 0;
+  std::optional<groups::Id32> signer;  // none when not known
 };
 
 void on_molecule_frame(QorvatApp& app, const MoleculeFrameIn& in);

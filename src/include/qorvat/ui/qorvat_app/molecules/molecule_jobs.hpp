@@ -80,6 +80,15 @@ struct OwnPendingEra {
   bool whole = false;
 };
 
+// The device that minted an era of a group this device holds (pending or
+// current), by the era's number and tag; known for this run only.
+struct EraMinter {
+  types::Id32 group{};
+  std::uint64_t index = 0;
+  std::uint32_t tag = 0;
+  types::Id32 device{};
+};
+
 // One wrap of a mint to a member device inside the group; none when it did not seal.
 struct InsideWrap {
   types::Id32 device{};
@@ -142,6 +151,7 @@ struct MoleculeJobFields {
   std::vector<types::Id32> mint_jobs;
   std::vector<HeldMint> held_mints;
   std::vector<OwnPendingEra> own_pending_eras;
+  std::vector<EraMinter> era_minters;
 };
 
 // Posts `work` to the seal worker; its result comes back on the channel.

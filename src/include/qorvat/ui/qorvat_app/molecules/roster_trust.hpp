@@ -41,11 +41,19 @@ const FoldedPeer* folded_member_of_device(QorvatApp& app, const groups::Id32& gr
 // Verifies and merges the batch into the held roster of `group` (made empty
 // first when none is held). When it changed: the group conversation's
 // participants become the standing members and the roster is written
-// (write_molecule_index). True when it changed.
+// (write_molecule_index). True when it changed. Who stopped standing is the
+// caller's to handle.
+bool merge_molecule_records(QorvatApp& app, const groups::Id32& group, groups::RosterRecords batch,
+                            groups::BatchSource source = groups::BatchSource::peer);
+
+// merge_molecule_records, then the members it made stop standing
+// (after_molecule_departures: the era owner mints), whoever made the records:
+// a peer, a sibling, or this device.
 bool take_molecule_records(QorvatApp& app, const groups::Id32& group, groups::RosterRecords batch,
                            groups::BatchSource source = groups::BatchSource::peer);
 
-// Tries every group's waiting records again (a fleet they wait on was folded).
+// Tries every group's waiting records again (a fleet they wait on was folded),
+// with the departures they cause as take_molecule_records.
 void recheck_waiting_molecule_records(QorvatApp& app);
 
 // The group-peer rule for a fold report of an identity that is not a friend:

@@ -1,0 +1,346 @@
+// Who mints a group's next era, across three applications of one group: the
+// era owner mints for a departure whoever's records caused it, once; and two
+// eras of one number (a join answered by one member while the era owner mints
+// for a departure) end in the one whose minting device is lower, pending or
+// already in force, our rows sent under the dropped one queued again.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <latch>
+
+#include "base/encoding.hpp"
+#include "group_keys_fixture.hpp"
+#include "qorvat/conversation/control_value.hpp"
+#include "qorvat/groups/standing.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/types/era_rotation.hpp"
+#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
+#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+#include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
+#include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
+
+namespace qorvat::testing {
+namespace {
+
+using conversation::MoleculeFrameKind;
+using ui::QorvatApp;
+using ui::QueuedGroupSend;
+
+class GroupEraOwners : public GroupKeysTest {
+ protected:
+  std::vector<QorvatApp*> apps() { return {app.get(), m.app.get(), j.app.get()}; }
+  std::vector<QorvatApp*> by(types::Id32 (*key)(QorvatApp&)) {
+    std::vector<QorvatApp*> out = apps();
+    std::ranges::sort(out, {}, [key](QorvatApp* a) { return key(*a); });
+    return out;
+  }
+  static types::Id32 device_id(QorvatApp& a) { return device_of(a); }
+
+  // Every application back at era 3 with the group's keys, nothing pending or queued.
+  void back_to_era_3() {
+    for (QorvatApp* a : apps()) {
+      types::FriendshipChains& k = chains_in(*a, group);
+      k.pending.reset();
+      k.retired.reset();
+      k.lane_root = root;
+      k.history_key = history;
+      k.era_index = 3;
+      k.pending_rows.clear();
+      a->queued_group_sends.clear();
+      a->own_pending_eras.clear();
+      a->era_minters.clear();
+      a->held_mints.clear();
+    }
+    logging::clear_log();
+  }
+
+  // `a` publishes its bundle and every other application's roster holds it.
+  void publish_everywhere(QorvatApp& a) {
+    ui::save_molecule_state(a, group);
+    finish_jobs(a);
+    const groups::BundleRecord b = *groups::newest_bundle_for_device(roster_in(a, group), device_of(a));
+    for (QorvatApp* other : apps()) {
+      if (other != &a) roster_in(*other, group).insert_bundle(b);
+    }
+  }
+
+  // One frame landing in `to`'s group conversation, signed by `signer`.
+  void land(QorvatApp& to, MoleculeFrameKind kind, const conversation::GroupBlock& block,
+            const conversation::EraKeyMaterial* keys, const std::optional<types::Id32>& signer) {
+    const auto conv = ui::find_conversation_by_token(to.conversations, group);
+    ASSERT_TRUE(conv);
+    ui::on_molecule_frame(to, ui::MoleculeFrameIn{.contact = to.contacts.size(),
+                                                  .conversation = *conv,
+                                                  .kind = kind,
+                                                  .frame = &block,
+                                                  .era_keys = keys,
+                                                  .row_time = 1,
+                                                  .signer = signer});
+  }
+  void land_records(QorvatApp& to, const groups::RosterRecords& records, const types::Id32& signer) {
+    auto document = groups::encode_molecule_roster(group, records, clock);
+    ASSERT_TRUE(document);
+    conversation::GroupBlock block;
+    block.records = std::move(*document);
+    land(to, MoleculeFrameKind::Records, block, nullptr, signer);
+  }
+
+  // A mint of `minter` taken from its worker: its wrap to `to`'s device and the era it holds pending.
+  struct Minted {
+    QueuedGroupSend wrap;
+    types::PendingEra era;
+  };
+  Minted mint(QorvatApp& minter, QorvatApp& to) {
+    ui::mint_molecule_era(minter, group);
+    finish_jobs(minter);
+    Minted out;
+    const auto row = std::ranges::find_if(minter.queued_group_sends, [&](const QueuedGroupSend& s) {
+      return s.message.group && s.message.group->wrap && s.message.group->wrap->recipient == device_of(to);
+    });
+    EXPECT_NE(row, minter.queued_group_sends.end());
+    if (row != minter.queued_group_sends.end()) out.wrap = *row;
+    EXPECT_TRUE(chains_in(minter, group).pending);
+    if (chains_in(minter, group).pending) out.era = *chains_in(minter, group).pending;
+    return out;
+  }
+  void hand_wrap(QorvatApp& to, const Minted& m, QorvatApp& minter) {
+    land(to, MoleculeFrameKind::Wrap, *m.wrap.message.group, &*m.wrap.message.era_keys, device_of(minter));
+  }
+
+  static std::size_t kept_lines() {
+    return log_lines_starting("MOLECULE: wrap for era 4 in 6c6c6c6c minted by").size();
+  }
+
+  // `voucher`'s signed withdrawal of its vouch for `subject`.
+  static groups::RosterRecords withdrawal(QorvatApp& voucher, const types::Id32& subject) {
+    const primitives::Ed25519KeyPair& key = voucher.services->device_keys()->ed25519();
+    groups::VouchRecord v =
+        groups::make_vouch_record(party_of(voucher), subject, key, network::process_time_base().now_ticks());
+    v.v_withdrawn = true;
+    v.v_sig = groups::sign_record_message(key, groups::vouch_record_message(v));
+    groups::RosterRecords only;
+    only.insert_vouch(v);
+    return only;
+  }
+  // Every application holds the roster `founder` founded, with the other two
+  // standing on its vouch and its member record under its device.
+  void founded_by(QorvatApp& founder) {
+    std::vector<types::Id32> others;
+    for (QorvatApp* a : apps()) {
+      if (a != &founder) others.push_back(party_of(*a));
+    }
+    for (QorvatApp* a : apps()) {
+      groups::remove_held_roster(a->molecules, group);
+      groups::MoleculeRoster r = standing_roster(group, party_of(founder), others);
+      r.records.members.at(party_of(founder)).m_signer = device_of(founder);
+      a->molecules.push_back(std::move(r));
+    }
+  }
+};
+
+// The mend: a departure that this device's own records caused (here its
+// withdrawn vouch) minted nowhere when this device was the era owner. The era
+// owner of the roster after the departure mints, once: on its own records, or
+// on the row that brings them; their row coming back mints nothing more.
+TEST_F(GroupEraOwners, TheEraOwnerMintsOnceForADepartureWhoeverCausedIt) {
+  struct Case {
+    const char* name;
+    std::size_t voucher, subject, minter;  // by party order
+  };
+  const std::vector<Case> cases = {
+      {"the owner withdraws its vouch for the last", 0, 2, 0},
+      {"the owner withdraws its vouch for the middle", 0, 1, 0},
+      {"the middle withdraws its vouch for the last: the owner mints on its row", 1, 2, 0},
+      {"the last withdraws its vouch for the owner: the new owner mints on its row", 2, 0, 1},
+  };
+  const std::vector<QorvatApp*> order = by(&party_of);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    back_to_era_3();
+    founded_by(*order[c.voucher]);
+    QorvatApp& voucher = *order[c.voucher];
+    const types::Id32 subject = party_of(*order[c.subject]);
+    const groups::RosterRecords only = withdrawal(voucher, subject);
+    ASSERT_TRUE(ui::take_molecule_records(voucher, group, only));
+    for (QorvatApp* a : order) {
+      if (a != &voucher) land_records(*a, only, device_of(voucher));
+    }
+    land_records(voucher, only, device_of(voucher));  // its own row, back
+    for (QorvatApp* a : order) finish_jobs(*a);
+    EXPECT_EQ(log_lines_starting("MOLECULE: minted era 4 for 6c6c6c6c").size(), 1u);
+    for (std::size_t i = 0; i < order.size(); ++i) {
+      EXPECT_FALSE(groups::is_standing(roster_in(*order[i], group), subject)) << i;
+      EXPECT_EQ(chains_in(*order[i], group).pending.has_value(), i == c.minter) << i;
+    }
+    EXPECT_EQ(log_lines_starting("MOLECULE: " + base::to_hex(base::ByteView(subject).first(4)) + " left 6c6c6c6c")
+                  .size(),
+              3u)
+        << "logged wherever the records or their row changed the roster, the subject's own device included";
+  }
+}
+
+// Two eras 4, minted by the lowest and the highest device, reach the middle
+// one while it holds the first as pending: the lower minter's is kept.
+TEST_F(GroupEraOwners, TwoPendingErasOfOneNumberEndInTheLowerMintersOne) {
+  const std::vector<QorvatApp*> d = by(&device_id);
+  for (QorvatApp* a : d) publish_everywhere(*a);
+  QorvatApp& lo = *d[0];
+  QorvatApp& mid = *d[1];
+  QorvatApp& hi = *d[2];
+  struct Case {
+    const char* name;
+    QorvatApp* first;
+    QorvatApp* second;
+    bool second_kept;
+  };
+  const std::vector<Case> cases = {
+      {"the lower minter's first", &lo, &hi, false},
+      {"the higher minter's first", &hi, &lo, true},
+      {"one device's two mints", &hi, &hi, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    back_to_era_3();
+    const Minted first = mint(*c.first, mid);
+    if (c.first == c.second) c.first->queued_group_sends.clear();
+    const Minted second = mint(*c.second, mid);
+    hand_wrap(mid, first, *c.first);
+    ASSERT_TRUE(chains_in(mid, group).pending);
+    EXPECT_EQ(chains_in(mid, group).pending->root, first.era.root);
+    hand_wrap(mid, second, *c.second);
+    const types::FriendshipChains& k = chains_in(mid, group);
+    ASSERT_TRUE(k.pending);
+    EXPECT_EQ(k.era_index, 3u);
+    EXPECT_EQ(k.pending->index, 4u);
+    EXPECT_EQ(k.pending->root, c.second_kept ? second.era.root : first.era.root);
+    EXPECT_EQ(k.pending->history_key, c.second_kept ? second.era.history_key : first.era.history_key);
+    EXPECT_EQ(kept_lines(), c.second_kept ? 0u : 1u);
+  }
+}
+
+// The same after the middle device cut over to the first era and sent a row
+// under it: a lower minter's era takes its place, the era before stays
+// retired, and the row is queued again to go out under the kept era.
+TEST_F(GroupEraOwners, AnEraInForceGivesWayOnlyToALowerMintersOne) {
+  const std::vector<QorvatApp*> d = by(&device_id);
+  for (QorvatApp* a : d) publish_everywhere(*a);
+  QorvatApp& lo = *d[0];
+  QorvatApp& mid = *d[1];
+  QorvatApp& hi = *d[2];
+  struct Case {
+    const char* name;
+    QorvatApp* first;
+    QorvatApp* second;
+    bool replaced;
+  };
+  const std::vector<Case> cases = {
+      {"a lower minter's after the cut-over", &hi, &lo, true},
+      {"a higher minter's after the cut-over", &lo, &hi, false},
+      {"one device's second era after the cut-over", &hi, &hi, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    back_to_era_3();
+    const Minted first = mint(*c.first, mid);
+    if (c.first == c.second) c.first->queued_group_sends.clear();
+    const Minted second = mint(*c.second, mid);
+    hand_wrap(mid, first, *c.first);
+    types::FriendshipChains& k = chains_in(mid, group);
+    ASSERT_TRUE(types::rotate_era(k, network::process_time_base(), clock));
+    ASSERT_EQ(*k.lane_root, first.era.root);
+    // A row of ours sent under the first era, not yet acknowledged.
+    const std::int64_t sent = 7'000 + static_cast<std::int64_t>(&c - cases.data());
+    conversation::Conversation& conv = mid.conversations[*ui::find_conversation_by_token(mid.conversations, group)];
+    conversation::MessageRow row;
+    row.content = "under the first era";
+    row.timestamp = sent;
+    row.is_outgoing = true;
+    conv.rows.push_back(row);
+    k.pending_rows.push_back(types::PendingRow{.orven_time = sent});
+    mid.queued_group_sends.clear();
+
+    hand_wrap(mid, second, *c.second);
+    const types::FriendshipChains& after = chains_in(mid, group);
+    EXPECT_EQ(after.era_index, 4u);
+    EXPECT_FALSE(after.pending);
+    ASSERT_TRUE(after.lane_root);
+    const auto requeued = std::ranges::count_if(mid.queued_group_sends, [&](const QueuedGroupSend& s) {
+      return s.message.timestamp == sent && s.message.body == "under the first era";
+    });
+    if (c.replaced) {
+      EXPECT_EQ(*after.lane_root, second.era.root);
+      EXPECT_EQ(after.history_key, second.era.history_key);
+      ASSERT_TRUE(after.retired);
+      EXPECT_EQ(after.retired->index, 3u);
+      EXPECT_EQ(after.retired->root, root) << "the era both came from stays retired";
+      EXPECT_TRUE(after.pending_rows.empty());
+      EXPECT_EQ(requeued, 1) << "sent again under the kept era";
+      EXPECT_EQ(kept_lines(), 0u);
+    } else {
+      EXPECT_EQ(*after.lane_root, first.era.root);
+      EXPECT_EQ(after.pending_rows.size(), 1u);
+      EXPECT_EQ(requeued, 0);
+      EXPECT_GE(log_lines_starting("MOLECULE: wrap for era 4 in 6c6c6c6c").size(), 1u);
+    }
+    conv.rows.pop_back();
+  }
+}
+
+// A minter whose own pending era meets another of its number: a lower
+// minter's takes its place (its wraps of the dropped era leave the queue);
+// a higher one's is ignored. The same when the other era comes in while our
+// mint is still being sealed.
+TEST_F(GroupEraOwners, OurOwnEraGivesWayOnlyToALowerMintersOne) {
+  const std::vector<QorvatApp*> d = by(&device_id);
+  for (QorvatApp* a : d) publish_everywhere(*a);
+  struct Case {
+    const char* name;
+    QorvatApp* own;
+    QorvatApp* other;
+    bool while_sealing;
+  };
+  const std::vector<Case> cases = {
+      {"ours lower, pending", d[0], d[2], false},
+      {"theirs lower, pending", d[2], d[0], false},
+      {"ours lower, while sealing", d[0], d[2], true},
+      {"theirs lower, while sealing", d[2], d[0], true},
+  };
+  const auto own_wraps = [&](QorvatApp& a) {
+    return std::ranges::count_if(a.queued_group_sends, [](const QueuedGroupSend& s) {
+      return s.message.group && s.message.group->wrap && s.message.group->wrap->era == 4;
+    });
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    back_to_era_3();
+    QorvatApp& own = *c.own;
+    const Minted theirs = mint(*c.other, own);
+    const bool ours_kept = device_of(own) < device_of(*c.other);
+    if (c.while_sealing) {
+      std::latch gate(1);
+      ASSERT_TRUE(ui::post_boxed_job(own.seal_worker, [&gate] { gate.wait(); }));
+      ui::mint_molecule_era(own, group);
+      hand_wrap(own, theirs, *c.other);
+      gate.count_down();
+      finish_jobs(own);
+      EXPECT_EQ(log_lines_starting("MOLECULE: mint 6c6c6c6c era 4 \u2014 the era of that number minted by").size(),
+                ours_kept ? 0u : 1u);
+    } else {
+      ui::mint_molecule_era(own, group);
+      finish_jobs(own);
+      ASSERT_EQ(own_wraps(own), 2);
+      hand_wrap(own, theirs, *c.other);
+      EXPECT_EQ(kept_lines(), ours_kept ? 1u : 0u);
+    }
+    const types::FriendshipChains& k = chains_in(own, group);
+    ASSERT_TRUE(k.pending);
+    EXPECT_EQ(k.pending->index, 4u);
+    EXPECT_EQ(k.pending->root == theirs.era.root, !ours_kept);
+    EXPECT_EQ(own_wraps(own), ours_kept ? 2 : 0) << "our wraps go only with our era";
+    EXPECT_EQ(own.own_pending_eras.empty(), !ours_kept);
+  }
+}
+
+}  // namespace
+}  // namespace qorvat::testing

@@ -1,0 +1,92 @@
+#include "qorvat/ui/qorvat_app/molecules/era_ties.hpp"
+
+#include <algorithm>
+
+#include "logging/log.hpp"
+#include "qorvat/conversation/control_value.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/types/era_rotation.hpp"
+#include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
+#include "qorvat/ui/qorvat_app/log_ids.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
+#include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+
+namespace qorvat::ui {
+
+using groups::Id32;
+using logging::LogValue;
+
+void note_era_minter(QorvatApp& app, const Id32& group, std::uint64_t index, std::uint32_t tag, const Id32& device) {
+  std::erase_if(app.era_minters, [&](const EraMinter& e) {
+    return e.group == group && (e.index + 1 < index || (e.index == index && e.tag == tag));
+  });
+  app.era_minters.push_back(EraMinter{group, index, tag, device});
+}
+
+std::optional<Id32> era_minter(const QorvatApp& app, const Id32& group, std::uint64_t index, std::uint32_t tag) {
+  const auto at = std::ranges::find_if(app.era_minters, [&](const EraMinter& e) {
+    return e.group == group && e.index == index && e.tag == tag;
+  });
+  if (at == app.era_minters.end()) return std::nullopt;
+  return at->device;
+}
+
+bool incoming_era_kept(const std::optional<Id32>& held, const std::optional<Id32>& incoming, bool held_in_force) {
+  if (!held || !incoming) return !held_in_force;
+  if (*incoming == *held) return !held_in_force;
+  return *incoming < *held;
+}
+
+void drop_own_pending_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
+  const auto own = std::ranges::find_if(app.own_pending_eras, [&](const OwnPendingEra& e) {
+    return e.group == group && e.root == root;
+  });
+  if (own == app.own_pending_eras.end()) return;
+  if (own->whole) {
+    logging::info("MOLECULE: era {} of {} we sent whole to a joiner is dropped \u2014 the joiner keeps it until it is "
+                  "served again",
+                  {LogValue::of_unsigned(index), hex4(group)});
+  }
+  app.own_pending_eras.erase(own);
+  const auto wrap = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Wrap);
+  std::erase_if(app.queued_group_sends, [&](const QueuedGroupSend& s) {
+    return s.group_token == group && s.control_kind == wrap && s.message.group && s.message.group->wrap &&
+           s.message.group->wrap->era == index;
+  });
+}
+
+bool replace_era_in_force(QorvatApp& app, const Id32& group, types::PendingEra kept) {
+  types::FriendshipChains* chains = chains_of_friendship(app, group);
+  if (chains == nullptr || !chains->lane_root || !chains->retired || !chains->retired->history_key) return false;
+  if (kept.index != chains->era_index || chains->retired->index + 1 != kept.index) return false;
+  const types::RetiredEra prior = *chains->retired;
+  const std::uint32_t dropped_tag = *types::era_tag(*chains);
+  std::erase_if(app.own_pending_eras, [&](const OwnPendingEra& e) { return e.group == group && e.root == *chains->lane_root; });
+  // The dropped era's lanes go as a retired era's do.
+  types::RetiredEra dropped;
+  dropped.root = *chains->lane_root;
+  dropped.index = chains->era_index;
+  dropped.tag = dropped_tag;
+  dropped.history_key = chains->history_key;
+  dropped.braid = chains->braid;
+  chains->retired = std::move(dropped);
+  (void)types::drop_prior_era_lanes(*chains, app.clock());
+  // Back in the era both came from, whose lanes stay; then on to the kept one.
+  chains->lane_root = prior.root;
+  chains->history_key = prior.history_key;
+  chains->era_index = prior.index;
+  chains->braid = prior.braid;
+  chains->pending = std::move(kept);
+  const std::size_t rows = chains->pending_rows.size();
+  const auto cut = types::rotate_era(*chains, network::process_time_base(), app.clock());
+  if (!cut) return false;
+  logging::info("MOLECULE: era cut over {} \u2192 {} in {} for the era of that number kept everywhere \u2014 {} "
+                "pending(s) re-serve on the kept lane",
+                {LogValue::of_text(era_tag_text(dropped_tag)), LogValue::of_text(era_tag_text(cut->current_tag)),
+                 hex4(group), LogValue::of_unsigned(rows)});
+  save_molecule_state(app, group);
+  return true;
+}
+
+}  // namespace qorvat::ui
