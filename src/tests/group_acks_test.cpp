@@ -139,11 +139,34 @@ TEST_F(GroupAcks, TheFirstAcknowledgementOfOurEraWrapCutsTheGroupOverOnce) {
   EXPECT_EQ(lines_starting("MOLECULE: ACK from").size(), 2u);
 }
 
-TEST_F(GroupAcks, AnAcknowledgedLeaveEndsTheGroupsChainsHere) {
+// The mend: the first acknowledgement of our leave ended the group here, so a
+// member that lost the leave was never sent it again and kept us standing.
+TEST_F(GroupAcks, OurLeaveEndsTheGroupOnceEveryMemberAcknowledgedIt) {
   app->molecule_locals.emplace_back(filled(kGroup), groups::MoleculeLocal{.phase = 3});
   send_records_to_group(100, our_leave());
-  acks({{kThirdDevice, 100}});
-  EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b3b3b3b3").size(), 1u);
+  for (const std::uint8_t device : {kThirdDevice, kFriendDevice}) {
+    acks({{device, 100}});
+    EXPECT_NE(ui::chains_of_friendship(*app, filled(kGroup)), nullptr) << "a member still owes it";
+  }
+  EXPECT_TRUE(lines_starting("MOLECULE: leave of").empty());
+  EXPECT_EQ(lines_starting("MOLECULE: ACK from b1b1b1b1 for 100 in 5c5c5c5c \u2014 2 of 3").size(), 1u);
+  acks({{kFourthDevice, 100}});
+  EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b4b4b4b4").size(), 1u);
+  EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
+}
+
+// An acknowledgement of a later row of ours covers the leave before it: the
+// last member's ends the group as one of the leave would.
+TEST_F(GroupAcks, TheLastMembersAcknowledgementOfALaterRowEndsTheLeftGroupToo) {
+  app->molecule_locals.emplace_back(filled(kGroup), groups::MoleculeLocal{.phase = 3});
+  groups::RosterRecords bundle;
+  bundle.insert_bundle(groups::BundleRecord{.b_party = our_key, .b_device = filled(0x77), .b_osc = 110});
+  send_records_to_group(100, our_leave());
+  send_records_to_group(110, bundle);
+  acks({{kFriendDevice, 110}, {kThirdDevice, 110}});
+  EXPECT_NE(ui::chains_of_friendship(*app, filled(kGroup)), nullptr) << "a member still owes both";
+  acks({{kFourthDevice, 110}});
+  EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b4b4b4b4").size(), 1u);
   EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
 }
 
@@ -166,7 +189,7 @@ TEST_F(GroupAcks, OnlyTheAcknowledgementOfTheRowCarryingOurLeaveEndsTheGroup) {
   }
   EXPECT_TRUE(lines_starting("MOLECULE: leave of").empty());
   send_records_to_group(100, our_leave());
-  acks({{kFourthDevice, 100}});
+  acks({{kFriendDevice, 100}, {kThirdDevice, 100}, {kFourthDevice, 100}});
   EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b4b4b4b4").size(), 1u);
   EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
 }

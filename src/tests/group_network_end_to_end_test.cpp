@@ -161,6 +161,31 @@ class GroupNetworkEndToEnd : public GroupPeersTest {
       return m.lane == lost->lane && m.time == lost->time && clock.wall_now() - since < 1s;
     };
   }
+  // The mend: C let the group's keys go on the first acknowledgement of its
+  // leave, so a member that lost it never got it again and kept C standing.
+  // Here C's leave is lost once on its way to `at`: C keeps its keys and sends
+  // it again until `at` holds it too, the next era leaves C out, and C lets
+  // the keys go on the last member's acknowledgement, not by giving up.
+  void leave_lost_once_at(Peer& at) {
+    const auto [g, b_bind, c_bind] = book_club();
+    ASSERT_FALSE(HasFailure());
+    const std::uint64_t era = chains(a, g)->era_index;
+    logging::flush_log();
+    logging::clear_log();
+    lose_next(at, c, g);
+    ASSERT_TRUE(ui::leave_molecule(*c.app, g));
+    ASSERT_TRUE(run_until([&] { return lost.has_value(); })) << state_of(g);
+    ASSERT_TRUE(run_until_resent([&] { return !groups::is_standing(*roster(at, g), c.party); })) << state_of(g);
+    ASSERT_TRUE(run_until_resent([&] { return settled(g, {&a, &b}) && chains(a, g)->era_index == era + 1; }))
+        << state_of(g);
+    for (Peer* p : {&a, &b}) EXPECT_FALSE(groups::is_standing(*roster(*p, g), c.party)) << int(p->tag);
+    ASSERT_TRUE(run_until([&] { return chains(c, g) == nullptr; }))
+        << "C let the group's keys go once both held its leave" << state_of(g);
+    const std::string group = base::to_hex(base::ByteView(g).first(4));
+    EXPECT_GE(lines_with("MOLECULE: retransmit "), 1u) << "the leave went again";
+    EXPECT_EQ(lines_with("MOLECULE: leave of " + group + " acknowledged by"), 1u);
+    EXPECT_EQ(lines_with("MOLECULE: leave of " + group + " given up on"), 0u);
+  }
   // `p` renames the group; the title record's time.
   std::int64_t rename(Peer& p, const types::Id32& g, const std::string& title) {
     // Each title later than the one held anywhere, as two users' renames would be.
@@ -333,6 +358,12 @@ TEST_F(GroupNetworkEndToEndAsOwner, AWithdrawsItsVouchForCAndMintsTheNextEraItse
       << state_of(g);
   expect_departure_keys_out(g, era);
 }
+
+TEST_F(GroupNetworkEndToEnd, ALeaveLostOnceAtAMemberNoFriendOfTheLeaverStillEndsItsStanding) {
+  leave_lost_once_at(b);
+}
+
+TEST_F(GroupNetworkEndToEnd, ALeaveLostOnceAtTheLeaversFriendStillEndsItsStanding) { leave_lost_once_at(a); }
 
 // B's rename is lost once on its way to C; its retransmission brings it.
 TEST_F(GroupNetworkEndToEnd, ARecordsRowLostOnceReachesItsMemberLater) {

@@ -11,6 +11,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/sync/history_peer_routes.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_routes.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
@@ -113,6 +114,26 @@ TEST_F(MemberRoutes, TheTokenTableHoldsEveryGroupNotLeftWithItsMembersDevicesSor
   EXPECT_EQ(app->services->network_tables().rosters->entries(), expected);
   EXPECT_TRUE(app->services->network_tables().rosters->lists(types::molecule_token_key(filled(0x61)), filled(0x92)));
   EXPECT_FALSE(app->services->network_tables().rosters->lists(types::molecule_token_key(filled(0x62)), filled(0x92)));
+}
+
+// The mend: a left group dropped out of the table at once, so the members'
+// acknowledgements of our leave, from devices of no friend, were refused.
+TEST_F(MemberRoutes, ALeftGroupStaysInTheTokenTableUntilItsChainsGo) {
+  const types::Id32 folded = filled(0x77);
+  app->folded_peers.push_back(ui::FoldedPeer{{filled(0x91)}, folded, filled(0x93), 1});
+  group_of({folded});
+  app->molecule_locals.emplace_back(filled(kGroup), groups::MoleculeLocal{.phase = 3});
+  auto held = types::make_friendship_chains(filled(kGroup), {folded, ours}, {}, {}, {}, {}, {});
+  held.group = true;
+  app->friendships.emplace_back(filled(kGroup), std::move(held));
+  const types::Id32 token = types::molecule_token_key(filled(kGroup));
+  const auto rosters = app->services->network_tables().rosters;
+
+  ui::sync::derive_member_device_tokens(*app);
+  EXPECT_TRUE(rosters->lists(token, filled(0x91))) << "our leave is still owed";
+  ui::delete_molecule_chains(*app, filled(kGroup));
+  EXPECT_TRUE(rosters->entries().empty()) << "the chains went, and the group with them";
+  EXPECT_FALSE(rosters->member(filled(0x91)));
 }
 
 TEST_F(MemberRoutes, AHistoryWalkGoesToTheOnlineFriendOrThroughTheSiblingRoute) {

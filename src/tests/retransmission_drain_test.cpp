@@ -9,7 +9,13 @@
 #include "group_roster_testing.hpp"
 
 #include "base/testing/bytes.hpp"
+#include "qorvat/conversation/message_package.hpp"
 #include "qorvat/groups/molecule_load.hpp"
+#include "qorvat/groups/molecule_local.hpp"
+#include "qorvat/groups/roster_codec.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
 #include "qorvat/ui/qorvat_app/status/doorbell_step.hpp"
 #include "qorvat/ui/qorvat_app/status/retransmissions.hpp"
@@ -187,6 +193,60 @@ TEST_F(RetransmissionDrain, AGroupMessageGoesAgainOnlyToTheMembersThatStillOweIt
               std::vector<std::string>{"MOLECULE: retransmit " + std::to_string(row.orven_time) +
                                        " in 6b6b6b6b (attempt 1) " + c.owed});
     EXPECT_EQ(ui::retransmissions_of(group_chains.pending_rows[0]), 1);
+  }
+}
+
+// A group we left here: our leave, given up on after its last try, ends the
+// group as if every member held it; another row given up on, or our leave
+// with tries left, keeps it.
+TEST_F(RetransmissionDrain, OurLeaveGivenUpOnEndsTheLeftGroupHere) {
+  const types::Id32 group = filled(0x6C);
+  const types::Id32 ours = *types::party_id(app->identity, false);
+  app->molecules.push_back(standing_roster(group, ours, std::vector<types::Id32>{filled(0xB1)}));
+  app->molecule_locals.emplace_back(group, groups::MoleculeLocal{.phase = 3});
+  app->chains_durable[group] = 1;
+  struct Case {
+    const char* what;
+    bool carries_leave;
+    std::uint8_t attempts;
+    bool ended;
+  };
+  const Case cases[] = {
+      {"our leave on its last try", true, ui::kRetransmitTries, true},
+      {"our leave with tries left", true, 1, false},
+      {"another row on its last try", false, ui::kRetransmitTries, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    logging::clear_log();
+    std::erase_if(app->friendships, [&](const auto& f) { return f.first == group; });
+    auto made = types::make_friendship_chains(group, {filled(0xB1), ours}, {}, {}, {}, {}, {});
+    made.token = types::molecule_token_key(group);
+    made.group = true;
+    made.our_label = filled(0x0C);
+    types::PendingRow row;
+    row.orven_time = now() - 2 * kSecond;
+    row.ciphertext = {0x6C};
+    row.next_attempt = now() - kSecond;
+    row.committed_change = 1;
+    row.targets = {filled(kSendFriendDevice)};
+    row.attempts = c.attempts;
+    groups::RosterRecords records;
+    if (c.carries_leave) records.insert_leave(groups::LeaveRecord{.l_party = ours, .l_osc = 90});
+    conversation::ParsedPackage package;
+    package.group = conversation::GroupBlock{};
+    package.group->sender = ours;
+    package.group->records = *groups::encode_molecule_roster(group, records);
+    package.control = conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records);
+    row.ident = *conversation::build_message_package(package, {}, row.orven_time);
+    made.pending_rows = {row};
+    app->friendships.emplace_back(group, std::move(made));
+
+    ui::StatusCall call;
+    ui::retransmit_due_messages(*app, call);
+    EXPECT_EQ(lines_starting("MOLECULE: retransmit " + std::to_string(row.orven_time)).size(), 1u);
+    EXPECT_EQ(ui::chains_of_friendship(*app, group) == nullptr, c.ended);
+    EXPECT_EQ(lines_starting("MOLECULE: leave of 6c6c6c6c given up on").size(), c.ended ? 1u : 0u);
   }
 }
 

@@ -18,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sync/member_tokens.hpp"
 #include "yelb/contexts.hpp"
 
 namespace qorvat::ui {
@@ -156,6 +157,8 @@ void delete_molecule_chains(QorvatApp& app, const types::Id32& group) {
     chains.kem_sets.clear();
   }
   groups::remove_molecule(app.friendships, group);
+  // A group we left admits its members' frames no longer.
+  sync::derive_member_device_tokens(app);
   if (!app.storage) return;
   if (auto gone = app.storage->delete_entry(storage::entry_key(storage::entry_names::chains, group)); !gone) {
     logging::info("MOLECULE: chains delete failed for {}: {}",

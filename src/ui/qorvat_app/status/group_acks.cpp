@@ -82,7 +82,11 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
       era_cut = true;
     }
   }
-  const bool leave_acked = molecule_local_of(app, group).phase == 3 && carries_our_leave(*chains, group, t, ours);
+  // An acknowledgement covers our earlier rows too, the leave among them.
+  std::vector<std::int64_t> our_leaves;
+  for (const types::PendingRow& row : chains->pending_rows) {
+    if (row.orven_time <= t && is_our_pending_leave(app, group, row.orven_time)) our_leaves.push_back(row.orven_time);
+  }
   // Rows are owed to member devices: the signing device is credited.
   const std::vector<std::int64_t> done =
       groups::apply_member_ack(*chains, t, ack.signer, qxd::OrvenTime::now(app.clock()));
@@ -91,7 +95,9 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
       p != chains->pending_rows.end()) {
     progress = std::to_string(groups::acknowledged_recipients(*p)) + " of " + std::to_string(p->targets.size());
   }
-  if (leave_acked) {
+  // The root goes once every member holds our leave: a member that lost it
+  // is sent it again until then.
+  if (std::ranges::any_of(our_leaves, [&](std::int64_t at) { return std::ranges::find(done, at) != done.end(); })) {
     logging::info("MOLECULE: leave of {} acknowledged by {} \u2014 root zeroized", {hex4(group), hex4(*member)});
     delete_molecule_chains(app, group);
     return;
@@ -122,6 +128,12 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
 }
 
 }  // namespace
+
+bool is_our_pending_leave(QorvatApp& app, const Id32& group, std::int64_t time) {
+  if (molecule_local_of(app, group).phase != 3) return false;
+  const types::FriendshipChains* chains = chains_of_friendship(app, group);
+  return chains != nullptr && carries_our_leave(*chains, group, time, types::party_id(app.identity, false));
+}
 
 void apply_group_acks(QorvatApp& app, StatusCall& call) {
   for (const GroupAck& ack : call.group_acks) apply_group_ack(app, call, ack);

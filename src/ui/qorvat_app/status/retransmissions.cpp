@@ -8,8 +8,10 @@
 #include "qorvat/ui/qorvat_app/messaging/acks.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/messaging/retransmit.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/protocol/group_sends.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 #include "qorvat/ui/qorvat_app/status/status_call.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qxd/orven_time.hpp"
@@ -91,6 +93,7 @@ void retransmit_group(QorvatApp& app, const types::Id32& group, std::span<const 
                       std::int64_t now) {
   types::FriendshipChains* chains = group_chains(app, group);
   if (chains == nullptr || !chains->our_label) return;
+  bool leave_given_up = false;
   for (const DueRetransmit& d :
        collect_due_retransmits(chains->pending_rows, now, durable_change_of(app, chains->friendship_id))) {
     const std::vector<types::Id32> owed = owed_members(*chains, d.orven_time);
@@ -106,6 +109,13 @@ void retransmit_group(QorvatApp& app, const types::Id32& group, std::span<const 
                   {LogValue::of_signed(d.orven_time), LogValue::of_text(base::to_hex(base::ByteView(group).first(4))),
                    LogValue::of_unsigned(d.attempt), LogValue::of_unsigned(sent), LogValue::of_unsigned(owed.size()),
                    LogValue::of_text(d.last ? " \u2014 GAVE UP" : "")});
+    if (d.last && is_our_pending_leave(app, group, d.orven_time)) leave_given_up = true;
+  }
+  // Our leave goes no further: the group ends here as if every member held it.
+  if (leave_given_up) {
+    logging::info("MOLECULE: leave of {} given up on \u2014 root zeroized",
+                  {LogValue::of_text(base::to_hex(base::ByteView(group).first(4)))});
+    delete_molecule_chains(app, group);
   }
 }
 

@@ -12,9 +12,12 @@
 namespace qorvat::ui::sync {
 namespace {
 
-bool left(const QorvatApp& app, const types::Id32& group) {
+// A group we left whose chains are gone: while we still hold them our leave
+// is owed, and its acknowledgements and resends come from the members.
+bool left_and_let_go(const QorvatApp& app, const types::Id32& group) {
   const auto local = std::ranges::find(app.molecule_locals, group, &std::pair<types::Id32, groups::MoleculeLocal>::first);
-  return local != app.molecule_locals.end() && local->second.phase == 3;
+  if (local == app.molecule_locals.end() || local->second.phase != 3) return false;
+  return std::ranges::none_of(app.friendships, [&](const auto& f) { return f.first == group && f.second.group; });
 }
 
 // A member's devices: the first non-sibling contact of its party, else the
@@ -49,7 +52,7 @@ std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(co
   const std::optional<Key32> ours = own_device_key(app);
   const MemberDevices devices(app);
   for (const groups::MoleculeRoster& roster : app.molecules) {
-    if (left(app, roster.molecule_id)) continue;
+    if (left_and_let_go(app, roster.molecule_id)) continue;
     std::vector<Key32> keys;
     for (const types::Id32& member : groups::chain_ids_matching(roster.records)) devices.append(member, keys);
     if (ours) std::erase(keys, *ours);

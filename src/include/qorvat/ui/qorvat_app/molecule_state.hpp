@@ -47,7 +47,7 @@ void take_bundle_material(QorvatApp& app, BundleMaterial made);
 
 // The group is over here: every record of it has its keys wiped and is dropped
 // from memory, and its chains from the vault when it is open (a failure is
-// logged).
+// logged); the member token table is derived again.
 void delete_molecule_chains(QorvatApp& app, const types::Id32& group);
 
 }  // namespace qorvat::ui

@@ -1,7 +1,7 @@
 #pragma once
 // The member device token table the receive path admits group frames by: for
-// each group this device still takes part in, its token and the devices of its
-// standing members.
+// each group this device still takes part in or left but still holds the
+// chains of, its token and the devices of its standing members.
 
 #include <vector>
 
@@ -13,7 +13,8 @@ class QorvatApp;
 
 namespace qorvat::ui::sync {
 
-// One entry per held roster whose group we have not left, in roster order:
+// One entry per held roster whose group we have not left, or left with its
+// chains still held (our leave still owed), in roster order:
 // the group's molecule token and its members' devices (a friend's as the device
 // tables see them, else a folded peer's), ours removed, ascending, each once.
 // A group without any such device keeps an entry with none.
