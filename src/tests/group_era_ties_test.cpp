@@ -108,6 +108,29 @@ class GroupEraOwners : public GroupKeysTest {
     land(to, MoleculeFrameKind::Wrap, *m.wrap.message.group, &*m.wrap.message.era_keys, device_of(minter));
   }
 
+  // The three devices in byte order, each one's records published to all.
+  struct ByDevice {
+    QorvatApp& lo;
+    QorvatApp& mid;
+    QorvatApp& hi;
+  };
+  ByDevice published_by_device() {
+    const std::vector<QorvatApp*> d = by(&device_id);
+    for (QorvatApp* a : d) publish_everywhere(*a);
+    return {*d[0], *d[1], *d[2]};
+  }
+  // Era 3 again, then two eras 4 minted for `to` by `first` and by `second`
+  // (a device's second mint replaces its first in its queue), the first's
+  // wrap handed to `to`.
+  std::pair<Minted, Minted> two_eras_4(QorvatApp& first, QorvatApp& second, QorvatApp& to) {
+    back_to_era_3();
+    Minted one = mint(first, to);
+    if (&first == &second) first.queued_group_sends.clear();
+    Minted other = mint(second, to);
+    hand_wrap(to, one, first);
+    return {std::move(one), std::move(other)};
+  }
+
   static std::size_t kept_lines() {
     return log_lines_starting("MOLECULE: wrap for era 4 in 6c6c6c6c minted by").size();
   }
@@ -183,11 +206,7 @@ TEST_F(GroupEraOwners, TheEraOwnerMintsOnceForADepartureWhoeverCausedIt) {
 // Two eras 4, minted by the lowest and the highest device, reach the middle
 // one while it holds the first as pending: the lower minter's is kept.
 TEST_F(GroupEraOwners, TwoPendingErasOfOneNumberEndInTheLowerMintersOne) {
-  const std::vector<QorvatApp*> d = by(&device_id);
-  for (QorvatApp* a : d) publish_everywhere(*a);
-  QorvatApp& lo = *d[0];
-  QorvatApp& mid = *d[1];
-  QorvatApp& hi = *d[2];
+  auto [lo, mid, hi] = published_by_device();
   struct Case {
     const char* name;
     QorvatApp* first;
@@ -201,11 +220,7 @@ TEST_F(GroupEraOwners, TwoPendingErasOfOneNumberEndInTheLowerMintersOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    back_to_era_3();
-    const Minted first = mint(*c.first, mid);
-    if (c.first == c.second) c.first->queued_group_sends.clear();
-    const Minted second = mint(*c.second, mid);
-    hand_wrap(mid, first, *c.first);
+    const auto [first, second] = two_eras_4(*c.first, *c.second, mid);
     ASSERT_TRUE(chains_in(mid, group).pending);
     EXPECT_EQ(chains_in(mid, group).pending->root, first.era.root);
     hand_wrap(mid, second, *c.second);
@@ -223,11 +238,7 @@ TEST_F(GroupEraOwners, TwoPendingErasOfOneNumberEndInTheLowerMintersOne) {
 // under it: a lower minter's era takes its place, the era before stays
 // retired, and the row is queued again to go out under the kept era.
 TEST_F(GroupEraOwners, AnEraInForceGivesWayOnlyToALowerMintersOne) {
-  const std::vector<QorvatApp*> d = by(&device_id);
-  for (QorvatApp* a : d) publish_everywhere(*a);
-  QorvatApp& lo = *d[0];
-  QorvatApp& mid = *d[1];
-  QorvatApp& hi = *d[2];
+  auto [lo, mid, hi] = published_by_device();
   struct Case {
     const char* name;
     QorvatApp* first;
@@ -241,11 +252,7 @@ TEST_F(GroupEraOwners, AnEraInForceGivesWayOnlyToALowerMintersOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    back_to_era_3();
-    const Minted first = mint(*c.first, mid);
-    if (c.first == c.second) c.first->queued_group_sends.clear();
-    const Minted second = mint(*c.second, mid);
-    hand_wrap(mid, first, *c.first);
+    const auto [first, second] = two_eras_4(*c.first, *c.second, mid);
     types::FriendshipChains& k = chains_in(mid, group);
     ASSERT_TRUE(types::rotate_era(k, network::process_time_base(), clock));
     ASSERT_EQ(*k.lane_root, first.era.root);
