@@ -21,6 +21,7 @@
 #include "qorvat/ui/qorvat_app/molecules/era_ties.hpp"
 #include "qorvat/ui/qorvat_app/molecules/friend_frames.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
 
 namespace qorvat::ui {
@@ -151,11 +152,6 @@ void start_serve(QorvatApp& app, const Id32& group, MintJoiner joiner, bool behi
 
 void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held);
 
-std::optional<Id32> mint_own_device(const QorvatApp& app) {
-  if (const zemk::DeviceSigner* keys = app.services->device_keys()) return keys->ed25519_public_key();
-  return std::nullopt;
-}
-
 // A dropped mint's joiner still waits for its keys: minted again from the era now held.
 void hold_joiner_again(QorvatApp& app, MintSealed& m) {
   if (!m.joiner || m.to_joiner.empty()) return;
@@ -226,8 +222,7 @@ void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joi
   const types::FriendshipChains* chains = chains_of_friendship(app, group);
   roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), group);
   if (chains == nullptr || roster == nullptr) return;
-  std::optional<Id32> own_device;
-  if (const zemk::DeviceSigner* keys = app.services->device_keys()) own_device = keys->ed25519_public_key();
+  const std::optional<Id32> own_device = own_device_key(app);
 
   MintSealed m;
   m.group = group;
@@ -294,7 +289,7 @@ void take_mint_sealed(QorvatApp& app, MintSealed m) {
     if (chains != nullptr && chains->lane_root) hold_joiner_again(app, m);
     return;
   }
-  const std::optional<Id32> own_device = mint_own_device(app);
+  const std::optional<Id32> own_device = own_device_key(app);
   if (chains->pending && chains->pending->index == m.next && !pending_replaceable(app, m.group, *chains)) {
     // Another device's era of this number came in while ours was sealed.
     const std::optional<Id32> held = era_minter(app, m.group, m.next, chains->pending->tag);
