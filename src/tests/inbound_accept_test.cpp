@@ -86,6 +86,27 @@ TEST_F(InboundAccept, AReDeliveryMovesTheLaneButAddsNoRowAndIsAcknowledgedOnce) 
   EXPECT_EQ(acks_after_writes().size(), 2u);
 }
 
+// The mend: a row its sender encrypted after a later-stamped one (it waited
+// behind it) was taken for a re-delivery, acknowledged and never shown. It
+// lands; the lane keeps the later stamp, and that row sent again adds nothing.
+TEST_F(InboundAccept, AnEarlierStampedRowSentAfterALaterOneLandsOnce) {
+  deliver_text("later", kFrameTime + 10);
+  deliver_text("earlier", kFrameTime);
+
+  const conversation::Conversation& conv = friend_conversation();
+  ASSERT_EQ(conv.rows.size(), 2u);
+  EXPECT_EQ(conv.rows[0].content, "earlier");
+  EXPECT_EQ(conv.rows[1].content, "later");
+  EXPECT_EQ(conv.unread, 2u);
+  EXPECT_TRUE(lines_starting("CHAT: duplicate stamp").empty());
+  EXPECT_TRUE(types::received_since(chains(), filled(kFriendLane), kFrameTime + 10)) << "the lane keeps its later stamp";
+
+  deliver_text("earlier", kFrameTime);  // re-encrypted at the new head
+  EXPECT_EQ(conv.rows.size(), 2u);
+  EXPECT_EQ(lines_starting("CHAT: duplicate stamp").size(), 1u);
+  EXPECT_EQ(acks_after_writes().size(), 3u);
+}
+
 // What happened between the post of the decryption and its result, and the
 // one line the drop writes.
 struct DropEnv {

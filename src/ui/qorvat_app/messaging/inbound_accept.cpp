@@ -166,9 +166,17 @@ std::optional<std::vector<base::Bytes>> braid_strands(const types::FriendshipCha
   return strands;
 }
 
+// Whether the conversation holds a row received at `time` (in a group, from `author`).
+bool holds_received_row(const conversation::Conversation& conv, std::int64_t time, const std::optional<Id32>& author) {
+  return std::ranges::any_of(conv.rows, [&](const conversation::MessageRow& r) {
+    return !r.is_outgoing && r.timestamp == time && (!author || !r.author || r.author == author);
+  });
+}
+
 // Moves the sender's lane over the frame.
 void advance_received_lane(QorvatApp& app, types::FriendshipChains& chains, const DecryptedChatFrame& frame,
-                           std::span<const base::Bytes> strands, const FrameSender& sender, InboundOutcome& out) {
+                           std::span<const base::Bytes> strands, const FrameSender& sender, bool stale,
+                           InboundOutcome& out) {
   base::Clock& clock = app.clock();
   const base::ByteView plaintext(frame.plaintext.data(), frame.plaintext.size());
   types::set_last_ident(chains, frame.lane_id, plaintext, clock);
@@ -177,7 +185,7 @@ void advance_received_lane(QorvatApp& app, types::FriendshipChains& chains, cons
   std::vector<base::ByteView> parts(strands.begin(), strands.end());
   types::advance_lane(chains, frame.lane_id, qxd::OrvenTime::e6(frame.orven_time), parts, plaintext, clock);
   if (!out.redelivery) {
-    types::set_last_received_time(chains, frame.lane_id, frame.orven_time);
+    if (!stale) types::set_last_received_time(chains, frame.lane_id, frame.orven_time);
     const bool current = types::lane_in_current_era(chains, frame.lane_id);
     if (current) {
       ++chains.rows_since_ratchet;
@@ -308,7 +316,8 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
         "thru the arm");
     return;
   }
-  const bool redelivery = types::received_since(seen, frame.lane_id, frame.orven_time);
+  const bool stale = types::received_since(seen, frame.lane_id, frame.orven_time);
+  const bool passed = types::received_since(seen, frame.lane_id, frame.orven_time + 1);
   // A group's conversation is found by its id; only a friendship's needs the contact.
   const std::optional<std::size_t> conv = landing_conversation(
       app, app.friendships[*at].second, sender->contact.value_or(app.contacts.size()), kShadowSeamLine);
@@ -366,10 +375,15 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
   out.conversation = conv;
   out.friendship_id = chains.friendship_id;
   out.group = chains.group;
-  out.redelivery = redelivery;
+  // The lane's own stamp again is a re-encrypt; an earlier one is a
+  // re-delivery only when its row is here: a row its sender encrypted after a
+  // later-stamped one (it waited behind it) is new.
+  out.redelivery = stale && (!passed || holds_received_row(app.conversations[*conv], frame.orven_time,
+                                                           chains.group ? std::optional<Id32>(sender->party)
+                                                                        : std::nullopt));
   out.plaintext_hash = plaintext_hash;
   out.msg_hp = msg_hp;
-  advance_received_lane(app, chains, frame, *strands, *sender, out);
+  advance_received_lane(app, chains, frame, *strands, *sender, stale, out);
 
   std::vector<types::GapEntry> waiting = take_frames_waiting_on(chains, msg_hp);
   if (!waiting.empty()) {
