@@ -245,6 +245,9 @@ TEST_F(GroupNetworkEndToEnd, AFoundsBAndCBindAndEachMessageReachesTheOtherTwoOnc
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(run_until_resent([&] { return settled(*g, {&a, &b, &c}); })) << state_of(*g);
   each_says(*g, {&a, &b, &c}, {&a, &b, &c}, "hello");
+  // Again, each now holding the other two's rows: a frame that named one of
+  // them was held back at every member but its author.
+  each_says(*g, {&a, &b, &c}, {&a, &b, &c}, "and again");
   EXPECT_GT(relay.delivered(), 0u) << "B and C reached each other through the relay";
   // B and C stayed no friends; each program folded the other's fleet on its own.
   for (auto [at, of] : {std::pair{&b, &c}, std::pair{&c, &b}}) {

@@ -139,9 +139,11 @@ bool send_message_now(QorvatApp& app, const types::Id32& friendship, const types
     hold_line("CHAT: friendship chains missing for open contact");
     return false;
   }
-  // The weave draws come after the holds, so a held row costs no draw.
+  // The weave draws come after the holds, so a held row costs no draw. A
+  // group's frame weaves nothing: a row it named would be another member's,
+  // one of its own rows to no other receiver, and they would hold it back.
   WeavePick weave;
-  if (!sibling && conversation != nullptr) weave = pick_weave(*conversation, chains->braid, app.messaging);
+  if (!sibling && !chains->group && conversation != nullptr) weave = pick_weave(*conversation, chains->braid, app.messaging);
   if (!ensure_own_lane(app, *chains)) return false;
 
   conversation::ParsedPackage package;
