@@ -26,7 +26,7 @@ std::optional<EraRotation> rotate_era(FriendshipChains& chains, network::TimeBas
   chains.era_index = pending->index;
   chains.genesis_osc = time_base.now_ticks();
 
-  EraRotation out{ending_tag, pending->tag, chains.pending_rows.size()};
+  EraRotation out{ending_tag, pending->tag, chains.pending_rows.size(), std::move(chains.pending_rows)};
   detail::restart_sending(chains);
   mark_changed(chains, clock);
   return out;

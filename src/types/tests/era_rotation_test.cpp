@@ -38,6 +38,8 @@ FriendshipChains mid_stream() {
   c.our_label = filled(1);
   c.last_sent_hash = filled(0x44);
   c.pending_rows.resize(2);
+  c.pending_rows[0].orven_time = 100;
+  c.pending_rows[1].orven_time = 200;
   return c;
 }
 
@@ -49,6 +51,9 @@ TEST_F(EraRotationTest, RotationRetiresTheCurrentEraAndInstallsThePendingOne) {
   EXPECT_EQ(r->retired_tag, old_tag);
   EXPECT_EQ(r->current_tag, new_tag);
   EXPECT_EQ(r->dropped_rows, 2u);
+  ASSERT_EQ(r->dropped.size(), 2u);  // handed back in their order
+  EXPECT_EQ(r->dropped[0].orven_time, 100);
+  EXPECT_EQ(r->dropped[1].orven_time, 200);
 
   ASSERT_TRUE(c.retired);
   EXPECT_TRUE(c.retired->root == key(0x51));
