@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "qorvat/conversation/control_value.hpp"
+#include "qorvat/conversation/message_package.hpp"
 #include "qorvat/groups/record_messages.hpp"
 #include "qorvat/groups/standing.hpp"
 
@@ -75,6 +77,13 @@ void remove_held_roster(std::vector<MoleculeRoster>& rosters, const Id32& group)
 bool is_unsent_row(const conversation::MessageRow& row) {
   if (!row.is_outgoing || row.delivered || row.control) return false;
   return !row.content.empty() || row.ref_kind != 0 || row.attachment || row.file;
+}
+
+std::optional<base::Bytes> sent_records_payload(base::ByteView package) {
+  auto parsed = conversation::parse_message_package(package);
+  if (!parsed || !parsed->control || !parsed->group || !parsed->group->records) return std::nullopt;
+  if (conversation::molecule_frame_kind(*parsed->control) != conversation::MoleculeFrameKind::Records) return std::nullopt;
+  return std::move(*parsed->group->records);
 }
 
 }  // namespace qorvat::groups

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+#include "qorvat/conversation/control_value.hpp"
+#include "qorvat/conversation/message_package.hpp"
 #include "qorvat/crypto/clutch/era_exchange.hpp"
 #include "qorvat/groups/bond_offers.hpp"
 #include "qorvat/groups/group_ops.hpp"
@@ -182,6 +184,37 @@ TEST(GroupOps, UnsentRowsAreOurPlainRowsNotDeliveredWithSomethingToSend) {
     c.shape(row);
     EXPECT_EQ(is_unsent_row(row), c.unsent) << c.name;
   }
+}
+
+TEST(GroupOps, ASentRecordsRowGivesBackItsRosterDocumentAndNoOtherPackageDoes) {
+  using conversation::MoleculeFrameKind;
+  const base::Bytes document{0x51, 0x52, 0x53};
+  struct Case {
+    const char* name;
+    std::optional<MoleculeFrameKind> kind;
+    bool group_block;
+    std::optional<base::Bytes> records;
+    bool gives;
+  };
+  const Case cases[] = {
+      {"a Records row", MoleculeFrameKind::Records, true, document, true},
+      {"a Records row whose document failed to encode", MoleculeFrameKind::Records, true, std::nullopt, false},
+      {"a Wrap row", MoleculeFrameKind::Wrap, true, document, false},
+      {"a Join", MoleculeFrameKind::Join, true, document, false},
+      {"a message", std::nullopt, true, document, false},
+      {"a Records control without its group block", MoleculeFrameKind::Records, false, std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    conversation::ParsedPackage package;
+    if (c.kind) package.control = conversation::molecule_frame_control(*c.kind);
+    if (c.group_block) package.group = conversation::GroupBlock{.sender = filled(0xA1), .records = c.records};
+    const auto built = conversation::build_message_package(package, {}, 1000);
+    ASSERT_TRUE(built) << c.name;
+    const std::optional<base::Bytes> got = sent_records_payload(*built);
+    EXPECT_EQ(got.has_value(), c.gives) << c.name;
+    if (got && c.gives) EXPECT_EQ(*got, document) << c.name;
+  }
+  EXPECT_FALSE(sent_records_payload(document)) << "bytes that are no package";
 }
 
 struct ParkTest : yelb::testing::MemoryVaultTest<0x4E> {

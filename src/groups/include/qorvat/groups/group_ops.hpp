@@ -2,8 +2,9 @@
 // Small operations on a group's records and chains that the mint, the saving
 // of group state and the group actions share: a new group record, the verified
 // founding title, the bundles of standing members, a device's newest bundle,
-// this device's signed bundle for an era, removing a group's entries, and the
-// rows of ours a group conversation has not sent yet.
+// this device's signed bundle for an era, removing a group's entries, the
+// rows of ours a group conversation has not sent yet, and the records a sent
+// row of ours carries.
 
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/bytes.hpp"
 #include "primitives/ed25519.hpp"
 #include "qorvat/conversation/message_row.hpp"
 #include "qorvat/groups/records.hpp"
@@ -49,5 +51,10 @@ void remove_held_roster(std::vector<MoleculeRoster>& rosters, const Id32& group)
 // Whether a row of ours has not gone out: outgoing, not delivered, no control,
 // and text, a reference or an attachment or file to send.
 bool is_unsent_row(const conversation::MessageRow& row);
+
+// The roster document a package we sent carries when it is a Records frame
+// with its payload (to send it again); none for any other package or one that
+// does not read.
+std::optional<base::Bytes> sent_records_payload(base::ByteView package);
 
 }  // namespace qorvat::groups
