@@ -139,6 +139,51 @@ TEST_F(GroupAcks, TheFirstAcknowledgementOfOurEraWrapCutsTheGroupOverOnce) {
   EXPECT_EQ(lines_starting("MOLECULE: ACK from").size(), 2u);
 }
 
+// Our Records row the wrap's acknowledgement leaves unacknowledged by the
+// others was owed under the era that ended: it goes out again, under its own
+// time, on the fresh era; our message row is left to the unsent-row queue.
+TEST_F(GroupAcks, TheCutOverQueuesOurUnacknowledgedRecordsRowAgainOnce) {
+  groups::RosterRecords ours;
+  ours.insert_member(groups::MemberRecord{.m_party = our_key, .m_osc = 80});
+  const base::Bytes document = *groups::encode_molecule_roster(filled(kGroup), ours);
+  stage_pending_era(group_chains(), 0x53);
+  send_records_to_group(90, ours);
+  send_to_group(95);
+  send_to_group(100, conversation::ControlValue{.tag = 4, .sub_kind = 2});
+
+  acks({{kFriendDevice, 100}});
+
+  ASSERT_EQ(lines_starting("MOLECULE: era cut over").size(), 1u);
+  EXPECT_TRUE(group_chains().pending_rows.empty()) << "the ended era's rows are gone from the sweep";
+  std::vector<const ui::QueuedGroupSend*> records;
+  for (const ui::QueuedGroupSend& s : app->queued_group_sends) {
+    if (s.message.group && s.message.group->records) records.push_back(&s);
+  }
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0]->message.timestamp, 90);
+  const auto again_read = groups::decode_molecule_roster(*records[0]->message.group->records);
+  ASSERT_TRUE(again_read);
+  EXPECT_EQ(again_read->molecule_id, filled(kGroup));
+  EXPECT_EQ(again_read->records, ours) << "the roster document it carried";
+  EXPECT_FALSE(records[0]->create_row) << "the row it was sent from stays the one row";
+  ASSERT_TRUE(records[0]->message.control);
+  EXPECT_EQ(conversation::molecule_frame_kind(*records[0]->message.control), conversation::MoleculeFrameKind::Records);
+  EXPECT_EQ(records[0]->group_token, filled(kGroup));
+  EXPECT_EQ(lines_starting("MOLECULE: 1 records row(s) of 5c5c5c5c dropped with the era cut over from").size(), 1u);
+
+  // The same dropped row handed again is not queued twice.
+  types::PendingRow again;
+  again.orven_time = 90;
+  again.ident = *conversation::build_message_package(
+      conversation::ParsedPackage{.group = conversation::GroupBlock{.sender = our_key, .records = document},
+                                  .control = conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records)},
+      {}, 90);
+  ui::requeue_dropped_records(*app, filled(kGroup), std::span(&again, 1));
+  EXPECT_EQ(std::ranges::count_if(app->queued_group_sends,
+                                  [](const ui::QueuedGroupSend& s) { return s.message.group && s.message.group->records; }),
+            1);
+}
+
 // The mend: the first acknowledgement of our leave ended the group here, so a
 // member that lost the leave was never sent it again and kept us standing.
 TEST_F(GroupAcks, OurLeaveEndsTheGroupOnceEveryMemberAcknowledgedIt) {

@@ -12,6 +12,8 @@
 #include "base/encoding.hpp"
 #include "group_keys_fixture.hpp"
 #include "qorvat/conversation/control_value.hpp"
+#include "qorvat/conversation/message_package.hpp"
+#include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/era_rotation.hpp"
@@ -265,6 +267,16 @@ TEST_F(GroupEraOwners, AnEraInForceGivesWayOnlyToALowerMintersOne) {
     row.is_outgoing = true;
     conv.rows.push_back(row);
     k.pending_rows.push_back(types::PendingRow{.orven_time = sent});
+    // And a Records row of ours under the first era.
+    groups::RosterRecords ours;
+    ours.insert_member(groups::MemberRecord{.m_party = party_of(mid), .m_osc = sent});
+    const base::Bytes document = *groups::encode_molecule_roster(group, ours);
+    types::PendingRow records_row{.orven_time = sent + 1};
+    records_row.ident = *conversation::build_message_package(
+        conversation::ParsedPackage{.group = conversation::GroupBlock{.sender = party_of(mid), .records = document},
+                                    .control = conversation::molecule_frame_control(MoleculeFrameKind::Records)},
+        {}, sent + 1);
+    k.pending_rows.push_back(std::move(records_row));
     mid.queued_group_sends.clear();
 
     hand_wrap(mid, second, *c.second);
@@ -275,6 +287,9 @@ TEST_F(GroupEraOwners, AnEraInForceGivesWayOnlyToALowerMintersOne) {
     const auto requeued = std::ranges::count_if(mid.queued_group_sends, [&](const QueuedGroupSend& s) {
       return s.message.timestamp == sent && s.message.body == "under the first era";
     });
+    const auto records_requeued = std::ranges::count_if(mid.queued_group_sends, [&](const QueuedGroupSend& s) {
+      return s.message.timestamp == sent + 1 && s.message.group && s.message.group->records == document;
+    });
     if (c.replaced) {
       EXPECT_EQ(*after.lane_root, second.era.root);
       EXPECT_EQ(after.history_key, second.era.history_key);
@@ -283,11 +298,13 @@ TEST_F(GroupEraOwners, AnEraInForceGivesWayOnlyToALowerMintersOne) {
       EXPECT_EQ(after.retired->root, root) << "the era both came from stays retired";
       EXPECT_TRUE(after.pending_rows.empty());
       EXPECT_EQ(requeued, 1) << "sent again under the kept era";
+      EXPECT_EQ(records_requeued, 1) << "our records go again under the kept era";
       EXPECT_EQ(kept_lines(), 0u);
     } else {
       EXPECT_EQ(*after.lane_root, first.era.root);
-      EXPECT_EQ(after.pending_rows.size(), 1u);
+      EXPECT_EQ(after.pending_rows.size(), 2u);
       EXPECT_EQ(requeued, 0);
+      EXPECT_EQ(records_requeued, 0);
       EXPECT_GE(log_lines_starting("MOLECULE: wrap for era 4 in 6c6c6c6c").size(), 1u);
     }
     conv.rows.pop_back();

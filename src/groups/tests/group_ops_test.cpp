@@ -212,7 +212,9 @@ TEST(GroupOps, ASentRecordsRowGivesBackItsRosterDocumentAndNoOtherPackageDoes) {
     ASSERT_TRUE(built) << c.name;
     const std::optional<base::Bytes> got = sent_records_payload(*built);
     EXPECT_EQ(got.has_value(), c.gives) << c.name;
-    if (got && c.gives) EXPECT_EQ(*got, document) << c.name;
+    if (got && c.gives) {
+      EXPECT_EQ(*got, document) << c.name;
+    }
   }
   EXPECT_FALSE(sent_records_payload(document)) << "bytes that are no package";
 }

@@ -4,6 +4,7 @@
 
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
+#include "qorvat/conversation/control_value.hpp"
 #include "qorvat/crypto/clutch/era_exchange.hpp"
 #include "qorvat/groups/group_ops.hpp"
 #include "qorvat/groups/molecule_index.hpp"
@@ -74,6 +75,32 @@ void queue_molecule_records(QorvatApp& app, const types::Id32& group, std::optio
   s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
   s.queued_tick = app.tick_count;
   app.queued_group_sends.push_back(std::move(s));
+}
+
+void requeue_dropped_records(QorvatApp& app, const types::Id32& group, std::span<const types::PendingRow> dropped) {
+  std::size_t count = 0;
+  for (const types::PendingRow& row : dropped) {
+    std::optional<base::Bytes> payload = groups::sent_records_payload(row.ident);
+    if (!payload) continue;
+    const bool queued = std::ranges::any_of(app.queued_group_sends, [&](const QueuedGroupSend& s) {
+      return s.group_token == group && !s.create_row && s.message.timestamp == row.orven_time;
+    });
+    if (queued) continue;
+    QueuedGroupSend s;
+    s.message.timestamp = row.orven_time;
+    s.message.control = conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records);
+    s.message.group = conversation::GroupBlock{};
+    s.message.group->records = std::move(*payload);
+    s.group_token = group;
+    s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
+    s.queued_tick = app.tick_count;
+    app.queued_group_sends.push_back(std::move(s));
+    ++count;
+  }
+  if (count > 0) {
+    logging::info("MOLECULE: {} records row(s) of {} dropped with the era cut over from \u2014 queued again for the fresh era",
+                  {LogValue::of_unsigned(count), state_hex(group)});
+  }
 }
 
 groups::MoleculeLocal& molecule_local_of(QorvatApp& app, const types::Id32& group) {

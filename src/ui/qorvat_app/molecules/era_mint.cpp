@@ -105,6 +105,7 @@ void settle_pending_era(QorvatApp& app, const Id32& group, bool replace) {
       "fresh lane",
       {LogValue::of_text(era_tag_text(cut->retired_tag)), LogValue::of_text(era_tag_text(cut->current_tag)),
        mint_hex(group), LogValue::of_unsigned(pendings)});
+  requeue_dropped_records(app, group, cut->dropped);
   std::erase_if(app.own_pending_eras, [&](const OwnPendingEra& e) { return e.group == group; });
   save_molecule_state(app, group);
 }

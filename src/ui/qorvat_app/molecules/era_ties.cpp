@@ -85,6 +85,8 @@ bool replace_era_in_force(QorvatApp& app, const Id32& group, types::PendingEra k
                 "pending(s) re-serve on the kept lane",
                 {LogValue::of_text(era_tag_text(dropped_tag)), LogValue::of_text(era_tag_text(cut->current_tag)),
                  hex4(group), LogValue::of_unsigned(rows)});
+  // The members on the kept era never read our rows under the dropped one.
+  requeue_dropped_records(app, group, cut->dropped);
   save_molecule_state(app, group);
   return true;
 }

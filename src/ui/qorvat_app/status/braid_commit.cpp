@@ -10,6 +10,7 @@
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"
 
@@ -105,6 +106,13 @@ void commit_braid_send(QorvatApp& app, crypto::ChainEncryptResult result) {
     logging::info(
         "CHAT: send commit CAS voided \u2014 the lane moved while encrypting (era adopt); the held-row sweep "
         "re-encrypts at the fresh position");
+    // A group's Records row waits in no held row: it goes into the queue again.
+    if (chains != nullptr && chains->group) {
+      types::PendingRow voided;
+      voided.orven_time = result.orven_time;
+      voided.ident = context->plaintext;
+      requeue_dropped_records(app, context->friendship_id, std::span(&voided, 1));
+    }
   }
   if (contact) flush_held(app, *contact);
 }

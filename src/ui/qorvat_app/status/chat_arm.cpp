@@ -20,6 +20,7 @@
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/status/chat_arms.hpp"
@@ -188,6 +189,7 @@ bool settle_era_and_lane(QorvatApp& app, StatusCall& call, std::size_t record, c
       logging::info("ERA: cut over {} \u2192 {} on the peer's first frame \u2014 {} pending(s) re-serve on the "
                     "fresh lane",
                     {tag_text(cut->retired_tag), tag_text(cut->current_tag), LogValue::of_unsigned(pendings)});
+      if (chains.group) requeue_dropped_records(app, id, cut->dropped);
       call.era_cut_over_chains.push_back(id);
     }
   } else if (era == EraStatus::none) {

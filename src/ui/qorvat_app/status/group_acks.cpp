@@ -79,6 +79,7 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
           "MOLECULE: era cut over {} \u2192 {} in {} on the first wrap ACK \u2014 {} pending(s) re-serve on the fresh lane",
           {LogValue::of_text(era_tag_text(cut->retired_tag)), LogValue::of_text(era_tag_text(cut->current_tag)),
            hex4(group), LogValue::of_unsigned(pendings)});
+      requeue_dropped_records(app, group, cut->dropped);
       era_cut = true;
     }
   }

@@ -5,6 +5,7 @@
 // our leave is acknowledged.
 
 #include <optional>
+#include <span>
 
 #include "base/bytes.hpp"
 #include "qorvat/groups/molecule_local.hpp"
@@ -18,6 +19,13 @@ class QorvatApp;
 // A Records row of the group for the deferred group-row queue (stamped with
 // the tick count); its payload absent when its document failed to encode.
 void queue_molecule_records(QorvatApp& app, const types::Id32& group, std::optional<base::Bytes> payload);
+
+// Our Records rows the group's era cut-over dropped unacknowledged (or whose
+// send it voided): each goes into the deferred group-row queue again under its
+// own time and without a new row, so the pump sends it on the fresh era to the
+// members standing then. Other rows are left (our messages are queued again
+// from the conversation); a row already queued is not queued twice.
+void requeue_dropped_records(QorvatApp& app, const types::Id32& group, std::span<const types::PendingRow> dropped);
 
 // The group's local record, appended in phase 1 when it has none.
 groups::MoleculeLocal& molecule_local_of(QorvatApp& app, const types::Id32& group);
