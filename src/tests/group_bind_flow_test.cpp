@@ -182,6 +182,28 @@ TEST_F(GroupBindFlow, RowsLostRepeatedOrReorderedLeaveTheRostersEqual) {
   EXPECT_EQ(chains(a, g)->pending->root, chains(b, g)->pending->root);
 }
 
+// A offers C before B's first Records row (its member record re-signed with
+// its sponsor, its bundle) reaches A: C's snapshot lacks them, and B's row
+// went to A alone. B, on C's first row of the group, sends its records again.
+TEST_F(GroupBindFlow, AJoinerOfferedBeforeTheSponsorHeldAnEarlierJoinersRecordsGetsThem) {
+  const auto g = found(a, "Book club");
+  ASSERT_TRUE(g);
+  ui::offer_molecule(*a.app, *g, contact_in(a, b));
+  deliver_sent(a);
+  press_bind(b, *g);
+  deliver_sent(b);
+  finish_all();
+  deliver_sent(a);  // B's wrap: B holds the group
+  const std::vector<PostedRow> b_joined = take_rows(b);
+  ASSERT_FALSE(b_joined.empty());
+  ASSERT_NE(roster(a, *g).members.at(b.party), roster(b, *g).members.at(b.party)) << "the snapshot for C lacks B's row";
+  bind(c, *g);
+  for (const PostedRow& r : b_joined) land(r, a);  // sent while only A stood beside B
+  settle();
+  expect_rosters_equal(*g);
+  EXPECT_EQ(roster(c, *g).members.at(b.party), roster(b, *g).members.at(b.party));
+}
+
 // The mend: a replayed Join re-vouched and re-keyed a member; now only a
 // friend this device offered the group to is answered, once.
 TEST_F(GroupBindFlow, AReplayedJoinIsIgnoredAndSendsNoKeys) {

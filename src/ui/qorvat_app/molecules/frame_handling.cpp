@@ -25,6 +25,7 @@
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/sibling_devices.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -96,6 +97,39 @@ LogValue minter_text(const std::optional<Id32>& device) {
 void refuse_rival(std::uint64_t era, const Id32& g, const std::optional<Id32>& from, const std::optional<Id32>& held) {
   logging::info("MOLECULE: wrap for era {} in {} minted by {} \u2014 the era of that number minted by {} is kept; ignored",
                 {LogValue::of_unsigned(era), hex4(g), minter_text(from), minter_text(held)});
+}
+
+// The member record a joiner makes once its join wrap opened, newer than any
+// we held for it and sent in its own row: the time of that record, else none.
+std::optional<std::int64_t> joined_record_time(const QorvatApp& app, const Id32& g, const groups::RosterRecords& incoming,
+                                               const Id32& sender) {
+  const groups::MoleculeRoster* held = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
+  const auto m = incoming.members.find(sender);
+  if (held == nullptr || m == incoming.members.end()) return std::nullopt;
+  const auto h = held->records.members.find(sender);
+  if (h != held->records.members.end() && h->second.m_osc >= m->second.m_osc) return std::nullopt;
+  return m->second.m_osc;
+}
+
+// A joiner holds the group now: the snapshot its sponsor offered may predate
+// records of ours the sponsor took later, and our rows that carried them went
+// to the members standing then. Our member record and our device's newest
+// bundle go to the group again (on the era the row goes out under; a cut-over
+// that drops it unacknowledged queues it again for the fresh era).
+void tell_newcomers_our_records(QorvatApp& app, const Id32& g) {
+  const std::optional<Id32> party = types::party_id(app.identity, false);
+  const std::optional<DeviceKey> device = own_device_key(app);
+  const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
+  if (!party || !device || roster == nullptr || !groups::is_standing(roster->records, *party)) return;
+  const auto member = roster->records.members.find(*party);
+  if (member == roster->records.members.end()) return;
+  groups::RosterRecords ours;
+  ours.insert_member(member->second);
+  if (auto bundle = groups::newest_bundle_for_device(roster->records, *device)) ours.insert_bundle(std::move(*bundle));
+  auto payload = groups::encode_molecule_roster(g, ours, app.clock());
+  if (!payload) return;
+  queue_molecule_records(app, g, std::move(*payload));
+  logging::info("MOLECULE: a member joined {} \u2014 our records go to the group again", {hex4(g)});
 }
 
 }  // namespace
@@ -251,11 +285,18 @@ void on_records_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g) 
     return;
   }
   const std::vector<Id32> before = standing_in_held(app, g);
+  const Id32 sender = in.frame->sender;
+  const std::optional<std::int64_t> joined = joined_record_time(app, g, decoded->records, sender);
   const bool changed = merge_molecule_records(app, g, std::move(decoded->records));
   const bool moved = !changed && sync_molecule_participants(app, g);
   if (!changed && !moved) return;
   if (moved) write_molecule_index(app, g);
   logging::info("MOLECULE: {} roster advanced by records from {}", {hex4(g), c});
+  if (joined && sender != types::party_id(app.identity, false)) {
+    const groups::MoleculeRoster* held = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
+    const auto m = held->records.members.find(sender);
+    if (m != held->records.members.end() && m->second.m_osc == *joined) tell_newcomers_our_records(app, g);
+  }
   after_molecule_departures(app, g, before);
 }
 
