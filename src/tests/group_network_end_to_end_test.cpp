@@ -297,6 +297,24 @@ TEST_F(GroupNetworkEndToEnd, BAndCBoundBackToBackGoOnInOneEraWithEqualKeys) {
   each_says(*g, {&b, &c}, {&a, &b, &c}, "one era");
 }
 
+// A offers C as soon as B binds, before it holds what B tells the group on
+// joining (B's member record re-signed with its sponsor, its bundle): C's
+// snapshot lacks them, and B's row may go out under an era A or B cuts over
+// from. The three still end with one roster and one era.
+TEST_F(GroupNetworkEndToEnd, COfferedRightAfterBBindsEndsWithOneRoster) {
+  const auto g = found(a, "Book club");
+  ASSERT_TRUE(g);
+  bind(b, *g);
+  ASSERT_FALSE(HasFailure());
+  bind(c, *g);
+  ASSERT_FALSE(HasFailure());
+  ASSERT_TRUE(run_until_resent([&] { return settled(*g, {&a, &b, &c}); })) << state_of(*g);
+  for (Peer* p : {&b, &c}) EXPECT_TRUE(*roster(*p, *g) == *roster(a, *g)) << int(p->tag) << state_of(*g);
+  const groups::MemberRecord& b_at_a = roster(a, *g)->members.at(b.party);
+  EXPECT_EQ(roster(c, *g)->members.at(b.party).m_osc, b_at_a.m_osc) << "C holds B's member record as B re-signed it";
+  each_says(*g, {&a, &b, &c}, {&a, &b, &c}, "right after");
+}
+
 TEST_F(GroupNetworkEndToEnd, CLeavesAndOnlyAAndBHoldTheNextEra) {
   const auto [g, b_bind, c_bind] = book_club();
   ASSERT_FALSE(HasFailure());
