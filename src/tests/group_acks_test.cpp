@@ -139,6 +139,27 @@ TEST_F(GroupAcks, TheFirstAcknowledgementOfOurEraWrapCutsTheGroupOverOnce) {
   EXPECT_EQ(lines_starting("MOLECULE: ACK from").size(), 2u);
 }
 
+// The mend: an acknowledgement of an earlier era's wrap, repeated or late,
+// cut the group over to the era pending now, whose wrap the member had not
+// yet got; it then read nothing we sent.
+TEST_F(GroupAcks, ARepeatedAcknowledgementOfAnEarlierErasWrapCutsNothingOver) {
+  stage_pending_era(group_chains(), 0x53);
+  send_to_group(100, conversation::ControlValue{.tag = 4, .sub_kind = 2});
+  acks({{kFriendDevice, 100}});
+  ASSERT_EQ(lines_starting("MOLECULE: era cut over").size(), 1u);
+  const std::uint32_t second = stage_pending_era(group_chains(), 0x54);
+
+  acks({{kFriendDevice, 100}, {kThirdDevice, 100}});
+
+  ASSERT_TRUE(group_chains().pending);
+  EXPECT_EQ(group_chains().pending->tag, second);
+  EXPECT_EQ(lines_starting("MOLECULE: era cut over").size(), 1u);
+  send_to_group(120, conversation::ControlValue{.tag = 4, .sub_kind = 2});
+  acks({{kThirdDevice, 120}});
+  EXPECT_FALSE(group_chains().pending) << "the pending era's own wrap still cuts over";
+  EXPECT_EQ(*types::era_tag(group_chains()), second);
+}
+
 // Our Records row the wrap's acknowledgement leaves unacknowledged by the
 // others was owed under the era that ended: it goes out again, under its own
 // time, on the fresh era; our message row is left to the unsent-row queue.

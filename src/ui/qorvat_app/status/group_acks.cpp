@@ -72,7 +72,11 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
   const std::int64_t t = ack.orven_time;
 
   bool era_cut = false;
-  if (chains->pending && our_row_is(conv, t, kEraWrap)) {
+  // Only a wrap still owed is one of the pending era's: an earlier era's wrap
+  // left the owed rows at the cut-over it made, and a late or repeated
+  // acknowledgement of it must not cut over to an era its member lacks.
+  const bool owed = std::ranges::find(chains->pending_rows, t, &types::PendingRow::orven_time) != chains->pending_rows.end();
+  if (chains->pending && owed && our_row_is(conv, t, kEraWrap)) {
     const std::size_t pendings = chains->pending_rows.size();
     if (const auto cut = types::rotate_era(*chains, network::process_time_base(), app.clock())) {
       logging::info(
