@@ -38,6 +38,14 @@ bool signing_keys_held(QorvatApp& app) {
   return app.identity.user_identity_seed.has_value() && app.services->device_keys() != nullptr;
 }
 
+// Appends `s` to the deferred group-row queue for `group`, stamped with this tick.
+void push_group_send(QorvatApp& app, const types::Id32& group, QueuedGroupSend s) {
+  s.group_token = group;
+  s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
+  s.queued_tick = app.tick_count;
+  app.queued_group_sends.push_back(std::move(s));
+}
+
 void requeue_unsent_rows(QorvatApp& app, const types::Id32& group) {
   const auto conv = std::ranges::find(app.conversations, group, &conversation::Conversation::token);
   if (conv == app.conversations.end()) return;
@@ -53,10 +61,7 @@ void requeue_unsent_rows(QorvatApp& app, const types::Id32& group) {
     if (!groups::is_unsent_row(row) || std::ranges::find(skip, row.timestamp) != skip.end()) continue;
     QueuedGroupSend s;
     s.message = ChatMessage{.body = row.content, .timestamp = row.timestamp, .ref_kind = row.ref_kind, .ref_ts = row.ref_ts};
-    s.group_token = group;
-    s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
-    s.queued_tick = app.tick_count;
-    app.queued_group_sends.push_back(std::move(s));
+    push_group_send(app, group, std::move(s));
     ++count;
   }
   if (count > 0) {
@@ -70,11 +75,8 @@ void queue_molecule_records(QorvatApp& app, const types::Id32& group, std::optio
   QueuedGroupSend s;
   s.message.group = conversation::GroupBlock{};
   s.message.group->records = std::move(payload);
-  s.group_token = group;
   s.create_row = true;
-  s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
-  s.queued_tick = app.tick_count;
-  app.queued_group_sends.push_back(std::move(s));
+  push_group_send(app, group, std::move(s));
 }
 
 void requeue_dropped_records(QorvatApp& app, const types::Id32& group, std::span<const types::PendingRow> dropped) {
@@ -91,10 +93,7 @@ void requeue_dropped_records(QorvatApp& app, const types::Id32& group, std::span
     s.message.control = conversation::molecule_frame_control(conversation::MoleculeFrameKind::Records);
     s.message.group = conversation::GroupBlock{};
     s.message.group->records = std::move(*payload);
-    s.group_token = group;
-    s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
-    s.queued_tick = app.tick_count;
-    app.queued_group_sends.push_back(std::move(s));
+    push_group_send(app, group, std::move(s));
     ++count;
   }
   if (count > 0) {

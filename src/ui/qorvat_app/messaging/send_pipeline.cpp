@@ -140,8 +140,9 @@ bool send_message_now(QorvatApp& app, const types::Id32& friendship, const types
     return false;
   }
   // The weave draws come after the holds, so a held row costs no draw. A
-  // group's frame weaves nothing: a row it named would be another member's,
-  // one of its own rows to no other receiver, and they would hold it back.
+  // group's frame weaves nothing: a receiver finds a woven row among the rows
+  // it sent itself, and a group row is one member's, so the others would hold
+  // the frame back for good.
   WeavePick weave;
   if (!sibling && !chains->group && conversation != nullptr) weave = pick_weave(*conversation, chains->braid, app.messaging);
   if (!ensure_own_lane(app, *chains)) return false;
