@@ -204,6 +204,26 @@ TEST_F(GroupBindFlow, AJoinerOfferedBeforeTheSponsorHeldAnEarlierJoinersRecordsG
   EXPECT_EQ(roster(c, *g).members.at(b.party), roster(b, *g).members.at(b.party));
 }
 
+// A offers C, then B joins, and only then does C bind: C's snapshot has no B,
+// and B's rows go to the members B knows. A, which vouched for C, sends its
+// whole roster on C's first row, so C holds B and B holds C as C re-signed it.
+TEST_F(GroupBindFlow, AJoinerWhoseSnapshotPredatesAWholeMembersJoinGetsThatMember) {
+  const auto g = found(a, "Book club");
+  ASSERT_TRUE(g);
+  ui::offer_molecule(*a.app, *g, contact_in(a, c));
+  deliver_sent(a);
+  bind(b, *g);
+  press_bind(c, *g);
+  deliver_sent(c);
+  finish_all();
+  deliver_sent(a);  // C's wrap: C holds the group, from a snapshot without B
+  ASSERT_FALSE(roster(c, *g).members.contains(b.party));
+  settle();
+  EXPECT_FALSE(lines_starting("MOLECULE: a member joined " + base::to_hex(base::ByteView(*g).first(4)) + " through us").empty());
+  expect_rosters_equal(*g);
+  EXPECT_TRUE(groups::is_standing(roster(c, *g), b.party));
+}
+
 // The mend: a replayed Join re-vouched and re-keyed a member; now only a
 // friend this device offered the group to is answered, once.
 TEST_F(GroupBindFlow, AReplayedJoinIsIgnoredAndSendsNoKeys) {

@@ -115,21 +115,32 @@ std::optional<std::int64_t> joined_record_time(const QorvatApp& app, const Id32&
 // records of ours the sponsor took later, and our rows that carried them went
 // to the members standing then. Our member record and our device's newest
 // bundle go to the group again (on the era the row goes out under; a cut-over
-// that drops it unacknowledged queues it again for the fresh era).
-void tell_newcomers_our_records(QorvatApp& app, const Id32& g) {
+// that drops it unacknowledged queues it again for the fresh era). The device
+// that vouched for the joiner sends its whole roster instead: the snapshot may
+// lack a member who joined after the offer, whose rows never went to the joiner.
+void tell_newcomers_our_records(QorvatApp& app, const Id32& g, const Id32& joiner) {
   const std::optional<Id32> party = types::party_id(app.identity, false);
   const std::optional<DeviceKey> device = own_device_key(app);
   const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
   if (!party || !device || roster == nullptr || !groups::is_standing(roster->records, *party)) return;
   const auto member = roster->records.members.find(*party);
   if (member == roster->records.members.end()) return;
+  const auto vouch = roster->records.vouches.find(groups::VouchKey{.voucher = *party, .subject = joiner});
+  const bool sponsor = vouch != roster->records.vouches.end() &&
+                       std::ranges::any_of(vouch->second, [&](const groups::VouchRecord& v) { return v.v_signer == *device; });
   groups::RosterRecords ours;
-  ours.insert_member(member->second);
-  if (auto bundle = groups::newest_bundle_for_device(roster->records, *device)) ours.insert_bundle(std::move(*bundle));
+  if (sponsor) {
+    ours = roster->records;
+  } else {
+    ours.insert_member(member->second);
+    if (auto bundle = groups::newest_bundle_for_device(roster->records, *device)) ours.insert_bundle(std::move(*bundle));
+  }
   auto payload = groups::encode_molecule_roster(g, ours, app.clock());
   if (!payload) return;
   queue_molecule_records(app, g, std::move(*payload));
-  logging::info("MOLECULE: a member joined {} \u2014 our records go to the group again", {hex4(g)});
+  logging::info(sponsor ? "MOLECULE: a member joined {} through us \u2014 our roster goes to the group again"
+                        : "MOLECULE: a member joined {} \u2014 our records go to the group again",
+                {hex4(g)});
 }
 
 }  // namespace
@@ -295,7 +306,7 @@ void on_records_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g) 
   if (joined && sender != types::party_id(app.identity, false)) {
     const groups::MoleculeRoster* held = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
     const auto m = held->records.members.find(sender);
-    if (m != held->records.members.end() && m->second.m_osc == *joined) tell_newcomers_our_records(app, g);
+    if (m != held->records.members.end() && m->second.m_osc == *joined) tell_newcomers_our_records(app, g, sender);
   }
   after_molecule_departures(app, g, before);
 }
