@@ -317,7 +317,7 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
     return;
   }
   const bool stale = types::received_since(seen, frame.lane_id, frame.orven_time);
-  const bool passed = types::received_since(seen, frame.lane_id, frame.orven_time + 1);
+  const bool passed = stale && types::received_since(seen, frame.lane_id, frame.orven_time + 1);
   // A group's conversation is found by its id; only a friendship's needs the contact.
   const std::optional<std::size_t> conv = landing_conversation(
       app, app.friendships[*at].second, sender->contact.value_or(app.contacts.size()), kShadowSeamLine);

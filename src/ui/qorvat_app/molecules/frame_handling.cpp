@@ -129,13 +129,11 @@ void tell_newcomers_our_records(QorvatApp& app, const Id32& g, const Id32& joine
   const bool sponsor = vouch != roster->records.vouches.end() &&
                        std::ranges::any_of(vouch->second, [&](const groups::VouchRecord& v) { return v.v_signer == *device; });
   groups::RosterRecords ours;
-  if (sponsor) {
-    ours = roster->records;
-  } else {
+  if (!sponsor) {
     ours.insert_member(member->second);
     if (auto bundle = groups::newest_bundle_for_device(roster->records, *device)) ours.insert_bundle(std::move(*bundle));
   }
-  auto payload = groups::encode_molecule_roster(g, ours, app.clock());
+  auto payload = groups::encode_molecule_roster(g, sponsor ? roster->records : ours, app.clock());
   if (!payload) return;
   queue_molecule_records(app, g, std::move(*payload));
   logging::info(sponsor ? "MOLECULE: a member joined {} through us \u2014 our roster goes to the group again"
