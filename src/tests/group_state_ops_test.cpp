@@ -8,6 +8,7 @@
 #include "qorvat/groups/molecule_local.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_ops.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -70,6 +71,15 @@ TEST_F(GroupStateOps, AStandingMembersProofNoContactHoldsAsksForItsFleet) {
   (void)ui::sync_molecule_participants(*app, group);
   EXPECT_EQ(refreshed, (std::vector<std::array<std::uint8_t, 32>>{filled(0x99)}));
   refreshed.clear();
+  // A fetch under way is not started again until it has had its time.
+  app->folds_in_flight = {{filled(0x99), clock.monotonic_now()}};
+  (void)ui::sync_molecule_participants(*app, group);
+  EXPECT_TRUE(refreshed.empty()) << "its fetch is in flight";
+  clock.advance(ui::kFoldWait);
+  (void)ui::sync_molecule_participants(*app, group);
+  EXPECT_EQ(refreshed, (std::vector<std::array<std::uint8_t, 32>>{filled(0x99)})) << "a fetch that never reported";
+  refreshed.clear();
+  app->folds_in_flight.clear();
   app->folded_peers.push_back(ui::FoldedPeer{{filled(0x44)}, j_party, filled(0x99), 1});
   (void)ui::sync_molecule_participants(*app, group);
   EXPECT_TRUE(refreshed.empty()) << "a folded peer stands for it";

@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
@@ -53,8 +54,11 @@ bool sync_molecule_participants(QorvatApp& app, const Id32& group) {
   sync::derive_member_device_tokens(app);
   const std::optional<Id32> own = app.identity.user_identity_seed ? identity_handle_proof(app) : std::nullopt;
   std::vector<std::array<std::uint8_t, 32>> unknown;
+  const base::Clock::Monotonic now = app.clock().monotonic_now();
   for (const Id32& proof : proofs) {
     if (own == proof) continue;
+    // A fetch under way reports soon; asking again would start another.
+    if (fold_awaited(app, proof, now)) continue;
     if (std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return c.identity_hash == proof; })) continue;
     if (std::ranges::any_of(app.folded_peers, [&](const FoldedPeer& p) { return p.identity == proof; })) continue;
     if (std::ranges::find(unknown, proof) == unknown.end()) unknown.push_back(proof);

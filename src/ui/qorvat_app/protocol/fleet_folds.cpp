@@ -62,6 +62,16 @@ std::optional<std::size_t> fold_friend_at(const QorvatApp& app, FoldContext& ctx
   return at->second;
 }
 
+}  // namespace
+
+bool fold_awaited(const QorvatApp& app, const FoldKey& identity, base::Clock::Monotonic now) {
+  return std::ranges::any_of(app.folds_in_flight, [&](const std::pair<FoldKey, base::Clock::Monotonic>& f) {
+    return f.first == identity && now - f.second < kFoldWait;
+  });
+}
+
+namespace {
+
 // Each report ends one refresh awaiting its identity, the oldest first.
 void end_folds_in_flight(QorvatApp& app, const std::vector<FoldReport>& reports) {
   auto& in_flight = app.folds_in_flight;

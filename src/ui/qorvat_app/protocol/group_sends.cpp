@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/messaging/send_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/send_pipeline.hpp"
 #include "qorvat/ui/qorvat_app/molecules/roster_trust.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_folds.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/member_routes.hpp"
 
@@ -56,9 +57,6 @@ void make_control_row(QorvatApp& app, QueuedGroupSend& s, const types::Id32& aut
   s.row_created = true;
 }
 
-// How long a group row waits for the fleet of a member being fetched.
-constexpr auto kFoldWait = std::chrono::seconds(30);
-
 // A standing member who is no friend and whose fleet was asked for (less
 // than kFoldWait ago) but is not folded yet: a row sent now would never be
 // owed to its devices.
@@ -70,10 +68,7 @@ std::optional<types::Id32> member_fold_awaited(QorvatApp& app, const types::Id32
     if (std::ranges::find(app.folded_peers, party, &FoldedPeer::member_id) != app.folded_peers.end()) continue;
     const auto member = roster->records.members.find(party);
     if (member == roster->records.members.end()) continue;
-    const bool asked = std::ranges::any_of(app.folds_in_flight, [&](const auto& f) {
-      return f.first == member->second.m_proof && now - f.second < kFoldWait;
-    });
-    if (asked) return party;
+    if (fold_awaited(app, member->second.m_proof, now)) return party;
   }
   return std::nullopt;
 }

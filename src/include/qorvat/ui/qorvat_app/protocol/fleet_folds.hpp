@@ -6,6 +6,7 @@
 // friend keeps that member's folded fleet. The pass ends by saving the
 // contacts it changed.
 
+#include <chrono>
 #include <unordered_set>
 #include <vector>
 
@@ -35,6 +36,14 @@ bool take_fold_reports(QorvatApp& app);
 // rebuilds the sibling device table, a changed member list tries the groups'
 // waiting records again, and the folded contacts are saved once each.
 bool apply_fold_reports(QorvatApp& app, const std::vector<FoldReport>& reports);
+
+// How long a fleet refresh counts as awaited: a report that never came holds
+// nothing back past it.
+inline constexpr std::chrono::seconds kFoldWait{30};
+
+// Whether a refresh of `identity`'s fleet, started less than kFoldWait before
+// `now`, still awaits its report.
+bool fold_awaited(const QorvatApp& app, const FoldKey& identity, base::Clock::Monotonic now);
 
 // The friend rule for one report about `app.contacts[index]`.
 void fold_friend(QorvatApp& app, std::size_t index, const FoldReport& report, FoldPass& pass);
