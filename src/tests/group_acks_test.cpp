@@ -12,6 +12,7 @@
 #include "qorvat/types/era_rotation.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
+#include "qorvat/ui/qorvat_app/molecules/departures.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 
 namespace qorvat::testing {
@@ -234,6 +235,38 @@ TEST_F(GroupAcks, TheLastMembersAcknowledgementOfALaterRowEndsTheLeftGroupToo) {
   acks({{kFourthDevice, 110}});
   EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b4b4b4b4").size(), 1u);
   EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
+}
+
+// The mend: a member leaving while it alone still owed our leave released the
+// leave's row without ending the group, so this device kept the group's keys.
+TEST_F(GroupAcks, AMemberLeavingWhenItAloneOwesOurLeaveEndsTheGroupHere) {
+  struct Case {
+    const char* name;
+    std::vector<std::uint8_t> acked_by;
+    bool ends;
+  };
+  const std::vector<Case> cases = {
+      {"every member still standing holds our leave", {kThirdDevice, kFriendDevice}, true},
+      {"a member still standing owes it", {kFriendDevice}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    groups::RosterRecords& held = app->molecules.back().records;
+    held.members[app->contacts[kFriend].identity_key].m_signer = filled(kFriendDevice);
+    held.members[filled(0xB3)].m_signer = filled(kThirdDevice);
+    held.members[filled(0xB4)].m_signer = filled(kFourthDevice);
+    app->molecule_locals.emplace_back(filled(kGroup), groups::MoleculeLocal{.phase = 3});
+    send_records_to_group(100, our_leave());
+    for (const std::uint8_t device : c.acked_by) acks({{device, 100}});
+    ASSERT_NE(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
+    const std::vector<types::Id32> before = ui::standing_in_held(*app, filled(kGroup));
+    held.insert_leave(groups::LeaveRecord{.l_party = filled(0xB4), .l_osc = 95});
+    ui::after_molecule_departures(*app, filled(kGroup), before);
+    EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c held by every member still standing").size(), c.ends ? 1u : 0u);
+    EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)) == nullptr, c.ends);
+  }
 }
 
 // The mend: the acknowledgement of any Records row of ours ended the group

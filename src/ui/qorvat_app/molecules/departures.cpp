@@ -13,7 +13,9 @@
 #include "qorvat/ui/qorvat_app/messaging/row_persist.hpp"
 #include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
 #include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -34,19 +36,30 @@ std::vector<Id32> standing_devices(const groups::RosterRecords& records, const s
   return out;
 }
 
-// Our rows of the group that every remaining device has acknowledged are delivered.
+// Our rows of the group that every remaining device has acknowledged are
+// delivered. When our leave is among them, the group ends here as it does on
+// the last acknowledgement of the leave.
 void release_departed_rows(QorvatApp& app, const Id32& g, const groups::RosterRecords& records, const std::vector<Id32>& after) {
   types::FriendshipChains* chains = chains_of_friendship(app, g);
   if (chains == nullptr) return;
+  std::vector<std::int64_t> our_leaves;
+  for (const types::PendingRow& row : chains->pending_rows) {
+    if (is_our_pending_leave(app, g, row.orven_time)) our_leaves.push_back(row.orven_time);
+  }
   const std::vector<Id32> devices = standing_devices(records, after);
   const std::vector<std::int64_t> times = groups::release_acknowledged_rows(*chains, devices, app.clock());
   if (times.empty()) return;
-  const auto conv = std::ranges::find(app.conversations, g, &conversation::Conversation::token);
-  if (conv == app.conversations.end()) return;
-  for (conversation::MessageRow& row : conv->rows) {
-    if (row.is_outgoing && std::ranges::find(times, row.timestamp) != times.end()) row.delivered = true;
+  if (const auto conv = std::ranges::find(app.conversations, g, &conversation::Conversation::token);
+      conv != app.conversations.end()) {
+    for (conversation::MessageRow& row : conv->rows) {
+      if (row.is_outgoing && std::ranges::find(times, row.timestamp) != times.end()) row.delivered = true;
+    }
+    persist_conversation_by_token(app, g);
   }
-  persist_conversation_by_token(app, g);
+  if (std::ranges::any_of(our_leaves, [&](std::int64_t at) { return std::ranges::find(times, at) != times.end(); })) {
+    logging::info("MOLECULE: leave of {} held by every member still standing \u2014 root zeroized", {hex4(g)});
+    delete_molecule_chains(app, g);
+  }
 }
 
 }  // namespace

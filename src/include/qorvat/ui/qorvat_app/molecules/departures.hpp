@@ -1,8 +1,9 @@
 #pragma once
 // Members who stopped standing in a held group, by whatever records made it
 // so (a row received, an offer or a sibling's roster merged, records of our
-// own): our rows every remaining device acknowledged are released, each
-// departure is logged, and the era owner alone mints the next era, once.
+// own): our rows every remaining device acknowledged are released (our own
+// leave among them ends the group here, its keys wiped), each departure is
+// logged, and the era owner alone mints the next era, once.
 
 #include <vector>
 
