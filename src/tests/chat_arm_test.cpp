@@ -234,6 +234,23 @@ TEST_F(ChatArm, DuplicatesAreAnsweredWithTheStoredAcknowledgementOrTheTextsHashO
   }
 }
 
+// The mend: a frame stamped before the lane's last and ahead of a gap was
+// taken for a repeat and dropped unacknowledged, though no row of it was
+// here (its sender encrypted it after a later-stamped one).
+TEST_F(ChatArm, AFrameStampedBeforeTheLanesLastAheadOfAGapIsHeldNotSkipped) {
+  FriendWriter w = writer();
+  const auto first = w.write(package_bytes(text_package("one"), kFrameTime + 20), kFrameTime + 20);
+  const auto second = w.write(package_bytes(text_package("two"), kFrameTime + 10), kFrameTime + 10);
+  types::set_last_received_time(chains(), filled(kFriendLane), kFrameTime + 100);
+
+  apply(frame_of(second));
+
+  EXPECT_TRUE(lines_starting("CHAT: Skipping duplicate").empty());
+  ASSERT_EQ(chains().gap_buffer.size(), 1u);
+  EXPECT_EQ(chains().gap_buffer[0].prev_hash, first.msg_hp);
+  EXPECT_EQ(decrypt_jobs_run(), 0u);
+}
+
 TEST_F(ChatArm, AFrameNotPastTheLanesTimeWhosePrevMatchesIsDecrypted) {
   FriendWriter w = writer();
   types::set_last_received_time(chains(), filled(kFriendLane), kFrameTime + 100);

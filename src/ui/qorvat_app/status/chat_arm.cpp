@@ -338,8 +338,12 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
   const std::int64_t time = static_cast<std::int64_t>(m.time);
   const std::optional<Id32> expected = types::check_prev_hash(chains, m.lane, m.prev);
   const bool gap = expected.has_value();
+  // The lane's own stamp again is a repeat; one it has passed is a repeat only
+  // when its row is here: a frame its sender encrypted after a later-stamped
+  // one waits for the frame before it like any other.
   const bool reached = types::received_since(chains, m.lane, time);
-  if (gap && (reached || holds_received_row(c, time))) {
+  const bool passed = reached && types::received_since(chains, m.lane, time + 1);
+  if (gap && ((reached && !passed) || holds_received_row(c, time))) {
     answer_duplicate(app, *sender, c, m);
     return;
   }
