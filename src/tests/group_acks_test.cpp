@@ -13,6 +13,7 @@
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/departures.hpp"
+#include "qorvat/ui/qorvat_app/status/chat_follow_ups.hpp"
 #include "qorvat/ui/qorvat_app/status/group_acks.hpp"
 
 namespace qorvat::testing {
@@ -235,6 +236,22 @@ TEST_F(GroupAcks, TheLastMembersAcknowledgementOfALaterRowEndsTheLeftGroupToo) {
   acks({{kFourthDevice, 110}});
   EXPECT_EQ(lines_starting("MOLECULE: leave of 5c5c5c5c acknowledged by b4b4b4b4").size(), 1u);
   EXPECT_EQ(ui::chains_of_friendship(*app, filled(kGroup)), nullptr);
+}
+
+// The mend: a cut-over on a member's first frame under the pending era stored
+// the chains alone, so our message it dropped waited for some later save.
+TEST_F(GroupAcks, AGroupCutOverOnAMembersFrameQueuesOurUnsentRowAgain) {
+  send_to_group(100);
+  group_chains().pending_rows.clear();  // as the cut-over drops them
+  ui::StatusCall call;
+  call.era_cut_over_chains = {filled(kGroup)};
+  ui::persist_cut_over_chains(*app, call);
+  ASSERT_EQ(app->queued_group_sends.size(), 1u);
+  EXPECT_EQ(app->queued_group_sends[0].message.timestamp, 100);
+  EXPECT_EQ(app->queued_group_sends[0].message.body, "group 100");
+  EXPECT_EQ(lines_starting("MOLECULE: 1 held row(s) re-queued for 5c5c5c5c").size(), 1u);
+  ui::persist_cut_over_chains(*app, call);
+  EXPECT_EQ(app->queued_group_sends.size(), 1u) << "queued once";
 }
 
 // The mend: a member leaving while it alone still owed our leave released the

@@ -9,6 +9,7 @@
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_outcome.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
+#include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -47,6 +48,11 @@ void persist_acked_rows(QorvatApp& app, StatusCall& call) {
 
 void persist_cut_over_chains(QorvatApp& app, StatusCall& call) {
   for (const Id32& id : call.era_cut_over_chains) {
+    // A group's fresh era wants its bundle, and our rows the cut-over dropped go out again under it.
+    if (const types::FriendshipChains* chains = chains_of_friendship(app, id); chains != nullptr && chains->group) {
+      save_molecule_state(app, id);
+      continue;
+    }
     persist_chains_of(app, id);
     if (const auto contact = contact_of_friendship(app.contacts, id)) flush_held(app, *contact);
   }
