@@ -7,6 +7,9 @@
 
 #include "group_flow_fixture.hpp"
 #include "qorvat/groups/standing.hpp"
+#include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
+#include "qorvat/network/time_base/time_base.hpp"
+#include "qorvat/types/era_rotation.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -293,6 +296,97 @@ TEST_F(GroupBindFlow, AReplayedJoinWrapLeavesTheJoinedGroupWhereItIs) {
   EXPECT_EQ(*chains(b, *g)->lane_root, root);
   EXPECT_EQ(lines_starting("MOLECULE: join wrap for").back(),
             "MOLECULE: join wrap for " + base::to_hex(base::ByteView(*g).first(4)) + " while already joined \u2014 ignored");
+}
+
+// The mend: the era a sponsor sent a joiner whole could give way to a lower
+// minter's of its number, and the joiner kept it for good, reading nothing
+// more. The sponsor serves the kept era whole again; the joiner takes it while
+// it is still on the era it joined at, never from a wrap stamped earlier.
+TEST_F(GroupBindFlow, AJoinEraServedAgainByTheSponsorReplacesTheOneGivenUp) {
+  struct Case {
+    const char* name;
+    bool cut_over_since;  // B moved on from its join era first
+    bool served_first;    // the serve comes before the wrap B would join by
+    bool same_root;       // the era served is the one B holds
+    bool taken;
+  };
+  const std::vector<Case> cases = {
+      {"served again after the join", false, false, false, true},
+      {"served again once B has cut over since", true, false, false, false},
+      {"the era B holds, served again", false, false, true, false},
+      {"the serve first: the first wrap, stamped before it, comes late", false, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    const auto g = found(a, "Book club");
+    ui::offer_molecule(*a.app, *g, contact_in(a, b));
+    deliver_sent(a);
+    press_bind(b, *g);
+    deliver_sent(b);
+    finish_all();
+    const std::vector<std::pair<std::size_t, ui::ChatMessage>> first = std::move(a.sent);
+    a.sent.clear();
+    ASSERT_EQ(first.size(), 1u);
+    // A cuts over to the era it sent B; that era gives way to another of its
+    // number, and A serves the one kept to B whole.
+    types::FriendshipChains& ak = *chains(a, *g);
+    ASSERT_TRUE(ak.pending);
+    ASSERT_TRUE(types::rotate_era(ak, network::process_time_base(), clock));
+    const types::Key32 joined_root = *ak.lane_root;
+    if (!c.same_root) {
+      ak.lane_root = types::Key32(std::span<const std::uint8_t, 32>(filled(0xD1)));
+      ak.history_key = types::Key32(std::span<const std::uint8_t, 32>(filled(0xD2)));
+    }
+    groups::RosterRecords joiner;
+    for (const auto& [key, bundle] : roster(a, *g).bundles) {
+      if (key.first == b.party) joiner.insert_bundle(bundle);
+    }
+    std::vector<groups::BundleRecord> bundles;
+    for (const auto& [key, bundle] : joiner.bundles) bundles.push_back(bundle);
+    ASSERT_FALSE(bundles.empty());
+    ui::serve_molecule_era(*a.app, *g, ui::MintJoiner{contact_in(a, b), {bundles.front()}, std::nullopt});
+    const std::vector<std::pair<std::size_t, ui::ChatMessage>> again = std::move(a.sent);
+    a.sent.clear();
+    ASSERT_EQ(again.size(), 1u);
+    ASSERT_GT(again[0].second.timestamp, first[0].second.timestamp);
+
+    const types::Key32 served = *ak.lane_root;
+    types::Key32 expected = c.served_first ? served : joined_root;
+    if (c.served_first) {
+      hand_friend_frame(a, b, again[0].second);
+      hand_friend_frame(a, b, first[0].second);
+    } else {
+      hand_friend_frame(a, b, first[0].second);
+      ASSERT_EQ(*chains(b, *g)->lane_root, joined_root);
+      if (c.cut_over_since) {
+        types::FriendshipChains& bk = *chains(b, *g);
+        types::PendingEra next;
+        next.index = bk.era_index + 1;
+        next.root = types::Key32(std::span<const std::uint8_t, 32>(filled(0xD3)));
+        next.tag = types::era_tag_of_key(next.root.span());
+        bk.pending = next;
+        ASSERT_TRUE(types::rotate_era(bk, network::process_time_base(), clock));
+        expected = next.root;
+      }
+      hand_friend_frame(a, b, again[0].second);
+      if (c.taken) expected = served;
+    }
+    const types::FriendshipChains& bk = *chains(b, *g);
+    EXPECT_EQ(*bk.lane_root, expected);
+    EXPECT_EQ(lines_starting("MOLECULE: " + base::to_hex(base::ByteView(*g).first(4)) + " served again").size(),
+              c.taken ? 1u : 0u);
+    if (c.taken) {
+      EXPECT_EQ(bk.history_key, ak.history_key);
+      EXPECT_EQ(bk.era_index, ak.era_index);
+      ASSERT_TRUE(bk.retired);
+      EXPECT_EQ(bk.retired->root, joined_root) << "the era given up reads the sponsor's stragglers";
+      // The serve once more, as a replay: nothing moves.
+      hand_friend_frame(a, b, again[0].second);
+      EXPECT_EQ(*chains(b, *g)->lane_root, served);
+    }
+  }
 }
 
 // The mend: the first parked offer of the sponsor was taken, so a second

@@ -13,6 +13,7 @@
 #include "group_keys_fixture.hpp"
 #include "qorvat/conversation/control_value.hpp"
 #include "qorvat/conversation/message_package.hpp"
+#include "qorvat/groups/era_wraps.hpp"
 #include "qorvat/groups/roster_codec.hpp"
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
@@ -363,6 +364,70 @@ TEST_F(GroupEraOwners, OurOwnEraGivesWayOnlyToALowerMintersOne) {
     EXPECT_EQ(k.pending->root == theirs.era.root, !ours_kept);
     EXPECT_EQ(own_wraps(own), ours_kept ? 2 : 0) << "our wraps go only with our era";
     EXPECT_EQ(own.own_pending_eras.empty(), !ours_kept);
+  }
+}
+
+// The mend: our era sent whole to a joiner gave way to a lower minter's of its
+// number and the joiner kept it for good. The era kept goes to the joiner
+// whole once it settles here, whether ours was still pending or in force.
+TEST_F(GroupEraOwners, AJoinersWholeEraGivenUpForALowerMintersGoesToTheJoinerWholeAgain) {
+  // J again under a device lower than ours, so that its era is the one kept.
+  for (std::uint8_t seed = 0x01; device_of(*j.app) > device_of(*app); ++seed) {
+    ASSERT_LT(seed, 0x60) << "no lower device found";
+    j = member_app(seed);
+  }
+  j_party = party_of(*j.app);
+  for (QorvatApp* a : apps()) {
+    groups::remove_held_roster(a->molecules, group);
+    groups::remove_molecule(a->friendships, group);
+    std::erase_if(a->conversations, [&](const conversation::Conversation& c) { return c.token == group; });
+    join_group(*a);
+  }
+  for (QorvatApp* a : apps()) publish_everywhere(*a);
+  OtherDevice joiner{groups::testing::device_key(0x76)};
+  const types::Id32 joiner_party = app->contacts[kFriend].identity_key;
+  struct Case {
+    const char* name;
+    QorvatApp* other;
+    bool in_force;
+  };
+  const std::vector<Case> cases = {
+      {"M's era, ours pending", m.app.get(), false},
+      {"M's era, ours in force", m.app.get(), true},
+      {"J's era, ours pending", j.app.get(), false},
+      {"J's era, ours in force", j.app.get(), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    back_to_era_3();
+    record.sends.clear();
+    ui::mint_molecule_era(*app, group, ui::MintJoiner{kFriend, {joiner.bundle(joiner_party)}});
+    finish_jobs(*app);
+    ASSERT_EQ(record.sends.size(), 1u) << "our era 4, whole";
+    if (c.in_force) {
+      ASSERT_TRUE(types::rotate_era(chains_in(*app, group), network::process_time_base(), clock));
+    }
+    const Minted theirs = mint(*c.other, *app);
+    hand_wrap(*app, theirs, *c.other);
+    finish_jobs(*app);
+    const bool theirs_kept = device_of(*c.other) < device_of(*app);
+    EXPECT_EQ(log_lines_starting("MOLECULE: era 4 of 6c6c6c6c we sent whole to a joiner is dropped").size(),
+              theirs_kept ? 1u : 0u);
+    ASSERT_EQ(record.sends.size(), theirs_kept ? 2u : 1u);
+    if (!theirs_kept) continue;
+    const types::FriendshipChains& k = chains_in(*app, group);
+    ASSERT_TRUE(k.lane_root);
+    EXPECT_EQ(*k.lane_root, theirs.era.root) << "cut over to the era kept before serving it";
+    const ui::ChatMessage& frame = record.sends[1].message;
+    EXPECT_EQ(record.sends[1].contact, kFriend);
+    const conversation::GroupWrap& w = *frame.group->wrap;
+    EXPECT_EQ(w.era, 4u);
+    const auto whole =
+        groups::open_molecule_wrap(joiner.secrets, w.bundle, kem_of(*frame.era_keys), w.recipient, 4, w.nonce, w.wrapped);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data(), 32)), theirs.era.root);
+    EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data() + 32, 32)), theirs.era.history_key);
+    EXPECT_TRUE(app->held_mints.empty());
   }
 }
 

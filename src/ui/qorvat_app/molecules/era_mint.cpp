@@ -314,6 +314,11 @@ void take_mint_sealed(QorvatApp& app, MintSealed m) {
   }
   const std::size_t to_joiner = m.to_joiner.size();
   const std::optional<std::size_t> joiner = m.joiner ? era::contact_index_by_id(app, *m.joiner) : std::nullopt;
+  std::optional<HeldMint> answer;
+  if (m.joiner && !m.to_joiner.empty()) {
+    answer = HeldMint{.group = m.group, .joiner = m.joiner, .records = m.joiner_records, .serve_current = true};
+    for (const JoinerWrap& w : m.to_joiner) answer->bundles.push_back(w.bundle);
+  }
   for (JoinerWrap& w : m.to_joiner) {
     if (!w.wrap) {
       logging::info("MOLECULE: wrap to {} failed to seal", {mint_hex(w.bundle.b_device)});
@@ -328,7 +333,7 @@ void take_mint_sealed(QorvatApp& app, MintSealed m) {
   pending.history_key = m.history_key;
   (void)types::set_pending_era(*chains, std::move(pending), app.clock());
   std::erase_if(app.own_pending_eras, [&](const OwnPendingEra& e) { return e.group == m.group; });
-  app.own_pending_eras.push_back(OwnPendingEra{m.group, m.lane_root, !m.to_joiner.empty()});
+  app.own_pending_eras.push_back(OwnPendingEra{m.group, m.lane_root, !m.to_joiner.empty(), std::move(answer)});
   if (own_device) note_era_minter(app, m.group, m.next, types::era_tag_of_key(m.lane_root.span()), *own_device);
   persist_molecule_chains(app, m.group);
   logging::info(

@@ -38,17 +38,30 @@ bool incoming_era_kept(const std::optional<Id32>& held, const std::optional<Id32
   return *incoming < *held;
 }
 
-void drop_own_pending_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
+namespace {
+
+// Our era `index` with lane root `root` gives way to another of its number: a
+// joiner we sent it to whole is served the era kept, once it settles here.
+// False when the era is not ours.
+bool forget_own_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
   const auto own = std::ranges::find_if(app.own_pending_eras, [&](const OwnPendingEra& e) {
     return e.group == group && e.root == root;
   });
-  if (own == app.own_pending_eras.end()) return;
-  if (own->whole) {
-    logging::info("MOLECULE: era {} of {} we sent whole to a joiner is dropped \u2014 the joiner keeps it until it is "
-                  "served again",
+  if (own == app.own_pending_eras.end()) return false;
+  if (own->whole && own->joiner) {
+    logging::info("MOLECULE: era {} of {} we sent whole to a joiner is dropped \u2014 the era kept goes to the joiner "
+                  "whole",
                   {LogValue::of_unsigned(index), hex4(group)});
+    app.held_mints.push_back(std::move(*own->joiner));
   }
   app.own_pending_eras.erase(own);
+  return true;
+}
+
+}  // namespace
+
+void drop_own_pending_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
+  if (!forget_own_era(app, group, root, index)) return;
   const auto wrap = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Wrap);
   std::erase_if(app.queued_group_sends, [&](const QueuedGroupSend& s) {
     return s.group_token == group && s.control_kind == wrap && s.message.group && s.message.group->wrap &&
@@ -62,7 +75,7 @@ bool replace_era_in_force(QorvatApp& app, const Id32& group, types::PendingEra k
   if (kept.index != chains->era_index || chains->retired->index + 1 != kept.index) return false;
   const types::RetiredEra prior = *chains->retired;
   const std::uint32_t dropped_tag = *types::era_tag(*chains);
-  std::erase_if(app.own_pending_eras, [&](const OwnPendingEra& e) { return e.group == group && e.root == *chains->lane_root; });
+  (void)forget_own_era(app, group, *chains->lane_root, chains->era_index);
   // The dropped era's lanes go as a retired era's do.
   types::RetiredEra dropped;
   dropped.root = *chains->lane_root;

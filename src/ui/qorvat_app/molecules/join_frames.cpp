@@ -13,6 +13,7 @@
 #include "qorvat/groups/standing.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/chain_upkeep.hpp"
+#include "qorvat/types/era_rotation.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/launch/fleet_starters.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
@@ -113,6 +114,49 @@ void queue_joined_records(QorvatApp& app, const Id32& g, const Id32& sponsor) {
   queue_molecule_records(app, g, payload ? std::optional<base::Bytes>(std::move(*payload)) : std::nullopt);
   // Our roster holds what we tell the others.
   (void)take_molecule_records(app, g, std::move(mine));
+}
+
+// Our sponsor serves the group again when the era it sent us whole gave way
+// to another of its number: taken while we are still on the era we joined at
+// and from a wrap stamped after the one we joined by, so that a replayed or
+// late wrap never rolls the group back.
+void take_join_era_again(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g, const Id32& device) {
+  const conversation::GroupWrap& w = *in.frame->wrap;
+  types::FriendshipChains* chains = chains_of_friendship(app, g);
+  const auto joined = std::ranges::find(app.join_wraps_taken, g, &JoinWrapTaken::group);
+  const bool sponsor = joined != app.join_wraps_taken.end() && in.contact < app.contacts.size() &&
+                       app.contacts[in.contact].id == joined->sponsor;
+  const std::uint8_t phase = molecule_local_of(app, g).phase;
+  const bool on_join_era = chains != nullptr && chains->lane_root && !chains->retired && (phase == 1 || phase == 2) &&
+                           w.era >= chains->era_index && w.lineage == chains->era_lineage;
+  if (!sponsor || !on_join_era || in.row_time <= joined->row_time) {
+    logging::info("MOLECULE: join wrap for {} while already joined \u2014 ignored", {hex4(g)});
+    return;
+  }
+  std::optional<base::SecretBytes> opened = open_join_wrap(*chains, w, *in.era_keys, device);
+  if (!opened || opened->size() != 64) {
+    logging::info("MOLECULE: join wrap for {} while already joined does not open to an era \u2014 ignored", {hex4(g)});
+    return;
+  }
+  types::PendingEra served;
+  served.index = w.era;
+  served.root = types::Key32(std::span<const std::uint8_t, 32>(opened->data(), 32));
+  served.history_key = types::Key32(std::span<const std::uint8_t, 32>(opened->data() + 32, 32));
+  served.tag = types::era_tag_of_key(served.root.span());
+  if (served.root == *chains->lane_root) {
+    logging::info("MOLECULE: join wrap for {} while already joined \u2014 ignored", {hex4(g)});
+    return;
+  }
+  joined->row_time = in.row_time;
+  chains->pending = std::move(served);
+  const std::size_t pendings = chains->pending_rows.size();
+  const auto cut = types::rotate_era(*chains, network::process_time_base(), app.clock());
+  if (!cut) return;
+  logging::info("MOLECULE: {} served again at era {} by its sponsor \u2014 the era we joined at gave way; {} "
+                "pending(s) re-serve on the kept lane",
+                {hex4(g), LogValue::of_unsigned(w.era), LogValue::of_unsigned(pendings)});
+  requeue_dropped_records(app, g, cut->dropped);
+  save_molecule_state(app, g);
 }
 
 }  // namespace
@@ -228,7 +272,7 @@ void on_join_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in) {
   const Id32 g = taken.group_id;
   // A replayed or late wrap never rolls a joined group back to its join era.
   if (!waits_for_join_wrap(app, g)) {
-    logging::info("MOLECULE: join wrap for {} while already joined \u2014 ignored", {hex4(g)});
+    take_join_era_again(app, in, g, *device);
     return;
   }
   types::FriendshipChains& current = *chains_of_friendship(app, g);
@@ -268,6 +312,10 @@ void on_join_wrap_frame(QorvatApp& app, const MoleculeFrameIn& in) {
     if (auto added = groups::decode_molecule_roster(*in.frame->records); added && added->molecule_id == g) {
       (void)take_molecule_records(app, g, std::move(added->records));
     }
+  }
+  std::erase_if(app.join_wraps_taken, [&](const JoinWrapTaken& t) { return t.group == g; });
+  if (in.contact < app.contacts.size()) {
+    app.join_wraps_taken.push_back(JoinWrapTaken{g, app.contacts[in.contact].id, in.row_time});
   }
   mark_molecule_joined(app, g);
   (void)sync_molecule_participants(app, g);

@@ -35,6 +35,8 @@ bool incoming_era_kept(const std::optional<groups::Id32>& held, const std::optio
 
 // Our own pending era of `group` with lane root `root`, dropped for another
 // of its number: no longer ours, and its wraps still in the queue leave it.
+// A joiner it went to whole is served the era kept, once that settles here
+// (a held answer). The same when our era in force gives way below.
 void drop_own_pending_era(QorvatApp& app, const groups::Id32& group, const types::Key32& root, std::uint64_t index);
 
 // The group leaves the era in force for `kept`, another era of the same

@@ -74,10 +74,21 @@ struct HeldMint {
 
 // The pending era this device minted for a group; `whole` when it went whole
 // to a joiner, who holds it as its current era (so no mint may replace it).
+// The joiner's answer is kept with it: should the era give way to another of
+// its number, the era kept goes to the joiner whole again.
 struct OwnPendingEra {
   types::Id32 group{};
   types::Key32 root;
   bool whole = false;
+  std::optional<HeldMint> joiner;
+};
+
+// The join wrap this device joined a group by, from its sponsor's contact, by
+// the wrap's row time; known for this run only.
+struct JoinWrapTaken {
+  types::Id32 group{};
+  types::Id32 sponsor{};  // the sponsor's contact id
+  std::int64_t row_time = 0;
 };
 
 // The device that minted an era of a group this device holds (pending or
@@ -152,6 +163,7 @@ struct MoleculeJobFields {
   std::vector<HeldMint> held_mints;
   std::vector<OwnPendingEra> own_pending_eras;
   std::vector<EraMinter> era_minters;
+  std::vector<JoinWrapTaken> join_wraps_taken;
 };
 
 // Posts `work` to the seal worker; its result comes back on the channel.
