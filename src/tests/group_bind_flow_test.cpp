@@ -28,6 +28,14 @@ class GroupBindFlow : public GroupFlowTest {
     bind(c, *g);
     return *g;
   }
+  // A offers B the group and B binds; A's answer waits in what A sent.
+  void b_binds_to_the_answer(const types::Id32& g) {
+    ui::offer_molecule(*a.app, g, contact_in(a, b));
+    deliver_sent(a);
+    press_bind(b, g);
+    deliver_sent(b);
+    finish_all();
+  }
   void expect_rosters_equal(const types::Id32& g) {
     expect_same_roster(a, b, g);
     expect_same_roster(a, c, g);
@@ -101,11 +109,7 @@ TEST_F(GroupBindFlow, TwoJoinersOfAFromJoinGroupBoundBackToBackGoOnInOneEraLine)
 // there. Its wraps carry those records, so it stands in its own roster.
 TEST_F(GroupBindFlow, AJoinerStandsInItsOwnRosterWithoutTheGroupRowOfItsVouch) {
   const auto g = found(a, "Book club");
-  ui::offer_molecule(*a.app, *g, contact_in(a, b));
-  deliver_sent(a);
-  press_bind(b, *g);
-  deliver_sent(b);
-  finish_all();
+  b_binds_to_the_answer(*g);
   deliver_sent(a);
   (void)take_rows(a);  // the delta row, lost to B
   ASSERT_TRUE(holds_roster(b, *g));
@@ -191,11 +195,7 @@ TEST_F(GroupBindFlow, RowsLostRepeatedOrReorderedLeaveTheRostersEqual) {
 TEST_F(GroupBindFlow, AJoinerOfferedBeforeTheSponsorHeldAnEarlierJoinersRecordsGetsThem) {
   const auto g = found(a, "Book club");
   ASSERT_TRUE(g);
-  ui::offer_molecule(*a.app, *g, contact_in(a, b));
-  deliver_sent(a);
-  press_bind(b, *g);
-  deliver_sent(b);
-  finish_all();
+  b_binds_to_the_answer(*g);
   deliver_sent(a);  // B's wrap: B holds the group
   const std::vector<PostedRow> b_joined = take_rows(b);
   ASSERT_FALSE(b_joined.empty());
@@ -277,11 +277,7 @@ TEST_F(GroupBindFlow, AJoinOfAMemberWhoLeftIsNotAnsweredEvenWhenOfferedAgain) {
 // rolled a joined group back to its join era.
 TEST_F(GroupBindFlow, AReplayedJoinWrapLeavesTheJoinedGroupWhereItIs) {
   const auto g = found(a, "Book club");
-  ui::offer_molecule(*a.app, *g, contact_in(a, b));
-  deliver_sent(a);
-  press_bind(b, *g);
-  deliver_sent(b);
-  finish_all();
+  b_binds_to_the_answer(*g);
   const std::vector<std::pair<std::size_t, ui::ChatMessage>> wrap = a.sent;
   ASSERT_EQ(wrap.size(), 1u);
   deliver_sent(a);
@@ -321,11 +317,7 @@ TEST_F(GroupBindFlow, AJoinEraServedAgainByTheSponsorReplacesTheOneGivenUp) {
     TearDown();
     SetUp();
     const auto g = found(a, "Book club");
-    ui::offer_molecule(*a.app, *g, contact_in(a, b));
-    deliver_sent(a);
-    press_bind(b, *g);
-    deliver_sent(b);
-    finish_all();
+    b_binds_to_the_answer(*g);
     const std::vector<std::pair<std::size_t, ui::ChatMessage>> first = std::move(a.sent);
     a.sent.clear();
     ASSERT_EQ(first.size(), 1u);
