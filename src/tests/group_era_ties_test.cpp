@@ -134,6 +134,30 @@ class GroupEraOwners : public GroupKeysTest {
     return {std::move(one), std::move(other)};
   }
 
+  // J again under a device lower than the other two, so that its eras are
+  // the ones kept; every application holds the group again, each one's
+  // records published to all.
+  void j_below_the_others() {
+    for (std::uint8_t seed = 0x01; device_of(*j.app) > device_of(*app) || device_of(*j.app) > device_of(*m.app); ++seed) {
+      ASSERT_LT(seed, 0x60) << "no lower device found";
+      j = member_app(seed);
+    }
+    j_party = party_of(*j.app);
+    for (QorvatApp* a : apps()) {
+      groups::remove_held_roster(a->molecules, group);
+      groups::remove_molecule(a->friendships, group);
+      std::erase_if(a->conversations, [&](const conversation::Conversation& c) { return c.token == group; });
+      join_group(*a);
+    }
+    for (QorvatApp* a : apps()) publish_everywhere(*a);
+  }
+  // The whole era a joiner's wrap `frame` carries, opened with `joiner`'s secrets.
+  static std::optional<base::SecretBytes> whole_era(const OtherDevice& joiner, const ui::ChatMessage& frame) {
+    const conversation::GroupWrap& w = *frame.group->wrap;
+    return groups::open_molecule_wrap(joiner.secrets, w.bundle, kem_of(*frame.era_keys), w.recipient, w.era, w.nonce,
+                                      w.wrapped);
+  }
+
   static std::size_t kept_lines() {
     return log_lines_starting("MOLECULE: wrap for era 4 in 6c6c6c6c minted by").size();
   }
@@ -371,19 +395,7 @@ TEST_F(GroupEraOwners, OurOwnEraGivesWayOnlyToALowerMintersOne) {
 // number and the joiner kept it for good. The era kept goes to the joiner
 // whole once it settles here, whether ours was still pending or in force.
 TEST_F(GroupEraOwners, AJoinersWholeEraGivenUpForALowerMintersGoesToTheJoinerWholeAgain) {
-  // J again under a device lower than ours, so that its era is the one kept.
-  for (std::uint8_t seed = 0x01; device_of(*j.app) > device_of(*app); ++seed) {
-    ASSERT_LT(seed, 0x60) << "no lower device found";
-    j = member_app(seed);
-  }
-  j_party = party_of(*j.app);
-  for (QorvatApp* a : apps()) {
-    groups::remove_held_roster(a->molecules, group);
-    groups::remove_molecule(a->friendships, group);
-    std::erase_if(a->conversations, [&](const conversation::Conversation& c) { return c.token == group; });
-    join_group(*a);
-  }
-  for (QorvatApp* a : apps()) publish_everywhere(*a);
+  j_below_the_others();
   OtherDevice joiner{groups::testing::device_key(0x76)};
   const types::Id32 joiner_party = app->contacts[kFriend].identity_key;
   struct Case {
@@ -420,15 +432,45 @@ TEST_F(GroupEraOwners, AJoinersWholeEraGivenUpForALowerMintersGoesToTheJoinerWho
     EXPECT_EQ(*k.lane_root, theirs.era.root) << "cut over to the era kept before serving it";
     const ui::ChatMessage& frame = record.sends[1].message;
     EXPECT_EQ(record.sends[1].contact, kFriend);
-    const conversation::GroupWrap& w = *frame.group->wrap;
-    EXPECT_EQ(w.era, 4u);
-    const auto whole =
-        groups::open_molecule_wrap(joiner.secrets, w.bundle, kem_of(*frame.era_keys), w.recipient, 4, w.nonce, w.wrapped);
+    EXPECT_EQ(frame.group->wrap->era, 4u);
+    const auto whole = whole_era(joiner, frame);
     ASSERT_TRUE(whole);
     EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data(), 32)), theirs.era.root);
     EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data() + 32, 32)), theirs.era.history_key);
     EXPECT_TRUE(app->held_mints.empty());
   }
+}
+
+// The same for an era in force that we served whole to a joiner (a
+// from-genesis answer), when a lower minter's era of its number takes its place.
+TEST_F(GroupEraOwners, AnEraInForceServedWholeToAJoinerThatGivesWayGoesToItWholeAgain) {
+  j_below_the_others();
+  OtherDevice joiner{groups::testing::device_key(0x76)};
+  const types::Id32 joiner_party = app->contacts[kFriend].identity_key;
+  back_to_era_3();
+  // M's era 4 comes into force here, and a joiner is served it whole.
+  const Minted ms = mint(*m.app, *app);
+  hand_wrap(*app, ms, *m.app);
+  ASSERT_TRUE(types::rotate_era(chains_in(*app, group), network::process_time_base(), clock));
+  record.sends.clear();
+  ui::serve_molecule_era(*app, group, ui::MintJoiner{kFriend, {joiner.bundle(joiner_party)}});
+  finish_jobs(*app);
+  ASSERT_EQ(record.sends.size(), 1u);
+  // J's era 4, from the era both came from, takes its place.
+  const Minted js = mint(*j.app, *app);
+  hand_wrap(*app, js, *j.app);
+  ASSERT_EQ(*chains_in(*app, group).lane_root, js.era.root);
+  finish_jobs(*app);
+  EXPECT_EQ(log_lines_starting("MOLECULE: era 4 of 6c6c6c6c we sent whole to a joiner is dropped").size(), 1u);
+  ASSERT_EQ(record.sends.size(), 2u);
+  const auto whole = whole_era(joiner, record.sends[1].message);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data(), 32)), js.era.root);
+  EXPECT_EQ(types::Key32(std::span<const std::uint8_t, 32>(whole->data() + 32, 32)), js.era.history_key);
+  // Served once; what is kept now is the era the joiner was served last.
+  finish_jobs(*app);
+  EXPECT_EQ(record.sends.size(), 2u);
+  EXPECT_EQ(app->eras_served_whole.size(), 1u);
 }
 
 }  // namespace

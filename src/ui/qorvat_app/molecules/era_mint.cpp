@@ -149,6 +149,14 @@ void start_serve(QorvatApp& app, const Id32& group, MintJoiner joiner, bool behi
   for (const groups::BundleRecord& b : joiner.bundles) {
     send_molecule_wrap(app, joiner.contact, *party, b, era, lineage, whole, joiner.records);
   }
+  const types::Key32& root = *chains->lane_root;
+  std::erase_if(app.eras_served_whole, [&](const ServedEra& e) { return e.group == group && e.root != root; });
+  app.eras_served_whole.push_back(ServedEra{group, root,
+                                            HeldMint{.group = group,
+                                                     .joiner = app.contacts[joiner.contact].id,
+                                                     .bundles = std::move(joiner.bundles),
+                                                     .records = std::move(joiner.records),
+                                                     .serve_current = true}});
 }
 
 void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held);

@@ -40,22 +40,32 @@ bool incoming_era_kept(const std::optional<Id32>& held, const std::optional<Id32
 
 namespace {
 
-// Our era `index` with lane root `root` gives way to another of its number: a
-// joiner we sent it to whole is served the era kept, once it settles here.
+// A joiner we sent era `index` whole is served the era kept, once it settles here.
+void serve_joiner_again(QorvatApp& app, const Id32& group, std::uint64_t index, HeldMint answer) {
+  logging::info("MOLECULE: era {} of {} we sent whole to a joiner is dropped \u2014 the era kept goes to the joiner "
+                "whole",
+                {LogValue::of_unsigned(index), hex4(group)});
+  app.held_mints.push_back(std::move(answer));
+}
+
+// Our era `index` with lane root `root` gives way to another of its number.
 // False when the era is not ours.
 bool forget_own_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
   const auto own = std::ranges::find_if(app.own_pending_eras, [&](const OwnPendingEra& e) {
     return e.group == group && e.root == root;
   });
   if (own == app.own_pending_eras.end()) return false;
-  if (own->whole && own->joiner) {
-    logging::info("MOLECULE: era {} of {} we sent whole to a joiner is dropped \u2014 the era kept goes to the joiner "
-                  "whole",
-                  {LogValue::of_unsigned(index), hex4(group)});
-    app.held_mints.push_back(std::move(*own->joiner));
-  }
+  if (own->whole && own->joiner) serve_joiner_again(app, group, index, std::move(*own->joiner));
   app.own_pending_eras.erase(own);
   return true;
+}
+
+// The era in force with lane root `root` gives way: the joiners we served it whole go again.
+void forget_served_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
+  for (ServedEra& e : app.eras_served_whole) {
+    if (e.group == group && e.root == root) serve_joiner_again(app, group, index, std::move(e.answer));
+  }
+  std::erase_if(app.eras_served_whole, [&](const ServedEra& e) { return e.group == group && e.root == root; });
 }
 
 }  // namespace
@@ -76,6 +86,7 @@ bool replace_era_in_force(QorvatApp& app, const Id32& group, types::PendingEra k
   const types::RetiredEra prior = *chains->retired;
   const std::uint32_t dropped_tag = *types::era_tag(*chains);
   (void)forget_own_era(app, group, *chains->lane_root, chains->era_index);
+  forget_served_era(app, group, *chains->lane_root, chains->era_index);
   // The dropped era's lanes go as a retired era's do.
   types::RetiredEra dropped;
   dropped.root = *chains->lane_root;

@@ -83,6 +83,15 @@ struct OwnPendingEra {
   std::optional<HeldMint> joiner;
 };
 
+// The era in force that this device served whole to a joiner (a from-genesis
+// answer), with the answer: should it give way to another of its number, the
+// era kept goes to the joiner whole again. Kept while the era is in force.
+struct ServedEra {
+  types::Id32 group{};
+  types::Key32 root;
+  HeldMint answer;
+};
+
 // The join wrap this device joined a group by, from its sponsor's contact, by
 // the wrap's row time; known for this run only.
 struct JoinWrapTaken {
@@ -162,6 +171,7 @@ struct MoleculeJobFields {
   std::vector<types::Id32> mint_jobs;
   std::vector<HeldMint> held_mints;
   std::vector<OwnPendingEra> own_pending_eras;
+  std::vector<ServedEra> eras_served_whole;
   std::vector<EraMinter> era_minters;
   std::vector<JoinWrapTaken> join_wraps_taken;
 };
