@@ -251,6 +251,29 @@ TEST_F(ChatArm, AFrameStampedBeforeTheLanesLastAheadOfAGapIsHeldNotSkipped) {
   EXPECT_EQ(decrypt_jobs_run(), 0u);
 }
 
+// The mend: a row sent again under a fresh era, whose row is here from the
+// era before, came ahead of a gap and was answered as a repeat only; the
+// lane never went past it and held every later frame for good.
+TEST_F(ChatArm, AHeldRowsFrameAheadOfAGapIsAnsweredAndKeptForTheLane) {
+  FriendWriter w = writer();
+  const auto first = w.write(package_bytes(text_package("one"), kFrameTime + 20), kFrameTime + 20);
+  const auto second = w.write(package_bytes(text_package("two"), kFrameTime + 10), kFrameTime + 10);
+  types::set_last_received_time(chains(), filled(kFriendLane), kFrameTime + 100);
+  MessageRow held;
+  held.timestamp = kFrameTime + 10;
+  held.content = "two";
+  held.ack_hash = second.plaintext_hash;
+  friend_conversation().rows.push_back(held);
+
+  apply(frame_of(second));
+
+  EXPECT_EQ(lines_starting("CHAT: Re-ACKed duplicate from deadbeef").size(), 1u);
+  ASSERT_EQ(chains().gap_buffer.size(), 1u);
+  EXPECT_EQ(chains().gap_buffer[0].prev_hash, first.msg_hp);
+  EXPECT_EQ(decrypt_jobs_run(), 0u);
+  EXPECT_TRUE(lines_starting("CHAT: gap arms the history walk").empty()) << "nothing is missing here";
+}
+
 TEST_F(ChatArm, AFrameNotPastTheLanesTimeWhosePrevMatchesIsDecrypted) {
   FriendWriter w = writer();
   types::set_last_received_time(chains(), filled(kFriendLane), kFrameTime + 100);
