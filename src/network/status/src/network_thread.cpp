@@ -45,8 +45,14 @@ void network_thread_main(NetworkStart start, NetworkRequestReceivers requests) {
                           io->stop();
                         });
   io->run();
+  // The relay tasks hold work on the loop's executor: the pool's threads end,
+  // and the tasks left undone go, while the loop still exists.
+  if (relay_pool) {
+    relay_pool->stop();
+    relay_pool->join();
+    relay_pool.reset();
+  }
   io.reset();
-  if (relay_pool) relay_pool->join();
 }
 
 NetworkThread start_network_thread(NetworkStart start, base::UniqueFd socket) {
