@@ -146,10 +146,10 @@ void start_serve(QorvatApp& app, const Id32& group, MintJoiner joiner, bool behi
   std::ranges::copy(chains->history_key->span(), whole.begin() + 32);
   const std::uint64_t era = chains->era_index;
   const Id32 lineage = chains->era_lineage;
+  const types::Key32 root = *chains->lane_root;
   for (const groups::BundleRecord& b : joiner.bundles) {
     send_molecule_wrap(app, joiner.contact, *party, b, era, lineage, whole, joiner.records);
   }
-  const types::Key32& root = *chains->lane_root;
   std::erase_if(app.eras_served_whole, [&](const ServedEra& e) { return e.group == group && e.root != root; });
   app.eras_served_whole.push_back(ServedEra{group, root,
                                             HeldMint{.group = group,
