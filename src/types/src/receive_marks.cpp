@@ -36,6 +36,11 @@ bool received_since(const FriendshipChains& chains, const Id32& label, std::int6
   return at && chains.last_received_time[*at] && *chains.last_received_time[*at] >= time;
 }
 
+bool received_at(const FriendshipChains& chains, const Id32& label, std::int64_t time) {
+  const auto at = entry_in(chains, label, chains.last_received_time);
+  return at && chains.last_received_time[*at] == time;
+}
+
 void set_last_received_time(FriendshipChains& chains, const Id32& label, std::int64_t time) {
   if (const auto at = entry_in(chains, label, chains.last_received_time)) chains.last_received_time[*at] = time;
 }

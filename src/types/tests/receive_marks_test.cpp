@@ -34,26 +34,30 @@ TEST(ReceiveMarks, ThePreviousHashALaneExpects) {
   EXPECT_EQ(check_prev_hash(c, filled(8), Id32{}), Id32{});
 }
 
-TEST(ReceiveMarks, ReceivedSinceComparesSignedTimes) {
+TEST(ReceiveMarks, ReceivedSinceAndAtCompareSignedTimes) {
   struct Case {
     const char* what;
     std::uint8_t label;
     std::optional<std::int64_t> last;
     std::int64_t asked;
-    bool want;
+    bool since;
+    bool at;
   } cases[] = {
-      {"no lane", 8, 10, 5, false},
-      {"nothing received", 9, std::nullopt, -100, false},
-      {"received later", 9, 10, 5, true},
-      {"received at that time", 9, 10, 10, true},
-      {"received earlier", 9, 10, 11, false},
-      {"negative times", 9, -5, -6, true},
-      {"negative before positive", 9, -5, 3, false},
+      {"no lane", 8, 10, 5, false, false},
+      {"no lane, that time", 8, 10, 10, false, false},
+      {"nothing received", 9, std::nullopt, -100, false, false},
+      {"received later", 9, 10, 5, true, false},
+      {"received at that time", 9, 10, 10, true, true},
+      {"received earlier", 9, 10, 11, false, false},
+      {"negative times", 9, -5, -6, true, false},
+      {"negative, at that time", 9, -5, -5, true, true},
+      {"negative before positive", 9, -5, 3, false, false},
   };
   for (const auto& t : cases) {
     FriendshipChains c = one_lane();
     if (t.last) set_last_received_time(c, filled(9), *t.last);
-    EXPECT_EQ(received_since(c, filled(t.label), t.asked), t.want) << t.what;
+    EXPECT_EQ(received_since(c, filled(t.label), t.asked), t.since) << t.what;
+    EXPECT_EQ(received_at(c, filled(t.label), t.asked), t.at) << t.what;
   }
 }
 

@@ -317,7 +317,7 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
     return;
   }
   const bool stale = types::received_since(seen, frame.lane_id, frame.orven_time);
-  const bool passed = stale && types::received_since(seen, frame.lane_id, frame.orven_time + 1);
+  const bool again = types::received_at(seen, frame.lane_id, frame.orven_time);
   // A group's conversation is found by its id; only a friendship's needs the contact.
   const std::optional<std::size_t> conv = landing_conversation(
       app, app.friendships[*at].second, sender->contact.value_or(app.contacts.size()), kShadowSeamLine);
@@ -378,9 +378,9 @@ void accept_chat_frame(QorvatApp& app, const DecryptedChatFrame& frame, InboundO
   // The lane's own stamp again is a re-encrypt; an earlier one is a
   // re-delivery only when its row is here: a row its sender encrypted after a
   // later-stamped one (it waited behind it) is new.
-  out.redelivery = stale && (!passed || holds_received_row(app.conversations[*conv], frame.orven_time,
-                                                           chains.group ? std::optional<Id32>(sender->party)
-                                                                        : std::nullopt));
+  out.redelivery = again || (stale && holds_received_row(app.conversations[*conv], frame.orven_time,
+                                                          chains.group ? std::optional<Id32>(sender->party)
+                                                                       : std::nullopt));
   out.plaintext_hash = plaintext_hash;
   out.msg_hp = msg_hp;
   advance_received_lane(app, chains, frame, *strands, *sender, stale, out);

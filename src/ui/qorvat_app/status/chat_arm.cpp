@@ -338,24 +338,20 @@ void on_chat_message(QorvatApp& app, StatusCall& call, ChatFrame& m) {
   const std::int64_t time = static_cast<std::int64_t>(m.time);
   const std::optional<Id32> expected = types::check_prev_hash(chains, m.lane, m.prev);
   const bool gap = expected.has_value();
-  // The lane's own stamp again is a repeat. A frame with a stamp the lane
-  // has passed may be one its sender encrypted after a later-stamped one, or
-  // a row sent again under a fresh era: it waits for the frame before it, and
-  // when its row is here it is answered too.
-  const bool reached = types::received_since(chains, m.lane, time);
-  const bool passed = reached && types::received_since(chains, m.lane, time + 1);
-  if (gap && reached && !passed) {
-    answer_duplicate(app, *sender, c, m);
-    return;
-  }
-  if (gap && holds_received_row(c, time)) {
-    answer_duplicate(app, *sender, c, m);
-    types::buffer_gap_frame(chains, types::GapEntry{std::move(m.data), m.lane, time, m.prev,
-                                                    carried_frame_values(m.signer, m.from)});
-    return;
-  }
+  // Ahead of a gap, the lane's own stamp again is a repeat. Any other frame
+  // (one its sender encrypted after a later-stamped one, or a row sent again
+  // under a fresh era) waits for the frame before it; when its row is here it
+  // is answered too.
   if (gap) {
-    hold_ahead_of_gap(chains, *sender, contact, c, *expected, m);
+    if (types::received_at(chains, m.lane, time)) {
+      answer_duplicate(app, *sender, c, m);
+    } else if (holds_received_row(c, time)) {
+      answer_duplicate(app, *sender, c, m);
+      types::buffer_gap_frame(chains, types::GapEntry{std::move(m.data), m.lane, time, m.prev,
+                                                      carried_frame_values(m.signer, m.from)});
+    } else {
+      hold_ahead_of_gap(chains, *sender, contact, c, *expected, m);
+    }
     return;
   }
   post_decrypt(app, chains, *sender, m);

@@ -21,6 +21,9 @@ std::optional<Id32> check_prev_hash(const FriendshipChains& chains, const Id32& 
 // True when the lane has received a message at or after `time`.
 bool received_since(const FriendshipChains& chains, const Id32& label, std::int64_t time);
 
+// True when the last message the lane received was stamped `time`.
+bool received_at(const FriendshipChains& chains, const Id32& label, std::int64_t time);
+
 // Sets the lane's last received time; mutated_osc is not stamped.
 void set_last_received_time(FriendshipChains& chains, const Id32& label, std::int64_t time);
 // Stamps mutated_osc (also for a label without a lane), then sets the hash.
