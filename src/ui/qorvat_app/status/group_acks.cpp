@@ -4,8 +4,8 @@
 #include <string>
 
 #include "logging/log.hpp"
-#include "qorvat/conversation/message_package.hpp"
 #include "qorvat/conversation/row_merge.hpp"
+#include "qorvat/groups/group_ops.hpp"
 #include "qorvat/groups/member_acks.hpp"
 #include "qorvat/groups/roster_codec.hpp"
 #include "qxd/orven_time.hpp"
@@ -46,9 +46,9 @@ bool carries_our_leave(const types::FriendshipChains& chains, const Id32& group,
   if (!party) return false;
   const auto row = std::ranges::find(chains.pending_rows, time, &types::PendingRow::orven_time);
   if (row == chains.pending_rows.end()) return false;
-  const auto package = conversation::parse_message_package(row->ident);
-  if (!package || !package->group || !package->group->records) return false;
-  const auto roster = groups::decode_molecule_roster(*package->group->records);
+  const std::optional<base::Bytes> records = groups::sent_records_payload(row->ident);
+  if (!records) return false;
+  const auto roster = groups::decode_molecule_roster(*records);
   return roster && roster->molecule_id == group && roster->records.leaves.contains(*party);
 }
 
