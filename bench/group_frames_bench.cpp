@@ -16,7 +16,7 @@
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/molecules/frame_handling.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"
 #include "qorvat/ui/qorvat_app/molecules/molecule_jobs.hpp"
 

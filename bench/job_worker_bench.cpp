@@ -5,7 +5,7 @@
 
 #include <latch>
 
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 
 namespace {
 

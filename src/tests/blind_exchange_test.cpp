@@ -16,7 +16,7 @@
 #include "qorvat/network/blind/blind_jobs.hpp"
 #include "qorvat/network/wire/blind_frame.hpp"
 #include "qorvat/types/contact_state.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "yelb/contexts.hpp"
 #include "yelb/memory_vault.hpp"
 

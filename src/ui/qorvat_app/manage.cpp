@@ -6,8 +6,8 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
-#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {

@@ -11,7 +11,7 @@
 #include "qorvat/types/clutch_secrets_wipe.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
-#include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

@@ -12,7 +12,7 @@
 #include "qorvat/ui/qorvat_app/ceremony/ceremony_completion.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/era/era_repair.hpp"
-#include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qxd/orven_time.hpp"

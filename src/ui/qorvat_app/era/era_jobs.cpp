@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 

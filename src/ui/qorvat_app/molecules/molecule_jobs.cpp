@@ -3,7 +3,7 @@
 #include <utility>
 
 #include "qorvat/ui/qorvat_app/ceremony/clutch_workers.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/molecule_state.hpp"
 #include "qorvat/ui/qorvat_app/molecules/era_mint.hpp"
 #include "qorvat/ui/qorvat_app/molecules/group_actions.hpp"

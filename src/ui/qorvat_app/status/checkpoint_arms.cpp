@@ -4,7 +4,7 @@
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/sibling_broadcast.hpp"

@@ -7,7 +7,7 @@
 #include "logging/log.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"

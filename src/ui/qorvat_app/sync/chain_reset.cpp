@@ -16,7 +16,7 @@
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/frame_sends.hpp"
-#include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"

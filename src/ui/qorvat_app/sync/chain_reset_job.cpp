@@ -5,7 +5,7 @@
 
 #include "base/secret.hpp"
 #include "qorvat/crypto/clutch/completion.hpp"
-#include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
 
 namespace qorvat::ui::sync {
 

@@ -11,7 +11,7 @@
 #include "qorvat/storage/history_page.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/messaging/lookups.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

@@ -17,7 +17,7 @@
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/conversation/row_kinds.hpp"
 #include "qorvat/text/ui_text.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"

@@ -5,7 +5,7 @@
 #include "primitives/seal_box.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_store.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_spawners.hpp"
 #include "qorvat/ui/qorvat_app/sync/pigeon_spool.hpp"

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "qorvat/crypto/braid/chain_jobs.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 
 namespace qorvat::ui {

@@ -7,7 +7,7 @@
 
 #include "base/channel.hpp"
 #include "qorvat/services/services.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "vimra/window_shell.hpp"
 
 namespace qorvat::ui {

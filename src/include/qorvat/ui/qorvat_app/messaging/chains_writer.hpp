@@ -25,7 +25,7 @@
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/types/friendship_chains.hpp"
-#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
 #include "yelb/device_vault.hpp"
 #include "yelb/error.hpp"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
 
 namespace qorvat::ui {
 

@@ -11,7 +11,7 @@
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
 #include "qorvat/services/services.hpp"
-#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
 #include "yelb/device_vault.hpp"
 
 namespace qorvat::ui {

@@ -24,7 +24,7 @@
 #include "base/event_wake.hpp"
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/services/services.hpp"
-#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
 #include "yelb/device_vault.hpp"
 
 namespace qorvat::ui {

@@ -13,7 +13,7 @@
 #include "base/clock.hpp"
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/network/status/status_update.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_state.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 

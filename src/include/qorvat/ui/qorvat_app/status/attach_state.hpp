@@ -18,7 +18,7 @@
 
 #include "base/clock.hpp"
 #include "qorvat/network/status/status_update.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_records.hpp"
 #include "vimra/host/hit.hpp"
 

@@ -20,7 +20,7 @@
 #include "base/event_wake.hpp"
 #include "qorvat/avatar/avatar_decoder.hpp"
 #include "qorvat/network/status/status_update.hpp"
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
 #include "zemk/device_signer.hpp"
 

@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/jobs/detached_workers.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
 
 namespace qorvat::ui {
 

@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/jobs/durable_writes.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <latch>
 #include <memory>
 
-#include "qorvat/ui/qorvat_app/jobs/job_worker.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
 
 namespace qorvat::ui {
 namespace {
