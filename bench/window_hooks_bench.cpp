@@ -51,7 +51,7 @@ void BM_NextWakeOnTheDozenalPage(benchmark::State& state) {
   auto app = make_app();
   app->screen = Screen::settings(qorvat::ui::kDozenalPage);
   arm_timers(*app);
-  app->dozenal_opened_at = qxd::OrvenTime::now(qorvat::base::system_clock()) - 1'000'000'000'000;
+  app->dozenal_opened_at = qxd::OrvenTime::now(base::system_clock()) - 1'000'000'000'000;
   for (auto _ : state) benchmark::DoNotOptimize(app->next_wake());
 }
 BENCHMARK(BM_NextWakeOnTheDozenalPage);

@@ -69,8 +69,16 @@ endfunction()
 
 # qorvat_bench(NAME SOURCE): one Google Benchmark binary linked with every library,
 # the application's own library and the shared entry (bench/main.cpp).
+# In the test build (QORVAT_BENCH_COMPILE_ONLY) the same source is compiled as an object
+# library and never linked or run, so a change that breaks a benchmark fails there.
 function(qorvat_bench name source)
-  add_executable(${name}_bench ${source})
+  if(QORVAT_BENCH_COMPILE_ONLY)
+    add_library(${name}_bench OBJECT ${source})
+    # Compile only, without optimisation (bench/CMakeLists.txt drops the sanitizers).
+    target_compile_options(${name}_bench PRIVATE -O0 -g0)
+  else()
+    add_executable(${name}_bench ${source})
+  endif()
   target_link_libraries(${name}_bench PRIVATE qorvat_libs benchmark::benchmark qorvat_bench_main)
   if(TARGET app)
     target_link_libraries(${name}_bench PRIVATE app)
