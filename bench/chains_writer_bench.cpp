@@ -47,14 +47,14 @@ struct Vault {
 void BM_GatedAckPostToRelease(benchmark::State& state) {
   Vault vault;
   auto services = std::make_shared<qorvat::services::Services>(nullptr, base::system_clock());
-  auto counter = std::make_shared<ui::DurableWrites>();
+  auto counter = std::make_shared<qorvat::app::DurableWrites>();
   const types::FriendshipChains live = chains_with_lanes(static_cast<std::size_t>(state.range(0)));
   auto [ack_tx, ack_rx] = base::channel<AckSendRequest>();
   ui::ChainsWriterSlot writer;
   for (auto _ : state) {
     std::vector<ui::GatedSignal> gated;
     gated.push_back(ui::Gated<AckSendRequest>{AckSendRequest{}, ack_tx});
-    writer.post({live, vault.h.vault, std::move(gated), ui::DurableWrites::raise(counter)}, services, counter);
+    writer.post({live, vault.h.vault, std::move(gated), qorvat::app::DurableWrites::raise(counter)}, services, counter);
     if (!ack_rx.recv()) state.SkipWithError("acknowledgement withheld");
   }
   writer.stop();

@@ -103,7 +103,7 @@ struct FoundingBench : qorvat::bench::AppBench {
   }
   void wait_for_worker() {
     std::promise<void> done;
-    (void)ui::post_boxed_job(app->seal_worker, [&done] { done.set_value(); });
+    (void)qorvat::app::post_boxed_job(app->seal_worker, [&done] { done.set_value(); });
     done.get_future().wait();
   }
 };

@@ -90,7 +90,7 @@ struct MintBench : qorvat::bench::AppBench {
   }
   void wait_for_worker() {
     std::promise<void> done;
-    (void)qorvat::ui::post_boxed_job(app->seal_worker, [&done] { done.set_value(); });
+    (void)qorvat::app::post_boxed_job(app->seal_worker, [&done] { done.set_value(); });
     done.get_future().wait();
   }
   const types::Id32 group = id_of(9, 0x6C);

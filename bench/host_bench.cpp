@@ -29,8 +29,8 @@ struct OpenHost {
   explicit OpenHost(vimra::DesktopRect rect) {
     app = std::make_unique<qorvat::ui::QorvatApp>(std::make_shared<qorvat::services::Services>(nullptr),
                                                   qorvat::ui::StartupFlags{},
-                                                  qorvat::ui::spawn_job_worker("bench-seal"),
-                                                  qorvat::ui::spawn_job_worker("bench-braid"));
+                                                  qorvat::app::spawn_job_worker("bench-seal"),
+                                                  qorvat::app::spawn_job_worker("bench-braid"));
     app->event_proxy = loop.fake.create_proxy();
     host = std::make_unique<Host>(*app, clock, [](vimra::ActiveLoop&) {});
     host->handle_event(loop, vimra::Resumed{});

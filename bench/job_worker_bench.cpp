@@ -10,7 +10,7 @@
 namespace {
 
 void BM_JobBurstsOf1000(benchmark::State& state) {
-  const qorvat::ui::JobWorker worker = qorvat::ui::spawn_job_worker("bench-jobs");
+  const qorvat::app::JobWorker worker = qorvat::app::spawn_job_worker("bench-jobs");
   constexpr int kBurst = 1000;
   for (auto _ : state) {
     std::latch done(1);
@@ -24,12 +24,12 @@ BENCHMARK(BM_JobBurstsOf1000)->UseRealTime();
 
 // Four threads post bursts through their own copies at once.
 void BM_JobBurstsFromFourThreads(benchmark::State& state) {
-  static qorvat::ui::JobWorker* worker = nullptr;
-  if (state.thread_index() == 0) worker = new qorvat::ui::JobWorker(qorvat::ui::spawn_job_worker("bench-fan-in"));
+  static qorvat::app::JobWorker* worker = nullptr;
+  if (state.thread_index() == 0) worker = new qorvat::app::JobWorker(qorvat::app::spawn_job_worker("bench-fan-in"));
   constexpr int kBurst = 1000;
   for (auto _ : state) {
     std::latch done(1);
-    const qorvat::ui::JobWorker copy = *worker;
+    const qorvat::app::JobWorker copy = *worker;
     for (int i = 0; i < kBurst; ++i) copy.post([] {});
     copy.post([&done] { done.count_down(); });
     done.wait();

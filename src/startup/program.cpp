@@ -65,8 +65,8 @@ int run_steps(std::span<const std::string_view> args) {
   flags.unattended_reboot = services::read_device_flag(*shared, services::kUnattendedReboot);
   flags.launched_background = options.background;
 
-  ui::JobWorker seal = ui::spawn_job_worker("qorvat-seal");
-  ui::JobWorker braid = ui::spawn_job_worker("qorvat-braid");
+  qorvat::app::JobWorker seal = qorvat::app::spawn_job_worker("qorvat-seal");
+  qorvat::app::JobWorker braid = qorvat::app::spawn_job_worker("qorvat-braid");
   auto app = std::make_unique<ui::QorvatApp>(shared, flags, std::move(seal), std::move(braid));
   app->build_description = build_description();
   const BuildInfo& build = build_info();

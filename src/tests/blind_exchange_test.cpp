@@ -104,7 +104,7 @@ struct BlindExchangeTest : base::testing::SandboxTest {
     job->tok = put.tok;
     job->rid = put.rid;
     job->signer = holder.signer();
-    ui::JobWorker worker = ui::spawn_job_worker("test-blind");
+    qorvat::app::JobWorker worker = qorvat::app::spawn_job_worker("test-blind");
     EXPECT_TRUE(worker.post([job] { network::blind::blind_store_deposit(*job); }));
     worker.finish();
     return job;
@@ -152,7 +152,7 @@ TEST_F(BlindExchangeTest, DepositIsStoredAcknowledgedAndMarked) {
   holder_at_depositor.blind_deposited = true;
   auto mark = std::make_shared<BlindMarkJob>(BlindMarkJob{types::clone_contact(holder_at_depositor),
                                                           depositor.vault.vault});
-  ui::JobWorker worker = ui::spawn_job_worker("test-blind-mark");
+  qorvat::app::JobWorker worker = qorvat::app::spawn_job_worker("test-blind-mark");
   ASSERT_TRUE(worker.post([mark] { network::blind::blind_mark_deposited(*mark); }));
   worker.finish();
 

@@ -65,7 +65,7 @@ void advance_for(types::FriendshipChains& c, const Id32& label, std::int64_t tim
 
 class Device {
  public:
-  Device(JobWorker& worker, crypto::EventWake wake, network::TimeBase& time_base, std::uint8_t label_seed)
+  Device(qorvat::app::JobWorker& worker, crypto::EventWake wake, network::TimeBase& time_base, std::uint8_t label_seed)
       : worker_(worker), wake_(std::move(wake)), time_base_(time_base), next_label_(label_seed) {
     chains = types::make_friendship_chains(filled(0xF1), {filled(0xA), filled(0xB)}, {}, {}, {}, {}, {});
     chains.lane_root = key(0x51);
@@ -153,7 +153,7 @@ class Device {
     }
   }
 
-  JobWorker& worker_;
+  qorvat::app::JobWorker& worker_;
   crypto::EventWake wake_;
   network::TimeBase& time_base_;
   std::uint8_t next_label_;
@@ -183,7 +183,7 @@ struct BraidEndToEnd : base::testing::SandboxTest {
   base::ManualClock clock;
   network::TimeBase time_base{clock};
   std::shared_ptr<CountingProxy> proxy = std::make_shared<CountingProxy>();
-  std::optional<JobWorker> worker{spawn_job_worker("qorvat-braid")};
+  std::optional<qorvat::app::JobWorker> worker{qorvat::app::spawn_job_worker("qorvat-braid")};
   Device alice{*worker, proxy_wake(proxy), time_base, 0x10};
   Device bob{*worker, proxy_wake(proxy), time_base, 0x80};
   std::int64_t now = 1'000'000;

@@ -46,7 +46,7 @@ TEST_F(CensusProbes, OneJobProbesEveryMissThenWakesTheUi) {
   EXPECT_EQ(storage::blob_state(*shared, stored), storage::kBlobUnknown);
   EXPECT_EQ(storage::blob_state(*shared, absent), storage::kBlobUnknown);
 
-  std::optional<JobWorker> worker(spawn_job_worker("census-test"));
+  std::optional<qorvat::app::JobWorker> worker(qorvat::app::spawn_job_worker("census-test"));
   auto [tx, rx] = base::channel<UiWake>();
   auto proxy = std::make_shared<RecordingProxy>();
   ASSERT_TRUE(post_census_probes(*worker, shared, tx, proxy));

@@ -45,8 +45,8 @@ TEST(Connectivity, InitStartsThePollerOnceAndTheTickTakesItsFlags) {
   auto [events_tx, events_rx] = base::channel<vimra::UserEvent>();
   auto gets = std::make_shared<std::atomic<int>>(0);
   auto clients = std::make_shared<std::atomic<int>>(0);
-  QorvatApp app{testing::services_with_keys(base::system_clock()), StartupFlags{}, spawn_job_worker("test-seal"),
-                spawn_job_worker("test-braid")};
+  QorvatApp app{testing::services_with_keys(base::system_clock()), StartupFlags{}, qorvat::app::spawn_job_worker("test-seal"),
+                qorvat::app::spawn_job_worker("test-braid")};
   app.event_proxy = std::make_shared<EventRecorder>(std::move(events_tx));
   app.status_client = [gets, clients]() -> std::expected<std::unique_ptr<service_client::ZemkTransport>, std::string> {
     ++*clients;

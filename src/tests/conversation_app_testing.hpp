@@ -169,7 +169,7 @@ class ConversationAppTest : public TickTest {
   // Holds the seal worker until release_hold().
   void hold_worker() {
     hold.emplace(1);
-    ASSERT_TRUE(ui::post_boxed_job(app->seal_worker, [l = &*hold] { l->wait(); }));
+    ASSERT_TRUE(qorvat::app::post_boxed_job(app->seal_worker, [l = &*hold] { l->wait(); }));
   }
   void release_hold() {
     if (hold) hold->count_down();
@@ -181,7 +181,7 @@ class ConversationAppTest : public TickTest {
     if (!app) return;
     auto done = std::make_shared<std::promise<void>>();
     auto ready = done->get_future();
-    if (!ui::post_boxed_job(app->seal_worker, [done] { done->set_value(); })) return;  // ended: nothing left
+    if (!qorvat::app::post_boxed_job(app->seal_worker, [done] { done->set_value(); })) return;  // ended: nothing left
     ASSERT_EQ(ready.wait_for(std::chrono::seconds(60)), std::future_status::ready);
   }
 

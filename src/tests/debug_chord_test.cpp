@@ -19,8 +19,8 @@ using vimra::host::debug_switch;
 
 struct ChordTest : ::testing::Test {
   base::ManualClock clock;
-  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, spawn_job_worker("test-seal"),
-                spawn_job_worker("test-braid")};
+  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, qorvat::app::spawn_job_worker("test-seal"),
+                qorvat::app::spawn_job_worker("test-braid")};
   // The switches are process-wide: every test starts and ends with them off.
   ChordTest() { all_off(); }
   ~ChordTest() override { all_off(); }

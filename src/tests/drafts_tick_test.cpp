@@ -199,7 +199,7 @@ TEST_F(DraftsTick, QuitWritesWhatIsUnsavedBeforeTheWorkersEnd) {
 class DraftsFaults : public DraftsTick {
  protected:
   void refuse_posts() { app->seal_worker.finish(); }
-  void accept_posts() { app->seal_worker = spawn_job_worker("test-seal"); }
+  void accept_posts() { app->seal_worker = qorvat::app::spawn_job_worker("test-seal"); }
 };
 
 TEST_F(DraftsFaults, ALoadThatCannotBePostedIsLoggedOnceAndRetriedOnTheNextTick) {

@@ -23,7 +23,7 @@ std::unique_ptr<QorvatApp> make_app(bool resident, bool background) {
   flags.launched_background = background;
   // Keys already present: init derives none.
   return std::make_unique<QorvatApp>(qorvat::testing::services_with_keys(base::system_clock()), flags,
-                                     ui::spawn_job_worker("test-seal"), ui::spawn_job_worker("test-braid"));
+                                     qorvat::app::spawn_job_worker("test-seal"), qorvat::app::spawn_job_worker("test-braid"));
 }
 
 class EventLoopGlue : public qorvat::testing::RuntimeSandbox {};
@@ -132,10 +132,10 @@ TEST_F(EventLoopGlue, SdlLoopSurfacesTheHiddenWindowAndRunsOncePerProcess) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
-TEST(JobWorker, RunsJobsInOrderAndFinishesThemBeforeItIsDropped) {
+TEST(qorvat::app::JobWorker, RunsJobsInOrderAndFinishesThemBeforeItIsDropped) {
   std::vector<int> done;
   {
-    ui::JobWorker w = ui::spawn_job_worker("test-jobs");
+    qorvat::app::JobWorker w = qorvat::app::spawn_job_worker("test-jobs");
     for (int i = 0; i < 100; ++i) EXPECT_TRUE(w.post([&done, i] { done.push_back(i); }));
   }
   ASSERT_EQ(done.size(), 100u);

@@ -25,8 +25,8 @@ constexpr PixelRect kWhole{0, 0, 800, 600};
 
 struct DamageScene {
   base::ManualClock clock;
-  QorvatApp app{std::make_shared<services::Services>(nullptr, clock), StartupFlags{}, spawn_job_worker("test-seal"),
-                spawn_job_worker("test-braid")};
+  QorvatApp app{std::make_shared<services::Services>(nullptr, clock), StartupFlags{}, qorvat::app::spawn_job_worker("test-seal"),
+                qorvat::app::spawn_job_worker("test-braid")};
 
   PixelRect damage() { return app.frame_damage(800, 600); }
   // The conversation list on screen, scrolled by dy since the last render.

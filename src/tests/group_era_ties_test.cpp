@@ -368,7 +368,7 @@ TEST_F(GroupEraOwners, OurOwnEraGivesWayOnlyToALowerMintersOne) {
     const bool ours_kept = device_of(own) < device_of(*c.other);
     if (c.while_sealing) {
       std::latch gate(1);
-      ASSERT_TRUE(ui::post_boxed_job(own.seal_worker, [&gate] { gate.wait(); }));
+      ASSERT_TRUE(qorvat::app::post_boxed_job(own.seal_worker, [&gate] { gate.wait(); }));
       ui::mint_molecule_era(own, group);
       hand_wrap(own, theirs, *c.other);
       gate.count_down();

@@ -29,10 +29,10 @@ namespace qorvat::testing {
 inline constexpr std::uint8_t kKeysGroup = 0x6C;
 
 // Waits (bounded) until every job posted to the worker so far has run.
-inline void wait_for_worker(const ui::JobWorker& worker) {
+inline void wait_for_worker(const qorvat::app::JobWorker& worker) {
   auto done = std::make_shared<std::promise<void>>();
   auto ready = done->get_future();
-  ASSERT_TRUE(ui::post_boxed_job(worker, [done] { done->set_value(); }));
+  ASSERT_TRUE(qorvat::app::post_boxed_job(worker, [done] { done->set_value(); }));
   ASSERT_EQ(ready.wait_for(std::chrono::seconds(120)), std::future_status::ready);
 }
 

@@ -23,9 +23,9 @@ class QuitPath : public testing::TickTest {
   }
   // Three durable writes queued behind a job that waits for `hold`.
   void queue_three_writes(std::latch& hold) {
-    ASSERT_TRUE(post_boxed_job(app->seal_worker, [&hold] { hold.wait(); }));
+    ASSERT_TRUE(qorvat::app::post_boxed_job(app->seal_worker, [&hold] { hold.wait(); }));
     for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(post_boxed_job(app->seal_worker, [t = DurableWrites::raise(app->durable_writes)] {}));
+      ASSERT_TRUE(qorvat::app::post_boxed_job(app->seal_worker, [t = qorvat::app::DurableWrites::raise(app->durable_writes)] {}));
     }
   }
   static std::vector<std::string> exit_lines() { return testing::log_lines_starting("EXIT:"); }

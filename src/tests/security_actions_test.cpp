@@ -147,7 +147,7 @@ class HostedQuit : public testing::TickTest {
   // A write in flight on the seal worker that finishes only once the close
   // path waits for it.
   void hold_a_durable_write() {
-    auto ticket = std::make_shared<std::optional<DurableWrites::Ticket>>(DurableWrites::raise(app->durable_writes));
+    auto ticket = std::make_shared<std::optional<qorvat::app::DurableWrites::Ticket>>(qorvat::app::DurableWrites::raise(app->durable_writes));
     ASSERT_TRUE(app->seal_worker.post([this, ticket] {
       go.wait();
       written = true;

@@ -17,8 +17,8 @@ class VaultStatusAction : public ::testing::Test {
     while (a.vault_status_rx->size() == 0 && !a.vault_status_rx->senders_gone()) std::this_thread::yield();
   }
 
-  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, spawn_job_worker("test-seal"),
-                spawn_job_worker("test-braid")};
+  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, qorvat::app::spawn_job_worker("test-seal"),
+                qorvat::app::spawn_job_worker("test-braid")};
   services::IdentityTag identity = {9};
   vimra::host::HostCtx ctx;  // the tick reads nothing of it yet
 };

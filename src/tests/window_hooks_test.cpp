@@ -31,8 +31,8 @@ class WindowHooks : public ::testing::Test {
     return std::exchange(state->redraw_pending, false);
   }
 
-  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, spawn_job_worker("test-seal"),
-                spawn_job_worker("test-braid")};
+  QorvatApp app{std::make_shared<services::Services>(nullptr), StartupFlags{}, qorvat::app::spawn_job_worker("test-seal"),
+                qorvat::app::spawn_job_worker("test-braid")};
   host::HostCtx ctx;
   vimra::FakeEventLoop loop;
   std::unique_ptr<vimra::Window> window;

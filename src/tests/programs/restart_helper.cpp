@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
   }
   ::setenv(kStage, "1", 1);  // the environment is kept across the replacement
   using namespace qorvat::ui;
-  QorvatApp app(std::make_shared<qorvat::services::Services>(nullptr), StartupFlags{}, spawn_job_worker("helper-seal"),
-                spawn_job_worker("helper-braid"));
+  QorvatApp app(std::make_shared<qorvat::services::Services>(nullptr), StartupFlags{}, qorvat::app::spawn_job_worker("helper-seal"),
+                qorvat::app::spawn_job_worker("helper-braid"));
   app.program_args.assign(argv + 1, argv + argc);
   app.reexec_path = std::filesystem::read_symlink("/proc/self/exe").string();
   restart_step(app);

@@ -2,11 +2,11 @@
 
 namespace qorvat::ui {
 
-bool post_braid_job(JobWorker& worker, crypto::ChainEncryptJob job) {
+bool post_braid_job(qorvat::app::JobWorker& worker, crypto::ChainEncryptJob job) {
   return worker.post([job = std::move(job)]() mutable { crypto::chain_encrypt_worker(std::move(job)); });
 }
 
-bool post_braid_job(JobWorker& worker, crypto::ChainDecryptJob job) {
+bool post_braid_job(qorvat::app::JobWorker& worker, crypto::ChainDecryptJob job) {
   return worker.post([job = std::move(job)]() mutable { crypto::chain_decrypt_worker(std::move(job)); });
 }
 

@@ -4,7 +4,7 @@
 
 namespace qorvat::ui {
 
-bool post_census_probes(JobWorker& worker, std::shared_ptr<services::Services> services, base::Sender<UiWake> wake,
+bool post_census_probes(qorvat::app::JobWorker& worker, std::shared_ptr<services::Services> services, base::Sender<UiWake> wake,
                         std::shared_ptr<vimra::EventLoopProxy> proxy) {
   auto hashes = storage::take_pending_census();
   if (hashes.empty()) return false;

@@ -66,7 +66,7 @@ void start_load(QorvatApp& app, base::Clock::Monotonic now) {
   app.drafts_load_retry_at.reset();
   auto [tx, rx] = base::oneshot<DraftsLoad>();
   app.drafts_receiver.emplace(std::move(rx));
-  const bool posted = post_boxed_job(app.seal_worker, [vault = std::move(vault), tx = std::move(tx),
+  const bool posted = qorvat::app::post_boxed_job(app.seal_worker, [vault = std::move(vault), tx = std::move(tx),
                                                        wake = proxy_wake(app.event_proxy)]() mutable {
     load_drafts_and_offers(std::move(vault), std::move(tx), std::move(wake));
   });
@@ -190,9 +190,9 @@ void persist_drafts(QorvatApp& app) {
   auto vault = drafts_vault(app);
   if (!vault) return;
   app.drafts_dirty_since.reset();
-  const bool posted = post_boxed_job(app.seal_worker, [drafts = app.drafts, vault = std::move(vault),
+  const bool posted = qorvat::app::post_boxed_job(app.seal_worker, [drafts = app.drafts, vault = std::move(vault),
                                                        services = app.services,
-                                                       ticket = DurableWrites::raise(app.durable_writes)] {
+                                                       ticket = qorvat::app::DurableWrites::raise(app.durable_writes)] {
     (void)conversation::store_drafts(*vault, drafts, services->clock());
   });
   if (posted) {

@@ -71,8 +71,8 @@ std::string spool_key(const std::array<std::uint8_t, 8>& call_id) {
 void release_spool_entry(QorvatApp& app, const std::array<std::uint8_t, 8>& call_id) {
   auto vault = app.services->store_for_identity();
   if (!vault) return;
-  (void)post_boxed_job(app.seal_worker, [vault = std::move(vault), key = spool_key(call_id),
-                                         ticket = DurableWrites::raise(app.durable_writes)] {
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [vault = std::move(vault), key = spool_key(call_id),
+                                         ticket = qorvat::app::DurableWrites::raise(app.durable_writes)] {
     (void)vault->delete_entry(vault->named_key(key));
   });
 }

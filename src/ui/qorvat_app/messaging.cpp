@@ -120,7 +120,7 @@ void post_message_persist(QorvatApp& app, const conversation::Conversation& conv
     return;
   }
   app.message_writer.post(
-      MessagePersistRequest{conversation, std::move(vault), std::move(signals), DurableWrites::raise(app.durable_writes)},
+      MessagePersistRequest{conversation, std::move(vault), std::move(signals), qorvat::app::DurableWrites::raise(app.durable_writes)},
       app.services, proxy_wake(app.event_proxy));
 }
 
@@ -175,13 +175,13 @@ void persist_conv_state(QorvatApp& app, std::size_t index) {
   const conversation::Conversation& c = app.conversations[index];
   app.conv_state_writer.post(
       ConvStateRequest{storage::entry_key(storage::entry_names::conv_state, c.token), storage::encode_conv_state(c),
-                       std::move(vault), DurableWrites::raise(app.durable_writes)},
+                       std::move(vault), qorvat::app::DurableWrites::raise(app.durable_writes)},
       app.services);
 }
 
 void post_blob_discard(QorvatApp& app, std::vector<conversation::Id32> blobs) {
   if (blobs.empty()) return;
-  (void)post_boxed_job(app.seal_worker, [services = app.services, blobs = std::move(blobs)] {
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [services = app.services, blobs = std::move(blobs)] {
     for (const conversation::Id32& hash : blobs) storage::delete_blob(*services, hash);
   });
 }

@@ -23,7 +23,7 @@ std::function<std::uint64_t()> jitter_generator() {
   };
 }
 
-QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal, JobWorker braid)
+QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid)
     : services(std::move(shared)),
       resident(flags.resident),
       unattended_reboot(flags.unattended_reboot),

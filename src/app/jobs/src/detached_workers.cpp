@@ -1,6 +1,6 @@
 #include "qorvat/app/jobs/detached_workers.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 DetachedWorkers::Entry::~Entry() {
   std::lock_guard lock(list_->mu_);
@@ -34,4 +34,4 @@ bool DetachedWorkers::abandoned() const {
   return abandoned_;
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

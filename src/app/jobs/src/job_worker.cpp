@@ -9,7 +9,7 @@
 #include "base/fatal.hpp"
 #include "base/thread.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // What every copy of a worker's handle shares: the only sender of the job
 // channel and the thread. An empty job on the channel tells the loop to stop.
@@ -64,4 +64,4 @@ JobWorker spawn_job_worker(std::string name) {
   return JobWorker(std::move(shared));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

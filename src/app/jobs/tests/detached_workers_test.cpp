@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 TEST(DetachedWorkers, ListsWhatRunsUntilItsEntryGoes) {
@@ -20,4 +20,4 @@ TEST(DetachedWorkers, ListsWhatRunsUntilItsEntryGoes) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

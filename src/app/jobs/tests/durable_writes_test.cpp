@@ -8,7 +8,7 @@
 
 #include "qorvat/app/jobs/job_worker.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 using std::chrono::steady_clock;
@@ -37,4 +37,4 @@ TEST(DurableWrites, AJobDroppedUnrunCannotHoldTheQuit) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

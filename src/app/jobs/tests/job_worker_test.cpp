@@ -12,7 +12,7 @@
 
 #include "base/thread.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // A job that counts whether its body ran and whether it was destroyed (moves
@@ -204,4 +204,4 @@ TEST(JobWorker, FinishLetsTheJobsPostedBeforeRun) {
 }
 
 }  // namespace
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

@@ -22,7 +22,7 @@ namespace {
 
 using ClutchContactId = std::array<std::uint8_t, 32>;
 
-bool result_wanted(const std::shared_ptr<const DetachedWorkers>& workers) { return !workers || !workers->abandoned(); }
+bool result_wanted(const std::shared_ptr<const qorvat::app::DetachedWorkers>& workers) { return !workers || !workers->abandoned(); }
 
 // Starts `body` on the detached thread `name`, enlisted while it runs; a thread
 // that cannot be made is a broken invariant.
@@ -37,7 +37,7 @@ void start_ceremony_thread(QorvatApp& app, std::string name, std::string_view fa
 }  // namespace
 
 void clutch_keygen_thread(base::Sender<types::ClutchKeygenResult> tx, std::shared_ptr<types::KeygenProgress> progress,
-                          const ClutchContactId& contact_id, base::EventWake wake, std::shared_ptr<const DetachedWorkers> workers) {
+                          const ClutchContactId& contact_id, base::EventWake wake, std::shared_ptr<const qorvat::app::DetachedWorkers> workers) {
   types::ClutchKeygenResult result{crypto::clutch::generate_clutch_keypairs(*progress), contact_id};
   if (!result_wanted(workers)) return;
   logging::log_record(logging::Level::info, "CLUTCH: Keypairs ready (ceremony_id computed when ping provenances available)");
@@ -48,7 +48,7 @@ void clutch_keygen_thread(base::Sender<types::ClutchKeygenResult> tx, std::share
 
 void kem_encap_thread(base::Sender<types::ClutchEncapResult> tx, types::ClutchPublicKeys peer,
                       const types::ClutchEncapCaller& caller, base::EventWake wake,
-                      std::shared_ptr<const DetachedWorkers> workers) {
+                      std::shared_ptr<const qorvat::app::DetachedWorkers> workers) {
   auto enc = crypto::clutch::encapsulate_clutch(peer);
   // The working copy of the peer's McEliece key is wiped before it is freed.
   base::wipe_whole(peer.keys[types::pair_slot(types::ClutchAlgorithm::mceliece460896)]);
@@ -63,7 +63,7 @@ void kem_encap_thread(base::Sender<types::ClutchEncapResult> tx, types::ClutchPu
 
 void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const ClutchContactId& contact_id,
                       const types::ClutchKemResponseBody& response, const types::ClutchKeypairs& ours, base::EventWake wake,
-                      std::shared_ptr<const DetachedWorkers> workers) {
+                      std::shared_ptr<const qorvat::app::DetachedWorkers> workers) {
   types::ClutchDecapResult result;
   result.contact_id = contact_id;
   result.our_hqc_prefix = types::hqc_prefix(ours.pair(types::ClutchAlgorithm::hqc256).public_key);
@@ -78,7 +78,7 @@ std::shared_ptr<types::KeygenProgress> spawn_clutch_keygen(QorvatApp& app, const
   if (!app.worker_channels) return progress;
   start_ceremony_thread(app, "clutch-keygen", "Failed to spawn CLUTCH keygen thread",
                  [tx = app.worker_channels->keygen.tx, progress, contact_id, wake = proxy_wake(app.event_proxy),
-                  workers = std::shared_ptr<const DetachedWorkers>(app.detached_workers)] {
+                  workers = std::shared_ptr<const qorvat::app::DetachedWorkers>(app.detached_workers)] {
                    clutch_keygen_thread(tx, progress, contact_id, wake, workers);
                  });
   return progress;
@@ -88,7 +88,7 @@ void spawn_kem_encap(QorvatApp& app, types::ClutchPublicKeys peer, const types::
   if (!app.worker_channels) return;
   start_ceremony_thread(app, "clutch-kem-encap", "Failed to spawn KEM encap thread",
                  [tx = app.worker_channels->kem_encapsulation.tx, peer = std::move(peer), caller,
-                  wake = proxy_wake(app.event_proxy), workers = std::shared_ptr<const DetachedWorkers>(app.detached_workers)] {
+                  wake = proxy_wake(app.event_proxy), workers = std::shared_ptr<const qorvat::app::DetachedWorkers>(app.detached_workers)] {
                    kem_encap_thread(tx, peer, caller, wake, workers);
                  });
 }
@@ -98,7 +98,7 @@ void spawn_kem_decap(QorvatApp& app, const ClutchContactId& contact_id, types::C
   if (!app.worker_channels) return;
   start_ceremony_thread(app, "clutch-kem-decap", "Failed to spawn KEM decap thread",
                  [tx = app.worker_channels->kem_decapsulation.tx, contact_id, response = std::move(response), ours,
-                  wake = proxy_wake(app.event_proxy), workers = std::shared_ptr<const DetachedWorkers>(app.detached_workers)] {
+                  wake = proxy_wake(app.event_proxy), workers = std::shared_ptr<const qorvat::app::DetachedWorkers>(app.detached_workers)] {
                    kem_decap_thread(tx, contact_id, response, ours, wake, workers);
                  });
 }
@@ -111,7 +111,7 @@ void spawn_ceremony_completion(QorvatApp& app, CompletionJob job) {
 
 void post_era_ephemerals(QorvatApp& app, const ClutchContactId& contact_id, std::uint64_t era, std::uint32_t prior) {
   if (!app.worker_channels) return;
-  (void)post_boxed_job(app.braid_worker, [tx = app.worker_channels->era_ephemerals.tx, contact_id, era, prior,
+  (void)qorvat::app::post_boxed_job(app.braid_worker, [tx = app.worker_channels->era_ephemerals.tx, contact_id, era, prior,
                                           wake = proxy_wake(app.event_proxy)]() mutable {
     (void)tx.send(types::EraEphemeralsResult{crypto::clutch::generate_era_ephemerals(era, prior), contact_id});
     base::post_event(wake, kKeygenWake);

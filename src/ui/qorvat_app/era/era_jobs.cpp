@@ -34,7 +34,7 @@ bool take_era_job(QorvatApp& app, const Id32& contact_id, EraJobKind kind, const
 }
 
 bool post_era_step(QorvatApp& app, std::move_only_function<EraStepResult()> work) {
-  return post_boxed_job(app.braid_worker, [tx = app.era_results.tx, work = std::move(work),
+  return qorvat::app::post_boxed_job(app.braid_worker, [tx = app.era_results.tx, work = std::move(work),
                                            wake = proxy_wake(app.event_proxy)]() mutable {
     (void)tx.send(work());
     base::post_event(wake, kKeygenWake);

@@ -16,7 +16,7 @@ void start_read(QorvatApp& app) {
   // A newer read replaces the receiver, so a late answer of an older one is dropped.
   app.binding_party_rx.emplace(std::move(rx));
   app.binding_party_read_for = app.screen;
-  (void)post_boxed_job(app.seal_worker, [read = app.binding_party_reader, tx = std::move(tx),
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [read = app.binding_party_reader, tx = std::move(tx),
                                          wake = proxy_wake(app.event_proxy)]() mutable {
     (void)tx.send(read());
     base::post_event(wake, kWakeForBindingParty);

@@ -13,7 +13,7 @@
 namespace qorvat::ui {
 
 void post_molecule_job(QorvatApp& app, std::move_only_function<MoleculeJobResult()> work) {
-  (void)post_boxed_job(app.seal_worker, [tx = app.molecule_jobs.tx, work = std::move(work),
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [tx = app.molecule_jobs.tx, work = std::move(work),
                                          wake = proxy_wake(app.event_proxy)]() mutable {
     (void)tx.send(work());
     base::post_event(wake, kKeygenWake);

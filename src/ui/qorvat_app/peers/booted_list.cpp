@@ -28,7 +28,7 @@ bool lift_boot(QorvatApp& app, std::span<const std::uint8_t, 32> handle_proof) {
 void persist_booted_list(QorvatApp& app) {
   if (!app.storage) return;
   // The write runs on the seal worker from a copy; the UI thread goes on.
-  (void)post_boxed_job(app.seal_worker, [vault = app.storage, rows = app.booted_contacts] {
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [vault = app.storage, rows = app.booted_contacts] {
     auto document = storage::encode_booted_ledger(rows);
     if (!document) {
       info("BOOT: booted list not saved: {}", {LogValue::of_text(document.error())});

@@ -28,9 +28,9 @@ bool device_held(const QorvatApp& app, const AttachKey& device) {
 }
 
 template <class Job, class Body>
-bool post_with(const JobWorker& worker, const Body& body, Job job) {
+bool post_with(const qorvat::app::JobWorker& worker, const Body& body, Job job) {
   if (!body) return false;
-  return post_boxed_job(worker, [body, job = std::move(job)]() mutable { body(std::move(job)); });
+  return qorvat::app::post_boxed_job(worker, [body, job = std::move(job)]() mutable { body(std::move(job)); });
 }
 
 // The refusal lines of one kind of received frame, in the order they are tested.
@@ -93,19 +93,19 @@ void prune_recent_attachment_requests(std::map<RecentRequestKey, base::Clock::Mo
   std::erase_if(recent, [&](const auto& entry) { return now - entry.second >= kRecentLife; });
 }
 
-bool post_attach_blob_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
+bool post_attach_blob_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
   return post_with(worker, bodies.receive_blob, std::move(job));
 }
-bool post_attach_manifest_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
+bool post_attach_manifest_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
   return post_with(worker, bodies.receive_manifest, std::move(job));
 }
-bool post_attach_chunk_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
+bool post_attach_chunk_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job) {
   return post_with(worker, bodies.receive_chunk, std::move(job));
 }
-bool post_attach_serve_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachServeJob job) {
+bool post_attach_serve_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachServeJob job) {
   return post_with(worker, bodies.serve, std::move(job));
 }
-bool post_attachment_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachTransferJob job) {
+bool post_attachment_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachTransferJob job) {
   return post_with(worker, bodies.transfer, std::move(job));
 }
 

@@ -137,7 +137,7 @@ void on_avatar_received(QorvatApp& app, StatusCall&, const ns::AvatarReceived& u
     if (fresh) ++queue->posted;
   }
   if (!fresh) return;  // the waiting job takes the newest document
-  if (!app.avatar_open_worker) app.avatar_open_worker = spawn_job_worker("avatar-open");
+  if (!app.avatar_open_worker) app.avatar_open_worker = qorvat::app::spawn_job_worker("avatar-open");
   (void)app.avatar_open_worker->post([queue, contact = c.identity_key, decoder = app.avatar_decoder] {
     run_waiting(queue, contact, decoder);
   });

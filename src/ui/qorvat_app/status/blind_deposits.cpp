@@ -129,7 +129,7 @@ void commit_deposit(QorvatApp& app, types::Contact& c, const ns::BlindFrameRecei
   job.tok = u.tok;
   job.rid = u.rid;
   job.signer = std::move(*signer);
-  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { network::blind::blind_store_deposit(job); });
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { network::blind::blind_store_deposit(job); });
 }
 
 void on_put(QorvatApp& app, std::size_t index, const ns::BlindFrameReceived& u, std::int64_t now) {
@@ -222,7 +222,7 @@ void on_ack(QorvatApp& app, const ns::BlindFrameReceived& u) {
   c.blind_deposited = true;
   if (app.storage) {
     network::blind::BlindMarkJob job{types::clone_contact(c), app.storage};
-    (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { network::blind::blind_mark_deposited(job); });
+    (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { network::blind::blind_mark_deposited(job); });
   }
   logging::info("BLIND: deposit confirmed at {}", {short_of(c.identity_hash)});
   if (app.s_slot.state == SSlotState::provisional) {

@@ -41,7 +41,7 @@ void report_divergence_elsewhere(QorvatApp& app, std::uint64_t ek, std::span<con
   sync::CkptHash theirs{};
   std::copy(root.begin(), root.end(), theirs.begin());
   auto inputs = std::make_shared<const sync::CkptInputs>(sync::snapshot_ckpt_inputs(app));
-  (void)post_boxed_job(app.seal_worker, [inputs = std::move(inputs), theirs, ek] {
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [inputs = std::move(inputs), theirs, ek] {
     if (sync::ckpt_root_of_inputs(*inputs) == theirs) return;
     logging::info(
         "CKPT DIVERGENCE: minter's settled root for k={} differs from ours \u2014 adopting theirs, the history sweep "

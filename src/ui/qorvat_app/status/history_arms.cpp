@@ -154,7 +154,7 @@ void on_history_request(QorvatApp& app, StatusCall&, const ns::HistoryRequestRec
                             *sync::sibling_frame_signer(app),
                             u.signer,
                             sync::sibling_frame_now(app)};
-  (void)post_boxed_job(app.seal_worker,
+  (void)qorvat::app::post_boxed_job(app.seal_worker,
                        [job = std::move(job)]() mutable { sync::serve_history_page(std::move(job)); });
 }
 
@@ -205,7 +205,7 @@ void on_history_page(QorvatApp& app, StatusCall&, const ns::HistoryPageReceived&
                            u.signer,
                            proxy_wake(app.event_proxy),
                            ours};
-  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_history_page(std::move(job)); });
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_history_page(std::move(job)); });
 }
 
 void take_history_pages(QorvatApp& app, StatusCall&) {

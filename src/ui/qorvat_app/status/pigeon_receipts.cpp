@@ -156,7 +156,7 @@ void delivered(QorvatApp& app, const sync::PigeonHash& hash) {
     return;
   }
   logging::info("PIGEON: {} delivered \u2014 the local copy is shed", {LogValue::of_text(pigeon.name)});
-  (void)post_boxed_job(app.seal_worker, [services = app.services, hash] { storage::delete_blob(*services, hash); });
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [services = app.services, hash] { storage::delete_blob(*services, hash); });
 }
 
 }  // namespace

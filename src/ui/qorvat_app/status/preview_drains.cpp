@@ -76,7 +76,7 @@ void serve_image_wants(QorvatApp& app, StatusCall&) {
     if (q.images.contains(want.hash) || q.previews_in_flight.contains(want.hash)) continue;
     if (want.local) {
       q.previews_in_flight.insert(want.hash);
-      (void)post_boxed_job(app.seal_worker,
+      (void)qorvat::app::post_boxed_job(app.seal_worker,
                            [body = app.attach_jobs.decode_preview,
                             job = PreviewDecodeJob{app.worker_channels->previews.tx, *own, want.hash,
                                                    want.source_is_file}]() mutable {
@@ -125,7 +125,7 @@ void serve_head_wants(QorvatApp& app, StatusCall&) {
     if (state == storage::kBlobUnknown) continue;  // the census probe answers by a later tick
     if ((state & 1) != 0) {
       app.heads_loading.insert(ask.hash);
-      (void)post_boxed_job(app.seal_worker, [body = app.attach_jobs.load_head,
+      (void)qorvat::app::post_boxed_job(app.seal_worker, [body = app.attach_jobs.load_head,
                                              job = HeadLoadJob{*app.head_requests, *own, ask.hash}]() mutable {
         if (body) body(std::move(job));
       });

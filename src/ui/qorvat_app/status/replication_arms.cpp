@@ -71,7 +71,7 @@ void on_chain_sync(QorvatApp& app, StatusCall&, const ns::ChainSyncReceived& u) 
   if (!app.worker_channels) return;
   sync::ChainSyncOpenJob job{app.worker_channels->chain_sync.tx, u.data, ::zemk::chain_sync_key(epoch->secret.span()),
                              u.tok, u.signer, proxy_wake(app.event_proxy)};
-  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_chain_sync(std::move(job)); });
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { sync::open_chain_sync(std::move(job)); });
 }
 
 void take_chain_syncs(QorvatApp& app, StatusCall&) {

@@ -171,7 +171,7 @@ void apply_chain_reset(QorvatApp& app, std::size_t contact, const Key& nonce, bo
 
   app.chain_resets_pending.push_back(
       PendingChainReset{c.identity_key, nonce, c.last_reset_nonce, c.friendship_id, *fleet_key, send});
-  std::shared_ptr<DetachedWorkers::Entry> entry =
+  std::shared_ptr<qorvat::app::DetachedWorkers::Entry> entry =
       app.detached_workers ? app.detached_workers->enlist(std::string(kChainResetThread)) : nullptr;
   if (!app.thread_starter(std::string(kChainResetThread), [job, entry] { run_chain_reset_job(std::move(*job)); })) {
     app.chain_resets_pending.pop_back();

@@ -85,7 +85,7 @@ void chain_sync_push(QorvatApp& app) {
     batch.checkpoints.push_back(ChainSyncCheckpoint{std::move(*m.checkpoint), m.friendship, m.lanes.size()});
   }
   if (batch.checkpoints.empty() || batch.targets.empty() || !app.fleet_seams.build_chain_sync) return;
-  post_chain_sync_job(app.seal_worker, [build = app.fleet_seams.build_chain_sync, batch = std::move(batch)]() mutable {
+  qorvat::app::post_chain_sync_job(app.seal_worker, [build = app.fleet_seams.build_chain_sync, batch = std::move(batch)]() mutable {
     build(std::move(batch));
   });
 }

@@ -87,7 +87,7 @@ void fleet_hist_live_push(QorvatApp& app, const Key32& token, std::string_view l
                   *signer,
                   sibling_frame_now(app)};
   primitives::random_bytes(job.rid);
-  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { live_push_job(std::move(job)); });
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { live_push_job(std::move(job)); });
 }
 
 void push_fleet_history_for_contact_now(QorvatApp& app, std::size_t contact,

@@ -162,7 +162,7 @@ void land_pigeon(QorvatApp& app, const PigeonHash& hash) {
       .wake = proxy_wake(app.event_proxy),
   };
   spool.landing = true;
-  if (!post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { pigeon_landing_job(std::move(job)); })) {
+  if (!qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { pigeon_landing_job(std::move(job)); })) {
     spool.landing = false;
   }
 }

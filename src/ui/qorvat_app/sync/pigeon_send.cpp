@@ -94,7 +94,7 @@ void send_pigeon_to_sibling(QorvatApp& app, std::size_t contact, const PigeonHas
 }
 
 void post_pigeon_send_job(QorvatApp& app, PigeonSendJob job) {
-  (void)post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { pigeon_send_job(std::move(job)); });
+  (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { pigeon_send_job(std::move(job)); });
 }
 
 void pigeon_send_job(PigeonSendJob job) {

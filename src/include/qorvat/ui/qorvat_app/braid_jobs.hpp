@@ -11,7 +11,7 @@
 namespace qorvat::ui {
 
 // Posts the job; false when the worker has ended (the job is dropped).
-bool post_braid_job(JobWorker& worker, crypto::ChainEncryptJob job);
-bool post_braid_job(JobWorker& worker, crypto::ChainDecryptJob job);
+bool post_braid_job(qorvat::app::JobWorker& worker, crypto::ChainEncryptJob job);
+bool post_braid_job(qorvat::app::JobWorker& worker, crypto::ChainDecryptJob job);
 
 }  // namespace qorvat::ui

@@ -21,7 +21,7 @@ inline constexpr vimra::UserEvent kWakeEvent = 4;
 // Takes the whole pending census list. When it is not empty, posts one job that
 // probes every hash in order, then sends one UiWake and wakes the event loop
 // with kWakeEvent. Returns whether a job was posted.
-bool post_census_probes(JobWorker& worker, std::shared_ptr<services::Services> services, base::Sender<UiWake> wake,
+bool post_census_probes(qorvat::app::JobWorker& worker, std::shared_ptr<services::Services> services, base::Sender<UiWake> wake,
                         std::shared_ptr<vimra::EventLoopProxy> proxy);
 
 }  // namespace qorvat::ui

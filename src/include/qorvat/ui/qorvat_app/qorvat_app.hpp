@@ -138,7 +138,7 @@ class QorvatApp final : public vimra::host::Application,
                         public AttachDrainFields,
                         public NetworkDutyFields {
  public:
-  QorvatApp(ServicesHandle shared, StartupFlags flags, JobWorker seal_worker, JobWorker braid_worker);
+  QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal_worker, qorvat::app::JobWorker braid_worker);
 
   const ServicesHandle services;
 
@@ -148,12 +148,12 @@ class QorvatApp final : public vimra::host::Application,
   bool tray_notice_logged = false;
   // Set by the event-loop glue before the host calls init().
   std::shared_ptr<vimra::EventLoopProxy> event_proxy;
-  JobWorker seal_worker;   // "qorvat-seal"
-  JobWorker braid_worker;  // "qorvat-braid"
+  qorvat::app::JobWorker seal_worker;   // "qorvat-seal"
+  qorvat::app::JobWorker braid_worker;  // "qorvat-braid"
   // The detached workers still running; the quit path abandons them.
-  std::shared_ptr<DetachedWorkers> detached_workers = std::make_shared<DetachedWorkers>();
+  std::shared_ptr<qorvat::app::DetachedWorkers> detached_workers = std::make_shared<qorvat::app::DetachedWorkers>();
   // Durable writes posted and not yet finished; the quit path waits for none.
-  std::shared_ptr<DurableWrites> durable_writes = std::make_shared<DurableWrites>();
+  std::shared_ptr<qorvat::app::DurableWrites> durable_writes = std::make_shared<qorvat::app::DurableWrites>();
   // The message persist writer, started by the first post of rows.
   MessageWriterSlot message_writer;
   // The "conv_state" writer, started by the first state write.

@@ -15,10 +15,13 @@
 #include "qorvat/types/ceremony_result.hpp"
 #include "qorvat/types/contact.hpp"
 
+namespace qorvat::app {
+class DetachedWorkers;
+}  // namespace qorvat::app
+
 namespace qorvat::ui {
 
 class QorvatApp;
-class DetachedWorkers;
 
 inline constexpr std::uint32_t kCompletionWake = 8;
 
@@ -36,7 +39,7 @@ struct CompletionJob {
   types::Id32 token{};
   std::uint64_t their_hqc_prefix = 0;
   base::EventWake wake;
-  std::shared_ptr<const DetachedWorkers> workers;  // none: the result is always wanted
+  std::shared_ptr<const qorvat::app::DetachedWorkers> workers;  // none: the result is always wanted
 };
 
 // Starts the completion of the contact's round when it can go on: our party

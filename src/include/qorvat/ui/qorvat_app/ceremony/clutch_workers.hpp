@@ -16,10 +16,13 @@
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/era_keys.hpp"
 
+namespace qorvat::app {
+class DetachedWorkers;
+}  // namespace qorvat::app
+
 namespace qorvat::ui {
 
 class QorvatApp;
-class DetachedWorkers;
 
 inline constexpr std::uint32_t kKeygenWake = 5;
 inline constexpr std::uint32_t kKemEncapWake = 6;
@@ -43,13 +46,13 @@ void post_era_ephemerals(QorvatApp& app, const std::array<std::uint8_t, 32>& con
 // The worker bodies, on the thread they are started on.
 void clutch_keygen_thread(base::Sender<types::ClutchKeygenResult> tx, std::shared_ptr<types::KeygenProgress> progress,
                           const std::array<std::uint8_t, 32>& contact_id, base::EventWake wake,
-                          std::shared_ptr<const DetachedWorkers> workers);
+                          std::shared_ptr<const qorvat::app::DetachedWorkers> workers);
 void kem_encap_thread(base::Sender<types::ClutchEncapResult> tx, types::ClutchPublicKeys peer,
                       const types::ClutchEncapCaller& caller, base::EventWake wake,
-                      std::shared_ptr<const DetachedWorkers> workers);
+                      std::shared_ptr<const qorvat::app::DetachedWorkers> workers);
 void kem_decap_thread(base::Sender<types::ClutchDecapResult> tx, const std::array<std::uint8_t, 32>& contact_id,
                       const types::ClutchKemResponseBody& response, const types::ClutchKeypairs& ours, base::EventWake wake,
-                      std::shared_ptr<const DetachedWorkers> workers);
+                      std::shared_ptr<const qorvat::app::DetachedWorkers> workers);
 
 // The tick's intake of the era step's key material, to its contact. Key pair
 // sets are the pump's keygen step (keygen_results.hpp), KEM results its

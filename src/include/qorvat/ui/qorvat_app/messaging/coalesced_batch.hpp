@@ -17,9 +17,9 @@ namespace qorvat::ui {
 template <class Entry>
 struct CoalescedBatch {
   std::vector<Entry> entries;
-  std::vector<DurableWrites::Ticket> tickets;
+  std::vector<qorvat::app::DurableWrites::Ticket> tickets;
 
-  void add(Entry entry, DurableWrites::Ticket ticket) {
+  void add(Entry entry, qorvat::app::DurableWrites::Ticket ticket) {
     tickets.push_back(std::move(ticket));
     auto held = std::ranges::find_if(entries, [&](const Entry& e) { return e.key() == entry.key(); });
     if (held != entries.end()) {

@@ -20,7 +20,7 @@ struct ConvStateRequest {
   yelb::EntryKey key{};
   base::Bytes value;
   std::shared_ptr<yelb::DeviceVault> vault;
-  DurableWrites::Ticket ticket;
+  qorvat::app::DurableWrites::Ticket ticket;
 };
 
 // The thread body; returns once every sender is gone and the channel is empty.

@@ -34,7 +34,7 @@ struct MessagePersistRequest {
   std::shared_ptr<yelb::DeviceVault> vault;
   // Times of our own new rows that wait for this persist.
   std::vector<std::uint64_t> signals;
-  DurableWrites::Ticket ticket;
+  qorvat::app::DurableWrites::Ticket ticket;
 };
 
 // The outcome of a persist for the signals that waited on it: no error is success.

@@ -32,11 +32,11 @@ void prune_recent_attachment_requests(std::map<RecentRequestKey, base::Clock::Mo
 
 // The job posts: each boxes its record with the body and posts it; a refused
 // job, or one without a body, is dropped. Whether it was posted.
-bool post_attach_blob_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
-bool post_attach_manifest_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
-bool post_attach_chunk_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
-bool post_attach_serve_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachServeJob job);
-bool post_attachment_job(const JobWorker& worker, const AttachJobBodies& bodies, AttachTransferJob job);
+bool post_attach_blob_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
+bool post_attach_manifest_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
+bool post_attach_chunk_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachReceiveJob job);
+bool post_attach_serve_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachServeJob job);
+bool post_attachment_job(const qorvat::app::JobWorker& worker, const AttachJobBodies& bodies, AttachTransferJob job);
 
 // The six frame arms.
 void on_attach_blob(QorvatApp& app, StatusCall& call, network::status::AttachBlobReceived& update);

@@ -55,7 +55,7 @@ struct AvatarOpenQueue {
 
 struct AvatarExchangeFields {
   std::shared_ptr<AvatarOpenQueue> avatar_open_queue = std::make_shared<AvatarOpenQueue>();
-  std::optional<JobWorker> avatar_open_worker;  // started by the first document
+  std::optional<qorvat::app::JobWorker> avatar_open_worker;  // started by the first document
 };
 
 // Opens the document under the job's key and reports it; a document that opens

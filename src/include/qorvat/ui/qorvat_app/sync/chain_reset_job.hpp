@@ -17,8 +17,11 @@
 #include "base/secret.hpp"
 #include "qorvat/types/friendship_chains.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 class DetachedWorkers;
+}  // namespace qorvat::app
+
+namespace qorvat::ui {
 }
 
 namespace qorvat::ui::sync {
@@ -65,7 +68,7 @@ struct ChainResetJob {
   std::int64_t created_osc = 0;
   std::optional<base::Sender<ChainResetDerived>> result;
   base::EventWake wake;
-  std::shared_ptr<const DetachedWorkers> workers;  // none: the result is always wanted
+  std::shared_ptr<const qorvat::app::DetachedWorkers> workers;  // none: the result is always wanted
 };
 
 // Derives the chains, sends them (unless the workers were abandoned), then wakes.

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 class DetachedWorkers : public std::enable_shared_from_this<DetachedWorkers> {
  public:
@@ -42,4 +42,4 @@ class DetachedWorkers : public std::enable_shared_from_this<DetachedWorkers> {
   bool abandoned_ = false;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

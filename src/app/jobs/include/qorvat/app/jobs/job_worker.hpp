@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 using Job = std::move_only_function<void()>;
 
@@ -56,4 +56,4 @@ void post_chain_sync_job(const JobWorker& worker, F job) {
   (void)post_boxed_job(worker, std::move(job));
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app
