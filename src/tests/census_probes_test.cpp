@@ -8,6 +8,7 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/ui/qorvat_app/census_probes.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {
@@ -49,13 +50,13 @@ TEST_F(CensusProbes, OneJobProbesEveryMissThenWakesTheUi) {
   std::optional<qorvat::app::JobWorker> worker(qorvat::app::spawn_job_worker("census-test"));
   auto [tx, rx] = base::channel<UiWake>();
   auto proxy = std::make_shared<RecordingProxy>();
-  ASSERT_TRUE(post_census_probes(*worker, shared, tx, proxy));
+  ASSERT_TRUE(post_census_probes(*worker, shared, tx, proxy_wake(proxy)));
   ASSERT_TRUE(rx.recv());
   EXPECT_EQ(storage::blob_state(*shared, stored), storage::kBlobPresent);
   EXPECT_EQ(storage::blob_state(*shared, absent), storage::kBlobAbsent);
 
   // Nothing pending: no job, no wake.
-  EXPECT_FALSE(post_census_probes(*worker, shared, tx, proxy));
+  EXPECT_FALSE(post_census_probes(*worker, shared, tx, proxy_wake(proxy)));
   worker.reset();  // the job has ended
   EXPECT_FALSE(rx.try_recv());
   EXPECT_EQ(proxy->events, std::vector<vimra::UserEvent>{4});

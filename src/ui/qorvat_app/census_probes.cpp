@@ -5,14 +5,14 @@
 namespace qorvat::ui {
 
 bool post_census_probes(qorvat::app::JobWorker& worker, std::shared_ptr<services::Services> services, base::Sender<UiWake> wake,
-                        std::shared_ptr<vimra::EventLoopProxy> proxy) {
+                        base::EventWake wake_loop) {
   auto hashes = storage::take_pending_census();
   if (hashes.empty()) return false;
   return worker.post([hashes = std::move(hashes), services = std::move(services), wake = std::move(wake),
-                      proxy = std::move(proxy)]() mutable {
+                      wake_loop = std::move(wake_loop)]() mutable {
     for (const auto& hash : hashes) storage::probe_blob_state(*services, hash);
     (void)wake.send(UiWake{});
-    if (proxy) proxy->send_event(kWakeEvent);
+    base::post_event(wake_loop, kWakeEvent);
   });
 }
 

@@ -24,12 +24,9 @@ std::function<std::uint64_t()> jitter_generator() {
 }
 
 QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid)
-    : services(std::move(shared)),
+    : AppState(std::move(shared), std::move(seal), std::move(braid)),
       resident(flags.resident),
       unattended_reboot(flags.unattended_reboot),
-      seal_worker(std::move(seal)),
-      braid_worker(std::move(braid)),
-      device_key_inputs(DeviceKeyInputs::of_this_machine()),
       ui_random(jitter_generator()) {
   start_hidden = flags.launched_background;
   // The writer stores what changed by comparing the whole conversation with the vault.

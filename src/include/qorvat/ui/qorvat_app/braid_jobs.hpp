@@ -6,7 +6,6 @@
 
 #include "qorvat/crypto/braid/chain_jobs.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 
 namespace qorvat::ui {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/clock.hpp"
-#include "qorvat/ui/qorvat_app/tick_state.hpp"
+#include "qorvat/ui/qorvat_app/tick_fields.hpp"
 
 namespace qorvat::ui {
 

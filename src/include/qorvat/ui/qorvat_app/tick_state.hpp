@@ -1,6 +1,6 @@
 #pragma once
-// What the tick keeps between passes: its profile and redraw asks, the screen
-// upkeep's memory, and everything that moves on screen without new input.
+// What the tick keeps between passes for the screens: the screen upkeep's
+// memory and everything that moves on screen without new input.
 
 #include <array>
 #include <cstddef>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "qorvat/ui/qorvat_app/tick_fields.hpp"
 #include "qorvat/ui/qorvat_app/screen.hpp"
 #include "qorvat/wave/wave_state.hpp"
 #include "vimra/host/hit.hpp"
@@ -19,28 +20,6 @@
 #include "vimra/widgets/textbox.hpp"
 
 namespace qorvat::ui {
-
-// Time spent in a labelled step since the last profile line.
-struct StepTime {
-  std::string_view label;  // static text
-  float ms = 0;
-};
-
-// At most this many distinct asking places are kept per measurement window.
-inline constexpr std::size_t kRedrawAskCap = 32;
-
-struct TickFields {
-  // The codes of the places that asked for a redraw since the last report.
-  std::vector<std::uint32_t> redraw_asks;
-  std::vector<StepTime> step_times;
-  std::optional<base::Clock::Monotonic> perf_window_start;
-  std::uint32_t perf_ticks = 0;
-  std::uint32_t perf_dirty_ticks = 0;
-  // Ticks run since the application was made; never reset.
-  std::uint64_t tick_count = 0;
-  // Lines of the compose box at the last tick (1 without a box).
-  std::size_t compose_lines_seen = 1;
-};
 
 // A transient line in a colour of its own.
 struct ColouredLine {

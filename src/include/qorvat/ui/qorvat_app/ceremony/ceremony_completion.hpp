@@ -16,7 +16,7 @@
 #include "qorvat/types/contact.hpp"
 
 namespace qorvat::app {
-class DetachedWorkers;
+class qorvat::app::DetachedWorkers;
 }  // namespace qorvat::app
 
 namespace qorvat::ui {

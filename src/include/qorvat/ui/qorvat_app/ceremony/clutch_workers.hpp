@@ -17,7 +17,7 @@
 #include "qorvat/types/era_keys.hpp"
 
 namespace qorvat::app {
-class DetachedWorkers;
+class qorvat::app::DetachedWorkers;
 }  // namespace qorvat::app
 
 namespace qorvat::ui {

@@ -1,0 +1,150 @@
+#pragma once
+// The application's own state, owned by the UI thread: what the flows read and
+// write (contacts, conversations, chains, groups, fleet, network, jobs and the
+// persist writers), without a widget, a render cache or input state. The
+// object the GUI host drives (QorvatApp) holds it beside the screens' state.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "base/channel.hpp"
+#include "base/clock.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
+#include "qorvat/app/jobs/job_worker.hpp"
+#include "qorvat/avatar/avatar.hpp"
+#include "qorvat/conversation/conversation.hpp"
+#include "qorvat/network/traverse/status_poller.hpp"
+#include "qorvat/services/services.hpp"
+#include "qorvat/storage/friendship_progress.hpp"
+#include "qorvat/storage/vault_status.hpp"
+#include "qorvat/types/friendship_chains.hpp"
+#include "qorvat/types/party.hpp"
+#include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
+#include "qorvat/ui/qorvat_app/device_keys.hpp"
+#include "qorvat/ui/qorvat_app/devices/device_add_state.hpp"
+#include "qorvat/ui/qorvat_app/draft_fields.hpp"
+#include "qorvat/ui/qorvat_app/era/era_state.hpp"
+#include "qorvat/ui/qorvat_app/group_state.hpp"
+#include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
+#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
+#include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
+#include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
+#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
+#include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
+#include "qorvat/ui/qorvat_app/network_state.hpp"
+#include "qorvat/ui/qorvat_app/pairing_signals.hpp"
+#include "qorvat/ui/qorvat_app/peers/add_friend_state.hpp"
+#include "qorvat/ui/qorvat_app/peers/phonebook_state.hpp"
+#include "qorvat/ui/qorvat_app/protocol/fleet_fold_state.hpp"
+#include "qorvat/ui/qorvat_app/protocol/protocol_state.hpp"
+#include "qorvat/ui/qorvat_app/restart.hpp"
+#include "qorvat/ui/qorvat_app/session_state.hpp"
+#include "qorvat/ui/qorvat_app/settings/calibration.hpp"
+#include "qorvat/ui/qorvat_app/settings_state.hpp"
+#include "qorvat/ui/qorvat_app/status/avatar_exchange.hpp"
+#include "qorvat/ui/qorvat_app/status/blind_deposits.hpp"
+#include "qorvat/ui/qorvat_app/status/call_path_fields.hpp"
+#include "qorvat/ui/qorvat_app/status/closing_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/drain_steps.hpp"
+#include "qorvat/ui/qorvat_app/status/early_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/network_duties.hpp"
+#include "qorvat/ui/qorvat_app/status/presence_state.hpp"
+#include "qorvat/ui/qorvat_app/sync/checkpoint_step.hpp"
+#include "qorvat/ui/qorvat_app/sync/contact_fleet_refresh.hpp"
+#include "qorvat/ui/qorvat_app/sync/fleet_sync_state.hpp"
+#include "qorvat/ui/qorvat_app/tick_fields.hpp"
+#include "qorvat/ui/qorvat_app/update_state.hpp"
+#include "qorvat/ui/qorvat_app/window_state.hpp"
+
+namespace qorvat::ui {
+
+// What the program built at its start: vault handles, keys and the clock.
+using ServicesHandle = std::shared_ptr<services::Services>;
+
+struct AppState : TickFields,
+                  DraftFields,
+                  ConversationUpkeepFields,
+                  SessionFields,
+                  SettingsFields,
+                  NetworkFields,
+                  StatusDrainFields,
+                  CallPathFields,
+                  PresenceFields,
+                  InboundFields,
+                  GroupFields,
+                  WindowFields,
+                  UpdateFields,
+                  RestartFields,
+                  CalibrationFields,
+                  IdeaFields,
+                  PairingFields,
+                  ProtocolFields,
+                  FleetFoldFields,
+                  sync::FleetRefreshFields,
+                  PostFields,
+                  sync::FleetSyncFields,
+                  era::EraFields,
+                  sync::CheckpointFields,
+                  devices::DeviceAddFields,
+                  peers::PhonebookFields,
+                  peers::AddFriendFields,
+                  BlindFields,
+                  AvatarDrainFields,
+                  ClosingDutyFields,
+                  AvatarExchangeFields,
+                  NetworkDutyFields {
+  AppState(ServicesHandle shared, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid);
+
+  const ServicesHandle services;
+  // The clock every interval of the UI thread is measured with.
+  base::Clock& clock() const { return services->clock(); }
+
+  qorvat::app::JobWorker seal_worker;   // "qorvat-seal"
+  qorvat::app::JobWorker braid_worker;  // "qorvat-braid"
+  // The detached workers still running; the quit path abandons them.
+  std::shared_ptr<qorvat::app::DetachedWorkers> detached_workers = std::make_shared<qorvat::app::DetachedWorkers>();
+  // Durable writes posted and not yet finished; the quit path waits for none.
+  std::shared_ptr<qorvat::app::DurableWrites> durable_writes = std::make_shared<qorvat::app::DurableWrites>();
+  // The message persist writer, started by the first post of rows.
+  MessageWriterSlot message_writer;
+  // The "conv_state" writer, started by the first state write.
+  ConvStateWriterSlot conv_state_writer;
+  // The chains persist writer, started by the first chains posted; and the
+  // highest change counter of each friendship's chains known to be on disk
+  // (frames sent under a lane position above it could be forgotten by a crash).
+  ChainsWriterSlot chains_writer;
+  std::map<types::Id32, std::uint64_t> chains_durable;
+  // Friendships with an encryption job on the braid worker: one at a time each.
+  std::set<types::Id32> braid_in_flight;
+
+  // What our party id comes from: the fleet party id and the identity seed.
+  types::IdentityValues identity;
+  // The chains of every friendship and group, and the conversations shown.
+  types::FriendshipList friendships;
+  std::vector<conversation::Conversation> conversations;
+  // Created empty with the application; the network thread gets a handle.
+  storage::FriendshipProgressHandle friendship_progress = std::make_shared<storage::FriendshipProgressSlot>();
+  // The connectivity poller (started at init) and its flags; `online` is the
+  // last flag it sent. `status_client` builds the poller's HTTP client: the
+  // shipped service's unless set before init.
+  service_client::TransportMaker status_client;
+  std::optional<network::traverse::StatusPoller> status_poller;
+  std::optional<base::Receiver<bool>> connectivity_rx;
+  bool online = false;
+  // The vault's usage figures, and the receiver of a status job still running.
+  std::optional<storage::VaultStatus> vault_status;
+  std::optional<base::Receiver<storage::VaultStatus>> vault_status_rx;
+
+  // Our own avatar, once its stored copy was opened.
+  std::optional<avatar::Avatar> self_avatar;
+
+  // Where init's device keys come from (the machine and this install).
+  DeviceKeyInputs device_key_inputs;
+};
+
+}  // namespace qorvat::ui

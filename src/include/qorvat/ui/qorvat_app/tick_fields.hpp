@@ -1,0 +1,37 @@
+#pragma once
+// What the tick keeps between passes for itself: its profile and the places
+// that asked for a redraw. Nothing here knows the screens.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "base/clock.hpp"
+
+namespace qorvat::ui {
+
+// Time spent in a labelled step since the last profile line.
+struct StepTime {
+  std::string_view label;  // static text
+  float ms = 0;
+};
+
+// At most this many distinct asking places are kept per measurement window.
+inline constexpr std::size_t kRedrawAskCap = 32;
+
+struct TickFields {
+  // The codes of the places that asked for a redraw since the last report.
+  std::vector<std::uint32_t> redraw_asks;
+  std::vector<StepTime> step_times;
+  std::optional<base::Clock::Monotonic> perf_window_start;
+  std::uint32_t perf_ticks = 0;
+  std::uint32_t perf_dirty_ticks = 0;
+  // Ticks run since the application was made; never reset.
+  std::uint64_t tick_count = 0;
+  // Lines of the compose box at the last tick (1 without a box).
+  std::size_t compose_lines_seen = 1;
+};
+
+}  // namespace qorvat::ui
