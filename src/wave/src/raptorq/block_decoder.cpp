@@ -1,0 +1,70 @@
+#include <cstring>
+#include <numeric>
+
+#include "qorvat/wave/raptorq/block.hpp"
+#include "raptorq/encoding_plan.hpp"
+
+namespace qorvat::wave::raptorq {
+
+std::expected<BlockDecoder, BlockError> BlockDecoder::make(std::uint32_t source_symbols, std::size_t symbol_size) {
+  if (source_symbols == 0) return std::unexpected(BlockError::no_symbols);
+  if (source_symbols > kMaxSourceSymbols) return std::unexpected(BlockError::too_many_symbols);
+  if (symbol_size == 0) return std::unexpected(BlockError::bad_symbol_size);
+  return BlockDecoder(source_symbols, symbol_size);
+}
+
+std::expected<std::optional<base::Bytes>, SymbolError> BlockDecoder::add(std::uint32_t esi, base::ByteView symbol) {
+  if (symbol.size() != t_) return std::unexpected(SymbolError::wrong_size);
+  if (esi > kMaxEsi) return std::unexpected(SymbolError::bad_esi);
+  if (restored_ || !seen_.insert(esi).second) return std::nullopt;
+  esis_.push_back(esi);
+  symbols_.insert(symbols_.end(), symbol.begin(), symbol.end());
+  if (esi < k_) {
+    have_source_[esi] = true;
+    ++sources_taken_;
+  }
+  if (esis_.size() < k_) return std::nullopt;
+  std::optional<base::Bytes> block = try_restore();
+  if (block) {
+    restored_ = true;
+    // The symbols are no longer needed.
+    base::Bytes().swap(symbols_);
+  }
+  return block;
+}
+
+std::optional<base::Bytes> BlockDecoder::try_restore() {
+  base::Bytes block(std::size_t{k_} * t_);
+  for (std::size_t n = 0; n < esis_.size(); ++n) {
+    if (esis_[n] < k_) std::memcpy(block.data() + std::size_t{esis_[n]} * t_, symbols_.data() + n * t_, t_);
+  }
+  if (sources_taken_ == k_) return block;
+
+  // Rows: the constraints, the zero padding symbols, then every symbol taken.
+  const BlockParams params = BlockParams::for_source_symbols(k_);
+  std::vector<std::uint32_t> isis(params.k_prime - k_ + esis_.size());
+  std::iota(isis.begin(), isis.begin() + (params.k_prime - k_), k_);
+  for (std::size_t n = 0; n < esis_.size(); ++n) {
+    isis[params.k_prime - k_ + n] = esis_[n] < k_ ? esis_[n] : esis_[n] + (params.k_prime - k_);
+  }
+  std::optional<Schedule> schedule = solve(constraint_system(params, isis));
+  if (!schedule) return std::nullopt;
+
+  const std::size_t first_taken = std::size_t{params.s} + params.h + (params.k_prime - k_);
+  base::Bytes rows(std::size_t{schedule->rows} * t_, 0);
+  std::memcpy(rows.data() + first_taken * t_, symbols_.data(), symbols_.size());
+  std::vector<bool> live(schedule->rows, false);
+  for (std::size_t r = first_taken; r < schedule->rows; ++r) live[r] = true;
+  run(*schedule, rows.data(), t_, live);
+
+  std::vector<std::uint32_t> columns;
+  for (std::uint32_t esi = 0; esi < k_; ++esi) {
+    if (have_source_[esi]) continue;
+    columns.clear();
+    lt_columns(params, esi, columns);
+    sum_columns(*schedule, rows.data(), t_, columns, block.data() + std::size_t{esi} * t_);
+  }
+  return block;
+}
+
+}  // namespace qorvat::wave::raptorq
