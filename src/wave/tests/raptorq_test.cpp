@@ -134,6 +134,22 @@ TEST(RaptorqBlock, SourceSymbolsAreTheInput) {
   }
 }
 
+// A small block's first repairs are combined from its source symbols, later
+// ones summed from its solved intermediate symbols: both give the same bytes.
+TEST(RaptorqBlock, RepairsAgreeWhicheverWayTheyAreMade) {
+  std::mt19937 rng(7);
+  const std::uint32_t k = 52;
+  const base::Bytes data = random_block(rng, k * 40);
+  auto warmed = BlockEncoder::make(data, 40);
+  ASSERT_TRUE(warmed);
+  for (std::uint32_t esi = k; esi < k + 200; ++esi) (void)warmed->symbol(esi);
+  for (const std::uint32_t esi : {k, k + 1, k + 77, k + 199, kMaxEsi}) {
+    auto fresh = BlockEncoder::make(data, 40);
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->symbol(esi), warmed->symbol(esi)) << esi;
+  }
+}
+
 TEST(RaptorqBlock, OneSourceSymbolRestoresFromEitherFirstId) {
   std::mt19937 rng(3);
   const base::Bytes window = random_block(rng, 168);

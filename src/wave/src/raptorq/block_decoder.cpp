@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <numeric>
 
@@ -50,14 +51,37 @@ std::optional<base::Bytes> BlockDecoder::try_restore() {
   std::optional<Schedule> schedule = solve(constraint_system(params, isis));
   if (!schedule) return std::nullopt;
 
-  const std::size_t first_taken = std::size_t{params.s} + params.h + (params.k_prime - k_);
+  const std::uint32_t first_taken = params.s + params.h + (params.k_prime - k_);
+  const auto taken = static_cast<std::uint32_t>(esis_.size());
+  const std::size_t missing = k_ - sources_taken_;
+  std::vector<std::uint32_t> columns;
+  // Either run the schedule over whole symbols, or over unit rows (one byte
+  // per symbol taken) and then combine the taken symbols into each missing
+  // one: few missing symbols of a small block cost less the second way.
+  const std::size_t whole_cost = schedule->ops.size() * t_;
+  const std::size_t combined_cost = schedule->ops.size() * taken + missing * taken * t_;
+  if (combined_cost < whole_cost) {
+    const std::vector<std::uint8_t> rows = unit_combinations(*schedule, first_taken, taken);
+    std::vector<std::uint8_t> coefficients(taken);
+    for (std::uint32_t esi = 0; esi < k_; ++esi) {
+      if (have_source_[esi]) continue;
+      columns.clear();
+      lt_columns(params, esi, columns);
+      std::fill(coefficients.begin(), coefficients.end(), 0);
+      for (const std::uint32_t c : columns) {
+        const std::uint8_t* row = rows.data() + std::size_t{schedule->row_of_column[c]} * taken;
+        for (std::uint32_t j = 0; j < taken; ++j) coefficients[j] ^= row[j];
+      }
+      combine(coefficients.data(), taken, symbols_.data(), t_, block.data() + std::size_t{esi} * t_);
+    }
+    return block;
+  }
+
   base::Bytes rows(std::size_t{schedule->rows} * t_, 0);
-  std::memcpy(rows.data() + first_taken * t_, symbols_.data(), symbols_.size());
+  std::memcpy(rows.data() + std::size_t{first_taken} * t_, symbols_.data(), symbols_.size());
   std::vector<bool> live(schedule->rows, false);
   for (std::size_t r = first_taken; r < schedule->rows; ++r) live[r] = true;
   run(*schedule, rows.data(), t_, live);
-
-  std::vector<std::uint32_t> columns;
   for (std::uint32_t esi = 0; esi < k_; ++esi) {
     if (have_source_[esi]) continue;
     columns.clear();

@@ -18,7 +18,19 @@ std::shared_ptr<const EncodingPlan> make_plan(const BlockParams& params) {
   // Every supported K' has a solvable system over its source rows; anything
   // else means the tables are damaged.
   if (!schedule) throw std::logic_error("block size without a systematic solution");
-  return std::make_shared<const EncodingPlan>(EncodingPlan{params, std::move(*schedule)});
+  auto plan = std::make_shared<EncodingPlan>();
+  plan->params = params;
+  if (params.k_prime <= kMaxCombinedBlock) {
+    const std::uint32_t first_source = params.s + params.h;
+    const std::vector<std::uint8_t> rows = unit_combinations(*schedule, first_source, params.k_prime);
+    plan->combinations.resize(std::size_t{params.l} * params.k_prime);
+    for (std::uint32_t c = 0; c < params.l; ++c) {
+      std::memcpy(plan->combinations.data() + std::size_t{c} * params.k_prime,
+                  rows.data() + std::size_t{schedule->row_of_column[c]} * params.k_prime, params.k_prime);
+    }
+  }
+  plan->schedule = std::move(*schedule);
+  return plan;
 }
 
 }  // namespace
@@ -43,6 +55,25 @@ void sum_columns(const Schedule& schedule, const std::uint8_t* rows, std::size_t
   std::memcpy(out, rows + std::size_t{schedule.row_of_column[columns[0]]} * symbol_size, symbol_size);
   for (std::size_t n = 1; n < columns.size(); ++n) {
     gf256::add_into(out, rows + std::size_t{schedule.row_of_column[columns[n]]} * symbol_size, symbol_size);
+  }
+}
+
+std::vector<std::uint8_t> unit_combinations(const Schedule& schedule, std::uint32_t first, std::uint32_t count) {
+  std::vector<std::uint8_t> rows(std::size_t{schedule.rows} * count, 0);
+  std::vector<bool> live(schedule.rows, false);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    rows[std::size_t{first + j} * count + j] = 1;
+    live[first + j] = true;
+  }
+  run(schedule, rows.data(), count, live);
+  return rows;
+}
+
+void combine(const std::uint8_t* coefficients, std::uint32_t count, const std::uint8_t* symbols,
+             std::size_t symbol_size, std::uint8_t* out) {
+  std::memset(out, 0, symbol_size);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    gf256::add_multiple_into(out, symbols + std::size_t{j} * symbol_size, coefficients[j], symbol_size);
   }
 }
 

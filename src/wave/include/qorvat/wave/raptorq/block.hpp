@@ -46,7 +46,8 @@ class BlockEncoder {
   std::uint32_t source_symbols() const { return k_; }
   std::size_t symbol_size() const { return t_; }
 
-  // Encoding symbol `esi` (at most kMaxEsi) into `out` (symbol_size bytes).
+  // Encoding symbol `esi` (at most kMaxEsi) into `out` (symbol_size bytes;
+  // std::length_error otherwise).
   void write_symbol(std::uint32_t esi, std::span<std::uint8_t> out) const;
   base::Bytes symbol(std::uint32_t esi) const;
 
@@ -56,8 +57,14 @@ class BlockEncoder {
   std::uint32_t k_ = 0;
   std::size_t t_ = 0;
   std::shared_ptr<const EncodingPlan> plan_;
-  base::Bytes source_;        // the block as given
-  base::Bytes intermediate_;  // the schedule's rows after it ran
+  void solve_intermediate() const;
+
+  base::Bytes source_;  // the block as given
+  // The first repair symbols of a small block are combined from the source
+  // symbols; once that has cost as much as running the schedule, the schedule
+  // runs and its rows serve every later repair.
+  mutable std::size_t combined_repairs_ = 0;
+  mutable base::Bytes intermediate_;  // the schedule's rows after it ran, once it has
 };
 
 class BlockDecoder {
