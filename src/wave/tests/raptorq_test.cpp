@@ -166,6 +166,26 @@ TEST(RaptorqBlock, OneSourceSymbolRestoresFromEitherFirstId) {
   }
 }
 
+// Restorations from a few symbols are remembered by their ids in arrival
+// order; other blocks with the same ids, in any order, still restore.
+TEST(RaptorqBlock, FewSymbolRestorationsRepeat) {
+  std::mt19937 rng(9);
+  const std::vector<std::vector<std::uint32_t>> orders = {{2, 3, 0}, {0, 3, 2}, {2, 3, 0}, {3, 2, 0}};
+  for (int round = 0; round < 2; ++round) {
+    for (const auto& order : orders) {
+      const base::Bytes data = random_block(rng, 3 * 8);
+      auto encoder = BlockEncoder::make(data, 8);
+      ASSERT_TRUE(encoder);
+      auto decoder = BlockDecoder::make(3, 8);
+      ASSERT_TRUE(decoder);
+      std::optional<base::Bytes> restored;
+      for (const std::uint32_t esi : order) restored = *decoder->add(esi, encoder->symbol(esi));
+      ASSERT_TRUE(restored);
+      EXPECT_EQ(*restored, data);
+    }
+  }
+}
+
 TEST(RaptorqBlock, ARepairFedTwiceChangesNothing) {
   std::mt19937 rng(5);
   const std::uint32_t k = 10;

@@ -37,6 +37,8 @@ enum class SymbolError {
 };
 
 struct EncodingPlan;
+struct BlockParams;
+struct Schedule;
 
 class BlockEncoder {
  public:
@@ -86,6 +88,12 @@ class BlockDecoder {
  private:
   BlockDecoder(std::uint32_t k, std::size_t t) : k_(k), t_(t), have_source_(k, false) {}
   std::optional<base::Bytes> try_restore();
+  // Each missing source symbol's coefficients over the symbols taken.
+  std::vector<std::uint8_t> missing_combinations(const BlockParams& params, const Schedule& schedule,
+                                                 std::uint32_t first_taken) const;
+  // The missing source symbols from the schedule run over whole symbols.
+  void restore_whole(const BlockParams& params, const Schedule& schedule, std::uint32_t first_taken,
+                     base::Bytes& block) const;
 
   std::uint32_t k_ = 0;
   std::size_t t_ = 0;
