@@ -72,9 +72,20 @@ std::vector<std::uint8_t> unit_combinations(const Schedule& schedule, std::uint3
 void combine(const std::uint8_t* coefficients, std::uint32_t count, const std::uint8_t* symbols,
              std::size_t symbol_size, std::uint8_t* out) {
   std::memset(out, 0, symbol_size);
+  // Four symbols at a time: one pass over `out` for four products.
+  const std::uint8_t* src[4];
+  std::uint8_t beta[4];
+  std::size_t pending = 0;
   for (std::uint32_t j = 0; j < count; ++j) {
-    gf256::add_multiple_into(out, symbols + std::size_t{j} * symbol_size, coefficients[j], symbol_size);
+    if (coefficients[j] == 0) continue;
+    src[pending] = symbols + std::size_t{j} * symbol_size;
+    beta[pending] = coefficients[j];
+    if (++pending == 4) {
+      gf256::add_four_multiples_into(out, src, beta, symbol_size);
+      pending = 0;
+    }
   }
+  for (std::size_t p = 0; p < pending; ++p) gf256::add_multiple_into(out, src[p], beta[p], symbol_size);
 }
 
 }  // namespace qorvat::wave::raptorq

@@ -65,6 +65,19 @@ void add_multiple_into(std::uint8_t* dst, const std::uint8_t* src, std::uint8_t 
   for (std::size_t i = 0; i < n; ++i) dst[i] ^= row[src[i]];
 }
 
+void add_four_multiples_into(std::uint8_t* dst, const std::uint8_t* const src[4], const std::uint8_t beta[4],
+                             std::size_t n) {
+  const std::uint8_t* r0 = products()[beta[0]].data();
+  const std::uint8_t* r1 = products()[beta[1]].data();
+  const std::uint8_t* r2 = products()[beta[2]].data();
+  const std::uint8_t* r3 = products()[beta[3]].data();
+  const std::uint8_t* s0 = src[0];
+  const std::uint8_t* s1 = src[1];
+  const std::uint8_t* s2 = src[2];
+  const std::uint8_t* s3 = src[3];
+  for (std::size_t i = 0; i < n; ++i) dst[i] ^= r0[s0[i]] ^ r1[s1[i]] ^ r2[s2[i]] ^ r3[s3[i]];
+}
+
 void scale(std::uint8_t* dst, std::uint8_t beta, std::size_t n) {
   if (beta == 1) return;
   const std::uint8_t* row = products()[beta].data();

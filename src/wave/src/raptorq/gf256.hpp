@@ -34,6 +34,9 @@ inline std::uint8_t alpha_power(std::size_t i) { return tables().exp[i % 255]; }
 void add_into(std::uint8_t* dst, const std::uint8_t* src, std::size_t n);
 // dst ^= beta * src over n bytes.
 void add_multiple_into(std::uint8_t* dst, const std::uint8_t* src, std::uint8_t beta, std::size_t n);
+// dst ^= beta[0] * src[0] + ... + beta[3] * src[3] over n bytes, in one pass over dst.
+void add_four_multiples_into(std::uint8_t* dst, const std::uint8_t* const src[4], const std::uint8_t beta[4],
+                             std::size_t n);
 // dst *= beta over n bytes.
 void scale(std::uint8_t* dst, std::uint8_t beta, std::size_t n);
 
