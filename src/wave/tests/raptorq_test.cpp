@@ -239,7 +239,7 @@ TEST(RaptorqBlock, AnyKPlusTwoSymbolsRestore) {
     const base::Bytes data = random_block(rng, std::size_t{c.k} * t);
     auto encoder = BlockEncoder::make(data, t);
     ASSERT_TRUE(encoder);
-    std::vector<std::uint32_t> pool(3 * c.k);
+    std::vector<std::uint32_t> pool(std::max(3 * c.k, 40u));
     std::iota(pool.begin(), pool.end(), 0u);
     for (int pattern = 0; pattern < c.patterns; ++pattern) {
       SCOPED_TRACE(pattern);
