@@ -183,10 +183,10 @@ std::expected<std::optional<base::Bytes>, PacketError> ObjectDecoder::add(std::u
   for (std::size_t j = 0; j < subs.size(); ++j) {
     auto out = block.sub_blocks[j].add(esi, symbol.subspan(subs[j].offset, subs[j].size));
     if (out && *out) {
-      const base::Bytes& piece = **out;
+      const base::Bytes& restored = **out;
       for (std::uint32_t i = 0; i < k; ++i) {
         std::memcpy(block.bytes.data() + std::size_t{i} * params_.symbol_size + subs[j].offset,
-                    piece.data() + std::size_t{i} * subs[j].size, subs[j].size);
+                    restored.data() + std::size_t{i} * subs[j].size, subs[j].size);
       }
     }
     complete = complete && block.sub_blocks[j].restored();
