@@ -4,6 +4,7 @@
 #include <numeric>
 #include <random>
 #include <sstream>
+#include <thread>
 
 #include "base/testing/vectors.hpp"
 #include "qorvat/wave/raptorq/block.hpp"
@@ -221,6 +222,45 @@ TEST(RaptorqBlock, RefusesBadShapes) {
   EXPECT_EQ(decoder->add(0, base::Bytes(7)).error(), SymbolError::wrong_size);
   EXPECT_EQ(decoder->add(kMaxEsi + 1, base::Bytes(8)).error(), SymbolError::bad_esi);
   EXPECT_EQ(decoder->symbols_taken(), 0u);
+}
+
+// The block sizes' plans and the remembered restorations are shared by every
+// thread: threads that make them at once all code as one thread alone does.
+TEST(RaptorqBlock, ThreadsShareThePlans) {
+  struct Outcome {
+    std::vector<base::Bytes> repairs;
+    bool restored = false;
+  };
+  const std::uint32_t sizes[] = {1, 3, 52, 300};
+  auto work = [&](std::uint32_t k) {
+    std::mt19937 rng(k);
+    const base::Bytes data = random_block(rng, std::size_t{k} * 8);
+    auto encoder = BlockEncoder::make(data, 8);
+    Outcome out;
+    for (std::uint32_t esi = k; esi < k + 3; ++esi) out.repairs.push_back(encoder->symbol(esi));
+    auto decoder = BlockDecoder::make(k, 8);
+    std::optional<base::Bytes> block;
+    for (std::uint32_t esi = 1; esi < k + 3 && !block; ++esi) block = *decoder->add(esi, encoder->symbol(esi));
+    out.restored = block && *block == data;
+    return out;
+  };
+  std::vector<std::vector<Outcome>> outcomes(4);
+  std::vector<std::thread> threads;
+  for (std::size_t n = 0; n < outcomes.size(); ++n) {
+    threads.emplace_back([&, n] {
+      for (const std::uint32_t k : sizes) outcomes[n].push_back(work(k));
+    });
+  }
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    SCOPED_TRACE(sizes[i]);
+    const Outcome alone = work(sizes[i]);
+    EXPECT_TRUE(alone.restored);
+    for (const auto& per_thread : outcomes) {
+      EXPECT_EQ(per_thread[i].repairs, alone.repairs);
+      EXPECT_TRUE(per_thread[i].restored);
+    }
+  }
 }
 
 // Random loss: for each K, every pattern keeps K + overhead symbols drawn at
