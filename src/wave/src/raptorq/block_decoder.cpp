@@ -104,7 +104,7 @@ void BlockDecoder::restore_whole(const BlockParams& params, const Schedule& sche
   base::Bytes rows(std::size_t{schedule.rows} * t_, 0);
   std::memcpy(rows.data() + std::size_t{first_taken} * t_, symbols_.data(), symbols_.size());
   std::vector<bool> live(schedule.rows, false);
-  for (std::size_t r = first_taken; r < schedule.rows; ++r) live[r] = true;
+  for (std::size_t r = first_taken; r + 1 < schedule.rows; ++r) live[r] = true;  // not the working row
   run(schedule, rows.data(), t_, live);
   std::vector<std::uint32_t> columns;
   for (std::uint32_t esi = 0; esi < k_; ++esi) {

@@ -21,9 +21,9 @@ void BlockEncoder::solve_intermediate() const {
   // The rows of the full system: zero constraint rows, the source symbols,
   // then zero padding symbols up to K'.
   const std::size_t first_source = std::size_t{p.s} + p.h;
-  intermediate_.assign(std::size_t{p.l} * t_, 0);
+  intermediate_.assign(std::size_t{plan_->schedule.rows} * t_, 0);
   std::memcpy(intermediate_.data() + first_source * t_, source_.data(), source_.size());
-  std::vector<bool> live(p.l, false);
+  std::vector<bool> live(plan_->schedule.rows, false);
   for (std::size_t r = 0; r < k_; ++r) live[first_source + r] = true;
   run(plan_->schedule, intermediate_.data(), t_, live);
 }

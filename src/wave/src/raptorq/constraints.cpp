@@ -34,7 +34,9 @@ void add_hdpc_rows(const BlockParams& p, ConstraintSystem& sys) {
     const std::uint32_t second = (first + rand_value(j + 1, 7, p.h - 1) + 1) % p.h;
     mt[std::size_t{first} * width + j] = 1;
     mt[std::size_t{second} * width + j] = 1;
+    sys.mt_ones.emplace_back(first, second);
   }
+  sys.hdpc_width = width;
   for (std::uint32_t i = 0; i < p.h; ++i) mt[std::size_t{i} * width + width - 1] = gf256::alpha_power(i);
 
   for (std::uint32_t i = 0; i < p.h; ++i) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "raptorq/block_params.hpp"
@@ -21,6 +22,11 @@ struct ConstraintSystem {
   std::uint32_t first_inactive = 0;  // columns from here on start inactive (the PI symbols)
   std::vector<std::uint64_t> bits;   // rows x words; HDPC rows stay empty here
   std::vector<std::uint8_t> hdpc;    // hdpc_count x columns
+  // The HDPC rows over the first hdpc_width columns are MT x GAMMA: column i
+  // of MT (below hdpc_width - 1) has its two ones in these HDPC rows, and its
+  // last column is alpha^h in row h.
+  std::uint32_t hdpc_width = 0;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> mt_ones;
 
   bool is_hdpc(std::uint32_t row) const { return row >= hdpc_first && row < hdpc_first + hdpc_count; }
   std::uint64_t* bit_row(std::uint32_t row) { return bits.data() + std::size_t{row} * words; }

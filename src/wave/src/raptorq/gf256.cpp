@@ -78,6 +78,19 @@ void add_four_multiples_into(std::uint8_t* dst, const std::uint8_t* const src[4]
   for (std::size_t i = 0; i < n; ++i) dst[i] ^= r0[s0[i]] ^ r1[s1[i]] ^ r2[s2[i]] ^ r3[s3[i]];
 }
 
+void times_alpha(std::uint8_t* dst, std::size_t n) {
+  std::size_t i = 0;
+  // Eight bytes at a time: shift each left, and reduce those whose top bit fell out.
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t x = 0;
+    std::memcpy(&x, dst + i, 8);
+    const std::uint64_t carries = (x >> 7) & 0x0101010101010101ull;
+    x = ((x & 0x7F7F7F7F7F7F7F7Full) << 1) ^ (carries * 0x1D);
+    std::memcpy(dst + i, &x, 8);
+  }
+  for (; i < n; ++i) dst[i] = mul(dst[i], 2);
+}
+
 void scale(std::uint8_t* dst, std::uint8_t beta, std::size_t n) {
   if (beta == 1) return;
   const std::uint8_t* row = products()[beta].data();

@@ -37,6 +37,8 @@ void add_multiple_into(std::uint8_t* dst, const std::uint8_t* src, std::uint8_t 
 // dst ^= beta[0] * src[0] + ... + beta[3] * src[3] over n bytes, in one pass over dst.
 void add_four_multiples_into(std::uint8_t* dst, const std::uint8_t* const src[4], const std::uint8_t beta[4],
                              std::size_t n);
+// dst *= alpha over n bytes.
+void times_alpha(std::uint8_t* dst, std::size_t n);
 // dst *= beta over n bytes.
 void scale(std::uint8_t* dst, std::uint8_t beta, std::size_t n);
 

@@ -45,7 +45,7 @@ struct Elimination {
   std::vector<std::pair<std::uint32_t, std::uint32_t>> chosen;  // {row, pivot column}
 
   explicit Elimination(ConstraintSystem s) : sys(std::move(s)) {
-    schedule.rows = sys.rows;
+    schedule.rows = sys.rows + 1;
     schedule.row_of_column.assign(sys.columns, 0);
     active.assign(sys.words, 0);
     state.assign(sys.columns, ColumnState::active);
@@ -124,17 +124,45 @@ struct Elimination {
         weight[r] = active_weight(target, active, sys.words);
         record(SymbolOp::Kind::add, r, row, 1);
       }
+      // The HDPC rows' symbols are summed once the pass is over (add_hdpc_sums).
       for (std::uint32_t h = 0; h < sys.hdpc_count; ++h) {
         std::uint8_t* target = sys.hdpc_row(h);
         const std::uint8_t beta = target[pivot];
         if (beta == 0) continue;
         for_each_bit(bits, sys.words, [&](std::uint32_t c) { target[c] ^= beta; });
-        record(SymbolOp::Kind::add_multiple, sys.hdpc_first + h, row, beta);
       }
     }
+    add_hdpc_sums();
     // Columns no bit row reaches any more are left to the dense pass.
     for (std::uint32_t c = 0; c < sys.columns; ++c) {
       if (state[c] == ColumnState::active) leave_active(c, ColumnState::inactive);
+    }
+  }
+
+  // A chosen row has no bit at any other pivot, so clearing its pivot from an
+  // HDPC row leaves that row's other pivot entries as they were: HDPC row h
+  // gains the sum over chosen rows of G[h][pivot] times the chosen row, where G
+  // is the original MT x GAMMA. That sum is y = the chosen rows placed at their
+  // pivots, taken through GAMMA by the running sum acc = alpha * acc + y[i]
+  // and through MT by adding acc to the two rows of column i: a pass of cheap
+  // operations in one working row instead of a multiple per row and pivot.
+  void add_hdpc_sums() {
+    std::vector<std::uint32_t> row_at(sys.hdpc_width, UINT32_MAX);
+    for (const auto& [row, pivot] : chosen) {
+      if (pivot < sys.hdpc_width) row_at[pivot] = row;
+    }
+    const std::uint32_t acc = sys.rows;
+    for (std::uint32_t i = 0; i < sys.hdpc_width; ++i) {
+      if (i > 0) record(SymbolOp::Kind::times_alpha, acc, acc, 2);
+      if (row_at[i] != UINT32_MAX) record(SymbolOp::Kind::add, acc, row_at[i], 1);
+      if (i + 1 < sys.hdpc_width) {
+        record(SymbolOp::Kind::add, sys.hdpc_first + sys.mt_ones[i].first, acc, 1);
+        record(SymbolOp::Kind::add, sys.hdpc_first + sys.mt_ones[i].second, acc, 1);
+      } else {
+        for (std::uint32_t h = 0; h < sys.hdpc_count; ++h) {
+          record(SymbolOp::Kind::add_multiple, sys.hdpc_first + h, acc, gf256::alpha_power(h));
+        }
+      }
     }
   }
 
@@ -223,6 +251,9 @@ void run(const Schedule& schedule, std::uint8_t* symbols, std::size_t symbol_siz
         break;
       case SymbolOp::Kind::scale:
         if (live[op.dst]) gf256::scale(dst, op.beta, symbol_size);
+        break;
+      case SymbolOp::Kind::times_alpha:
+        if (live[op.dst]) gf256::times_alpha(dst, symbol_size);
         break;
     }
   }

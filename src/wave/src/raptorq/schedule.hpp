@@ -19,6 +19,7 @@ struct SymbolOp {
     add,           // row dst += row src
     add_multiple,  // row dst += beta * row src
     scale,         // row dst *= beta
+    times_alpha,   // row dst *= alpha
   };
   std::uint32_t dst = 0;
   std::uint32_t src = 0;
@@ -27,7 +28,7 @@ struct SymbolOp {
 };
 
 struct Schedule {
-  std::uint32_t rows = 0;
+  std::uint32_t rows = 0;  // the system's rows, then one working row
   std::vector<SymbolOp> ops;
   std::vector<std::uint32_t> row_of_column;  // where intermediate symbol c ends up
 };
