@@ -37,9 +37,10 @@ struct Schedule {
 // every intermediate symbol.
 std::optional<Schedule> solve(ConstraintSystem system);
 
-// Runs `schedule` over `rows` symbols of `symbol_size` bytes each, row after
-// row in `symbols`. `live` marks the rows that may be non-zero; operations
-// reading a zero row are skipped. It is updated as rows fill.
+// Runs `schedule` over schedule.rows symbols of `symbol_size` bytes each, row
+// after row in `symbols` (the working row zero). `live` marks the rows that
+// may be non-zero; operations reading a zero row are skipped. It is updated
+// as rows fill.
 void run(const Schedule& schedule, std::uint8_t* symbols, std::size_t symbol_size, std::vector<bool>& live);
 
 }  // namespace qorvat::wave::raptorq
