@@ -67,8 +67,9 @@ function(qorvat_tests prefix target)
                        DISCOVERY_TIMEOUT 120)
 endfunction()
 
-# qorvat_bench(NAME SOURCE): one Google Benchmark binary linked with every library,
-# the application's own library and the shared entry (bench/main.cpp).
+# qorvat_bench(NAME SOURCE [LIBS...]): one Google Benchmark binary with the shared entry
+# (bench/main.cpp), linked with LIBS, or without them with every library and the
+# application's own library.
 # In the test build (QORVAT_BENCH_COMPILE_ONLY) the same source is compiled as an object
 # library and never linked or run, so a change that breaks a benchmark fails there.
 function(qorvat_bench name source)
@@ -79,9 +80,14 @@ function(qorvat_bench name source)
   else()
     add_executable(${name}_bench ${source})
   endif()
-  target_link_libraries(${name}_bench PRIVATE qorvat_libs benchmark::benchmark qorvat_bench_main)
-  if(TARGET app)
-    target_link_libraries(${name}_bench PRIVATE app)
+  target_link_libraries(${name}_bench PRIVATE benchmark::benchmark qorvat_bench_main)
+  if(ARGN)
+    target_link_libraries(${name}_bench PRIVATE ${ARGN})
+  else()
+    target_link_libraries(${name}_bench PRIVATE qorvat_libs)
+    if(TARGET app)
+      target_link_libraries(${name}_bench PRIVATE app)
+    endif()
   endif()
   target_compile_options(${name}_bench PRIVATE ${QORVAT_WARNINGS})
 endfunction()
