@@ -147,6 +147,8 @@ std::uint64_t WorldCoord::from_xyz(double x, double y, double z) {
   return world::cell_code(x, y, z, world::full_resolution);
 }
 
+std::uint64_t world_cell_from_direction(double x, double y, double z) { return WorldCoord::from_xyz(x, y, z); }
+
 namespace {
 
 std::string as_char(std::uint8_t b) {
