@@ -1,6 +1,7 @@
 // A matrix/TRC profile read whole: the tag readers in the order the import needs
 // them, declining at the first that fails.
 
+#include <algorithm>
 #include <cmath>
 
 #include "farnu/icc.hpp"

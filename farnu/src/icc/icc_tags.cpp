@@ -1,6 +1,7 @@
 // The tag readers of a matrix/TRC profile. Every length is checked before the
 // bytes it covers are read; sums of two 32-bit fields are taken in 64 bits.
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/utf8.hpp"

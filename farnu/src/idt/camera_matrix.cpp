@@ -1,5 +1,6 @@
 #include "farnu/camera_matrix.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
