@@ -11,6 +11,7 @@
 #include "farnu/display_mapping.hpp"
 #include "farnu/icc.hpp"
 #include "farnu/orientation.hpp"
+#include "farnu/plane_set.hpp"
 #include "farnu/sniff.hpp"
 
 namespace {
@@ -88,5 +89,23 @@ void BM_RenderDisplayPixelsOneCore(benchmark::State& state) {
   state.SetLabel(hdr ? "hdr" : "plain");
 }
 BENCHMARK(BM_RenderDisplayPixelsOneCore)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeRgb8PlanesOneCore(benchmark::State& state) {
+  const unsigned n = static_cast<unsigned>(state.range(0));
+  const std::size_t pixels = 4000 * 3000;
+  base::Bytes data(n * pixels);
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<std::uint8_t>(i * 131 + (i >> 9));
+  farnu::ByteTable table{};
+  for (std::size_t i = 0; i < 256; ++i) table[i] = static_cast<std::uint16_t>(i * 257);
+  std::vector<std::uint16_t> r(pixels), g(pixels), b(pixels);
+  tbb::task_arena one(1);
+  for (auto _ : state) {
+    one.execute([&] { farnu::decode_rgb8_planes(r, g, b, n, table, data); });
+    benchmark::DoNotOptimize(r.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * pixels));
+  state.SetLabel(n == 3 ? "rgb" : "rgba");
+}
+BENCHMARK(BM_DecodeRgb8PlanesOneCore)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
