@@ -10,6 +10,7 @@
 
 #include "farnu/display_mapping.hpp"
 #include "farnu/icc.hpp"
+#include "farnu/image_info.hpp"
 #include "farnu/orientation.hpp"
 #include "farnu/plane_set.hpp"
 #include "farnu/sniff.hpp"
@@ -18,6 +19,26 @@ namespace {
 
 base::Bytes srgb_profile() {
   cmsHPROFILE h = cmsCreate_sRGBProfile();
+  cmsUInt32Number n = 0;
+  cmsSaveProfileToMem(h, nullptr, &n);
+  base::Bytes b(n);
+  cmsSaveProfileToMem(h, b.data(), &n);
+  cmsCloseProfile(h);
+  return b;
+}
+
+// A version 2 profile of about 3 kB: D65 white, three 512-entry table curves.
+base::Bytes table_profile() {
+  std::vector<cmsUInt16Number> t(512);
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<cmsUInt16Number>(65535.0 * i * i / (511.0 * 511.0));
+  cmsToneCurve* curve = cmsBuildTabulatedToneCurve16(nullptr, static_cast<cmsUInt32Number>(t.size()), t.data());
+  cmsToneCurve* curves[3] = {curve, curve, curve};
+  cmsCIExyY d65{};
+  cmsWhitePointFromTemp(&d65, 6504);
+  const cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+  cmsHPROFILE h = cmsCreateRGBProfile(&d65, &primaries, curves);
+  cmsFreeToneCurve(curve);
+  cmsSetProfileVersion(h, 2.1);
   cmsUInt32Number n = 0;
   cmsSaveProfileToMem(h, nullptr, &n);
   base::Bytes b(n);
@@ -56,6 +77,42 @@ void BM_LcmsOpenProfileSrgb(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_LcmsOpenProfileSrgb)->Unit(benchmark::kMicrosecond);
+
+void BM_ParseIccProfileTables3k(benchmark::State& state) {
+  const base::Bytes profile = table_profile();
+  for (auto _ : state) benchmark::DoNotOptimize(farnu::parse_icc_profile(profile));
+  state.SetLabel(std::to_string(profile.size()) + " B profile");
+}
+BENCHMARK(BM_ParseIccProfileTables3k)->Unit(benchmark::kMicrosecond);
+
+void BM_LcmsOpenProfileTables3k(benchmark::State& state) {
+  const base::Bytes profile = table_profile();
+  const cmsTagSignature tags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag,
+                                  cmsSigRedTRCTag,      cmsSigGreenTRCTag,      cmsSigBlueTRCTag,
+                                  cmsSigMediaWhitePointTag, cmsSigChromaticAdaptationTag,
+                                  cmsSigProfileDescriptionTag};
+  for (auto _ : state) {
+    cmsHPROFILE h = cmsOpenProfileFromMem(profile.data(), static_cast<cmsUInt32Number>(profile.size()));
+    for (cmsTagSignature t : tags) benchmark::DoNotOptimize(cmsReadTag(h, t));
+    cmsCloseProfile(h);
+  }
+}
+BENCHMARK(BM_LcmsOpenProfileTables3k)->Unit(benchmark::kMicrosecond);
+
+void BM_DownscaleBoxRowsOneCore(benchmark::State& state) {
+  const std::uint64_t w = 6000, h = 4000;
+  std::vector<std::int32_t> rgb(3 * w * h);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::int32_t>((i * 2654435761u) % 70000);
+  const auto [nw, nh] = farnu::limited_display_size(w, h);
+  tbb::task_arena one(1);
+  for (auto _ : state) {
+    std::vector<std::int32_t> out;
+    one.execute([&] { out = farnu::downscale_box_rows(rgb, w, h, nw, nh); });
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetLabel("6000x4000 to " + std::to_string(nw) + "x" + std::to_string(nh));
+}
+BENCHMARK(BM_DownscaleBoxRowsOneCore)->Unit(benchmark::kMillisecond);
 
 void BM_SplitRgbThroughLutsOneCore(benchmark::State& state) {
   const std::size_t pixels = 4000 * 3000;

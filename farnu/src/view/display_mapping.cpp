@@ -28,6 +28,25 @@ std::int64_t exposure_gain(float ev) {
 
 std::int64_t clamp_u16(std::int64_t v) { return v <= 0 ? 0 : v >= 65535 ? 65535 : v; }
 
+// The plain mapping of pixels begin..end; overlay pixels are written over it after.
+template <bool kClip>
+void map_plain_pixels(const std::int32_t* in, std::uint32_t* out, std::size_t begin, std::size_t end,
+                      std::int64_t gain, const std::uint32_t* table) {
+  auto channel = [&](std::int32_t s) -> std::uint32_t {
+    std::int64_t v = (static_cast<std::int64_t>(s) * gain) >> 16;
+    if constexpr (kClip) {
+      // Clipped highlights show black and clipped shadows white.
+      v = v >= 65535 ? 0 : v < 0 ? 65535 : v;
+    } else {
+      v = clamp_u16(v);
+    }
+    return table[v];
+  };
+  for (std::size_t k = begin; k != end; ++k) {
+    out[k] = 0xFF000000u | channel(in[3 * k]) << 16 | channel(in[3 * k + 1]) << 8 | channel(in[3 * k + 2]);
+  }
+}
+
 }  // namespace
 
 std::uint16_t shoulder_curve(std::uint32_t i) {
@@ -90,38 +109,33 @@ std::vector<std::uint32_t> render_display_pixels(const std::vector<std::int32_t>
   }
   const std::uint64_t width = ov && ov->image_width != 0 ? ov->image_width : 1;
   const std::int32_t* in = samples.data();
+  std::uint32_t* dst = out.data();
 
-  auto plain_channel = [&](std::int32_t s) -> std::uint32_t {
-    std::int64_t v = (static_cast<std::int64_t>(s) * gain) >> 16;
-    if (clip) {
-      if (v >= 65535) v = 0;
-      else if (v < 0) v = 65535;
-    } else {
-      v = clamp_u16(v);
-    }
-    return table[v];
-  };
   auto overlay_channel = [&](std::int32_t s, std::uint16_t add) -> std::uint32_t {
     std::int64_t v = clamp_u16((static_cast<std::int64_t>(s) * gain) >> 16);
     if (hdr) v = shoulder_curve(static_cast<std::uint32_t>(v));
     return plain[std::min<std::int64_t>(v + add, 65535)];
   };
+  // The overlay's triple for pixel k, or none when k is a plain pixel.
+  auto overlay_at = [&](std::size_t k) -> const std::array<std::uint16_t, 3>* {
+    const std::uint64_t x = k % width, y = k / width;
+    if (x < ov->x0 || x - ov->x0 >= ov->w || y < ov->y0 || y - ov->y0 >= ov->h) return nullptr;
+    const auto& t = ov->triples[(x - ov->x0) + ov->w * (y - ov->y0)];
+    return t[0] != 0 || t[1] != 0 || t[2] != 0 ? &t : nullptr;
+  };
 
   tbb::parallel_for(tbb::blocked_range<std::size_t>(0, pixels, 4096), [&](const tbb::blocked_range<std::size_t>& part) {
+    if (clip) {
+      map_plain_pixels<true>(in, dst, part.begin(), part.end(), gain, table);
+    } else {
+      map_plain_pixels<false>(in, dst, part.begin(), part.end(), gain, table);
+    }
+    if (!ov) return;
     for (std::size_t k = part.begin(); k != part.end(); ++k) {
-      const std::int32_t r = in[3 * k], g = in[3 * k + 1], b = in[3 * k + 2];
-      if (ov) {
-        const std::uint64_t x = k % width, y = k / width;
-        if (x >= ov->x0 && x - ov->x0 < ov->w && y >= ov->y0 && y - ov->y0 < ov->h) {
-          const auto& t = ov->triples[(x - ov->x0) + ov->w * (y - ov->y0)];
-          if (t[0] != 0 || t[1] != 0 || t[2] != 0) {
-            out[k] = 0xFF000000u | overlay_channel(r, t[0]) << 16 | overlay_channel(g, t[1]) << 8 |
-                     overlay_channel(b, t[2]);
-            continue;
-          }
-        }
+      if (const auto* t = overlay_at(k)) {
+        dst[k] = 0xFF000000u | overlay_channel(in[3 * k], (*t)[0]) << 16 | overlay_channel(in[3 * k + 1], (*t)[1]) << 8 |
+                 overlay_channel(in[3 * k + 2], (*t)[2]);
       }
-      out[k] = 0xFF000000u | plain_channel(r) << 16 | plain_channel(g) << 8 | plain_channel(b);
     }
   });
   return out;
