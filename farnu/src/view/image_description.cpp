@@ -1,5 +1,6 @@
 #include "farnu/image_description.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/format.hpp"
