@@ -21,6 +21,9 @@ packages=(
   fonts-noto-core fonts-noto-mono fonts-noto-color-emoji python3-fonttools
   # The two-programs test drives real windows on virtual displays and shoots them.
   xvfb x11-apps imagemagick xdotool
+  # The image pipeline's tests read profiles with lcms2 beside their own reader and make
+  # their TIFF, Exif and GPS fixtures with libtiff's tiffset and exiftool.
+  liblcms2-dev libtiff-tools libimage-exiftool-perl icc-profiles-free
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
 # `--xvfb`: a virtual X display, a small compositor (xcompmgr) so that transparent windows blend,

@@ -22,6 +22,17 @@ TEST(Format, PlaceholdersEscapesAndMismatchedCounts) {
   EXPECT_EQ(format("{}", static_cast<std::uint8_t>(200)), "200");
 }
 
+TEST(Format, FixedDecimals) {
+  EXPECT_EQ(format("{}", Fixed{2.5, 3}), "2.500");
+  EXPECT_EQ(format("1/{} s", Fixed{250.0000001, 0}), "1/250 s");
+  EXPECT_EQ(format("{}", Fixed{0.004, 4}), "0.0040");
+  EXPECT_EQ(format("{} EV", Fixed{0.5, 2, true}), "+0.50 EV");
+  EXPECT_EQ(format("{}", Fixed{-1.25, 2, true}), "-1.25");
+  EXPECT_EQ(format("[{}]", Fixed{1.5, 5, false, 9}), "[  1.50000]");
+  EXPECT_EQ(format("[{}]", Fixed{-12345.678, 1, false, 4}), "[-12345.7]");
+  EXPECT_EQ(format("{}", Fixed{1023.999, 0}), "1024");
+}
+
 TEST(Secret, WipeClearsAndComparesByValue) {
   std::array<std::uint8_t, 4> raw{1, 2, 3, 4};
   Secret<4> a{std::span<const std::uint8_t, 4>(raw)};

@@ -22,6 +22,20 @@ TEST(World, PolesAndDegenerateInput) {
 
 // Decoding a coarse cell to its centre and encoding it again on the same grid
 // gives the cell back: both sides use the same faces, vertex order and fold.
+TEST(World, LatitudeAndLongitudeOfACode) {
+  constexpr double kRad = 3.14159265358979323846 / 180.0;
+  const std::pair<double, double> places[] = {{10.5, 20.25}, {-33.9, 151.2}, {0.0, 0.0}, {64.1, -21.9}, {-89.9, 179.9}};
+  for (auto [lat, lon] : places) {
+    const double x = std::cos(lat * kRad) * std::cos(lon * kRad), y = std::cos(lat * kRad) * std::sin(lon * kRad),
+                 z = std::sin(lat * kRad);
+    const auto back = WorldCoord{WorldCoord::from_xyz(x, y, z)}.to_lat_lon();
+    EXPECT_NEAR(back.first, lat, 1e-6) << lat << ", " << lon;
+    // Near a pole a degree of longitude is short: compare distances along the parallel.
+    EXPECT_NEAR((back.second - lon) * std::cos(lat * kRad), 0.0, 1e-6) << lat << ", " << lon;
+  }
+  EXPECT_EQ(world_cell_from_direction(0, 0, 2), WorldCoord::from_xyz(0, 0, 1));
+}
+
 TEST(World, CoarseGridsRoundTripEveryCode) {
   for (std::uint64_t n : {world::w3_resolution, world::w4_resolution}) {
     std::uint64_t codes = 20 * n * n;

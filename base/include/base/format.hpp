@@ -41,6 +41,17 @@ void to_text(std::string& out, E v) {
   to_text(out, static_cast<std::underlying_type_t<E>>(v));
 }
 
+// A number written with a fixed count of decimals, correctly rounded, optionally
+// with a "+" before values that are not negative and right-aligned in `width`
+// characters: Fixed{2.5, 3} is "2.500", Fixed{0.5, 2, true} "+0.50".
+struct Fixed {
+  double value = 0.0;
+  int decimals = 0;
+  bool plus = false;
+  int width = 0;
+};
+void to_text(std::string& out, const Fixed& f);
+
 namespace detail {
 
 // Appends `fmt` up to the next "{}" (unescaping braces); returns the rest after it,

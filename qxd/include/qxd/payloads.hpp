@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <variant>
+#include <utility>
 #include <vector>
 
 #include "base/bytes.hpp"
@@ -111,6 +112,8 @@ struct WorldCoord {
   std::uint64_t wire = 0;
   // Full-resolution grid code of the direction (x, y, z); never fails.
   static std::uint64_t from_xyz(double x, double y, double z);
+  // Latitude and longitude in degrees of the centre of the cell `wire` names.
+  std::pair<double, double> to_lat_lon() const;
   friend bool operator==(const WorldCoord&, const WorldCoord&) = default;
 };
 

@@ -25,6 +25,10 @@ Vec3 cell_centre(std::uint64_t code, std::uint64_t n);
 
 }  // namespace world
 
+// The world-cell value of the direction (x, y, z), normalised first: the
+// full-resolution grid code WorldCoord carries. Never fails.
+std::uint64_t world_cell_from_direction(double x, double y, double z);
+
 // After "w" and a digit '3'..'7', `pos` on the payload.
 QxdResult<QxdType> world_coord_from_wire(std::uint8_t digit, base::ByteView data, std::size_t& pos);
 // After "wm", `pos` on the size digit.

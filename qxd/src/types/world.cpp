@@ -147,6 +147,14 @@ std::uint64_t WorldCoord::from_xyz(double x, double y, double z) {
   return world::cell_code(x, y, z, world::full_resolution);
 }
 
+std::pair<double, double> WorldCoord::to_lat_lon() const {
+  const world::Vec3 p = world::cell_centre(wire, world::full_resolution);
+  constexpr double kDegrees = 180.0 / 3.14159265358979323846;
+  return {std::atan2(p[2], std::sqrt(p[0] * p[0] + p[1] * p[1])) * kDegrees, std::atan2(p[1], p[0]) * kDegrees};
+}
+
+std::uint64_t world_cell_from_direction(double x, double y, double z) { return WorldCoord::from_xyz(x, y, z); }
+
 namespace {
 
 std::string as_char(std::uint8_t b) {
