@@ -24,7 +24,9 @@ std::int64_t frame_end(std::int64_t position, std::size_t count) {
 }  // namespace
 
 void AudioBridge::push_render_frame(std::int64_t position, std::vector<std::int16_t> samples) {
-  if (frame_end(position, samples.size()) <= playout_floor()) {
+  // While a restart waits for the playback side, the old floor means nothing:
+  // the engine's new timeline may start anywhere.
+  if (!restart_.load() && frame_end(position, samples.size()) <= playout_floor()) {
     late_.fetch_add(1, std::memory_order_relaxed);
     return;
   }

@@ -73,6 +73,17 @@ TEST(RenderQueue, AFrameEndingAtOrBelowTheFloorIsLate) {
   }
 }
 
+TEST(RenderQueue, WhileARestartIsPendingTheOldFloorCountsForNothing) {
+  AudioBridge bridge;
+  bridge.set_playout_floor(48'000);
+  bridge.raise_restart();
+  bridge.push_render_frame(0, frame_of(3));
+  EXPECT_EQ(bridge.render_queue_stats(), (RenderQueueStats{1, 1, 0, 0}));
+  EXPECT_TRUE(bridge.take_restart());
+  bridge.push_render_frame(240, frame_of(3));
+  EXPECT_EQ(bridge.render_queue_stats().late, 1u);
+}
+
 TEST(RenderQueue, BeforeAnyPlayoutEveryPositionIsTaken) {
   AudioBridge bridge;
   bridge.push_render_frame(std::numeric_limits<std::int64_t>::min(), frame_of(1));

@@ -110,7 +110,7 @@ class AudioBridge {
   AudioBridge& operator=(const AudioBridge&) = delete;
 
   // Queues a frame in position order. A frame ending at or below the playout
-  // floor is not queued and counts late; a frame at a position already queued
+  // floor is not queued and counts late (unless a restart is pending); a frame at a position already queued
   // is dropped without counting. At the cap the oldest frame goes, counted late.
   void push_render_frame(std::int64_t position, std::vector<std::int16_t> samples);
   // Drops every queued frame (the engine calls it at its start and its end).
