@@ -14,6 +14,9 @@ using logging::LogValue;
 
 // After this many polls with a stream closed, opening it is tried again (5 s).
 constexpr int kRetryPolls = 10;
+// The device lists are read at every fourth poll (2 s), or at once after a
+// preference changed: a driver may probe its hardware again for them.
+constexpr int kListPolls = 4;
 
 bool contains(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
@@ -84,13 +87,17 @@ bool AudioSession::open_playback(const std::string& name) {
   auto stream = host_.open_playback(name, [this](std::span<std::int16_t> out) { on_playback(out); });
   if (!stream) {
     last_error_ = stream.error();
-    logging::log_record(logging::Level::warn, "AUDIO: playback on \"{}\" did not open \u2014 {}",
-                        {LogValue::of_text(name), LogValue::of_text(stream.error().text)});
+    if (!output_failed_) {
+      logging::log_record(logging::Level::warn, "AUDIO: playback on \"{}\" did not open \u2014 {}",
+                          {LogValue::of_text(name), LogValue::of_text(stream.error().text)});
+    }
+    output_failed_ = true;
     output_.clear();
     bridge_->route().set_label({});
     return false;
   }
   playback_ = std::move(*stream);
+  output_failed_ = false;
   buffer_samples_.store(playback_->buffer_samples());
   const std::string old = std::exchange(output_, name);
   bridge_->route().set_label(name);
@@ -115,13 +122,17 @@ bool AudioSession::open_capture(const std::string& name) {
   auto stream = host_.open_capture(name, [this](std::span<const std::int32_t> in) { on_capture(in); });
   if (!stream) {
     last_error_ = stream.error();
-    logging::log_record(logging::Level::warn, "AUDIO: capture from \"{}\" did not open \u2014 {}",
-                        {LogValue::of_text(name), LogValue::of_text(stream.error().text)});
+    if (!input_failed_) {
+      logging::log_record(logging::Level::warn, "AUDIO: capture from \"{}\" did not open \u2014 {}",
+                          {LogValue::of_text(name), LogValue::of_text(stream.error().text)});
+    }
+    input_failed_ = true;
     input_.clear();
     bridge_->route().set_input_label({});
     return false;
   }
   capture_ = std::move(*stream);
+  input_failed_ = false;
   input_ = name;
   bridge_->route().set_input_label(name);
   logging::log_record(logging::Level::info, "AUDIO: capture from \"{}\" \u2014 48 kHz mono, 24-bit",
@@ -135,6 +146,8 @@ void AudioSession::poll() {
   preferences_seen_ = preferences;
   const bool retry = !(playback_ && capture_) && ++closed_polls_ >= kRetryPolls;
   if (retry) closed_polls_ = 0;
+  const bool list = preferences_moved || ++list_polls_ >= kListPolls;
+  if (list) list_polls_ = 0;
 
   bool lost = false;
   if (playback_ && playback_->lost()) {
@@ -143,7 +156,11 @@ void AudioSession::poll() {
     playback_.reset();
     lost = true;
   }
-  if (playback_ || lost || retry) {
+  // Without a listed device a driver is not asked again: some print to
+  // standard error at every failed open.
+  const bool retry_output = retry && !playback_ && !host_.device_names(Direction::output).empty();
+  const bool retry_input = retry && !capture_ && !host_.device_names(Direction::input).empty();
+  if ((playback_ && list) || lost || retry_output) {
     const std::string wanted = wanted_output();
     if (!playback_) {
       open_playback(wanted);
@@ -158,7 +175,7 @@ void AudioSession::poll() {
                         {LogValue::of_text(input_)});
     capture_.reset();
     open_capture(wanted_input());
-  } else if (!capture_ && retry) {
+  } else if (!capture_ && retry_input) {
     open_capture(wanted_input());
   }
   if (preferences_moved) take_volume();

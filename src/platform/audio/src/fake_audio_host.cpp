@@ -10,6 +10,7 @@ struct FakeAudioHost::State {
     std::optional<std::string> default_name;
     bool fails = false;
     int opens = 0;
+    int attempts = 0;
     std::uint64_t open_id = 0;  // 0: no stream open
     std::optional<std::string> opened;
     bool lost = false;
@@ -78,6 +79,7 @@ std::expected<std::unique_ptr<AudioStream>, AudioError> FakeAudioHost::open_play
                                                                                     PlaybackFill fill) {
   std::lock_guard lock(state_->mu);
   State::Side& side = state_->side(Direction::output);
+  ++side.attempts;
   if (side.fails) return std::unexpected(AudioError{AudioError::Kind::no_device, "the fake output fails"});
   ++side.opens;
   side.open_id = state_->next_id++;
@@ -91,6 +93,7 @@ std::expected<std::unique_ptr<AudioStream>, AudioError> FakeAudioHost::open_capt
                                                                                    CaptureTake take) {
   std::lock_guard lock(state_->mu);
   State::Side& side = state_->side(Direction::input);
+  ++side.attempts;
   if (side.fails) return std::unexpected(AudioError{AudioError::Kind::no_device, "the fake input fails"});
   ++side.opens;
   side.open_id = state_->next_id++;
@@ -151,6 +154,15 @@ std::optional<std::string> FakeAudioHost::opened(Direction direction) const {
 int FakeAudioHost::opens(Direction direction) const {
   std::lock_guard lock(state_->mu);
   return state_->sides[direction == Direction::output ? 0 : 1].opens;
+}
+
+}  // namespace qorvat::platform::audio
+
+namespace qorvat::platform::audio {
+
+int FakeAudioHost::attempts(Direction direction) const {
+  std::lock_guard lock(state_->mu);
+  return state_->sides[direction == Direction::output ? 0 : 1].attempts;
 }
 
 }  // namespace qorvat::platform::audio

@@ -183,7 +183,9 @@ TEST_F(Session, ARouteChangeIsReportedOnceAndReopensPlayback) {
   host.set_devices(Direction::output, {"Speakers"});
   host.set_default(Direction::output, "Speakers");
   session.poll();
-  EXPECT_EQ(host.opened(Direction::output), "Speakers");
+  EXPECT_EQ(host.opened(Direction::output), "USB headset") << "the lists are not read at every poll";
+  for (int i = 0; i < 3 && host.opened(Direction::output) != "Speakers"; ++i) session.poll();
+  EXPECT_EQ(host.opened(Direction::output), "Speakers") << "within four polls";
   EXPECT_EQ(bridge->take_ui_audio_events().route, "Speakers");
   EXPECT_EQ(bridge->audio_route_gain(), wave::RouteGain{}) << "SDL tells no route kind";
   EXPECT_EQ(bridge->mic_sensitivity(), std::nullopt);
@@ -235,6 +237,22 @@ TEST_F(Session, WithoutADeviceTheFieldsKeepTheirStartAndOpeningIsTriedAgain) {
   EXPECT_TRUE(session.playback_open());
   EXPECT_TRUE(session.capture_open());
   EXPECT_EQ(bridge->audio_route_label(), "Speakers");
+}
+
+TEST_F(Session, WithoutAListedDeviceAFailedOpenIsNotTriedAgain) {
+  host.set_devices(Direction::output, {});
+  host.set_devices(Direction::input, {});
+  host.set_open_fails(Direction::output, true);
+  host.set_open_fails(Direction::input, true);
+  EXPECT_FALSE(session.open());
+  for (int i = 0; i < 25; ++i) session.poll();
+  EXPECT_EQ(host.attempts(Direction::output), 1);
+  EXPECT_EQ(host.attempts(Direction::input), 1);
+  host.set_devices(Direction::output, {"Speakers"});
+  host.set_open_fails(Direction::output, false);
+  for (int i = 0; i < 10; ++i) session.poll();
+  EXPECT_TRUE(session.playback_open()) << "a device came";
+  EXPECT_FALSE(session.capture_open());
 }
 
 TEST_F(Session, ARestartStartsThePlayoutAfreshAndHoldsTheDuckOff) {

@@ -68,7 +68,9 @@ class AudioSession {
   // did not open stay empty.
   std::expected<void, AudioError> open();
   // Follows the preferred route, the device lists and lost devices (reopening
-  // as needed), tries again to open what is closed, and takes the route's volume.
+  // as needed), tries again every 5 s to open what is closed while its
+  // direction lists a device (a failure is logged once), and takes the
+  // route's volume.
   void poll();
   // Closes both streams and empties the route texts.
   void close();
@@ -114,6 +116,9 @@ class AudioSession {
   std::atomic<float> volume_{1.0f};
   std::atomic<std::size_t> buffer_samples_{kDeviceBuffer};
   int closed_polls_ = 0;
+  int list_polls_ = 0;
+  bool output_failed_ = false;  // a failed open was logged; the next ones are not
+  bool input_failed_ = false;
   std::optional<AudioError> last_error_;
 
   Playout playout_;  // the playback callback's alone while a stream is open

@@ -36,8 +36,9 @@ class FakeAudioHost : public AudioHost {
   bool capture(std::span<const std::int32_t> samples);
   // The device the open stream in that direction was opened on; none when closed.
   std::optional<std::string> opened(Direction direction) const;
-  // How many streams were opened in that direction.
+  // How many streams were opened in that direction, and how many opens were tried.
   int opens(Direction direction) const;
+  int attempts(Direction direction) const;
 
   struct State;
 
