@@ -182,8 +182,10 @@ void AudioSession::poll() {
 }
 
 void AudioSession::close() {
+  const bool was_open = playback_ || capture_;
   playback_.reset();
   capture_.reset();
+  if (was_open) logging::log_info("AUDIO: playback and capture closed");
   if (!output_.empty()) bridge_->route().set_label({});
   if (!input_.empty()) bridge_->route().set_input_label({});
   output_.clear();
