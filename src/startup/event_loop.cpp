@@ -56,10 +56,8 @@ bool wake_ui() {
   return hook && hook();
 }
 
-EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, vimra::host::ExitProcess exit_process) {
-  return run_event_loop(
-      std::move(app),
-      [] {
+EventLoopFactory sdl_event_loop_factory() {
+  return [] {
     auto loop = vimra::create_sdl_event_loop();
     if (loop) {
       const std::string driver = vimra::sdl_video_driver();
@@ -67,8 +65,11 @@ EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, vimra::host:
       logging::log_record(logging::Level::info, "WINDOW: video driver {}", {logging::LogValue::of_text(driver)});
     }
     return loop;
-      },
-      std::move(exit_process));
+  };
+}
+
+EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, vimra::host::ExitProcess exit_process) {
+  return run_event_loop(std::move(app), sdl_event_loop_factory(), std::move(exit_process));
 }
 
 EventLoopOutcome run_event_loop(std::unique_ptr<ui::QorvatApp> app, const EventLoopFactory& create,

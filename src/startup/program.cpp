@@ -13,6 +13,7 @@
 #include "qorvat/platform/presence.hpp"
 #include "qorvat/services/device_flags.hpp"
 #include "qorvat/services/program_clients.hpp"
+#include "qorvat/startup/audio_start.hpp"
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/startup/event_loop.hpp"
 #include "qorvat/startup/startup.hpp"
@@ -75,8 +76,15 @@ int run_steps(std::span<const std::string_view> args) {
   // A restart into a new binary hands it the same arguments.
   if (!args.empty()) app->program_args.assign(args.begin() + 1, args.end());
 
-  EventLoopOutcome ended = run_event_loop(std::move(app));
+  // The audio device side: started with the window, stopped on every way out.
+  auto audio = std::make_shared<platform::audio::AudioDevice>(shared->audio_bridge_handle(), program_hal_clock());
+  EventLoopOutcome ended = run_event_loop(std::move(app), with_audio_device(sdl_event_loop_factory(), audio),
+                                          [audio](vimra::ActiveLoop&) {
+                                            audio->stop();
+                                            exit_after_close();
+                                          });
   ended.app.reset();
+  audio->stop();
   if (!ended.result) {
     const vimra::ShellError& failure = ended.result.error();
     if (failure.kind != vimra::ShellError::Kind::no_display) {

@@ -24,6 +24,10 @@ struct EventLoopOutcome {
   std::expected<void, vimra::ShellError> result;  // a failed run is Kind::failed
 };
 
+// The SDL event loop of the program's window; it says on standard error which
+// video driver its window uses.
+EventLoopFactory sdl_event_loop_factory();
+
 // The program's way out once the application's close path has run: flushes the
 // log and ends the process at once with status 0, so that no static destructor
 // runs beside threads that are still alive.

@@ -28,8 +28,7 @@
 #include "qorvat/network/wfd/wfd_state.hpp"
 #include "qorvat/network/wire/pairing_slots.hpp"
 #include "qorvat/network/zemk/relay/relay_send.hpp"
-#include "qorvat/wave/audio_pending.hpp"
-#include "qorvat/wave/audio_route.hpp"
+#include "qorvat/wave/audio_bridge.hpp"
 #include "qorvat/wave/calibration_results.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/call_screen_slots.hpp"
@@ -122,14 +121,18 @@ class Services {
   // The beacon and NFC state of pairing a device.
   network::wire::PairingSlots& pairing() const { return *pairing_; }
 
-  // The output route and volumes the audio glue left for the settings.
-  wave::AudioPendingSlots& audio_pending() const { return *audio_pending_; }
+  // The audio bridge between the call engine, the UI thread and the audio
+  // device side; shared with the device side's threads.
+  wave::AudioBridge& audio_bridge() const { return *audio_bridge_; }
+  const std::shared_ptr<wave::AudioBridge>& audio_bridge_handle() const { return audio_bridge_; }
+  // The bridge's route and volume reports the device side left for the settings.
+  wave::AudioPendingSlots& audio_pending() const { return audio_bridge_->reports(); }
   // The calibration measurements the call engine finished, for the settings.
   wave::CalibrationResults& calibration_results() const { return *calibration_results_; }
   // The summary of the last wave this process ended.
   wave::LastWave& last_wave() const { return *last_wave_; }
-  // The current audio route's label and gain, kept by the audio glue.
-  wave::AudioRoute& audio_route() const { return *audio_route_; }
+  // The bridge's route facts (output and input texts, kind and gain), kept by the device side.
+  wave::AudioRoute& audio_route() const { return audio_bridge_->route(); }
   // The voice measurement "measure now" starts, and its last result.
   wave::VoiceMeasure& voice_measure() const { return *voice_measure_; }
   // What the call engine leaves for the call screen (level rings, pictures,
@@ -174,10 +177,9 @@ class Services {
   const zemk::InFlightFlag fleet_key_in_flight_ = zemk::make_in_flight_flag();
   const std::unique_ptr<network::WfdState> wfd_ = std::make_unique<network::WfdState>();
   const std::unique_ptr<network::wire::PairingSlots> pairing_ = std::make_unique<network::wire::PairingSlots>();
-  const std::unique_ptr<wave::AudioPendingSlots> audio_pending_ = std::make_unique<wave::AudioPendingSlots>();
+  const std::shared_ptr<wave::AudioBridge> audio_bridge_ = std::make_shared<wave::AudioBridge>();
   const std::unique_ptr<wave::CalibrationResults> calibration_results_ = std::make_unique<wave::CalibrationResults>();
   const std::unique_ptr<wave::LastWave> last_wave_ = std::make_unique<wave::LastWave>();
-  const std::unique_ptr<wave::AudioRoute> audio_route_ = std::make_unique<wave::AudioRoute>();
   const std::unique_ptr<wave::VoiceMeasure> voice_measure_ = std::make_unique<wave::VoiceMeasure>();
   const std::unique_ptr<wave::CallScreenSlots> call_screen_ = std::make_unique<wave::CallScreenSlots>();
   const std::shared_ptr<network::status::OutgoingDatagramSlot> outgoing_ =
