@@ -6,7 +6,9 @@
 
 #include "harness.hpp"
 #include "qxd/tensor_unpack.hpp"
+#include "qxd/visual/graph_sections.hpp"
 #include "qxd/visual/plane_section.hpp"
+#include "qxd/visual/track_sections.hpp"
 #include "qxd/tests/spectral_image/image_doc_fixture.hpp"
 
 namespace {
@@ -49,6 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto response = qxd::parse_spectral_response(fields); response && *response) {
     for (const auto& row : (*response)->channels) fuzz::check(row.size() == (*response)->channels[0].size(), "equal rows");
   }
+  (void)qxd::parse_capture_section(fields);
+  (void)qxd::parse_foreign_section(fields);
+  (void)qxd::parse_track_section("b0", fields);
+  (void)qxd::parse_span_section("b0", "s0", fields);
+  (void)qxd::parse_view_section("v0", fields);
+  if (auto graph = qxd::parse_graph_section("g0", fields)) {
+    fuzz::check(graph->nodes.empty() ? graph->root == 0 : graph->root < graph->nodes.size(), "the root names a node");
+    (void)qxd::user_ops(*graph);
+  }
   return 0;
 }
 
@@ -82,7 +93,22 @@ std::vector<Seed> seeds() {
     for (const qxd::QxdField& f : as_fields(fields)) f.encode_into(prefix);
     return prefix;
   };
+  const NamedValues graph = {{"ops", QxdType::a("plane\nexposure")},
+                             {"classes", QxdType::a("technical\ncreative")},
+                             {"arity", u32s({0, 1})},
+                             {"param_counts", u32s({0, 1})},
+                             {"params", f32s({0.5f})},
+                             {"refs", QxdType::a("plane.b0.s0.sensor\n-")},
+                             {"root", QxdType::u(1)},
+                             {"kind", QxdType::a("beam")},
+                             {"role", QxdType::a("capture")},
+                             {"first", QxdType::i(-3)},
+                             {"data", QxdType::a("plane.b0.s0.sensor")},
+                             {"exposure_s", QxdType::f5(0.01f)},
+                             {"xmp", QxdType::v('b', {'<', '/', '>'})},
+                             {"purpose", QxdType::a("preview")}};
   return {
+      {"graph-track-capture", with_prefix({8, 0}, graph)},
       {"plane-12-bit", with_prefix({12, 1, 0, 0, 0, 3}, plane)},
       {"huge-shape", with_prefix({14, 3, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 3}, plane)},
       {"depth-16", base::Bytes{16, 1, 0, 0, 0, 2, 0x12, 0x34, 0x56, 0x78}},
