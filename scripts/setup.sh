@@ -13,6 +13,9 @@ packages=(
   libsodium-dev libssl-dev librust-blake3-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   libutf8proc-dev libtbb-dev libsdl2-dev libcurl4-openssl-dev libsqlite3-dev libdav1d-dev
+  # The AV1 encoder tests make still pictures with; dav1d's tool, beside which the preview
+  # benchmark is read.
+  libaom-dev dav1d
   libharfbuzz-dev libfreetype-dev libfribidi-dev libx11-dev libxext-dev
   # Asio and Beast. python3-munkres stands in for SciPy under python3-fonttools:
   # SciPy's build tools pull in the older Boost, which conflicts with this one.

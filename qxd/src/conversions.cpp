@@ -165,6 +165,11 @@ std::expected<std::uint8_t, VisualMetaError> parse_idt_class(std::string_view wo
   return std::unexpected(VisualMetaError::bad_field(base::format("unknown IDT class '{}'", word)));
 }
 
+std::expected<std::uint8_t, VisualMetaError> parse_profile_tier(std::string_view word) {
+  if (auto c = word_code(word, {"unit", "model", "assumed"})) return *c;
+  return std::unexpected(VisualMetaError::bad_field(base::format("unknown profile tier '{}'", word)));
+}
+
 std::expected<std::uint8_t, VisualMetaError> parse_transfer_name(std::string_view word) {
   if (auto c = word_code(word, {"linear", "srgb", "gamma2", "gamma22"})) return *c;
   return std::unexpected(VisualMetaError::bad_field(base::format("unknown transfer '{}'", word)));

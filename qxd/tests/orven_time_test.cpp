@@ -103,6 +103,30 @@ TEST(OrvenTime, NowRoundsToTheNearestTickHalfUp) {
   EXPECT_EQ(OrvenTime::now(clock), OrvenTime::unix_epoch_ticks + tps);
 }
 
+TEST(OrvenTime, NowFromAnInjectedWallClock) {
+  struct Case {
+    std::int64_t after_epoch_ns;
+    std::int64_t ticks;
+  };
+  const Case cases[] = {
+      {0, 20'145'558'971'688'440},
+      {1, 20'145'558'971'688'441},
+      {2, 20'145'558'971'688'443},  // 2.84 ticks past: up
+      {3, 20'145'558'971'688'444},
+      {1'000'000'000, 20'145'560'392'096'266},
+  };
+  base::ManualClock clock;
+  for (const Case& c : cases) {
+    clock.set_wall(base::Clock::Wall{} + std::chrono::nanoseconds(c.after_epoch_ns));
+    EXPECT_EQ(OrvenTime::now(clock), c.ticks) << c.after_epoch_ns;
+  }
+  // Readings a nanosecond apart never share a tick.
+  for (std::int64_t ns = 0; ns < 2'000; ++ns) {
+    const std::int64_t step = OrvenTime::ticks_from_unix_nanos(ns + 1) - OrvenTime::ticks_from_unix_nanos(ns);
+    ASSERT_TRUE(step == 1 || step == 2) << ns;
+  }
+}
+
 TEST(OrvenTime, ClockText) {
   EXPECT_EQ(orven_clock_text(0), "07-20 20:17:40.000");
   EXPECT_EQ(orven_clock_text(tps * 86'400), "07-21 20:17:40.000");

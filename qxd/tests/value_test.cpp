@@ -85,6 +85,18 @@ TEST(Value, IntegerAccessors) {
       {QxdType::i(INT64_MIN), std::nullopt, INT64_MIN},
       {QxdType::i7(1), std::nullopt, std::nullopt},
       {QxdType::f6(1.0), std::nullopt, std::nullopt},
+      {QxdType::i3(-1), std::nullopt, -1},
+      {QxdType::i4(-300), std::nullopt, -300},
+      {QxdType::i5(-70'000), std::nullopt, -70'000},
+      {QxdType::i6(INT64_MIN), std::nullopt, INT64_MIN},
+      {QxdType::u6(std::uint64_t{1} << 63), std::uint64_t{1} << 63, std::nullopt},
+      {QxdType::u6(INT64_MAX), INT64_MAX, INT64_MAX},
+      {QxdType::i7(5), std::nullopt, std::nullopt},
+      {QxdType::u0(false), 0, 0},
+      {QxdType::n(12), 12, 12},
+      {QxdType::l(4), std::nullopt, std::nullopt},
+      {QxdType::y(9), std::nullopt, std::nullopt},
+      {QxdType::a("5"), std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.v.as_u64(), c.u) << c.v.debug_string();

@@ -36,6 +36,8 @@ std::expected<std::span<const QxdType>, QxdSchemaError> field_values(std::span<c
 
 // "absolute" 0, "relative" 1, "creative" 2, "technical" 3 (exact words).
 std::expected<std::uint8_t, VisualMetaError> parse_idt_class(std::string_view word);
+// "unit" 0, "model" 1, "assumed" 2 (exact words).
+std::expected<std::uint8_t, VisualMetaError> parse_profile_tier(std::string_view word);
 // "linear" 0, "srgb" 1, "gamma2" 2, "gamma22" 3 (exact words).
 std::expected<std::uint8_t, VisualMetaError> parse_transfer_name(std::string_view word);
 

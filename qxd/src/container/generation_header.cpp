@@ -70,19 +70,17 @@ base::Bytes encode_document_header(const std::optional<QxdType>& creation_time, 
   return out;
 }
 
-std::expected<GenerationHeader, ContainerError> read_generation_header(base::ByteView source, std::uint64_t offset) {
+std::expected<GenerationHeader, ContainerError> read_generation_header(const ByteSource& source, std::uint64_t offset) {
   using R = std::expected<GenerationHeader, ContainerError>;
   auto header_fault = [](std::string text) { return R(std::unexpect, ContainerError::Header{std::move(text)}); };
   std::uint64_t size = source.size();
   if (auto ok = detail::check_header_offset(offset, size); !ok) return header_fault(std::move(ok.error()));
   std::uint64_t window_len = std::min(detail::header_window, size - offset);
-  if (offset + window_len > size) {
-    return R(std::unexpect, SourceError(SourceError::OutOfRange{offset, window_len, size}));
-  }
-  auto window = source.subspan(static_cast<std::size_t>(offset), static_cast<std::size_t>(window_len));
-  auto declared = detail::probe_header_window(window, offset, size);
+  auto window = source.read_at(offset, window_len);
+  if (!window) return R(std::unexpect, std::move(window.error()));
+  auto declared = detail::probe_header_window(*window, offset, size);
   if (!declared) return header_fault(std::move(declared.error()));
-  auto bytes = read_source_range(source, offset, *declared);
+  auto bytes = source.read_at(offset, *declared);
   if (!bytes) return R(std::unexpect, std::move(bytes.error()));
   GenerationHeader g;
   g.bytes = std::move(*bytes);
@@ -93,6 +91,10 @@ std::expected<GenerationHeader, ContainerError> read_generation_header(base::Byt
   g.declared_length = *declared;
   g.end = offset + g.header.header_length;
   return g;
+}
+
+std::expected<GenerationHeader, ContainerError> read_generation_header(base::ByteView source, std::uint64_t offset) {
+  return read_generation_header(ByteSource::memory(source), offset);
 }
 
 }  // namespace qxd

@@ -95,10 +95,12 @@ std::expected<OrvenTime, std::string> OrvenTime::from_value(const QxdType& value
 }
 
 std::int64_t OrvenTime::ticks_from_unix_nanos(std::int64_t unix_nanos) {
-  i128 t = (static_cast<i128>(unix_nanos) + static_cast<i128>(epoch_before_unix_seconds) * 1'000'000'000) *
-               tps + 500'000'000;
+  // In tick-nanoseconds, then one division to the nearest tick (a half up); the
+  // remainder is taken from the quotient, not from a second division.
+  const i128 t = (static_cast<i128>(unix_nanos) + static_cast<i128>(epoch_before_unix_seconds) * 1'000'000'000) *
+                     tps + 500'000'000;
   i128 q = t / 1'000'000'000;
-  if (t % 1'000'000'000 < 0) --q;
+  if (t - q * 1'000'000'000 < 0) --q;
   if (q > std::numeric_limits<std::int64_t>::max()) return std::numeric_limits<std::int64_t>::max();
   if (q < std::numeric_limits<std::int64_t>::min()) return std::numeric_limits<std::int64_t>::min();
   return static_cast<std::int64_t>(q);

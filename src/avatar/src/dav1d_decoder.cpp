@@ -1,10 +1,13 @@
 #include <dav1d/dav1d.h>
 
 #include <cerrno>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 #include "base/format.hpp"
 #include "qorvat/avatar/avatar_decoder.hpp"
+#include "qorvat/avatar/image_preview.hpp"
 
 namespace qorvat::avatar {
 namespace {
@@ -12,8 +15,22 @@ namespace {
 // Codes that speak about the bitstream; every other code is the decoder's own trouble.
 bool is_data_error(int code) { return code == DAV1D_ERR(EINVAL) || code == DAV1D_ERR(ERANGE); }
 
-DecodeFailure failure(const char* step, int code) {
+// The decoder's last log line (the frame-size refusal says its sizes there), cut short.
+struct LastLog {
+  std::string text;
+};
+
+void keep_log(void* cookie, const char* fmt, va_list ap) {
+  char line[160];
+  std::vsnprintf(line, sizeof line, fmt, ap);
+  std::string& text = static_cast<LastLog*>(cookie)->text;
+  text = line;
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+}
+
+DecodeFailure failure(const char* step, int code, const LastLog& log) {
   std::string text = base::format("dav1d {} failed: {}", step, code);
+  if (!log.text.empty()) text += base::format(" ({})", log.text);
   return is_data_error(code) ? DecodeFailure::bad_data(std::move(text)) : DecodeFailure::unavailable(std::move(text));
 }
 
@@ -43,6 +60,9 @@ struct Picture {
 
 class Dav1dDecoder final : public Av1Decoder {
  public:
+  // A frame of more pixels than `frame_size_limit` is refused as bad data (0: no limit).
+  explicit Dav1dDecoder(unsigned frame_size_limit = 0) : frame_size_limit_(frame_size_limit) {}
+
   std::expected<YuvPicture, DecodeFailure> decode(base::ByteView av1) override {
     if (av1.empty()) return std::unexpected(DecodeFailure::bad_data("dav1d: no data"));
     Dav1dSettings settings;
@@ -50,9 +70,12 @@ class Dav1dDecoder final : public Av1Decoder {
     // One thread and no frame delay: a picture is ready as soon as its data is in.
     settings.n_threads = 1;
     settings.max_frame_delay = 1;
-    settings.logger.callback = nullptr;
+    LastLog log;
+    settings.logger.cookie = &log;
+    settings.logger.callback = keep_log;
+    settings.frame_size_limit = frame_size_limit_;
     Context c;
-    if (int r = dav1d_open(&c.ctx, &settings); r < 0) return std::unexpected(failure("open", r));
+    if (int r = dav1d_open(&c.ctx, &settings); r < 0) return std::unexpected(failure("open", r, log));
     if (c.ctx == nullptr) return std::unexpected(DecodeFailure::unavailable("dav1d open returned no context"));
 
     Data d;
@@ -64,11 +87,11 @@ class Dav1dDecoder final : public Av1Decoder {
     for (;;) {
       if (d.data.sz > 0) {
         const int r = dav1d_send_data(c.ctx, &d.data);
-        if (r < 0 && r != DAV1D_ERR(EAGAIN)) return std::unexpected(failure("send_data", r));
+        if (r < 0 && r != DAV1D_ERR(EAGAIN)) return std::unexpected(failure("send_data", r, log));
       }
       const int r = dav1d_get_picture(c.ctx, &p.pic);
       if (r == 0) break;
-      if (r != DAV1D_ERR(EAGAIN)) return std::unexpected(failure("get_picture", r));
+      if (r != DAV1D_ERR(EAGAIN)) return std::unexpected(failure("get_picture", r, log));
       // Everything is in and still no picture: the bytes hold none.
       if (d.data.sz == 0) return std::unexpected(DecodeFailure::bad_data("dav1d: no picture in the data"));
     }
@@ -90,12 +113,20 @@ class Dav1dDecoder final : public Av1Decoder {
     out.v = copy_plane(p.pic.data[2], p.pic.stride[1], cw, ch);
     return out;
   }
+
+ private:
+  unsigned frame_size_limit_ = 0;
 };
 
 }  // namespace
 
 Av1Decoder& system_av1_decoder() {
   static Dav1dDecoder decoder;
+  return decoder;
+}
+
+Av1Decoder& preview_av1_decoder() {
+  static Dav1dDecoder decoder(kPreviewMaxSide * kPreviewMaxSide);
   return decoder;
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "qxd/container/byte_source.hpp"
 #include "qxd/container/errors.hpp"
 #include "qxd/header.hpp"
 #include "qxd/value.hpp"
@@ -72,6 +73,7 @@ struct GenerationHeader {
 // every other fault is Header with the texts of the file sniffer ("header offset
 // {} outside a {}-byte source", "not a QXD document (no RÅ< magic)", ...) or the
 // header parser's message.
+std::expected<GenerationHeader, ContainerError> read_generation_header(const ByteSource& source, std::uint64_t offset);
 std::expected<GenerationHeader, ContainerError> read_generation_header(base::ByteView source, std::uint64_t offset);
 
 }  // namespace qxd
