@@ -10,9 +10,10 @@ namespace qxd {
 namespace {
 
 // Past "[" at `pos`: a name value when the body carries one, and the two values
-// after it (its count and length), which the reader does not need.
+// after it (its count and length), which the reader does not need. A body that
+// opens on a field or closes at once carries none.
 std::expected<void, std::string> skip_section_name(base::ByteView bytes, std::size_t& pos) {
-  if (pos >= bytes.size() || bytes[pos] == '(') return {};
+  if (pos >= bytes.size() || bytes[pos] == '(' || bytes[pos] == ']') return {};
   auto name = QxdType::parse(bytes, pos);
   if (!name) return std::unexpected("Failed to parse section name: " + name.error().display());
   if (name->kind() != Kind::d) return std::unexpected(std::string("Expected d type for section name"));

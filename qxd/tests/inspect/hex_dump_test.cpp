@@ -7,13 +7,13 @@
 namespace qxd {
 namespace {
 
-base::Bytes counting(std::size_t n) {
+base::Bytes counting_bytes(std::size_t n) {
   base::Bytes b(n);
   for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i);
   return b;
 }
 
-std::string hex_of(base::ByteView b) {
+std::string lower_hex_of(base::ByteView b) {
   static constexpr char kHex[] = "0123456789abcdef";
   std::string s;
   for (auto c : b) s += {kHex[c >> 4], kHex[c & 15]};
@@ -38,22 +38,22 @@ TEST(HexLimit, ReadFromAVariable) {
 TEST(HexRows, ThirtyTwoBytesARow) {
   EXPECT_EQ(hex_rows({}), std::vector<std::string>{""});
   EXPECT_EQ(hex_rows(base::Bytes{0xAB}), std::vector<std::string>{"ab"});
-  const base::Bytes b = counting(70);
-  EXPECT_EQ(hex_rows(b), (std::vector<std::string>{hex_of(base::ByteView(b).first(32)),
-                                                   hex_of(base::ByteView(b).subspan(32, 32)),
-                                                   hex_of(base::ByteView(b).last(6))}));
+  const base::Bytes b = counting_bytes(70);
+  EXPECT_EQ(hex_rows(b), (std::vector<std::string>{lower_hex_of(base::ByteView(b).first(32)),
+                                                   lower_hex_of(base::ByteView(b).subspan(32, 32)),
+                                                   lower_hex_of(base::ByteView(b).last(6))}));
 }
 
 TEST(HexDump, HeadAndTailUnderTheLimits) {
-  const base::Bytes b100 = counting(100);
+  const base::Bytes b100 = counting_bytes(100);
   const base::ByteView v(b100);
   const HexDump zero_head = hex_dump(v, {0, 32});
   EXPECT_EQ(zero_head.head, std::vector<std::string>{""});
   EXPECT_EQ(zero_head.omission, "... 68 bytes omitted ...");
-  EXPECT_EQ(zero_head.tail, std::vector<std::string>{hex_of(v.last(32))});
+  EXPECT_EQ(zero_head.tail, std::vector<std::string>{lower_hex_of(v.last(32))});
 
   const HexDump head40 = hex_dump(v, {40, 8});
-  EXPECT_EQ(head40.head, (std::vector<std::string>{hex_of(v.first(32)), hex_of(v.subspan(32, 8))}));
+  EXPECT_EQ(head40.head, (std::vector<std::string>{lower_hex_of(v.first(32)), lower_hex_of(v.subspan(32, 8))}));
   EXPECT_EQ(head40.omission, "... 52 bytes omitted ...");
 
   EXPECT_FALSE(hex_dump(base::ByteView(b100).first(64), {32, 32}).omission);
@@ -64,14 +64,14 @@ TEST(HexDump, HeadAndTailUnderTheLimits) {
 }
 
 TEST(ByteValue, MarkerLengthAndRows) {
-  const base::Bytes sig = counting(64);
+  const base::Bytes sig = counting_bytes(64);
   const base::ByteView v(sig);
   EXPECT_EQ(strip_report_colours(render_byte_value("ge", sig)),
-            "ge3⦉63⦊⦉G^0*\n" + hex_of(v.first(32)) + "\n" + hex_of(v.last(32)) + "\n⦊");
-  const base::Bytes long_key = counting(65);
+            "ge3⦉63⦊⦉G^0*\n" + lower_hex_of(v.first(32)) + "\n" + lower_hex_of(v.last(32)) + "\n⦊");
+  const base::Bytes long_key = counting_bytes(65);
   EXPECT_EQ(strip_report_colours(render_byte_value("kx", long_key)),
-            "kx3⦉64⦊⦉G^0*\n" + hex_of(base::ByteView(long_key).first(32)) + "\n... 1 bytes omitted ...\n" +
-                hex_of(base::ByteView(long_key).last(32)) + "\n⦊");
+            "kx3⦉64⦊⦉G^0*\n" + lower_hex_of(base::ByteView(long_key).first(32)) + "\n... 1 bytes omitted ...\n" +
+                lower_hex_of(base::ByteView(long_key).last(32)) + "\n⦊");
   EXPECT_EQ(strip_report_colours(render_byte_value("ke", {})), "ke3⦉0⦊⦉G^0*\n\n⦊");
   // The omission is dimmed, the rows white, the marker in the hash colour.
   const std::string coloured = render_byte_value("kx", long_key);
@@ -85,16 +85,16 @@ TEST(ByteValue, MarkerLengthAndRows) {
 TEST(WrappedData, OneLineOrRowsBelow) {
   EXPECT_EQ(strip_report_colours(render_wrapped_data(0x7a, base::Bytes{0xde, 0xad, 0xbe, 0xef})),
             "vz3⦉3⦊0xdeadbeef");
-  const base::Bytes b40 = counting(40);
+  const base::Bytes b40 = counting_bytes(40);
   EXPECT_EQ(strip_report_colours(render_wrapped_data('z', b40)),
-            "vz3⦉39⦊0x\n        " + hex_of(base::ByteView(b40).first(32)) + "\n        " +
-                hex_of(base::ByteView(b40).last(8)));
+            "vz3⦉39⦊0x\n        " + lower_hex_of(base::ByteView(b40).first(32)) + "\n        " +
+                lower_hex_of(base::ByteView(b40).last(8)));
   EXPECT_EQ(strip_report_colours(render_wrapped_data(0xe9, {})), "v\u00e93⦉0⦊0x");
   EXPECT_EQ(strip_report_colours(render_wrapped_data(0x1b, {})), "v\\x1B3⦉0⦊0x");
-  const base::Bytes b70 = counting(70);
+  const base::Bytes b70 = counting_bytes(70);
   EXPECT_EQ(strip_report_colours(render_wrapped_data('z', b70)),
-            "vz3⦉69⦊0x\n        " + hex_of(base::ByteView(b70).first(32)) + "\n        ... 6 bytes omitted ...\n        " +
-                hex_of(base::ByteView(b70).last(32)));
+            "vz3⦉69⦊0x\n        " + lower_hex_of(base::ByteView(b70).first(32)) + "\n        ... 6 bytes omitted ...\n        " +
+                lower_hex_of(base::ByteView(b70).last(32)));
 }
 
 }  // namespace
