@@ -39,12 +39,12 @@ constexpr std::array<std::span<const Op>, 20> kRows = {
     kA, kB, kC, kD, kE, kF, kG, kH, kI, kJ, std::span<const Op>(), kL, kM, kN, kO, kP, std::span<const Op>(),
     kR, kS, kT};
 
-constexpr std::size_t entry_count() {
+constexpr std::size_t opcode_entry_count() {
   std::size_t n = 0;
   for (const auto& row : kRows) n += row.size();
   return n;
 }
-static_assert(entry_count() == 74);
+static_assert(opcode_entry_count() == 74);
 
 }  // namespace
 
