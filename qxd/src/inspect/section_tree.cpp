@@ -128,14 +128,15 @@ void append_field(std::string& out, const std::string& content, const QxdField& 
   frame_text(out, "(");
   append_identifier(out, field.name);
   if (field.values.size() == 1) {
-    const std::string text = inspect_value(field.values.front());
     out += ' ';
     frame_text(out, ":");
     out += ' ';
-    if (text.find('\n') == std::string::npos) {
-      out += text;
-    } else {
+    const std::size_t start = out.size();
+    append_inspected_value(out, field.values.front());
+    if (out.find('\n', start) != std::string::npos) {
       // The value's further lines sit under the tree.
+      const std::string text = out.substr(start);
+      out.resize(start);
       const std::string continuation = "\n" + content + field_continuation(last) + "    ";
       std::size_t at = 0;
       for (std::size_t cut; (cut = text.find('\n', at)) != std::string::npos; at = cut + 1) {

@@ -1,6 +1,6 @@
 #include "qxd/inspect/spans.hpp"
 
-#include <cstdio>
+#include <charconv>
 
 namespace qxd {
 namespace {
@@ -10,6 +10,7 @@ constexpr std::string_view kReset = "\x1b[0m";
 }  // namespace
 
 void append_sgr(std::string& out, std::string_view codes, std::string_view text) {
+  out.reserve(out.size() + codes.size() + text.size() + 7);
   out += "\x1b[";
   out += codes;
   out += 'm';
@@ -18,9 +19,14 @@ void append_sgr(std::string& out, std::string_view codes, std::string_view text)
 }
 
 void append_styled_rgb(std::string& out, std::string_view text, Rgb c) {
-  char codes[24];
-  const int n = std::snprintf(codes, sizeof codes, "38;2;%u;%u;%u", unsigned{c.r}, unsigned{c.g}, unsigned{c.b});
-  append_sgr(out, std::string_view(codes, static_cast<std::size_t>(n)), text);
+  // "38;2;r;g;b" written by hand: this runs for most pieces of a report.
+  char codes[20] = {'3', '8', ';', '2', ';'};
+  char* at = codes + 5;
+  for (const std::uint8_t component : {c.r, c.g, c.b}) {
+    at = std::to_chars(at, codes + sizeof codes, unsigned{component}).ptr;
+    *at++ = ';';
+  }
+  append_sgr(out, std::string_view(codes, static_cast<std::size_t>(at - codes - 1)), text);
 }
 
 std::string styled_rgb(std::string_view text, Rgb colour) {

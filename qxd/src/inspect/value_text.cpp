@@ -15,6 +15,7 @@
 #include "qxd/inspect/opcodes.hpp"
 #include "qxd/inspect/printable.hpp"
 #include "qxd/inspect/spans.hpp"
+#include "qxd/reader.hpp"
 
 namespace qxd {
 namespace {
@@ -237,17 +238,23 @@ std::string escape_text(std::string_view text) {
     return out;
   }
   std::string escaped;
-  escaped.reserve(text.size());
-  for (const char ch : text) {
-    switch (ch) {
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\r': escaped += "\\r"; break;
-      case '\t': escaped += "\\t"; break;
-      default: escaped.push_back(ch);
+  escaped.reserve(text.size() + 8);
+  std::size_t run = 0;  // start of the characters not yet written
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* replacement = nullptr;
+    switch (text[i]) {
+      case '\\': replacement = "\\\\"; break;
+      case '\n': replacement = "\\n"; break;
+      case '\r': replacement = "\\r"; break;
+      case '\t': replacement = "\\t"; break;
+      default: continue;
     }
+    append_printable(escaped, text.substr(run, i - run), false);
+    escaped += replacement;
+    run = i + 1;
   }
-  return printable(escaped, false);
+  append_printable(escaped, text.substr(run), false);
+  return escaped;
 }
 
 void append_identifier(std::string& out, std::string_view name) {

@@ -2,24 +2,18 @@
 // colour switch, standard input, refused files and the hex limits it reads
 // from its environment.
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "base/testing/child_process.hpp"
 #include "base/testing/sandbox.hpp"
 #include "qxd/builder.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -27,11 +21,6 @@ struct Ran {
   int status = -1;
   std::string out, err;
 };
-
-std::string read_text(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class InspectProgram : public base::testing::SandboxTest {
  protected:
@@ -43,43 +32,12 @@ class InspectProgram : public base::testing::SandboxTest {
   }
 
   // Runs the program with `args`, standard input from `input` (empty: /dev/null)
-  // and `extra_env` ("NAME=value") added to the environment.
+  // and `extra_env` ("NAME=value") added to an environment without QXD_HEX_*.
   Ran run(const std::vector<std::string>& args, const std::filesystem::path& input = {},
           const std::vector<std::string>& extra_env = {}) {
-    const std::filesystem::path out = root() / "out.txt", err = root() / "err.txt";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, input.empty() ? "/dev/null" : input.c_str(), O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> argv_text = {program_};
-    argv_text.insert(argv_text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : argv_text) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_text;
-    for (char** e = environ; *e; ++e) {
-      const std::string_view v = *e;
-      if (!v.starts_with("QXD_HEX_")) env_text.emplace_back(v);
-    }
-    env_text.insert(env_text.end(), extra_env.begin(), extra_env.end());
-    std::vector<char*> envp;
-    for (std::string& e : env_text) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    pid_t pid = 0;
-    Ran r;
-    const int spawned = posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-      ADD_FAILURE() << "cannot start " << program_;
-      return r;
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = read_text(out);
-    r.err = read_text(err);
-    return r;
+    const base::testing::ChildRun r =
+        base::testing::run_child(program_, args, root(), {input, {"QXD_HEX_"}, extra_env});
+    return Ran{r.status, r.out, r.err};
   }
 
   std::filesystem::path write_file(const std::string& name, const base::Bytes& bytes) {
