@@ -85,8 +85,15 @@ void append_size_line(std::string& out, std::string_view marker, std::string_vie
   out += '\n';
 }
 
+// A header slot's bytes, whichever byte kind it holds.
+base::Bytes slot_bytes(const ValueView& value) {
+  const QxdType v = value.to_value();
+  const base::Bytes* bytes = v.bytes_payload();
+  return bytes ? *bytes : base::Bytes();
+}
+
 void append_hash_line(std::string& out, const ValueView& value, std::string_view label) {
-  const base::ByteView bytes = value.payload();
+  const base::Bytes bytes = slot_bytes(value);
   const std::size_t n = bytes.size();
   out += "  ";
   append_styled_rgb(out, kind_info(value.kind()).marker, palette::hash());
@@ -115,7 +122,7 @@ void append_hash_line(std::string& out, const ValueView& value, std::string_view
 void append_verification(std::string& out, base::ByteView bytes, const ValueView& recorded) {
   const auto computed = compute_rolling_hash(bytes);
   if (!computed) return;
-  const base::ByteView stored = recorded.payload();
+  const base::Bytes stored = slot_bytes(recorded);
   const bool pass = stored.size() == computed->size() && std::memcmp(stored.data(), computed->data(), stored.size()) == 0;
   out += "  ";
   append_rgb_text(out, "Verification:", palette::label());

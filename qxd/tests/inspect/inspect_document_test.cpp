@@ -251,6 +251,16 @@ TEST(InspectDocument, NoLengthAndNoEntries) {
                                    "  n3⦉0⦊ labels\n>\n");
 }
 
+TEST(InspectDocument, ASecretInTheKeySlotShowsOnlyItsLength) {
+  const base::Bytes doc =
+      hand_document({QxdType::bytes(Kind::ksx, base::Bytes(32, 0x5a)).encode(), QxdType::n(0).encode()}, {});
+  const std::string report = plain_report(doc);
+  EXPECT_NE(report.find("  ksx3⦉31⦊ Ed25519 signer pubkey (32 Bytes)\n    (32 secret bytes not shown)\n  n3⦉0⦊"),
+            std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("5a5a"), std::string::npos);
+}
+
 TEST(InspectDocument, ARecordedHeaderSizeThatIsWrong) {
   base::Bytes doc = hand_document({}, {});
   // The b value's payload is the byte after its marker and digit.
