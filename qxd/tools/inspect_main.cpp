@@ -44,9 +44,11 @@ enum class Colour { automatic, always, never };
 
 std::string errno_text(int error) { return std::strerror(error); }
 
-// Reads `fd` to its end, refusing more than the cap.
-std::expected<base::Bytes, std::string> read_all(int fd) {
+// Reads `fd` to its end, refusing more than the cap; `expected` bytes are made
+// room for at once.
+std::expected<base::Bytes, std::string> read_all(int fd, std::size_t expected = 0) {
   base::Bytes bytes;
+  bytes.reserve(expected);
   std::uint8_t chunk[1 << 16];
   while (true) {
     const ssize_t n = ::read(fd, chunk, sizeof chunk);
@@ -77,7 +79,7 @@ std::expected<base::Bytes, std::string> read_file(const char* path) {
   } else {
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-    out = read_all(fd);
+    out = read_all(fd, static_cast<std::size_t>(st.st_size));
   }
   ::close(fd);
   return out;
