@@ -6,7 +6,7 @@ RELEASE_DIR := build/release
 # A test that runs longer than this (seconds) fails instead of stalling the run.
 TEST_TIMEOUT ?= 300
 
-.PHONY: all setup build test run bench shots fuzz fuzz-seeds soak clean dev-service dev-run e2e
+.PHONY: all setup build test run bench shots fuzz fuzz-seeds soak clean dev-service dev-run e2e log inspect
 
 all: build
 
@@ -74,6 +74,12 @@ shots: setup $(RELEASE_DIR)/build.ninja
 log: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) --target qorvat-log
 	./$(RELEASE_DIR)/logging/qorvat-log $(LOG)
+
+# A Qxd document (a log record written out, any document) as the inspector's
+# coloured report: `make inspect FILE=path` (several: FILE="a b"; "-" reads stdin).
+inspect: setup $(RELEASE_DIR)/build.ninja
+	cmake --build $(RELEASE_DIR) --target qorvat-inspect
+	./$(RELEASE_DIR)/qxd/qorvat-inspect $(if $(FILE),$(FILE),--help)
 
 bench: setup $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR) -j $(JOBS)

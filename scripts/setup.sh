@@ -2,7 +2,8 @@
 # Installs what the build needs and is missing. Fast and quiet when nothing is.
 # With --fuzz, what the fuzz build needs as well; with --xvfb, what running the program on a
 # virtual X display and taking a screenshot of it needs; with --stress, what keeps the cores busy
-# during `scripts/stress-test`.
+# during `scripts/stress-test`; with --bench, the reference tools the benchmarks are compared with
+# (b3sum: BLAKE3 over a file, beside the inspector's verification of a large document).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,6 +38,7 @@ for option in "$@"; do
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick xcompmgr xdotool) ;;
     --stress) packages+=(stress-ng) ;;
+    --bench) packages+=(b3sum) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
   esac
 done

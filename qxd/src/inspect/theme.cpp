@@ -1,6 +1,6 @@
 #include "qxd/inspect/theme.hpp"
 
-#include "base/format.hpp"
+#include "qxd/inspect/spans.hpp"
 
 namespace qxd {
 
@@ -34,11 +34,7 @@ std::optional<Rgb> marker_colour(const InspectorTheme& t, Kind k) {
   return std::nullopt;
 }
 
-void append_rgb_text(std::string& out, std::string_view text, Rgb c) {
-  out += base::format("\x1b[38;2;{};{};{}m", c.r, c.g, c.b);
-  out += text;
-  out += "\x1b[0m";
-}
+void append_rgb_text(std::string& out, std::string_view text, Rgb c) { append_styled_rgb(out, text, c); }
 
 std::string rgb_text(std::string_view text, Rgb colour) {
   std::string out;

@@ -52,8 +52,28 @@ const InspectorTheme& inspector_theme();
 // theme gives no marker colour.
 std::optional<Rgb> marker_colour(const InspectorTheme& theme, Kind kind);
 
-// A terminal element: ESC "[38;2;r;g;bm", the text, ESC "[0m".
+// A terminal element: ESC "[38;2;r;g;bm", the text, ESC "[0m" (written by the
+// report's one SGR writer, qxd/inspect/spans.hpp).
 void append_rgb_text(std::string& out, std::string_view text, Rgb colour);
 std::string rgb_text(std::string_view text, Rgb colour);
+
+// The report's colours by role, each read from the process-wide theme.
+namespace palette {
+inline Rgb frame() { return inspector_theme().frame; }             // format name, ">", "[", tree glyphs
+inline Rgb marker() { return inspector_theme().count_mark; }       // z y b l n o u, network and address markers
+inline Rgb bracket() { return inspector_theme().punctuation; }     // width digits, "⦉" "⦊", punctuation
+inline Rgb time() { return inspector_theme().time_mark; }          // e
+inline Rgb name() { return inspector_theme().text_mark; }          // d x a
+inline Rgb hash() { return inspector_theme().crypto_mark; }        // hashes, keys, signatures, MACs
+inline Rgb pass() { return inspector_theme().pass_mark; }          // "✓", "PASS"
+inline Rgb fail() { return inspector_theme().fail_mark; }          // "✗ MISMATCH", "FAIL"
+inline Rgb label() { return inspector_theme().label; }             // line labels, byte counts, previews
+inline Rgb signed_number() { return inspector_theme().signed_mark; }  // i
+inline Rgb float_number() { return inspector_theme().float_mark; }    // f
+inline Rgb data() { return inspector_theme().wrapped_mark; }       // t, v
+inline Rgb dim_marker() { return inspector_theme().size_marker; }  // a large section's n and b
+inline Rgb dim_bracket() { return inspector_theme().size_bracket; }
+inline Rgb dim_number() { return inspector_theme().size_value; }
+}  // namespace palette
 
 }  // namespace qxd
