@@ -1,33 +1,107 @@
-// Interface-text lookup and dozenal number formatting.
+// Interface-text lookup and dozenal number formatting, English beside the
+// translated tables.
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_count.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 
 namespace {
 
 using namespace qorvat::text;
+using qorvat::bench::allocations;
+
+// Sets the language for one benchmark and reports allocations per lookup.
+class Lookups {
+ public:
+  Lookups(benchmark::State& state, std::uint8_t language) : state_(state), before_(allocations.load()) {
+    set_interface_language(language);
+  }
+  ~Lookups() {
+    state_.counters["allocs"] = static_cast<double>(allocations.load() - before_) /
+                                static_cast<double>(std::max<benchmark::IterationCount>(state_.iterations(), 1));
+    set_interface_language(0);
+    set_display_base(12);
+  }
+
+ private:
+  benchmark::State& state_;
+  std::uint64_t before_;
+};
 
 // A fixed text borrows its static string: no allocation.
 void BM_UiTextFixedKey(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
   for (auto _ : state) {
     UiText text = ui_text(ui_key<0>());
     benchmark::DoNotOptimize(text.view().data());
   }
 }
-BENCHMARK(BM_UiTextFixedKey);
+BENCHMARK(BM_UiTextFixedKey)->ArgName("language")->Arg(0)->Arg(1);
 
 void BM_UiTextKeyWithParameter(benchmark::State& state) {
+  Lookups lookups(state, 0);
   set_display_base(10);
   std::uint64_t n = 0;
   for (auto _ : state) {
     UiText text = ui_text(ui_key<80>(++n));
     benchmark::DoNotOptimize(text.view().data());
   }
-  set_display_base(12);
 }
 BENCHMARK(BM_UiTextKeyWithParameter);
+
+// A device's 16-byte name in one template.
+void BM_UiTextDeviceName(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<336>("kitchen tablet 2"));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextDeviceName)->ArgName("language")->Arg(0)->Arg(1);
+
+// Three counts and a count word, in base 10.
+void BM_UiTextMessageCounts(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  set_display_base(10);
+  std::uint64_t n = 1000;
+  for (auto _ : state) {
+    ++n;
+    UiText text = ui_text(ui_key<239>(n, n / 2, n / 3));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextMessageCounts)->ArgName("language")->Arg(0)->Arg(1);
+
+// Every key once, with plausible values, in the dozenal base.
+void BM_UiTextEveryKey(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  std::vector<UiTextKey> keys;
+  for (std::uint16_t id = 0; id < kUiTextKeyCount; ++id) {
+    std::vector<UiArg> args;
+    for (char kind : kUiTextSignatures[id]) {
+      switch (kind) {
+        case 't': args.push_back(UiArg::text("a name")); break;
+        case 'o': args.push_back(UiArg::optional_text("a name")); break;
+        case 'f': args.push_back(UiArg::flag(true)); break;
+        case 'e': args.push_back(UiArg::enumeration(1)); break;
+        case 'u': args.push_back(UiArg::u32(3)); break;
+        case 'i': args.push_back(UiArg::i32(-1)); break;
+        case 'q': args.push_back(UiArg::u64(1234)); break;
+        case 'l': args.push_back(UiArg::i64(3600)); break;
+      }
+    }
+    keys.push_back(*UiTextKey::make(id, args));
+  }
+  for (auto _ : state) {
+    for (const UiTextKey& key : keys) {
+      UiText text = ui_text(key);
+      benchmark::DoNotOptimize(text.view().data());
+    }
+  }
+}
+BENCHMARK(BM_UiTextEveryKey)->ArgName("language")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatCountDozenal(benchmark::State& state) {
   set_display_base(12);

@@ -51,8 +51,9 @@ function(qorvat_tests prefix target)
     return()
   endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
-  # tests/programs/ holds small programs the tests run, each a binary of its own.
-  list(FILTER tests EXCLUDE REGEX "/tests/programs/")
+  # tests/programs/ holds small programs the tests run, each a binary of its own;
+  # tests/alone/ holds tests that replace global operators, each a test binary of its own.
+  list(FILTER tests EXCLUDE REGEX "/tests/(programs|alone)/")
   if(NOT tests)
     return()
   endif()

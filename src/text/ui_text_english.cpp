@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "qorvat/text/ui_text_languages.hpp"
 #include "ui_text_english_parts.hpp"
 
 namespace qorvat::text {
@@ -25,7 +26,16 @@ std::string decimal(std::uint64_t n) {
 
 }  // namespace english
 
+namespace {
+
+thread_local std::uint64_t t_english_calls = 0;
+
+}  // namespace
+
+std::uint64_t ui_text_english_calls() { return t_english_calls; }
+
 UiText ui_text_english(const UiTextKey& key) {
+  ++t_english_calls;
   switch (key.id() / 100) {
     case 0: return english::keys_000(key);
     case 1: return english::keys_100(key);

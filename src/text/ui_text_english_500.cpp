@@ -166,8 +166,8 @@ UiText keys_500(const UiTextKey& k) {
              "there. Reopen the bridge for a fresh session.)";
     case 601: return "…(command undeliverable — the host never acknowledged it; prompt released)";
     case 602: return "killswitch ready";
-    case 603: return "velmask";
-    case 604: return "learn more about velmask at";
+    case 603: return UiText::borrowed(kMakerWord);
+    case 604: return UiText::borrowed(joined(kLearnMore));
     case 605:
       return "Qorvat has no accounts and no passwords. Your handle is the key: you type it to "
              "prove who you are, and it is never stored or sent anywhere.\n"

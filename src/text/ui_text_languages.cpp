@@ -1,12 +1,14 @@
-// The translated tables. No language has its own texts yet, so each one
-// answers every key with the English text; a language's table replaces its
-// function here when its translations arrive.
+// The translated tables. A language with texts of its own answers through
+// the shared frame (translations/frame.hpp); the others still answer every
+// key with the English text until their table arrives.
 
 #include "qorvat/text/ui_text_languages.hpp"
 
+#include "translations/tables.hpp"
+
 namespace qorvat::text {
 
-UiText ui_text_spanish(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_spanish(const UiTextKey& key) { return translations::answer(translations::spanish::kTable, key); }
 UiText ui_text_maori(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_portuguese(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_french(const UiTextKey& key) { return ui_text_english(key); }

@@ -3,6 +3,8 @@
 // gives the text of a key in its language and hands the keys it does not
 // translate to ui_text_english with the same parameters. None keeps state.
 
+#include <cstdint>
+
 #include "qorvat/text/ui_text.hpp"
 
 namespace qorvat::text {
@@ -22,5 +24,9 @@ UiText ui_text_ukrainian(const UiTextKey& key);
 UiText ui_text_italian(const UiTextKey& key);
 UiText ui_text_polish(const UiTextKey& key);
 UiText ui_text_filipino(const UiTextKey& key);
+
+// How many times ui_text_english has run on the calling thread, so tests can
+// tell a table's own answer from a hand-off to English.
+std::uint64_t ui_text_english_calls();
 
 }  // namespace qorvat::text

@@ -1,0 +1,162 @@
+// The frame the translated tables share: the plural selectors, the "{}"
+// filler with its argument orders, and the compile-time check of a
+// language's data.
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../text/translations/catalogue.hpp"
+#include "../text/translations/spanish_000.hpp"
+#include "../text/translations/spanish_100.hpp"
+#include "../text/translations/spanish_200.hpp"
+#include "../text/translations/spanish_300.hpp"
+#include "../text/translations/spanish_400.hpp"
+#include "../text/translations/spanish_500.hpp"
+
+namespace qorvat::text::translations {
+namespace {
+
+TEST(TranslationFrame, PluralSelectorsOnTheRawCount) {
+  constexpr auto O = PluralForm::One, F = PluralForm::Few, M = PluralForm::Many;
+  struct Row {
+    std::uint64_t n;
+    PluralForm exactly_one, east_slavic, polish;
+  };
+  const Row rows[] = {
+      {0, M, M, M},
+      {1, O, O, O},
+      {2, M, F, F},
+      {4, M, F, F},
+      {5, M, M, M},
+      {11, M, M, M},
+      {12, M, M, M},
+      {14, M, M, M},
+      {21, M, O, M},
+      {22, M, F, F},
+      {25, M, M, M},
+      {101, M, O, M},
+      {111, M, M, M},
+      {112, M, M, M},
+      {(std::uint64_t{1} << 32) + 1, M, M, M},  // ...297, never read as 1 in 32 bits
+      {std::numeric_limits<std::uint64_t>::max(), M, M, M},  // ...615
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(plural_form(PluralFamily::ExactlyOne, r.n), r.exactly_one) << r.n;
+    EXPECT_EQ(plural_form(PluralFamily::OneForm, r.n), PluralForm::Many) << r.n;
+    EXPECT_EQ(plural_form(PluralFamily::EastSlavic, r.n), r.east_slavic) << r.n;
+    EXPECT_EQ(plural_form(PluralFamily::Polish, r.n), r.polish) << r.n;
+  }
+  const Forms two("one", "other");
+  EXPECT_EQ(two.pick(PluralForm::Few), "other");
+  const Forms three("one", "few", "many");
+  EXPECT_EQ(three.pick(PluralForm::Few), "few");
+}
+
+TEST(TranslationFrame, FillsLeftToRightOrInTheLanguagesOrder) {
+  const std::string_view args[] = {"a", "bb", "ccc"};
+  EXPECT_EQ(fill("{} · {} ({})", args), "a · bb (ccc)");
+  EXPECT_EQ(fill("{}{}{}", args), "abbccc");
+  EXPECT_EQ(fill("no placeholder", {}), "no placeholder");
+  EXPECT_EQ(fill("{} and {}", std::span(args, 1)), "a and ");  // a missing argument stays empty
+  const ArgOrder reversed{0, {3, 1, 2, 0, 0}};
+  EXPECT_EQ(fill("{} · {} ({})", args, &reversed), "ccc · a (bb)");
+  const std::string_view braces[] = {"{}", "}{"};
+  EXPECT_EQ(fill("[{}|{}]", braces), "[{}|}{]");  // arguments are inserted, never read as placeholders
+}
+
+TEST(TranslationFrame, PlaceholdersAreCounted) {
+  EXPECT_EQ(placeholders(""), 0u);
+  EXPECT_EQ(placeholders("{}{}"), 2u);
+  EXPECT_EQ(placeholders("{{}}"), 1u);
+  EXPECT_EQ(placeholders("{ }"), 0u);
+}
+
+// A language's data with one fault put in: the check names the key.
+constexpr Words kGoodWords = {
+    .stages = {"", "", "", "", "", "", "{}", "{}", "{}", "", "", ""},
+    .new_messages = {"{}", "{}"},
+    .days = {"{}", "{}"},
+    .enrol_fleet = "{}",
+    .attachment_first = "{}",
+    .attachment_last = "{}",
+    .attachment_name = "{}",
+};
+
+template <class Change>
+consteval int malformed_with(Change change) {
+  Words w = kGoodWords;
+  for (std::size_t i = 0; i < kFlagKeys.size(); ++i) w.flag_set[i] = {kFlagKeys[i], ""};
+  std::array<Entry, std::size(spanish::kEntries000)> first{};
+  for (std::size_t i = 0; i < first.size(); ++i) first[i] = spanish::kEntries000[i];
+  Entry extra[1] = {{0, "Contestar"}};
+  const bool doubled = change(w, first);
+  Entry copy[std::size(spanish::kEntries000)] = {};
+  for (std::size_t i = 0; i < first.size(); ++i) copy[i] = first[i];
+  if (doubled) {
+    return first_malformed_key(w, copy, spanish::kEntries100, spanish::kEntries200, spanish::kEntries300,
+                               spanish::kEntries400, spanish::kEntries500, extra);
+  }
+  return first_malformed_key(w, copy, spanish::kEntries100, spanish::kEntries200, spanish::kEntries300,
+                             spanish::kEntries400, spanish::kEntries500);
+}
+
+using Part = std::array<Entry, std::size(spanish::kEntries000)>;
+
+static_assert(malformed_with([](Words&, Part&) { return false; }) == kNoKey);
+// A template with a placeholder too few.
+static_assert(malformed_with([](Words&, Part& p) {
+                for (auto& e : p) if (e.key == 36) e.text = "☎ sin ruta";
+                return false;
+              }) == 36);
+// A fixed text with a placeholder.
+static_assert(malformed_with([](Words&, Part& p) {
+                for (auto& e : p) if (e.key == 12) e.text = "Cancelar {}";
+                return false;
+              }) == 12);
+// A key without its entry: its slot moved onto a key English answers.
+static_assert(malformed_with([](Words&, Part& p) {
+                for (auto& e : p) if (e.key == 15) e.key = 109;
+                return false;
+              }) == 15);
+// An entry given twice.
+static_assert(malformed_with([](Words&, Part&) { return true; }) == 0);
+// A list key needs no entry.
+static_assert(malformed_with([](Words&, Part& p) {
+                for (auto& e : p) if (e.key == 16) e.key = 17;
+                return false;
+              }) == 16);
+// Words: a flag pair out of the catalogue's order, a stage without its number,
+// an argument order that is no permutation.
+static_assert(malformed_with([](Words& w, Part&) {
+                std::swap(w.flag_set[0], w.flag_set[1]);
+                return false;
+              }) == 244);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.stages[7] = "esperando";
+                return false;
+              }) == 174);
+constexpr ArgOrder kTwice[] = {{281, {1, 1, 3, 0, 0}}};
+constexpr ArgOrder kGood[] = {{281, {3, 1, 2, 0, 0}}};
+static_assert(malformed_with([](Words& w, Part&) {
+                w.orders = kTwice;
+                return false;
+              }) == 281);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.orders = kGood;
+                return false;
+              }) == kNoKey);
+
+TEST(TranslationFrame, TheCatalogueKnowsEveryKey) {
+  int english = 0, answered = 0;
+  for (const Shape& s : kShapes) (s.kind == Kind::English ? english : answered)++;
+  EXPECT_EQ(english, 51);
+  EXPECT_EQ(answered, 577);
+  EXPECT_EQ(kShapes[116].kind, Kind::Fixed);  // formatted in English only
+}
+
+}  // namespace
+}  // namespace qorvat::text::translations

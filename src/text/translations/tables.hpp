@@ -1,0 +1,11 @@
+#pragma once
+// The languages that have a table of their own, one line each; the text
+// lookup reaches them through ui_text_languages.cpp.
+
+#include "frame.hpp"
+
+namespace qorvat::text::translations {
+
+namespace spanish { extern const Table kTable; }
+
+}  // namespace qorvat::text::translations
