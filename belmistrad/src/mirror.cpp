@@ -1,6 +1,7 @@
 #include "belmistrad/mirror.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "belmistrad/sealed_block.hpp"
@@ -17,7 +18,23 @@ Mirror::Mirror(std::unique_ptr<BlockDevice> primary, std::unique_ptr<BlockDevice
 
 Mirror::Mirror(Mirror&&) noexcept = default;
 Mirror& Mirror::operator=(Mirror&&) noexcept = default;
-Mirror::~Mirror() = default;
+Mirror::~Mirror() {
+  if (sink_) report_repairs();
+}
+
+void Mirror::count_repair(VaultFile file, RepairedBlock kind) {
+  unreported_[static_cast<std::size_t>(file)].add(kind);
+  total_repairs_[static_cast<std::size_t>(file)].add(kind);
+}
+
+void Mirror::report_repairs() {
+  for (VaultFile file : {VaultFile::primary, VaultFile::secondary}) {
+    RepairCounts& counts = unreported_[static_cast<std::size_t>(file)];
+    if (counts.total() == 0) continue;
+    const RepairCounts told = std::exchange(counts, RepairCounts{});
+    emit(StorageEvent::repaired(file, told));
+  }
+}
 
 void Mirror::run_beside(void (*beside)(void*), void* beside_arg, void (*here)(void*),
                         void* here_arg) {

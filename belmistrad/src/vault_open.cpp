@@ -64,6 +64,7 @@ VaultResult<std::variant<VaultCore, Mirror>> open_young(Mirror mirror, RepairRep
   // A failed write leaves the record to be rebuilt at the next open.
   (void)vault->mirror().write_block(root_slot(root.gen), root.encode());
   if (report) report->root_rebuilt = true;
+  if (vault->settled()) vault->mirror().report_repairs();
   return Opened{std::move(*vault)};
 }
 
@@ -72,14 +73,18 @@ VaultResult<std::variant<VaultCore, Mirror>> open_young(Mirror mirror, RepairRep
 bool mend_root_slot(Mirror& mirror, const RootRecord& root) {
   const std::uint64_t slot = root_slot(root.gen);
   bool mended = false;
-  for (BlockDevice* device : {mirror.primary(), mirror.secondary()}) {
+  for (VaultFile file : {VaultFile::primary, VaultFile::secondary}) {
+    BlockDevice* device = file == VaultFile::primary ? mirror.primary() : mirror.secondary();
     if (!device || slot >= device->length_blocks()) continue;
     auto held = device->read_block(slot);
     if (!held) continue;
     auto record = read_root_slot(*held, slot);
     if (record && *record == root) continue;
     Block scratch;
-    if (device->write_verified(slot, root.encode(), scratch)) mended = true;
+    if (device->write_verified(slot, root.encode(), scratch)) {
+      mended = true;
+      mirror.count_repair(file, RepairedBlock::root);
+    }
   }
   return mended;
 }
@@ -176,6 +181,8 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
                              report, mode);
     if (!vault) return std::unexpected(vault.error());
     if (mend_root_slot(vault->mirror(), *root) && report) report->root_mended = true;
+    // A deferred open tells its repairs once the index is read.
+    if (vault->settled()) vault->mirror().report_repairs();
     return Opened{std::move(*vault)};
   }
   auto exponent = find_legacy_ring(mirror);
@@ -186,6 +193,7 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
   if (!ring) return std::unexpected(ring.error());
   auto vault = VaultCore::open(std::move(*ring), legacy_tract_start(e), std::nullopt, report, mode);
   if (!vault) return std::unexpected(vault.error());
+  if (vault->settled()) vault->mirror().report_repairs();
   return Opened{std::move(*vault)};
 }
 

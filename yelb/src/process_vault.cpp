@@ -123,6 +123,7 @@ find_or_build(const DeviceIdBytes& id) {
   options.values_lost = opened->values_lost;
   options.mirror_diverged = opened->mirror_diverged;
   options.found_lost = found_lost;
+  options.repairs = opened->repairs;
   options.install_secret = *secret;
   auto holder = std::make_shared<ClosingHandle>();
   holder->vault = DeviceVault::create(std::move(*mailbox), std::move(options));

@@ -30,6 +30,8 @@ struct PairState {
   bool first = true;          // log and heal
   bool diverged = false;      // the heal copied blocks
   bool mirror_only = false;   // the primary is behind and could not be healed
+  // What the engine told it mended, over every open of the files here.
+  std::shared_ptr<RepairTally> repairs = std::make_shared<RepairTally>();
 };
 
 // The mirror over the vault's files, healed on the first open. Without a
@@ -46,7 +48,7 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
   const bool first = std::exchange(state.first, false);
   if (files->mirror_problem) {
     Mirror alone(std::move(files->primary), nullptr);
-    alone.set_sink(std::make_unique<LogEventSink>());
+    alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
     if (first) {
       yelb_log(LibraryLevel::warn,
                base::format("yelb: mirror file {} refused ({}) \xE2\x80\x94 running from the "
@@ -71,12 +73,12 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
   }
   if (state.mirror_only) {
     Mirror alone(std::move(files->mirror), nullptr);
-    alone.set_sink(std::make_unique<LogEventSink>());
+    alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
     alone.degrade();
     return alone;
   }
   Mirror mirror(std::move(files->primary), std::move(files->mirror));
-  mirror.set_sink(std::make_unique<LogEventSink>());
+  mirror.set_sink(std::make_unique<LogEventSink>(state.repairs));
   return mirror;
 }
 
@@ -193,7 +195,7 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
       log_pruned(report);
     }
     log_losses(report);
-    return OpenedVault{std::move(*vault), report.values_lost, state.diverged};
+    return OpenedVault{std::move(*vault), report.values_lost, state.diverged, state.repairs};
   }
 
   const VaultError& refused = vault.error();
@@ -210,8 +212,8 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
   log_repair(repaired->second);
   log_losses(repaired->second);
-  return OpenedVault{std::move(repaired->first), repaired->second.values_lost,
-                     state.diverged};
+  return OpenedVault{std::move(repaired->first), repaired->second.values_lost, state.diverged,
+                     state.repairs};
 }
 
 }  // namespace

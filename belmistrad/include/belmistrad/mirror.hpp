@@ -53,6 +53,16 @@ class Mirror {
   // Closes the secondary, sets the degraded flag and reports MirrorDegraded.
   void degrade();
 
+  // Counts a block of `file` written again from the other file's copy.
+  void count_repair(VaultFile file, RepairedBlock kind);
+  // Reports the repairs counted since the last report, one Repaired event per
+  // file that had any; the mirror reports the rest when it is destroyed.
+  void report_repairs();
+  // Every repair counted since the mirror was made, reported or not.
+  const RepairCounts& repairs(VaultFile file) const {
+    return total_repairs_[static_cast<std::size_t>(file)];
+  }
+
   // Runs `beside` on the mirror's worker thread (kept for the life of the
   // mirror) while the calling thread runs `here`; both have finished when it
   // returns.
@@ -70,6 +80,8 @@ class Mirror {
   std::unique_ptr<Block> scratch_;
   std::unique_ptr<Block> side_scratch_;  // the secondary's, while both are written at once
   bool degraded_ = false;
+  RepairCounts unreported_[2]{};
+  RepairCounts total_repairs_[2]{};
   std::unique_ptr<StorageEventSink> sink_;
   std::unique_ptr<SideWorker> worker_;
 };

@@ -12,6 +12,7 @@
 #include "belmistrad/block_device.hpp"
 #include "belmistrad/vault.hpp"
 #include "yelb/error.hpp"
+#include "yelb/repair_tally.hpp"
 #include "yelb/vault_files.hpp"
 
 namespace yelb {
@@ -26,6 +27,9 @@ struct OpenedVault {
   belmistrad::Vault vault;
   std::uint64_t values_lost = 0;  // values the open could not reach on either file
   bool mirror_diverged = false;   // reconciliation copied blocks
+  // The repairs the engine tells while this vault is open (the open's own,
+  // those of reading the index after it, and the rest of the session's).
+  std::shared_ptr<RepairTally> repairs = std::make_shared<RepairTally>();
 };
 
 // Opens one of the two block files by its path.
