@@ -68,7 +68,7 @@ VaultResult<void> Mirror::write_block(std::uint64_t n, const Block& data) {
     return secondary_->write_verified(n, data, *scratch_);
   }
   if (auto r = primary_->write_verified(n, data, *scratch_); !r) return r;
-  if (secondary_ && !secondary_->write_verified(n, data, *scratch_)) degrade();
+  if (secondary_ && !secondary_->write_verified(n, data, *scratch_)) secondary_failed({&n, 1});
   return {};
 }
 
@@ -81,7 +81,7 @@ VaultResult<void> Mirror::write_block_side_by_side(std::uint64_t n, const Block&
   auto here = [&] { on_primary = primary_->write_verified(n, data, *scratch_); };
   side_by_side(beside, here);
   if (!on_primary) return on_primary;
-  if (!on_secondary) degrade();
+  if (!on_secondary) secondary_failed({&n, 1});
   return {};
 }
 
@@ -123,7 +123,11 @@ VaultResult<void> Mirror::blank_run(std::uint64_t first, std::uint64_t count) {
     on_primary = blank_on(*primary_, first, count);
   }
   if (!on_primary) return on_primary;
-  if (!on_secondary) degrade();
+  if (!on_secondary) {
+    std::vector<std::uint64_t> run(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) run[i] = first + i;
+    secondary_failed(run);
+  }
   return {};
 }
 
@@ -139,6 +143,7 @@ VaultResult<void> Mirror::extend(std::uint64_t blocks) {
 
 VaultResult<void> Mirror::sync_written() {
   if (!primary_) return secondary_ ? secondary_->sync_written() : VaultResult<void>{};
+  if (secondary_ && !behind_.empty()) catch_up();
   VaultResult<void> on_primary;
   VaultResult<void> on_secondary;
   if (secondary_ && primary_->has_unsynced() && secondary_->has_unsynced()) {
@@ -150,14 +155,58 @@ VaultResult<void> Mirror::sync_written() {
     if (on_primary && secondary_) on_secondary = secondary_->sync_written();
   }
   if (!on_primary) return on_primary;
-  if (!on_secondary) degrade();
+  if (!on_secondary) {
+    secondary_failed({});
+  } else if (secondary_ && behind_.empty()) {
+    told_behind_ = false;
+  }
   return {};
 }
 
 bool Mirror::take_sync_failure() {
-  bool failed = primary_ && primary_->take_sync_failure();
-  if (secondary_ && secondary_->take_sync_failure()) failed = true;
-  return failed;
+  if (!primary_) return secondary_ && secondary_->take_sync_failure();
+  if (secondary_ && secondary_->take_sync_failure()) secondary_failed({});
+  return primary_->take_sync_failure();
+}
+
+namespace {
+
+// Blocks the secondary may be behind on before it is dropped, and blocks
+// copied to it in one batch while it catches up.
+constexpr std::size_t kBehindLimit = 16384;
+constexpr std::size_t kCatchUpRun = 256;
+
+}  // namespace
+
+void Mirror::secondary_failed(std::span<const std::uint64_t> blocks) {
+  if (!secondary_) return;
+  (void)secondary_->take_sync_failure();
+  behind_.insert(blocks.begin(), blocks.end());
+  for (std::uint64_t n : secondary_->take_in_doubt()) behind_.insert(n);
+  if (behind_.size() > kBehindLimit) {
+    behind_.clear();
+    told_behind_ = false;
+    degrade();
+    return;
+  }
+  if (!std::exchange(told_behind_, true)) emit(StorageEvent::mirror_behind(behind_.size()));
+}
+
+void Mirror::catch_up() {
+  std::vector<Block> copies(std::min(kCatchUpRun, behind_.size()));
+  std::vector<BatchEntry> entries;
+  while (!behind_.empty()) {
+    entries.clear();
+    for (auto it = behind_.begin(); it != behind_.end() && entries.size() < copies.size(); ++it) {
+      if (!primary_->read_block_into(*it, copies[entries.size()])) return;
+      entries.push_back({*it, &copies[entries.size()]});
+    }
+    if (!secondary_->write_batch_unsynced(entries)) {
+      secondary_failed({});
+      return;
+    }
+    for (const BatchEntry& e : entries) behind_.erase(e.block);
+  }
 }
 
 }  // namespace belmistrad

@@ -469,6 +469,12 @@ void log_storage_event(const belmistrad::StorageEvent& event) {
                "yelb: mirror degraded \xE2\x80\x94 secondary dropped for the session, running "
                "unmirrored");
       return;
+    case belmistrad::StorageEvent::Kind::MirrorBehind:
+      yelb_log(LibraryLevel::warn,
+               base::format("yelb: a write to the mirror file failed \xE2\x80\x94 {} block(s) "
+                            "marked to be copied again from the primary; mirroring goes on",
+                            event.blocks));
+      return;
     case belmistrad::StorageEvent::Kind::Repaired:
       yelb_log(LibraryLevel::warn, repair_line(event.file, event.repairs));
       return;

@@ -44,23 +44,33 @@ struct RepairCounts {
 
 struct StorageEvent {
   enum class Kind : std::uint8_t {
-    MirrorDegraded,  // the secondary failed and was dropped for the session
+    // The secondary was dropped for the session: it could not grow, or fell
+    // too far behind.
+    MirrorDegraded,
     LiveLapAverted,  // a tract append aimed at a live position was refused
     // Blocks of `file` found damaged and written again from the other file
     // since the last such event: once per open (when the open, or the index
     // read it left for later, is done), and once for the rest of the session
     // when the vault is closed.
     Repaired,
+    // A write or sync of the secondary failed: the `blocks` it left in doubt
+    // are copied again from the primary at the next commit that can, and
+    // mirroring goes on. Told once until the secondary has caught up.
+    MirrorBehind,
   };
   Kind kind = Kind::MirrorDegraded;
   std::uint64_t lba = 0;  // LiveLapAverted: the tract position aimed at
   VaultFile file = VaultFile::primary;  // Repaired: the file written
   RepairCounts repairs{};               // Repaired: what was written
+  std::uint64_t blocks = 0;             // MirrorBehind: blocks marked so far
 
   static StorageEvent mirror_degraded() { return {Kind::MirrorDegraded, 0}; }
   static StorageEvent live_lap_averted(std::uint64_t lba) { return {Kind::LiveLapAverted, lba}; }
   static StorageEvent repaired(VaultFile file, const RepairCounts& counts) {
     return {Kind::Repaired, 0, file, counts};
+  }
+  static StorageEvent mirror_behind(std::uint64_t blocks) {
+    return {Kind::MirrorBehind, 0, VaultFile::secondary, {}, blocks};
   }
   bool operator==(const StorageEvent&) const = default;
 };
