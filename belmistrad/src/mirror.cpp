@@ -85,6 +85,17 @@ VaultResult<void> Mirror::write_block_side_by_side(std::uint64_t n, const Block&
   return {};
 }
 
+VaultResult<void> Mirror::write_block_unsynced(std::uint64_t n, const Block& data) {
+  const BatchEntry entry{n, &data};
+  if (!primary_) {
+    if (!secondary_) return std::unexpected(VaultError::corrupt(kNoDevices));
+    return secondary_->write_batch_unsynced({&entry, 1});
+  }
+  if (auto r = primary_->write_batch_unsynced({&entry, 1}); !r) return r;
+  if (secondary_ && !secondary_->write_batch_unsynced({&entry, 1})) secondary_failed({&n, 1});
+  return {};
+}
+
 namespace {
 
 // Blocks blank_run reads in one transfer.

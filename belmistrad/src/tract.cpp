@@ -1,5 +1,7 @@
 #include "tract.hpp"
 
+#include "belmistrad/sealed_block.hpp"
+
 namespace belmistrad {
 namespace {
 
@@ -66,6 +68,9 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
     mirror.side_by_side(on_secondary, on_primary);
     if (!primary_result) return std::unexpected(primary_result.error());
     if (!secondary_result) mirror.secondary_failed(blocks_of(entries));
+  }
+  if (tract.since + tract.appended.size() == tract.plow) {
+    for (const Block& b : blocks) tract.appended.push_back(written_seal(b));
   }
   tract.plow += count;
   return positions;

@@ -44,6 +44,9 @@ class Mirror {
   // leaves the previous spine the head. When the primary fails the secondary
   // may still have taken the block.
   VaultResult<void> write_block_side_by_side(std::uint64_t n, const Block& data);
+  // Writes and reads back the block on both devices without a sync: it is
+  // durable after the next sync_written.
+  VaultResult<void> write_block_unsynced(std::uint64_t n, const Block& data);
   // Makes blocks first .. first + count - 1 blank on both devices: each reads
   // the run in one transfer and writes zeros over the blocks that are not
   // blank yet, in one batch.

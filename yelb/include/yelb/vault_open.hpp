@@ -26,6 +26,7 @@ namespace yelb {
 enum class IndexRead : std::uint8_t { at_open, in_background };
 
 struct OpenedVault {
+  // Its commits send the spine out with its blocks, one sync of each file.
   belmistrad::Vault vault;
   std::uint64_t values_lost = 0;  // values the open could not reach on either file
   bool mirror_diverged = false;   // reconciliation copied blocks
