@@ -168,6 +168,11 @@ struct SideBySide {
   void open_vault() {
     auto opened = yelb::open_vault_engine(paths, yelb::IndexRead::in_background);
     if (!opened) base::fatal("bench: vault open");
+    // For figures before and after: QORVAT_BENCH_TWO_SYNCS=1 has every commit
+    // sync its blocks first and its spine after them.
+    if (const char* two = std::getenv("QORVAT_BENCH_TWO_SYNCS"); two && std::string(two) == "1") {
+      opened->vault.set_one_sync_commits(false);
+    }
     auto [tx, rx] = base::channel<yelb::VaultRequest>();
     vault_thread = std::thread([v = yelb::engine_pass_vault(std::move(opened->vault)), r = std::move(rx)]() mutable {
       yelb::vault_thread_main(std::move(v), std::move(r));
@@ -327,6 +332,44 @@ void BM_DurablePut(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_DurablePut)->Arg(300)->Arg(3000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 1,000 durable puts of 100 bytes from 4 threads at once, each waiting for its
+// own put, against SQLite's 1,000 durable puts one after the other on one
+// connection: the storage thread commits the puts that arrive together once.
+void BM_PutsFromFourThreads(benchmark::State& state) {
+  constexpr std::uint64_t kPuts = 1000, kThreads = 4;
+  for (auto _ : state) {
+    SideBySide s;
+    for (std::uint64_t i = 0; i < 20; ++i) s.vault_put(key_of(i), value_of(i));
+    const std::uint64_t gen0 = s.vault_gen();
+    const Calls calls0 = Calls::now(kVaultSide);
+    const auto v0 = Clock::now();
+    std::vector<std::thread> threads;
+    for (std::uint64_t t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&s, t] {
+        t_side = kVaultSide;
+        for (std::uint64_t i = t; i < kPuts; i += kThreads) s.vault_put(key_of(1000 + i), value_of(i));
+      });
+    }
+    for (std::thread& t : threads) t.join();
+    const double vault_s = std::chrono::duration<double>(Clock::now() - v0).count();
+    const std::uint64_t spines = s.vault_gen() - gen0;
+    const Calls vault_calls = Calls::now(kVaultSide) - calls0;
+    Tally sqlite(kSqliteSide);
+    for (std::uint64_t i = 0; i < kPuts; ++i) {
+      sqlite.step(1, [&] { s.sqlite_put(key_of(1000 + i), value_of(i)); });
+    }
+    state.counters["vault_puts/s"] = static_cast<double>(kPuts) / vault_s;
+    state.counters["sqlite_puts/s"] = static_cast<double>(kPuts) / sqlite.total();
+    state.counters["rate_ratio"] = (static_cast<double>(kPuts) / vault_s) /
+                                   (static_cast<double>(kPuts) / sqlite.total());
+    state.counters["vault_spines/put"] = static_cast<double>(spines) / static_cast<double>(kPuts);
+    state.counters["vault_syncs/put"] =
+        static_cast<double>(vault_calls.syncs) / static_cast<double>(kPuts);
+    report_calls(state, "sqlite", sqlite);
+  }
+}
+BENCHMARK(BM_PutsFromFourThreads)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // Rounds of `batch` puts of 100 bytes in one commit each, in turn; every round
 // writes new keys, so the stores grow to rounds * batch keys. Gives rows per

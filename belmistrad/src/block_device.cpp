@@ -68,6 +68,7 @@ VaultResult<void> BlockDevice::read_blocks_into(std::uint64_t n, std::span<Block
 VaultResult<void> BlockDevice::write_block(std::uint64_t n, const Block& data) {
   if (auto r = write_staged(); !r) return r;
   unsynced_ = true;
+  written_.push_back(n);
   return write_all_at(*file_, n * kBlockSize, data);
 }
 
@@ -76,9 +77,12 @@ VaultResult<void> BlockDevice::sync() {
   auto r = file_->sync();
   if (!r) {
     sync_failed_ = true;
+    in_doubt_.insert(in_doubt_.end(), written_.begin(), written_.end());
+    written_.clear();
     return std::unexpected(VaultError::io(r.error()));
   }
   unsynced_ = false;
+  written_.clear();
   return {};
 }
 
@@ -202,7 +206,10 @@ VaultResult<void> BlockDevice::write_staged_and(std::span<const BatchEntry> more
   all.insert(all.end(), more.begin(), more.end());
   auto r = write_run(all);
   staged_.clear();
-  if (!r) sync_failed_ = true;
+  if (!r) {
+    sync_failed_ = true;
+    for (const BatchEntry& e : all) in_doubt_.push_back(e.block);
+  }
   return r;
 }
 
@@ -217,6 +224,7 @@ VaultResult<void> BlockDevice::write_run(std::span<const BatchEntry> entries) {
     }
     if (n == 0) return std::unexpected(VaultError::out_of_bounds(entries[i].block));
     unsynced_ = true;
+    for (std::size_t j = 0; j < n; ++j) written_.push_back(entries[i + j].block);
     if (auto r = write_all_at(*file_, entries[i].block * kBlockSize, run_bytes(entries[i], n)); !r) {
       return r;
     }

@@ -169,11 +169,21 @@ class IndexWalker {
     out_.reachable.push_back(ptr);
     for (std::uint64_t i = 0; i < positions.size(); ++i) {
       const std::uint64_t f = positions[i];
+      // The open judges a furrow as the repair walk does, by its owner and
+      // index; finding live blocks needs its seal alone.
+      const char* fault = "unsealed";
       auto seal = source_.read(
           f,
-          [](const Block& b) -> VaultResult<Seal> {
-            if (auto s = seal_of_block(b)) return *s;
-            return std::unexpected(VaultError::corrupt("unsealed furrow"));
+          [&](const Block& b) -> VaultResult<Seal> {
+            auto s = seal_of_block(b);
+            if (!s) return std::unexpected(VaultError::corrupt("unsealed furrow"));
+            if (mode_ == WalkMode::Open) {
+              if (auto furrow = judge_furrow(b, key, i); !furrow) {
+                fault = "mismatched owner/index";
+                return std::unexpected(furrow.error());
+              }
+            }
+            return *s;
           },
           [](const Seal&) { return true; });
       if (seal) {
@@ -181,7 +191,7 @@ class IndexWalker {
       } else if (!is_damage(seal.error())) {
         return std::unexpected(seal.error());
       } else if (mode_ == WalkMode::Open) {
-        return std::unexpected(VaultError::corrupt(base::format("furrow {} @{} unsealed", i, f)));
+        return std::unexpected(VaultError::corrupt(base::format("furrow {} @{} {}", i, f, fault)));
       }
     }
     ++out_.leaves;

@@ -14,6 +14,9 @@ namespace {
 struct Pending {
   StoredPtr ptr;
   std::uint32_t depth = 0;
+  // A furrow's value: its key, and the furrow's index in it.
+  Key owner{};
+  std::uint64_t index = 0;
 };
 
 // Blocks read and judged together; their buffer is a few megabytes.
@@ -50,7 +53,8 @@ class Scan {
       }
       std::swap(level, next);
     }
-    // The furrows of large values: each must be sealed.
+    // The furrows of large values: each must be a sealed furrow of its value's
+    // key under its index.
     sort_by_position(furrows_);
     for (std::size_t at = 0; at < furrows_.size();) {
       const std::size_t n = read(std::span<const Pending>(furrows_).subspan(at));
@@ -124,15 +128,25 @@ class Scan {
     return clean;
   }
 
-  // Only the seal of a furrow is checked; it joins the reachable blocks.
+  // A furrow whose seal, owner and index hold joins the reachable blocks.
   bool judge_furrows(std::span<const Pending> batch) {
     std::vector<std::optional<Seal>> seals(batch.size());
+    std::atomic<bool> clean = true;
     tbb::parallel_for(std::size_t{0}, (batch.size() + kGrain - 1) / kGrain, [&](std::size_t g) {
       const std::size_t first = g * kGrain;
       const std::size_t n = std::min(kGrain, batch.size() - first);
       seal_of_blocks(std::span<const Block* const>(blocks_.data() + first, n),
                      std::span(seals).subspan(first, n));
+      for (std::size_t k = first; k < first + n; ++k) {
+        if (!seals[k]) continue;
+        auto record = decode_record(*blocks_[k]);
+        auto* furrow = record ? std::get_if<FurrowLeaf>(&*record) : nullptr;
+        if (!furrow || furrow->key != batch[k].owner || furrow->index != batch[k].index) {
+          clean = false;
+        }
+      }
     });
+    if (!clean) return false;
     for (std::size_t k = 0; k < batch.size(); ++k) {
       if (!seals[k]) return false;
       out.reachable.push_back({batch[k].ptr.pos, *seals[k]});
@@ -146,8 +160,10 @@ class Scan {
               [](const Pending& a, const Pending& b) { return a.ptr.pos < b.ptr.pos; });
   }
 
-  void list_furrows(std::span<const std::uint64_t> positions) {
-    for (std::uint64_t f : positions) furrows_.push_back({{f, {}}, 0});
+  void list_furrows(const Key& owner, std::span<const std::uint64_t> positions) {
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      furrows_.push_back({{positions[i], {}}, 0, owner, i});
+    }
   }
 
   // What the walk does with each block, in the batch's order.
@@ -166,11 +182,11 @@ class Scan {
         if (!positions) return false;
         out.reachable.push_back(p.ptr);
         ++out.leaves;
-        list_furrows(*positions);
+        list_furrows(extent->key, *positions);
       } else if (auto* direct = std::get_if<DirectLeaf>(&record)) {
         out.reachable.push_back(p.ptr);
         ++out.leaves;
-        list_furrows(direct->positions);
+        list_furrows(direct->key, direct->positions);
       } else {
         // A lone leaf, or a furrow in an index position (the open walk keeps it live).
         out.reachable.push_back(p.ptr);

@@ -1,6 +1,7 @@
 #include "belmistrad/mirror.hpp"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "belmistrad/sealed_block.hpp"
@@ -17,7 +18,23 @@ Mirror::Mirror(std::unique_ptr<BlockDevice> primary, std::unique_ptr<BlockDevice
 
 Mirror::Mirror(Mirror&&) noexcept = default;
 Mirror& Mirror::operator=(Mirror&&) noexcept = default;
-Mirror::~Mirror() = default;
+Mirror::~Mirror() {
+  if (sink_) report_repairs();
+}
+
+void Mirror::count_repair(VaultFile file, RepairedBlock kind) {
+  unreported_[static_cast<std::size_t>(file)].add(kind);
+  total_repairs_[static_cast<std::size_t>(file)].add(kind);
+}
+
+void Mirror::report_repairs() {
+  for (VaultFile file : {VaultFile::primary, VaultFile::secondary}) {
+    RepairCounts& counts = unreported_[static_cast<std::size_t>(file)];
+    if (counts.total() == 0) continue;
+    const RepairCounts told = std::exchange(counts, RepairCounts{});
+    emit(StorageEvent::repaired(file, told));
+  }
+}
 
 void Mirror::run_beside(void (*beside)(void*), void* beside_arg, void (*here)(void*),
                         void* here_arg) {
@@ -51,7 +68,7 @@ VaultResult<void> Mirror::write_block(std::uint64_t n, const Block& data) {
     return secondary_->write_verified(n, data, *scratch_);
   }
   if (auto r = primary_->write_verified(n, data, *scratch_); !r) return r;
-  if (secondary_ && !secondary_->write_verified(n, data, *scratch_)) degrade();
+  if (secondary_ && !secondary_->write_verified(n, data, *scratch_)) secondary_failed({&n, 1});
   return {};
 }
 
@@ -64,7 +81,18 @@ VaultResult<void> Mirror::write_block_side_by_side(std::uint64_t n, const Block&
   auto here = [&] { on_primary = primary_->write_verified(n, data, *scratch_); };
   side_by_side(beside, here);
   if (!on_primary) return on_primary;
-  if (!on_secondary) degrade();
+  if (!on_secondary) secondary_failed({&n, 1});
+  return {};
+}
+
+VaultResult<void> Mirror::write_block_unsynced(std::uint64_t n, const Block& data) {
+  const BatchEntry entry{n, &data};
+  if (!primary_) {
+    if (!secondary_) return std::unexpected(VaultError::corrupt(kNoDevices));
+    return secondary_->write_batch_unsynced({&entry, 1});
+  }
+  if (auto r = primary_->write_batch_unsynced({&entry, 1}); !r) return r;
+  if (secondary_ && !secondary_->write_batch_unsynced({&entry, 1})) secondary_failed({&n, 1});
   return {};
 }
 
@@ -106,7 +134,11 @@ VaultResult<void> Mirror::blank_run(std::uint64_t first, std::uint64_t count) {
     on_primary = blank_on(*primary_, first, count);
   }
   if (!on_primary) return on_primary;
-  if (!on_secondary) degrade();
+  if (!on_secondary) {
+    std::vector<std::uint64_t> run(static_cast<std::size_t>(count));
+    for (std::uint64_t i = 0; i < count; ++i) run[i] = first + i;
+    secondary_failed(run);
+  }
   return {};
 }
 
@@ -122,6 +154,7 @@ VaultResult<void> Mirror::extend(std::uint64_t blocks) {
 
 VaultResult<void> Mirror::sync_written() {
   if (!primary_) return secondary_ ? secondary_->sync_written() : VaultResult<void>{};
+  if (secondary_ && !behind_.empty()) catch_up();
   VaultResult<void> on_primary;
   VaultResult<void> on_secondary;
   if (secondary_ && primary_->has_unsynced() && secondary_->has_unsynced()) {
@@ -133,14 +166,58 @@ VaultResult<void> Mirror::sync_written() {
     if (on_primary && secondary_) on_secondary = secondary_->sync_written();
   }
   if (!on_primary) return on_primary;
-  if (!on_secondary) degrade();
+  if (!on_secondary) {
+    secondary_failed({});
+  } else if (secondary_ && behind_.empty()) {
+    told_behind_ = false;
+  }
   return {};
 }
 
 bool Mirror::take_sync_failure() {
-  bool failed = primary_ && primary_->take_sync_failure();
-  if (secondary_ && secondary_->take_sync_failure()) failed = true;
-  return failed;
+  if (!primary_) return secondary_ && secondary_->take_sync_failure();
+  if (secondary_ && secondary_->take_sync_failure()) secondary_failed({});
+  return primary_->take_sync_failure();
+}
+
+namespace {
+
+// Blocks the secondary may be behind on before it is dropped, and blocks
+// copied to it in one batch while it catches up.
+constexpr std::size_t kBehindLimit = 16384;
+constexpr std::size_t kCatchUpRun = 256;
+
+}  // namespace
+
+void Mirror::secondary_failed(std::span<const std::uint64_t> blocks) {
+  if (!secondary_) return;
+  (void)secondary_->take_sync_failure();
+  behind_.insert(blocks.begin(), blocks.end());
+  for (std::uint64_t n : secondary_->take_in_doubt()) behind_.insert(n);
+  if (behind_.size() > kBehindLimit) {
+    behind_.clear();
+    told_behind_ = false;
+    degrade();
+    return;
+  }
+  if (!std::exchange(told_behind_, true)) emit(StorageEvent::mirror_behind(behind_.size()));
+}
+
+void Mirror::catch_up() {
+  std::vector<Block> copies(std::min(kCatchUpRun, behind_.size()));
+  std::vector<BatchEntry> entries;
+  while (!behind_.empty()) {
+    entries.clear();
+    for (auto it = behind_.begin(); it != behind_.end() && entries.size() < copies.size(); ++it) {
+      if (!primary_->read_block_into(*it, copies[entries.size()])) return;
+      entries.push_back({*it, &copies[entries.size()]});
+    }
+    if (!secondary_->write_batch_unsynced(entries)) {
+      secondary_failed({});
+      return;
+    }
+    for (const BatchEntry& e : entries) behind_.erase(e.block);
+  }
 }
 
 }  // namespace belmistrad

@@ -2,6 +2,9 @@
 
 #include "base/format.hpp"
 #include "belmistrad/sealed_block.hpp"
+#include "frame.hpp"
+#include "root_record.hpp"
+#include "spine.hpp"
 
 namespace belmistrad {
 
@@ -13,10 +16,22 @@ std::optional<Block> secondary_copy(Mirror& mirror, std::uint64_t tract_start,
   return *raw;
 }
 
+RepairedBlock repaired_block_of(const Block& good) {
+  if (open_header_block(good, kSchemaSpine)) return RepairedBlock::spine;
+  if (open_header_block(good, kSchemaRoot)) return RepairedBlock::root;
+  auto record = decode_record(good);
+  if (!record) return RepairedBlock::leaf;
+  if (std::holds_alternative<HamtNode>(*record)) return RepairedBlock::node;
+  if (std::holds_alternative<FurrowLeaf>(*record)) return RepairedBlock::furrow;
+  return RepairedBlock::leaf;
+}
+
 void restore_primary(Mirror& mirror, std::uint64_t block, const Block& good) {
   if (!mirror.primary()) return;
   Block scratch;
-  (void)mirror.primary()->write_verified(block, good, scratch);
+  if (mirror.primary()->write_verified(block, good, scratch)) {
+    mirror.count_repair(VaultFile::primary, repaired_block_of(good));
+  }
 }
 
 VaultResult<FurrowLeaf> judge_furrow(const Block& block, const Key& key, std::uint64_t index) {

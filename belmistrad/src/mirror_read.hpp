@@ -16,8 +16,12 @@ namespace belmistrad {
 std::optional<Block> secondary_copy(Mirror& mirror, std::uint64_t tract_start,
                                     std::uint64_t tract_length, std::uint64_t pos);
 
-// Writes a good copy back over the primary's damaged block; a failure leaves
-// the primary as it was (the next write to it reports the device).
+// What a good copy holds, as the repair counts tell it.
+RepairedBlock repaired_block_of(const Block& good);
+
+// Writes a good copy back over the primary's damaged block, counted as a
+// repair; a failure leaves the primary as it was (the next write to it
+// reports the device).
 void restore_primary(Mirror& mirror, std::uint64_t block, const Block& good);
 
 // Damage the secondary may hold a good copy for: a broken frame or seal, a

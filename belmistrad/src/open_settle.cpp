@@ -87,6 +87,7 @@ VaultResult<void> VaultCore::finish_scan(std::int64_t now, RepairReport& found) 
   found.dangling = std::move(walk.dangling);
   keys_ = keys_ > found.values_lost ? keys_ - found.values_lost : 0;
   scan_.reset();
+  mirror().report_repairs();
   // The live map is whole: the oldest live block fixes the reap cursor.
   tract_.reap = std::max(tract_.reap, reap_over_live(tract_.plow, tract_.length));
   if (prunes_.empty()) return {};

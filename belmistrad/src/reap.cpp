@@ -135,12 +135,12 @@ class Reaper {
     if (!positions) return std::unexpected(VaultError::corrupt(positions.error()));
     std::sort(pieces.begin(), pieces.end(),
               [](const FurrowPiece& x, const FurrowPiece& y) { return x.index < y.index; });
-    for (const FurrowPiece& f : pieces) {
-      if (f.index >= positions->size()) return std::unexpected(VaultError::corrupt("furrow index beyond its extent"));
-    }
     // Only furrows the extent still lists move with it; a stray furrow of an
-    // older value of the key is left behind.
-    std::erase_if(pieces, [&](const FurrowPiece& f) { return (*positions)[f.index] != f.pos; });
+    // older value of the key (its index may lie beyond this extent) is left
+    // behind.
+    std::erase_if(pieces, [&](const FurrowPiece& f) {
+      return f.index >= positions->size() || (*positions)[f.index] != f.pos;
+    });
     if (pieces.empty()) return {};
 
     std::vector<Block> copies;

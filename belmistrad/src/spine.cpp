@@ -1,6 +1,9 @@
 #include "spine.hpp"
 
+#include <algorithm>
+
 #include "base/format.hpp"
+#include "primitives/blake3.hpp"
 #include "geometry.hpp"
 #include "belmistrad/sealed_block.hpp"
 #include "frame.hpp"
@@ -25,6 +28,8 @@ constexpr qxd::FieldRule<SpineBlock> kSpineRules[] = {
     field_rule<&SpineBlock::time, BlockTimeCodec>("time", FieldNeed::required),
     field_rule<&SpineBlock::reap, BlockUnsignedCodec>("reap", FieldNeed::optional),
     field_rule<&SpineBlock::keys, BlockUnsignedCodec>("keys", FieldNeed::optional),
+    field_rule<&SpineBlock::from, BlockUnsignedCodec>("from", FieldNeed::optional),
+    field_rule<&SpineBlock::appended, BlockHashCodec>("appended", FieldNeed::optional),
 };
 
 std::string spine_fault(const qxd::RecordFault& f) { return header_block_fault("", f); }
@@ -43,6 +48,14 @@ Block SpineBlock::encode() const {
 }
 
 Seal spine_hash(const SpineBlock& spine) { return written_seal(spine.encode()); }
+
+Seal appended_digest(std::span<const Seal> seals) {
+  const auto digest = primitives::blake3(
+      base::ByteView(seals.empty() ? nullptr : seals.data()->data(), seals.size() * sizeof(Seal)));
+  Seal out;
+  std::copy(digest.begin(), digest.end(), out.begin());
+  return out;
+}
 
 SpineSlot read_spine_slot(const Block& block, std::uint64_t slot, bool check_ring,
                           std::uint8_t expected_ring) {
@@ -86,11 +99,23 @@ VaultResult<void> SpineRing::append(const SpineBlock& spine) {
   // Both files at once: a crash that tears the slot on both leaves the
   // previous spine the head, which names only blocks still in place.
   if (auto r = mirror_.write_block_side_by_side(base_ + slot, spine.encode()); !r) return r;
-  head_slot_ = slot;
+  adopt(spine);
+  return {};
+}
+
+VaultResult<void> SpineRing::stage(const SpineBlock& spine) {
+  if (!head_ || spine.gen != head_->gen + 1 || spine.prev != spine_hash(*head_) ||
+      spine.ring != ring_) {
+    return std::unexpected(VaultError::corrupt("staged spine does not chain to head"));
+  }
+  return mirror_.write_block_unsynced(base_ + spine_slot(spine.gen, ring_), spine.encode());
+}
+
+void SpineRing::adopt(const SpineBlock& spine) {
+  head_slot_ = spine_slot(spine.gen, ring_);
   head_ = spine;
   if (appended_.size() == 4) appended_.erase(appended_.begin());
   appended_.emplace_back(spine.gen, plow_limit(spine));
-  return {};
 }
 
 }  // namespace belmistrad

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <variant>
@@ -34,6 +35,13 @@ struct SpineBlock {
   // Values the index holds; written by this engine, absent in older spines.
   // The open counts what a damaged index lost against it.
   std::optional<std::uint64_t> keys;
+  // A spine that went out with the blocks it names, under one sync of each
+  // file: the digest of the seals of every block appended from plow `from`
+  // up to its plow, in order. The open takes such a spine only when one file
+  // holds all of those blocks; spines without it were written after their
+  // blocks were durable.
+  std::optional<std::uint64_t> from;
+  std::optional<Seal> appended;
 
   Block encode() const;
   bool operator==(const SpineBlock&) const = default;
@@ -41,6 +49,9 @@ struct SpineBlock {
 
 // The seal of the spine's encoded block, which the next spine names as prev.
 Seal spine_hash(const SpineBlock& spine);
+
+// The digest a spine keeps of the seals of the blocks appended with it.
+Seal appended_digest(std::span<const Seal> seals);
 
 struct BlankSlot {
   bool operator==(const BlankSlot&) const = default;
@@ -112,6 +123,11 @@ class SpineRing {
   // Checks that the spine chains onto the head, writes it into its slot and
   // makes it the head. On any failure the head stays.
   VaultResult<void> append(const SpineBlock& spine);
+  // The same checks and write without a sync: the spine becomes durable with
+  // the caller's next sync of both files, and the head only with adopt.
+  VaultResult<void> stage(const SpineBlock& spine);
+  // Makes a staged spine the head once the files were synced.
+  void adopt(const SpineBlock& spine);
 
   // Reads slot `slot` of the band (primary, else secondary) and judges it with
   // the ring's exponent. A primary slot that holds no spine while the

@@ -1,9 +1,18 @@
 #include "tract.hpp"
 
+#include "belmistrad/sealed_block.hpp"
+
 namespace belmistrad {
 namespace {
 
 constexpr std::size_t kParallelFrom = 4;
+
+std::vector<std::uint64_t> blocks_of(std::span<const BatchEntry> entries) {
+  std::vector<std::uint64_t> out;
+  out.reserve(entries.size());
+  for (const BatchEntry& e : entries) out.push_back(e.block);
+  return out;
+}
 
 }  // namespace
 
@@ -50,7 +59,7 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
     if (auto r = write(*secondary); !r) return std::unexpected(r.error());
   } else if (!secondary || count < kParallelFrom) {
     if (auto r = write(*primary); !r) return std::unexpected(r.error());
-    if (secondary && !write(*secondary)) mirror.degrade();
+    if (secondary && !write(*secondary)) mirror.secondary_failed(blocks_of(entries));
   } else {
     VaultResult<void> primary_result;
     VaultResult<void> secondary_result;
@@ -58,7 +67,10 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
     auto on_primary = [&] { primary_result = write(*primary); };
     mirror.side_by_side(on_secondary, on_primary);
     if (!primary_result) return std::unexpected(primary_result.error());
-    if (!secondary_result) mirror.degrade();
+    if (!secondary_result) mirror.secondary_failed(blocks_of(entries));
+  }
+  if (tract.since + tract.appended.size() == tract.plow) {
+    for (const Block& b : blocks) tract.appended.push_back(written_seal(b));
   }
   tract.plow += count;
   return positions;

@@ -20,6 +20,11 @@ struct TractState {
   std::uint64_t length = 1;            // blocks; never zero
   std::uint64_t plow = 0;              // blocks ever appended
   std::uint64_t reap = 0;              // positions from reap up to the plow may be live
+  // The seals of the blocks appended since the last spine, in plow order
+  // from `since`; the next spine's digest names them while they reach the
+  // plow without a gap.
+  std::uint64_t since = 0;
+  std::vector<Seal> appended;
 };
 
 // Tract position -> seal of every block the index reaches.

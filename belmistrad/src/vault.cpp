@@ -81,6 +81,7 @@ std::uint64_t Vault::live_count() const { return core_->live_count(); }
 std::uint64_t Vault::key_count() const { return core_->key_count(); }
 bool Vault::zero_on_delete() const { return core_->zero_on_delete(); }
 void Vault::set_zero_on_delete(bool on) { core_->set_zero_on_delete(on); }
+void Vault::set_one_sync_commits(bool on) { core_->set_one_sync_commits(on); }
 bool Vault::has_pending() const { return core_->has_pending(); }
 
 }  // namespace belmistrad

@@ -129,6 +129,9 @@ VaultResult<void> VaultCore::heartbeat(std::int64_t now) {
   s.live = live_count();
   s.time = now;
   s.ring = ring_.ring();
+  // Written after every block it names is durable: it needs no digest.
+  s.from.reset();
+  s.appended.reset();
   return ring_.append(s);
 }
 
@@ -174,15 +177,7 @@ VaultResult<void> VaultCore::commit(std::int64_t now) {
     if (mirror.take_sync_failure()) drop_unsynced();
     return r;
   }
-  // Every block this commit names reaches stable storage before its spine.
-  auto synced = mirror.sync_written();
-  if (mirror.take_sync_failure() || !synced) {
-    drop_unsynced();
-    if (!synced) return synced;
-    return std::unexpected(
-        VaultError::io("a sync failed; the changes since the last commit were dropped"));
-  }
-  index_.nodes.clear();
+  if (!ring_.head()) return std::unexpected(VaultError::corrupt("commit on pre-genesis vault"));
   std::vector<StoredPtr> fresh = std::move(index_.fresh);
   std::vector<StoredPtr> retired = std::move(index_.retired);
   index_.fresh.clear();
@@ -209,18 +204,44 @@ VaultResult<void> VaultCore::commit(std::int64_t now) {
     index_.fresh = std::move(fresh);
     index_.retired = std::move(retired);
   };
-  if (!ring_.head()) {
-    keep_pending();
-    return std::unexpected(VaultError::corrupt("commit on pre-genesis vault"));
+  // The spine goes out with the blocks it names, one sync of each file, when
+  // it can name them all by their digest; else the blocks reach stable
+  // storage first and the spine after them.
+  SpineBlock spine = next_spine(now);
+  // A zeroing delete overwrote committed blocks in place, which may be ones
+  // the head's digest names: this spine then goes out after its blocks.
+  const bool together = one_sync_ && !zeroed_ &&
+                        tract_.since + tract_.appended.size() == tract_.plow;
+  if (together) {
+    spine.from = tract_.since;
+    spine.appended = appended_digest(tract_.appended);
+    if (auto r = ring_.stage(spine); !r) {
+      keep_pending();
+      if (mirror.take_sync_failure()) drop_unsynced();
+      return r;
+    }
   }
-  const SpineBlock spine = next_spine(now);
-  if (auto r = ring_.append(spine); !r) {
+  auto synced = mirror.sync_written();
+  if (mirror.take_sync_failure() || !synced) {
+    keep_pending();
+    drop_unsynced();
+    if (!synced) return synced;
+    return std::unexpected(
+        VaultError::io("a sync failed; the changes since the last commit were dropped"));
+  }
+  index_.nodes.clear();
+  if (together) {
+    ring_.adopt(spine);
+  } else if (auto r = ring_.append(spine); !r) {
     // The blocks are durable; only the spine's slot is in doubt, and the next
     // commit writes it afresh.
     (void)mirror.take_sync_failure();
     keep_pending();
     return r;
   }
+  tract_.since = tract_.plow;
+  tract_.appended.clear();
+  zeroed_ = false;
   keys_ = *spine.keys;
   index_.key_delta = 0;
   prunes_.clear();
@@ -273,6 +294,13 @@ VaultResult<bool> VaultCore::delete_once(const Key& key) {
   const StoredPtr leaf = **where;
   if (auto r = index_.retire_leaf(a, leaf); !r) return std::unexpected(r.error());
   if (zero_on_delete_) {
+    // Blocks the head's digest names are about to change in place: the head
+    // is made one the open takes as it is first, by a spine written after
+    // every block it names is durable.
+    if (ring_.head() && ring_.head()->appended) {
+      if (auto r = heartbeat(ring_.head()->time); !r) return std::unexpected(r.error());
+    }
+    zeroed_ = true;
     auto block = read_index_block(a, leaf);
     if (!block) return std::unexpected(block.error());
     if (*block) {

@@ -66,6 +66,7 @@ class VaultCore {
   std::uint64_t key_count() const;
   bool zero_on_delete() const { return zero_on_delete_; }
   void set_zero_on_delete(bool on) { zero_on_delete_ = on; }
+  void set_one_sync_commits(bool on) { one_sync_ = on; }
   bool has_pending() const;
 
  private:
@@ -148,6 +149,8 @@ class VaultCore {
   FurrowSet furrows_;
   std::uint64_t keys_ = 0;  // values the head's index holds
   bool zero_on_delete_ = false;
+  bool one_sync_ = false;
+  bool zeroed_ = false;  // a zeroing delete wrote since the last spine
   std::uint64_t drops_ = 0;  // times drop_unsynced threw pending changes away
   std::optional<OpenScan> scan_;
   // Lost pointers the scan found: cut at every commit until one lands.

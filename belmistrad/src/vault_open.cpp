@@ -4,6 +4,7 @@
 
 #include "base/encoding.hpp"
 #include "base/format.hpp"
+#include "belmistrad/sealed_block.hpp"
 #include "open_order.hpp"
 #include "geometry.hpp"
 #include "frame.hpp"
@@ -64,6 +65,7 @@ VaultResult<std::variant<VaultCore, Mirror>> open_young(Mirror mirror, RepairRep
   // A failed write leaves the record to be rebuilt at the next open.
   (void)vault->mirror().write_block(root_slot(root.gen), root.encode());
   if (report) report->root_rebuilt = true;
+  if (vault->settled()) vault->mirror().report_repairs();
   return Opened{std::move(*vault)};
 }
 
@@ -72,14 +74,18 @@ VaultResult<std::variant<VaultCore, Mirror>> open_young(Mirror mirror, RepairRep
 bool mend_root_slot(Mirror& mirror, const RootRecord& root) {
   const std::uint64_t slot = root_slot(root.gen);
   bool mended = false;
-  for (BlockDevice* device : {mirror.primary(), mirror.secondary()}) {
+  for (VaultFile file : {VaultFile::primary, VaultFile::secondary}) {
+    BlockDevice* device = file == VaultFile::primary ? mirror.primary() : mirror.secondary();
     if (!device || slot >= device->length_blocks()) continue;
     auto held = device->read_block(slot);
     if (!held) continue;
     auto record = read_root_slot(*held, slot);
     if (record && *record == root) continue;
     Block scratch;
-    if (device->write_verified(slot, root.encode(), scratch)) mended = true;
+    if (device->write_verified(slot, root.encode(), scratch)) {
+      mended = true;
+      mirror.count_repair(file, RepairedBlock::root);
+    }
   }
   return mended;
 }
@@ -176,6 +182,8 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
                              report, mode);
     if (!vault) return std::unexpected(vault.error());
     if (mend_root_slot(vault->mirror(), *root) && report) report->root_mended = true;
+    // A deferred open tells its repairs once the index is read.
+    if (vault->settled()) vault->mirror().report_repairs();
     return Opened{std::move(*vault)};
   }
   auto exponent = find_legacy_ring(mirror);
@@ -186,6 +194,7 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
   if (!ring) return std::unexpected(ring.error());
   auto vault = VaultCore::open(std::move(*ring), legacy_tract_start(e), std::nullopt, report, mode);
   if (!vault) return std::unexpected(vault.error());
+  if (vault->settled()) vault->mirror().report_repairs();
   return Opened{std::move(*vault)};
 }
 
@@ -206,11 +215,72 @@ bool newer_spine_lost(const SpineRing& ring, std::uint64_t first_gen) {
 
 }  // namespace
 
+namespace {
+
+// Seals of the tract blocks from plow `from` up to `plow`, each taken from
+// `first` where it is sealed there, else from `second`; none for a block
+// sealed on neither.
+std::vector<Seal> appended_seals(BlockDevice* first, BlockDevice* second,
+                                 std::uint64_t tract_start, std::uint64_t tract_length,
+                                 std::uint64_t from, std::uint64_t plow) {
+  std::vector<Seal> seals;
+  seals.reserve(static_cast<std::size_t>(plow - from));
+  for (std::uint64_t p = from; p < plow; ++p) {
+    const std::uint64_t pos = p % tract_length;
+    std::optional<Seal> seal;
+    for (BlockDevice* device : {first, second}) {
+      if (!device || seal) continue;
+      auto raw = read_tract_raw(device, tract_start, tract_length, pos);
+      if (raw) seal = seal_of_block(*raw);
+    }
+    seals.push_back(seal.value_or(Seal{}));
+  }
+  return seals;
+}
+
+// Whether one file holds every block a spine that went out with its blocks
+// names by digest (a spine without a digest is taken as it is).
+bool holds_appended(Mirror& mirror, std::uint64_t tract_start, const SpineBlock& head) {
+  if (!head.appended || !head.from) return true;
+  const std::uint64_t from = *head.from;
+  if (from > head.plow || head.plow - from > head.tract) return false;
+  BlockDevice* p = mirror.primary();
+  BlockDevice* s = mirror.secondary();
+  for (auto [first, second] : {std::pair{p, s}, std::pair{s, p}}) {
+    if (!first && !second) continue;
+    if (appended_digest(appended_seals(first, second, tract_start, head.tract, from, head.plow)) ==
+        *head.appended) {
+      return true;
+    }
+    if (!first || !second) break;
+  }
+  return false;
+}
+
+}  // namespace
+
 VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start,
                                std::optional<RootRecord> root, RepairReport* report,
                                OpenMode mode) {
   if (!ring.head()) {
     return std::unexpected(VaultError::corrupt("bootstrap found entries but head search found none"));
+  }
+  // A head whose blocks neither file holds whole is a commit cut off before
+  // its sync ended, never acknowledged: the spine before it is the head.
+  bool interrupted = false;
+  if (ring.head()->tract != 0 && tract_start <= UINT64_MAX - ring.head()->tract &&
+      !holds_appended(ring.mirror(), tract_start, *ring.head())) {
+    const SpineBlock cut = *ring.head();
+    if (cut.gen > 0) {
+      const std::uint64_t slot = spine_slot(cut.gen - 1, ring.ring());
+      auto before = ring.read_slot(slot);
+      if (!before) return std::unexpected(before.error());
+      auto* spine = std::get_if<SpineBlock>(&*before);
+      if (spine && spine->gen + 1 == cut.gen && spine_hash(*spine) == cut.prev) {
+        ring.set_head(slot, *spine);
+        interrupted = true;
+      }
+    }
   }
   const SpineBlock head = *ring.head();
   // The reap cursor is computed modulo the tract length.
@@ -228,6 +298,7 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
   v.tract_.start = tract_start;
   v.tract_.length = head.tract;
   v.tract_.plow = head.plow;
+  v.tract_.since = head.plow;
   v.root_ = std::move(root);
   v.index_.root = v.head_root();
 
@@ -271,7 +342,7 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
 
   // Judged on the ring as the open found it: the fix-up commit below moves
   // the head past the slot surveyed after it.
-  const bool lost_spine = newer_spine_lost(v.ring_, v.root_ ? v.root_->since : 0);
+  const bool lost_spine = interrupted || newer_spine_lost(v.ring_, v.root_ ? v.root_->since : 0);
   const std::int64_t t = head.time + 1;
   const bool fixed = !walk.stale.empty() || !walk.dangling.empty();
   // Counted from the older spines before the fix-up commit writes over the

@@ -38,6 +38,9 @@ class TransactionMark {
     index_.retired = retired_;
     tract_.plow = plow_;
     tract_.reap = reap_;
+    if (tract_.since <= plow_ && tract_.since + tract_.appended.size() >= plow_) {
+      tract_.appended.resize(static_cast<std::size_t>(plow_ - tract_.since));
+    }
   }
 
  private:

@@ -50,6 +50,21 @@ std::uint64_t lone_leaf_of(VaultDisks& disks, const Key& key) {
   return 0;
 }
 
+// The tract position of furrow `index` of `key`.
+std::uint64_t furrow_of(VaultDisks& disks, const Key& key, std::uint64_t index) {
+  for (std::uint64_t pos = 0; pos < kDeferredTract; ++pos) {
+    const Block b = disks.block_on(disks.primary, kDeferredStart + pos);
+    if (!seal_of_block(b)) continue;
+    auto record = decode_record(b);
+    if (!record) continue;
+    if (auto* f = std::get_if<FurrowLeaf>(&*record); f && f->key == key && f->index == index) {
+      return pos;
+    }
+  }
+  ADD_FAILURE() << "no furrow";
+  return 0;
+}
+
 SettleStep settle_through(Vault& v, std::uint64_t budget) {
   for (int i = 0; i < 100000; ++i) {
     auto step = v.settle(budget, kNow + 10);
@@ -175,6 +190,61 @@ TEST(DeferredOpen, SettlingMendsOneFileAndPrunesWhatBothLost) {
     EXPECT_EQ(again.values_lost, 0u);
     EXPECT_TRUE(again.dangling.empty());
     EXPECT_TRUE(again.stale.empty());
+  }
+}
+
+// A furrow overwritten by another sealed furrow (of another key, or of the
+// same key under another index) is judged by its owner and index in both
+// opens: the eager open counts what the deferred open counts, and mends a
+// furrow the other file still holds whole.
+TEST(DeferredOpen, TheEagerOpenCountsTheLossesTheDeferredOpenCounts) {
+  struct Case {
+    const char* what;
+    Key owner;
+    std::uint64_t index;
+    bool both;
+    std::uint64_t lost;
+  };
+  const Case cases[] = {
+      {"a furrow of another key on both files", key_of(5), 1, true, 1},
+      {"a furrow of the same key under another index on both files", key_of(0), 2, true, 1},
+      {"a furrow of another key on the primary only", key_of(5), 1, false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::uint64_t counted[2] = {};
+    for (bool deferred : {false, true}) {
+      SCOPED_TRACE(deferred ? "deferred" : "eager");
+      VaultDisks disks(kDeferredStart + kDeferredTract);
+      fill_deferred(disks);
+      const std::uint64_t pos = furrow_of(disks, key_of(0), 1);
+      const Block whole = disks.block_on(disks.primary, kDeferredStart + pos);
+      const Block foreign = encode_furrow_leaf(c.owner, c.index, value_of(1000, 3));
+      disks.put_block(disks.primary, kDeferredStart + pos, foreign);
+      if (c.both) disks.put_block(disks.secondary, kDeferredStart + pos, foreign);
+      testing::OpenReport report;
+      auto v = testing::open_like_opener(disks, kNow + 1, &report,
+                                         deferred ? OpenMode::deferred : OpenMode::ordinary);
+      ASSERT_TRUE(v) << v.error().message();
+      counted[deferred] = report.repair.values_lost;
+      if (deferred) {
+        EXPECT_FALSE(report.repaired);
+        const SettleStep last = settle_through(*v, 4);
+        ASSERT_TRUE(last.found);
+        counted[deferred] = last.found->values_lost;
+      }
+      EXPECT_EQ(counted[deferred], c.lost);
+      for (std::uint32_t k = 0; k < kDeferredKeys; ++k) {
+        auto got = v->lookup(key_of(k));
+        ASSERT_TRUE(got) << k << ": " << got.error().message();
+        const bool gone = k == 0 && c.lost;
+        EXPECT_EQ(*got, gone ? std::nullopt : std::optional(deferred_value(k))) << k;
+      }
+      if (!c.both) {
+        EXPECT_EQ(disks.block_on(disks.primary, kDeferredStart + pos), whole);
+      }
+    }
+    EXPECT_EQ(counted[0], counted[1]);
   }
 }
 

@@ -68,7 +68,10 @@ TEST(MirrorHeal, ASecondaryThreeCommitsBehindCatchesUp) {
   for (std::uint32_t k = 5; k < 8; ++k) {
     ASSERT_TRUE(testing::write_batch(v, {{key_of(k), value_of(500, k)}}, kNow));
   }
-  ASSERT_TRUE(core_of(v).mirror().degraded());
+  // Still mirrored: every block it missed is marked for a copy that never
+  // landed, and the heal at the next open brings the file up.
+  ASSERT_FALSE(core_of(v).mirror().degraded());
+  ASSERT_GT(core_of(v).mirror().behind(), 3u);
   disks.secondary->fail_writes_from.reset();
   // The tract blocks the secondary lacks: every reachable block that differs.
   auto reach = collect_reachable_on(testing::memory_device(disks.primary).get(), 256, 100,

@@ -14,7 +14,9 @@ namespace {
 using testing::MemoryPair;
 using testing::pattern_block;
 
-TEST(Mirror, WritesBothAndDegradesOnceWhenTheSecondaryFails) {
+// A secondary whose writes fail keeps mirroring: what it missed is marked,
+// told once, and copied from the primary at the first sync it takes again.
+TEST(Mirror, WritesBothAndMarksWhatAFailingSecondaryMissed) {
   MemoryPair pair(8);
   ASSERT_TRUE(pair.mirror.write_block(3, pattern_block(1)));
   EXPECT_EQ(pair.block_on(pair.secondary, 3), pattern_block(1));
@@ -22,11 +24,43 @@ TEST(Mirror, WritesBothAndDegradesOnceWhenTheSecondaryFails) {
   pair.secondary->fail_writes_from = 0;
   ASSERT_TRUE(pair.mirror.write_block(4, pattern_block(2)));
   ASSERT_TRUE(pair.mirror.write_block(5, pattern_block(3)));
+  EXPECT_FALSE(pair.mirror.degraded());
+  EXPECT_NE(pair.mirror.secondary(), nullptr);
+  EXPECT_EQ(pair.mirror.behind(), 2u);
+  ASSERT_EQ(pair.sink->events.size(), 1u);
+  EXPECT_EQ(pair.sink->events[0], StorageEvent::mirror_behind(1));
+  EXPECT_EQ(pair.block_on(pair.primary, 5), pattern_block(3));
+  EXPECT_FALSE(pair.mirror.take_sync_failure());
+
+  // Still failing: the copy waits for a later sync; then it lands.
+  ASSERT_TRUE(pair.mirror.sync_written());
+  EXPECT_EQ(pair.mirror.behind(), 2u);
+  pair.secondary->fail_writes_from.reset();
+  ASSERT_TRUE(pair.mirror.sync_written());
+  EXPECT_EQ(pair.mirror.behind(), 0u);
+  EXPECT_EQ(pair.block_on(pair.secondary, 4), pattern_block(2));
+  EXPECT_EQ(pair.block_on(pair.secondary, 5), pattern_block(3));
+  EXPECT_EQ(pair.sink->events.size(), 1u);
+
+  // A later failure is told again.
+  pair.secondary->fail_writes_from = 0;
+  ASSERT_TRUE(pair.mirror.write_block(6, pattern_block(4)));
+  EXPECT_EQ(pair.sink->events.size(), 2u);
+}
+
+// A secondary so far behind that catching up would not pay is dropped.
+TEST(Mirror, ASecondaryFarBehindIsDropped) {
+  MemoryPair pair(20000);
+  pair.secondary->fail_writes_from = 0;
+  std::vector<std::uint64_t> blocks(16385);
+  for (std::uint64_t i = 0; i < blocks.size(); ++i) blocks[i] = i;
+  pair.mirror.secondary_failed(std::span<const std::uint64_t>(blocks).first(100));
+  EXPECT_FALSE(pair.mirror.degraded());
+  pair.mirror.secondary_failed(blocks);
   EXPECT_TRUE(pair.mirror.degraded());
   EXPECT_EQ(pair.mirror.secondary(), nullptr);
-  ASSERT_EQ(pair.sink->events.size(), 1u);
-  EXPECT_EQ(pair.sink->events[0], StorageEvent::mirror_degraded());
-  EXPECT_EQ(pair.block_on(pair.primary, 5), pattern_block(3));
+  ASSERT_EQ(pair.sink->events.size(), 2u);
+  EXPECT_EQ(pair.sink->events[1], StorageEvent::mirror_degraded());
 }
 
 TEST(Mirror, PrimaryErrorsReachTheCallerAndSparseMirrorsUseWhatIsThere) {
@@ -111,20 +145,29 @@ TEST(Mirror, SyncWrittenSyncsEachWrittenFileOnce) {
     if (c.primary_fails) pair.primary->fail_sync = true;
     auto r = pair.mirror.sync_written();
     EXPECT_EQ(r.has_value(), !c.primary_fails) << c.blocks;
-    EXPECT_EQ(pair.mirror.degraded(), c.secondary_fails) << c.blocks;
+    EXPECT_FALSE(pair.mirror.degraded()) << c.blocks;
     EXPECT_EQ(pair.mirror.take_sync_failure(), c.primary_fails) << c.blocks;
+    // What a failed sync of the secondary leaves in doubt is written again
+    // and synced by the next sync.
+    EXPECT_EQ(pair.mirror.behind(), c.secondary_fails ? c.blocks : 0u) << c.blocks;
     if (r) {
       EXPECT_EQ(pair.primary->syncs, 1u);
       EXPECT_EQ(pair.secondary->syncs, c.secondary_fails ? 0u : 1u);
-      ASSERT_TRUE(pair.mirror.sync_written());  // nothing written since
+      pair.secondary->fail_sync = false;
+      ASSERT_TRUE(pair.mirror.sync_written());
       EXPECT_EQ(pair.primary->sync_calls, 1u);
+      EXPECT_EQ(pair.secondary->syncs, 1u);
+      EXPECT_EQ(pair.mirror.behind(), 0u);
+      ASSERT_TRUE(pair.mirror.sync_written());  // nothing written since
+      EXPECT_EQ(pair.primary->sync_calls + pair.secondary->sync_calls,
+                c.secondary_fails ? 3u : 2u);
     }
   }
 }
 
 // A blank run writes zeros only over the blocks that are not blank yet, in
-// one synced batch per file; a secondary that fails degrades, a primary that
-// fails is returned.
+// one synced batch per file; a secondary that fails is marked behind on the
+// run, a primary that fails is returned.
 TEST(Mirror, BlankRunWritesOnlyWhatIsNotBlankOnEachFile) {
   MemoryPair pair(600);
   ASSERT_TRUE(pair.mirror.write_block(3, pattern_block(1)));
@@ -151,7 +194,8 @@ TEST(Mirror, BlankRunWritesOnlyWhatIsNotBlankOnEachFile) {
   ASSERT_TRUE(failing.mirror.write_block(2, pattern_block(4)));
   failing.secondary->fail_writes_from = 0;
   ASSERT_TRUE(failing.mirror.blank_run(0, 16));
-  EXPECT_TRUE(failing.mirror.degraded());
+  EXPECT_FALSE(failing.mirror.degraded());
+  EXPECT_EQ(failing.mirror.behind(), 16u);
   MemoryPair broken(16);
   ASSERT_TRUE(broken.mirror.write_block(2, pattern_block(4)));
   broken.primary->fail_writes_from = 0;
@@ -236,16 +280,17 @@ TEST(AppendToTract, ALivePositionStopsTheAppendBeforeAnyWrite) {
   }
 }
 
-TEST(AppendToTract, SecondaryFailuresDegradeAtAnySizeButPrimaryFailuresAreReturned) {
+TEST(AppendToTract, SecondaryFailuresMarkTheAppendAtAnySizeButPrimaryFailuresAreReturned) {
   for (std::size_t count : {2u, 4u, 9u}) {
     TractFixture f(16);
     f.pair.secondary->fail_write_blocks = {4 + 1};
     auto r = f.append(f.blocks(count));
     ASSERT_TRUE(r) << count;
     EXPECT_EQ(f.tract.plow, count);
-    EXPECT_TRUE(f.pair.mirror.degraded());
+    EXPECT_FALSE(f.pair.mirror.degraded());
+    EXPECT_EQ(f.pair.mirror.behind(), count);
     ASSERT_EQ(f.pair.sink->events.size(), 1u);
-    EXPECT_EQ(f.pair.sink->events[0], StorageEvent::mirror_degraded());
+    EXPECT_EQ(f.pair.sink->events[0], StorageEvent::mirror_behind(count));
     EXPECT_EQ(f.pair.block_on(f.pair.primary, 4 + count - 1), pattern_block(count));
   }
   for (std::size_t count : {2u, 6u}) {

@@ -112,6 +112,21 @@ TEST(ReapWindow, FurrowsOfAValueThatIsNowSmallStay) {
   EXPECT_EQ(h.tract.reap, 3u);
 }
 
+TEST(ReapWindow, StrayFurrowsOfALongerOlderValueAreLeftBehind) {
+  IndexHarness h(64);
+  ASSERT_TRUE(h.put(key_of(1), value_of(9000, 1)));  // furrows 0-2, extent 3
+  ASSERT_TRUE(h.commit());
+  // Still counted in use (as an older open may list them) while the key now
+  // holds a value of two furrows: the third lies beyond the new extent.
+  for (std::uint64_t p : {0, 1, 2}) h.furrows.insert(p);
+  ASSERT_TRUE(h.put(key_of(1), value_of(5000, 2)));
+  ASSERT_TRUE(h.commit());
+  ASSERT_TRUE(reap(h, 4));
+  EXPECT_EQ(h.tract.reap, 4u);
+  ASSERT_TRUE(h.commit());
+  EXPECT_EQ(*h.lookup(key_of(1)), value_of(5000, 2));
+}
+
 TEST(ReapWindow, ALiveBlockNoPointerReachesIsRefused) {
   IndexHarness h(64);
   ASSERT_TRUE(h.put(key_of(1), value_of(10, 1)));

@@ -86,6 +86,21 @@ inline VaultResult<Vault> reopen(VaultDisks& disks, bool with_secondary = true) 
   return std::move(std::get<Vault>(*opened));
 }
 
+// The first tract position in `disk` (tract at `start`, `length` blocks long)
+// whose sealed, decodable record `pick` takes; none when no block does.
+template <class Pick>
+std::optional<std::uint64_t> find_record(const VaultDisks& disks,
+                                         const std::shared_ptr<MemoryDisk>& disk,
+                                         std::uint64_t start, std::uint64_t length, Pick&& pick) {
+  for (std::uint64_t pos = 0; pos < length; ++pos) {
+    const Block b = disks.block_on(disk, start + pos);
+    if (!seal_of_block(b)) continue;
+    auto record = decode_record(b);
+    if (record && pick(*record)) return pos;
+  }
+  return std::nullopt;
+}
+
 // Appends a spine of the caller's making after the head (for crafted states).
 inline void append_crafted(Vault& v, SpineBlock s) {
   s.gen = core_of(v).ring().head()->gen + 1;

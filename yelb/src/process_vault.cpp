@@ -98,7 +98,9 @@ find_or_build(const DeviceIdBytes& id) {
   if (!paths) return std::unexpected(paths.error());
   // The program reads the index below its top while it serves: an open of a
   // large vault costs what its first lookups read.
-  auto opened = open_vault_engine(*paths, IndexRead::in_background);
+  // A previous run of the program just killed may still hold the files.
+  auto opened = open_vault_engine(*paths, IndexRead::in_background,
+                                  InUseRetry{&base::system_clock(), kStartInUseWait});
   if (!opened) return std::unexpected(opened.error());
   auto secret = load_install_secret(paths->secret_file);
   if (!secret) return std::unexpected(secret.error());
@@ -123,6 +125,7 @@ find_or_build(const DeviceIdBytes& id) {
   options.values_lost = opened->values_lost;
   options.mirror_diverged = opened->mirror_diverged;
   options.found_lost = found_lost;
+  options.repairs = opened->repairs;
   options.install_secret = *secret;
   auto holder = std::make_shared<ClosingHandle>();
   holder->vault = DeviceVault::create(std::move(*mailbox), std::move(options));

@@ -469,7 +469,35 @@ void log_storage_event(const belmistrad::StorageEvent& event) {
                "yelb: mirror degraded \xE2\x80\x94 secondary dropped for the session, running "
                "unmirrored");
       return;
+    case belmistrad::StorageEvent::Kind::MirrorBehind:
+      yelb_log(LibraryLevel::warn,
+               base::format("yelb: a write to the mirror file failed \xE2\x80\x94 {} block(s) "
+                            "marked to be copied again from the primary; mirroring goes on",
+                            event.blocks));
+      return;
+    case belmistrad::StorageEvent::Kind::Repaired:
+      yelb_log(LibraryLevel::warn, repair_line(event.file, event.repairs));
+      return;
   }
+}
+
+std::string repair_line(belmistrad::VaultFile file, const belmistrad::RepairCounts& counts) {
+  std::string kinds;
+  auto part = [&](std::uint64_t n, const char* one, const char* many) {
+    if (n == 0) return;
+    if (!kinds.empty()) kinds += ", ";
+    kinds += base::format("{} {}", n, n == 1 ? one : many);
+  };
+  part(counts.roots, "root record", "root records");
+  part(counts.spines, "spine", "spines");
+  part(counts.nodes, "index node", "index nodes");
+  part(counts.leaves, "value leaf", "value leaves");
+  part(counts.furrows, "furrow", "furrows");
+  const bool primary = file == belmistrad::VaultFile::primary;
+  return base::format(
+      "yelb: {} block(s) of the {} vault file found damaged and written again from the {} "
+      "({}) \xE2\x80\x94 a count that grows from open to open means that file keeps failing",
+      counts.total(), primary ? "primary" : "mirror", primary ? "mirror file" : "primary", kinds);
 }
 
 }  // namespace yelb

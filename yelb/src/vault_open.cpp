@@ -1,5 +1,6 @@
 #include "yelb/vault_open.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <utility>
 #include <variant>
@@ -30,6 +31,9 @@ struct PairState {
   bool first = true;          // log and heal
   bool diverged = false;      // the heal copied blocks
   bool mirror_only = false;   // the primary is behind and could not be healed
+  // What the engine told it mended, over every open of the files here.
+  std::shared_ptr<RepairTally> repairs = std::make_shared<RepairTally>();
+  InUseRetry retry;  // for the first open of the files
 };
 
 // The mirror over the vault's files, healed on the first open. Without a
@@ -40,13 +44,38 @@ struct PairState {
 // Opens both files of a vault.
 using FilesOpener = std::function<std::expected<VaultFiles, YelbError>(const VaultPaths&)>;
 
-std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpener& open_files, PairState& state) {
+// Opens the files, trying again while another process holds them and the
+// retry's time lasts.
+std::expected<VaultFiles, YelbError> open_files_patiently(const VaultPaths& p,
+                                                          const FilesOpener& open_files,
+                                                          const InUseRetry& retry) {
   auto files = open_files(p);
+  if (files || files.error().kind != YelbError::Kind::InUse || !retry.clock ||
+      retry.wait.count() <= 0) {
+    return files;
+  }
+  yelb_log(LibraryLevel::warn,
+           base::format("yelb: the vault {} is held by another process â trying again "
+                        "for up to {} ms (a process just stopped may not have let go of it yet)",
+                        p.token, retry.wait.count()));
+  const auto until = retry.clock->monotonic_now() + retry.wait;
+  const auto every = std::max(retry.every, std::chrono::milliseconds(1));
+  while (retry.clock->monotonic_now() < until) {
+    retry.clock->sleep_for(every);
+    files = open_files(p);
+    if (files || files.error().kind != YelbError::Kind::InUse) return files;
+  }
+  return files;
+}
+
+std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpener& open_files,
+                                           PairState& state) {
+  auto files = state.first ? open_files_patiently(p, open_files, state.retry) : open_files(p);
   if (!files) return std::unexpected(files.error());
   const bool first = std::exchange(state.first, false);
   if (files->mirror_problem) {
     Mirror alone(std::move(files->primary), nullptr);
-    alone.set_sink(std::make_unique<LogEventSink>());
+    alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
     if (first) {
       yelb_log(LibraryLevel::warn,
                base::format("yelb: mirror file {} refused ({}) \xE2\x80\x94 running from the "
@@ -71,12 +100,12 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
   }
   if (state.mirror_only) {
     Mirror alone(std::move(files->mirror), nullptr);
-    alone.set_sink(std::make_unique<LogEventSink>());
+    alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
     alone.degrade();
     return alone;
   }
   Mirror mirror(std::move(files->primary), std::move(files->mirror));
-  mirror.set_sink(std::make_unique<LogEventSink>());
+  mirror.set_sink(std::make_unique<LogEventSink>(state.repairs));
   return mirror;
 }
 
@@ -173,7 +202,7 @@ void log_losses(const belmistrad::RepairReport& report) {
 }
 
 std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const FilesOpener& open_files,
-                                                 IndexRead index) {
+                                                 IndexRead index, InUseRetry retry) {
   std::error_code ec;
   fs::create_directories(p.primary_file.parent_path(), ec);
   if (ec) return std::unexpected(YelbError::io(ec.message()));
@@ -181,6 +210,7 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   // which the open reports as a degraded mirror.
   fs::create_directories(p.mirror_file.parent_path(), ec);
   PairState state;
+  state.retry = retry;
   auto pair = open_pair(p, open_files, state);
   if (!pair) return std::unexpected(pair.error());
   belmistrad::RepairReport report;
@@ -193,7 +223,8 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
       log_pruned(report);
     }
     log_losses(report);
-    return OpenedVault{std::move(*vault), report.values_lost, state.diverged};
+    vault->set_one_sync_commits(true);
+    return OpenedVault{std::move(*vault), report.values_lost, state.diverged, state.repairs};
   }
 
   const VaultError& refused = vault.error();
@@ -210,8 +241,9 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
   log_repair(repaired->second);
   log_losses(repaired->second);
-  return OpenedVault{std::move(repaired->first), repaired->second.values_lost,
-                     state.diverged};
+  repaired->first.set_one_sync_commits(true);
+  return OpenedVault{std::move(repaired->first), repaired->second.values_lost, state.diverged,
+                     state.repairs};
 }
 
 }  // namespace
@@ -226,12 +258,13 @@ void log_settled(const belmistrad::RepairReport& found) {
   log_losses(found);
 }
 
-std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, IndexRead index) {
-  return open_engine(p, open_vault_files, index);
+std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, IndexRead index,
+                                                      InUseRetry retry) {
+  return open_engine(p, open_vault_files, index, retry);
 }
 
 std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, const BlockDeviceOpener& open_device,
-                                                      IndexRead index) {
+                                                      IndexRead index, InUseRetry retry) {
   return open_engine(p, [&open_device](const VaultPaths& paths) -> std::expected<VaultFiles, YelbError> {
     VaultFiles files;
     auto primary = open_device(paths.primary_file);
@@ -241,7 +274,7 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, con
     files.primary = std::move(*primary);
     files.mirror = std::move(*mirror);
     return files;
-  }, index);
+  }, index, retry);
 }
 
 }  // namespace yelb

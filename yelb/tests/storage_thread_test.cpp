@@ -492,5 +492,27 @@ TEST(StorageEvents, EachEventHasItsLine) {
   EXPECT_EQ(lines[1], "yelb: mirror degraded \xE2\x80\x94 secondary dropped for the session, running unmirrored");
 }
 
+TEST(StorageEvents, RepairsAndAMirrorBehindAreOneLineEach) {
+  testing::LogCapture log;
+  belmistrad::RepairCounts counts;
+  counts.leaves = 2;
+  counts.furrows = 1;
+  auto tally = std::make_shared<RepairTally>();
+  LogEventSink sink(tally);
+  sink.on_event(belmistrad::StorageEvent::repaired(belmistrad::VaultFile::secondary, counts));
+  sink.on_event(belmistrad::StorageEvent::mirror_behind(3));
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0],
+            "yelb: 3 block(s) of the mirror vault file found damaged and written again from the "
+            "primary (2 value leaves, 1 furrow) \xE2\x80\x94 a count that grows from open to open "
+            "means that file keeps failing");
+  EXPECT_EQ(lines[1],
+            "yelb: a write to the mirror file failed \xE2\x80\x94 3 block(s) marked to be copied "
+            "again from the primary; mirroring goes on");
+  EXPECT_EQ(tally->of(belmistrad::VaultFile::secondary), counts);
+  EXPECT_EQ(tally->of(belmistrad::VaultFile::primary), belmistrad::RepairCounts{});
+}
+
 }  // namespace
 }  // namespace yelb

@@ -183,6 +183,46 @@ TEST_F(VaultDamageTest, DamageToThePrimaryAloneIsHealedFromTheMirror) {
   }
 }
 
+// What the open mended in the primary is told in one warn line per open,
+// counted by kind, and kept for the vault's settings page; an open that finds
+// nothing to mend tells nothing.
+TEST_F(VaultDamageTest, RepairsOfThePrimaryAreToldInOneLinePerOpen) {
+  const char* kPrefix = "yelb: 1 block(s) of the primary vault file found damaged";
+  for (IndexRead index : {IndexRead::at_open, IndexRead::in_background}) {
+    SCOPED_TRACE(index == IndexRead::at_open ? "at open" : "in the background");
+    auto state = forty_values(false);
+    ASSERT_TRUE(state);
+    kLeafZeroed.damage(*state, primary());
+    testing::LogCapture log;
+    {
+      auto v = open(nullptr, index);
+      ASSERT_TRUE(v);
+      settle(*v, 7);
+      EXPECT_EQ(v->values_lost, 0u);
+      EXPECT_EQ(read(*v->vault, 40).size(), 40u);
+      ASSERT_TRUE(v->repairs);
+      belmistrad::RepairCounts one_leaf;
+      one_leaf.leaves = 1;
+      EXPECT_EQ(v->repairs->of(VaultFile::primary), one_leaf);
+      EXPECT_EQ(v->repairs->of(VaultFile::secondary), belmistrad::RepairCounts{});
+    }
+    EXPECT_EQ(log.count_starting(kPrefix), 1u);
+    EXPECT_EQ(log.count_starting("yelb: 1 block(s) of the primary vault file found damaged and "
+                                 "written again from the mirror file (1 value leaf)"),
+              1u);
+    testing::LogCapture again;
+    {
+      auto v = open(nullptr, index);
+      ASSERT_TRUE(v);
+      settle(*v, 7);
+      EXPECT_EQ(v->repairs->of(VaultFile::primary), belmistrad::RepairCounts{});
+    }
+    for (const std::string& line : again.lines()) {
+      EXPECT_EQ(line.find("found damaged and written again"), std::string::npos) << line;
+    }
+  }
+}
+
 // Damage in the mirror file alone is found by the check that runs after the
 // open and mended from the primary: afterwards both files hold every live
 // block alike, and nothing was lost.
@@ -245,12 +285,14 @@ TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {
     std::vector<std::uint32_t> lost;  // keys gone; empty with lost_commit: the last pass
     bool lost_commit = false;
   };
-  std::vector<std::uint32_t> everything;
-  for (std::uint32_t i = 0; i < kSmall + kLarge; ++i) everything.push_back(i);
   const Case cases[] = {
       {"one leaf zeroed", [](const auto& s) { return *s.leaf_block(key_of(7)); }, false, {7}},
       {"one leaf overwritten", [](const auto& s) { return *s.leaf_block(key_of(7)); }, true, {7}},
-      {"the root node zeroed", [](const auto& s) { return s.root_block(); }, false, everything},
+      // The root node is a block of the last commit, whose spine went out with
+      // it: lost on both files, that commit counts as one cut off before its
+      // sync ended, and the commit before it is the state.
+      {"the root node zeroed", [](const auto& s) { return s.root_block(); }, false,
+       {32, 33, 34, 35, 36, 37, 38, 39}, true},
       {"a furrow zeroed", [](const auto& s) { return *s.furrow_block(key_of(40), 1); }, false, {40}},
       {"the head spine overwritten", [](const auto& s) { return s.head_block; }, true,
        {32, 33, 34, 35, 36, 37, 38, 39}, true},

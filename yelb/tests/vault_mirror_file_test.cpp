@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 
+#include "base/clock.hpp"
 #include "base/format.hpp"
 #include "log_capture.hpp"
 #include "yelb/testing/vault_files.hpp"
@@ -223,6 +224,58 @@ TEST_F(VaultMirrorFileTest, EitherFileHeldElsewhereRefusesTheOpen) {
   auto v = open();
   ASSERT_TRUE(v);
   expect_twenty(*v->vault);
+}
+
+// A clock whose waits pass at once and may let a holder of the files go.
+class ReleasingClock final : public base::Clock {
+ public:
+  Monotonic monotonic_now() override { return manual_.monotonic_now(); }
+  Wall wall_now() override { return manual_.wall_now(); }
+  void sleep_for(std::chrono::nanoseconds d) override {
+    manual_.sleep_for(d);
+    ++sleeps;
+    if (sleeps == release_after && on_release) on_release();
+  }
+  std::chrono::nanoseconds slept() const { return manual_.slept(); }
+
+  int sleeps = 0;
+  int release_after = -1;
+  std::function<void()> on_release;
+
+ private:
+  base::ManualClock manual_;
+};
+
+// A start that finds the files held (a process just killed whose lock is not
+// let go yet) tries again for a while, with one line: it opens once the
+// holder is gone, and reports In use when the holder stays.
+TEST_F(VaultMirrorFileTest, AHeldVaultIsTriedAgainForAWhileWithOneLine) {
+  for (bool released : {true, false}) {
+    SCOPED_TRACE(released ? "let go during the wait" : "held throughout");
+    twenty_values();
+    auto held = open_block_device(paths().primary_file);
+    ASSERT_TRUE(held);
+    ReleasingClock clock;
+    if (released) {
+      clock.release_after = 7;
+      clock.on_release = [&] { held->reset(); };
+    }
+    testing::LogCapture log;
+    const InUseRetry retry{&clock, std::chrono::milliseconds(3000), std::chrono::milliseconds(100)};
+    auto opened = open_vault_engine(paths(), IndexRead::at_open, retry);
+    EXPECT_EQ(log.count_starting("yelb: the vault " + paths().token + " is held by another process"),
+              1u);
+    if (released) {
+      ASSERT_TRUE(opened) << yelb_error_fmt(opened.error());
+      EXPECT_EQ(clock.sleeps, 7);
+      auto v = engine_pass_vault(std::move(opened->vault));
+      expect_twenty(*v);
+    } else {
+      ASSERT_FALSE(opened);
+      EXPECT_EQ(opened.error().kind, YelbError::Kind::InUse);
+      EXPECT_EQ(clock.slept(), std::chrono::milliseconds(3000));
+    }
+  }
 }
 
 }  // namespace

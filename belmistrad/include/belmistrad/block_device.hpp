@@ -2,7 +2,8 @@
 // One block file seen as numbered 4096-byte blocks: bounds-checked reads,
 // verified writes (write, sync, read back, compare, rewrite once), batches with
 // a single sync or none, and growth. The device remembers whether anything was
-// written since its last sync, and whether a sync failed.
+// written since its last sync, and whether a sync failed (and what it wrote
+// that the failure leaves in doubt).
 
 #include <cstdint>
 #include <memory>
@@ -62,6 +63,9 @@ class BlockDevice {
   // Whether a sync failed since the last call. After a failed sync the platform
   // may have dropped what was written before it, even if a later sync succeeds.
   bool take_sync_failure() { return std::exchange(sync_failed_, false); }
+  // Blocks whose copy on the file is in doubt: written since the last good
+  // sync when a sync failed, or staged in a run whose write failed.
+  std::vector<std::uint64_t> take_in_doubt() { return std::exchange(in_doubt_, {}); }
 
  private:
   BlockDevice(std::unique_ptr<BlockFile> file, std::uint64_t length)
@@ -87,6 +91,8 @@ class BlockDevice {
   std::uint64_t staged_at_ = 0;
   bool unsynced_ = false;
   bool sync_failed_ = false;
+  std::vector<std::uint64_t> written_;   // since the last good sync
+  std::vector<std::uint64_t> in_doubt_;
 };
 
 // Moves exactly one block at byte offset n * 4096, in as many calls as needed.

@@ -7,16 +7,71 @@
 
 namespace belmistrad {
 
+// One of the vault's two files.
+enum class VaultFile : std::uint8_t { primary, secondary };
+
+// What a block written again from the other file's good copy held.
+enum class RepairedBlock : std::uint8_t { root, spine, node, leaf, furrow };
+
+// Blocks of one file written again from the other file, by what they held.
+struct RepairCounts {
+  std::uint64_t roots = 0;    // root records
+  std::uint64_t spines = 0;   // spine slots
+  std::uint64_t nodes = 0;    // index nodes
+  std::uint64_t leaves = 0;   // value leaves
+  std::uint64_t furrows = 0;  // furrows of large values
+
+  void add(RepairedBlock kind) {
+    switch (kind) {
+      case RepairedBlock::root: ++roots; return;
+      case RepairedBlock::spine: ++spines; return;
+      case RepairedBlock::node: ++nodes; return;
+      case RepairedBlock::leaf: ++leaves; return;
+      case RepairedBlock::furrow: ++furrows; return;
+    }
+  }
+  RepairCounts& operator+=(const RepairCounts& o) {
+    roots += o.roots;
+    spines += o.spines;
+    nodes += o.nodes;
+    leaves += o.leaves;
+    furrows += o.furrows;
+    return *this;
+  }
+  std::uint64_t total() const { return roots + spines + nodes + leaves + furrows; }
+  bool operator==(const RepairCounts&) const = default;
+};
+
 struct StorageEvent {
   enum class Kind : std::uint8_t {
-    MirrorDegraded,  // the secondary failed and was dropped for the session
+    // The secondary was dropped for the session: it could not grow, or fell
+    // too far behind.
+    MirrorDegraded,
     LiveLapAverted,  // a tract append aimed at a live position was refused
+    // Blocks of `file` found damaged and written again from the other file
+    // since the last such event: once per open (when the open, or the index
+    // read it left for later, is done), and once for the rest of the session
+    // when the vault is closed.
+    Repaired,
+    // A write or sync of the secondary failed: the `blocks` it left in doubt
+    // are copied again from the primary at the next commit that can, and
+    // mirroring goes on. Told once until the secondary has caught up.
+    MirrorBehind,
   };
   Kind kind = Kind::MirrorDegraded;
   std::uint64_t lba = 0;  // LiveLapAverted: the tract position aimed at
+  VaultFile file = VaultFile::primary;  // Repaired: the file written
+  RepairCounts repairs{};               // Repaired: what was written
+  std::uint64_t blocks = 0;             // MirrorBehind: blocks marked so far
 
   static StorageEvent mirror_degraded() { return {Kind::MirrorDegraded, 0}; }
   static StorageEvent live_lap_averted(std::uint64_t lba) { return {Kind::LiveLapAverted, lba}; }
+  static StorageEvent repaired(VaultFile file, const RepairCounts& counts) {
+    return {Kind::Repaired, 0, file, counts};
+  }
+  static StorageEvent mirror_behind(std::uint64_t blocks) {
+    return {Kind::MirrorBehind, 0, VaultFile::secondary, {}, blocks};
+  }
   bool operator==(const StorageEvent&) const = default;
 };
 

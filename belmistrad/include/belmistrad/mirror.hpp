@@ -1,10 +1,15 @@
 #pragma once
-// The vault's pair of block devices. Errors of the primary reach the caller;
-// a failing secondary is dropped for the rest of the session instead, and the
+// The vault's pair of block devices. Errors of the primary reach the caller.
+// A write or sync of the secondary that fails marks the blocks it leaves in
+// doubt, which the next sync copies again from the primary, and the sink hears
+// MirrorBehind once; mirroring goes on. A secondary that cannot grow, or falls
+// too far behind, is dropped for the rest of the session instead, and the
 // sink hears MirrorDegraded once.
 
 #include <cstdint>
 #include <memory>
+#include <set>
+#include <span>
 
 #include "belmistrad/block_device.hpp"
 #include "belmistrad/events.hpp"
@@ -39,19 +44,39 @@ class Mirror {
   // leaves the previous spine the head. When the primary fails the secondary
   // may still have taken the block.
   VaultResult<void> write_block_side_by_side(std::uint64_t n, const Block& data);
+  // Writes and reads back the block on both devices without a sync: it is
+  // durable after the next sync_written.
+  VaultResult<void> write_block_unsynced(std::uint64_t n, const Block& data);
   // Makes blocks first .. first + count - 1 blank on both devices: each reads
   // the run in one transfer and writes zeros over the blocks that are not
   // blank yet, in one batch.
   VaultResult<void> blank_run(std::uint64_t first, std::uint64_t count);
   // Grows both devices to at least `blocks` blocks.
   VaultResult<void> extend(std::uint64_t blocks);
-  // Syncs every device written since its last sync, both files side by side.
+  // Syncs every device written since its last sync, both files side by side;
+  // the blocks the secondary is behind on are copied to it first.
   VaultResult<void> sync_written();
-  // Whether a sync of a present device failed since the last call.
+  // Whether a sync of the primary failed since the last call (one of the
+  // secondary only marks what it left in doubt).
   bool take_sync_failure();
 
   // Closes the secondary, sets the degraded flag and reports MirrorDegraded.
   void degrade();
+  // After a failed write or sync of the secondary: marks `blocks` and what
+  // the secondary reports in doubt to be copied again, and keeps it.
+  void secondary_failed(std::span<const std::uint64_t> blocks);
+  // Blocks whose copy on the secondary is in doubt.
+  std::uint64_t behind() const { return behind_.size(); }
+
+  // Counts a block of `file` written again from the other file's copy.
+  void count_repair(VaultFile file, RepairedBlock kind);
+  // Reports the repairs counted since the last report, one Repaired event per
+  // file that had any; the mirror reports the rest when it is destroyed.
+  void report_repairs();
+  // Every repair counted since the mirror was made, reported or not.
+  const RepairCounts& repairs(VaultFile file) const {
+    return total_repairs_[static_cast<std::size_t>(file)];
+  }
 
   // Runs `beside` on the mirror's worker thread (kept for the life of the
   // mirror) while the calling thread runs `here`; both have finished when it
@@ -70,6 +95,13 @@ class Mirror {
   std::unique_ptr<Block> scratch_;
   std::unique_ptr<Block> side_scratch_;  // the secondary's, while both are written at once
   bool degraded_ = false;
+  // Copies the blocks the secondary is behind on from the primary, unsynced.
+  void catch_up();
+
+  std::set<std::uint64_t> behind_;
+  bool told_behind_ = false;
+  RepairCounts unreported_[2]{};
+  RepairCounts total_repairs_[2]{};
   std::unique_ptr<StorageEventSink> sink_;
   std::unique_ptr<SideWorker> worker_;
 };

@@ -26,6 +26,7 @@
 #include "base/bytes.hpp"
 #include "base/secret.hpp"
 #include "yelb/error.hpp"
+#include "yelb/repair_tally.hpp"
 #include "yelb/request.hpp"
 
 namespace yelb {
@@ -49,6 +50,9 @@ struct DeviceVaultOptions {
   // Values lost on both files that reading the index after the open found
   // (the storage thread adds them when it is done).
   std::shared_ptr<std::atomic<std::uint64_t>> found_lost;
+  // Blocks of each file the engine wrote again from the other while the
+  // vault is open, by kind.
+  std::shared_ptr<RepairTally> repairs;
   // The install's own random secret, mixed into device-scope value keys so
   // that knowing the device id is not enough to open them.
   std::optional<base::Secret<32>> install_secret;
@@ -71,6 +75,11 @@ class DeviceVault {
     return options_.values_lost + (options_.found_lost ? options_.found_lost->load() : 0);
   }
   bool mirror_diverged() const { return options_.mirror_diverged; }
+  // Blocks of `file` found damaged and written again from the other file
+  // since the open, as far as the engine has told them.
+  belmistrad::RepairCounts repairs(belmistrad::VaultFile file) const {
+    return options_.repairs ? options_.repairs->of(file) : belmistrad::RepairCounts{};
+  }
 
   // --- identity ------------------------------------------------------------------
   std::optional<Seed> vault_seed() const;

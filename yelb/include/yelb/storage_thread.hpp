@@ -24,6 +24,7 @@
 #include "belmistrad/events.hpp"
 #include "belmistrad/mirror_check.hpp"
 #include "belmistrad/vault.hpp"
+#include "yelb/repair_tally.hpp"
 #include "yelb/request.hpp"
 
 namespace yelb {
@@ -118,11 +119,25 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
 std::expected<Mailbox, std::string> start_vault_thread(std::unique_ptr<PassVault> vault,
                                                        std::function<void()> on_closed = {});
 
-// The storage service's event sink: every engine event becomes a log line.
+// The line that tells the repairs of one file made since the last such line.
+std::string repair_line(belmistrad::VaultFile file, const belmistrad::RepairCounts& counts);
+
+// The storage service's event sink: every engine event becomes a log line,
+// and the repairs told are added to `repairs` when given.
 void log_storage_event(const belmistrad::StorageEvent& event);
 class LogEventSink final : public belmistrad::StorageEventSink {
  public:
-  void on_event(const belmistrad::StorageEvent& event) override { log_storage_event(event); }
+  LogEventSink() = default;
+  explicit LogEventSink(std::shared_ptr<RepairTally> repairs) : repairs_(std::move(repairs)) {}
+  void on_event(const belmistrad::StorageEvent& event) override {
+    if (repairs_ && event.kind == belmistrad::StorageEvent::Kind::Repaired) {
+      repairs_->add(event.file, event.repairs);
+    }
+    log_storage_event(event);
+  }
+
+ private:
+  std::shared_ptr<RepairTally> repairs_;
 };
 
 }  // namespace yelb

@@ -3,15 +3,18 @@
 // and reconciled, the vault is opened, formatted when blank, or opened by the
 // pruning repair when the engine refuses it.
 
+#include <chrono>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <functional>
 #include <memory>
 
+#include "base/clock.hpp"
 #include "belmistrad/block_device.hpp"
 #include "belmistrad/vault.hpp"
 #include "yelb/error.hpp"
+#include "yelb/repair_tally.hpp"
 #include "yelb/vault_files.hpp"
 
 namespace yelb {
@@ -23,21 +26,39 @@ namespace yelb {
 enum class IndexRead : std::uint8_t { at_open, in_background };
 
 struct OpenedVault {
+  // Its commits send the spine out with its blocks, one sync of each file.
   belmistrad::Vault vault;
   std::uint64_t values_lost = 0;  // values the open could not reach on either file
   bool mirror_diverged = false;   // reconciliation copied blocks
+  // The repairs the engine tells while this vault is open (the open's own,
+  // those of reading the index after it, and the rest of the session's).
+  std::shared_ptr<RepairTally> repairs = std::make_shared<RepairTally>();
 };
 
 // Opens one of the two block files by its path.
 using BlockDeviceOpener = std::function<belmistrad::VaultResult<std::unique_ptr<belmistrad::BlockDevice>>(
     const std::filesystem::path& file)>;
 
+// How long an open that finds the vault's files held by another process
+// (one just killed whose lock the system has not let go yet) tries again
+// before it reports In use, asking `clock` to wait `every` between tries; it
+// logs one line when it starts waiting. Without a clock it reports at once.
+struct InUseRetry {
+  base::Clock* clock = nullptr;
+  std::chrono::milliseconds wait{0};
+  std::chrono::milliseconds every{100};
+};
+// What the program's start waits for a vault another process still holds.
+inline constexpr std::chrono::milliseconds kStartInUseWait{5000};
+
 std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& paths,
-                                                      IndexRead index = IndexRead::at_open);
+                                                      IndexRead index = IndexRead::at_open,
+                                                      InUseRetry retry = {});
 // The same over block devices `open_device` makes (the program's: open_block_device).
 std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& paths,
                                                       const BlockDeviceOpener& open_device,
-                                                      IndexRead index = IndexRead::at_open);
+                                                      IndexRead index = IndexRead::at_open,
+                                                      InUseRetry retry = {});
 
 // Logs what settling an open found lost on both files (the lines an open
 // that read the whole index writes).

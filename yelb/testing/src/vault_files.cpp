@@ -58,7 +58,7 @@ std::optional<OpenFiles> VaultFilesTest::open(std::string* error, IndexRead inde
   }
   auto found = std::make_shared<std::uint64_t>(0);
   return OpenFiles{engine_pass_vault(std::move(opened->vault), [found](std::uint64_t n) { *found += n; }),
-                   opened->values_lost, opened->mirror_diverged, found};
+                   opened->values_lost, opened->mirror_diverged, found, opened->repairs};
 }
 
 void VaultFilesTest::settle(OpenFiles& files, std::uint64_t budget) {

@@ -41,6 +41,8 @@ struct OpenFiles {
   // What reading the index after the open found lost, as the storage thread
   // hears it.
   std::shared_ptr<std::uint64_t> found_lost = std::make_shared<std::uint64_t>(0);
+  // What the engine told it mended while these files were open.
+  std::shared_ptr<RepairTally> repairs;
 };
 
 inline EntryKey key_of(std::uint32_t n) {
