@@ -105,7 +105,9 @@ void relay_round_trips(benchmark::State& state, bool per_call) {
     ++n;
     std::memcpy(frame.data(), &n, sizeof n);
     auto sent = runtime.block_on(relay::relay_send(endpoint, {}, keys, filled(0xB0), frame));
-    if (sent || sent.error() != relay::kRelayOffline) state.SkipWithError("the round trip did not complete");
+    if (sent || sent.error().kind != relay::RelayError::Kind::offline) {
+      state.SkipWithError("the round trip did not complete");
+    }
   }
 }
 

@@ -46,9 +46,9 @@ using base::testing::filled;
 class WatchingRelay final : public network::zemk::Relay {
  public:
   explicit WatchingRelay(udp::AsioUdpSocket& alt) : alt_(alt) {}
-  boost::asio::awaitable<std::expected<void, std::string>> relay_send(const wire::FrameSigner& keys,
-                                                                      const network::zemk::Key32& to, base::Bytes frame,
-                                                                      boost::asio::any_io_executor signing) override {
+  boost::asio::awaitable<network::zemk::RelayOutcome> relay_send(const wire::FrameSigner& keys,
+                                                                 const network::zemk::Key32& to, base::Bytes frame,
+                                                                 boost::asio::any_io_executor signing) override {
     std::array<std::uint8_t, 2048> buf{};
     while (auto got = alt_.try_receive(buf)) at_alt.emplace_back(buf.begin(), buf.begin() + got->size);
     at_alt_when_called.push_back(at_alt.size());

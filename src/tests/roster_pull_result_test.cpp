@@ -19,7 +19,9 @@ namespace {
 
 using base::testing::filled;
 
-const std::string kUnsealed = "decrypt failed under both XChaCha and legacy ChaCha formats";
+using PullError = ::zemk::FleetStateError;
+const PullError kUnsealed{PullError::Kind::wrong_key, "decrypt failed under both XChaCha and legacy ChaCha formats"};
+const PullError kUnavailable{PullError::Kind::other, "ZEMK transport 503"};
 
 class RosterPullResults : public RosterPullTest {
  protected:
@@ -71,7 +73,7 @@ TEST_F(RosterPullResults, TheRoundOfAPull) {
       {"two attempts: parked with 1 left, parked with 0 left, then exhausted",
        [&] {
          app->roster_pull_attempts = 2;
-         for (int i = 0; i < 3; ++i) deliver(std::unexpected(std::string("ZEMK transport 503")));
+         for (int i = 0; i < 3; ++i) deliver(std::unexpected(kUnavailable));
          EXPECT_EQ(lines(parked + " (1 attempt(s) left)"), 1u);
          EXPECT_EQ(lines(parked + " (0 attempt(s) left)"), 1u);
          EXPECT_EQ(lines(exhausted), 1u);
@@ -81,7 +83,7 @@ TEST_F(RosterPullResults, TheRoundOfAPull) {
       {"a parked pull stays parked while the key stays, and fires once another key lands",
        [&] {
          app->roster_pull_attempts = 1;
-         deliver(std::unexpected(std::string("ZEMK transport 503")));
+         deliver(std::unexpected(kUnavailable));
          for (int i = 0; i < 3; ++i) tick();
          EXPECT_TRUE(app->roster_pull_parked);
          EXPECT_FALSE(app->roster_pull_due);
@@ -137,6 +139,30 @@ TEST_F(RosterPullResults, TheRoundOfAPull) {
     SCOPED_TRACE(c.what);
     fresh_start();
     c.run();
+  }
+}
+
+// The pull's kind, not the words of its text, says the slot did not open under
+// the key we hold: only then is the key synced before anything else.
+TEST_F(RosterPullResults, OnlyAPullOfTheWrongKeyKindSyncsTheKeyFirst) {
+  struct Case {
+    const char* what;
+    PullError failure;
+    bool key_synced;
+  };
+  for (const Case& c : {Case{"a refusal that speaks of decrypting",
+                             PullError{PullError::Kind::other, "zemk fstate_get locked: aead decrypt"}, false},
+                        Case{"sealed bytes that did not open, whatever the text",
+                             PullError{PullError::Kind::wrong_key, "the slot did not open"}, true}}) {
+    SCOPED_TRACE(c.what);
+    fresh_start();
+    add_friend(0xA0, now(), "ours");
+    app->roster_pull_attempts = 2;
+    deliver(std::unexpected(c.failure));
+    EXPECT_EQ(started("fleet-key-sync"), c.key_synced ? 1u : 0u);
+    EXPECT_EQ(started("fleet-push"), 0u);
+    EXPECT_EQ(app->roster_pull_attempts, c.key_synced ? 2 : 1);
+    EXPECT_EQ(static_cast<bool>(app->roster_pull_parked), !c.key_synced);
   }
 }
 

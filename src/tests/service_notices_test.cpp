@@ -203,7 +203,7 @@ TEST_F(ServiceNotices, ARosterPullWaitsForTheFleetKeyAndIsAnsweredFromTheFleetSl
   tick();
   EXPECT_FALSE(app->roster_pull_rx);
   ASSERT_TRUE(pulled);
-  ASSERT_TRUE(*pulled) << pulled->error();
+  ASSERT_TRUE(*pulled) << pulled->error().message;
   EXPECT_EQ((*pulled)->globals, state.globals);
   tick();
   EXPECT_EQ(log_lines_starting("FLEET: initial roster pull").size(), 1u) << "once";

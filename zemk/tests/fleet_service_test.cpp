@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fleet_chain_util.hpp"
 #include "primitives/blake3.hpp"
 #include "qxd/signatures.hpp"
@@ -216,15 +218,53 @@ TEST_F(FleetServiceTest, VerifiedFetchChecksTheSlot) {
   // A valid chain filed under another identity's slot.
   const Key32 elsewhere = filled32(0x33);
   service.store_fleet_chain(elsewhere, c.ops);
-  EXPECT_EQ(check_chain_handle_proof(service.endpoint(), elsewhere, clock).error(),
-            "fleet chain is not for this handle_proof slot — refusing it");
+  const auto refused = check_chain_handle_proof(service.endpoint(), elsewhere, clock);
+  EXPECT_EQ(refused.error().message, "fleet chain is not for this handle_proof slot — refusing it");
+  EXPECT_EQ(refused.error().kind, FleetFetchError::Kind::other);
   EXPECT_EQ(establish(elsewhere).error(), "fleet chain is not for this handle_proof slot — refusing it");
   EXPECT_EQ(service.count("fleet"), 0u);
 
   c.ops[1].eggs.clear();
   service.store_fleet_chain(kHp, c.ops);
-  EXPECT_EQ(check_chain_handle_proof(service.endpoint(), kHp, clock).error(),
+  EXPECT_EQ(check_chain_handle_proof(service.endpoint(), kHp, clock).error().message,
             "stored fleet invalid: InsufficientEggs { index: 1 }");
+}
+
+TEST_F(FleetServiceTest, OnlyTheServiceSayingTheFleetIsNotRootedHereIsTheOtherRootKind) {
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    FleetFetchError::Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"the service's own words",
+       [&] {
+         service.refuse_next("fleet_get", std::string(reason::bad_request), "the fleet is not rooted in this identity");
+       },
+       FleetFetchError::Kind::other_root},
+      {"the chain check's refusal text, from the service",
+       [&] {
+         service.refuse_next("fleet_get", std::string(reason::bad_request),
+                             "fleet chain is not for this handle_proof slot — refusing it");
+       },
+       FleetFetchError::Kind::other},
+      {"another refusal", [&] { service.refuse_next("fleet_get", std::string(reason::locked), "slot locked"); },
+       FleetFetchError::Kind::other},
+      {"the service unreachable", [&] { service.inject(Fault::connect, "fleet_get"); }, FleetFetchError::Kind::other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const auto members = check_chain_handle_proof(service.endpoint(), kHp, clock);
+    ASSERT_FALSE(members.has_value());
+    EXPECT_EQ(members.error().kind, c.kind);
+    EXPECT_FALSE(members.error().message.empty());
+    // The chain read that keeps the text alone says the same.
+    c.arrange();
+    const auto ops = zemk_fleet_get(service.endpoint(), kHp, clock);
+    ASSERT_FALSE(ops.has_value());
+    EXPECT_EQ(ops.error(), members.error().message);
+  }
 }
 
 TEST_F(FleetServiceTest, SignedRequestsCarryEd25519AndFalconEggs) {

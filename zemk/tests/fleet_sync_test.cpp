@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fleet_key_testing.hpp"
 #include "yelb/seal.hpp"
 
@@ -20,7 +22,7 @@ class StatePullTest : public FleetKeyTest {
     auto got = rx.try_recv();
     EXPECT_TRUE(got.has_value());
     EXPECT_EQ(rx.try_recv().error(), base::RecvError::closed);
-    return got ? std::move(*got) : FleetStatePull(std::unexpected(std::string("nothing posted")));
+    return got ? std::move(*got) : FleetStatePull(std::unexpected(FleetStateError{{}, "nothing posted"}));
   }
   void seal_into_slot(const FleetStateDocument& doc, const FleetKey& key) {
     service.store_fstate(kFleetHp, yelb::seal_with_key(build_fstate_document(doc, clock), key.span()).value());
@@ -31,7 +33,7 @@ class StatePullTest : public FleetKeyTest {
 
 TEST_F(StatePullTest, EmptySlotPostsAnEmptyDocument) {
   auto r = run(held);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(*r, FleetStateDocument{});
   EXPECT_TRUE(logged_line("FLEET: state pull — slot empty"));
   EXPECT_FALSE(logged_containing("failed"));
@@ -43,7 +45,7 @@ TEST_F(StatePullTest, DocumentIsPostedWithItsCounts) {
   doc.globals = {GlobalsRow{"display.lang", qxd::QxdType::x("fi"), 5, false}};
   seal_into_slot(doc, held);
   auto r = run(held);
-  ASSERT_TRUE(r.has_value()) << r.error();
+  ASSERT_TRUE(r.has_value()) << r.error().message;
   EXPECT_EQ(*r, doc);
   EXPECT_TRUE(logged_line("FLEET: state pulled — 2 roster entr(ies), 1 global setting(s), 0 device map(s)"));
 }
@@ -53,13 +55,45 @@ TEST_F(StatePullTest, FailuresArePostedAsTheirText) {
   seal_into_slot(FleetStateDocument{{roster_row(1)}, {}, {}}, FleetKey(filled32(0x41)));
   auto r = run(held);
   ASSERT_FALSE(r.has_value());
-  EXPECT_TRUE(logged_line("FLEET: state pull failed: " + r.error()));
+  EXPECT_TRUE(logged_line("FLEET: state pull failed: " + r.error().message));
 
   service.inject(Fault::unavailable, "fstate_get");
   r = run(held);
   ASSERT_FALSE(r.has_value());
-  EXPECT_EQ(r.error(), "ZEMK transport 503");
+  EXPECT_EQ(r.error().message, "ZEMK transport 503");
   EXPECT_TRUE(logged_line("FLEET: state pull failed: ZEMK transport 503"));
+}
+
+// The posted failure keeps the pull's kind: only sealed bytes that open under
+// neither form are the slot sealed under another key, whatever a text says.
+TEST_F(StatePullTest, TheFailurePostedSaysWhetherTheSlotOpenedUnderTheKey) {
+  using Kind = FleetStateError::Kind;
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    Kind kind;
+  };
+  const std::vector<Case> cases = {
+      {"sealed under another key",
+       [&] { seal_into_slot(FleetStateDocument{{roster_row(1)}, {}, {}}, FleetKey(filled32(0x41))); },
+       Kind::wrong_key},
+      {"bytes too short to be sealed", [&] { service.store_fstate(kFleetHp, base::Bytes(20, 7)); }, Kind::other},
+      {"a refusal that speaks of decrypting",
+       [&] {
+         service.on("fstate_get",
+                    [](FakeZemkService& s, const ServiceRequest&) { return s.refuse("locked", "aead decrypt"); });
+       },
+       Kind::other},
+      {"the service down", [&] { service.inject(Fault::unavailable, "fstate_get"); }, Kind::other},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const FleetStatePull r = run(held);
+    ASSERT_FALSE(r.has_value());
+    EXPECT_EQ(r.error().kind, c.kind);
+    EXPECT_TRUE(logged_line("FLEET: state pull failed: " + r.error().message));
+  }
 }
 
 TEST_F(StatePullTest, GoneReceiverDropsTheResult) {

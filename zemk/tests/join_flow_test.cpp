@@ -102,7 +102,7 @@ TEST(JoinFlow, NewDeviceJoinsDeclaresAndIsLockedAndUnlocked) {
   pull_fleet_state_worker({std::move(pulled_tx), hp, **n_key, endpoint});
   auto n_state = pulled.try_recv();
   ASSERT_TRUE(n_state.has_value());
-  ASSERT_TRUE(n_state->has_value()) << n_state->error();
+  ASSERT_TRUE(n_state->has_value()) << n_state->error().message;
   EXPECT_EQ(**n_state, state);
 
   // Both declare their bundles; the floor rises once every member holds all three schemes.

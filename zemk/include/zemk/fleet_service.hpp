@@ -58,10 +58,20 @@ struct FoldedFleetChain {
   FleetFold fold;
 };
 
+// Why a fetch of the chain failed. `other_root`: the service refused it, saying the
+// fleet it holds under the slot is not rooted in this identity (the service's
+// words in the refusal's detail); `other`: anything else, our own checks of what
+// came included.
 struct FleetFetchError {
+  enum class Kind : std::uint8_t { other_root, other };
+  Kind kind = Kind::other;
   std::string message;
   std::optional<FleetChainError> fold_error;  // set when the stored chain did not fold
 };
+
+// zemk_fleet_get with the failure's kind beside its text.
+std::expected<std::optional<std::vector<FleetOp>>, FleetFetchError> zemk_fleet_get_kinded(
+    const ZemkEndpoint& endpoint, const Key32& hp, base::Clock& clock = base::system_clock());
 
 // The chain stored under `hp`, folded; nothing only after the service's own
 // "not_found". A chain that does not fold fails with "stored fleet invalid: {}"; one
@@ -71,9 +81,9 @@ std::expected<std::optional<FoldedFleetChain>, FleetFetchError> fetch_folded_fle
     const ZemkEndpoint& endpoint, const Key32& hp, base::Clock& clock = base::system_clock());
 
 // The members of the chain stored under `hp`; empty when the service holds none.
-std::expected<std::vector<Key32>, std::string> check_chain_handle_proof(const ZemkEndpoint& endpoint,
-                                                                        const Key32& hp,
-                                                                        base::Clock& clock = base::system_clock());
+// Fails as fetch_folded_fleet_chain does.
+std::expected<std::vector<Key32>, FleetFetchError> check_chain_handle_proof(
+    const ZemkEndpoint& endpoint, const Key32& hp, base::Clock& clock = base::system_clock());
 
 // Makes sure this device is a member of the identity's fleet: an existing chain
 // must list it; only when the service answers "not_found" is a genesis with this
@@ -91,11 +101,17 @@ std::expected<HttpReply, std::string> send_device_signed_request(const ZemkEndpo
                                                                  qxd::QxdSection section, std::string_view name,
                                                                  base::Clock& clock = base::system_clock());
 
+// Why a stamped get failed: its text, and the service's refusal when it refused.
+struct HpGetError {
+  std::string message;
+  std::optional<service_client::ZemkRefusal> refusal;
+};
+
 // A stamped request of the section `name` carrying the one field "hp". The service's
 // reply when it accepted; nullopt when it refused with "not_found"; other refusals
 // are "zemk {name} {reason}: {detail}", a bad status the transport's text.
-std::expected<std::optional<HttpReply>, std::string> zemk_hp_get(const ZemkEndpoint& endpoint, std::string_view name,
-                                                                 const Key32& hp, base::Clock& clock);
+std::expected<std::optional<HttpReply>, HpGetError> zemk_hp_get(const ZemkEndpoint& endpoint, std::string_view name,
+                                                                const Key32& hp, base::Clock& clock);
 
 // The bytes of the first "bl" field when its value is a ge blob; null otherwise.
 const base::Bytes* first_blob_field(const std::vector<qxd::QxdField>& fields);

@@ -15,6 +15,7 @@
 #include "base/secret.hpp"
 #include "zemk/fleet_service.hpp"
 #include "zemk/fstate.hpp"
+#include "zemk/fstate_sync.hpp"
 
 namespace zemk {
 
@@ -23,9 +24,9 @@ using WakeHook = std::shared_ptr<const std::function<void(std::uint8_t)>>;
 // The wake event number that makes the UI drain the fleet workers' channels.
 inline constexpr std::uint8_t kFleetWakeEvent = 4;
 
-// The fleet-state pull's one result: the document (empty when the slot is), or the
-// failure's text.
-using FleetStatePull = std::expected<FleetStateDocument, std::string>;
+// The fleet-state pull's one result: the document (empty when the slot is), or why
+// the pull failed (its kind says whether the slot did not open under the key).
+using FleetStatePull = std::expected<FleetStateDocument, FleetStateError>;
 
 struct FleetStatePullState {
   base::Sender<FleetStatePull> results;

@@ -8,7 +8,7 @@ namespace zemk {
 std::expected<FanoutBlob, std::string> fetch_fanout_blob(const ZemkEndpoint& endpoint, const Key32& hp,
                                                          base::Clock& clock) {
   auto reply = zemk_hp_get(endpoint, "fanout_get", hp, clock);
-  if (!reply) return std::unexpected(reply.error());
+  if (!reply) return std::unexpected(std::move(reply.error().message));
   if (!*reply) return FanoutBlob{std::nullopt, true};
   auto first = service_client::verify_zemk_response((*reply)->body, endpoint.service_key);
   if (!first) return std::unexpected(first.error());

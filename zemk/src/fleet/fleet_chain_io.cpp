@@ -7,7 +7,18 @@
 #include "zemk/fleet_service.hpp"
 
 namespace zemk {
+namespace {
 
+// The kind of the service's refusal of "fleet_get". Only the service's own words
+// say the fleet is rooted elsewhere; nothing of ours carries them.
+FleetFetchError::Kind fleet_get_refusal_kind(const service_client::ZemkRefusal& refusal) {
+  if (refusal.detail.find("not rooted in this identity") != std::string::npos) {
+    return FleetFetchError::Kind::other_root;
+  }
+  return FleetFetchError::Kind::other;
+}
+
+}  // namespace
 
 qxd::QxdSection fleet_chain_section(std::span<const FleetOp> chain) {
   qxd::QxdSection section("fleet");
@@ -68,20 +79,35 @@ std::expected<void, FleetPutError> put_fleet_chain(const ZemkEndpoint& endpoint,
   return {};
 }
 
-std::expected<std::optional<std::vector<FleetOp>>, std::string> zemk_fleet_get(const ZemkEndpoint& endpoint,
-                                                                               const Key32& hp, base::Clock& clock) {
+std::expected<std::optional<std::vector<FleetOp>>, FleetFetchError> zemk_fleet_get_kinded(const ZemkEndpoint& endpoint,
+                                                                                         const Key32& hp,
+                                                                                         base::Clock& clock) {
+  using Kind = FleetFetchError::Kind;
+  const auto fail = [](std::string message) {
+    return std::unexpected(FleetFetchError{Kind::other, std::move(message), std::nullopt});
+  };
   auto got = zemk_hp_get(endpoint, "fleet_get", hp, clock);
-  if (!got) return std::unexpected(got.error());
+  if (!got) {
+    const Kind kind = got.error().refusal ? fleet_get_refusal_kind(*got.error().refusal) : Kind::other;
+    return std::unexpected(FleetFetchError{kind, std::move(got.error().message), std::nullopt});
+  }
   if (!*got) return std::optional<std::vector<FleetOp>>();
   const HttpReply& reply = **got;
   auto header = qxd::parse_verified_header(reply.body, endpoint.service_key);
-  if (!header) return std::unexpected("fleet chain verification: " + header.error());
+  if (!header) return fail("fleet chain verification: " + header.error());
   auto at = qxd::first_section_body(header->toc, reply.body, header->header_length);
-  if (!at) return std::unexpected("fleet section: " + at.error());
+  if (!at) return fail("fleet section: " + at.error());
   if (!*at) return std::optional<std::vector<FleetOp>>(std::vector<FleetOp>{});
   auto ops = decode_fleet_chain_body(reply.body, **at);
-  if (!ops) return std::unexpected(ops.error());
+  if (!ops) return fail(std::move(ops.error()));
   return std::optional<std::vector<FleetOp>>(std::move(*ops));
+}
+
+std::expected<std::optional<std::vector<FleetOp>>, std::string> zemk_fleet_get(const ZemkEndpoint& endpoint,
+                                                                               const Key32& hp, base::Clock& clock) {
+  auto got = zemk_fleet_get_kinded(endpoint, hp, clock);
+  if (!got) return std::unexpected(std::move(got.error().message));
+  return std::move(*got);
 }
 
 }  // namespace zemk

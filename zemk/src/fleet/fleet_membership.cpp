@@ -26,24 +26,26 @@ std::string membership_failure(const FleetFetchError& e) {
 std::expected<std::optional<FoldedFleetChain>, FleetFetchError> fetch_folded_fleet_chain(const ZemkEndpoint& endpoint,
                                                                                          const Key32& hp,
                                                                                          base::Clock& clock) {
-  auto ops = zemk_fleet_get(endpoint, hp, clock);
-  if (!ops) return std::unexpected(FleetFetchError{ops.error(), std::nullopt});
+  using Kind = FleetFetchError::Kind;
+  auto ops = zemk_fleet_get_kinded(endpoint, hp, clock);
+  if (!ops) return std::unexpected(std::move(ops.error()));
   if (!*ops) return std::optional<FoldedFleetChain>();
   auto fold = fold_fleet_chain(**ops);
   if (!fold) {
-    return std::unexpected(FleetFetchError{"stored fleet invalid: " + debug_text(fold.error()), fold.error()});
+    return std::unexpected(
+        FleetFetchError{Kind::other, "stored fleet invalid: " + debug_text(fold.error()), fold.error()});
   }
   // A chain filed under another identity's slot is never taken for this one.
   if ((*ops)->empty() || (*ops)->front().hp != hp) {
-    return std::unexpected(FleetFetchError{std::string(kWrongSlot), std::nullopt});
+    return std::unexpected(FleetFetchError{Kind::other, std::string(kWrongSlot), std::nullopt});
   }
   return std::optional<FoldedFleetChain>(FoldedFleetChain{std::move(**ops), std::move(*fold)});
 }
 
-std::expected<std::vector<Key32>, std::string> check_chain_handle_proof(const ZemkEndpoint& endpoint, const Key32& hp,
-                                                                        base::Clock& clock) {
+std::expected<std::vector<Key32>, FleetFetchError> check_chain_handle_proof(const ZemkEndpoint& endpoint,
+                                                                            const Key32& hp, base::Clock& clock) {
   auto chain = fetch_folded_fleet_chain(endpoint, hp, clock);
-  if (!chain) return std::unexpected(chain.error().message);
+  if (!chain) return std::unexpected(std::move(chain.error()));
   if (!*chain) return std::vector<Key32>{};
   return std::move((*chain)->fold.members);
 }

@@ -4,19 +4,21 @@
 namespace zemk {
 
 
-std::expected<std::optional<HttpReply>, std::string> zemk_hp_get(const ZemkEndpoint& endpoint, std::string_view name,
-                                                                 const Key32& hp, base::Clock& clock) {
+std::expected<std::optional<HttpReply>, HpGetError> zemk_hp_get(const ZemkEndpoint& endpoint, std::string_view name,
+                                                                const Key32& hp, base::Clock& clock) {
+  const auto fail = [](std::string message) { return std::unexpected(HpGetError{std::move(message), std::nullopt}); };
   qxd::QxdSection section{std::string(name)};
   section.add_value("hp", qxd::QxdType::bytes(qxd::Kind::hP, base::Bytes(hp.begin(), hp.end())));
   auto doc = service_client::build_stamped_request(std::move(section), clock);
-  if (!doc) return std::unexpected(doc.error());
+  if (!doc) return fail(std::move(doc.error()));
   auto reply = service_client::zemk_request(endpoint, *doc);
-  if (!reply) return std::unexpected(reply.error());
+  if (!reply) return fail(std::move(reply.error()));
   if (auto refusal = service_client::read_zemk_reply(reply->body, endpoint.service_key)) {
     if (refusal->reason == "not_found") return std::optional<HttpReply>();
-    return std::unexpected(base::format("zemk {} {}: {}", name, refusal->reason, refusal->detail));
+    std::string message = base::format("zemk {} {}: {}", name, refusal->reason, refusal->detail);
+    return std::unexpected(HpGetError{std::move(message), std::move(*refusal)});
   }
-  if (!service_client::zemk_status_ok(reply->status)) return std::unexpected(service_client::zemk_transport_status_text(reply->status));
+  if (!service_client::zemk_status_ok(reply->status)) return fail(service_client::zemk_transport_status_text(reply->status));
   return std::optional<HttpReply>(std::move(*reply));
 }
 

@@ -40,7 +40,7 @@ std::expected<std::optional<FleetStateDocument>, FleetStateError> pull_fleet_sta
     return std::unexpected(FleetStateError{kind, std::move(message)});
   };
   auto reply = zemk_hp_get(endpoint, "fstate_get", hp, clock);
-  if (!reply) return fail(Kind::other, reply.error());
+  if (!reply) return fail(Kind::other, std::move(reply.error().message));
   if (!*reply) return std::optional<FleetStateDocument>();
   auto first = service_client::verify_zemk_response((*reply)->body, endpoint.service_key);
   if (!first) return fail(Kind::other, first.error());

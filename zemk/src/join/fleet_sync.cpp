@@ -11,7 +11,7 @@ void pull_fleet_state_worker(FleetStatePullState state) {
   auto pulled = pull_fleet_state(state.endpoint, state.hp, state.fleet_key.span(), *state.clock);
   if (!pulled) {
     logging::log_record(logging::Level::info, "FLEET: state pull failed: {}", {LogValue::of_text(pulled.error().message)});
-    result = std::unexpected(std::move(pulled.error().message));
+    result = std::unexpected(std::move(pulled.error()));
   } else if (!*pulled) {
     logging::log_record(logging::Level::info, "FLEET: state pull — slot empty");
     result = FleetStateDocument{};

@@ -154,7 +154,7 @@ std::expected<SuccessionRecord, std::string> decode_succession_record(const qxd:
 std::expected<std::optional<SuccessionRecord>, std::string> succession_get(const ZemkEndpoint& endpoint,
                                                                            const Key32& hp, base::Clock& clock) {
   auto got = zemk_hp_get(endpoint, "succession_get", hp, clock);
-  if (!got) return Fail(std::move(got.error()));
+  if (!got) return Fail(std::move(got.error().message));
   if (!*got) return std::optional<SuccessionRecord>();
   const HttpReply& reply = **got;
   // The record proves itself against the pin; the reply's own signer is not pinned.

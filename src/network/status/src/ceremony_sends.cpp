@@ -117,7 +117,7 @@ boost::asio::awaitable<void> CeremonySends::send_offer(ClutchOfferRequest r) {
       ++delivered;
       info("RELAY: ClutchOffer delivered to {}", {LogValue::of_text(short_key(k))});
     } else {
-      info("RELAY: ClutchOffer to {} did not land: {}", {LogValue::of_text(short_key(k)), LogValue::of_text(sent.error())});
+      info("RELAY: ClutchOffer to {} did not land: {}", {LogValue::of_text(short_key(k)), LogValue::of_text(sent.error().message)});
     }
   }
   if (!r.relay_keys.empty() && delivered == 0) {
@@ -154,7 +154,7 @@ boost::asio::awaitable<void> CeremonySends::send_signed(const SignedFrameLines& 
   for (const Key32& k : to.relay_keys) {
     auto sent = co_await relay_send_awaited(relay_, identity_, k, *doc);
     if (sent) info(lines.relayed, {LogValue::of_text(short_key(k))});
-    else info(lines.not_landed, {LogValue::of_text(sent.error())});
+    else info(lines.not_landed, {LogValue::of_text(sent.error().message)});
   }
 }
 

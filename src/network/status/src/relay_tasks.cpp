@@ -13,7 +13,7 @@ namespace qorvat::network::status {
 namespace {
 
 using logging::LogValue;
-using Outcome = std::expected<void, std::string>;
+using Outcome = zemk::RelayOutcome;
 
 using logging::info;
 
@@ -37,13 +37,13 @@ wire::FrameSigner task_keys(const RelayContext& relay, const primitives::Ed25519
 
 boost::asio::awaitable<Outcome> call_relay(const RelayContext& relay, const wire::FrameSigner& keys,
                                            const Key32& device, base::Bytes frame) {
-  if (!relay.relay) co_return std::unexpected(std::string(kNoRelay));
+  if (!relay.relay) co_return zemk::relay_failure(std::string(kNoRelay));
   co_return co_await relay.relay->relay_send(keys, device, std::move(frame), relay.blocking);
 }
 
 }  // namespace
 
-boost::asio::awaitable<std::expected<void, std::string>> relay_send_awaited(
+boost::asio::awaitable<zemk::RelayOutcome> relay_send_awaited(
     const RelayContext& relay, const primitives::Ed25519KeyPair& identity, const Key32& device, base::ByteView frame) {
   const wire::FrameSigner keys = task_keys(relay, identity);
   co_return co_await call_relay(relay, keys, device, base::Bytes(frame.begin(), frame.end()));
@@ -57,9 +57,9 @@ boost::asio::awaitable<void> frame_task(RelayContext relay, RelayFrameKind kind,
   base::wipe(keys.seed.span());
   if (sent) co_return;
   if (kind == RelayFrameKind::phonebook_answer) {
-    info(failure_line(kind), {LogValue::of_text(sent.error())});
+    info(failure_line(kind), {LogValue::of_text(sent.error().message)});
   } else if (const std::string_view line = failure_line(kind); !line.empty()) {
-    info(line, {LogValue::of_text(short_key(device)), LogValue::of_text(sent.error())});
+    info(line, {LogValue::of_text(short_key(device)), LogValue::of_text(sent.error().message)});
   }
 }
 
@@ -69,12 +69,12 @@ boost::asio::awaitable<void> transfer_task(RelayContext relay, base::Bytes paylo
   base::wipe(keys.seed.span());
   if (sent) {
     info("PT: Relay send succeeded", {});
-  } else if (sent.error().find(zemk::kRecipientOfflineMark) != std::string::npos) {
+  } else if (sent.error().kind == zemk::RelayError::Kind::offline) {
     transfers->with([&](pt::PtState& s) { pt::pt_clear_outbound(s, addr); });
     info("PT: relay says recipient offline — parking the ladder to {} (re-serves on the came-online edge)",
          {LogValue::of_text(addr.to_text())});
   } else {
-    info("PT: Relay send failed: {}", {LogValue::of_text(sent.error())});
+    info("PT: Relay send failed: {}", {LogValue::of_text(sent.error().message)});
   }
 }
 

@@ -22,9 +22,9 @@ class OrderedRelay final : public zemk::Relay {
  public:
   OrderedRelay(std::shared_ptr<zemk::RelayDouble> inner, std::shared_ptr<udp::MemorySocket> socket)
       : inner_(std::move(inner)), socket_(std::move(socket)) {}
-  boost::asio::awaitable<std::expected<void, std::string>> relay_send(const wire::FrameSigner& keys,
-                                                                      const zemk::Key32& to, base::Bytes frame,
-                                                                      boost::asio::any_io_executor signing) override {
+  boost::asio::awaitable<zemk::RelayOutcome> relay_send(const wire::FrameSigner& keys, const zemk::Key32& to,
+                                                        base::Bytes frame,
+                                                        boost::asio::any_io_executor signing) override {
     datagrams_before.push_back(socket_->sent().size());
     return inner_->relay_send(keys, to, std::move(frame), std::move(signing));
   }
@@ -139,15 +139,15 @@ TEST_F(CeremonyLoopTest, AnOfferNobodyTookSaysSoOnceAfterItsRelayLines) {
   struct Case {
     const char* what;
     std::vector<Key32> keys;
-    std::vector<std::expected<void, std::string>> answers;
+    std::vector<zemk::RelayOutcome> answers;
     std::vector<std::string> relay_lines;
     bool nobody_line;
   };
-  const auto down = [](const char* why) { return std::expected<void, std::string>(std::unexpected(std::string(why))); };
+  const auto down = [](const char* why) { return zemk::RelayOutcome(zemk::relay_failure(why)); };
   const Case cases[] = {
       {"three devices, none reached",
        {filled(0xA1), filled(0xA2), filled(0xA3)},
-       {down("relay: recipient offline (frame discarded)"), down("a"), down("b")},
+       {zemk::relay_offline(), down("a"), down("b")},
        {"RELAY: ClutchOffer to a1a1a1a1 did not land: relay: recipient offline (frame discarded)",
         "RELAY: ClutchOffer to a2a2a2a2 did not land: a", "RELAY: ClutchOffer to a3a3a3a3 did not land: b"},
        true},
@@ -195,7 +195,7 @@ TEST_F(CeremonyLoopTest, TheFirstDatagramGoesToBothAddressesBeforeAnyRelaySend) 
   ClutchKemResponseRequest r = kem_request(identity);
   r.alt_addr = kAlt;
   r.relay_keys = {filled(0xA1), filled(0xA2)};
-  relay->answer(std::unexpected(std::string("down")));
+  relay->answer(zemk::relay_failure("down"));
   relay->answer({});
   ASSERT_TRUE(requests->clutch_kem_response.send(std::move(r)));
   ASSERT_TRUE(cycle());

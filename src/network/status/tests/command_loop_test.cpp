@@ -404,8 +404,8 @@ TEST_F(LoopTest, ARelayReportingTheRecipientOfflineDropsItsTransfers) {
   const SocketAddr peer = SocketAddr::v4({10, 0, 0, 6}, 4383);
   loop->handles().transfers->with(
       [&](pt::PtState& s) { pt::pt_start_outbound(s, peer, std::nullopt, base::Bytes(3000, 1), filled(0xB0)); });
-  relay->answer(std::unexpected(std::string(zemk::kRelayLockedOut)));
-  relay->answer(std::unexpected(std::string(zemk::kRelayOffline)));
+  relay->answer(zemk::relay_failure(std::string(zemk::kRelayLockedOut)));
+  relay->answer(zemk::relay_offline());
   auto outbound = [&] { return loop->handles().transfers->with([](pt::PtState& s) { return s.outbound.size(); }); };
   logging::clear_log();
   pt_relay_send_task(loop->handles().relay, {1}, filled(0xB0), peer, identity, loop->handles().transfers);
@@ -461,7 +461,7 @@ TEST_F(LoopTest, ARelayFailureIsLoggedWithTheKeyPrefixOfItsKind) {
                                    {RelayFrameKind::silent, std::nullopt}};
   for (const Case& c : cases) {
     logging::clear_log();
-    relay->answer(std::unexpected(std::string("boom")));
+    relay->answer(zemk::relay_failure("boom"));
     relay_frame_task(loop->handles().relay, c.kind, {1, 2}, identity, filled(0xC1));
     run();
     EXPECT_EQ(lines(), c.line ? std::vector<std::string>{*c.line} : std::vector<std::string>{});

@@ -85,7 +85,8 @@ boost::asio::awaitable<void> address_push_task(std::shared_ptr<network::zemk::Re
     auto sent = co_await relay->relay_send(keys, device, message, {});
     if (!sent) {
       logging::info("PHONEBOOK: address push to {} failed: {}",
-                    {LogValue::of_text(base::to_hex(base::ByteView(device).first(4))), LogValue::of_text(sent.error())});
+                    {LogValue::of_text(base::to_hex(base::ByteView(device).first(4))),
+                     LogValue::of_text(sent.error().message)});
     }
   }
   base::wipe(keys.seed.span());

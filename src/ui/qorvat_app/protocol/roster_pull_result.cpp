@@ -3,7 +3,6 @@
 
 #include "qorvat/ui/qorvat_app/protocol/roster_pull_result.hpp"
 
-#include <string_view>
 #include <utility>
 
 #include "logging/log.hpp"
@@ -23,8 +22,8 @@ using logging::info;
 using logging::LogValue;
 
 // Whether the failure is the slot not opening under the key we hold.
-bool pull_unsealable(std::string_view why) {
-  return why.find("aead") != std::string_view::npos || why.find("decrypt") != std::string_view::npos;
+bool pull_unsealable(const ::zemk::FleetStateError& why) {
+  return why.kind == ::zemk::FleetStateError::Kind::wrong_key;
 }
 
 // Whether our local state holds a friend worth sealing into the slot.

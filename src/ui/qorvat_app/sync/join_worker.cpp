@@ -104,13 +104,13 @@ JoinEnd wait_to_be_added(JoinRun& run, base::Receiver<::zemk::NoticeWake>& wakes
     }
     auto members = ::zemk::check_chain_handle_proof(run.req.env.endpoint, run.hash, run.clock());
     if (!members) {
-      if (members.error().find("not rooted in this identity") != std::string::npos) {
+      if (members.error().kind == ::zemk::FleetFetchError::Kind::other_root) {
         info("JOIN: chain genesis no longer matches this identity \xE2\x80\x94 aborting");
         run.withdraw("wrong-fleet");
         run.report(JoinFailed{std::string(kJoinWrongFleet)});
         return JoinEnd::ended;
       }
-      info("JOIN: membership fetch failed ({}) \xE2\x80\x94 retrying", {LogValue::of_text(members.error())});
+      info("JOIN: membership fetch failed ({}) \xE2\x80\x94 retrying", {LogValue::of_text(members.error().message)});
       run.clock().sleep_for(jittered(15.0));
       continue;
     }

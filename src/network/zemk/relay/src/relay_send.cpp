@@ -24,6 +24,11 @@ const qxd::DeviceKeys* signer_key_set(const wire::FrameSigner& keys) {
   return keys.keys && keys.keys->ed25519_public_key() == keys.public_key ? keys.keys.get() : nullptr;
 }
 
+// A refusal in which the service says the recipient is offline is the discard's kind.
+RelayError::Kind relay_refusal_kind(const service_client::ZemkRefusal& refusal) {
+  return refusal.detail.find("recipient offline") != std::string::npos ? RelayError::Kind::offline
+                                                                        : RelayError::Kind::other;
+}
 
 boost::asio::awaitable<std::expected<base::Bytes, std::string>> build_on_pool(wire::FrameSigner keys, Key32 recipient,
                                                                            base::Bytes frame, std::int64_t created) {
@@ -76,16 +81,14 @@ RelayReach relay_reach_of(const qxd::QxdSection& section) {
   return RelayReach::delivered;
 }
 
-boost::asio::awaitable<std::expected<void, std::string>> relay_send(RelayEndpoint endpoint,
-                                                                    boost::asio::any_io_executor signing,
-                                                                    wire::FrameSigner keys, Key32 recipient,
-                                                                    base::Bytes frame) {
-  if (recipient == keys.public_key) co_return std::unexpected(std::string(kRelayOwnDevice));
+boost::asio::awaitable<RelayOutcome> relay_send(RelayEndpoint endpoint, boost::asio::any_io_executor signing,
+                                                wire::FrameSigner keys, Key32 recipient, base::Bytes frame) {
+  if (recipient == keys.public_key) co_return relay_failure(std::string(kRelayOwnDevice));
   if (endpoint.locked_out && endpoint.locked_out->contains(recipient)) {
-    co_return std::unexpected(std::string(kRelayLockedOut));
+    co_return relay_failure(std::string(kRelayLockedOut));
   }
   auto client = service_client::async_client_for_call(endpoint.service);
-  if (!client) co_return std::unexpected("Failed to create client: " + client.error());
+  if (!client) co_return relay_failure("Failed to create client: " + client.error());
 
   const std::size_t frame_len = frame.size();
   const std::int64_t created = service_client::zemk_time_base_now(endpoint.service);
@@ -98,29 +101,30 @@ boost::asio::awaitable<std::expected<void, std::string>> relay_send(RelayEndpoin
   } else {
     request = build_relay_request(keys, recipient, frame, created);
   }
-  if (!request) co_return std::unexpected(std::move(request.error()));
+  if (!request) co_return relay_failure(std::move(request.error()));
 
   auto reply = co_await service_client::send_async(service_client::zemk_async_post(
       service_client::zemk_async_request_builder(**client, service_client::kAsyncCallTimeout), std::move(*request)));
-  if (!reply) co_return std::unexpected("Failed to send relay: " + reply.error().detail);
+  if (!reply) co_return relay_failure("Failed to send relay: " + reply.error().detail);
 
   // One verification serves the refusal and the answer, both against the pinned key.
   auto section = service_client::verify_zemk_response(reply->body, endpoint.service.service_key);
   if (auto refusal = section ? service_client::zemk_refusal_of(*section) : std::nullopt) {
-    co_return std::unexpected(base::format("Relay failed ({}): {}", refusal->reason, refusal->detail));
+    co_return std::unexpected(RelayError{relay_refusal_kind(*refusal),
+                                         base::format("Relay failed ({}): {}", refusal->reason, refusal->detail)});
   }
   if (!service_client::zemk_status_ok(reply->status)) {
-    co_return std::unexpected(base::format("Relay failed (transport {})", http_status_text(reply->status)));
+    co_return relay_failure(base::format("Relay failed (transport {})", http_status_text(reply->status)));
   }
   const RelayReach reach = section ? relay_reach_of(*section) : RelayReach::unreadable;
-  if (reach == RelayReach::unreadable) co_return std::unexpected(std::string(kRelayUnreadable));
+  if (reach == RelayReach::unreadable) co_return relay_failure(std::string(kRelayUnreadable));
   const bool reached = reach == RelayReach::delivered;
   logging::log_record(logging::Level::info, "RELAY: {} for {}... ({} bytes)",
                       {LogValue::of_text(reached ? "delivered" : "DROPPED — recipient's pipe is closed, no mailbox to hold it"),
                        LogValue::of_text(base::to_hex(base::ByteView(recipient.data(), 4))),
                        LogValue::of_unsigned(frame_len)});
-  if (!reached) co_return std::unexpected(std::string(kRelayOffline));
-  co_return std::expected<void, std::string>{};
+  if (!reached) co_return relay_offline();
+  co_return RelayOutcome{};
 }
 
 }  // namespace qorvat::network::zemk

@@ -38,7 +38,7 @@ using base::testing::filled;
 using ::zemk::testing::FakeRelay;
 using ::zemk::testing::FakeZemkService;
 
-using Outcome = std::expected<void, std::string>;
+using Outcome = RelayOutcome;
 
 wire::FrameSigner signer_of(std::uint8_t fill) {
   return wire::frame_signer_of(primitives::Ed25519KeyPair::from_seed(filled(fill)));
@@ -130,16 +130,16 @@ struct RelaySendTest : base::testing::SandboxTest {
 };
 
 TEST_F(RelaySendTest, AFrameForThisDeviceItselfIsRefusedWithoutARequest) {
-  EXPECT_EQ(send(keys.public_key), std::unexpected(std::string(kRelayOwnDevice)));
+  EXPECT_EQ(send(keys.public_key), relay_failure(std::string(kRelayOwnDevice)));
   EXPECT_EQ(service.count("relay"), 0u);
 }
 
 TEST_F(RelaySendTest, ALockedOutDeviceIsRefusedUntilTheListIsReplacedWithoutIt) {
   set_locked_out_devices(*locked, {filled(0x01), friend_key});
-  EXPECT_EQ(send(friend_key), std::unexpected(std::string(kRelayLockedOut)));
+  EXPECT_EQ(send(friend_key), relay_failure(std::string(kRelayLockedOut)));
   EXPECT_EQ(service.count("relay"), 0u);
   set_locked_out_devices(*locked, {filled(0x01)});
-  EXPECT_EQ(send(friend_key), std::unexpected(std::string(kRelayOffline))) << "no pipe: the service drops it";
+  EXPECT_EQ(send(friend_key), relay_offline()) << "no pipe: the service drops it";
   EXPECT_EQ(service.count("relay"), 1u);
 }
 
@@ -178,17 +178,17 @@ TEST_F(RelaySendTest, EachReplyGivesItsOutcome) {
   const std::string delivered = "RELAY: delivered for a1a1a1a1... (3 bytes)";
   const std::string dropped = "RELAY: DROPPED — recipient's pipe is closed, no mailbox to hold it for a1a1a1a1... (3 bytes)";
   const std::vector<Case> cases = {
-      {"reach 0", [&] { return ack_with(qxd::QxdType::u3(0)); }, std::unexpected(std::string(kRelayOffline)), {dropped}},
+      {"reach 0", [&] { return ack_with(qxd::QxdType::u3(0)); }, relay_offline(), {dropped}},
       {"reach 1", [&] { return ack_with(qxd::QxdType::u3(1)); }, Outcome{}, {delivered}},
       {"reach 7", [&] { return ack_with(qxd::QxdType::u6(7)); }, Outcome{}, {delivered}},
       {"reach as text", [&] { return ack_with(qxd::QxdType::x("0")); }, Outcome{}, {delivered}},
       {"no reach", [&] { return ack_with(std::nullopt); }, Outcome{}, {delivered}},
       // An answer that says nothing about the frame is no delivery.
-      {"empty 200", [] { return service_client::HttpReply{{}, 200}; }, std::unexpected(std::string(kRelayUnreadable)), {}},
+      {"empty 200", [] { return service_client::HttpReply{{}, 200}; }, relay_failure(std::string(kRelayUnreadable)), {}},
       {"a page", [] { return service_client::HttpReply{base::testing::text("<html>ok</html>"), 200}; },
-       std::unexpected(std::string(kRelayUnreadable)), {}},
+       relay_failure(std::string(kRelayUnreadable)), {}},
       {"another section", [&] { return service.reply(qxd::QxdSection("pong")); },
-       std::unexpected(std::string(kRelayUnreadable)), {}},
+       relay_failure(std::string(kRelayUnreadable)), {}},
       // Signed well, but not by the service this endpoint pins.
       {"an ack from another signer",
        [] {
@@ -197,17 +197,20 @@ TEST_F(RelaySendTest, EachReplyGivesItsOutcome) {
          s.add_value("reach", qxd::QxdType::u3(1));
          return stranger.reply(std::move(s));
        },
-       std::unexpected(std::string(kRelayUnreadable)), {}},
+       relay_failure(std::string(kRelayUnreadable)), {}},
       {"503 bare", [] { return service_client::HttpReply{{}, 503}; },
-       std::unexpected(std::string("Relay failed (transport 503 Service Unavailable)")), {}},
+       relay_failure(std::string("Relay failed (transport 503 Service Unavailable)")), {}},
       {"599 bare", [] { return service_client::HttpReply{{}, 599}; },
-       std::unexpected(std::string("Relay failed (transport <unknown status code>)")), {}},
+       relay_failure(std::string("Relay failed (transport <unknown status code>)")), {}},
       {"refusal without detail", [&] { return service.refuse("locked"); },
-       std::unexpected(std::string("Relay failed (locked): ")), {}},
+       relay_failure(std::string("Relay failed (locked): ")), {}},
       {"refusal with detail", [&] { return service.refuse("bad_request", "no payload"); },
-       std::unexpected(std::string("Relay failed (bad_request): no payload")), {}},
+       relay_failure(std::string("Relay failed (bad_request): no payload")), {}},
       {"refusal with 200", [&] { return service.refuse("locked", "x", 200); },
-       std::unexpected(std::string("Relay failed (locked): x")), {}},
+       relay_failure(std::string("Relay failed (locked): x")), {}},
+      // The service's own words that the recipient has no pipe are the discard's kind.
+      {"refusal saying the recipient is offline", [&] { return service.refuse("gone", "recipient offline"); },
+       std::unexpected(RelayError{RelayError::Kind::offline, "Relay failed (gone): recipient offline"}), {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -220,12 +223,12 @@ TEST_F(RelaySendTest, EachReplyGivesItsOutcome) {
 
 TEST_F(RelaySendTest, TransportAndClientFailuresAreNamed) {
   service.inject(FakeZemkService::Fault::connect, "relay");
-  EXPECT_EQ(send(friend_key), std::unexpected(std::string("Failed to send relay: refused")));
+  EXPECT_EQ(send(friend_key), relay_failure(std::string("Failed to send relay: refused")));
   RelayEndpoint ep = endpoint();
   ep.service.async_for_call = []() -> std::expected<std::unique_ptr<service_client::AsyncZemkTransport>, std::string> {
     return std::unexpected(std::string("no TLS"));
   };
-  EXPECT_EQ(send(friend_key, {1}, ep), std::unexpected(std::string("Failed to create client: no TLS")));
+  EXPECT_EQ(send(friend_key, {1}, ep), relay_failure(std::string("Failed to create client: no TLS")));
 }
 
 TEST_F(RelaySendTest, ReasonPhrasesComeFromOurOwnTable) {
@@ -269,7 +272,7 @@ TEST_F(RelaySendTest, WithTheWholeKeySetEverySchemeSignsOnTheBlockingPoolWhileTh
   pool.join();
   EXPECT_TRUE(read_while_signing) << "the runtime read the datagram while the signature was being made";
   ASSERT_TRUE(relay_done);
-  EXPECT_EQ(sent.get(), std::unexpected(std::string(kRelayOffline)));
+  EXPECT_EQ(sent.get(), relay_offline());
   const auto got = service.received("relay");
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].signer, keys.public_key);

@@ -90,8 +90,7 @@ struct WssPipeTest : base::testing::SandboxTest {
     return take(got);
   }
 
-  std::expected<void, std::string> relay_from(const primitives::Ed25519KeyPair& from, const Key32& to,
-                                              base::Bytes frame) {
+  RelayOutcome relay_from(const primitives::Ed25519KeyPair& from, const Key32& to, base::Bytes frame) {
     const wire::FrameSigner keys = wire::frame_signer_of(from);
     boost::asio::io_context caller;
     auto sent = boost::asio::co_spawn(caller, relay_send(RelayEndpoint{service.endpoint(), nullptr}, {}, keys, to,
@@ -145,7 +144,7 @@ TEST_F(WssPipeTest, ARelayedFrameArrivesOnTheRecipientsPipeAsTheSignedEnvelope) 
   EXPECT_TRUE(*ping) << ping->error();
   boost::asio::post(io, [&] { pipe->close(); });
   EXPECT_TRUE(eventually([&] { return !relay.pipe_open(bob.public_key()); })) << "the service sees the pipe go";
-  EXPECT_EQ(relay_from(alice, bob.public_key(), frame), std::unexpected(std::string(kRelayOffline)));
+  EXPECT_EQ(relay_from(alice, bob.public_key(), frame), relay_offline());
 }
 
 TEST_F(WssPipeTest, ClosingWhileAReadAndAPingAreInFlightIsSafeFromAnyThread) {
@@ -200,7 +199,7 @@ TEST_F(WssPipeTest, APipeForAnotherDevicesKeyNeedsThatDevicesFreshProof) {
   }
   EXPECT_EQ(relay.logins_refused(), refused.size());
   EXPECT_FALSE(relay.pipe_open(bob.public_key()));
-  EXPECT_EQ(relay_from(alice, bob.public_key(), {1}), std::unexpected(std::string(kRelayOffline)))
+  EXPECT_EQ(relay_from(alice, bob.public_key(), {1}), relay_offline())
       << "nobody took bob's frames";
   EXPECT_EQ(relay.pipes_opened(), 0u);
   EXPECT_TRUE(handshake(service_client::pipe_target(login))) << "the same handshake with bob's proof";

@@ -31,8 +31,8 @@ struct RelayContext {
 inline constexpr std::string_view kNoRelay = "relay: no relay service";
 
 // One relay send, awaited (its request is signed on the relay's blocking
-// executor); success or the relay's error text.
-boost::asio::awaitable<std::expected<void, std::string>> relay_send_awaited(
+// executor); success or why the relay did not deliver it.
+boost::asio::awaitable<zemk::RelayOutcome> relay_send_awaited(
     const RelayContext& relay, const primitives::Ed25519KeyPair& identity, const Key32& device, base::ByteView frame);
 
 // Which frame a relay task carries; names its failure line: "RELAY: chat to {}

@@ -21,9 +21,9 @@ namespace qorvat::network::zemk {
 class Relay {
  public:
   virtual ~Relay() = default;
-  // Success when the frame reached the recipient's pipe; else the error text.
+  // Success when the frame reached the recipient's pipe; else why not.
   // Signing runs on `signing` (empty: the caller's executor).
-  virtual boost::asio::awaitable<std::expected<void, std::string>> relay_send(const wire::FrameSigner& keys,
+  virtual boost::asio::awaitable<RelayOutcome> relay_send(const wire::FrameSigner& keys,
                                                                               const Key32& recipient,
                                                                               base::Bytes frame,
                                                                               boost::asio::any_io_executor signing) = 0;
@@ -33,7 +33,7 @@ class Relay {
 class ServiceRelay final : public Relay {
  public:
   explicit ServiceRelay(RelayEndpoint endpoint) : endpoint_(std::move(endpoint)) {}
-  boost::asio::awaitable<std::expected<void, std::string>> relay_send(const wire::FrameSigner& keys,
+  boost::asio::awaitable<RelayOutcome> relay_send(const wire::FrameSigner& keys,
                                                                       const Key32& recipient, base::Bytes frame,
                                                                       boost::asio::any_io_executor signing) override {
     return zemk::relay_send(endpoint_, std::move(signing), keys, recipient, std::move(frame));
@@ -53,19 +53,19 @@ class RelayDouble final : public Relay {
     Key32 recipient;
     base::Bytes frame;
   };
-  boost::asio::awaitable<std::expected<void, std::string>> relay_send(const wire::FrameSigner& keys,
+  boost::asio::awaitable<RelayOutcome> relay_send(const wire::FrameSigner& keys,
                                                                       const Key32& recipient, base::Bytes frame,
                                                                       boost::asio::any_io_executor) override {
     std::lock_guard lock(mu_);
     sent_.push_back({keys.public_key, recipient, std::move(frame)});
-    std::expected<void, std::string> answer;
+    RelayOutcome answer;
     if (!answers_.empty()) {
       answer = std::move(answers_.front());
       answers_.pop_front();
     }
     co_return answer;
   }
-  void answer(std::expected<void, std::string> a) {
+  void answer(RelayOutcome a) {
     std::lock_guard lock(mu_);
     answers_.push_back(std::move(a));
   }
@@ -81,7 +81,7 @@ class RelayDouble final : public Relay {
  private:
   mutable std::mutex mu_;
   std::vector<Sent> sent_;
-  std::deque<std::expected<void, std::string>> answers_;
+  std::deque<RelayOutcome> answers_;
 };
 
 }  // namespace qorvat::network::zemk

@@ -29,8 +29,27 @@ inline constexpr std::string_view kRelayOwnDevice = "relay: recipient is OUR OWN
 inline constexpr std::string_view kRelayLockedOut = "relay: recipient is locked out";
 inline constexpr std::string_view kRelayOffline = "relay: recipient offline (frame discarded)";
 inline constexpr std::string_view kRelayUnreadable = "relay: unreadable reply";
-// What callers look for in an error text to learn that the recipient had no pipe.
-inline constexpr std::string_view kRecipientOfflineMark = "recipient offline";
+
+// Why a frame was not relayed; `message` is the text the log shows.
+struct RelayError {
+  enum class Kind : std::uint8_t {
+    offline,  // the recipient had no live pipe: the service discarded the frame, or refused it saying so
+    other,    // refused before sending, refused by the service for another reason, or the transport failed
+  };
+  Kind kind = Kind::other;
+  std::string message;
+  friend bool operator==(const RelayError&, const RelayError&) = default;
+};
+using RelayOutcome = std::expected<void, RelayError>;
+
+// A failure of the kind `other`.
+inline std::unexpected<RelayError> relay_failure(std::string message) {
+  return std::unexpected(RelayError{RelayError::Kind::other, std::move(message)});
+}
+// The service's discard of a frame for a recipient without a pipe (kRelayOffline).
+inline std::unexpected<RelayError> relay_offline() {
+  return std::unexpected(RelayError{RelayError::Kind::offline, std::string(kRelayOffline)});
+}
 
 // Devices nothing is relayed to; replaced whole by the fleet's lock logic.
 using LockedOutDevices = wire::KeyList;
@@ -63,14 +82,12 @@ enum class RelayReach : std::uint8_t { delivered, discarded, unreadable };
 RelayReach relay_reach_of(const qxd::QxdSection& section);
 
 // Success when the service delivered the frame to the recipient's pipe; else
-// the error text. The request is built and signed on `signing` (a pool for
+// why not. The request is built and signed on `signing` (a pool for
 // blocking work; empty: the caller's own executor), so a slow post-quantum
 // signature never holds up the caller's runtime; the call suspends there and
 // while the request is sent. Logs the outcome of every answered request. Takes
 // its own copies (the seed's is wiped when the call ends).
-boost::asio::awaitable<std::expected<void, std::string>> relay_send(RelayEndpoint endpoint,
-                                                                    boost::asio::any_io_executor signing,
-                                                                    wire::FrameSigner keys, Key32 recipient,
-                                                                    base::Bytes frame);
+boost::asio::awaitable<RelayOutcome> relay_send(RelayEndpoint endpoint, boost::asio::any_io_executor signing,
+                                                wire::FrameSigner keys, Key32 recipient, base::Bytes frame);
 
 }  // namespace qorvat::network::zemk
