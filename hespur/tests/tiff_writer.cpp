@@ -128,6 +128,8 @@ base::Bytes make_dng(const DngSpec& spec) {
                   w.shorts(33421, {2, 2}),
                   w.bytes(33422, {0, 1, 1, 2}),
                   w.shorts(50714, {spec.black}),
+                  w.longs(50719, {2, 2}),
+                  w.longs(50720, {spec.width - 4, spec.height - 4}),
                   w.shorts(50717, {spec.white})};
   const std::uint32_t rows_per_strip = (spec.height + spec.strips - 1) / spec.strips;
   for (std::uint32_t first = 0; first < spec.height; first += rows_per_strip) {

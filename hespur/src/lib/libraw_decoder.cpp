@@ -22,6 +22,8 @@ class LibrawSession {
 
   // libraw only reads the buffer it is given.
   int open(base::ByteView file) {
+    // The maker's crop of a DNG is kept in its description (libraw reads it only when asked).
+    raw_->imgdata.params.raw_processing_options |= LIBRAW_PROCESSING_USE_DNG_DEFAULT_CROP;
     return raw_->open_buffer(const_cast<std::uint8_t*>(file.data()), file.size());
   }
   LibRaw& raw() { return *raw_; }
@@ -74,8 +76,11 @@ DecodedRaw description_of(LibRaw& raw) {
   for (int i = 0; i < 4; ++i) out.blacks.push_back({std::int64_t{c.black} + c.cblack[i], 1});
   out.whites.push_back(c.maximum);
   const auto& crop = s.raw_inset_crop;
+  const unsigned* dng_crop = c.dng_levels.default_crop;  // origin, then size
   if (crop.cwidth != 0 && crop.cheight != 0) {
     out.crop = CropRect{crop.cleft, crop.ctop, crop.cwidth, crop.cheight};
+  } else if (dng_crop[2] != 0 && dng_crop[3] != 0) {
+    out.crop = CropRect{dng_crop[0], dng_crop[1], dng_crop[2], dng_crop[3]};
   } else if (s.width != 0 && s.height != 0 && (s.width != s.raw_width || s.height != s.raw_height)) {
     out.crop = CropRect{s.left_margin, s.top_margin, s.width, s.height};
   }
