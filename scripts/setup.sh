@@ -18,6 +18,8 @@ packages=(
   # benchmark is read.
   libaom-dev dav1d
   libharfbuzz-dev libfreetype-dev libfribidi-dev libx11-dev libxext-dev
+  # The camera raw decoder; libtiff's tools edit the raw reader's test files.
+  libraw-dev libtiff-tools
   # Asio and Beast. python3-munkres stands in for SciPy under python3-fonttools:
   # SciPy's build tools pull in the older Boost, which conflicts with this one.
   libboost1.81-dev python3-munkres
