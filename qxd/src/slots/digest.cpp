@@ -4,8 +4,10 @@
 #include <array>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "primitives/blake3.hpp"
+#include "primitives/blake3_tree.hpp"
 #include "qxd/reader.hpp"
 
 namespace qxd::detail {
@@ -69,7 +71,51 @@ void signature_payloads(base::ByteView doc, std::span<const ZeroRange> patched, 
   }
 }
 
+namespace {
+
+constexpr std::size_t kChunkBytes = 1024;
+
+// A large document hashed on several threads: the tree of its bytes as they
+// are, with the few chunks that hold a zeroed range given again with zeros.
+std::optional<Digest32> tree_digest_with_zeros(base::ByteView doc, std::span<const ZeroRange> zeros) {
+  std::vector<std::size_t> chunks;
+  for (const ZeroRange& r : zeros) {
+    if (r.len == 0 || r.offset >= doc.size()) continue;
+    const std::size_t end = std::min(doc.size(), r.offset + std::min(r.len, doc.size() - r.offset));
+    for (std::size_t c = r.offset / kChunkBytes; c <= (end - 1) / kChunkBytes; ++c) chunks.push_back(c);
+  }
+  std::sort(chunks.begin(), chunks.end());
+  chunks.erase(std::unique(chunks.begin(), chunks.end()), chunks.end());
+  // Ranges that cover much of the document gain nothing from the tree.
+  if (chunks.size() * kChunkBytes > doc.size() / 8) return std::nullopt;
+  std::vector<base::Bytes> contents;
+  contents.reserve(chunks.size());
+  std::vector<primitives::Blake3ChunkChange> changes;
+  changes.reserve(chunks.size());
+  for (const std::size_t c : chunks) {
+    const std::size_t start = c * kChunkBytes;
+    const base::ByteView original = doc.subspan(start, std::min(kChunkBytes, doc.size() - start));
+    base::Bytes& chunk = contents.emplace_back(original.begin(), original.end());
+    for (const ZeroRange& r : zeros) {
+      if (r.len == 0 || r.offset >= doc.size()) continue;
+      const std::size_t r_end = r.offset + std::min(r.len, doc.size() - r.offset);
+      if (r.offset >= start + chunk.size() || r_end <= start) continue;
+      const std::size_t from = std::max(r.offset, start) - start;
+      const std::size_t to = std::min(r_end, start + chunk.size()) - start;
+      std::fill(chunk.begin() + static_cast<std::ptrdiff_t>(from), chunk.begin() + static_cast<std::ptrdiff_t>(to),
+                std::uint8_t{0});
+    }
+    changes.push_back({c, chunk});
+  }
+  return primitives::Blake3Tree(doc).root_with_changed_chunks(changes);
+}
+
+}  // namespace
+
 Digest32 digest_with_zeros(base::ByteView doc, ZeroRanges zeros) {
+  if (doc.size() >= kParallelDigestBytes) {
+    if (const auto digest = tree_digest_with_zeros(doc, zeros)) return *digest;
+  }
   if (zeros.empty()) return primitives::blake3(doc);
   if (doc.size() <= 1024) {
     // Small documents: a zeroed copy on the stack costs less than feeding pieces.

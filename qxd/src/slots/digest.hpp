@@ -68,6 +68,8 @@ class ZeroRanges {
 void signature_payloads(base::ByteView doc, std::span<const ZeroRange> patched, ZeroRanges& out);
 
 // BLAKE3 of `doc` with the bytes of `zeros` (in any order, overlaps allowed) read as zeros.
+// Documents from this size up are hashed on several threads (the same digest).
+inline constexpr std::size_t kParallelDigestBytes = std::size_t{8} << 20;
 Digest32 digest_with_zeros(base::ByteView doc, ZeroRanges zeros);
 
 }  // namespace qxd::detail
