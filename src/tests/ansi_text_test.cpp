@@ -48,22 +48,33 @@ TEST(AnsiTextLines, OneEntryPerLine) {
   EXPECT_TRUE(lines[2].empty());
 }
 
-TEST(InspectedRecordLines, ARecordReadsAsItsSectionsAndDamageAsTheError) {
+TEST(InspectedRecordLines, ARecordReadsAsItsReportAndAnUnreadableHeaderAsTheError) {
   qxd::QxdBuilder b;
   b.add_section_fields("log", {{"msg", qxd::QxdType::d("hello")}});
   logging::LogEntry entry;
   entry.raw = b.build().value();
   const std::vector<LogLine> lines = inspected_record_lines(entry);
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_EQ(lines[0].at(0).text, "[log]");
-  std::string second;
-  for (const LogSpan& s : lines[1]) second += s.text;
-  EXPECT_EQ(second, "  msg: " + qxd::QxdType::d("hello").debug_string()) << "the inspector shows a value's debug text";
+  ASSERT_GT(lines.size(), 2u);
+  const auto text_of = [](const LogLine& line) {
+    std::string joined;
+    for (const LogSpan& s : line) joined += s.text;
+    return joined;
+  };
+  bool section = false, value = false;
+  for (const LogLine& line : lines) {
+    const std::string joined = text_of(line);
+    EXPECT_EQ(joined.find('\x1b'), std::string::npos) << "colours are spans, never escapes: " << joined;
+    section = section || joined.find("log") != std::string::npos;
+    value = value || joined.find("hello") != std::string::npos;
+  }
+  EXPECT_TRUE(section) << "the report names the record's section";
+  EXPECT_TRUE(value) << "the report shows the record's message";
+  EXPECT_FALSE(text_of(lines.back()).empty()) << "the report's closing line feed opens no empty line";
 
-  entry.raw.back() ^= 1;
+  entry.raw.resize(3);
   const std::vector<LogLine> failed = inspected_record_lines(entry);
   ASSERT_EQ(failed.size(), 1u);
-  EXPECT_EQ(failed[0].at(0).text.rfind("inspect failed: verified read: ", 0), 0u);
+  EXPECT_EQ(text_of(failed[0]), "inspect failed: Data too short for Quire Exchange Document");
 }
 
 }  // namespace

@@ -110,7 +110,11 @@ std::vector<LogLine> ansi_text_lines(std::string_view text) {
 
 std::vector<LogLine> inspected_record_lines(const logging::LogEntry& entry) {
   std::expected<std::string, std::string> text = qxd::inspect_document(entry.raw);
-  return ansi_text_lines(text ? *text : "inspect failed: " + text.error());
+  if (!text) return ansi_text_lines("inspect failed: " + text.error());
+  // Every line of the report ends with a line feed: the last one opens no line of its own.
+  std::string_view report = *text;
+  if (report.ends_with('\n')) report.remove_suffix(1);
+  return ansi_text_lines(report);
 }
 
 }  // namespace qorvat::ui
