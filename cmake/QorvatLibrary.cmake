@@ -67,13 +67,19 @@ function(qorvat_tests prefix target)
                        DISCOVERY_TIMEOUT 120)
 endfunction()
 
-# qorvat_bench(NAME SOURCE): one Google Benchmark binary linked with every library,
-# the application's own library and the shared entry (bench/main.cpp).
+# qorvat_bench(NAME SOURCE [LIBS ...]): one Google Benchmark binary linked with the shared entry
+# (bench/main.cpp) and LIBS alone, or without LIBS with every library and the application's own.
 function(qorvat_bench name source)
+  cmake_parse_arguments(Q "" "" "LIBS" ${ARGN})
   add_executable(${name}_bench ${source})
-  target_link_libraries(${name}_bench PRIVATE qorvat_libs benchmark::benchmark qorvat_bench_main)
-  if(TARGET app)
-    target_link_libraries(${name}_bench PRIVATE app)
+  target_link_libraries(${name}_bench PRIVATE benchmark::benchmark qorvat_bench_main)
+  if(Q_LIBS)
+    target_link_libraries(${name}_bench PRIVATE ${Q_LIBS})
+  else()
+    target_link_libraries(${name}_bench PRIVATE qorvat_libs)
+    if(TARGET app)
+      target_link_libraries(${name}_bench PRIVATE app)
+    endif()
   endif()
   target_compile_options(${name}_bench PRIVATE ${QORVAT_WARNINGS})
 endfunction()
