@@ -41,10 +41,16 @@ void BM_Unpack12(benchmark::State& state) {
 }
 BENCHMARK(BM_Unpack12)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A 24 MP 16-bit DNG in `strips` strips, written once per process.
-std::filesystem::path dng_file(std::uint32_t strips) {
-  const auto path = std::filesystem::temp_directory_path() / ("hespur-bench-" + std::to_string(strips) + ".dng");
-  if (!std::filesystem::exists(path)) {
+// A 24 MP 16-bit DNG in `strips` strips, removed when dropped.
+struct DngFile {
+  std::filesystem::path path;
+  explicit DngFile(std::uint32_t strips);
+  ~DngFile() { std::filesystem::remove(path); }
+};
+
+DngFile::DngFile(std::uint32_t strips)
+    : path(std::filesystem::temp_directory_path() / ("hespur-bench-" + std::to_string(strips) + ".dng")) {
+  {
     hespur::testing::DngSpec spec;
     spec.width = kWidth;
     spec.height = kHeight;
@@ -55,13 +61,12 @@ std::filesystem::path dng_file(std::uint32_t strips) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
   }
-  return path;
 }
 
 void BM_ReadDng24MP(benchmark::State& state) {
-  const auto path = dng_file(static_cast<std::uint32_t>(state.range(0)));
+  const DngFile file(static_cast<std::uint32_t>(state.range(0)));
   for (auto _ : state) {
-    auto raw = hespur::read_camera_raw(path);
+    auto raw = hespur::read_camera_raw(file.path);
     if (!raw) state.SkipWithError("the DNG did not read");
     benchmark::DoNotOptimize(raw);
   }
