@@ -68,6 +68,20 @@ TEST_F(Dng, TheFullResolutionSubIfdIsReadBehindTheThumbnail) {
   }
 }
 
+// The direct read gives what libraw decodes from the same file.
+TEST_F(Dng, TheDirectReadAgreesWithLibraw) {
+  const auto spec = ramp_spec(true, 1);
+  const auto bytes = testing::make_dng(spec);
+  auto raw = read_camera_raw(write("agree.dng", bytes));
+  auto decoded = libraw_decoder().decode(bytes);
+  ASSERT_TRUE(raw);
+  ASSERT_TRUE(decoded) << decoded.error();
+  EXPECT_EQ(decoded->width, raw->width);
+  EXPECT_EQ(decoded->height, raw->height);
+  EXPECT_EQ(decoded->samples, raw->samples);
+  EXPECT_EQ(decoded->cfa_pattern, raw->cfa_pattern);
+}
+
 // Several strips are libraw's to decode; it must give the samples we wrote.
 TEST_F(Dng, AMultiStripDngIsDecodedByLibraw) {
   const auto spec = ramp_spec(false, 3);

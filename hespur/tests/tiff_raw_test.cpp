@@ -121,7 +121,8 @@ TEST(TiffRaw, AnEightBitRgbStripIsReadDirectly) {
   base::Bytes strip;
   for (int i = 0; i < 2 * 2 * 3; ++i) strip.push_back(static_cast<std::uint8_t>(i * 20));
   const TiffWriter w(false);
-  auto r = read_file_bytes(one_strip_file(false, 2, 2, 8, strip, {}, 2, 3), RefusingDecoder{});
+  // A SampleFormat list of unsigned integers, one per sample, lies at an offset.
+  auto r = read_file_bytes(one_strip_file(false, 2, 2, 8, strip, {w.shorts(339, {1, 1, 1})}, 2, 3), RefusingDecoder{});
   ASSERT_TRUE(r.raw) << r.err;
   EXPECT_TRUE(r.raw->rgb);
   EXPECT_EQ(r.raw->samples.size(), 12u);
@@ -141,6 +142,7 @@ TEST(TiffRaw, StripsThatAreNotPlainIntegersOfAtMostSixteenBitsGoToTheDecoder) {
       {"RGBA: four samples per pixel", one_strip_file(false, 2, 1, 8, base::Bytes(8, 0x11), {}, 2, 4)},
       {"32-bit samples", one_strip_file(false, 2, 1, 32, base::Bytes(8, 0x11))},
       {"float samples", one_strip_file(false, 2, 1, 16, base::Bytes(4, 0x11), {w.shorts(339, {3})})},
+      {"float RGB samples", one_strip_file(false, 2, 1, 16, base::Bytes(12, 0x11), {w.shorts(339, {3, 3, 3})}, 2, 3)},
       {"compressed", [&] {
          TiffIfd ifd;
          ifd.entries = {w.longs(256, {2}), w.longs(257, {1}), w.shorts(258, {16}), w.shorts(259, {7})};

@@ -121,12 +121,13 @@ RawIfd read_raw_ifd(std::uint16_t count, base::ByteView entries, RawImage meta, 
       case 339: {
         if (!full) break;
         std::uint32_t first = 0;
-        if (e.type == kShort && inline_first(e, first)) {
+        if (inline_first(e, first)) {
           meta.sample_format = static_cast<std::uint16_t>(first);
           meta.sample_format_offset = 0;
-        } else if (e.type == kShort && e.count > 2) {
+        } else if (e.type == kByte || e.type == kShort || e.type == kLong) {
           meta.sample_format_offset = e.offset();
           meta.sample_format_type = e.type;
+          if (meta.sample_format_offset == 0) meta.sample_format = 0;
         } else {
           meta.sample_format = 0;  // a form we cannot read: never taken as integer samples
         }
