@@ -1,14 +1,15 @@
 #pragma once
-// Size caps for pictures from outside, checked before any large allocation.
-// TODO(farnu): the shared set of these caps lives in farnu/ once it lands; these
-// then become its names.
+// The picture caps of every decoder path (farnu/limits.hpp) as the raw reader
+// checks them before any large allocation.
 
 #include <cstdint>
 
+#include "farnu/limits.hpp"
+
 namespace hespur {
 
-inline constexpr std::uint64_t kMaxPicturePixels = std::uint64_t{1} << 28;
-inline constexpr std::uint64_t kMaxDecodedSampleBytes = std::uint64_t{512} << 20;
+using farnu::kMaxDecodedSampleBytes;
+using farnu::kMaxPicturePixels;
 
 // Whether width × height pixels of `channels` 16-bit samples stay within both caps
 // (checked, never overflowing).
