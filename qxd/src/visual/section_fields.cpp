@@ -1,5 +1,6 @@
 #include "qxd/visual/section_fields.hpp"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/bytes.hpp"
@@ -8,7 +9,10 @@
 namespace qxd {
 
 void add_text_field_if_set(VisualFields& fields, std::string_view name, std::string_view text) {
-  if (!text.empty()) fields.emplace_back(name, QxdType::a(std::string(text)));
+  if (text.empty()) return;
+  // An `a` text holds ASCII only; any other text is written as coded text.
+  const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  fields.emplace_back(name, ascii ? QxdType::a(std::string(text)) : QxdType::x(std::string(text)));
 }
 
 std::string join_lines(const std::vector<std::string>& items) {

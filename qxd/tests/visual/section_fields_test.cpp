@@ -108,6 +108,9 @@ TEST(AddTextFieldIfSet, OnlyNonEmptyTexts) {
   add_text_field_if_set(f, "title", "Dusk");
   EXPECT_EQ(names(f), std::vector<std::string>{"title"});
   EXPECT_EQ(field(f, "title"), QxdType::a("Dusk"));
+  VisualFields accented;
+  add_text_field_if_set(accented, "title", "Caf\xC3\xA9");
+  EXPECT_EQ(field(accented, "title"), QxdType::x("Caf\xC3\xA9"));
 }
 
 TEST(CaptureIsEmpty, EachMemberCounts) {

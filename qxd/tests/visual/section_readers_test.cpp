@@ -104,6 +104,19 @@ TEST(VisualSectionReaders, WhatTheWriterWroteReadsBack) {
   EXPECT_EQ(got, d);
 }
 
+TEST(VisualSectionReaders, TextsThatAreNotAsciiAreWrittenCodedAndReadBack) {
+  VisualDocument d = testing::full_document();
+  d.title = "Caf\xC3\xA9";
+  d.capture->lens = "50\xC2\xB5";
+  d.planes[0].program = "r\xC3\xA9glage";
+  const auto bytes = write_visual_sections(d);
+  ASSERT_TRUE(bytes) << bytes.error();
+  const VisualDocument got = read_back(*bytes);
+  EXPECT_EQ(got.title, "Caf\xC3\xA9");
+  EXPECT_EQ(got.capture->lens, "50\xC2\xB5");
+  EXPECT_EQ(got.planes[0].program, "r\xC3\xA9glage");
+}
+
 TEST(VisualSectionReaders, CaptureValuesOfOtherKinds) {
   const VisualCapture empty = parse_capture_section({});
   EXPECT_TRUE(capture_is_empty(empty));

@@ -91,10 +91,10 @@ TEST(VisualWriter, RefusalIsTheMessageText) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error(), "plane plane.b0.s0.sensor: black/white length 0/1 != channel count 1");
   d = full_document();
-  d.text = "\xC3\xA9t\xC3\xA9";
+  d.views[0].space = "\xC3\xA9t\xC3\xA9";
   r = write_visual_sections(d);
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "visual text: the text must be ASCII");
+  EXPECT_EQ(r.error(), "view.main space: the text must be ASCII");
 }
 
 TEST(VisualDocumentBuilder, SectionsFromPairs) {

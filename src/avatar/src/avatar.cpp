@@ -1,6 +1,8 @@
 #include "qorvat/avatar/avatar.hpp"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 #include <string_view>
 
 #include "base/format.hpp"
@@ -27,6 +29,30 @@ void log_info(std::string_view message, std::string value) {
 
 float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(255.0f * v, 0.0f, 255.0f)); }
+
+// The colour rule's terms for every byte, computed once by the same float steps
+// the rule takes (so the pictures are the same to the bit): the level of a byte,
+// and a clamped red or blue for a luma byte and a chroma byte.
+struct ColourTables {
+  std::array<float, 256> level{};
+  std::vector<float> chroma = std::vector<float>(256 * 256);  // [luma][chroma]
+  std::array<std::uint8_t, 256 * 256> chroma_byte{};
+  ColourTables() {
+    for (int i = 0; i < 256; ++i) level[static_cast<std::size_t>(i)] = static_cast<float>(i) / 255.0f;
+    for (std::size_t y = 0; y < 256; ++y) {
+      for (std::size_t c = 0; c < 256; ++c) {
+        const float v = clamp01(level[y] + 2.0f * (level[c] - 0.5f));
+        chroma[y * 256 + c] = v;
+        chroma_byte[y * 256 + c] = to_byte(v);
+      }
+    }
+  }
+};
+
+const ColourTables& colour_tables() {
+  static const ColourTables tables;
+  return tables;
+}
 
 }  // namespace
 
@@ -66,19 +92,17 @@ std::expected<RgbImage, DecodeFailure> decode_avatar(base::ByteView av1, Av1Deco
     return std::unexpected(DecodeFailure::unavailable("the decoder returned planes smaller than its picture"));
   }
   RgbImage out{p.width, p.height, base::Bytes(pixels * 3)};
+  const ColourTables& t = colour_tables();
   for (std::size_t row = 0; row < p.height; ++row) {
     for (std::size_t col = 0; col < p.width; ++col) {
       const std::size_t c = (row / 2) * cw + col / 2;
-      const float y = p.y[row * p.width + col] / 255.0f;
-      const float u = p.u[c] / 255.0f;
-      const float v = p.v[c] / 255.0f;
-      const float r = clamp01(y + 2.0f * (v - 0.5f));
-      const float b = clamp01(y + 2.0f * (u - 0.5f));
-      const float g = (4.0f * y - r - b) / 2.0f;
+      const std::uint8_t luma = p.y[row * p.width + col];
+      const std::size_t red = std::size_t{luma} * 256 + p.v[c], blue = std::size_t{luma} * 256 + p.u[c];
+      const float g = (4.0f * t.level[luma] - t.chroma[red] - t.chroma[blue]) / 2.0f;
       std::uint8_t* px = out.rgb.data() + (row * p.width + col) * 3;
-      px[0] = to_byte(r);
+      px[0] = t.chroma_byte[red];
       px[1] = to_byte(g);
-      px[2] = to_byte(b);
+      px[2] = t.chroma_byte[blue];
     }
   }
   return out;

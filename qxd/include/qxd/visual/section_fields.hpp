@@ -13,7 +13,8 @@ namespace qxd {
 
 using VisualFields = std::vector<std::pair<std::string_view, QxdType>>;
 
-// Appends (name, `a` text) when the text is not empty.
+// Appends (name, text) when the text is not empty: an `a` text when it is ASCII,
+// else an `x` text.
 void add_text_field_if_set(VisualFields& fields, std::string_view name, std::string_view text);
 
 // BLAKE3 of "qxd/graph/v1", then per node: op, 0x00, the class word's first
