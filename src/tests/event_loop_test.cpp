@@ -132,7 +132,7 @@ TEST_F(EventLoopGlue, SdlLoopSurfacesTheHiddenWindowAndRunsOncePerProcess) {
   unsetenv("SDL_VIDEODRIVER");
 }
 
-TEST(qorvat::app::JobWorker, RunsJobsInOrderAndFinishesThemBeforeItIsDropped) {
+TEST(JobWorker, RunsJobsInOrderAndFinishesThemBeforeItIsDropped) {
   std::vector<int> done;
   {
     qorvat::app::JobWorker w = qorvat::app::spawn_job_worker("test-jobs");
