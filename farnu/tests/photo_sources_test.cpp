@@ -111,6 +111,35 @@ TEST_F(PhotoSources, EachFormatImportsItsPlanesLabelAndTier) {
   }
 }
 
+TEST_F(PhotoSources, JxlLargerThanItsFeedAndSignalledEncodings) {
+  // Noise codes to far more than the 4 KiB the decoder is fed at a time.
+  const auto noise = root() / "noise.ppm", big = root() / "big.jxl", lin = root() / "lin.jxl", pq = root() / "pq.jxl";
+  ASSERT_TRUE(run_tool("convert -size 160x120 xc: +noise Random -depth 8 " + quoted(noise)));
+  const base::Bytes file = made("cjxl -d 0 " + quoted(noise) + " " + quoted(big), big);
+  ASSERT_GT(file.size(), 3u * 4096);
+  const auto got = decode_jxl_photo(file);
+  ASSERT_TRUE(got) << got.error();
+  EXPECT_EQ(got->document.planes[0].width, 160u);
+  EXPECT_EQ(got->document.planes[0].height, 120u);
+  // The lossless planes are the PPM's bytes through the sRGB table.
+  const base::Bytes noise_bytes = read_whole(noise);
+  const base::ByteView px = base::ByteView(noise_bytes).last(160 * 120 * 3);
+  const auto planes = planes_of(got->document);
+  for (std::size_t p = 0; p < 160 * 120; p += 97) {
+    EXPECT_NEAR(planes[p], srgb_byte_table()[px[3 * p]], 1) << p;
+  }
+  const auto in = ppm();
+  const auto linear =
+      decode_jxl_photo(made("cjxl -d 0 -x color_space=RGB_D65_SRG_Rel_Lin " + quoted(in) + " " + quoted(lin), lin));
+  ASSERT_TRUE(linear) << linear.error();
+  EXPECT_EQ(linear->document.characterization->patches[0].source, "jxl_colour_encoding");
+  EXPECT_EQ(planes_of(linear->document)[0], 65535);  // red 255 is linear 1
+  const auto hdr =
+      decode_jxl_photo(made("cjxl -d 0 -x color_space=RGB_D65_202_Rel_PeQ " + quoted(in) + " " + quoted(pq), pq));
+  ASSERT_FALSE(hdr);
+  EXPECT_TRUE(hdr.error().starts_with("unsupported JXL transfer function")) << hdr.error();
+}
+
 TEST_F(PhotoSources, IccProfileOfAJpegNamesTheEntry) {
   const auto in = ppm();
   const auto icc_path = root() / "g2.icc", jpg = root() / "icc.jpg";
