@@ -6,6 +6,7 @@
 
 #include "farnu/camera_matrix.hpp"
 #include "farnu/convert.hpp"
+#include "farnu/display_mapping.hpp"
 
 namespace farnu {
 
@@ -40,16 +41,13 @@ float srgb_encode(float x) { return x <= 0.0031308f ? 12.92f * x : 1.055f * std:
 
 float shoulder(float v) {
   const float r = std::round(v * 65535.0f);
-  std::int64_t l = 0;
+  std::uint32_t l = 0;
   if (r > 65534.0f) {
     l = 65535;
   } else if (r >= 1.0f) {
-    l = static_cast<std::int64_t>(r);
+    l = static_cast<std::uint32_t>(r);
   }
-  std::int64_t y = (3 * l - ((l * l * l) >> 32)) >> 1;
-  if (y <= 0) y = 0;
-  if (y >= 65535) y = 65535;
-  return static_cast<float>(y) / 65535.0f;
+  return static_cast<float>(shoulder_curve(l)) / 65535.0f;
 }
 
 const ByteTable& srgb_byte_table() {
