@@ -1,0 +1,124 @@
+// Pixel conversion of import and export: 8-bit RGB to linear planes, rendered RGB
+// to sRGB bytes, and a whole 24-megapixel JPEG import beside libjpeg-turbo's own
+// decode of the same file (what djpeg does). Rates are pixels per second.
+
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+// jpeglib.h needs FILE and size_t declared first.
+#include <jpeglib.h>
+
+#include <benchmark/benchmark.h>
+#include <tbb/global_control.h>
+
+#include <vector>
+
+#include "farnu/convert.hpp"
+#include "farnu/photo_sources.hpp"
+
+namespace {
+
+constexpr int kW = 6000, kH = 4000;  // 24 MP
+
+base::Bytes rgb_image(int w, int h) {
+  base::Bytes px(std::size_t(w) * h * 3);
+  for (std::size_t i = 0; i < px.size(); ++i) px[i] = static_cast<std::uint8_t>((i * 7919) >> 5);
+  return px;
+}
+
+const base::Bytes& jpeg_24mp() {
+  static const base::Bytes file = [] {
+    const base::Bytes px = rgb_image(kW, kH);
+    jpeg_compress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_compress(&c);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&c, &out, &size);
+    c.image_width = kW;
+    c.image_height = kH;
+    c.input_components = 3;
+    c.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&c);
+    jpeg_set_quality(&c, 90, TRUE);
+    jpeg_start_compress(&c, TRUE);
+    while (c.next_scanline < c.image_height) {
+      JSAMPROW row = const_cast<JSAMPROW>(px.data() + std::size_t{c.next_scanline} * kW * 3);
+      jpeg_write_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_compress(&c);
+    base::Bytes f(out, out + size);
+    jpeg_destroy_compress(&c);
+    std::free(out);
+    return f;
+  }();
+  return file;
+}
+
+void BM_LineariseRgb8(benchmark::State& state) {
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  const base::Bytes px = rgb_image(kW, kH);
+  for (auto _ : state) {
+    auto out = farnu::linearise_rgb8(px, 3, std::size_t(kW) * kH, std::nullopt, "jpeg_assumed_srgb");
+    benchmark::DoNotOptimize(out.planes.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_LineariseRgb8)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_EncodeSrgb8Rows(benchmark::State& state) {
+  const auto threads = static_cast<std::size_t>(state.range(0));
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, threads);
+  std::vector<std::int32_t> samples(std::size_t(kW) * kH * 3);
+  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<std::int32_t>((i * 40503) % 70000) - 2000;
+  std::vector<std::uint8_t> out(samples.size());
+  const farnu::Mat3 m = {1.2f, -0.1f, -0.1f, -0.05f, 1.1f, -0.05f, 0.0f, -0.1f, 1.1f};
+  for (auto _ : state) {
+    auto ok = farnu::encode_srgb8_rows(out, samples, kW, 1.0f / 65535.0f, m, true);
+    benchmark::DoNotOptimize(ok);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_EncodeSrgb8Rows)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_JpegImport24Mp(benchmark::State& state) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  const base::Bytes& file = jpeg_24mp();
+  for (auto _ : state) {
+    auto doc = farnu::decode_jpeg_photo(file);
+    if (!doc) state.SkipWithError(doc.error().c_str());
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_JpegImport24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// libjpeg-turbo alone decoding the same file to RGB, as djpeg does.
+void BM_LibjpegDecode24Mp(benchmark::State& state) {
+  const base::Bytes& file = jpeg_24mp();
+  std::vector<std::uint8_t> rgb(std::size_t(kW) * kH * 3);
+  for (auto _ : state) {
+    jpeg_decompress_struct c{};
+    jpeg_error_mgr err{};
+    c.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&c);
+    jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+    jpeg_read_header(&c, TRUE);
+    c.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&c);
+    while (c.output_scanline < c.output_height) {
+      JSAMPROW row = rgb.data() + std::size_t{c.output_scanline} * kW * 3;
+      jpeg_read_scanlines(&c, &row, 1);
+    }
+    jpeg_finish_decompress(&c);
+    jpeg_destroy_decompress(&c);
+    benchmark::DoNotOptimize(rgb.data());
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_LibjpegDecode24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
