@@ -223,7 +223,6 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
       log_pruned(report);
     }
     log_losses(report);
-    vault->set_one_sync_commits(true);
     return OpenedVault{std::move(*vault), report.values_lost, state.diverged, state.repairs};
   }
 
@@ -241,7 +240,6 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
   log_repair(repaired->second);
   log_losses(repaired->second);
-  repaired->first.set_one_sync_commits(true);
   return OpenedVault{std::move(repaired->first), repaired->second.values_lost, state.diverged,
                      state.repairs};
 }
