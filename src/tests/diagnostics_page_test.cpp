@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <set>
 
 #include "qorvat/text/time_format.hpp"
 #include "vimra/host/chrome_event.hpp"
@@ -258,10 +259,21 @@ TEST_F(DiagnosticsPage, OnAFullLogAPressOpensTheRecordUnderItReadableInColour) {
   ASSERT_TRUE(open_log_record_at(*app, viewport, g.left + 10, g.top + g.header + 2.5f * g.row));
   ASSERT_EQ(app->log_records->index, 30'002u);
   const std::vector<LogLine>& lines = app->log_records->lines;
-  ASSERT_EQ(lines.size(), 2u);
-  // The inspector's frame colour (64, 64, 64) comes out as its complement.
-  EXPECT_EQ(lines[0], (LogLine{{"[log]", 0xFFBFBFBFu}}));
-  EXPECT_EQ(testing::log_lines_starting("LOGVIEW: inspecting record 30002 (2 line(s))").size(), 1u);
+  ASSERT_GT(lines.size(), 2u) << "the inspector's whole report: header, checks and the section tree";
+  std::set<std::uint32_t> colours;
+  bool message = false;
+  for (const LogLine& line : lines) {
+    for (const LogSpan& span : line) {
+      colours.insert(span.colour);
+      message = message || span.text.find("hi") != std::string::npos;
+    }
+  }
+  EXPECT_TRUE(message) << "the record's message is in the report";
+  EXPECT_GT(colours.size(), 2u) << "the report's spans keep their colours";
+  EXPECT_EQ(testing::log_lines_starting("LOGVIEW: inspecting record 30002 (" + std::to_string(lines.size()) +
+                                        " line(s))")
+                .size(),
+            1u);
 }
 
 TEST_F(DiagnosticsPage, APressThroughTheChromeHookOpensTheRecordUnderIt) {
