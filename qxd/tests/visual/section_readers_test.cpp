@@ -8,7 +8,7 @@
 #include "qxd/header.hpp"
 #include "qxd/spectral_image/field_readers.hpp"
 #include "qxd/visual/colour_profile.hpp"
-#include "qxd/visual/from_spectral.hpp"
+#include "qxd/visual/spectral_visual.hpp"
 #include "qxd/visual/graph_sections.hpp"
 #include "qxd/visual/plane_section.hpp"
 #include "qxd/visual/section_fields.hpp"

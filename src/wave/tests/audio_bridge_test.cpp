@@ -177,7 +177,7 @@ TEST(JitterTarget, CleanAndLossyRings) {
       {"256 clean slots, floor 1", false, false, 256, 1, 1},
       {"256 clean slots, floor 8", false, false, 256, 8, 8},
       {"256 clean slots, floor 24", false, false, 256, 24, 24},
-      // Step 9 with an integrator of 0.09: round(1 + 0.09 + 9).
+      // A jitter step of 9 with an integrator of 0.09: round(1 + 0.09 + 9).
       {"every slot lost, one update", true, true, 1, 1, 10},
       {"every slot lost, floor 8", true, true, 1, 8, 17},
       {"every slot lost, floor 16", true, true, 1, 16, 24},

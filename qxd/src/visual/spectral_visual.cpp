@@ -1,4 +1,4 @@
-#include "qxd/visual/from_spectral.hpp"
+#include "qxd/visual/spectral_visual.hpp"
 
 #include "qxd/visual/graph_sections.hpp"
 
