@@ -18,8 +18,6 @@ packages=(
   # benchmark is read.
   libaom-dev dav1d
   libharfbuzz-dev libfreetype-dev libfribidi-dev libx11-dev libxext-dev
-  # The camera raw decoder; libtiff's tools edit the raw reader's test files.
-  libraw-dev libtiff-tools
   # Asio and Beast. python3-munkres stands in for SciPy under python3-fonttools:
   # SciPy's build tools pull in the older Boost, which conflicts with this one.
   libboost1.81-dev python3-munkres
@@ -30,8 +28,8 @@ packages=(
   # The image pipeline's tests read profiles with lcms2 beside their own reader and make
   # their TIFF, Exif and GPS fixtures with libtiff's tiffset and exiftool.
   liblcms2-dev libtiff-tools libimage-exiftool-perl icc-profiles-free
-  # Its photograph decoders and LibRaw's camera table; the tools that make its JPEG, WebP
-  # and JPEG XL fixtures.
+  # Its photograph decoders, LibRaw (the camera raw decoder and its camera table); the
+  # tools that make its JPEG, WebP and JPEG XL fixtures.
   libjpeg62-turbo-dev libwebp-dev libjxl-dev libraw-dev libjpeg-turbo-progs webp libjxl-tools
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
