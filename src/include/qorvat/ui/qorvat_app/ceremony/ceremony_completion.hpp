@@ -16,7 +16,7 @@
 #include "qorvat/types/contact.hpp"
 
 namespace qorvat::app {
-class qorvat::app::DetachedWorkers;
+class DetachedWorkers;
 }  // namespace qorvat::app
 
 namespace qorvat::ui {

@@ -17,7 +17,7 @@
 #include "qorvat/types/era_keys.hpp"
 
 namespace qorvat::app {
-class qorvat::app::DetachedWorkers;
+class DetachedWorkers;
 }  // namespace qorvat::app
 
 namespace qorvat::ui {

@@ -18,7 +18,7 @@
 #include "qorvat/types/friendship_chains.hpp"
 
 namespace qorvat::app {
-class qorvat::app::DetachedWorkers;
+class DetachedWorkers;
 }  // namespace qorvat::app
 
 namespace qorvat::ui {
