@@ -73,13 +73,14 @@ inline Child spawn_program(const std::filesystem::path& program, std::vector<std
   return c;
 }
 
-// The program's tests: the runtime sandbox with the dummy video driver and a
-// folder for the children's output. A child left running is killed at the end.
+// The program's tests: the runtime sandbox with the dummy video and audio drivers
+// and a folder for the children's output. A child left running is killed at the end.
 class ProgramSandbox : public RuntimeSandbox {
  protected:
   void SetUp() override {
     RuntimeSandbox::SetUp();
     setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::filesystem::create_directories(root() / "capture");
   }
   void TearDown() override {
@@ -88,6 +89,7 @@ class ProgramSandbox : public RuntimeSandbox {
       running_.wait();
     }
     unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
     RuntimeSandbox::TearDown();
   }
 
