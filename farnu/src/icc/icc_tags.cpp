@@ -6,6 +6,7 @@
 
 #include "base/utf8.hpp"
 #include "farnu/icc.hpp"
+#include "qxd/debug_text.hpp"
 
 namespace farnu {
 
@@ -62,23 +63,7 @@ std::string utf16be_to_utf8(base::ByteView b) {
     points.push_back(u >= 0xD800 && u <= 0xDFFF ? U'\uFFFD' : u);
   }
   std::string out;
-  for (char32_t c : points) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
+  for (char32_t c : points) qxd::append_utf8(out, c);
   return out;
 }
 
