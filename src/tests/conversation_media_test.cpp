@@ -1,7 +1,8 @@
 // Media rows of the Conversation screen through the program as init leaves
 // it: an audio file's row text follows its envelope and the recording's
 // playback, a preview that comes as a document is asked of the friend once
-// and decoded once it is here, and a bond offer's row shows its note.
+// and decoded by the program once it is here, and a bond offer's row shows
+// its note.
 
 #include <gtest/gtest.h>
 
@@ -10,9 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "av1_stills.hpp"
 #include "dispatch_fixture.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/random.hpp"
+#include "qxd/builder.hpp"
+#include "qxd/visual/image_document.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
@@ -74,8 +78,8 @@ class ConversationMediaProgram : public DispatchTest {
   std::size_t started_named(std::string_view name) const {
     return static_cast<std::size_t>(std::ranges::count(started, name, &decltype(started)::value_type::first));
   }
-  MessageRow& file_row(std::uint8_t kind, const conversation::Id32& hash, std::string name) {
-    MessageRow& row = add_row(kFriend, 5000, false, "");
+  MessageRow& file_row(std::uint8_t kind, const conversation::Id32& hash, std::string name, std::int64_t time = 5000) {
+    MessageRow& row = add_row(kFriend, time, false, "");
     row.attachment = conversation::RowAttachment{.attach_kind = kind};
     row.file = conversation::RowFile{.file_hash = hash, .file_size = 212, .file_name = std::move(name)};
     return row;
@@ -177,6 +181,56 @@ TEST_F(ConversationMediaProgram, APreviewDocumentIsAskedOfTheFriendOnceAndDecode
   EXPECT_FALSE(drawn("\u2026")) << "the decoded preview is drawn instead";
   EXPECT_TRUE(std::ranges::any_of(app->row_media.attachment_targets,
                                   [&](const AttachmentTarget& t) { return t.hash == picture; }));
+}
+
+// A preview image document: the picture as an AV1 still, or `pixels` as given.
+base::Bytes preview_document_bytes(std::optional<base::Bytes> pixels = std::nullopt) {
+  if (!pixels) pixels = avatar::testing::encode_av1_still(avatar::testing::gradient_picture(40, 30), true);
+  qxd::QxdBuilder b;
+  b.add_section_fields(qxd::kImageSection, {{"pixels", qxd::QxdType::v(qxd::kImageAv1, *pixels)}});
+  return b.build().value();
+}
+
+TEST_F(ConversationMediaProgram, TheProgramDecodesAPreviewDocumentHereOnItsWorker) {
+  struct Case {
+    const char* name;
+    base::Bytes document;
+    bool decodes;
+  };
+  const Case cases[] = {
+      {"an AV1 preview", preview_document_bytes(), true},
+      {"a broken AV1 stream", preview_document_bytes(base::Bytes{0x12, 0x00, 0x0A, 0x0B}), false},
+  };
+  std::int64_t time = 7000;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const conversation::Id32 document = keep(c.document);
+    conversation::Id32 picture{};
+    primitives::random_bytes(picture);
+    probe(picture);
+    MessageRow& row = file_row(1, picture, "cat.png", time++);
+    row.attachment->attach_pd = document;
+
+    frame();
+    tick();
+    EXPECT_TRUE(app->row_media.queues.preview_documents_under_way.contains(document)) << "posted to the worker";
+    drain_worker();
+    tick();
+    EXPECT_FALSE(app->row_media.queues.preview_documents_under_way.contains(document));
+    EXPECT_TRUE(app->row_media.queues.preview_documents_done.contains(document));
+    const auto it = app->row_media.queues.images.find(document);
+    ASSERT_NE(it, app->row_media.queues.images.end());
+    if (c.decodes) {
+      ASSERT_TRUE(it->second);
+      EXPECT_EQ(it->second->width, 40u);
+      EXPECT_EQ(it->second->height, 30u);
+    } else {
+      EXPECT_FALSE(it->second) << "no picture: the row keeps its micro preview";
+    }
+    frame();
+    tick();
+    EXPECT_TRUE(app->row_media.queues.preview_document_requests.empty()) << "done: never asked again";
+  }
 }
 
 TEST_F(ConversationMediaProgram, ABondOfferRowShowsItsNoteAndOtherGroupFramesStayHidden) {

@@ -40,6 +40,7 @@
 #include "qorvat/ui/qorvat_app/sync/post_bind_sync.hpp"
 #include "qorvat/ui/qorvat_app/protocol/typed_words.hpp"
 #include "base/encoding.hpp"
+#include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/built_service_config.hpp"
@@ -215,6 +216,9 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
   if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;
+  if (!conversation_screen.seams.decode_preview_document) {
+    conversation_screen.seams.decode_preview_document = start_preview_document_decode;
+  }
   fill_program_starters(*this);
   peers::fill_search_seams(*this);
   peers::fill_phonebook_seams(*this);

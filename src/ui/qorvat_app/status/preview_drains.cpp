@@ -1,12 +1,16 @@
 // Previews and heads for the rows that show attachments: decoded previews
 // are installed, the render's wants decode a blob that is here or ask a
-// contact for one that is not (each blob once), and heads are loaded (or
-// fetched) and applied to every row that refers to them.
+// contact for one that is not (each blob once), a preview document here is
+// decoded on the seal worker, and heads are loaded (or fetched) and applied to
+// every row that refers to them.
 
 #include <utility>
 
 #include "logging/log.hpp"
+#include "qorvat/avatar/image_preview.hpp"
+#include "qorvat/storage/blob_store.hpp"
 #include "qorvat/storage/blob_census.hpp"
+#include "qorvat/ui/qorvat_app/census_probes.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
@@ -62,6 +66,7 @@ void take_decoded_previews(QorvatApp& app, StatusCall&) {
   AttachQueues& q = app.row_media.queues;
   while (auto got = app.worker_channels->previews.rx.try_recv()) {
     q.previews_in_flight.erase(got->hash);
+    if (q.preview_documents_under_way.erase(got->hash) != 0) q.preview_documents_done.insert(got->hash);
     q.images.insert_or_assign(got->hash, std::move(got->preview));
     redraw_attachment_rows(app);
   }
@@ -91,6 +96,26 @@ void serve_image_wants(QorvatApp& app, StatusCall&) {
       return by_id ? by_id : contact_index_for_token(app, want.conversation);
     });
   }
+}
+
+bool start_preview_document_decode(QorvatApp& app, const conversation::Id32&, const conversation::Id32& document) {
+  if (!app.worker_channels || !app.services) return false;
+  return qorvat::app::post_boxed_job(
+      app.seal_worker, [services = app.services, tx = app.worker_channels->previews.tx, proxy = app.event_proxy,
+                        document]() mutable {
+        std::optional<types::PreviewPixels> pixels;
+        if (const std::optional<base::Bytes> bytes = storage::read_whole_blob(*services, document); !bytes) {
+          logging::log_record(logging::Level::warn, "attach: preview document {}\u2026 is held but would not read",
+                              {hex4(document)});
+        } else if (auto got = avatar::read_image_preview(*bytes); !got) {
+          logging::log_record(logging::Level::warn, "attach: preview document {}\u2026 would not decode: {}",
+                              {hex4(document), LogValue::of_text(got.error())});
+        } else {
+          pixels = std::move(*got);
+        }
+        (void)tx.send(PreviewResult{document, std::move(pixels)});
+        if (proxy) proxy->send_event(kWakeEvent);
+      });
 }
 
 void take_loaded_heads(QorvatApp& app, StatusCall&) {

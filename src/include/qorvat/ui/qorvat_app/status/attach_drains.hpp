@@ -58,6 +58,13 @@ void take_prepared_attachments(QorvatApp& app, StatusCall& call);
 // "img_decoded" and "img_wants".
 void take_decoded_previews(QorvatApp& app, StatusCall& call);
 void serve_image_wants(QorvatApp& app, StatusCall& call);
+
+// The program's decode of a preview document held on this device: the seal
+// worker reads the blob and its AV1 picture, and "img_decoded" installs the
+// pixels (none when it does not read) under the document's hash. Whether the
+// job was posted.
+bool start_preview_document_decode(QorvatApp& app, const conversation::Id32& conversation,
+                                   const conversation::Id32& document);
 // "img_view": the viewer's decodes, its start once its blob is here, its progress.
 void take_viewer_results(QorvatApp& app, StatusCall& call);
 // "heads_loaded" and "head_wants".
