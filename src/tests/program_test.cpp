@@ -264,5 +264,28 @@ TEST_F(Program, SecondLaunchHandsOverToTheRunningInstance) {
   EXPECT_EQ(count(log, "Your data belongs to you"), 1u);
 }
 
+// The audio device side starts with the window (under the dummy audio driver
+// here), opens playback and capture before the loop takes commands, and the
+// termination path closes both.
+TEST_F(Program, TheAudioDeviceOpensWithTheWindowAndClosesOnTheWayOut) {
+  running_ = start({"--background"});
+  ASSERT_TRUE(wait_until_listening(running_)) << running_.err();
+  ASSERT_EQ(::kill(running_.pid, SIGTERM), 0);
+  EXPECT_EQ(running_.wait(), 0) << running_.err();
+
+  ASSERT_TRUE(log_file_written()) << "the program wrote no log file";
+  const std::string log = log_lines(true);
+  const auto playback = log.find("AUDIO: playback on \"");
+  const auto capture = log.find("AUDIO: capture from \"");
+  const auto closed = log.find("AUDIO: playback and capture closed");
+  ASSERT_NE(playback, std::string::npos) << log;
+  ASSERT_NE(capture, std::string::npos) << log;
+  ASSERT_NE(closed, std::string::npos) << log;
+  EXPECT_NE(log.find("(dummy driver)", playback), std::string::npos);
+  EXPECT_LT(std::max(playback, capture), closed);
+  EXPECT_EQ(count(log, "AUDIO: playback and capture closed"), 1u);
+  EXPECT_EQ(log.find("AUDIO: no audio driver"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace qorvat::startup

@@ -20,7 +20,9 @@ void audio_settings_intake(QorvatApp& app) {
   for (auto& [name, volume] : pending.volumes) {
     changed = s.write_device(settings_key::audio_vol(name), qxd::QxdType::i5(volume), now) || changed;
   }
-  if (changed) persist_settings(app);
+  if (!changed) return;
+  persist_settings(app);
+  apply_settings(app);
 }
 
 }  // namespace qorvat::ui

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "logging/log.hpp"
@@ -17,6 +18,7 @@
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
 #include "qorvat/ui/qorvat_app/sync/fleet_push.hpp"
+#include "qorvat/wave/audio_bridge.hpp"
 #include "qxd/orven_time.hpp"
 #include "qxd/reader.hpp"
 
@@ -139,6 +141,39 @@ void restore_one_shot(QorvatApp& app, const storage::FleetSettings& s) {
   app.one_shot_restored = true;
 }
 
+// The audio bridge takes the stored route and every route's volume; a route
+// it already prefers is not handed again, so the device side does not look
+// for it anew.
+void apply_audio_preferences(QorvatApp& app, const storage::FleetSettings& s) {
+  wave::AudioBridge& bridge = app.services->audio_bridge();
+  if (std::optional<std::string> route = setting_text(&s, key::audio_route);
+      route && bridge.preferred_route() != route) {
+    bridge.set_preferred_route(std::move(*route));
+  }
+  std::map<std::string, std::int32_t> volumes;
+  const auto take = [&](const std::string& name) {
+    if (!name.starts_with(key::audio_vol_prefix)) return;
+    std::string route = name.substr(key::audio_vol_prefix.size());
+    if (volumes.contains(route)) return;
+    const std::optional<storage::SettingRef> ref = s.get(name);
+    if (!ref) return;
+    const std::optional<std::int64_t> volume = ref->value->as_i64();
+    if (!volume || *volume < std::numeric_limits<std::int32_t>::min() ||
+        *volume > std::numeric_limits<std::int32_t>::max()) {
+      return;
+    }
+    volumes.emplace(std::move(route), static_cast<std::int32_t>(*volume));
+  };
+  for (const storage::GlobalsRow& row : s.globals) {
+    if (!row.tombstone) take(row.key);
+  }
+  for (const storage::DeviceMap& map : s.devices) {
+    if (map.device != s.own_device) continue;
+    for (const storage::DeviceMapRow& row : map.rows) take(row.key);
+  }
+  bridge.set_route_volumes(std::move(volumes));
+}
+
 // A pill shows a stored switch only once init has made it.
 void set_pill(std::optional<vimra::widgets::Checkbox>& pill, bool on) {
   if (pill) pill->ticked = on;
@@ -178,6 +213,7 @@ void apply_settings(QorvatApp& app) {
   app.earpiece_trim = earpiece_trim_from(s);
   app.chat_history = setting_flag(&s, key::chat_history, false);
   set_pill(app.settings_checkbox(SettingsCheck::edit_history), app.chat_history);
+  apply_audio_preferences(app, s);
   restore_one_shot(app, *app.settings);
 }
 
