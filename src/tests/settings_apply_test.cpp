@@ -92,6 +92,7 @@ TEST_F(SettingsApply, TheLocaleSeedsTheLanguageOnceAndOnlyWhenTheStoreNamesNone)
   };
   const std::vector<Case> cases = {
       {"German", {{"LANG", "de_DE.UTF-8"}}, 6, "de"},
+      {"Spanish", {{"LANG", "es_ES.UTF-8"}}, 1, "es"},
       {"C passes the turn", {{"LC_ALL", "C"}, {"LANG", "fr_FR"}}, 4, "fr"},
       {"POSIX and empty pass it too", {{"LC_ALL", "POSIX"}, {"LC_MESSAGES", ".UTF-8"}, {"LANG", "es"}}, 1, "es"},
       {"the first language decides", {{"LC_ALL", "ja_JP"}, {"LANG", "fr_FR"}}, 0, std::nullopt},

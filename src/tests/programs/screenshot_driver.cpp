@@ -34,7 +34,10 @@
 // "call-dialling", "call-in-wave" and "call-beam" (a call with the friend in
 // each phase, the beam with pictures), "conversation-call-aside" (a wave set
 // aside) and "conversation-media" (previews, waveforms, a recording strip,
-// transfers; "conversation-media-top" the same scrolled to its top). Run it on a virtual
+// transfers; "conversation-media-top" the same scrolled to its top);
+// "lang-CODE-STATE" presses the language CODE's row on the Language page first
+// and then shows STATE ("ready" is "ready-list", "settings-fleet" is
+// "settings-fleet-three"): "lang-es-ready", "lang-es-settings-fleet". Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
@@ -57,6 +60,9 @@
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
+#include "qorvat/ui/qorvat_app/screen_walk.hpp"
+#include "qorvat/text/language_codes.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qxd/orven_time.hpp"
@@ -132,9 +138,26 @@ class ShotHandler final : public vimra::ShellHandler {
       w->request_redraw();
   }
 
+  // "lang-CODE-STATE": CODE's row pressed on the Language page, as a pointer
+  // would, and STATE left to show.
+  void choose_language() {
+    const std::size_t dash = state_.find('-', 5);
+    if (!state_.starts_with("lang-") || dash == std::string::npos) return;
+    const std::uint8_t language = qorvat::text::lang_index_from_code(std::string_view(state_).substr(5, dash - 5));
+    state_ = state_.substr(dash + 1);
+    if (state_ == "ready") state_ = "ready-list";
+    if (state_ == "settings-fleet") state_ = "settings-fleet-three";
+    const auto& rows = qorvat::ui::kLanguageRows;
+    const auto row = std::ranges::find(rows, language, &qorvat::ui::LanguageRow::language);
+    if (row == rows.end()) return;
+    app_.screen = qorvat::ui::Screen::settings(static_cast<std::uint8_t>(qorvat::ui::SettingsPage::language));
+    host_.dispatch_click(static_cast<vimra::host::HitId>(app_.blocks.settings_page_hit_base + (row - rows.begin())));
+  }
+
   void apply() {
     using qorvat::ui::LaunchStatus;
     using qorvat::ui::Screen;
+    choose_language();
     app_.screen = Screen::launch(LaunchStatus::Idle);
     const vimra::host::HostCtx ctx = host_.make_ctx();
     const auto type = [&](std::string_view text) {
@@ -473,11 +496,11 @@ int main(int argc, char** argv) {
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
-                 "conversation-media, conversation-media-top)\n";
+                 "conversation-media, conversation-media-top, lang-es-ready, lang-es-settings-fleet)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 48> states = {
+  const std::array<std::string_view, 50> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
@@ -487,7 +510,8 @@ int main(int argc, char** argv) {
       "conversation",     "conversation-active",  "conversation-keypad", "conversation-link-sheet", "conversation-marked",
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",
-      "conversation-call-aside", "conversation-media", "conversation-media-top"};
+      "conversation-call-aside", "conversation-media", "conversation-media-top", "lang-es-ready",
+      "lang-es-settings-fleet"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;

@@ -206,8 +206,8 @@ void draw_header(const Drawing& d) {
   if (app.search_box) {
     vimra::widgets::TextBox& box = *app.search_box;
     if (!typed && app.focus != box.id) {
-      d.renderer.draw_run(d.canvas, "search | add", oxanium_style(0.6f * box.height, kReadyQuiet, 500), d.clip,
-                          box.centre_x, box.centre_y);
+      d.renderer.draw_run(d.canvas, text::ui_text(text::ui_key<83>()).view(),
+                          oxanium_style(0.6f * box.height, kReadyQuiet, 500), d.clip, box.centre_x, box.centre_y);
     }
     box.paint(d.renderer, d.canvas, d.clip, d.mask, box.id);
   }
@@ -221,15 +221,24 @@ void draw_header(const Drawing& d) {
   }
 }
 
-constexpr std::array<const char*, kFilterPills> kPillLabels = {"All", "Friends", "Atoms", "Molecules", "New atom"};
+// The pills' captions, in the interface language: "All", "Friends", "Atoms",
+// "Molecules" and "New atom".
+const std::array<text::UiTextKey, kFilterPills>& pill_captions() {
+  static const std::array<text::UiTextKey, kFilterPills> keys = {text::ui_key<568>(), text::ui_key<246>(),
+                                                                  text::ui_key<247>(), text::ui_key<248>(),
+                                                                  text::ui_key<252>()};
+  return keys;
+}
 
 // The five pills, "New atom" selected with its mode beside the filter's pill.
 std::vector<PillItem> pill_items(const QorvatApp& app) {
   const HitId base = app.blocks.filter_pill_hit_base;
   std::vector<PillItem> items;
-  for (std::size_t i = 0; i < kPillLabels.size(); ++i) {
-    PillItem item{kPillLabels[i], base == kNoHit ? kNoHit : static_cast<HitId>(base + i), true, theme::kActionButton};
-    item.selected = i + 1 == kPillLabels.size() ? app.new_atom_mode : app.list_filter == i;
+  const auto& captions = pill_captions();
+  for (std::size_t i = 0; i < captions.size(); ++i) {
+    PillItem item{text::ui_text(captions[i]).to_string(), base == kNoHit ? kNoHit : static_cast<HitId>(base + i), true,
+                  theme::kActionButton};
+    item.selected = i + 1 == captions.size() ? app.new_atom_mode : app.list_filter == i;
     items.push_back(std::move(item));
   }
   return items;

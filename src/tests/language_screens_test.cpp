@@ -1,0 +1,152 @@
+// A language chosen on the Language page through the program: the press
+// writes display.lang, and Settings, the Ready screen and the Fleet page draw
+// in that language, with no text left in English where the language has one
+// of its own.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dispatch_fixture.hpp"
+#include "qorvat/storage/settings_store.hpp"
+#include "qorvat/text/language_codes.hpp"
+#include "qorvat/text/ui_text.hpp"
+#include "qorvat/text/ui_text_signatures.hpp"
+#include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
+#include "qorvat/ui/qorvat_app/settings/settings_keys.hpp"
+#include "qorvat/ui/qorvat_app/settings_apply.hpp"
+#include "text_testing.hpp"
+#include "translation_samples.hpp"
+#include "vimra/text/embedded_faces.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+// A language's row on the page and what its Settings screen must show.
+struct Chosen {
+  std::string_view row;                    // the button's caption
+  std::uint8_t language;
+  std::vector<std::string_view> settings;  // texts the Settings screen draws
+};
+
+// The English texts of the keys that take no values, mapped to the text the
+// language gives the same key where the two differ; an English text the
+// language also uses for some key of its own is left out.
+std::map<std::string, std::string> english_left_behind(std::uint8_t language) {
+  std::map<std::string, std::string> out;
+  std::set<std::string> own;
+  testing::LanguageScope scope(language);
+  for (std::uint16_t id = 0; id < text::kUiTextKeyCount; ++id) {
+    for (const testing::Sample& s : testing::samples_of(id)) {
+      if (!s.values.empty()) continue;
+      std::string english = text::ui_text_english(s.key).to_string();
+      std::string translated = text::ui_text(s.key).to_string();
+      own.insert(translated);
+      if (!english.empty() && english != translated) out.emplace(std::move(english), std::move(translated));
+    }
+  }
+  std::erase_if(out, [&](const auto& e) { return own.contains(e.first); });
+  return out;
+}
+
+class LanguageScreens : public DispatchTest, public ::testing::WithParamInterface<Chosen> {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_b()) renderer.add_face(face.bytes);
+    renderer.set_run_observer([this](const vimra::text::DrawnRun& r) { runs.push_back(r); });
+    app->storage = h.vault;
+    ASSERT_TRUE(ensure_settings_loaded(*app));
+  }
+  void TearDown() override {
+    renderer.set_run_observer({});
+    DispatchTest::TearDown();
+  }
+
+  void frame() {
+    const std::size_t n = std::size_t{ctx.viewport.width} * ctx.viewport.height;
+    pixels.assign(n, 0);
+    coverage.assign(n, 255);
+    runs.clear();
+    vimra::paint::PixelRect damage;
+    vimra::host::HostCtx f = ctx;
+    f.clip = {0, 0, ctx.viewport.width, ctx.viewport.height};
+    f.mask_plane = coverage;
+    f.damage = &damage;
+    app->render(pixels, f);
+  }
+  const vimra::text::DrawnRun* drawn(std::string_view text) const {
+    const auto it = std::ranges::find(runs, text, &vimra::text::DrawnRun::text);
+    return it == runs.end() ? nullptr : &*it;
+  }
+  // The drawn runs that are English where the language has its own text.
+  std::vector<std::string> english_runs(const std::map<std::string, std::string>& left) const {
+    std::vector<std::string> out;
+    for (const auto& r : runs) {
+      if (left.contains(r.text)) out.push_back(r.text + " (wants \"" + left.at(r.text) + "\")");
+    }
+    return out;
+  }
+  std::size_t own_runs(const std::map<std::string, std::string>& left) const {
+    std::set<std::string> own;
+    for (const auto& [english, translated] : left) own.insert(translated);
+    return static_cast<std::size_t>(std::ranges::count_if(runs, [&](const auto& r) { return own.contains(r.text); }));
+  }
+
+  std::optional<qxd::QxdType> stored_lang() {
+    const auto s = storage::load_settings_store(*h.vault, app->services->device_keys()->ed25519_public_key());
+    auto ref = s.get(settings_key::display_lang);
+    return ref ? std::optional(**ref) : std::nullopt;
+  }
+
+  testing::LanguageScope english{0};
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint8_t> coverage;
+  std::vector<vimra::text::DrawnRun> runs;
+};
+
+TEST_P(LanguageScreens, PressingTheRowRedrawsEveryScreenInTheLanguage) {
+  const Chosen& c = GetParam();
+  app->screen = Screen::settings(static_cast<std::uint8_t>(SettingsPage::language));
+  frame();
+  const vimra::text::DrawnRun* row = drawn(c.row);
+  ASSERT_NE(row, nullptr) << "the page lists the language by its own name";
+  const vimra::host::HitId hit =
+      app->chrome->mask.at(static_cast<std::size_t>(row->x + 2), static_cast<std::size_t>(row->y));
+  ASSERT_NE(hit, vimra::host::kNoHit);
+  press(hit);
+  EXPECT_EQ(text::interface_language(), c.language);
+  EXPECT_EQ(stored_lang(), qxd::QxdType::x(std::string(text::language_code(c.language))));
+
+  const std::map<std::string, std::string> left = english_left_behind(c.language);
+  ASSERT_FALSE(left.empty());
+  frame();
+  for (std::string_view want : c.settings) EXPECT_NE(drawn(want), nullptr) << want;
+  EXPECT_EQ(english_runs(left), std::vector<std::string>{}) << "Settings";
+
+  struct Shown {
+    const char* name;
+    Screen screen;
+  };
+  for (const Shown& s : {Shown{"Ready", Screen::ready()},
+                         Shown{"Fleet", Screen::settings(static_cast<std::uint8_t>(SettingsPage::fleet))}}) {
+    SCOPED_TRACE(s.name);
+    app->screen = s.screen;
+    frame();
+    EXPECT_GT(own_runs(left), 0u) << "the screen draws texts of the language";
+    EXPECT_EQ(english_runs(left), std::vector<std::string>{});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreens,
+                         ::testing::Values(Chosen{"Español", 1, {"Idioma", "Tú", "Flota"}}),
+                         [](const ::testing::TestParamInfo<Chosen>& info) {
+                           return std::string(text::language_code(info.param.language));
+                         });
+
+}  // namespace
+}  // namespace qorvat::ui
