@@ -410,6 +410,10 @@ TEST_F(ImportPipeline, LibtiffRefusesWhatIsNoPhotograph) {
                                 quoted(r / "s.tif"),
                             r / "s.tif");
   const auto wide = made("convert " + quoted(in) + " -depth 32 " + quoted(r / "w.tif"), r / "w.tif");
+  // Its size alone says 70000 × 70000: refused before anything that size is made.
+  const auto huge = made("convert " + quoted(in) + " " + quoted(r / "h.tif") + " && tiffset -s 256 70000 " +
+                             quoted(r / "h.tif") + " && tiffset -s 257 70000 " + quoted(r / "h.tif"),
+                         r / "h.tif");
   base::Bytes big(64 * 64 * 3);
   for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<std::uint8_t>(i * 7);
   testing::write_ppm(r / "big.ppm", 64, 64, big);
@@ -423,6 +427,7 @@ TEST_F(ImportPipeline, LibtiffRefusesWhatIsNoPhotograph) {
   } cases[] = {
       {"reduced resolution", read_whole(reduced), "the first directory is a reduced-resolution image"},
       {"32-bit samples", read_whole(wide), "32 bits per sample: only 8 or 16 are read"},
+      {"over the picture cap", read_whole(huge), "70000×70000 picture exceeds the limit of 268435456 pixels"},
       {"cut in its pixels", base::Bytes(whole.begin(), whole.begin() + whole.size() / 2), std::nullopt},
       {"header alone", base::Bytes(whole.begin(), whole.begin() + 8), std::nullopt},
   };

@@ -33,7 +33,7 @@ std::expected<base::Bytes, std::string> read_image_file(base::FileSystem& fs, co
   return bytes;
 }
 
-std::string_view format_name(ImageFormat f) {
+std::string_view format_text_name(ImageFormat f) {
   switch (f) {
     case ImageFormat::Qxd: return "qxd";
     case ImageFormat::Jpeg: return "jpeg";
@@ -48,7 +48,7 @@ std::string_view format_name(ImageFormat f) {
   return "";
 }
 
-ImportedImage from_photo(DecodedPhoto photo) {
+ImportedImage image_of_photo(DecodedPhoto photo) {
   ImportedImage out;
   out.document = std::move(photo.document);
   if (photo.orientation) out.view_transform = orientation_view_transform(*photo.orientation);
@@ -56,45 +56,45 @@ ImportedImage from_photo(DecodedPhoto photo) {
   return out;
 }
 
-std::expected<ImportedImage, std::string> photo(std::expected<DecodedPhoto, std::string> decoded) {
+std::expected<ImportedImage, std::string> import_photo(std::expected<DecodedPhoto, std::string> decoded) {
   if (!decoded) return std::unexpected(std::move(decoded.error()));
-  return from_photo(std::move(*decoded));
+  return image_of_photo(std::move(*decoded));
 }
 
 // The TIFF source over the file's own bytes: its tags come from the same buffer.
-std::expected<ImportedImage, std::string> tiff_photo(RgbRaster raster, base::ByteView bytes) {
+std::expected<ImportedImage, std::string> import_tiff_photo(RgbRaster raster, base::ByteView bytes) {
   const auto tags = read_tiff_characterization(BytesFile(bytes));
-  return photo(decode_tiff_photo(std::move(raster), tags ? &*tags : nullptr));
+  return import_photo(decode_tiff_photo(std::move(raster), tags ? &*tags : nullptr));
 }
 
-std::expected<ImportedImage, std::string> camera_raw(const std::filesystem::path& path, base::ByteView bytes,
+std::expected<ImportedImage, std::string> import_camera_raw(const std::filesystem::path& path, base::ByteView bytes,
                                                      ImageFormat format, const ImportReaders& readers) {
   std::expected<CameraRawImport, std::string> raw =
       readers.camera_raw ? readers.camera_raw(path, bytes)
                          : std::unexpected(base::format("{}: unable to decode", path.string()));
   if (raw) {
     if (auto* image = std::get_if<ImportedImage>(&*raw)) return std::move(*image);
-    return tiff_photo(std::move(std::get<RgbRaster>(*raw)), bytes);
+    return import_tiff_photo(std::move(std::get<RgbRaster>(*raw)), bytes);
   }
   if (format == ImageFormat::Tiff) {
-    if (auto raster = read_tiff_rgb(bytes)) return tiff_photo(std::move(*raster), bytes);
+    if (auto raster = read_tiff_rgb(bytes)) return import_tiff_photo(std::move(*raster), bytes);
   }
   return std::unexpected(std::move(raw.error()));
 }
 
-std::expected<ImportedImage, std::string> decode(const std::filesystem::path& path, base::ByteView bytes,
+std::expected<ImportedImage, std::string> decode_by_format(const std::filesystem::path& path, base::ByteView bytes,
                                                  ImageFormat format, const ImportReaders& readers) {
   switch (format) {
     case ImageFormat::Qxd:
       if (!readers.visual_document) return std::unexpected(std::string("no image document reader"));
       return readers.visual_document(bytes);
-    case ImageFormat::Jpeg: return photo(decode_jpeg_photo(bytes));
-    case ImageFormat::JpegXl: return photo(decode_jxl_photo(bytes));
-    case ImageFormat::Webp: return photo(decode_webp_photo(bytes));
+    case ImageFormat::Jpeg: return import_photo(decode_jpeg_photo(bytes));
+    case ImageFormat::JpegXl: return import_photo(decode_jxl_photo(bytes));
+    case ImageFormat::Webp: return import_photo(decode_webp_photo(bytes));
     case ImageFormat::Tiff:
     case ImageFormat::Cr3:
     case ImageFormat::Raf:
-    case ImageFormat::Crw: return camera_raw(path, bytes, format, readers);
+    case ImageFormat::Crw: return import_camera_raw(path, bytes, format, readers);
     case ImageFormat::Unknown: break;
   }
   return std::unexpected(std::string());
@@ -105,7 +105,7 @@ std::expected<ImportedImage, std::string> decode(const std::filesystem::path& pa
 std::expected<ImportedImage, std::string> import_image_bytes(const std::filesystem::path& path, base::ByteView bytes,
                                                              const ImportReaders& readers) {
   const ImageFormat format = sniff_image_format(bytes);
-  auto decoded = decode(path, bytes, format, readers);
+  auto decoded = decode_by_format(path, bytes, format, readers);
   if (decoded) return decoded;
 
   std::expected<ImportedImage, std::string> guess =
@@ -117,7 +117,7 @@ std::expected<ImportedImage, std::string> import_image_bytes(const std::filesyst
   if (format != ImageFormat::Unknown) {
     qxd::VisualCapture& capture = guess->document.capture ? *guess->document.capture
                                                           : guess->document.capture.emplace();
-    capture.model = base::format("{} ({}: {})", capture.model, format_name(format), decoded.error());
+    capture.model = base::format("{} ({}: {})", capture.model, format_text_name(format), decoded.error());
   }
   return guess;
 }

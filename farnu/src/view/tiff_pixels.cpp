@@ -68,14 +68,14 @@ struct TiffOptionsFree {
 };
 
 // One row (or tile row) of samples as libtiff hands them, 8 or 16 bits each.
-std::uint16_t sample_at(const std::uint8_t* row, std::size_t index, unsigned bits) {
+std::uint16_t tiff_sample_at(const std::uint8_t* row, std::size_t index, unsigned bits) {
   if (bits == 8) return row[index];
   std::uint16_t v = 0;
   std::memcpy(&v, row + 2 * index, 2);
   return v;
 }
 
-struct Layout {
+struct TiffLayout {
   std::uint32_t width = 0, height = 0;
   unsigned bits = 8;
   unsigned per_pixel = 1;  // samples of one pixel in a contiguous row
@@ -85,26 +85,26 @@ struct Layout {
 
 // Samples of `count` pixels from `row` into the raster at pixel `first`; `plane` is
 // the one sample a separate-plane row holds.
-void store_pixels(RgbRaster& out, const Layout& l, const std::uint8_t* row, std::uint64_t first, std::uint32_t count,
+void store_tiff_pixels(RgbRaster& out, const TiffLayout& l, const std::uint8_t* row, std::uint64_t first, std::uint32_t count,
                   unsigned plane) {
   std::uint16_t* to = out.samples.data() + 3 * first;
   for (std::uint32_t i = 0; i < count; ++i, to += 3) {
     if (l.separate) {
-      const std::uint16_t v = sample_at(row, i, l.bits);
+      const std::uint16_t v = tiff_sample_at(row, i, l.bits);
       if (l.kept == 1) {
         to[0] = to[1] = to[2] = v;
       } else {
         to[plane] = v;
       }
     } else if (l.kept == 1) {
-      to[0] = to[1] = to[2] = sample_at(row, std::size_t{i} * l.per_pixel, l.bits);
+      to[0] = to[1] = to[2] = tiff_sample_at(row, std::size_t{i} * l.per_pixel, l.bits);
     } else {
-      for (unsigned k = 0; k < 3; ++k) to[k] = sample_at(row, std::size_t{i} * l.per_pixel + k, l.bits);
+      for (unsigned k = 0; k < 3; ++k) to[k] = tiff_sample_at(row, std::size_t{i} * l.per_pixel + k, l.bits);
     }
   }
 }
 
-std::expected<void, std::string> read_strips(TIFF* tif, const Layout& l, RgbRaster& out) {
+std::expected<void, std::string> read_tiff_strips(TIFF* tif, const TiffLayout& l, RgbRaster& out) {
   const tmsize_t size = TIFFScanlineSize(tif);
   const std::uint64_t need = (std::uint64_t{l.width} * (l.separate ? 1 : l.per_pixel) * l.bits + 7) / 8;
   if (size <= 0 || static_cast<std::uint64_t>(size) < need) return std::unexpected(std::string("bad scanline size"));
@@ -114,13 +114,13 @@ std::expected<void, std::string> read_strips(TIFF* tif, const Layout& l, RgbRast
       if (TIFFReadScanline(tif, row.data(), y, static_cast<std::uint16_t>(plane)) < 0) {
         return std::unexpected(base::format("row {} could not be read", y));
       }
-      store_pixels(out, l, row.data(), std::uint64_t{y} * l.width, l.width, plane);
+      store_tiff_pixels(out, l, row.data(), std::uint64_t{y} * l.width, l.width, plane);
     }
   }
   return {};
 }
 
-std::expected<void, std::string> read_tiles(TIFF* tif, const Layout& l, RgbRaster& out) {
+std::expected<void, std::string> read_tiff_tiles(TIFF* tif, const TiffLayout& l, RgbRaster& out) {
   std::uint32_t tw = 0, th = 0;
   if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tw) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &th) || tw == 0 ||
       th == 0) {
@@ -140,7 +140,7 @@ std::expected<void, std::string> read_tiles(TIFF* tif, const Layout& l, RgbRaste
         }
         const std::uint32_t rows = std::min(th, l.height - y), cols = std::min(tw, l.width - x);
         for (std::uint32_t r = 0; r < rows; ++r) {
-          store_pixels(out, l, tile.data() + r * row_bytes, std::uint64_t{y + r} * l.width + x, cols, plane);
+          store_tiff_pixels(out, l, tile.data() + r * row_bytes, std::uint64_t{y + r} * l.width + x, cols, plane);
         }
       }
     }
@@ -169,7 +169,7 @@ std::expected<RgbRaster, std::string> read_tiff_rgb(base::ByteView file) {
   auto failed = [&](std::string ours) { return std::unexpected(error.empty() ? std::move(ours) : error); };
   if (!tif) return failed("not a TIFF");
 
-  Layout l;
+  TiffLayout l;
   std::uint16_t spp = 1, bits = 1, photometric = 0, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
   std::uint32_t subfile = 0;
   TIFFGetField(tif.get(), TIFFTAG_IMAGEWIDTH, &l.width);
@@ -198,7 +198,7 @@ std::expected<RgbRaster, std::string> read_tiff_rgb(base::ByteView file) {
   out.width = l.width;
   out.height = l.height;
   out.samples.resize(std::size_t{l.width} * l.height * 3);
-  auto read = TIFFIsTiled(tif.get()) ? read_tiles(tif.get(), l, out) : read_strips(tif.get(), l, out);
+  auto read = TIFFIsTiled(tif.get()) ? read_tiff_tiles(tif.get(), l, out) : read_tiff_strips(tif.get(), l, out);
   if (!read) return failed(read.error());
   out.effective_bits = static_cast<std::uint8_t>(bits);
   std::uint16_t orientation = 0;

@@ -13,7 +13,7 @@ namespace farnu {
 namespace {
 
 // A camera text with its trailing NULs dropped and white space trimmed.
-std::string camera_text(std::string_view s) {
+std::string trimmed_camera_text(std::string_view s) {
   while (!s.empty() && s.back() == '\0') s.remove_suffix(1);
   return std::string(base::trim_white_space(s));
 }
@@ -51,7 +51,7 @@ std::expected<DecodedPhoto, std::string> decode_tiff_photo(RgbRaster raster, con
     out.baseline_exposure =
         static_cast<float>(tags->baseline_exposure->num) / static_cast<float>(tags->baseline_exposure->den);
   }
-  std::string make = camera_text(raster.make), model = camera_text(raster.model);
+  std::string make = trimmed_camera_text(raster.make), model = trimmed_camera_text(raster.model);
   if (!make.empty() || !model.empty()) {
     qxd::VisualCapture capture;
     capture.make = std::move(make);
