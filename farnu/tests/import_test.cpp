@@ -197,6 +197,7 @@ TEST_F(ImportPipeline, FailuresReachTheCallerOnlyThroughTheGuess) {
   };
   const std::vector<Case> cases = {
       {"missing file", missing, std::nullopt, missing.string() + ": No such file or directory (os error 2)", 0},
+      {"a folder", root(), std::nullopt, root().string() + ": Is a directory (os error 21)", 0},
       {"ten bytes", ten_path, std::nullopt, ten_path.string() + ": 10 bytes: too few to guess a layout", 0},
       {"truncated jpeg", cut_path, std::nullopt, "8-bit, 1 ch (jpeg: " + cut_error + ")", 1},
       {"unknown bytes", unknown_path, std::nullopt, "8-bit, 1 ch", 1},

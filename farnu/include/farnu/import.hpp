@@ -58,6 +58,8 @@ struct ImportReaders {
 // The message of the headerless guess when no guesser is plugged in.
 inline constexpr std::string_view kNoHeaderlessGuesser = "no headerless layout guesser";
 
+// Blocks for the whole decode (rows run on the data-parallel pool): a job worker's
+// work, never the UI thread's.
 std::expected<ImportedImage, std::string> import_image_document(const std::filesystem::path& path,
                                                                 const ImportReaders& readers = {});
 // The same for bytes already read; `path` names them in texts and goes to the raw reader.
