@@ -204,8 +204,8 @@ TEST_F(ImportPipeline, FailuresReachTheCallerOnlyThroughTheGuess) {
       {"raf without a raw reader", raf_path, std::nullopt,
        "8-bit, 1 ch (raf: " + raf_path.string() + ": unable to decode)", 1},
       {"qxd without a document reader", qxd_path, std::nullopt, "8-bit, 1 ch (qxd: no image document reader)", 1},
-      {"guess refuses", cut_path, "4 pixels: no width to vote on", cut_path.string() + ": 4 pixels: no width to vote on",
-       1},
+      {"guess refuses", cut_path, "4 pixels: no width to vote on",
+       cut_path.string() + ": 4 pixels: no width to vote on", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

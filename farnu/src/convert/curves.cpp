@@ -79,7 +79,8 @@ ColourSource colour_source_of(std::optional<base::ByteView> icc, std::string_vie
     out.transfer = IccTransfer{std::move(info->trc_r), std::move(info->trc_g), std::move(info->trc_b)};
     return out;
   }
-  out.source = icc ? std::string(assumed_label) + " (embedded ICC not matrix/TRC — declined)" : std::string(assumed_label);
+  out.source = std::string(assumed_label);
+  if (icc) out.source += " (embedded ICC not matrix/TRC — declined)";
   out.matrix = kSrgbToQxdRgb;
   out.transfer = SrgbTransfer{};
   return out;

@@ -68,7 +68,7 @@ std::expected<ImportedImage, std::string> import_tiff_photo(RgbRaster raster, ba
 }
 
 std::expected<ImportedImage, std::string> import_camera_raw(const std::filesystem::path& path, base::ByteView bytes,
-                                                     ImageFormat format, const ImportReaders& readers) {
+                                                           ImageFormat format, const ImportReaders& readers) {
   std::expected<CameraRawImport, std::string> raw =
       readers.camera_raw ? readers.camera_raw(path, bytes)
                          : std::unexpected(base::format("{}: unable to decode", path.string()));
@@ -83,7 +83,7 @@ std::expected<ImportedImage, std::string> import_camera_raw(const std::filesyste
 }
 
 std::expected<ImportedImage, std::string> decode_by_format(const std::filesystem::path& path, base::ByteView bytes,
-                                                 ImageFormat format, const ImportReaders& readers) {
+                                                          ImageFormat format, const ImportReaders& readers) {
   switch (format) {
     case ImageFormat::Qxd:
       if (!readers.visual_document) return std::unexpected(std::string("no image document reader"));

@@ -85,8 +85,8 @@ struct TiffLayout {
 
 // Samples of `count` pixels from `row` into the raster at pixel `first`; `plane` is
 // the one sample a separate-plane row holds.
-void store_tiff_pixels(RgbRaster& out, const TiffLayout& l, const std::uint8_t* row, std::uint64_t first, std::uint32_t count,
-                  unsigned plane) {
+void store_tiff_pixels(RgbRaster& out, const TiffLayout& l, const std::uint8_t* row, std::uint64_t first,
+                       std::uint32_t count, unsigned plane) {
   std::uint16_t* to = out.samples.data() + 3 * first;
   for (std::uint32_t i = 0; i < count; ++i, to += 3) {
     if (l.separate) {
@@ -183,7 +183,9 @@ std::expected<RgbRaster, std::string> read_tiff_rgb(base::ByteView file) {
   if (subfile & FILETYPE_REDUCEDIMAGE) return failed("the first directory is a reduced-resolution image");
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK && spp >= 1;
   const bool rgb = photometric == PHOTOMETRIC_RGB && spp >= 3;
-  if (!grey && !rgb) return failed(base::format("photometric {} with {} samples is neither RGB nor grey", photometric, spp));
+  if (!grey && !rgb) {
+    return failed(base::format("photometric {} with {} samples is neither RGB nor grey", photometric, spp));
+  }
   if (bits != 8 && bits != 16) return failed(base::format("{} bits per sample: only 8 or 16 are read", bits));
   if (format != SAMPLEFORMAT_UINT) return failed(base::format("sample format {}: only unsigned integers", format));
   if (l.width == 0 || l.height == 0) return failed("no dimensions");

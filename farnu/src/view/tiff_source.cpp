@@ -45,8 +45,9 @@ std::expected<DecodedPhoto, std::string> decode_tiff_photo(RgbRaster raster, con
   std::vector<std::uint16_t>().swap(raster.samples);
 
   DecodedPhoto out;
-  out.document = rgb_planes_with_profile(raster.width, raster.height, std::move(planes), std::move(colour.source),
-                                         colour.matrix, colour.illuminant, colour.tier, static_cast<std::uint8_t>(bits));
+  out.document =
+      rgb_planes_with_profile(raster.width, raster.height, std::move(planes), std::move(colour.source), colour.matrix,
+                              colour.illuminant, colour.tier, static_cast<std::uint8_t>(bits));
   if (tags && tags->baseline_exposure && tags->baseline_exposure->den != 0) {
     out.baseline_exposure =
         static_cast<float>(tags->baseline_exposure->num) / static_cast<float>(tags->baseline_exposure->den);
