@@ -1,6 +1,7 @@
 // Pixel conversion of import and export: 8-bit RGB to linear planes, rendered RGB
 // to sRGB bytes, and a whole 24-megapixel JPEG import beside libjpeg-turbo's own
-// decode of the same file (what djpeg does). Rates are pixels per second.
+// decode of the same file (what djpeg does); the import pipeline from a file on
+// disk for that JPEG and for a 16-bit TIFF. Rates are pixels per second.
 
 #include <cstddef>
 #include <cstdio>
@@ -11,9 +12,14 @@
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "farnu/convert.hpp"
+#include "farnu/import.hpp"
 #include "farnu/photo_sources.hpp"
 
 namespace {
@@ -120,5 +126,52 @@ void BM_LibjpegDecode24Mp(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kW * kH);
 }
 BENCHMARK(BM_LibjpegDecode24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A folder of this process for the files the pipeline reads, removed at exit.
+const std::filesystem::path& bench_folder() {
+  static const std::filesystem::path dir = [] {
+    auto d = std::filesystem::temp_directory_path() / ("farnu-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(d);
+    std::atexit([] { std::filesystem::remove_all(bench_folder()); });
+    return d;
+  }();
+  return dir;
+}
+
+void BM_ImportJpegFile24Mp(benchmark::State& state) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  const auto path = bench_folder() / "24mp.jpg";
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const base::Bytes& file = jpeg_24mp();
+    out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+  }
+  for (auto _ : state) {
+    auto image = farnu::import_image_document(path);
+    if (!image) state.SkipWithError(image.error().c_str());
+    benchmark::DoNotOptimize(image);
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_ImportJpegFile24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A 16-bit RGB TIFF made by ImageMagick, read by libtiff, through its curves.
+void BM_ImportTiffFile24Mp(benchmark::State& state) {
+  tbb::global_control limit(tbb::global_control::max_allowed_parallelism, 8);
+  const auto path = bench_folder() / "24mp.tif";
+  const std::string make = "convert -size " + std::to_string(kW) + "x" + std::to_string(kH) +
+                           " gradient:red-blue -depth 16 '" + path.string() + "' >/dev/null 2>&1";
+  if (!std::filesystem::exists(path) && std::system(make.c_str()) != 0) {
+    state.SkipWithError("ImageMagick's convert could not make the TIFF");
+    return;
+  }
+  for (auto _ : state) {
+    auto image = farnu::import_image_document(path);
+    if (!image) state.SkipWithError(image.error().c_str());
+    benchmark::DoNotOptimize(image);
+  }
+  state.SetItemsProcessed(state.iterations() * kW * kH);
+}
+BENCHMARK(BM_ImportTiffFile24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -1,25 +1,44 @@
-// Photographs from outside: the JPEG, WebP and JPEG XL decoders and their Exif
-// walks over the input (at most 1 MiB). Nothing may read past the input, and a
-// decoded image holds exactly the planes its size says.
+// Photographs from outside: the JPEG, WebP, JPEG XL and TIFF decoders, their Exif
+// walks, and the whole import pipeline over the input (at most 1 MiB). Nothing may
+// read past the input, a decoded image holds exactly the planes its size says, and
+// the pipeline's one failure without a headerless guesser is the guess's refusal.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 #include <jxl/encode.h>
+#include <tiffio.h>
 #include <webp/encode.h>
 
+#include "farnu/import.hpp"
 #include "farnu/photo_sources.hpp"
 #include "harness.hpp"
 
 namespace {
 
-void check_photo(const std::expected<farnu::DecodedPhoto, std::string>& got) {
-  if (!got) return;
-  const auto& plane = got->document.planes.at(0);
+void check_photo_document(const qxd::VisualDocument& doc) {
+  const auto& plane = doc.planes.at(0);
   const auto& tensor = std::get<qxd::BitPackedTensor>(plane.samples);
   fuzz::check(tensor.data.size() == plane.width * plane.height * 3 * 2, "the planes fill their size");
+}
+
+void check_photo(const std::expected<farnu::DecodedPhoto, std::string>& got) {
+  if (got) check_photo_document(got->document);
+}
+
+void check_import(const base::ByteView bytes) {
+  const auto got = farnu::import_image_bytes("input", bytes);
+  if (got) {
+    check_photo_document(got->document);
+    return;
+  }
+  const std::string refusal = bytes.size() < 21 ? std::to_string(bytes.size()) + " bytes: too few to guess a layout"
+                                                : std::string(farnu::kNoHeaderlessGuesser);
+  fuzz::check(got.error() == "input: " + refusal, "only the guess's refusal is an error", got.error());
 }
 
 }  // namespace
@@ -30,6 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_photo(farnu::decode_jpeg_photo(bytes));
   check_photo(farnu::decode_webp_photo(bytes));
   check_photo(farnu::decode_jxl_photo(bytes));
+  if (auto tiff = farnu::read_tiff_rgb(bytes)) {
+    const std::uint64_t pixels = tiff->width * tiff->height;
+    fuzz::check(tiff->samples.size() == pixels * 3, "the raster holds its size");
+    check_photo(farnu::decode_tiff_photo(std::move(*tiff), nullptr));
+  }
+  check_import(bytes);
   (void)farnu::jpeg_exif_orientation(bytes);
   (void)farnu::webp_exif_orientation(bytes);
   return 0;
@@ -119,12 +144,79 @@ base::Bytes jxl_seed(int w, int h) {
   return file;
 }
 
+// A TIFF written by libtiff into memory: 16-bit RGB, or 8-bit grey in tiles.
+struct TiffMemory {
+  base::Bytes bytes;
+  std::uint64_t at = 0;
+};
+
+tmsize_t tiff_read(thandle_t h, void* out, tmsize_t n) {
+  auto* m = static_cast<TiffMemory*>(h);
+  const std::uint64_t k = m->at >= m->bytes.size() ? 0 : std::min<std::uint64_t>(n, m->bytes.size() - m->at);
+  std::memcpy(out, m->bytes.data() + m->at, k);
+  m->at += k;
+  return static_cast<tmsize_t>(k);
+}
+tmsize_t tiff_write(thandle_t h, void* in, tmsize_t n) {
+  auto* m = static_cast<TiffMemory*>(h);
+  if (m->bytes.size() < m->at + n) m->bytes.resize(m->at + n);
+  std::memcpy(m->bytes.data() + m->at, in, n);
+  m->at += n;
+  return n;
+}
+toff_t tiff_seek(thandle_t h, toff_t off, int whence) {
+  auto* m = static_cast<TiffMemory*>(h);
+  m->at = (whence == SEEK_SET ? 0 : whence == SEEK_CUR ? m->at : m->bytes.size()) + off;
+  return m->at;
+}
+int tiff_close(thandle_t) { return 0; }
+toff_t tiff_size(thandle_t h) { return static_cast<TiffMemory*>(h)->bytes.size(); }
+int tiff_map(thandle_t, void**, toff_t*) { return 0; }
+void tiff_unmap(thandle_t, void*, toff_t) {}
+
+base::Bytes tiff_seed(std::uint32_t w, std::uint32_t h, bool grey_tiles) {
+  TiffMemory m;
+  TIFF* t = TIFFClientOpen("seed", "w", &m, tiff_read, tiff_write, tiff_seek, tiff_close, tiff_size, tiff_map,
+                           tiff_unmap);
+  TIFFSetField(t, TIFFTAG_IMAGEWIDTH, w);
+  TIFFSetField(t, TIFFTAG_IMAGELENGTH, h);
+  TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, grey_tiles ? 1 : 3);
+  TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, grey_tiles ? 8 : 16);
+  TIFFSetField(t, TIFFTAG_PHOTOMETRIC, grey_tiles ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
+  TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+  TIFFSetField(t, TIFFTAG_ORIENTATION, ORIENTATION_RIGHTTOP);
+  TIFFSetField(t, TIFFTAG_MAKE, "Seed");
+  if (grey_tiles) {
+    TIFFSetField(t, TIFFTAG_TILEWIDTH, 16);
+    TIFFSetField(t, TIFFTAG_TILELENGTH, 16);
+    base::Bytes tile(16 * 16);
+    for (std::uint32_t y = 0; y < h; y += 16) {
+      for (std::uint32_t x = 0; x < w; x += 16) {
+        for (std::size_t i = 0; i < tile.size(); ++i) tile[i] = static_cast<std::uint8_t>(x + y + i);
+        TIFFWriteTile(t, tile.data(), x, y, 0, 0);
+      }
+    }
+  } else {
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 2);
+    std::vector<std::uint16_t> row(std::size_t{w} * 3);
+    for (std::uint32_t y = 0; y < h; ++y) {
+      for (std::size_t i = 0; i < row.size(); ++i) row[i] = static_cast<std::uint16_t>((y * 4099 + i * 257) & 0xFFFF);
+      TIFFWriteScanline(t, row.data(), y, 0);
+    }
+  }
+  TIFFClose(t);
+  return m.bytes;
+}
+
 }  // namespace
 
 std::vector<Seed> seeds() {
   base::Bytes cut = jpeg_seed(9, 7);
   cut.resize(cut.size() / 2);
-  return {{"jpeg", jpeg_seed(9, 7)}, {"jpeg-cut", cut}, {"webp", webp_seed(9, 7)}, {"jxl", jxl_seed(9, 7)}};
+  return {{"jpeg", jpeg_seed(9, 7)},         {"jpeg-cut", cut},
+          {"webp", webp_seed(9, 7)},         {"jxl", jxl_seed(9, 7)},
+          {"tiff-rgb16", tiff_seed(9, 7, false)}, {"tiff-grey-tiles", tiff_seed(20, 18, true)}};
 }
 
 }  // namespace fuzz

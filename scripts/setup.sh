@@ -28,9 +28,9 @@ packages=(
   # The image pipeline's tests read profiles with lcms2 beside their own reader and make
   # their TIFF, Exif and GPS fixtures with libtiff's tiffset and exiftool.
   liblcms2-dev libtiff-tools libimage-exiftool-perl icc-profiles-free
-  # Its photograph decoders, LibRaw (the camera raw decoder and its camera table); the
-  # tools that make its JPEG, WebP and JPEG XL fixtures.
-  libjpeg62-turbo-dev libwebp-dev libjxl-dev libraw-dev libjpeg-turbo-progs webp libjxl-tools
+  # Its photograph decoders (libtiff for TIFF photographs), LibRaw (the camera raw decoder
+  # and its camera table); the tools that make its JPEG, WebP and JPEG XL fixtures.
+  libjpeg62-turbo-dev libwebp-dev libjxl-dev libtiff-dev libraw-dev libjpeg-turbo-progs webp libjxl-tools
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
 # `--xvfb`: a virtual X display, a small compositor (xcompmgr) so that transparent windows blend,

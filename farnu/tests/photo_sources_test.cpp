@@ -9,21 +9,18 @@
 namespace farnu {
 namespace {
 
+using testing::planes_of;
 using testing::quoted;
 using testing::read_whole;
 using testing::run_tool;
 
-// Four flat pixels: red, green, blue, mid grey.
-const base::Bytes kPixels = {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128};
+const base::Bytes& kPixels = testing::kFourPixels;
 
 class PhotoSources : public base::testing::SandboxTest {
  protected:
   std::filesystem::path ppm() {
     const auto p = root() / "in.ppm";
-    std::string head = "P6\n2 2\n255\n";
-    base::Bytes b(head.begin(), head.end());
-    b.insert(b.end(), kPixels.begin(), kPixels.end());
-    testing::write_whole(p, b);
+    testing::write_ppm(p, 2, 2, kPixels);
     return p;
   }
   std::filesystem::path pgm() {
@@ -39,28 +36,7 @@ class PhotoSources : public base::testing::SandboxTest {
   }
 };
 
-// The 16-bit samples of the one plane, in whichever byte order the packer uses.
-std::vector<std::uint16_t> planes_of(const qxd::VisualDocument& doc) {
-  const auto& t = std::get<qxd::BitPackedTensor>(doc.planes.at(0).samples);
-  const std::uint16_t probe_value[] = {0x0102};
-  const bool big = qxd::BitPackedTensor::from_u16_samples({1}, 16, probe_value).data.at(0) == 1;
-  std::vector<std::uint16_t> out(t.data.size() / 2);
-  for (std::size_t i = 0; i < out.size(); ++i) {
-    const std::uint16_t a = t.data[2 * i], b = t.data[2 * i + 1];
-    out[i] = static_cast<std::uint16_t>(big ? a << 8 | b : b << 8 | a);
-  }
-  return out;
-}
-
-// The planes of kPixels through the sRGB table, R then G then B.
-std::vector<std::uint16_t> srgb_planes() {
-  const ByteTable& t = srgb_byte_table();
-  std::vector<std::uint16_t> out(12);
-  for (std::size_t p = 0; p < 4; ++p) {
-    for (std::size_t k = 0; k < 3; ++k) out[k * 4 + p] = t[kPixels[3 * p + k]];
-  }
-  return out;
-}
+std::vector<std::uint16_t> srgb_planes() { return testing::srgb_planes(kPixels); }
 
 TEST_F(PhotoSources, EachFormatImportsItsPlanesLabelAndTier) {
   const auto in = ppm();

@@ -67,6 +67,23 @@ struct GammaTransfer {
 using IccTransfer = std::array<IccCurve, 3>;  // R, G, B
 using Transfer = std::variant<LinearTransfer, SrgbTransfer, GammaTransfer, IccTransfer>;
 
+// 65535 × the transfer's curve (channel 0 R, 1 G, 2 B) of v ÷ max_code, limited to
+// 0..1, rounded half away from zero, for every code value v in 0..max_code.
+std::vector<std::uint16_t> transfer_table(const Transfer& transfer, unsigned channel, std::uint32_t max_code);
+
+// Where decoded pixels' colour comes from: a matrix/TRC ICC profile
+// ("icc:{description}", its curves, its colorants to qxd_rgb, tier model), or the
+// sRGB assumption under `assumed_label` (illuminant D65, tier assumed; a profile
+// that was there but declined is noted in the label).
+struct ColourSource {
+  std::string source;
+  Mat3 matrix{};
+  std::uint16_t illuminant = 21;
+  qxd::ProfileTier tier = qxd::ProfileTier::assumed;
+  Transfer transfer;
+};
+ColourSource colour_source_of(std::optional<base::ByteView> icc, std::string_view assumed_label);
+
 // Float samples (`samples_per_pixel` per pixel, the first three R, G, B) of pixels
 // first_pixel .. first_pixel + pixel_count into the same positions of the planes.
 // Errors when the samples or planes are too short.

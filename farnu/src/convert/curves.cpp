@@ -59,6 +59,33 @@ const ByteTable& srgb_byte_table() {
   return table;
 }
 
+std::vector<std::uint16_t> transfer_table(const Transfer& transfer, unsigned channel, std::uint32_t max_code) {
+  std::vector<std::uint16_t> table(std::size_t{max_code} + 1);
+  const float max = static_cast<float>(max_code);
+  for (std::uint32_t v = 0; v <= max_code; ++v) {
+    const float x = max_code == 0 ? 0.0f : std::min(static_cast<float>(v) / max, 1.0f);
+    table[v] = linear_u16(eval_transfer(transfer, channel, x));
+  }
+  return table;
+}
+
+ColourSource colour_source_of(std::optional<base::ByteView> icc, std::string_view assumed_label) {
+  ColourSource out;
+  if (auto info = icc ? parse_icc_profile(*icc) : std::nullopt) {
+    out.source = "icc:" + info->description;
+    out.matrix = mat3_mul(kXyzToQxdRgb, info->to_xyz);
+    out.illuminant = nearest_illuminant_code(info->white[0], info->white[2]);
+    out.tier = qxd::ProfileTier::model;
+    out.transfer = IccTransfer{std::move(info->trc_r), std::move(info->trc_g), std::move(info->trc_b)};
+    return out;
+  }
+  out.source = std::string(assumed_label);
+  if (icc) out.source += " (embedded ICC not matrix/TRC — declined)";
+  out.matrix = kSrgbToQxdRgb;
+  out.transfer = SrgbTransfer{};
+  return out;
+}
+
 LinearisedRgb linearise_rgb8(base::ByteView pixels, unsigned channels, std::size_t pixel_count,
                              std::optional<base::ByteView> icc, std::string_view assumed_label) {
   LinearisedRgb out;
@@ -66,27 +93,21 @@ LinearisedRgb linearise_rgb8(base::ByteView pixels, unsigned channels, std::size
   std::span<std::uint16_t> all(out.planes);
   const auto r = all.subspan(0, pixel_count), g = all.subspan(pixel_count, pixel_count),
              b = all.subspan(2 * pixel_count, pixel_count);
-  const auto info = icc ? parse_icc_profile(*icc) : std::nullopt;
-  if (info) {
+  ColourSource colour = colour_source_of(icc, assumed_label);
+  if (std::holds_alternative<SrgbTransfer>(colour.transfer)) {
+    decode_rgb8_planes(r, g, b, channels, srgb_byte_table(), pixels);
+  } else {
     std::array<ByteTable, 3> tables{};
-    const IccCurve* curves[3] = {&info->trc_r, &info->trc_g, &info->trc_b};
     for (unsigned k = 0; k < 3; ++k) {
-      for (std::size_t i = 0; i < 256; ++i) {
-        tables[k][i] = linear_u16(eval_trc(*curves[k], std::min(static_cast<float>(i) / 255.0f, 1.0f)));
-      }
+      const auto t = transfer_table(colour.transfer, k, 255);
+      std::copy(t.begin(), t.end(), tables[k].begin());
     }
     decode_rgb8_planes_per_channel(r, g, b, channels, tables, pixels);
-    out.source = "icc:" + info->description;
-    out.matrix = mat3_mul(kXyzToQxdRgb, info->to_xyz);
-    out.illuminant = nearest_illuminant_code(info->white[0], info->white[2]);
-    out.tier = qxd::ProfileTier::model;
-    return out;
   }
-  decode_rgb8_planes(r, g, b, channels, srgb_byte_table(), pixels);
-  out.source = icc ? std::string(assumed_label) + " (embedded ICC not matrix/TRC — declined)" : std::string(assumed_label);
-  out.matrix = kSrgbToQxdRgb;
-  out.illuminant = 21;
-  out.tier = qxd::ProfileTier::assumed;
+  out.source = std::move(colour.source);
+  out.matrix = colour.matrix;
+  out.illuminant = colour.illuminant;
+  out.tier = colour.tier;
   return out;
 }
 
