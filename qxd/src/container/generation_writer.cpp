@@ -84,6 +84,13 @@ std::expected<BuiltGeneration, ContainerError> write_visual_document(const Gener
                                                                 container.generation)});
   }
 
+  // Readers refuse an `a` text that is not ASCII: the header would not read again.
+  for (const std::string& label : {request.tool, request.action}) {
+    if (std::any_of(label.begin(), label.end(), [](char ch) { return static_cast<unsigned char>(ch) > 0x7F; })) {
+      return R(std::unexpect, ContainerError::Header{base::format("the label '{}' must be ASCII", label)});
+    }
+  }
+
   auto previous = read_span_at(*container.file, newest.offset, newest.declared_length);
   if (!previous) return R(std::unexpect, SourceError(SourceError::Io{std::move(previous.error())}));
   GenerationLabels labels;

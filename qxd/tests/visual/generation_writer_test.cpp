@@ -126,6 +126,9 @@ TEST(WriteVisualDocument, IndexesTheWholeDocument) {
     EXPECT_EQ(a.header.header.file_length, a.bytes.size()) << c.name;
     EXPECT_EQ(a.header.offset + a.header.declared_length + 16, a.bytes.size()) << c.name;
     EXPECT_EQ(a.built.start, gen0.size()) << c.name;
+    if (c.request.sections.empty()) {
+      EXPECT_EQ(a.header.offset, gen0.size()) << c.name << ": a header and a trailer only";
+    }
     // Every entry of the first document stays where its body lies; an offset of 0
     // there named the end of its header.
     for (const TocEntry& e : first.header.toc) {
@@ -192,6 +195,15 @@ TEST(WriteVisualDocument, OneChangedByteOfABodyChangesBothHashes) {
   EXPECT_NE(a.header.header.rolling_hash->to_value(), b.header.header.rolling_hash->to_value());
 }
 
+TEST(WriteVisualDocument, LabelsThatWouldNotReadAgainAreRefused) {
+  testing::MemoryFile file(first_generation());
+  GenerationRequest r = testing::request_of({});
+  r.action = "r\xC3\xA9glage";
+  const auto built = write_visual_document(r, open_container(file).value());
+  ASSERT_FALSE(built);
+  EXPECT_EQ(built.error().display(), "header: the label 'r\xC3\xA9glage' must be ASCII");
+}
+
 TEST(WriteVisualDocument, AFileOfUnknownSizeIsRefused) {
   testing::MemoryFile file(first_generation());
   const OpenContainer c = open_container(file).value();
@@ -227,15 +239,16 @@ TEST_F(AppendDocument, TheLockIsHeldFromTheFirstReadUntilClosed) {
 
 TEST_F(AppendDocument, ASecondWriterWaitsAndBuildsOnTheFirst) {
   testing::write_file(path_, first_generation());
-  auto first = DocumentAppender::open(path_);
-  ASSERT_TRUE(first);
+  auto opened = DocumentAppender::open(path_);
+  ASSERT_TRUE(opened);
+  std::optional<DocumentAppender> first(std::move(*opened));
   std::expected<void, ContainerError> second_result;
   std::thread second([&] {
     auto appender = DocumentAppender::open(path_);
     second_result = appender ? appender->append(testing::request_of({})) : std::unexpected(appender.error());
   });
   ASSERT_TRUE(first->append(testing::request_of({})));
-  first = std::unexpected(ContainerError(ContainerError::NoEntry{"closed"}));  // closes the file
+  first.reset();  // closes the file, and with it the lock
   second.join();
   ASSERT_TRUE(second_result) << second_result.error().display();
   const base::Bytes bytes = file_bytes();

@@ -62,8 +62,8 @@ std::uint64_t next_generation_start(const GenerationHeader& newest);
 // be read, is no longer the size it had when the container was opened ("the
 // document changed while its generation was built") or is shorter than its
 // newest generation, or when the newest
-// header's bytes cannot be read; with Header when the header length does not
-// settle or a hash slot cannot be filled.
+// header's bytes cannot be read; with Header when the tool or action is not
+// ASCII, the header length does not settle or a hash slot cannot be filled.
 std::expected<BuiltGeneration, ContainerError> write_visual_document(const GenerationRequest& request,
                                                                      const OpenContainer& container);
 
