@@ -104,6 +104,12 @@ std::expected<BuiltGeneration, ContainerError> write_visual_document(const Gener
   BuiltGeneration out;
   out.start = start;
   out.file_size = *size;
+  // Room for the bodies, the header and the trailer, so large bodies are not moved
+  // again as the bytes grow.
+  std::size_t room = 4096 + 128 * (newest.header.toc.size() + request.sections.size() + request.entries.size());
+  for (const GenerationSection& s : request.sections) room += encoded_size_hint(s.section);
+  for (const GenerationEntry& e : request.entries) room += e.bytes.size();
+  base::reserve_large(out.bytes, room);
   std::vector<CarriedEntry> added;
   std::vector<std::string> new_names;
   for (const GenerationSection& s : request.sections) {
