@@ -172,7 +172,7 @@ Opened decode_newest_generation(const ByteSource& source, const GenerationHeader
 
   for (const TocEntry& e : toc) {
     const bool positionless = e.offset == 0 && e.size == 0 && e.count == 0;
-    if (positionless && (e.hash || !e.other_values.empty())) continue;  // a label
+    if (positionless && (e.hash || e.key || e.signature || !e.other_values.empty())) continue;  // a label
     const std::vector<std::string_view> seg = name_segments(e.name);
     if (spectral && (seg.front() == "spectral_image" || seg.front() == "view_transform" ||
                      seg.front() == "spectral_response")) {
