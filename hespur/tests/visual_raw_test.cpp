@@ -6,6 +6,7 @@
 
 #include "base/testing/sandbox.hpp"
 #include "hespur/camera_raw.hpp"
+#include "qxd/visual/writer.hpp"
 
 namespace hespur {
 namespace {
@@ -135,6 +136,29 @@ TEST_F(VisualFile, ADocumentFileGoesToTheOpenerAndItsErrorIsShownWithThePath) {
   auto raw = read_camera_raw(path, readers);
   ASSERT_TRUE(raw);
   EXPECT_EQ(raw->samples, (std::vector<std::uint16_t>{7}));
+}
+
+TEST_F(VisualFile, ADocumentFileIsOpenedByTheDocumentLibraryUnlessTheOpenerIsEmptied) {
+  const auto path = root() / "photo.qxd";
+  qxd::VisualDocument doc;
+  doc.planes = {plane_of(12, 2, 2, 1, {5, 4095, 6, 7}, true)};
+  doc.planes[0].name_a = "b0";
+  doc.planes[0].name_b = "s0";
+  doc.planes[0].name_c = "sensor";
+  doc.planes[0].black = {0.0f};
+  doc.planes[0].white = {4095.0f};
+  const auto bytes = qxd::write_visual_sections(doc).value();
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+  auto raw = read_camera_raw(path);
+  ASSERT_TRUE(raw);
+  EXPECT_EQ(raw->samples, (std::vector<std::uint16_t>{5, 4095, 6, 7}));
+
+  RawReaders none;
+  none.open_visual = nullptr;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(read_camera_raw(path, none));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "hespur: " + path.string() + ": no image document reader\n");
 }
 
 }  // namespace

@@ -24,10 +24,13 @@ namespace hespur {
 // Opens an image document file: the document, or the error text shown after the path.
 using VisualOpener = std::function<std::expected<qxd::VisualDocument, std::string>(const std::filesystem::path&)>;
 
+// The document library's opener of image document files, its error as its text.
+VisualOpener document_file_opener();
+
 struct RawReaders {
   const RawDecoder* decoder = &libraw_decoder();
-  // Empty: image documents are refused with "no image document reader" until one is given.
-  VisualOpener open_visual;
+  // Emptied: image documents are refused with "no image document reader".
+  VisualOpener open_visual = document_file_opener();
 };
 
 std::optional<RawImage> read_camera_raw(const std::filesystem::path& path);

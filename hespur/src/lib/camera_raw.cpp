@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "qxd/visual/open.hpp"
 #include "say.hpp"
 
 namespace hespur {
@@ -13,6 +14,14 @@ namespace {
 constexpr std::uint8_t kQxdMagic[4] = {0x52, 0xC3, 0x85, 0x3C};
 
 }  // namespace
+
+VisualOpener document_file_opener() {
+  return [](const std::filesystem::path& path) -> std::expected<qxd::VisualDocument, std::string> {
+    auto doc = qxd::open_visual_file(path);
+    if (!doc) return std::unexpected(doc.error().display());
+    return std::move(*doc);
+  };
+}
 
 std::optional<RawImage> read_camera_raw(const std::filesystem::path& path) { return read_camera_raw(path, {}); }
 

@@ -93,9 +93,16 @@ QXD_IN_PLACE bool text(InPlace& r, Kind kind, base::ByteView d, std::size_t at) 
   std::uint64_t n = 0;
   if (!ewe_at(d, at, n) || left(d, at) < n) return false;
   const std::uint8_t* text = d.data() + at;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (text[i] >= 0x80) return false;
+  // Every byte below 0x80: the high bits of all of them, gathered a word at a time.
+  std::uint64_t high = 0;
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w = 0;
+    std::memcpy(&w, text + i, 8);
+    high |= w;
   }
+  for (; i < n; ++i) high |= text[i];
+  if (high & 0x8080808080808080ull) return false;
   r = InPlace{kind, at, at + static_cast<std::size_t>(n)};
   return true;
 }

@@ -50,6 +50,11 @@ class ScriptedFile final : public AppendFile {
     log.push_back("sync");
     return {};
   }
+  std::expected<void, std::error_code> truncate(std::uint64_t size) override {
+    log.push_back("truncate " + std::to_string(size));
+    file_size = size;
+    return {};
+  }
 };
 
 base::Bytes generation_bytes(std::size_t n) {
@@ -93,6 +98,29 @@ TEST(AppendGeneration, Refusals) {
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().display(), "io: " + std::make_error_code(std::errc::no_space_on_device).message());
     EXPECT_EQ(f.written.size(), 4u);
+  }
+}
+
+TEST(AppendGeneration, AStaleTailIsCutBackUnderTheLock) {
+  const base::Bytes bytes = generation_bytes(20);
+  {
+    ScriptedFile f;
+    ASSERT_TRUE(append_generation(f, BuiltGeneration{bytes, 93, 100}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"lock", "truncate 93", "sync", "write 4", "sync", "write 16", "sync"}));
+    EXPECT_EQ(f.file_size + f.written.size(), 113u);
+  }
+  {
+    ScriptedFile f;
+    ASSERT_TRUE(append_generation(f, BuiltGeneration{bytes, 100, 100}));
+    EXPECT_EQ(f.log, (std::vector<std::string>{"lock", "write 4", "sync", "write 16", "sync"}));
+  }
+  {
+    // The tail seen when the generation was built is not the tail there now.
+    ScriptedFile f;
+    const auto r = append_generation(f, BuiltGeneration{bytes, 93, 99});
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().display(), "io: the document changed while its generation was built");
+    EXPECT_EQ(f.log, (std::vector<std::string>{"lock"}));
   }
 }
 

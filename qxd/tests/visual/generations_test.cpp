@@ -110,6 +110,68 @@ TEST(Generations, AFlippedByteOfAnOlderHeaderBreaksTheChainThere) {
             "generation 1: the header at " + std::to_string(c.headers[1]) + " does not match the hash its successor recorded");
 }
 
+// Generation 1 over `first` with a header written by hand, so that its `prev`
+// value may hold any hash: magic, z, y, b, l, hp, n, gen, start, prev, ">".
+base::Bytes linked_to(const base::Bytes& first, QxdType prev_hash) {
+  const std::uint64_t at = first.size();
+  std::uint64_t length = 0;
+  for (;;) {
+    base::Bytes h(std::begin(qxd_magic), std::end(qxd_magic));
+    QxdType::z(qxd_format_version).encode_into(h);
+    QxdType::y(qxd_format_version).encode_into(h);
+    QxdType::b(length).encode_into(h);
+    QxdType::l(at + length + 16).encode_into(h);
+    append_hash_placeholder(h, 'p');
+    QxdType::n(3).encode_into(h);
+    QxdField{"gen", {QxdType::u(1)}}.encode_into(h);
+    QxdField{"start", {QxdType::u(at)}}.encode_into(h);
+    QxdField{"prev", {QxdType::u(0), prev_hash}}.encode_into(h);
+    h.push_back('>');
+    if (h.size() == length) {
+      base::Bytes out = first;
+      out.insert(out.end(), h.begin(), h.end());
+      add_trailer(out, at);
+      return out;
+    }
+    length = h.size();
+  }
+}
+
+TEST(Generations, ThePreviousHeaderIsNamedByAnyHashOf32Bytes) {
+  const Chain first = chain_of(0);
+  const auto h = primitives::blake3(base::ByteView(first.bytes).first(first.lengths[0]));
+  const base::Bytes right(h.begin(), h.end());
+  base::Bytes short_hash = right;
+  short_hash.pop_back();
+  struct Case {
+    const char* name;
+    QxdType prev_hash;
+    std::optional<ContainerError> want;  // nothing: the walk reaches generation 0
+  };
+  const std::uint64_t at = first.bytes.size();
+  const Case cases[] = {
+      {"hb", QxdType::bytes(Kind::hb, right), std::nullopt},
+      {"hp", QxdType::bytes(Kind::hp, right), std::nullopt},
+      {"hs", QxdType::bytes(Kind::hs, right), std::nullopt},
+      {"31 bytes", QxdType::bytes(Kind::hb, short_hash), ContainerError::GenerationMismatch{1, at}},
+      {"another header's hash", QxdType::bytes(Kind::hb, base::Bytes(32, 9)), ContainerError::GenerationMismatch{0, 0}},
+  };
+  for (const Case& c : cases) {
+    const base::Bytes bytes = linked_to(first.bytes, c.prev_hash);
+    const ByteSource source = ByteSource::memory(bytes);
+    const auto newest = locate_newest_generation(source);
+    ASSERT_TRUE(newest) << c.name;
+    EXPECT_EQ(newest->offset, at) << c.name;
+    const auto end = walk_generations(source, *newest);
+    if (c.want) {
+      ASSERT_FALSE(end) << c.name;
+      EXPECT_EQ(end.error(), *c.want) << c.name;
+    } else {
+      EXPECT_EQ(end, at) << c.name;
+    }
+  }
+}
+
 TEST(Generations, ATinyFileIsReadFromItsStart) {
   base::Bytes tiny = chain_of(0).bytes;
   tiny.resize(7);

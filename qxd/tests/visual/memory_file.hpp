@@ -2,6 +2,7 @@
 // A PositionedFile over bytes in memory that can cut reads short, report
 // interruptions, fail, or hide its size; it records every read.
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <optional>

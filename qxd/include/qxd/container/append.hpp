@@ -4,7 +4,9 @@
 // written, and the trailer before the append returns. The file is held under an
 // exclusive advisory lock while it is written, and a file that is no longer the
 // size its generation was built for is refused: its offsets would name the wrong
-// bytes. The platform sits behind AppendFile; tests use a double.
+// bytes. Bytes a cut-short append left after the last whole generation are cut
+// back, under the lock, before the new generation is written. The platform sits
+// behind AppendFile; tests use a double.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +18,7 @@
 
 #include "base/bytes.hpp"
 #include "qxd/container/errors.hpp"
+#include "qxd/container/positioned_file.hpp"
 
 namespace qxd {
 
@@ -30,14 +33,18 @@ class AppendFile {
   virtual std::expected<std::size_t, std::error_code> write(std::span<const std::uint8_t> bytes) = 0;
   // To stable storage; interrupted is an error the caller retries.
   virtual std::expected<void, std::error_code> sync() = 0;
+  // Cuts the file back to `size` bytes.
+  virtual std::expected<void, std::error_code> truncate(std::uint64_t size) = 0;
 };
 
-// An existing file opened for appending (never created), locked with flock(2);
-// the lock goes with the descriptor, closed when the object dies.
+// An existing file opened for reading and appending (never created), locked with
+// flock(2); the lock goes with the descriptor, closed when the object dies. Its
+// reader reads the same descriptor by position, so a holder of the lock reads
+// what it is about to append to.
 class PosixAppendFile final : public AppendFile {
  public:
   static std::expected<PosixAppendFile, std::error_code> open(const std::filesystem::path& path);
-  PosixAppendFile(PosixAppendFile&& o) noexcept : fd_(o.fd_) { o.fd_ = -1; }
+  PosixAppendFile(PosixAppendFile&& o) noexcept : fd_(o.fd_), reader_(fd_) { o.fd_ = -1; o.reader_ = Reader(-1); }
   PosixAppendFile& operator=(PosixAppendFile&&) = delete;
   PosixAppendFile(const PosixAppendFile&) = delete;
   ~PosixAppendFile() override;
@@ -46,10 +53,32 @@ class PosixAppendFile final : public AppendFile {
   std::expected<std::uint64_t, std::error_code> size() override;
   std::expected<std::size_t, std::error_code> write(std::span<const std::uint8_t> bytes) override;
   std::expected<void, std::error_code> sync() override;
+  std::expected<void, std::error_code> truncate(std::uint64_t size) override;
+  const PositionedFile& reader() const { return reader_; }
 
  private:
-  explicit PosixAppendFile(int fd) : fd_(fd) {}
+  class Reader final : public PositionedFile {
+   public:
+    explicit Reader(int fd) : fd_(fd) {}
+    std::optional<std::uint64_t> size() const override;
+    std::expected<std::size_t, std::error_code> read_at(std::uint64_t offset,
+                                                        std::span<std::uint8_t> into) const override;
+
+   private:
+    int fd_ = -1;
+  };
+  explicit PosixAppendFile(int fd) : fd_(fd), reader_(fd) {}
   int fd_ = -1;
+  Reader reader_;
+};
+
+// A generation as built for one file: its bytes, the offset where it begins (the
+// end of the file's last whole generation) and the file's size when it was built
+// (larger than `start` when a cut-short append left bytes behind).
+struct BuiltGeneration {
+  base::Bytes bytes;
+  std::uint64_t start = 0;
+  std::uint64_t file_size = 0;
 };
 
 // Parse "generation bytes shorter than a trailer" for fewer than 16 bytes; Source
@@ -60,5 +89,8 @@ std::expected<void, ContainerError> append_generation(AppendFile& file, base::By
                                                       std::optional<std::uint64_t> built_for = std::nullopt);
 std::expected<void, ContainerError> append_generation(const std::filesystem::path& path, base::ByteView bytes,
                                                       std::optional<std::uint64_t> built_for = std::nullopt);
+// Under the lock: refused as above when the size is no longer `file_size`; a
+// stale tail past `start` is cut back; then the bytes are appended as above.
+std::expected<void, ContainerError> append_generation(AppendFile& file, const BuiltGeneration& generation);
 
 }  // namespace qxd
