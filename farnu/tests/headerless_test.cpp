@@ -19,8 +19,8 @@ namespace {
 // A sensor read-out of `cols` × `rows` 16-bit little-endian samples: a 2×2 pattern
 // (colour per cell, 0 red, 1 green, 2 blue) over a scene that changes along a row
 // and slowly down the columns.
-base::Bytes bayer_dump(unsigned cols, unsigned rows, std::array<int, 4> pattern) {
-  constexpr int kOffset[3] = {8000, 20000, 4000};
+base::Bytes bayer_dump(unsigned cols, unsigned rows, std::array<int, 4> pattern,
+                       std::array<int, 3> offsets = {8000, 20000, 4000}) {
   std::mt19937 rng(11);
   std::vector<int> column(cols);
   for (unsigned x = 0; x < cols; ++x) column[x] = static_cast<int>(1000 * std::sin(0.35 * x) + rng() % 200);
@@ -28,7 +28,7 @@ base::Bytes bayer_dump(unsigned cols, unsigned rows, std::array<int, 4> pattern)
   for (unsigned y = 0; y < rows; ++y) {
     for (unsigned x = 0; x < cols; ++x) {
       const int colour = pattern[(y % 2) * 2 + x % 2];
-      const auto v = static_cast<std::uint16_t>(kOffset[colour] + 1000 + column[x] + 3 * static_cast<int>(y));
+      const auto v = static_cast<std::uint16_t>(offsets[colour] + 1000 + column[x] + 3 * static_cast<int>(y));
       out.push_back(static_cast<std::uint8_t>(v & 0xFF));
       out.push_back(static_cast<std::uint8_t>(v >> 8));
     }
@@ -138,6 +138,17 @@ TEST(Headerless, ASensorMosaicIsFoundWithItsWidthAndLayout) {
     EXPECT_GT(r, b);
     EXPECT_EQ(*std::max_element(s.begin(), s.end()), 65535);
   }
+}
+
+// A 14-bit sensor in 16-bit words: read as floats its samples are tiny numbers
+// whose differences look small only beside the spread's 1/65536 floor.
+TEST(Headerless, FourteenBitSamplesAreNotTakenForTinyFloats) {
+  const base::Bytes dump = bayer_dump(600, 400, {0, 1, 1, 2}, {3000, 9000, 1500});  // below 2^14
+  auto doc = guess_headerless_layout(dump);
+  ASSERT_TRUE(doc) << doc.error();
+  EXPECT_EQ(doc->capture->model, "16-bit LE, 2 ch, CFA RGGB");
+  EXPECT_EQ(doc->planes.at(0).width, 300u);
+  EXPECT_EQ(doc->planes.at(0).height, 200u);
 }
 
 TEST(Headerless, TheGuessIsTheSameOnOneThreadAndOnEight) {

@@ -81,7 +81,12 @@ std::optional<EncodingChoice> vote_encoding(base::ByteView bytes, SplitMix64& dr
     sorted = values;
     std::sort(sorted.begin(), sorted.end());
     const std::size_t quarter = sorted.size() / 4;
-    const double spread = static_cast<double>(sorted[3 * quarter]) - static_cast<double>(sorted[quarter]) + 1.0 / 65536.0;
+    const double middle = static_cast<double>(sorted[3 * quarter]) - static_cast<double>(sorted[quarter]);
+    // Integers read as floats are mostly tiny numbers: beside the spread's floor of
+    // one 16-bit step their differences would look like a perfect prediction. Float
+    // samples of a picture spread wider than that step.
+    if (b == 4 && middle < 1.0 / 65536.0) continue;
+    const double spread = middle + 1.0 / 65536.0;
     for (unsigned c = 1; c <= 4; ++c) {
       double total = 0.0;
       for (std::size_t k = 0; k < probes.size(); ++k) {
