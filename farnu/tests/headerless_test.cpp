@@ -200,11 +200,24 @@ TEST(Headerless, FloatDataWithANanAmongTheProbesIsNotReadAsFloat) {
     }
     return out;
   };
-  auto clean = guess_headerless_layout(frame(false));
+  const base::Bytes clean_bytes = frame(false);
+  auto clean = guess_headerless_layout(clean_bytes);
   ASSERT_TRUE(clean) << clean.error();
   EXPECT_EQ(clean->capture->model, "float LE, 1 ch");
   EXPECT_EQ(clean->planes.at(0).width, 200u);
   EXPECT_EQ(clean->planes.at(0).depth, 32);
+  // Scaled between the 256th smallest value (each counted in three planes) and the largest.
+  std::vector<float> values(clean_bytes.size() / 4);
+  for (std::size_t i = 0; i < values.size(); ++i) values[i] = read_headerless_sample(SampleEncoding::f32_le, clean_bytes, 4 * i);
+  std::vector<float> sorted = values;
+  std::sort(sorted.begin(), sorted.end());
+  const double black = sorted[255 / 3], white = sorted.back();
+  const auto s = samples_of(*clean);
+  ASSERT_EQ(s.size(), 3 * values.size());
+  for (std::size_t i = 0; i < values.size(); i += 641) {
+    const double want = std::round((values[i] - black) * (65535.0 / (white - black)));
+    EXPECT_EQ(s[i], static_cast<std::uint16_t>(std::clamp(want, 0.0, 65535.0))) << i;
+  }
   auto nans = guess_headerless_layout(frame(true));
   ASSERT_TRUE(nans) << nans.error();
   EXPECT_FALSE(nans->capture->model.starts_with("float")) << nans->capture->model;
@@ -222,7 +235,27 @@ TEST(Headerless, AWidthWhoseRowsAreAllAlikeGetsNoVote) {
   const auto off_by_one = score_width(15, 256, probes, samples, false);
   ASSERT_TRUE(off_by_one);
   EXPECT_EQ(off_by_one->kind, VoteKind::plain);
-  EXPECT_GT(off_by_one->score, 0.0f);
+  double total = 0;
+  int counted = 0;
+  for (std::uint64_t p : probes) {
+    if (p < 15) continue;
+    total += std::fabs(dump[p] / 256.0 - dump[p - 15] / 256.0);
+    ++counted;
+  }
+  EXPECT_EQ(off_by_one->score, static_cast<float>(total / counted * (17.0 / 15.0)));  // 17 rows of 15
+  const DumpSamples pairs{dump, SampleEncoding::u16_be, 1};  // 128 pixels of 16 bits
+  std::vector<std::uint64_t> few = {3, 40, 77, 127};
+  const auto wide = score_width(9, 128, few, pairs, true);
+  ASSERT_TRUE(wide);
+  double plain = 0, mosaic = 0;
+  for (std::uint64_t p : few) {
+    const auto at = [&](std::uint64_t i) { return read_headerless_sample(SampleEncoding::u16_be, dump, 2 * i); };
+    if (p >= 9) plain += std::fabs(double{at(p)} - at(p - 9));
+    if (p >= 18) mosaic += std::fabs(double{at(p)} - at(p - 18));
+  }
+  const float plain_score = static_cast<float>(plain / 3 * (14.0 / 9.0)), mosaic_score = static_cast<float>(mosaic / 3 * (14.0 / 9.0));
+  EXPECT_EQ(wide->score, std::min(plain_score, mosaic_score));
+  EXPECT_EQ(wide->kind, mosaic_score < plain_score ? VoteKind::mosaic : VoteKind::plain);
   EXPECT_EQ(score_width(200, 256, probes, samples, false), std::nullopt);  // one row only
 }
 

@@ -33,6 +33,18 @@ inline float sample_as(const std::uint8_t* p) {
   }
 }
 
+// Whether the encoding holds integers: its samples are code ÷ 2^bits, exactly.
+template <SampleEncoding E>
+inline constexpr bool kIntegerCodes = E == SampleEncoding::u8 || E == SampleEncoding::u16_le || E == SampleEncoding::u16_be;
+
+// The integer code of a sample of an integer encoding.
+template <SampleEncoding E>
+inline std::uint32_t code_at(const std::uint8_t* p) {
+  if constexpr (E == SampleEncoding::u8) return p[0];
+  if constexpr (E == SampleEncoding::u16_le) return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8;
+  return std::uint32_t{p[0]} << 8 | p[1];
+}
+
 template <SampleEncoding E>
 inline constexpr unsigned kBytesOf = E == SampleEncoding::u8 ? 1 : (E == SampleEncoding::u16_le || E == SampleEncoding::u16_be) ? 2 : 4;
 

@@ -3,6 +3,7 @@
 // largest value, as an image document.
 
 #include <tbb/blocked_range.h>
+#include <tbb/enumerable_thread_specific.h>
 #include <tbb/parallel_for.h>
 
 #include <algorithm>
@@ -27,6 +28,13 @@ struct Levels {
   float black = 0.0f;
   double scale = 1.0;
 };
+
+Levels levels_between(float black, float white) {
+  Levels out;
+  out.black = black;
+  if (white > black) out.scale = 65535.0 / (static_cast<double>(white) - static_cast<double>(black));
+  return out;
+}
 
 // The 256 smallest finite values of each chunk and its largest; merged in chunk
 // order, the 256th smallest of all is the same whichever thread saw which chunk.
@@ -68,22 +76,20 @@ Levels find_levels(std::uint64_t pixels, const Pixel& pixel) {
     white = std::max(white, largest[c]);
     count += finite[c];
   }
-  Levels out;
-  if (count == 0) return out;
-  if (count < kBlackRank) {
-    out.black = white;
-  } else {
-    std::nth_element(all.begin(), all.begin() + (kBlackRank - 1), all.end());
-    out.black = all[kBlackRank - 1];
-  }
-  if (white > out.black) out.scale = 65535.0 / (static_cast<double>(white) - static_cast<double>(out.black));
-  return out;
+  if (count == 0) return Levels{};
+  if (count < kBlackRank) return levels_between(white, white);
+  std::nth_element(all.begin(), all.begin() + (kBlackRank - 1), all.end());
+  return levels_between(all[kBlackRank - 1], white);
 }
 
 std::uint16_t to_16(float v, const Levels& levels) {
   if (!std::isfinite(v)) return 0;
-  const double x = std::round((static_cast<double>(v) - levels.black) * levels.scale);  // half away from zero
-  return static_cast<std::uint16_t>(std::clamp(x, 0.0, 65535.0));
+  const double x = (static_cast<double>(v) - levels.black) * levels.scale;
+  if (!(x > 0.0)) return 0;
+  if (x >= 65535.0) return 65535;
+  // Half away from zero for a positive value; x - whole is exact.
+  const double whole = std::trunc(x);
+  return static_cast<std::uint16_t>(whole + (x - whole >= 0.5 ? 1.0 : 0.0));
 }
 
 // R, then G, then B, each `pixels` long.
@@ -110,17 +116,75 @@ std::array<unsigned, 3> plain_channels(unsigned channels) {
   }
 }
 
+// Integer samples take at most 2^16 values: the levels come from a histogram of the
+// codes in the three planes and every code is converted once, into a table. The
+// result is what the float path gives for the same values.
+template <SampleEncoding E>
+std::vector<std::uint16_t> plain_planes_by_code(const DumpSamples& dump, std::uint64_t pixels,
+                                                const std::array<unsigned, 3>& from) {
+  constexpr std::size_t kCodes = E == SampleEncoding::u8 ? 256 : 65536;
+  const std::uint8_t* data = dump.bytes.data();
+  const std::uint64_t stride = std::uint64_t{dump.channels} * kBytesOf<E>;
+  // Each plane counts the codes of the channel it reads. Counts add up to the same
+  // totals however the pixels were split among threads.
+  std::array<unsigned, 4> weight{};
+  for (unsigned j : from) ++weight[j];
+  tbb::enumerable_thread_specific<std::vector<std::uint64_t>> counts([] { return std::vector<std::uint64_t>(kCodes, 0); });
+  tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, pixels, kScaleChunk),
+                    [&](const tbb::blocked_range<std::uint64_t>& part) {
+                      std::vector<std::uint64_t>& h = counts.local();
+                      for (unsigned j = 0; j < dump.channels; ++j) {
+                        if (weight[j] == 0) continue;
+                        const std::uint8_t* first = data + j * kBytesOf<E>;
+                        for (std::uint64_t i = part.begin(); i != part.end(); ++i) h[code_at<E>(first + i * stride)] += weight[j];
+                      }
+                    });
+  std::vector<std::uint64_t> total(kCodes, 0);
+  for (const auto& h : counts) {
+    for (std::size_t k = 0; k < kCodes; ++k) total[k] += h[k];
+  }
+  const auto value = [](std::size_t code) { return static_cast<float>(code) / static_cast<float>(kCodes); };
+  std::size_t white = 0, black = kCodes;
+  std::uint64_t seen = 0;
+  for (std::size_t k = 0; k < kCodes; ++k) {
+    if (total[k] == 0) continue;
+    white = k;
+    seen += total[k];
+    if (black == kCodes && seen >= kBlackRank) black = k;
+  }
+  const Levels levels = seen == 0 ? Levels{} : levels_between(value(black == kCodes ? white : black), value(white));
+  std::vector<std::uint16_t> table(kCodes);
+  for (std::size_t k = 0; k < kCodes; ++k) table[k] = to_16(value(k), levels);
+
+  std::vector<std::uint16_t> out(3 * pixels);
+  tbb::parallel_for(tbb::blocked_range<std::uint64_t>(0, pixels, kScaleChunk),
+                    [&](const tbb::blocked_range<std::uint64_t>& part) {
+                      for (std::size_t s = 0; s < 3; ++s) {
+                        std::uint16_t* plane = out.data() + s * pixels;
+                        const std::uint8_t* first = data + from[s] * kBytesOf<E>;
+                        for (std::uint64_t i = part.begin(); i != part.end(); ++i) {
+                          plane[i] = table[code_at<E>(first + i * stride)];
+                        }
+                      }
+                    });
+  return out;
+}
+
 std::vector<std::uint16_t> plain_planes(const DumpSamples& dump, std::uint64_t pixels) {
   const std::array<unsigned, 3> from = plain_channels(dump.channels);
   return with_encoding(dump.encoding, [&](auto tag) {
     constexpr SampleEncoding E = decltype(tag)::value;
-    const std::uint8_t* data = dump.bytes.data();
-    const std::uint64_t stride = std::uint64_t{dump.channels} * kBytesOf<E>;
-    return scaled_planes(pixels, [&](std::uint64_t i) {
-      const std::uint8_t* p = data + i * stride;
-      return std::array<float, 3>{sample_as<E>(p + from[0] * kBytesOf<E>), sample_as<E>(p + from[1] * kBytesOf<E>),
-                                  sample_as<E>(p + from[2] * kBytesOf<E>)};
-    });
+    if constexpr (kIntegerCodes<E>) {
+      return plain_planes_by_code<E>(dump, pixels, from);
+    } else {
+      const std::uint8_t* data = dump.bytes.data();
+      const std::uint64_t stride = std::uint64_t{dump.channels} * kBytesOf<E>;
+      return scaled_planes(pixels, [&](std::uint64_t i) {
+        const std::uint8_t* p = data + i * stride;
+        return std::array<float, 3>{sample_as<E>(p + from[0] * kBytesOf<E>), sample_as<E>(p + from[1] * kBytesOf<E>),
+                                    sample_as<E>(p + from[2] * kBytesOf<E>)};
+      });
+    }
   });
 }
 

@@ -1,9 +1,10 @@
 // The width vote: at each candidate width, how much the sum plane changes from a
 // probe pixel to the one a row (or, for a mosaic, two rows) above it. Widths are
-// scored in blocks on the data-parallel pool; within a block every probe reads the
-// pixels of consecutive widths, which lie next to each other in memory. Each
-// width adds its differences in probe order, and the votes are reduced in width
-// order, so the result is the same on any number of threads.
+// scored in blocks on the data-parallel pool; within a block every probe streams
+// through the pixels of consecutive widths, which lie next to each other in memory.
+// Integer samples are added as their codes, exactly; floats in double, each width
+// in probe order. The votes are reduced in width order, so the result is the same
+// on any number of threads.
 
 #include <tbb/parallel_for.h>
 
@@ -18,33 +19,83 @@ using namespace headerless_detail;
 
 namespace {
 
-constexpr std::uint64_t kWidthBlock = 256;
+// Each probe streams through some tens of kilobytes of the dump per block.
+constexpr std::uint64_t kWidthBlock = 4096;
 
 struct LagTotals {
-  double total[kWidthBlock];
-  std::uint32_t finite[kWidthBlock];
+  std::vector<double> total = std::vector<double>(kWidthBlock);
+  std::vector<std::uint32_t> finite = std::vector<std::uint32_t>(kWidthBlock);
+  std::vector<std::uint32_t> codes = std::vector<std::uint32_t>(kWidthBlock);
 };
+
+// codes[j] += |here − the code sum of the pixel j × times before `at`|, for j below n,
+// with the channel count and the lag's multiple fixed so the loop is a plain one.
+template <SampleEncoding E, unsigned C, unsigned T>
+void add_code_differences(const std::uint8_t* at, std::int32_t here, std::uint64_t n, std::uint32_t* __restrict codes) {
+  constexpr std::ptrdiff_t kStep = std::ptrdiff_t{T} * C * kBytesOf<E>;
+  for (std::uint64_t j = 0; j < n; ++j, at -= kStep) {
+    std::int32_t there = 0;
+    for (unsigned c = 0; c < C; ++c) there += static_cast<std::int32_t>(code_at<E>(at + c * kBytesOf<E>));
+    codes[j] += static_cast<std::uint32_t>(std::abs(here - there));
+  }
+}
+
+template <SampleEncoding E>
+void add_code_differences(const std::uint8_t* at, unsigned channels, std::uint64_t times, std::int32_t here,
+                          std::uint64_t n, std::uint32_t* __restrict codes) {
+  const auto run = [&]<unsigned C>() {
+    if (times == 1) {
+      add_code_differences<E, C, 1>(at, here, n, codes);
+    } else {
+      add_code_differences<E, C, 2>(at, here, n, codes);
+    }
+  };
+  switch (channels) {
+    case 1: run.template operator()<1>(); break;
+    case 2: run.template operator()<2>(); break;
+    case 3: run.template operator()<3>(); break;
+    default: run.template operator()<4>(); break;
+  }
+}
 
 // The differences at lag (first + j) × times for the widths of one block.
 template <SampleEncoding E>
 void add_lag_differences(const DumpSamples& dump, std::uint64_t first, std::uint64_t count, std::uint64_t times,
                          std::span<const std::uint64_t> probes, std::span<const float> probe_sums, LagTotals& out) {
-  std::fill_n(out.total, count, 0.0);
-  std::fill_n(out.finite, count, 0u);
+  std::fill_n(out.total.begin(), count, 0.0);
+  std::fill_n(out.finite.begin(), count, 0u);
+  // The dump's bytes could alias anything: the totals are said not to be them.
+  double* __restrict total = out.total.data();
+  std::uint32_t* __restrict finite_count = out.finite.data();
+  // At most 4096 probes × 4 channels × 65535: a code sum fits 32 bits.
+  std::uint32_t* __restrict codes = out.codes.data();
+  if constexpr (kIntegerCodes<E>) std::fill_n(codes, count, 0u);
   const std::uint8_t* data = dump.bytes.data();
   const unsigned channels = dump.channels;
   for (std::size_t k = 0; k < probes.size(); ++k) {
     const std::uint64_t p = probes[k];
     const double here = probe_sums[k];
-    for (std::uint64_t j = 0; j < count; ++j) {
-      const std::uint64_t lag = (first + j) * times;
-      if (p < lag) break;  // the larger widths of the block reach above the first row too
-      const double d = std::fabs(here - static_cast<double>(sum_as<E>(data, channels, p - lag)));
-      if (std::isfinite(d)) {
-        out.total[j] += d;
-        ++out.finite[j];
+    // Widths whose lag reaches above the first row take no difference from this probe.
+    const std::uint64_t reach = p / times;
+    if (reach < first) continue;
+    const std::uint64_t n = std::min(count, reach - first + 1);
+    const std::uint64_t top = p - first * times;  // the pixel at lag `first`
+    if constexpr (kIntegerCodes<E>) {
+      // Integer samples are codes ÷ 2^bits: their differences add up exactly as codes.
+      const auto here_code = static_cast<std::int32_t>(std::lround(here * (E == SampleEncoding::u8 ? 256.0 : 65536.0)));
+      add_code_differences<E>(data + top * channels * kBytesOf<E>, channels, times, here_code, n, codes);
+      for (std::uint64_t j = 0; j < n; ++j) ++finite_count[j];
+    } else {
+      for (std::uint64_t j = 0; j < n; ++j) {
+        const double d = std::fabs(here - static_cast<double>(sum_as<E>(data, channels, top - j * times)));
+        const bool finite = d - d == 0.0;
+        total[j] += finite ? d : 0.0;
+        finite_count[j] += finite ? 1u : 0u;
       }
     }
+  }
+  if constexpr (kIntegerCodes<E>) {
+    for (std::uint64_t j = 0; j < count; ++j) total[j] = codes[j] / (E == SampleEncoding::u8 ? 256.0 : 65536.0);
   }
 }
 
