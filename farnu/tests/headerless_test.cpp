@@ -151,15 +151,38 @@ TEST(Headerless, FourteenBitSamplesAreNotTakenForTinyFloats) {
   EXPECT_EQ(doc->planes.at(0).height, 200u);
 }
 
+// A float frame of `width` × `height` little-endian singles.
+base::Bytes float_frame(unsigned width, unsigned height) {
+  base::Bytes out;
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(0.5 + 0.4 * std::sin(0.3 * x) + 0.001 * y));
+      for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
+    }
+  }
+  return out;
+}
+
 TEST(Headerless, TheGuessIsTheSameOnOneThreadAndOnEight) {
-  const base::Bytes dump = bayer_dump(640, 320, {0, 1, 1, 2});
-  std::expected<qxd::VisualDocument, std::string> one, eight;
-  tbb::task_arena(1).execute([&] { one = guess_headerless_layout(dump); });
-  tbb::task_arena(8).execute([&] { eight = guess_headerless_layout(dump); });
-  ASSERT_TRUE(one) << one.error();
-  ASSERT_TRUE(eight) << eight.error();
-  EXPECT_EQ(one->planes.at(0).width, 320u);
-  EXPECT_TRUE(*one == *eight);
+  struct Case {
+    const char* what;
+    base::Bytes dump;
+    std::uint64_t width;
+  } cases[] = {
+      {"16-bit mosaic", bayer_dump(640, 320, {0, 1, 1, 2}), 320},
+      {"8-bit grey", grey_dump(700, 300), 700},
+      {"floats", float_frame(400, 300), 400},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::expected<qxd::VisualDocument, std::string> one, eight;
+    tbb::task_arena(1).execute([&] { one = guess_headerless_layout(c.dump); });
+    tbb::task_arena(8).execute([&] { eight = guess_headerless_layout(c.dump); });
+    ASSERT_TRUE(one) << one.error();
+    ASSERT_TRUE(eight) << eight.error();
+    EXPECT_EQ(one->planes.at(0).width, c.width);
+    EXPECT_TRUE(*one == *eight);
+  }
 }
 
 TEST(Headerless, AGreyFrameIsFoundAtItsWidthAndScaled) {
@@ -189,14 +212,11 @@ TEST(Headerless, AGreyFrameIsFoundAtItsWidthAndScaled) {
 
 TEST(Headerless, FloatDataWithANanAmongTheProbesIsNotReadAsFloat) {
   auto frame = [](bool with_nans) {
-    base::Bytes out;
-    for (unsigned y = 0; y < 160; ++y) {
-      for (unsigned x = 0; x < 200; ++x) {
-        float v = static_cast<float>(0.5 + 0.4 * std::sin(0.3 * x) + 0.001 * y);
-        if (with_nans && (x * 7 + y) % 16 == 0) v = std::nanf("");
-        const auto bits = std::bit_cast<std::uint32_t>(v);
-        for (int k = 0; k < 4; ++k) out.push_back(static_cast<std::uint8_t>(bits >> (8 * k)));
-      }
+    base::Bytes out = float_frame(200, 160);
+    if (!with_nans) return out;
+    const auto nan = std::bit_cast<std::uint32_t>(std::nanf(""));
+    for (std::size_t i = 0; i < out.size() / 4; i += 16) {
+      for (int k = 0; k < 4; ++k) out[4 * i + k] = static_cast<std::uint8_t>(nan >> (8 * k));
     }
     return out;
   };
