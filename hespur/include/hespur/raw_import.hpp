@@ -25,11 +25,10 @@ using RawImport = std::variant<qxd::VisualDocument, RawImage>;
 std::expected<RawImport, std::string> import_camera_raw(const std::filesystem::path& path);
 std::expected<RawImport, std::string> import_camera_raw(const std::filesystem::path& path, const RawReaders& readers);
 
-// The mosaic document of `raw` (`rgb` clear); `tags` is the metadata walk's record,
+// The mosaic document of `raw` (`rgb` clear; its samples are consumed); `tags` is the metadata walk's record,
 // or null when the walk failed. Errors: "CFA tile {rows}×{cols} doesn't match
 // pattern length {n}" and "mosaic pixel count {n} != {width}×{height}". Samples above
 // the depth's largest value are stored as that value.
-std::expected<qxd::VisualDocument, std::string> raw_mosaic_document(const RawImage& raw,
-                                                                    const farnu::TiffCharacterization* tags);
+std::expected<qxd::VisualDocument, std::string> raw_mosaic_document(RawImage raw, const farnu::TiffCharacterization* tags);
 
 }  // namespace hespur

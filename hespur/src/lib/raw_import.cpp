@@ -34,11 +34,9 @@ std::vector<qxd::SpectralChannel> channel_names(unsigned channels) {
 
 // A sample above the largest value of the depth is clipped there: packing keeps only
 // the low bits, which would turn a hot pixel dark.
-std::vector<std::uint16_t> clipped_samples(const std::vector<std::uint16_t>& samples, unsigned depth) {
+void clip_samples(std::vector<std::uint16_t>& samples, unsigned depth) {
   const auto top = static_cast<std::uint16_t>((1u << depth) - 1);
-  std::vector<std::uint16_t> out(samples.size());
-  std::transform(samples.begin(), samples.end(), out.begin(), [top](std::uint16_t s) { return std::min(s, top); });
-  return out;
+  for (std::uint16_t& s : samples) s = std::min(s, top);
 }
 
 // The maker's crop when it is not empty and lies inside the image.
@@ -67,8 +65,7 @@ std::optional<qxd::ColourProfile> as_colour_profile(const std::optional<farnu::C
 
 }  // namespace
 
-std::expected<qxd::VisualDocument, std::string> raw_mosaic_document(const RawImage& raw,
-                                                                    const farnu::TiffCharacterization* tags) {
+std::expected<qxd::VisualDocument, std::string> raw_mosaic_document(RawImage raw, const farnu::TiffCharacterization* tags) {
   const std::uint64_t tile = std::uint64_t{raw.cfa_rows} * raw.cfa_cols;
   if (tile == 0 || tile != raw.cfa_pattern.size()) {
     return std::unexpected(base::format("CFA tile {}×{} doesn't match pattern length {}", raw.cfa_rows, raw.cfa_cols,
@@ -121,8 +118,10 @@ std::expected<qxd::VisualDocument, std::string> raw_mosaic_document(const RawIma
 
   qxd::VisualDocument doc = qxd::visual_from_spectral(image, capture, foreign);
   qxd::VisualPlane& plane = doc.planes.front();
+  clip_samples(raw.samples, depth);
   plane.samples = qxd::BitPackedTensor::from_u16_samples({raw.height, raw.width}, static_cast<std::uint8_t>(depth),
-                                                         clipped_samples(raw.samples, depth));
+                                                         raw.samples);
+  std::vector<std::uint16_t>().swap(raw.samples);
   plane.depth = static_cast<std::uint8_t>(depth);
   plane.maker_crop = crop_inside(raw);
   plane.orientation = raw.orientation >= 2 && raw.orientation <= 8 ? raw.orientation : 1;
@@ -148,7 +147,7 @@ std::expected<RawImport, std::string> import_camera_raw(const std::filesystem::p
   if (!raw) return std::unexpected(base::format("{}: unable to decode", path.string()));
   if (raw->rgb) return RawImport(std::move(*raw));
   auto tags = farnu::read_tiff_characterization(path);
-  auto doc = raw_mosaic_document(*raw, tags ? &*tags : nullptr);
+  auto doc = raw_mosaic_document(std::move(*raw), tags ? &*tags : nullptr);
   if (!doc) return std::unexpected(doc.error());
   return RawImport(std::move(*doc));
 }
