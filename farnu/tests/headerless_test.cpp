@@ -276,6 +276,22 @@ TEST(Headerless, AWidthWhoseRowsAreAllAlikeGetsNoVote) {
   const float plain_score = static_cast<float>(plain / 3 * (14.0 / 9.0)), mosaic_score = static_cast<float>(mosaic / 3 * (14.0 / 9.0));
   EXPECT_EQ(wide->score, std::min(plain_score, mosaic_score));
   EXPECT_EQ(wide->kind, mosaic_score < plain_score ? VoteKind::mosaic : VoteKind::plain);
+  // Two channels of 16-bit LE words: the sum plane adds each pixel's pair.
+  const DumpSamples twos{dump, SampleEncoding::u16_le, 2};  // 64 pixels
+  const std::vector<std::uint64_t> some = {10, 33, 63, 20};
+  const auto paired = score_width(5, 64, some, twos, true);
+  ASSERT_TRUE(paired);
+  const auto sum_at = [&](std::uint64_t i) {
+    return double{read_headerless_sample(SampleEncoding::u16_le, dump, 4 * i)} +
+           read_headerless_sample(SampleEncoding::u16_le, dump, 4 * i + 2);
+  };
+  double lag1 = 0, lag2 = 0;
+  for (std::uint64_t p : some) {
+    lag1 += std::fabs(sum_at(p) - sum_at(p - 5));
+    lag2 += std::fabs(sum_at(p) - sum_at(p - 10));
+  }
+  const float s1 = static_cast<float>(lag1 / 4 * (12.0 / 5.0)), s2 = static_cast<float>(lag2 / 4 * (12.0 / 5.0));
+  EXPECT_EQ(paired->score, std::min(s1, s2));
   EXPECT_EQ(score_width(200, 256, probes, samples, false), std::nullopt);  // one row only
 }
 

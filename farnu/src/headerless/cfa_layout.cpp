@@ -50,8 +50,9 @@ const CfaLayout& choose_cfa_layout(const DumpSamples& dump, std::uint64_t width,
 }
 
 BinnedPixel bin_cfa_block(const DumpSamples& dump, std::uint64_t width, const CfaLayout& layout, std::uint64_t block) {
-  const BlockCells c = cells_of(dump, width, block / width, block % width);
-  return {c.cell[layout.red], (c.cell[layout.green_a] + c.cell[layout.green_b]) / 2.0f, c.cell[layout.blue]};
+  return headerless_detail::with_encoding(dump.encoding, [&](auto tag) {
+    return headerless_detail::bin_block_as<decltype(tag)::value>(dump.bytes.data(), width, layout, block);
+  });
 }
 
 }  // namespace farnu

@@ -70,6 +70,19 @@ inline float sum_as(const std::uint8_t* data, unsigned channels, std::uint64_t i
   return s;
 }
 
+// Block `block` (o × w + g) of a two-channel dump binned as `layout` says: the cells
+// are channel 0 and 1 of rows 2o and 2o + 1 at column g.
+template <SampleEncoding E>
+inline BinnedPixel bin_block_as(const std::uint8_t* data, std::uint64_t width, const CfaLayout& layout,
+                                std::uint64_t block) {
+  constexpr unsigned b = kBytesOf<E>;
+  const std::uint64_t o = block / width, g = block % width;
+  const std::uint8_t* top = data + (2 * o * width + g) * 2 * b;
+  const std::uint8_t* bottom = top + width * 2 * b;
+  const float cell[4] = {sample_as<E>(top), sample_as<E>(top + b), sample_as<E>(bottom), sample_as<E>(bottom + b)};
+  return {cell[layout.red], (cell[layout.green_a] + cell[layout.green_b]) / 2.0f, cell[layout.blue]};
+}
+
 struct EncodingChoice {
   SampleEncoding encoding;
   unsigned channels;

@@ -213,9 +213,11 @@ std::expected<qxd::VisualDocument, std::string> guess_headerless_layout(base::By
     const std::vector<std::uint64_t> probes = draw_probes(draws, std::min<std::uint64_t>(blocks, 4096), blocks);
     const CfaLayout& layout = choose_cfa_layout(dump, width, probes);
     description += base::format(", CFA {}", layout.name);
-    planes = scaled_planes(blocks, [&](std::uint64_t i) {
-      const BinnedPixel p = bin_cfa_block(dump, width, layout, i);
-      return std::array<float, 3>{p.red, p.green, p.blue};
+    planes = with_encoding(dump.encoding, [&](auto tag) {
+      return scaled_planes(blocks, [&](std::uint64_t i) {
+        const BinnedPixel p = bin_block_as<decltype(tag)::value>(dump.bytes.data(), width, layout, i);
+        return std::array<float, 3>{p.red, p.green, p.blue};
+      });
     });
   } else {
     if (auto fits = check_picture_size(width, height, 6); !fits) return std::unexpected(fits.error());

@@ -28,15 +28,18 @@ struct LagTotals {
   std::vector<std::uint32_t> codes = std::vector<std::uint32_t>(kWidthBlock);
 };
 
-// codes[j] += |here − the code sum of the pixel j × times before `at`|, for j below n,
-// with the channel count and the lag's multiple fixed so the loop is a plain one.
+// codes[m] += |here − the code sum of the pixel m × times after `at`|, for m below n,
+// with the channel count and the lag's multiple fixed: a forward loop the compiler
+// turns into vector code.
 template <SampleEncoding E, unsigned C, unsigned T>
-void add_code_differences(const std::uint8_t* at, std::int32_t here, std::uint64_t n, std::uint32_t* __restrict codes) {
-  constexpr std::ptrdiff_t kStep = std::ptrdiff_t{T} * C * kBytesOf<E>;
-  for (std::uint64_t j = 0; j < n; ++j, at -= kStep) {
+void add_code_differences(const std::uint8_t* __restrict at, std::int32_t here, std::uint64_t n,
+                          std::uint32_t* __restrict codes) {
+  constexpr std::uint64_t kStep = std::uint64_t{T} * C * kBytesOf<E>;
+  for (std::uint64_t m = 0; m < n; ++m) {
     std::int32_t there = 0;
-    for (unsigned c = 0; c < C; ++c) there += static_cast<std::int32_t>(code_at<E>(at + c * kBytesOf<E>));
-    codes[j] += static_cast<std::uint32_t>(std::abs(here - there));
+    for (unsigned c = 0; c < C; ++c) there += static_cast<std::int32_t>(code_at<E>(at + m * kStep + c * kBytesOf<E>));
+    const std::int32_t d = here - there;
+    codes[m] += static_cast<std::uint32_t>(d < 0 ? -d : d);
   }
 }
 
@@ -83,7 +86,11 @@ void add_lag_differences(const DumpSamples& dump, std::uint64_t first, std::uint
     if constexpr (kIntegerCodes<E>) {
       // Integer samples are codes ÷ 2^bits: their differences add up exactly as codes.
       const auto here_code = static_cast<std::int32_t>(std::lround(here * (E == SampleEncoding::u8 ? 256.0 : 65536.0)));
-      add_code_differences<E>(data + top * channels * kBytesOf<E>, channels, times, here_code, n, codes);
+      // The codes are kept from the last width of the block down, so the pixels of a
+      // probe are read in memory order: width first + j sits at count − 1 − j.
+      const std::uint64_t nearest = top - (n - 1) * times;  // the pixel of the last width it reaches
+      add_code_differences<E>(data + nearest * channels * kBytesOf<E>, channels, times, here_code, n,
+                              codes + (count - n));
       for (std::uint64_t j = 0; j < n; ++j) ++finite_count[j];
     } else {
       for (std::uint64_t j = 0; j < n; ++j) {
@@ -95,7 +102,7 @@ void add_lag_differences(const DumpSamples& dump, std::uint64_t first, std::uint
     }
   }
   if constexpr (kIntegerCodes<E>) {
-    for (std::uint64_t j = 0; j < count; ++j) total[j] = codes[j] / (E == SampleEncoding::u8 ? 256.0 : 65536.0);
+    for (std::uint64_t j = 0; j < count; ++j) total[j] = codes[count - 1 - j] / (E == SampleEncoding::u8 ? 256.0 : 65536.0);
   }
 }
 
