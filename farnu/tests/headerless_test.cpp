@@ -108,6 +108,41 @@ TEST(Headerless, InputsWithoutALayoutAreRefused) {
     ASSERT_FALSE(doc) << c.want;
     EXPECT_EQ(doc.error(), c.want);
   }
+  // 21 bytes take part in the vote, with a single probe.
+  const base::Bytes smallest{1, 9, 2, 8, 3, 7, 4, 6, 5, 5, 6, 4, 7, 3, 8, 2, 9, 1, 0, 0, 1};
+  auto doc = guess_headerless_layout(smallest);
+  EXPECT_TRUE(doc || !doc.error().ends_with("too few to guess a layout")) << doc.error();
+}
+
+// Interleaved channels of 8 bits (red lowest, green highest), `width` × `height`.
+base::Bytes interleaved_dump(unsigned channels, unsigned width, unsigned height) {
+  constexpr int kLevel[4] = {40, 150, 90, 200};
+  std::mt19937 rng(9);
+  std::vector<int> column(width);
+  for (unsigned x = 0; x < width; ++x) column[x] = static_cast<int>(30 * std::sin(0.2 * x) + rng() % 5);
+  base::Bytes out;
+  for (unsigned y = 0; y < height; ++y) {
+    for (unsigned x = 0; x < width; ++x) {
+      for (unsigned c = 0; c < channels; ++c) out.push_back(static_cast<std::uint8_t>(kLevel[c] + column[x] + y / 8));
+    }
+  }
+  return out;
+}
+
+TEST(Headerless, InterleavedChannelsBecomeThePlanesAndAFourthIsDropped) {
+  for (unsigned channels : {3u, 4u}) {
+    SCOPED_TRACE(channels);
+    auto doc = guess_headerless_layout(interleaved_dump(channels, 240, 160));
+    ASSERT_TRUE(doc) << doc.error();
+    EXPECT_EQ(doc->capture->model, "8-bit, " + std::to_string(channels) + " ch");  // no mosaic test but for two
+    ASSERT_EQ(doc->planes.at(0).width, 240u);
+    ASSERT_EQ(doc->planes.at(0).height, 160u);
+    const auto s = samples_of(*doc);
+    const std::size_t n = 240 * 160;
+    ASSERT_EQ(s.size(), 3 * n);
+    EXPECT_LT(plane_mean(s, 0, n), plane_mean(s, 2, n));  // red, then blue, then green, as stored
+    EXPECT_LT(plane_mean(s, 2, n), plane_mean(s, 1, n));
+  }
 }
 
 TEST(Headerless, ASensorMosaicIsFoundWithItsWidthAndLayout) {
