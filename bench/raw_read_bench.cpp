@@ -10,6 +10,7 @@
 #include <random>
 
 #include "hespur/camera_raw.hpp"
+#include "hespur/raw_import.hpp"
 #include "hespur/tests/tiff_writer.hpp"
 #include "hespur/unpack.hpp"
 
@@ -74,6 +75,18 @@ void BM_ReadDng24MP(benchmark::State& state) {
   state.SetLabel(state.range(0) == 1 ? "one strip: direct" : "many strips: libraw");
 }
 BENCHMARK(BM_ReadDng24MP)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The read, the tag walk and the samples packed at their 14 significant bits.
+void BM_ImportDng24MP(benchmark::State& state) {
+  const DngFile file(1);
+  for (auto _ : state) {
+    auto doc = hespur::import_camera_raw(file.path);
+    if (!doc || !std::holds_alternative<qxd::VisualDocument>(*doc)) state.SkipWithError("the DNG did not import");
+    benchmark::DoNotOptimize(doc);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kWidth * kHeight * 2));
+}
+BENCHMARK(BM_ImportDng24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,9 +1,11 @@
 // The raw reader's TIFF path on any bytes: the directory walk, the values at
 // offsets and the direct strip read never read outside the input, never claim
-// more than it holds, and a record that comes back keeps its sample count.
+// more than it holds, and a record that comes back keeps its sample count; a
+// mosaic that comes back imports or is refused with its reason.
 
 #include "harness.hpp"
 #include "hespur/camera_raw.hpp"
+#include "hespur/raw_import.hpp"
 #include "hespur/tests/tiff_writer.hpp"
 
 namespace {
@@ -40,6 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       !__builtin_mul_overflow(want, raw->rgb ? 3 : 1, &want);
     fuzz::check(fits && raw->samples.size() == want, "the samples fill width × height");
     fuzz::check(raw->samples.size() <= std::uint64_t{rest.size()} * 8, "no more samples than the input's bits");
+    if (!raw->rgb) {
+      // What import makes of the mosaic: a refusal naming the tile or the count, or its plane.
+      auto doc = hespur::raw_mosaic_document(*raw, nullptr);
+      if (!doc) {
+        fuzz::check(doc.error().starts_with("CFA tile ") || doc.error().starts_with("mosaic pixel count "),
+                    "an import refusal names the tile or the count", doc.error());
+      } else {
+        const auto& tensor = std::get<qxd::BitPackedTensor>(doc->planes.at(0).samples);
+        fuzz::check(tensor.shape == qxd::Shape64{raw->height, raw->width}, "the plane holds the mosaic");
+        fuzz::check(doc->planes[0].channels.size() == doc->planes[0].black.size(), "a level per channel");
+      }
+    }
   }
   return 0;
 }
