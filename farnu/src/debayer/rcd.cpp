@@ -1,3 +1,5 @@
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -45,24 +47,60 @@ inline float refined(const float* dir, std::size_t i, std::size_t w) {
   return std::fabs(0.5f - central) < std::fabs(0.5f - around) ? around : central;
 }
 
-// The working buffers of one demosaic, each width × height and indexed y × W + x.
+// The working buffers of one demosaic, each width × height and indexed y × W + x,
+// in one zero-filled anonymous mapping: a 24-megapixel mosaic needs 670 MB of
+// them, and huge pages (where the system grants them) take that many fewer faults
+// to touch than 4 KiB ones. The mapping goes back to the system with the buffers.
 struct Buffers {
   std::size_t w, h;
-  std::vector<float> cfa, r, g, b, vh, lowpass, pq;
+  float *cfa, *r, *g, *b, *vh, *lowpass, *pq;
 
-  Buffers(std::size_t w_, std::size_t h_)
-      : w(w_), h(h_), cfa(w * h), r(w * h), g(w * h), b(w * h), vh(w * h), lowpass(w * h), pq(w * h) {}
-  float* channel(std::uint8_t c) { return c == 0 ? r.data() : c == 1 ? g.data() : b.data(); }
+  Buffers(std::size_t w_, std::size_t h_) : w(w_), h(h_) {
+    constexpr std::size_t kPlanes = 7;
+    bytes_ = kPlanes * w * h * sizeof(float);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address sanitizer guards heap blocks, not mappings: tests read past nothing.
+    checked_.assign(kPlanes * w * h, 0.0f);
+    base_ = checked_.data();
+#else
+    void* m = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    base::ensure(m != MAP_FAILED, "rcd_demosaic: no memory for the working buffers");
+    (void)::madvise(m, bytes_, MADV_HUGEPAGE);
+    base_ = static_cast<float*>(m);
+#endif
+    float* p[kPlanes];
+    for (std::size_t i = 0; i < kPlanes; ++i) p[i] = base_ + i * w * h;
+    cfa = p[0], r = p[1], g = p[2], b = p[3], vh = p[4], lowpass = p[5], pq = p[6];
+  }
+  Buffers(const Buffers&) = delete;
+  Buffers& operator=(const Buffers&) = delete;
+  ~Buffers() {
+#if !defined(__SANITIZE_ADDRESS__)
+    ::munmap(base_, bytes_);
+#endif
+  }
+  float* channel(std::uint8_t c) { return c == 0 ? r : c == 1 ? g : b; }
+
+ private:
+  float* base_ = nullptr;
+  std::size_t bytes_ = 0;
+#if defined(__SANITIZE_ADDRESS__)
+  std::vector<float> checked_;
+#endif
 };
 
 void fill_from_rgb16(Buffers& m, std::span<const std::uint16_t> rgb16, const CfaColourAt& colour) {
   for (std::size_t y = 0; y < m.h; ++y) {
+    // A row alternates between two colours.
+    const std::uint8_t c0 = colour(y, 0), c1 = colour(y, 1);
+    float* own0 = m.channel(c0) + y * m.w;
+    float* own1 = m.channel(c1) + y * m.w;
+    float* cfa = m.cfa + y * m.w;
+    const std::uint16_t* in = rgb16.data() + 3 * y * m.w;
     for (std::size_t x = 0; x < m.w; ++x) {
-      const std::size_t i = y * m.w + x;
-      const std::uint8_t c = colour(y, x);
-      const float v = static_cast<float>(rgb16[3 * i + c]) / 65535.0f;
-      m.cfa[i] = v;
-      m.channel(c)[i] = v;
+      const float v = static_cast<float>(in[3 * x + ((x & 1) ? c1 : c0)]) / 65535.0f;
+      cfa[x] = v;
+      ((x & 1) ? own1 : own0)[x] = v;
     }
   }
 }
@@ -71,8 +109,8 @@ void vertical_horizontal(Buffers& m) {
   const std::size_t w = m.w;
   const auto stride = static_cast<std::ptrdiff_t>(w);
   for (std::size_t y = kMargin; y < m.h - kMargin; ++y) {
-    const float* row = m.cfa.data() + y * w;
-    float* out = m.vh.data() + y * w;
+    const float* row = m.cfa + y * w;
+    float* out = m.vh + y * w;
     for (std::size_t x = kMargin; x < w - kMargin; ++x) {
       out[x] = direction(line_statistic(row + x, stride), line_statistic(row + x, 1));
     }
@@ -81,9 +119,9 @@ void vertical_horizontal(Buffers& m) {
 
 void low_pass(Buffers& m, const CfaColourAt& colour) {
   const std::size_t w = m.w;
-  const float* cfa = m.cfa.data();
+  const float* cfa = m.cfa;
   for (std::size_t y = 2; y < m.h - 2; ++y) {
-    for (std::size_t x = 2 + (colour(y, 0) & 1), i = y * w + x; x < w - 2; x += 2, i += 2) {
+    for (std::size_t i = y * w + (2 + (colour(y, 0) & 1)), end = y * w + w - 2; i < end; i += 2) {
       m.lowpass[i] = 0.25f * cfa[i] + 0.125f * (cfa[i - w] + cfa[i + w] + cfa[i - 1] + cfa[i + 1]) +
                      0.0625f * (cfa[i - w - 1] + cfa[i - w + 1] + cfa[i + w - 1] + cfa[i + w + 1]);
     }
@@ -92,12 +130,12 @@ void low_pass(Buffers& m, const CfaColourAt& colour) {
 
 void green_at_red_and_blue(Buffers& m, const CfaColourAt& colour) {
   const std::size_t w = m.w, w2 = 2 * w, w3 = 3 * w, w4 = 4 * w;
-  const float* cfa = m.cfa.data();
-  const float* lp = m.lowpass.data();
-  float* green = m.g.data();
+  const float* cfa = m.cfa;
+  const float* lp = m.lowpass;
+  float* green = m.g;
   for (std::size_t y = kMargin; y < m.h - kMargin; ++y) {
-    for (std::size_t x = kMargin + (colour(y, 0) & 1), i = y * w + x; x < w - kMargin; x += 2, i += 2) {
-      const float disc = refined(m.vh.data(), i, w);
+    for (std::size_t i = y * w + (kMargin + (colour(y, 0) & 1)), end = y * w + w - kMargin; i < end; i += 2) {
+      const float disc = refined(m.vh, i, w);
       const float c = cfa[i];
       const float gn = kEps + std::fabs(cfa[i - w] - cfa[i + w]) + std::fabs(c - cfa[i - w2]) +
                        std::fabs(cfa[i - w] - cfa[i - w3]) + std::fabs(cfa[i - w2] - cfa[i - w4]);
@@ -150,26 +188,29 @@ void fill_frame(Buffers& m, const CfaColourAt& colour, std::uint8_t c) {
   }
 }
 
-void diagonal(Buffers& m, const CfaColourAt& colour) {
+// Only the red and blue photosites' values are read, but every interior one is
+// computed: a contiguous row vectorises, which more than pays for the greens.
+void diagonal(Buffers& m) {
   const std::size_t w = m.w;
   const auto p_stride = static_cast<std::ptrdiff_t>(w + 1), q_stride = static_cast<std::ptrdiff_t>(w - 1);
   for (std::size_t y = kMargin; y < m.h - kMargin; ++y) {
-    for (std::size_t x = kMargin + (colour(y, 0) & 1), i = y * w + x; x < w - kMargin; x += 2, i += 2) {
-      const float* at = m.cfa.data() + i;
-      m.pq[i] = direction(line_statistic(at, p_stride), line_statistic(at, q_stride));
-    }
+    const float* row = m.cfa + y * w;
+    float* out = m.pq + y * w;
+    // One stride per pass: the vectoriser takes a loop of one strided statistic.
+    for (std::size_t x = kMargin; x < w - kMargin; ++x) out[x] = line_statistic(row + x, p_stride);
+    for (std::size_t x = kMargin; x < w - kMargin; ++x) out[x] = direction(out[x], line_statistic(row + x, q_stride));
   }
 }
 
 void red_and_blue_at_each_other(Buffers& m, const CfaColourAt& colour) {
   const std::size_t w = m.w;
-  const float* g = m.g.data();
+  const float* g = m.g;
   for (std::size_t y = kMargin; y < m.h - kMargin; ++y) {
     const std::size_t first = kMargin + (colour(y, 0) & 1);
     float* v = m.channel(static_cast<std::uint8_t>(2 - colour(y, first)));
     const std::size_t nw = w + 1, ne = w - 1;  // the steps to the diagonal neighbours above
-    for (std::size_t x = first, i = y * w + x; x < w - kMargin; x += 2, i += 2) {
-      const float disc = refined(m.pq.data(), i, w);
+    for (std::size_t i = y * w + (first), end = y * w + w - kMargin; i < end; i += 2) {
+      const float disc = refined(m.pq, i, w);
       const float g0 = g[i];
       const float gnw = kEps + std::fabs(v[i - nw] - v[i + nw]) + std::fabs(v[i - nw] - v[i - 3 * nw]) +
                         std::fabs(g0 - g[i - 2 * nw]);
@@ -190,12 +231,12 @@ void red_and_blue_at_each_other(Buffers& m, const CfaColourAt& colour) {
 
 void red_and_blue_at_green(Buffers& m, const CfaColourAt& colour) {
   const std::size_t w = m.w, w2 = 2 * w, w3 = 3 * w;
-  const float* g = m.g.data();
+  const float* g = m.g;
   for (std::size_t y = kMargin; y < m.h - kMargin; ++y) {
-    for (std::size_t x = kMargin + (colour(y, 1) & 1), i = y * w + x; x < w - kMargin; x += 2, i += 2) {
-      const float disc = refined(m.vh.data(), i, w);
+    for (std::size_t i = y * w + (kMargin + (colour(y, 1) & 1)), end = y * w + w - kMargin; i < end; i += 2) {
+      const float disc = refined(m.vh, i, w);
       const float g0 = g[i];
-      for (float* v : {m.r.data(), m.b.data()}) {
+      for (float* v : {m.r, m.b}) {
         const float gn = kEps + std::fabs(g0 - g[i - w2]) + std::fabs(v[i - w] - v[i + w]) + std::fabs(v[i - w] - v[i - w3]);
         const float gs = kEps + std::fabs(g0 - g[i + w2]) + std::fabs(v[i + w] - v[i - w]) + std::fabs(v[i + w] - v[i + w3]);
         const float gw = kEps + std::fabs(g0 - g[i - 2]) + std::fabs(v[i - 1] - v[i + 1]) + std::fabs(v[i - 1] - v[i - 3]);
@@ -268,7 +309,7 @@ void rcd_demosaic(std::span<std::uint16_t> rgb16, std::uint32_t width, std::uint
   vertical_horizontal(m);
   low_pass(m, colour);
   green_at_red_and_blue(m, colour);
-  diagonal(m, colour);
+  diagonal(m);
   fill_frame(m, colour, 1);
   red_and_blue_at_each_other(m, colour);
   fill_frame(m, colour, 0);
