@@ -2,9 +2,11 @@
 
 #include <cmath>
 
+#include "base/testing/sandbox.hpp"
 #include "farnu/plane_set.hpp"
 #include "farnu/rendered_image.hpp"
 #include "qxd/visual/graph_sections.hpp"
+#include "tools.hpp"
 
 namespace farnu {
 namespace {
@@ -168,6 +170,43 @@ TEST(RenderedImage, UntrustedDocumentsFailWithAText) {
       EXPECT_EQ(r.error(), c.error) << c.name;
     }
   }
+}
+
+TEST(RenderedImage, DecodedPicturesBecomeSquaredPlanes) {
+  const std::vector<float> rgb = {0.0f, 0.5f, 1.0f, 2.0f, -1.0f, std::nanf("")};
+  auto r = render_decoded_picture(rgb, 2, 1, "sent.png", 1024);
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->raw_samples, (std::vector<std::uint16_t>{0, 65535, 16384, 0, 65535, 0}));
+  EXPECT_EQ(r->title, "farnu — sent.png (2×1, 3 ch, 16-bit)");
+  EXPECT_EQ(r->info_lines[0], "sent.png  1 kB  ");
+  EXPECT_EQ(r->info_lines[1], std::string(" ") + kAssumedSrgbNote + "  2×1  3 ch  16-bit  planar");
+  // Shown at full size, never limited.
+  auto wide = render_decoded_picture(std::vector<float>(3 * 5000, 0.5f), 5000, 1, "wide.png", 10);
+  ASSERT_TRUE(wide);
+  EXPECT_EQ(wide->display_width, 5000u);
+  EXPECT_FALSE(render_decoded_picture(rgb, 3, 1, "short.png", 1));
+  EXPECT_FALSE(render_decoded_picture(rgb, 1u << 20, 1u << 20, "huge.png", 1));
+}
+
+class RenderedImageFile : public base::testing::SandboxTest {};
+
+TEST_F(RenderedImageFile, AFileGivesItsNameSizeAndTags) {
+  // A TIFF whose Exif capture time the tag walk finds, and a file it cannot walk.
+  const auto tiff = root() / "shot.tif";
+  ASSERT_TRUE(testing::run_tool("convert -size 4x4 xc:gray " + testing::quoted(tiff)));
+  ASSERT_TRUE(testing::run_tool("exiftool -overwrite_original '-DateTimeOriginal=2024:05:06 07:08:09' " +
+                                testing::quoted(tiff)));
+  auto r = render_image_file(tiff, planar_rgb(4, 4));
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->name, "shot.tif");
+  EXPECT_EQ(r->info_lines[0].substr(0, 10), "shot.tif  ");
+  EXPECT_TRUE(r->info_lines[0].ends_with("  2024:05:06 07:08:09")) << r->info_lines[0];
+
+  const auto other = root() / "note.jpg";
+  testing::write_whole(other, base::Bytes(3000, 0x41));
+  auto plain = render_image_file(other, planar_rgb(2, 2));
+  ASSERT_TRUE(plain) << plain.error();
+  EXPECT_EQ(plain->info_lines[0], "note.jpg  3 kB  ");
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <array>
 #include <cstdint>
 #include <expected>
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,5 +55,22 @@ std::expected<RenderedImage, std::string> render_image_document(qxd::VisualDocum
                                                                 std::optional<TiffCharacterization> tags,
                                                                 std::string name, std::uint64_t file_size,
                                                                 bool limit_size);
+
+// The viewer's two ways in. A file on disk, once imported: its tags read from the
+// same path (none when the walk finds nothing), its last path component as the
+// name, its length (0 when unknown), the rendering limited in size.
+std::expected<RenderedImage, std::string> render_image_file(const std::filesystem::path& path,
+                                                            qxd::VisualDocument imported);
+
+// A picture a general decoder opened: interleaved R, G, B floats 0..1 become planes
+// v = trunc(clamp(x)² × 65535 + 0.5), with no profile, depth 16 and the model
+// noting the assumed sRGB; shown at full size. Fails when `rgb` is not
+// 3 × width × height values or the size is over the picture caps.
+std::expected<RenderedImage, std::string> render_decoded_picture(std::span<const float> rgb, std::uint64_t width,
+                                                                 std::uint64_t height, std::string name,
+                                                                 std::uint64_t byte_count);
+
+// The model text of a decoded picture.
+inline constexpr const char* kAssumedSrgbNote = "(colours assumed sRGB)";
 
 }  // namespace farnu

@@ -1,11 +1,16 @@
 #include "farnu/rendered_image.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <system_error>
 
+#include "base/format.hpp"
 #include "farnu/convert.hpp"
 #include "farnu/display_mapping.hpp"
 #include "farnu/image_description.hpp"
 #include "farnu/image_info.hpp"
+#include "farnu/limits.hpp"
+#include "farnu/plane_set.hpp"
 #include "farnu/render_rgb.hpp"
 #include "qxd/tensor_unpack.hpp"
 
@@ -98,6 +103,39 @@ std::expected<RenderedImage, std::string> render_image_document(qxd::VisualDocum
   tags.reset();
   out.document = std::make_shared<const qxd::VisualDocument>(std::move(doc));
   return out;
+}
+
+std::expected<RenderedImage, std::string> render_image_file(const std::filesystem::path& path,
+                                                            qxd::VisualDocument imported) {
+  std::optional<TiffCharacterization> tags;
+  if (auto t = read_tiff_characterization(path)) tags = std::move(*t);
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  return render_image_document(std::move(imported), std::move(tags), path.filename().string(), ec ? 0 : size, true);
+}
+
+std::expected<RenderedImage, std::string> render_decoded_picture(std::span<const float> rgb, std::uint64_t width,
+                                                                 std::uint64_t height, std::string name,
+                                                                 std::uint64_t byte_count) {
+  if (auto fits = check_picture_size(width, height, 3 * sizeof(std::uint16_t)); !fits) {
+    return std::unexpected(fits.error());
+  }
+  const std::size_t n = static_cast<std::size_t>(width * height);
+  if (rgb.size() != 3 * n) {
+    return std::unexpected(base::format("{} samples for a {}×{} picture", rgb.size(), width, height));
+  }
+  std::vector<std::uint16_t> planes(3 * n);
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t c = 0; c < 3; ++c) {
+      const float x = std::clamp(rgb[3 * i + c], 0.0f, 1.0f);  // NaN stays NaN and counts as 0 below
+      const float v = x * x * 65535.0f + 0.5f;
+      planes[c * n + i] = v > 0.0f ? static_cast<std::uint16_t>(std::min(v, 65535.0f)) : 0;
+    }
+  }
+  qxd::VisualDocument doc = build_rgb_plane_set(width, height, std::move(planes), std::nullopt, 16);
+  doc.capture = qxd::VisualCapture{};
+  doc.capture->model = kAssumedSrgbNote;
+  return render_image_document(std::move(doc), std::nullopt, std::move(name), byte_count, false);
 }
 
 }  // namespace farnu
