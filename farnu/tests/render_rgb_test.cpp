@@ -133,37 +133,38 @@ TEST(RenderRgb, OtherTilesRenderBinnedWithoutProgress) {
 }
 
 TEST(RenderRgb, OrientationMovesPixelsAsExifSays) {
-  // The input pixel of output (y, x) for each value on a w × h image.
-  const std::uint32_t w = 4, h = 2;
-  struct Case {
-    std::uint16_t v;
-    bool swapped;
-    std::function<std::pair<std::uint32_t, std::uint32_t>(std::uint32_t, std::uint32_t)> from;
-  };
-  const Case cases[] = {
-      {1, false, [](auto y, auto x) { return std::pair{y, x}; }},
-      {2, false, [&](auto y, auto x) { return std::pair{y, w - 1 - x}; }},
-      {3, false, [&](auto y, auto x) { return std::pair{h - 1 - y, w - 1 - x}; }},
-      {4, false, [&](auto y, auto x) { return std::pair{h - 1 - y, x}; }},
-      {5, true, [](auto y, auto x) { return std::pair{x, y}; }},
-      {6, true, [&](auto y, auto x) { return std::pair{h - 1 - x, y}; }},
-      {7, true, [&](auto y, auto x) { return std::pair{h - 1 - x, w - 1 - y}; }},
-      {8, true, [&](auto y, auto x) { return std::pair{x, w - 1 - y}; }},
-      {9, false, [](auto y, auto x) { return std::pair{y, x}; }},
-      {0, false, [](auto y, auto x) { return std::pair{y, x}; }},
-  };
-  for (const Case& c : cases) {
-    const RenderedRgb out = apply_orientation(numbered(w, h), c.v);
-    const std::uint32_t ow = c.swapped ? h : w, oh = c.swapped ? w : h;
-    ASSERT_EQ(out.width, ow) << c.v;
-    ASSERT_EQ(out.height, oh) << c.v;
-    for (std::uint32_t y = 0; y < oh; ++y) {
-      for (std::uint32_t x = 0; x < ow; ++x) {
-        const auto [sy, sx] = c.from(y, x);
-        const int v = static_cast<int>(100 * sy + sx);
-        const std::int32_t* px = &out.samples[3 * (y * ow + x)];
-        EXPECT_EQ(px[0], v) << "orientation " << c.v << " at " << y << ", " << x;
-        EXPECT_EQ(px[2], -v) << "orientation " << c.v << " at " << y << ", " << x;
+  // The input pixel of output (y, x) for each value on a w × h image, even and odd.
+  for (const auto& [w, h] : {std::pair{4u, 2u}, std::pair{5u, 3u}, std::pair{3u, 6u}, std::pair{1u, 1u}}) {
+    struct Case {
+      std::uint16_t v;
+      bool swapped;
+      std::function<std::pair<std::uint32_t, std::uint32_t>(std::uint32_t, std::uint32_t)> from;
+    };
+    const Case cases[] = {
+        {1, false, [](auto y, auto x) { return std::pair{y, x}; }},
+        {2, false, [&](auto y, auto x) { return std::pair{y, w - 1 - x}; }},
+        {3, false, [&](auto y, auto x) { return std::pair{h - 1 - y, w - 1 - x}; }},
+        {4, false, [&](auto y, auto x) { return std::pair{h - 1 - y, x}; }},
+        {5, true, [](auto y, auto x) { return std::pair{x, y}; }},
+        {6, true, [&](auto y, auto x) { return std::pair{h - 1 - x, y}; }},
+        {7, true, [&](auto y, auto x) { return std::pair{h - 1 - x, w - 1 - y}; }},
+        {8, true, [&](auto y, auto x) { return std::pair{x, w - 1 - y}; }},
+        {9, false, [](auto y, auto x) { return std::pair{y, x}; }},
+        {0, false, [](auto y, auto x) { return std::pair{y, x}; }},
+    };
+    for (const Case& c : cases) {
+      const RenderedRgb out = apply_orientation(numbered(w, h), c.v);
+      const std::uint32_t ow = c.swapped ? h : w, oh = c.swapped ? w : h;
+      ASSERT_EQ(out.width, ow) << c.v;
+      ASSERT_EQ(out.height, oh) << c.v;
+      for (std::uint32_t y = 0; y < oh; ++y) {
+        for (std::uint32_t x = 0; x < ow; ++x) {
+          const auto [sy, sx] = c.from(y, x);
+          const int v = static_cast<int>(100 * sy + sx);
+          const std::int32_t* px = &out.samples[3 * (y * ow + x)];
+          EXPECT_EQ(px[0], v) << "orientation " << c.v << " at " << y << ", " << x;
+          EXPECT_EQ(px[2], -v) << "orientation " << c.v << " at " << y << ", " << x;
+        }
       }
     }
   }

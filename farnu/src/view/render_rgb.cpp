@@ -115,6 +115,30 @@ std::uint64_t scaled(std::uint64_t v, float scale) {
   return static_cast<std::uint64_t>(f);
 }
 
+// Orientations 2 to 4 keep the size: pixels swap in place, rows on the pool.
+void turn_in_place(RenderedRgb& image, std::uint16_t orientation) {
+  const std::size_t w = image.width, h = image.height, row = 3 * w;
+  std::int32_t* d = image.samples.data();
+  auto swap_pixels = [](std::int32_t* a, std::int32_t* b) { std::swap_ranges(a, a + 3, b); };
+  auto mirror_row = [&](std::int32_t* r) {
+    for (std::size_t x = 0; x < w / 2; ++x) swap_pixels(r + 3 * x, r + 3 * (w - 1 - x));
+  };
+  if (orientation == 2) {
+    tbb::parallel_for(std::size_t{0}, h, [&](std::size_t y) { mirror_row(d + y * row); });
+    return;
+  }
+  // 3 and 4 pair row y with row h - 1 - y; 3 also mirrors both (and the middle row).
+  tbb::parallel_for(std::size_t{0}, (h + 1) / 2, [&](std::size_t y) {
+    std::int32_t* top = d + y * row;
+    std::int32_t* bottom = d + (h - 1 - y) * row;
+    if (top != bottom) std::swap_ranges(top, top + row, bottom);
+    if (orientation == 3) {
+      mirror_row(top);
+      if (top != bottom) mirror_row(bottom);
+    }
+  });
+}
+
 }  // namespace
 
 std::optional<std::span<const float>> view_step_params(const qxd::VisualDocument& doc, std::string_view op) {
@@ -164,21 +188,21 @@ RenderedRgb apply_orientation(RenderedRgb image, std::uint16_t orientation) {
   if (orientation < 2 || orientation > 8) return image;
   const auto w = static_cast<std::ptrdiff_t>(image.width), h = static_cast<std::ptrdiff_t>(image.height);
   if (w == 0 || h == 0 || image.samples.size() != static_cast<std::size_t>(3 * w * h)) return image;
+  if (orientation <= 4) {
+    turn_in_place(image, orientation);
+    return image;
+  }
   // The input pixel of output (y, x) is first + y × down + x × across, in pixels.
   std::ptrdiff_t first = 0, down = 0, across = 0;
   switch (orientation) {
-    case 2: first = w - 1, down = w, across = -1; break;
-    case 3: first = (h - 1) * w + w - 1, down = -w, across = -1; break;
-    case 4: first = (h - 1) * w, down = -w, across = 1; break;
     case 5: first = 0, down = 1, across = w; break;
     case 6: first = (h - 1) * w, down = 1, across = -w; break;
     case 7: first = (h - 1) * w + w - 1, down = -1, across = -w; break;
     default: first = w - 1, down = -1, across = w; break;
   }
-  const bool swapped = orientation >= 5;
   RenderedRgb out;
-  out.width = swapped ? image.height : image.width;
-  out.height = swapped ? image.width : image.height;
+  out.width = image.height;
+  out.height = image.width;
   out.samples.resize(image.samples.size());
   const std::ptrdiff_t ow = out.width, oh = out.height;
   const std::int32_t* src = image.samples.data();
