@@ -129,5 +129,27 @@ TEST_F(ExportJobTest, OtherTilesExportBinnedWithOnlyTheLastStages) {
   EXPECT_EQ(jpeg->height, 4u);
 }
 
+TEST_F(ExportJobTest, TheViewerExportsItsShownPixelsAndSaysWhatHappened) {
+  // Exporting the photo it shows, beside itself: the photo stays, the export
+  // takes the next name, and the viewer's line names the file written.
+  const auto photo = root() / "holiday.jpg";
+  testing::write_whole(photo, base::Bytes(100, 7));
+  const std::vector<std::int32_t> shown(4 * 2 * 3, 30000);
+  const ExportFinished done =
+      export_rendered_view(CropSelection{0, 0, 2, 2, 4, 2}, shown, 4, 2, export_path_for(photo), 0.0f, false);
+  ASSERT_TRUE(done.written) << done.written.error();
+  EXPECT_EQ(*done.written, root() / "holiday (1).jpg");
+  EXPECT_EQ(export_outcome_text(done), "farnu: wrote " + (root() / "holiday (1).jpg").string());
+  EXPECT_EQ(read_whole(photo), base::Bytes(100, 7));
+  auto jpeg = read_jpeg(read_whole(*done.written));
+  ASSERT_TRUE(jpeg);
+  EXPECT_EQ(jpeg->width, 2u);
+
+  EXPECT_EQ(export_path_for("/a/b/scan.tif"), std::filesystem::path("/a/b/scan.jpg"));
+  EXPECT_EQ(export_path_for("/a/b/raw"), std::filesystem::path("/a/b/raw.jpg"));
+  const ExportFinished failed = export_rendered_view(std::nullopt, std::span(shown).first(11), 2, 2, photo, 0.0f, false);
+  EXPECT_EQ(export_outcome_text(failed), "farnu: JPEG export failed: linear buffer 11 != 2×2×3");
+}
+
 }  // namespace
 }  // namespace farnu

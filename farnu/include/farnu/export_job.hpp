@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <variant>
@@ -51,5 +52,20 @@ void run_export_job(ExportJob job);
 
 // run_export_job on a new thread named "farnu-export".
 std::thread start_export_job(ExportJob job);
+
+// Where an export of `source` goes: its path with the extension "jpg" (the
+// export takes the next numbered name when that one is taken).
+std::filesystem::path export_path_for(const std::filesystem::path& source);
+
+// An export without a document: the displayed rendered samples (width × height,
+// three per pixel), cut to the crop and written, on the caller's thread.
+ExportFinished export_rendered_view(const std::optional<CropSelection>& crop, std::span<const std::int32_t> samples,
+                                    std::uint32_t width, std::uint32_t height, const std::filesystem::path& path,
+                                    float exposure_ev, bool tone_curve,
+                                    base::FileSystem& fs = base::posix_file_system());
+
+// The line the viewer prints for the outcome: "farnu: wrote {path}" or "farnu:
+// JPEG export failed: {reason}".
+std::string export_outcome_text(const ExportFinished& finished);
 
 }  // namespace farnu
