@@ -16,6 +16,7 @@
 #include <random>
 #include <vector>
 
+#include "farnu/convert.hpp"
 #include "farnu/debayer.hpp"
 #include "farnu/jpeg_export.hpp"
 #include "farnu/render_rgb.hpp"
@@ -94,12 +95,15 @@ void BM_EncodeViewJpeg(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodeViewJpeg)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// libjpeg-turbo alone on the same pixels as sRGB bytes, into memory, as cjpeg
-// -quality 95 -sample 1x1 sets it up.
+// libjpeg-turbo alone on the sRGB bytes the export makes of the same pixels, into
+// memory, set up as cjpeg -quality 95 -sample 1x1 sets it up.
 void BM_LibjpegEncodeQ95(benchmark::State& state) {
   std::vector<std::uint8_t> rgb(std::size_t{kJw} * kJh * 3);
   const std::vector<std::int32_t> samples = rendered_scene(kJw, kJh);
-  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>(samples[i] >> 8);
+  if (!farnu::encode_srgb8_rows(rgb, samples, kJw, 1.0f / 65535.0f, farnu::kRenderRgbToSrgb, false)) {
+    state.SkipWithError("conversion failed");
+    return;
+  }
   for (auto _ : state) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
