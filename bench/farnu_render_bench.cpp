@@ -48,7 +48,7 @@ void BM_RcdDemosaic24Mp(benchmark::State& state) {
   const farnu::CfaColourAt colour(std::span<const std::uint8_t, 4>(tile, 4));
   for (auto _ : state) {
     std::vector<std::uint16_t> rgb = farnu::mosaic_rgb16(mosaic, kW, kH, colour);
-    farnu::rcd_demosaic(rgb, kW, kH, colour);
+    if (!farnu::rcd_demosaic(rgb, kW, kH, colour)) state.SkipWithError("no memory");
     benchmark::DoNotOptimize(rgb.data());
   }
   state.SetItemsProcessed(state.iterations() * kW * kH);

@@ -27,7 +27,7 @@ std::vector<std::uint16_t> mosaic(std::uint32_t w, std::uint32_t h, const CfaCol
 std::vector<std::uint16_t> demosaic(const std::vector<std::uint16_t>& s, std::uint32_t w, std::uint32_t h,
                                     const CfaColourAt& colour) {
   std::vector<std::uint16_t> rgb = mosaic_rgb16(s, w, h, colour);
-  rcd_demosaic(rgb, w, h, colour);
+  EXPECT_TRUE(rcd_demosaic(rgb, w, h, colour));
   return rgb;
 }
 

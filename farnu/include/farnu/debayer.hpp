@@ -41,9 +41,11 @@ std::vector<std::uint16_t> mosaic_rgb16(std::span<const std::uint16_t> samples, 
 // RCD in place on what mosaic_rgb16 made: the directions, the low-pass, green at
 // red and blue, red and blue at the others, back to 16 bits, then the four-pixel
 // borders repeated from the interior. A mosaic narrower or lower than 9 photosites
-// stays as it is. `rgb16` holds exactly width × height × 3 values.
-void rcd_demosaic(std::span<std::uint16_t> rgb16, std::uint32_t width, std::uint32_t height,
-                  const CfaColourAt& colour);
+// stays as it is. `rgb16` holds exactly width × height × 3 values. Fails, leaving
+// `rgb16` as it was, when the system refuses the working memory (28 bytes a
+// photosite).
+std::expected<void, std::string> rcd_demosaic(std::span<std::uint16_t> rgb16, std::uint32_t width,
+                                              std::uint32_t height, const CfaColourAt& colour);
 
 // How many cells of a tile carry each colour: one weight per colour up to the
 // largest byte (one weight for an empty tile).

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "base/fatal.hpp"
+#include "base/format.hpp"
 #include "farnu/debayer.hpp"
 
 namespace farnu {
@@ -53,7 +54,7 @@ inline float refined(const float* dir, std::size_t i, std::size_t w) {
 // to touch than 4 KiB ones. The mapping goes back to the system with the buffers.
 struct Buffers {
   std::size_t w, h;
-  float *cfa, *r, *g, *b, *vh, *lowpass, *pq;
+  float *cfa = nullptr, *r = nullptr, *g = nullptr, *b = nullptr, *vh = nullptr, *lowpass = nullptr, *pq = nullptr;
 
   Buffers(std::size_t w_, std::size_t h_) : w(w_), h(h_) {
     constexpr std::size_t kPlanes = 7;
@@ -64,10 +65,14 @@ struct Buffers {
     base_ = checked_.data();
 #else
     void* m = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    base::ensure(m != MAP_FAILED, "rcd_demosaic: no memory for the working buffers");
+    if (m == MAP_FAILED) {
+      base_ = nullptr;
+      return;
+    }
     (void)::madvise(m, bytes_, MADV_HUGEPAGE);
     base_ = static_cast<float*>(m);
 #endif
+    if (!base_) return;
     float* p[kPlanes];
     for (std::size_t i = 0; i < kPlanes; ++i) p[i] = base_ + i * w * h;
     cfa = p[0], r = p[1], g = p[2], b = p[3], vh = p[4], lowpass = p[5], pq = p[6];
@@ -76,9 +81,11 @@ struct Buffers {
   Buffers& operator=(const Buffers&) = delete;
   ~Buffers() {
 #if !defined(__SANITIZE_ADDRESS__)
-    ::munmap(base_, bytes_);
+    if (base_) ::munmap(base_, bytes_);
 #endif
   }
+  // Whether the system gave the memory.
+  bool ready() const { return base_ != nullptr; }
   float* channel(std::uint8_t c) { return c == 0 ? r : c == 1 ? g : b; }
 
  private:
@@ -298,13 +305,14 @@ std::vector<std::uint16_t> mosaic_rgb16(std::span<const std::uint16_t> samples, 
   return rgb16;
 }
 
-void rcd_demosaic(std::span<std::uint16_t> rgb16, std::uint32_t width, std::uint32_t height,
-                  const CfaColourAt& colour) {
+std::expected<void, std::string> rcd_demosaic(std::span<std::uint16_t> rgb16, std::uint32_t width,
+                                              std::uint32_t height, const CfaColourAt& colour) {
   const std::size_t w = width, h = height;
   base::ensure(rgb16.size() == 3 * w * h, "rcd_demosaic: the image is not width x height x 3 values");
   // Below 9 × 9 no photosite has the four neighbours each side the filters need.
-  if (w < 2 * kMargin + 1 || h < 2 * kMargin + 1) return;
+  if (w < 2 * kMargin + 1 || h < 2 * kMargin + 1) return {};
   Buffers m(w, h);
+  if (!m.ready()) return std::unexpected(base::format("no memory to demosaic {}×{} photosites", width, height));
   fill_from_rgb16(m, rgb16, colour);
   vertical_horizontal(m);
   low_pass(m, colour);
@@ -317,6 +325,7 @@ void rcd_demosaic(std::span<std::uint16_t> rgb16, std::uint32_t width, std::uint
   red_and_blue_at_green(m, colour);
   back_to_rgb16(m, rgb16);
   repeat_borders(rgb16, w, h);
+  return {};
 }
 
 }  // namespace farnu

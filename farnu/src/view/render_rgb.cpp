@@ -169,7 +169,7 @@ std::expected<RenderedRgb, std::string> render_rgb_rcd(const qxd::VisualDocument
   std::vector<std::uint16_t> rgb16 = mosaic_rgb16(in->samples, in->width, in->height, colour);
   std::vector<std::uint16_t>().swap(in->samples);
   report(0.12f);
-  rcd_demosaic(rgb16, in->width, in->height, colour);
+  if (auto ok = rcd_demosaic(rgb16, in->width, in->height, colour); !ok) return std::unexpected(ok.error());
   report(0.60f);
   constexpr double kEach[3] = {1.0, 1.0, 1.0};
   const qxd::VisualPlane& p = *in->plane;
