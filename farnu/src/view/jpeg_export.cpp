@@ -3,6 +3,10 @@
 // jpeglib.h needs FILE and size_t declared first.
 #include <jpeglib.h>
 
+#include <tbb/task_group.h>
+
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -73,10 +77,55 @@ void destination_term(j_compress_ptr cinfo) {
   destination_write(d, kWriteBuffer - d->pub.free_in_buffer);
 }
 
+// The sRGB bytes of the rows, a band at a time: while the encoder compresses one
+// band, the next converts on the data-parallel pool, so the conversion hides
+// behind the encoder's own time. The encoder copies each row it is given, so a
+// band's buffer is free again once its rows are written.
+class BandFeed {
+ public:
+  static constexpr std::uint32_t kRows = 128;
+
+  BandFeed(std::span<const std::int32_t> samples, std::uint32_t width, std::uint32_t height, float gain, bool tone)
+      : samples_(samples), width_(width), height_(height), gain_(gain), tone_(tone) {
+    for (auto& b : buffers_) b.resize(std::size_t{std::min(kRows, height)} * width * 3);
+    start(0);
+  }
+  BandFeed(const BandFeed&) = delete;
+  BandFeed& operator=(const BandFeed&) = delete;
+  ~BandFeed() { tasks_.wait(); }
+
+  // The bytes of band `k` (rows k × kRows on), once converted; starts band k + 1.
+  const std::uint8_t* band(std::uint32_t k) {
+    tasks_.wait();
+    start(k + 1);
+    return buffers_[k % 2].data();
+  }
+
+ private:
+  void start(std::uint32_t k) {
+    const std::size_t first = std::size_t{k} * kRows;
+    if (first >= height_) return;
+    const std::size_t rows = std::min<std::size_t>(kRows, height_ - first), row = std::size_t{width_} * 3;
+    tasks_.run([this, k, first, rows, row] {
+      const auto in = samples_.subspan(first * row, rows * row);
+      const auto out = std::span(buffers_[k % 2]).first(rows * row);
+      // The sizes were checked before the first band: a row of whole pixels each.
+      (void)encode_srgb8_rows(out, in, width_, gain_, kRenderRgbToSrgb, tone_);
+    });
+  }
+
+  std::span<const std::int32_t> samples_;
+  std::uint32_t width_, height_;
+  float gain_;
+  bool tone_;
+  std::array<std::vector<std::uint8_t>, 2> buffers_;
+  tbb::task_group tasks_;
+};
+
 // Everything with a destructor lives with the caller, made before the jump
 // point, so an encoder error's long jump skips none. Returns false with the
 // encoder's message or the failed write in `dest.failure`.
-bool encode_rgb8(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t height, PendingDestination& dest,
+bool encode_rgb8(BandFeed& feed, std::uint32_t width, std::uint32_t height, PendingDestination& dest,
                  ExportErrors& errors) {
   jpeg_compress_struct cinfo{};
   cinfo.err = jpeg_std_error(&errors.mgr);
@@ -112,8 +161,13 @@ bool encode_rgb8(const std::uint8_t* rgb, std::uint32_t width, std::uint32_t hei
   jpeg_start_compress(&cinfo, TRUE);
   const std::size_t row = std::size_t{width} * 3;
   while (cinfo.next_scanline < cinfo.image_height) {
-    JSAMPROW line = const_cast<JSAMPROW>(rgb + std::size_t{cinfo.next_scanline} * row);
-    jpeg_write_scanlines(&cinfo, &line, 1);
+    const JDIMENSION first = cinfo.next_scanline;
+    const std::uint8_t* band = feed.band(first / BandFeed::kRows);
+    const JDIMENSION rows = std::min<JDIMENSION>(BandFeed::kRows, cinfo.image_height - first);
+    for (JDIMENSION r = 0; r < rows; ++r) {
+      JSAMPROW line = const_cast<JSAMPROW>(band + r * row);
+      jpeg_write_scanlines(&cinfo, &line, 1);
+    }
   }
   jpeg_finish_compress(&cinfo);
   jpeg_destroy_compress(&cinfo);
@@ -150,11 +204,8 @@ std::expected<std::filesystem::path, std::string> encode_view_jpeg(std::span<con
     return std::unexpected(base::format("{}: not a file name", path.string()));
   }
 
-  std::vector<std::uint8_t> rgb(samples.size());
   const float gain = std::exp2(exposure_ev) / 65535.0f;
-  if (auto ok = encode_srgb8_rows(rgb, samples, width, gain, kRenderRgbToSrgb, tone_curve); !ok) {
-    return std::unexpected(ok.error());
-  }
+  BandFeed feed(samples, width, height, gain, tone_curve);
 
   const std::filesystem::path folder_path = path.has_parent_path() ? path.parent_path() : ".";
   auto folder = fs.open_folder(folder_path);
@@ -169,12 +220,11 @@ std::expected<std::filesystem::path, std::string> encode_view_jpeg(std::span<con
     ExportErrors errors{};
     auto dest = std::make_unique<PendingDestination>();
     dest->file = &*pending;
-    if (!encode_rgb8(rgb.data(), width, height, *dest, errors)) {
+    if (!encode_rgb8(feed, width, height, *dest, errors)) {
       if (dest->failure) return std::unexpected(export_error(path, *dest->failure));
       return std::unexpected(base::format("{}: {}", path.string(), errors.text));
     }
   }
-  std::vector<std::uint8_t>().swap(rgb);
 
   // A taken name is never replaced: the finished file goes to the next number.
   for (unsigned n = 0; n < kMaxNumberedNames; ++n) {
