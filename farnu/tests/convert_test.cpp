@@ -157,5 +157,21 @@ TEST(Convert, SrgbBytesWithAndWithoutTheShoulder) {
   EXPECT_FALSE(encode_srgb8_rows(std::span(out, 5), std::span(samples, 5), 1, 1.0f, kIdentity, false));
 }
 
+TEST(Convert, SrgbBytesMatchTheCurveEverywhere) {
+  // A dense sweep of 0..1 (and past both ends): every byte is the one the curve,
+  // rounded, gives.
+  std::vector<std::int32_t> samples;
+  for (std::int32_t s = -5000; s < (1 << 24) + 5000; s += 7) samples.push_back(s);
+  while (samples.size() % 3) samples.push_back(0);
+  std::vector<std::uint8_t> out(samples.size());
+  ASSERT_TRUE(encode_srgb8_rows(out, samples, 1, 1.0f / 16777216.0f, kIdentity, false));
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    const float v = std::min(std::max(static_cast<float>(samples[i]) * (1.0f / 16777216.0f), 0.0f), 1.0f);
+    const float r = std::round(srgb_encode(v) * 255.0f);
+    const int want = !(r > 0.0f) ? 0 : r >= 255.0f ? 255 : static_cast<int>(r);
+    ASSERT_EQ(out[i], want) << samples[i];
+  }
+}
+
 }  // namespace
 }  // namespace farnu

@@ -105,6 +105,12 @@ struct ChannelCoefficients {
   std::vector<std::array<std::int64_t, 3>> coefficients;  // per input channel: to R, G, B
   std::array<std::int64_t, 3> offsets{};
 };
+// A rendered sample from its accumulator (-offset plus sample × coefficient terms,
+// summed as wrapping unsigned 64-bit): ÷ 2^24 rounded to nearest, halves upward.
+inline std::int32_t fixed_sample(std::uint64_t acc) {
+  return static_cast<std::int32_t>(static_cast<std::int64_t>(acc + (std::uint64_t{1} << 23)) >> 24);
+}
+
 // Black and white levels (one value, or one per channel of `channels`) and the
 // matrix (identity when none) folded into fixed-point coefficients.
 std::expected<ChannelCoefficients, std::string> channel_coefficients(std::size_t channels,

@@ -40,12 +40,14 @@ float srgb_decode(float x) { return x <= 0.04045f ? x / 12.92f : std::pow((x + 0
 float srgb_encode(float x) { return x <= 0.0031308f ? 12.92f * x : 1.055f * std::pow(x, 0.41666666f) - 0.055f; }
 
 float shoulder(float v) {
-  const float r = std::round(v * 65535.0f);
+  const float x = v * 65535.0f;
   std::uint32_t l = 0;
-  if (r > 65534.0f) {
+  if (x >= 65534.5f) {
     l = 65535;
-  } else if (r >= 1.0f) {
-    l = static_cast<std::uint32_t>(r);
+  } else if (x >= 0.5f) {
+    // Half away from zero without a call: below 2^24 the fraction is exact.
+    const auto whole = static_cast<std::uint32_t>(x);
+    l = whole + (x - static_cast<float>(whole) >= 0.5f ? 1 : 0);
   }
   return static_cast<float>(shoulder_curve(l)) / 65535.0f;
 }

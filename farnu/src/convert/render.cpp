@@ -39,11 +39,6 @@ std::expected<float, std::string> level_of(std::string_view what, std::span<cons
                                       list.size(), channels));
 }
 
-// acc ÷ 2^24 rounded to nearest, halves upward; the sum wraps as two's complement.
-inline std::int32_t fixed_sample(std::uint64_t acc) {
-  return static_cast<std::int32_t>(static_cast<std::int64_t>(acc + (std::uint64_t{1} << 23)) >> 24);
-}
-
 std::expected<void, std::string> check_render(const ChannelCoefficients& c, std::uint32_t width,
                                               std::uint32_t height, std::size_t have, std::size_t need,
                                               RenderedRgb& out) {
