@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <numeric>
 
 #include "farnu/orientation.hpp"
 #include "farnu/render_rgb.hpp"
+#include "farnu/rendered_image.hpp"
+#include "base/testing/sandbox.hpp"
+#include "tools.hpp"
 #include "qxd/visual/graph_sections.hpp"
 
 namespace farnu {
@@ -81,30 +83,28 @@ TEST(DocumentWithView, NothingToFoldLeavesTheDocumentAndTheBaselineFillsOnlyAGap
   EXPECT_EQ(document_with_view(ImportedImage{own, std::nullopt, std::nullopt, 0.75f}).capture->baseline, -0.5f);
 }
 
-// Each orientation turns the window pixels as the renderer turns linear RGB.
-TEST(OrientPixels, TurnsAsTheRendererDoes) {
-  constexpr std::uint32_t w = 3, h = 2;
-  std::vector<std::uint32_t> pixels(w * h);
-  std::iota(pixels.begin(), pixels.end(), 0u);
-  RenderedRgb rgb{w, h, {}};
-  for (std::uint32_t v : pixels) rgb.samples.insert(rgb.samples.end(), {static_cast<std::int32_t>(v), 0, 0});
-  for (std::uint16_t o = 0; o <= 10; ++o) {
-    SCOPED_TRACE(o);
-    const OrientedPixels got = orient_pixels(pixels, w, h, o);
-    const RenderedRgb want = apply_orientation(rgb, o);
-    ASSERT_EQ(got.width, want.width);
-    ASSERT_EQ(got.height, want.height);
-    ASSERT_EQ(got.pixels.size(), want.samples.size() / 3);
-    for (std::size_t i = 0; i < got.pixels.size(); ++i) {
-      EXPECT_EQ(static_cast<std::int32_t>(got.pixels[i]), want.samples[3 * i]) << i;
-    }
-  }
-  // Orientation 6 turns clockwise: the left column, bottom first, becomes the top row.
-  EXPECT_EQ(orient_pixels(pixels, w, h, 6).pixels, (std::vector<std::uint32_t>{3, 0, 4, 1, 5, 2}));
-  // A buffer of another length is left alone.
-  const OrientedPixels odd = orient_pixels({1, 2, 3}, 2, 2, 6);
-  EXPECT_EQ(odd.pixels, (std::vector<std::uint32_t>{1, 2, 3}));
-  EXPECT_EQ(odd.width, 2u);
+class ImportedJpeg : public base::testing::SandboxTest {};
+
+// A photograph turned by its Exif orientation renders turned: the import's step
+// reaches the renderer through the document, which swaps the sides of a 4 × 2
+// picture.
+TEST_F(ImportedJpeg, RendersWithTheOrientationItsFileStates) {
+  const auto ppm = root() / "in.ppm", jpg = root() / "six.jpg";
+  base::Bytes rgb;
+  for (int i = 0; i < 2; ++i) rgb.insert(rgb.end(), testing::kFourPixels.begin(), testing::kFourPixels.end());
+  testing::write_ppm(ppm, 4, 2, rgb);
+  ASSERT_TRUE(testing::run_tool("cjpeg -quality 100 -sample 1x1 -outfile " + testing::quoted(jpg) + " " +
+                                testing::quoted(ppm) + " && exiftool -q -overwrite_original -n -Orientation=6 " +
+                                testing::quoted(jpg)));
+  auto imported = import_image_document(jpg);
+  ASSERT_TRUE(imported) << imported.error();
+  ASSERT_TRUE(imported->view_transform);
+  auto rendered = render_image_document(document_with_view(std::move(*imported)), std::nullopt, "six.jpg", 0, true);
+  ASSERT_TRUE(rendered) << rendered.error();
+  EXPECT_EQ(rendered->orientation, 6);
+  EXPECT_EQ(rendered->display_width, 2u);
+  EXPECT_EQ(rendered->display_height, 4u);
+  EXPECT_EQ(rendered->display_pixels.size(), 8u);
 }
 
 }  // namespace

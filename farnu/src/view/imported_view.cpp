@@ -62,32 +62,4 @@ qxd::VisualDocument document_with_view(ImportedImage image) {
   return doc;
 }
 
-OrientedPixels orient_pixels(std::vector<std::uint32_t> pixels, std::uint64_t width, std::uint64_t height,
-                             std::uint16_t orientation) {
-  if (orientation < 2 || orientation > 8 || width == 0 || height == 0 || pixels.size() / width != height ||
-      pixels.size() % width != 0) {
-    return {std::move(pixels), width, height};
-  }
-  const bool swap = orientation >= 5;
-  const std::uint64_t out_w = swap ? height : width, out_h = swap ? width : height;
-  std::vector<std::uint32_t> out(pixels.size());
-  for (std::uint64_t y = 0; y < out_h; ++y) {
-    for (std::uint64_t x = 0; x < out_w; ++x) {
-      std::uint64_t sx = x, sy = y;
-      switch (orientation) {
-        case 2: sx = width - 1 - x; break;
-        case 3: sx = width - 1 - x; sy = height - 1 - y; break;
-        case 4: sy = height - 1 - y; break;
-        case 5: sx = y; sy = x; break;
-        case 6: sx = y; sy = height - 1 - x; break;
-        case 7: sx = width - 1 - y; sy = height - 1 - x; break;
-        case 8: sx = width - 1 - y; sy = x; break;
-        default: break;
-      }
-      out[y * out_w + x] = pixels[sy * width + sx];
-    }
-  }
-  return {std::move(out), out_w, out_h};
-}
-
 }  // namespace farnu
