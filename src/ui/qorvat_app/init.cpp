@@ -42,6 +42,8 @@
 #include "base/encoding.hpp"
 #include "qorvat/ui/qorvat_app/status/attach_drains.hpp"
 #include "qorvat/ui/qorvat_app/status/blob_presence.hpp"
+#include "qorvat/ui/qorvat_app/status/viewer_decode.hpp"
+#include "qorvat/ui/qorvat_app/driver/viewer_export.hpp"
 #include "qorvat/ui/theme/theme.hpp"
 #include "service_client/built_service_config.hpp"
 #include "service_client/curl_transport.hpp"
@@ -216,6 +218,11 @@ void QorvatApp::init(vimra::host::HostCtx& ctx) {
   if (!conversation_screen.seams.blob_state) conversation_screen.seams.blob_state = program_blob_state(*this);
   if (!conversation_screen.seams.offer_snapshot) conversation_screen.seams.offer_snapshot = roster_offer_snapshot;
   if (!conversation_screen.seams.is_bond_offer) conversation_screen.seams.is_bond_offer = is_bond_offer_row;
+  if (!attach_jobs.ensure_viewed_attachment) attach_jobs.ensure_viewed_attachment = start_viewer_decode;
+  if (!dispatch_seams.viewer.export_jpeg) {
+    dispatch_seams.viewer.export_jpeg = [](QorvatApp& app, ImageViewer& v) { (void)start_viewer_export(app, v); };
+  }
+  if (!dispatch_seams.viewer.poll_buttons) dispatch_seams.viewer.poll_buttons = poll_viewer_buttons;
   if (!conversation_screen.seams.decode_preview_document) {
     conversation_screen.seams.decode_preview_document = start_preview_document_decode;
   }

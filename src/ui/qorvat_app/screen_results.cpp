@@ -79,4 +79,14 @@ void save_result_intake(QorvatApp& app, TickPass& pass) {
   ask_redraw(app, pass, redraw_code::kSaveResult);
 }
 
+void export_result_intake(QorvatApp& app, TickPass& pass) {
+  if (!app.export_channel) return;
+  auto got = app.export_channel->try_recv();
+  if (!got && got.error() == base::RecvError::empty) return;
+  app.export_channel.reset();
+  // An export thread that ended without a word failed as well.
+  show_notice(app, got ? std::move(*got) : std::string("farnu: JPEG export failed: the export stopped"));
+  ask_redraw(app, pass, redraw_code::kSaveResult);
+}
+
 }  // namespace qorvat::ui

@@ -46,6 +46,7 @@ bool QorvatApp::tick(vimra::host::HostCtx& ctx) {
   take_keep_results(*this, pass);
   audio_settings_intake(*this);
   save_result_intake(*this, pass);
+  export_result_intake(*this, pass);
   avatar_drop_intake(*this, pass);
   if (take_unattended_proof(*this)) ask_redraw(*this, pass, redraw_code::kUnattendedSwitch);
   restart_step(*this);

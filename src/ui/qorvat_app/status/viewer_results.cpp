@@ -46,6 +46,7 @@ ImageViewer showing_viewer(QorvatApp& app, const ImageViewer& waiting, ViewerIma
   shown.display_pixels = std::move(image.pixels);
   shown.has_image = true;
   shown.metadata = std::move(image.metadata);
+  shown.document = std::move(image.document);
   shown.thumbnail = downscale_to_512(ViewerPicture{shown.image_width, shown.image_height, shown.display_pixels});
   shown.controls = viewer_controls(app);
   return shown;

@@ -16,6 +16,10 @@
 
 #include "vimra/widgets/button.hpp"
 
+namespace qxd {
+struct VisualDocument;
+}
+
 namespace qorvat::ui {
 
 inline constexpr float kSplitMin = 0.125f;
@@ -75,6 +79,8 @@ struct ImageViewer {
   ViewerPicture thumbnail;
   std::vector<std::pair<std::string, std::string>> metadata;
   std::vector<vimra::widgets::Button> controls;
+  // The image document the picture was rendered from, shared with an export.
+  std::shared_ptr<const qxd::VisualDocument> document;
 };
 
 // The viewer has its decoded picture (it is open, no longer loading).

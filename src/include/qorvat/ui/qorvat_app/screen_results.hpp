@@ -64,6 +64,8 @@ struct ScreenResultFields {
   std::map<Hash32, FileHandles> file_results;
   // The save-to-file action's answer: the saved path, or none when it failed.
   std::optional<base::Receiver<std::optional<std::string>>> save_channel;
+  // The image viewer's JPEG export: the line that tells its outcome.
+  std::optional<base::Receiver<std::string>> export_channel;
   // Asks the contact's devices for a blob; empty: nothing is sent.
   std::function<void(QorvatApp&, std::size_t contact, const AttachRequest&)> attachment_requester;
 };
@@ -80,5 +82,7 @@ void screen_intake(QorvatApp& app, vimra::host::HostCtx& ctx, TickPass& pass);
 
 // A save's answer becomes the status notice until the next screen change.
 void save_result_intake(QorvatApp& app, TickPass& pass);
+// The viewer export's outcome line, shown as a notice.
+void export_result_intake(QorvatApp& app, TickPass& pass);
 
 }  // namespace qorvat::ui

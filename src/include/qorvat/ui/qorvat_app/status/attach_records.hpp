@@ -24,6 +24,10 @@
 #include "qorvat/types/attach_kind.hpp"
 #include "qorvat/types/micro_preview.hpp"
 
+namespace qxd {
+struct VisualDocument;
+}
+
 namespace qorvat::ui {
 
 using AttachKey = std::array<std::uint8_t, 32>;
@@ -84,6 +88,8 @@ struct ViewerImage {
   std::uint32_t width = 0, height = 0;
   std::vector<std::uint32_t> pixels;
   std::vector<std::pair<std::string, std::string>> metadata;
+  // The image document shown, for the export (none for a picture without one).
+  std::shared_ptr<const qxd::VisualDocument> document;
 };
 struct ViewerDecodeResult {
   AttachKey hash{};

@@ -1,0 +1,163 @@
+// The image viewer's picture through the program as init leaves it: a JPEG
+// attachment held on this device is imported, rendered and turned upright on a
+// thread of its own, a file that is no picture marks the viewer failed, and
+// the viewer's "JPEG" button exports the picture beside the downloads without
+// replacing a file.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "dispatch_fixture.hpp"
+#include "primitives/blake3.hpp"
+#include "qorvat/storage/blob_census.hpp"
+#include "qorvat/storage/blob_store.hpp"
+#include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+
+namespace qorvat::ui {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ViewerDecodeProgram : public DispatchTest {
+ protected:
+  conversation::Id32 keep(const base::Bytes& bytes) {
+    const conversation::Id32 hash = primitives::blake3(bytes);
+    EXPECT_TRUE(storage::save_blob(*app->services, blob_secret, hash, bytes));
+    (void)storage::probe_blob_state(*app->services, hash);
+    return hash;
+  }
+  void open_viewer(const conversation::Id32& hash, std::string caption) {
+    app->screen = Screen::conversation();
+    ImageViewer v;
+    v.hash = hash;
+    v.peer = app->contacts[kFriend].id;
+    v.caption = std::move(caption);
+    app->conversation_screen.image_viewer.emplace(std::move(v));
+  }
+  // The decode's thread, once the drain has started it.
+  std::size_t decode_thread() const {
+    for (std::size_t i = 0; i < started.size(); ++i) {
+      if (started[i].first == "viewer-decode") return i;
+    }
+    return started.size();
+  }
+  // A JPEG of `width` × `height`, red on its left half and blue on its right,
+  // made by ImageMagick with the Exif orientation set by exiftool.
+  base::Bytes jpeg(unsigned width, unsigned height, int orientation) {
+    const fs::path ppm = root() / "half.ppm", out = root() / "half.jpg";
+    {
+      std::ofstream f(ppm, std::ios::binary);
+      f << "P6\n" << width << " " << height << "\n255\n";
+      for (unsigned y = 0; y < height; ++y) {
+        for (unsigned x = 0; x < width; ++x) {
+          const bool left = x < width / 2;
+          const char px[3] = {static_cast<char>(left ? 220 : 20), 20, static_cast<char>(left ? 20 : 220)};
+          f.write(px, 3);
+        }
+      }
+    }
+    const std::string command = "convert '" + ppm.string() + "' -quality 95 '" + out.string() +
+                                "' && exiftool -q -overwrite_original -n -Orientation=" + std::to_string(orientation) +
+                                " '" + out.string() + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << "ImageMagick and exiftool make the sample";
+    std::ifstream in(out, std::ios::binary);
+    return base::Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  // Opens the viewer on a decoded JPEG of `name`.
+  void shown_jpeg(std::string name) {
+    open_viewer(keep(jpeg(64, 32, 1)), std::move(name));
+    (void)check_status_updates(*app);
+    run(decode_thread());
+    (void)check_status_updates(*app);
+    ASSERT_TRUE(app->conversation_screen.image_viewer->has_image);
+  }
+  // Presses the viewer's "JPEG" button and runs the export it starts.
+  std::size_t export_once() {
+    ImageViewer& v = *app->conversation_screen.image_viewer;
+    EXPECT_EQ(v.controls.at(2).label, "JPEG");
+    (void)v.controls.at(2).on_click(0, 0, 0);
+    app->dispatch_seams.viewer.poll_buttons(*app, v);
+    EXPECT_EQ(app->status_notice, "Exporting\u2026");
+    std::size_t i = started.size();
+    while (i > 0 && started[i - 1].first != "farnu-export") --i;
+    EXPECT_GT(i, 0u) << "the export runs on its own thread";
+    if (i > 0) run(i - 1);
+    tick();
+    return i;
+  }
+  static bool reddish(std::uint32_t p) { return ((p >> 16) & 0xFF) > (p & 0xFF) + 100; }
+  static bool bluish(std::uint32_t p) { return (p & 0xFF) > ((p >> 16) & 0xFF) + 100; }
+};
+
+TEST_F(ViewerDecodeProgram, AJpegOpensUprightInItsColours) {
+  const conversation::Id32 hash = keep(jpeg(64, 32, 6));
+  open_viewer(hash, "photo.jpg");
+  (void)check_status_updates(*app);
+  ASSERT_TRUE(app->conversation_screen.image_viewer->loading) << "the decode started";
+  const std::size_t t = decode_thread();
+  ASSERT_LT(t, started.size());
+  run(t);
+  (void)check_status_updates(*app);
+
+  const ImageViewer& v = *app->conversation_screen.image_viewer;
+  ASSERT_TRUE(v.has_image);
+  EXPECT_FALSE(v.failed);
+  // Orientation 6 turns the picture clockwise: 32 wide and 64 high, the left
+  // half (red) on top.
+  std::string lines;
+  for (const auto& [name, value] : v.metadata) lines += value + "\n";
+  EXPECT_EQ(v.image_width, 32u) << lines;
+  EXPECT_EQ(v.image_height, 64u);
+  ASSERT_EQ(v.display_pixels.size(), std::size_t{32} * 64);
+  EXPECT_TRUE(reddish(v.display_pixels[8 * 32 + 16]));
+  EXPECT_TRUE(bluish(v.display_pixels[56 * 32 + 16]));
+  ASSERT_FALSE(v.metadata.empty());
+  EXPECT_EQ(v.metadata.front().first, "title");
+  EXPECT_NE(v.metadata.front().second.find("photo.jpg"), std::string::npos);
+  EXPECT_EQ(decode_thread(), t) << "one decode for the viewer";
+}
+
+TEST_F(ViewerDecodeProgram, AFileThatIsNoPictureMarksTheViewerFailed) {
+  const conversation::Id32 hash = keep(base::Bytes{'n', 'o', 't', ' ', 'a', ' ', 'p', 'i', 'c'});
+  open_viewer(hash, "notes.txt");
+  (void)check_status_updates(*app);
+  const std::size_t t = decode_thread();
+  ASSERT_LT(t, started.size());
+  run(t);
+  (void)check_status_updates(*app);
+  const ImageViewer& v = *app->conversation_screen.image_viewer;
+  EXPECT_TRUE(v.failed);
+  EXPECT_FALSE(v.has_image);
+  EXPECT_FALSE(v.loading);
+  (void)check_status_updates(*app);
+  EXPECT_EQ(decode_thread(), t) << "a failure is not retried";
+}
+
+TEST_F(ViewerDecodeProgram, TheJpegButtonExportsBesideTheDownloadsAndNeverReplacesAFile) {
+  const fs::path downloads = root() / "downloads";
+  fs::create_directories(downloads);
+  app->download_folder = [downloads] { return downloads; };
+  {
+    std::ofstream(downloads / "photo.jpg") << "the user's own file";
+  }
+  ASSERT_NO_FATAL_FAILURE(shown_jpeg("../../photo.jpg"));
+  export_once();
+  const fs::path first = downloads / "photo (1).jpg";
+  EXPECT_EQ(app->status_notice, "farnu: wrote " + first.string());
+  ASSERT_TRUE(fs::exists(first));
+  std::ifstream in(first, std::ios::binary);
+  char head[3] = {};
+  in.read(head, 3);
+  EXPECT_EQ(std::string(head, 3), "\xFF\xD8\xFF");
+  std::ifstream own(downloads / "photo.jpg");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(own), {}), "the user's own file");
+
+  export_once();
+  EXPECT_TRUE(fs::exists(downloads / "photo (2).jpg"));
+  EXPECT_FALSE(fs::exists(root() / "photo.jpg")) << "the sender's path stays out of the name";
+}
+
+}  // namespace
+}  // namespace qorvat::ui
