@@ -14,7 +14,7 @@ namespace farnu::testing {
 // A planar plane "b0.s0.{name}" of 4×2 pixels whose 12-bit samples have `shape`
 // (by default channels × 2 × 4, all it needs).
 inline qxd::VisualPlane planar(std::string name, qxd::PlaneRole role, std::size_t channels = 3,
-                        std::optional<qxd::Shape64> shape = std::nullopt) {
+                               std::optional<qxd::Shape64> shape = std::nullopt) {
   qxd::VisualPlane p;
   p.name_a = "b0";
   p.name_b = "s0";
@@ -42,7 +42,8 @@ inline qxd::VisualPlane mosaic(std::string name, qxd::Shape64 shape) {
   return p;
 }
 
-inline qxd::GraphNode node(std::string op, std::vector<float> params = {}, qxd::IdtClass c = qxd::IdtClass::technical) {
+inline qxd::GraphNode node(std::string op, std::vector<float> params = {},
+                           qxd::IdtClass c = qxd::IdtClass::technical) {
   return qxd::GraphNode{std::move(op), c, 1, std::move(params), {}};
 }
 

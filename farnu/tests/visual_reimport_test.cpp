@@ -115,11 +115,9 @@ TEST(VisualReimport, DocumentsWrittenThenImportedAgain) {
       {"a graph of chain nodes only, orientation 5", with_orientation(5, {node("encode", {2.2f})}), "", {"raw"},
        orientation_view_transform(5)},
       // Which view.
-      {"the default view named", two_views("view.b"), "", {"raw"}, steps({ViewOp{"exposure", IdtClass::creative, {2.0f}}})},
-      {"a default key naming no view: the first", two_views("view.zzz"), "", {"raw"},
-       steps({ViewOp{"exposure", IdtClass::creative, {1.0f}}})},
-      {"a bare view name names no view", two_views("b"), "", {"raw"},
-       steps({ViewOp{"exposure", IdtClass::creative, {1.0f}}})},
+      {"the default view named", two_views("view.b"), "", {"raw"}, steps({exposure_step(2.0f)})},
+      {"a default key naming no view: the first", two_views("view.zzz"), "", {"raw"}, steps({exposure_step(1.0f)})},
+      {"a bare view name names no view", two_views("b"), "", {"raw"}, steps({exposure_step(1.0f)})},
       {"a view whose graph is missing", [](qxd::VisualDocument& d) {
          d.graphs = {graph("ga", {node("exposure", {1.0f})})};
          d.views = {view("main", "gone")};
