@@ -1,7 +1,8 @@
 // Photographs from outside: the JPEG, WebP, JPEG XL and TIFF decoders, their Exif
 // walks, and the whole import pipeline over the input (at most 1 MiB). Nothing may
-// read past the input, a decoded image holds exactly the planes its size says, and
-// the pipeline's one failure without a headerless guesser is the guess's refusal.
+// read past the input, a decoded image holds exactly the planes its size says (an
+// image document is the one it re-imports to), and the pipeline's one failure
+// without a headerless guesser is the guess's refusal.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +17,8 @@
 
 #include "farnu/import.hpp"
 #include "farnu/photo_sources.hpp"
+#include "farnu/sniff.hpp"
+#include "farnu/visual_reimport.hpp"
 #include "harness.hpp"
 
 namespace {
@@ -32,6 +35,12 @@ void check_photo(const std::expected<farnu::DecodedPhoto, std::string>& got) {
 
 void check_import(const base::ByteView bytes) {
   const auto got = farnu::import_image_bytes("input", bytes);
+  if (got && farnu::sniff_image_format(bytes) == farnu::ImageFormat::Qxd) {
+    // An image document is imported again as it stands, or else guessed at.
+    const auto again = farnu::reimport_visual_document(bytes);
+    fuzz::check(!again || again->document == got->document, "a document imports as re-imported");
+    return;
+  }
   if (got) {
     check_photo_document(got->document);
     return;

@@ -7,6 +7,7 @@
 #include "farnu/convert.hpp"
 #include "farnu/import.hpp"
 #include "icc_builder.hpp"
+#include "qxd/visual/open.hpp"
 #include "tools.hpp"
 
 namespace farnu {
@@ -194,7 +195,9 @@ TEST_F(ImportPipeline, FailuresReachTheCallerOnlyThroughTheGuess) {
     std::optional<std::string> refusal;  // of the guesser
     std::string want;                    // the error, or the guessed image's model text
     int guesses;
+    bool document_reader = true;  // false: none plugged in
   };
+  const std::string qxd_error = qxd::open_visual_document(qxd).error().display();
   const std::vector<Case> cases = {
       {"missing file", missing, std::nullopt, missing.string() + ": No such file or directory (os error 2)", 0},
       {"a folder", root(), std::nullopt, root().string() + ": Is a directory (os error 21)", 0},
@@ -203,7 +206,9 @@ TEST_F(ImportPipeline, FailuresReachTheCallerOnlyThroughTheGuess) {
       {"unknown bytes", unknown_path, std::nullopt, "8-bit, 1 ch", 1},
       {"raf without a raw reader", raf_path, std::nullopt,
        "8-bit, 1 ch (raf: " + raf_path.string() + ": unable to decode)", 1},
-      {"qxd without a document reader", qxd_path, std::nullopt, "8-bit, 1 ch (qxd: no image document reader)", 1},
+      {"qxd that does not open", qxd_path, std::nullopt, "8-bit, 1 ch (qxd: " + qxd_error + ")", 1},
+      {"qxd without a document reader", qxd_path, std::nullopt, "8-bit, 1 ch (qxd: no image document reader)", 1,
+       false},
       {"guess refuses", cut_path, "4 pixels: no width to vote on",
        cut_path.string() + ": 4 pixels: no width to vote on", 1},
   };
@@ -213,6 +218,7 @@ TEST_F(ImportPipeline, FailuresReachTheCallerOnlyThroughTheGuess) {
     guess.refusal = c.refusal;
     ImportReaders readers;
     readers.headerless = guess.guesser();
+    if (!c.document_reader) readers.visual_document = nullptr;
     const auto got = import_image_document(c.file, readers);
     EXPECT_EQ(got ? model_of(*got) : got.error(), c.want);
     EXPECT_EQ(guess.calls, c.guesses);

@@ -3,10 +3,10 @@
 // and handed to its decoder. A decoder's failure is never the answer: the bytes are
 // then tried as a headerless sensor dump, whose description quotes the complaint,
 // and only an unreadable file or a failed guess is an error ("{path}: {text}").
-// Camera raws, headerless dumps and image documents are read by modules above this
-// library; they plug in through ImportReaders, and each reader left empty refuses.
+// Camera raws and headerless dumps are read by modules above this library; they plug
+// in through ImportReaders, and each reader left empty refuses. Image documents are
+// re-imported here unless another reader is plugged in.
 
-#include <array>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -17,19 +17,11 @@
 
 #include "base/bytes.hpp"
 #include "base/file_system.hpp"
-#include "farnu/orientation.hpp"
+#include "farnu/imported_image.hpp"
 #include "farnu/photo_sources.hpp"
-#include "qxd/visual/document.hpp"
+#include "farnu/visual_reimport.hpp"
 
 namespace farnu {
-
-// An imported image: the document with what it is shown by.
-struct ImportedImage {
-  qxd::VisualDocument document;
-  std::optional<ViewTransform> view_transform;       // the orientation step, when the file states one
-  std::optional<std::array<std::uint64_t, 4>> crop;  // x0, y0, x1, y1 (ends exclusive)
-  float baseline_exposure = 0.0f;                    // EV
-};
 
 // What a camera raw reader makes of a file: a mosaic already imported, or the
 // interleaved RGB of a TIFF photograph for the TIFF source.
@@ -50,8 +42,8 @@ struct ImportReaders {
   // model text describes the layout, or the guess's message. Empty: refused.
   HeaderlessGuesser headerless;
   // The bytes of an image document, re-imported; the decode error on failure.
-  // Empty: "no image document reader".
-  VisualReimporter visual_document;
+  // Set to empty: "no image document reader".
+  VisualReimporter visual_document = reimport_visual_document;
   base::FileSystem* files = &base::posix_file_system();
 };
 
