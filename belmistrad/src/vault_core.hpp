@@ -115,6 +115,10 @@ class VaultCore {
   // Open's fix-up when the repair pruned pointers: commit, else double the
   // tract in place and commit again.
   bool commit_fixups(std::int64_t t);
+  // Open's removal of a head spine it passed over from the ring: its slot
+  // blanked, or, where `wrapped` (every slot of the band has held a spine),
+  // written over by a spine of the head's state.
+  void forget_passed(const SpineBlock& passed, bool wrapped, std::int64_t t);
   // Open's rescue of a legacy tract whose fence leaves too little room.
   void relieve_legacy_fence(std::int64_t t);
 

@@ -55,7 +55,7 @@ std::expected<VaultFiles, YelbError> open_files_patiently(const VaultPaths& p,
     return files;
   }
   yelb_log(LibraryLevel::warn,
-           base::format("yelb: the vault {} is held by another process â trying again "
+           base::format("yelb: the vault {} is held by another process \xE2\x80\x94 trying again "
                         "for up to {} ms (a process just stopped may not have let go of it yet)",
                         p.token, retry.wait.count()));
   const auto until = retry.clock->monotonic_now() + retry.wait;
@@ -223,6 +223,7 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
       log_pruned(report);
     }
     log_losses(report);
+    vault->set_one_sync_commits(true);
     return OpenedVault{std::move(*vault), report.values_lost, state.diverged, state.repairs};
   }
 
@@ -240,6 +241,7 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
   log_repair(repaired->second);
   log_losses(repaired->second);
+  repaired->first.set_one_sync_commits(true);
   return OpenedVault{std::move(repaired->first), repaired->second.values_lost, state.diverged,
                      state.repairs};
 }
