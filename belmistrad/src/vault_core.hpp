@@ -130,12 +130,15 @@ class VaultCore {
     std::uint64_t unscanned = 0;  // the head's live blocks not in the live map yet
     LiveMap retired;
     // The head's blocks lie between these plow positions; the platform is
-    // told to read them ahead, a stretch a step, from `hinted` on.
+    // told to read them ahead from `hinted` on, a stretch for every
+    // kHintEvery pointers the steps may read (`credit` of them not spent).
     std::uint64_t hinted = 0;
     std::uint64_t end = 0;
+    std::uint64_t credit = 0;
   };
-  // Tells the read device to read the next stretch of the head's blocks ahead.
-  void hint_scan_stretch();
+  // Tells the read device to read the head's blocks ahead of a step that may
+  // read `budget` pointers.
+  void hint_scan_stretch(std::uint64_t budget);
   // Opens without reading the index below its top block, when the head says
   // where its blocks lie; false when it cannot (the caller walks).
   VaultResult<bool> open_deferred(const SpineBlock& head);
