@@ -32,8 +32,11 @@ constexpr const char* kGrowLoopExhausted =
 constexpr std::uint64_t kReclaimBelow = 8;
 constexpr std::uint64_t kReclaimStretch = 8;
 constexpr std::uint64_t kPassesReaped = 4;
-// Index pointers one idle step of settling an open reads.
+// Index pointers one idle step of settling an open reads; right after a
+// request was served, steps read only kBusySettleBudget, doubling with every
+// idle step, so that the requests that follow wait little behind them.
 constexpr std::uint64_t kSettleBudget = 128;
+constexpr std::uint64_t kBusySettleBudget = 4;
 // How long a pass waits for the writers of the last commit that have not
 // come back yet (each sends its next write once its reply reaches it).
 constexpr std::chrono::microseconds kGroupGather{150};
@@ -417,6 +420,7 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
                        base::Clock& clock, MirrorCheckPace pace) {
   std::deque<VaultRequest> queue;
   std::size_t last_writers = 0;
+  std::uint64_t budget = kSettleBudget;
   bool settling = true;
   bool checking = true;
   CheckTotals totals;
@@ -431,7 +435,8 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
       } else if (got.error() == base::RecvError::closed) {
         break;
       } else {
-        auto done = vault->settle(kSettleBudget, unix_time_secs(clock));
+        auto done = vault->settle(budget, unix_time_secs(clock));
+        budget = std::min(kSettleBudget, 2 * budget);
         if (!done) {
           yelb_log(LibraryLevel::warn,
                    base::format("yelb: reading the index after the open stopped \xE2\x80\x94 {} "
@@ -472,6 +477,7 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
     queue.push_back(std::move(*first));
     last_writers = gather(mailbox, queue, last_writers);
     serve_pass(*vault, queue, clock);
+    budget = kBusySettleBudget;
   }
   vault.reset();
 }
