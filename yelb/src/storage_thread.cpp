@@ -33,10 +33,10 @@ constexpr std::uint64_t kReclaimBelow = 8;
 constexpr std::uint64_t kReclaimStretch = 8;
 constexpr std::uint64_t kPassesReaped = 4;
 // Index pointers one idle step of settling an open reads; right after a
-// request was served, steps read only kBusySettleBudget, doubling with every
+// request was served, steps read one pointer, doubling with every
 // idle step, so that the requests that follow wait little behind them.
 constexpr std::uint64_t kSettleBudget = 128;
-constexpr std::uint64_t kBusySettleBudget = 4;
+constexpr std::uint64_t kBusySettleBudget = 1;
 // How long a pass waits for the writers of the last commit that have not
 // come back yet (each sends its next write once its reply reaches it).
 constexpr std::chrono::microseconds kGroupGather{150};

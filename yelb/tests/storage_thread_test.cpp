@@ -495,8 +495,8 @@ TEST(VaultThread, SettlingStepsAreSmallRightAfterARequest) {
     std::vector<std::uint64_t> budgets;
   };
   const Case cases[] = {
-      {"quiet after the first request", false, {4, 8, 16, 32, 64, 128, 128}},
-      {"a request during the first step", true, {4, 4, 8, 16, 32, 64, 128}},
+      {"quiet after the first request", false, {1, 2, 4, 8, 16, 32, 64, 128, 128}},
+      {"a request during the first step", true, {1, 1, 2, 4, 8, 16, 32, 64, 128}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -504,7 +504,7 @@ TEST(VaultThread, SettlingStepsAreSmallRightAfterARequest) {
     ScriptedVault& v = *owned;
     v.committed[filled(1)] = {7};
     v.pending = v.committed;
-    v.settles.assign({false, false, false, false, false, false, true});
+    v.settles.assign({false, false, false, false, false, false, false, false, true});
     auto [tx, rx] = base::channel<VaultRequest>();
     auto [first_tx, first_rx] = base::oneshot<GetReply>();
     auto [later_tx, later_rx] = base::oneshot<GetReply>();
