@@ -31,8 +31,9 @@ struct PairState {
   bool first = true;          // log and heal
   bool diverged = false;      // the heal copied blocks
   bool mirror_only = false;   // the primary is behind and could not be healed
-  // Why the primary could not be opened, the mirror file serving alone.
+  // Why the primary could not be opened or read, the mirror file serving alone.
   std::optional<std::string> primary_refused;
+  bool mirrored = false;      // the first open had both files
   // What the engine told it mended, over every open of the files here.
   std::shared_ptr<RepairTally> repairs = std::make_shared<RepairTally>();
   InUseRetry retry;  // for the first open of the files
@@ -120,12 +121,18 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
       state.mirror_only = true;
     }
   }
-  if (state.mirror_only) {
+  if (state.mirror_only && files->mirror) {
     Mirror alone(std::move(files->mirror), nullptr);
     alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
-    alone.degrade();
+    // A primary that could not be read was told of in its own line.
+    if (state.primary_refused) {
+      alone.run_alone();
+    } else {
+      alone.degrade();
+    }
     return alone;
   }
+  state.mirrored = !state.mirror_only && files->primary && files->mirror;
   Mirror mirror(std::move(files->primary), std::move(files->mirror));
   mirror.set_sink(std::make_unique<LogEventSink>(state.repairs));
   return mirror;
@@ -245,6 +252,21 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   if (!pair) return std::unexpected(pair.error());
   belmistrad::RepairReport report;
   auto vault = open_or_format(std::move(*pair), unix_time_secs(), report, index, state.primary_refused);
+  // Every read of the open goes to the primary: one that fails leaves the
+  // mirror file to serve alone, as a primary that cannot be opened does.
+  if (!vault && vault.error().kind == VaultErrorKind::Io && state.mirrored) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: primary vault file {} could not be read ({}) \xE2\x80\x94 running "
+                          "from the mirror file alone; the primary is rebuilt at an open that can "
+                          "read it",
+                          p.primary_file.string(), vault.error().message()));
+    state.mirror_only = true;
+    state.primary_refused = "it could not be read: " + vault.error().message();
+    pair = open_pair(p, open_files, state);
+    if (!pair) return std::unexpected(pair.error());
+    report = {};
+    vault = open_or_format(std::move(*pair), unix_time_secs(), report, index, state.primary_refused);
+  }
   if (vault) {
     if (!report.stale.empty()) {
       yelb_log(LibraryLevel::warn,

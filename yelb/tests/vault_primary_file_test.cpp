@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "base/format.hpp"
+#include "belmistrad/memory_block_file.hpp"
 #include "log_capture.hpp"
 #include "yelb/testing/vault_files.hpp"
 
@@ -139,6 +140,82 @@ TEST_F(VaultPrimaryFileTest, AMirrorFileWithoutAVaultNeverStandsInForThePrimary)
   std::ifstream in(paths().mirror_file, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(bytes.find_first_not_of('\0'), std::string::npos) << "the mirror file was formatted";
+}
+
+// A primary whose reads fail, over block files held in memory.
+class UnreadablePrimaryTest : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    files_.primary_dir = root() / "config";
+    files_.mirror_dir = root() / "data";
+    files_.primary_file = files_.primary_dir / "vault.qxd";
+    files_.mirror_file = files_.mirror_dir / "vault.qxd";
+    files_.secret_file = files_.primary_dir / "vault.secret";
+    files_.token = "vault";
+  }
+  std::expected<OpenedVault, YelbError> open_disks() {
+    return open_vault_engine(files_, [this](const fs::path& file) {
+      auto disk = file == files_.primary_file ? primary : mirror;
+      return belmistrad::BlockDevice::open(std::make_unique<belmistrad::MemoryBlockFile>(disk));
+    });
+  }
+  // Puts one value of 300 bytes and commits it.
+  static void put_one(belmistrad::Vault& v, std::uint32_t n) {
+    ASSERT_TRUE(v.put(key_of(n), value_of(n, 300), 1'700'000'000));
+    ASSERT_TRUE(v.commit(1'700'000'001));
+  }
+  static void expect_values(belmistrad::Vault& v, std::initializer_list<std::uint32_t> keys) {
+    for (std::uint32_t n : keys) {
+      auto got = v.lookup(key_of(n));
+      ASSERT_TRUE(got) << n << ": " << got.error().message();
+      ASSERT_TRUE(*got) << n;
+      EXPECT_EQ(**got, value_of(n, 300)) << n;
+    }
+  }
+  const fs::path& primary_file() const { return files_.primary_file; }
+  std::shared_ptr<belmistrad::MemoryDisk> primary = belmistrad::MemoryDisk::with_blocks(1024);
+  std::shared_ptr<belmistrad::MemoryDisk> mirror = belmistrad::MemoryDisk::with_blocks(1024);
+
+ private:
+  VaultPaths files_;
+};
+
+// The open cannot read the primary: the mirror file serves alone, degraded
+// and said so (besides the heal's own line), takes the session's writes, and
+// the next open that can read the primary rebuilds it from the mirror file.
+TEST_F(UnreadablePrimaryTest, AMirrorFileServesWhenThePrimaryCannotBeRead) {
+  {
+    auto v = open_disks();
+    ASSERT_TRUE(v) << v.error().text;
+    put_one(v->vault, 1);
+  }
+  primary->fail_reads = true;
+  {
+    testing::LogCapture log;
+    auto v = open_disks();
+    ASSERT_TRUE(v) << v.error().text;
+    EXPECT_TRUE(v->vault.shape().degraded);
+    EXPECT_EQ(v->values_lost, 0u);
+    expect_values(v->vault, {1});
+    put_one(v->vault, 2);
+    EXPECT_EQ(log.count_starting("yelb: primary vault file " + primary_file().string() +
+                                 " could not be read (I/O: injected read failure)"),
+              1u);
+    EXPECT_EQ(log.count_starting("yelb: mirror degraded"), 0u);
+  }
+  primary->fail_reads = false;
+  {
+    auto v = open_disks();
+    ASSERT_TRUE(v) << v.error().text;
+    EXPECT_FALSE(v->vault.shape().degraded);
+    expect_values(v->vault, {1, 2});
+  }
+  // The primary alone holds both: the mirror file is replaced by a blank one.
+  mirror = belmistrad::MemoryDisk::with_blocks(1024);
+  auto v = open_disks();
+  ASSERT_TRUE(v) << v.error().text;
+  expect_values(v->vault, {1, 2});
 }
 
 }  // namespace
