@@ -9,6 +9,7 @@
 // and SQLite's unix layer alike) reaches before the C library; they count and
 // go straight to the kernel.
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 #include <sys/syscall.h>
@@ -201,10 +202,11 @@ struct SideBySide {
     sqlite3_prepare_v2(db, "INSERT OR REPLACE INTO msgs (conv, pk, rec) VALUES (?1, ?2, ?3)", -1,
                        &put_msg, nullptr);
     sqlite3_prepare_v2(db, "SELECT rec FROM msgs WHERE conv = ?1 AND pk = ?2", -1, &get_msg, nullptr);
+    sqlite3_prepare_v2(db, "SELECT v FROM kv WHERE k = ?1", -1, &get_kv, nullptr);
   }
   void close_sqlite() {
-    for (sqlite3_stmt* st : {put_kv, put_row, put_msg, get_msg}) sqlite3_finalize(st);
-    put_kv = put_row = put_msg = get_msg = nullptr;
+    for (sqlite3_stmt* st : {put_kv, put_row, put_msg, get_msg, get_kv}) sqlite3_finalize(st);
+    put_kv = put_row = put_msg = get_msg = get_kv = nullptr;
     sqlite3_close(db);
     db = nullptr;
   }
@@ -248,6 +250,7 @@ struct SideBySide {
   sqlite3_stmt* put_row = nullptr;
   sqlite3_stmt* put_msg = nullptr;
   sqlite3_stmt* get_msg = nullptr;
+  sqlite3_stmt* get_kv = nullptr;
 };
 
 yelb::EntryKey key_of(std::uint64_t i) {
@@ -428,6 +431,73 @@ void BM_Fill(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Fill)->Arg(20000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Drops a file's pages from the page cache, synced first.
+void drop_pages(const fs::path& file) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fdatasync(fd);
+  ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  ::close(fd);
+}
+
+// 100,000 values of 100 bytes in both engines, both closed and their files'
+// pages dropped, both opened again: the vault's first 1,000 gets of random
+// keys through its storage thread, which reads the index below its top
+// meanwhile, beside SQLite's first 1,000 gets.
+void BM_ColdGetsWhileTheIndexIsRead(benchmark::State& state) {
+  constexpr std::uint64_t kKeys = 100000, kGets = 1000;
+  for (auto _ : state) {
+    SideBySide s;
+    for (std::uint64_t first = 0; first < kKeys; first += 1000) {
+      std::vector<yelb::VaultWrite> writes;
+      for (std::uint64_t i = first; i < first + 1000; ++i) writes.push_back({key_of(i), value_of(i)});
+      s.vault_batch(std::move(writes));
+      s.exec("BEGIN");
+      for (std::uint64_t i = first; i < first + 1000; ++i) s.sqlite_put(key_of(i), value_of(i));
+      s.exec("COMMIT");
+    }
+    s.close_vault();
+    s.close_sqlite();
+    for (const fs::path& f : {s.paths.primary_file, s.paths.mirror_file, s.folder / "side.sqlite",
+                              s.folder / "side.sqlite-wal"}) {
+      drop_pages(f);
+    }
+    std::mt19937_64 rng(99);
+    std::vector<std::uint64_t> picks(kGets);
+    for (std::uint64_t& p : picks) p = rng() % kKeys;
+    const auto v0 = Clock::now();
+    s.open_vault();
+    const double open_s = std::chrono::duration<double>(Clock::now() - v0).count();
+    Tally vault(kVaultSide), sqlite(kSqliteSide);
+    for (std::uint64_t i : picks) {
+      vault.step(1, [&] {
+        auto got = s.vault->get_raw(key_of(i));
+        if (!got || !*got || **got != value_of(i)) base::fatal("bench: vault get");
+      });
+    }
+    s.open_sqlite();
+    s.prepare();
+    for (std::uint64_t i : picks) {
+      sqlite.step(1, [&] {
+        const yelb::EntryKey k = key_of(i);
+        sqlite3_bind_blob(s.get_kv, 1, k.data(), static_cast<int>(k.size()), SQLITE_STATIC);
+        if (sqlite3_step(s.get_kv) != SQLITE_ROW) base::fatal("bench: sqlite get");
+        sqlite3_reset(s.get_kv);
+      });
+    }
+    state.counters["vault_open_ms"] = open_s * 1e3;
+    state.counters["vault_gets_ms"] = vault.total() * 1e3;
+    state.counters["sqlite_gets_ms"] = sqlite.total() * 1e3;
+    state.counters["gets_ratio"] = vault.total() / sqlite.total();
+    state.counters["vault_median_us"] = vault.quantile(0.5) * 1e6;
+    state.counters["sqlite_median_us"] = sqlite.quantile(0.5) * 1e6;
+    state.counters["vault_p99_us"] = vault.quantile(0.99) * 1e6;
+    report_calls(state, "vault", vault);
+    report_calls(state, "sqlite", sqlite);
+  }
+}
+BENCHMARK(BM_ColdGetsWhileTheIndexIsRead)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A typical message row as the byte tables store it (about 200 bytes).
 base::Bytes message_record(std::uint64_t i) {

@@ -208,6 +208,7 @@ VaultResult<void> HamtIndex::put(TractAccess& access, const Key& key, base::Byte
   if (!new_root) return undo(new_root.error());
   root = *new_root;
   if (!replaced) ++key_delta;
+  ++key_changes;
   return {};
 }
 
@@ -402,6 +403,7 @@ void HamtIndex::clear_transaction() {
   fresh.clear();
   retired.clear();
   key_delta = 0;
+  key_changes = 0;
 }
 
 }  // namespace belmistrad

@@ -47,6 +47,7 @@ class HamtIndex {
   std::vector<StoredPtr> retired;   // blocks this transaction superseded
   std::uint64_t repoints = 0;       // never reset
   std::int64_t key_delta = 0;       // values this transaction added; negative: removed
+  std::uint64_t key_changes = 0;    // values this transaction put or removed
   std::size_t flush_run = 4096;     // most node blocks one flush append carries
   NodeCache node_cache;             // nodes the walks read or the flushes wrote
   LeafKeyCache leaf_keys;           // keys of lone leaves read or written

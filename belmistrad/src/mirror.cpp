@@ -51,9 +51,13 @@ void Mirror::set_sink(std::unique_ptr<StorageEventSink> sink) {
 }
 
 void Mirror::degrade() {
+  run_alone();
+  emit(StorageEvent::mirror_degraded());
+}
+
+void Mirror::run_alone() {
   secondary_.reset();
   degraded_ = true;
-  emit(StorageEvent::mirror_degraded());
 }
 
 VaultResult<Block> Mirror::read_block(std::uint64_t n) {

@@ -12,6 +12,15 @@
 
 namespace belmistrad {
 
+// Blocks of one stretch the platform is asked to read ahead: the walk goes
+// depth first over blocks spread through the whole region, so the region is
+// brought in order, ahead of it, rather than block by block as it is met.
+constexpr std::uint64_t kHintStretch = 1024;
+// Pointers a step may read for each stretch read ahead: small steps, taken
+// while requests are being served, ask for little, so that the reads of
+// those requests do not queue behind the read-ahead.
+constexpr std::uint64_t kHintEvery = 128;
+
 VaultResult<bool> VaultCore::open_deferred(const SpineBlock& head) {
   // Spines with a count of values are this engine's, whose reap cursor is
   // never past a block the spine's index names.
@@ -26,21 +35,22 @@ VaultResult<bool> VaultCore::open_deferred(const SpineBlock& head) {
   if (!block || !*block) return false;
   tract_.reap = *head.reap;
   keys_ = *head.keys;
+  // The first step reads ahead at once, whatever its budget.
   scan_.emplace(OpenScan{SteppedRepairWalk(top, tract_.start, head.tract), *head.keys, head.live,
-                         {}, *head.reap, head.plow});
+                         {}, *head.reap, head.plow, kHintEvery});
   return true;
 }
 
-// Blocks one settle step asks the platform to read ahead: the walk goes
-// depth first over blocks spread through the whole region, so the region is
-// brought in order, ahead of it, rather than block by block as it is met.
-constexpr std::uint64_t kHintStretch = 1024;
-
-void VaultCore::hint_scan_stretch() {
+void VaultCore::hint_scan_stretch(std::uint64_t budget) {
   BlockDevice* device = mirror().read_device();
   const std::uint64_t length = tract_.length;
   if (!device || scan_->hinted >= scan_->end || length == 0) return;
-  const std::uint64_t n = std::min(kHintStretch, scan_->end - scan_->hinted);
+  constexpr std::uint64_t kMostCredit = 64 * kHintEvery;
+  scan_->credit = budget >= kMostCredit ? kMostCredit : std::min(scan_->credit + budget, kMostCredit);
+  const std::uint64_t stretches = scan_->credit / kHintEvery;
+  if (stretches == 0) return;
+  scan_->credit -= stretches * kHintEvery;
+  const std::uint64_t n = std::min(stretches * kHintStretch, scan_->end - scan_->hinted);
   const std::uint64_t first = scan_->hinted % length;
   const std::uint64_t before_wrap = std::min(n, length - first);
   device->will_read(tract_.start + first, before_wrap);
@@ -54,7 +64,7 @@ VaultResult<SettleStep> VaultCore::settle(std::uint64_t budget, std::int64_t now
     out.done = true;
     return out;
   }
-  hint_scan_stretch();
+  hint_scan_stretch(budget);
   auto done = scan_->walk.step(mirror(), budget);
   if (!done) return std::unexpected(done.error());
   if (!*done) return out;

@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -13,6 +15,14 @@ namespace belmistrad {
 namespace {
 
 FileError os_error(int code) { return base::format("{} (os error {})", std::strerror(code), code); }
+
+// Of a file's growth, the part written with zeros at once: blocks the file
+// system has allocated take later writes without a change to its own
+// records, so a data sync of them is one flush of the device instead of a
+// journal commit as well. Beyond it a growth stays sparse, so that doubling
+// a large vault does not stall on writing all of it.
+constexpr std::uint64_t kAllocatedGrowth = 64ull << 20;
+constexpr std::size_t kZeroRun = 1 << 20;
 
 }  // namespace
 
@@ -56,10 +66,23 @@ std::expected<void, FileError> PosixBlockFile::sync() {
 }
 
 std::expected<void, FileError> PosixBlockFile::set_length(std::uint64_t bytes) {
+  auto before = length();
+  if (!before) return std::unexpected(before.error());
   for (;;) {
-    if (::ftruncate(fd_, static_cast<off_t>(bytes)) == 0) return {};
+    if (::ftruncate(fd_, static_cast<off_t>(bytes)) == 0) break;
     if (errno != EINTR) return std::unexpected(os_error(errno));
   }
+  if (bytes <= *before) return {};
+  static const std::vector<std::uint8_t> zeros(kZeroRun, 0);
+  const std::uint64_t end = std::min(bytes, *before + kAllocatedGrowth);
+  for (std::uint64_t at = *before; at < end;) {
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(kZeroRun, end - at));
+    auto wrote = write_at(at, base::ByteView(zeros.data(), n));
+    if (!wrote) return std::unexpected(wrote.error());
+    if (*wrote == 0) return std::unexpected(FileError("zero-length write while growing a file"));
+    at += *wrote;
+  }
+  return {};
 }
 
 std::expected<std::uint64_t, FileError> PosixBlockFile::length() {

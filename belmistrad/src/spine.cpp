@@ -30,6 +30,7 @@ constexpr qxd::FieldRule<SpineBlock> kSpineRules[] = {
     field_rule<&SpineBlock::keys, BlockUnsignedCodec>("keys", FieldNeed::optional),
     field_rule<&SpineBlock::from, BlockUnsignedCodec>("from", FieldNeed::optional),
     field_rule<&SpineBlock::appended, BlockHashCodec>("appended", FieldNeed::optional),
+    field_rule<&SpineBlock::wrote, BlockUnsignedCodec>("wrote", FieldNeed::optional),
 };
 
 std::string spine_fault(const qxd::RecordFault& f) { return header_block_fault("", f); }

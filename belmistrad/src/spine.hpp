@@ -42,6 +42,9 @@ struct SpineBlock {
   // blocks were durable.
   std::optional<std::uint64_t> from;
   std::optional<Seal> appended;
+  // With the digest: the values the commit put or removed, which an open
+  // that cannot take the spine counts lost.
+  std::optional<std::uint64_t> wrote;
 
   Block encode() const;
   bool operator==(const SpineBlock&) const = default;

@@ -132,6 +132,7 @@ VaultResult<void> VaultCore::heartbeat(std::int64_t now) {
   // Written after every block it names is durable: it needs no digest.
   s.from.reset();
   s.appended.reset();
+  s.wrote.reset();
   return ring_.append(s);
 }
 
@@ -215,6 +216,7 @@ VaultResult<void> VaultCore::commit(std::int64_t now) {
   if (together) {
     spine.from = tract_.since;
     spine.appended = appended_digest(tract_.appended);
+    spine.wrote = index_.key_changes;
     if (auto r = ring_.stage(spine); !r) {
       keep_pending();
       if (mirror.take_sync_failure()) drop_unsynced();
@@ -244,6 +246,7 @@ VaultResult<void> VaultCore::commit(std::int64_t now) {
   zeroed_ = false;
   keys_ = *spine.keys;
   index_.key_delta = 0;
+  index_.key_changes = 0;
   prunes_.clear();
   if (scan_) {
     for (const StoredPtr& p : unread) {
@@ -327,6 +330,7 @@ VaultResult<bool> VaultCore::delete_once(const Key& key) {
   if (!root) return std::unexpected(root.error());
   index_.root = *root;
   --index_.key_delta;
+  ++index_.key_changes;
   return true;
 }
 

@@ -115,6 +115,10 @@ class VaultCore {
   // Open's fix-up when the repair pruned pointers: commit, else double the
   // tract in place and commit again.
   bool commit_fixups(std::int64_t t);
+  // Open's removal of a head spine it passed over from the ring: its slot
+  // blanked, or, where `wrapped` (every slot of the band has held a spine),
+  // written over by a spine of the head's state.
+  void forget_passed(const SpineBlock& passed, bool wrapped, std::int64_t t);
   // Open's rescue of a legacy tract whose fence leaves too little room.
   void relieve_legacy_fence(std::int64_t t);
 
@@ -126,12 +130,15 @@ class VaultCore {
     std::uint64_t unscanned = 0;  // the head's live blocks not in the live map yet
     LiveMap retired;
     // The head's blocks lie between these plow positions; the platform is
-    // told to read them ahead, a stretch a step, from `hinted` on.
+    // told to read them ahead from `hinted` on, a stretch for every
+    // kHintEvery pointers the steps may read (`credit` of them not spent).
     std::uint64_t hinted = 0;
     std::uint64_t end = 0;
+    std::uint64_t credit = 0;
   };
-  // Tells the read device to read the next stretch of the head's blocks ahead.
-  void hint_scan_stretch();
+  // Tells the read device to read the head's blocks ahead of a step that may
+  // read `budget` pointers.
+  void hint_scan_stretch(std::uint64_t budget);
   // Opens without reading the index below its top block, when the head says
   // where its blocks lie; false when it cannot (the caller walks).
   VaultResult<bool> open_deferred(const SpineBlock& head);

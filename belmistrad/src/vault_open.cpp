@@ -200,17 +200,22 @@ VaultResult<std::variant<VaultCore, Mirror>> open_core(Mirror mirror, RepairRepo
 
 namespace {
 
+// Whether every slot of the band has held a spine up to the head.
+bool ring_wrapped(const SpineRing& ring, std::uint64_t first_gen) {
+  const std::uint64_t gen = ring.head()->gen;
+  return gen >= first_gen && gen - first_gen + 1 >= ring_slots(ring.ring());
+}
+
 // Whether the slot after the head shows that a newer spine was written there:
 // it holds something that is no spine, or, once every slot of the band has
 // been written, nothing or a spine of another lap than the one before.
+
 bool newer_spine_lost(const SpineRing& ring, std::uint64_t first_gen) {
   const SpineBlock& head = *ring.head();
   const SlotSeen& next = ring.after_head();
   if (next.kind == SlotSeen::Kind::invalid) return true;
-  const std::uint64_t slots = ring_slots(ring.ring());
-  const bool wrapped = head.gen >= first_gen && head.gen - first_gen + 1 >= slots;
-  if (!wrapped) return false;
-  return next.kind == SlotSeen::Kind::blank || next.gen + slots != head.gen + 1;
+  if (!ring_wrapped(ring, first_gen)) return false;
+  return next.kind == SlotSeen::Kind::blank || next.gen + ring_slots(ring.ring()) != head.gen + 1;
 }
 
 }  // namespace
@@ -265,9 +270,12 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
   if (!ring.head()) {
     return std::unexpected(VaultError::corrupt("bootstrap found entries but head search found none"));
   }
-  // A head whose blocks neither file holds whole is a commit cut off before
-  // its sync ended, never acknowledged: the spine before it is the head.
-  bool interrupted = false;
+  // A head whose blocks neither file holds whole did not land whole: a
+  // commit cut off in its syncs (never acknowledged), or one that returned
+  // and whose blocks were damaged on both files since. Nothing on the files
+  // tells the two apart, so the spine before it is the head (no part of
+  // that commit is seen) and the values the commit wrote count as lost.
+  std::optional<SpineBlock> passed;
   if (ring.head()->tract != 0 && tract_start <= UINT64_MAX - ring.head()->tract &&
       !holds_appended(ring.mirror(), tract_start, *ring.head())) {
     const SpineBlock cut = *ring.head();
@@ -278,7 +286,7 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
       auto* spine = std::get_if<SpineBlock>(&*before);
       if (spine && spine->gen + 1 == cut.gen && spine_hash(*spine) == cut.prev) {
         ring.set_head(slot, *spine);
-        interrupted = true;
+        passed = cut;
       }
     }
   }
@@ -342,7 +350,11 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
 
   // Judged on the ring as the open found it: the fix-up commit below moves
   // the head past the slot surveyed after it.
-  const bool lost_spine = interrupted || newer_spine_lost(v.ring_, v.root_ ? v.root_->since : 0);
+  const std::uint64_t first_gen = v.root_ ? v.root_->since : 0;
+  // The slot after the head holds the spine passed over, which is counted.
+  const bool lost_spine = !passed && newer_spine_lost(v.ring_, first_gen);
+  // A digest spine of a build that did not count its values lost one at least.
+  const std::uint64_t passed_lost = passed ? passed->wrote.value_or(1) : 0;
   const std::int64_t t = head.time + 1;
   const bool fixed = !walk.stale.empty() || !walk.dangling.empty();
   // Counted from the older spines before the fix-up commit writes over the
@@ -351,6 +363,9 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
       report && fixed && !deferred && !head.keys ? v.values_under_lost(walk) : 0;
   bool fixups_held = true;
   if (fixed) fixups_held = v.commit_fixups(t);
+  // The passed spine is taken out of the ring, so that the next open neither
+  // finds it nor counts its values again (a fix-up commit wrote over it).
+  if (passed && !fixed) v.forget_passed(*passed, ring_wrapped(v.ring_, first_gen), t);
   if (report) {
     if (deferred) {
       report->values_lost = 0;
@@ -359,6 +374,7 @@ VaultResult<VaultCore> VaultCore::open(SpineRing ring, std::uint64_t tract_start
     } else {
       report->values_lost = lost_values;
     }
+    report->values_lost += passed_lost;
     if (lost_spine) report->newer_spine_lost = true;
     report->stale = std::move(walk.stale);
     report->dangling = std::move(walk.dangling);
@@ -385,6 +401,17 @@ void VaultCore::hint_live_region(const SpineBlock& head) {
   }
   device->will_read(tract_.start + begin, length - begin);
   device->will_read(tract_.start, end);
+}
+
+void VaultCore::forget_passed(const SpineBlock& passed, bool wrapped, std::int64_t t) {
+  // In a band every slot of which has held a spine, a blank slot after the
+  // head tells of a lost commit: there a spine of the head's state takes it.
+  if (wrapped) {
+    if (heartbeat(t)) (void)refresh_fence();
+    return;
+  }
+  const std::uint64_t slot = spine_slot(passed.gen, ring_.ring());
+  (void)ring_.mirror().write_block(ring_.base() + slot, Block{});
 }
 
 bool VaultCore::commit_fixups(std::int64_t t) {

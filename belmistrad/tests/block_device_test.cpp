@@ -313,5 +313,32 @@ TEST_F(PosixBlockFileTest, CreatesPrivateFilesAndMovesWholeBlocks) {
   EXPECT_EQ(*(*again)->read_block(3), Block{});
 }
 
+// A file grown for the vault has its new blocks allocated at once (written
+// as zeros), so that a later write there and its data sync change no file
+// system records; cutting it back keeps what lies before the cut.
+TEST_F(PosixBlockFileTest, GrowthIsAllocatedAndReadsAsZeros) {
+  auto path = root() / "tmp" / "grown.qxd";
+  auto file = PosixBlockFile::open(path, PosixBlockFile::Create::if_missing);
+  ASSERT_TRUE(file) << file.error();
+  const Block kept = pattern_block(3);
+  ASSERT_TRUE((*file)->set_length(kBlockSize));
+  ASSERT_EQ((*file)->write_at(0, kept), kBlockSize);
+  constexpr std::uint64_t kGrown = 600 * kBlockSize;
+  ASSERT_TRUE((*file)->set_length(kGrown));
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<std::uint64_t>(st.st_size), kGrown);
+  EXPECT_GE(static_cast<std::uint64_t>(st.st_blocks) * 512, kGrown) << "the growth is sparse";
+  Block got;
+  for (std::uint64_t b : {0, 1, 300, 599}) {
+    ASSERT_EQ((*file)->read_at(b * kBlockSize, got), kBlockSize);
+    EXPECT_EQ(got, b == 0 ? kept : Block{}) << b;
+  }
+  ASSERT_TRUE((*file)->set_length(2 * kBlockSize));
+  EXPECT_EQ(*(*file)->length(), 2 * kBlockSize);
+  ASSERT_EQ((*file)->read_at(0, got), kBlockSize);
+  EXPECT_EQ(got, kept);
+}
+
 }  // namespace
 }  // namespace belmistrad

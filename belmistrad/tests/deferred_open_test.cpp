@@ -248,5 +248,75 @@ TEST(DeferredOpen, TheEagerOpenCountsTheLossesTheDeferredOpenCounts) {
   }
 }
 
+// A block file that remembers the read-ahead it is asked for.
+class ReadAheadRecorder final : public BlockFile {
+ public:
+  ReadAheadRecorder(std::shared_ptr<MemoryDisk> disk, std::shared_ptr<std::uint64_t> asked)
+      : file_(std::move(disk)), asked_(std::move(asked)) {}
+  std::expected<std::size_t, FileError> read_at(std::uint64_t offset,
+                                                std::span<std::uint8_t> out) override {
+    return file_.read_at(offset, out);
+  }
+  std::expected<std::size_t, FileError> write_at(std::uint64_t offset, base::ByteView data) override {
+    return file_.write_at(offset, data);
+  }
+  std::expected<void, FileError> sync() override { return file_.sync(); }
+  std::expected<void, FileError> set_length(std::uint64_t bytes) override {
+    return file_.set_length(bytes);
+  }
+  std::expected<std::uint64_t, FileError> length() override { return file_.length(); }
+  void will_read(std::uint64_t, std::uint64_t bytes) override { *asked_ += bytes / kBlockSize; }
+
+ private:
+  MemoryBlockFile file_;
+  std::shared_ptr<std::uint64_t> asked_;
+};
+
+// Settling reads ahead in step with the pointers its steps may read: the
+// small steps taken while requests are served ask the platform for little
+// (their requests' reads do not queue behind read-ahead), an idle step for
+// a stretch, and the walk still finds everything.
+TEST(DeferredOpen, ReadAheadKeepsPaceWithTheStepsBudgets) {
+  constexpr std::uint64_t kTract = 12000;
+  constexpr std::uint32_t kValues = 3000;
+  VaultDisks disks(kDeferredStart + kTract);
+  {
+    auto v = Vault::format(disks.mirror(), kNow);
+    ASSERT_TRUE(v) << v.error().message();
+    for (std::uint32_t k = 0; k < kValues; k += 500) {
+      std::vector<testing::BatchOp> batch;
+      for (std::uint32_t j = k; j < k + 500; ++j) batch.push_back({key_of(j), value_of(300, j)});
+      ASSERT_TRUE(testing::write_batch(*v, batch, kNow));
+    }
+  }
+  auto asked = std::make_shared<std::uint64_t>(0);
+  Mirror mirror(std::move(*BlockDevice::open(std::make_unique<ReadAheadRecorder>(disks.primary, asked))),
+                testing::memory_device(disks.secondary));
+  auto opened = open_existing(std::move(mirror), nullptr, OpenMode::deferred);
+  ASSERT_TRUE(opened && std::holds_alternative<Vault>(*opened));
+  Vault v = std::move(std::get<Vault>(*opened));
+  const VaultShape shape = v.shape();
+  ASSERT_GT(shape.plow - shape.reap, 3000u) << "a region of a few stretches";
+  *asked = 0;
+  // Sixteen steps of four pointers: the first stretch only.
+  for (int i = 0; i < 16; ++i) ASSERT_TRUE(v.settle(4, kNow));
+  EXPECT_EQ(*asked, 1024u);
+  // An idle step of 128 pointers: one stretch more.
+  ASSERT_TRUE(v.settle(128, kNow));
+  EXPECT_EQ(*asked, 2048u);
+  for (;;) {
+    auto step = v.settle(128, kNow);
+    ASSERT_TRUE(step) << step.error().message();
+    if (step->done) break;
+  }
+  EXPECT_LE(*asked, shape.plow - shape.reap);
+  EXPECT_GE(v.live_count(), kValues);
+  for (std::uint32_t k = 0; k < kValues; k += 97) {
+    auto got = v.lookup(key_of(k));
+    ASSERT_TRUE(got && *got) << k;
+    EXPECT_EQ(**got, value_of(300, k));
+  }
+}
+
 }  // namespace
 }  // namespace belmistrad

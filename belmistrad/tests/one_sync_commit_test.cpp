@@ -207,5 +207,71 @@ TEST(OneSyncCommit, AnInterruptedCommitIsPassedOverAndTheVaultGoesOn) {
   EXPECT_EQ(values_in(*again), kAfter);
 }
 
+// A commit that returned, one of whose blocks is then damaged on both files:
+// the open cannot tell it from one cut off in its syncs, so the state is the
+// commit before it, never a part of it, and every value the commit put or
+// removed is counted lost, once: the next open finds nothing more to count.
+// Also after the ring went round its band, where the slot after the head
+// must hold a spine of the lap before.
+TEST(OneSyncCommit, ACommitDamagedOnBothFilesAfterItReturnedIsCountedLostOnce) {
+  for (const bool wrapped : {false, true}) {
+    SCOPED_TRACE(wrapped ? "the ring went round" : "the ring's first lap");
+    VaultDisks disks(kOneSyncBlocks);
+    Values before = kBefore;
+    {
+      auto v = Vault::format(disks.mirror(), kNow);
+      ASSERT_TRUE(v) << v.error().message();
+      v->set_one_sync_commits(true);
+      change(*v, {}, kBefore);
+      ASSERT_TRUE(v->commit(kNow + 1));
+      std::int64_t t = kNow + 2;
+      for (std::uint32_t i = 0; wrapped && i < ring_slots(kDefaultRing) + 10; ++i) {
+        before[7] = value_of(20 + i % 50, i);
+        auto r = testing::write_batch(*v, {{key_of(7), before[7]}}, t++);
+        ASSERT_TRUE(r) << r.error().message();
+      }
+      Values after = kAfter;
+      if (before.contains(7)) after[7] = before[7];
+      ASSERT_TRUE(v->reserve(64, t));
+      change(*v, before, after);
+      const TractState& tract = core_of(*v).tract();
+      const std::uint64_t first = tract.start + tract.since % tract.length;
+      ASSERT_GT(tract.plow, tract.since);
+      ASSERT_TRUE(v->commit(t));
+      for (const auto& disk : {disks.primary, disks.secondary}) {
+        std::fill_n(disk->data.begin() + static_cast<std::ptrdiff_t>(first * kBlockSize), kBlockSize,
+                    std::uint8_t{0});
+      }
+    }
+    auto open = [&](RepairReport& report) -> VaultResult<Vault> {
+      auto opened = open_existing(disks.mirror(), &report);
+      if (!opened) return std::unexpected(opened.error());
+      if (!std::holds_alternative<Vault>(*opened)) return std::unexpected(VaultError::corrupt("none"));
+      return std::move(std::get<Vault>(*opened));
+    };
+    // kAfter from kBefore: one rewrite, one delete, three new values.
+    {
+      RepairReport report;
+      auto v = open(report);
+      ASSERT_TRUE(v) << v.error().message();
+      EXPECT_EQ(values_in(*v), before);
+      EXPECT_EQ(report.values_lost, 5u);
+      EXPECT_FALSE(report.newer_spine_lost);
+    }
+    RepairReport again;
+    auto v = open(again);
+    ASSERT_TRUE(v) << v.error().message();
+    EXPECT_EQ(values_in(*v), before);
+    EXPECT_EQ(again.values_lost, 0u);
+    EXPECT_FALSE(again.newer_spine_lost);
+    v->set_one_sync_commits(true);
+    change(*v, before, kAfter);
+    ASSERT_TRUE(v->commit(kNow + 1002));
+    auto last = testing::reopen(disks);
+    ASSERT_TRUE(last) << last.error().message();
+    EXPECT_EQ(values_in(*last), kAfter);
+  }
+}
+
 }  // namespace
 }  // namespace belmistrad

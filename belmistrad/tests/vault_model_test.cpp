@@ -38,7 +38,9 @@ struct Op {
 
 class ModelRun {
  public:
-  explicit ModelRun(std::uint64_t seed) : rng_(seed), disks_(1) {
+  // `one_sync`: commits send their spine out with their blocks (one sync of
+  // each file) after every open.
+  ModelRun(std::uint64_t seed, bool one_sync) : rng_(seed), disks_(1), one_sync_(one_sync) {
     tract_ = 300 + rng_() % 701;
     banded_ = rng_() % 4 == 0;
     if (banded_) {
@@ -51,6 +53,7 @@ class ModelRun {
     auto v = open_like_opener(disks_, now_);
     if (!v) fail("first open: " + v.error().message());
     vault_.emplace(std::move(*v));
+    vault_->set_one_sync_commits(one_sync_);
   }
 
   // Returns an empty text when the round kept every promise, else what broke.
@@ -184,6 +187,7 @@ class ModelRun {
     if (!v) return "reopen: " + v.error().message();
     if (report.formatted) return "reopen formatted a vault";
     vault_.emplace(std::move(*v));
+    vault_->set_one_sync_commits(one_sync_);
     Model seen;
     for (std::uint32_t k = 0; k < kKeys; ++k) {
       auto value = vault_->lookup(key_of(k));
@@ -248,6 +252,7 @@ class ModelRun {
 
   std::mt19937_64 rng_;
   VaultDisks disks_;
+  bool one_sync_ = false;
   std::optional<Vault> vault_;
   Model committed_;
   std::int64_t now_ = 1'700'000'000;
@@ -262,8 +267,8 @@ std::uint64_t seeds_to_run(std::uint64_t fallback) {
   return fallback;
 }
 
-void run_seed(std::uint64_t seed, int rounds) {
-  ModelRun run(seed);
+void run_seed(std::uint64_t seed, int rounds, bool one_sync = false) {
+  ModelRun run(seed, one_sync);
   ASSERT_TRUE(run.failure.empty()) << "seed " << seed << ": " << run.failure;
   for (int i = 0; i < rounds; ++i) {
     std::string broke = run.round();
@@ -279,6 +284,19 @@ TEST(VaultModel, RandomRoundsMatchTheCommittedState) {
                                   : 1;
   for (std::uint64_t seed = first; seed < first + seeds; ++seed) {
     run_seed(seed, 100);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
+}
+
+// The same rounds with one sync of each file per commit: a crash during the
+// two syncs, in either order or both at once, leaves a committed state too.
+TEST(VaultModel, RandomRoundsWithOneSyncCommitsMatchTheCommittedState) {
+  const std::uint64_t seeds = seeds_to_run(2);
+  const std::uint64_t first = std::getenv("QORVAT_SOAK_FIRST_SEED")
+                                  ? std::strtoull(std::getenv("QORVAT_SOAK_FIRST_SEED"), nullptr, 10)
+                                  : 1;
+  for (std::uint64_t seed = first; seed < first + seeds; ++seed) {
+    run_seed(seed, 100, true);
     if (::testing::Test::HasFatalFailure()) return;
   }
 }

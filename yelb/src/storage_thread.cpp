@@ -1,7 +1,10 @@
 #include "yelb/storage_thread.hpp"
 
+#include <algorithm>
+#include <chrono>
 #include <deque>
 #include <limits>
+#include <thread>
 #include <type_traits>
 
 #include "base/format.hpp"
@@ -29,8 +32,49 @@ constexpr const char* kGrowLoopExhausted =
 constexpr std::uint64_t kReclaimBelow = 8;
 constexpr std::uint64_t kReclaimStretch = 8;
 constexpr std::uint64_t kPassesReaped = 4;
-// Index pointers one idle step of settling an open reads.
+// Index pointers one idle step of settling an open reads; right after a
+// request was served, steps read one pointer, doubling with every
+// idle step, so that the requests that follow wait little behind them.
 constexpr std::uint64_t kSettleBudget = 128;
+constexpr std::uint64_t kBusySettleBudget = 1;
+// How long a pass waits for the writers of the last commit that have not
+// come back yet (each sends its next write once its reply reaches it).
+constexpr std::chrono::microseconds kGroupGather{150};
+
+bool is_write(const VaultRequest& r) {
+  return std::holds_alternative<PutRequest>(r) || std::holds_alternative<DeleteRequest>(r) ||
+         std::holds_alternative<BatchRequest>(r);
+}
+
+std::size_t writers_in(const std::deque<VaultRequest>& queue) {
+  return static_cast<std::size_t>(std::count_if(queue.begin(), queue.end(), is_write));
+}
+
+// Takes every request waiting in the mailbox. When the queue holds writes
+// but fewer writers than shared the last commit, the others are given a
+// moment to come back, so that concurrent writers keep sharing one commit
+// (one sync of each file) instead of taking turns; a lone writer never
+// waits. Gives the writers the pass serves.
+std::size_t gather(MailboxReceiver& mailbox, std::deque<VaultRequest>& queue,
+                   std::size_t last_writers) {
+  auto take = [&] {
+    for (;;) {
+      auto more = mailbox.try_recv();
+      if (!more) return more.error() == base::RecvError::closed;
+      queue.push_back(std::move(*more));
+    }
+  };
+  bool closed = take();
+  std::size_t writers = writers_in(queue);
+  if (writers == 0 || writers >= last_writers) return writers;
+  const auto until = std::chrono::steady_clock::now() + kGroupGather;
+  while (!closed && writers < last_writers && std::chrono::steady_clock::now() < until) {
+    std::this_thread::yield();
+    closed = take();
+    writers = writers_in(queue);
+  }
+  return writers;
+}
 
 std::uint64_t doubled(std::uint64_t n) { return n > kMax / 2 ? kMax : 2 * n; }
 
@@ -375,6 +419,8 @@ PassOutcome run_write_phase(PassVault& v, const std::vector<VaultWrite>& writes,
 void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox,
                        base::Clock& clock, MirrorCheckPace pace) {
   std::deque<VaultRequest> queue;
+  std::size_t last_writers = 0;
+  std::uint64_t budget = kSettleBudget;
   bool settling = true;
   bool checking = true;
   CheckTotals totals;
@@ -389,7 +435,8 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
       } else if (got.error() == base::RecvError::closed) {
         break;
       } else {
-        auto done = vault->settle(kSettleBudget, unix_time_secs(clock));
+        auto done = vault->settle(budget, unix_time_secs(clock));
+        budget = std::min(kSettleBudget, 2 * budget);
         if (!done) {
           yelb_log(LibraryLevel::warn,
                    base::format("yelb: reading the index after the open stopped \xE2\x80\x94 {} "
@@ -428,12 +475,9 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
       if (!first) break;
     }
     queue.push_back(std::move(*first));
-    for (;;) {
-      auto more = mailbox.try_recv();
-      if (!more) break;
-      queue.push_back(std::move(*more));
-    }
+    last_writers = gather(mailbox, queue, last_writers);
     serve_pass(*vault, queue, clock);
+    budget = kBusySettleBudget;
   }
   vault.reset();
 }

@@ -162,6 +162,29 @@ belmistrad::VaultResult<std::unique_ptr<belmistrad::BlockDevice>> open_block_dev
   return size_device(std::move(*file), false);
 }
 
+namespace {
+
+// The mirror file by itself, when the primary cannot serve (`problem`
+// says why); without a mirror file that can, the primary's `refusal`.
+std::expected<VaultFiles, YelbError> mirror_alone(const VaultPaths& paths, std::string problem,
+                                                  YelbError refusal) {
+  auto mirror = open_locked(paths.mirror_file);
+  if (!mirror) {
+    if (mirror.error().kind == belmistrad::VaultErrorKind::Busy) {
+      return std::unexpected(vault_in_use(paths, mirror.error()));
+    }
+    return std::unexpected(std::move(refusal));
+  }
+  auto sized = size_device(std::move(*mirror), true);
+  if (!sized) return std::unexpected(std::move(refusal));
+  VaultFiles out;
+  out.mirror = std::move(*sized);
+  out.primary_problem = std::move(problem);
+  return out;
+}
+
+}  // namespace
+
 std::expected<VaultFiles, YelbError> open_vault_files(const VaultPaths& paths) {
   VaultFiles out;
   auto primary = open_locked(paths.primary_file);
@@ -169,18 +192,35 @@ std::expected<VaultFiles, YelbError> open_vault_files(const VaultPaths& paths) {
     if (primary.error().kind == belmistrad::VaultErrorKind::Busy) {
       return std::unexpected(vault_in_use(paths, primary.error()));
     }
-    return std::unexpected(YelbError::vault(primary.error().message()));
+    return mirror_alone(paths,
+                        base::format("it cannot be opened for writing: {}", primary.error().text),
+                        YelbError::vault(primary.error().message()));
   }
   auto linked = (*primary)->same_file(paths.mirror_file);
   if (!linked) return std::unexpected(YelbError::io(linked.error()));
-  auto device = size_device(std::move(*primary), false);
+  // A primary off a whole number of blocks is cut back to one, as the mirror
+  // file is, only while the mirror file is there to heal it.
+  auto length = (*primary)->length();
+  if (!length) return std::unexpected(YelbError::io(length.error()));
+  const bool unaligned = *length >= kNewFileBytes && *length % belmistrad::kBlockSize != 0;
+  std::unique_ptr<PosixBlockFile> mirror_file;
+  if (unaligned && !*linked) {
+    auto m = open_locked(paths.mirror_file);
+    if (!m && m.error().kind == belmistrad::VaultErrorKind::Busy) {
+      return std::unexpected(vault_in_use(paths, m.error()));
+    }
+    if (m) mirror_file = std::move(*m);
+  }
+  auto device = size_device(std::move(*primary), mirror_file != nullptr);
   if (!device) return std::unexpected(YelbError::vault(device.error().message()));
   out.primary = std::move(*device);
+  out.primary_cut = unaligned && mirror_file;
   if (*linked) {
     out.mirror_problem = "it is a link to the primary file";
     return out;
   }
-  auto mirror = open_locked(paths.mirror_file);
+  auto mirror = mirror_file ? belmistrad::VaultResult<std::unique_ptr<PosixBlockFile>>(std::move(mirror_file))
+                            : open_locked(paths.mirror_file);
   if (!mirror) {
     if (mirror.error().kind == belmistrad::VaultErrorKind::Busy) {
       return std::unexpected(vault_in_use(paths, mirror.error()));

@@ -31,6 +31,9 @@ struct PairState {
   bool first = true;          // log and heal
   bool diverged = false;      // the heal copied blocks
   bool mirror_only = false;   // the primary is behind and could not be healed
+  // Why the primary could not be opened or read, the mirror file serving alone.
+  std::optional<std::string> primary_refused;
+  bool mirrored = false;      // the first open had both files
   // What the engine told it mended, over every open of the files here.
   std::shared_ptr<RepairTally> repairs = std::make_shared<RepairTally>();
   InUseRetry retry;  // for the first open of the files
@@ -55,7 +58,7 @@ std::expected<VaultFiles, YelbError> open_files_patiently(const VaultPaths& p,
     return files;
   }
   yelb_log(LibraryLevel::warn,
-           base::format("yelb: the vault {} is held by another process â trying again "
+           base::format("yelb: the vault {} is held by another process \xE2\x80\x94 trying again "
                         "for up to {} ms (a process just stopped may not have let go of it yet)",
                         p.token, retry.wait.count()));
   const auto until = retry.clock->monotonic_now() + retry.wait;
@@ -73,6 +76,26 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
   auto files = state.first ? open_files_patiently(p, open_files, state.retry) : open_files(p);
   if (!files) return std::unexpected(files.error());
   const bool first = std::exchange(state.first, false);
+  if (files->primary_problem) {
+    Mirror alone(std::move(files->mirror), nullptr);
+    alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
+    if (first) {
+      yelb_log(LibraryLevel::warn,
+               base::format("yelb: primary vault file {} refused ({}) \xE2\x80\x94 running from "
+                            "the mirror file alone; the primary is rebuilt at an open that can "
+                            "write it",
+                            p.primary_file.string(), *files->primary_problem));
+    }
+    alone.run_alone();
+    state.primary_refused = files->primary_problem;
+    return alone;
+  }
+  if (first && files->primary_cut) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: primary vault file {} was not a whole number of blocks "
+                          "\xE2\x80\x94 cut back to one; the mirror file heals it",
+                          p.primary_file.string()));
+  }
   if (files->mirror_problem) {
     Mirror alone(std::move(files->primary), nullptr);
     alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
@@ -98,12 +121,18 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
       state.mirror_only = true;
     }
   }
-  if (state.mirror_only) {
+  if (state.mirror_only && files->mirror) {
     Mirror alone(std::move(files->mirror), nullptr);
     alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
-    alone.degrade();
+    // A primary that could not be read was told of in its own line.
+    if (state.primary_refused) {
+      alone.run_alone();
+    } else {
+      alone.degrade();
+    }
     return alone;
   }
+  state.mirrored = !state.mirror_only && files->primary && files->mirror;
   Mirror mirror(std::move(files->primary), std::move(files->mirror));
   mirror.set_sink(std::make_unique<LogEventSink>(state.repairs));
   return mirror;
@@ -140,14 +169,22 @@ belmistrad::VaultResult<Vault> format_if_blank(Mirror mirror, std::int64_t now) 
   return Vault::format(std::move(mirror), now);
 }
 
+// Formats blank files, unless `refused` (why the primary could not serve):
+// a mirror file alone holding no vault never becomes a new one, which the
+// primary's data would meet at the next open.
 belmistrad::VaultResult<Vault> open_or_format(Mirror mirror, std::int64_t now,
-                                              belmistrad::RepairReport& report, IndexRead index) {
+                                              belmistrad::RepairReport& report, IndexRead index,
+                                              const std::optional<std::string>& refused) {
   auto opened = belmistrad::open_existing(std::move(mirror), &report,
                                           index == IndexRead::in_background
                                               ? belmistrad::OpenMode::deferred
                                               : belmistrad::OpenMode::ordinary);
   if (!opened) return std::unexpected(opened.error());
   if (auto* v = std::get_if<Vault>(&*opened)) return std::move(*v);
+  if (refused) {
+    return std::unexpected(VaultError::io(base::format(
+        "primary vault file refused ({}) and the mirror file holds no vault", *refused)));
+  }
   return format_if_blank(std::move(std::get<Mirror>(*opened)), now);
 }
 
@@ -214,7 +251,22 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   auto pair = open_pair(p, open_files, state);
   if (!pair) return std::unexpected(pair.error());
   belmistrad::RepairReport report;
-  auto vault = open_or_format(std::move(*pair), unix_time_secs(), report, index);
+  auto vault = open_or_format(std::move(*pair), unix_time_secs(), report, index, state.primary_refused);
+  // Every read of the open goes to the primary: one that fails leaves the
+  // mirror file to serve alone, as a primary that cannot be opened does.
+  if (!vault && vault.error().kind == VaultErrorKind::Io && state.mirrored) {
+    yelb_log(LibraryLevel::warn,
+             base::format("yelb: primary vault file {} could not be read ({}) \xE2\x80\x94 running "
+                          "from the mirror file alone; the primary is rebuilt at an open that can "
+                          "read it",
+                          p.primary_file.string(), vault.error().message()));
+    state.mirror_only = true;
+    state.primary_refused = "it could not be read: " + vault.error().message();
+    pair = open_pair(p, open_files, state);
+    if (!pair) return std::unexpected(pair.error());
+    report = {};
+    vault = open_or_format(std::move(*pair), unix_time_secs(), report, index, state.primary_refused);
+  }
   if (vault) {
     if (!report.stale.empty()) {
       yelb_log(LibraryLevel::warn,
@@ -223,6 +275,7 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
       log_pruned(report);
     }
     log_losses(report);
+    vault->set_one_sync_commits(true);
     return OpenedVault{std::move(*vault), report.values_lost, state.diverged, state.repairs};
   }
 
@@ -240,6 +293,7 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   if (!repaired) return std::unexpected(engine_error(repaired.error()));
   log_repair(repaired->second);
   log_losses(repaired->second);
+  repaired->first.set_one_sync_commits(true);
   return OpenedVault{std::move(repaired->first), repaired->second.values_lost, state.diverged,
                      state.repairs};
 }

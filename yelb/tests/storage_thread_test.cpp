@@ -119,8 +119,11 @@ class ScriptedVault final : public PassVault {
   std::function<void(Mailbox&)> during_settle;
   // What was called, in order (kept by the test: the vault goes with the thread).
   std::shared_ptr<std::vector<std::string>> calls = std::make_shared<std::vector<std::string>>();
-  VaultResult<bool> settle(std::uint64_t, std::int64_t) override {
+  // The budget of every settling step, in order.
+  std::shared_ptr<std::vector<std::uint64_t>> budgets = std::make_shared<std::vector<std::uint64_t>>();
+  VaultResult<bool> settle(std::uint64_t budget, std::int64_t) override {
     calls->push_back("settle");
+    budgets->push_back(budget);
     if (during_settle && close_after_checks) {
       during_settle(*close_after_checks);
       during_settle = nullptr;
@@ -479,6 +482,47 @@ TEST(VaultThread, AnOpenIsSettledWhileQuietBeforeTheMirrorCheck) {
     ASSERT_TRUE(later && *later && **later);
     EXPECT_EQ(log.count_starting("yelb: reading the index after the open stopped"),
               c.stopped_lines);
+  }
+}
+
+// Right after a request was served the steps of settling are small, so the
+// requests that follow wait little behind them; each quiet step doubles the
+// next, up to the idle step's budget.
+TEST(VaultThread, SettlingStepsAreSmallRightAfterARequest) {
+  struct Case {
+    const char* what;
+    bool request_in_first_step;
+    std::vector<std::uint64_t> budgets;
+  };
+  const Case cases[] = {
+      {"quiet after the first request", false, {1, 2, 4, 8, 16, 32, 64, 128, 128}},
+      {"a request during the first step", true, {1, 1, 2, 4, 8, 16, 32, 64, 128}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto owned = std::make_unique<ScriptedVault>();
+    ScriptedVault& v = *owned;
+    v.committed[filled(1)] = {7};
+    v.pending = v.committed;
+    v.settles.assign({false, false, false, false, false, false, false, false, true});
+    auto [tx, rx] = base::channel<VaultRequest>();
+    auto [first_tx, first_rx] = base::oneshot<GetReply>();
+    auto [later_tx, later_rx] = base::oneshot<GetReply>();
+    ASSERT_TRUE(tx.send(GetRequest{filled(1), std::move(first_tx)}));
+    auto later = std::make_shared<base::OneShotSender<GetReply>>(std::move(later_tx));
+    if (c.request_in_first_step) {
+      v.during_settle = [later](Mailbox& mailbox) {
+        (void)mailbox.send(GetRequest{filled(1), std::move(*later)});
+      };
+    }
+    v.close_after_checks.emplace(std::move(tx));
+    const auto budgets = v.budgets;
+    base::ManualClock clock;
+    vault_thread_main(std::move(owned), std::move(rx), clock,
+                      MirrorCheckPace{8, std::chrono::milliseconds(0)});
+    EXPECT_EQ(*budgets, c.budgets);
+    auto first = first_rx.recv();
+    ASSERT_TRUE(first && *first && **first);
   }
 }
 

@@ -267,8 +267,9 @@ TEST_F(VaultDamageTest, TheMirrorCheckMendsDamageInTheMirrorFile) {
   }
 }
 
-// The same block damaged on both files: what it held is lost, counted in
-// values (not pointers) and logged, never silent; everything else stays.
+// The same block damaged on both files: what it held is lost (for a block of
+// the last commit, every value that commit wrote), counted in values (not
+// pointers) and logged, never silent; everything else stays.
 // Whether the open reads the whole index or leaves it to be read after (while
 // the values the damage spared are read already), the outcome is the same.
 TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {
@@ -285,12 +286,16 @@ TEST_F(VaultDamageTest, DamageToBothFilesIsCountedInValuesAndLogged) {
     std::vector<std::uint32_t> lost;  // keys gone; empty with lost_commit: the last pass
     bool lost_commit = false;
   };
-  std::vector<std::uint32_t> everything;
-  for (std::uint32_t i = 0; i < kSmall + kLarge; ++i) everything.push_back(i);
   const Case cases[] = {
       {"one leaf zeroed", [](const auto& s) { return *s.leaf_block(key_of(7)); }, false, {7}},
       {"one leaf overwritten", [](const auto& s) { return *s.leaf_block(key_of(7)); }, true, {7}},
-      {"the root node zeroed", [](const auto& s) { return s.root_block(); }, false, everything},
+      // The root node is a block of the last commit, whose spine went out with
+      // it: lost on both files, the commit before it is the state, and the
+      // values the last one wrote are counted lost.
+      {"the root node zeroed", [](const auto& s) { return s.root_block(); }, false,
+       {32, 33, 34, 35, 36, 37, 38, 39}},
+      {"a leaf of the last commit zeroed", [](const auto& s) { return *s.leaf_block(key_of(35)); },
+       false, {32, 33, 34, 35, 36, 37, 38, 39}},
       {"a furrow zeroed", [](const auto& s) { return *s.furrow_block(key_of(40), 1); }, false, {40}},
       {"the head spine overwritten", [](const auto& s) { return s.head_block; }, true,
        {32, 33, 34, 35, 36, 37, 38, 39}, true},

@@ -263,7 +263,8 @@ TEST_F(VaultMirrorFileTest, AHeldVaultIsTriedAgainForAWhileWithOneLine) {
     testing::LogCapture log;
     const InUseRetry retry{&clock, std::chrono::milliseconds(3000), std::chrono::milliseconds(100)};
     auto opened = open_vault_engine(paths(), IndexRead::at_open, retry);
-    EXPECT_EQ(log.count_starting("yelb: the vault " + paths().token + " is held by another process"),
+    EXPECT_EQ(log.count_starting("yelb: the vault " + paths().token +
+                                 " is held by another process \xE2\x80\x94 trying again"),
               1u);
     if (released) {
       ASSERT_TRUE(opened) << yelb_error_fmt(opened.error());

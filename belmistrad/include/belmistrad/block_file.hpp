@@ -29,6 +29,7 @@ class BlockFile {
                                                          base::ByteView data) = 0;
   // Flushes written data to stable storage.
   virtual std::expected<void, FileError> sync() = 0;
+  // Cuts or grows the file to `bytes`; grown bytes read as zeros.
   virtual std::expected<void, FileError> set_length(std::uint64_t bytes) = 0;
   virtual std::expected<std::uint64_t, FileError> length() = 0;
   // Says that `bytes` bytes from `offset` will be read soon, so the platform

@@ -62,6 +62,9 @@ class Mirror {
 
   // Closes the secondary, sets the degraded flag and reports MirrorDegraded.
   void degrade();
+  // The same without the event, for a mirror its maker runs on one file
+  // from the start and has told of itself.
+  void run_alone();
   // After a failed write or sync of the secondary: marks `blocks` and what
   // the secondary reports in doubt to be copied again, and keeps it.
   void secondary_failed(std::span<const std::uint64_t> blocks);

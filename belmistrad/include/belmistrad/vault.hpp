@@ -111,11 +111,13 @@ class Vault {
   void set_zero_on_delete(bool on);
   // Commits that send their spine out with the blocks it names, one sync of
   // each file (both at once), instead of syncing the blocks first and the
-  // spine after them. The spine then carries the digest of those blocks, and
-  // an open takes it only when one file holds them all; else the spine
-  // before it is the head (that commit never returned). Off after open and
-  // format; commits that grew the tract, and zeroing deletes, still sync
-  // twice.
+  // spine after them. The spine then carries the digest of those blocks and
+  // the count of values the commit wrote, and an open takes it only when the
+  // files hold those blocks whole; else the spine before it is the head, and
+  // since the open cannot tell a commit cut off in its syncs from one whose
+  // blocks were damaged on both files after it returned, the values it wrote
+  // are counted lost. Off after open and format; commits that grew the
+  // tract, and zeroing deletes, still sync twice.
   void set_one_sync_commits(bool on);
   // Whether the index differs from the head spine's root or holds unbooked work.
   bool has_pending() const;

@@ -60,14 +60,20 @@ belmistrad::VaultResult<std::unique_ptr<belmistrad::BlockDevice>> open_block_dev
 // left out (and `mirror_problem` says why) when it cannot serve as a second
 // copy: it cannot be opened for writing, it is the primary itself through a
 // link, or its length cannot be mended. A mirror whose length is off a whole
-// number of blocks is cut back to one, so the heal can rebuild it.
+// number of blocks is cut back to one, so the heal can rebuild it. A
+// primary that cannot be opened for writing is left out the same way (and
+// `primary_problem` says why) while the mirror file can be; a primary whose
+// length is off a whole number of blocks is cut back while the mirror file
+// is there to heal it (`primary_cut`).
 struct VaultFiles {
   std::unique_ptr<belmistrad::BlockDevice> primary;
   std::unique_ptr<belmistrad::BlockDevice> mirror;
   std::optional<std::string> mirror_problem;
+  std::optional<std::string> primary_problem;
+  bool primary_cut = false;
 };
-// Fails when the primary cannot be opened, and with an InUse error naming
-// the vault when another open holds either file.
+// Fails when neither file can be opened (with the primary's error), and
+// with an InUse error naming the vault when another open holds either file.
 std::expected<VaultFiles, YelbError> open_vault_files(const VaultPaths& paths);
 
 // Whether a 4096-byte block carries a valid seal.

@@ -26,8 +26,8 @@ namespace yelb {
 enum class IndexRead : std::uint8_t { at_open, in_background };
 
 struct OpenedVault {
-  // The open engine; its commits sync each file twice (the one-sync mode is
-  // the engine's, not switched on here).
+  // Its commits send the spine out with its blocks, one sync of each file
+  // (both at once).
   belmistrad::Vault vault;
   std::uint64_t values_lost = 0;  // values the open could not reach on either file
   bool mirror_diverged = false;   // reconciliation copied blocks
