@@ -45,6 +45,11 @@ void PrintTo(const Landed& table, std::ostream* out) { *out << table.code; }
 const std::vector<Landed>& landed() {
   static const std::vector<Landed> tables = {
       {1, "es", &translations::spanish::kTable, {{17, 8}, {17, 12}, {218, 4}, {553, 1}, {615, 0}}, {}},
+      {4,
+       "fr",
+       &translations::french::kTable,
+       {{17, 5}, {17, 12}, {17, 13}, {218, 4}, {218, 6}, {218, 7}, {218, 9}, {553, 1}, {615, 0}},
+       {}},
   };
   return tables;
 }
