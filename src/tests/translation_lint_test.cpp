@@ -50,6 +50,10 @@ const std::vector<LintRow>& rows() {
       {4, "fr", &translations::french::kTable, Rule::NoNoBreakSpace, {}},
       {4, "fr", &translations::french::kTable, Rule::AsciiApostropheIn,
        {251, 253, 271, 276, 278, 280, 388, 389, 583, 619, 620}},
+      {6, "de", &translations::german::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {6, "de", &translations::german::kTable, Rule::NoNoBreakSpace, {}},
+      {6, "de", &translations::german::kTable, Rule::NoTypographicApostrophe, {}},
+      {6, "de", &translations::german::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }

@@ -8,5 +8,6 @@ namespace qorvat::text::translations {
 
 namespace spanish { extern const Table kTable; }
 namespace french { extern const Table kTable; }
+namespace german { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
