@@ -184,6 +184,13 @@ static_assert(malformed_with([](Words& w, Part&) {
                 return false;
               }) == 553);
 
+// Words after the sent and received counts of key 239 come as a pair, and
+// their template then has six placeholders.
+static_assert(malformed_with([](Words& w, Part&) {
+                w.sent = {"enviada", "enviadas"};
+                return false;
+              }) == 239);
+
 // A count-chosen template by the language's plural family, the key's entry for
 // the other forms; and the first name of a key passed through the elision.
 TEST(TranslationFrame, ChoosesByCountAndElidesWhereTheLanguageSays) {

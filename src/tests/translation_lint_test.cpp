@@ -54,6 +54,8 @@ const std::vector<LintRow>& rows() {
       {6, "de", &translations::german::kTable, Rule::NoNoBreakSpace, {}},
       {6, "de", &translations::german::kTable, Rule::NoTypographicApostrophe, {}},
       {6, "de", &translations::german::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {3, "pt", &translations::portuguese::kTable, Rule::NoTypographicApostrophe, {}},
+      {3, "pt", &translations::portuguese::kTable, Rule::NoNoBreakSpace, {}},
   };
   return r;
 }

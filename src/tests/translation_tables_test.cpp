@@ -50,6 +50,7 @@ const std::vector<Landed>& landed() {
        &translations::french::kTable,
        {{17, 5}, {17, 12}, {17, 13}, {218, 4}, {218, 6}, {218, 7}, {218, 9}, {553, 1}, {615, 0}},
        {}},
+      {3, "pt", &translations::portuguese::kTable, {{17, 12}, {553, 1}, {615, 0}}, {}},
       {6, "de", &translations::german::kTable, {{17, 6}, {553, 1}, {615, 0}}, {}},
   };
   return tables;

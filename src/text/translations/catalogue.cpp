@@ -180,6 +180,10 @@ UiText attachment_line_entry(const Table& t, const UiTextKey& k) {  // 217
 UiText message_counts_entry(const Table& t, const UiTextKey& k) {  // 239
   const std::uint64_t n = k.u64(0);
   const std::string all = format_count(n), sent = format_count(k.u64(1)), received = format_count(k.u64(2));
+  if (!t.words.sent.one.empty()) {
+    return filled(t, k, {all, count_word(t, t.words.messages, n), sent, count_word(t, t.words.sent, k.u64(1)),
+                         received, count_word(t, t.words.received, k.u64(2))});
+  }
   return filled(t, k, {all, count_word(t, t.words.messages, n), sent, received});
 }
 

@@ -134,7 +134,8 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
     const Shape s = kShapes[k];
     const bool wants = s.kind == Kind::Fixed || s.kind == Kind::Flag || s.kind == Kind::Formatted;
     if (wants != (seen[k] == 1)) note(k);
-    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args : 0);
+    const bool worded_counts = k == 239 && !w.sent.one.empty();
+    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) : 0);
   }
   for (std::size_t i = 0; i < kFlagKeys.size(); ++i) {
     if (w.flag_set[i].key != kFlagKeys[i]) note(kFlagKeys[i]);
@@ -162,6 +163,9 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   forms_are(95, w.fleet_devices, 0);
   forms_are(99, w.attempts, 0);
   forms_are(239, w.messages, 0);
+  forms_are(239, w.sent, 0);
+  forms_are(239, w.received, 0);
+  if (w.sent.one.empty() != w.received.one.empty()) note(239);
   forms_are(437, w.lines, 0);
   forms_are(439, w.records, 0);
   count_is(88, w.clock_behind, 0);

@@ -134,6 +134,10 @@ struct Words {
   Forms fleet_devices;   // key 95, argument 2
   Forms attempts;        // key 99, argument 2
   Forms messages;        // key 239, argument 2
+  // Key 239, where the language's words agree with the sent and received
+  // counts too: each follows its count, and the template then has six
+  // placeholders (count, word, sent, word, received, word).
+  Forms sent, received;
   Forms lines;           // key 437, argument 3
   Forms records;         // key 439, argument 2
   std::string_view clock_behind, clock_ahead;           // key 88, argument 2

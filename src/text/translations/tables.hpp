@@ -7,6 +7,7 @@
 namespace qorvat::text::translations {
 
 namespace spanish { extern const Table kTable; }
+namespace portuguese { extern const Table kTable; }
 namespace french { extern const Table kTable; }
 namespace german { extern const Table kTable; }
 
