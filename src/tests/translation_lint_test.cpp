@@ -56,6 +56,9 @@ const std::vector<LintRow>& rows() {
       {6, "de", &translations::german::kTable, Rule::OpensWithPlay, {8, 219, 551}},
       {3, "pt", &translations::portuguese::kTable, Rule::NoTypographicApostrophe, {}},
       {3, "pt", &translations::portuguese::kTable, Rule::NoNoBreakSpace, {}},
+      {13, "it", &translations::italian::kTable, Rule::NoNoBreakSpace, {}},
+      {13, "it", &translations::italian::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {13, "it", &translations::italian::kTable, Rule::AsciiApostropheIn, {214, 253, 276, 388, 389, 619, 620}},
   };
   return r;
 }
