@@ -61,6 +61,28 @@ void BM_UiTextDeviceName(benchmark::State& state) {
 }
 BENCHMARK(BM_UiTextDeviceName)->ArgName("language")->Arg(0)->Arg(1);
 
+// A device's name after "de": French elides it, Spanish inserts it as it is.
+void BM_UiTextAddingADevice(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<311>("Agathe"));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextAddingADevice)->ArgName("language")->Arg(1)->Arg(4);
+
+// German chooses key 301's template by the count, in base 10.
+void BM_UiTextDevicesAskingToJoin(benchmark::State& state) {
+  Lookups lookups(state, 6);
+  set_display_base(10);
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<301>(++n & 3));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextDevicesAskingToJoin);
+
 // Three counts and a count word, in base 10.
 void BM_UiTextMessageCounts(benchmark::State& state) {
   Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
@@ -101,7 +123,7 @@ void BM_UiTextEveryKey(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_UiTextEveryKey)->ArgName("language")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiTextEveryKey)->ArgName("language")->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatCountDozenal(benchmark::State& state) {
   set_display_base(12);

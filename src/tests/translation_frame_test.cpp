@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -16,6 +17,7 @@
 #include "../text/translations/spanish_300.hpp"
 #include "../text/translations/spanish_400.hpp"
 #include "../text/translations/spanish_500.hpp"
+#include "text_testing.hpp"
 
 namespace qorvat::text::translations {
 namespace {
@@ -149,6 +151,74 @@ static_assert(malformed_with([](Words& w, Part&) {
                 w.orders = kGood;
                 return false;
               }) == kNoKey);
+
+// Templates chosen by a count, and names after "de", only on keys that have them.
+constexpr CountedTemplate kCountedOnAWord[] = {{80, "{}"}};
+constexpr CountedTemplate kCountedWithoutItsNumber[] = {{301, "uno"}};
+constexpr CountedTemplate kCountedWell[] = {{301, "{} uno", "{} pocos"}};
+static_assert(malformed_with([](Words& w, Part&) {
+                w.by_count = kCountedOnAWord;
+                return false;
+              }) == 80);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.by_count = kCountedWithoutItsNumber;
+                return false;
+              }) == 301);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.by_count = kCountedWell;
+                return false;
+              }) == kNoKey);
+constexpr std::uint16_t kElidedList[] = {311};
+constexpr std::uint16_t kElidedPage[] = {17};
+constexpr std::uint16_t kElidedAttachment[] = {553};
+static_assert(malformed_with([](Words& w, Part&) {
+                w.de_elided = kElidedList;
+                return false;
+              }) == kNoKey);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.de_elided = kElidedPage;
+                return false;
+              }) == 17);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.de_elided = kElidedAttachment;
+                return false;
+              }) == 553);
+
+// Words after the sent and received counts of key 239 come as a pair, and
+// their template then has six placeholders.
+static_assert(malformed_with([](Words& w, Part&) {
+                w.sent = {"enviada", "enviadas"};
+                return false;
+              }) == 239);
+
+// A count-chosen template by the language's plural family, the key's entry for
+// the other forms; and the first name of a key passed through the elision.
+TEST(TranslationFrame, ChoosesByCountAndElidesWhereTheLanguageSays) {
+  Texts texts{};
+  texts[301] = "{} many";
+  texts[311] = "Ajout {}…";
+  texts[348] = "révocation {}.{}";
+  texts[99] = "{} {}{}";
+  constexpr CountedTemplate counted[] = {{301, "{} one", "{} few"}};
+  constexpr std::uint16_t elided[] = {99, 311, 348};
+  Words words{};
+  words.plural = PluralFamily::EastSlavic;
+  words.by_count = counted;
+  words.de_elided = elided;
+  words.enrol_fleet = " flotte {}";
+  words.revoke_warning = " !";
+  const Table table{texts, words};
+  testing::BaseScope base(10);
+  EXPECT_EQ(answer(table, ui_key<301>(21)).view(), "21 one");
+  EXPECT_EQ(answer(table, ui_key<301>(3)).view(), "3 few");
+  EXPECT_EQ(answer(table, ui_key<301>(5)).view(), "5 many");
+  EXPECT_EQ(answer(table, ui_key<311>("Ana")).view(), "Ajout d’Ana…");
+  EXPECT_EQ(answer(table, ui_key<348>("Hugo", true)).view(), "révocation de Hugo. !");
+  EXPECT_EQ(answer(table, ui_key<99>(1, "Ève")).view(), "1  flotte d’Ève");
+  EXPECT_EQ(answer(table, ui_key<99>(1, std::nullopt)).view(), "1 ");
+  words.de_elided = {};
+  EXPECT_EQ(answer(table, ui_key<311>("Ana")).view(), "Ajout Ana…");
+}
 
 TEST(TranslationFrame, TheCatalogueKnowsEveryKey) {
   int english = 0, answered = 0;

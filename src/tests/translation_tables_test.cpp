@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
+#include "../text/translations/tables.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/text/ui_text_languages.hpp"
 #include "text_testing.hpp"
@@ -25,13 +26,14 @@ using testing::LanguageScope;
 using translations::Kind;
 using translations::kShapes;
 
-// A table joins the suite when it lands: its language byte, the keys its
-// language keeps in English, and the variants that read the same in both (a
-// list entry both languages share, or a form that shows only the key's texts).
+// A table joins the suite when it lands: its language byte, its table (whose
+// data names the keys it keeps in English), and the variants that read the
+// same in both (a list entry both languages share, or a form that shows only
+// the key's texts).
 struct Landed {
   std::uint8_t language;
   std::string_view code;
-  std::set<std::uint16_t> kept_in_english;
+  const translations::Table* table;
   std::set<std::pair<std::uint16_t, std::int64_t>> same_variants;
   // Where the language reorders: the key's values, numbered in the order the
   // English text shows them, in the order this language shows them.
@@ -42,14 +44,21 @@ void PrintTo(const Landed& table, std::ostream* out) { *out << table.code; }
 
 const std::vector<Landed>& landed() {
   static const std::vector<Landed> tables = {
-      {1,
-       "es",
-       {24, 55, 70, 89, 90, 91, 161, 173, 217, 268, 313, 319, 320, 321, 326, 327, 413, 460, 518, 537, 567,
-        581, 603, 608, 626},
-       {{17, 8}, {17, 12}, {218, 4}, {553, 1}, {615, 0}},
+      {1, "es", &translations::spanish::kTable, {{17, 8}, {17, 12}, {218, 4}, {553, 1}, {615, 0}}, {}},
+      {4,
+       "fr",
+       &translations::french::kTable,
+       {{17, 5}, {17, 12}, {17, 13}, {218, 4}, {218, 6}, {218, 7}, {218, 9}, {553, 1}, {615, 0}},
        {}},
+      {3, "pt", &translations::portuguese::kTable, {{17, 12}, {553, 1}, {615, 0}}, {}},
+      {6, "de", &translations::german::kTable, {{17, 6}, {553, 1}, {615, 0}}, {}},
+      {13, "it", &translations::italian::kTable, {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {553, 1}, {615, 0}}, {}},
   };
   return tables;
+}
+
+bool kept_in_english(const Landed& lang, std::uint16_t id) {
+  return std::ranges::find(lang.table->words.kept_in_english, id) != lang.table->words.kept_in_english.end();
 }
 
 bool is_nfc_utf8(std::string_view text) {
@@ -109,9 +118,27 @@ TEST_P(TranslatedTable, AnswersItsKeysAndHandsTheRestToEnglish) {
                          answers_with_stage_number(sample.key);
       EXPECT_EQ(got.is_borrowed(), !owned);
       if (!got.empty() && got.view() == english.view()) {
-        EXPECT_TRUE(lang.kept_in_english.contains(id) || lang.same_variants.contains({id, sample.variant}))
+        EXPECT_TRUE(kept_in_english(lang, id) || lang.same_variants.contains({id, sample.variant}))
             << "reads as English: " << got.view();
       }
+    }
+  }
+}
+
+// What the language keeps in English reads exactly as English, in every
+// variant, from its own entry.
+TEST_P(TranslatedTable, KeptTextsReadAsEnglish) {
+  const Landed& lang = GetParam();
+  LanguageScope scope(lang.language);
+  BaseScope base(10);
+  std::set<std::uint16_t> seen;
+  for (std::uint16_t id : lang.table->words.kept_in_english) {
+    SCOPED_TRACE("key " + std::to_string(id));
+    EXPECT_TRUE(seen.insert(id).second) << "listed twice";
+    ASSERT_LT(id, kUiTextKeyCount);
+    EXPECT_NE(kShapes[id].kind, Kind::English) << "English answers it in every language";
+    for (const auto& sample : testing::samples_of(id)) {
+      EXPECT_EQ(ui_text(sample.key).view(), ui_text_english(sample.key).view()) << "variant " << sample.variant;
     }
   }
 }

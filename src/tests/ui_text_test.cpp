@@ -199,7 +199,12 @@ TEST(UiText, FrenchElision) {
       {"Ami", "d’Ami"},       {"yeux", "d’yeux"},       {"Ünal", "d’Ünal"},
       {"İzmir", "d’İzmir"},   {"homme", "de homme"},    {"chat", "de chat"},
       {"", "de "},            {"Ÿ", "de Ÿ"},            {"1er", "de 1er"},
-      {"\xC3", "de \xC3"},  // a cut-off character is compared as it is
+      {"\xC3", "de \xC3"},  // a cut-off character is no letter: the full form, the bytes kept
+      {"\xC9", "de \xC9"},  // not read as a Latin-1 É
+      {"\xC9" "a", "de \xC9" "a"},
+      {"\xC1\xA1", "de \xC1\xA1"},        // an overlong "a"
+      {"\xED\xA0\x80", "de \xED\xA0\x80"},  // a surrogate
+      {"\xC3\xA9t\xC3\xA9", "d’\xC3\xA9t\xC3\xA9"},  // a whole é still elides
   };
   for (const auto& [word, want] : cases) EXPECT_EQ(french_de_elision(word), want) << word;
 }

@@ -22,18 +22,25 @@ constexpr Table kTables[16] = {
     ui_text_ukrainian,  ui_text_italian, ui_text_polish,  ui_text_filipino,
 };
 
-// Decodes the first UTF-8 character of a non-empty text; malformed input
-// gives its first byte.
+// Stands for a first character that is not well-formed UTF-8.
+constexpr char32_t kUndecodable = 0xFFFD;
+
+// Decodes the first UTF-8 character of a non-empty text. A stray, cut-off,
+// overlong or out-of-range sequence is no character at all: it gives
+// kUndecodable, never its first byte read as Latin-1.
 char32_t first_char(std::string_view s) {
   auto b = static_cast<unsigned char>(s[0]);
-  int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-  if (len <= 1 || s.size() < static_cast<std::size_t>(len)) return b;
+  if (b < 0x80) return b;
+  const std::size_t len = (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
+  if (len == 0 || s.size() < len) return kUndecodable;
   char32_t c = b & (0x7F >> len);
-  for (int i = 1; i < len; ++i) {
-    auto cont = static_cast<unsigned char>(s[static_cast<std::size_t>(i)]);
-    if ((cont >> 6) != 2) return b;
+  for (std::size_t i = 1; i < len; ++i) {
+    auto cont = static_cast<unsigned char>(s[i]);
+    if ((cont >> 6) != 2) return kUndecodable;
     c = (c << 6) | (cont & 0x3F);
   }
+  constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c < kLeast[len] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return kUndecodable;
   return c;
 }
 

@@ -27,6 +27,18 @@ UiText filled(const Table& t, const UiTextKey& k, std::initializer_list<std::str
   return UiText(fill(t.texts[k.id()], list, order_of(t, k.id())));
 }
 
+bool elides(const Table& t, std::uint16_t key) {
+  return std::ranges::find(t.words.de_elided, key) != t.words.de_elided.end();
+}
+
+// The key's name as the language shows it after "de": elided where the
+// language does, else verbatim (and `storage` stays empty).
+std::string_view name_after_de(const Table& t, std::uint16_t key, std::string_view name, std::string& storage) {
+  if (!elides(t, key)) return name;
+  storage = french_de_elision(name);
+  return storage;
+}
+
 std::string_view count_word(const Table& t, const Forms& forms, std::uint64_t n) {
   return forms.pick(plural_form(t.words.plural, n));
 }
@@ -48,6 +60,8 @@ UiText texts_entry(const Table& t, const UiTextKey& k) {
   std::array<std::string_view, UiTextKey::kMaxArgs> args{};
   const std::size_t n = std::min(k.arg_count(), args.size());
   for (std::size_t i = 0; i < n; ++i) args[i] = k.text(i);
+  std::string name;
+  if (n > 0) args[0] = name_after_de(t, k.id(), args[0], name);
   return UiText(fill(t.texts[k.id()], std::span<const std::string_view>(args.data(), n), order_of(t, k.id())));
 }
 
@@ -101,8 +115,20 @@ UiText chosen_entry(const Table& t, const UiTextKey& k) {
   return UiText(fill(count_word(t, t.words.*F, n), args));
 }
 
+// One count; a language may choose the template by it.
 UiText count_entry(const Table& t, const UiTextKey& k) {
-  const std::string count = format_count(k.u64(0));
+  const std::uint64_t n = k.u64(0);
+  const std::string count = format_count(n);
+  for (const CountedTemplate& c : t.words.by_count) {
+    if (c.key != k.id()) continue;
+    const PluralForm form = plural_form(t.words.plural, n);
+    const std::string_view chosen = form == PluralForm::One   ? c.one
+                                    : form == PluralForm::Few ? c.few
+                                                              : std::string_view{};
+    if (chosen.empty()) break;
+    const std::string_view args[] = {count};
+    return UiText(fill(chosen, args));
+  }
   return filled(t, k, {count});
 }
 
@@ -126,7 +152,8 @@ UiText enrol_entry(const Table& t, const UiTextKey& k) {  // 99
   const std::string count = format_count(n);
   std::string fleet;
   if (auto owner = k.optional_text(1)) {
-    const std::string_view args[] = {*owner};
+    std::string name;
+    const std::string_view args[] = {name_after_de(t, k.id(), *owner, name)};
     fleet = fill(t.words.enrol_fleet, args);
   }
   return filled(t, k, {count, count_word(t, t.words.attempts, n), fleet});
@@ -153,6 +180,10 @@ UiText attachment_line_entry(const Table& t, const UiTextKey& k) {  // 217
 UiText message_counts_entry(const Table& t, const UiTextKey& k) {  // 239
   const std::uint64_t n = k.u64(0);
   const std::string all = format_count(n), sent = format_count(k.u64(1)), received = format_count(k.u64(2));
+  if (!t.words.sent.one.empty()) {
+    return filled(t, k, {all, count_word(t, t.words.messages, n), sent, count_word(t, t.words.sent, k.u64(1)),
+                         received, count_word(t, t.words.received, k.u64(2))});
+  }
   return filled(t, k, {all, count_word(t, t.words.messages, n), sent, received});
 }
 
@@ -162,7 +193,9 @@ UiText signatures_entry(const Table& t, const UiTextKey& k) {  // 319
 }
 
 UiText revoke_entry(const Table& t, const UiTextKey& k) {  // 348
-  return filled(t, k, {k.text(0), k.flag(1) ? t.words.revoke_warning : std::string_view{}});
+  std::string name;
+  return filled(t, k, {name_after_de(t, k.id(), k.text(0), name),
+                       k.flag(1) ? t.words.revoke_warning : std::string_view{}});
 }
 
 UiText record_entry(const Table& t, const UiTextKey& k) {  // 437

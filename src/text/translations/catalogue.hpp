@@ -38,6 +38,9 @@ inline constexpr std::array<std::int64_t, 16> kLengthMarks = {-11, -6, -4, -1, 0
 inline constexpr std::array<std::int64_t, 6> kDurationMarks = {1, 60, 3600, 86400, 2592000, 31536000};
 inline constexpr std::array<std::int64_t, 4> kBitMarks = {8, 8192, 8388608, 8589934592};
 
+// The keys of one count that a language may show with templates chosen by it.
+inline constexpr std::array<std::uint16_t, 3> kCountedKeys = {93, 301, 304};
+
 // The stages of key 174 that show the number of key exchanges.
 constexpr bool stage_is_formatted(std::size_t stage) { return stage >= 6 && stage <= 8; }
 
@@ -80,6 +83,16 @@ consteval std::array<Shape, kUiTextKeyCount> make_shapes() {
 
 inline constexpr std::array<Shape, kUiTextKeyCount> kShapes = detail::make_shapes();
 
+// Whether an entry can pass the key's first text through the "de" elision:
+// the keys of texts alone, the enrolment warning (its owner's name) and the
+// revocation (its device's name).
+constexpr bool can_elide(std::uint16_t key) {
+  if (key == 99 || key == 348) return true;
+  const std::string_view sig = key < kUiTextKeyCount ? kUiTextSignatures[key] : std::string_view{};
+  return !sig.empty() && kShapes[key].kind == Kind::Formatted &&
+         std::ranges::all_of(sig, [](char c) { return c == 't'; });
+}
+
 // Every key that carries a value has an entry that reads it.
 static_assert([] {
   for (std::uint16_t k = 0; k < kUiTextKeyCount; ++k) {
@@ -93,7 +106,8 @@ inline constexpr int kNoKey = -1;
 // The first key whose text or words a language got wrong, or kNoKey: an
 // entry doubled, past the last key or where the key takes none; a key without
 // its entry; a placeholder count that differs from the key's arguments; an
-// argument order that is not a permutation of them.
+// argument order that is not a permutation of them; a count-chosen template
+// or an elided name on a key that has none.
 template <std::size_t... N>
 consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   std::array<int, kUiTextKeyCount> seen{};
@@ -120,7 +134,8 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
     const Shape s = kShapes[k];
     const bool wants = s.kind == Kind::Fixed || s.kind == Kind::Flag || s.kind == Kind::Formatted;
     if (wants != (seen[k] == 1)) note(k);
-    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args : 0);
+    const bool worded_counts = k == 239 && !w.sent.one.empty();
+    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) : 0);
   }
   for (std::size_t i = 0; i < kFlagKeys.size(); ++i) {
     if (w.flag_set[i].key != kFlagKeys[i]) note(kFlagKeys[i]);
@@ -148,6 +163,9 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   forms_are(95, w.fleet_devices, 0);
   forms_are(99, w.attempts, 0);
   forms_are(239, w.messages, 0);
+  forms_are(239, w.sent, 0);
+  forms_are(239, w.received, 0);
+  if (w.sent.one.empty() != w.received.one.empty()) note(239);
   forms_are(437, w.lines, 0);
   forms_are(439, w.records, 0);
   count_is(88, w.clock_behind, 0);
@@ -171,6 +189,17 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
       if (i < n ? (a < 1 || a > n || used[a]) : a != 0) note(o.key);
       if (i < n && a >= 1 && a <= n) used[a] = true;
     }
+  }
+  for (const CountedTemplate& c : w.by_count) {
+    if (std::ranges::find(kCountedKeys, c.key) == kCountedKeys.end()) {
+      note(c.key);
+      continue;
+    }
+    count_is(c.key, c.one, 1);
+    if (!c.few.empty()) count_is(c.key, c.few, 1);
+  }
+  for (std::uint16_t key : w.de_elided) {
+    if (!can_elide(key)) note(key);
   }
   return bad;
 }

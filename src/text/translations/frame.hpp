@@ -96,6 +96,15 @@ struct Entry {
   std::string_view text;
 };
 
+// A key whose count chooses its template in a language, where English shows
+// one template for every count: the template for a count of one (and of few,
+// in the three-form families); every other count takes the key's entry.
+struct CountedTemplate {
+  std::uint16_t key;
+  std::string_view one;
+  std::string_view few = {};
+};
+
 // Where a language fills a template in another order: the English argument
 // numbers (1 first) in the order of the language's placeholders.
 struct ArgOrder {
@@ -125,6 +134,10 @@ struct Words {
   Forms fleet_devices;   // key 95, argument 2
   Forms attempts;        // key 99, argument 2
   Forms messages;        // key 239, argument 2
+  // Key 239, where the language's words agree with the sent and received
+  // counts too: each follows its count, and the template then has six
+  // placeholders (count, word, sent, word, received, word).
+  Forms sent, received;
   Forms lines;           // key 437, argument 3
   Forms records;         // key 439, argument 2
   std::string_view clock_behind, clock_ahead;           // key 88, argument 2
@@ -134,6 +147,14 @@ struct Words {
   std::string_view fetching;                            // key 551, the flag's suffix
   std::string_view attachment_name, tap_for_actions;    // key 553
   std::span<const ArgOrder> orders;
+  std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304 only
+  // Keys whose name (the key's first text; in key 99 the owner's name of the
+  // fleet part) follows the preposition "de" through `french_de_elision`.
+  std::span<const std::uint16_t> de_elided;
+  // The keys whose text reads as English on purpose: kept in English, or
+  // the same word in both. The tests hold every other key to differ, and the
+  // language's typographic rules skip these.
+  std::span<const std::uint16_t> kept_in_english;
 };
 
 using Texts = std::array<std::string_view, kUiTextKeyCount>;

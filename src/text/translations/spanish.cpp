@@ -14,6 +14,13 @@ namespace qorvat::text::translations::spanish {
 
 namespace {
 
+// The same text as English: words both languages share, texts kept in
+// English, and templates that show only the key's values and units.
+constexpr std::uint16_t kKeptInEnglish[] = {
+    24,  55,  70,  89,  90,  91,  161, 173, 217, 268, 313, 319, 320, 321, 326,
+    327, 413, 460, 518, 537, 567, 581, 603, 608, 626,
+};
+
 constexpr Words kWords = {
     .plural = PluralFamily::ExactlyOne,
     .flag_set = {{
@@ -78,6 +85,7 @@ constexpr Words kWords = {
     .attachment_name = " {}",
     .tap_for_actions = " — toca para acciones",
     .orders = {},
+    .kept_in_english = kKeptInEnglish,
 };
 
 static_assert(first_malformed_key(kWords, kEntries000, kEntries100, kEntries200, kEntries300,

@@ -7,5 +7,9 @@
 namespace qorvat::text::translations {
 
 namespace spanish { extern const Table kTable; }
+namespace portuguese { extern const Table kTable; }
+namespace french { extern const Table kTable; }
+namespace german { extern const Table kTable; }
+namespace italian { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
