@@ -15,7 +15,9 @@ base::Bytes small_dng() {
   testing::DngSpec spec;
   spec.width = 16;
   spec.height = 12;
-  for (std::uint32_t i = 0; i < spec.width * spec.height; ++i) spec.samples.push_back(static_cast<std::uint16_t>(300 + 37 * i % 9000));
+  for (std::uint32_t i = 0; i < spec.width * spec.height; ++i) {
+    spec.samples.push_back(static_cast<std::uint16_t>(300 + 37 * i % 9000));
+  }
   return testing::make_dng(spec);
 }
 

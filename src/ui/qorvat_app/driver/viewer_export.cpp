@@ -41,7 +41,9 @@ bool start_viewer_export(QorvatApp& app, ImageViewer& viewer) {
                [job = std::move(job)](base::Sender<std::string> answer) mutable {
                  std::string line;
                  job.sink = [&line](const farnu::ExportProgress& p) {
-                   if (const auto* end = std::get_if<farnu::ExportFinished>(&p)) line = farnu::export_outcome_text(*end);
+                   if (const auto* end = std::get_if<farnu::ExportFinished>(&p)) {
+                     line = farnu::export_outcome_text(*end);
+                   }
                  };
                  farnu::run_export_job(std::move(job));
                  logging::log_record(logging::Level::info, "VIEWER: {}", {logging::LogValue::of_text(line)});
