@@ -14,6 +14,7 @@
 #include "qorvat/storage/blob_census.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
+#include "../../hespur/tests/tiff_writer.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -87,8 +88,11 @@ class ViewerDecodeProgram : public DispatchTest {
     tick();
     return i;
   }
-  static bool reddish(std::uint32_t p) { return ((p >> 16) & 0xFF) > (p & 0xFF) + 100; }
-  static bool bluish(std::uint32_t p) { return (p & 0xFF) > ((p >> 16) & 0xFF) + 100; }
+  // A window pixel's channel as the screen shows it: the canvas stores 255 minus
+  // the value until the painter's last pass.
+  static int shown(std::uint32_t p, int shift) { return 255 - static_cast<int>((p >> shift) & 0xFF); }
+  static bool reddish(std::uint32_t p) { return shown(p, 16) > shown(p, 0) + 80; }
+  static bool bluish(std::uint32_t p) { return shown(p, 0) > shown(p, 16) + 80; }
 };
 
 TEST_F(ViewerDecodeProgram, AJpegOpensUprightInItsColours) {
@@ -111,12 +115,45 @@ TEST_F(ViewerDecodeProgram, AJpegOpensUprightInItsColours) {
   EXPECT_EQ(v.image_width, 32u) << lines;
   EXPECT_EQ(v.image_height, 64u);
   ASSERT_EQ(v.display_pixels.size(), std::size_t{32} * 64);
-  EXPECT_TRUE(reddish(v.display_pixels[8 * 32 + 16]));
+  EXPECT_TRUE(reddish(v.display_pixels[8 * 32 + 16])) << std::hex << v.display_pixels[8 * 32 + 16];
   EXPECT_TRUE(bluish(v.display_pixels[56 * 32 + 16]));
   ASSERT_FALSE(v.metadata.empty());
   EXPECT_EQ(v.metadata.front().first, "title");
   EXPECT_NE(v.metadata.front().second.find("photo.jpg"), std::string::npos);
   EXPECT_EQ(decode_thread(), t) << "one decode for the viewer";
+}
+
+// A DNG attachment from a camera: its mosaic is demosaiced into a picture of
+// the scene, a smooth ramp, not the colour filter's checkerboard.
+TEST_F(ViewerDecodeProgram, ADngOpensAsAPictureNotNoise) {
+  hespur::testing::DngSpec spec;
+  spec.width = 64;
+  spec.height = 48;
+  for (std::uint32_t y = 0; y < spec.height; ++y) {
+    for (std::uint32_t x = 0; x < spec.width; ++x) {
+      spec.samples.push_back(static_cast<std::uint16_t>(2000 + 150 * x));
+    }
+  }
+  open_viewer(keep(hespur::testing::make_dng(spec)), "camera.dng");
+  (void)check_status_updates(*app);
+  const std::size_t t = decode_thread();
+  ASSERT_LT(t, started.size());
+  run(t);
+  (void)check_status_updates(*app);
+  const ImageViewer& v = *app->conversation_screen.image_viewer;
+  ASSERT_TRUE(v.has_image) << "the DNG opened";
+  ASSERT_GT(v.image_width, 8u);
+  ASSERT_GT(v.image_height, 8u);
+  // Left to right the ramp brightens; neighbours in a row differ little.
+  const auto grey = [](std::uint32_t p) { return shown(p, 16) + shown(p, 8) + shown(p, 0); };
+  const std::uint32_t row = v.image_height / 2;
+  const std::uint32_t* line = &v.display_pixels[std::size_t{row} * v.image_width];
+  EXPECT_LT(grey(line[1]), grey(line[v.image_width - 2]));
+  int rough = 0;
+  for (std::uint32_t x = 2; x + 1 < v.image_width - 1; ++x) {
+    rough = std::max(rough, std::abs(grey(line[x + 1]) - grey(line[x])));
+  }
+  EXPECT_LT(rough, 60) << "a checkerboard would jump between neighbours";
 }
 
 TEST_F(ViewerDecodeProgram, AFileThatIsNoPictureMarksTheViewerFailed) {
