@@ -115,9 +115,25 @@ TEST_P(LanguageScreens, PressingTheRowRedrawsEveryScreenInTheLanguage) {
   frame();
   const vimra::text::DrawnRun* row = drawn(c.row);
   ASSERT_NE(row, nullptr) << "the page lists the language by its own name";
-  const vimra::host::HitId hit =
-      app->chrome->mask.at(static_cast<std::size_t>(row->x + 2), static_cast<std::size_t>(row->y));
-  ASSERT_NE(hit, vimra::host::kNoHit);
+  if (row->y + row->size > static_cast<float>(ctx.viewport.height)) {
+    // Below the fold: scrolled into view as a person would.
+    app->settings_scroll_b =
+        std::min(row->y - 0.5f * static_cast<float>(ctx.viewport.height), app->settings_scroll_b_max);
+    frame();
+    row = drawn(c.row);
+    ASSERT_NE(row, nullptr);
+  }
+  // The button under the caption: a point inside its first letters, whichever
+  // way the run is anchored.
+  const float x = row->anchor == vimra::text::Alignment::left ? row->x + 0.5f * row->size : row->x;
+  vimra::host::HitId hit = vimra::host::kNoHit;
+  for (const float dy : {0.0f, -0.3f, 0.3f}) {
+    if (hit == vimra::host::kNoHit) {
+      hit = app->chrome->mask.at(static_cast<std::size_t>(x), static_cast<std::size_t>(row->y + dy * row->size));
+    }
+  }
+  ASSERT_NE(hit, vimra::host::kNoHit) << row->x << "," << row->y << " in " << ctx.viewport.width << "x"
+                                      << ctx.viewport.height;
   press(hit);
   EXPECT_EQ(text::interface_language(), c.language);
   EXPECT_EQ(stored_lang(), qxd::QxdType::x(std::string(text::language_code(c.language))));
@@ -126,6 +142,10 @@ TEST_P(LanguageScreens, PressingTheRowRedrawsEveryScreenInTheLanguage) {
   ASSERT_FALSE(left.empty());
   frame();
   for (std::string_view want : c.settings) EXPECT_NE(drawn(want), nullptr) << want;
+  for (SettingsPage page : {SettingsPage::language, SettingsPage::you, SettingsPage::fleet}) {
+    const std::string label = text::ui_text(text::ui_key<17>(static_cast<std::uint8_t>(page))).to_string();
+    EXPECT_NE(drawn(label), nullptr) << "the tab " << label;
+  }
   EXPECT_EQ(english_runs(left), std::vector<std::string>{}) << "Settings";
 
   struct Shown {
@@ -143,7 +163,9 @@ TEST_P(LanguageScreens, PressingTheRowRedrawsEveryScreenInTheLanguage) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreens,
-                         ::testing::Values(Chosen{"Español", 1, {"Idioma", "Tú", "Flota"}}),
+                         ::testing::Values(Chosen{"Español", 1, {"Idioma", "Tú", "Flota"}},
+                                           Chosen{"Français", 4, {}}, Chosen{"Deutsch", 6, {}},
+                                           Chosen{"Português", 3, {}}, Chosen{"Italiano", 13, {}}),
                          [](const ::testing::TestParamInfo<Chosen>& info) {
                            return std::string(text::language_code(info.param.language));
                          });

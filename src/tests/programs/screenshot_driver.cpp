@@ -37,7 +37,8 @@
 // transfers; "conversation-media-top" the same scrolled to its top);
 // "lang-CODE-STATE" presses the language CODE's row on the Language page first
 // and then shows STATE ("ready" is "ready-list", "settings-fleet" is
-// "settings-fleet-three"): "lang-es-ready", "lang-es-settings-fleet". Run it on a virtual
+// "settings-fleet-three"): "lang-es-ready", "lang-es-settings-fleet",
+// "lang-fr-settings-fleet" and "lang-de-ready". Run it on a virtual
 // display (`make shots`); the application
 // uses the test doubles: no vault, no network.
 
@@ -496,11 +497,12 @@ int main(int argc, char** argv) {
                  "conversation-active, conversation-keypad, conversation-link-sheet, conversation-marked, conversation-molecule, "
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
-                 "conversation-media, conversation-media-top, lang-es-ready, lang-es-settings-fleet)\n";
+                 "conversation-media, conversation-media-top, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
+                 "lang-de-ready)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 50> states = {
+  const std::array<std::string_view, 52> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
@@ -511,7 +513,7 @@ int main(int argc, char** argv) {
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",
       "conversation-call-aside", "conversation-media", "conversation-media-top", "lang-es-ready",
-      "lang-es-settings-fleet"};
+      "lang-es-settings-fleet", "lang-fr-settings-fleet", "lang-de-ready"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;
