@@ -1,13 +1,15 @@
 // TIFF and DNG files from outside: the walk of IFD0, Exif and GPS over the input
-// as a file, the directory and tag readers, and the Exif orientation of the input
-// as an Exif block. Nothing may read past the input or allocate more than it
-// holds; what the walk keeps is never longer than the file.
+// as a file, the directory and tag readers, the Exif orientation of the input as
+// an Exif block and as a directory in memory, and the input as XMP number rows
+// and a hexadecimal hash. Nothing may read past the input or allocate more than
+// it holds; what the walk keeps is never longer than the file.
 
 #include "farnu/bytes_file.hpp"
 #include "farnu/orientation.hpp"
 #include "farnu/tests/tiff_builder.hpp"
 #include "farnu/tiff_tags.hpp"
 #include "farnu/tiff_walk.hpp"
+#include "farnu/xmp_values.hpp"
 #include "harness.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,6 +33,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   if (auto o = farnu::exif_orientation(bytes)) (void)farnu::orientation_view_transform(*o);
+  if (size >= 8) {
+    const bool le = bytes[0] == 'I';
+    const std::uint64_t dir = farnu::tiff_u32(bytes.data() + 4, !le);
+    farnu::EntryRange range{0, size / 12};
+    std::size_t found = 0;
+    while (farnu::find_exif_orientation(range, dir, bytes, le)) {
+      fuzz::check(++found <= size / 12, "each entry is found once");
+    }
+  }
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  farnu::NumberRows rows{text, ';'};
+  std::size_t row_count = 0;
+  for (auto row = farnu::next_number_row(rows); row && *row; row = farnu::next_number_row(rows)) {
+    fuzz::check(++row_count <= size + 1, "the rows end");
+  }
+  (void)farnu::parse_hex32(text);
   return 0;
 }
 
