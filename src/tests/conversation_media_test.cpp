@@ -51,16 +51,8 @@ class ConversationMediaProgram : public DispatchTest {
 
   // One whole frame of the program's render.
   void frame() {
-    const std::size_t n = std::size_t{ctx.viewport.width} * ctx.viewport.height;
-    pixels.assign(n, 0);
-    coverage.assign(n, 255);
     runs.clear();
-    vimra::paint::PixelRect damage;
-    vimra::host::HostCtx f = ctx;
-    f.clip = {0, 0, ctx.viewport.width, ctx.viewport.height};
-    f.mask_plane = coverage;
-    f.damage = &damage;
-    app->render(pixels, f);
+    render_whole_frame(pixels, coverage);
   }
   bool drawn(std::string_view text) const { return std::ranges::find(runs, text) != runs.end(); }
   bool drawn_starting(std::string_view prefix) const {

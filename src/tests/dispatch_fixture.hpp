@@ -8,6 +8,7 @@
 #include "conversation_app_testing.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
+#include "vimra/paint/pixel_rect.hpp"
 
 namespace qorvat::ui {
 
@@ -34,6 +35,19 @@ class DispatchTest : public testing::ConversationAppTest {
   }
   // Runs the held thread `i`.
   void run(std::size_t i) { started.at(i).second(); }
+
+  // One whole frame of the program's render: its pixels and coverage bytes.
+  void render_whole_frame(std::vector<std::uint32_t>& pixels, std::vector<std::uint8_t>& coverage) {
+    const std::size_t n = std::size_t{ctx.viewport.width} * ctx.viewport.height;
+    pixels.assign(n, 0);
+    coverage.assign(n, 255);
+    vimra::paint::PixelRect damage;
+    vimra::host::HostCtx f = ctx;
+    f.clip = {0, 0, ctx.viewport.width, ctx.viewport.height};
+    f.mask_plane = coverage;
+    f.damage = &damage;
+    app->render(pixels, f);
+  }
 
   std::vector<std::pair<std::string, std::function<void()>>> started;
 };

@@ -68,16 +68,8 @@ class LanguageScreens : public DispatchTest, public ::testing::WithParamInterfac
   }
 
   void frame() {
-    const std::size_t n = std::size_t{ctx.viewport.width} * ctx.viewport.height;
-    pixels.assign(n, 0);
-    coverage.assign(n, 255);
     runs.clear();
-    vimra::paint::PixelRect damage;
-    vimra::host::HostCtx f = ctx;
-    f.clip = {0, 0, ctx.viewport.width, ctx.viewport.height};
-    f.mask_plane = coverage;
-    f.damage = &damage;
-    app->render(pixels, f);
+    render_whole_frame(pixels, coverage);
   }
   const vimra::text::DrawnRun* drawn(std::string_view text) const {
     const auto it = std::ranges::find(runs, text, &vimra::text::DrawnRun::text);
