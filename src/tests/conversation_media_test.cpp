@@ -203,10 +203,13 @@ TEST_F(ConversationMediaProgram, TheProgramDecodesAPreviewDocumentHereOnItsWorke
     MessageRow& row = file_row(1, picture, "cat.png", time++);
     row.attachment->attach_pd = document;
 
+    // The worker is held until the tick has posted the decode: a decode that
+    // ends at once would otherwise be taken by the same tick.
+    hold_worker();
     frame();
     tick();
     EXPECT_TRUE(app->row_media.queues.preview_documents_under_way.contains(document)) << "posted to the worker";
-    drain_worker();
+    release_hold();
     tick();
     EXPECT_FALSE(app->row_media.queues.preview_documents_under_way.contains(document));
     EXPECT_TRUE(app->row_media.queues.preview_documents_done.contains(document));
