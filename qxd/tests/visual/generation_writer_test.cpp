@@ -215,11 +215,17 @@ TEST(WriteVisualDocument, AFileOfUnknownSizeIsRefused) {
 
 class AppendDocument : public base::testing::SandboxTest {
  protected:
+  // The sandbox exists only from SetUp on: a path made before it would name a
+  // file in the working folder, shared by every test process.
+  void SetUp() override {
+    SandboxTest::SetUp();
+    path_ = root() / "photo.qxd";
+  }
   base::Bytes file_bytes() const {
     std::ifstream in(path_, std::ios::binary);
     return base::Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   }
-  std::filesystem::path path_ = root() / "photo.qxd";
+  std::filesystem::path path_;
 };
 
 TEST_F(AppendDocument, TheLockIsHeldFromTheFirstReadUntilClosed) {
