@@ -10,13 +10,13 @@
 
 #include <gtest/gtest.h>
 
-#include "../text/translations/catalogue.hpp"
-#include "../text/translations/spanish_000.hpp"
-#include "../text/translations/spanish_100.hpp"
-#include "../text/translations/spanish_200.hpp"
-#include "../text/translations/spanish_300.hpp"
-#include "../text/translations/spanish_400.hpp"
-#include "../text/translations/spanish_500.hpp"
+#include "translations/catalogue.hpp"
+#include "translations/spanish_000.hpp"
+#include "translations/spanish_100.hpp"
+#include "translations/spanish_200.hpp"
+#include "translations/spanish_300.hpp"
+#include "translations/spanish_400.hpp"
+#include "translations/spanish_500.hpp"
 #include "text_testing.hpp"
 
 namespace qorvat::text::translations {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../text/translations/tables.hpp"
+#include "translations/tables.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "text_testing.hpp"
 #include "translation_samples.hpp"

@@ -7,30 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "digit_glyphs.hpp"
 #include "qorvat/text/number_format.hpp"
 #include "qorvat/text/ui_text.hpp"
 
 namespace qorvat::testing {
 
 inline constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-
-// In `plain`, 0-9 stand for the glyphs zero to nine, X for ten and E for
-// eleven; every other character is kept.
-inline std::string glyphs(std::string_view plain) {
-  std::string out;
-  for (char c : plain) {
-    if (c >= '0' && c <= '9') {
-      out.push_back(static_cast<char>(0x10 + (c - '0')));
-    } else if (c == 'X') {
-      out.push_back('\x1A');
-    } else if (c == 'E') {
-      out.push_back('\x1B');
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
 
 class BaseScope {
  public:

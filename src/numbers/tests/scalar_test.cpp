@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "base/format.hpp"
-#include "text_testing.hpp"
+#include "digit_glyphs.hpp"
 
 namespace qorvat::numbers {
 

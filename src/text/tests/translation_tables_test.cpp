@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
-#include "../text/translations/tables.hpp"
+#include "translations/tables.hpp"
 #include "qorvat/text/ui_text.hpp"
 #include "qorvat/text/ui_text_languages.hpp"
 #include "text_testing.hpp"

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../text/translations/catalogue.hpp"
+#include "translations/catalogue.hpp"
 #include "qorvat/text/ui_text_key.hpp"
 
 namespace qorvat::testing {
