@@ -107,7 +107,8 @@ TEST_P(TranslatedTable, AnswersItsKeysAndHandsTheRestToEnglish) {
       const UiText got = ui_text(sample.key);
       const std::uint64_t english_calls = ui_text_english_calls() - before;
       const UiText english = ui_text_english(sample.key);
-      if (kShapes[id].kind == Kind::English) {
+      const bool no_entry_kept = lang.table->texts[id].data() == nullptr && kept_in_english(lang, id);
+      if (kShapes[id].kind == Kind::English || no_entry_kept) {
         EXPECT_EQ(english_calls, 1u);
         EXPECT_EQ(got.view(), english.view());
         EXPECT_EQ(got.is_borrowed(), english.is_borrowed());

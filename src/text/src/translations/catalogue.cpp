@@ -314,6 +314,8 @@ constexpr std::array<Build, kUiTextKeyCount> kBuilds = make_builds();
 UiText answer(const Table& table, const UiTextKey& key) {
   const std::uint16_t tag = key.id();
   if (tag >= kUiTextKeyCount) return "";
+  // A key the language keeps in English with no entry of its own reads as English does.
+  if (table.texts[tag].data() == nullptr && keeps_in_english(table.words, tag)) return ui_text_english(key);
   return kBuilds[tag](table, key);
 }
 

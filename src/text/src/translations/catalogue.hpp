@@ -103,9 +103,14 @@ static_assert([] {
 
 inline constexpr int kNoKey = -1;
 
+// Whether the language lists `key` among those it keeps in English.
+constexpr bool keeps_in_english(const Words& w, int key) {
+  return std::ranges::find(w.kept_in_english, key) != w.kept_in_english.end();
+}
+
 // The first key whose text or words a language got wrong, or kNoKey: an
 // entry doubled, past the last key or where the key takes none; a key without
-// its entry; a placeholder count that differs from the key's arguments; an
+// its entry, unless the language keeps it in English; a placeholder count that differs from the key's arguments; an
 // argument order that is not a permutation of them; a count-chosen template
 // or an elided name on a key that has none.
 template <std::size_t... N>
@@ -133,6 +138,7 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   for (int k = 0; k < kUiTextKeyCount; ++k) {
     const Shape s = kShapes[k];
     const bool wants = s.kind == Kind::Fixed || s.kind == Kind::Flag || s.kind == Kind::Formatted;
+    if (wants && seen[k] == 0 && keeps_in_english(w, k)) continue;  // English answers it
     if (wants != (seen[k] == 1)) note(k);
     const bool worded_counts = k == 239 && !w.sent.one.empty();
     count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) : 0);
