@@ -4,18 +4,17 @@
 
 #include <benchmark/benchmark.h>
 
+#include "qorvat/app/persist/chains_writer.hpp"
 #include "qorvat/services/services.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/types/lanes.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
 #include "yelb/memory_vault.hpp"
 
 namespace {
 
 using qorvat::network::status::AckSendRequest;
 namespace types = qorvat::types;
-namespace ui = qorvat::ui;
 
 types::Id32 filled(std::uint8_t v) {
   types::Id32 id;
@@ -50,10 +49,10 @@ void BM_GatedAckPostToRelease(benchmark::State& state) {
   auto counter = std::make_shared<qorvat::app::DurableWrites>();
   const types::FriendshipChains live = chains_with_lanes(static_cast<std::size_t>(state.range(0)));
   auto [ack_tx, ack_rx] = base::channel<AckSendRequest>();
-  ui::ChainsWriterSlot writer;
+  qorvat::app::ChainsWriterSlot writer;
   for (auto _ : state) {
-    std::vector<ui::GatedSignal> gated;
-    gated.push_back(ui::Gated<AckSendRequest>{AckSendRequest{}, ack_tx});
+    std::vector<qorvat::app::GatedSignal> gated;
+    gated.push_back(qorvat::app::Gated<AckSendRequest>{AckSendRequest{}, ack_tx});
     writer.post({live, vault.h.vault, std::move(gated), qorvat::app::DurableWrites::raise(counter)}, services, counter);
     if (!ack_rx.recv()) state.SkipWithError("acknowledgement withheld");
   }
@@ -76,7 +75,7 @@ void BM_ChainsBlobEncodeAndPut(benchmark::State& state) {
   Vault vault;
   const types::FriendshipChains chains = chains_with_lanes(4);
   for (auto _ : state) {
-    if (!ui::encode_chains_blob(chains, *vault.h.vault)) state.SkipWithError("store failed");
+    if (!qorvat::app::encode_chains_blob(chains, *vault.h.vault)) state.SkipWithError("store failed");
   }
 }
 BENCHMARK(BM_ChainsBlobEncodeAndPut)->Unit(benchmark::kMicrosecond);

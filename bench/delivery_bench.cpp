@@ -149,7 +149,7 @@ void BM_PersistDoneNaming500Rows(benchmark::State& state) {
                                     bool, const std::optional<qorvat::conversation::Id32>&) { pushed += rows.size(); };
   app->messaging.persist_rows = [](ui::QorvatApp&, std::size_t, std::span<const qorvat::conversation::MessageRow>,
                                    std::vector<std::uint64_t>) {};
-  const ui::PersistDone done{times, std::nullopt, std::nullopt, c->token};
+  const qorvat::app::PersistDone done{times, std::nullopt, std::nullopt, c->token};
   for (auto _ : state) {
     state.PauseTiming();
     for (std::size_t i = 1'500; i < c->rows.size(); ++i) c->rows[i].delivered = false;

@@ -11,11 +11,11 @@
 
 #include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
+#include "qorvat/app/persist/chains_writer.hpp"
 #include "qorvat/groups/lane_gc.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/chains_codec.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
 #include "qorvat/ui/qorvat_app/status/status_drain.hpp"
 
 namespace qorvat::testing {
@@ -102,39 +102,39 @@ class ChainsWriter : public ConversationAppTest {
     return stored ? stored->mutated_osc : 0;
   }
 
-  ui::GatedSignal ack(std::uint8_t id, std::uint64_t seq) {
+  qorvat::app::GatedSignal ack(std::uint8_t id, std::uint64_t seq) {
     AckSendRequest a;
     a.tok = filled(id);
     a.orven_time = seq;
-    return ui::Gated<AckSendRequest>{a, *net.ack};
+    return qorvat::app::Gated<AckSendRequest>{a, *net.ack};
   }
-  ui::GatedSignal transmit(std::uint8_t id, std::uint64_t seq) {
+  qorvat::app::GatedSignal transmit(std::uint8_t id, std::uint64_t seq) {
     ChatSendRequest t;
     t.tok = filled(id);
     t.orven_time = seq;
-    return ui::Gated<ChatSendRequest>{t, *net.chat};
+    return qorvat::app::Gated<ChatSendRequest>{t, *net.chat};
   }
-  ui::GatedSignal complete(std::uint8_t id, std::uint8_t seq) {
+  qorvat::app::GatedSignal complete(std::uint8_t id, std::uint8_t seq) {
     ClutchCompleteRequest c;
     c.tok = filled(id);
     c.provenance[0] = seq;
-    return ui::Gated<ClutchCompleteRequest>{c, *net.complete};
+    return qorvat::app::Gated<ClutchCompleteRequest>{c, *net.complete};
   }
-  ui::ChainsPersistRequest request(types::FriendshipChains chains, std::vector<ui::GatedSignal> gated) {
+  qorvat::app::ChainsPersistRequest request(types::FriendshipChains chains, std::vector<qorvat::app::GatedSignal> gated) {
     return {std::move(chains), h.vault, std::move(gated), qorvat::app::DurableWrites::raise(app->durable_writes)};
   }
 
   // Runs the writer on this thread over the requests queued so far; gives
   // what it reported stored.
-  std::vector<ui::ChainsStored> run_writer(std::vector<ui::ChainsPersistRequest> queued) {
-    auto [tx, rx] = base::channel<ui::ChainsPersistRequest>();
+  std::vector<qorvat::app::ChainsStored> run_writer(std::vector<qorvat::app::ChainsPersistRequest> queued) {
+    auto [tx, rx] = base::channel<qorvat::app::ChainsPersistRequest>();
     for (auto& r : queued) EXPECT_TRUE(tx.send(std::move(r)));
-    auto [stored_tx, stored_rx] = base::channel<ui::ChainsStored>();
+    auto [stored_tx, stored_rx] = base::channel<qorvat::app::ChainsStored>();
     {
       auto closed = std::move(tx);  // the writer ends after one batch
     }
-    ui::chains_persist_writer({std::move(rx), std::move(stored_tx), app->services});
-    std::vector<ui::ChainsStored> out;
+    qorvat::app::chains_persist_writer({std::move(rx), std::move(stored_tx), app->services});
+    std::vector<qorvat::app::ChainsStored> out;
     while (auto s = stored_rx.try_recv()) out.push_back(*s);
     return out;
   }
@@ -159,7 +159,7 @@ constexpr std::uint8_t kA = 0xA5;
 constexpr std::uint8_t kB = 0xB5;
 
 TEST_F(ChainsWriter, SignalsLeaveAfterTheNewestSnapshotOfTheirFriendshipIsStored) {
-  std::vector<ui::ChainsPersistRequest> queued;
+  std::vector<qorvat::app::ChainsPersistRequest> queued;
   queued.push_back(request(chains_of(kA, 100, 7), {ack(kA, 1), transmit(kA, 2)}));
   queued.push_back(request(chains_of(kB, 200, 3), {complete(kB, 3)}));
   queued.push_back(request(chains_of(kA, 101, 8), {ack(kA, 4)}));
@@ -171,7 +171,7 @@ TEST_F(ChainsWriter, SignalsLeaveAfterTheNewestSnapshotOfTheirFriendshipIsStored
   EXPECT_EQ(app->durable_writes->pending(), 0u);
   // B's latest request came before A's: B is stored first, and A once, newest.
   EXPECT_EQ(chains_puts(before, {kA, kB}), (std::vector<std::uint8_t>{kB, kA}));
-  EXPECT_EQ(stored, (std::vector<ui::ChainsStored>{{filled(kB), 3}, {filled(kA), 8}}));
+  EXPECT_EQ(stored, (std::vector<qorvat::app::ChainsStored>{{filled(kB), 3}, {filled(kA), 8}}));
   // Each frame left with its friendship's newest snapshot already on disk;
   // the older request's frames before the newer one's.
   EXPECT_EQ(released(), (std::vector<Released>{{'c', 3, 200}, {'a', 1, 101}, {'t', 2, 101}, {'a', 4, 101}}));
@@ -179,7 +179,7 @@ TEST_F(ChainsWriter, SignalsLeaveAfterTheNewestSnapshotOfTheirFriendshipIsStored
 
 TEST_F(ChainsWriter, AFailedStoreWithholdsItsSignalsForGood) {
   h.service->plan(yelb::Fault::error(yelb::RequestKind::put, "disk full"));
-  std::vector<ui::ChainsPersistRequest> failing;
+  std::vector<qorvat::app::ChainsPersistRequest> failing;
   failing.push_back(request(chains_of(kA, 100, 1), {ack(kA, 1), transmit(kA, 2), complete(kA, 3)}));
   failing.push_back(request(chains_of(kB, 200, 1), {ack(kB, 4)}));
   const auto stored = run_writer(std::move(failing));
@@ -189,14 +189,14 @@ TEST_F(ChainsWriter, AFailedStoreWithholdsItsSignalsForGood) {
                                      "(ACK/transmit): Vault: disk full"});
   EXPECT_EQ(stored_time(filled(kA)), 0);
   // The other friendship of the batch is stored and released on its own.
-  EXPECT_EQ(stored, (std::vector<ui::ChainsStored>{{filled(kB), 1}}));
+  EXPECT_EQ(stored, (std::vector<qorvat::app::ChainsStored>{{filled(kB), 1}}));
   EXPECT_EQ(released(), (std::vector<Released>{{'a', 4, 200}}));
   EXPECT_EQ(app->durable_writes->pending(), 0u);
 
   // A later store of the same friendship does not release what was withheld.
-  std::vector<ui::ChainsPersistRequest> again;
+  std::vector<qorvat::app::ChainsPersistRequest> again;
   again.push_back(request(chains_of(kA, 102, 2), {}));
-  EXPECT_EQ(run_writer(std::move(again)), (std::vector<ui::ChainsStored>{{filled(kA), 2}}));
+  EXPECT_EQ(run_writer(std::move(again)), (std::vector<qorvat::app::ChainsStored>{{filled(kA), 2}}));
   EXPECT_EQ(stored_time(filled(kA)), 102);
   EXPECT_EQ(released().size(), 1u);
   EXPECT_FALSE(app->services->persist_failing());
@@ -223,11 +223,11 @@ TEST_F(ChainsWriter, OnlyABlobOverTheLineIsLogged) {
   const struct {
     std::size_t bytes;
     bool logged;
-  } cases[] = {{ui::kChainsBlobLogBytes, false}, {ui::kChainsBlobLogBytes + 1, true}};
+  } cases[] = {{qorvat::app::kChainsBlobLogBytes, false}, {qorvat::app::kChainsBlobLogBytes + 1, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
     logging::clear_log();
-    ASSERT_TRUE(ui::encode_chains_blob(chains_with_blob_of(c.bytes), *h.vault));
+    ASSERT_TRUE(qorvat::app::encode_chains_blob(chains_with_blob_of(c.bytes), *h.vault));
     const auto lines = lines_starting("CHAINS: blob for ");
     if (!c.logged) {
       EXPECT_TRUE(lines.empty());
@@ -294,14 +294,14 @@ TEST_F(ChainsWriter, AWriterThatDiesHandsBackWhatItHadNotStored) {
   net.on_release = [](const Released& r) {
     if (r.seq == 1) throw std::runtime_error("network gone mad");
   };
-  std::vector<ui::ChainsPersistRequest> queued;
+  std::vector<qorvat::app::ChainsPersistRequest> queued;
   queued.push_back(request(chains_of(0x01, 100, 1), {ack(0x01, 1)}));
   queued.push_back(request(chains_of(0x02, 200, 1), {ack(0x02, 2)}));
-  auto [tx, rx] = base::channel<ui::ChainsPersistRequest>();
+  auto [tx, rx] = base::channel<qorvat::app::ChainsPersistRequest>();
   for (auto& r : queued) ASSERT_TRUE(tx.send(std::move(r)));
-  auto [stored_tx, stored_rx] = base::channel<ui::ChainsStored>();
-  auto [back_tx, back_rx] = base::channel<ui::ChainsPersistRequest>();
-  ui::chains_persist_writer({std::move(rx), std::move(stored_tx), app->services, app->durable_writes,
+  auto [stored_tx, stored_rx] = base::channel<qorvat::app::ChainsStored>();
+  auto [back_tx, back_rx] = base::channel<qorvat::app::ChainsPersistRequest>();
+  qorvat::app::chains_persist_writer({std::move(rx), std::move(stored_tx), app->services, app->durable_writes,
                              std::move(back_tx)});
   EXPECT_FALSE(tx.send(request(chains_of(0x03, 300, 1), {})).has_value()) << "a dead writer takes nothing";
 

@@ -14,11 +14,11 @@
 #include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "pelkoro/keys.hpp"
+#include "qorvat/app/persist/conv_state_writer.hpp"
+#include "qorvat/app/persist/message_writer.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chains_gate.hpp"
-#include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
-#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
 
 namespace qorvat::testing {
 namespace {
@@ -39,19 +39,19 @@ class MessageWriter : public ConversationAppTest {
     }
     return c;
   }
-  ui::MessagePersistRequest request(const conversation::Conversation& c, std::vector<std::uint64_t> signals) {
+  qorvat::app::MessagePersistRequest request(const conversation::Conversation& c, std::vector<std::uint64_t> signals) {
     return {c, h.vault, std::move(signals), qorvat::app::DurableWrites::raise(app->durable_writes)};
   }
   // Runs the writer on this thread over the requests queued so far.
-  std::vector<ui::PersistDone> run_writer(std::vector<ui::MessagePersistRequest> queued) {
-    auto [tx, rx] = base::channel<ui::MessagePersistRequest>();
+  std::vector<qorvat::app::PersistDone> run_writer(std::vector<qorvat::app::MessagePersistRequest> queued) {
+    auto [tx, rx] = base::channel<qorvat::app::MessagePersistRequest>();
     for (auto& r : queued) EXPECT_TRUE(tx.send(std::move(r)));
-    auto [done_tx, done_rx] = base::channel<ui::PersistDone>();
+    auto [done_tx, done_rx] = base::channel<qorvat::app::PersistDone>();
     {
       auto sender = std::move(tx);  // closed before the writer runs: it ends after one batch
     }
-    ui::message_persist_writer({std::move(rx), std::move(done_tx), app->services, nullptr});
-    std::vector<ui::PersistDone> out;
+    qorvat::app::message_persist_writer({std::move(rx), std::move(done_tx), app->services, nullptr});
+    std::vector<qorvat::app::PersistDone> out;
     while (auto d = done_rx.try_recv()) out.push_back(std::move(*d));
     return out;
   }
@@ -67,7 +67,7 @@ TEST_F(MessageWriter, RequestsOfOneConversationAreCoalescedAndAnsweredInPostingO
   const auto a_old = with_rows(0xA0, {1});
   const auto b = with_rows(0xB0, {5});
   const auto a_new = with_rows(0xA0, {1, 2});
-  std::vector<ui::MessagePersistRequest> queued;
+  std::vector<qorvat::app::MessagePersistRequest> queued;
   queued.push_back(request(a_old, {1}));
   queued.push_back(request(b, {}));
   queued.push_back(request(a_new, {2}));
@@ -93,7 +93,7 @@ TEST_F(MessageWriter, RequestsOfOneConversationAreCoalescedAndAnsweredInPostingO
 
 TEST_F(MessageWriter, AFailedPersistIsAnsweredAndTheNextSuccessRecovers) {
   const auto c = with_rows(0xC0, {7});
-  std::vector<ui::MessagePersistRequest> failing;
+  std::vector<qorvat::app::MessagePersistRequest> failing;
   failing.push_back(request(c, {7}));
   h.service->plan(yelb::Fault::error(yelb::RequestKind::batch, "disk full"));
   auto done = run_writer(std::move(failing));
@@ -104,7 +104,7 @@ TEST_F(MessageWriter, AFailedPersistIsAnsweredAndTheNextSuccessRecovers) {
   EXPECT_EQ(stored_rows(c.token), 0u);
   EXPECT_EQ(lines_starting("STORAGE: async message persist failed: Vault: store: ").size(), 1u);
 
-  std::vector<ui::MessagePersistRequest> again;
+  std::vector<qorvat::app::MessagePersistRequest> again;
   again.push_back(request(c, {}));
   again.push_back(request(with_rows(0xD0, {8}), {}));
   EXPECT_TRUE(run_writer(std::move(again)).empty());  // no signals: no answer
@@ -192,12 +192,12 @@ TEST_F(MessageWriter, ADeadWriterIsReplacedAndWhatItHeldIsStoredOnce) {
 TEST_F(MessageWriter, StateWritesKeepTheNewestOfEachEntry) {
   const auto key = [](std::uint8_t v) { return storage::entry_key(storage::entry_names::conv_state, filled(v)); };
   const auto run = [&](std::vector<std::pair<yelb::EntryKey, std::uint8_t>> writes) {
-    auto [tx, rx] = base::channel<ui::ConvStateRequest>();
+    auto [tx, rx] = base::channel<qorvat::app::ConvStateRequest>();
     for (const auto& [k, v] : writes) {
       EXPECT_TRUE(tx.send({k, base::Bytes(13, v), h.vault, qorvat::app::DurableWrites::raise(app->durable_writes)}));
     }
     { auto closed = std::move(tx); }
-    ui::conv_state_writer(std::move(rx), app->services);
+    qorvat::app::conv_state_writer(std::move(rx), app->services);
     EXPECT_EQ(app->durable_writes->pending(), 0u);
   };
   const std::size_t before = h.service->seen().size();

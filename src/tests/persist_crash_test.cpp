@@ -121,11 +121,11 @@ TEST_F(PersistCrash, NothingReportedWrittenIsLost) {
       ui::post_message_persist(*app, conversation_of(kFriend), {static_cast<std::uint64_t>(1000 + round)});
       network::status::AckSendRequest ack;
       ack.orven_time = static_cast<std::uint64_t>(round);
-      ui::persist_chains(*app, chains_at(round), {ui::Gated<network::status::AckSendRequest>{ack, ack_tx}});
+      ui::persist_chains(*app, chains_at(round), {qorvat::app::Gated<network::status::AckSendRequest>{ack, ack_tx}});
       // Each round's writes are answered before the next begins.
       app->message_writer.stop();
       app->chains_writer.stop();
-      for (const ui::PersistDone& done : app->message_writer.take_done()) {
+      for (const qorvat::app::PersistDone& done : app->message_writer.take_done()) {
         if (!done.error) reported.insert(done.signals.begin(), done.signals.end());
       }
       while (auto a = ack_rx.try_recv()) released = std::max(released, a->orven_time);

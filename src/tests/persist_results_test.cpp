@@ -13,8 +13,8 @@ namespace {
 class PersistResults : public ConversationAppTest {
  protected:
   conversation::Conversation& friend_conversation() { return conversation_of(kFriend); }
-  ui::PersistDone stored(std::vector<std::uint64_t> times) {
-    return ui::PersistDone{std::move(times), std::nullopt, std::nullopt, friend_conversation().token};
+  qorvat::app::PersistDone stored(std::vector<std::uint64_t> times) {
+    return qorvat::app::PersistDone{std::move(times), std::nullopt, std::nullopt, friend_conversation().token};
   }
   std::vector<std::int64_t> solid_times() {
     std::vector<std::int64_t> out;
@@ -71,7 +71,7 @@ TEST_F(PersistResults, ARefusedWriteLeavesTheRowsFaintAndRaisesTheNotice) {
   add_row(kFriend, 20, true);
   app->status_notice = "an earlier notice";
   app->notice_screen = ui::Screen::settings(2);
-  ui::PersistDone refused = stored({10, 20});
+  qorvat::app::PersistDone refused = stored({10, 20});
   refused.error = "disk full";
   EXPECT_TRUE(ui::apply_persist_done(*app, refused));
   EXPECT_TRUE(solid_times().empty());
@@ -85,7 +85,7 @@ TEST_F(PersistResults, ARefusedWriteLeavesTheRowsFaintAndRaisesTheNotice) {
 
 TEST_F(PersistResults, RowsOfAConversationWithoutItsContactTurnSolidUnpushed) {
   add_row(kFriend, 10, true);
-  const ui::PersistDone done = stored({10});
+  const qorvat::app::PersistDone done = stored({10});
   const conversation::Conversation* conv = &friend_conversation();
   app->contacts.erase(app->contacts.begin() + kFriend);
   EXPECT_TRUE(ui::apply_persist_done(*app, done));

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "base/testing/bytes.hpp"
 #include "base/encoding.hpp"
+#include "base/testing/bytes.hpp"
 #include "conversation_app_testing.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
@@ -31,7 +31,7 @@ class RowPersist : public ConversationAppTest {
     ui::persist_conversation_rows(*app, contact, {}, std::move(signals));
   }
   // Waits for the writers, then the answers that came back.
-  std::vector<ui::PersistDone> answers() {
+  std::vector<qorvat::app::PersistDone> answers() {
     EXPECT_TRUE(app->durable_writes->wait_drained(std::chrono::steady_clock::now() + std::chrono::seconds(60)));
     return app->message_writer.take_done();
   }

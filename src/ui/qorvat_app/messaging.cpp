@@ -6,16 +6,16 @@
 
 #include "base/encoding.hpp"
 
-#include "qorvat/session/contact_conversation.hpp"
+#include "logging/log.hpp"
 #include "qorvat/conversation/message_stamp.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
-#include "logging/log.hpp"
+#include "qorvat/session/contact_conversation.hpp"
 #include "qorvat/storage/blob_store.hpp"
 #include "qorvat/storage/conversation_rows.hpp"
 #include "qorvat/storage/entry_key.hpp"
 #include "qorvat/types/party.hpp"
-#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/messaging/persist_results.hpp"
+#include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -120,7 +120,7 @@ void post_message_persist(QorvatApp& app, const conversation::Conversation& conv
     return;
   }
   app.message_writer.post(
-      MessagePersistRequest{conversation, std::move(vault), std::move(signals), qorvat::app::DurableWrites::raise(app.durable_writes)},
+      qorvat::app::MessagePersistRequest{conversation, std::move(vault), std::move(signals), qorvat::app::DurableWrites::raise(app.durable_writes)},
       app.services, proxy_wake(app.event_proxy));
 }
 
@@ -142,7 +142,7 @@ void repost_refused(QorvatApp& app) {
 
 bool take_persist_done(QorvatApp& app) {
   bool changed = false;
-  for (const PersistDone& done : app.message_writer.take_done()) {
+  for (const qorvat::app::PersistDone& done : app.message_writer.take_done()) {
     logging::log_record(logging::Level::debug, "STORAGE: persist answered {} row(s): {}",
                         {logging::LogValue::of_unsigned(done.signals.size()),
                          logging::LogValue::of_text(done.error.value_or("stored"))});
@@ -174,7 +174,7 @@ void persist_conv_state(QorvatApp& app, std::size_t index) {
   if (!vault) return;
   const conversation::Conversation& c = app.conversations[index];
   app.conv_state_writer.post(
-      ConvStateRequest{storage::entry_key(storage::entry_names::conv_state, c.token), storage::encode_conv_state(c),
+      qorvat::app::ConvStateRequest{storage::entry_key(storage::entry_names::conv_state, c.token), storage::encode_conv_state(c),
                        std::move(vault), qorvat::app::DurableWrites::raise(app.durable_writes)},
       app.services);
 }

@@ -107,13 +107,13 @@ void adopt_result_chains(QorvatApp& app, const types::CeremonyResult& result) {
         LogValue::of_unsigned(held.era_index), LogValue::of_unsigned(kStragglerFrames)});
 }
 
-std::optional<GatedSignal> gated_completion(QorvatApp& app, const types::Contact& c,
+std::optional<qorvat::app::GatedSignal> gated_completion(QorvatApp& app, const types::Contact& c,
                                             const types::CeremonyResult& result, const zemk::DeviceSigner& device) {
   if (!app.network_requests || app.network_requests->clutch_complete.is_closed() || !c.pubkey) return std::nullopt;
   network::status::ClutchCompleteRequest request =
       completion_request(c, result.token, result.ceremony_id, result.eggs_proof, device, result.address);
   info("CLUTCH: proof queued behind the durable chains write for {}", {LogValue::of_text(ceremony_label(c))});
-  return GatedSignal{Gated<network::status::ClutchCompleteRequest>{std::move(request),
+  return qorvat::app::GatedSignal{qorvat::app::Gated<network::status::ClutchCompleteRequest>{std::move(request),
                                                                     app.network_requests->clutch_complete}};
 }
 
@@ -240,7 +240,7 @@ bool check_clutch_ceremonies(QorvatApp& app) {
     c.round.eggs_produced = true;
     c.round.our_proof = result.eggs_proof;
     c.round.proof_resends_left = kProofResends;
-    std::vector<GatedSignal> gated;
+    std::vector<qorvat::app::GatedSignal> gated;
     if (auto signal = gated_completion(app, c, result, *device)) gated.push_back(std::move(*signal));
     settle_early_proof(app, c, result);
     if (app.storage) {

@@ -8,17 +8,17 @@
 
 namespace qorvat::ui {
 
-void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vector<GatedSignal> gated) {
+void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vector<qorvat::app::GatedSignal> gated) {
   auto vault = app.services->store_for_identity();
   if (!vault) return;
-  (void)app.chains_writer.post(ChainsPersistRequest{std::move(snapshot), std::move(vault), std::move(gated),
+  (void)app.chains_writer.post(qorvat::app::ChainsPersistRequest{std::move(snapshot), std::move(vault), std::move(gated),
                                                     qorvat::app::DurableWrites::raise(app.durable_writes)},
                                app.services, app.durable_writes);
 }
 
 void take_chains_stored(QorvatApp& app) {
   app.chains_writer.revive_if_handed_back(app.services, app.durable_writes);
-  for (const ChainsStored& s : app.chains_writer.take_stored()) {
+  for (const qorvat::app::ChainsStored& s : app.chains_writer.take_stored()) {
     std::uint64_t& durable = app.chains_durable[s.friendship_id];
     durable = std::max(durable, s.change_counter);
     logging::log_record(logging::Level::debug, "STORAGE: chains of {} stored at change {}",

@@ -42,9 +42,9 @@ bool fork_action_due(QorvatApp& app, types::Contact& c, std::chrono::seconds gua
 
 void persist_snapshot(QorvatApp& app, InboundOutcome& out) {
   if (!out.snapshot) return;
-  std::vector<GatedSignal> gated;
+  std::vector<qorvat::app::GatedSignal> gated;
   if (app.network_requests && out.ack) {
-    gated.emplace_back(Gated<network::status::AckSendRequest>{std::move(*out.ack), app.network_requests->ack});
+    gated.emplace_back(qorvat::app::Gated<network::status::AckSendRequest>{std::move(*out.ack), app.network_requests->ack});
   }
   persist_chains(app, std::move(*out.snapshot), std::move(gated));
 }

@@ -4,17 +4,17 @@
 #include <vector>
 
 #include "logging/log.hpp"
+#include "qorvat/text/ui_text.hpp"
 #include "qorvat/ui/qorvat_app/messaging.hpp"
 #include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
-#include "qorvat/text/ui_text.hpp"
 
 namespace qorvat::ui {
 namespace {
 
 using logging::LogValue;
 
-void refused(QorvatApp& app, const PersistDone& done) {
+void refused(QorvatApp& app, const qorvat::app::PersistDone& done) {
   logging::info("STORAGE CRITICAL: durable write refused for {} self row(s) \u2014 staying faint, sibling push withheld: {}",
                 {LogValue::of_unsigned(done.signals.size()), LogValue::of_text(*done.error)});
   show_notice(app, text::ui_text(text::ui_key<100>()).to_string());
@@ -30,7 +30,7 @@ conversation::MessageRow* first_row_at(std::vector<conversation::MessageRow>& ro
 
 }  // namespace
 
-bool apply_persist_done(QorvatApp& app, const PersistDone& done) {
+bool apply_persist_done(QorvatApp& app, const qorvat::app::PersistDone& done) {
   if (done.signals.empty()) return false;
   if (done.error) {
     refused(app, done);

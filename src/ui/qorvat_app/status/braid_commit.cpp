@@ -74,13 +74,13 @@ void persist_with_transmissions(QorvatApp& app, const types::FriendshipChains& c
     persist_chains(app, std::move(snapshot), {});
     return;
   }
-  std::vector<GatedSignal> gated;
+  std::vector<qorvat::app::GatedSignal> gated;
   gated.reserve(context.routes.size());
   for (const BraidRoute& route : context.routes) {
     ChatSendRequest request{*result.ciphertext, route.relay_keys, result.era_tag, route.addr, route.alt,
                             route.recipient_key, context.token, result.lane_id, result.prev_msg_hp,
                             static_cast<std::uint64_t>(result.orven_time)};
-    gated.emplace_back(Gated<ChatSendRequest>{std::move(request), app.network_requests->chat});
+    gated.emplace_back(qorvat::app::Gated<ChatSendRequest>{std::move(request), app.network_requests->chat});
   }
   persist_chains(app, std::move(snapshot), std::move(gated));
   logging::info("CHAT: message ({} chars) committed \u2014 transmit to {} route(s) rides the durable chains write",

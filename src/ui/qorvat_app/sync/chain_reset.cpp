@@ -11,15 +11,15 @@
 #include "logging/log.hpp"
 #include "primitives/blake3.hpp"
 #include "primitives/seal_box.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
+#include "qorvat/app/persist/chains_writer.hpp"
 #include "qorvat/network/time_base/time_base.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
 #include "qorvat/ui/qorvat_app/frame_sends.hpp"
-#include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/ui/qorvat_app/log_ids.hpp"
 #include "qorvat/ui/qorvat_app/messaging/chain_probe.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
 #include "qorvat/ui/qorvat_app/proxy_wake.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sibling_devices.hpp"
@@ -107,7 +107,7 @@ void apply_derived_reset(QorvatApp& app, std::size_t contact, const PendingChain
   std::erase_if(app.friendships, [&](const auto& e) { return e.first == friendship || e.second.token == token; });
   app.friendships.emplace_back(friendship, chains);
   if (app.storage) {
-    if (auto stored = encode_chains_blob(chains, *app.storage); !stored) {
+    if (auto stored = qorvat::app::encode_chains_blob(chains, *app.storage); !stored) {
       logging::info("CHAIN-RESET: persist failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(stored.error()))});
     } else {
       app.chains_durable[friendship] = chains.change_counter;

@@ -16,6 +16,9 @@
 #include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/app/jobs/durable_writes.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
+#include "qorvat/app/persist/chains_writer.hpp"
+#include "qorvat/app/persist/conv_state_writer.hpp"
+#include "qorvat/app/persist/message_writer.hpp"
 #include "qorvat/avatar/avatar.hpp"
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/network/traverse/status_poller.hpp"
@@ -31,10 +34,7 @@
 #include "qorvat/ui/qorvat_app/era/era_state.hpp"
 #include "qorvat/ui/qorvat_app/group_state.hpp"
 #include "qorvat/ui/qorvat_app/ideas/ideas.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
-#include "qorvat/ui/qorvat_app/messaging/conv_state_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/inbound_frame.hpp"
-#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
 #include "qorvat/ui/qorvat_app/messaging/post_message.hpp"
 #include "qorvat/ui/qorvat_app/network_state.hpp"
 #include "qorvat/ui/qorvat_app/pairing_signals.hpp"
@@ -111,13 +111,13 @@ struct AppState : TickFields,
   // Durable writes posted and not yet finished; the quit path waits for none.
   std::shared_ptr<qorvat::app::DurableWrites> durable_writes = std::make_shared<qorvat::app::DurableWrites>();
   // The message persist writer, started by the first post of rows.
-  MessageWriterSlot message_writer;
+  qorvat::app::MessageWriterSlot message_writer;
   // The "conv_state" writer, started by the first state write.
-  ConvStateWriterSlot conv_state_writer;
+  qorvat::app::ConvStateWriterSlot conv_state_writer;
   // The chains persist writer, started by the first chains posted; and the
   // highest change counter of each friendship's chains known to be on disk
   // (frames sent under a lane position above it could be forgotten by a crash).
-  ChainsWriterSlot chains_writer;
+  qorvat::app::ChainsWriterSlot chains_writer;
   std::map<types::Id32, std::uint64_t> chains_durable;
   // Friendships with an encryption job on the braid worker: one at a time each.
   std::set<types::Id32> braid_in_flight;

@@ -5,8 +5,8 @@
 
 #include <vector>
 
+#include "qorvat/app/persist/chains_writer.hpp"
 #include "qorvat/types/friendship_chains.hpp"
-#include "qorvat/ui/qorvat_app/messaging/chains_writer.hpp"
 
 namespace qorvat::ui {
 
@@ -15,7 +15,7 @@ class QorvatApp;
 // Posts the snapshot with its gated signals to the chains writer, starting it
 // on first use, under a durable-write ticket. Without a vault, or with a
 // writer that has gone, the snapshot and its signals are dropped unsent.
-void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vector<GatedSignal> gated);
+void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vector<qorvat::app::GatedSignal> gated);
 
 // Takes the writer's reports of stored snapshots (the drain's persist step):
 // each friendship's highest stored change counter is kept in

@@ -5,13 +5,13 @@
 // refused write logs the refusal and raises the notice that the message was
 // not saved, changing no row.
 
-#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
+#include "qorvat/app/persist/message_writer.hpp"
 
 namespace qorvat::ui {
 
 class QorvatApp;
 
 // Applies one answer; whether anything shown changed.
-bool apply_persist_done(QorvatApp& app, const PersistDone& done);
+bool apply_persist_done(QorvatApp& app, const qorvat::app::PersistDone& done);
 
 }  // namespace qorvat::ui

@@ -22,19 +22,19 @@
 
 #include "base/channel.hpp"
 #include "base/event_wake.hpp"
+#include "qorvat/app/jobs/durable_writes.hpp"
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/services/services.hpp"
-#include "qorvat/app/jobs/durable_writes.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct MessagePersistRequest {
   conversation::Conversation conversation;
   std::shared_ptr<yelb::DeviceVault> vault;
   // Times of our own new rows that wait for this persist.
   std::vector<std::uint64_t> signals;
-  qorvat::app::DurableWrites::Ticket ticket;
+  DurableWrites::Ticket ticket;
 };
 
 // The outcome of a persist for the signals that waited on it: no error is success.
@@ -99,4 +99,4 @@ class MessageWriterSlot {
   std::vector<conversation::Id32> refused_;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

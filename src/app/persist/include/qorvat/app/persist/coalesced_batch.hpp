@@ -11,15 +11,15 @@
 
 #include "qorvat/app/jobs/durable_writes.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 // `Entry` has a `key()` and a vector `signals`.
 template <class Entry>
 struct CoalescedBatch {
   std::vector<Entry> entries;
-  std::vector<qorvat::app::DurableWrites::Ticket> tickets;
+  std::vector<DurableWrites::Ticket> tickets;
 
-  void add(Entry entry, qorvat::app::DurableWrites::Ticket ticket) {
+  void add(Entry entry, DurableWrites::Ticket ticket) {
     tickets.push_back(std::move(ticket));
     auto held = std::ranges::find_if(entries, [&](const Entry& e) { return e.key() == entry.key(); });
     if (held != entries.end()) {
@@ -32,4 +32,4 @@ struct CoalescedBatch {
   }
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

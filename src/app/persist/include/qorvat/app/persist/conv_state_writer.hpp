@@ -10,17 +10,17 @@
 
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
-#include "qorvat/services/services.hpp"
 #include "qorvat/app/jobs/durable_writes.hpp"
+#include "qorvat/services/services.hpp"
 #include "yelb/device_vault.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 
 struct ConvStateRequest {
   yelb::EntryKey key{};
   base::Bytes value;
   std::shared_ptr<yelb::DeviceVault> vault;
-  qorvat::app::DurableWrites::Ticket ticket;
+  DurableWrites::Ticket ticket;
 };
 
 // The thread body; returns once every sender is gone and the channel is empty.
@@ -43,4 +43,4 @@ class ConvStateWriterSlot {
   std::thread thread_;
 };
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app

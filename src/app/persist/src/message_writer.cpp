@@ -1,4 +1,4 @@
-#include "qorvat/ui/qorvat_app/messaging/message_writer.hpp"
+#include "qorvat/app/persist/message_writer.hpp"
 
 #include <algorithm>
 #include <exception>
@@ -6,10 +6,10 @@
 #include <utility>
 
 #include "logging/log.hpp"
+#include "qorvat/app/persist/coalesced_batch.hpp"
 #include "qorvat/storage/message_persist.hpp"
-#include "qorvat/ui/qorvat_app/messaging/coalesced_batch.hpp"
 
-namespace qorvat::ui {
+namespace qorvat::app {
 namespace {
 
 // One conversation of a batch: its newest snapshot, with the signals of every
@@ -164,4 +164,4 @@ void MessageWriterSlot::stop() {
   if (thread_.joinable()) thread_.join();
 }
 
-}  // namespace qorvat::ui
+}  // namespace qorvat::app
