@@ -50,6 +50,7 @@ TEST(TranslationFrame, PluralSelectorsOnTheRawCount) {
     EXPECT_EQ(plural_form(PluralFamily::ExactlyOne, r.n), r.exactly_one) << r.n;
     EXPECT_EQ(plural_form(PluralFamily::OneForm, r.n), PluralForm::Many) << r.n;
     EXPECT_EQ(plural_form(PluralFamily::EastSlavic, r.n), r.east_slavic) << r.n;
+    EXPECT_EQ(plural_form(PluralFamily::EastSlavicOrdered, r.n), r.east_slavic) << r.n;
     EXPECT_EQ(plural_form(PluralFamily::Polish, r.n), r.polish) << r.n;
   }
   const Forms two("one", "other");

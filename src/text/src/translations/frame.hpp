@@ -53,7 +53,10 @@ namespace qorvat::text::translations {
 enum class PluralFamily : std::uint8_t {
   ExactlyOne,  // one for exactly 1, other for every other count (0 included)
   OneForm,     // one form for every count
-  EastSlavic,  // Russian, Ukrainian: one / few / many by the last digits
+  EastSlavic,  // Russian: one / few / many by the last digits
+  // Ukrainian: the same forms, by the ordered test (11 to 14 many, then 1
+  // one, then 2 to 4 few, else many).
+  EastSlavicOrdered,
   Polish,      // one for 1 alone, few / many by the last digits
 };
 
@@ -68,6 +71,10 @@ constexpr PluralForm plural_form(PluralFamily family, std::uint64_t n) {
     case PluralFamily::EastSlavic:
       if (last == 1 && last_two != 11) return PluralForm::One;
       return few ? PluralForm::Few : PluralForm::Many;
+    case PluralFamily::EastSlavicOrdered:
+      if (last_two >= 11 && last_two <= 14) return PluralForm::Many;
+      if (last == 1) return PluralForm::One;
+      return last >= 2 && last <= 4 ? PluralForm::Few : PluralForm::Many;
     case PluralFamily::Polish:
       if (n == 1) return PluralForm::One;
       return few ? PluralForm::Few : PluralForm::Many;
