@@ -68,6 +68,13 @@ const std::vector<LintRow>& rows() {
       // No opening angle quote (» marks keys 97 and 98) nor the scales' arrows,
       // where the explanations write a minus sign.
       {10, "ru", &translations::russian::kTable, Rule::NoneOf, {}, {"«", "\u2191", "\u2193"}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::NoNoBreakSpace, {}},
+      // The apostrophe inside words is the ASCII one, never U+2019 or U+02BC.
+      {12, "uk", &translations::ukrainian::kTable, Rule::NoTypographicApostrophe, {}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::AsciiApostropheIn, {225, 299, 302, 332, 505}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::NoneOf, {}, {"«", "\u02BC", "\u2191", "\u2193"}},
   };
   return r;
 }

@@ -12,5 +12,6 @@ namespace french { extern const Table kTable; }
 namespace german { extern const Table kTable; }
 namespace italian { extern const Table kTable; }
 namespace russian { extern const Table kTable; }
+namespace ukrainian { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
