@@ -63,6 +63,7 @@ const std::vector<LintRow>& rows() {
       {13, "it", &translations::italian::kTable, Rule::AsciiApostropheIn, {214, 253, 276, 388, 389, 619, 620}},
       {10, "ru", &translations::russian::kTable, Rule::NoSpaceBeforeMarks, {}},
       {10, "ru", &translations::russian::kTable, Rule::NoNoBreakSpace, {}},
+      {10, "ru", &translations::russian::kTable, Rule::NoTypographicApostrophe, {}},
       {10, "ru", &translations::russian::kTable, Rule::AsciiApostropheIn, {299, 302}},
       {10, "ru", &translations::russian::kTable, Rule::OpensWithPlay, {8, 219, 551}},
       // No opening angle quote (» marks keys 97 and 98) nor the scales' arrows,
