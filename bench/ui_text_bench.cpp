@@ -83,6 +83,19 @@ void BM_UiTextDevicesAskingToJoin(benchmark::State& state) {
 }
 BENCHMARK(BM_UiTextDevicesAskingToJoin);
 
+// Russian and Ukrainian key 301: the words after the count take one of
+// three forms (the Russian noun and verb, the Ukrainian phrase), in base 10.
+void BM_UiTextDevicesAskingToJoinThreeForms(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  set_display_base(10);
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<301>(++n & 31));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextDevicesAskingToJoinThreeForms)->ArgName("language")->Arg(10)->Arg(12);
+
 // Three counts and a count word, in base 10.
 void BM_UiTextMessageCounts(benchmark::State& state) {
   Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
@@ -123,7 +136,15 @@ void BM_UiTextEveryKey(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_UiTextEveryKey)->ArgName("language")->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiTextEveryKey)
+    ->ArgName("language")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(10)
+    ->Arg(12)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_FormatCountDozenal(benchmark::State& state) {
   set_display_base(12);

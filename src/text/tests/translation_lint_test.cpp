@@ -34,6 +34,7 @@ enum class Rule {
   AsciiApostropheIn,     // `keys` write the ASCII apostrophe, never U+2019
   NoTypographicApostrophe,
   OpensWithPlay,         // `keys` open with U+25B6 U+FE0E
+  NoneOf,                // no text holds any of `absent`
 };
 
 struct LintRow {
@@ -42,6 +43,7 @@ struct LintRow {
   const translations::Table* table;
   Rule rule;
   std::set<std::uint16_t> keys;
+  std::vector<std::string_view> absent = {};
 };
 
 const std::vector<LintRow>& rows() {
@@ -59,6 +61,21 @@ const std::vector<LintRow>& rows() {
       {13, "it", &translations::italian::kTable, Rule::NoNoBreakSpace, {}},
       {13, "it", &translations::italian::kTable, Rule::NoSpaceBeforeMarks, {}},
       {13, "it", &translations::italian::kTable, Rule::AsciiApostropheIn, {214, 253, 276, 388, 389, 619, 620}},
+      {10, "ru", &translations::russian::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {10, "ru", &translations::russian::kTable, Rule::NoNoBreakSpace, {}},
+      {10, "ru", &translations::russian::kTable, Rule::NoTypographicApostrophe, {}},
+      {10, "ru", &translations::russian::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {10, "ru", &translations::russian::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      // No opening angle quote (» marks keys 97 and 98) nor the scales' arrows,
+      // where the explanations write a minus sign.
+      {10, "ru", &translations::russian::kTable, Rule::NoneOf, {}, {"«", "\u2191", "\u2193"}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::NoNoBreakSpace, {}},
+      // The apostrophe inside words is the ASCII one, never U+2019 or U+02BC.
+      {12, "uk", &translations::ukrainian::kTable, Rule::NoTypographicApostrophe, {}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::AsciiApostropheIn, {225, 299, 302, 332, 505}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {12, "uk", &translations::ukrainian::kTable, Rule::NoneOf, {}, {"«", "\u02BC", "\u2191", "\u2193"}},
   };
   return r;
 }
@@ -71,6 +88,7 @@ std::string describe(Rule rule) {
     case Rule::AsciiApostropheIn: return "AsciiApostropheIn";
     case Rule::NoTypographicApostrophe: return "NoTypographicApostrophe";
     case Rule::OpensWithPlay: return "OpensWithPlay";
+    case Rule::NoneOf: return "NoneOf";
   }
   return "?";
 }
@@ -83,7 +101,7 @@ bool kept(const LintRow& row, std::uint16_t id) {
 }
 
 // The first break of `rule` in `text`, or the empty text.
-std::string broken(Rule rule, bool listed, std::string_view text) {
+std::string broken(Rule rule, bool listed, std::string_view text, const std::vector<std::string_view>& absent = {}) {
   switch (rule) {
     case Rule::SpaceBeforeMarks:
       if (listed) return {};
@@ -111,6 +129,11 @@ std::string broken(Rule rule, bool listed, std::string_view text) {
       return text.find(kTypographicApostrophe) != std::string_view::npos ? "U+2019" : "";
     case Rule::OpensWithPlay:
       return listed && !text.starts_with(kPlay) ? "does not open with ▶︎" : "";
+    case Rule::NoneOf:
+      for (std::string_view part : absent) {
+        if (text.find(part) != std::string_view::npos) return "holds " + std::string(part);
+      }
+      return {};
   }
   return {};
 }
@@ -125,7 +148,7 @@ TEST_P(TranslationLint, HoldsForEveryTextOfTheLanguage) {
     if (kShapes[id].kind == Kind::English || kept(row, id)) continue;
     for (const auto& sample : testing::samples_of(id)) {
       const UiText got = ui_text(sample.key);
-      EXPECT_EQ(broken(row.rule, row.keys.contains(id), got.view()), "")
+      EXPECT_EQ(broken(row.rule, row.keys.contains(id), got.view(), row.absent), "")
           << "key " << id << " variant " << sample.variant << ": " << got.view();
     }
   }
@@ -166,6 +189,8 @@ TEST(TranslationLint, FindsTheBreaks) {
   EXPECT_NE(broken(Rule::NoTypographicApostrophe, false, "it’s"), "");
   EXPECT_NE(broken(Rule::OpensWithPlay, true, "\u25B6 Abspielen"), "");  // without the text selector
   EXPECT_EQ(broken(Rule::OpensWithPlay, true, "\u25B6\uFE0E Abspielen"), "");
+  EXPECT_NE(broken(Rule::NoneOf, false, "шкала \u2191Ter", {"\u2191"}), "");
+  EXPECT_EQ(broken(Rule::NoneOf, false, "шкала −Ter", {"\u2191"}), "");
 }
 
 }  // namespace

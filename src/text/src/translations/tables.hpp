@@ -11,5 +11,7 @@ namespace portuguese { extern const Table kTable; }
 namespace french { extern const Table kTable; }
 namespace german { extern const Table kTable; }
 namespace italian { extern const Table kTable; }
+namespace russian { extern const Table kTable; }
+namespace ukrainian { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
