@@ -21,7 +21,7 @@ UiText ui_text_russian(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_hindi(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_ukrainian(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_italian(const UiTextKey& key) { return translations::answer(translations::italian::kTable, key); }
-UiText ui_text_polish(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_polish(const UiTextKey& key) { return translations::answer(translations::polish::kTable, key); }
 UiText ui_text_filipino(const UiTextKey& key) { return ui_text_english(key); }
 
 }  // namespace qorvat::text

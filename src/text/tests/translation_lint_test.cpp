@@ -26,6 +26,7 @@ using translations::kShapes;
 constexpr std::string_view kNoBreakSpace = "\u00A0", kNarrowNoBreakSpace = "\u202F";
 constexpr std::string_view kTypographicApostrophe = "\u2019";
 constexpr std::string_view kPlay = "\u25B6\uFE0E";
+constexpr std::string_view kLowOpeningQuote = "\u201E";
 
 enum class Rule {
   SpaceBeforeMarks,      // a plain space before every : ; ? !, except in `keys`
@@ -34,6 +35,7 @@ enum class Rule {
   AsciiApostropheIn,     // `keys` write the ASCII apostrophe, never U+2019
   NoTypographicApostrophe,
   OpensWithPlay,         // `keys` open with U+25B6 U+FE0E
+  NoLowOpeningQuote,     // never the low quotation mark U+201E
 };
 
 struct LintRow {
@@ -59,6 +61,12 @@ const std::vector<LintRow>& rows() {
       {13, "it", &translations::italian::kTable, Rule::NoNoBreakSpace, {}},
       {13, "it", &translations::italian::kTable, Rule::NoSpaceBeforeMarks, {}},
       {13, "it", &translations::italian::kTable, Rule::AsciiApostropheIn, {214, 253, 276, 388, 389, 619, 620}},
+      {14, "pl", &translations::polish::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {14, "pl", &translations::polish::kTable, Rule::NoNoBreakSpace, {}},
+      {14, "pl", &translations::polish::kTable, Rule::NoTypographicApostrophe, {}},
+      {14, "pl", &translations::polish::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {14, "pl", &translations::polish::kTable, Rule::NoLowOpeningQuote, {}},
+      {14, "pl", &translations::polish::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }
@@ -71,6 +79,7 @@ std::string describe(Rule rule) {
     case Rule::AsciiApostropheIn: return "AsciiApostropheIn";
     case Rule::NoTypographicApostrophe: return "NoTypographicApostrophe";
     case Rule::OpensWithPlay: return "OpensWithPlay";
+    case Rule::NoLowOpeningQuote: return "NoLowOpeningQuote";
   }
   return "?";
 }
@@ -111,6 +120,8 @@ std::string broken(Rule rule, bool listed, std::string_view text) {
       return text.find(kTypographicApostrophe) != std::string_view::npos ? "U+2019" : "";
     case Rule::OpensWithPlay:
       return listed && !text.starts_with(kPlay) ? "does not open with ▶︎" : "";
+    case Rule::NoLowOpeningQuote:
+      return text.find(kLowOpeningQuote) != std::string_view::npos ? "U+201E" : "";
   }
   return {};
 }
@@ -166,6 +177,8 @@ TEST(TranslationLint, FindsTheBreaks) {
   EXPECT_NE(broken(Rule::NoTypographicApostrophe, false, "it’s"), "");
   EXPECT_NE(broken(Rule::OpensWithPlay, true, "\u25B6 Abspielen"), "");  // without the text selector
   EXPECT_EQ(broken(Rule::OpensWithPlay, true, "\u25B6\uFE0E Abspielen"), "");
+  EXPECT_NE(broken(Rule::NoLowOpeningQuote, false, "\u201Enowy właściciel\u201D"), "");
+  EXPECT_EQ(broken(Rule::NoLowOpeningQuote, false, "\u201Cnowy właściciel\u201D"), "");
 }
 
 }  // namespace

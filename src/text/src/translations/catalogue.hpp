@@ -41,6 +41,18 @@ inline constexpr std::array<std::int64_t, 4> kBitMarks = {8, 8192, 8388608, 8589
 // The keys of one count that a language may show with templates chosen by it.
 inline constexpr std::array<std::uint16_t, 3> kCountedKeys = {93, 301, 304};
 
+// The keys of one count whose words after it a language may give
+// (`Words::count_words`).
+inline constexpr std::array<std::uint16_t, 5> kCountWordKeys = {92, 93, 94, 301, 304};
+
+// The language's words after the count of `key`, or null.
+constexpr const CountWords* count_words_of(const Words& w, int key) {
+  for (const CountWords& c : w.count_words) {
+    if (c.key == key) return &c;
+  }
+  return nullptr;
+}
+
 // The stages of key 174 that show the number of key exchanges.
 constexpr bool stage_is_formatted(std::size_t stage) { return stage >= 6 && stage <= 8; }
 
@@ -112,7 +124,8 @@ constexpr bool keeps_in_english(const Words& w, int key) {
 // entry doubled, past the last key or where the key takes none; a key without
 // its entry, unless the language keeps it in English; a placeholder count that differs from the key's arguments; an
 // argument order that is not a permutation of them; a count-chosen template
-// or an elided name on a key that has none.
+// or an elided name on a key that has none; words after a count on a key
+// without one, given twice, or beside a count-chosen template.
 template <std::size_t... N>
 consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   std::array<int, kUiTextKeyCount> seen{};
@@ -137,10 +150,17 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   };
   for (int k = 0; k < kUiTextKeyCount; ++k) {
     const Shape s = kShapes[k];
-    const bool wants = s.kind == Kind::Fixed || s.kind == Kind::Flag || s.kind == Kind::Formatted;
+    // Words after a count make the key's entry a template of the count and them.
+    const CountWords* after = count_words_of(w, k);
+    const bool wants =
+        s.kind == Kind::Fixed || s.kind == Kind::Flag || s.kind == Kind::Formatted || after != nullptr;
     if (wants && seen[k] == 0 && keeps_in_english(w, k)) continue;  // English answers it
     if (wants != (seen[k] == 1)) note(k);
     const bool worded_counts = k == 239 && !w.sent.one.empty();
+    if (after) {
+      count_is(k, texts[k], after->second.one.empty() ? 2 : 3);
+      continue;
+    }
     count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) : 0);
   }
   for (std::size_t i = 0; i < kFlagKeys.size(); ++i) {
@@ -164,8 +184,8 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
     count_is(key, f.many, n);
   };
   forms_are(80, w.peers, 0);
-  forms_are(92, w.new_messages, 1);
-  forms_are(94, w.days, 1);
+  if (!count_words_of(w, 92)) forms_are(92, w.new_messages, 1);
+  if (!count_words_of(w, 94)) forms_are(94, w.days, 1);
   forms_are(95, w.fleet_devices, 0);
   forms_are(99, w.attempts, 0);
   forms_are(239, w.messages, 0);
@@ -203,6 +223,19 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
     }
     count_is(c.key, c.one, 1);
     if (!c.few.empty()) count_is(c.key, c.few, 1);
+  }
+  for (std::size_t i = 0; i < w.count_words.size(); ++i) {
+    const CountWords& c = w.count_words[i];
+    const bool known = std::ranges::find(kCountWordKeys, c.key) != kCountWordKeys.end();
+    const bool first_of_key = count_words_of(w, c.key) == &c;
+    if (!known || !first_of_key || c.first.one.empty() || c.first.few.empty() || c.first.many.empty()) {
+      note(c.key);
+      continue;
+    }
+    forms_are(c.key, c.first, 0);
+    forms_are(c.key, c.second, 0);
+    if (!c.second.one.empty() && (c.second.few.empty() || c.second.many.empty())) note(c.key);
+    if (std::ranges::find(w.by_count, c.key, &CountedTemplate::key) != w.by_count.end()) note(c.key);
   }
   for (std::uint16_t key : w.de_elided) {
     if (!can_elide(key)) note(key);

@@ -106,6 +106,17 @@ struct CountedTemplate {
   std::string_view few = {};
 };
 
+// A key of one count whose words follow the count in a language, where
+// English writes its noun inside the template (keys 92, 93, 94 and 304) or
+// shows none (301): the key's entry is then one template of the count and
+// these words, in that order, each chosen by the count (a second word, such
+// as a verb that agrees, when `second` is given).
+struct CountWords {
+  std::uint16_t key;
+  Forms first;
+  Forms second = {};
+};
+
 // Where a language fills a template in another order: the English argument
 // numbers (1 first) in the order of the language's placeholders.
 struct ArgOrder {
@@ -149,6 +160,9 @@ struct Words {
   std::string_view attachment_name, tap_for_actions;    // key 553
   std::span<const ArgOrder> orders;
   std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304 only
+  // Keys 92, 93, 94, 301 and 304, where the words after the count are the
+  // language's (for 92 and 94 instead of `new_messages` and `days`).
+  std::span<const CountWords> count_words;
   // Keys whose name (the key's first text; in key 99 the owner's name of the
   // fleet part) follows the preposition "de" through `french_de_elision`.
   std::span<const std::uint16_t> de_elided;
