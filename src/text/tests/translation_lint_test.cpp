@@ -36,6 +36,7 @@ enum class Rule {
   NoTypographicApostrophe,
   OpensWithPlay,         // `keys` open with U+25B6 U+FE0E
   NoLowOpeningQuote,     // never the low quotation mark U+201E
+  NoCombiningMark,       // no combining diacritic (U+0300 to U+036F): letters are precomposed
 };
 
 struct LintRow {
@@ -67,6 +68,13 @@ const std::vector<LintRow>& rows() {
       {14, "pl", &translations::polish::kTable, Rule::AsciiApostropheIn, {299, 302}},
       {14, "pl", &translations::polish::kTable, Rule::NoLowOpeningQuote, {}},
       {14, "pl", &translations::polish::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {9, "tr", &translations::turkish::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {9, "tr", &translations::turkish::kTable, Rule::NoNoBreakSpace, {}},
+      {9, "tr", &translations::turkish::kTable, Rule::NoTypographicApostrophe, {}},
+      {9, "tr", &translations::turkish::kTable, Rule::AsciiApostropheIn,
+       {272, 276, 280, 299, 302, 347, 348, 361, 371, 389, 437, 439, 508, 599, 605, 607, 611, 620}},
+      {9, "tr", &translations::turkish::kTable, Rule::NoCombiningMark, {}},
+      {9, "tr", &translations::turkish::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }
@@ -80,6 +88,7 @@ std::string describe(Rule rule) {
     case Rule::NoTypographicApostrophe: return "NoTypographicApostrophe";
     case Rule::OpensWithPlay: return "OpensWithPlay";
     case Rule::NoLowOpeningQuote: return "NoLowOpeningQuote";
+    case Rule::NoCombiningMark: return "NoCombiningMark";
   }
   return "?";
 }
@@ -122,6 +131,13 @@ std::string broken(Rule rule, bool listed, std::string_view text) {
       return listed && !text.starts_with(kPlay) ? "does not open with ▶︎" : "";
     case Rule::NoLowOpeningQuote:
       return text.find(kLowOpeningQuote) != std::string_view::npos ? "U+201E" : "";
+    case Rule::NoCombiningMark:
+      // U+0300 to U+036F are 0xCC 0x80 to 0xCD 0xAF in UTF-8.
+      for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+        if (lead == 0xCC || (lead == 0xCD && next <= 0xAF)) return "a combining mark";
+      }
+      return {};
   }
   return {};
 }
@@ -179,6 +195,10 @@ TEST(TranslationLint, FindsTheBreaks) {
   EXPECT_EQ(broken(Rule::OpensWithPlay, true, "\u25B6\uFE0E Abspielen"), "");
   EXPECT_NE(broken(Rule::NoLowOpeningQuote, false, "\u201Enowy właściciel\u201D"), "");
   EXPECT_EQ(broken(Rule::NoLowOpeningQuote, false, "\u201Cnowy właściciel\u201D"), "");
+  EXPECT_NE(broken(Rule::NoCombiningMark, false, "i\u0307ptal"), "");  // a dotted i built from two code points
+  EXPECT_NE(broken(Rule::NoCombiningMark, false, "s\u0327"), "");
+  EXPECT_EQ(broken(Rule::NoCombiningMark, false, "İptal ış ü\u036F"), "a combining mark");
+  EXPECT_EQ(broken(Rule::NoCombiningMark, false, "İptal · ışın → ▶︎"), "");
 }
 
 }  // namespace
