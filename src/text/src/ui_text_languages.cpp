@@ -22,6 +22,6 @@ UiText ui_text_hindi(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_ukrainian(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_italian(const UiTextKey& key) { return translations::answer(translations::italian::kTable, key); }
 UiText ui_text_polish(const UiTextKey& key) { return translations::answer(translations::polish::kTable, key); }
-UiText ui_text_filipino(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_filipino(const UiTextKey& key) { return translations::answer(translations::filipino::kTable, key); }
 
 }  // namespace qorvat::text

@@ -75,6 +75,11 @@ const std::vector<LintRow>& rows() {
        {272, 276, 280, 299, 302, 347, 348, 361, 371, 389, 437, 439, 508, 599, 605, 607, 611, 620}},
       {9, "tr", &translations::turkish::kTable, Rule::NoCombiningMark, {}},
       {9, "tr", &translations::turkish::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {15, "tl", &translations::filipino::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {15, "tl", &translations::filipino::kTable, Rule::NoNoBreakSpace, {}},
+      {15, "tl", &translations::filipino::kTable, Rule::NoTypographicApostrophe, {}},
+      {15, "tl", &translations::filipino::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {15, "tl", &translations::filipino::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }

@@ -59,6 +59,11 @@ const std::vector<Landed>& landed() {
        &translations::turkish::kTable,
        {{130, 15}, {218, 3}, {218, 8}, {553, 1}, {615, 0}},
        {{99, {1, 0}}}},
+      {15,
+       "tl",
+       &translations::filipino::kTable,
+       {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {218, 6}, {218, 7}, {551, 0}, {553, 1}, {615, 0}},
+       {}},
   };
   return tables;
 }
