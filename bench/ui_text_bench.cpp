@@ -95,6 +95,29 @@ void BM_UiTextDevicesAskingToJoinThreeForms(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UiTextDevicesAskingToJoinThreeForms)->ArgName("language")->Arg(10)->Arg(12);
+// Polish chooses key 301's template among three forms by the count, in base 10.
+void BM_UiTextDevicesAskingToJoinInPolish(benchmark::State& state) {
+  Lookups lookups(state, 14);
+  set_display_base(10);
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<301>(++n & 7));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextDevicesAskingToJoinInPolish);
+
+// The last wave's line, in base 10: Spanish fills it in the English order,
+// Turkish reorders it to put 256 before the loss.
+void BM_UiTextLastWave(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  set_display_base(10);
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<167>("good", "3", "40 ms"));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextLastWave)->ArgName("language")->Arg(1)->Arg(9);
 
 // Three counts and a count word, in base 10.
 void BM_UiTextMessageCounts(benchmark::State& state) {

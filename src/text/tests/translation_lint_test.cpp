@@ -26,6 +26,7 @@ using translations::kShapes;
 constexpr std::string_view kNoBreakSpace = "\u00A0", kNarrowNoBreakSpace = "\u202F";
 constexpr std::string_view kTypographicApostrophe = "\u2019";
 constexpr std::string_view kPlay = "\u25B6\uFE0E";
+constexpr std::string_view kLowOpeningQuote = "\u201E";
 
 enum class Rule {
   SpaceBeforeMarks,      // a plain space before every : ; ? !, except in `keys`
@@ -35,6 +36,8 @@ enum class Rule {
   NoTypographicApostrophe,
   OpensWithPlay,         // `keys` open with U+25B6 U+FE0E
   NoneOf,                // no text holds any of `absent`
+  NoLowOpeningQuote,     // never the low quotation mark U+201E
+  NoCombiningMark,       // no combining diacritic (U+0300 to U+036F): letters are precomposed
 };
 
 struct LintRow {
@@ -76,6 +79,24 @@ const std::vector<LintRow>& rows() {
       {12, "uk", &translations::ukrainian::kTable, Rule::AsciiApostropheIn, {225, 299, 302, 332, 505}},
       {12, "uk", &translations::ukrainian::kTable, Rule::OpensWithPlay, {8, 219, 551}},
       {12, "uk", &translations::ukrainian::kTable, Rule::NoneOf, {}, {"«", "\u02BC", "\u2191", "\u2193"}},
+      {14, "pl", &translations::polish::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {14, "pl", &translations::polish::kTable, Rule::NoNoBreakSpace, {}},
+      {14, "pl", &translations::polish::kTable, Rule::NoTypographicApostrophe, {}},
+      {14, "pl", &translations::polish::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {14, "pl", &translations::polish::kTable, Rule::NoLowOpeningQuote, {}},
+      {14, "pl", &translations::polish::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {9, "tr", &translations::turkish::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {9, "tr", &translations::turkish::kTable, Rule::NoNoBreakSpace, {}},
+      {9, "tr", &translations::turkish::kTable, Rule::NoTypographicApostrophe, {}},
+      {9, "tr", &translations::turkish::kTable, Rule::AsciiApostropheIn,
+       {272, 276, 280, 299, 302, 347, 348, 361, 371, 389, 437, 439, 508, 599, 605, 607, 611, 620}},
+      {9, "tr", &translations::turkish::kTable, Rule::NoCombiningMark, {}},
+      {9, "tr", &translations::turkish::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {15, "tl", &translations::filipino::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {15, "tl", &translations::filipino::kTable, Rule::NoNoBreakSpace, {}},
+      {15, "tl", &translations::filipino::kTable, Rule::NoTypographicApostrophe, {}},
+      {15, "tl", &translations::filipino::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {15, "tl", &translations::filipino::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }
@@ -89,6 +110,8 @@ std::string describe(Rule rule) {
     case Rule::NoTypographicApostrophe: return "NoTypographicApostrophe";
     case Rule::OpensWithPlay: return "OpensWithPlay";
     case Rule::NoneOf: return "NoneOf";
+    case Rule::NoLowOpeningQuote: return "NoLowOpeningQuote";
+    case Rule::NoCombiningMark: return "NoCombiningMark";
   }
   return "?";
 }
@@ -132,6 +155,13 @@ std::string broken(Rule rule, bool listed, std::string_view text, const std::vec
     case Rule::NoneOf:
       for (std::string_view part : absent) {
         if (text.find(part) != std::string_view::npos) return "holds " + std::string(part);
+    case Rule::NoLowOpeningQuote:
+      return text.find(kLowOpeningQuote) != std::string_view::npos ? "U+201E" : "";
+    case Rule::NoCombiningMark:
+      // U+0300 to U+036F are 0xCC 0x80 to 0xCD 0xAF in UTF-8.
+      for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto lead = static_cast<unsigned char>(text[i]), next = static_cast<unsigned char>(text[i + 1]);
+        if (lead == 0xCC || (lead == 0xCD && next <= 0xAF)) return "a combining mark";
       }
       return {};
   }
@@ -191,6 +221,12 @@ TEST(TranslationLint, FindsTheBreaks) {
   EXPECT_EQ(broken(Rule::OpensWithPlay, true, "\u25B6\uFE0E Abspielen"), "");
   EXPECT_NE(broken(Rule::NoneOf, false, "шкала \u2191Ter", {"\u2191"}), "");
   EXPECT_EQ(broken(Rule::NoneOf, false, "шкала −Ter", {"\u2191"}), "");
+  EXPECT_NE(broken(Rule::NoLowOpeningQuote, false, "\u201Enowy właściciel\u201D"), "");
+  EXPECT_EQ(broken(Rule::NoLowOpeningQuote, false, "\u201Cnowy właściciel\u201D"), "");
+  EXPECT_NE(broken(Rule::NoCombiningMark, false, "i\u0307ptal"), "");  // a dotted i built from two code points
+  EXPECT_NE(broken(Rule::NoCombiningMark, false, "s\u0327"), "");
+  EXPECT_EQ(broken(Rule::NoCombiningMark, false, "İptal ış ü\u036F"), "a combining mark");
+  EXPECT_EQ(broken(Rule::NoCombiningMark, false, "İptal · ışın → ▶︎"), "");
 }
 
 }  // namespace

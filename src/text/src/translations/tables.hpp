@@ -13,5 +13,8 @@ namespace german { extern const Table kTable; }
 namespace italian { extern const Table kTable; }
 namespace russian { extern const Table kTable; }
 namespace ukrainian { extern const Table kTable; }
+namespace polish { extern const Table kTable; }
+namespace turkish { extern const Table kTable; }
+namespace filipino { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
