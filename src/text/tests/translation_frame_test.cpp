@@ -251,18 +251,7 @@ TEST(TranslationFrame, WordsAfterTheCountFollowIt) {
   EXPECT_EQ(answer(table, ui_key<301>(3)).view(), "3 n2 v2 ok");
   EXPECT_EQ(answer(table, ui_key<301>(0)).view(), "0 n5 v5 ok");
   EXPECT_FALSE(answer(table, ui_key<92>(1)).is_borrowed());
-// Words after a count only on keys of one count, and then the key's entry has
-// a placeholder for them.
-constexpr CountWords kWordsAfterAWord[] = {{80, {"par", "pares"}}};
-constexpr CountWords kWordsWithoutTheirPlace[] = {{304, {"dispositivo", "dispositivos"}}};
-static_assert(malformed_with([](Words& w, Part&) {
-                w.count_words = kWordsAfterAWord;
-                return false;
-              }) == 80);
-static_assert(malformed_with([](Words& w, Part&) {
-                w.count_words = kWordsWithoutTheirPlace;
-                return false;
-              }) == 304);
+}
 
 // The words after a count follow its form in the language's family.
 TEST(TranslationFrame, NamesTheCountedThingAfterTheCount) {

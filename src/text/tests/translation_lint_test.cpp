@@ -155,6 +155,8 @@ std::string broken(Rule rule, bool listed, std::string_view text, const std::vec
     case Rule::NoneOf:
       for (std::string_view part : absent) {
         if (text.find(part) != std::string_view::npos) return "holds " + std::string(part);
+      }
+      return {};
     case Rule::NoLowOpeningQuote:
       return text.find(kLowOpeningQuote) != std::string_view::npos ? "U+201E" : "";
     case Rule::NoCombiningMark:
