@@ -59,6 +59,9 @@ const std::vector<LintRow>& rows() {
       {13, "it", &translations::italian::kTable, Rule::NoNoBreakSpace, {}},
       {13, "it", &translations::italian::kTable, Rule::NoSpaceBeforeMarks, {}},
       {13, "it", &translations::italian::kTable, Rule::AsciiApostropheIn, {214, 253, 276, 388, 389, 619, 620}},
+      {8, "vi", &translations::vietnamese::kTable, Rule::NoNoBreakSpace, {}},
+      {8, "vi", &translations::vietnamese::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {8, "vi", &translations::vietnamese::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }
