@@ -18,7 +18,7 @@ UiText ui_text_swahili(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_vietnamese(const UiTextKey& key) { return translations::answer(translations::vietnamese::kTable, key); }
 UiText ui_text_turkish(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_russian(const UiTextKey& key) { return ui_text_english(key); }
-UiText ui_text_hindi(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_hindi(const UiTextKey& key) { return translations::answer(translations::hindi::kTable, key); }
 UiText ui_text_ukrainian(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_italian(const UiTextKey& key) { return translations::answer(translations::italian::kTable, key); }
 UiText ui_text_polish(const UiTextKey& key) { return ui_text_english(key); }

@@ -3,12 +3,14 @@
 // key, in base 10), skipping the texts it keeps in English.
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include "translations/tables.hpp"
 #include "qorvat/text/ui_text.hpp"
@@ -34,6 +36,9 @@ enum class Rule {
   AsciiApostropheIn,     // `keys` write the ASCII apostrophe, never U+2019
   NoTypographicApostrophe,
   OpensWithPlay,         // `keys` open with U+25B6 U+FE0E
+  NoNuktaLetter,         // no precomposed nukta letter U+0958 to U+095F
+  NoDevanagariDigit,     // no U+0966 to U+096F
+  DandaEndsSentences,    // no "." right after a Devanagari character, except in `keys`
 };
 
 struct LintRow {
@@ -59,6 +64,14 @@ const std::vector<LintRow>& rows() {
       {13, "it", &translations::italian::kTable, Rule::NoNoBreakSpace, {}},
       {13, "it", &translations::italian::kTable, Rule::NoSpaceBeforeMarks, {}},
       {13, "it", &translations::italian::kTable, Rule::AsciiApostropheIn, {214, 253, 276, 388, 389, 619, 620}},
+      {11, "hi", &translations::hindi::kTable, Rule::NoNoBreakSpace, {}},
+      {11, "hi", &translations::hindi::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {11, "hi", &translations::hindi::kTable, Rule::NoTypographicApostrophe, {}},
+      {11, "hi", &translations::hindi::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {11, "hi", &translations::hindi::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {11, "hi", &translations::hindi::kTable, Rule::NoNuktaLetter, {}},
+      {11, "hi", &translations::hindi::kTable, Rule::NoDevanagariDigit, {}},
+      {11, "hi", &translations::hindi::kTable, Rule::DandaEndsSentences, {66}},
       {8, "vi", &translations::vietnamese::kTable, Rule::NoNoBreakSpace, {}},
       {8, "vi", &translations::vietnamese::kTable, Rule::NoSpaceBeforeMarks, {}},
       {8, "vi", &translations::vietnamese::kTable, Rule::OpensWithPlay, {8, 219, 551}},
@@ -74,6 +87,9 @@ std::string describe(Rule rule) {
     case Rule::AsciiApostropheIn: return "AsciiApostropheIn";
     case Rule::NoTypographicApostrophe: return "NoTypographicApostrophe";
     case Rule::OpensWithPlay: return "OpensWithPlay";
+    case Rule::NoNuktaLetter: return "NoNuktaLetter";
+    case Rule::NoDevanagariDigit: return "NoDevanagariDigit";
+    case Rule::DandaEndsSentences: return "DandaEndsSentences";
   }
   return "?";
 }
@@ -85,9 +101,46 @@ bool kept(const LintRow& row, std::uint16_t id) {
   return std::ranges::find(k, id) != k.end();
 }
 
+// The code points of `text`, a malformed byte as U+FFFD.
+std::vector<char32_t> code_points(std::string_view text) {
+  std::vector<char32_t> out;
+  for (std::size_t at = 0; at < text.size();) {
+    utf8proc_int32_t c = 0;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + at),
+                                    static_cast<utf8proc_ssize_t>(text.size() - at), &c);
+    out.push_back(n > 0 ? static_cast<char32_t>(c) : U'\uFFFD');
+    at += n > 0 ? static_cast<std::size_t>(n) : 1;
+  }
+  return out;
+}
+
+std::string code_point_name(char32_t c) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "U+%04X", static_cast<unsigned>(c));
+  return buf;
+}
+
+bool is_devanagari(char32_t c) { return c >= 0x0900 && c <= 0x097F; }
+
 // The first break of `rule` in `text`, or the empty text.
 std::string broken(Rule rule, bool listed, std::string_view text) {
   switch (rule) {
+    case Rule::NoNuktaLetter:
+    case Rule::NoDevanagariDigit: {
+      const char32_t from = rule == Rule::NoNuktaLetter ? 0x0958 : 0x0966, to = from + (rule == Rule::NoNuktaLetter ? 7 : 9);
+      for (char32_t c : code_points(text)) {
+        if (c >= from && c <= to) return code_point_name(c);
+      }
+      return {};
+    }
+    case Rule::DandaEndsSentences: {
+      if (listed) return {};
+      const std::vector<char32_t> cps = code_points(text);
+      for (std::size_t i = 1; i < cps.size(); ++i) {
+        if (cps[i] == U'.' && is_devanagari(cps[i - 1])) return "\".\" after " + code_point_name(cps[i - 1]);
+      }
+      return {};
+    }
     case Rule::SpaceBeforeMarks:
       if (listed) return {};
       for (std::size_t i = 0; i < text.size(); ++i) {
@@ -169,6 +222,13 @@ TEST(TranslationLint, FindsTheBreaks) {
   EXPECT_NE(broken(Rule::NoTypographicApostrophe, false, "it’s"), "");
   EXPECT_NE(broken(Rule::OpensWithPlay, true, "\u25B6 Abspielen"), "");  // without the text selector
   EXPECT_EQ(broken(Rule::OpensWithPlay, true, "\u25B6\uFE0E Abspielen"), "");
+  EXPECT_NE(broken(Rule::NoNuktaLetter, false, "\u095B"), "");            // precomposed ज़
+  EXPECT_EQ(broken(Rule::NoNuktaLetter, false, "\u091C\u093C"), "");       // ज + nukta
+  EXPECT_NE(broken(Rule::NoDevanagariDigit, false, "\u0967\u0968"), "");
+  EXPECT_EQ(broken(Rule::NoDevanagariDigit, false, "12"), "");
+  EXPECT_NE(broken(Rule::DandaEndsSentences, false, "\u0939\u0948."), "");  // है.
+  EXPECT_EQ(broken(Rule::DandaEndsSentences, false, "\u0939\u0948\u0964 .Lun"), "");
+  EXPECT_EQ(broken(Rule::DandaEndsSentences, true, "\u0939\u0948..."), "");
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ const std::vector<Landed>& landed() {
       {6, "de", &translations::german::kTable, {{17, 6}, {553, 1}, {615, 0}}, {}},
       {13, "it", &translations::italian::kTable, {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {553, 1}, {615, 0}}, {}},
       {8, "vi", &translations::vietnamese::kTable, {{218, 3}, {553, 1}, {615, 0}}, {}},
+      {11, "hi", &translations::hindi::kTable, {{553, 1}, {615, 0}}, {{99, {1, 0}}, {441, {1, 0, 2}}}},
   };
   return tables;
 }
@@ -161,7 +162,7 @@ TEST_P(TranslatedTable, ShowsEveryValueOnceInItsOrder) {
       }
       std::vector<std::string> want = shown_in_order(english.view(), sample.values);
       for (const auto& [key, order] : lang.value_orders) {
-        if (key != id) continue;
+        if (key != id || order.size() != want.size()) continue;  // a variant without the optional value
         std::vector<std::string> reordered;
         for (std::size_t i : order) reordered.push_back(want.at(i));
         want = reordered;
