@@ -39,6 +39,7 @@ enum class Rule {
   NoNuktaLetter,         // no precomposed nukta letter U+0958 to U+095F
   NoDevanagariDigit,     // no U+0966 to U+096F
   DandaEndsSentences,    // no "." right after a Devanagari character, except in `keys`
+  ApostropheOnlyIn,      // the ASCII apostrophe in `keys` only, and never U+2019
 };
 
 struct LintRow {
@@ -67,7 +68,7 @@ const std::vector<LintRow>& rows() {
       {11, "hi", &translations::hindi::kTable, Rule::NoNoBreakSpace, {}},
       {11, "hi", &translations::hindi::kTable, Rule::NoSpaceBeforeMarks, {}},
       {11, "hi", &translations::hindi::kTable, Rule::NoTypographicApostrophe, {}},
-      {11, "hi", &translations::hindi::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {11, "hi", &translations::hindi::kTable, Rule::ApostropheOnlyIn, {299, 302}},
       {11, "hi", &translations::hindi::kTable, Rule::OpensWithPlay, {8, 219, 551}},
       {11, "hi", &translations::hindi::kTable, Rule::NoNuktaLetter, {}},
       {11, "hi", &translations::hindi::kTable, Rule::NoDevanagariDigit, {}},
@@ -90,6 +91,7 @@ std::string describe(Rule rule) {
     case Rule::NoNuktaLetter: return "NoNuktaLetter";
     case Rule::NoDevanagariDigit: return "NoDevanagariDigit";
     case Rule::DandaEndsSentences: return "DandaEndsSentences";
+    case Rule::ApostropheOnlyIn: return "ApostropheOnlyIn";
   }
   return "?";
 }
@@ -133,6 +135,9 @@ std::string broken(Rule rule, bool listed, std::string_view text) {
       }
       return {};
     }
+    case Rule::ApostropheOnlyIn:
+      if (text.find(kTypographicApostrophe) != std::string_view::npos) return "U+2019";
+      return !listed && text.find('\'') != std::string_view::npos ? "an apostrophe outside its keys" : "";
     case Rule::DandaEndsSentences: {
       if (listed) return {};
       const std::vector<char32_t> cps = code_points(text);
@@ -197,7 +202,7 @@ TEST_P(TranslationLint, ItsKeysAreAnsweredByTheLanguage) {
     EXPECT_NE(kShapes[id].kind, Kind::English) << id;
     if (row.rule == Rule::SpaceBeforeMarks) continue;  // its keys are the exceptions
     EXPECT_FALSE(kept(row, id)) << id;
-    if (row.rule == Rule::AsciiApostropheIn) {
+    if (row.rule == Rule::AsciiApostropheIn || row.rule == Rule::ApostropheOnlyIn) {
       EXPECT_NE(ui_text(testing::samples_of(id).front().key).view().find('\''), std::string_view::npos) << id;
     }
   }
@@ -222,6 +227,9 @@ TEST(TranslationLint, FindsTheBreaks) {
   EXPECT_NE(broken(Rule::NoTypographicApostrophe, false, "it’s"), "");
   EXPECT_NE(broken(Rule::OpensWithPlay, true, "\u25B6 Abspielen"), "");  // without the text selector
   EXPECT_EQ(broken(Rule::OpensWithPlay, true, "\u25B6\uFE0E Abspielen"), "");
+  EXPECT_NE(broken(Rule::ApostropheOnlyIn, false, "'x'"), "");
+  EXPECT_NE(broken(Rule::ApostropheOnlyIn, true, "x’"), "");
+  EXPECT_EQ(broken(Rule::ApostropheOnlyIn, true, "'x'"), "");
   EXPECT_NE(broken(Rule::NoNuktaLetter, false, "\u095B"), "");            // precomposed ज़
   EXPECT_EQ(broken(Rule::NoNuktaLetter, false, "\u091C\u093C"), "");       // ज + nukta
   EXPECT_NE(broken(Rule::NoDevanagariDigit, false, "\u0967\u0968"), "");
