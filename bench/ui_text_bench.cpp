@@ -132,6 +132,19 @@ void BM_UiTextMessageCounts(benchmark::State& state) {
 }
 BENCHMARK(BM_UiTextMessageCounts)->ArgName("language")->Arg(0)->Arg(1);
 
+// Five values of key 441: Hindi fills them in an order of its own, Spanish in
+// the English one (base 10).
+void BM_UiTextLogShare(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  set_display_base(10);
+  std::uint32_t share = 0;
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<441>("1.2 MB", "8 MB", ++share % 100));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextLogShare)->ArgName("language")->Arg(1)->Arg(11);
+
 // Every key once, with plausible values, in the dozenal base.
 void BM_UiTextEveryKey(benchmark::State& state) {
   Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
@@ -168,6 +181,7 @@ BENCHMARK(BM_UiTextEveryKey)
     ->Arg(10)
     ->Arg(12)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiTextEveryKey)->ArgName("language")->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Arg(8)->Arg(11)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatCountDozenal(benchmark::State& state) {
   set_display_base(12);

@@ -153,6 +153,31 @@ static_assert(malformed_with([](Words& w, Part&) {
                 return false;
               }) == kNoKey);
 
+// A language whose nouns do not change with the count may leave out the
+// count's word, and its template then has a placeholder fewer; it may leave
+// out no other value, and shows the others before its zeros.
+constexpr ArgOrder kWithoutTheWord[] = {{80, {1, 0, 0, 0, 0}}};
+constexpr ArgOrder kWithoutAValue[] = {{88, {1, 0, 0, 0, 0}}};
+constexpr ArgOrder kZeroBetween[] = {{281, {3, 0, 1, 2, 0}}};
+static_assert(malformed_with([](Words& w, Part& p) {
+                w.orders = kWithoutTheWord;
+                for (auto& e : p) if (e.key == 80) e.text = "{} pares";
+                return false;
+              }) == kNoKey);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.orders = kWithoutTheWord;  // the template still has the word's placeholder
+                return false;
+              }) == 80);
+static_assert(malformed_with([](Words& w, Part& p) {
+                w.orders = kWithoutAValue;  // the clock's direction is no count's word
+                for (auto& e : p) if (e.key == 88) e.text = "reloj desfasado — {}";
+                return false;
+              }) == 88);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.orders = kZeroBetween;
+                return false;
+              }) == 281);
+
 // Templates chosen by a count, and names after "de", only on keys that have them.
 constexpr CountedTemplate kCountedOnAWord[] = {{80, "{}"}};
 constexpr CountedTemplate kCountedWithoutItsNumber[] = {{301, "uno"}};

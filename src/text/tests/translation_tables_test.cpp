@@ -66,6 +66,8 @@ const std::vector<Landed>& landed() {
        &translations::filipino::kTable,
        {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {218, 6}, {218, 7}, {551, 0}, {553, 1}, {615, 0}},
        {}},
+      {8, "vi", &translations::vietnamese::kTable, {{218, 3}, {553, 1}, {615, 0}}, {}},
+      {11, "hi", &translations::hindi::kTable, {{553, 1}, {615, 0}}, {{99, {1, 0}}, {441, {1, 0, 2}}}},
   };
   return tables;
 }

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "frame.hpp"
 
@@ -51,6 +52,16 @@ constexpr const CountWords* count_words_of(const Words& w, int key) {
     if (c.key == key) return &c;
   }
   return nullptr;
+}
+
+// The argument that carries a count's word, per key: a language whose nouns
+// do not change with the count may leave it out of its argument order.
+inline constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 6> kCountWords = {{
+    {80, 2}, {95, 2}, {99, 2}, {239, 2}, {437, 3}, {439, 2},
+}};
+
+constexpr bool is_count_word(std::uint16_t key, std::uint8_t arg) {
+  return std::ranges::find(kCountWords, std::pair{key, arg}) != kCountWords.end();
 }
 
 // The stages of key 174 that show the number of key exchanges.
@@ -161,7 +172,11 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
       count_is(k, texts[k], after->second.one.empty() ? 2 : 3);
       continue;
     }
-    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) : 0);
+    std::size_t args = s.args + (worded_counts ? 2 : 0);
+    for (const ArgOrder& o : w.orders) {
+      if (o.key == k) args = static_cast<std::size_t>(std::ranges::count_if(o.order, [](std::uint8_t a) { return a != 0; }));
+    }
+    count_is(k, texts[k], s.kind == Kind::Formatted ? args : 0);
   }
   for (std::size_t i = 0; i < kFlagKeys.size(); ++i) {
     if (w.flag_set[i].key != kFlagKeys[i]) note(kFlagKeys[i]);
@@ -208,12 +223,21 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
       note(o.key);
       continue;
     }
+    // The arguments shown, each once, then zeros; only a count's word may be
+    // left out.
     const std::size_t n = kShapes[o.key].args;
     std::array<bool, UiTextKey::kMaxArgs + 1> used{};
-    for (std::size_t i = 0; i < o.order.size(); ++i) {
-      const std::uint8_t a = o.order[i];
-      if (i < n ? (a < 1 || a > n || used[a]) : a != 0) note(o.key);
-      if (i < n && a >= 1 && a <= n) used[a] = true;
+    bool ended = false;
+    for (const std::uint8_t a : o.order) {
+      if (a == 0) {
+        ended = true;
+        continue;
+      }
+      if (ended || a > n || used[a]) note(o.key);
+      if (a <= n) used[a] = true;
+    }
+    for (std::size_t a = 1; a <= n; ++a) {
+      if (!used[a] && !is_count_word(o.key, static_cast<std::uint8_t>(a))) note(o.key);
     }
   }
   for (const CountedTemplate& c : w.by_count) {

@@ -125,7 +125,9 @@ struct CountWords {
 };
 
 // Where a language fills a template in another order: the English argument
-// numbers (1 first) in the order of the language's placeholders.
+// numbers (1 first) in the order of the language's placeholders. A language
+// whose nouns do not change with the count may leave out the count's word
+// (`kCountWords`); its template then has a placeholder fewer.
 struct ArgOrder {
   std::uint16_t key;
   std::array<std::uint8_t, UiTextKey::kMaxArgs> order;

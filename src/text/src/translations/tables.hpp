@@ -16,5 +16,7 @@ namespace ukrainian { extern const Table kTable; }
 namespace polish { extern const Table kTable; }
 namespace turkish { extern const Table kTable; }
 namespace filipino { extern const Table kTable; }
+namespace vietnamese { extern const Table kTable; }
+namespace hindi { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
