@@ -83,6 +83,42 @@ void BM_UiTextDevicesAskingToJoin(benchmark::State& state) {
 }
 BENCHMARK(BM_UiTextDevicesAskingToJoin);
 
+// Russian and Ukrainian key 301: the words after the count take one of
+// three forms (the Russian noun and verb, the Ukrainian phrase), in base 10.
+void BM_UiTextDevicesAskingToJoinThreeForms(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  set_display_base(10);
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<301>(++n & 31));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextDevicesAskingToJoinThreeForms)->ArgName("language")->Arg(10)->Arg(12);
+// Polish chooses key 301's template among three forms by the count, in base 10.
+void BM_UiTextDevicesAskingToJoinInPolish(benchmark::State& state) {
+  Lookups lookups(state, 14);
+  set_display_base(10);
+  std::uint64_t n = 0;
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<301>(++n & 7));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextDevicesAskingToJoinInPolish);
+
+// The last wave's line, in base 10: Spanish fills it in the English order,
+// Turkish reorders it to put 256 before the loss.
+void BM_UiTextLastWave(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  set_display_base(10);
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<167>("good", "3", "40 ms"));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextLastWave)->ArgName("language")->Arg(1)->Arg(9);
+
 // Three counts and a count word, in base 10.
 void BM_UiTextMessageCounts(benchmark::State& state) {
   Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
@@ -95,6 +131,19 @@ void BM_UiTextMessageCounts(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_UiTextMessageCounts)->ArgName("language")->Arg(0)->Arg(1);
+
+// Five values of key 441: Hindi fills them in an order of its own, Spanish in
+// the English one (base 10).
+void BM_UiTextLogShare(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  set_display_base(10);
+  std::uint32_t share = 0;
+  for (auto _ : state) {
+    UiText text = ui_text(ui_key<441>("1.2 MB", "8 MB", ++share % 100));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextLogShare)->ArgName("language")->Arg(1)->Arg(11);
 
 // Every key once, with plausible values, in the dozenal base.
 void BM_UiTextEveryKey(benchmark::State& state) {
@@ -123,7 +172,16 @@ void BM_UiTextEveryKey(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_UiTextEveryKey)->ArgName("language")->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiTextEveryKey)
+    ->ArgName("language")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(4)
+    ->Arg(6)
+    ->Arg(10)
+    ->Arg(12)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UiTextEveryKey)->ArgName("language")->Arg(0)->Arg(1)->Arg(4)->Arg(6)->Arg(8)->Arg(11)->Unit(benchmark::kMicrosecond);
 
 void BM_FormatCountDozenal(benchmark::State& state) {
   set_display_base(12);

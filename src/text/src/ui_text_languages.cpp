@@ -15,13 +15,15 @@ UiText ui_text_french(const UiTextKey& key) { return translations::answer(transl
 UiText ui_text_indonesian(const UiTextKey& key) { return ui_text_english(key); }
 UiText ui_text_german(const UiTextKey& key) { return translations::answer(translations::german::kTable, key); }
 UiText ui_text_swahili(const UiTextKey& key) { return ui_text_english(key); }
-UiText ui_text_vietnamese(const UiTextKey& key) { return ui_text_english(key); }
-UiText ui_text_turkish(const UiTextKey& key) { return ui_text_english(key); }
-UiText ui_text_russian(const UiTextKey& key) { return ui_text_english(key); }
-UiText ui_text_hindi(const UiTextKey& key) { return ui_text_english(key); }
-UiText ui_text_ukrainian(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_vietnamese(const UiTextKey& key) { return translations::answer(translations::vietnamese::kTable, key); }
+UiText ui_text_turkish(const UiTextKey& key) { return translations::answer(translations::turkish::kTable, key); }
+UiText ui_text_russian(const UiTextKey& key) { return translations::answer(translations::russian::kTable, key); }
+UiText ui_text_hindi(const UiTextKey& key) { return translations::answer(translations::hindi::kTable, key); }
+UiText ui_text_ukrainian(const UiTextKey& key) {
+  return translations::answer(translations::ukrainian::kTable, key);
+}
 UiText ui_text_italian(const UiTextKey& key) { return translations::answer(translations::italian::kTable, key); }
-UiText ui_text_polish(const UiTextKey& key) { return ui_text_english(key); }
-UiText ui_text_filipino(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_polish(const UiTextKey& key) { return translations::answer(translations::polish::kTable, key); }
+UiText ui_text_filipino(const UiTextKey& key) { return translations::answer(translations::filipino::kTable, key); }
 
 }  // namespace qorvat::text

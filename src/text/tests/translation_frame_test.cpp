@@ -50,6 +50,7 @@ TEST(TranslationFrame, PluralSelectorsOnTheRawCount) {
     EXPECT_EQ(plural_form(PluralFamily::ExactlyOne, r.n), r.exactly_one) << r.n;
     EXPECT_EQ(plural_form(PluralFamily::OneForm, r.n), PluralForm::Many) << r.n;
     EXPECT_EQ(plural_form(PluralFamily::EastSlavic, r.n), r.east_slavic) << r.n;
+    EXPECT_EQ(plural_form(PluralFamily::EastSlavicOrdered, r.n), r.east_slavic) << r.n;
     EXPECT_EQ(plural_form(PluralFamily::Polish, r.n), r.polish) << r.n;
   }
   const Forms two("one", "other");
@@ -152,6 +153,31 @@ static_assert(malformed_with([](Words& w, Part&) {
                 return false;
               }) == kNoKey);
 
+// A language whose nouns do not change with the count may leave out the
+// count's word, and its template then has a placeholder fewer; it may leave
+// out no other value, and shows the others before its zeros.
+constexpr ArgOrder kWithoutTheWord[] = {{80, {1, 0, 0, 0, 0}}};
+constexpr ArgOrder kWithoutAValue[] = {{88, {1, 0, 0, 0, 0}}};
+constexpr ArgOrder kZeroBetween[] = {{281, {3, 0, 1, 2, 0}}};
+static_assert(malformed_with([](Words& w, Part& p) {
+                w.orders = kWithoutTheWord;
+                for (auto& e : p) if (e.key == 80) e.text = "{} pares";
+                return false;
+              }) == kNoKey);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.orders = kWithoutTheWord;  // the template still has the word's placeholder
+                return false;
+              }) == 80);
+static_assert(malformed_with([](Words& w, Part& p) {
+                w.orders = kWithoutAValue;  // the clock's direction is no count's word
+                for (auto& e : p) if (e.key == 88) e.text = "reloj desfasado — {}";
+                return false;
+              }) == 88);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.orders = kZeroBetween;
+                return false;
+              }) == 281);
+
 // Templates chosen by a count, and names after "de", only on keys that have them.
 constexpr CountedTemplate kCountedOnAWord[] = {{80, "{}"}};
 constexpr CountedTemplate kCountedWithoutItsNumber[] = {{301, "uno"}};
@@ -190,6 +216,82 @@ static_assert(malformed_with([](Words& w, Part&) {
                 w.sent = {"enviada", "enviadas"};
                 return false;
               }) == 239);
+
+// Words after a count only on a key of one count, once each, in every form,
+// and the key's entry then holds the count and each word.
+constexpr CountWords kWordsOnAWord[] = {{80, {"a", "b", "c"}}};
+constexpr CountWords kWordsTwice[] = {{93, {"a", "b", "c"}}, {93, {"a", "b", "c"}}};
+constexpr CountWords kWordsWithoutFew[] = {{93, {"a", "", "c"}}};
+constexpr CountWords kWordsOnASingleCount[] = {{93, {"a", "b", "c"}}};
+constexpr CountWords kWordsAfterAChosenTemplate[] = {{92, {"a", "b", "c"}}};
+constexpr CountWords kTwoWordsOnAOneWordTemplate[] = {{93, {"a", "b", "c"}, {"x", "y", "z"}}};
+static_assert(malformed_with([](Words& w, Part&) {
+                w.count_words = kWordsOnAWord;
+                return false;
+              }) == 80);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.count_words = kWordsTwice;
+                return false;
+              }) == 93);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.count_words = kWordsWithoutFew;
+                return false;
+              }) == 93);
+// Spanish's key 93 has one placeholder, the count: a word after it needs two.
+static_assert(malformed_with([](Words& w, Part&) {
+                w.count_words = kWordsOnASingleCount;
+                return false;
+              }) == 93);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.count_words = kTwoWordsOnAOneWordTemplate;
+                return false;
+              }) == 93);
+// Key 92 has no entry of its own in Spanish: with words after its count it needs one.
+static_assert(malformed_with([](Words& w, Part&) {
+                w.count_words = kWordsAfterAChosenTemplate;
+                return false;
+              }) == 92);
+static_assert(malformed_with([](Words& w, Part& p) {
+                w.count_words = kWordsOnASingleCount;
+                for (auto& e : p) if (e.key == 93) e.text = "{} {}";
+                return false;
+              }) == kNoKey);
+
+// Words after the count follow the three forms, on both keys of a chosen
+// template and keys of one count.
+TEST(TranslationFrame, WordsAfterTheCountFollowIt) {
+  Texts texts{};
+  texts[92] = "{} · {}";
+  texts[301] = "{} {} {} ok";
+  constexpr CountWords after[] = {{92, {"one", "few", "many"}}, {301, {"n1", "n2", "n5"}, {"v1", "v2", "v5"}}};
+  Words words{};
+  words.plural = PluralFamily::EastSlavic;
+  words.count_words = after;
+  const Table table{texts, words};
+  testing::BaseScope base(10);
+  EXPECT_EQ(answer(table, ui_key<92>(21)).view(), "21 · one");
+  EXPECT_EQ(answer(table, ui_key<92>(12)).view(), "12 · many");
+  EXPECT_EQ(answer(table, ui_key<92>(104)).view(), "104 · few");
+  EXPECT_EQ(answer(table, ui_key<301>(1)).view(), "1 n1 v1 ok");
+  EXPECT_EQ(answer(table, ui_key<301>(3)).view(), "3 n2 v2 ok");
+  EXPECT_EQ(answer(table, ui_key<301>(0)).view(), "0 n5 v5 ok");
+  EXPECT_FALSE(answer(table, ui_key<92>(1)).is_borrowed());
+}
+
+// The words after a count follow its form in the language's family.
+TEST(TranslationFrame, NamesTheCountedThingAfterTheCount) {
+  Texts texts{};
+  texts[304] = "({} {})";
+  constexpr CountWords after[] = {{304, {"one", "few", "many"}}};
+  Words words{};
+  words.plural = PluralFamily::Polish;
+  words.count_words = after;
+  const Table table{texts, words};
+  testing::BaseScope base(10);
+  EXPECT_EQ(answer(table, ui_key<304>(1)).view(), "(1 one)");
+  EXPECT_EQ(answer(table, ui_key<304>(22)).view(), "(22 few)");
+  EXPECT_EQ(answer(table, ui_key<304>(21)).view(), "(21 many)");
+}
 
 // A count-chosen template by the language's plural family, the key's entry for
 // the other forms; and the first name of a key passed through the elision.

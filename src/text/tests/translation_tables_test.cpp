@@ -53,6 +53,21 @@ const std::vector<Landed>& landed() {
       {3, "pt", &translations::portuguese::kTable, {{17, 12}, {553, 1}, {615, 0}}, {}},
       {6, "de", &translations::german::kTable, {{17, 6}, {553, 1}, {615, 0}}, {}},
       {13, "it", &translations::italian::kTable, {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {553, 1}, {615, 0}}, {}},
+      {10, "ru", &translations::russian::kTable, {{553, 1}, {615, 0}}, {}},
+      {12, "uk", &translations::ukrainian::kTable, {{553, 1}, {615, 0}}, {}},
+      {14, "pl", &translations::polish::kTable, {{130, 15}, {218, 8}, {553, 1}, {615, 0}}, {}},
+      {9,
+       "tr",
+       &translations::turkish::kTable,
+       {{130, 15}, {218, 3}, {218, 8}, {553, 1}, {615, 0}},
+       {{99, {1, 0}}}},
+      {15,
+       "tl",
+       &translations::filipino::kTable,
+       {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {218, 6}, {218, 7}, {551, 0}, {553, 1}, {615, 0}},
+       {}},
+      {8, "vi", &translations::vietnamese::kTable, {{218, 3}, {553, 1}, {615, 0}}, {}},
+      {11, "hi", &translations::hindi::kTable, {{553, 1}, {615, 0}}, {{99, {1, 0}}, {441, {1, 0, 2}}}},
   };
   return tables;
 }
@@ -160,7 +175,8 @@ TEST_P(TranslatedTable, ShowsEveryValueOnceInItsOrder) {
       }
       std::vector<std::string> want = shown_in_order(english.view(), sample.values);
       for (const auto& [key, order] : lang.value_orders) {
-        if (key != id) continue;
+        // A variant that leaves a value out (key 99 without its owner) has nothing to reorder.
+        if (key != id || order.size() != want.size()) continue;
         std::vector<std::string> reordered;
         for (std::size_t i : order) reordered.push_back(want.at(i));
         want = reordered;

@@ -170,7 +170,8 @@ TEST(UiText, TranslationsFallBackToEnglish) {
   LanguageScope spanish(1);
   EXPECT_EQ(ui_text(ui_key<109>(30)), "a second");
   EXPECT_EQ(ui_text_spanish(ui_key<70>("x")), "error: x");
-  EXPECT_EQ(ui_text_filipino(ui_key<627>()), "Arabic");
+  EXPECT_EQ(ui_text_filipino(ui_key<109>(30)), "a second");
+  EXPECT_EQ(ui_text_filipino(ui_key<627>()), "Arabe");
 }
 
 TEST(UiText, RunTimeKeysAreCheckedAgainstTheirSignature) {

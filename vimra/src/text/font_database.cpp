@@ -38,9 +38,18 @@ std::string name_entry(hb_face_t* face, hb_ot_name_id_t id) {
   return text;
 }
 
-// Preference of a face's weight for a wanted one, lower first (CSS font matching): from
-// 400 to 500 the weights up to 500 come first, then lighter ones, then heavier; below 400
-// lighter ones first; above 500 heavier ones first.
+int style_rank(FaceStyle wanted, FaceStyle style) {
+  static constexpr int kOrder[3][3] = {
+      // normal, italic, oblique faces for a wanted normal, italic, oblique style
+      {0, 2, 1},
+      {2, 0, 1},
+      {2, 1, 0},
+  };
+  return kOrder[static_cast<int>(wanted)][static_cast<int>(style)];
+}
+
+}  // namespace
+
 std::tuple<int, int> weight_rank(int wanted, int weight) {
   if (wanted >= 400 && wanted <= 500) {
     if (weight >= wanted && weight <= 500) return {0, weight - wanted};
@@ -54,18 +63,6 @@ std::tuple<int, int> weight_rank(int wanted, int weight) {
   if (weight >= wanted) return {0, weight - wanted};
   return {1, wanted - weight};
 }
-
-int style_rank(FaceStyle wanted, FaceStyle style) {
-  static constexpr int kOrder[3][3] = {
-      // normal, italic, oblique faces for a wanted normal, italic, oblique style
-      {0, 2, 1},
-      {2, 0, 1},
-      {2, 1, 0},
-  };
-  return kOrder[static_cast<int>(wanted)][static_cast<int>(style)];
-}
-
-}  // namespace
 
 Face::~Face() {
   if (hb_font_ != nullptr) hb_font_destroy(hb_font_);

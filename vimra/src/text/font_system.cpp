@@ -1,6 +1,8 @@
 #include "vimra/text/font_system.hpp"
 
 #include <algorithm>
+#include <cstdlib>
+#include <tuple>
 
 namespace vimra::text {
 
@@ -34,13 +36,22 @@ std::span<const FaceId> FontSystem::fallback_chain(const FaceRequest& request, S
   add_family(request.family, true);
   for (std::string_view family : policy_.script_fallback(script)) add_family(family, false);
   for (std::string_view family : policy_.common_fallback()) add_family(family, false);
+  std::size_t rest = chain.size();
   for (std::uint32_t i = 0; i < db_.size(); ++i)
-    if (std::find(chain.begin(), chain.end(), FaceId{i}) == chain.end()) {
+    if (std::find(chain.begin(), chain.begin() + rest, FaceId{i}) == chain.begin() + rest) {
       const Face* face = db_.face(FaceId{i});
       bool banned = std::find(forbidden.begin(), forbidden.end(), face->info().family) !=
                     forbidden.end();
       if (!banned) chain.push_back(FaceId{i});
     }
+  // The rest by nearness to the requested weight, so that a bold text's fallback letters
+  // come from a bold face; equal ones in database order.
+  auto nearness = [&](FaceId id) {
+    int weight = db_.face(id)->info().weight;
+    return std::tuple(std::abs(weight - int(request.weight)), weight_rank(request.weight, weight));
+  };
+  std::stable_sort(chain.begin() + rest, chain.end(),
+                   [&](FaceId a, FaceId b) { return nearness(a) < nearness(b); });
   return chain;
 }
 

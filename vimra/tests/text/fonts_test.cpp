@@ -240,5 +240,34 @@ TEST(TextFallback, CharacterMissingFromEveryListComesFromTheRestOfTheDatabase) {
   EXPECT_EQ(none->lines()[0].glyphs[0].glyph, 0);
 }
 
+TEST(TextFallback, LettersFromTheRestOfTheDatabaseKeepTheRequestedWeight) {
+  // Cyrillic, Hebrew and the Vietnamese tone letters are in no list; Open Sans has them.
+  struct Case {
+    std::string_view text;
+    std::uint16_t weight;
+    std::string_view face;
+  };
+  const Case cases[] = {
+      {"\u041F\u0440\u0438\u0432\u0435\u0442", 700, "Open Sans Bold"},
+      {"\u041F\u0440\u0438\u0432\u0435\u0442", 600, "Open Sans Bold"},
+      {"\u041F\u0440\u0438\u0432\u0435\u0442", 900, "Open Sans Bold"},
+      {"\u041F\u0440\u0438\u0432\u0435\u0442", 500, "Open Sans Regular"},
+      {"\u041F\u0440\u0438\u0432\u0435\u0442", 400, "Open Sans Regular"},
+      {"\u041F\u0440\u0438\u0432\u0435\u0442", 200, "Open Sans Regular"},
+      {"\u05E9\u05DC\u05D5\u05DD", 800, "Open Sans Bold"},
+      {"\u1EC7\u1EBF", 700, "Open Sans Bold"},
+      {"\u1EC7\u1EBF", 300, "Open Sans Regular"},
+  };
+  for (const Case& c : cases) {
+    auto layout = full_renderer().layout(c.text, Attrs{"Oxanium", c.weight}, {20, 24});
+    auto glyphs = layout->lines()[0].glyphs;
+    ASSERT_FALSE(glyphs.empty()) << c.text;
+    for (const LayoutGlyph& g : glyphs) {
+      EXPECT_EQ(face_name(g.face), c.face) << c.text << " at " << c.weight;
+      EXPECT_NE(g.glyph, 0) << c.text;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vimra::text

@@ -106,11 +106,19 @@ UiText counted_entry(const Table& t, const UiTextKey& k) {
   return filled(t, k, {count, count_word(t, t.words.*F, n)});
 }
 
+// The key's entry filled with the count and the language's words after it.
+UiText count_and_words(const Table& t, const UiTextKey& k, const CountWords& after, std::uint64_t n,
+                       std::string_view count) {
+  const PluralForm form = plural_form(t.words.plural, n);
+  return filled(t, k, {count, after.first.pick(form), after.second.pick(form)});
+}
+
 // The count picks the whole template.
 template <Forms Words::*F>
 UiText chosen_entry(const Table& t, const UiTextKey& k) {
   const std::uint64_t n = k.u64(0);
   const std::string count = format_count(n);
+  if (const CountWords* after = count_words_of(t.words, k.id())) return count_and_words(t, k, *after, n, count);
   const std::string_view args[] = {count};
   return UiText(fill(count_word(t, t.words.*F, n), args));
 }
@@ -119,6 +127,7 @@ UiText chosen_entry(const Table& t, const UiTextKey& k) {
 UiText count_entry(const Table& t, const UiTextKey& k) {
   const std::uint64_t n = k.u64(0);
   const std::string count = format_count(n);
+  if (const CountWords* after = count_words_of(t.words, k.id())) return count_and_words(t, k, *after, n, count);
   for (const CountedTemplate& c : t.words.by_count) {
     if (c.key != k.id()) continue;
     const PluralForm form = plural_form(t.words.plural, n);

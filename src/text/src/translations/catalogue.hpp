@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 
 #include "frame.hpp"
 
@@ -40,6 +41,28 @@ inline constexpr std::array<std::int64_t, 4> kBitMarks = {8, 8192, 8388608, 8589
 
 // The keys of one count that a language may show with templates chosen by it.
 inline constexpr std::array<std::uint16_t, 3> kCountedKeys = {93, 301, 304};
+
+// The keys of one count whose words after it a language may give
+// (`Words::count_words`).
+inline constexpr std::array<std::uint16_t, 5> kCountWordKeys = {92, 93, 94, 301, 304};
+
+// The language's words after the count of `key`, or null.
+constexpr const CountWords* count_words_of(const Words& w, int key) {
+  for (const CountWords& c : w.count_words) {
+    if (c.key == key) return &c;
+  }
+  return nullptr;
+}
+
+// The argument that carries a count's word, per key: a language whose nouns
+// do not change with the count may leave it out of its argument order.
+inline constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 6> kCountWords = {{
+    {80, 2}, {95, 2}, {99, 2}, {239, 2}, {437, 3}, {439, 2},
+}};
+
+constexpr bool is_count_word(std::uint16_t key, std::uint8_t arg) {
+  return std::ranges::find(kCountWords, std::pair{key, arg}) != kCountWords.end();
+}
 
 // The stages of key 174 that show the number of key exchanges.
 constexpr bool stage_is_formatted(std::size_t stage) { return stage >= 6 && stage <= 8; }
@@ -112,7 +135,8 @@ constexpr bool keeps_in_english(const Words& w, int key) {
 // entry doubled, past the last key or where the key takes none; a key without
 // its entry, unless the language keeps it in English; a placeholder count that differs from the key's arguments; an
 // argument order that is not a permutation of them; a count-chosen template
-// or an elided name on a key that has none.
+// or an elided name on a key that has none; words after a count on a key
+// without one, given twice, or beside a count-chosen template.
 template <std::size_t... N>
 consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   std::array<int, kUiTextKeyCount> seen{};
@@ -137,11 +161,22 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   };
   for (int k = 0; k < kUiTextKeyCount; ++k) {
     const Shape s = kShapes[k];
-    const bool wants = s.kind == Kind::Fixed || s.kind == Kind::Flag || s.kind == Kind::Formatted;
+    // Words after a count make the key's entry a template of the count and them.
+    const CountWords* after = count_words_of(w, k);
+    const bool wants =
+        s.kind == Kind::Fixed || s.kind == Kind::Flag || s.kind == Kind::Formatted || after != nullptr;
     if (wants && seen[k] == 0 && keeps_in_english(w, k)) continue;  // English answers it
     if (wants != (seen[k] == 1)) note(k);
     const bool worded_counts = k == 239 && !w.sent.one.empty();
-    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) : 0);
+    if (after) {
+      count_is(k, texts[k], after->second.one.empty() ? 2 : 3);
+      continue;
+    }
+    std::size_t args = s.args + (worded_counts ? 2 : 0);
+    for (const ArgOrder& o : w.orders) {
+      if (o.key == k) args = static_cast<std::size_t>(std::ranges::count_if(o.order, [](std::uint8_t a) { return a != 0; }));
+    }
+    count_is(k, texts[k], s.kind == Kind::Formatted ? args : 0);
   }
   for (std::size_t i = 0; i < kFlagKeys.size(); ++i) {
     if (w.flag_set[i].key != kFlagKeys[i]) note(kFlagKeys[i]);
@@ -164,8 +199,8 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
     count_is(key, f.many, n);
   };
   forms_are(80, w.peers, 0);
-  forms_are(92, w.new_messages, 1);
-  forms_are(94, w.days, 1);
+  if (!count_words_of(w, 92)) forms_are(92, w.new_messages, 1);
+  if (!count_words_of(w, 94)) forms_are(94, w.days, 1);
   forms_are(95, w.fleet_devices, 0);
   forms_are(99, w.attempts, 0);
   forms_are(239, w.messages, 0);
@@ -188,12 +223,21 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
       note(o.key);
       continue;
     }
+    // The arguments shown, each once, then zeros; only a count's word may be
+    // left out.
     const std::size_t n = kShapes[o.key].args;
     std::array<bool, UiTextKey::kMaxArgs + 1> used{};
-    for (std::size_t i = 0; i < o.order.size(); ++i) {
-      const std::uint8_t a = o.order[i];
-      if (i < n ? (a < 1 || a > n || used[a]) : a != 0) note(o.key);
-      if (i < n && a >= 1 && a <= n) used[a] = true;
+    bool ended = false;
+    for (const std::uint8_t a : o.order) {
+      if (a == 0) {
+        ended = true;
+        continue;
+      }
+      if (ended || a > n || used[a]) note(o.key);
+      if (a <= n) used[a] = true;
+    }
+    for (std::size_t a = 1; a <= n; ++a) {
+      if (!used[a] && !is_count_word(o.key, static_cast<std::uint8_t>(a))) note(o.key);
     }
   }
   for (const CountedTemplate& c : w.by_count) {
@@ -203,6 +247,19 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
     }
     count_is(c.key, c.one, 1);
     if (!c.few.empty()) count_is(c.key, c.few, 1);
+  }
+  for (std::size_t i = 0; i < w.count_words.size(); ++i) {
+    const CountWords& c = w.count_words[i];
+    const bool known = std::ranges::find(kCountWordKeys, c.key) != kCountWordKeys.end();
+    const bool first_of_key = count_words_of(w, c.key) == &c;
+    if (!known || !first_of_key || c.first.one.empty() || c.first.few.empty() || c.first.many.empty()) {
+      note(c.key);
+      continue;
+    }
+    forms_are(c.key, c.first, 0);
+    forms_are(c.key, c.second, 0);
+    if (!c.second.one.empty() && (c.second.few.empty() || c.second.many.empty())) note(c.key);
+    if (std::ranges::find(w.by_count, c.key, &CountedTemplate::key) != w.by_count.end()) note(c.key);
   }
   for (std::uint16_t key : w.de_elided) {
     if (!can_elide(key)) note(key);

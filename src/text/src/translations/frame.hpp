@@ -53,7 +53,10 @@ namespace qorvat::text::translations {
 enum class PluralFamily : std::uint8_t {
   ExactlyOne,  // one for exactly 1, other for every other count (0 included)
   OneForm,     // one form for every count
-  EastSlavic,  // Russian, Ukrainian: one / few / many by the last digits
+  EastSlavic,  // Russian: one / few / many by the last digits
+  // Ukrainian: the same forms, by the ordered test (11 to 14 many, then 1
+  // one, then 2 to 4 few, else many).
+  EastSlavicOrdered,
   Polish,      // one for 1 alone, few / many by the last digits
 };
 
@@ -68,6 +71,10 @@ constexpr PluralForm plural_form(PluralFamily family, std::uint64_t n) {
     case PluralFamily::EastSlavic:
       if (last == 1 && last_two != 11) return PluralForm::One;
       return few ? PluralForm::Few : PluralForm::Many;
+    case PluralFamily::EastSlavicOrdered:
+      if (last_two >= 11 && last_two <= 14) return PluralForm::Many;
+      if (last == 1) return PluralForm::One;
+      return last >= 2 && last <= 4 ? PluralForm::Few : PluralForm::Many;
     case PluralFamily::Polish:
       if (n == 1) return PluralForm::One;
       return few ? PluralForm::Few : PluralForm::Many;
@@ -106,8 +113,21 @@ struct CountedTemplate {
   std::string_view few = {};
 };
 
+// A key of one count whose words follow the count in a language, where
+// English writes its noun inside the template (keys 92, 93, 94 and 304) or
+// shows none (301): the key's entry is then one template of the count and
+// these words, in that order, each chosen by the count (a second word, such
+// as a verb that agrees, when `second` is given).
+struct CountWords {
+  std::uint16_t key;
+  Forms first;
+  Forms second = {};
+};
+
 // Where a language fills a template in another order: the English argument
-// numbers (1 first) in the order of the language's placeholders.
+// numbers (1 first) in the order of the language's placeholders. A language
+// whose nouns do not change with the count may leave out the count's word
+// (`kCountWords`); its template then has a placeholder fewer.
 struct ArgOrder {
   std::uint16_t key;
   std::array<std::uint8_t, UiTextKey::kMaxArgs> order;
@@ -149,6 +169,9 @@ struct Words {
   std::string_view attachment_name, tap_for_actions;    // key 553
   std::span<const ArgOrder> orders;
   std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304 only
+  // Keys 92, 93, 94, 301 and 304, where the words after the count are the
+  // language's (for 92 and 94 instead of `new_messages` and `days`).
+  std::span<const CountWords> count_words;
   // Keys whose name (the key's first text; in key 99 the owner's name of the
   // fleet part) follows the preposition "de" through `french_de_elision`.
   std::span<const std::uint16_t> de_elided;

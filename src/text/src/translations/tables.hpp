@@ -11,5 +11,12 @@ namespace portuguese { extern const Table kTable; }
 namespace french { extern const Table kTable; }
 namespace german { extern const Table kTable; }
 namespace italian { extern const Table kTable; }
+namespace russian { extern const Table kTable; }
+namespace ukrainian { extern const Table kTable; }
+namespace polish { extern const Table kTable; }
+namespace turkish { extern const Table kTable; }
+namespace filipino { extern const Table kTable; }
+namespace vietnamese { extern const Table kTable; }
+namespace hindi { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 struct FT_LibraryRec_;
@@ -27,6 +28,11 @@ struct FaceId {
 enum class FaceStyle : std::uint8_t { normal, italic, oblique };
 
 inline constexpr std::uint16_t kStretchNormal = 5;  // OS/2 width class
+
+// Preference of a face's weight for a wanted one, lower first (CSS font matching): from
+// 400 to 500 the weights up to 500 come first, then lighter ones, then heavier; below 400
+// lighter ones first; above 500 heavier ones first.
+std::tuple<int, int> weight_rank(int wanted, int weight);
 
 struct FaceInfo {
   FaceId id;

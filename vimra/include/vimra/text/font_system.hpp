@@ -35,7 +35,8 @@ class FontSystem {
 
   // The faces to try, in order, for a character of `script` in a text that asks for
   // `request`: the best face of the requested family, the faces of the script's families,
-  // those of the common list, then every other face of the database.
+  // those of the common list, then every other face of the database, the faces nearest the
+  // requested weight first.
   std::span<const FaceId> fallback_chain(const FaceRequest& request, ScriptTag script);
   // The first face of the chain that has `c`; the chain's first face when none has it
   // (it draws its missing-glyph box). False when the database has no face at all.
