@@ -1,6 +1,7 @@
 #include "belmistrad/heal.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/format.hpp"
 #include "geometry.hpp"
@@ -41,11 +42,15 @@ std::uint64_t geometry_blocks(std::uint64_t tract_start, std::uint64_t tract) {
 }
 
 // Blocks one transfer of the copy covers.
-constexpr std::uint64_t kCopyRun = 256;
+constexpr std::uint64_t kCopyRun = 1024;
 
 // Writes src's copy of each of `blocks` (ascending, no repeats) over dst's
 // where the two differ, reading both files in runs and writing without a
-// sync; gives the number written.
+// sync; gives the number of those blocks written. Within a run the stretch
+// from its first differing block to its last goes out as one transfer, the
+// source's blocks between them included (blocks no state of the source
+// names, so any copy of them will do): a lost file is rebuilt in long
+// sequential writes, a file that differs in a few blocks gets little more.
 VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
                                           std::span<const std::uint64_t> blocks) {
   std::vector<Block> a;
@@ -61,14 +66,20 @@ VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
     b.resize(n);
     if (auto r = src.read_blocks_into(first, a); !r) return std::unexpected(r.error());
     if (auto r = dst.read_blocks_into(first, b); !r) return std::unexpected(r.error());
-    entries.clear();
+    std::optional<std::size_t> lo;
+    std::size_t hi = 0;
     for (std::size_t k = i; k <= j; ++k) {
       const std::size_t at = static_cast<std::size_t>(blocks[k] - first);
-      if (a[at] != b[at]) entries.push_back({blocks[k], &a[at]});
+      if (a[at] == b[at]) continue;
+      if (!lo) lo = at;
+      hi = at;
+      ++written;
     }
-    if (auto r = dst.write_batch_unsynced(entries); !r) return std::unexpected(r.error());
-    written += entries.size();
     i = j + 1;
+    if (!lo) continue;
+    entries.clear();
+    for (std::size_t at = *lo; at <= hi; ++at) entries.push_back({first + at, &a[at]});
+    if (auto r = dst.write_batch_unsynced(entries); !r) return std::unexpected(r.error());
   }
   return written;
 }
