@@ -136,7 +136,9 @@ TEST(MirrorHeal, ALostFileIsRebuiltInLongRuns) {
 
   disks.secondary->data.assign(0, 0);  // the file lost, made again empty
   disks.secondary->journaling = true;
-  HealOutcome out = heal(disks);
+  testing::RecordingSink progress;
+  Mirror m = disks.mirror();
+  HealOutcome out = heal_mirror(*m.primary(), *m.secondary(), &progress);
   ASSERT_FALSE(out.error) << out.error->message();
   EXPECT_EQ(out.direction, HealDirection::primary_to_secondary);
   EXPECT_EQ(out.counts.tract_blocks, live.size());
@@ -147,6 +149,19 @@ TEST(MirrorHeal, ALostFileIsRebuiltInLongRuns) {
   // One transfer for each 1024-block stretch of the tract that holds live
   // blocks, where each gap between live blocks used to cost one.
   EXPECT_LE(tract_writes, (live.back() - live.front()) / 1024 + 2) << stretches << " stretches";
+  // How far the copy came, as it went: blocks done of the total, rising to
+  // all of them.
+  ASSERT_GE(progress.events.size(), 2u);
+  std::uint64_t done = 0;
+  for (const StorageEvent& e : progress.events) {
+    EXPECT_EQ(e.kind, StorageEvent::Kind::Restoring);
+    EXPECT_EQ(e.file, VaultFile::secondary);
+    EXPECT_EQ(e.total, progress.events.back().total);
+    EXPECT_GT(e.blocks, done);
+    done = e.blocks;
+  }
+  EXPECT_EQ(progress.events.back().blocks, progress.events.back().total);
+  EXPECT_GE(progress.events.back().total, live.size());
   expect_values_on(disks, false, 300);
 }
 

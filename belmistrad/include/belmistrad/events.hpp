@@ -63,13 +63,18 @@ struct StorageEvent {
     // and the secondary serves alone (degraded); `text` says what failed. The
     // next open that can write the primary rebuilds it from the secondary.
     PrimaryDropped,
+    // `file` is being rebuilt from the other file: `blocks` of `total`
+    // copied so far. Sent as the copy goes (about every sixteenth of it) and
+    // once more when it is done (`blocks` == `total`).
+    Restoring,
   };
   Kind kind = Kind::MirrorDegraded;
   std::uint64_t lba = 0;  // LiveLapAverted: the tract position aimed at
-  VaultFile file = VaultFile::primary;  // Repaired: the file written
+  VaultFile file = VaultFile::primary;  // Repaired, Restoring: the file written
   RepairCounts repairs{};               // Repaired: what was written
-  std::uint64_t blocks = 0;             // MirrorBehind: blocks marked so far
+  std::uint64_t blocks = 0;             // MirrorBehind: blocks marked; Restoring: copied
   std::string text;                     // PrimaryDropped: the primary's error
+  std::uint64_t total = 0;              // Restoring: blocks the rebuild copies
 
   static StorageEvent mirror_degraded() { return {Kind::MirrorDegraded, 0}; }
   static StorageEvent live_lap_averted(std::uint64_t lba) { return {Kind::LiveLapAverted, lba}; }
@@ -81,6 +86,9 @@ struct StorageEvent {
   }
   static StorageEvent primary_dropped(std::string error) {
     return {Kind::PrimaryDropped, 0, VaultFile::primary, {}, 0, std::move(error)};
+  }
+  static StorageEvent restoring(VaultFile file, std::uint64_t done, std::uint64_t total) {
+    return {Kind::Restoring, 0, file, {}, done, {}, total};
   }
   bool operator==(const StorageEvent&) const = default;
 };
