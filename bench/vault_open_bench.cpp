@@ -11,10 +11,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -159,19 +161,52 @@ void BM_SettleColdAfterOpen(benchmark::State& state) {
 }
 BENCHMARK(BM_SettleColdAfterOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
+// Copies `from` to a new file beside it as `dd bs=1M conv=fdatasync` does,
+// then removes the copy; gives the seconds it took.
+double dd_copy_seconds(const fs::path& from) {
+  const fs::path to = from.string() + ".dd";
+  const auto t0 = std::chrono::steady_clock::now();
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (in < 0 || out < 0) std::abort();
+  std::vector<char> buffer(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(in, buffer.data(), buffer.size());
+    if (n < 0) std::abort();
+    if (n == 0) break;
+    if (::write(out, buffer.data(), static_cast<std::size_t>(n)) != n) std::abort();
+  }
+  ::fdatasync(out);
+  ::close(in);
+  ::close(out);
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  fs::remove(to);
+  return s;
+}
+
 // The open that finds one file deleted and rebuilds it from the other (arg 0:
-// the mirror, 1: the primary). The survivor is in the page cache.
+// the mirror, 1: the primary), beside a copy of the survivor as dd makes it.
+// The survivor is in the page cache.
 void BM_RestoreLostFile(benchmark::State& state) {
   BulkWritten& b = bulk(100000);
   const bool primary = state.range(0) == 1;
+  double restore = 0, dd = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    fs::remove(primary ? b.f.paths.primary_file : b.f.paths.mirror_file);
+    const fs::path& lost = primary ? b.f.paths.primary_file : b.f.paths.mirror_file;
+    dd += dd_copy_seconds(primary ? b.f.paths.mirror_file : b.f.paths.primary_file);
+    fs::remove(lost);
     state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
     auto opened = yelb::open_vault_engine(b.f.paths);
     if (!opened || !opened->mirror_diverged || opened->values_lost != 0) std::abort();
+    restore += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     benchmark::DoNotOptimize(opened);
   }
+  state.counters["restore_ms"] = restore * 1e3 / static_cast<double>(state.iterations());
+  state.counters["dd_ms"] = dd * 1e3 / static_cast<double>(state.iterations());
+  // The share of dd's speed the restore reaches (1: as fast as dd).
+  state.counters["speed_vs_dd"] = dd / restore;
 }
 BENCHMARK(BM_RestoreLostFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 

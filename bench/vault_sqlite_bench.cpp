@@ -591,6 +591,44 @@ void BM_RewriteTenTimes(benchmark::State& state) {
 }
 BENCHMARK(BM_RewriteTenTimes)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A million rewrites of the same 10,000 values of 100 bytes, in batches of
+// 1000, beside SQLite doing the same: the files of each against their live
+// bytes at the end (the vault's live blocks on both files), and the rates.
+void BM_MillionRewrites(benchmark::State& state) {
+  constexpr std::uint64_t kKeys = 10000, kRewrites = 1000000, kBatch = 1000;
+  for (auto _ : state) {
+    SideBySide s;
+    batched_puts(state, s, kKeys / kBatch, kBatch, 0);
+    Tally vault(kVaultSide), sqlite(kSqliteSide);
+    for (std::uint64_t done = 0; done < kRewrites; done += kBatch) {
+      const std::uint64_t first = done % kKeys, round = 1 + done / kKeys;
+      std::vector<yelb::VaultWrite> writes;
+      writes.reserve(kBatch);
+      for (std::uint64_t i = first; i < first + kBatch; ++i) writes.push_back({key_of(i), value_of(i + round)});
+      vault.step(kBatch, [&] { s.vault_batch(std::move(writes)); });
+      sqlite.step(kBatch, [&] {
+        s.exec("BEGIN");
+        for (std::uint64_t i = first; i < first + kBatch; ++i) s.sqlite_put(key_of(i), value_of(i + round));
+        s.exec("COMMIT");
+      });
+    }
+    const yelb::VaultStats end = s.vault_stats();
+    const double live = static_cast<double>(end.live) * belmistrad::kBlockSize * 2;
+    const double files = static_cast<double>(s.vault_file_bytes());
+    state.counters["files/live"] = files / live;
+    state.counters["tract/live"] = static_cast<double>(end.tract_len) / static_cast<double>(end.live);
+    state.counters["vault_MB"] = files / 1e6;
+    state.counters["sqlite_MB"] = static_cast<double>(s.sqlite_file_bytes()) / 1e6;
+    state.counters["size_ratio"] = files / static_cast<double>(s.sqlite_file_bytes());
+    const double vr = static_cast<double>(vault.ops) / vault.total();
+    const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
+    state.counters["vault_rewrites/s"] = vr;
+    state.counters["sqlite_rewrites/s"] = sr;
+    state.counters["rate_ratio"] = vr / sr;
+  }
+}
+BENCHMARK(BM_MillionRewrites)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A message row as the conversation code stores it: a record of 100 to 400
 // bytes under a 16-byte key (the row's time, then a tie-break).
 base::Bytes message_row(std::uint64_t i) {

@@ -1,6 +1,7 @@
 #include "belmistrad/heal.hpp"
 
 #include <algorithm>
+#include <optional>
 
 #include "base/format.hpp"
 #include "geometry.hpp"
@@ -41,13 +42,44 @@ std::uint64_t geometry_blocks(std::uint64_t tract_start, std::uint64_t tract) {
 }
 
 // Blocks one transfer of the copy covers.
-constexpr std::uint64_t kCopyRun = 256;
+constexpr std::uint64_t kCopyRun = 1024;
+
+// Tells a sink how far a rebuild has come: about every sixteenth of the
+// blocks it copies (at least every 256), and once when it is done.
+class RestoreProgress {
+ public:
+  RestoreProgress(StorageEventSink* sink, VaultFile file, std::uint64_t total)
+      : sink_(sink), file_(file), total_(total), step_(std::max<std::uint64_t>(256, total / 16)) {}
+  void add(std::uint64_t blocks) {
+    done_ = std::min(total_, done_ + blocks);
+    if (sink_ && done_ < total_ && done_ >= told_ + step_) {
+      told_ = done_;
+      sink_->on_event(StorageEvent::restoring(file_, done_, total_));
+    }
+  }
+  void finish() {
+    if (sink_) sink_->on_event(StorageEvent::restoring(file_, total_, total_));
+  }
+
+ private:
+  StorageEventSink* sink_;
+  VaultFile file_;
+  std::uint64_t total_;
+  std::uint64_t step_;
+  std::uint64_t done_ = 0;
+  std::uint64_t told_ = 0;
+};
 
 // Writes src's copy of each of `blocks` (ascending, no repeats) over dst's
 // where the two differ, reading both files in runs and writing without a
-// sync; gives the number written.
+// sync; gives the number of those blocks written. Within a run the stretch
+// from its first differing block to its last goes out as one transfer, the
+// source's blocks between them included (blocks no state of the source
+// names, so any copy of them will do): a lost file is rebuilt in long
+// sequential writes, a file that differs in a few blocks gets little more.
 VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
-                                          std::span<const std::uint64_t> blocks) {
+                                          std::span<const std::uint64_t> blocks,
+                                          RestoreProgress* progress = nullptr) {
   std::vector<Block> a;
   std::vector<Block> b;
   std::vector<BatchEntry> entries;
@@ -61,21 +93,29 @@ VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
     b.resize(n);
     if (auto r = src.read_blocks_into(first, a); !r) return std::unexpected(r.error());
     if (auto r = dst.read_blocks_into(first, b); !r) return std::unexpected(r.error());
-    entries.clear();
+    std::optional<std::size_t> lo;
+    std::size_t hi = 0;
     for (std::size_t k = i; k <= j; ++k) {
       const std::size_t at = static_cast<std::size_t>(blocks[k] - first);
-      if (a[at] != b[at]) entries.push_back({blocks[k], &a[at]});
+      if (a[at] == b[at]) continue;
+      if (!lo) lo = at;
+      hi = at;
+      ++written;
     }
-    if (auto r = dst.write_batch_unsynced(entries); !r) return std::unexpected(r.error());
-    written += entries.size();
+    if (progress) progress->add(j - i + 1);
     i = j + 1;
+    if (!lo) continue;
+    entries.clear();
+    for (std::size_t at = *lo; at <= hi; ++at) entries.push_back({first + at, &a[at]});
+    if (auto r = dst.write_batch_unsynced(entries); !r) return std::unexpected(r.error());
   }
   return written;
 }
 
 VaultResult<std::uint64_t> copy_and_sync(BlockDevice& src, BlockDevice& dst,
-                                         std::span<const std::uint64_t> blocks) {
-  auto n = copy_differing(src, dst, blocks);
+                                         std::span<const std::uint64_t> blocks,
+                                         RestoreProgress* progress = nullptr) {
+  auto n = copy_differing(src, dst, blocks, progress);
   if (!n) return n;
   if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
   return n;
@@ -195,7 +235,8 @@ VaultResult<void> walk_device_index(const StoredPtr& root, std::uint64_t tract_s
 // (oldest first) and the root slots, synced; the head spine last. Until its
 // head spine lands, the destination still names its own older state, and the
 // next open heals it again.
-VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst) {
+VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst,
+                                                StorageEventSink* progress, VaultFile dst_file) {
   if (dst.length_blocks() < src.length_blocks()) {
     if (auto r = dst.extend(src.length_blocks()); !r) return std::unexpected(r.error());
   }
@@ -208,6 +249,7 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
   auto head = ring.find_head(0, kBandSlots - 1);
   if (!head) return std::unexpected(head.error());
 
+  std::vector<std::uint64_t> blocks;  // the tract blocks the head reaches
   if (*head && (*head)->spine.hamt != Seal{}) {
     const SpineBlock& spine = (*head)->spine;
     std::vector<StoredPtr> reachable;
@@ -216,41 +258,49 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
         !r) {
       return std::unexpected(r.error());
     }
-    std::vector<std::uint64_t> blocks;
     blocks.reserve(reachable.size());
     for (const StoredPtr& p : reachable) blocks.push_back(probe->tract_start + p.pos);
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
-    auto n = copy_and_sync(src, dst, blocks);
-    if (!n) return std::unexpected(n.error());
-    counts.tract_blocks = *n;
   }
-
   const std::uint64_t head_slot = *head ? (*head)->slot : kBandSlots - 1;
   std::vector<std::uint64_t> older;
   for (std::uint64_t k = 1; k <= kBandSlots; ++k) {
     const std::uint64_t slot = (head_slot + k) % kBandSlots;
     if (slot != head_slot || !*head) older.push_back(probe->base + slot);
   }
-  for (const std::uint64_t block : older) {
-    auto n = copy_differing(src, dst, std::span<const std::uint64_t>(&block, 1));
-    if (!n) return std::unexpected(n.error());
-    counts.spine_blocks += *n;
-  }
+  std::vector<std::uint64_t> root_slots;
   if (probe->has_root) {
     auto slots = valid_root_slots(src);
     if (!slots) return std::unexpected(slots.error());
-    auto n = copy_differing(src, dst, *slots);
+    root_slots = std::move(*slots);
+  }
+  RestoreProgress told(progress, dst_file,
+                       blocks.size() + older.size() + root_slots.size() + (*head ? 1 : 0));
+
+  if (!blocks.empty()) {
+    auto n = copy_and_sync(src, dst, blocks, &told);
+    if (!n) return std::unexpected(n.error());
+    counts.tract_blocks = *n;
+  }
+  for (const std::uint64_t block : older) {
+    auto n = copy_differing(src, dst, std::span<const std::uint64_t>(&block, 1), &told);
+    if (!n) return std::unexpected(n.error());
+    counts.spine_blocks += *n;
+  }
+  if (!root_slots.empty()) {
+    auto n = copy_differing(src, dst, root_slots, &told);
     if (!n) return std::unexpected(n.error());
     counts.spine_blocks += *n;
   }
   if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
   if (*head) {
     const std::uint64_t block = probe->base + head_slot;
-    auto n = copy_and_sync(src, dst, std::span<const std::uint64_t>(&block, 1));
+    auto n = copy_and_sync(src, dst, std::span<const std::uint64_t>(&block, 1), &told);
     if (!n) return std::unexpected(n.error());
     counts.spine_blocks += *n;
   }
+  told.finish();
   return counts;
 }
 
@@ -276,7 +326,8 @@ VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResul
   return HealDirection::primary_to_secondary;
 }
 
-HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary) {
+HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary,
+                        StorageEventSink* progress) {
   HealOutcome out;
   // Both files are probed in every band either file's root records name: a
   // root slot damaged on one file must not hide that file's newer spines.
@@ -303,8 +354,8 @@ HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary) {
   out.direction = *direction;
   if (out.direction == HealDirection::none) return out;
   auto counts = out.direction == HealDirection::secondary_to_primary
-                    ? replicate_device(secondary, primary)
-                    : replicate_device(primary, secondary);
+                    ? replicate_device(secondary, primary, progress, VaultFile::primary)
+                    : replicate_device(primary, secondary, progress, VaultFile::secondary);
   if (!counts) {
     out.error = counts.error();
     return out;

@@ -60,10 +60,30 @@ void Mirror::run_alone() {
   degraded_ = true;
 }
 
+bool Mirror::secondary_can_stand_in(const VaultError& error) {
+  if (!primary_ || !secondary_) return false;
+  if (error.kind != VaultErrorKind::Io && error.kind != VaultErrorKind::WriteVerification) {
+    return false;
+  }
+  if (secondary_->take_sync_failure()) secondary_failed({});
+  return secondary_ && behind_.empty();
+}
+
+void Mirror::set_primary_aside(const VaultError& error) {
+  failed_primary_ = std::move(primary_);
+  degraded_ = true;
+  emit(StorageEvent::primary_dropped(error.message()));
+}
+
 VaultResult<Block> Mirror::read_block(std::uint64_t n) {
   BlockDevice* device = read_device();
   if (!device) return std::unexpected(VaultError::corrupt(kNoDevices));
-  return device->read_block(n);
+  auto block = device->read_block(n);
+  if (block || device != primary_.get() || !secondary_can_stand_in(block.error())) return block;
+  auto other = secondary_->read_block(n);
+  if (!other) return block;
+  set_primary_aside(block.error());
+  return other;
 }
 
 VaultResult<void> Mirror::write_block(std::uint64_t n, const Block& data) {
@@ -71,7 +91,16 @@ VaultResult<void> Mirror::write_block(std::uint64_t n, const Block& data) {
     if (!secondary_) return std::unexpected(VaultError::corrupt(kNoDevices));
     return secondary_->write_verified(n, data, *scratch_);
   }
-  if (auto r = primary_->write_verified(n, data, *scratch_); !r) return r;
+  if (auto r = primary_->write_verified(n, data, *scratch_); !r) {
+    // The secondary is written only when it can go on alone.
+    if (!secondary_can_stand_in(r.error())) return r;
+    if (!secondary_->write_verified(n, data, *scratch_)) {
+      secondary_failed({&n, 1});
+      return r;
+    }
+    set_primary_aside(r.error());
+    return {};
+  }
   if (secondary_ && !secondary_->write_verified(n, data, *scratch_)) secondary_failed({&n, 1});
   return {};
 }
@@ -84,8 +113,8 @@ VaultResult<void> Mirror::write_block_side_by_side(std::uint64_t n, const Block&
   auto beside = [&] { on_secondary = secondary_->write_verified(n, data, *side_scratch_); };
   auto here = [&] { on_primary = primary_->write_verified(n, data, *scratch_); };
   side_by_side(beside, here);
-  if (!on_primary) return on_primary;
   if (!on_secondary) secondary_failed({&n, 1});
+  if (!on_primary && !drop_failed_primary(on_primary.error())) return on_primary;
   return {};
 }
 
@@ -95,7 +124,15 @@ VaultResult<void> Mirror::write_block_unsynced(std::uint64_t n, const Block& dat
     if (!secondary_) return std::unexpected(VaultError::corrupt(kNoDevices));
     return secondary_->write_batch_unsynced({&entry, 1});
   }
-  if (auto r = primary_->write_batch_unsynced({&entry, 1}); !r) return r;
+  if (auto r = primary_->write_batch_unsynced({&entry, 1}); !r) {
+    if (!secondary_can_stand_in(r.error())) return r;
+    if (!secondary_->write_batch_unsynced({&entry, 1})) {
+      secondary_failed({&n, 1});
+      return r;
+    }
+    set_primary_aside(r.error());
+    return {};
+  }
   if (secondary_ && !secondary_->write_batch_unsynced({&entry, 1})) secondary_failed({&n, 1});
   return {};
 }
@@ -137,12 +174,12 @@ VaultResult<void> Mirror::blank_run(std::uint64_t first, std::uint64_t count) {
   } else {
     on_primary = blank_on(*primary_, first, count);
   }
-  if (!on_primary) return on_primary;
   if (!on_secondary) {
     std::vector<std::uint64_t> run(static_cast<std::size_t>(count));
     for (std::uint64_t i = 0; i < count; ++i) run[i] = first + i;
     secondary_failed(run);
   }
+  if (!on_primary && !drop_failed_primary(on_primary.error())) return on_primary;
   return {};
 }
 
@@ -151,7 +188,11 @@ VaultResult<void> Mirror::extend(std::uint64_t blocks) {
     if (!secondary_) return std::unexpected(VaultError::corrupt(kNoDevices));
     return secondary_->extend(blocks);
   }
-  if (auto r = primary_->extend(blocks); !r) return r;
+  if (auto r = primary_->extend(blocks); !r) {
+    if (!secondary_can_stand_in(r.error()) || !secondary_->extend(blocks)) return r;
+    set_primary_aside(r.error());
+    return {};
+  }
   if (secondary_ && !secondary_->extend(blocks)) degrade();
   return {};
 }
@@ -167,21 +208,22 @@ VaultResult<void> Mirror::sync_written() {
     side_by_side(beside, here);
   } else {
     on_primary = primary_->sync_written();
-    if (on_primary && secondary_) on_secondary = secondary_->sync_written();
+    if (secondary_) on_secondary = secondary_->sync_written();
   }
-  if (!on_primary) return on_primary;
   if (!on_secondary) {
     secondary_failed({});
   } else if (secondary_ && behind_.empty()) {
     told_behind_ = false;
   }
+  if (!on_primary && !drop_failed_primary(on_primary.error())) return on_primary;
   return {};
 }
 
 bool Mirror::take_sync_failure() {
   if (!primary_) return secondary_ && secondary_->take_sync_failure();
   if (secondary_ && secondary_->take_sync_failure()) secondary_failed({});
-  return primary_->take_sync_failure();
+  if (!primary_->take_sync_failure()) return false;
+  return !drop_failed_primary(VaultError::io("a sync of the primary failed"));
 }
 
 namespace {

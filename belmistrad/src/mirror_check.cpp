@@ -49,7 +49,12 @@ VaultResult<Holder> compare(Pair& p, Mirror& mirror, std::uint64_t n, Committed&
   }
   const bool secondary_right = committed(p.b);
   if (secondary_right && !both) return Holder::secondary;
-  if (auto r = p.primary.read_block_into(n, p.a); !r) return std::unexpected(r.error());
+  // A primary that fails here is set aside when the secondary holds
+  // everything; the check stops either way.
+  if (auto r = p.primary.read_block_into(n, p.a); !r) {
+    (void)mirror.drop_failed_primary(r.error());
+    return std::unexpected(r.error());
+  }
   const bool primary_right = committed(p.a);
   if (primary_right && secondary_right) return Holder::secondary;
   if (furrows_elsewhere && (is_furrow(p.a) || is_furrow(p.b))) return Holder::none;
@@ -62,7 +67,10 @@ VaultResult<Holder> compare(Pair& p, Mirror& mirror, std::uint64_t n, Committed&
     return Holder::primary;
   }
   if (secondary_right) {
-    if (auto r = p.primary.write_verified(n, p.b, p.scratch); !r) return std::unexpected(r.error());
+    if (auto r = p.primary.write_verified(n, p.b, p.scratch); !r) {
+      (void)mirror.drop_failed_primary(r.error());
+      return std::unexpected(r.error());
+    }
     ++out.repaired;
     return Holder::secondary;
   }

@@ -2,7 +2,8 @@
 // The mirror's read rule for blocks whose content the reader can check: read
 // the primary (else the secondary); when the primary's copy fails the check and
 // the secondary's passes, take the secondary's and write it back over the
-// primary. I/O errors of the primary are returned as they are.
+// primary. An I/O error of the primary sets it aside when the secondary is
+// whole (the secondary then serves alone), else it is returned as it is.
 
 #include <optional>
 #include <utility>
@@ -40,6 +41,13 @@ auto read_judged(Mirror& mirror, std::uint64_t tract_start, std::uint64_t tract_
                  std::uint64_t pos, Judge&& judge, Accept&& accept)
     -> decltype(judge(std::declval<const Block&>())) {
   auto raw = read_tract_raw(mirror.read_device(), tract_start, tract_length, pos);
+  // A primary that cannot be read leaves a whole secondary to serve.
+  if (!raw && mirror.primary() && mirror.secondary_can_stand_in(raw.error())) {
+    if (auto other = read_tract_raw(mirror.secondary(), tract_start, tract_length, pos)) {
+      mirror.set_primary_aside(raw.error());
+      raw = std::move(other);
+    }
+  }
   if (!raw) return std::unexpected(raw.error());
   auto first = judge(*raw);
   if (first ? accept(*first) : !is_damage(first.error())) return first;

@@ -58,16 +58,27 @@ VaultResult<std::vector<std::uint64_t>> append_to_tract(TractState& tract, Mirro
     if (!secondary) return std::unexpected(VaultError::corrupt(kNoDevices));
     if (auto r = write(*secondary); !r) return std::unexpected(r.error());
   } else if (!secondary || count < kParallelFrom) {
-    if (auto r = write(*primary); !r) return std::unexpected(r.error());
-    if (secondary && !write(*secondary)) mirror.secondary_failed(blocks_of(entries));
+    if (auto r = write(*primary); !r) {
+      // A failing primary leaves a whole secondary to take the blocks alone.
+      if (!mirror.secondary_can_stand_in(r.error())) return std::unexpected(r.error());
+      if (!write(*secondary)) {
+        mirror.secondary_failed(blocks_of(entries));
+        return std::unexpected(r.error());
+      }
+      mirror.set_primary_aside(r.error());
+    } else if (secondary && !write(*secondary)) {
+      mirror.secondary_failed(blocks_of(entries));
+    }
   } else {
     VaultResult<void> primary_result;
     VaultResult<void> secondary_result;
     auto on_secondary = [&] { secondary_result = write(*secondary); };
     auto on_primary = [&] { primary_result = write(*primary); };
     mirror.side_by_side(on_secondary, on_primary);
-    if (!primary_result) return std::unexpected(primary_result.error());
     if (!secondary_result) mirror.secondary_failed(blocks_of(entries));
+    if (!primary_result && !mirror.drop_failed_primary(primary_result.error())) {
+      return std::unexpected(primary_result.error());
+    }
   }
   if (tract.since + tract.appended.size() == tract.plow) {
     for (const Block& b : blocks) tract.appended.push_back(written_seal(b));

@@ -181,12 +181,16 @@ TEST(Durability, ThePowerLossAtTheSpineSyncOfBothFilesReopensTheNewStateIfEither
 // The secondary's spine does not wait for the primary's: a primary that dies
 // in its spine sync leaves the spine durable on the secondary, and the vault
 // reopens from that file alone in the new state.
+// The commit then stands on the secondary alone, which serves the rest of the
+// session.
 TEST(Durability, TheSecondaryTakesTheSpineEvenWhenThePrimaryDiesInItsSpineSync) {
   TwoDisks f;
   VaultDisks& disks = f.disks;
   disks.primary->cut_at_sync = disks.primary->sync_calls + 1;
   const std::uint64_t secondary_syncs = disks.secondary->syncs;
-  ASSERT_FALSE(f.vault->commit(kNow + 2));
+  ASSERT_TRUE(f.vault->commit(kNow + 2));
+  EXPECT_TRUE(f.vault->shape().degraded);
+  EXPECT_EQ(contents(*f.vault), kNew);
   EXPECT_EQ(disks.secondary->syncs - secondary_syncs, 2u);  // the blocks, then the spine
   EXPECT_TRUE(disks.secondary->unsynced.empty());
   f.vault.reset();  // the session ends
@@ -204,7 +208,9 @@ TEST(Durability, AFailedSyncInACommitDropsThePendingChangesAndTheNextCommitWorks
   const std::uint64_t gen = core_of(*v).ring().head()->gen;
   apply(*v, kOld, kNew);
 
+  // Both files fail the sync: neither can carry the commit alone.
   disks.primary->fail_sync_at = disks.primary->sync_calls;
+  disks.secondary->fail_sync_at = disks.secondary->sync_calls;
   auto failed = v->commit(kNow + 2);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().kind, VaultErrorKind::Io);
@@ -243,6 +249,7 @@ TEST(Durability, AFailedSyncInAReapStepMovesTheReapCursorBackOverTheLiveBlocks) 
     const TractState before = core_of(*v).tract();
 
     disks.primary->fail_sync_at = disks.primary->sync_calls + j;
+    disks.secondary->fail_sync_at = disks.secondary->sync_calls + j;
     if (v->reap_step(kNow + 10)) continue;
     const TractState& t = core_of(*v).tract();
     // Moves kept pending (the spine's own write failed) go into the next commit.

@@ -110,6 +110,61 @@ TEST(MirrorHeal, ABlankPrimaryIsRebuiltFromTheSecondary) {
   expect_values_on(disks, true, 6);
 }
 
+// A lost file is rebuilt in long sequential writes: a run of the tract goes
+// out in one transfer however many dead blocks lie between its live ones.
+TEST(MirrorHeal, ALostFileIsRebuiltInLongRuns) {
+  constexpr std::uint64_t kTract = 2000;
+  VaultDisks disks(256 + kTract);
+  Vault v = vault_with(disks, 300);
+  // Rewrites leave dead blocks between the live ones.
+  for (std::uint32_t round = 0; round < 2; ++round) {
+    for (std::uint32_t k = 0; k < 300; k += 2) {
+      ASSERT_TRUE(testing::write_batch(v, {{key_of(k), value_of(500, k)}}, kNow));
+    }
+  }
+  auto reach = collect_reachable_on(testing::memory_device(disks.primary).get(), 256, kTract,
+                                    {core_of(v).ring().head()->hamtat, core_of(v).ring().head()->hamt});
+  ASSERT_TRUE(reach);
+  std::vector<std::uint64_t> live;
+  for (const StoredPtr& p : reach->reachable) live.push_back(p.pos);
+  std::sort(live.begin(), live.end());
+  std::uint64_t stretches = 0;
+  for (std::size_t i = 0; i < live.size(); ++i) {
+    if (i == 0 || live[i] != live[i - 1] + 1) ++stretches;
+  }
+  ASSERT_GT(stretches, 20u);
+
+  disks.secondary->data.assign(0, 0);  // the file lost, made again empty
+  disks.secondary->journaling = true;
+  testing::RecordingSink progress;
+  Mirror m = disks.mirror();
+  HealOutcome out = heal_mirror(*m.primary(), *m.secondary(), &progress);
+  ASSERT_FALSE(out.error) << out.error->message();
+  EXPECT_EQ(out.direction, HealDirection::primary_to_secondary);
+  EXPECT_EQ(out.counts.tract_blocks, live.size());
+  std::uint64_t tract_writes = 0;
+  for (const MemoryDisk::Event& e : disks.secondary->journal) {
+    if (e.call == MemoryDisk::Call::write && e.block >= 256) ++tract_writes;
+  }
+  // One transfer for each 1024-block stretch of the tract that holds live
+  // blocks, where each gap between live blocks used to cost one.
+  EXPECT_LE(tract_writes, (live.back() - live.front()) / 1024 + 2) << stretches << " stretches";
+  // How far the copy came, as it went: blocks done of the total, rising to
+  // all of them.
+  ASSERT_GE(progress.events.size(), 2u);
+  std::uint64_t done = 0;
+  for (const StorageEvent& e : progress.events) {
+    EXPECT_EQ(e.kind, StorageEvent::Kind::Restoring);
+    EXPECT_EQ(e.file, VaultFile::secondary);
+    EXPECT_EQ(e.total, progress.events.back().total);
+    EXPECT_GT(e.blocks, done);
+    done = e.blocks;
+  }
+  EXPECT_EQ(progress.events.back().blocks, progress.events.back().total);
+  EXPECT_GE(progress.events.back().total, live.size());
+  expect_values_on(disks, false, 300);
+}
+
 TEST(MirrorHeal, EqualGensWithDifferentHeadBlocksCopyPrimaryToSecondary) {
   VaultDisks disks(256 + 100);
   Vault v = vault_with(disks, 3);

@@ -63,14 +63,24 @@ TEST(Mirror, ASecondaryFarBehindIsDropped) {
   EXPECT_EQ(pair.sink->events[1], StorageEvent::mirror_degraded());
 }
 
+// A primary error reaches the caller while the secondary is behind: it
+// cannot stand in, and takes nothing the primary refused.
 TEST(Mirror, PrimaryErrorsReachTheCallerAndSparseMirrorsUseWhatIsThere) {
   MemoryPair pair(8);
+  pair.secondary->fail_writes_from = 0;
+  ASSERT_TRUE(pair.mirror.write_block(1, pattern_block(1)));
+  pair.secondary->fail_writes_from.reset();
+  ASSERT_EQ(pair.mirror.behind(), 1u);
+  const std::uint64_t secondary_writes = pair.secondary->writes;
   pair.primary->fail_writes_from = 0;
-  auto r = pair.mirror.write_block(2, pattern_block(1));
-  ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind, VaultErrorKind::Io);
-  EXPECT_EQ(pair.secondary->writes, 0u);
+  pair.primary->fail_set_length = true;
+  for (auto r : {pair.mirror.write_block(2, pattern_block(1)), pair.mirror.extend(12)}) {
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, VaultErrorKind::Io);
+  }
+  EXPECT_EQ(pair.secondary->writes, secondary_writes);
   EXPECT_FALSE(pair.mirror.degraded());
+  EXPECT_NE(pair.mirror.primary(), nullptr);
 
   MemoryPair lone(8, false, true);
   ASSERT_TRUE(lone.mirror.write_block(2, pattern_block(4)));
@@ -86,11 +96,73 @@ TEST(Mirror, PrimaryErrorsReachTheCallerAndSparseMirrorsUseWhatIsThere) {
   }
 }
 
-TEST(Mirror, ReadErrorsAreNotRetriedOnTheSecondary) {
-  MemoryPair pair(8);
-  ASSERT_TRUE(pair.mirror.write_block(1, pattern_block(1)));
-  pair.primary->fail_reads = true;
-  EXPECT_EQ(pair.mirror.read_block(1).error().kind, VaultErrorKind::Io);
+// A primary that fails a read, write or growth while the secondary holds
+// everything is set aside: the call succeeds on the secondary, which serves
+// alone from then on, degraded and told once.
+TEST(Mirror, AFailingPrimaryLeavesAWholeSecondaryServingAlone) {
+  struct Case {
+    const char* what;
+    void (*fault)(MemoryDisk&);
+    VaultResult<void> (*call)(Mirror&);
+  };
+  const Case cases[] = {
+      {"read", [](MemoryDisk& d) { d.fail_reads = true; },
+       [](Mirror& m) -> VaultResult<void> {
+         auto b = m.read_block(1);
+         if (!b) return std::unexpected(b.error());
+         EXPECT_EQ(*b, pattern_block(1));
+         return {};
+       }},
+      {"write", [](MemoryDisk& d) { d.fail_writes_from = 0; },
+       [](Mirror& m) { return m.write_block(2, pattern_block(2)); }},
+      {"unsynced write", [](MemoryDisk& d) { d.fail_writes_from = 0; },
+       [](Mirror& m) { return m.write_block_unsynced(2, pattern_block(2)); }},
+      {"write beside", [](MemoryDisk& d) { d.fail_writes_from = 0; },
+       [](Mirror& m) { return m.write_block_side_by_side(2, pattern_block(2)); }},
+      {"growth", [](MemoryDisk& d) { d.fail_set_length = true; },
+       [](Mirror& m) { return m.extend(12); }},
+      {"sync", [](MemoryDisk& d) { d.fail_sync = true; },
+       [](Mirror& m) {
+         if (auto w = m.write_block_unsynced(2, pattern_block(2)); !w) return w;
+         return m.sync_written();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryPair pair(8);
+    ASSERT_TRUE(pair.mirror.write_block(1, pattern_block(1)));
+    c.fault(*pair.primary);
+    auto r = c.call(pair.mirror);
+    ASSERT_TRUE(r) << r.error().message();
+    EXPECT_TRUE(pair.mirror.degraded());
+    EXPECT_EQ(pair.mirror.primary(), nullptr);
+    ASSERT_EQ(pair.sink->events.size(), 1u);
+    EXPECT_EQ(pair.sink->events[0].kind, StorageEvent::Kind::PrimaryDropped);
+    EXPECT_FALSE(pair.sink->events[0].text.empty());
+    // Later calls go to the secondary alone and are not told again.
+    ASSERT_TRUE(pair.mirror.write_block(3, pattern_block(3)));
+    ASSERT_TRUE(pair.mirror.sync_written());
+    EXPECT_FALSE(pair.mirror.take_sync_failure());
+    EXPECT_EQ(pair.block_on(pair.secondary, 3), pattern_block(3));
+    EXPECT_EQ(pair.sink->events.size(), 1u);
+  }
+}
+
+// Without a secondary that can stand in, a read error of the primary is the
+// caller's.
+TEST(Mirror, ReadErrorsOfThePrimaryReachTheCallerWithoutAWholeSecondary) {
+  MemoryPair lone(8, true, false);
+  ASSERT_TRUE(lone.mirror.write_block(1, pattern_block(1)));
+  lone.primary->fail_reads = true;
+  EXPECT_EQ(lone.mirror.read_block(1).error().kind, VaultErrorKind::Io);
+
+  MemoryPair both(8);
+  ASSERT_TRUE(both.mirror.write_block(1, pattern_block(1)));
+  both.primary->fail_reads = true;
+  both.secondary->fail_reads = true;
+  EXPECT_EQ(both.mirror.read_block(1).error().kind, VaultErrorKind::Io);
+  EXPECT_NE(both.mirror.primary(), nullptr);
+  EXPECT_FALSE(both.mirror.degraded());
 }
 
 TEST(Mirror, AFailedSecondaryExtendDegrades) {
@@ -124,7 +196,9 @@ struct TractFixture {
 
 // Appends write both files without syncing; the commit's sync_written syncs
 // each written file once. Side by side from four blocks, one after the other
-// below; a failing secondary sync degrades, a failing primary sync is returned.
+// below; a failing secondary sync marks what it left in doubt, a failing
+// primary sync sets the primary aside for a whole secondary, and is returned
+// when the secondary's fails too.
 TEST(Mirror, SyncWrittenSyncsEachWrittenFileOnce) {
   struct Case {
     std::size_t blocks;
@@ -132,7 +206,7 @@ TEST(Mirror, SyncWrittenSyncsEachWrittenFileOnce) {
     bool primary_fails;
   };
   for (Case c : {Case{1, false, false}, Case{4, false, false}, Case{4, true, false},
-                 Case{1, true, false}, Case{4, false, true}, Case{2, false, true}}) {
+                 Case{1, true, false}, Case{4, true, true}, Case{2, true, true}}) {
     MemoryPair pair(64);
     TractState tract;
     tract.start = 8;
@@ -280,7 +354,7 @@ TEST(AppendToTract, ALivePositionStopsTheAppendBeforeAnyWrite) {
   }
 }
 
-TEST(AppendToTract, SecondaryFailuresMarkTheAppendAtAnySizeButPrimaryFailuresAreReturned) {
+TEST(AppendToTract, SecondaryFailuresMarkTheAppendAtAnySizeAndPrimaryFailuresFallToAWholeSecondary) {
   for (std::size_t count : {2u, 4u, 9u}) {
     TractFixture f(16);
     f.pair.secondary->fail_write_blocks = {4 + 1};
@@ -293,14 +367,27 @@ TEST(AppendToTract, SecondaryFailuresMarkTheAppendAtAnySizeButPrimaryFailuresAre
     EXPECT_EQ(f.pair.sink->events[0], StorageEvent::mirror_behind(count));
     EXPECT_EQ(f.pair.block_on(f.pair.primary, 4 + count - 1), pattern_block(count));
   }
+  // Failing on both files, the append is refused.
   for (std::size_t count : {2u, 6u}) {
     TractFixture f(16);
     f.pair.primary->fail_write_blocks = {4 + 1};
+    f.pair.secondary->fail_write_blocks = {4 + 1};
     auto r = f.append(f.blocks(count));
     ASSERT_FALSE(r);
     EXPECT_EQ(r.error().kind, VaultErrorKind::Io);
     EXPECT_EQ(f.tract.plow, 0u);
     EXPECT_FALSE(f.pair.mirror.degraded());
+  }
+  // Failing on the primary alone, the whole secondary takes it and serves.
+  for (std::size_t count : {2u, 6u}) {
+    TractFixture f(16);
+    f.pair.primary->fail_write_blocks = {4 + 1};
+    auto r = f.append(f.blocks(count));
+    ASSERT_TRUE(r) << count;
+    EXPECT_EQ(f.tract.plow, count);
+    EXPECT_TRUE(f.pair.mirror.degraded());
+    EXPECT_EQ(f.pair.mirror.primary(), nullptr);
+    EXPECT_EQ(f.pair.block_on(f.pair.secondary, 4 + count - 1), pattern_block(count));
   }
 }
 

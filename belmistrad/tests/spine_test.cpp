@@ -134,7 +134,9 @@ TEST(SpineRing, AppendChecksTheChain) {
   EXPECT_EQ(ring.append(spine_of(4)).error(),
             VaultError::corrupt("prev_hash does not chain to head"));
 
+  // Both files failing: nothing can take the spine.
   pair.primary->fail_writes_from = 0;
+  pair.secondary->fail_writes_from = 0;
   SpineBlock next = spine_of(4);
   next.prev = spine_hash(prev);
   EXPECT_EQ(ring.append(next).error().kind, VaultErrorKind::Io);
@@ -228,16 +230,18 @@ TEST(RootRecord, RotationMovesToTheNextBandAndWrapsAfterTheLast) {
   EXPECT_EQ(*stored, *root);
   EXPECT_EQ(pair.block_on(pair.secondary, 4 + 9), Block{});
 
-  // A failing write, blanking the next band or writing the root, keeps the
-  // old root and band.
+  // A failing write on both files, blanking the next band or writing the
+  // root, keeps the old root and band.
   for (std::uint64_t failing : {0u, 1u}) {
     ASSERT_TRUE(ring.mirror().write_block(band_base(1, 8) + 3, testing::pattern_block(2)));
     pair.primary->fail_writes_from = pair.primary->writes + failing;
+    pair.secondary->fail_writes_from = pair.secondary->writes + failing;
     RootRecord before = *root;
     EXPECT_FALSE(rotate_band(root, ring, 1900000000)) << failing;
     EXPECT_EQ(*root, before) << failing;
     EXPECT_EQ(ring.base(), 4u) << failing;
     pair.primary->fail_writes_from.reset();
+    pair.secondary->fail_writes_from.reset();
   }
 
   std::optional<RootRecord> none;

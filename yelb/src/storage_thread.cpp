@@ -522,6 +522,21 @@ void log_storage_event(const belmistrad::StorageEvent& event) {
     case belmistrad::StorageEvent::Kind::Repaired:
       yelb_log(LibraryLevel::warn, repair_line(event.file, event.repairs));
       return;
+    case belmistrad::StorageEvent::Kind::Restoring:
+      yelb_log(LibraryLevel::info,
+               base::format("yelb: rebuilding the {} vault file from the {} â {} of {} "
+                            "blocks copied",
+                            event.file == belmistrad::VaultFile::primary ? "primary" : "mirror",
+                            event.file == belmistrad::VaultFile::primary ? "mirror file" : "primary",
+                            event.blocks, event.total));
+      return;
+    case belmistrad::StorageEvent::Kind::PrimaryDropped:
+      yelb_log(LibraryLevel::warn,
+               base::format("yelb: the primary vault file failed ({}) â running from the "
+                            "mirror file alone for the session, degraded; the primary is rebuilt "
+                            "at the next open that can write it",
+                            event.text));
+      return;
   }
 }
 

@@ -109,7 +109,9 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
     return alone;
   }
   if (first) {
-    const belmistrad::HealOutcome heal = belmistrad::heal_mirror(*files->primary, *files->mirror);
+    LogEventSink progress(state.repairs);
+    const belmistrad::HealOutcome heal =
+        belmistrad::heal_mirror(*files->primary, *files->mirror, &progress);
     if (auto line = heal.log_line()) {
       yelb_log(heal.error ? LibraryLevel::warn : LibraryLevel::info, *line);
       state.diverged = !heal.error;

@@ -101,6 +101,32 @@ const MirrorFileCase kMirrorFileCases[] = {
      true, "it cannot be opened for writing: Permission denied"},
 };
 
+// A lost mirror file is rebuilt by the open: how far the copy came is told
+// through the engine's events, kept for the vault's health and logged, and
+// ends with every block it copies.
+TEST_F(VaultMirrorFileTest, ALostMirrorFileIsRebuiltWithItsProgressTold) {
+  twenty_values();
+  fs::remove(paths().mirror_file);
+  testing::LogCapture log;
+  {
+    auto v = open();
+    ASSERT_TRUE(v);
+    EXPECT_TRUE(v->mirror_diverged);
+    ASSERT_TRUE(v->repairs);
+    const auto restore = v->repairs->restore();
+    ASSERT_TRUE(restore);
+    EXPECT_EQ(restore->file, belmistrad::VaultFile::secondary);
+    EXPECT_GT(restore->total, 20u);
+    EXPECT_EQ(restore->done, restore->total);
+    EXPECT_EQ(log.count_starting(base::format("yelb: rebuilding the mirror vault file from the "
+                                              "primary â {} of {} blocks copied",
+                                              restore->total, restore->total)),
+              1u);
+    expect_twenty(*v->vault);
+  }
+  expect_mirror_holds_twenty();
+}
+
 TEST_F(VaultMirrorFileTest, AMirrorFileThatCannotServeNeverStopsTheVault) {
   for (const MirrorFileCase& c : kMirrorFileCases) {
     SCOPED_TRACE(c.what);

@@ -218,5 +218,52 @@ TEST_F(UnreadablePrimaryTest, AMirrorFileServesWhenThePrimaryCannotBeRead) {
   expect_values(v->vault, {1, 2});
 }
 
+// The primary fails during a session (its writes, syncs or reads): the mirror
+// file takes over at once, degraded and said so in one line, and the next
+// open that can write the primary rebuilds it from the mirror file.
+TEST_F(UnreadablePrimaryTest, APrimaryThatFailsInTheSessionLeavesTheMirrorFileServing) {
+  struct Case {
+    const char* what;
+    void (*fault)(belmistrad::MemoryDisk&);
+  };
+  const Case cases[] = {
+      {"writes", [](belmistrad::MemoryDisk& d) { d.fail_writes_from = d.writes; }},
+      {"syncs", [](belmistrad::MemoryDisk& d) { d.fail_sync = true; }},
+      {"reads", [](belmistrad::MemoryDisk& d) { d.fail_reads = true; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    primary = belmistrad::MemoryDisk::with_blocks(1024);
+    mirror = belmistrad::MemoryDisk::with_blocks(1024);
+    {
+      auto v = open_disks();
+      ASSERT_TRUE(v) << v.error().text;
+      put_one(v->vault, 1);
+      testing::LogCapture log;
+      c.fault(*primary);
+      expect_values(v->vault, {1});
+      put_one(v->vault, 2);
+      put_one(v->vault, 3);
+      EXPECT_TRUE(v->vault.shape().degraded);
+      expect_values(v->vault, {1, 2, 3});
+      EXPECT_EQ(log.count_starting("yelb: the primary vault file failed ("), 1u);
+      EXPECT_EQ(log.count_starting("yelb: mirror degraded"), 0u);
+    }
+    *primary = belmistrad::MemoryDisk{primary->data};
+    {
+      auto v = open_disks();
+      ASSERT_TRUE(v) << v.error().text;
+      EXPECT_FALSE(v->vault.shape().degraded);
+      expect_values(v->vault, {1, 2, 3});
+    }
+    // The primary alone holds all three: the mirror file is replaced by a
+    // blank one.
+    mirror = belmistrad::MemoryDisk::with_blocks(1024);
+    auto v = open_disks();
+    ASSERT_TRUE(v) << v.error().text;
+    expect_values(v->vault, {1, 2, 3});
+  }
+}
+
 }  // namespace
 }  // namespace yelb

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 namespace belmistrad {
 
@@ -57,12 +58,23 @@ struct StorageEvent {
     // are copied again from the primary at the next commit that can, and
     // mirroring goes on. Told once until the secondary has caught up.
     MirrorBehind,
+    // A write, sync, growth or read of the primary failed while the secondary
+    // held everything: the primary is set aside for the rest of the session
+    // and the secondary serves alone (degraded); `text` says what failed. The
+    // next open that can write the primary rebuilds it from the secondary.
+    PrimaryDropped,
+    // `file` is being rebuilt from the other file: `blocks` of `total`
+    // copied so far. Sent as the copy goes (about every sixteenth of it) and
+    // once more when it is done (`blocks` == `total`).
+    Restoring,
   };
   Kind kind = Kind::MirrorDegraded;
   std::uint64_t lba = 0;  // LiveLapAverted: the tract position aimed at
-  VaultFile file = VaultFile::primary;  // Repaired: the file written
+  VaultFile file = VaultFile::primary;  // Repaired, Restoring: the file written
   RepairCounts repairs{};               // Repaired: what was written
-  std::uint64_t blocks = 0;             // MirrorBehind: blocks marked so far
+  std::uint64_t blocks = 0;             // MirrorBehind: blocks marked; Restoring: copied
+  std::string text;                     // PrimaryDropped: the primary's error
+  std::uint64_t total = 0;              // Restoring: blocks the rebuild copies
 
   static StorageEvent mirror_degraded() { return {Kind::MirrorDegraded, 0}; }
   static StorageEvent live_lap_averted(std::uint64_t lba) { return {Kind::LiveLapAverted, lba}; }
@@ -71,6 +83,12 @@ struct StorageEvent {
   }
   static StorageEvent mirror_behind(std::uint64_t blocks) {
     return {Kind::MirrorBehind, 0, VaultFile::secondary, {}, blocks};
+  }
+  static StorageEvent primary_dropped(std::string error) {
+    return {Kind::PrimaryDropped, 0, VaultFile::primary, {}, 0, std::move(error)};
+  }
+  static StorageEvent restoring(VaultFile file, std::uint64_t done, std::uint64_t total) {
+    return {Kind::Restoring, 0, file, {}, done, {}, total};
   }
   bool operator==(const StorageEvent&) const = default;
 };

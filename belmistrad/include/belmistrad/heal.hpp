@@ -11,6 +11,7 @@
 
 #include "belmistrad/block_device.hpp"
 #include "belmistrad/error.hpp"
+#include "belmistrad/events.hpp"
 
 namespace belmistrad {
 
@@ -35,8 +36,11 @@ struct ReplicationCounts {
 // of the band before it), or of the legacy ring.
 VaultResult<ProbeResult> probe_device(BlockDevice& device);
 
-// Copies what `dst` lacks of `src`'s newest state; only differing blocks are written.
-VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst);
+// Copies what `dst` lacks of `src`'s newest state; only differing blocks are
+// written. `progress`, when given, hears Restoring events for `dst_file`.
+VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& dst,
+                                                StorageEventSink* progress = nullptr,
+                                                VaultFile dst_file = VaultFile::secondary);
 
 enum class HealDirection : std::uint8_t { none, primary_to_secondary, secondary_to_primary };
 
@@ -56,6 +60,9 @@ struct HealOutcome {
   // The log line the opener writes, when there is one.
   std::optional<std::string> log_line() const;
 };
-HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary);
+// `progress`, when given, hears how far the copy has gone (Restoring events
+// of the file being rebuilt).
+HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary,
+                        StorageEventSink* progress = nullptr);
 
 }  // namespace belmistrad

@@ -4,7 +4,10 @@
 // doubt, which the next sync copies again from the primary, and the sink hears
 // MirrorBehind once; mirroring goes on. A secondary that cannot grow, or falls
 // too far behind, is dropped for the rest of the session instead, and the
-// sink hears MirrorDegraded once.
+// sink hears MirrorDegraded once. A primary whose write, sync, growth or read
+// fails while the secondary holds everything is set aside instead of failing
+// the call: the secondary serves alone, degraded, and the sink hears
+// PrimaryDropped once.
 
 #include <cstdint>
 #include <memory>
@@ -70,6 +73,20 @@ class Mirror {
   void secondary_failed(std::span<const std::uint64_t> blocks);
   // Blocks whose copy on the secondary is in doubt.
   std::uint64_t behind() const { return behind_.size(); }
+  // Whether the secondary could serve alone after `error` of the primary: the
+  // error is an I/O error or a write that did not read back, and the
+  // secondary holds everything (it is behind on no block).
+  bool secondary_can_stand_in(const VaultError& error);
+  // Sets the failed primary aside for the rest of the session, marks the
+  // mirror degraded and reports PrimaryDropped with `error`.
+  void set_primary_aside(const VaultError& error);
+  // Both, for a failure whose call the secondary has already taken: true
+  // when the secondary now serves alone.
+  bool drop_failed_primary(const VaultError& error) {
+    if (!secondary_can_stand_in(error)) return false;
+    set_primary_aside(error);
+    return true;
+  }
 
   // Counts a block of `file` written again from the other file's copy.
   void count_repair(VaultFile file, RepairedBlock kind);
@@ -95,6 +112,9 @@ class Mirror {
 
   std::unique_ptr<BlockDevice> primary_;
   std::unique_ptr<BlockDevice> secondary_;
+  // A primary set aside after it failed, kept open until the mirror goes (a
+  // walk under way may still hold it).
+  std::unique_ptr<BlockDevice> failed_primary_;
   std::unique_ptr<Block> scratch_;
   std::unique_ptr<Block> side_scratch_;  // the secondary's, while both are written at once
   bool degraded_ = false;

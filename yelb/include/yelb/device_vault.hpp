@@ -80,6 +80,10 @@ class DeviceVault {
   belmistrad::RepairCounts repairs(belmistrad::VaultFile file) const {
     return options_.repairs ? options_.repairs->of(file) : belmistrad::RepairCounts{};
   }
+  // How far the last rebuild of a whole file from the other came (the open's).
+  std::optional<RepairTally::Restore> last_restore() const {
+    return options_.repairs ? options_.repairs->restore() : std::nullopt;
+  }
 
   // --- identity ------------------------------------------------------------------
   std::optional<Seed> vault_seed() const;

@@ -1,8 +1,11 @@
 #pragma once
 // The repairs the engine told while the vault was open, kept for whoever
-// shows the vault's health: blocks of each file written again from the other.
+// shows the vault's health: blocks of each file written again from the other,
+// and how far the last rebuild of a whole file has come.
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 
 #include "belmistrad/events.hpp"
 
@@ -19,11 +22,28 @@ class RepairTally {
     return counts_[index(file)];
   }
 
+  // How far the last rebuild of a file from the other has come.
+  struct Restore {
+    belmistrad::VaultFile file = belmistrad::VaultFile::secondary;
+    std::uint64_t done = 0;
+    std::uint64_t total = 0;
+    bool operator==(const Restore&) const = default;
+  };
+  void restoring(const Restore& r) {
+    std::lock_guard lock(mu_);
+    restore_ = r;
+  }
+  std::optional<Restore> restore() const {
+    std::lock_guard lock(mu_);
+    return restore_;
+  }
+
  private:
   static std::size_t index(belmistrad::VaultFile file) { return static_cast<std::size_t>(file); }
 
   mutable std::mutex mu_;
   belmistrad::RepairCounts counts_[2]{};
+  std::optional<Restore> restore_;
 };
 
 }  // namespace yelb

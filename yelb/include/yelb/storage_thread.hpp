@@ -123,7 +123,7 @@ std::expected<Mailbox, std::string> start_vault_thread(std::unique_ptr<PassVault
 std::string repair_line(belmistrad::VaultFile file, const belmistrad::RepairCounts& counts);
 
 // The storage service's event sink: every engine event becomes a log line,
-// and the repairs told are added to `repairs` when given.
+// and the repairs and rebuild progress told are kept in `repairs` when given.
 void log_storage_event(const belmistrad::StorageEvent& event);
 class LogEventSink final : public belmistrad::StorageEventSink {
  public:
@@ -132,6 +132,9 @@ class LogEventSink final : public belmistrad::StorageEventSink {
   void on_event(const belmistrad::StorageEvent& event) override {
     if (repairs_ && event.kind == belmistrad::StorageEvent::Kind::Repaired) {
       repairs_->add(event.file, event.repairs);
+    }
+    if (repairs_ && event.kind == belmistrad::StorageEvent::Kind::Restoring) {
+      repairs_->restoring({event.file, event.blocks, event.total});
     }
     log_storage_event(event);
   }
