@@ -111,6 +111,24 @@ TEST_F(SettingsControls, ActionButtonIdsCaptionAndDisabledPair) {
   EXPECT_FALSE(shows_near(pressed_face, theme::kActionButton.face));
 }
 
+// A label wider than its capped pill is drawn smaller, inside the pill, not cut at both ends.
+TEST_F(SettingsControls, ALabelWiderThanItsCappedPillShrinksToFitIt) {
+  const float h = 10;
+  LayoutCursor cursor{100, 200, 300};
+  const std::string label = "Synchronizacja wszystkich urządzeń floty teraz i zawsze, bez wyjątku";
+  const std::vector<PillItem> wide = {{label, 700}};
+  const auto placed = pill_row(painter, cursor, h, wide, "Open Sans", vimra::host::kNoHit);
+  ASSERT_EQ(placed.size(), 1u);
+  const vimra::text::DrawnRun* drawn = run(label);
+  ASSERT_NE(drawn, nullptr);
+  const float width = renderer.measure(drawn->text, {drawn->family, drawn->size, 0, 0, 1, 0, drawn->weight});
+  EXPECT_LT(drawn->size, h) << "the label keeps its size";
+  EXPECT_LE(width, 0.96f * placed[0].w + 0.5f);
+  const float left = drawn->anchor == vimra::text::Alignment::centre ? drawn->x - width / 2 : drawn->x;
+  EXPECT_GE(left, placed[0].x);
+  EXPECT_LE(left + width, placed[0].x + placed[0].w);
+}
+
 TEST_F(SettingsControls, PillRowWrapsAndMovesTheCursor) {
   const float h = 10;
   LayoutCursor cursor{100, 200, 300};
