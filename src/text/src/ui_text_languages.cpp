@@ -9,7 +9,7 @@
 namespace qorvat::text {
 
 UiText ui_text_spanish(const UiTextKey& key) { return translations::answer(translations::spanish::kTable, key); }
-UiText ui_text_maori(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_maori(const UiTextKey& key) { return translations::answer(translations::maori::kTable, key); }
 UiText ui_text_portuguese(const UiTextKey& key) { return translations::answer(translations::portuguese::kTable, key); }
 UiText ui_text_french(const UiTextKey& key) { return translations::answer(translations::french::kTable, key); }
 UiText ui_text_indonesian(const UiTextKey& key) { return ui_text_english(key); }

@@ -34,6 +34,7 @@ enum class Rule {
   AsciiApostropheIn,     // `keys` write the ASCII apostrophe, never U+2019
   NoTypographicApostrophe,
   OpensWithPlay,         // `keys` open with U+25B6 U+FE0E
+  ApostropheOnlyIn,      // no apostrophe, ASCII or U+2019, outside `keys`
 };
 
 struct LintRow {
@@ -59,6 +60,10 @@ const std::vector<LintRow>& rows() {
       {13, "it", &translations::italian::kTable, Rule::NoNoBreakSpace, {}},
       {13, "it", &translations::italian::kTable, Rule::NoSpaceBeforeMarks, {}},
       {13, "it", &translations::italian::kTable, Rule::AsciiApostropheIn, {214, 253, 276, 388, 389, 619, 620}},
+      {2, "mi", &translations::maori::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {2, "mi", &translations::maori::kTable, Rule::NoNoBreakSpace, {}},
+      {2, "mi", &translations::maori::kTable, Rule::ApostropheOnlyIn, {299, 302}},
+      {2, "mi", &translations::maori::kTable, Rule::AsciiApostropheIn, {299, 302}},
   };
   return r;
 }
@@ -71,6 +76,7 @@ std::string describe(Rule rule) {
     case Rule::AsciiApostropheIn: return "AsciiApostropheIn";
     case Rule::NoTypographicApostrophe: return "NoTypographicApostrophe";
     case Rule::OpensWithPlay: return "OpensWithPlay";
+    case Rule::ApostropheOnlyIn: return "ApostropheOnlyIn";
   }
   return "?";
 }
@@ -111,6 +117,10 @@ std::string broken(Rule rule, bool listed, std::string_view text) {
       return text.find(kTypographicApostrophe) != std::string_view::npos ? "U+2019" : "";
     case Rule::OpensWithPlay:
       return listed && !text.starts_with(kPlay) ? "does not open with ▶︎" : "";
+    case Rule::ApostropheOnlyIn:
+      if (listed) return {};
+      if (text.find('\'') != std::string_view::npos) return "an ASCII apostrophe";
+      return text.find(kTypographicApostrophe) != std::string_view::npos ? "U+2019" : "";
   }
   return {};
 }
@@ -166,6 +176,9 @@ TEST(TranslationLint, FindsTheBreaks) {
   EXPECT_NE(broken(Rule::NoTypographicApostrophe, false, "it’s"), "");
   EXPECT_NE(broken(Rule::OpensWithPlay, true, "\u25B6 Abspielen"), "");  // without the text selector
   EXPECT_EQ(broken(Rule::OpensWithPlay, true, "\u25B6\uFE0E Abspielen"), "");
+  EXPECT_NE(broken(Rule::ApostropheOnlyIn, false, "can't"), "");
+  EXPECT_NE(broken(Rule::ApostropheOnlyIn, false, "can’t"), "");
+  EXPECT_EQ(broken(Rule::ApostropheOnlyIn, true, "ehara a 'kiwi'"), "");
 }
 
 }  // namespace

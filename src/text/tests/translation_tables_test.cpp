@@ -53,6 +53,7 @@ const std::vector<Landed>& landed() {
       {3, "pt", &translations::portuguese::kTable, {{17, 12}, {553, 1}, {615, 0}}, {}},
       {6, "de", &translations::german::kTable, {{17, 6}, {553, 1}, {615, 0}}, {}},
       {13, "it", &translations::italian::kTable, {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {553, 1}, {615, 0}}, {}},
+      {2, "mi", &translations::maori::kTable, {{553, 1}, {615, 0}}, {}},
   };
   return tables;
 }

@@ -11,5 +11,6 @@ namespace portuguese { extern const Table kTable; }
 namespace french { extern const Table kTable; }
 namespace german { extern const Table kTable; }
 namespace italian { extern const Table kTable; }
+namespace maori { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
