@@ -41,6 +41,16 @@ inline constexpr std::array<std::int64_t, 4> kBitMarks = {8, 8192, 8388608, 8589
 // The keys of one count that a language may show with templates chosen by it.
 inline constexpr std::array<std::uint16_t, 3> kCountedKeys = {93, 301, 304};
 
+// The English argument number of the count's word in the keys that pass one
+// (the noun a language may hold in its templates instead), else 0.
+constexpr std::uint8_t count_word_arg(std::uint16_t key) {
+  switch (key) {
+    case 80: case 95: case 99: case 239: case 439: return 2;
+    case 437: return 3;
+    default: return 0;
+  }
+}
+
 // The stages of key 174 that show the number of key exchanges.
 constexpr bool stage_is_formatted(std::size_t stage) { return stage >= 6 && stage <= 8; }
 
@@ -108,6 +118,11 @@ constexpr bool keeps_in_english(const Words& w, int key) {
   return std::ranges::find(w.kept_in_english, key) != w.kept_in_english.end();
 }
 
+// Whether the language holds the counted noun of `key` in its templates.
+constexpr bool holds_noun(const Words& w, int key) {
+  return std::ranges::find(w.noun_in_template, key) != w.noun_in_template.end();
+}
+
 // The first key whose text or words a language got wrong, or kNoKey: an
 // entry doubled, past the last key or where the key takes none; a key without
 // its entry, unless the language keeps it in English; a placeholder count that differs from the key's arguments; an
@@ -141,7 +156,8 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
     if (wants && seen[k] == 0 && keeps_in_english(w, k)) continue;  // English answers it
     if (wants != (seen[k] == 1)) note(k);
     const bool worded_counts = k == 239 && !w.sent.one.empty();
-    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) : 0);
+    const std::size_t noun = holds_noun(w, k) ? 1 : 0;
+    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) - noun : 0);
   }
   for (std::size_t i = 0; i < kFlagKeys.size(); ++i) {
     if (w.flag_set[i].key != kFlagKeys[i]) note(kFlagKeys[i]);
@@ -189,20 +205,27 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
       continue;
     }
     const std::size_t n = kShapes[o.key].args;
+    const std::uint8_t word = holds_noun(w, o.key) ? count_word_arg(o.key) : 0;
+    const std::size_t shown = n - (word ? 1 : 0);
     std::array<bool, UiTextKey::kMaxArgs + 1> used{};
     for (std::size_t i = 0; i < o.order.size(); ++i) {
       const std::uint8_t a = o.order[i];
-      if (i < n ? (a < 1 || a > n || used[a]) : a != 0) note(o.key);
-      if (i < n && a >= 1 && a <= n) used[a] = true;
+      if (i < shown ? (a < 1 || a > n || a == word || used[a]) : a != 0) note(o.key);
+      if (i < shown && a >= 1 && a <= n) used[a] = true;
     }
   }
+  for (std::uint16_t key : w.noun_in_template) {
+    if (key >= kUiTextKeyCount || count_word_arg(key) == 0 || (key == 239 && !w.sent.one.empty())) note(key);
+  }
   for (const CountedTemplate& c : w.by_count) {
-    if (std::ranges::find(kCountedKeys, c.key) == kCountedKeys.end()) {
+    const bool counted = std::ranges::find(kCountedKeys, c.key) != kCountedKeys.end();
+    if (!counted && !(holds_noun(w, c.key) && count_word_arg(c.key) != 0)) {
       note(c.key);
       continue;
     }
-    count_is(c.key, c.one, 1);
-    if (!c.few.empty()) count_is(c.key, c.few, 1);
+    const std::size_t n = counted ? 1 : kShapes[c.key].args - 1u;
+    count_is(c.key, c.one, n);
+    if (!c.few.empty()) count_is(c.key, c.few, n);
   }
   for (std::uint16_t key : w.de_elided) {
     if (!can_elide(key)) note(key);

@@ -148,7 +148,7 @@ struct Words {
   std::string_view fetching;                            // key 551, the flag's suffix
   std::string_view attachment_name, tap_for_actions;    // key 553
   std::span<const ArgOrder> orders;
-  std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304 only
+  std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304, and `noun_in_template`
   // Keys whose name (the key's first text; in key 99 the owner's name of the
   // fleet part) follows the preposition "de" through `french_de_elision`.
   std::span<const std::uint16_t> de_elided;
@@ -156,6 +156,12 @@ struct Words {
   // the same word in both. The tests hold every other key to differ, and the
   // language's typographic rules skip these.
   std::span<const std::uint16_t> kept_in_english;
+  // Keys whose counted noun the language holds inside its templates (keys 80,
+  // 95, 99, 239, 437 and 439): the key's count word is not shown, so the entry
+  // has one placeholder fewer, and `by_count` may give the key's template for a
+  // count of one (and few). An `orders` row of such a key leaves the word's
+  // argument number out.
+  std::span<const std::uint16_t> noun_in_template;
 };
 
 using Texts = std::array<std::string_view, kUiTextKeyCount>;

@@ -2,9 +2,8 @@
 // (maori_000.hpp to maori_500.hpp).
 //
 // Counted nouns keep one form; "ngā" before the noun marks every count but
-// one. Where English passes the noun as a word of its own, the word here is
-// the whole noun phrase ("hoa tūhono" / "ngā hoa tūhono"), so the count picks
-// the phrase and the template holds no noun.
+// one. The noun stands in the templates, so where English passes it as a word
+// of its own the count picks the whole template instead.
 
 #include "catalogue.hpp"
 #include "maori_000.hpp"
@@ -18,6 +17,17 @@
 namespace qorvat::text::translations::maori {
 
 namespace {
+
+// Keys whose entry is the template for every count but one.
+constexpr std::uint16_t kNounInTemplate[] = {80, 95, 99, 239, 437, 439};
+constexpr CountedTemplate kForOne[] = {
+    {80, "{} hoa tūhono"},
+    {95, "kua titia te tuakiri mai i te hononga tuatahi · {} pūrere i tō rātou kāhui"},
+    {99, "⚠ {} ngana ki te whakauru i tō pūrere{}"},
+    {239, "{} karere · {} i tukuna · {} i tae mai"},
+    {437, "Rēkoata QXD · {} · {} rārangi · pāwhiritia a Hoki mō te rārangi katoa"},
+    {439, "{} rēkoata · {} · ko te hou kei raro · pāwhiritia he rārangi mō tōna QXD"},
+};
 
 // Kept in English: the handle, the units after a number, the signature lines,
 // LAN and WAN, the product and version line, TOKEN and "dozenal"; the rest
@@ -69,15 +79,9 @@ constexpr Words kWords = {
                 "te ao whānui e kitea ana"},
     .durations = {"he hēkona", "he meneti", "he hāora", "he rā", "he marama", "he tau"},
     .bit_sizes = {"he paita", "he kilobyte", "he megabyte", "he gigabyte"},
-    .peers = {"hoa tūhono", "ngā hoa tūhono"},
     .new_messages = {"{} karere hou", "{} ngā karere hou"},
     // The plural puts the number after the noun.
     .days = {"e kōrero ana mō te {} rā", "e kōrero ana mō ngā rā {}"},
-    .fleet_devices = {"pūrere", "ngā pūrere"},
-    .attempts = {"ngana", "ngā ngana"},
-    .messages = {"karere", "ngā karere"},
-    .lines = {"rārangi", "ngā rārangi"},
-    .records = {"rēkoata", "ngā rēkoata"},
     .clock_behind = "kei muri",
     .clock_ahead = "kei mua",
     .enrol_fleet = " ki te kāhui a {}",
@@ -88,9 +92,10 @@ constexpr Words kWords = {
     .attachment_name = " {}",
     .tap_for_actions = " — pāwhiritia mō ngā mahi",
     .orders = {},
-    .by_count = {},
+    .by_count = kForOne,
     .de_elided = {},
     .kept_in_english = kKeptInEnglish,
+    .noun_in_template = kNounInTemplate,
 };
 
 static_assert(first_malformed_key(kWords, kEntries000, kEntries100, kEntries200, kEntries300,

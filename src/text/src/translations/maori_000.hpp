@@ -92,7 +92,7 @@ inline constexpr Entry kEntries000[] = {
     {77, "Ehara i a au — kōwhiria tētahi atu"},
     {78, "Ko au tēnā — tāpirihia tēnei pūrere"},
     {79, "I whakahokia mai i tētahi atu pūrere? Pāwhiritia kia ngana anō"},
-    {80, "{} {}"},
+    {80, "{} ngā hoa tūhono"},
     {81, "‹ Whatunga"},
     {82, "tōia/tukua hei whakahōu i te avatar"},
     {83, "rapu | tāpiri"},
@@ -102,11 +102,11 @@ inline constexpr Entry kEntries000[] = {
     {87, "whakaū aunoa ina tīmata anō"},
     {88, "kei te hē te karaka — {} {}"},
     {93, "{} o ō karere kua tae"},
-    {95, "kua titia te tuakiri mai i te hononga tuatahi · {} {} i tō rātou kāhui"},
+    {95, "kua titia te tuakiri mai i te hononga tuatahi · {} ngā pūrere i tō rātou kāhui"},
     {96, "ko “{}” i ngā wā katoa — i ahu mai i tō rātou tuakiri, kāore e taea te whakarerekē"},
     {97, "e whakatika ana » {}"},
     {98, "urupare » {}"},
-    {99, "⚠ {} {} ki te whakauru i tō pūrere{}"},
+    {99, "⚠ {} ngā ngana ki te whakauru i tō pūrere{}"},
 };
 
 }  // namespace qorvat::text::translations::maori

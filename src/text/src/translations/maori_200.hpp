@@ -49,7 +49,7 @@ inline constexpr Entry kEntries200[] = {
     {236, "kāore he mekameka — kua tae mā te tikanga"},
     {237, "kua rarangatia te mekameka — kua haumaru mai i tētahi pito ki tētahi"},
     {238, "ka taea te toro i ngā wā katoa (ko koe tēnei)"},
-    {239, "{} {} · {} i tukuna · {} i tae mai"},
+    {239, "{} ngā karere · {} i tukuna · {} i tae mai"},
     {240, "me ōrite ēnei rārangi i ia pūrere ōu"},
     {243, "ka wehe tētahi pūrere kāhui i runga i tāna ake tono — tirohia Tautuhinga → Kāhui"},
     {244, "Pana"},
