@@ -64,6 +64,11 @@ const std::vector<LintRow>& rows() {
       {2, "mi", &translations::maori::kTable, Rule::NoNoBreakSpace, {}},
       {2, "mi", &translations::maori::kTable, Rule::ApostropheOnlyIn, {299, 302}},
       {2, "mi", &translations::maori::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {7, "sw", &translations::swahili::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {7, "sw", &translations::swahili::kTable, Rule::NoNoBreakSpace, {}},
+      {7, "sw", &translations::swahili::kTable, Rule::ApostropheOnlyIn, {299, 302}},
+      {7, "sw", &translations::swahili::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {7, "sw", &translations::swahili::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }

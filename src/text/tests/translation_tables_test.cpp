@@ -54,6 +54,7 @@ const std::vector<Landed>& landed() {
       {6, "de", &translations::german::kTable, {{17, 6}, {553, 1}, {615, 0}}, {}},
       {13, "it", &translations::italian::kTable, {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {553, 1}, {615, 0}}, {}},
       {2, "mi", &translations::maori::kTable, {{553, 1}, {615, 0}}, {}},
+      {7, "sw", &translations::swahili::kTable, {{130, 15}, {218, 3}, {553, 1}, {615, 0}}, {}},
   };
   return tables;
 }

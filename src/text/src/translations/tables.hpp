@@ -12,5 +12,6 @@ namespace french { extern const Table kTable; }
 namespace german { extern const Table kTable; }
 namespace italian { extern const Table kTable; }
 namespace maori { extern const Table kTable; }
+namespace swahili { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
