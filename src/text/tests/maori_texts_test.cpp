@@ -18,7 +18,7 @@ using testing::glyphs;
 using testing::kU64Max;
 using testing::LanguageScope;
 
-constexpr std::string_view kFirstFold = "kua titia te tuakiri mai i te hononga tuatahi · ";
+constexpr std::string_view kMaoriFirstFold = "kua titia te tuakiri mai i te hononga tuatahi · ";
 
 TEST(MaoriTexts, EdgeCases) {
   LanguageScope maori(2);
@@ -36,9 +36,9 @@ TEST(MaoriTexts, EdgeCases) {
       {ui_key<94>(1), "e kōrero ana mō te 1 rā"},
       {ui_key<94>(2), "e kōrero ana mō ngā rā 2"},
       {ui_key<94>(0), "e kōrero ana mō ngā rā 0"},
-      {ui_key<95>(1), std::string(kFirstFold) + "1 pūrere i tō rātou kāhui"},
-      {ui_key<95>(0), std::string(kFirstFold) + "0 ngā pūrere i tō rātou kāhui"},
-      {ui_key<95>(2), std::string(kFirstFold) + "2 ngā pūrere i tō rātou kāhui"},
+      {ui_key<95>(1), std::string(kMaoriFirstFold) + "1 pūrere i tō rātou kāhui"},
+      {ui_key<95>(0), std::string(kMaoriFirstFold) + "0 ngā pūrere i tō rātou kāhui"},
+      {ui_key<95>(2), std::string(kMaoriFirstFold) + "2 ngā pūrere i tō rātou kāhui"},
       {ui_key<99>(1, std::nullopt), "⚠ 1 ngana ki te whakauru i tō pūrere"},
       {ui_key<99>(0, std::nullopt), "⚠ 0 ngā ngana ki te whakauru i tō pūrere"},
       {ui_key<99>(2, "Aroha"), "⚠ 2 ngā ngana ki te whakauru i tō pūrere ki te kāhui a Aroha"},

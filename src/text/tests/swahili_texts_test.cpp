@@ -18,8 +18,8 @@ using testing::glyphs;
 using testing::kU64Max;
 using testing::LanguageScope;
 
-constexpr std::string_view kFirstFold = "utambulisho umebandikwa tangu mkunjo wa kwanza · ";
-constexpr std::string_view kRecordsTail = " · 4 KB · mpya zaidi chini · gusa safu kwa QXD yake";
+constexpr std::string_view kSwahiliFirstFold = "utambulisho umebandikwa tangu mkunjo wa kwanza · ";
+constexpr std::string_view kSwahiliRecordsTail = " · 4 KB · mpya zaidi chini · gusa safu kwa QXD yake";
 
 TEST(SwahiliTexts, EdgeCases) {
   LanguageScope swahili(7);
@@ -32,8 +32,8 @@ TEST(SwahiliTexts, EdgeCases) {
       {ui_key<80>(kU64Max), "washirika 18446744073709551615"},
       {ui_key<92>(1), "ujumbe mpya 1"},
       {ui_key<92>(0), "jumbe mpya 0"},
-      {ui_key<95>(1), std::string(kFirstFold) + "kifaa 1 katika kundi lake"},
-      {ui_key<95>(0), std::string(kFirstFold) + "vifaa 0 katika kundi lake"},
+      {ui_key<95>(1), std::string(kSwahiliFirstFold) + "kifaa 1 katika kundi lake"},
+      {ui_key<95>(0), std::string(kSwahiliFirstFold) + "vifaa 0 katika kundi lake"},
       {ui_key<99>(1, std::nullopt), "⚠ jaribio 1 la kukiandikisha kifaa chako"},
       {ui_key<99>(2, std::nullopt), "⚠ majaribio 2 ya kukiandikisha kifaa chako"},
       {ui_key<99>(0, "Amani"), "⚠ majaribio 0 ya kukiandikisha kifaa chako katika kundi la Amani"},
@@ -45,8 +45,8 @@ TEST(SwahiliTexts, EdgeCases) {
       // Keys 94 and 439 have one form for every count.
       {ui_key<94>(1), "mnazungumza kwa muda wa siku 1"},
       {ui_key<94>(2), "mnazungumza kwa muda wa siku 2"},
-      {ui_key<439>(1, "4 KB"), "rekodi 1" + std::string(kRecordsTail)},
-      {ui_key<439>(2, "4 KB"), "rekodi 2" + std::string(kRecordsTail)},
+      {ui_key<439>(1, "4 KB"), "rekodi 1" + std::string(kSwahiliRecordsTail)},
+      {ui_key<439>(2, "4 KB"), "rekodi 2" + std::string(kSwahiliRecordsTail)},
       {ui_key<93>(1), "kati ya jumbe zako, 1 zimefika"},
       {ui_key<301>(1), "vifaa 1 vinaomba kujiunga — andika maneno ya kile kilicho mkononi mwako"},
       {ui_key<304>(2), "inalinganisha… (vifaa 2)"},

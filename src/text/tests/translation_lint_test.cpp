@@ -69,6 +69,11 @@ const std::vector<LintRow>& rows() {
       {7, "sw", &translations::swahili::kTable, Rule::ApostropheOnlyIn, {299, 302}},
       {7, "sw", &translations::swahili::kTable, Rule::AsciiApostropheIn, {299, 302}},
       {7, "sw", &translations::swahili::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {5, "id", &translations::indonesian::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {5, "id", &translations::indonesian::kTable, Rule::NoNoBreakSpace, {}},
+      {5, "id", &translations::indonesian::kTable, Rule::ApostropheOnlyIn, {299, 302}},
+      {5, "id", &translations::indonesian::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {5, "id", &translations::indonesian::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }

@@ -55,6 +55,11 @@ const std::vector<Landed>& landed() {
       {13, "it", &translations::italian::kTable, {{17, 12}, {218, 0}, {218, 3}, {218, 4}, {553, 1}, {615, 0}}, {}},
       {2, "mi", &translations::maori::kTable, {{553, 1}, {615, 0}}, {}},
       {7, "sw", &translations::swahili::kTable, {{130, 15}, {218, 3}, {553, 1}, {615, 0}}, {}},
+      {5,
+       "id",
+       &translations::indonesian::kTable,
+       {{130, 15}, {218, 3}, {218, 4}, {218, 8}, {553, 1}, {615, 0}},
+       {}},
   };
   return tables;
 }

@@ -13,5 +13,6 @@ namespace german { extern const Table kTable; }
 namespace italian { extern const Table kTable; }
 namespace maori { extern const Table kTable; }
 namespace swahili { extern const Table kTable; }
+namespace indonesian { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations
