@@ -125,9 +125,9 @@ struct CountWords {
 };
 
 // Where a language fills a template in another order: the English argument
-// numbers (1 first) in the order of the language's placeholders. A language
-// whose nouns do not change with the count may leave out the count's word
-// (`kCountWords`); its template then has a placeholder fewer.
+// numbers (1 first) in the order of the language's placeholders. A key
+// whose counted noun the language holds in its templates
+// (`Words::noun_in_template`) leaves the count word's number out.
 struct ArgOrder {
   std::uint16_t key;
   std::array<std::uint8_t, UiTextKey::kMaxArgs> order;
@@ -168,7 +168,7 @@ struct Words {
   std::string_view fetching;                            // key 551, the flag's suffix
   std::string_view attachment_name, tap_for_actions;    // key 553
   std::span<const ArgOrder> orders;
-  std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304 only
+  std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304, and `noun_in_template`
   // Keys 92, 93, 94, 301 and 304, where the words after the count are the
   // language's (for 92 and 94 instead of `new_messages` and `days`).
   std::span<const CountWords> count_words;
@@ -179,6 +179,12 @@ struct Words {
   // the same word in both. The tests hold every other key to differ, and the
   // language's typographic rules skip these.
   std::span<const std::uint16_t> kept_in_english;
+  // Keys whose counted noun the language holds inside its templates (keys 80,
+  // 95, 99, 239, 437 and 439): the key's count word is not shown, so the entry
+  // has one placeholder fewer, and `by_count` may give the key's template for a
+  // count of one (and few). An `orders` row of such a key leaves the word's
+  // argument number out.
+  std::span<const std::uint16_t> noun_in_template;
 };
 
 using Texts = std::array<std::string_view, kUiTextKeyCount>;
