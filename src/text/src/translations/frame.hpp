@@ -20,8 +20,9 @@
 //        const Table kTable{kTexts, kWords};
 //        }
 //      Every key the catalogue does not hand to English needs an entry: a
-//      fixed text, a template with as many "{}" as the key's arguments, or
-//      the clear text of a flag pair. A key the language keeps in English
+//      fixed text, a template with as many "{}" as the key's arguments (one
+//      fewer on a count key whose noun the language holds in its templates,
+//      `Words::noun_in_template`), or the clear text of a flag pair. A key the language keeps in English
 //      (`Words::kept_in_english`) may go without one: English answers it. The static_assert names the first key
 //      that is missing, doubled, misplaced or has the wrong number of
 //      placeholders, and checks the words and argument orders the same way.
