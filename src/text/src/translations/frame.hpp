@@ -30,7 +30,7 @@
 //        namespace german { extern const Table kTable; }
 //      and the language's function in ui_text_languages.cpp answers through it:
 //        UiText ui_text_german(const UiTextKey& key) { return answer(german::kTable, key); }
-//   3. The table joins the suite of src/tests/translation_tables_test.cpp with
+//   3. The table joins the suite of src/text/tests/translation_tables_test.cpp with
 //      one row: its language byte, the keys it keeps in English and, where it
 //      reorders, the order in which it shows the key's values.
 //
