@@ -145,6 +145,20 @@ void BM_UiTextLogShare(benchmark::State& state) {
 }
 BENCHMARK(BM_UiTextLogShare)->ArgName("language")->Arg(1)->Arg(11);
 
+// The same in the dozenal base, where `format_count` writes each count as its
+// doubling value; Maori picks the whole template by the first count.
+void BM_UiTextMessageCountsDozenal(benchmark::State& state) {
+  Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));
+  set_display_base(12);
+  std::uint64_t n = 1000;
+  for (auto _ : state) {
+    ++n;
+    UiText text = ui_text(ui_key<239>(n & 1 ? 1 : n, n / 2, n / 3));
+    benchmark::DoNotOptimize(text.view().data());
+  }
+}
+BENCHMARK(BM_UiTextMessageCountsDozenal)->ArgName("language")->Arg(0)->Arg(2);
+
 // Every key once, with plausible values, in the dozenal base.
 void BM_UiTextEveryKey(benchmark::State& state) {
   Lookups lookups(state, static_cast<std::uint8_t>(state.range(0)));

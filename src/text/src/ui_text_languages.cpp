@@ -9,12 +9,14 @@
 namespace qorvat::text {
 
 UiText ui_text_spanish(const UiTextKey& key) { return translations::answer(translations::spanish::kTable, key); }
-UiText ui_text_maori(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_maori(const UiTextKey& key) { return translations::answer(translations::maori::kTable, key); }
 UiText ui_text_portuguese(const UiTextKey& key) { return translations::answer(translations::portuguese::kTable, key); }
 UiText ui_text_french(const UiTextKey& key) { return translations::answer(translations::french::kTable, key); }
-UiText ui_text_indonesian(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_indonesian(const UiTextKey& key) {
+  return translations::answer(translations::indonesian::kTable, key);
+}
 UiText ui_text_german(const UiTextKey& key) { return translations::answer(translations::german::kTable, key); }
-UiText ui_text_swahili(const UiTextKey& key) { return ui_text_english(key); }
+UiText ui_text_swahili(const UiTextKey& key) { return translations::answer(translations::swahili::kTable, key); }
 UiText ui_text_vietnamese(const UiTextKey& key) { return translations::answer(translations::vietnamese::kTable, key); }
 UiText ui_text_turkish(const UiTextKey& key) { return translations::answer(translations::turkish::kTable, key); }
 UiText ui_text_russian(const UiTextKey& key) { return translations::answer(translations::russian::kTable, key); }

@@ -153,19 +153,22 @@ static_assert(malformed_with([](Words& w, Part&) {
                 return false;
               }) == kNoKey);
 
-// A language whose nouns do not change with the count may leave out the
-// count's word, and its template then has a placeholder fewer; it may leave
+// An order leaves out the count's word only where the language holds the
+// noun in its templates, whose entry then has a placeholder fewer; it leaves
 // out no other value, and shows the others before its zeros.
 constexpr ArgOrder kWithoutTheWord[] = {{80, {1, 0, 0, 0, 0}}};
 constexpr ArgOrder kWithoutAValue[] = {{88, {1, 0, 0, 0, 0}}};
 constexpr ArgOrder kZeroBetween[] = {{281, {3, 0, 1, 2, 0}}};
+constexpr std::uint16_t kPeersHeld[] = {80};
 static_assert(malformed_with([](Words& w, Part& p) {
                 w.orders = kWithoutTheWord;
+                w.noun_in_template = kPeersHeld;
                 for (auto& e : p) if (e.key == 80) e.text = "{} pares";
                 return false;
               }) == kNoKey);
-static_assert(malformed_with([](Words& w, Part&) {
-                w.orders = kWithoutTheWord;  // the template still has the word's placeholder
+static_assert(malformed_with([](Words& w, Part& p) {
+                w.orders = kWithoutTheWord;  // the noun is not held: the word must show
+                for (auto& e : p) if (e.key == 80) e.text = "{} pares";
                 return false;
               }) == 80);
 static_assert(malformed_with([](Words& w, Part& p) {
@@ -293,6 +296,48 @@ TEST(TranslationFrame, NamesTheCountedThingAfterTheCount) {
   EXPECT_EQ(answer(table, ui_key<304>(21)).view(), "(21 many)");
 }
 
+// A noun held in the templates: the entry drops the count word's placeholder,
+// only keys that pass a count word may hold one, and an order never names it.
+constexpr std::uint16_t kNounOf80[] = {80};
+constexpr std::uint16_t kNounOf93[] = {93};
+constexpr std::uint16_t kNounOf99[] = {99};
+constexpr CountedTemplate kPeerForOne[] = {{80, "un {} par"}};
+constexpr CountedTemplate kPeerWithItsWord[] = {{80, "{} {}"}};
+constexpr ArgOrder kEnrolNamingTheWord[] = {{99, {2, 3, 0, 0, 0}}};
+constexpr ArgOrder kEnrolWell[] = {{99, {3, 1, 0, 0, 0}}};
+static_assert(malformed_with([](Words& w, Part&) {
+                w.noun_in_template = kNounOf80;  // Spanish 80 still has "{} {}"
+                return false;
+              }) == 80);
+static_assert(malformed_with([](Words& w, Part& p) {
+                for (auto& e : p) if (e.key == 80) e.text = "{} pares";
+                w.noun_in_template = kNounOf80;
+                w.by_count = kPeerForOne;
+                return false;
+              }) == kNoKey);
+static_assert(malformed_with([](Words& w, Part& p) {
+                for (auto& e : p) if (e.key == 80) e.text = "{} pares";
+                w.noun_in_template = kNounOf80;
+                w.by_count = kPeerWithItsWord;
+                return false;
+              }) == 80);
+static_assert(malformed_with([](Words& w, Part&) {
+                w.noun_in_template = kNounOf93;
+                return false;
+              }) == 93);
+static_assert(malformed_with([](Words& w, Part& p) {
+                for (auto& e : p) if (e.key == 99) e.text = "{} intentos{}";
+                w.noun_in_template = kNounOf99;
+                w.orders = kEnrolNamingTheWord;
+                return false;
+              }) == 99);
+static_assert(malformed_with([](Words& w, Part& p) {
+                for (auto& e : p) if (e.key == 99) e.text = "{} intentos{}";
+                w.noun_in_template = kNounOf99;
+                w.orders = kEnrolWell;
+                return false;
+              }) == kNoKey);
+
 // A count-chosen template by the language's plural family, the key's entry for
 // the other forms; and the first name of a key passed through the elision.
 TEST(TranslationFrame, ChoosesByCountAndElidesWhereTheLanguageSays) {
@@ -320,6 +365,47 @@ TEST(TranslationFrame, ChoosesByCountAndElidesWhereTheLanguageSays) {
   EXPECT_EQ(answer(table, ui_key<99>(1, std::nullopt)).view(), "1 ");
   words.de_elided = {};
   EXPECT_EQ(answer(table, ui_key<311>("Ana")).view(), "Ajout Ana…");
+}
+
+// A noun held in the templates: the count picks the whole template, the count
+// word is never shown, and the other values keep the English order or the
+// language's own.
+TEST(TranslationFrame, ANounInTheTemplatesLeavesTheCountWordOut) {
+  Texts texts{};
+  texts[80] = "{} many peers";
+  texts[99] = "many attempts {}{}";
+  texts[437] = "{} · {} many lines";
+  texts[239] = "{} many · {} · {}";
+  constexpr CountedTemplate one[] = {{80, "{} one peer"}, {99, "one attempt {}{}"}, {437, "{} · {} one line"}};
+  constexpr ArgOrder orders[] = {{99, {1, 3, 0, 0, 0}}, {437, {2, 1, 0, 0, 0}}};
+  constexpr std::uint16_t nouns[] = {80, 99, 239, 437};
+  Words words{};
+  words.by_count = one;
+  words.orders = orders;
+  words.noun_in_template = nouns;
+  words.peers = {"WORD", "WORDS"};
+  words.attempts = {"WORD", "WORDS"};
+  words.messages = {"WORD", "WORDS"};
+  words.lines = {"WORD", "WORDS"};
+  words.enrol_fleet = " of {}";
+  const Table table{texts, words};
+  testing::BaseScope base(10);
+  struct Case {
+    UiTextKey key;
+    std::string_view want;
+  };
+  const Case cases[] = {
+      {ui_key<80>(1), "1 one peer"},
+      {ui_key<80>(0), "0 many peers"},
+      {ui_key<80>(2), "2 many peers"},
+      {ui_key<99>(1, "Ana"), "one attempt 1 of Ana"},
+      {ui_key<99>(3, std::nullopt), "many attempts 3"},
+      {ui_key<437>("r", 1), "1 · r one line"},
+      {ui_key<437>("r", 4), "4 · r many lines"},
+      // No template for one: the entry serves every count.
+      {ui_key<239>(1, 2, 3), "1 many · 2 · 3"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(answer(table, c.key).view(), c.want) << "key " << c.key.id();
 }
 
 TEST(TranslationFrame, TheCatalogueKnowsEveryKey) {

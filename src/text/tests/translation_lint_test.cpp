@@ -114,6 +114,20 @@ const std::vector<LintRow>& rows() {
       {8, "vi", &translations::vietnamese::kTable, Rule::NoNoBreakSpace, {}},
       {8, "vi", &translations::vietnamese::kTable, Rule::NoSpaceBeforeMarks, {}},
       {8, "vi", &translations::vietnamese::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {2, "mi", &translations::maori::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {2, "mi", &translations::maori::kTable, Rule::NoNoBreakSpace, {}},
+      {2, "mi", &translations::maori::kTable, Rule::ApostropheOnlyIn, {299, 302}},
+      {2, "mi", &translations::maori::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {7, "sw", &translations::swahili::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {7, "sw", &translations::swahili::kTable, Rule::NoNoBreakSpace, {}},
+      {7, "sw", &translations::swahili::kTable, Rule::ApostropheOnlyIn, {299, 302}},
+      {7, "sw", &translations::swahili::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {7, "sw", &translations::swahili::kTable, Rule::OpensWithPlay, {8, 219, 551}},
+      {5, "id", &translations::indonesian::kTable, Rule::NoSpaceBeforeMarks, {}},
+      {5, "id", &translations::indonesian::kTable, Rule::NoNoBreakSpace, {}},
+      {5, "id", &translations::indonesian::kTable, Rule::ApostropheOnlyIn, {299, 302}},
+      {5, "id", &translations::indonesian::kTable, Rule::AsciiApostropheIn, {299, 302}},
+      {5, "id", &translations::indonesian::kTable, Rule::OpensWithPlay, {8, 219, 551}},
   };
   return r;
 }
@@ -300,6 +314,9 @@ TEST(TranslationLint, FindsTheBreaks) {
   EXPECT_NE(broken(Rule::DandaEndsSentences, false, "\u0939\u0948."), "");  // है.
   EXPECT_EQ(broken(Rule::DandaEndsSentences, false, "\u0939\u0948\u0964 .Lun"), "");
   EXPECT_EQ(broken(Rule::DandaEndsSentences, true, "\u0939\u0948..."), "");
+  EXPECT_NE(broken(Rule::ApostropheOnlyIn, false, "can't"), "");
+  EXPECT_NE(broken(Rule::ApostropheOnlyIn, false, "can’t"), "");
+  EXPECT_EQ(broken(Rule::ApostropheOnlyIn, true, "ehara a 'kiwi'"), "");
 }
 
 }  // namespace

@@ -68,6 +68,13 @@ const std::vector<Landed>& landed() {
        {}},
       {8, "vi", &translations::vietnamese::kTable, {{218, 3}, {553, 1}, {615, 0}}, {}},
       {11, "hi", &translations::hindi::kTable, {{553, 1}, {615, 0}}, {{99, {1, 0}}, {441, {1, 0, 2}}}},
+      {2, "mi", &translations::maori::kTable, {{553, 1}, {615, 0}}, {}},
+      {7, "sw", &translations::swahili::kTable, {{130, 15}, {218, 3}, {553, 1}, {615, 0}}, {}},
+      {5,
+       "id",
+       &translations::indonesian::kTable,
+       {{130, 15}, {218, 3}, {218, 4}, {218, 8}, {553, 1}, {615, 0}},
+       {}},
   };
   return tables;
 }

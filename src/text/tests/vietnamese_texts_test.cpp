@@ -19,7 +19,7 @@ using testing::BaseScope;
 using testing::glyphs;
 using testing::LanguageScope;
 
-constexpr std::string_view kJoinTail = " thiết bị đang xin gia nhập — gõ các từ của cái đang ở trong tay bạn";
+constexpr std::string_view kAskingToJoin = " thiết bị đang xin gia nhập — gõ các từ của cái đang ở trong tay bạn";
 
 TEST(VietnameseTexts, EdgeCases) {
   LanguageScope vietnamese(8);
@@ -37,8 +37,8 @@ TEST(VietnameseTexts, EdgeCases) {
       {ui_key<239>(1, 5, 0), "1 tin nhắn · 5 đã gửi · 0 đã nhận"},
       {ui_key<437>("r7", 1), "Bản ghi QXD · r7 · 1 dòng · chạm Quay lại để xem danh sách"},
       {ui_key<439>(2, "3 KB"), "2 bản ghi · 3 KB · mới nhất ở dưới cùng · chạm một dòng để xem QXD của nó"},
-      {ui_key<301>(1), "1" + std::string(kJoinTail)},
-      {ui_key<301>(21), "21" + std::string(kJoinTail)},
+      {ui_key<301>(1), "1" + std::string(kAskingToJoin)},
+      {ui_key<301>(21), "21" + std::string(kAskingToJoin)},
       {ui_key<304>(3), "đang đối chiếu… (3 thiết bị)"},
       {ui_key<93>(1), "1 tin nhắn của bạn đã tới nơi"},
       // The fleet part follows "thiết bị của bạn", or nothing does.
@@ -121,7 +121,7 @@ TEST(VietnameseTexts, NumbersFollowTheDisplayBase) {
       // A count of 0 in base 12 is the table's own "empty".
       {12, ui_key<92>(0), "trống tin nhắn mới"},
       {12, ui_key<80>(0), "trống máy ngang hàng"},
-      {12, ui_key<301>(1), glyphs("0") + std::string(kJoinTail)},
+      {12, ui_key<301>(1), glyphs("0") + std::string(kAskingToJoin)},
       {16, ui_key<304>(26), "đang đối chiếu… (1A thiết bị)"},
       {12, ui_key<101>(), "giới hạn tệp đính kèm là " + glyphs("21") + " MB"},
       {12, ui_key<174>(8), "đang trộn cả " + glyphs("10") + " thành một"},

@@ -27,6 +27,38 @@ UiText filled(const Table& t, const UiTextKey& k, std::initializer_list<std::str
   return UiText(fill(t.texts[k.id()], list, order_of(t, k.id())));
 }
 
+// The template a language gives `key` for the count `n` in `by_count`, else
+// the key's entry.
+std::string_view template_for_count(const Table& t, std::uint16_t key, std::uint64_t n) {
+  const PluralForm form = plural_form(t.words.plural, n);
+  for (const CountedTemplate& c : t.words.by_count) {
+    if (c.key != key) continue;
+    const std::string_view chosen = form == PluralForm::One ? c.one : form == PluralForm::Few ? c.few : "";
+    if (!chosen.empty()) return chosen;
+  }
+  return t.texts[key];
+}
+
+// The key's template filled with `args` in the English order, one of which is
+// the word of the count `n`. A language that holds the noun in its templates
+// picks the template by the count and leaves that word out.
+UiText counted_filled(const Table& t, const UiTextKey& k, std::uint64_t n,
+                      std::initializer_list<std::string_view> args) {
+  const std::uint16_t id = k.id();
+  if (!holds_noun(t.words, id)) return filled(t, k, args);
+  ArgOrder order{id, {}};
+  if (const ArgOrder* own = order_of(t, id)) {
+    order = *own;
+  } else {
+    std::size_t at = 0;
+    for (std::uint8_t a = 1; a <= args.size(); ++a) {
+      if (a != count_word_arg(id)) order.order[at++] = a;
+    }
+  }
+  const std::span<const std::string_view> list(args.begin(), args.size());
+  return UiText(fill(template_for_count(t, id, n), list, &order));
+}
+
 bool elides(const Table& t, std::uint16_t key) {
   return std::ranges::find(t.words.de_elided, key) != t.words.de_elided.end();
 }
@@ -103,7 +135,7 @@ template <Forms Words::*F>
 UiText counted_entry(const Table& t, const UiTextKey& k) {
   const std::uint64_t n = k.u64(0);
   const std::string count = format_count(n);
-  return filled(t, k, {count, count_word(t, t.words.*F, n)});
+  return counted_filled(t, k, n, {count, count_word(t, t.words.*F, n)});
 }
 
 // The key's entry filled with the count and the language's words after it.
@@ -128,17 +160,8 @@ UiText count_entry(const Table& t, const UiTextKey& k) {
   const std::uint64_t n = k.u64(0);
   const std::string count = format_count(n);
   if (const CountWords* after = count_words_of(t.words, k.id())) return count_and_words(t, k, *after, n, count);
-  for (const CountedTemplate& c : t.words.by_count) {
-    if (c.key != k.id()) continue;
-    const PluralForm form = plural_form(t.words.plural, n);
-    const std::string_view chosen = form == PluralForm::One   ? c.one
-                                    : form == PluralForm::Few ? c.few
-                                                              : std::string_view{};
-    if (chosen.empty()) break;
-    const std::string_view args[] = {count};
-    return UiText(fill(chosen, args));
-  }
-  return filled(t, k, {count});
+  const std::string_view args[] = {count};
+  return UiText(fill(template_for_count(t, k.id(), n), args, order_of(t, k.id())));
 }
 
 UiText u32_entry(const Table& t, const UiTextKey& k) {
@@ -165,7 +188,7 @@ UiText enrol_entry(const Table& t, const UiTextKey& k) {  // 99
     const std::string_view args[] = {name_after_de(t, k.id(), *owner, name)};
     fleet = fill(t.words.enrol_fleet, args);
   }
-  return filled(t, k, {count, count_word(t, t.words.attempts, n), fleet});
+  return counted_filled(t, k, n, {count, count_word(t, t.words.attempts, n), fleet});
 }
 
 UiText last_wave_entry(const Table& t, const UiTextKey& k) {  // 167
@@ -193,7 +216,7 @@ UiText message_counts_entry(const Table& t, const UiTextKey& k) {  // 239
     return filled(t, k, {all, count_word(t, t.words.messages, n), sent, count_word(t, t.words.sent, k.u64(1)),
                          received, count_word(t, t.words.received, k.u64(2))});
   }
-  return filled(t, k, {all, count_word(t, t.words.messages, n), sent, received});
+  return counted_filled(t, k, n, {all, count_word(t, t.words.messages, n), sent, received});
 }
 
 UiText signatures_entry(const Table& t, const UiTextKey& k) {  // 319
@@ -210,13 +233,13 @@ UiText revoke_entry(const Table& t, const UiTextKey& k) {  // 348
 UiText record_entry(const Table& t, const UiTextKey& k) {  // 437
   const std::uint64_t n = k.u64(1);
   const std::string lines = format_count(n);
-  return filled(t, k, {k.text(0), lines, count_word(t, t.words.lines, n)});
+  return counted_filled(t, k, n, {k.text(0), lines, count_word(t, t.words.lines, n)});
 }
 
 UiText records_entry(const Table& t, const UiTextKey& k) {  // 439
   const std::uint64_t n = k.u64(0);
   const std::string records = format_count(n);
-  return filled(t, k, {records, count_word(t, t.words.records, n), k.text(1)});
+  return counted_filled(t, k, n, {records, count_word(t, t.words.records, n), k.text(1)});
 }
 
 UiText log_share_entry(const Table& t, const UiTextKey& k) {  // 441

@@ -54,14 +54,14 @@ constexpr const CountWords* count_words_of(const Words& w, int key) {
   return nullptr;
 }
 
-// The argument that carries a count's word, per key: a language whose nouns
-// do not change with the count may leave it out of its argument order.
-inline constexpr std::array<std::pair<std::uint16_t, std::uint8_t>, 6> kCountWords = {{
-    {80, 2}, {95, 2}, {99, 2}, {239, 2}, {437, 3}, {439, 2},
-}};
-
-constexpr bool is_count_word(std::uint16_t key, std::uint8_t arg) {
-  return std::ranges::find(kCountWords, std::pair{key, arg}) != kCountWords.end();
+// The English argument number of the count's word in the keys that pass one
+// (the noun a language may hold in its templates instead), else 0.
+constexpr std::uint8_t count_word_arg(std::uint16_t key) {
+  switch (key) {
+    case 80: case 95: case 99: case 239: case 439: return 2;
+    case 437: return 3;
+    default: return 0;
+  }
 }
 
 // The stages of key 174 that show the number of key exchanges.
@@ -131,12 +131,19 @@ constexpr bool keeps_in_english(const Words& w, int key) {
   return std::ranges::find(w.kept_in_english, key) != w.kept_in_english.end();
 }
 
+// Whether the language holds the counted noun of `key` in its templates.
+constexpr bool holds_noun(const Words& w, int key) {
+  return std::ranges::find(w.noun_in_template, key) != w.noun_in_template.end();
+}
+
 // The first key whose text or words a language got wrong, or kNoKey: an
 // entry doubled, past the last key or where the key takes none; a key without
-// its entry, unless the language keeps it in English; a placeholder count that differs from the key's arguments; an
-// argument order that is not a permutation of them; a count-chosen template
-// or an elided name on a key that has none; words after a count on a key
-// without one, given twice, or beside a count-chosen template.
+// its entry, unless the language keeps it in English; a placeholder count
+// that differs from the key's arguments (one fewer where the language holds
+// the counted noun in its templates); an argument order that is not a
+// permutation of the arguments shown; a noun held, a count-chosen template or
+// an elided name on a key that has none; words after a count on a key without
+// one, given twice, or beside a count-chosen template.
 template <std::size_t... N>
 consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
   std::array<int, kUiTextKeyCount> seen{};
@@ -172,11 +179,8 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
       count_is(k, texts[k], after->second.one.empty() ? 2 : 3);
       continue;
     }
-    std::size_t args = s.args + (worded_counts ? 2 : 0);
-    for (const ArgOrder& o : w.orders) {
-      if (o.key == k) args = static_cast<std::size_t>(std::ranges::count_if(o.order, [](std::uint8_t a) { return a != 0; }));
-    }
-    count_is(k, texts[k], s.kind == Kind::Formatted ? args : 0);
+    const std::size_t noun = holds_noun(w, k) ? 1 : 0;
+    count_is(k, texts[k], s.kind == Kind::Formatted ? s.args + (worded_counts ? 2 : 0) - noun : 0);
   }
   for (std::size_t i = 0; i < kFlagKeys.size(); ++i) {
     if (w.flag_set[i].key != kFlagKeys[i]) note(kFlagKeys[i]);
@@ -223,30 +227,30 @@ consteval int first_malformed_key(const Words& w, const Entry (&... parts)[N]) {
       note(o.key);
       continue;
     }
-    // The arguments shown, each once, then zeros; only a count's word may be
-    // left out.
+    // The arguments shown, each once, then zeros; a noun held in the
+    // templates leaves its count word out.
     const std::size_t n = kShapes[o.key].args;
+    const std::uint8_t word = holds_noun(w, o.key) ? count_word_arg(o.key) : 0;
+    const std::size_t shown = n - (word ? 1 : 0);
     std::array<bool, UiTextKey::kMaxArgs + 1> used{};
-    bool ended = false;
-    for (const std::uint8_t a : o.order) {
-      if (a == 0) {
-        ended = true;
-        continue;
-      }
-      if (ended || a > n || used[a]) note(o.key);
-      if (a <= n) used[a] = true;
-    }
-    for (std::size_t a = 1; a <= n; ++a) {
-      if (!used[a] && !is_count_word(o.key, static_cast<std::uint8_t>(a))) note(o.key);
+    for (std::size_t i = 0; i < o.order.size(); ++i) {
+      const std::uint8_t a = o.order[i];
+      if (i < shown ? (a < 1 || a > n || a == word || used[a]) : a != 0) note(o.key);
+      if (i < shown && a >= 1 && a <= n) used[a] = true;
     }
   }
+  for (std::uint16_t key : w.noun_in_template) {
+    if (key >= kUiTextKeyCount || count_word_arg(key) == 0 || (key == 239 && !w.sent.one.empty())) note(key);
+  }
   for (const CountedTemplate& c : w.by_count) {
-    if (std::ranges::find(kCountedKeys, c.key) == kCountedKeys.end()) {
+    const bool counted = std::ranges::find(kCountedKeys, c.key) != kCountedKeys.end();
+    if (!counted && !(holds_noun(w, c.key) && count_word_arg(c.key) != 0)) {
       note(c.key);
       continue;
     }
-    count_is(c.key, c.one, 1);
-    if (!c.few.empty()) count_is(c.key, c.few, 1);
+    const std::size_t n = counted ? 1 : kShapes[c.key].args - 1u;
+    count_is(c.key, c.one, n);
+    if (!c.few.empty()) count_is(c.key, c.few, n);
   }
   for (std::size_t i = 0; i < w.count_words.size(); ++i) {
     const CountWords& c = w.count_words[i];

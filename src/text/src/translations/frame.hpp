@@ -20,8 +20,9 @@
 //        const Table kTable{kTexts, kWords};
 //        }
 //      Every key the catalogue does not hand to English needs an entry: a
-//      fixed text, a template with as many "{}" as the key's arguments, or
-//      the clear text of a flag pair. A key the language keeps in English
+//      fixed text, a template with as many "{}" as the key's arguments (one
+//      fewer on a count key whose noun the language holds in its templates,
+//      `Words::noun_in_template`), or the clear text of a flag pair. A key the language keeps in English
 //      (`Words::kept_in_english`) may go without one: English answers it. The static_assert names the first key
 //      that is missing, doubled, misplaced or has the wrong number of
 //      placeholders, and checks the words and argument orders the same way.
@@ -29,7 +30,7 @@
 //        namespace german { extern const Table kTable; }
 //      and the language's function in ui_text_languages.cpp answers through it:
 //        UiText ui_text_german(const UiTextKey& key) { return answer(german::kTable, key); }
-//   3. The table joins the suite of src/tests/translation_tables_test.cpp with
+//   3. The table joins the suite of src/text/tests/translation_tables_test.cpp with
 //      one row: its language byte, the keys it keeps in English and, where it
 //      reorders, the order in which it shows the key's values.
 //
@@ -125,9 +126,9 @@ struct CountWords {
 };
 
 // Where a language fills a template in another order: the English argument
-// numbers (1 first) in the order of the language's placeholders. A language
-// whose nouns do not change with the count may leave out the count's word
-// (`kCountWords`); its template then has a placeholder fewer.
+// numbers (1 first) in the order of the language's placeholders. A key
+// whose counted noun the language holds in its templates
+// (`Words::noun_in_template`) leaves the count word's number out.
 struct ArgOrder {
   std::uint16_t key;
   std::array<std::uint8_t, UiTextKey::kMaxArgs> order;
@@ -168,7 +169,7 @@ struct Words {
   std::string_view fetching;                            // key 551, the flag's suffix
   std::string_view attachment_name, tap_for_actions;    // key 553
   std::span<const ArgOrder> orders;
-  std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304 only
+  std::span<const CountedTemplate> by_count;  // keys 93, 301 and 304, and `noun_in_template`
   // Keys 92, 93, 94, 301 and 304, where the words after the count are the
   // language's (for 92 and 94 instead of `new_messages` and `days`).
   std::span<const CountWords> count_words;
@@ -179,6 +180,12 @@ struct Words {
   // the same word in both. The tests hold every other key to differ, and the
   // language's typographic rules skip these.
   std::span<const std::uint16_t> kept_in_english;
+  // Keys whose counted noun the language holds inside its templates (keys 80,
+  // 95, 99, 239, 437 and 439): the key's count word is not shown, so the entry
+  // has one placeholder fewer, and `by_count` may give the key's template for a
+  // count of one (and few). An `orders` row of such a key leaves the word's
+  // argument number out.
+  std::span<const std::uint16_t> noun_in_template;
 };
 
 using Texts = std::array<std::string_view, kUiTextKeyCount>;

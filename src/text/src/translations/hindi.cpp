@@ -31,12 +31,10 @@ constexpr ArgOrder kOrders[] = {
     {167, {1, 3, 2, 4, 0}},
     {441, {2, 1, 3, 4, 5}},
     {557, {1, 2, 4, 3, 5}},
-    // One noun for every count.
-    {80, {1, 0, 0, 0, 0}},
-    {95, {1, 0, 0, 0, 0}},
-    {239, {1, 3, 4, 0, 0}},
-    {439, {1, 3, 0, 0, 0}},
 };
+
+// One noun for every count, held in the templates.
+constexpr std::uint16_t kNounInTemplate[] = {80, 95, 239, 439};
 
 constexpr Words kWords = {
     .plural = PluralFamily::ExactlyOne,
@@ -100,6 +98,7 @@ constexpr Words kWords = {
     .by_count = {},
     .de_elided = {},
     .kept_in_english = kKeptInEnglish,
+    .noun_in_template = kNounInTemplate,
 };
 
 static_assert(first_malformed_key(kWords, kEntries000, kEntries100, kEntries200, kEntries300,

@@ -18,5 +18,8 @@ namespace turkish { extern const Table kTable; }
 namespace filipino { extern const Table kTable; }
 namespace vietnamese { extern const Table kTable; }
 namespace hindi { extern const Table kTable; }
+namespace maori { extern const Table kTable; }
+namespace swahili { extern const Table kTable; }
+namespace indonesian { extern const Table kTable; }
 
 }  // namespace qorvat::text::translations

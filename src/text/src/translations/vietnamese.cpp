@@ -24,10 +24,7 @@ constexpr std::uint16_t kKeptInEnglish[] = {
 };
 
 // The count entries show the count alone; the noun after it is fixed text.
-constexpr ArgOrder kOrders[] = {
-    {80, {1, 0, 0, 0, 0}},  {95, {1, 0, 0, 0, 0}},  {99, {1, 3, 0, 0, 0}},
-    {239, {1, 3, 4, 0, 0}}, {437, {1, 2, 0, 0, 0}}, {439, {1, 3, 0, 0, 0}},
-};
+constexpr std::uint16_t kNounInTemplate[] = {80, 95, 99, 239, 437, 439};
 
 constexpr Words kWords = {
     .plural = PluralFamily::OneForm,
@@ -89,10 +86,11 @@ constexpr Words kWords = {
     .fetching = " — đang lấy về…",
     .attachment_name = " {}",
     .tap_for_actions = " — chạm để xem các thao tác",
-    .orders = kOrders,
+    .orders = {},
     .by_count = {},
     .de_elided = {},
     .kept_in_english = kKeptInEnglish,
+    .noun_in_template = kNounInTemplate,
 };
 
 static_assert(first_malformed_key(kWords, kEntries000, kEntries100, kEntries200, kEntries300,
