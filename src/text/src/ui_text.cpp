@@ -3,6 +3,9 @@
 #include "qorvat/text/ui_text.hpp"
 
 #include <atomic>
+#include <string>
+
+#include <utf8proc.h>
 
 #include "qorvat/text/ui_text_languages.hpp"
 
@@ -72,9 +75,31 @@ void set_interface_language(std::uint8_t language) {
   g_language.store(language, std::memory_order_relaxed);
 }
 
+bool opens_right_to_left(std::string_view text) {
+  bool opened_rtl = false;
+  auto at = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+  auto left = static_cast<utf8proc_ssize_t>(text.size());
+  while (left > 0) {
+    utf8proc_int32_t c = 0;
+    const utf8proc_ssize_t n = utf8proc_iterate(at, left, &c);
+    if (n <= 0) return false;
+    at += n;
+    left -= n;
+    const auto bidi = utf8proc_get_property(c)->bidi_class;
+    if (bidi == UTF8PROC_BIDI_CLASS_L) return opened_rtl;
+    if (!opened_rtl && (bidi == UTF8PROC_BIDI_CLASS_R || bidi == UTF8PROC_BIDI_CLASS_AL)) opened_rtl = true;
+  }
+  return false;
+}
+
 UiText ui_text(const UiTextKey& key) {
   std::uint8_t language = interface_language();
-  return kTables[language < 16 ? language : 0](key);
+  UiText text = kTables[language < 16 ? language : 0](key);
+  // Every interface language reads left to right: a line that a name in a
+  // right-to-left script opens would be laid out right to left as a whole, so
+  // it starts with a left-to-right mark and the name stays a run inside it.
+  if (opens_right_to_left(text.view())) return UiText("\u200E" + text.to_string());
+  return text;
 }
 
 std::string french_de_elision(std::string_view word) {

@@ -194,6 +194,50 @@ TEST(UiText, SignaturesMatchThePlaceholdersOfTheEnglishTexts) {
   EXPECT_EQ(kUiTextSignatures[615], "ot");
 }
 
+// A right-to-left name that opens a translated line leaves the line left to
+// right: the text starts with a left-to-right mark. A line the language's own
+// words open, or a name on its own, is left as it is.
+TEST(UiText, ARightToLeftNameOpeningALineKeepsTheLineLeftToRight) {
+  constexpr std::string_view kArabic = "مريم", kHebrew = "שלום";
+  struct Case {
+    std::uint8_t language;
+    UiText (*table)(const UiTextKey&);
+    UiTextKey key;
+    bool marked;
+  } cases[] = {
+      {11, ui_text_hindi, ui_key<336>(kArabic), true},     // "{} की तरफ़ से …"
+      {11, ui_text_hindi, ui_key<336>(kHebrew), true},
+      {10, ui_text_russian, ui_key<336>(kHebrew), false},  // "Устройство {} просит …"
+      {0, ui_text_english, ui_key<336>(kArabic), true},    // "{} asks to leave …"
+      {0, ui_text_english, ui_key<67>(kArabic), false},    // "added {}": English opens it
+      {10, ui_text_russian, ui_key<67>(kHebrew), false},
+      {0, ui_text_english, ui_key<336>("Ana"), false},
+  };
+  for (const Case& c : cases) {
+    LanguageScope scope(c.language);
+    const UiText own = c.table(c.key);
+    const UiText shown = ui_text(c.key);
+    SCOPED_TRACE(std::string(own.view()));
+    if (c.marked) {
+      EXPECT_EQ(shown.view(), "\u200E" + own.to_string());
+    } else {
+      EXPECT_EQ(shown.view(), own.view());
+    }
+  }
+  struct Line {
+    std::string_view text;
+    bool opens;
+  } lines[] = {
+      {"مريم", false},           // a name alone keeps its own direction
+      {"שלום world", true},
+      {"hello שלום", false},
+      {"12 · مريم abc", true},    // digits and marks are not strong
+      {"", false},
+      {"\xFF\xFE", false},      // not UTF-8
+  };
+  for (const Line& l : lines) EXPECT_EQ(opens_right_to_left(l.text), l.opens) << l.text;
+}
+
 TEST(UiText, FrenchElision) {
   const std::pair<std::string_view, std::string> cases[] = {
       {"Été", "d’Été"},       {"été", "d’été"},         {"ami", "d’ami"},

@@ -52,6 +52,12 @@ void set_interface_language(std::uint8_t language);
 // The text of `key` in the current language. Never fails.
 UiText ui_text(const UiTextKey& key);
 
+// Whether `text` opens in a right-to-left script (its first strong character
+// is Hebrew, Arabic or another such letter) and holds a left-to-right letter
+// after it: a line ui_text starts with U+200E, so that it keeps the
+// interface's direction.
+bool opens_right_to_left(std::string_view text);
+
 // The English table, also the fallback of every translation.
 UiText ui_text_english(const UiTextKey& key);
 
