@@ -406,7 +406,9 @@ void draw_conversation_screen(QorvatApp& app, vimra::paint::Canvas& canvas, vimr
   if (const std::optional<std::string>& notice = app.status_notice ? app.status_notice : v.wave_notice) {
     const float size = 0.72f * k;
     const float y = std::min(f.list_bottom - 0.4f * size, f.h - size);
-    renderer.draw_run(canvas, *notice, oxanium_style(size, theme::kAccent, 600), clip, f.w / 2.0f, y);
+    // A long notice (a translated one, a long name) is drawn smaller, never cut at the window's sides.
+    renderer.draw_run(canvas, *notice, shrunk_to_fit(renderer, *notice, oxanium_style(size, theme::kAccent, 600), 0.96f * f.w),
+                      clip, f.w / 2.0f, y);
   }
 
   RowsFrame rf;

@@ -189,7 +189,10 @@ void draw_header(const Drawing& d) {
   if (app.status_notice) {
     const float lift = app.header_status ? 1.15f * band : 0.0f;
     const float y = std::min(line_y - lift, static_cast<float>(m.height) - line_size);
-    d.renderer.draw_run(d.canvas, *app.status_notice, oxanium_style(line_size, theme::kAccent, 600), d.clip, cx, y);
+    d.renderer.draw_run(d.canvas, *app.status_notice,
+                        shrunk_to_fit(d.renderer, *app.status_notice, oxanium_style(line_size, theme::kAccent, 600),
+                                      0.96f * static_cast<float>(m.width)),
+                        d.clip, cx, y);
   }
   // The painter composites front to back: the add button (or its hourglass) goes
   // first so the box's opaque face does not cover it, and its id is written

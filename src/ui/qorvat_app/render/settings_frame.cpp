@@ -15,6 +15,7 @@
 #include "qorvat/ui/qorvat_app/render/you_page.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/render/text_blocks.hpp"
+#include "qorvat/ui/qorvat_app/render/text_fitting.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/ui/qorvat_app/settings/profile_fields.hpp"
 #include "qorvat/ui/theme/theme.hpp"
@@ -228,8 +229,10 @@ void draw_settings_screen(QorvatApp& app, const vimra::paint::Canvas& target, vi
   // Notice.
   if (app.status_notice) {
     const float y = std::min(l.panel.y + l.panel.h, static_cast<float>(viewport.height)) - 0.72f * s;
-    renderer.draw_run(canvas, *app.status_notice, oxanium_style(0.72f * s, theme::kAccent, 600), clip,
-                      l.panel.x + 0.5f * l.panel.w, y);
+    renderer.draw_run(canvas, *app.status_notice,
+                      shrunk_to_fit(renderer, *app.status_notice, oxanium_style(0.72f * s, theme::kAccent, 600),
+                                    0.96f * l.panel.w),
+                      clip, l.panel.x + 0.5f * l.panel.w, y);
   }
 
   // Title: beside the chrome's badge while it shows one, else centred in the bar.

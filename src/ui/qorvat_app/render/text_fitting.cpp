@@ -137,4 +137,11 @@ bool is_blank(std::string_view text) {
 
 std::string question_mark_string() { return "?"; }
 
+vimra::text::TextStyle shrunk_to_fit(vimra::text::TextRenderer& renderer, std::string_view text,
+                                     vimra::text::TextStyle style, float max_width) {
+  const float width = renderer.measure(text, style);
+  if (width > max_width && width > 0.0f && max_width > 0.0f) style.size *= max_width / width;
+  return style;
+}
+
 }  // namespace qorvat::ui

@@ -13,6 +13,11 @@
 
 namespace qorvat::ui {
 
+// `style` with its size cut so that `text`'s first line takes at most
+// `max_width`; a text that fits keeps the size.
+vimra::text::TextStyle shrunk_to_fit(vimra::text::TextRenderer& renderer, std::string_view text,
+                                     vimra::text::TextStyle style, float max_width);
+
 // Lines of `text` no wider than `max_width` in `style`: pieces at every "\n"
 // (an empty piece is an empty line), words at every single space (two spaces
 // keep an empty word between them), a word wider than the maximum broken
