@@ -1,7 +1,7 @@
 // A language chosen on the Language page through the program: the press
-// writes display.lang, and Settings, the Ready screen and the Fleet page draw
-// in that language, with no text left in English where the language has one
-// of its own.
+// writes display.lang, and Settings, the Ready screen, the Fleet page and a
+// conversation draw in that language, with no text left in English where the
+// language has one of its own.
 
 #include <gtest/gtest.h>
 
@@ -152,12 +152,27 @@ TEST_P(LanguageScreens, PressingTheRowRedrawsEveryScreenInTheLanguage) {
     EXPECT_GT(own_runs(left), 0u) << "the screen draws texts of the language";
     EXPECT_EQ(english_runs(left), std::vector<std::string>{});
   }
+  // A friend's conversation: its header and call line.
+  SCOPED_TRACE("Conversation");
+  add_row(0, 1'000, true, "hello");
+  open_conversation_of(0);
+  app->screen = Screen::conversation();
+  frame();
+  EXPECT_GT(own_runs(left), 0u) << "the screen draws texts of the language";
+  EXPECT_EQ(english_runs(left), std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, LanguageScreens,
                          ::testing::Values(Chosen{"Español", 1, {"Idioma", "Tú", "Flota"}},
                                            Chosen{"Français", 4, {}}, Chosen{"Deutsch", 6, {}},
-                                           Chosen{"Português", 3, {}}, Chosen{"Italiano", 13, {}}),
+                                           Chosen{"Português", 3, {}}, Chosen{"Italiano", 13, {}},
+                                           Chosen{"Русский", 10, {"Язык", "Ты", "Флот"}},
+                                           Chosen{"Українська", 12, {"Мова", "Ти", "Флот"}},
+                                           Chosen{"Polski", 14, {"Flota"}}, Chosen{"Türkçe", 9, {"Filo"}},
+                                           Chosen{"Filipino", 15, {"Armada"}}, Chosen{"Tiếng Việt", 8, {"Đội"}},
+                                           Chosen{"हिन्दी", 11, {"बेड़ा"}}, Chosen{"Māori", 2, {"Reo", "Ko koe", "Kāhui"}},
+                                           Chosen{"Kiswahili", 7, {"Lugha", "Wewe", "Kundi"}},
+                                           Chosen{"Bahasa Indonesia", 5, {"Bahasa", "Kamu", "Armada"}}),
                          [](const ::testing::TestParamInfo<Chosen>& info) {
                            return std::string(text::language_code(info.param.language));
                          });
