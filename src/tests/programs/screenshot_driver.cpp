@@ -37,10 +37,12 @@
 // transfers; "conversation-media-top" the same scrolled to its top);
 // "lang-CODE-STATE" presses the language CODE's row on the Language page first
 // and then shows STATE ("ready" is "ready-list", "settings-fleet" is
-// "settings-fleet-three"): "lang-es-ready", "lang-es-settings-fleet",
-// "lang-fr-settings-fleet" and "lang-de-ready". Run it on a virtual
-// display (`make shots`); the application
-// uses the test doubles: no vault, no network.
+// "settings-fleet-three", "settings-base" is "settings-base-dozenal"):
+// "lang-es-ready", "lang-es-settings-fleet", "lang-fr-settings-fleet",
+// "lang-de-ready", "lang-pl-ready", "lang-tr-settings-fleet", "lang-hi-ready",
+// "lang-hi-settings-fleet", "lang-ru-conversation", "lang-sw-conversation"
+// and "lang-vi-settings-base". Run it on a virtual display (`make shots`); the
+// application uses the test doubles: no vault, no network.
 
 #include <algorithm>
 #include <array>
@@ -61,6 +63,7 @@
 #include "qorvat/startup/build_info.hpp"
 #include "qorvat/types/party.hpp"
 #include "qorvat/ui/qorvat_app/render/fleet_page.hpp"
+#include "qorvat/ui/qorvat_app/notice.hpp"
 #include "qorvat/ui/qorvat_app/render/settings_pages.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "qorvat/text/language_codes.hpp"
@@ -74,6 +77,10 @@
 #include "zemk/pair.hpp"
 
 namespace {
+
+// The names the language shots give two friends, drawn right to left inside translated lines.
+constexpr const char* kArabicName = "مريم";
+constexpr const char* kHebrewName = "שלום";
 
 using qorvat::ui::QorvatApp;
 
@@ -148,9 +155,11 @@ class ShotHandler final : public vimra::ShellHandler {
     state_ = state_.substr(dash + 1);
     if (state_ == "ready") state_ = "ready-list";
     if (state_ == "settings-fleet") state_ = "settings-fleet-three";
+    if (state_ == "settings-base") state_ = "settings-base-dozenal";
     const auto& rows = qorvat::ui::kLanguageRows;
     const auto row = std::ranges::find(rows, language, &qorvat::ui::LanguageRow::language);
     if (row == rows.end()) return;
+    language_shot_ = true;
     app_.screen = qorvat::ui::Screen::settings(static_cast<std::uint8_t>(qorvat::ui::SettingsPage::language));
     host_.dispatch_click(static_cast<vimra::host::HitId>(app_.blocks.settings_page_hit_base + (row - rows.begin())));
   }
@@ -310,6 +319,8 @@ class ShotHandler final : public vimra::ShellHandler {
       app_.screen = Screen::molecule_panel(0);
       app_.panel_page = 0;
     }
+    // A translated line with a right-to-left name inside it.
+    if (language_shot_) qorvat::ui::show_notice(app_, qorvat::text::ui_text(qorvat::text::ui_key<336>(kArabicName)).to_string());
   }
 
   void conversation() {
@@ -444,8 +455,12 @@ class ShotHandler final : public vimra::ShellHandler {
     app_.identity.user_identity_seed.emplace(std::span<const std::uint8_t, 32>(seed));
     if (!listed) return;
     const auto own = *qorvat::types::party_id(app_.identity, false);
-    const std::array<const char*, 9> names = {"Ada", "Bruno", "", "Chiara", "Dmitri", "Eun-ji", "Farah", "Gustav",
-                                              "Hana"};
+    std::array<const char*, 9> names = {"Ada", "Bruno", "", "Chiara", "Dmitri", "Eun-ji", "Farah", "Gustav", "Hana"};
+    // The language shots name two friends in right-to-left scripts.
+    if (language_shot_) {
+      names[6] = kArabicName;
+      names[7] = kHebrewName;
+    }
     for (std::size_t i = 0; i < names.size(); ++i) {
       qorvat::types::Contact c;
       c.published_name = names[i];
@@ -477,6 +492,7 @@ class ShotHandler final : public vimra::ShellHandler {
   vimra::host::Host& host_;
   QorvatApp& app_;
   std::string state_, out_;
+  bool language_shot_ = false;  // a "lang-" state whose language row was pressed
   bool applied_ = false, done_ = false;
   std::optional<std::string> scroll_target_;
   bool scroll_to_end_ = false;
@@ -498,11 +514,11 @@ int main(int argc, char** argv) {
                  "settings-base-dozenal, settings-base-verse, settings-base-hex, settings-base-arabic, settings-wave, "
                  "settings-wave-summary, call-ringing, call-dialling, call-in-wave, call-beam, conversation-call-aside, "
                  "conversation-media, conversation-media-top, lang-es-ready, lang-es-settings-fleet, lang-fr-settings-fleet, "
-                 "lang-de-ready)\n";
+                 "lang-de-ready, lang-pl-ready, lang-tr-settings-fleet, lang-hi-ready, lang-hi-settings-fleet, lang-ru-conversation, lang-sw-conversation, lang-vi-settings-base)\n";
     return 2;
   }
   const std::string state = argv[1];
-  const std::array<std::string_view, 52> states = {
+  const std::array<std::string_view, 59> states = {
       "settings-notifications", "settings-diagnostics", "settings-log-viewer", "settings-log-record", "settings-ideas", "settings-vault",
       "launch",           "launch-chord",         "launch-mint",       "launch-taken",
       "launch-revoked",   "launch-pairing",       "ready-empty",       "ready-list",
@@ -513,7 +529,9 @@ int main(int argc, char** argv) {
       "conversation-molecule", "settings-base-dozenal", "settings-base-verse", "settings-base-hex",
       "settings-base-arabic", "settings-wave", "settings-wave-summary", "call-ringing", "call-dialling", "call-in-wave", "call-beam",
       "conversation-call-aside", "conversation-media", "conversation-media-top", "lang-es-ready",
-      "lang-es-settings-fleet", "lang-fr-settings-fleet", "lang-de-ready"};
+      "lang-es-settings-fleet", "lang-fr-settings-fleet", "lang-de-ready", "lang-pl-ready",
+      "lang-tr-settings-fleet", "lang-hi-ready", "lang-hi-settings-fleet", "lang-ru-conversation",
+      "lang-sw-conversation", "lang-vi-settings-base"};
   if (std::find(states.begin(), states.end(), state) == states.end()) {
     std::cerr << "qorvat_shots: unknown state \"" << state << "\"\n";
     return 2;
