@@ -14,7 +14,8 @@
 #   macros of the same name. Share a helper through a header (base/testing/, a library's own
 #   tests/*_testing.hpp or src/*.hpp, or the library the helper belongs to) or give it a name of
 #   its own. `scripts/unity-check` compiles every target's batchable files as one unit and lists
-#   such clashes, whichever batches the files fall into today.
+#   such clashes, whichever batches the files fall into today. The batch files are written by
+#   qorvat_unity_batches into <build folder of the target>/unity/TARGET/.
 #   A file that must stay on its own (it defines macros others must not see, includes a header
 #   that clashes with another file's, or holds a type GCC's -Wsubobject-linkage rejects in a
 #   batch, as a coroutine frame or a member of a type local to the file): in the CMakeLists.txt
@@ -110,10 +111,8 @@ endif()
 # definition carries an absolute path for the same reason: a file that needs one gets it alone
 # (set_source_files_properties) and stays out of unity batches.
 add_compile_options(-fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
-# Unity sources include their files by absolute path before CMake 3.32, so a second checkout
-# finds them in the cache only after preprocessing them; from 3.32 on the paths are relative
-# and the cache answers without it.
-set(CMAKE_UNITY_BUILD_RELOCATABLE ON)
+# The unity batches name their files by paths in the checkout for the same reason
+# (qorvat_unity_batches).
 
 if(QORVAT_LINKER)
   include(CheckLinkerFlag)
@@ -177,10 +176,129 @@ endfunction()
 # qorvat_unity(TARGET): TARGET's sources in unity batches.
 function(qorvat_unity target)
   if(QORVAT_UNITY_BUILD AND QORVAT_UNITY_LIBRARIES)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                                               UNITY_BUILD_BATCH_SIZE ${QORVAT_UNITY_BATCH})
+    qorvat_unity_batches(${target})
   endif()
 endfunction()
+
+# qorvat_unity_batches(TARGET): TARGET's sources compile in batches of QORVAT_UNITY_BATCH, written
+# when the whole tree is configured (a folder may still add sources or keep files out after it
+# made the target). The batches are our own, not CMake's UNITY_BUILD: before CMake 3.32 its batch
+# files include every source by absolute path, so a checkout at another path reads different
+# batch text, misses the cache's direct lookup and pays for a preprocessor run on every batch.
+# Ours include each source by its path in the checkout, found through -idirafter <checkout>
+# (searched last: it finds only what no other include folder holds), and read the same in every
+# checkout.
+# As CMake's, they keep the target's order of sources, keep C apart from C++, and leave out a
+# file that is kept out (SKIP_UNITY_BUILD_INCLUSION, SKIP_PRECOMPILE_HEADERS) or has compile
+# options, definitions or include folders of its own, and files outside the checkout.
+function(qorvat_unity_batches target)
+  set_property(GLOBAL APPEND PROPERTY QORVAT_UNITY_TARGETS ${target})
+endfunction()
+
+function(qorvat_write_unity_batches)
+  get_property(targets GLOBAL PROPERTY QORVAT_UNITY_TARGETS)
+  list(REMOVE_DUPLICATES targets)
+  foreach(target IN LISTS targets)
+    qorvat_write_target_batches(${target})
+  endforeach()
+endfunction()
+
+function(qorvat_write_target_batches target)
+  get_target_property(source_dir ${target} SOURCE_DIR)
+  get_target_property(binary_dir ${target} BINARY_DIR)
+  get_target_property(sources ${target} SOURCES)
+  set(out_dir ${binary_dir}/unity/${target})
+  set(kept "")
+  set(batched_cxx "")
+  set(batched_c "")
+  foreach(source IN LISTS sources)
+    set(lang "")
+    if(NOT source MATCHES "\\$<")
+      cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${source_dir} NORMALIZE OUTPUT_VARIABLE path)
+      cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${path}" NORMALIZE inside)
+      cmake_path(GET path EXTENSION LAST_ONLY ext)
+      if(inside AND ext MATCHES "^\\.(cpp|cc|cxx)$")
+        set(lang cxx)
+      elseif(inside AND ext STREQUAL ".c")
+        set(lang c)
+      endif()
+      foreach(property SKIP_UNITY_BUILD_INCLUSION SKIP_PRECOMPILE_HEADERS HEADER_FILE_ONLY
+                       GENERATED)
+        if(lang)
+          get_source_file_property(value ${path} TARGET_DIRECTORY ${target} ${property})
+          if(value)
+            set(lang "")
+          endif()
+        endif()
+      endforeach()
+      foreach(property COMPILE_OPTIONS COMPILE_DEFINITIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+        if(lang)
+          get_source_file_property(value ${path} TARGET_DIRECTORY ${target} ${property})
+          if(value)
+            set(lang "")
+          endif()
+        endif()
+      endforeach()
+      # A file compiled as another language than its name says stays on its own.
+      if(lang)
+        get_source_file_property(value ${path} TARGET_DIRECTORY ${target} LANGUAGE)
+        string(TOUPPER ${lang} upper)
+        if(value AND NOT value STREQUAL upper)
+          set(lang "")
+        endif()
+      endif()
+    endif()
+    if(lang)
+      cmake_path(RELATIVE_PATH path BASE_DIRECTORY ${PROJECT_SOURCE_DIR})
+      list(APPEND batched_${lang} ${path})
+    else()
+      list(APPEND kept ${source})
+    endif()
+  endforeach()
+  if(NOT batched_cxx AND NOT batched_c)
+    return()
+  endif()
+  set(written "")
+  foreach(lang cxx c)
+    set(ext ${lang})
+    set(count 0)
+    set(index 0)
+    set(text "")
+    list(LENGTH batched_${lang} total)
+    foreach(path IN LISTS batched_${lang})
+      string(APPEND text "#include \"${path}\"\n")
+      math(EXPR count "${count} + 1")
+      math(EXPR total "${total} - 1")
+      if(count EQUAL QORVAT_UNITY_BATCH OR total EQUAL 0)
+        set(file ${out_dir}/unity_${index}_${lang}.${ext})
+        # Rewritten only when its text changes, so a new configure rebuilds nothing.
+        file(WRITE ${file}.new "/* Unity batch of ${target} (cmake/QorvatBuildSpeed.cmake) */\n${text}")
+        file(COPY_FILE ${file}.new ${file} ONLY_IF_DIFFERENT)
+        file(REMOVE ${file}.new)
+        list(APPEND written ${file})
+        list(APPEND kept ${file})
+        math(EXPR index "${index} + 1")
+        set(count 0)
+        set(text "")
+      endif()
+    endforeach()
+  endforeach()
+  # Batches left from a larger target would only confuse a reader of the folder.
+  file(GLOB old ${out_dir}/unity_*)
+  foreach(file IN LISTS old)
+    if(NOT file IN_LIST written)
+      file(REMOVE ${file})
+    endif()
+  endforeach()
+  set_property(TARGET ${target} PROPERTY SOURCES ${kept})
+  set_property(SOURCE ${written} TARGET_DIRECTORY ${target} APPEND PROPERTY COMPILE_OPTIONS
+               -idirafter ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# The batches are written once every folder has made its targets.
+if(QORVAT_UNITY_BUILD)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL qorvat_write_unity_batches)
+endif()
 
 # qorvat_test_code(TARGET): TARGET is test code, compiled at QORVAT_TEST_CODE_OPT; the
 # library code it tests keeps the build's optimization.
@@ -195,8 +313,7 @@ endfunction()
 # test binary, or a header of its own (HEADER, of cmake/pch/) that adds what its files read most.
 function(qorvat_test_speed target)
   if(QORVAT_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON
-                                               UNITY_BUILD_BATCH_SIZE ${QORVAT_UNITY_BATCH})
+    qorvat_unity_batches(${target})
   endif()
   if(ARGC GREATER 1)
     if(QORVAT_PCH)
