@@ -117,7 +117,7 @@ TEST(LanguageBidi, ARightToLeftNameIsOneRunInsideALeftToRightLine) {
 
 // A notice longer than the window is drawn smaller, whole inside it, on each
 // screen that shows one.
-class NoticeFit : public LanguageGlyphs {};
+class NoticeFit : public DrawnFrameTest {};
 
 TEST_F(NoticeFit, ALongNoticeIsDrawnWholeInsideTheWindow) {
   testing::LanguageScope russian(10);
