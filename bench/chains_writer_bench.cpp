@@ -46,14 +46,14 @@ struct Vault {
 void BM_GatedAckPostToRelease(benchmark::State& state) {
   Vault vault;
   auto services = std::make_shared<qorvat::services::Services>(nullptr, base::system_clock());
-  auto counter = std::make_shared<qorvat::app::DurableWrites>();
+  auto counter = std::make_shared<base::DurableWrites>();
   const types::FriendshipChains live = chains_with_lanes(static_cast<std::size_t>(state.range(0)));
   auto [ack_tx, ack_rx] = base::channel<AckSendRequest>();
   qorvat::app::ChainsWriterSlot writer;
   for (auto _ : state) {
     std::vector<qorvat::app::GatedSignal> gated;
     gated.push_back(qorvat::app::Gated<AckSendRequest>{AckSendRequest{}, ack_tx});
-    writer.post({live, vault.h.vault, std::move(gated), qorvat::app::DurableWrites::raise(counter)}, services, counter);
+    writer.post({live, vault.h.vault, std::move(gated), base::DurableWrites::raise(counter)}, services, counter);
     if (!ack_rx.recv()) state.SkipWithError("acknowledgement withheld");
   }
   writer.stop();

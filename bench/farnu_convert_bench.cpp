@@ -21,6 +21,7 @@
 #include "farnu/convert.hpp"
 #include "farnu/import.hpp"
 #include "farnu/photo_sources.hpp"
+#include "jpeg_memory.hpp"
 
 namespace {
 
@@ -35,29 +36,8 @@ base::Bytes rgb_image(int w, int h) {
 const base::Bytes& jpeg_24mp() {
   static const base::Bytes file = [] {
     const base::Bytes px = rgb_image(kW, kH);
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = kW;
-    c.image_height = kH;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 90, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-      JSAMPROW row = const_cast<JSAMPROW>(px.data() + std::size_t{c.next_scanline} * kW * 3);
-      jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    base::Bytes f(out, out + size);
-    jpeg_destroy_compress(&c);
-    std::free(out);
-    return f;
+    const std::vector<std::uint8_t> encoded = qorvat::bench::encode_rgb_jpeg(px, kW, kH, 90, false);
+    return base::Bytes(encoded.begin(), encoded.end());
   }();
   return file;
 }

@@ -3,15 +3,11 @@
 // subsampling beside libjpeg-turbo alone encoding the same sRGB bytes with the
 // settings of `cjpeg -quality 95 -sample 1x1`. Rates are pixels per second.
 
-#include <cstddef>
-#include <cstdio>
-#include <cstdlib>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
-
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -20,6 +16,7 @@
 #include "farnu/debayer.hpp"
 #include "farnu/jpeg_export.hpp"
 #include "farnu/render_rgb.hpp"
+#include "jpeg_memory.hpp"
 
 namespace {
 
@@ -105,29 +102,8 @@ void BM_LibjpegEncodeQ95(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    jpeg_compress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &out, &size);
-    c.image_width = kJw;
-    c.image_height = kJh;
-    c.input_components = 3;
-    c.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, 95, TRUE);
-    for (int i = 0; i < c.num_components; ++i) c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
-    jpeg_start_compress(&c, TRUE);
-    while (c.next_scanline < c.image_height) {
-      JSAMPROW row = rgb.data() + std::size_t{c.next_scanline} * kJw * 3;
-      jpeg_write_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    benchmark::DoNotOptimize(out);
-    std::free(out);
+    const std::vector<std::uint8_t> file = qorvat::bench::encode_rgb_jpeg(rgb, kJw, kJh, 95, true);
+    benchmark::DoNotOptimize(file.data());
   }
   state.SetItemsProcessed(state.iterations() * kJw * kJh);
 }

@@ -121,7 +121,7 @@ class ChainsWriter : public ConversationAppTest {
     return qorvat::app::Gated<ClutchCompleteRequest>{c, *net.complete};
   }
   qorvat::app::ChainsPersistRequest request(types::FriendshipChains chains, std::vector<qorvat::app::GatedSignal> gated) {
-    return {std::move(chains), h.vault, std::move(gated), qorvat::app::DurableWrites::raise(app->durable_writes)};
+    return {std::move(chains), h.vault, std::move(gated), base::DurableWrites::raise(app->durable_writes)};
   }
 
   // Runs the writer on this thread over the requests queued so far; gives

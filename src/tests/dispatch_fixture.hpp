@@ -5,10 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
 #include "conversation_app_testing.hpp"
 #include "qorvat/ui/qorvat_app/driver/hit_blocks.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "vimra/paint/pixel_rect.hpp"
+#include "vimra/text/embedded_faces.hpp"
+#include "vimra/text/renderer.hpp"
 
 namespace qorvat::ui {
 
@@ -50,6 +57,36 @@ class DispatchTest : public testing::ConversationAppTest {
   }
 
   std::vector<std::pair<std::string, std::function<void()>>> started;
+};
+
+// The dispatcher's application with every embedded face, drawing whole frames
+// whose text runs are recorded.
+class DrawnFrameTest : public DispatchTest {
+ protected:
+  void SetUp() override {
+    DispatchTest::SetUp();
+    for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_b()) renderer.add_face(face.bytes);
+    renderer.set_run_observer([this](const vimra::text::DrawnRun& r) { runs.push_back(r); });
+  }
+  void TearDown() override {
+    renderer.set_run_observer({});
+    DispatchTest::TearDown();
+  }
+
+  // One whole frame; `runs` holds what it drew.
+  void frame() {
+    runs.clear();
+    render_whole_frame(pixels, coverage);
+  }
+  // The drawn run whose text is `text`, or null.
+  const vimra::text::DrawnRun* drawn(std::string_view text) const {
+    const auto it = std::ranges::find(runs, text, &vimra::text::DrawnRun::text);
+    return it == runs.end() ? nullptr : &*it;
+  }
+
+  std::vector<std::uint32_t> pixels;
+  std::vector<std::uint8_t> coverage;
+  std::vector<vimra::text::DrawnRun> runs;
 };
 
 }  // namespace qorvat::ui

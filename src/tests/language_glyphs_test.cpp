@@ -22,18 +22,8 @@
 namespace qorvat::ui {
 namespace {
 
-class LanguageGlyphs : public DispatchTest, public ::testing::WithParamInterface<std::uint8_t> {
+class LanguageGlyphs : public DrawnFrameTest, public ::testing::WithParamInterface<std::uint8_t> {
  protected:
-  void SetUp() override {
-    DispatchTest::SetUp();
-    for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_b()) renderer.add_face(face.bytes);
-    renderer.set_run_observer([this](const vimra::text::DrawnRun& r) { runs.push_back(r); });
-  }
-  void TearDown() override {
-    renderer.set_run_observer({});
-    DispatchTest::TearDown();
-  }
-
   // The characters of the drawn runs that laid out again come to glyph 0,
   // each with the run it stands in.
   std::vector<std::string> missing_glyphs() {
@@ -55,15 +45,6 @@ class LanguageGlyphs : public DispatchTest, public ::testing::WithParamInterface
     }
     return out;
   }
-
-  void frame() {
-    runs.clear();
-    render_whole_frame(pixels, coverage);
-  }
-
-  std::vector<std::uint32_t> pixels;
-  std::vector<std::uint8_t> coverage;
-  std::vector<vimra::text::DrawnRun> runs;
 };
 
 TEST_P(LanguageGlyphs, EveryDrawnLetterHasAGlyphOnEveryScreen) {
@@ -136,7 +117,7 @@ TEST(LanguageBidi, ARightToLeftNameIsOneRunInsideALeftToRightLine) {
 
 // A notice longer than the window is drawn smaller, whole inside it, on each
 // screen that shows one.
-class NoticeFit : public LanguageGlyphs {};
+class NoticeFit : public DrawnFrameTest {};
 
 TEST_F(NoticeFit, ALongNoticeIsDrawnWholeInsideTheWindow) {
   testing::LanguageScope russian(10);

@@ -21,7 +21,6 @@
 #include "qorvat/ui/qorvat_app/settings_apply.hpp"
 #include "text_testing.hpp"
 #include "translation_samples.hpp"
-#include "vimra/text/embedded_faces.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -53,28 +52,14 @@ std::map<std::string, std::string> english_left_behind(std::uint8_t language) {
   return out;
 }
 
-class LanguageScreens : public DispatchTest, public ::testing::WithParamInterface<Chosen> {
+class LanguageScreens : public DrawnFrameTest, public ::testing::WithParamInterface<Chosen> {
  protected:
   void SetUp() override {
-    DispatchTest::SetUp();
-    for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_b()) renderer.add_face(face.bytes);
-    renderer.set_run_observer([this](const vimra::text::DrawnRun& r) { runs.push_back(r); });
+    DrawnFrameTest::SetUp();
     app->storage = h.vault;
     ASSERT_TRUE(ensure_settings_loaded(*app));
   }
-  void TearDown() override {
-    renderer.set_run_observer({});
-    DispatchTest::TearDown();
-  }
 
-  void frame() {
-    runs.clear();
-    render_whole_frame(pixels, coverage);
-  }
-  const vimra::text::DrawnRun* drawn(std::string_view text) const {
-    const auto it = std::ranges::find(runs, text, &vimra::text::DrawnRun::text);
-    return it == runs.end() ? nullptr : &*it;
-  }
   // The drawn runs that are English where the language has its own text.
   std::vector<std::string> english_runs(const std::map<std::string, std::string>& left) const {
     std::vector<std::string> out;
@@ -96,9 +81,6 @@ class LanguageScreens : public DispatchTest, public ::testing::WithParamInterfac
   }
 
   testing::LanguageScope english{0};
-  std::vector<std::uint32_t> pixels;
-  std::vector<std::uint8_t> coverage;
-  std::vector<vimra::text::DrawnRun> runs;
 };
 
 TEST_P(LanguageScreens, PressingTheRowRedrawsEveryScreenInTheLanguage) {

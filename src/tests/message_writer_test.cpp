@@ -40,7 +40,7 @@ class MessageWriter : public ConversationAppTest {
     return c;
   }
   qorvat::app::MessagePersistRequest request(const conversation::Conversation& c, std::vector<std::uint64_t> signals) {
-    return {c, h.vault, std::move(signals), qorvat::app::DurableWrites::raise(app->durable_writes)};
+    return {c, h.vault, std::move(signals), base::DurableWrites::raise(app->durable_writes)};
   }
   // Runs the writer on this thread over the requests queued so far.
   std::vector<qorvat::app::PersistDone> run_writer(std::vector<qorvat::app::MessagePersistRequest> queued) {
@@ -194,7 +194,7 @@ TEST_F(MessageWriter, StateWritesKeepTheNewestOfEachEntry) {
   const auto run = [&](std::vector<std::pair<yelb::EntryKey, std::uint8_t>> writes) {
     auto [tx, rx] = base::channel<qorvat::app::ConvStateRequest>();
     for (const auto& [k, v] : writes) {
-      EXPECT_TRUE(tx.send({k, base::Bytes(13, v), h.vault, qorvat::app::DurableWrites::raise(app->durable_writes)}));
+      EXPECT_TRUE(tx.send({k, base::Bytes(13, v), h.vault, base::DurableWrites::raise(app->durable_writes)}));
     }
     { auto closed = std::move(tx); }
     qorvat::app::conv_state_writer(std::move(rx), app->services);

@@ -25,7 +25,7 @@ class QuitPath : public testing::TickTest {
   void queue_three_writes(std::latch& hold) {
     ASSERT_TRUE(qorvat::app::post_boxed_job(app->seal_worker, [&hold] { hold.wait(); }));
     for (int i = 0; i < 3; ++i) {
-      ASSERT_TRUE(qorvat::app::post_boxed_job(app->seal_worker, [t = qorvat::app::DurableWrites::raise(app->durable_writes)] {}));
+      ASSERT_TRUE(qorvat::app::post_boxed_job(app->seal_worker, [t = base::DurableWrites::raise(app->durable_writes)] {}));
     }
   }
   static std::vector<std::string> exit_lines() { return testing::log_lines_starting("EXIT:"); }

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "dispatch_fixture.hpp"
-#include "yelb/memory_vault.hpp"
 #include "qorvat/ui/qorvat_app/driver/security_actions.hpp"
 #include "qorvat/ui/qorvat_app/input/answers.hpp"
 #include "qorvat/ui/qorvat_app/screen_walk.hpp"
 #include "vimra/fake_shell.hpp"
 #include "vimra/host/app.hpp"
+#include "yelb/memory_vault.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -147,7 +147,7 @@ class HostedQuit : public testing::TickTest {
   // A write in flight on the seal worker that finishes only once the close
   // path waits for it.
   void hold_a_durable_write() {
-    auto ticket = std::make_shared<std::optional<qorvat::app::DurableWrites::Ticket>>(qorvat::app::DurableWrites::raise(app->durable_writes));
+    auto ticket = std::make_shared<std::optional<base::DurableWrites::Ticket>>(base::DurableWrites::raise(app->durable_writes));
     ASSERT_TRUE(app->seal_worker.post([this, ticket] {
       go.wait();
       written = true;

@@ -192,7 +192,7 @@ void persist_drafts(QorvatApp& app) {
   app.drafts_dirty_since.reset();
   const bool posted = qorvat::app::post_boxed_job(app.seal_worker, [drafts = app.drafts, vault = std::move(vault),
                                                        services = app.services,
-                                                       ticket = qorvat::app::DurableWrites::raise(app.durable_writes)] {
+                                                       ticket = base::DurableWrites::raise(app.durable_writes)] {
     (void)conversation::store_drafts(*vault, drafts, services->clock());
   });
   if (posted) {

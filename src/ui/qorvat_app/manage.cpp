@@ -3,11 +3,11 @@
 
 #include <algorithm>
 
+#include "base/durable_writes.hpp"
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
-#include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
-#include "qorvat/app/jobs/durable_writes.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
+#include "qorvat/ui/qorvat_app/conversation_upkeep.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 
 namespace qorvat::ui {
@@ -72,7 +72,7 @@ void release_spool_entry(QorvatApp& app, const std::array<std::uint8_t, 8>& call
   auto vault = app.services->store_for_identity();
   if (!vault) return;
   (void)qorvat::app::post_boxed_job(app.seal_worker, [vault = std::move(vault), key = spool_key(call_id),
-                                         ticket = qorvat::app::DurableWrites::raise(app.durable_writes)] {
+                                         ticket = base::DurableWrites::raise(app.durable_writes)] {
     (void)vault->delete_entry(vault->named_key(key));
   });
 }

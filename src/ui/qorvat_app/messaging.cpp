@@ -120,7 +120,7 @@ void post_message_persist(QorvatApp& app, const conversation::Conversation& conv
     return;
   }
   app.message_writer.post(
-      qorvat::app::MessagePersistRequest{conversation, std::move(vault), std::move(signals), qorvat::app::DurableWrites::raise(app.durable_writes)},
+      qorvat::app::MessagePersistRequest{conversation, std::move(vault), std::move(signals), base::DurableWrites::raise(app.durable_writes)},
       app.services, proxy_wake(app.event_proxy));
 }
 
@@ -175,7 +175,7 @@ void persist_conv_state(QorvatApp& app, std::size_t index) {
   const conversation::Conversation& c = app.conversations[index];
   app.conv_state_writer.post(
       qorvat::app::ConvStateRequest{storage::entry_key(storage::entry_names::conv_state, c.token), storage::encode_conv_state(c),
-                       std::move(vault), qorvat::app::DurableWrites::raise(app.durable_writes)},
+                       std::move(vault), base::DurableWrites::raise(app.durable_writes)},
       app.services);
 }
 

@@ -81,7 +81,7 @@ void hand_back_chains(ChainsWriterStart& start, std::vector<ChainsEntry> unserve
   std::vector<ChainsPersistRequest> back;
   for (ChainsEntry& e : unserved) {
     if (!start.durable) break;
-    back.push_back({std::move(e.chains), std::move(e.vault), std::move(e.signals), DurableWrites::raise(start.durable)});
+    back.push_back({std::move(e.chains), std::move(e.vault), std::move(e.signals), base::DurableWrites::raise(start.durable)});
   }
   for (ChainsPersistRequest& r : start.requests.close()) back.push_back(std::move(r));
   logging::log_record(logging::Level::error,
@@ -138,7 +138,7 @@ ChainsWriterSlot::ChainsWriterSlot(
       handed_back_rx_(std::move(handed_back.second)) {}
 
 void ChainsWriterSlot::start(const std::shared_ptr<services::Services>& services,
-                             const std::shared_ptr<DurableWrites>& durable) {
+                             const std::shared_ptr<base::DurableWrites>& durable) {
   stop();
   auto [tx, rx] = base::channel<ChainsPersistRequest>();
   requests_.emplace(std::move(tx));
@@ -147,7 +147,7 @@ void ChainsWriterSlot::start(const std::shared_ptr<services::Services>& services
 }
 
 bool ChainsWriterSlot::revive(const std::shared_ptr<services::Services>& services,
-                              const std::shared_ptr<DurableWrites>& durable) {
+                              const std::shared_ptr<base::DurableWrites>& durable) {
   if (requests_ && !requests_->is_closed()) return true;
   if (requests_) {
     logging::log_record(logging::Level::error,
@@ -161,7 +161,7 @@ bool ChainsWriterSlot::revive(const std::shared_ptr<services::Services>& service
 }
 
 bool ChainsWriterSlot::post(ChainsPersistRequest request, const std::shared_ptr<services::Services>& services,
-                            const std::shared_ptr<DurableWrites>& durable) {
+                            const std::shared_ptr<base::DurableWrites>& durable) {
   if (!revive(services, durable)) return false;
   auto sent = requests_->send(std::move(request));
   if (sent) return true;
@@ -171,7 +171,7 @@ bool ChainsWriterSlot::post(ChainsPersistRequest request, const std::shared_ptr<
 }
 
 void ChainsWriterSlot::revive_if_handed_back(const std::shared_ptr<services::Services>& services,
-                                             const std::shared_ptr<DurableWrites>& durable) {
+                                             const std::shared_ptr<base::DurableWrites>& durable) {
   if (requests_ && requests_->is_closed()) (void)revive(services, durable);
 }
 

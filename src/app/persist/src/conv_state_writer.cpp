@@ -16,7 +16,7 @@ struct StateWrite {
 };
 
 // The newest value of each key, in the order of each key's latest request.
-void add_newest(std::vector<StateWrite>& batch, std::vector<DurableWrites::Ticket>& tickets, ConvStateRequest r) {
+void add_newest(std::vector<StateWrite>& batch, std::vector<base::DurableWrites::Ticket>& tickets, ConvStateRequest r) {
   tickets.push_back(std::move(r.ticket));
   std::erase_if(batch, [&](const StateWrite& w) { return w.key == r.key; });
   batch.push_back({r.key, std::move(r.value), std::move(r.vault)});
@@ -27,7 +27,7 @@ void add_newest(std::vector<StateWrite>& batch, std::vector<DurableWrites::Ticke
 void conv_state_writer(base::Receiver<ConvStateRequest> requests, std::shared_ptr<services::Services> services) {
   while (auto first = requests.recv()) {
     std::vector<StateWrite> batch;
-    std::vector<DurableWrites::Ticket> tickets;
+    std::vector<base::DurableWrites::Ticket> tickets;
     add_newest(batch, tickets, std::move(*first));
     while (auto more = requests.try_recv()) add_newest(batch, tickets, std::move(*more));
     for (const StateWrite& w : batch) {

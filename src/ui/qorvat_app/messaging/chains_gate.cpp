@@ -12,7 +12,7 @@ void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vecto
   auto vault = app.services->store_for_identity();
   if (!vault) return;
   (void)app.chains_writer.post(qorvat::app::ChainsPersistRequest{std::move(snapshot), std::move(vault), std::move(gated),
-                                                    qorvat::app::DurableWrites::raise(app.durable_writes)},
+                                                    base::DurableWrites::raise(app.durable_writes)},
                                app.services, app.durable_writes);
 }
 

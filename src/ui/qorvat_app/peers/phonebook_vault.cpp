@@ -50,7 +50,7 @@ void persist_if_due(QorvatApp& app, base::Clock::Monotonic tick_start) {
   const ::zemk::DeviceSigner* device = app.services->device_keys();
   if (!app.storage || !app.peer_store || !key || device == nullptr) return;
   PeerStorePersistRequest request{app.peer_store->lock().rows(), app.storage, device->ed25519(), *key,
-                                  std::make_shared<qorvat::app::DurableWrites::Ticket>(qorvat::app::DurableWrites::raise(app.durable_writes))};
+                                  std::make_shared<base::DurableWrites::Ticket>(base::DurableWrites::raise(app.durable_writes))};
   (void)persist_channel(app).send(std::move(request));  // a worker that ended drops it
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/durable_writes.hpp"
 #include "base/encoding.hpp"
 #include "logging/log.hpp"
 #include "qorvat/network/wfd/wfd_state.hpp"
@@ -15,7 +16,6 @@
 #include "qorvat/ui/qorvat_app/ceremony/offer_sends.hpp"
 #include "qorvat/ui/qorvat_app/ceremony/round_store.hpp"
 #include "qorvat/ui/qorvat_app/era/heavy_weave.hpp"
-#include "qorvat/app/jobs/durable_writes.hpp"
 #include "qorvat/ui/qorvat_app/qorvat_app.hpp"
 #include "qorvat/ui/qorvat_app/sync/contact_reach.hpp"
 #include "qxd/orven_time.hpp"

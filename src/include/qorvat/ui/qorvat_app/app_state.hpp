@@ -13,8 +13,8 @@
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
+#include "base/durable_writes.hpp"
 #include "qorvat/app/jobs/detached_workers.hpp"
-#include "qorvat/app/jobs/durable_writes.hpp"
 #include "qorvat/app/jobs/job_worker.hpp"
 #include "qorvat/app/persist/chains_writer.hpp"
 #include "qorvat/app/persist/conv_state_writer.hpp"
@@ -109,7 +109,7 @@ struct AppState : TickFields,
   // The detached workers still running; the quit path abandons them.
   std::shared_ptr<qorvat::app::DetachedWorkers> detached_workers = std::make_shared<qorvat::app::DetachedWorkers>();
   // Durable writes posted and not yet finished; the quit path waits for none.
-  std::shared_ptr<qorvat::app::DurableWrites> durable_writes = std::make_shared<qorvat::app::DurableWrites>();
+  std::shared_ptr<base::DurableWrites> durable_writes = std::make_shared<base::DurableWrites>();
   // The message persist writer, started by the first post of rows.
   qorvat::app::MessageWriterSlot message_writer;
   // The "conv_state" writer, started by the first state write.

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "base/channel.hpp"
-#include "qorvat/app/jobs/durable_writes.hpp"
+#include "base/durable_writes.hpp"
 #include "qorvat/network/status/ceremony_requests.hpp"
 #include "qorvat/network/status/send_requests.hpp"
 #include "qorvat/services/services.hpp"
@@ -45,7 +45,7 @@ struct ChainsPersistRequest {
   types::FriendshipChains chains;
   std::shared_ptr<yelb::DeviceVault> vault;
   std::vector<GatedSignal> gated;
-  DurableWrites::Ticket ticket;
+  base::DurableWrites::Ticket ticket;
 };
 
 // A snapshot now on disk: its friendship and the change counter it carried.
@@ -70,7 +70,7 @@ struct ChainsWriterStart {
   // Holds the flag the persist writers share.
   std::shared_ptr<services::Services> services;
   // For the tickets of requests handed back when the writer dies.
-  std::shared_ptr<DurableWrites> durable;
+  std::shared_ptr<base::DurableWrites> durable;
   std::optional<base::Sender<ChainsPersistRequest>> handed_back;
 };
 
@@ -93,11 +93,11 @@ class ChainsWriterSlot {
   // died is logged at error level and replaced; what it handed back is posted
   // to the new one ahead of the request. False only when no writer takes it.
   bool post(ChainsPersistRequest request, const std::shared_ptr<services::Services>& services,
-            const std::shared_ptr<DurableWrites>& durable);
+            const std::shared_ptr<base::DurableWrites>& durable);
   // Replaces a writer that died, so what it handed back is stored without
   // waiting for the next post (the drain's persist step).
   void revive_if_handed_back(const std::shared_ptr<services::Services>& services,
-                             const std::shared_ptr<DurableWrites>& durable);
+                             const std::shared_ptr<base::DurableWrites>& durable);
   // The snapshots stored since the last call, in the order they were stored.
   std::vector<ChainsStored> take_stored();
   // Closes the requests: the writer stores what it holds and ends; waits for it.
@@ -107,8 +107,8 @@ class ChainsWriterSlot {
   explicit ChainsWriterSlot(std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> stored);
   ChainsWriterSlot(std::pair<base::Sender<ChainsStored>, base::Receiver<ChainsStored>> stored,
                    std::pair<base::Sender<ChainsPersistRequest>, base::Receiver<ChainsPersistRequest>> handed_back);
-  void start(const std::shared_ptr<services::Services>& services, const std::shared_ptr<DurableWrites>& durable);
-  bool revive(const std::shared_ptr<services::Services>& services, const std::shared_ptr<DurableWrites>& durable);
+  void start(const std::shared_ptr<services::Services>& services, const std::shared_ptr<base::DurableWrites>& durable);
+  bool revive(const std::shared_ptr<services::Services>& services, const std::shared_ptr<base::DurableWrites>& durable);
 
   std::optional<base::Sender<ChainsPersistRequest>> requests_;
   std::thread thread_;

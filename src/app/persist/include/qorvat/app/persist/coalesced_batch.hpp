@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "qorvat/app/jobs/durable_writes.hpp"
+#include "base/durable_writes.hpp"
 
 namespace qorvat::app {
 
@@ -17,9 +17,9 @@ namespace qorvat::app {
 template <class Entry>
 struct CoalescedBatch {
   std::vector<Entry> entries;
-  std::vector<DurableWrites::Ticket> tickets;
+  std::vector<base::DurableWrites::Ticket> tickets;
 
-  void add(Entry entry, DurableWrites::Ticket ticket) {
+  void add(Entry entry, base::DurableWrites::Ticket ticket) {
     tickets.push_back(std::move(ticket));
     auto held = std::ranges::find_if(entries, [&](const Entry& e) { return e.key() == entry.key(); });
     if (held != entries.end()) {

@@ -10,7 +10,7 @@
 
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
-#include "qorvat/app/jobs/durable_writes.hpp"
+#include "base/durable_writes.hpp"
 #include "qorvat/services/services.hpp"
 #include "yelb/device_vault.hpp"
 
@@ -20,7 +20,7 @@ struct ConvStateRequest {
   yelb::EntryKey key{};
   base::Bytes value;
   std::shared_ptr<yelb::DeviceVault> vault;
-  DurableWrites::Ticket ticket;
+  base::DurableWrites::Ticket ticket;
 };
 
 // The thread body; returns once every sender is gone and the channel is empty.

@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "base/channel.hpp"
+#include "base/durable_writes.hpp"
 #include "base/event_wake.hpp"
-#include "qorvat/app/jobs/durable_writes.hpp"
 #include "qorvat/conversation/conversation.hpp"
 #include "qorvat/services/services.hpp"
 #include "yelb/device_vault.hpp"
@@ -34,7 +34,7 @@ struct MessagePersistRequest {
   std::shared_ptr<yelb::DeviceVault> vault;
   // Times of our own new rows that wait for this persist.
   std::vector<std::uint64_t> signals;
-  DurableWrites::Ticket ticket;
+  base::DurableWrites::Ticket ticket;
 };
 
 // The outcome of a persist for the signals that waited on it: no error is success.

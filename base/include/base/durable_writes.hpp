@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-namespace qorvat::app {
+namespace base {
 
 class DurableWrites {
  public:
@@ -55,4 +55,4 @@ class DurableWrites {
   mutable std::uint64_t drainers_ = 0;
 };
 
-}  // namespace qorvat::app
+}  // namespace base

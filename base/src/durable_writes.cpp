@@ -1,6 +1,6 @@
-#include "qorvat/app/jobs/durable_writes.hpp"
+#include "base/durable_writes.hpp"
 
-namespace qorvat::app {
+namespace base {
 
 DurableWrites::Ticket::~Ticket() {
   if (gate_) gate_->lower();
@@ -53,4 +53,4 @@ bool DurableWrites::wait_for_drainer(std::chrono::steady_clock::time_point deadl
   return cv_.wait_until(lock, deadline, [&] { return drainers_ > 0; });
 }
 
-}  // namespace qorvat::app
+}  // namespace base
