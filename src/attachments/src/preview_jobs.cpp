@@ -1,0 +1,71 @@
+#include "qorvat/attachments/preview_jobs.hpp"
+
+#include "qorvat/attachments/attach_kind.hpp"
+#include "qorvat/attachments/display_image.hpp"
+#include "qorvat/attachments/working_colour.hpp"
+#include "qorvat/avatar/avatar.hpp"
+#include "qorvat/avatar/image_preview.hpp"
+#include "qxd/header.hpp"
+#include "qxd/spectral_image/field_readers.hpp"
+#include "qxd/visual/image_document.hpp"
+
+namespace qorvat::attachments {
+namespace {
+
+std::optional<types::PreviewPixels> window_pixels(base::Bytes rgb, std::uint64_t w, std::uint64_t h,
+                                                  const DisplayColour& colour) {
+  if (colour) colour(rgb);
+  return types::preview_pixels_from_rgb(rgb, static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+}
+
+}  // namespace
+
+std::optional<types::PreviewPixels> decode_attachment(base::ByteView bytes, const DisplayColour& colour) {
+  const types::AttachKind kind = detect_attach_kind(bytes, "");
+  const auto image = decode_for_display(bytes, "", kind, std::nullopt, kPreviewSide);
+  if (!image) return std::nullopt;
+  base::Bytes rgb(image->rgb.size());
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = display_byte(image->rgb[i]);
+  return window_pixels(std::move(rgb), image->width, image->height, colour);
+}
+
+std::optional<types::PreviewPixels> preview_from_image_document(base::ByteView document, const DisplayColour& colour) {
+  auto header = qxd::QxdHeader::parse(document);
+  if (!header) return std::nullopt;
+  auto fields = qxd::read_section_fields(document, header->toc, qxd::kImageSection);
+  if (!fields || !*fields) return std::nullopt;
+  const auto pixels = std::ranges::find_if(**fields, [](const qxd::QxdField& f) { return f.name == qxd::kImagePixelsField; });
+  if (pixels == (*fields)->end() || pixels->values.empty()) return std::nullopt;
+  const qxd::Wrapped* wrapped = pixels->values.front().get_if<qxd::Wrapped>();
+  if (pixels->values.front().kind() != qxd::Kind::v || wrapped == nullptr || wrapped->algorithm != qxd::kImageAv1) {
+    return std::nullopt;
+  }
+  auto rgb = avatar::decode_avatar(wrapped->bytes, avatar::preview_av1_decoder());
+  if (!rgb) return std::nullopt;
+  return window_pixels(std::move(rgb->rgb), rgb->width, rgb->height, colour);
+}
+
+void preview_decode_job(PreviewRequest request) {
+  PreviewResult result{request.hash, std::nullopt};
+  if (std::optional<base::Bytes> blob = request.blobs.load(request.hash)) {
+    if (request.decode_attachment) {
+      result.pixels = decode_attachment(*blob, request.colour);
+    } else {
+      result.pixels = preview_from_image_document(*blob, request.colour);
+      if (!result.pixels) {
+        if (const auto head = parse_attachment_head(*blob); head && head->preview) {
+          result.pixels = preview_from_image_document(*head->preview, request.colour);
+        }
+      }
+    }
+  }
+  (void)request.results.send(std::move(result));
+}
+
+void head_load_job(HeadRequest request) {
+  HeadResult result{request.hash, std::nullopt};
+  if (std::optional<base::Bytes> blob = request.blobs.load(request.hash)) result.head = parse_attachment_head(*blob);
+  (void)request.results.send(std::move(result));
+}
+
+}  // namespace qorvat::attachments
