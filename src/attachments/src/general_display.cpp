@@ -88,6 +88,12 @@ bool jpeg_rgb(base::ByteView file, std::uint64_t max_side, std::uint16_t orienta
   cinfo.scale_num = jpeg_scale_eighths(cinfo.image_width, cinfo.image_height,
                                        reduce_bound(cinfo.image_width, cinfo.image_height, orientation, max_side));
   cinfo.scale_denom = 8;
+  if (cinfo.scale_num < 8) {
+    // A thumbnail that is averaged down further: the fast transform and plain
+    // chroma upsampling lose nothing the average would keep.
+    cinfo.dct_method = JDCT_IFAST;
+    cinfo.do_fancy_upsampling = FALSE;
+  }
   jpeg_start_decompress(&cinfo);
   out.width = cinfo.output_width;
   out.height = cinfo.output_height;

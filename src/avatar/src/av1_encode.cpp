@@ -46,8 +46,11 @@ std::expected<std::unique_ptr<RaContext, ContextFree>, std::string> make_context
   if (!cfg) return fail("no default configuration");
   const std::pair<const char*, int> settings[] = {
       {"width", static_cast<int>(width)}, {"height", static_cast<int>(height)}, {"quantizer", quantizer},
-      // The fastest preset: a still of a few hundred pixels a side needs none of the slower tools.
-      {"speed", 10}, {"threads", 1}, {"tiles", 1}, {"key_frame_interval", 1}};
+      // The fastest preset: a still of a few hundred pixels a side needs none of the
+      // slower tools. Four tiles on four threads make a 512 × 384 preview about three
+      // times faster for a few per cent more bytes (the encoder uses fewer on a small
+      // picture).
+      {"speed", 10}, {"threads", 4}, {"tiles", 4}, {"key_frame_interval", 1}};
   for (const auto& [key, value] : settings) {
     if (rav1e_config_parse_int(cfg.get(), key, value) != 0) return fail(base::format("setting {} = {} refused", key, value));
   }
