@@ -84,8 +84,6 @@ bool starts_with(base::ByteView bytes, std::initializer_list<std::uint8_t> prefi
   return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
 }
 
-bool is_pdf(base::ByteView bytes) { return starts_with(bytes, {'%', 'P', 'D', 'F'}); }
-
 bool is_jxl(base::ByteView bytes, std::string_view name) {
   const std::size_t dot = name.rfind('.');
   if (dot != std::string_view::npos) {
@@ -97,6 +95,8 @@ bool is_jxl(base::ByteView bytes, std::string_view name) {
 }
 
 }  // namespace
+
+bool is_pdf(base::ByteView bytes) noexcept { return starts_with(bytes, {'%', 'P', 'D', 'F'}); }
 
 double pdf_render_scale(double page_width, double page_height, std::uint64_t max_side) noexcept {
   return std::min(static_cast<double>(max_side) / std::max(page_width, page_height), 4.0);

@@ -35,8 +35,6 @@ std::expected<std::uint64_t, AttachFileRefusal> size_of(const struct stat& st) {
   return size;
 }
 
-bool is_pdf(base::ByteView b) { return b.size() >= 4 && b[0] == '%' && b[1] == 'P' && b[2] == 'D' && b[3] == 'F'; }
-
 std::optional<std::filesystem::path> write_raw_copy(const PrepareJob& job, const types::Hash32& hash,
                                                     base::ByteView bytes) {
   if (!job.runtime_dir) {

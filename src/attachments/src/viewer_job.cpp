@@ -41,8 +41,7 @@ std::string view_extension(std::string_view name, base::ByteView bytes) {
 
 bool directly_decodable(types::AttachKind kind, base::ByteView bytes) {
   if (kind == types::AttachKind::Image || kind == types::AttachKind::RawImage) return true;
-  return kind == types::AttachKind::Document && bytes.size() >= 4 && bytes[0] == '%' && bytes[1] == 'P' &&
-         bytes[2] == 'D' && bytes[3] == 'F';
+  return kind == types::AttachKind::Document && is_pdf(bytes);
 }
 
 // The image pipeline's path; nothing when it declined (and the direct decode is

@@ -163,6 +163,11 @@ TEST_F(DisplayDecode, PdfFirstPage) {
   EXPECT_EQ(at(*img, img->width - 2, 2, 0), 255);
   EXPECT_LT(at(*img, 20, img->height - 20, 0), 60);  // working red of sRGB blue: 0.029
   EXPECT_GT(at(*img, 20, img->height - 20, 2), 200);
+  // For the viewer an A4 page is drawn at the cap of four pixels a point.
+  const auto sheet = decode_for_display(a4, "paper.pdf", AttachKind::Document, std::nullopt, kViewerSide);
+  ASSERT_TRUE(sheet);
+  EXPECT_NEAR(double(sheet->width), 595.276 * 4, 2.0);
+  EXPECT_NEAR(double(sheet->height), 841.89 * 4, 2.0);
   // A small page is never drawn above four pixels a point.
   const auto stamp = decode_for_display(testing::one_page_pdf("50", "20"), "", AttachKind::Document, std::nullopt,
                                         kViewerSide);

@@ -44,6 +44,9 @@ std::optional<DisplayImage> display_jxl(base::ByteView bytes, std::uint64_t max_
 std::optional<DisplayImage> display_pdf(base::ByteView bytes, std::uint64_t max_side);
 std::optional<DisplayImage> display_camera_raw(const hespur::RawImage& raw, std::uint64_t max_side);
 
+// Whether the bytes begin with "%PDF": the only documents that decode.
+bool is_pdf(base::ByteView bytes) noexcept;
+
 // The scale a PDF page of w × h points is rendered at: max_side over its longer
 // side, never more than four pixels a point.
 double pdf_render_scale(double page_width, double page_height, std::uint64_t max_side) noexcept;
