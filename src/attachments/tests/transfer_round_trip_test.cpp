@@ -10,6 +10,7 @@
 #include "qorvat/attachments/serve_job.hpp"
 #include "qorvat/network/wire/frame_catalogue.hpp"
 #include "qorvat/storage/blob_store.hpp"
+#include "qorvat/types/attach_kind.hpp"
 
 namespace qorvat::attachments {
 namespace {
