@@ -31,6 +31,30 @@ std::uint8_t kind_byte(base::ByteView bytes, std::string_view name) {
   return static_cast<std::uint8_t>(detect_attach_kind(bytes, name));
 }
 
+// Whether the chunks of a complete chunked blob put together are the blob its
+// hash names; read one chunk at a time.
+bool chunks_make_the_blob(services::Services& services, const BlobManifest& manifest, const Key32& hash) {
+  primitives::Blake3 whole;
+  for (const Hash32& chunk : manifest.chunk_hashes) {
+    auto bytes = storage::read_whole_blob(services, chunk);
+    if (!bytes) return false;
+    whole.update(*bytes);
+  }
+  return whole.finalize() == hash;
+}
+
+// A chunked blob is complete only when its chunks make the blob; one whose
+// every chunk matches a manifest that does not add up to its hash is removed,
+// so that it is fetched again.
+enum class Wholeness : std::uint8_t { incomplete, complete, dropped };
+Wholeness check_wholeness(ReceiveJob& job, const BlobManifest& manifest) {
+  if (!storage::blob_fully_held(*job.services, job.hash)) return Wholeness::incomplete;
+  if (chunks_make_the_blob(*job.services, manifest, job.hash)) return Wholeness::complete;
+  storage::delete_blob(*job.services, job.hash);
+  logging::log_info("ATTACH: chunked blob does not hash to its name \xE2\x80\x94 dropped, to be fetched again");
+  return Wholeness::dropped;
+}
+
 ReceiveOutcome receive_early_chunk(ReceiveJob& job) {
   if (!job.solicited) {
     logging::log_info("ATTACH: early chunk for a blob nobody here asked for \xE2\x80\x94 dropped");
@@ -132,7 +156,14 @@ ReceiveOutcome receive_attach_manifest(ReceiveJob job) {
   AttachStoredReport r = report_of(job);
   if (held_count == count) {
     storage::note_blob_key(job.hash);
-    if (!storage::blob_fully_held(*job.services, job.hash)) return ReceiveOutcome::stored_unreported;
+    switch (check_wholeness(job, *manifest)) {
+      case Wholeness::incomplete:
+        return ReceiveOutcome::stored_unreported;
+      case Wholeness::dropped:
+        return ReceiveOutcome::hash_mismatch;
+      case Wholeness::complete:
+        break;
+    }
     auto first = count > 0 ? storage::read_whole_blob(*job.services, manifest->chunk_hashes[0]) : std::nullopt;
     r.size = manifest->total_size;
     r.index = count - 1;
@@ -171,11 +202,14 @@ ReceiveOutcome receive_attach_chunk(ReceiveJob job) {
     return ReceiveOutcome::store_failed;
   }
   storage::note_blob_key(job.hash);
+  const Wholeness wholeness = check_wholeness(job, *manifest);
+  if (wholeness == Wholeness::dropped) return ReceiveOutcome::hash_mismatch;
+  const bool complete = wholeness == Wholeness::complete;
   AttachStoredReport r = report_of(job);
   r.size = plain->size();
   r.index = job.idx;
   r.count = count;
-  r.state = storage::blob_fully_held(*job.services, job.hash) ? StoredState::complete : StoredState::chunk;
+  r.state = complete ? StoredState::complete : StoredState::chunk;
   r.kind = job.idx == 0 ? kind_byte(*plain, job.name) : kKindUnknown;
   (void)job.reports.send(std::move(r));
   return ReceiveOutcome::stored;

@@ -215,6 +215,34 @@ TEST_F(ReceiveAttachment, ChunksThatFailACheckAreDroppedUnstored) {
   EXPECT_TRUE(reports().empty());
 }
 
+// A manifest whose chunks are sound but do not make the blob it names: once
+// every chunk is here the blob fails its own hash, and all of it goes, so that
+// it is fetched again instead of shown as held.
+TEST_F(ReceiveAttachment, ChunksThatDoNotMakeTheirBlobAreRemovedAtTheEnd) {
+  const Chunked c = chunked(600'000);
+  const Key32 claimed = hash_of(unique_bytes(600'000));
+  ASSERT_EQ(receive_attach_manifest(job(claimed, sealed(manifest_bytes(c.manifest)))), ReceiveOutcome::stored);
+  EXPECT_EQ(receive_attach_chunk(job(claimed, sealed(c.chunks[0]), 0)), ReceiveOutcome::stored);
+  EXPECT_EQ(receive_attach_chunk(job(claimed, sealed(c.chunks[1]), 1)), ReceiveOutcome::stored);
+  EXPECT_EQ(reports().size(), 3u);  // the manifest's progress and two chunks
+  logging::clear_log();
+  EXPECT_EQ(receive_attach_chunk(job(claimed, sealed(c.chunks[2]), 2)), ReceiveOutcome::hash_mismatch);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_EQ(lines("ATTACH:"), std::vector<std::string>{
+                                  "ATTACH: chunked blob does not hash to its name \xE2\x80\x94 dropped, to be fetched again"});
+  EXPECT_FALSE(storage::load_blob_manifest(*b.services, claimed));
+  EXPECT_FALSE(storage::read_whole_blob(*b.services, c.manifest.chunk_hashes[2]));
+  EXPECT_EQ(storage::probe_blob_state(*b.services, claimed), storage::kBlobAbsent);
+
+  // The same when every chunk came first and the manifest completes it.
+  for (std::uint32_t i = 0; i < 3; ++i) {
+    ASSERT_EQ(receive_attach_chunk(job(claimed, sealed(c.chunks[i]), i)), ReceiveOutcome::stored_early);
+  }
+  EXPECT_EQ(receive_attach_manifest(job(claimed, sealed(manifest_bytes(c.manifest)))), ReceiveOutcome::hash_mismatch);
+  EXPECT_TRUE(reports().empty());
+  EXPECT_FALSE(storage::load_blob_manifest(*b.services, claimed));
+}
+
 TEST_F(ReceiveAttachment, ManifestsOutOfBoundsMalformedOrUnaskedAreDropped) {
   const Chunked c = chunked(600'000);
   const Key32 hash = hash_of(c.blob);

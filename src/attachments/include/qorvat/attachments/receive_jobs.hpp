@@ -68,7 +68,8 @@ enum class ReceiveOutcome : std::uint8_t {
   unsolicited,         // nobody here asked for the hash
   too_large,           // a whole blob or an early chunk longer than one chunk
   open_failed,         // the seal did not open
-  hash_mismatch,       // the bytes are not the blob or the chunk they claim to be
+  hash_mismatch,       // the bytes are not the blob or the chunk they claim to be, or the chunks of a
+                       // complete manifest do not make its blob (then all of it is removed)
   malformed,           // a manifest not well formed
   out_of_bounds,       // a manifest past the size or chunk geometry we take
   index_beyond,        // a chunk index past the manifest
