@@ -81,13 +81,21 @@ bool reads_as_utf8(base::ByteView sample) {
   const std::string_view text = base::as_chars(sample);
   std::size_t i = 0;
   while (i < text.size()) {
+    // ASCII runs are skipped eight bytes at a time.
+    std::uint64_t word;
+    if (i + sizeof word <= text.size()) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      if ((word & 0x8080808080808080ull) == 0) {
+        i += sizeof word;
+        continue;
+      }
+    }
     if (static_cast<std::uint8_t>(text[i]) < 0x80) {
       ++i;
       continue;
     }
     const base::Utf8Char c = base::utf8_decode_at(text, i);
-    const bool replacement_itself = c.length == 3 && text.compare(i, 3, "\xEF\xBF\xBD") == 0;
-    if (c.c != 0xFFFD || replacement_itself) {
+    if (c.c != 0xFFFD || (c.length == 3 && text.compare(i, 3, "\xEF\xBF\xBD") == 0)) {
       i += c.length;
       continue;
     }
