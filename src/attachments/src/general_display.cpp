@@ -55,6 +55,16 @@ struct JpegErrors {
 [[noreturn]] void jpeg_fail(j_common_ptr cinfo) { std::longjmp(reinterpret_cast<JpegErrors*>(cinfo->err)->jump, 1); }
 void jpeg_quiet(j_common_ptr) {}
 
+// A progressive JPEG may hold any number of scans, each a pass over the whole
+// picture: a few bytes could keep the worker busy for minutes. Real files have a
+// handful; past this many the file is refused.
+constexpr int kMaxJpegScans = 500;
+
+void jpeg_scan_guard(j_common_ptr cinfo) {
+  const auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  if (d->input_scan_number > kMaxJpegScans) jpeg_fail(cinfo);
+}
+
 // libjpeg-turbo scales by M/8 while decoding: the largest M whose output fits the
 // bound (8 when the picture fits as it is, 1 when even 1/8 does not).
 unsigned jpeg_scale_eighths(std::uint64_t w, std::uint64_t h, ReduceBound bound) {
@@ -78,6 +88,12 @@ bool jpeg_rgb(base::ByteView file, std::uint64_t max_side, std::uint16_t orienta
     return false;
   }
   jpeg_create_decompress(&cinfo);
+  // The coefficients a multi-scan file keeps count against the sample cap too; above
+  // it the library refuses (it has no backing store) instead of allocating.
+  cinfo.mem->max_memory_to_use = static_cast<long>(farnu::kMaxDecodedSampleBytes);
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = jpeg_scan_guard;
+  cinfo.progress = &progress;
   jpeg_mem_src(&cinfo, file.data(), static_cast<unsigned long>(file.size()));
   jpeg_read_header(&cinfo, TRUE);
   if (!fits_caps(cinfo.image_width, cinfo.image_height, 3)) {

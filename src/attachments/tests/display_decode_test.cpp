@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 
 #include "base/testing/sandbox.hpp"
 #include "picture_samples.hpp"
@@ -96,6 +97,24 @@ TEST_F(DisplayDecode, APictureDeclaringMorePixelsThanTheCapsIsRefusedUnread) {
   EXPECT_FALSE(decode_for_display(huge, "huge.png", AttachKind::Image, std::nullopt, kViewerSide));
   // The same bytes declaring their own size still decode: the rewrite is sound.
   EXPECT_TRUE(decode_for_display(testing::png_declaring(small, 8, 8), "", AttachKind::Image, std::nullopt, 512));
+}
+
+TEST_F(DisplayDecode, AJpegOfEndlessScansIsRefused) {
+  // A progressive JPEG of four scans, then its last scan repeated: each repeat is
+  // one more pass over the picture (libjpeg only warns about the progression).
+  testing::magick(root(), "-size 32x32 gradient: -colorspace Gray -type Grayscale", "grey.jpg");
+  std::ofstream(root() / "scans.txt") << "0: 0 0 0 0;\n0: 1 63 0 2;\n0: 1 63 2 1;\n0: 1 63 1 0;\n";
+  testing::run_tool("jpegtran -scans '" + (root() / "scans.txt").string() + "' -outfile '" +
+                    (root() / "few.jpg").string() + "' '" + (root() / "grey.jpg").string() + "'");
+  const base::Bytes few = testing::read_file(root() / "few.jpg");
+  ASSERT_TRUE(decode_for_display(few, "", AttachKind::Image, std::nullopt, kPreviewSide));
+  std::size_t last_scan = few.size() - 2;
+  while (last_scan > 0 && !(few[last_scan] == 0xFF && few[last_scan + 1] == 0xDA)) --last_scan;
+  const base::Bytes scan(few.begin() + std::ptrdiff_t(last_scan), few.end() - 2);
+  base::Bytes many(few.begin(), few.end() - 2);
+  for (int i = 0; i < 600; ++i) many.insert(many.end(), scan.begin(), scan.end());
+  many.insert(many.end(), {0xFF, 0xD9});
+  EXPECT_FALSE(decode_for_display(many, "", AttachKind::Image, std::nullopt, kPreviewSide));
 }
 
 TEST_F(DisplayDecode, BytesNoDecoderReadsGiveNoPicture) {
