@@ -6,12 +6,14 @@
 #include <fstream>
 
 #include "base/testing/sandbox.hpp"
+#include "hespur/tests/tiff_writer.hpp"
 #include "picture_samples.hpp"
 #include "qorvat/attachments/working_colour.hpp"
 
 namespace qorvat::attachments {
 namespace {
 
+namespace fs = std::filesystem;
 using testing::magick;
 using types::AttachKind;
 
@@ -193,6 +195,25 @@ TEST_F(DisplayDecode, PdfFirstPage) {
   ASSERT_TRUE(stamp);
   EXPECT_EQ(stamp->width, 200u);
   EXPECT_EQ(stamp->height, 80u);
+}
+
+TEST_F(DisplayDecode, ACameraRawIsReadFromItsFile) {
+  hespur::testing::DngSpec spec;
+  spec.width = 64;
+  spec.height = 48;
+  spec.samples.assign(64 * 48, 4000);
+  const base::Bytes dng = hespur::testing::make_dng(spec);
+  const fs::path path = root() / "shot.dng";
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(dng.data()), std::streamsize(dng.size()));
+  const auto img = decode_for_display(dng, "shot.dng", AttachKind::RawImage, path, kPreviewSide);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(img->width, 32u);  // the half-size picture
+  EXPECT_EQ(img->height, 24u);
+  EXPECT_EQ(img->source_width, 64u);
+  EXPECT_EQ(img->source_height, 48u);
+  // Without its file the raw reader has nothing to read.
+  EXPECT_FALSE(decode_for_display(dng, "shot.dng", AttachKind::RawImage, std::nullopt, kPreviewSide));
+  EXPECT_FALSE(decode_for_display(dng, "shot.dng", AttachKind::RawImage, root() / "gone.dng", kPreviewSide));
 }
 
 hespur::RawImage bayer(std::uint64_t w, std::uint64_t h) {

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/testing/sandbox.hpp"
+#include "hespur/tests/tiff_writer.hpp"
 #include "blob_fakes.hpp"
 #include "picture_samples.hpp"
 #include "qorvat/attachments/attach_head.hpp"
@@ -160,9 +161,11 @@ TEST_F(Prepare, StoreFailures) {
 TEST_F(Prepare, ACameraRawsCopyIsPrivateAndGoneOnceTakenIn) {
   const fs::path run = root() / "run";
   ASSERT_EQ(::mkdir(run.c_str(), 0700), 0);
-  // A TIFF named as a camera raw is one by its kind.
-  testing::magick(root(), "-size 64x48 xc:gray -depth 8 -compress none", "shot.tif");
-  fs::rename(root() / "shot.tif", root() / "shot.dng");
+  hespur::testing::DngSpec spec;
+  spec.width = 64;
+  spec.height = 48;
+  spec.samples.assign(64 * 48, 3000);
+  write("shot.dng", hespur::testing::make_dng(spec));
   const mode_t old_mask = ::umask(0);
   auto got = prepare(root() / "shot.dng", run);
   ::umask(old_mask);
@@ -174,6 +177,10 @@ TEST_F(Prepare, ACameraRawsCopyIsPrivateAndGoneOnceTakenIn) {
   struct stat st{};
   ASSERT_EQ(::lstat(got->temp_raw_file->c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // The raw reader read the copy: a half-size picture for the micro and the preview.
+  EXPECT_EQ(got->source_size, (std::pair{64u, 48u}));
+  EXPECT_FALSE(got->micro.empty());
+  EXPECT_TRUE(got->preview_document);
   const fs::path copy = *got->temp_raw_file;
   release_prepared_temp(*got);
   EXPECT_FALSE(fs::exists(copy));
@@ -188,6 +195,9 @@ TEST_F(Prepare, ACameraRawsCopyIsPrivateAndGoneOnceTakenIn) {
   const auto uncopied = prepare(root() / "shot.dng");
   ASSERT_TRUE(uncopied);
   EXPECT_FALSE(uncopied->temp_raw_file);
+  EXPECT_TRUE(uncopied->micro.empty());
+  EXPECT_FALSE(uncopied->preview_document);
+  EXPECT_TRUE(store.blobs.contains(uncopied->content_hash));
 }
 
 TEST(AttachFileName, LastComponentAsText) {
