@@ -3,11 +3,7 @@
 #include "qorvat/attachments/attach_kind.hpp"
 #include "qorvat/attachments/display_image.hpp"
 #include "qorvat/attachments/working_colour.hpp"
-#include "qorvat/avatar/avatar.hpp"
 #include "qorvat/avatar/image_preview.hpp"
-#include "qxd/header.hpp"
-#include "qxd/spectral_image/field_readers.hpp"
-#include "qxd/visual/image_document.hpp"
 
 namespace qorvat::attachments {
 namespace {
@@ -30,19 +26,9 @@ std::optional<types::PreviewPixels> decode_attachment(base::ByteView bytes, cons
 }
 
 std::optional<types::PreviewPixels> preview_from_image_document(base::ByteView document, const DisplayColour& colour) {
-  auto header = qxd::QxdHeader::parse(document);
-  if (!header) return std::nullopt;
-  auto fields = qxd::read_section_fields(document, header->toc, qxd::kImageSection);
-  if (!fields || !*fields) return std::nullopt;
-  const auto pixels = std::ranges::find_if(**fields, [](const qxd::QxdField& f) { return f.name == qxd::kImagePixelsField; });
-  if (pixels == (*fields)->end() || pixels->values.empty()) return std::nullopt;
-  const qxd::Wrapped* wrapped = pixels->values.front().get_if<qxd::Wrapped>();
-  if (pixels->values.front().kind() != qxd::Kind::v || wrapped == nullptr || wrapped->algorithm != qxd::kImageAv1) {
-    return std::nullopt;
-  }
-  auto rgb = avatar::decode_avatar(wrapped->bytes, avatar::preview_av1_decoder());
-  if (!rgb) return std::nullopt;
-  return window_pixels(std::move(rgb->rgb), rgb->width, rgb->height, colour);
+  auto rgb = avatar::read_image_preview_rgb(document);
+  if (!rgb || !*rgb) return std::nullopt;
+  return window_pixels(std::move((*rgb)->rgb), (*rgb)->width, (*rgb)->height, colour);
 }
 
 void preview_decode_job(PreviewRequest request) {
