@@ -1,6 +1,7 @@
 #include "qorvat/attachments/dropped_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,8 +21,15 @@ void log_pigeon(std::string_view message, std::string value) {
 
 // BLAKE3 of the whole file, read in 8 KiB pieces.
 std::expected<types::Hash32, std::string> hash_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking and then checked: a pipe or a device dropped here would hold the
+  // worker in open() or read() for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(std::string(std::strerror(errno)));
+  struct stat st{};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::unexpected(std::string("not a regular file"));
+  }
   primitives::Blake3 hasher;
   std::uint8_t buffer[8192];
   for (;;) {

@@ -81,7 +81,8 @@ std::expected<std::uint64_t, AttachFileRefusal> check_attach_file(const std::fil
 }
 
 std::expected<base::Bytes, AttachFileRefusal> read_attach_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking: a pipe put where the file was must not hold the worker in open().
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::unexpected(refusal(AttachFileRefusal::Kind::unreadable, 0, std::strerror(errno)));
   struct stat st{};
   if (::fstat(fd, &st) != 0) {

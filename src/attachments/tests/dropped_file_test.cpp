@@ -1,5 +1,7 @@
 #include "qorvat/attachments/dropped_file.hpp"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -95,6 +97,9 @@ TEST_F(DroppedFile, AnUnreadablePathLeavesTheStoreAlone) {
                          }};
   EXPECT_FALSE(drop(root() / "missing.bin", store));
   EXPECT_FALSE(drop(root(), store));  // a folder reads as an error
+  const fs::path fifo = root() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(drop(fifo, store));  // refused, not waited on
   EXPECT_EQ(asked, 0);
   // A store that refuses sends nothing either.
   store.store_file = [](const fs::path&) -> std::expected<StoredFile, std::string> {

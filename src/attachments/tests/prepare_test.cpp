@@ -145,6 +145,11 @@ TEST_F(Prepare, FilesAreSizedBeforeTheyAreRead) {
     ASSERT_FALSE(read) << p;
     EXPECT_FALSE(prepare(p)) << p;
   }
+  // A pipe put where the file was is refused, not waited on.
+  const fs::path fifo = root() / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  EXPECT_FALSE(read_attach_file(fifo));
+  EXPECT_FALSE(prepare(fifo));
   EXPECT_TRUE(store.blobs.empty());
 }
 
