@@ -31,6 +31,9 @@ packages=(
   # Its photograph decoders (libtiff for TIFF photographs), LibRaw (the camera raw decoder
   # and its camera table); the tools that make its JPEG, WebP and JPEG XL fixtures.
   libjpeg62-turbo-dev libwebp-dev libjxl-dev libtiff-dev libraw-dev libjpeg-turbo-progs webp libjxl-tools
+  # The AV1 still encoder of avatars and previews; the decoders of attachments shown on screen
+  # (PNG, GIF and the first page of a PDF besides the photograph decoders above).
+  librav1e-dev libpng-dev libgif-dev libpoppler-cpp-dev
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
 # `--xvfb`: a virtual X display, a small compositor (xcompmgr) so that transparent windows blend,

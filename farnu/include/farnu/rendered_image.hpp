@@ -71,6 +71,6 @@ std::expected<RenderedImage, std::string> render_decoded_picture(std::span<const
                                                                  std::uint64_t byte_count);
 
 // The model text of a decoded picture.
-inline constexpr const char* kAssumedSrgbNote = "(colours assumed sRGB)";
+inline constexpr const char* kAssumedSrgbNote = "assumed_srgb (general decoder)";
 
 }  // namespace farnu

@@ -7,6 +7,7 @@
 #include "base/format.hpp"
 #include "farnu/camera_matrix.hpp"
 #include "farnu/convert.hpp"
+#include "farnu/jxl_feed.hpp"
 #include "farnu/idt.hpp"
 #include "farnu/limits.hpp"
 #include "farnu/photo_sources.hpp"
@@ -14,45 +15,6 @@
 namespace farnu {
 
 namespace {
-
-constexpr std::size_t kFeedBytes = 4096;
-
-struct JxlFree {
-  void operator()(JxlDecoder* d) const { JxlDecoderDestroy(d); }
-};
-
-// The file offered to the decoder through a buffer that never holds more than
-// kFeedBytes unconsumed bytes.
-class JxlFeed {
- public:
-  JxlFeed(JxlDecoder* dec, base::ByteView file) : dec_(dec), file_(file) {}
-
-  // The next event past the input the decoder asks for; false at the file's end.
-  bool next(JxlDecoderStatus& status) {
-    for (;;) {
-      status = JxlDecoderProcessInput(dec_);
-      if (status != JXL_DEC_NEED_MORE_INPUT) return true;
-      const std::size_t unconsumed = JxlDecoderReleaseInput(dec_);
-      buffer_.erase(buffer_.begin(), buffer_.end() - static_cast<std::ptrdiff_t>(unconsumed));
-      const std::size_t room = kFeedBytes - buffer_.size();
-      const std::size_t take = std::min(room, file_.size() - taken_);
-      if (take == 0) return false;
-      buffer_.insert(buffer_.end(), file_.begin() + static_cast<std::ptrdiff_t>(taken_),
-                     file_.begin() + static_cast<std::ptrdiff_t>(taken_ + take));
-      taken_ += take;
-      JxlDecoderSetInput(dec_, buffer_.data(), buffer_.size());
-      if (taken_ == file_.size()) JxlDecoderCloseInput(dec_);
-    }
-  }
-
-  bool exhausted() const { return taken_ == file_.size(); }
-
- private:
-  JxlDecoder* dec_;
-  base::ByteView file_;
-  base::Bytes buffer_;
-  std::size_t taken_ = 0;
-};
 
 struct JxlColour {
   std::string source;

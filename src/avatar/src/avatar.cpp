@@ -108,6 +108,12 @@ std::expected<RgbImage, DecodeFailure> decode_avatar(base::ByteView av1, Av1Deco
   return out;
 }
 
+std::optional<Avatar> decode_avatar_bytes(base::ByteView av1, Av1Decoder& decoder) {
+  auto image = decode_avatar(av1, decoder);
+  if (!image || image->width != image->height) return std::nullopt;
+  return Avatar{image->width, std::move(image->rgb)};
+}
+
 std::expected<Avatar, AvatarFailure> open_avatar(base::ByteView document, std::span<const std::uint8_t, 32> key,
                                                  Av1Decoder& decoder) {
   auto sealed = avatar_pixels_field(document);

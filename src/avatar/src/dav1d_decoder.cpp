@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "base/format.hpp"
 #include "qorvat/avatar/avatar_decoder.hpp"
@@ -84,7 +85,12 @@ class Dav1dDecoder final : public Av1Decoder {
     std::memcpy(buf, av1.data(), av1.size());
 
     Picture p;
-    for (;;) {
+    // A decoder that keeps answering try-again without taking the data or giving a
+    // picture would hold the worker for ever; a still needs a handful of rounds.
+    constexpr int kMaxRounds = 4096;
+    for (int round = 0;; ++round) {
+      if (round == kMaxRounds) return std::unexpected(DecodeFailure::unavailable("dav1d: no picture after many rounds"));
+      if (round > 0) std::this_thread::yield();
       if (d.data.sz > 0) {
         const int r = dav1d_send_data(c.ctx, &d.data);
         if (r < 0 && r != DAV1D_ERR(EAGAIN)) return std::unexpected(failure("send_data", r, log));

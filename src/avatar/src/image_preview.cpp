@@ -9,11 +9,11 @@
 
 namespace qorvat::avatar {
 
-std::expected<std::optional<types::PreviewPixels>, std::string> read_image_preview(base::ByteView document,
-                                                                                   Av1Decoder& decoder) {
-  using Preview = std::optional<types::PreviewPixels>;
+std::expected<std::optional<RgbImage>, std::string> read_image_preview_rgb(base::ByteView document,
+                                                                           Av1Decoder& decoder) {
+  using Picture = std::optional<RgbImage>;
   auto header = qxd::QxdHeader::parse(document);
-  if (!header) return Preview{};
+  if (!header) return Picture{};
   auto fields = qxd::read_section_fields(document, header->toc, qxd::kImageSection);
   if (!fields) return std::unexpected(std::move(fields.error()));
   if (!*fields) return std::unexpected(std::string("Required 'image' section not found"));
@@ -25,10 +25,19 @@ std::expected<std::optional<types::PreviewPixels>, std::string> read_image_previ
   if (pixels->values.front().kind() != qxd::Kind::v || wrapped == nullptr) {
     return std::unexpected(std::string("Expected v type for pixels field"));
   }
-  if (wrapped->algorithm != qxd::kImageAv1) return Preview{};
+  if (wrapped->algorithm != qxd::kImageAv1) return Picture{};
   auto rgb = decode_avatar(wrapped->bytes, decoder);
   if (!rgb) return std::unexpected(std::move(rgb.error().text));
-  auto out = types::preview_pixels_from_rgb(rgb->rgb, rgb->width, rgb->height);
+  return Picture(std::move(*rgb));
+}
+
+std::expected<std::optional<types::PreviewPixels>, std::string> read_image_preview(base::ByteView document,
+                                                                                   Av1Decoder& decoder) {
+  using Preview = std::optional<types::PreviewPixels>;
+  auto rgb = read_image_preview_rgb(document, decoder);
+  if (!rgb) return std::unexpected(std::move(rgb.error()));
+  if (!*rgb) return Preview{};
+  auto out = types::preview_pixels_from_rgb((*rgb)->rgb, (*rgb)->width, (*rgb)->height);
   if (!out) return std::unexpected(std::string("the decoded picture does not hold its size"));
   return Preview(std::move(*out));
 }

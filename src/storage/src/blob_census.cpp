@@ -87,6 +87,15 @@ std::uint8_t probe_blob_state(Services& services, const Hash32& hash) {
   return state;
 }
 
+void note_blob_key(const Hash32& hash) {
+  forget_blob_state(hash);
+  queue_probe(hash);
+}
+
+bool blob_fully_held(Services& services, const Hash32& hash) {
+  return probe_blob_state(services, hash) == kBlobPresent;
+}
+
 void forget_blob_state(const Hash32& hash) {
   std::lock_guard lock(census().mu);
   census().states.erase(hash);

@@ -80,5 +80,47 @@ TEST_F(BlobCensus, APartlyHeldManifestIsAbsentUntilEveryChunkArrives) {
   EXPECT_EQ(load_blob_verified(services(), secret, hash), big);
 }
 
+TEST_F(BlobCensus, FullyHeldAsksTheVaultAndRecordsTheAnswer) {
+  const auto whole = fresh_bytes(1000);
+  ASSERT_TRUE(save_blob_single(services(), secret, hash_of(whole), whole));
+  EXPECT_TRUE(blob_fully_held(services(), hash_of(whole)));
+  EXPECT_EQ(blob_state(services(), hash_of(whole)), kBlobPresent);
+
+  const auto big = fresh_bytes(2 * kBlobChunkSize + 5);
+  const Hash32 hash = hash_of(big);
+  auto manifest = save_blob(services(), secret, hash, big);
+  ASSERT_TRUE(manifest && *manifest);
+  // The second chunk goes missing: the blob is not whole, and the census says so.
+  delete_blob(services(), hash);
+  ASSERT_TRUE(save_blob_chunked(services(), secret, hash, **manifest));
+  ASSERT_TRUE(
+      save_blob_chunk(services(), secret, (*manifest)->chunk_hashes[0], base::ByteView(big).first(kBlobChunkSize)));
+  EXPECT_FALSE(blob_fully_held(services(), hash));
+  EXPECT_EQ(blob_state(services(), hash), kBlobAbsent);
+  EXPECT_FALSE(blob_is_chunked_complete(hash));
+  for (std::size_t i = 1; i < 3; ++i) {
+    const std::size_t at = i * kBlobChunkSize;
+    const auto chunk = base::ByteView(big).subspan(at, std::min<std::size_t>(kBlobChunkSize, big.size() - at));
+    ASSERT_TRUE(save_blob_chunk(services(), secret, (*manifest)->chunk_hashes[i], chunk));
+  }
+  EXPECT_TRUE(blob_fully_held(services(), hash));
+  EXPECT_EQ(blob_state(services(), hash), kBlobPresent);
+  EXPECT_TRUE(blob_is_chunked_complete(hash));
+  EXPECT_FALSE(blob_fully_held(services(), hash_of(fresh_bytes(10))));
+}
+
+TEST_F(BlobCensus, NotingABlobDropsItsCachedStateAndQueuesOneProbe) {
+  const auto bytes = fresh_bytes(50);
+  const Hash32 hash = hash_of(bytes);
+  EXPECT_EQ(probe_blob_state(services(), hash), kBlobAbsent);
+  ASSERT_TRUE(save_blob_chunk(services(), secret, hash, bytes));
+  (void)take_pending_census();
+  note_blob_key(hash);
+  note_blob_key(hash);
+  EXPECT_EQ(blob_state(services(), hash), kBlobUnknown);
+  EXPECT_EQ(take_pending_census(), (std::vector<Hash32>{hash}));
+  EXPECT_EQ(probe_blob_state(services(), hash), kBlobPresent);
+}
+
 }  // namespace
 }  // namespace qorvat::storage

@@ -50,13 +50,19 @@ std::string depart_req_fault(const qxd::RecordFault& f) { return base::format("{
 constexpr Rules<CkptReqFrame> kCkptReq[] = {built_frame_rule<&CkptReqFrame::ek, U64>("ek")};
 constexpr Rules<CkptStateFrame> kCkptState[] = {built_frame_rule<&CkptStateFrame::ek, U64>("ek"),
                                                 built_frame_rule<&CkptStateFrame::data, Data>("data")};
-constexpr Rules<AttachBlobFrame> kAttachBlob[] = {frame_rule<&AttachBlobFrame::tok, Token>("tok"),
-                                                  frame_rule<&AttachBlobFrame::hash, Hash>("hash"),
-                                                  frame_rule<&AttachBlobFrame::data, Data>("data")};
-// The chunked frames: idx is checked after the other fields.
+constexpr Rules<AttachBlobFrame> kAttachBlob[] = {built_frame_rule<&AttachBlobFrame::tok, Token>("tok"),
+                                                  built_frame_rule<&AttachBlobFrame::hash, Hash>("hash"),
+                                                  built_frame_rule<&AttachBlobFrame::data, Data>("data")};
+constexpr Rules<AttachManifestFrame> kAttachManifestOut[] = {
+    built_frame_rule<&AttachManifestFrame::tok, Token>("tok"), built_frame_rule<&AttachManifestFrame::hash, Hash>("hash"),
+    built_frame_rule<&AttachManifestFrame::data, Data>("data")};
+// The chunked frames: idx is checked after the other fields, and written before data.
 constexpr Rules<AttachChunkFrame> kAttachChunk[] = {
     frame_rule<&AttachChunkFrame::tok, Token>("tok"), frame_rule<&AttachChunkFrame::hash, Hash>("hash"),
     frame_rule<&AttachChunkFrame::data, Data>("data"), frame_rule<&AttachChunkFrame::idx, U32>("idx")};
+constexpr Rules<AttachChunkFrame> kAttachChunkOut[] = {
+    built_frame_rule<&AttachChunkFrame::tok, Token>("tok"), built_frame_rule<&AttachChunkFrame::hash, Hash>("hash"),
+    built_frame_rule<&AttachChunkFrame::idx, U32>("idx"), built_frame_rule<&AttachChunkFrame::data, Data>("data")};
 constexpr Rules<PigeonChunkFrame> kPigeonChunk[] = {
     built_frame_rule<&PigeonChunkFrame::tok, Token>("tok"),  built_frame_rule<&PigeonChunkFrame::hash, Hash>("hash"),
     built_frame_rule<&PigeonChunkFrame::data, Data>("data"), built_frame_rule<&PigeonChunkFrame::idx, U32>("idx"),
@@ -64,9 +70,9 @@ constexpr Rules<PigeonChunkFrame> kPigeonChunk[] = {
     built_frame_rule<&PigeonChunkFrame::snm, HbHrBytes>("snm", kOptionalField)};
 constexpr Rules<AttachHaveFrame> kAttachHave[] = {built_frame_rule<&AttachHaveFrame::tok, Token>("tok"),
                                                   built_frame_rule<&AttachHaveFrame::hash, Hash>("hash")};
-constexpr Rules<AttachReqFrame> kAttachReq[] = {frame_rule<&AttachReqFrame::tok, Token>("tok"),
-                                                frame_rule<&AttachReqFrame::hash, Hash>("hash"),
-                                                frame_rule<&AttachReqFrame::want, HrBytes>("want", kOptionalField)};
+constexpr Rules<AttachReqFrame> kAttachReq[] = {built_frame_rule<&AttachReqFrame::tok, Token>("tok"),
+                                                built_frame_rule<&AttachReqFrame::hash, Hash>("hash"),
+                                                built_frame_rule<&AttachReqFrame::want, HrBytes>("want", kOptionalField)};
 // Every wanted slot is one value of the one "want" field.
 constexpr Rules<PigeonWantFrame> kPigeonWant[] = {
     built_frame_rule<&PigeonWantFrame::tok, Token>("tok"), built_frame_rule<&PigeonWantFrame::hash, Hash>("hash"),
@@ -272,6 +278,46 @@ FrameResult<CkptStateFrame> parse_ckpt_state(base::ByteView doc) {
 
 FrameResult<AttachBlobFrame> parse_attach_blob(base::ByteView doc) {
   return parse<AttachBlobFrame>("attach_blob", kAttachBlob, doc);
+}
+
+std::expected<base::Bytes, std::string> build_attach_blob_frame(const Key32& tok, const Key32& hash, base::Bytes sealed,
+                                                                std::int64_t now, const FrameSigner& signer) {
+  AttachBlobFrame f;
+  f.tok = tok;
+  f.hash = hash;
+  f.data = std::move(sealed);
+  return build<AttachBlobFrame>("attach_blob", kAttachBlob, f, now, signer);
+}
+
+std::expected<base::Bytes, std::string> build_attach_manifest_frame(const Key32& tok, const Key32& hash,
+                                                                    base::Bytes sealed, std::int64_t now,
+                                                                    const FrameSigner& signer) {
+  AttachManifestFrame f;
+  f.tok = tok;
+  f.hash = hash;
+  f.data = std::move(sealed);
+  return build<AttachManifestFrame>("attach_manifest", kAttachManifestOut, f, now, signer);
+}
+
+std::expected<base::Bytes, std::string> build_attach_chunk_frame(const Key32& tok, const Key32& hash, std::uint32_t idx,
+                                                                 base::Bytes sealed, std::int64_t now,
+                                                                 const FrameSigner& signer) {
+  AttachChunkFrame f;
+  f.tok = tok;
+  f.hash = hash;
+  f.idx = idx;
+  f.data = std::move(sealed);
+  return build<AttachChunkFrame>("attach_chunk", kAttachChunkOut, f, now, signer);
+}
+
+std::expected<base::Bytes, std::string> build_attach_req(const Key32& tok, const Key32& hash,
+                                                         std::optional<base::Bytes> want, std::int64_t now,
+                                                         const FrameSigner& signer) {
+  AttachReqFrame f;
+  f.tok = tok;
+  f.hash = hash;
+  f.want = std::move(want);
+  return build<AttachReqFrame>("attach_req", kAttachReq, f, now, signer);
 }
 
 FrameResult<AttachManifestFrame> parse_attach_manifest(base::ByteView doc) {

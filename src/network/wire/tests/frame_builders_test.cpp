@@ -64,6 +64,20 @@ TEST(SiblingFrames, EachFrameIsOneSectionWithItsFieldsInOrderAndKind) {
        {Kind::hg, u1, Kind::u5}, [](base::ByteView d) { return parse_chain_pull(d).has_value(); }},
       {"chain_pull_miss", [] { return build_chain_pull_miss(key(0x34), kNow, signer()); }, {"tok"}, {Kind::hg},
        [](base::ByteView d) { return parse_chain_pull_miss(d).has_value(); }},
+      {"attach_blob", [] { return build_attach_blob_frame(key(0x70), key(0x0B), base::Bytes(40, 1), kNow, signer()); },
+       {"tok", "hash", "data"}, {Kind::hg, Kind::hb, bytes},
+       [](base::ByteView d) { return parse_attach_blob(d).has_value(); }},
+      {"attach_manifest",
+       [] { return build_attach_manifest_frame(key(0x70), key(0x0B), base::Bytes(88, 2), kNow, signer()); },
+       {"tok", "hash", "data"}, {Kind::hg, Kind::hb, bytes},
+       [](base::ByteView d) { return parse_attach_manifest(d).has_value(); }},
+      {"attach_chunk",
+       [] { return build_attach_chunk_frame(key(0x70), key(0x0B), 2, base::Bytes(41, 3), kNow, signer()); },
+       {"tok", "hash", "idx", "data"}, {Kind::hg, Kind::hb, u1, bytes},
+       [](base::ByteView d) { return parse_attach_chunk(d).has_value(); }},
+      {"attach_req", [] { return build_attach_req(key(0x70), key(0x0B), base::Bytes{0x09, 0x02}, kNow, signer()); },
+       {"tok", "hash", "want"}, {Kind::hg, Kind::hb, Kind::hR},
+       [](base::ByteView d) { return parse_attach_req(d).has_value(); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.section);
@@ -181,6 +195,41 @@ TEST(SiblingFrames, ChainPullsAndCheckpointFramesReadBack) {
   EXPECT_EQ(s->ek, 11u);
   EXPECT_EQ(s->data, base::Bytes(80, 0x5A));
   EXPECT_EQ(s->sender, sender_key().public_key());
+}
+
+TEST(SiblingFrames, AttachmentFramesReadBackThroughTheirParsers) {
+  const base::Bytes sealed(300, 0xA5);
+  auto blob = build_attach_blob_frame(key(0x70), key(0x0B), sealed, kNow, signer());
+  ASSERT_TRUE(blob) << blob.error();
+  auto b = parse_attach_blob(*blob);
+  ASSERT_TRUE(b) << b.error().text;
+  EXPECT_EQ(*b, (AttachBlobFrame{key(0x70), key(0x0B), sealed, sender_key().public_key()}));
+
+  auto manifest = build_attach_manifest_frame(key(0x71), key(0x0C), sealed, kNow, signer());
+  ASSERT_TRUE(manifest) << manifest.error();
+  auto m = parse_attach_manifest(*manifest);
+  ASSERT_TRUE(m) << m.error().text;
+  EXPECT_EQ(*m, (AttachManifestFrame{key(0x71), key(0x0C), sealed, sender_key().public_key()}));
+  // A manifest is no chunk: it has no index.
+  EXPECT_FALSE(parse_attach_chunk(*manifest));
+
+  for (const std::uint32_t idx : {0u, 255u, 1'023u, std::numeric_limits<std::uint32_t>::max()}) {
+    auto chunk = build_attach_chunk_frame(key(0x72), key(0x0D), idx, sealed, kNow, signer());
+    ASSERT_TRUE(chunk) << chunk.error();
+    auto c = parse_attach_chunk(*chunk);
+    ASSERT_TRUE(c) << c.error().text;
+    EXPECT_EQ(*c, (AttachChunkFrame{key(0x72), key(0x0D), idx, sealed, sender_key().public_key()}));
+  }
+
+  for (const std::optional<base::Bytes>& want : {std::optional<base::Bytes>{}, std::optional<base::Bytes>{{0x09, 0x02}},
+                                                 std::optional<base::Bytes>{base::Bytes(128, 0xFF)}}) {
+    auto req = build_attach_req(key(0x73), key(0x0E), want, kNow, signer());
+    ASSERT_TRUE(req) << req.error();
+    EXPECT_EQ(field_names(first_section(*req)).size(), want ? 3u : 2u);
+    auto r = parse_attach_req(*req);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(*r, (AttachReqFrame{key(0x73), key(0x0E), want, sender_key().public_key()}));
+  }
 }
 
 // A signer whose key set holds another key signs with the seed alone: the

@@ -47,6 +47,10 @@ std::expected<base::Bytes, std::string> avatar_pixels_field(base::ByteView docum
 // truncated.
 std::expected<RgbImage, DecodeFailure> decode_avatar(base::ByteView av1, Av1Decoder& decoder);
 
+// A bare AV1 avatar: the picture when it decodes and is square, nothing for any
+// decoding error or a picture that is not square.
+std::optional<Avatar> decode_avatar_bytes(base::ByteView av1, Av1Decoder& decoder);
+
 // Why an avatar did not open. Only `bad_data` says the stored bytes are worthless
 // (not an avatar document, not sealed under this key, not a picture, not square).
 struct AvatarFailure {

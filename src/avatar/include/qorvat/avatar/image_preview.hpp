@@ -10,6 +10,7 @@
 #include <string>
 
 #include "base/bytes.hpp"
+#include "qorvat/avatar/avatar.hpp"
 #include "qorvat/avatar/avatar_decoder.hpp"
 #include "qorvat/types/micro_preview.hpp"
 
@@ -28,5 +29,10 @@ Av1Decoder& preview_av1_decoder();
 // pixels field"), a body that does not read, or the decoder's text.
 std::expected<std::optional<types::PreviewPixels>, std::string> read_image_preview(
     base::ByteView document, Av1Decoder& decoder = preview_av1_decoder());
+
+// The same picture as RGB bytes, before it becomes window pixels (for a caller that
+// converts its colours first).
+std::expected<std::optional<RgbImage>, std::string> read_image_preview_rgb(base::ByteView document,
+                                                                           Av1Decoder& decoder = preview_av1_decoder());
 
 }  // namespace qorvat::avatar

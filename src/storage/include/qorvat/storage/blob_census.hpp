@@ -27,6 +27,14 @@ std::uint8_t blob_state(const Services& services, const Hash32& hash);
 std::uint8_t probe_blob_state(Services& services, const Hash32& hash);
 void forget_blob_state(const Hash32& hash);
 
+// A blob whose stored form just changed (a chunk or a manifest came in): its
+// cached state is dropped and a probe queued, so the next read finds it afresh.
+void note_blob_key(const Hash32& hash);
+// Whether the blob is here whole: stored as one value, or its manifest stored
+// with a value under every chunk hash. Records the answer in the census (and a
+// complete chunked blob in the chunked set). Reads the vault.
+bool blob_fully_held(Services& services, const Hash32& hash);
+
 void set_blob_chunked(const Hash32& hash, bool complete);
 bool blob_is_chunked_complete(const Hash32& hash);
 

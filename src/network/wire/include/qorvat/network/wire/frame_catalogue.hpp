@@ -221,6 +221,22 @@ std::expected<base::Bytes, std::string> build_ckpt_state(std::uint64_t ek, base:
 FrameResult<AttachBlobFrame> parse_attach_blob(base::ByteView doc);
 FrameResult<AttachManifestFrame> parse_attach_manifest(base::ByteView doc);
 FrameResult<AttachChunkFrame> parse_attach_chunk(base::ByteView doc);
+// The frames that move a blob (`hash`, its content hash) of conversation `tok`:
+// the whole blob sealed, its manifest sealed, or chunk `idx` sealed. Errors:
+// "Failed to build attach_blob QXD: {}" (and the like), or the signer's text.
+std::expected<base::Bytes, std::string> build_attach_blob_frame(const Key32& tok, const Key32& hash, base::Bytes sealed,
+                                                                std::int64_t now, const FrameSigner& signer);
+std::expected<base::Bytes, std::string> build_attach_manifest_frame(const Key32& tok, const Key32& hash,
+                                                                    base::Bytes sealed, std::int64_t now,
+                                                                    const FrameSigner& signer);
+std::expected<base::Bytes, std::string> build_attach_chunk_frame(const Key32& tok, const Key32& hash, std::uint32_t idx,
+                                                                 base::Bytes sealed, std::int64_t now,
+                                                                 const FrameSigner& signer);
+// The ask for blob `hash`; `want`, when given, is the bitmap of the chunks still
+// missing (bit i mod 8 of byte i / 8 for chunk i), written as hR.
+std::expected<base::Bytes, std::string> build_attach_req(const Key32& tok, const Key32& hash,
+                                                         std::optional<base::Bytes> want, std::int64_t now,
+                                                         const FrameSigner& signer);
 FrameResult<AttachHaveFrame> parse_attach_have(base::ByteView doc);
 // The confirmation that this device holds the blob `hash` of conversation `tok` whole.
 std::expected<base::Bytes, std::string> build_attach_have(const Key32& tok, const Key32& hash, std::int64_t now,

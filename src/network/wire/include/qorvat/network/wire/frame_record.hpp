@@ -96,6 +96,7 @@ struct Raw32 {
 struct HrBytes {
   using type = base::Bytes;
   static std::expected<type, qxd::ValueFault> read(const qxd::ValueView& v);
+  static qxd::QxdType write(const type& b) { return qxd::QxdType::bytes(qxd::Kind::hR, b); }
 };
 struct HbHrBytes {
   using type = base::Bytes;
