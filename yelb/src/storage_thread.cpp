@@ -37,6 +37,9 @@ constexpr std::uint64_t kPassesReaped = 4;
 // idle step, so that the requests that follow wait little behind them.
 constexpr std::uint64_t kSettleBudget = 128;
 constexpr std::uint64_t kBusySettleBudget = 1;
+// Blocks one step of rebuilding a file copies: a few milliseconds of disk, so
+// that a request waits little behind it.
+constexpr std::uint64_t kRestoreBudget = 256;
 // How long a pass waits for the writers of the last commit that have not
 // come back yet (each sends its next write once its reply reaches it).
 constexpr std::chrono::microseconds kGroupGather{150};
@@ -288,6 +291,10 @@ class EnginePassVault final : public PassVault {
     return step->done;
   }
 
+  VaultResult<bool> restore(std::uint64_t budget, std::int64_t now) override {
+    return v_.restore_step(budget, now);
+  }
+
   VaultResult<std::optional<base::Bytes>> lookup(const EntryKey& key) override {
     return v_.lookup(key);
   }
@@ -422,6 +429,7 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
   std::size_t last_writers = 0;
   std::uint64_t budget = kSettleBudget;
   bool settling = true;
+  bool restoring = true;
   bool checking = true;
   CheckTotals totals;
   for (;;) {
@@ -446,6 +454,27 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
           checking = false;
         } else if (*done) {
           settling = false;
+        }
+        continue;
+      }
+    } else if (restoring) {
+      // A file the open found lost or behind is rebuilt next, a step at a
+      // time while no request waits; reads and writes go on meanwhile.
+      auto got = mailbox.try_recv();
+      if (got) {
+        first = std::move(*got);
+      } else if (got.error() == base::RecvError::closed) {
+        break;
+      } else {
+        auto done = vault->restore(kRestoreBudget, unix_time_secs(clock));
+        if (!done) {
+          yelb_log(LibraryLevel::warn,
+                   base::format("yelb: rebuilding a vault file stopped ({}) \xE2\x80\x94 running "
+                                "from the other alone; the next open rebuilds it",
+                                done.error().message()));
+          restoring = false;
+        } else if (*done) {
+          restoring = false;
         }
         continue;
       }
@@ -524,7 +553,7 @@ void log_storage_event(const belmistrad::StorageEvent& event) {
       return;
     case belmistrad::StorageEvent::Kind::Restoring:
       yelb_log(LibraryLevel::info,
-               base::format("yelb: rebuilding the {} vault file from the {} â {} of {} "
+               base::format("yelb: rebuilding the {} vault file from the {} \xE2\x80\x94 {} of {} "
                             "blocks copied",
                             event.file == belmistrad::VaultFile::primary ? "primary" : "mirror",
                             event.file == belmistrad::VaultFile::primary ? "mirror file" : "primary",
@@ -532,7 +561,7 @@ void log_storage_event(const belmistrad::StorageEvent& event) {
       return;
     case belmistrad::StorageEvent::Kind::PrimaryDropped:
       yelb_log(LibraryLevel::warn,
-               base::format("yelb: the primary vault file failed ({}) â running from the "
+               base::format("yelb: the primary vault file failed ({}) \xE2\x80\x94 running from the "
                             "mirror file alone for the session, degraded; the primary is rebuilt "
                             "at the next open that can write it",
                             event.text));
