@@ -84,16 +84,20 @@ std::uint64_t doubled(std::uint64_t n) { return n > kMax / 2 ? kMax : 2 * n; }
 std::string grow_failed(const VaultError& e) { return "vault grow: " + e.message(); }
 
 // Blocks a batch is likely to append before its commit lands: each value's
-// leaf and furrows, and two index nodes per write for the paths it changes.
-std::uint64_t batch_blocks(const std::vector<VaultWrite>& writes) {
-  std::uint64_t blocks = 16;
+// leaf and furrows, and two index nodes per write for the paths it changes,
+// but no more nodes than about twice a full index over the `live` blocks
+// has (a node holds up to 32 children): writes that rewrite stored values
+// share most of their nodes. A batch that needs more makes its room as it
+// goes (a put that makes room starts the round again with twice as much).
+std::uint64_t batch_blocks(const std::vector<VaultWrite>& writes, std::uint64_t live) {
+  std::uint64_t values = 0;
   for (const VaultWrite& w : writes) {
-    blocks += 2;
     if (!w.value) continue;
     const std::uint64_t size = w.value->size();
-    blocks += size <= belmistrad::kPayloadPerBlock ? 1 : belmistrad::furrow_count(size) + 1;
+    values += size <= belmistrad::kPayloadPerBlock ? 1 : belmistrad::furrow_count(size) + 1;
   }
-  return blocks;
+  const std::uint64_t nodes = std::min<std::uint64_t>(2 * writes.size(), live / 16 + 64);
+  return 16 + values + nodes;
 }
 
 // Applies every write in order, after room for the whole batch was made at
@@ -103,7 +107,7 @@ std::uint64_t batch_blocks(const std::vector<VaultWrite>& writes) {
 // like the attempts. Gives whether anything changed.
 VaultResult<bool> apply_writes(PassVault& v, const std::vector<VaultWrite>& writes,
                                std::int64_t now) {
-  std::uint64_t need = batch_blocks(writes);
+  std::uint64_t need = batch_blocks(writes, v.stats().live);
   for (std::uint32_t round = 1;; ++round) {
     if (auto r = v.reserve(need, now); !r) return std::unexpected(r.error());
     bool changed = false;
@@ -176,7 +180,7 @@ VaultResult<bool> attempt(PassVault& v, const std::vector<VaultWrite>& writes, s
   auto changed = apply_writes(v, writes, now);
   if (!changed) return std::unexpected(changed.error());
   if (!*changed) return false;
-  reap_within_pass(v, batch_blocks(writes));
+  reap_within_pass(v, batch_blocks(writes, v.stats().live));
   if (auto c = v.commit(now); !c) {
     if (auto r = make_room(v, c.error(), now); !r) return std::unexpected(r.error());
     if (auto again = apply_writes(v, writes, now); !again) {
