@@ -3,7 +3,8 @@
 // 100 bytes, written by the storage thread's write phase in batches of 1,000
 // and closed normally, warm (the files in the page cache) and cold (their
 // pages dropped first); rebuilding a deleted mirror or primary file of the
-// 100,000-value vault at open; and making a new vault in an empty folder.
+// 100,000-value vault at open, or while the program's open serves; and making
+// a new vault in an empty folder.
 // The opens are timed with their first lookup, both as an open that reads the
 // whole index and as the program's, which reads it after.
 
@@ -209,6 +210,51 @@ void BM_RestoreLostFile(benchmark::State& state) {
   state.counters["speed_vs_dd"] = dd / restore;
 }
 BENCHMARK(BM_RestoreLostFile)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+
+// The program's open of the same vault with one file deleted: it serves at
+// once from the survivor (open_ms, with the first lookup), and the storage
+// thread's steps read the index and rebuild the lost file while it serves
+// (rebuild_ms, beside dd's copy of the survivor).
+void BM_RestoreWhileServing(benchmark::State& state) {
+  BulkWritten& b = bulk(100000);
+  const bool primary = state.range(0) == 1;
+  double open = 0, rebuild = 0, dd = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    const fs::path& lost = primary ? b.f.paths.primary_file : b.f.paths.mirror_file;
+    dd += dd_copy_seconds(primary ? b.f.paths.mirror_file : b.f.paths.primary_file);
+    fs::remove(lost);
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto opened = yelb::open_vault_engine(b.f.paths, yelb::IndexRead::in_background, {},
+                                          yelb::Rebuild::while_serving);
+    if (!opened || !opened->mirror_diverged || opened->values_lost != 0) std::abort();
+    auto vault = yelb::engine_pass_vault(std::move(opened->vault));
+    auto got = vault->lookup(value_key(b.count / 2 + 17));
+    if (!got || !*got) std::abort();
+    const auto t1 = std::chrono::steady_clock::now();
+    for (;;) {
+      auto done = vault->settle(128, yelb::unix_time_secs());
+      if (!done) std::abort();
+      if (*done) break;
+    }
+    for (;;) {
+      auto done = vault->restore(256, yelb::unix_time_secs());
+      if (!done) std::abort();
+      if (*done) break;
+    }
+    const auto t2 = std::chrono::steady_clock::now();
+    if (vault->degraded()) std::abort();
+    open += std::chrono::duration<double>(t1 - t0).count();
+    rebuild += std::chrono::duration<double>(t2 - t1).count();
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["open_ms"] = open * 1e3 / n;
+  state.counters["rebuild_ms"] = rebuild * 1e3 / n;
+  state.counters["dd_ms"] = dd * 1e3 / n;
+  state.counters["speed_vs_dd"] = dd / rebuild;
+}
+BENCHMARK(BM_RestoreWhileServing)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 void BM_FormatNewVault(benchmark::State& state) {
   for (auto _ : state) {

@@ -698,8 +698,13 @@ struct MessageTables {
 void message_groups(benchmark::State& state, MessageTables& m, const std::string& name, std::uint64_t groups,
                     std::uint64_t batch) {
   Tally vault(kVaultSide), sqlite(kSqliteSide);
+  const std::uint64_t plow0 = m.s.vault_stats().plow;
   for (std::uint64_t g = 0; g < groups; ++g) m.group(m.rows_written, batch, vault, sqlite);
-  (void)m.s.vault_stats();  // the vault's reclaim after the last group counts
+  // The blocks the vault appended per row: each row's own leaf, the index
+  // nodes its group rewrote, the catalog and the reaping the groups needed.
+  const std::uint64_t plow1 = m.s.vault_stats().plow;  // the reclaim after the last group counts
+  state.counters[name + "_vault_blocks/row"] =
+      static_cast<double>(plow1 - plow0) / static_cast<double>(groups * batch);
   const double vr = static_cast<double>(vault.ops) / vault.total();
   const double sr = static_cast<double>(sqlite.ops) / sqlite.total();
   state.counters[name + "_vault_rows/s"] = vr;
@@ -713,9 +718,9 @@ void message_groups(benchmark::State& state, MessageTables& m, const std::string
   state.counters[name + "_sqlite_syncs/group"] = static_cast<double>(sqlite.calls().syncs) / static_cast<double>(groups);
 }
 
-// 100,000 message rows of one conversation: groups of 1 and 10 rows at 1,000
-// rows, the table filled to 100,000 in groups of 1000, groups of 1 and 10
-// again; then the files per live row byte, and the time to open each engine
+// 100,000 message rows of one conversation: groups of 1, 10 and 100 rows at
+// 1,000 rows, the table filled to 100,000 in groups of 1000, groups of 1, 10
+// and 100 again; then the files per live row byte, and the time to open each engine
 // again and read the newest row.
 void BM_MessageRows(benchmark::State& state) {
   constexpr std::uint64_t kRows = 100000;
@@ -728,9 +733,11 @@ void BM_MessageRows(benchmark::State& state) {
     }
     message_groups(state, m, "one_at_1k", 100, 1);
     message_groups(state, m, "ten_at_1k", 20, 10);
+    message_groups(state, m, "hundred_at_1k", 10, 100);
     message_groups(state, m, "thousand", (kRows - m.rows_written) / 1000, 1000);
     message_groups(state, m, "one_at_100k", 100, 1);
     message_groups(state, m, "ten_at_100k", 20, 10);
+    message_groups(state, m, "hundred_at_100k", 10, 100);
     state.counters["rows"] = static_cast<double>(m.rows_written);
     const double live = static_cast<double>(m.record_bytes);
     state.counters["vault_disk/live_byte"] = static_cast<double>(s.vault_file_bytes()) / live;

@@ -69,6 +69,7 @@ VaultResult<void> BlockDevice::write_block(std::uint64_t n, const Block& data) {
   if (auto r = write_staged(); !r) return r;
   unsynced_ = true;
   written_.push_back(n);
+  if (tracking_) tracked_.push_back(n);
   return write_all_at(*file_, n * kBlockSize, data);
 }
 
@@ -225,6 +226,9 @@ VaultResult<void> BlockDevice::write_run(std::span<const BatchEntry> entries) {
     if (n == 0) return std::unexpected(VaultError::out_of_bounds(entries[i].block));
     unsynced_ = true;
     for (std::size_t j = 0; j < n; ++j) written_.push_back(entries[i + j].block);
+    if (tracking_) {
+      for (std::size_t j = 0; j < n; ++j) tracked_.push_back(entries[i + j].block);
+    }
     if (auto r = write_all_at(*file_, entries[i].block * kBlockSize, run_bytes(entries[i], n)); !r) {
       return r;
     }

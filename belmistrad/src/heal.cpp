@@ -41,34 +41,10 @@ std::uint64_t geometry_blocks(std::uint64_t tract_start, std::uint64_t tract) {
   return tract > UINT64_MAX - tract_start ? UINT64_MAX : tract_start + tract;
 }
 
+}  // namespace
+
 // Blocks one transfer of the copy covers.
 constexpr std::uint64_t kCopyRun = 1024;
-
-// Tells a sink how far a rebuild has come: about every sixteenth of the
-// blocks it copies (at least every 256), and once when it is done.
-class RestoreProgress {
- public:
-  RestoreProgress(StorageEventSink* sink, VaultFile file, std::uint64_t total)
-      : sink_(sink), file_(file), total_(total), step_(std::max<std::uint64_t>(256, total / 16)) {}
-  void add(std::uint64_t blocks) {
-    done_ = std::min(total_, done_ + blocks);
-    if (sink_ && done_ < total_ && done_ >= told_ + step_) {
-      told_ = done_;
-      sink_->on_event(StorageEvent::restoring(file_, done_, total_));
-    }
-  }
-  void finish() {
-    if (sink_) sink_->on_event(StorageEvent::restoring(file_, total_, total_));
-  }
-
- private:
-  StorageEventSink* sink_;
-  VaultFile file_;
-  std::uint64_t total_;
-  std::uint64_t step_;
-  std::uint64_t done_ = 0;
-  std::uint64_t told_ = 0;
-};
 
 // Writes src's copy of each of `blocks` (ascending, no repeats) over dst's
 // where the two differ, reading both files in runs and writing without a
@@ -79,7 +55,7 @@ class RestoreProgress {
 // sequential writes, a file that differs in a few blocks gets little more.
 VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
                                           std::span<const std::uint64_t> blocks,
-                                          RestoreProgress* progress = nullptr) {
+                                          RestoreProgress* progress) {
   std::vector<Block> a;
   std::vector<Block> b;
   std::vector<BatchEntry> entries;
@@ -114,14 +90,12 @@ VaultResult<std::uint64_t> copy_differing(BlockDevice& src, BlockDevice& dst,
 
 VaultResult<std::uint64_t> copy_and_sync(BlockDevice& src, BlockDevice& dst,
                                          std::span<const std::uint64_t> blocks,
-                                         RestoreProgress* progress = nullptr) {
+                                         RestoreProgress* progress) {
   auto n = copy_differing(src, dst, blocks, progress);
   if (!n) return n;
   if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
   return n;
 }
-
-}  // namespace
 
 VaultResult<SpineSlot> DeviceRing::read_slot(std::uint64_t slot) {
   if (!device_) return std::unexpected(VaultError::corrupt(kNoDevices));
@@ -230,6 +204,53 @@ VaultResult<void> walk_device_index(const StoredPtr& root, std::uint64_t tract_s
   return {};
 }
 
+VaultResult<SourceSpines> source_spines(BlockDevice& src, BlockDevice& dst) {
+  auto roots = pair_roots(src, dst);
+  if (!roots) return std::unexpected(roots.error());
+  auto probe = probe_bands(src, *roots);
+  if (!probe) return std::unexpected(probe.error());
+  SourceSpines out;
+  out.probe = *probe;
+  DeviceRing ring(&src, probe->base, kDefaultRing);
+  auto head = ring.find_head(0, kBandSlots - 1);
+  if (!head) return std::unexpected(head.error());
+  out.head = *head;
+  const std::uint64_t head_slot = out.head ? out.head->slot : kBandSlots - 1;
+  for (std::uint64_t k = 1; k <= kBandSlots; ++k) {
+    const std::uint64_t slot = (head_slot + k) % kBandSlots;
+    if (slot != head_slot || !out.head) out.older.push_back(probe->base + slot);
+  }
+  if (probe->has_root) {
+    auto slots = valid_root_slots(src);
+    if (!slots) return std::unexpected(slots.error());
+    out.root_slots = std::move(*slots);
+  }
+  return out;
+}
+
+VaultResult<std::uint64_t> copy_spines(BlockDevice& src, BlockDevice& dst,
+                                       const SourceSpines& spines, RestoreProgress* progress) {
+  std::uint64_t written = 0;
+  for (const std::uint64_t block : spines.older) {
+    auto n = copy_differing(src, dst, std::span<const std::uint64_t>(&block, 1), progress);
+    if (!n) return std::unexpected(n.error());
+    written += *n;
+  }
+  if (!spines.root_slots.empty()) {
+    auto n = copy_differing(src, dst, spines.root_slots, progress);
+    if (!n) return std::unexpected(n.error());
+    written += *n;
+  }
+  if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
+  if (spines.head) {
+    const std::uint64_t block = spines.probe.base + spines.head->slot;
+    auto n = copy_and_sync(src, dst, std::span<const std::uint64_t>(&block, 1), progress);
+    if (!n) return std::unexpected(n.error());
+    written += *n;
+  }
+  return written;
+}
+
 // The copy goes in an order a crash cannot turn into a claim: first the
 // tract blocks the source's head reaches, synced; then the older spine slots
 // (oldest first) and the root slots, synced; the head spine last. Until its
@@ -240,66 +261,32 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
   if (dst.length_blocks() < src.length_blocks()) {
     if (auto r = dst.extend(src.length_blocks()); !r) return std::unexpected(r.error());
   }
-  auto roots = pair_roots(src, dst);
-  if (!roots) return std::unexpected(roots.error());
-  auto probe = probe_bands(src, *roots);
-  if (!probe) return std::unexpected(probe.error());
+  auto spines = source_spines(src, dst);
+  if (!spines) return std::unexpected(spines.error());
   ReplicationCounts counts;
-  DeviceRing ring(&src, probe->base, kDefaultRing);
-  auto head = ring.find_head(0, kBandSlots - 1);
-  if (!head) return std::unexpected(head.error());
-
   std::vector<std::uint64_t> blocks;  // the tract blocks the head reaches
-  if (*head && (*head)->spine.hamt != Seal{}) {
-    const SpineBlock& spine = (*head)->spine;
+  if (spines->head && spines->head->spine.hamt != Seal{}) {
+    const SpineBlock& spine = spines->head->spine;
+    const std::uint64_t start = spines->probe.tract_start;
     std::vector<StoredPtr> reachable;
-    if (auto r = walk_device_index({spine.hamtat, spine.hamt}, probe->tract_start, spine.tract,
-                                   src, reachable);
+    if (auto r = walk_device_index({spine.hamtat, spine.hamt}, start, spine.tract, src, reachable);
         !r) {
       return std::unexpected(r.error());
     }
     blocks.reserve(reachable.size());
-    for (const StoredPtr& p : reachable) blocks.push_back(probe->tract_start + p.pos);
+    for (const StoredPtr& p : reachable) blocks.push_back(start + p.pos);
     std::sort(blocks.begin(), blocks.end());
     blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
   }
-  const std::uint64_t head_slot = *head ? (*head)->slot : kBandSlots - 1;
-  std::vector<std::uint64_t> older;
-  for (std::uint64_t k = 1; k <= kBandSlots; ++k) {
-    const std::uint64_t slot = (head_slot + k) % kBandSlots;
-    if (slot != head_slot || !*head) older.push_back(probe->base + slot);
-  }
-  std::vector<std::uint64_t> root_slots;
-  if (probe->has_root) {
-    auto slots = valid_root_slots(src);
-    if (!slots) return std::unexpected(slots.error());
-    root_slots = std::move(*slots);
-  }
-  RestoreProgress told(progress, dst_file,
-                       blocks.size() + older.size() + root_slots.size() + (*head ? 1 : 0));
-
+  RestoreProgress told(progress, dst_file, blocks.size() + spines->blocks());
   if (!blocks.empty()) {
     auto n = copy_and_sync(src, dst, blocks, &told);
     if (!n) return std::unexpected(n.error());
     counts.tract_blocks = *n;
   }
-  for (const std::uint64_t block : older) {
-    auto n = copy_differing(src, dst, std::span<const std::uint64_t>(&block, 1), &told);
-    if (!n) return std::unexpected(n.error());
-    counts.spine_blocks += *n;
-  }
-  if (!root_slots.empty()) {
-    auto n = copy_differing(src, dst, root_slots, &told);
-    if (!n) return std::unexpected(n.error());
-    counts.spine_blocks += *n;
-  }
-  if (auto r = dst.sync_written(); !r) return std::unexpected(r.error());
-  if (*head) {
-    const std::uint64_t block = probe->base + head_slot;
-    auto n = copy_and_sync(src, dst, std::span<const std::uint64_t>(&block, 1), &told);
-    if (!n) return std::unexpected(n.error());
-    counts.spine_blocks += *n;
-  }
+  auto n = copy_spines(src, dst, *spines, &told);
+  if (!n) return std::unexpected(n.error());
+  counts.spine_blocks = *n;
   told.finish();
   return counts;
 }
@@ -326,27 +313,22 @@ VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResul
   return HealDirection::primary_to_secondary;
 }
 
-HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary,
-                        StorageEventSink* progress) {
-  HealOutcome out;
+VaultResult<HealDirection> divergence(BlockDevice& primary, BlockDevice& secondary) {
   // Both files are probed in every band either file's root records name: a
   // root slot damaged on one file must not hide that file's newer spines.
   auto roots = pair_roots(primary, secondary);
-  if (!roots) {
-    out.error = roots.error();
-    return out;
-  }
+  if (!roots) return std::unexpected(roots.error());
   auto p = probe_bands(primary, *roots);
-  if (!p) {
-    out.error = p.error();
-    return out;
-  }
+  if (!p) return std::unexpected(p.error());
   auto s = probe_bands(secondary, *roots);
-  if (!s) {
-    out.error = s.error();
-    return out;
-  }
-  auto direction = heal_direction(primary, *p, secondary, *s);
+  if (!s) return std::unexpected(s.error());
+  return heal_direction(primary, *p, secondary, *s);
+}
+
+HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary,
+                        StorageEventSink* progress) {
+  HealOutcome out;
+  auto direction = divergence(primary, secondary);
   if (!direction) {
     out.error = direction.error();
     return out;

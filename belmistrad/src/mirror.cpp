@@ -60,6 +60,19 @@ void Mirror::run_alone() {
   degraded_ = true;
 }
 
+void Mirror::rejoin(VaultFile file, std::unique_ptr<BlockDevice> device) {
+  // A mirror run alone from the mirror file holds it as its primary.
+  if (file == VaultFile::primary) {
+    secondary_ = std::move(primary_);
+    primary_ = std::move(device);
+  } else {
+    secondary_ = std::move(device);
+  }
+  degraded_ = false;
+  behind_.clear();
+  told_behind_ = false;
+}
+
 bool Mirror::secondary_can_stand_in(const VaultError& error) {
   if (!primary_ || !secondary_) return false;
   if (error.kind != VaultErrorKind::Io && error.kind != VaultErrorKind::WriteVerification) {

@@ -4,6 +4,7 @@
 
 #include "open_order.hpp"
 #include "vault_core.hpp"
+#include "vault_restore.hpp"
 
 namespace belmistrad {
 
@@ -13,7 +14,12 @@ Vault VaultAccess::wrap(VaultCore core) {
 
 Vault::Vault(std::unique_ptr<VaultCore> core) : core_(std::move(core)) {}
 Vault::Vault(Vault&&) noexcept = default;
-Vault& Vault::operator=(Vault&&) noexcept = default;
+Vault& Vault::operator=(Vault&& other) noexcept {
+  restore_.reset();  // before the core whose file it reads
+  core_ = std::move(other.core_);
+  restore_ = std::move(other.restore_);
+  return *this;
+}
 Vault::~Vault() = default;
 
 VaultResult<Vault> Vault::format(Mirror mirror, std::int64_t now) {
@@ -67,6 +73,17 @@ VaultResult<SettleStep> Vault::settle(std::uint64_t budget, std::int64_t now) {
   return core_->settle(budget, now);
 }
 bool Vault::settled() const { return core_->settled(); }
+
+void Vault::restore_beside(std::unique_ptr<BlockDevice> device, VaultFile file) {
+  restore_ = std::make_unique<BackgroundRestore>(std::move(device), file);
+}
+
+VaultResult<bool> Vault::restore_step(std::uint64_t budget, std::int64_t now) {
+  if (!restore_) return true;
+  auto done = restore_->step(*core_, budget, now);
+  if (!done || *done) restore_.reset();
+  return done;
+}
 
 VaultShape Vault::shape() const {
   VaultShape s;

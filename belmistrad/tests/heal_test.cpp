@@ -348,6 +348,65 @@ TEST(MirrorHeal, AnOlderPrimaryHealedWithACrashAtAnyWriteLosesNothing) {
   }
 }
 
+// The same primary rebuilt beside a vault that serves from the secondary
+// alone and takes a write meanwhile, the primary dying at every write of the
+// rebuild in turn (kept or power lost): the next heal completes it and every
+// value, the one written meanwhile too, reads back from either file.
+TEST(MirrorHeal, ARebuildBesideTheServingVaultCutAtAnyWriteLosesNothing) {
+  const OlderPrimary made;
+  bool wrote = false;
+  auto rebuild = [&](VaultDisks& disks) -> VaultResult<bool> {
+    wrote = false;
+    Mirror alone(testing::memory_device(disks.secondary), nullptr);
+    alone.run_alone();
+    auto opened = open_existing(std::move(alone), nullptr);
+    if (!opened) return std::unexpected(opened.error());
+    Vault& v = std::get<Vault>(*opened);
+    v.restore_beside(testing::memory_device(disks.primary), VaultFile::primary);
+    for (int step = 0;; ++step) {
+      if (step == 2) {
+        if (!testing::write_batch(v, {{key_of(50), value_of(700, 50)}}, kNow)) {
+          return std::unexpected(VaultError::corrupt("write meanwhile"));
+        }
+        wrote = true;
+      }
+      auto done = v.restore_step(4, kNow);
+      if (!done || *done) return done;
+    }
+  };
+  auto values = made.values;
+  values[50] = value_of(700, 50);
+  std::uint64_t writes = 0;
+  {
+    VaultDisks clean(256 + 300);
+    clean.primary->data = made.old_primary;
+    clean.secondary->data = made.disks.secondary->data;
+    auto done = rebuild(clean);
+    ASSERT_TRUE(done && *done);
+    writes = clean.primary->writes;
+    ASSERT_GT(writes, 3u);
+    expect_all(clean, values, "uncut");
+  }
+  for (bool power_loss : {false, true}) {
+    for (std::uint64_t cut = 0; cut < writes; ++cut) {
+      const std::string what = base::format("cut after {} writes{}", cut,
+                                            power_loss ? ", power lost" : "");
+      VaultDisks disks(256 + 300);
+      disks.primary->data = made.old_primary;
+      disks.secondary->data = made.disks.secondary->data;
+      disks.primary->cut_after_writes = cut;
+      if (power_loss) disks.primary->start_tracking_durable();
+      auto done = rebuild(disks);
+      EXPECT_FALSE(done && *done) << what;
+      disks.primary = disks.primary->survivor();
+      const HealOutcome again = heal(disks);
+      EXPECT_FALSE(again.error) << what;
+      expect_all(disks, wrote ? values : made.values, what);
+      if (::testing::Test::HasFailure()) return;
+    }
+  }
+}
+
 // The mirror check never copies a block that only seals: a sealed furrow of
 // another value on the primary, where the secondary holds the committed one,
 // stays where it is, and the secondary keeps the value.

@@ -98,9 +98,11 @@ find_or_build(const DeviceIdBytes& id) {
   if (!paths) return std::unexpected(paths.error());
   // The program reads the index below its top while it serves: an open of a
   // large vault costs what its first lookups read.
-  // A previous run of the program just killed may still hold the files.
+  // A previous run of the program just killed may still hold the files. A
+  // file found lost or behind is rebuilt while the vault serves.
   auto opened = open_vault_engine(*paths, IndexRead::in_background,
-                                  InUseRetry{&base::system_clock(), kStartInUseWait});
+                                  InUseRetry{&base::system_clock(), kStartInUseWait},
+                                  Rebuild::while_serving);
   if (!opened) return std::unexpected(opened.error());
   auto secret = load_install_secret(paths->secret_file);
   if (!secret) return std::unexpected(secret.error());

@@ -37,6 +37,9 @@ constexpr std::uint64_t kPassesReaped = 4;
 // idle step, so that the requests that follow wait little behind them.
 constexpr std::uint64_t kSettleBudget = 128;
 constexpr std::uint64_t kBusySettleBudget = 1;
+// Blocks one step of rebuilding a file copies: a few milliseconds of disk, so
+// that a request waits little behind it.
+constexpr std::uint64_t kRestoreBudget = 256;
 // How long a pass waits for the writers of the last commit that have not
 // come back yet (each sends its next write once its reply reaches it).
 constexpr std::chrono::microseconds kGroupGather{150};
@@ -81,16 +84,20 @@ std::uint64_t doubled(std::uint64_t n) { return n > kMax / 2 ? kMax : 2 * n; }
 std::string grow_failed(const VaultError& e) { return "vault grow: " + e.message(); }
 
 // Blocks a batch is likely to append before its commit lands: each value's
-// leaf and furrows, and two index nodes per write for the paths it changes.
-std::uint64_t batch_blocks(const std::vector<VaultWrite>& writes) {
-  std::uint64_t blocks = 16;
+// leaf and furrows, and two index nodes per write for the paths it changes,
+// but no more nodes than about twice a full index over the `live` blocks
+// has (a node holds up to 32 children): writes that rewrite stored values
+// share most of their nodes. A batch that needs more makes its room as it
+// goes (a put that makes room starts the round again with twice as much).
+std::uint64_t batch_blocks(const std::vector<VaultWrite>& writes, std::uint64_t live) {
+  std::uint64_t values = 0;
   for (const VaultWrite& w : writes) {
-    blocks += 2;
     if (!w.value) continue;
     const std::uint64_t size = w.value->size();
-    blocks += size <= belmistrad::kPayloadPerBlock ? 1 : belmistrad::furrow_count(size) + 1;
+    values += size <= belmistrad::kPayloadPerBlock ? 1 : belmistrad::furrow_count(size) + 1;
   }
-  return blocks;
+  const std::uint64_t nodes = std::min<std::uint64_t>(2 * writes.size(), live / 16 + 64);
+  return 16 + values + nodes;
 }
 
 // Applies every write in order, after room for the whole batch was made at
@@ -100,7 +107,7 @@ std::uint64_t batch_blocks(const std::vector<VaultWrite>& writes) {
 // like the attempts. Gives whether anything changed.
 VaultResult<bool> apply_writes(PassVault& v, const std::vector<VaultWrite>& writes,
                                std::int64_t now) {
-  std::uint64_t need = batch_blocks(writes);
+  std::uint64_t need = batch_blocks(writes, v.stats().live);
   for (std::uint32_t round = 1;; ++round) {
     if (auto r = v.reserve(need, now); !r) return std::unexpected(r.error());
     bool changed = false;
@@ -173,7 +180,7 @@ VaultResult<bool> attempt(PassVault& v, const std::vector<VaultWrite>& writes, s
   auto changed = apply_writes(v, writes, now);
   if (!changed) return std::unexpected(changed.error());
   if (!*changed) return false;
-  reap_within_pass(v, batch_blocks(writes));
+  reap_within_pass(v, batch_blocks(writes, v.stats().live));
   if (auto c = v.commit(now); !c) {
     if (auto r = make_room(v, c.error(), now); !r) return std::unexpected(r.error());
     if (auto again = apply_writes(v, writes, now); !again) {
@@ -286,6 +293,10 @@ class EnginePassVault final : public PassVault {
       if (on_settled_) on_settled_(step->found->values_lost);
     }
     return step->done;
+  }
+
+  VaultResult<bool> restore(std::uint64_t budget, std::int64_t now) override {
+    return v_.restore_step(budget, now);
   }
 
   VaultResult<std::optional<base::Bytes>> lookup(const EntryKey& key) override {
@@ -422,6 +433,7 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
   std::size_t last_writers = 0;
   std::uint64_t budget = kSettleBudget;
   bool settling = true;
+  bool restoring = true;
   bool checking = true;
   CheckTotals totals;
   for (;;) {
@@ -446,6 +458,27 @@ void vault_thread_main(std::unique_ptr<PassVault> vault, MailboxReceiver mailbox
           checking = false;
         } else if (*done) {
           settling = false;
+        }
+        continue;
+      }
+    } else if (restoring) {
+      // A file the open found lost or behind is rebuilt next, a step at a
+      // time while no request waits; reads and writes go on meanwhile.
+      auto got = mailbox.try_recv();
+      if (got) {
+        first = std::move(*got);
+      } else if (got.error() == base::RecvError::closed) {
+        break;
+      } else {
+        auto done = vault->restore(kRestoreBudget, unix_time_secs(clock));
+        if (!done) {
+          yelb_log(LibraryLevel::warn,
+                   base::format("yelb: rebuilding a vault file stopped ({}) \xE2\x80\x94 running "
+                                "from the other alone; the next open rebuilds it",
+                                done.error().message()));
+          restoring = false;
+        } else if (*done) {
+          restoring = false;
         }
         continue;
       }
@@ -524,7 +557,7 @@ void log_storage_event(const belmistrad::StorageEvent& event) {
       return;
     case belmistrad::StorageEvent::Kind::Restoring:
       yelb_log(LibraryLevel::info,
-               base::format("yelb: rebuilding the {} vault file from the {} â {} of {} "
+               base::format("yelb: rebuilding the {} vault file from the {} \xE2\x80\x94 {} of {} "
                             "blocks copied",
                             event.file == belmistrad::VaultFile::primary ? "primary" : "mirror",
                             event.file == belmistrad::VaultFile::primary ? "mirror file" : "primary",
@@ -532,7 +565,7 @@ void log_storage_event(const belmistrad::StorageEvent& event) {
       return;
     case belmistrad::StorageEvent::Kind::PrimaryDropped:
       yelb_log(LibraryLevel::warn,
-               base::format("yelb: the primary vault file failed ({}) â running from the "
+               base::format("yelb: the primary vault file failed ({}) \xE2\x80\x94 running from the "
                             "mirror file alone for the session, degraded; the primary is rebuilt "
                             "at the next open that can write it",
                             event.text));

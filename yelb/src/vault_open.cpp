@@ -37,6 +37,11 @@ struct PairState {
   // What the engine told it mended, over every open of the files here.
   std::shared_ptr<RepairTally> repairs = std::make_shared<RepairTally>();
   InUseRetry retry;  // for the first open of the files
+  // Whether a file found lost or behind is rebuilt while the vault serves;
+  // the file to rebuild then, with its device.
+  bool rebuild_later = false;
+  std::unique_ptr<BlockDevice> rebuild;
+  belmistrad::VaultFile rebuild_file = belmistrad::VaultFile::secondary;
 };
 
 // The mirror over the vault's files, healed on the first open. Without a
@@ -107,6 +112,33 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
     }
     alone.degrade();
     return alone;
+  }
+  if (first && state.rebuild_later) {
+    auto direction = belmistrad::divergence(*files->primary, *files->mirror);
+    const bool to_primary =
+        direction && *direction == belmistrad::HealDirection::secondary_to_primary;
+    // Only a newer file that holds a vault serves alone; two blank files
+    // are formatted together.
+    auto source = direction && *direction != belmistrad::HealDirection::none
+                      ? belmistrad::probe_device(to_primary ? *files->mirror : *files->primary)
+                      : belmistrad::VaultResult<belmistrad::ProbeResult>{};
+    if (direction && *direction != belmistrad::HealDirection::none && source && source->found) {
+      // The vault serves from the newer file alone while the storage thread
+      // rebuilds the other.
+      state.rebuild_file = to_primary ? belmistrad::VaultFile::primary
+                                      : belmistrad::VaultFile::secondary;
+      state.rebuild = std::move(to_primary ? files->primary : files->mirror);
+      state.diverged = true;
+      yelb_log(LibraryLevel::info,
+               base::format("yelb: the {} vault file is behind the other \xE2\x80\x94 serving "
+                            "from the {} while it is rebuilt",
+                            to_primary ? "primary" : "mirror",
+                            to_primary ? "mirror file" : "primary"));
+      Mirror alone(std::move(to_primary ? files->mirror : files->primary), nullptr);
+      alone.set_sink(std::make_unique<LogEventSink>(state.repairs));
+      alone.run_alone();
+      return alone;
+    }
   }
   if (first) {
     LogEventSink progress(state.repairs);
@@ -241,7 +273,8 @@ void log_losses(const belmistrad::RepairReport& report) {
 }
 
 std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const FilesOpener& open_files,
-                                                 IndexRead index, InUseRetry retry) {
+                                                 IndexRead index, InUseRetry retry,
+                                                 Rebuild rebuild) {
   std::error_code ec;
   fs::create_directories(p.primary_file.parent_path(), ec);
   if (ec) return std::unexpected(YelbError::io(ec.message()));
@@ -250,10 +283,20 @@ std::expected<OpenedVault, YelbError> open_engine(const VaultPaths& p, const Fil
   fs::create_directories(p.mirror_file.parent_path(), ec);
   PairState state;
   state.retry = retry;
+  state.rebuild_later = rebuild == Rebuild::while_serving;
   auto pair = open_pair(p, open_files, state);
   if (!pair) return std::unexpected(pair.error());
   belmistrad::RepairReport report;
   auto vault = open_or_format(std::move(*pair), unix_time_secs(), report, index, state.primary_refused);
+  if (state.rebuild) {
+    if (!vault) {
+      // The newer file alone does not open: the files are healed first and
+      // the open decides on both, as it does without a rebuild to come.
+      state.rebuild.reset();
+      return open_engine(p, open_files, index, {}, Rebuild::before_open);
+    }
+    vault->restore_beside(std::move(state.rebuild), state.rebuild_file);
+  }
   // Every read of the open goes to the primary: one that fails leaves the
   // mirror file to serve alone, as a primary that cannot be opened does.
   if (!vault && vault.error().kind == VaultErrorKind::Io && state.mirrored) {
@@ -313,12 +356,13 @@ void log_settled(const belmistrad::RepairReport& found) {
 }
 
 std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, IndexRead index,
-                                                      InUseRetry retry) {
-  return open_engine(p, open_vault_files, index, retry);
+                                                      InUseRetry retry, Rebuild rebuild) {
+  return open_engine(p, open_vault_files, index, retry, rebuild);
 }
 
 std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, const BlockDeviceOpener& open_device,
-                                                      IndexRead index, InUseRetry retry) {
+                                                      IndexRead index, InUseRetry retry,
+                                                      Rebuild rebuild) {
   return open_engine(p, [&open_device](const VaultPaths& paths) -> std::expected<VaultFiles, YelbError> {
     VaultFiles files;
     auto primary = open_device(paths.primary_file);
@@ -328,7 +372,7 @@ std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& p, con
     files.primary = std::move(*primary);
     files.mirror = std::move(*mirror);
     return files;
-  }, index, retry);
+  }, index, retry, rebuild);
 }
 
 }  // namespace yelb

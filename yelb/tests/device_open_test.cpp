@@ -9,6 +9,7 @@
 #include <fstream>
 #include <thread>
 
+#include "base/testing/eventually.hpp"
 #include "base/testing/fault_file_system.hpp"
 #include "base/testing/sandbox.hpp"
 #include "belmistrad/sealed_block.hpp"
@@ -231,7 +232,7 @@ TEST_F(DeviceOpenTest, TheProcessInstallSecretIsTheVaultsOwn) {
   EXPECT_FALSE(process_install_secret());
 }
 
-TEST_F(DeviceOpenTest, DeletedMirrorIsHealedAtTheNextOpen) {
+TEST_F(DeviceOpenTest, DeletedMirrorIsRebuiltWhileTheVaultServes) {
   {
     auto vault = open_device_vault();
     ASSERT_TRUE(vault);
@@ -242,8 +243,15 @@ TEST_F(DeviceOpenTest, DeletedMirrorIsHealedAtTheNextOpen) {
   testing::LogCapture log;
   auto vault = open_device_vault();
   ASSERT_TRUE(vault);
-  EXPECT_EQ(log.count_starting("yelb: mirrors diverged at open"), 1u);
+  EXPECT_EQ(log.count_starting("yelb: the mirror vault file is behind the other"), 1u);
   EXPECT_TRUE(vault->mirror_diverged());
+  EXPECT_EQ(vault->get_device("kept").value(), std::optional(base::Bytes(5000, 1)));
+  // The storage thread rebuilds the mirror file and tells how far it came.
+  ASSERT_TRUE(base::testing::eventually([&] {
+    const auto told = vault->last_restore();
+    return told && told->done == told->total;
+  }));
+  EXPECT_EQ(vault->last_restore()->file, belmistrad::VaultFile::secondary);
   EXPECT_TRUE(vault->query_flag());
   EXPECT_EQ(vault->get_device("kept").value(), std::optional(base::Bytes(5000, 1)));
   EXPECT_EQ(fs::file_size(paths().mirror_file), kNewFileBytes);

@@ -134,6 +134,21 @@ class ScriptedVault final : public PassVault {
     if (!step) close_after_checks.reset();
     return step;
   }
+  // Steps of rebuilding a file, answered in turn (none: nothing to rebuild,
+  // not recorded); each may first queue a request.
+  std::deque<VaultResult<bool>> restores;
+  std::function<void(Mailbox&)> during_restore;
+  VaultResult<bool> restore(std::uint64_t, std::int64_t) override {
+    if (restores.empty()) return true;
+    calls->push_back("restore");
+    if (during_restore && close_after_checks) {
+      during_restore(*close_after_checks);
+      during_restore = nullptr;
+    }
+    auto step = restores.front();
+    restores.pop_front();
+    return step;
+  }
   VaultResult<belmistrad::MirrorCheckStep> check_mirror(std::uint64_t) override {
     calls->push_back("check");
     ++check_calls;
@@ -485,6 +500,51 @@ TEST(VaultThread, AnOpenIsSettledWhileQuietBeforeTheMirrorCheck) {
   }
 }
 
+// A file the open found lost is rebuilt while quiet, after the index is read
+// and before the mirror check; a request that comes meanwhile is served
+// between two steps, and a step that fails ends the rebuild with one line.
+TEST(VaultThread, ALostFileIsRebuiltBetweenRequestsBeforeTheMirrorCheck) {
+  struct Case {
+    const char* what;
+    std::vector<VaultResult<bool>> steps;
+    std::vector<std::string> calls;
+    std::size_t stopped_lines;
+  };
+  const std::vector<Case> cases = {
+      {"rebuilt in three steps", {false, false, true},
+       {"lookup", "settle", "restore", "lookup", "restore", "restore", "check"}, 0},
+      {"a step fails", {false, std::unexpected(VaultError::io("disk went away"))},
+       {"lookup", "settle", "restore", "lookup", "restore", "check"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::LogCapture log;
+    auto owned = std::make_unique<ScriptedVault>();
+    ScriptedVault& v = *owned;
+    v.committed[filled(1)] = {7};
+    v.pending = v.committed;
+    v.restores.assign(c.steps.begin(), c.steps.end());
+    auto [tx, rx] = base::channel<VaultRequest>();
+    auto [first_tx, first_rx] = base::oneshot<GetReply>();
+    auto [later_tx, later_rx] = base::oneshot<GetReply>();
+    ASSERT_TRUE(tx.send(GetRequest{filled(1), std::move(first_tx)}));
+    v.during_restore = [later = std::make_shared<base::OneShotSender<GetReply>>(std::move(later_tx))](
+                           Mailbox& mailbox) {
+      (void)mailbox.send(GetRequest{filled(1), std::move(*later)});
+    };
+    v.close_after_checks.emplace(std::move(tx));
+    const auto calls = v.calls;
+    base::ManualClock clock;
+    vault_thread_main(std::move(owned), std::move(rx), clock,
+                      MirrorCheckPace{8, std::chrono::milliseconds(0)});
+    EXPECT_EQ(*calls, c.calls);
+    auto later = later_rx.recv();
+    ASSERT_TRUE(later && *later && **later);
+    EXPECT_EQ(log.count_starting("yelb: rebuilding a vault file stopped ("),
+              c.stopped_lines);
+  }
+}
+
 // Right after a request was served the steps of settling are small, so the
 // requests that follow wait little behind them; each quiet step doubles the
 // next, up to the idle step's budget.
@@ -530,10 +590,17 @@ TEST(StorageEvents, EachEventHasItsLine) {
   testing::LogCapture log;
   log_storage_event(belmistrad::StorageEvent::live_lap_averted(42));
   log_storage_event(belmistrad::StorageEvent::mirror_degraded());
+  log_storage_event(belmistrad::StorageEvent::restoring(belmistrad::VaultFile::primary, 3, 9));
+  log_storage_event(belmistrad::StorageEvent::primary_dropped("injected"));
   auto lines = log.lines();
-  ASSERT_EQ(lines.size(), 2u);
+  ASSERT_EQ(lines.size(), 4u);
   EXPECT_TRUE(lines[0].starts_with("yelb: LIVE-LAP AVERTED at lba 42 \xE2\x80\x94"));
   EXPECT_EQ(lines[1], "yelb: mirror degraded \xE2\x80\x94 secondary dropped for the session, running unmirrored");
+  EXPECT_EQ(lines[2],
+            "yelb: rebuilding the primary vault file from the mirror file \xE2\x80\x94 3 of 9 "
+            "blocks copied");
+  EXPECT_TRUE(lines[3].starts_with("yelb: the primary vault file failed (injected) \xE2\x80\x94 "
+                                   "running from the mirror file alone"));
 }
 
 TEST(StorageEvents, RepairsAndAMirrorBehindAreOneLineEach) {

@@ -119,7 +119,7 @@ TEST_F(VaultMirrorFileTest, ALostMirrorFileIsRebuiltWithItsProgressTold) {
     EXPECT_GT(restore->total, 20u);
     EXPECT_EQ(restore->done, restore->total);
     EXPECT_EQ(log.count_starting(base::format("yelb: rebuilding the mirror vault file from the "
-                                              "primary â {} of {} blocks copied",
+                                              "primary \xE2\x80\x94 {} of {} blocks copied",
                                               restore->total, restore->total)),
               1u);
     expect_twenty(*v->vault);

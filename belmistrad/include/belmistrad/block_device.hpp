@@ -66,6 +66,14 @@ class BlockDevice {
   // Blocks whose copy on the file is in doubt: written since the last good
   // sync when a sync failed, or staged in a run whose write failed.
   std::vector<std::uint64_t> take_in_doubt() { return std::exchange(in_doubt_, {}); }
+  // While on, the device keeps the number of every block written to it (a
+  // file being rebuilt from this one must get them too).
+  void track_writes(bool on) {
+    tracking_ = on;
+    if (!on) tracked_.clear();
+  }
+  // The blocks written since tracking started or since the last call.
+  std::vector<std::uint64_t> take_tracked() { return std::exchange(tracked_, {}); }
 
  private:
   BlockDevice(std::unique_ptr<BlockFile> file, std::uint64_t length)
@@ -93,6 +101,8 @@ class BlockDevice {
   bool sync_failed_ = false;
   std::vector<std::uint64_t> written_;   // since the last good sync
   std::vector<std::uint64_t> in_doubt_;
+  bool tracking_ = false;
+  std::vector<std::uint64_t> tracked_;
 };
 
 // Moves exactly one block at byte offset n * 4096, in as many calls as needed.

@@ -52,6 +52,10 @@ enum class HealDirection : std::uint8_t { none, primary_to_secondary, secondary_
 VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResult& p,
                                           BlockDevice& secondary, const ProbeResult& s);
 
+// Which way heal_mirror would copy, found by probing both files in every
+// band either file's root records name; nothing is written.
+VaultResult<HealDirection> divergence(BlockDevice& primary, BlockDevice& secondary);
+
 // The divergence check the opener runs on both files before opening the vault.
 struct HealOutcome {
   HealDirection direction = HealDirection::none;

@@ -68,6 +68,10 @@ class Mirror {
   // The same without the event, for a mirror its maker runs on one file
   // from the start and has told of itself.
   void run_alone();
+  // Puts a file rebuilt while the mirror ran on the other alone back beside
+  // it: `file` says which of the vault's files `device` is. The mirror is
+  // whole again, and the primary file serves reads.
+  void rejoin(VaultFile file, std::unique_ptr<BlockDevice> device);
   // After a failed write or sync of the secondary: marks `blocks` and what
   // the secondary reports in doubt to be copied again, and keeps it.
   void secondary_failed(std::span<const std::uint64_t> blocks);

@@ -43,6 +43,7 @@ struct SettleStep {
 };
 
 class VaultCore;
+class BackgroundRestore;
 
 class Vault {
  public:
@@ -102,6 +103,16 @@ class Vault {
   VaultResult<SettleStep> settle(std::uint64_t budget, std::int64_t now);
   bool settled() const;
 
+  // Rebuilds `file` of the pair onto `device` from the file the vault runs
+  // on alone, in steps between the vault's other work, while it serves reads
+  // and writes: restore_step copies up to `budget` blocks a step, telling
+  // Restoring events as it goes, and gives true once the file is whole and
+  // back in the mirror. A step that fails drops the rebuild (the vault runs
+  // on alone, the next open rebuilds the file) and gives the error.
+  void restore_beside(std::unique_ptr<BlockDevice> device, VaultFile file);
+  bool restoring() const { return restore_ != nullptr; }
+  VaultResult<bool> restore_step(std::uint64_t budget, std::int64_t now);
+
   VaultShape shape() const;
   // Tract blocks in use: live values and their furrows.
   std::uint64_t live_count() const;
@@ -127,6 +138,7 @@ class Vault {
   explicit Vault(std::unique_ptr<VaultCore> core);
 
   std::unique_ptr<VaultCore> core_;
+  std::unique_ptr<BackgroundRestore> restore_;  // dropped before the core
 };
 
 }  // namespace belmistrad

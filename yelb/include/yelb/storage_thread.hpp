@@ -9,8 +9,10 @@
 // or not at all. Its writers hear as soon as the commit is durable; then it
 // reaps the dead space the commit left, before the next pass, and reports
 // slow commits.
-// While the mailbox is quiet it checks the mirror once after the open, a few
-// blocks at a time, and logs what it mended and what neither file holds.
+// While the mailbox is quiet it reads what the open left of the index, then
+// rebuilds a file the open found lost or behind (serving from the other
+// meanwhile), then checks the mirror once, a few blocks at a time, and logs
+// what it mended and what neither file holds.
 
 #include <chrono>
 #include <cstdint>
@@ -61,6 +63,14 @@ class PassVault {
   // One step of reading what an open left of the index unread
   // (belmistrad::Vault::settle); true once nothing is left.
   virtual VaultResult<bool> settle(std::uint64_t budget, std::int64_t now) {
+    (void)budget;
+    (void)now;
+    return true;
+  }
+  // One step of rebuilding a file the open found lost or behind, while the
+  // vault serves from the other (belmistrad::Vault::restore_step), copying up
+  // to `budget` blocks; true once nothing is left to rebuild.
+  virtual VaultResult<bool> restore(std::uint64_t budget, std::int64_t now) {
     (void)budget;
     (void)now;
     return true;

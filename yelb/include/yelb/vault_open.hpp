@@ -25,6 +25,12 @@ namespace yelb {
 // any reap), the losses counted when that is done.
 enum class IndexRead : std::uint8_t { at_open, in_background };
 
+// When a file the open finds lost or behind the other is rebuilt: before the
+// vault is handed out, or while it serves from the whole file alone (the
+// storage thread rebuilds it between requests, telling Restoring events,
+// and it mirrors again once whole).
+enum class Rebuild : std::uint8_t { before_open, while_serving };
+
 struct OpenedVault {
   // Its commits send the spine out with its blocks, one sync of each file
   // (both at once).
@@ -54,12 +60,14 @@ inline constexpr std::chrono::milliseconds kStartInUseWait{5000};
 
 std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& paths,
                                                       IndexRead index = IndexRead::at_open,
-                                                      InUseRetry retry = {});
+                                                      InUseRetry retry = {},
+                                                      Rebuild rebuild = Rebuild::before_open);
 // The same over block devices `open_device` makes (the program's: open_block_device).
 std::expected<OpenedVault, YelbError> open_vault_engine(const VaultPaths& paths,
                                                       const BlockDeviceOpener& open_device,
                                                       IndexRead index = IndexRead::at_open,
-                                                      InUseRetry retry = {});
+                                                      InUseRetry retry = {},
+                                                      Rebuild rebuild = Rebuild::before_open);
 
 // Logs what settling an open found lost on both files (the lines an open
 // that read the whole index writes).

@@ -50,15 +50,20 @@ void VaultFilesTest::TearDown() {
   }
 }
 
-std::optional<OpenFiles> VaultFilesTest::open(std::string* error, IndexRead index) {
-  auto opened = open_vault_engine(paths_, index);
+std::optional<OpenFiles> VaultFilesTest::open(std::string* error, IndexRead index,
+                                              Rebuild rebuild) {
+  auto opened = open_vault_engine(paths_, index, {}, rebuild);
   if (!opened) {
     if (error) *error = yelb_error_fmt(opened.error());
     return std::nullopt;
   }
+  return serve(std::move(*opened));
+}
+
+OpenFiles VaultFilesTest::serve(OpenedVault opened) {
   auto found = std::make_shared<std::uint64_t>(0);
-  return OpenFiles{engine_pass_vault(std::move(opened->vault), [found](std::uint64_t n) { *found += n; }),
-                   opened->values_lost, opened->mirror_diverged, found, opened->repairs};
+  return OpenFiles{engine_pass_vault(std::move(opened.vault), [found](std::uint64_t n) { *found += n; }),
+                   opened.values_lost, opened.mirror_diverged, found, opened.repairs};
 }
 
 void VaultFilesTest::settle(OpenFiles& files, std::uint64_t budget) {

@@ -94,7 +94,10 @@ class VaultFilesTest : public base::testing::SandboxTest {
   BlockFileView primary() const { return BlockFileView(paths_.primary_file); }
   BlockFileView mirror() const { return BlockFileView(paths_.mirror_file); }
 
-  std::optional<OpenFiles> open(std::string* error = nullptr, IndexRead index = IndexRead::at_open);
+  std::optional<OpenFiles> open(std::string* error = nullptr, IndexRead index = IndexRead::at_open,
+                                Rebuild rebuild = Rebuild::before_open);
+  // Wraps what the open made in the PassVault the storage thread drives.
+  static OpenFiles serve(OpenedVault opened);
   // Reads what an open left of the index unread, `budget` pointers a step,
   // and adds what it found lost to the open's count.
   static void settle(OpenFiles& files, std::uint64_t budget);
