@@ -17,6 +17,8 @@ packages=(
   # The AV1 encoder tests make still pictures with; dav1d's tool, beside which the preview
   # benchmark is read.
   libaom-dev dav1d
+  # Call audio: the Opus codec.
+  libopus-dev
   libharfbuzz-dev libfreetype-dev libfribidi-dev libx11-dev libxext-dev
   # Asio and Beast. python3-munkres stands in for SciPy under python3-fonttools:
   # SciPy's build tools pull in the older Boost, which conflicts with this one.
