@@ -112,23 +112,23 @@ TEST(ClockLock, AnInsertIntoAnEmptyStreamLeavesOneSample) {
   EXPECT_EQ(lock.waiting(), 1u);
 }
 
-const SocketAddr kOld = SocketAddr::v4({192, 168, 1, 5}, 4383);
-const SocketAddr kPublic = SocketAddr::v4({203, 0, 113, 9}, 4383);
+const SocketAddr kPathOld = SocketAddr::v4({192, 168, 1, 5}, 4383);
+const SocketAddr kPathPublic = SocketAddr::v4({203, 0, 113, 9}, 4383);
 
 TEST(PeerPath, MediaMovesThePathOnlyForward) {
   MediaSlots slots;
   CapturedLog log;
-  PeerPath path(kOld, true);
-  path.on_media(kOld, 0, slots, log);
+  PeerPath path(kPathOld, true);
+  path.on_media(kPathOld, 0, slots, log);
   path.media_handled();
-  const PathChange moved = path.on_media(kPublic, 5, slots, log);
+  const PathChange moved = path.on_media(kPathPublic, 5, slots, log);
   EXPECT_TRUE(moved.moved);
   EXPECT_EQ(moved.lan_class, false);
-  EXPECT_EQ(slots.live_addr(), kPublic);
+  EXPECT_EQ(slots.live_addr(), kPathPublic);
   path.media_handled();
-  const PathChange late = path.on_media(kOld, 4, slots, log);
+  const PathChange late = path.on_media(kPathOld, 4, slots, log);
   EXPECT_FALSE(late.moved) << "a late datagram from the old address";
-  EXPECT_EQ(path.current(), kPublic);
+  EXPECT_EQ(path.current(), kPathPublic);
   EXPECT_EQ(log.lines(), (std::vector<std::string>{"WAVE: peer media now from 203.0.113.9:4383 (was 192.168.1.5:4383)",
                                                    "WAVE: plaid off — the path is now not LAN-class"}));
   const PathChange zero = path.on_media(SocketAddr::v4({0, 0, 0, 0}, 0), 9, slots, log);
@@ -138,16 +138,16 @@ TEST(PeerPath, MediaMovesThePathOnlyForward) {
 TEST(PeerPath, AnExpressTargetMovesThePathOnlyBeforeMedia) {
   MediaSlots slots;
   CapturedLog log;
-  PeerPath path(kPublic, false);
-  set_wave_peer_addr(slots, kOld);
+  PeerPath path(kPathPublic, false);
+  set_wave_peer_addr(slots, kPathOld);
   path.on_express(slots, log);
-  EXPECT_EQ(path.current(), kOld);
-  EXPECT_EQ(slots.live_addr(), kOld);
-  path.on_media(kOld, 0, slots, log);
+  EXPECT_EQ(path.current(), kPathOld);
+  EXPECT_EQ(slots.live_addr(), kPathOld);
+  path.on_media(kPathOld, 0, slots, log);
   path.media_handled();
-  set_wave_peer_addr(slots, kPublic);
+  set_wave_peer_addr(slots, kPathPublic);
   path.on_express(slots, log);
-  EXPECT_EQ(path.current(), kOld);
+  EXPECT_EQ(path.current(), kPathOld);
   EXPECT_FALSE(slots.take_reaim_addr()) << "the target is consumed";
   EXPECT_EQ(log.lines().back(),
             "WAVE: express named 203.0.113.9:4383 but media has flowed from 192.168.1.5:4383 — keeping the working path");
@@ -156,7 +156,7 @@ TEST(PeerPath, AnExpressTargetMovesThePathOnlyBeforeMedia) {
 TEST(PeerPath, AMappedAddressIsStoredAsIpv4) {
   MediaSlots slots;
   store_wave_peer_addr(slots, SocketAddr::v6({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 192, 168, 1, 5}, 4383));
-  EXPECT_EQ(slots.live_addr(), kOld);
+  EXPECT_EQ(slots.live_addr(), kPathOld);
 }
 
 TEST(Ladder, LanClassAddresses) {
