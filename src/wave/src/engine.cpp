@@ -439,7 +439,21 @@ void WaveEngine::run() {
   finish();
 }
 
+bool WaveEngine::send_feedback(base::ByteView payload) {
+  State& s = *s_;
+  advance_wave_key(s.keys.feedback_tx, step_of_seq(s.feedback_seq));
+  std::optional<base::Bytes> sealed = seal_wave_datagram(s.keys.feedback_tx.key.span(), s.feedback_seq, payload,
+                                                         kFeedbackKind);
+  ++s.feedback_seq;
+  if (!sealed) return true;
+  if (send_wave_datagram(s.h.media, std::move(*sealed), s.path.current())) return true;
+  s.h.log.line("WAVE: media TX channel gone — engine stopping");
+  s.h.flags->stop.exchange(1);
+  return false;
+}
+
 std::uint32_t WaveEngine::media_seq() const { return s_->media_seq; }
+std::uint32_t WaveEngine::feedback_seq() const { return s_->feedback_seq; }
 std::uint64_t WaveEngine::datagrams_sealed() const { return s_->pkts_out; }
 std::uint8_t WaveEngine::tier_held() const { return s_->tiers.held(); }
 void WaveEngine::hold_tier(std::uint8_t tier) {

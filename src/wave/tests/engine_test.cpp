@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "base/testing/fault_file_system.hpp"
 #include "base/testing/sandbox.hpp"
 #include "captured_log.hpp"
 #include "qorvat/wave/engine.hpp"
@@ -303,6 +304,55 @@ TEST_F(Engine, ARecordedCallSpoolsItsLiveFramesAndTheTenMillisecondRecords) {
   }
   EXPECT_EQ(live, 16u);
   EXPECT_EQ(high, 8u);
+}
+
+}  // namespace
+}  // namespace qorvat::wave
+
+namespace qorvat::wave {
+namespace {
+
+TEST_F(Engine, MediaAndFeedbackKeepTheirOwnKeysAndCounters) {
+  auto engine = start(config());
+  feed(*engine, 16);
+  ASSERT_TRUE(engine->send_feedback(base::Bytes{1, 2, 3}));
+  const auto datagrams = take_sent();
+  ASSERT_EQ(datagrams.size(), 3u);
+  EXPECT_EQ(engine->media_seq(), 2u);
+  EXPECT_EQ(engine->feedback_seq(), 1u);
+  const base::Bytes& feedback = datagrams[2];
+  EXPECT_EQ(feedback[0], kFeedbackKind);
+  EXPECT_EQ(feedback[1], 0) << "the feedback chain counts from 0 beside media seq 0 and 1";
+  CallKeys answerer = derive_call_keys(call_secret(), false);
+  EXPECT_EQ(open_wave_datagram(answerer.feedback_rx, feedback)->payload, (base::Bytes{1, 2, 3}));
+  EXPECT_FALSE(open_wave_envelope(answerer.media_rx.key.span(), feedback));
+  EXPECT_FALSE(open_wave_envelope(answerer.feedback_rx.key.span(), datagrams[0]));
+}
+
+TEST_F(Engine, AFailedSpoolWriteStopsRecordingWithOneLineAndTheCallGoesOn) {
+  base::testing::FaultFileSystem faults;
+  WaveEngineConfig c = config();
+  c.spool_path = root() / "wavespool-0000000000000002.tmp";
+  auto engine = std::make_unique<WaveEngine>(
+      std::move(c), WaveEngineHandles{bridge, media, screen, last, calibration, flags, std::move(*inbox), 7, clock,
+                                      [this] { return orven_now(); }, faults, log});
+  ASSERT_TRUE(engine->set_up());
+  feed(*engine, 4);
+  faults.fail_step(faults.steps());
+  feed(*engine, 12);
+  EXPECT_EQ(log.starting("WAVE: spool write FAILED at record ").size(), 1u);
+  EXPECT_EQ(take_sent().size(), 2u) << "the call still sends";
+}
+
+TEST_F(Engine, TheThreadRunsUntilHangUp) {
+  std::thread thread = spawn_wave_engine(
+      config(), WaveEngineHandles{bridge, media, screen, last, calibration, flags, std::move(*inbox), 7, clock,
+                                  [this] { return orven_now(); }, base::posix_file_system(), log});
+  flags->stop.store(1);
+  thread.join();
+  EXPECT_EQ(log.starting("WAVE: engine up").size(), 1u);
+  EXPECT_EQ(log.starting("WAVE: ladder — ended").size(), 1u);
+  EXPECT_FALSE(media.forward_audio(base::Bytes(12, 0xC7), kEnginePeer, {}));
 }
 
 }  // namespace

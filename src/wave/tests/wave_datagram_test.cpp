@@ -222,3 +222,38 @@ TEST(MediaPayload, FramesAreReadWithinTheirSlots) {
 
 }  // namespace
 }  // namespace qorvat::wave
+
+namespace qorvat::wave {
+namespace {
+
+// One sealed media datagram per tier under the offerer's step-0 key, pinned
+// by its length, its first 16 bytes and its last 4 (the tag).
+TEST(WaveDatagram, GoldenMediaDatagramPerTier) {
+  struct Case {
+    std::uint8_t tier;
+    std::size_t size;
+    const char* head;
+    const char* tag;
+  };
+  const Case cases[] = {
+      {0, 137, "c72a000000f2dd524f2b2aec2c2a5444", "591bc7c4"},
+      {1, 121, "c72b000000878b05fa55b1c00ef6590d", "1bb12ac4"},
+      {2, 113, "c72c000000f8888007a379c9b4ec46c3", "74e40234"},
+      {3, 193, "c72d000000b1477440b46d696d0e8958", "95ae3749"},
+      {4, 513, "c72e000000a58f0cbddb1ecac94a751f", "5663f78d"},
+  };
+  const CallKeys keys = derive_call_keys(counting_secret(), true);
+  for (const Case& c : cases) {
+    base::Bytes window(window_bytes(c.tier));
+    for (std::size_t i = 0; i < window.size(); ++i) window[i] = static_cast<std::uint8_t>(i);
+    const MediaPayload m{.tier = c.tier, .window_id = 1000u + c.tier, .window = window, .sender_clock = 123456,
+                         .echo = 654321, .hold = 99, .lost_last_second = 2};
+    const base::Bytes d = *seal_wave_datagram(keys.media_tx.key.span(), 42u + c.tier, build_media_payload(m), kMediaKind);
+    EXPECT_EQ(d.size(), c.size);
+    EXPECT_EQ(hex_of(base::ByteView(d).first(16)), c.head) << int(c.tier);
+    EXPECT_EQ(hex_of(base::ByteView(d).last(4)), c.tag) << int(c.tier);
+  }
+}
+
+}  // namespace
+}  // namespace qorvat::wave

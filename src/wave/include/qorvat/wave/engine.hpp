@@ -85,8 +85,13 @@ class WaveEngine {
   // set_up, passes 1 ms apart until stopped, finish.
   void run();
 
+  // Seals `payload` as the next feedback datagram (its own chain and counter)
+  // and queues it for the peer; false when the send channel is gone.
+  bool send_feedback(base::ByteView payload);
+
   // For the receive stages and the tests.
   std::uint32_t media_seq() const;
+  std::uint32_t feedback_seq() const;
   std::uint64_t datagrams_sealed() const;
   std::uint8_t tier_held() const;
   void hold_tier(std::uint8_t tier);
