@@ -219,7 +219,7 @@ void WaveEngine::State::send_window() {
   ++pkts_out;
   latency_samples += static_cast<long double>(ticks_to_samples(h.orven_now()) - window_position);
   ++latency_count;
-  if (!send_wave_datagram(h.media, std::move(*sealed), path.current())) {
+  if (!send_wave_datagram(h.send, std::move(*sealed), path.current())) {
     h.log.line("WAVE: media TX channel gone — engine stopping");
     h.flags->stop.exchange(1);
   }
@@ -446,7 +446,7 @@ bool WaveEngine::send_feedback(base::ByteView payload) {
                                                          kFeedbackKind);
   ++s.feedback_seq;
   if (!sealed) return true;
-  if (send_wave_datagram(s.h.media, std::move(*sealed), s.path.current())) return true;
+  if (send_wave_datagram(s.h.send, std::move(*sealed), s.path.current())) return true;
   s.h.log.line("WAVE: media TX channel gone — engine stopping");
   s.h.flags->stop.exchange(1);
   return false;

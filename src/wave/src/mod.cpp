@@ -16,8 +16,8 @@ std::int64_t scale_rounded(std::int64_t n, std::int64_t mul, std::int64_t div) {
 
 }  // namespace
 
-bool send_wave_datagram(MediaSlots& slots, base::Bytes datagram, const SocketAddr& to) {
-  return slots.queue_datagram(std::move(datagram), to);
+bool send_wave_datagram(const DatagramSend& send, base::Bytes datagram, const SocketAddr& to) {
+  return send && send(std::move(datagram), to);
 }
 
 void store_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr) { slots.set_live_addr(addr.normalized()); }

@@ -34,7 +34,7 @@ class Engine : public base::testing::SandboxTest {
   void SetUp() override {
     SandboxTest::SetUp();
     auto [out_tx, out_rx] = base::channel<OutgoingDatagram>();
-    media.set_outgoing(std::move(out_tx));
+    sent_tx.emplace(std::move(out_tx));
     sent = std::move(out_rx);
     auto [in_tx, in_rx] = base::channel<AudioDatagram>();
     inbox_tx.emplace(std::move(in_tx));
@@ -52,10 +52,17 @@ class Engine : public base::testing::SandboxTest {
     return c;
   }
 
+  // The network side: a channel the test reads, until the test closes it.
+  WaveEngineHandles handles(base::FileSystem& files = base::posix_file_system()) {
+    DatagramSend send = [this](base::Bytes b, const SocketAddr& to) {
+      return sent_tx && sent_tx->send(OutgoingDatagram{std::move(b), to}).has_value();
+    };
+    return WaveEngineHandles{bridge, media, std::move(send), screen, last, calibration, flags, std::move(*inbox), 7,
+                             clock, [this] { return orven_now(); }, files, log};
+  }
+
   std::unique_ptr<WaveEngine> start(WaveEngineConfig c) {
-    auto engine = std::make_unique<WaveEngine>(
-        std::move(c), WaveEngineHandles{bridge, media, screen, last, calibration, flags, std::move(*inbox), 7, clock,
-                                        [this] { return orven_now(); }, base::posix_file_system(), log});
+    auto engine = std::make_unique<WaveEngine>(std::move(c), handles());
     EXPECT_TRUE(engine->set_up());
     return engine;
   }
@@ -102,6 +109,7 @@ class Engine : public base::testing::SandboxTest {
   LastWave last;
   CalibrationResults calibration;
   std::shared_ptr<EngineFlags> flags = std::make_shared<EngineFlags>();
+  std::optional<base::Sender<OutgoingDatagram>> sent_tx;
   std::optional<base::Receiver<OutgoingDatagram>> sent;
   std::optional<base::Sender<AudioDatagram>> inbox_tx;
   std::optional<base::Receiver<AudioDatagram>> inbox;
@@ -222,7 +230,7 @@ TEST_F(Engine, ALateEngineLeavesANewerCallsInboxAlone) {
 
 TEST_F(Engine, ALostSendChannelStopsTheEngine) {
   auto engine = start(config());
-  media.set_outgoing(std::nullopt);
+  sent_tx.reset();
   feed(*engine, 8);
   EXPECT_EQ(log.starting("WAVE: media TX channel gone — engine stopping").size(), 1u);
   EXPECT_EQ(flags->stop.load(), 1);
@@ -333,9 +341,7 @@ TEST_F(Engine, AFailedSpoolWriteStopsRecordingWithOneLineAndTheCallGoesOn) {
   base::testing::FaultFileSystem faults;
   WaveEngineConfig c = config();
   c.spool_path = root() / "wavespool-0000000000000002.tmp";
-  auto engine = std::make_unique<WaveEngine>(
-      std::move(c), WaveEngineHandles{bridge, media, screen, last, calibration, flags, std::move(*inbox), 7, clock,
-                                      [this] { return orven_now(); }, faults, log});
+  auto engine = std::make_unique<WaveEngine>(std::move(c), handles(faults));
   ASSERT_TRUE(engine->set_up());
   feed(*engine, 4);
   faults.fail_step(faults.steps());
@@ -345,9 +351,7 @@ TEST_F(Engine, AFailedSpoolWriteStopsRecordingWithOneLineAndTheCallGoesOn) {
 }
 
 TEST_F(Engine, TheThreadRunsUntilHangUp) {
-  std::thread thread = spawn_wave_engine(
-      config(), WaveEngineHandles{bridge, media, screen, last, calibration, flags, std::move(*inbox), 7, clock,
-                                  [this] { return orven_now(); }, base::posix_file_system(), log});
+  std::thread thread = spawn_wave_engine(config(), handles());
   flags->stop.store(1);
   thread.join();
   EXPECT_EQ(log.starting("WAVE: engine up").size(), 1u);

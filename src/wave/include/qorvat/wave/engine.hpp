@@ -29,6 +29,7 @@
 #include "qorvat/wave/call_screen_slots.hpp"
 #include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/media_slots.hpp"
+#include "qorvat/wave/mod.hpp"
 #include "qorvat/wave/wave_log.hpp"
 
 namespace qorvat::wave {
@@ -54,6 +55,8 @@ struct EngineFlags {
 struct WaveEngineHandles {
   AudioBridge& bridge;
   MediaSlots& media;
+  // The network thread's datagram queue.
+  DatagramSend send;
   CallScreenSlots& screen;
   LastWave& last_wave;
   CalibrationResults& calibration;

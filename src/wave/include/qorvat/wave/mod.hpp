@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <concepts>
+#include <functional>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -17,9 +18,13 @@ namespace qorvat::wave {
 
 inline constexpr std::int64_t kOrvenTicksPerSecond = 1'420'407'826;
 
+// The network thread's queue of datagrams to send from the device's port:
+// false (the bytes dropped) when no queue is installed or it has closed.
+using DatagramSend = std::function<bool(base::Bytes, const SocketAddr&)>;
+
 // Queues a sealed datagram for the network thread's socket; false (the bytes
-// dropped) when no sender is installed or its queue has closed.
-bool send_wave_datagram(MediaSlots& slots, base::Bytes datagram, const SocketAddr& to);
+// dropped) when the queue is gone.
+bool send_wave_datagram(const DatagramSend& send, base::Bytes datagram, const SocketAddr& to);
 // Publishes where media goes now; an IPv4-mapped address is stored as IPv4.
 void store_wave_peer_addr(MediaSlots& slots, const SocketAddr& addr);
 // The address an express signal or probe named since the last take, if any.
