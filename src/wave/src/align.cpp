@@ -10,11 +10,11 @@
 namespace qorvat::wave {
 namespace {
 
-constexpr std::int64_t kFrame = static_cast<std::int64_t>(kFrameSamples);
+constexpr std::int64_t kGridFrame = static_cast<std::int64_t>(kFrameSamples);
 
 std::int64_t floor_to_frame(std::int64_t s) {
-  const std::int64_t q = s / kFrame - ((s % kFrame) < 0 ? 1 : 0);
-  return q * kFrame;
+  const std::int64_t q = s / kGridFrame - ((s % kGridFrame) < 0 ? 1 : 0);
+  return q * kGridFrame;
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ std::vector<CaptureFrame> ClockLock::push(const CaptureChunk& chunk) {
   if (!anchor_) anchor_at(t);
   const auto stream_end = [&] { return *anchor_ + static_cast<std::int64_t>(accumulator_.size()); };
   phase_raw_ = static_cast<double>(ticks_to_samples(t) - stream_end());
-  if (std::abs(phase_raw_) > static_cast<double>(kFrame)) {
+  if (std::abs(phase_raw_) > static_cast<double>(kGridFrame)) {
     drop_stream();
     ++re_aligns_;
     anchor_at(t);
@@ -149,7 +149,7 @@ std::vector<CaptureFrame> ClockLock::push(const CaptureChunk& chunk) {
     f.position = *anchor_;
     std::copy_n(accumulator_.begin() + static_cast<std::ptrdiff_t>(used), kFrameSamples, f.samples.begin());
     used += kFrameSamples;
-    *anchor_ += kFrame;
+    *anchor_ += kGridFrame;
   }
   accumulator_.erase(accumulator_.begin(), accumulator_.begin() + static_cast<std::ptrdiff_t>(used));
   return frames;

@@ -14,10 +14,10 @@ using logging::LogValue;
 constexpr std::int64_t kDefaultVoiced = 78;
 constexpr std::uint64_t kWireTarget = 1365;
 constexpr std::size_t kVoicedListCap = 4096;
-constexpr std::uint64_t kReaimFloor = std::uint64_t{1} << 29;  // 0.125
+constexpr std::uint64_t kReaimFloor = std::uint64_t{1} << 29;    // 0.125
 constexpr std::uint64_t kReaimCeiling = std::uint64_t{1} << 38;  // 64.0
 
-double factor_of(std::uint64_t makeup) { return static_cast<double>(makeup) / static_cast<double>(kMakeupOne); }
+double makeup_factor(std::uint64_t makeup) { return static_cast<double>(makeup) / static_cast<double>(kMakeupOne); }
 
 std::int64_t sensitivity_voiced(double exponent_db) {
   return saturate_cast<std::int64_t>(std::clamp(78.0 * std::pow(10.0, exponent_db / 20.0), 16.0, 512.0));
@@ -62,9 +62,10 @@ InitialAim initial_aim(const StoredLevels& stored, std::optional<float> sensitiv
 }
 
 LevelPlan::LevelPlan(const InitialAim& aim, WaveLog& log) : log_(log), aim_(aim), makeup_(aim.makeup) {
-  const std::string capped = aim.uncapped > kMakeupCap ? "; capped from " + factor_text(factor_of(aim.uncapped)) : "";
+  const std::string capped =
+      aim.uncapped > kMakeupCap ? "; capped from " + factor_text(makeup_factor(aim.uncapped)) : "";
   log_.line("WAVE: level plan — makeup {} toward wire {} (cal voiced {}, {}{})",
-            {LogValue::of_text(factor_text(factor_of(makeup_))), LogValue::of_unsigned(2048),
+            {LogValue::of_text(factor_text(makeup_factor(makeup_))), LogValue::of_unsigned(2048),
              LogValue::of_signed(aim.cal_voiced), LogValue::of_text(aim.source), LogValue::of_text(capped)});
 }
 
@@ -109,9 +110,10 @@ SilentChange LevelPlan::process(std::span<const std::int32_t> in, bool muted, st
   }
   if (sent == 0) {
     if (++silent_run_ == kSilentRun) {
-      log_.line("WAVE: the microphone is SILENT — {} unmuted frames in a row measured zero (a denied grant hands "
-                "silence with no error); the wave screen says so",
-                {LogValue::of_unsigned(kSilentRun)});
+      log_.line(
+          "WAVE: the microphone is SILENT — {} unmuted frames in a row measured zero (a denied grant hands "
+          "silence with no error); the wave screen says so",
+          {LogValue::of_unsigned(kSilentRun)});
       return SilentChange::went_silent;
     }
     return SilentChange::none;
@@ -144,9 +146,10 @@ void LevelPlan::reaim() {
     return;
   }
   if (stage_ == 0 && mean < 6144) {
-    log_.line("WAVE: level plan re-aim — {} frames at {} modulate like speech but sit under the plausibility floor "
-              "for a first aim; waiting",
-              {LogValue::of_unsigned(n), LogValue::of_signed(mean / 256)});
+    log_.line(
+        "WAVE: level plan re-aim — {} frames at {} modulate like speech but sit under the plausibility floor "
+        "for a first aim; waiting",
+        {LogValue::of_unsigned(n), LogValue::of_signed(mean / 256)});
     return;
   }
   if (mean < 1 || mean < 3 * floor_) return;
@@ -154,12 +157,13 @@ void LevelPlan::reaim() {
       std::clamp<std::uint64_t>((kWireTarget << 40) / static_cast<std::uint64_t>(mean), kReaimFloor, kReaimCeiling);
   const unsigned __int128 a = fresh, b = makeup_;
   if (2 * a >= 3 * b || 2 * b >= 3 * a) {
-    log_.line("WAVE: level plan re-aim {} — this wave's voiced {} over {} frames ({}x its quiet, p90/p50 {}/{}), "
-              "makeup {} → {}",
-              {LogValue::of_text(stage_ == 0 ? "(first)" : "(correction, final)"), LogValue::of_signed(mean / 256),
-               LogValue::of_unsigned(n), LogValue::of_signed(floor_ < 2 ? mean : mean / floor_),
-               LogValue::of_signed(p90 / 256), LogValue::of_signed(p50 / 256),
-               LogValue::of_text(factor_text(factor_of(makeup_))), LogValue::of_text(factor_text(factor_of(fresh)))});
+    log_.line(
+        "WAVE: level plan re-aim {} — this wave's voiced {} over {} frames ({}x its quiet, p90/p50 {}/{}), "
+        "makeup {} → {}",
+        {LogValue::of_text(stage_ == 0 ? "(first)" : "(correction, final)"), LogValue::of_signed(mean / 256),
+         LogValue::of_unsigned(n), LogValue::of_signed(floor_ < 2 ? mean : mean / floor_),
+         LogValue::of_signed(p90 / 256), LogValue::of_signed(p50 / 256),
+         LogValue::of_text(factor_text(makeup_factor(makeup_))), LogValue::of_text(factor_text(makeup_factor(fresh)))});
     history_.push_back(GainReaim{static_cast<std::uint32_t>(mean / 256), makeup_tenths(makeup_), makeup_tenths(fresh)});
     makeup_ = fresh;
   }
@@ -171,7 +175,7 @@ std::optional<VoiceCalibration> LevelPlan::finish(const std::string& input_route
       voiced_count_ == 0 ? "?" : std::to_string(voiced_sum_ / static_cast<std::int64_t>(voiced_count_) / 256);
   const std::string floor = min_level_ ? fixed_text(static_cast<double>(*min_level_) / 256.0, 2) : "?";
   log_.line("WAVE: level plan — makeup {} ({}, cal voiced {}); this wave measured voiced {} floor {} over {} frames",
-            {LogValue::of_text(factor_text(factor_of(makeup_))), LogValue::of_text(aim_.source),
+            {LogValue::of_text(factor_text(makeup_factor(makeup_))), LogValue::of_text(aim_.source),
              LogValue::of_signed(aim_.cal_voiced), LogValue::of_text(voiced), LogValue::of_text(floor),
              LogValue::of_unsigned(voiced_count_)});
   if (voiced_count_ < kSilentRun && !(min_level_ && frames_ >= kSilentRun)) return std::nullopt;

@@ -28,8 +28,8 @@ constexpr std::size_t kRecordSamples = 480;
 constexpr std::size_t kCodecBuffer = 4000;
 constexpr std::uint16_t kUnityGain = 256;
 
-LogValue text(std::string v) { return LogValue::of_text(std::move(v)); }
-LogValue count(std::uint64_t v) { return LogValue::of_unsigned(v); }
+LogValue engine_text(std::string v) { return LogValue::of_text(std::move(v)); }
+LogValue engine_count(std::uint64_t v) { return LogValue::of_unsigned(v); }
 
 // The peer's latest accepted media datagram: its sender clock and when it came.
 struct PeerEcho {
@@ -88,9 +88,7 @@ struct WaveEngine::State {
   std::uint64_t latency_count = 0;
 
   bool stopping() const { return h.flags->stop.load() != 0; }
-  double seconds_since_start() {
-    return std::chrono::duration<double>(h.clock.monotonic_now() - started).count();
-  }
+  double seconds_since_start() { return std::chrono::duration<double>(h.clock.monotonic_now() - started).count(); }
 
   void publish_tier() { h.screen.own_tier.put(tiers.applied()); }
   void spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, std::optional<std::uint16_t> gain,
@@ -112,7 +110,7 @@ void WaveEngine::State::spool_write(std::uint8_t kind, std::int64_t position, Sp
   auto written = write_spool_record(*spool, kind, time, tag, gain, audio);
   if (!written && written.error().fault == SpoolFault::failed) {
     h.log.line("WAVE: spool write FAILED at record {} — {}; the rest of this wave is not recorded",
-               {count(spool->records()), text(written.error().message)});
+               {engine_count(spool->records()), engine_text(written.error().message)});
   }
 }
 
@@ -154,7 +152,7 @@ void WaveEngine::State::send_frame(const CaptureFrame& frame) {
   if (window_tier < kPlaidTier) {
     auto encoded = encode_frame(live.get(), pcm, std::span(codec_out).first(SLOT_BYTES[window_tier]));
     if (!encoded) {
-      h.log.line("WAVE: opus encode error: {}", {text(encoded.error())});
+      h.log.line("WAVE: opus encode error: {}", {engine_text(encoded.error())});
       return;
     }
     length = *encoded;
@@ -174,7 +172,8 @@ void WaveEngine::State::send_frame(const CaptureFrame& frame) {
   at[0] = static_cast<std::uint8_t>(length);
   at[1] = static_cast<std::uint8_t>(length >> 8);
   std::copy_n(codec_out.begin(), length, at + 2);
-  if (window_tier < kPlaidTier) spool_write(kSpoolOwnLive, frame.position, tag, std::nullopt, base::ByteView(at + 2, length));
+  if (window_tier < kPlaidTier)
+    spool_write(kSpoolOwnLive, frame.position, tag, std::nullopt, base::ByteView(at + 2, length));
   record_10ms(pcm, frame.position, tag);
   if (++window_frames == FRAMES_PER_DATAGRAM[window_tier]) send_window();
 }
@@ -200,8 +199,8 @@ void WaveEngine::State::send_window() {
   m.tier = window_tier;
   m.window_id = static_cast<std::uint32_t>(static_cast<std::uint64_t>(window_position / 240));
   m.window = window;
-  m.sender_clock = static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::microseconds>(now - started).count());
+  m.sender_clock =
+      static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - started).count());
   if (echo) {
     m.echo = echo->clock;
     const auto held = std::chrono::duration_cast<std::chrono::microseconds>(now - echo->arrival).count();
@@ -212,8 +211,8 @@ void WaveEngine::State::send_window() {
   window_frames = 0;
 
   advance_wave_key(keys.media_tx, step_of_seq(media_seq));
-  std::optional<base::Bytes> sealed = seal_wave_datagram(keys.media_tx.key.span(), media_seq,
-                                                         build_media_payload(m), kMediaKind);
+  std::optional<base::Bytes> sealed =
+      seal_wave_datagram(keys.media_tx.key.span(), media_seq, build_media_payload(m), kMediaKind);
   ++media_seq;
   if (!sealed) return;
   ++pkts_out;
@@ -284,25 +283,26 @@ void WaveEngine::State::end_lines() {
   h.screen.peer_tier.put(std::nullopt);
   h.bridge.clear_render_log();
   h.log.line("WAVE: engine down — {} pkts out, {} in, {} windows lost, {} clock-step re-anchor(s), {} trace line(s)",
-             {count(pkts_out), count(decoded), count(windows_lost),
-              count(h.bridge.clock_steps() - clock_steps_at_start), count(0)});
+             {engine_count(pkts_out), engine_count(decoded), engine_count(windows_lost),
+              engine_count(h.bridge.clock_steps() - clock_steps_at_start), engine_count(0)});
   if (plaid_out != 0 || plaid_in != 0) {
-    h.log.line("WAVE: plaid — {} raw frames out, {} in", {count(plaid_out), count(plaid_in)});
+    h.log.line("WAVE: plaid — {} raw frames out, {} in", {engine_count(plaid_out), engine_count(plaid_in)});
   }
   const double elapsed = seconds_since_start();
   const double secs = std::max(elapsed, 0.001);
-  h.log.line("WAVE: cadence — tx {} fps, rx {} fps over {}s (nominal 200)",
-             {text(fixed_text(static_cast<double>(frames) / secs, 0)),
-              text(fixed_text(static_cast<double>(peer_frames) / secs, 0)), text(fixed_text(elapsed, 1))});
+  h.log.line(
+      "WAVE: cadence — tx {} fps, rx {} fps over {}s (nominal 200)",
+      {engine_text(fixed_text(static_cast<double>(frames) / secs, 0)),
+       engine_text(fixed_text(static_cast<double>(peer_frames) / secs, 0)), engine_text(fixed_text(elapsed, 1))});
   if (first_hal && frames != 0) {
     const double span = static_cast<double>(*last_hal - *first_hal) / static_cast<double>(kOrvenTicksPerSecond);
     h.log.line("WAVE: capture — {} frames over {}s of HAL time ({} fps by the HAL clock; 200 nominal)",
-               {count(frames), text(fixed_text(span, 1)),
-                text(fixed_text(span > 0 ? static_cast<double>(frames) / span : 0.0, 0))});
+               {engine_count(frames), engine_text(fixed_text(span, 1)),
+                engine_text(fixed_text(span > 0 ? static_cast<double>(frames) / span : 0.0, 0))});
   }
   const std::uint64_t tx_level = frames == 0 ? 0 : plan->sent_abs_sum() / (frames * kFrameSamples);
   h.log.line("WAVE: audio level — tx(mic) {} over {} frames, rx(play) {} over {} frames",
-             {count(tx_level), count(frames), count(0), count(0)});
+             {engine_count(tx_level), engine_count(frames), engine_count(0), engine_count(0)});
 
   const RenderQueueStats stats = h.bridge.render_queue_stats();
   WaveSummary summary;
@@ -318,18 +318,20 @@ void WaveEngine::State::end_lines() {
   summary.tier_drops = downs;
   summary.gain_start_tenths = makeup_tenths(plan->aim().makeup);
   summary.gain_end_tenths = makeup_tenths(plan->makeup());
-  summary.voice_level = plan->voiced_count() == 0
-                            ? 0
-                            : static_cast<std::uint32_t>(plan->voiced_sum() /
-                                                         static_cast<std::int64_t>(plan->voiced_count()) / 256);
+  summary.voice_level =
+      plan->voiced_count() == 0
+          ? 0
+          : static_cast<std::uint32_t>(plan->voiced_sum() / static_cast<std::int64_t>(plan->voiced_count()) / 256);
   summary.same_network = cfg.lan_class;
   h.last_wave.set(summary);
   if (std::optional<VoiceCalibration> record = plan->finish(h.bridge.audio_input_label())) {
     h.calibration.push(std::move(*record));
   }
-  h.log.line("WAVE: ladder — ended {}, {} up(s), {} down(s); speaker mean gain {}‰ over {} render frames, {} at "
-             "half or under",
-             {text(tier_label(tiers.applied())), count(ups), count(downs), count(1000), count(0), count(0)});
+  h.log.line(
+      "WAVE: ladder — ended {}, {} up(s), {} down(s); speaker mean gain {}‰ over {} render frames, {} at "
+      "half or under",
+      {engine_text(tier_label(tiers.applied())), engine_count(ups), engine_count(downs), engine_count(1000),
+       engine_count(0), engine_count(0)});
 }
 
 void WaveEngine::State::teardown() {
@@ -363,7 +365,7 @@ bool WaveEngine::set_up() {
   if (auto e = make_recording_encoder()) s.peer_record = std::move(*e);
   auto live = make_live_encoder();
   if (!live) {
-    s.h.log.line("WAVE: opus encoder init failed: {}", {text(live.error())});
+    s.h.log.line("WAVE: opus encoder init failed: {}", {engine_text(live.error())});
     s.teardown();
     return false;
   }
@@ -372,7 +374,7 @@ bool WaveEngine::set_up() {
                {LogValue::of_signed(encoder_lookahead(s.live.get()))});
   auto decoder = make_decoder();
   if (!decoder) {
-    s.h.log.line("WAVE: opus decoder init failed: {}", {text(decoder.error())});
+    s.h.log.line("WAVE: opus decoder init failed: {}", {engine_text(decoder.error())});
     s.teardown();
     return false;
   }
@@ -384,7 +386,7 @@ bool WaveEngine::set_up() {
       s.spool.emplace(std::move(*spool));
     } else {
       s.h.log.line("WAVE: spool file create FAILED at {} — {}",
-                   {text(s.cfg.spool_path->string()), text(spool.error().message())});
+                   {engine_text(s.cfg.spool_path->string()), engine_text(spool.error().message())});
     }
   }
   if (!s.spool) s.h.log.line("WAVE: no spool — this wave is not being recorded");
@@ -405,10 +407,11 @@ bool WaveEngine::set_up() {
   s.h.log.line(
       "WAVE: engine up — tx {} → {}, ladder {}..{} kbps (start {}{}), floor window {} frames, repair {}, duck {}, "
       "route \"{}\" vol {}",
-      {text(s.cfg.offerer ? "c>e" : "e>c"), LogValue::of_addr(s.cfg.peer_addr.to_log()), count(16), count(768),
-       count(16), text(s.cfg.lan_class ? ", plaid armed (LAN)" : ", plaid off (not a LAN path)"), count(8), count(1),
-       text("mic untouched, speaker ducks on the mic level"), text(s.route),
-       text(volume ? fixed_text(*volume, 1) + "dB" : "?")});
+      {engine_text(s.cfg.offerer ? "c>e" : "e>c"), LogValue::of_addr(s.cfg.peer_addr.to_log()), engine_count(16),
+       engine_count(768), engine_count(16),
+       engine_text(s.cfg.lan_class ? ", plaid armed (LAN)" : ", plaid off (not a LAN path)"), engine_count(8),
+       engine_count(1), engine_text("mic untouched, speaker ducks on the mic level"), engine_text(s.route),
+       engine_text(volume ? fixed_text(*volume, 1) + "dB" : "?")});
 
   s.h.media.note_media_start(s.h.orven_now());
   store_wave_peer_addr(s.h.media, s.cfg.peer_addr);
@@ -442,8 +445,8 @@ void WaveEngine::run() {
 bool WaveEngine::send_feedback(base::ByteView payload) {
   State& s = *s_;
   advance_wave_key(s.keys.feedback_tx, step_of_seq(s.feedback_seq));
-  std::optional<base::Bytes> sealed = seal_wave_datagram(s.keys.feedback_tx.key.span(), s.feedback_seq, payload,
-                                                         kFeedbackKind);
+  std::optional<base::Bytes> sealed =
+      seal_wave_datagram(s.keys.feedback_tx.key.span(), s.feedback_seq, payload, kFeedbackKind);
   ++s.feedback_seq;
   if (!sealed) return true;
   if (send_wave_datagram(s.h.send, std::move(*sealed), s.path.current())) return true;

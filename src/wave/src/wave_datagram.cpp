@@ -12,7 +12,7 @@ namespace {
 
 using Nonce = std::array<std::uint8_t, crypto_stream_xchacha20_NONCEBYTES>;
 
-Nonce nonce_of(std::uint32_t seq) {
+Nonce wave_nonce(std::uint32_t seq) {
   Nonce n{};
   for (int i = 0; i < 4; ++i) n[i] = static_cast<std::uint8_t>(seq >> (8 * i));
   return n;
@@ -20,7 +20,7 @@ Nonce nonce_of(std::uint32_t seq) {
 
 // The Poly1305 tag over ciphertext, pad to 16, a zero AD length and the
 // ciphertext length, keyed by block 0 of the stream.
-std::array<std::uint8_t, crypto_onetimeauth_poly1305_BYTES> tag_of(std::span<const std::uint8_t, 32> key,
+std::array<std::uint8_t, crypto_onetimeauth_poly1305_BYTES> wave_tag(std::span<const std::uint8_t, 32> key,
                                                                     const Nonce& nonce, base::ByteView ct) {
   std::array<std::uint8_t, 64> block0{};
   crypto_stream_xchacha20(block0.data(), block0.size(), nonce.data(), key.data());
@@ -44,23 +44,23 @@ std::array<std::uint8_t, crypto_onetimeauth_poly1305_BYTES> tag_of(std::span<con
 std::optional<base::Bytes> seal_wave_datagram(std::span<const std::uint8_t, 32> key, std::uint32_t seq,
                                               base::ByteView payload, std::uint8_t kind) {
   if (payload.size() > kMaxWavePayload) return std::nullopt;
-  const Nonce nonce = nonce_of(seq);
+  const Nonce nonce = wave_nonce(seq);
   base::Bytes out;
   out.reserve(payload.size() + kEnvelopeBytes);
   out.push_back(kind);
   le::put32(out, seq);
   out.resize(5 + payload.size());
   crypto_stream_xchacha20_xor_ic(out.data() + 5, payload.data(), payload.size(), nonce.data(), 1, key.data());
-  const auto tag = tag_of(key, nonce, base::ByteView(out).subspan(5));
+  const auto tag = wave_tag(key, nonce, base::ByteView(out).subspan(5));
   out.insert(out.end(), tag.begin(), tag.begin() + kWaveTagBytes);
   return out;
 }
 
 std::optional<base::Bytes> open_wave_envelope(std::span<const std::uint8_t, 32> key, base::ByteView datagram) {
   if (datagram.size() < kEnvelopeBytes + 1) return std::nullopt;
-  const Nonce nonce = nonce_of(le::get32(datagram.data() + 1));
+  const Nonce nonce = wave_nonce(le::get32(datagram.data() + 1));
   const base::ByteView ct = datagram.subspan(5, datagram.size() - kEnvelopeBytes);
-  const auto tag = tag_of(key, nonce, ct);
+  const auto tag = wave_tag(key, nonce, ct);
   if (sodium_memcmp(tag.data(), datagram.data() + datagram.size() - kWaveTagBytes, kWaveTagBytes) != 0) {
     return std::nullopt;
   }

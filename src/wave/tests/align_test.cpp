@@ -1,9 +1,10 @@
+#include "qorvat/wave/align.hpp"
+
 #include <gtest/gtest.h>
 
 #include <limits>
 
 #include "captured_log.hpp"
-#include "qorvat/wave/align.hpp"
 #include "qorvat/wave/connect_sweep.hpp"
 #include "qorvat/wave/ladder.hpp"
 #include "qorvat/wave/mod.hpp"
@@ -149,8 +150,9 @@ TEST(PeerPath, AnExpressTargetMovesThePathOnlyBeforeMedia) {
   path.on_express(slots, log);
   EXPECT_EQ(path.current(), kPathOld);
   EXPECT_FALSE(slots.take_reaim_addr()) << "the target is consumed";
-  EXPECT_EQ(log.lines().back(),
-            "WAVE: express named 203.0.113.9:4383 but media has flowed from 192.168.1.5:4383 — keeping the working path");
+  EXPECT_EQ(
+      log.lines().back(),
+      "WAVE: express named 203.0.113.9:4383 but media has flowed from 192.168.1.5:4383 — keeping the working path");
 }
 
 TEST(PeerPath, AMappedAddressIsStoredAsIpv4) {

@@ -11,7 +11,7 @@
 namespace qorvat::wave {
 namespace {
 
-base::Secret<32> spool_key(std::uint8_t v) {
+base::Secret<32> test_spool_key(std::uint8_t v) {
   std::array<std::uint8_t, 32> k{};
   k.fill(v);
   return base::Secret<32>(std::span<const std::uint8_t, 32>(k));
@@ -43,7 +43,7 @@ const Written kKinds[] = {
 };
 
 TEST_F(Spool, RecordsOfEveryKindReadBackAtTheirPlaces) {
-  const auto key = spool_key(4);
+  const auto key = test_spool_key(4);
   auto writer = SpoolWriter::create(fs, path(), key);
   ASSERT_TRUE(writer);
   std::vector<SpoolPlace> places;
@@ -76,12 +76,12 @@ TEST_F(Spool, RecordsOfEveryKindReadBackAtTheirPlaces) {
     EXPECT_EQ(r->audio, base::Bytes(kKinds[i].audio, static_cast<std::uint8_t>(i + 1)));
   }
   EXPECT_FALSE(read_spool_record(fs, in.get(), key, places[1].offset, 0)) << "the wrong index as nonce";
-  EXPECT_FALSE(read_spool_record(fs, in.get(), spool_key(5), places[1].offset, 1)) << "another key";
+  EXPECT_FALSE(read_spool_record(fs, in.get(), test_spool_key(5), places[1].offset, 1)) << "another key";
   EXPECT_FALSE(read_spool_record(fs, in.get(), key, expect_offset, std::size(kKinds))) << "past the end";
 }
 
 TEST_F(Spool, AFileCutInARecordOpensEveryRecordBeforeIt) {
-  const auto key = spool_key(4);
+  const auto key = test_spool_key(4);
   std::vector<SpoolPlace> places;
   {
     auto writer = SpoolWriter::create(fs, path(), key);
@@ -95,7 +95,7 @@ TEST_F(Spool, AFileCutInARecordOpensEveryRecordBeforeIt) {
 
 TEST_F(Spool, AFailedWriteStopsTheSpoolAndNothingAfterItLands) {
   base::testing::FaultFileSystem faults;
-  const auto key = spool_key(4);
+  const auto key = test_spool_key(4);
   auto writer = SpoolWriter::create(faults, path(), key);
   ASSERT_TRUE(writer);
   const std::size_t first_step = faults.steps();
@@ -114,10 +114,10 @@ TEST_F(Spool, AFailedWriteStopsTheSpoolAndNothingAfterItLands) {
 
 TEST_F(Spool, AnExistingNameOrALinkIsNeverWrittenThrough) {
   { std::ofstream(path()) << "x"; }
-  EXPECT_FALSE(SpoolWriter::create(fs, path(), spool_key(1)));
+  EXPECT_FALSE(SpoolWriter::create(fs, path(), test_spool_key(1)));
   std::filesystem::remove(path());
   std::filesystem::create_symlink(root() / "elsewhere", path());
-  EXPECT_FALSE(SpoolWriter::create(fs, path(), spool_key(1)));
+  EXPECT_FALSE(SpoolWriter::create(fs, path(), test_spool_key(1)));
   EXPECT_FALSE(std::filesystem::exists(root() / "elsewhere"));
 }
 

@@ -17,7 +17,7 @@ std::array<std::uint8_t, 32> counting_secret() {
   return s;
 }
 
-std::string hex_of(std::span<const std::uint8_t> b) {
+std::string datagram_hex(std::span<const std::uint8_t> b) {
   static constexpr char kDigits[] = "0123456789abcdef";
   std::string out;
   for (std::uint8_t v : b) {
@@ -31,11 +31,11 @@ std::string hex_of(std::span<const std::uint8_t> b) {
 TEST(WaveKeys, TheFourStepZeroKeysAndTheRolesSwapTheLabels) {
   const auto secret = counting_secret();
   const CallKeys offerer = derive_call_keys(secret, true);
-  EXPECT_EQ(hex_of(offerer.media_tx.key.span()), "a796c83c29199a08505fa4ad05ba38c66ea537b6976a1fd8343fe706f460996f");
-  EXPECT_EQ(hex_of(offerer.media_rx.key.span()), "3f5c23701cbef9f83adf108d60d875a4cdfd5b1bafbcaf2bacec739b30ec1552");
-  EXPECT_EQ(hex_of(offerer.feedback_tx.key.span()),
+  EXPECT_EQ(datagram_hex(offerer.media_tx.key.span()), "a796c83c29199a08505fa4ad05ba38c66ea537b6976a1fd8343fe706f460996f");
+  EXPECT_EQ(datagram_hex(offerer.media_rx.key.span()), "3f5c23701cbef9f83adf108d60d875a4cdfd5b1bafbcaf2bacec739b30ec1552");
+  EXPECT_EQ(datagram_hex(offerer.feedback_tx.key.span()),
             "daec19fba18bf612a92a8e6121d5f208227cd0a4ba7c2d65341352e316ad88d8");
-  EXPECT_EQ(hex_of(offerer.feedback_rx.key.span()),
+  EXPECT_EQ(datagram_hex(offerer.feedback_rx.key.span()),
             "d059200dee6be8b0654e9e98e7f08244be5d23a433fde083e0982d380da7ac43");
   const CallKeys answerer = derive_call_keys(secret, false);
   EXPECT_TRUE(answerer.media_rx.key == offerer.media_tx.key);
@@ -51,7 +51,7 @@ TEST(WaveKeys, AChainMovesOnlyForward) {
   EXPECT_TRUE(advance_wave_key(chain, 0));
   EXPECT_TRUE(chain.key == start.key);
   EXPECT_TRUE(advance_wave_key(chain, 1));
-  EXPECT_EQ(hex_of(chain.key.span()), "7b8f52ce36d5f81ea3262d05509b1dc264c8431dea8fb70153d8c684562857c5");
+  EXPECT_EQ(datagram_hex(chain.key.span()), "7b8f52ce36d5f81ea3262d05509b1dc264c8431dea8fb70153d8c684562857c5");
   EXPECT_TRUE(advance_wave_key(chain, 3));
   const WaveKey at3 = chain;
   EXPECT_FALSE(advance_wave_key(chain, 2));
@@ -250,8 +250,8 @@ TEST(WaveDatagram, GoldenMediaDatagramPerTier) {
                          .echo = 654321, .hold = 99, .lost_last_second = 2};
     const base::Bytes d = *seal_wave_datagram(keys.media_tx.key.span(), 42u + c.tier, build_media_payload(m), kMediaKind);
     EXPECT_EQ(d.size(), c.size);
-    EXPECT_EQ(hex_of(base::ByteView(d).first(16)), c.head) << int(c.tier);
-    EXPECT_EQ(hex_of(base::ByteView(d).last(4)), c.tag) << int(c.tier);
+    EXPECT_EQ(datagram_hex(base::ByteView(d).first(16)), c.head) << int(c.tier);
+    EXPECT_EQ(datagram_hex(base::ByteView(d).last(4)), c.tag) << int(c.tier);
   }
 }
 

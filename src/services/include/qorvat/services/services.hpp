@@ -144,7 +144,9 @@ class Services {
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
   // The call engine's way to that queue (send_wave_datagram).
   wave::DatagramSend wave_datagram_send() const {
-    return [slot = outgoing_](base::Bytes bytes, const wave::SocketAddr& to) { return slot->send(std::move(bytes), to); };
+    return [slot = outgoing_](base::Bytes bytes, const wave::SocketAddr& to) {
+      return slot->send(std::move(bytes), to);
+    };
   }
   // The profile name and avatar pin our pongs tell (the settings publish them).
   const std::shared_ptr<network::status::ProfileSlots>& profile_slots() const { return profile_; }
