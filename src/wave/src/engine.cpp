@@ -76,6 +76,7 @@ struct WaveEngine::State {
 
   Monotonic started{};
   Monotonic last_report{};
+  Monotonic last_tier_change{};
   std::string route;
   std::uint64_t clock_steps_at_start = 0;
 
@@ -251,7 +252,7 @@ void WaveEngine::State::receive() {
     const PathChange change = path.on_media(d->from, opened->seq, h.media, h.log);
     if (change.lan_class) {
       plaid_armed = *change.lan_class;
-      if (!plaid_armed) tiers.disarm_plaid();
+      if (!plaid_armed && tiers.disarm_plaid()) last_tier_change = h.clock.monotonic_now();
     }
     echo = PeerEcho{media->sender_clock, d->arrival};
     h.screen.peer_tier.put(media->tier);
@@ -358,6 +359,7 @@ bool WaveEngine::set_up() {
   State& s = *s_;
   s.started = s.h.clock.monotonic_now();
   s.last_report = s.started;
+  s.last_tier_change = s.started;
   s.keys = derive_call_keys(s.cfg.call_secret.span(), s.cfg.offerer);
   base::wipe(s.cfg.call_secret.span());
 
@@ -460,7 +462,14 @@ std::uint32_t WaveEngine::feedback_seq() const { return s_->feedback_seq; }
 std::uint64_t WaveEngine::datagrams_sealed() const { return s_->pkts_out; }
 std::uint8_t WaveEngine::tier_held() const { return s_->tiers.held(); }
 void WaveEngine::hold_tier(std::uint8_t tier) {
-  if (tier < kTierCount && (tier < kPlaidTier || s_->plaid_armed)) s_->tiers.hold(tier);
+  if (tier >= kTierCount || (tier == kPlaidTier && !s_->plaid_armed) || tier == s_->tiers.held()) return;
+  s_->tiers.hold(tier);
+  s_->last_tier_change = s_->h.clock.monotonic_now();
+}
+base::Clock::Monotonic WaveEngine::last_tier_change() const { return s_->last_tier_change; }
+double WaveEngine::capture_to_send_ms() const {
+  if (s_->latency_count == 0) return 0;
+  return static_cast<double>(s_->latency_samples / static_cast<long double>(s_->latency_count)) / 48.0;
 }
 bool WaveEngine::plaid_armed() const { return s_->plaid_armed; }
 

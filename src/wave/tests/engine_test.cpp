@@ -134,6 +134,7 @@ TEST_F(Engine, ASendOnlyEngineSendsTheSineInTierZeroWindows) {
   feed(*engine, 8 * 105);
   const std::vector<base::Bytes> datagrams = take_sent();
   ASSERT_GE(datagrams.size(), 101u);
+  EXPECT_NEAR(engine->capture_to_send_ms(), 40.0, 0.5) << "a window leaves 40 ms after its first sample";
   EXPECT_EQ(std::count(sent_to.begin(), sent_to.end(), kEnginePeer), std::ssize(sent_to));
 
   WaveKey chain = derive_call_keys(call_secret(), false).media_rx;  // the answerer opens with "o>a"
@@ -267,7 +268,10 @@ TEST_F(Engine, PlaidSendsTheGainedSamplesAndFallsBackOffTheLan) {
   feed(*engine, 1);
   EXPECT_EQ(log.starting("WAVE: plaid off — the path is now not LAN-class").size(), 1u);
   EXPECT_EQ(engine->tier_held(), 3);
+  EXPECT_EQ(engine->last_tier_change(), clock.monotonic_now());
   EXPECT_EQ(media.live_addr(), kEnginePublic);
+  engine->hold_tier(4);
+  EXPECT_EQ(engine->tier_held(), 3) << "no plaid off the LAN";
   feed(*engine, 2);
   datagrams = take_sent();
   ASSERT_FALSE(datagrams.empty());

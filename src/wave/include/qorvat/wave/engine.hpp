@@ -97,8 +97,14 @@ class WaveEngine {
   std::uint32_t feedback_seq() const;
   std::uint64_t datagrams_sealed() const;
   std::uint8_t tier_held() const;
+  // The tier rules move the held tier; plaid only while the path is LAN-class.
   void hold_tier(std::uint8_t tier);
   bool plaid_armed() const;
+  // When the held tier last changed (a rule or the plaid disarm).
+  base::Clock::Monotonic last_tier_change() const;
+  // The average of time base now minus the window's grid position over every
+  // media datagram sent, in ms (the latency budget's send side); 0 before one.
+  double capture_to_send_ms() const;
 
  private:
   struct State;
