@@ -327,6 +327,7 @@ void WaveEngine::State::end_lines() {
   h.last_wave.set(summary);
   if (std::optional<VoiceCalibration> record = plan->finish(h.bridge.audio_input_label())) {
     h.calibration.push(std::move(*record));
+    if (h.wake_ui) h.wake_ui();
   }
   h.log.line(
       "WAVE: ladder — ended {}, {} up(s), {} down(s); speaker mean gain {}‰ over {} render frames, {} at "

@@ -57,8 +57,8 @@ class Engine : public base::testing::SandboxTest {
     DatagramSend send = [this](base::Bytes b, const SocketAddr& to) {
       return sent_tx && sent_tx->send(OutgoingDatagram{std::move(b), to}).has_value();
     };
-    return WaveEngineHandles{bridge, media, std::move(send), screen, last, calibration, flags, std::move(*inbox), 7,
-                             clock, [this] { return orven_now(); }, files, log};
+    return WaveEngineHandles{bridge, media,    std::move(send), screen, last, calibration, flags, std::move(*inbox), 7,
+                             clock,  [this] { return orven_now(); }, files, log, [this] { ++wakes; }};
   }
 
   std::unique_ptr<WaveEngine> start(WaveEngineConfig c) {
@@ -116,6 +116,7 @@ class Engine : public base::testing::SandboxTest {
   CapturedLog log;
   std::int64_t device_position = 0;
   std::vector<SocketAddr> sent_to;
+  int wakes = 0;
 };
 
 double goertzel(std::span<const float> x, double hz) {
@@ -218,6 +219,22 @@ TEST_F(Engine, HangUpEndsWithTheEndLinesInTheirOrder) {
   EXPECT_TRUE(summary->same_network);
   EXPECT_FALSE(media.forward_audio(base::Bytes(12, 0xC7), kEnginePeer, {})) << "the inbox is detached";
   EXPECT_EQ(screen.own_tier.get(), std::nullopt);
+  EXPECT_TRUE(calibration.take_all().empty()) << "0.2 s of sound calibrates nothing";
+  EXPECT_EQ(wakes, 0);
+}
+
+TEST_F(Engine, ACallThatHeardTheMicrophonePostsItsCalibrationRecord) {
+  bridge.route().set_input_label("usb mic");
+  auto engine = start(config());
+  feed(*engine, 650);
+  flags->stop.store(1);
+  engine->finish();
+  const auto records = calibration.take_all();
+  ASSERT_EQ(records.size(), 1u);
+  const auto& voice = std::get<VoiceCalibration>(records[0]);
+  EXPECT_EQ(voice.mic, "usb mic");
+  EXPECT_GT(voice.floor, 0.0f);
+  EXPECT_EQ(wakes, 1);
 }
 
 TEST_F(Engine, ALateEngineLeavesANewerCallsInboxAlone) {

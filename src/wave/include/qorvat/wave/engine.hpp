@@ -69,6 +69,8 @@ struct WaveEngineHandles {
   std::function<std::int64_t()> orven_now;
   base::FileSystem& files;
   WaveLog& log;
+  // Wakes the UI thread after a calibration record was queued.
+  std::function<void()> wake_ui = {};
 };
 
 class WaveEngine {
