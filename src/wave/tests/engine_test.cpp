@@ -382,3 +382,81 @@ TEST_F(Engine, TheThreadRunsUntilHangUp) {
 
 }  // namespace
 }  // namespace qorvat::wave
+
+namespace qorvat::wave {
+namespace {
+
+// Both ends of a call on one manual clock: what one sends lands in the other's inbox.
+struct CallEnd {
+  AudioBridge bridge;
+  MediaSlots media;
+  CallScreenSlots screen;
+  LastWave last;
+  CalibrationResults calibration;
+  std::shared_ptr<EngineFlags> flags = std::make_shared<EngineFlags>();
+  CapturedLog log;
+  std::optional<base::Sender<AudioDatagram>> inbox_tx;
+  std::unique_ptr<WaveEngine> engine;
+  std::vector<base::Bytes> sent;
+};
+
+TEST(EngineCall, TwoEndsOpenEachOthersMediaAndEchoTheirClocks) {
+  base::ManualClock clock;
+  CallEnd ends[2];
+  const SocketAddr addrs[2] = {SocketAddr::v4({192, 168, 1, 10}, 4383), SocketAddr::v4({192, 168, 1, 20}, 4383)};
+  for (int i = 0; i < 2; ++i) {
+    CallEnd& end = ends[i];
+    CallEnd& other = ends[1 - i];
+    auto [tx, rx] = base::channel<AudioDatagram>();
+    end.inbox_tx.emplace(tx);
+    end.media.attach_wave_media(std::move(tx), 1);
+    WaveEngineConfig c;
+    c.call_secret = base::Secret<32>(std::span<const std::uint8_t, 32>(call_secret()));
+    c.peer_addr = addrs[1 - i];
+    c.offerer = i == 0;
+    const SocketAddr from = addrs[i];
+    DatagramSend send = [&end, &other, from, &clock](base::Bytes b, const SocketAddr&) {
+      end.sent.push_back(b);
+      return other.inbox_tx->send(AudioDatagram{std::move(b), from, clock.monotonic_now()}).has_value();
+    };
+    end.engine = std::make_unique<WaveEngine>(
+        std::move(c), WaveEngineHandles{end.bridge, end.media, std::move(send), end.screen, end.last, end.calibration,
+                                        end.flags, std::move(rx), 1, clock, [] { return std::int64_t{1} << 40; },
+                                        base::posix_file_system(), end.log});
+    ASSERT_TRUE(end.engine->set_up());
+  }
+  for (std::int64_t k = 0; k < 200; ++k) {
+    for (CallEnd& end : ends) {
+      CaptureChunk chunk;
+      chunk.frame_position = 240 * k;
+      chunk.hal_time = samples_to_ticks(48'000 * 100 + 240 * k);
+      chunk.samples.assign(kFrameSamples, static_cast<std::int32_t>((k % 7) * 1000));
+      end.bridge.push_capture_chunk(std::move(chunk));
+    }
+    clock.advance(std::chrono::milliseconds(5));
+    for (CallEnd& end : ends) end.engine->pass();
+  }
+  for (CallEnd& end : ends) {
+    end.flags->stop.store(1);
+    end.engine->finish();
+    const auto down = end.log.starting("WAVE: engine down — 25 pkts out, ");
+    ASSERT_EQ(down.size(), 1u) << ::testing::PrintToString(end.log.lines());
+    EXPECT_TRUE(down[0].starts_with("WAVE: engine down — 25 pkts out, 24 in,") ||
+                down[0].starts_with("WAVE: engine down — 25 pkts out, 25 in,"))
+        << down[0];
+    EXPECT_TRUE(end.log.starting("WAVE: peer media now").empty()) << "the path stays where it started";
+    EXPECT_GE(end.last.get()->windows_total + 1, 25u);
+  }
+  // The offerer's later windows echo the answerer's clock with the time they were held.
+  WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
+  std::optional<MediaPayload> last;
+  base::Bytes plain;
+  for (const base::Bytes& d : ends[0].sent) plain = open_wave_datagram(chain, d)->payload;
+  last = parse_media_payload(plain);
+  ASSERT_TRUE(last);
+  EXPECT_NE(last->echo, 0u);
+  EXPECT_EQ(last->hold, 40'000u) << "each end sends in the same pass: the echo is of the window before, 40 ms held";
+}
+
+}  // namespace
+}  // namespace qorvat::wave
