@@ -8,7 +8,7 @@
 // the stop flag.
 //
 // Its receive stages (playout, fills, feedback, jitter, tier rules) are
-// specified apart; here a received media datagram is opened, its path and
+// built apart; here a received media datagram is opened, its path and
 // round-trip figures taken and it is counted.
 
 #include <atomic>
