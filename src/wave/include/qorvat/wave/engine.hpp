@@ -8,8 +8,8 @@
 // the stop flag.
 //
 // Its receive stages (playout, fills, feedback, jitter, tier rules) are
-// built apart; here a received media datagram is opened, its path and
-// round-trip figures taken and it is counted.
+// built apart; here a received media datagram is opened, its source and
+// sender clock taken (the path, the echo) and it is counted.
 
 #include <atomic>
 #include <cstdint>
