@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "base/bytes.hpp"
+#include "base/secret.hpp"
+#include "primitives/aead.hpp"
 #include "qorvat/wave/recording.hpp"
 #include "qorvat/wave/spool_record.hpp"
+#include "qorvat/wave/wave_spool.hpp"
 
 namespace qorvat::wave::testing {
 
@@ -84,6 +87,38 @@ inline std::vector<std::vector<base::Bytes>> channel_packets(const WaveRecording
       }
     }
   }
+}
+
+// The call engine's side of a spool, for tests: records sealed in file order.
+class SpoolWriter {
+ public:
+  explicit SpoolWriter(const base::Secret<32>& key) : key_(key) {}
+  // Appends one sealed plaintext (the next record index's nonce).
+  SpoolWriter& plain(base::ByteView plaintext) {
+    const auto nonce = spool_nonce(index_++);
+    const base::Bytes sealed = *primitives::aead_seal(primitives::Aead::xchacha20_poly1305, key_.span(), nonce, plaintext);
+    bytes_.push_back(static_cast<std::uint8_t>(sealed.size()));
+    bytes_.push_back(static_cast<std::uint8_t>(sealed.size() >> 8));
+    bytes_.insert(bytes_.end(), sealed.begin(), sealed.end());
+    return *this;
+  }
+  SpoolWriter& add(const SpoolRecord& r) { return plain(encode_spool_record(r)); }
+  SpoolWriter& add(const std::vector<SpoolRecord>& rs) {
+    for (const SpoolRecord& r : rs) add(r);
+    return *this;
+  }
+  base::Bytes& bytes() { return bytes_; }
+
+ private:
+  base::Secret<32> key_;
+  std::uint64_t index_ = 0;
+  base::Bytes bytes_;
+};
+
+inline base::Secret<32> test_key(std::uint8_t fill) {
+  std::array<std::uint8_t, 32> k{};
+  k.fill(fill);
+  return base::Secret<32>(std::span<const std::uint8_t, 32>(k));
 }
 
 }  // namespace qorvat::wave::testing

@@ -14,14 +14,10 @@
 #include "base/bytes.hpp"
 #include "base/channel.hpp"
 #include "base/event_wake.hpp"
+#include "qorvat/wave/blob_access.hpp"
 #include "qorvat/wave/wave_env.hpp"
 
 namespace qorvat::wave {
-
-using BlobHash = std::array<std::uint8_t, 32>;
-// The blob store as a job sees it: the verified bytes of a blob, or none when it
-// is not held or fails its content check (the program passes load_blob_verified).
-using BlobLoad = std::function<std::optional<base::Bytes>(const BlobHash&)>;
 
 inline constexpr std::uint32_t kWaveEnvWake = 4;
 
