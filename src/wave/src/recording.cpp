@@ -88,6 +88,22 @@ std::optional<std::vector<std::int16_t>> next_wave_step(WaveRecordingView& view)
   return out;
 }
 
+std::vector<std::vector<base::ByteView>> channel_packets(const WaveRecordingView& view) {
+  std::vector<std::vector<base::ByteView>> out(view.channels());
+  const base::Bytes& p = view.packets;
+  std::size_t at = 0;
+  while (true) {
+    for (std::size_t c = 0; c < view.channels(); ++c) {
+      for (std::size_t k = 0; k < view.kinds[c]; ++k) {
+        if (p.size() - at < 2 || p.size() - at - 2 < le::read(p.data() + at, 2)) return out;
+        const std::size_t len = static_cast<std::size_t>(le::read(p.data() + at, 2));
+        out[c].push_back(base::ByteView(p).subspan(at + 2, len));
+        at += 2 + len;
+      }
+    }
+  }
+}
+
 std::optional<RenderStream> find_render_stream(base::ByteView side) {
   if (side.size() < 4) return std::nullopt;
   const std::uint64_t p = le::read(side.data() + side.size() - 4, 4);

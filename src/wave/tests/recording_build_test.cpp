@@ -10,7 +10,7 @@
 namespace qorvat::wave {
 namespace {
 
-using testing::channel_packets;
+using testing::packet_copies;
 using testing::record;
 using testing::ticks_ms;
 
@@ -50,7 +50,7 @@ TEST(BuildWaveRecording, ArchiveOnlyIsOneChannelOfTenMillisecondPackets) {
   EXPECT_EQ(v.base, static_cast<std::int64_t>(kBase));
   EXPECT_EQ(v.side.size(), 250u * 3);  // local slot info, no render stream
   EXPECT_FALSE(find_render_stream(v.side));
-  EXPECT_EQ(channel_packets(v)[0].size(), 250u);
+  EXPECT_EQ(packet_copies(v)[0].size(), 250u);
 }
 
 TEST(BuildWaveRecording, WireOnlyStartsAtTheEarliestRecordThatIsNoFill) {
@@ -89,7 +89,7 @@ TEST(BuildWaveRecording, ChannelsFollowTheStreams) {
     ASSERT_TRUE(built) << c.what;
     const WaveRecordingView v = view_of(*built);
     EXPECT_EQ(v.kinds, c.kinds) << c.what;
-    const auto packets = channel_packets(v);
+    const auto packets = packet_copies(v);
     for (std::size_t ch = 0; ch < v.channels(); ++ch) {
       const bool heard = std::any_of(packets[ch].begin(), packets[ch].end(), [](const base::Bytes& p) { return !p.empty(); });
       const bool wanted = (ch == 0 && c.archive) || std::find(c.streams.begin(), c.streams.end(), ch) != c.streams.end();
@@ -107,7 +107,7 @@ TEST(BuildWaveRecording, TheEarlierOfTwoArchiveRecordsOnAStepWins) {
   late.stamp += ticks_ms(2);
   rs.push_back(late);
   const WaveRecordingView v = view_of(*build_wave_recording(rs));
-  EXPECT_EQ(channel_packets(v)[0][1], rs[1].payload);
+  EXPECT_EQ(packet_copies(v)[0][1], rs[1].payload);
 }
 
 TEST(BuildWaveRecording, ALateWireRecordTakesTheExpectedFrameWithin50ms) {
@@ -121,7 +121,7 @@ TEST(BuildWaveRecording, ALateWireRecordTakesTheExpectedFrameWithin50ms) {
     r.stamp += ticks_ms(c.late_ms);
     rs.push_back(r);
     const WaveRecordingView v = view_of(*build_wave_recording(rs));
-    const auto packets = channel_packets(v)[0];
+    const auto packets = packet_copies(v)[0];
     ASSERT_GT(packets.size(), c.frame);
     EXPECT_EQ(packets[c.frame], r.payload) << c.late_ms << " ms late";
     for (std::size_t f = 2; f < packets.size(); ++f) {
@@ -146,7 +146,7 @@ TEST(BuildWaveRecording, RawPcmFramesAreEncodedWithTheirGain) {
   const auto built = build_wave_recording(rs);
   ASSERT_TRUE(built);
   WaveRecordingView v = view_of(*built);
-  const auto packets = channel_packets(v);
+  const auto packets = packet_copies(v);
   ASSERT_EQ(packets[1].size(), 10u);
   EXPECT_FALSE(packets[1][8].empty());  // silence, still encoded
   EXPECT_TRUE(packets[1][9].empty());
@@ -201,41 +201,26 @@ TEST(ReadWaveRecording, DecodesStepByStepUntilTheStreamEnds) {
   EXPECT_FALSE(next_wave_step(v));
 }
 
-base::Bytes container(std::uint8_t n, base::Bytes kinds, std::uint32_t index_count, base::Bytes index, std::uint32_t side_length,
-                      base::Bytes rest) {
-  base::Bytes b(kWaveRecordingMagic.begin(), kWaveRecordingMagic.end());
-  b.push_back(n);
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(48000 >> (8 * i)));
-  b.insert(b.end(), 8, 0);
-  b.insert(b.end(), {1, 0, 0, 0, 0});
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(index_count >> (8 * i)));
-  b.insert(b.end(), kinds.begin(), kinds.end());
-  b.insert(b.end(), index.begin(), index.end());
-  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(side_length >> (8 * i)));
-  b.insert(b.end(), rest.begin(), rest.end());
-  return b;
-}
-
 TEST(ReadWaveRecording, MalformedContainersReadAsNothing) {
   const base::Bytes empty_packet = {0, 0};
-  EXPECT_TRUE(read_wave_recording(container(1, {1}, 0, {}, 0, empty_packet)));
-  base::Bytes magic = container(1, {1}, 0, {}, 0, empty_packet);
+  EXPECT_TRUE(read_wave_recording(testing::container_bytes(1, {1}, 0, {}, 0, empty_packet)));
+  base::Bytes magic = testing::container_bytes(1, {1}, 0, {}, 0, empty_packet);
   magic[6] = '8';
   struct Case {
     const char* what;
     base::Bytes bytes;
   };
   const Case cases[] = {
-      {"no channels", container(0, {}, 0, {}, 0, empty_packet)},
-      {"kind 3", container(1, {3}, 0, {}, 0, empty_packet)},
-      {"side length past the end", container(1, {1}, 0, {}, 3, empty_packet)},
-      {"index past the end", container(1, {1}, 0x4000'0000, {}, 0, empty_packet)},
+      {"no channels", testing::container_bytes(0, {}, 0, {}, 0, empty_packet)},
+      {"kind 3", testing::container_bytes(1, {3}, 0, {}, 0, empty_packet)},
+      {"side length past the end", testing::container_bytes(1, {1}, 0, {}, 3, empty_packet)},
+      {"index past the end", testing::container_bytes(1, {1}, 0x4000'0000, {}, 0, empty_packet)},
       {"magic", magic},
       {"too short", base::Bytes(29, 0)},
   };
   for (const Case& c : cases) EXPECT_FALSE(read_wave_recording(c.bytes)) << c.what;
   // T = 2 with one channel: 8 index bytes are skipped before the side length.
-  auto v = read_wave_recording(container(1, {1}, 2, base::Bytes(8, 0xEE), 1, {0x55, 0, 0}));
+  auto v = read_wave_recording(testing::container_bytes(1, {1}, 2, base::Bytes(8, 0xEE), 1, {0x55, 0, 0}));
   ASSERT_TRUE(v);
   EXPECT_EQ(v->index, base::Bytes(8, 0xEE));
   EXPECT_EQ(v->side, base::Bytes{0x55});

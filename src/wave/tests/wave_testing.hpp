@@ -71,22 +71,29 @@ inline SpoolRecord record(std::uint8_t flags, std::uint64_t stamp, base::Bytes p
 }
 
 // Per channel, per 5 ms or 10 ms piece in order: the packet's bytes.
-inline std::vector<std::vector<base::Bytes>> channel_packets(const WaveRecordingView& v) {
-  std::vector<std::vector<base::Bytes>> out(v.channels());
-  std::size_t at = 0;
-  const base::Bytes& p = v.packets;
-  while (true) {
-    for (std::size_t c = 0; c < v.channels(); ++c) {
-      for (std::size_t k = 0; k < v.kinds[c]; ++k) {
-        if (p.size() - at < 2) return out;
-        const std::size_t len = p[at] | p[at + 1] << 8;
-        if (p.size() - at - 2 < len) return out;
-        out[c].emplace_back(p.begin() + static_cast<std::ptrdiff_t>(at + 2),
-                            p.begin() + static_cast<std::ptrdiff_t>(at + 2 + len));
-        at += 2 + len;
-      }
-    }
+inline std::vector<std::vector<base::Bytes>> packet_copies(const WaveRecordingView& v) {
+  std::vector<std::vector<base::Bytes>> out;
+  for (const auto& channel : wave::channel_packets(v)) {
+    out.emplace_back();
+    for (base::ByteView p : channel) out.back().emplace_back(p.begin(), p.end());
   }
+  return out;
+}
+
+// A container made by hand: n, kinds, T with its index bytes, the side length, then what follows it.
+inline base::Bytes container_bytes(std::uint8_t n, base::Bytes kinds, std::uint32_t index_count, base::Bytes index, std::uint32_t side_length,
+                      base::Bytes rest) {
+  base::Bytes b(kWaveRecordingMagic.begin(), kWaveRecordingMagic.end());
+  b.push_back(n);
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(48000 >> (8 * i)));
+  b.insert(b.end(), 8, 0);
+  b.insert(b.end(), {1, 0, 0, 0, 0});
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(index_count >> (8 * i)));
+  b.insert(b.end(), kinds.begin(), kinds.end());
+  b.insert(b.end(), index.begin(), index.end());
+  for (int i = 0; i < 4; ++i) b.push_back(static_cast<std::uint8_t>(side_length >> (8 * i)));
+  b.insert(b.end(), rest.begin(), rest.end());
+  return b;
 }
 
 // The call engine's side of a spool, for tests: records sealed in file order.

@@ -68,6 +68,10 @@ std::optional<std::vector<std::int16_t>> next_wave_step(WaveRecordingView& view)
 // The same into `out` (resized to n × 480); false at the end.
 bool next_wave_step_into(WaveRecordingView& view, std::vector<std::int16_t>& out);
 
+// The packet stream taken apart: per channel, its packets in order (kind per
+// step), up to the first length or packet that does not fit.
+std::vector<std::vector<base::ByteView>> channel_packets(const WaveRecordingView& view);
+
 // The stream of what the speaker played, found from the end of a side block: its
 // per-step gain and holes and its packets (views into the block).
 struct RenderStream {
