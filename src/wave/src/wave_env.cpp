@@ -30,31 +30,10 @@ void WaveEnvBuilder::halve() {
   ++shift_;
 }
 
-namespace {
-
-inline std::uint64_t square(std::int64_t v) { return static_cast<std::uint64_t>(v * v); }
-
-inline void feed(WaveEnvBuilder::Channel& c, std::size_t bin, std::int16_t sample) {
-  const Bands b = band_split_step(c.split, sample);
-  auto& s = c.sums[bin];
-  s[0] += square(sample);
-  s[1] += square(b.low);
-  s[2] += square(b.mid);
-  s[3] += square(b.high);
-  ++c.counts[bin];
-}
-
-}  // namespace
-
-void WaveEnvBuilder::add(std::size_t channel, std::uint64_t index, std::int16_t sample) {
-  base::ensure(channel < channels_.size(), "wave_env_add: no such channel");
-  while ((index >> shift_) >= kWaveEnvBins) halve();
-  feed(channels_[channel], static_cast<std::size_t>(index >> shift_), sample);
-  length_ = std::max(length_, index + 1);
-}
+void WaveEnvBuilder::no_such_channel() { base::fatal("wave_env_add: no such channel"); }
 
 void WaveEnvBuilder::add_run(std::size_t channel, std::uint64_t first, std::span<const std::int16_t> samples) {
-  base::ensure(channel < channels_.size(), "wave_env_add: no such channel");
+  if (channel >= channels_.size()) no_such_channel();
   if (samples.empty()) return;
   const std::uint64_t last = first + samples.size() - 1;
   while ((last >> shift_) >= kWaveEnvBins) halve();

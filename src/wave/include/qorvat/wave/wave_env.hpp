@@ -31,7 +31,13 @@ class WaveEnvBuilder {
   // One more than the highest sample index added.
   std::uint64_t length() const { return length_; }
 
-  void add(std::size_t channel, std::uint64_t index, std::int16_t sample);
+  // Inline: it runs once per sample of every summarised channel.
+  void add(std::size_t channel, std::uint64_t index, std::int16_t sample) {
+    if (channel >= channels_.size()) no_such_channel();
+    while ((index >> shift_) >= kWaveEnvBins) halve();
+    feed(channels_[channel], static_cast<std::size_t>(index >> shift_), sample);
+    if (index >= length_) length_ = index + 1;
+  }
   // `samples` at indexes first, first + 1, ...
   void add_run(std::size_t channel, std::uint64_t first, std::span<const std::int16_t> samples);
 
@@ -43,6 +49,16 @@ class WaveEnvBuilder {
   const Channel& channel(std::size_t c) const { return channels_[c]; }
 
  private:
+  static void feed(Channel& c, std::size_t bin, std::int16_t sample) {
+    const Bands b = band_split_step(c.split, sample);
+    auto& s = c.sums[bin];
+    s[0] += static_cast<std::uint64_t>(std::int64_t{sample} * sample);
+    s[1] += static_cast<std::uint64_t>(b.low * b.low);
+    s[2] += static_cast<std::uint64_t>(b.mid * b.mid);
+    s[3] += static_cast<std::uint64_t>(b.high * b.high);
+    ++c.counts[bin];
+  }
+  [[noreturn]] static void no_such_channel();
   void halve();
   std::vector<Channel> channels_;
   std::uint32_t shift_ = 0;
