@@ -5,9 +5,7 @@
 #include "qorvat/wave/recording.hpp"
 
 namespace qorvat::wave {
-namespace {
-
-std::optional<std::vector<WaveEnv>> derive(const base::Bytes& blob) {
+std::optional<std::vector<WaveEnv>> derive_recording_envs(base::ByteView blob) {
   std::optional<WaveRecordingView> view = read_wave_recording(blob);
   if (!view) return std::nullopt;
   const std::size_t n = view->channels();
@@ -29,12 +27,10 @@ std::optional<std::vector<WaveEnv>> derive(const base::Bytes& blob) {
   return out;
 }
 
-}  // namespace
-
 void derive_wave_env(WaveEnvJob job) {
   WaveEnvResult result{job.hash, std::nullopt};
   if (job.load) {
-    if (const std::optional<base::Bytes> blob = job.load(job.hash)) result.envs = derive(*blob);
+    if (const std::optional<base::Bytes> blob = job.load(job.hash)) result.envs = derive_recording_envs(*blob);
   }
   (void)job.result.send(std::move(result));
   base::post_event(job.wake, kWaveEnvWake);

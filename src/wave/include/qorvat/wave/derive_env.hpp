@@ -6,8 +6,12 @@
 
 namespace qorvat::wave {
 
-// One summary per channel in channel order, or nothing when the blob is missing,
-// is no kept recording, or a channel has no samples.
+// One summary per channel of a kept recording's bytes, in channel order; none
+// when they are no kept recording or a channel has no samples.
+std::optional<std::vector<WaveEnv>> derive_recording_envs(base::ByteView recording);
+
+// The thread body: the same for the blob `job.hash` (nothing when it is missing),
+// sent as the job's result, then the wake.
 void derive_wave_env(WaveEnvJob job);
 
 }  // namespace qorvat::wave
