@@ -8,6 +8,8 @@
 
 #include "base/testing/sandbox.hpp"
 #include "base/thread.hpp"
+#include "logging/log.hpp"
+#include "logging/log_reader.hpp"
 #include "qorvat/wave/recording.hpp"
 #include "qorvat/wave/wave_env_doc.hpp"
 #include "qorvat/wave/wave_keep.hpp"
@@ -113,6 +115,18 @@ std::vector<SpoolRecord> synthetic_call(std::size_t steps) {
 
 class KeepTest : public base::testing::SandboxTest {
  protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    logging::clear_log();
+  }
+  static std::vector<std::string> keep_lines() {
+    logging::flush_log();
+    std::vector<std::string> out;
+    for (auto& t : logging::read_log_texts()) {
+      if (t.starts_with("WAVE: keep")) out.push_back(t);
+    }
+    return out;
+  }
   std::filesystem::path spool_path() const { return root() / "run" / "wavespool-0123456789abcdef.tmp"; }
   void write_spool(const base::Bytes& bytes) {
     std::filesystem::create_directories(spool_path().parent_path());
@@ -199,6 +213,45 @@ TEST_F(KeepTest, AnUnreadableSpoolIsLeftAndReportsNothingKept) {
   const KeepResult r = keep();
   EXPECT_FALSE(r.kept);
   EXPECT_EQ(wakes.size(), 1u);
+}
+
+TEST_F(KeepTest, SaysWhereTheSpoolStoppedAndWhatWasSkipped) {
+  const base::Bytes nine = {0x40, 1, 2, 3, 4, 5, 6, 7, 8};
+  testing::SpoolWriter w(key);
+  w.plain(nine).plain(nine).add(synthetic_call(5));
+  base::Bytes spool = w.bytes();
+  const std::size_t length_at = spool.size();
+  spool.insert(spool.end(), {0x60, 0xEA});  // 60000 bytes said, 5000 there
+  spool.insert(spool.end(), 5000, 0);
+  write_spool(spool);
+  EXPECT_TRUE(keep().kept);
+  const auto lines = keep_lines();
+  const std::size_t records = synthetic_call(5).size();
+  const std::string size = std::to_string(spool.size());
+  const std::vector<std::string> want = {
+      "WAVE: keep \u2014 spool truncated at record " + std::to_string(records + 2) + " (offset " +
+          std::to_string(length_at + 2) + " of " + size + " bytes)",
+      "WAVE: keep \u2014 spool read " + std::to_string(records) + " record(s) from " + size + " bytes, 2 unparseable",
+      "WAVE: keep \u2014 5 archive, 10 render, 10 wire record(s) \u2192 2 channel(s), 5 slot(s), ",
+  };
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], want[0]);
+  EXPECT_EQ(lines[1], want[1]);
+  EXPECT_EQ(lines[2].substr(0, want[2].size()), want[2]);
+}
+
+TEST_F(KeepTest, FailuresSayWhy) {
+  write_spool(testing::SpoolWriter(key).add(record(kSpoolRender, kStart, base::Bytes(480))).bytes());
+  EXPECT_FALSE(keep().kept);
+  write_spool(testing::SpoolWriter(key).add(synthetic_call(150)).bytes());
+  EXPECT_FALSE(keep(true).kept);
+  const auto lines = keep_lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[1],
+            "WAVE: keep failed \u2014 1 spool record(s) (0 archive, 0 fill) built no recording (nothing on any channel, or a "
+            "codec init failure)");
+  EXPECT_TRUE(lines[4].starts_with("WAVE: keep failed \u2014 the vault refused the ")) << lines[4];
+  EXPECT_TRUE(lines[4].ends_with(" byte recording (1 s): Vault: full")) << lines[4];
 }
 
 TEST(WipeWaveKey, ZeroesTheKey) {
