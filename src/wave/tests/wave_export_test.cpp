@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 
+#include "base/testing/fault_file_system.hpp"
 #include "base/testing/sandbox.hpp"
 #include "qorvat/wave/recording.hpp"
 #include "qorvat/wave/wave_export.hpp"
@@ -55,7 +56,8 @@ class ExportTest : public base::testing::SandboxTest {
     setenv("TZ", "UTC", 1);
     tzset();
   }
-  std::optional<std::string> run(const base::Bytes& blob, bool as_qxd, std::string name = "Ana María/2") {
+  std::optional<std::string> run(const base::Bytes& blob, bool as_qxd, std::string name = "Ana María/2",
+                                 base::FileSystem* files = nullptr) {
     auto [tx, rx] = base::channel<std::optional<std::string>>();
     BlobHash hash{};
     hash[0] = 7;
@@ -69,7 +71,8 @@ class ExportTest : public base::testing::SandboxTest {
                       .hash = hash,
                       .fallback_time = static_cast<std::uint64_t>(kStartTicks) + 60ULL * 1'420'407'826ULL,
                       .wake = std::make_shared<const std::function<void(std::uint32_t)>>([this](std::uint32_t c) { wakes.push_back(c); }),
-                      .as_qxd = as_qxd};
+                      .as_qxd = as_qxd,
+                      .files = files};
     export_wave_recording(std::move(job));
     auto got = rx.try_recv();
     EXPECT_TRUE(got);
@@ -185,6 +188,24 @@ TEST_F(ExportTest, ASideBlockEndingInAShortLengthExportsWithoutRender) {
   const base::Bytes wav = file_bytes(*path);
   EXPECT_EQ(wav[22], 1);
   EXPECT_EQ(wav.size(), 44u + 2 * 960);
+}
+
+TEST_F(ExportTest, AFailingStepLeavesNoFile) {
+  const base::Bytes blob = call_recording(40, true, true);
+  for (const bool as_qxd : {false, true}) {
+    base::testing::FaultFileSystem counting;
+    ASSERT_TRUE(run(blob, as_qxd, "count", &counting));
+    const std::size_t steps = counting.steps();
+    EXPECT_GE(steps, as_qxd ? 3u : 10u);
+    std::filesystem::remove_all(folder());
+    // Every step but the last (the close) and the create (nothing made yet) fails in turn.
+    for (std::size_t step = 1; step + 1 < steps; ++step) {
+      base::testing::FaultFileSystem faulty;
+      faulty.fail_step(step);
+      EXPECT_FALSE(run(blob, as_qxd, "fails", &faulty)) << "step " << step << (as_qxd ? " qxd" : " wav");
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder()), {}), 0) << "step " << step;
+    }
+  }
 }
 
 TEST(ExportName, KeepsLettersDigitsAndHyphens) {
