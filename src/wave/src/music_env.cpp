@@ -18,7 +18,7 @@ namespace {
 
 constexpr int kIoBuffer = 64 * 1024;
 constexpr std::int64_t kProbeBytes = 1 << 20;
-constexpr int kMaxPacket = 4 << 20;
+constexpr int kMaxDemuxedPacket = 4 << 20;
 
 // The blob as a seekable in-memory byte source.
 struct MemorySource {
@@ -209,7 +209,7 @@ std::optional<std::vector<WaveEnv>> summarise_music_bytes(base::ByteView bytes, 
     }
   };
   while (going && av_read_frame(format.get(), packet.get()) >= 0) {
-    if (packet->stream_index == track && packet->size <= kMaxPacket) {
+    if (packet->stream_index == track && packet->size <= kMaxDemuxedPacket) {
       if (avcodec_send_packet(decoder.get(), packet.get()) == 0) drain();
     }
     av_packet_unref(packet.get());
