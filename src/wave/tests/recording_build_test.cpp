@@ -130,6 +130,36 @@ TEST(BuildWaveRecording, ALateWireRecordTakesTheExpectedFrameWithin50ms) {
   }
 }
 
+TEST(BuildWaveRecording, FillRecordsOnlyFillEmptyFramesOfTheirDatagram) {
+  // Datagrams of two frames: serial 10 on frames 0 and 1, serial 11 on frame 2
+  // (its frame 3 lost), serial 13 on frames 20 and 21, after a pause.
+  testing::PacketMaker opus;
+  auto wire = [&](std::uint32_t serial, std::uint8_t position, std::size_t frame, std::uint8_t extra = 0) {
+    SpoolRecord r = record(static_cast<std::uint8_t>(1 | kSpoolSerial | extra), kBase + ticks_ms(5.0 * frame),
+                           opus.packet(testing::sine(240, 300, 6000, 240 * frame)));
+    r.serial = serial;
+    r.position = position;
+    return r;
+  };
+  std::vector<SpoolRecord> rs = {wire(10, 0, 0), wire(10, 1, 1), wire(11, 0, 2), wire(13, 0, 20), wire(13, 1, 21)};
+  const SpoolRecord lost = wire(11, 1, 40, kSpoolFill);    // its stamp is no help: the serial places it
+  const SpoolRecord taken = wire(10, 0, 0, kSpoolFill);    // frame 0 is taken
+  // Extrapolated from serial 11, the nearer one below: its first frame 2, one frame seen.
+  const SpoolRecord between = wire(12, 1, 0, kSpoolFill);
+  SpoolRecord no_serial = wire(12, 0, 4, kSpoolFill);
+  no_serial.flags &= static_cast<std::uint8_t>(~kSpoolSerial);
+  rs.insert(rs.end(), {lost, taken, between, no_serial});
+  const WaveRecordingView v = view_of(*build_wave_recording(rs));
+  const auto packets = packet_copies(v)[1];
+  ASSERT_EQ(packets.size(), 22u);
+  EXPECT_EQ(packets[0], rs[0].payload);
+  EXPECT_EQ(packets[3], lost.payload);
+  EXPECT_EQ(packets[4], between.payload);
+  EXPECT_TRUE(packets[5].empty());
+  EXPECT_EQ(packets[20], rs[3].payload);
+  EXPECT_EQ(packets[21], rs[4].payload);
+}
+
 TEST(BuildWaveRecording, RawPcmFramesAreEncodedWithTheirGain) {
   // Eight raw frames of a 4000 sine at gain 2, then one of 478 bytes; stream 1 has
   // gain records, so its record without one is left out.
