@@ -46,8 +46,8 @@ struct WaveEngine::State {
   WaveEngineConfig cfg;
   WaveEngineHandles h;
   CallKeys keys;
-  OwnedEncoder live, mic_record, peer_record;
-  OwnedDecoder decoder;
+  OpusEncoderPtr live, mic_record, peer_record;
+  OpusDecoderPtr decoder;
   std::optional<SpoolWriter> spool;
   std::optional<LevelPlan> plan;
   ClockLock lock;
@@ -375,7 +375,7 @@ bool WaveEngine::set_up() {
   s.live = std::move(*live);
   s.h.log.line("WAVE: codec delay {} samples — decoded frames play under the names of the input they carry",
                {LogValue::of_signed(encoder_lookahead(s.live.get()))});
-  auto decoder = make_decoder();
+  auto decoder = make_opus_decoder();
   if (!decoder) {
     s.h.log.line("WAVE: opus decoder init failed: {}", {engine_text(decoder.error())});
     s.teardown();

@@ -1,5 +1,6 @@
 #pragma once
-// Little-endian reads and writes for the call engine's binary records.
+// Little-endian numbers in the call's binary records: read from bytes that are
+// known to be there, and appended to a buffer.
 
 #include <cstdint>
 

@@ -9,9 +9,9 @@ std::string create_error(const char* what, int code) {
   return std::string(what) + " failed (" + std::to_string(code) + "): " + opus_strerror(code);
 }
 
-std::expected<OwnedEncoder, std::string> encoder(int application, int vbr, int bps, int complexity) {
+std::expected<OpusEncoderPtr, std::string> encoder(int application, int vbr, int bps, int complexity) {
   int error = OPUS_OK;
-  OwnedEncoder e(opus_encoder_create(48000, 1, application, &error));
+  OpusEncoderPtr e(opus_encoder_create(48000, 1, application, &error));
   if (error != OPUS_OK || !e) return std::unexpected(create_error("opus_encoder_create", error));
   if (opus_encoder_ctl(e.get(), OPUS_SET_VBR(vbr)) != OPUS_OK ||
       opus_encoder_ctl(e.get(), OPUS_SET_BITRATE(bps)) != OPUS_OK ||
@@ -26,17 +26,21 @@ std::expected<OwnedEncoder, std::string> encoder(int application, int vbr, int b
 void OpusEncoderFree::operator()(OpusEncoder* e) const { opus_encoder_destroy(e); }
 void OpusDecoderFree::operator()(OpusDecoder* d) const { opus_decoder_destroy(d); }
 
-std::expected<OwnedEncoder, std::string> make_live_encoder() {
+std::expected<OpusEncoderPtr, std::string> make_live_encoder() {
   return encoder(OPUS_APPLICATION_RESTRICTED_LOWDELAY, 0, 16000, -1);
 }
 
-std::expected<OwnedEncoder, std::string> make_recording_encoder() {
+std::expected<OpusEncoderPtr, std::string> make_recording_encoder() {
   return encoder(OPUS_APPLICATION_AUDIO, 1, 160000, 6);
 }
 
-std::expected<OwnedDecoder, std::string> make_decoder() {
+std::expected<OpusEncoderPtr, std::string> make_opus_encoder(std::int32_t bps) {
+  return encoder(OPUS_APPLICATION_AUDIO, 1, bps, -1);
+}
+
+std::expected<OpusDecoderPtr, std::string> make_opus_decoder() {
   int error = OPUS_OK;
-  OwnedDecoder d(opus_decoder_create(48000, 1, &error));
+  OpusDecoderPtr d(opus_decoder_create(48000, 1, &error));
   if (error != OPUS_OK || !d) return std::unexpected(create_error("opus_decoder_create", error));
   return d;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// libopus encoders and decoders of the call engine (48 kHz mono), owned.
+// libopus encoders of the call engine and the recording builder (48 kHz mono),
+// owned; the decoder is in qorvat/wave/opus_decoder.hpp.
 
 #include <cstdint>
 #include <expected>
@@ -7,25 +8,23 @@
 #include <span>
 #include <string>
 
+#include "qorvat/wave/opus_decoder.hpp"
+
 struct OpusEncoder;
-struct OpusDecoder;
 
 namespace qorvat::wave {
 
 struct OpusEncoderFree {
   void operator()(OpusEncoder* e) const;
 };
-struct OpusDecoderFree {
-  void operator()(OpusDecoder* d) const;
-};
-using OwnedEncoder = std::unique_ptr<OpusEncoder, OpusEncoderFree>;
-using OwnedDecoder = std::unique_ptr<OpusDecoder, OpusDecoderFree>;
+using OpusEncoderPtr = std::unique_ptr<OpusEncoder, OpusEncoderFree>;
 
 // The live encoder: restricted low delay, constant bit rate, 16 kbps.
-std::expected<OwnedEncoder, std::string> make_live_encoder();
+std::expected<OpusEncoderPtr, std::string> make_live_encoder();
 // A recording encoder: audio, VBR, 160 kbps, complexity 6.
-std::expected<OwnedEncoder, std::string> make_recording_encoder();
-std::expected<OwnedDecoder, std::string> make_decoder();
+std::expected<OpusEncoderPtr, std::string> make_recording_encoder();
+// An encoder for general audio at `bps` bit/s, variable rate, libopus's default complexity.
+std::expected<OpusEncoderPtr, std::string> make_opus_encoder(std::int32_t bps);
 
 // The encoder's lookahead in samples, 120 when the query fails.
 int encoder_lookahead(OpusEncoder* e);
