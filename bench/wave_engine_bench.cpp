@@ -152,11 +152,13 @@ void spool_record(benchmark::State& state) {
   const auto raw = bench_key();
   const base::Secret<32> key{std::span<const std::uint8_t, 32>(raw)};
   auto writer = SpoolWriter::create(files, "/spool", key);
-  const base::Bytes opus(40, 0x33);
-  std::uint32_t seq = 0;
+  SpoolRecord r;
+  r.flags = kSpoolOwnHigh | kSpoolSerial;
+  r.payload = base::Bytes(40, 0x33);
   for (auto _ : state) {
-    benchmark::DoNotOptimize(write_spool_record(*writer, kSpoolOwnHigh, seq, SpoolTag{seq, 0}, 256, opus));
-    ++seq;
+    benchmark::DoNotOptimize(write_spool_record(*writer, r));
+    r.stamp += 1;
+    r.serial += 1;
   }
 }
 BENCHMARK(spool_record);

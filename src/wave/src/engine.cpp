@@ -31,6 +31,13 @@ constexpr std::uint16_t kUnityGain = 256;
 LogValue engine_text(std::string v) { return LogValue::of_text(std::move(v)); }
 LogValue engine_count(std::uint64_t v) { return LogValue::of_unsigned(v); }
 
+// Where a spooled frame went: the media sequence number of its datagram and its
+// slot in the window (a record's serial and position).
+struct SpoolTag {
+  std::uint32_t seq = 0;
+  std::uint8_t slot = 0;
+};
+
 // The peer's latest accepted media datagram: its sender clock and when it came.
 struct PeerEcho {
   std::uint32_t clock = 0;
@@ -67,6 +74,7 @@ struct WaveEngine::State {
   std::size_t record_fill = 0;
   SpoolTag record_tag;
   std::int64_t record_position = 0;
+  SpoolRecord spooled;  // reused for every record written
   std::array<std::uint8_t, kCodecBuffer> codec_out{};
 
   std::uint32_t media_seq = 0;
@@ -92,8 +100,7 @@ struct WaveEngine::State {
   double seconds_since_start() { return std::chrono::duration<double>(h.clock.monotonic_now() - started).count(); }
 
   void publish_tier() { h.screen.own_tier.put(tiers.applied()); }
-  void spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, std::optional<std::uint16_t> gain,
-                   base::ByteView audio);
+  void spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, base::ByteView audio);
   void capture();
   void send_frame(const CaptureFrame& frame);
   void record_10ms(std::span<const std::int16_t> pcm, std::int64_t position, SpoolTag tag);
@@ -104,11 +111,16 @@ struct WaveEngine::State {
   void teardown();
 };
 
-void WaveEngine::State::spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag,
-                                    std::optional<std::uint16_t> gain, base::ByteView audio) {
+void WaveEngine::State::spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, base::ByteView audio) {
   if (!spool || spool->stopped()) return;
-  const auto time = static_cast<std::uint64_t>(samples_to_ticks(position));
-  auto written = write_spool_record(*spool, kind, time, tag, gain, audio);
+  spooled.flags = kind | kSpoolSerial;
+  spooled.stamp = static_cast<std::uint64_t>(samples_to_ticks(position));
+  spooled.serial = tag.seq;
+  spooled.position = tag.slot;
+  spooled.gain_q8 = kUnityGain;
+  spooled.holes = 0;
+  spooled.payload.assign(audio.begin(), audio.end());
+  auto written = write_spool_record(*spool, spooled);
   if (!written && written.error().fault == SpoolFault::failed) {
     h.log.line("WAVE: spool write FAILED at record {} — {}; the rest of this wave is not recorded",
                {engine_count(spool->records()), engine_text(written.error().message)});
@@ -174,7 +186,7 @@ void WaveEngine::State::send_frame(const CaptureFrame& frame) {
   at[1] = static_cast<std::uint8_t>(length >> 8);
   std::copy_n(codec_out.begin(), length, at + 2);
   if (window_tier < kPlaidTier)
-    spool_write(kSpoolOwnLive, frame.position, tag, std::nullopt, base::ByteView(at + 2, length));
+    spool_write(kSpoolOwnLive, frame.position, tag, base::ByteView(at + 2, length));
   record_10ms(pcm, frame.position, tag);
   if (++window_frames == FRAMES_PER_DATAGRAM[window_tier]) send_window();
 }
@@ -190,7 +202,7 @@ void WaveEngine::State::record_10ms(std::span<const std::int16_t> pcm, std::int6
   if (record_fill < kRecordSamples) return;
   record_fill = 0;
   if (auto n = encode_frame(mic_record.get(), record, codec_out)) {
-    spool_write(kSpoolOwnHigh, record_position, record_tag, kUnityGain, base::ByteView(codec_out.data(), *n));
+    spool_write(kSpoolOwnHigh, record_position, record_tag, base::ByteView(codec_out.data(), *n));
   }
 }
 

@@ -11,12 +11,6 @@ namespace {
 
 constexpr auto kSpoolAead = primitives::Aead::xchacha20_poly1305;
 
-std::array<std::uint8_t, 24> spool_nonce(std::uint64_t index) {
-  std::array<std::uint8_t, 24> n{};
-  for (int i = 0; i < 8; ++i) n[i] = static_cast<std::uint8_t>(index >> (8 * i));
-  return n;
-}
-
 }  // namespace
 
 std::expected<SpoolWriter, base::FileError> SpoolWriter::create(base::FileSystem& fs,
@@ -30,27 +24,9 @@ std::expected<SpoolWriter, base::FileError> SpoolWriter::create(base::FileSystem
   return SpoolWriter(fs, std::move(*folder), std::move(*file), name, key);
 }
 
-std::expected<SpoolPlace, SpoolWriteError> write_spool_record(SpoolWriter& w, std::uint8_t kind, std::uint64_t time,
-                                                              std::optional<SpoolTag> tag,
-                                                              std::optional<std::uint16_t> gain,
-                                                              base::ByteView audio) {
+std::expected<SpoolPlace, SpoolWriteError> write_spool_record(SpoolWriter& w, const SpoolRecord& record) {
   if (w.stopped_) return std::unexpected(SpoolWriteError{SpoolFault::stopped, "the spool stopped earlier"});
-  std::uint8_t flags = static_cast<std::uint8_t>(kind & ~kSpoolGainFlag);
-  if (tag) flags |= kSpoolTagFlag;
-  if (gain) flags |= kSpoolGainFlag;
-  base::Bytes plain;
-  plain.reserve(17 + audio.size());
-  plain.push_back(flags);
-  le::put64(plain, time);
-  if (tag) {
-    le::put32(plain, tag->seq);
-    plain.push_back(tag->slot);
-  }
-  if (gain) {
-    le::put16(plain, *gain);
-    plain.push_back(0);
-  }
-  plain.insert(plain.end(), audio.begin(), audio.end());
+  base::Bytes plain = encode_spool_record(record);
   auto sealed = primitives::aead_seal(kSpoolAead, w.key_.span(), spool_nonce(w.records_), plain);
   base::wipe(plain);
   if (!sealed || sealed->size() > std::numeric_limits<std::uint16_t>::max()) {
@@ -79,23 +55,9 @@ std::optional<SpoolRecord> read_spool_record(base::FileSystem& fs, int file, con
   base::Bytes body(le::get16(head.data()));
   if (auto n = fs.read(file, body); !n || *n != body.size()) return std::nullopt;
   auto plain = primitives::aead_open(kSpoolAead, key.span(), spool_nonce(index), body);
-  if (!plain || plain->size() < 9) return std::nullopt;
-  const base::Bytes& p = *plain;
-  SpoolRecord r;
-  r.flags = p[0];
-  r.time = le::get64(p.data() + 1);
-  std::size_t at = 9;
-  if (r.flags & kSpoolTagFlag) {
-    if (p.size() < at + 5) return std::nullopt;
-    r.tag = SpoolTag{le::get32(p.data() + at), p[at + 4]};
-    at += 5;
-  }
-  if (r.flags & kSpoolGainFlag) {
-    if (p.size() < at + 3) return std::nullopt;
-    r.gain = le::get16(p.data() + at);
-    at += 3;
-  }
-  r.audio.assign(p.begin() + static_cast<std::ptrdiff_t>(at), p.end());
+  if (!plain) return std::nullopt;
+  std::optional<SpoolRecord> r = parse_spool_record(*plain);
+  base::wipe(*plain);
   return r;
 }
 

@@ -43,4 +43,10 @@ base::Bytes encode_spool_record(const SpoolRecord& record) {
   return out;
 }
 
+std::array<std::uint8_t, 24> spool_nonce(std::uint64_t index) {
+  std::array<std::uint8_t, 24> nonce{};
+  for (int i = 0; i < 8; ++i) nonce[i] = static_cast<std::uint8_t>(index >> (8 * i));
+  return nonce;
+}
+
 }  // namespace qorvat::wave

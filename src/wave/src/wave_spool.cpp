@@ -9,12 +9,6 @@ namespace qorvat::wave {
 
 void wipe_wave_key(WaveSpoolHandle& spool) { base::wipe(spool.key.span()); }
 
-std::array<std::uint8_t, 24> spool_nonce(std::uint64_t index) {
-  std::array<std::uint8_t, 24> nonce{};
-  for (int i = 0; i < 8; ++i) nonce[i] = static_cast<std::uint8_t>(index >> (8 * i));
-  return nonce;
-}
-
 SpoolRead read_spool(base::ByteView file, const base::Secret<32>& key) {
   SpoolRead out;
   const std::uint64_t size = file.size();

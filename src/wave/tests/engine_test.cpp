@@ -320,16 +320,16 @@ TEST_F(Engine, ARecordedCallSpoolsItsLiveFramesAndTheTenMillisecondRecords) {
     const auto r = read_spool_record(fs, file->get(), key, offset, index);
     if (!r) break;
     if (r->flags == 0x40) {
-      EXPECT_EQ(r->tag->seq, live / 8);
-      EXPECT_EQ(r->tag->slot, live % 8);
+      EXPECT_EQ(r->serial, live / 8);
+      EXPECT_EQ(r->position, live % 8);
       ++live;
     } else {
       EXPECT_EQ(r->flags, 0x5E);
-      EXPECT_EQ(r->gain, 256);
-      EXPECT_EQ(r->tag->slot, (2 * high) % 8);
+      EXPECT_EQ(r->gain_q8, 256);
+      EXPECT_EQ(r->position, (2 * high) % 8);
       ++high;
     }
-    offset += 2 + 9 + 5 + (r->gain ? 3 : 0) + r->audio.size() + 16;
+    offset += 2 + 9 + 5 + (r->has_gain() ? 3 : 0) + r->payload.size() + 16;
   }
   EXPECT_EQ(live, 16u);
   EXPECT_EQ(high, 8u);

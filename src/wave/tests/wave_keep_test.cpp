@@ -37,29 +37,29 @@ TEST(ReadSpool, StopsWhereTheFileStops) {
   const Case cases[] = {
       {"empty", [] { return base::Bytes{}; }, 0, 0, SpoolStop::end, 0},
       {"one byte", [] { return base::Bytes{7}; }, 0, 0, SpoolStop::end, 0},
-      {"three whole records", [&] { return testing::SpoolWriter(key).add(r).add(r).add(r).bytes(); }, 3, 0, SpoolStop::end, 0},
+      {"three whole records", [&] { return testing::SpoolBytes(key).add(r).add(r).add(r).bytes(); }, 3, 0, SpoolStop::end, 0},
       {"the last record torn", [&] {
-         base::Bytes b = testing::SpoolWriter(key).add(r).add(r).add(r).bytes();
+         base::Bytes b = testing::SpoolBytes(key).add(r).add(r).add(r).bytes();
          b.resize(b.size() - 5);
          return b;
        }, 2, 0, SpoolStop::torn, 2},
       {"a length of 60000 with 5000 bytes left", [&] {
-         base::Bytes b = testing::SpoolWriter(key).add(r).bytes();
+         base::Bytes b = testing::SpoolBytes(key).add(r).bytes();
          b.push_back(0x60);
          b.push_back(0xEA);
          b.insert(b.end(), 5000, 0);
          return b;
        }, 1, 0, SpoolStop::truncated, 1},
       {"a record under another key", [&] {
-         base::Bytes b = testing::SpoolWriter(key).add(r).add(r).bytes();
-         const base::Bytes other = testing::SpoolWriter(testing::test_key(4)).add(r).add(r).add(r).bytes();
+         base::Bytes b = testing::SpoolBytes(key).add(r).add(r).bytes();
+         const base::Bytes other = testing::SpoolBytes(testing::test_key(4)).add(r).add(r).add(r).bytes();
          const std::size_t frame = b.size() / 2;
          b.insert(b.end(), other.begin() + 2 * static_cast<std::ptrdiff_t>(frame), other.end());
          return b;
        }, 2, 0, SpoolStop::sealed, 2},
       {"two 9-byte records with serial bits", [&] {
          const base::Bytes nine = {0x40, 1, 2, 3, 4, 5, 6, 7, 8};
-         return testing::SpoolWriter(key).plain(nine).plain(nine).add(r).bytes();
+         return testing::SpoolBytes(key).plain(nine).plain(nine).add(r).bytes();
        }, 1, 2, SpoolStop::end, 0},
   };
   for (const Case& c : cases) {
@@ -162,7 +162,7 @@ class KeepTest : public base::testing::SandboxTest {
 
 TEST_F(KeepTest, StoresRecordingAndSummaryAndDeletesTheSpool) {
   const auto records = synthetic_call(300);
-  write_spool(testing::SpoolWriter(key).add(records).bytes());
+  write_spool(testing::SpoolBytes(key).add(records).bytes());
   const KeepResult r = keep();
   ASSERT_TRUE(r.kept);
   EXPECT_EQ(r.seconds, 3u);
@@ -202,7 +202,7 @@ TEST_F(KeepTest, NothingToBuildStillDeletesTheSpool) {
 }
 
 TEST_F(KeepTest, AVaultRefusalKeepsTheSpool) {
-  write_spool(testing::SpoolWriter(key).add(synthetic_call(20)).bytes());
+  write_spool(testing::SpoolBytes(key).add(synthetic_call(20)).bytes());
   const KeepResult r = keep(true);
   EXPECT_FALSE(r.kept);
   EXPECT_TRUE(std::filesystem::exists(spool_path()));
@@ -217,7 +217,7 @@ TEST_F(KeepTest, AnUnreadableSpoolIsLeftAndReportsNothingKept) {
 
 TEST_F(KeepTest, SaysWhereTheSpoolStoppedAndWhatWasSkipped) {
   const base::Bytes nine = {0x40, 1, 2, 3, 4, 5, 6, 7, 8};
-  testing::SpoolWriter w(key);
+  testing::SpoolBytes w(key);
   w.plain(nine).plain(nine).add(synthetic_call(5));
   base::Bytes spool = w.bytes();
   const std::size_t length_at = spool.size();
@@ -241,9 +241,9 @@ TEST_F(KeepTest, SaysWhereTheSpoolStoppedAndWhatWasSkipped) {
 }
 
 TEST_F(KeepTest, FailuresSayWhy) {
-  write_spool(testing::SpoolWriter(key).add(record(kSpoolRender, kStart, base::Bytes(480))).bytes());
+  write_spool(testing::SpoolBytes(key).add(record(kSpoolRender, kStart, base::Bytes(480))).bytes());
   EXPECT_FALSE(keep().kept);
-  write_spool(testing::SpoolWriter(key).add(synthetic_call(150)).bytes());
+  write_spool(testing::SpoolBytes(key).add(synthetic_call(150)).bytes());
   EXPECT_FALSE(keep(true).kept);
   const auto lines = keep_lines();
   ASSERT_EQ(lines.size(), 5u);

@@ -96,12 +96,13 @@ inline base::Bytes container_bytes(std::uint8_t n, base::Bytes kinds, std::uint3
   return b;
 }
 
-// The call engine's side of a spool, for tests: records sealed in file order.
-class SpoolWriter {
+// A spool file's bytes made in memory, for tests: records (or any plaintext)
+// sealed in file order as `wave::SpoolWriter` seals them.
+class SpoolBytes {
  public:
-  explicit SpoolWriter(const base::Secret<32>& key) : key_(key) {}
+  explicit SpoolBytes(const base::Secret<32>& key) : key_(key) {}
   // Appends one sealed plaintext (the next record index's nonce).
-  SpoolWriter& plain(base::ByteView plaintext) {
+  SpoolBytes& plain(base::ByteView plaintext) {
     const auto nonce = spool_nonce(index_++);
     const base::Bytes sealed = *primitives::aead_seal(primitives::Aead::xchacha20_poly1305, key_.span(), nonce, plaintext);
     bytes_.push_back(static_cast<std::uint8_t>(sealed.size()));
@@ -109,8 +110,8 @@ class SpoolWriter {
     bytes_.insert(bytes_.end(), sealed.begin(), sealed.end());
     return *this;
   }
-  SpoolWriter& add(const SpoolRecord& r) { return plain(encode_spool_record(r)); }
-  SpoolWriter& add(const std::vector<SpoolRecord>& rs) {
+  SpoolBytes& add(const SpoolRecord& r) { return plain(encode_spool_record(r)); }
+  SpoolBytes& add(const std::vector<SpoolRecord>& rs) {
     for (const SpoolRecord& r : rs) add(r);
     return *this;
   }

@@ -1,11 +1,9 @@
 #pragma once
-// The call spool: every piece of a call's audio worth keeping, appended as one
-// sealed record each, so a file cut short opens up to its last whole record.
-// A record is a u16 length and an XChaCha20-Poly1305 body under the spool key
-// with nonce = the record's index (u64 LE, then 16 zeros). Its plaintext: a
-// flags byte (the kind; 0x40 with a tag, 0x10 with a gain), the u64 Orven time
-// of its first sample, the tag (u32 media seq, u8 slot), the gain (u16 in
-// 1/256, then 0) and the audio bytes.
+// The call spool's writing side: every piece of a call's audio worth keeping,
+// appended as one sealed record each (`SpoolRecord`, `spool_nonce` of its index),
+// so a file cut short opens up to its last whole record. A record is a u16
+// length and the XChaCha20-Poly1305 body of its plaintext under the spool key.
+// `read_spool` reads a whole file back; `read_spool_record` one record at its place.
 //
 // The file is appended in order and read back by offset, so the first write
 // that fails or falls short stops the spool: later records would land at
@@ -21,33 +19,9 @@
 #include "base/file_system.hpp"
 #include "base/secret.hpp"
 #include "base/unique_fd.hpp"
+#include "qorvat/wave/spool_record.hpp"
 
 namespace qorvat::wave {
-
-inline constexpr std::uint8_t kSpoolTagFlag = 0x40;
-inline constexpr std::uint8_t kSpoolGainFlag = 0x10;
-// Record kinds the engine writes.
-inline constexpr std::uint8_t kSpoolOwnLive = 0;
-inline constexpr std::uint8_t kSpoolOwnHigh = 30;
-inline constexpr std::uint8_t kSpoolPeerLive = 1;
-inline constexpr std::uint8_t kSpoolPeerRawLive = 129;
-inline constexpr std::uint8_t kSpoolPeerFill = 33;
-inline constexpr std::uint8_t kSpoolPeerRawFill = 161;
-
-struct SpoolTag {
-  std::uint32_t seq = 0;
-  std::uint8_t slot = 0;
-  friend bool operator==(const SpoolTag&, const SpoolTag&) = default;
-};
-
-struct SpoolRecord {
-  std::uint8_t flags = 0;
-  std::uint64_t time = 0;
-  std::optional<SpoolTag> tag;
-  std::optional<std::uint16_t> gain;
-  base::Bytes audio;
-  friend bool operator==(const SpoolRecord&, const SpoolRecord&) = default;
-};
 
 // Where a record went: its byte offset and its index.
 struct SpoolPlace {
@@ -83,9 +57,7 @@ class SpoolWriter {
   const std::string& name() const { return name_; }
 
  private:
-  friend std::expected<SpoolPlace, SpoolWriteError> write_spool_record(SpoolWriter&, std::uint8_t, std::uint64_t,
-                                                                       std::optional<SpoolTag>,
-                                                                       std::optional<std::uint16_t>, base::ByteView);
+  friend std::expected<SpoolPlace, SpoolWriteError> write_spool_record(SpoolWriter&, const SpoolRecord&);
   SpoolWriter(base::FileSystem& fs, base::UniqueFd folder, base::UniqueFd file, std::string name,
               const base::Secret<32>& key)
       : fs_(&fs), folder_(std::move(folder)), file_(std::move(file)), name_(std::move(name)), key_(key) {}
@@ -100,11 +72,9 @@ class SpoolWriter {
   bool stopped_ = false;
 };
 
-// Seals and appends one record; its place, or why nothing was written.
-std::expected<SpoolPlace, SpoolWriteError> write_spool_record(SpoolWriter& writer, std::uint8_t kind,
-                                                              std::uint64_t time, std::optional<SpoolTag> tag,
-                                                              std::optional<std::uint16_t> gain,
-                                                              base::ByteView audio);
+// Seals and appends one record, with the fields its flags name; its place, or
+// why nothing was written.
+std::expected<SpoolPlace, SpoolWriteError> write_spool_record(SpoolWriter& writer, const SpoolRecord& record);
 
 // The record at `offset` opened with nonce `index`, or none for a failed seek
 // or read, a short read, a body that fails to open or a plaintext too short

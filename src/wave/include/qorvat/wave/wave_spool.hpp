@@ -1,8 +1,7 @@
 #pragma once
-// A call's spool file as the call engine appends to it while the call runs:
-// frames of a u16 length and a sealed record (XChaCha20-Poly1305 under the spool
-// key, record i's nonce being i as u64 followed by 16 zero bytes, no associated
-// data), and the reading of it when the call is kept.
+// A call's spool file read when the call is kept: frames of a u16 length and a
+// sealed record (XChaCha20-Poly1305 under the spool key, `spool_nonce` of the
+// record's index, no associated data), as `SpoolWriter` appends them.
 
 #include <cstddef>
 #include <cstdint>
@@ -23,9 +22,6 @@ struct WaveSpoolHandle {
 
 // Overwrites the handle's key with zeros.
 void wipe_wave_key(WaveSpoolHandle& spool);
-
-// Record i's 24-byte nonce.
-std::array<std::uint8_t, 24> spool_nonce(std::uint64_t index);
 
 // Where the reading of a spool stopped.
 enum class SpoolStop : std::uint8_t {
