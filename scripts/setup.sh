@@ -3,7 +3,8 @@
 # With --fuzz, what the fuzz build needs as well; with --xvfb, what running the program on a
 # virtual X display and taking a screenshot of it needs; with --stress, what keeps the cores busy
 # during `scripts/stress-test`; with --bench, the reference tools the benchmarks are compared with
-# (b3sum: BLAKE3 over a file, beside the inspector's verification of a large document).
+# (b3sum: BLAKE3 over a file, beside the inspector's verification of a large document; opusdec:
+# Opus decoding beside the build of a kept recording).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,9 @@ packages=(
   # The AV1 still encoder of avatars and previews; the decoders of attachments shown on screen
   # (PNG, GIF and the first page of a PDF besides the photograph decoders above).
   librav1e-dev libpng-dev libgif-dev libpoppler-cpp-dev
+  # Call audio and kept call recordings (libopus), music attachments (FFmpeg's demuxers,
+  # decoders and resampler); the tools the music tests make their FLAC and Ogg samples with.
+  libopus-dev libavformat-dev libavcodec-dev libswresample-dev libavutil-dev ffmpeg flac
 )
 # `--fuzz`: also the clang with libFuzzer and the sanitizer runtimes that `make fuzz` builds with.
 # `--xvfb`: a virtual X display, a small compositor (xcompmgr) so that transparent windows blend,
@@ -44,7 +48,7 @@ for option in "$@"; do
     --fuzz) packages+=(clang-16 libclang-rt-16-dev) ;;
     --xvfb) packages+=(xvfb x11-apps x11-utils x11-xserver-utils imagemagick xcompmgr xdotool) ;;
     --stress) packages+=(stress-ng) ;;
-    --bench) packages+=(b3sum) ;;
+    --bench) packages+=(b3sum opus-tools) ;;
     *) echo "setup: unknown option $option" >&2; exit 2 ;;
   esac
 done

@@ -1,5 +1,6 @@
 // The envelope workers: at most four run at once, one per hash, results come
-// back over the channel, a worker that cannot start leaves its hash pending.
+// back over the channel, a worker that cannot start leaves its hash pending,
+// and each name reads its own kind of blob.
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,10 @@
 #include <set>
 
 #include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
+#include "qorvat/wave/mod.hpp"
+#include "qorvat/wave/recording.hpp"
+#include "qorvat/wave/spool_record.hpp"
+#include "qorvat/wave/wave_env_doc.hpp"
 
 namespace qorvat::ui {
 namespace {
@@ -40,13 +45,43 @@ EnvelopeHash hash_no(std::size_t i) {
 
 std::size_t index_of(const EnvelopeHash& h) { return h[0] | std::size_t{h[1]} << 8; }
 
+// Sample i of a square wave.
+std::int16_t square(std::uint64_t i) { return static_cast<std::int16_t>(i % 64 < 32 ? 8000 : -8000); }
+
+// The stored waveform summary document of 4800 samples (0.1 s at 48 kHz).
+base::Bytes summary_document() {
+  wave::WaveEnvBuilder b(1);
+  for (std::uint64_t i = 0; i < 4800; ++i) b.add(0, i, square(i));
+  const auto finished = wave::wave_env_finish(b, 0);
+  return *wave::encode_wave_env(b.shift(), finished->pk, finished->bins, finished->env);
+}
+
+// A kept recording of two channels (wire streams 0 and 1), 100 ms of 5 ms PCM frames each.
+base::Bytes two_channel_recording() {
+  std::vector<wave::SpoolRecord> records;
+  for (std::int64_t f = 0; f < 20; ++f) {
+    for (std::uint8_t stream = 0; stream < 2; ++stream) {
+      wave::SpoolRecord r;
+      r.flags = stream | wave::kSpoolPcm;
+      r.stamp = 77'000'000'000 + static_cast<std::uint64_t>(wave::samples_to_ticks(240 * f));
+      for (std::uint64_t i = 0; i < 240; ++i) {
+        const auto v = static_cast<std::uint16_t>(square(240 * static_cast<std::uint64_t>(f) + i));
+        r.payload.push_back(static_cast<std::uint8_t>(v));
+        r.payload.push_back(static_cast<std::uint8_t>(v >> 8));
+      }
+      records.push_back(std::move(r));
+    }
+  }
+  return wave::build_wave_recording(records)->recording;
+}
+
 TEST(EnvelopeWorkers, FiftyMissingEnvelopesRunFourAtATimeEachOnce) {
   HeldThreads threads;
   std::map<std::size_t, int> reads;
-  const base::Bytes recording = wave::write_wave_recording({1, 8000, std::vector<std::int16_t>(64, 100)});
+  const base::Bytes summary = summary_document();
   EnvelopeWorkers workers(threads.starter(), [&](const EnvelopeHash& h) -> std::optional<base::Bytes> {
     ++reads[index_of(h)];
-    return recording;
+    return summary;
   });
   std::map<EnvelopeHash, wave::Envelope> cache;
   std::size_t peak = 0;
@@ -66,6 +101,9 @@ TEST(EnvelopeWorkers, FiftyMissingEnvelopesRunFourAtATimeEachOnce) {
   }
   EXPECT_EQ(peak, kEnvelopeWorkerLimit);
   EXPECT_EQ(cache.size(), 50u);
+  ASSERT_EQ(cache.at(hash_no(7)).channels.size(), 1u) << "a stored summary is one channel";
+  EXPECT_EQ(cache.at(hash_no(7)).channels[0].levels.size(), 4800u);
+  EXPECT_DOUBLE_EQ(cache.at(hash_no(7)).seconds, 0.1);
   ASSERT_EQ(reads.size(), 50u);
   for (const auto& [i, n] : reads) EXPECT_EQ(n, 1) << "hash " << i << " ran more than once";
 }
@@ -105,15 +143,17 @@ TEST(EnvelopeWorkers, AWorkerThatCannotStartLeavesItsHashPending) {
 }
 
 TEST(EnvelopeWorkers, RealThreadsDeliverOverTheChannel) {
-  const base::Bytes recording = wave::write_wave_recording({2, 8000, std::vector<std::int16_t>(200, 1000)});
+  const base::Bytes recording = two_channel_recording();
   EnvelopeWorkers workers(system_thread_starter(), [&](const EnvelopeHash&) { return std::optional(recording); });
-  ASSERT_TRUE(workers.request("wave-env", hash_no(1)));
+  ASSERT_TRUE(workers.request("wave-env-derive", hash_no(1)));
   std::map<EnvelopeHash, wave::Envelope> cache;
   while (cache.empty()) {
     workers.drain(cache);
     std::this_thread::yield();
   }
   EXPECT_EQ(cache.at(hash_no(1)).channels.size(), 2u);
+  EXPECT_DOUBLE_EQ(cache.at(hash_no(1)).seconds, 0.1);
+  EXPECT_GT(cache.at(hash_no(1)).channels[1].peak, 0u);
   EXPECT_FALSE(workers.pending(hash_no(1)));
 }
 
@@ -133,8 +173,8 @@ TEST(EnvelopeWorkers, AudioFilesMayBeWavRecordingsMayNot) {
   ASSERT_TRUE(cache.contains(hash_no(1)));
   EXPECT_EQ(cache.at(hash_no(1)).channels.size(), 1u);
   EXPECT_DOUBLE_EQ(cache.at(hash_no(1)).seconds, 100.0 / 8000.0);
-  EXPECT_FALSE(cache.contains(hash_no(2))) << "a call recording is read only in its own form";
-  EXPECT_FALSE(cache.contains(hash_no(3)));
+  EXPECT_FALSE(cache.contains(hash_no(2))) << "a WAV file is no stored summary";
+  EXPECT_FALSE(cache.contains(hash_no(3))) << "nor a kept recording: recordings are read only in their own form";
 }
 
 }  // namespace

@@ -123,3 +123,25 @@ TEST(Services, TwoValuesShareNothing) {
 
 }  // namespace
 }  // namespace qorvat::services
+
+namespace qorvat::services {
+namespace {
+
+TEST(Services, CallDatagramsGoToTheNetworkThreadsQueue) {
+  Services services(nullptr);
+  const wave::DatagramSend send = services.wave_datagram_send();
+  const auto to = network::SocketAddr::v4({192, 168, 1, 5}, 4383);
+  EXPECT_FALSE(send(base::Bytes{0xC7, 1}, to)) << "no network thread yet";
+  auto queue = std::make_shared<network::status::OutgoingDatagramQueue>();
+  services.outgoing_datagrams()->install(queue);
+  EXPECT_TRUE(wave::send_wave_datagram(send, base::Bytes{0xC7, 2}, to));
+  const auto queued = queue->try_pop();
+  ASSERT_TRUE(queued);
+  EXPECT_EQ(queued->bytes, (base::Bytes{0xC7, 2}));
+  EXPECT_EQ(queued->to, to);
+  services.outgoing_datagrams()->withdraw(queue);
+  EXPECT_FALSE(send(base::Bytes{0xC7, 3}, to)) << "the queue closed";
+}
+
+}  // namespace
+}  // namespace qorvat::services

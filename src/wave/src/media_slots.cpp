@@ -20,6 +20,19 @@ bool MediaSlots::forward_audio(base::ByteView bytes, const SocketAddr& from, bas
   return audio_->send(AudioDatagram{base::Bytes(bytes.begin(), bytes.end()), from, arrival}).has_value();
 }
 
+void MediaSlots::attach_wave_media(base::Sender<AudioDatagram> sink, std::uint64_t generation) {
+  std::lock_guard lock(audio_mu_);
+  audio_ = std::move(sink);
+  audio_generation_ = generation;
+}
+
+bool MediaSlots::detach_wave_media(std::uint64_t generation) {
+  std::lock_guard lock(audio_mu_);
+  if (!audio_ || audio_generation_ != generation) return false;
+  audio_.reset();
+  return true;
+}
+
 bool MediaSlots::forward_video(base::ByteView bytes) {
   std::lock_guard lock(video_mu_);
   if (!video_) return false;

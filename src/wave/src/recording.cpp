@@ -1,77 +1,128 @@
 #include "qorvat/wave/recording.hpp"
 
+#include <opus.h>
+
 #include <algorithm>
-#include <array>
-#include <cmath>
-#include <cstring>
+
+#include "little_endian.hpp"
 
 namespace qorvat::wave {
-namespace {
 
-constexpr std::array<std::uint8_t, 4> kTag = {'Q', 'V', 'R', 'C'};
-constexpr std::size_t kHead = 4 + 1 + 4 + 4;
-
-std::uint32_t read_u32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24;
-}
-
-void put_u32(base::Bytes& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
-
-std::optional<WaveRecording> read_wave_recording(base::ByteView bytes) {
-  if (bytes.size() < kHead || !std::equal(kTag.begin(), kTag.end(), bytes.begin())) return std::nullopt;
-  const std::uint8_t channels = bytes[4];
-  const std::uint32_t rate = read_u32(bytes.data() + 5);
-  const std::uint32_t frames = read_u32(bytes.data() + 9);
-  if (channels < 1 || channels > 2 || rate < 8000 || rate > 192000) return std::nullopt;
-  const std::uint64_t samples = std::uint64_t{frames} * channels;
-  if (bytes.size() - kHead != samples * 2) return std::nullopt;
-  WaveRecording out{channels, rate, std::vector<std::int16_t>(samples)};
-  const std::uint8_t* p = bytes.data() + kHead;
-  for (std::uint64_t i = 0; i < samples; ++i, p += 2) {
-    out.samples[i] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | p[1] << 8));
+std::optional<WaveRecordingView> read_wave_recording(base::ByteView bytes) {
+  const std::uint64_t size = bytes.size();
+  if (size < 30 || !std::equal(kWaveRecordingMagic.begin(), kWaveRecordingMagic.end(), bytes.begin())) return std::nullopt;
+  const std::uint64_t n = bytes[8];
+  if (n == 0 || size < 30 + n) return std::nullopt;
+  for (std::uint64_t c = 0; c < n; ++c) {
+    if (bytes[30 + c] != 1 && bytes[30 + c] != 2) return std::nullopt;
   }
-  return out;
-}
-
-base::Bytes write_wave_recording(const WaveRecording& recording) {
-  base::Bytes out(kTag.begin(), kTag.end());
-  out.push_back(recording.channels);
-  put_u32(out, recording.rate);
-  put_u32(out, static_cast<std::uint32_t>(recording.frames()));
-  for (std::size_t i = 0; i < recording.frames() * recording.channels; ++i) {
-    const auto v = static_cast<std::uint16_t>(recording.samples[i]);
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
+  const std::uint64_t index_count = le::get32(bytes.data() + 26);
+  const std::uint64_t index_bytes = 4 * n * index_count;
+  const std::uint64_t side_at = 30 + n + index_bytes + 4;
+  if (size < side_at) return std::nullopt;
+  const std::uint64_t side_length = le::get32(bytes.data() + side_at - 4);
+  if (size - side_at < side_length) return std::nullopt;
+  WaveRecordingView view;
+  view.kinds.assign(bytes.begin() + 30, bytes.begin() + static_cast<std::ptrdiff_t>(30 + n));
+  view.index.assign(bytes.begin() + static_cast<std::ptrdiff_t>(30 + n),
+                    bytes.begin() + static_cast<std::ptrdiff_t>(30 + n + index_bytes));
+  view.side.assign(bytes.begin() + static_cast<std::ptrdiff_t>(side_at),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(side_at + side_length));
+  view.packets.assign(bytes.begin() + static_cast<std::ptrdiff_t>(side_at + side_length), bytes.end());
+  view.slots = static_cast<std::uint32_t>(le::get32(bytes.data() + 21));
+  view.reserved = bytes[25];
+  view.base = static_cast<std::int64_t>(le::get64(bytes.data() + 13));
+  for (std::uint64_t c = 0; c < n; ++c) {
+    auto d = make_opus_decoder();
+    if (!d) return std::nullopt;
+    view.decoders.push_back(std::move(*d));
   }
-  return out;
+  return view;
 }
 
-Envelope recording_envelope(const WaveRecording& recording, std::size_t bins) {
-  Envelope out;
-  out.seconds = recording.seconds();
-  const std::size_t frames = recording.frames();
-  for (std::size_t ch = 0; ch < recording.channels; ++ch) {
-    EnvelopeChannel channel;
-    channel.levels.assign(bins, 0.0f);
-    float top = 0;
-    for (std::size_t b = 0; b < bins && frames > 0; ++b) {
-      const std::size_t from = b * frames / bins, to = std::max(from + 1, (b + 1) * frames / bins);
-      double sum = 0;
-      for (std::size_t f = from; f < std::min(to, frames); ++f) {
-        const double v = recording.samples[f * recording.channels + ch] / 32768.0;
-        sum += v * v;
+bool next_wave_step_into(WaveRecordingView& view, std::vector<std::int16_t>& out) {
+  if (view.ended) return false;
+  const std::size_t n = view.channels();
+  out.assign(n * kStepSamples, 0);
+  const base::Bytes& p = view.packets;
+  std::size_t at = view.cursor;
+  bool read_any = false;
+  std::array<opus_int16, kStepSamples> pcm{};
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::size_t kind = view.kinds[c];
+    const std::size_t frame = kStepSamples / kind;
+    for (std::size_t k = 0; k < kind; ++k) {
+      if (p.size() - at < 2 || p.size() - at - 2 < le::get16(p.data() + at)) {
+        view.cursor = at;
+        if (!read_any) view.ended = true;
+        if (read_any) ++view.step;
+        return read_any;
       }
-      channel.levels[b] = static_cast<float>(sum / static_cast<double>(to - from));
-      top = std::max(top, channel.levels[b]);
+      const std::size_t len = static_cast<std::size_t>(le::get16(p.data() + at));
+      const std::uint8_t* packet = p.data() + at + 2;
+      at += 2 + len;
+      read_any = true;
+      if (len == 0) continue;
+      const int got = opus_decode(view.decoders[c].get(), packet, static_cast<opus_int32>(len), pcm.data(),
+                                  static_cast<int>(frame), 0);
+      for (int j = 0; j < got; ++j) out[c + n * (k * frame + static_cast<std::size_t>(j))] = pcm[static_cast<std::size_t>(j)];
     }
-    channel.peak = static_cast<std::uint64_t>(std::ldexp(static_cast<double>(top), 48));
-    out.channels.push_back(std::move(channel));
+  }
+  view.cursor = at;
+  ++view.step;
+  return true;
+}
+
+std::optional<std::vector<std::int16_t>> next_wave_step(WaveRecordingView& view) {
+  std::vector<std::int16_t> out;
+  if (!next_wave_step_into(view, out)) return std::nullopt;
+  return out;
+}
+
+std::vector<std::vector<base::ByteView>> channel_packets(const WaveRecordingView& view) {
+  std::vector<std::vector<base::ByteView>> out(view.channels());
+  const base::Bytes& p = view.packets;
+  std::size_t at = 0;
+  while (true) {
+    for (std::size_t c = 0; c < view.channels(); ++c) {
+      for (std::size_t k = 0; k < view.kinds[c]; ++k) {
+        if (p.size() - at < 2 || p.size() - at - 2 < le::get16(p.data() + at)) return out;
+        const std::size_t len = static_cast<std::size_t>(le::get16(p.data() + at));
+        out[c].push_back(base::ByteView(p).subspan(at + 2, len));
+        at += 2 + len;
+      }
+    }
+  }
+}
+
+std::optional<RenderStream> find_render_stream(base::ByteView side) {
+  if (side.size() < 4) return std::nullopt;
+  const std::uint64_t p = le::get32(side.data() + side.size() - 4);
+  if (p < 12 || p + 4 > side.size()) return std::nullopt;
+  const base::ByteView s = side.subspan(side.size() - 4 - p, p);
+  if (!std::equal(kRenderStreamMagic.begin(), kRenderStreamMagic.end(), s.begin())) return std::nullopt;
+  const std::uint64_t count = le::get32(s.data() + 8);
+  if ((s.size() - 12) / 3 < count) return std::nullopt;
+  RenderStream out;
+  out.gain_q8.reserve(count);
+  out.holes.reserve(count);
+  std::size_t at = 12;
+  for (std::uint64_t i = 0; i < count; ++i, at += 3) {
+    out.gain_q8.push_back(static_cast<std::uint16_t>(le::get16(s.data() + at)));
+    out.holes.push_back(s[at + 2]);
+  }
+  out.packets.reserve(count);
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (s.size() - at < 2) return std::nullopt;
+    const std::size_t len = static_cast<std::size_t>(le::get16(s.data() + at));
+    if (s.size() - at - 2 < len) return std::nullopt;
+    out.packets.push_back(s.subspan(at + 2, len));
+    at += 2 + len;
   }
   return out;
 }
+
+std::string write_error_text(const base::FileError& error) { return "write: " + error.message(); }
+std::string seek_error_text(const base::FileError& error) { return "seek: " + error.message(); }
 
 }  // namespace qorvat::wave

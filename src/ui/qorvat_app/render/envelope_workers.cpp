@@ -1,8 +1,28 @@
 #include "qorvat/ui/qorvat_app/render/envelope_workers.hpp"
 
-#include "qorvat/wave/wav_audio.hpp"
+#include "qorvat/wave/derive_env.hpp"
+#include "qorvat/wave/envelope.hpp"
+#include "qorvat/wave/music_env.hpp"
+#include "qorvat/wave/wave_env_doc.hpp"
 
 namespace qorvat::ui {
+namespace {
+
+// The summaries a worker's blob holds, read as its name says: "wave-env" a stored
+// summary document, "wave-env-derive" a kept recording without one, "music-env"
+// an audio file; none when the blob is not that.
+std::optional<std::vector<wave::WaveEnv>> envelope_summaries(const std::string& name, base::ByteView bytes) {
+  if (name == "wave-env") {
+    std::optional<wave::WaveEnv> env = wave::parse_wave_env(bytes);
+    if (!env) return std::nullopt;
+    return std::vector<wave::WaveEnv>{std::move(*env)};
+  }
+  if (name == "wave-env-derive") return wave::derive_recording_envs(bytes);
+  if (name == "music-env") return wave::summarise_music_bytes(bytes);
+  return std::nullopt;
+}
+
+}  // namespace
 
 EnvelopeWorkers::EnvelopeWorkers(ThreadStarter start, BlobReader read, std::function<void()> on_result)
     : EnvelopeWorkers(std::move(start), std::move(read),
@@ -19,14 +39,10 @@ bool EnvelopeWorkers::request(const std::string& name, const EnvelopeHash& hash)
   if (pending_.contains(hash) || running_->load() >= kEnvelopeWorkerLimit) return false;
   pending_.insert(hash);
   running_->fetch_add(1);
-  // Audio files may be WAV files; call recordings are read only in their own form.
-  const bool audio_file = name == "music-env";
-  auto body = [hash, audio_file, read = read_, tx = results_tx_, running = running_]() mutable {
+  auto body = [hash, name, read = read_, tx = results_tx_, running = running_]() mutable {
     EnvelopeResult result{hash, std::nullopt};
     if (const std::optional<base::Bytes> bytes = read(hash)) {
-      std::optional<wave::WaveRecording> recording = wave::read_wave_recording(*bytes);
-      if (!recording && audio_file) recording = wave::read_wav_audio(*bytes);
-      if (recording) result.envelope = wave::recording_envelope(*recording);
+      if (auto envs = envelope_summaries(name, *bytes)) result.envelope = wave::envelope_of(*envs);
     }
     // The slot is free before the result shows, so a frame that sees the
     // result may start the next worker at once.

@@ -33,6 +33,7 @@
 #include "qorvat/wave/last_wave.hpp"
 #include "qorvat/wave/call_screen_slots.hpp"
 #include "qorvat/wave/media_slots.hpp"
+#include "qorvat/wave/mod.hpp"
 #include "service_client/service_clients.hpp"
 #include "yelb/device_vault.hpp"
 #include "zemk/device_signer.hpp"
@@ -141,6 +142,12 @@ class Services {
 
   // Datagrams other threads send from the peer port.
   const std::shared_ptr<network::status::OutgoingDatagramSlot>& outgoing_datagrams() const { return outgoing_; }
+  // The call engine's way to that queue (send_wave_datagram).
+  wave::DatagramSend wave_datagram_send() const {
+    return [slot = outgoing_](base::Bytes bytes, const wave::SocketAddr& to) {
+      return slot->send(std::move(bytes), to);
+    };
+  }
   // The profile name and avatar pin our pongs tell (the settings publish them).
   const std::shared_ptr<network::status::ProfileSlots>& profile_slots() const { return profile_; }
   const DeviceTables& device_tables() const { return device_tables_; }

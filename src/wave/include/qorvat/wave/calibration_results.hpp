@@ -24,13 +24,16 @@ struct EchoCalibration {
   friend bool operator==(const EchoCalibration&, const EchoCalibration&) = default;
 };
 
-// The voiced level and noise floor of microphone `mic`; a voiced level of 0 or
-// below is a quiet measurement (the floor only).
+// The voiced level and noise floor of microphone `mic` (16-bit scale); a
+// voiced level of 0 or below is a quiet measurement (the floor only).
+// `samples` is the seconds of voice heard; `long_enough` says the call
+// carried enough speech (12 s) to trust the level.
 struct VoiceCalibration {
   std::string mic;
   float voiced = 0;
   float floor = 0;
   std::uint32_t samples = 0;
+  bool long_enough = false;
   friend bool operator==(const VoiceCalibration&, const VoiceCalibration&) = default;
 };
 

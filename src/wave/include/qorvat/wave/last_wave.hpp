@@ -23,6 +23,10 @@ struct GainReaim {
 // The bitrate tiers a wave climbs and drops through; the top one is "plaid".
 inline constexpr std::uint8_t kTopBitrateTier = 4;
 
+// Written once by the call engine at its end (GLOSSARY names each field's
+// other name): windows_total are the peer's windows that opened,
+// windows_recovered the fills received, buffer_gaps and frames_shed the
+// render queue's underruns and late frames at the end.
 struct WaveSummary {
   std::uint32_t link_ms = 0;  // the typical link time the Diagnostics line shows
   std::uint64_t windows_lost = 0;

@@ -52,6 +52,12 @@ class MediaSlots {
   void set_video_sink(std::optional<base::Sender<base::Bytes>> sink);
   // Copies the datagram into the registered sink; false (dropped) without one.
   bool forward_audio(base::ByteView bytes, const SocketAddr& from, base::Clock::Monotonic arrival);
+  // The media inbox as the engine of `generation` owns it: installed with its
+  // generation, and dropped by an ending engine only while it still holds that
+  // generation (compared and dropped under the inbox's lock), so an engine that
+  // ends late leaves a newer call's inbox alone. True when it was dropped.
+  void attach_wave_media(base::Sender<AudioDatagram> sink, std::uint64_t generation);
+  bool detach_wave_media(std::uint64_t generation);
   bool forward_video(base::ByteView bytes);
 
   // Appends a copy when a call is live and `from` is its peer's media address
@@ -98,6 +104,7 @@ class MediaSlots {
  private:
   mutable std::mutex audio_mu_;
   std::optional<base::Sender<AudioDatagram>> audio_;
+  std::uint64_t audio_generation_ = 0;
   mutable std::mutex video_mu_;
   std::optional<base::Sender<base::Bytes>> video_;
   mutable std::mutex express_mu_;

@@ -1,9 +1,10 @@
 #pragma once
-// The workers that turn a kept recording or an audio file into its waveform
-// envelope, off the UI thread. At most four run at once: a hash asked for
-// while four run is not marked pending and is simply asked for again by a
-// later frame. One worker runs per hash; its result comes back over a channel
-// the UI thread drains.
+// The workers that turn a waveform summary, a kept recording or an audio file
+// into its waveform envelope, off the UI thread: "wave-env" reads a stored
+// summary, "wave-env-derive" summarises a kept recording, "music-env" an audio
+// file. At most four run at once: a hash asked for while four run is not marked
+// pending and is simply asked for again by a later frame. One worker runs per
+// hash; its result comes back over a channel the UI thread drains.
 
 #include <array>
 #include <atomic>

@@ -1,0 +1,462 @@
+#include <gtest/gtest.h>
+#include <opus.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "base/testing/fault_file_system.hpp"
+#include "base/testing/sandbox.hpp"
+#include "captured_log.hpp"
+#include "qorvat/wave/engine.hpp"
+#include "qorvat/wave/mod.hpp"
+#include "qorvat/wave/spool.hpp"
+#include "qorvat/wave/wave_datagram.hpp"
+
+namespace qorvat::wave {
+namespace {
+
+using testing::CapturedLog;
+
+constexpr double kSineAmplitude = 2000.0;  // in the 16-bit scale
+const SocketAddr kEnginePeer = SocketAddr::v4({192, 168, 1, 5}, 4383);
+const SocketAddr kEnginePublic = SocketAddr::v4({203, 0, 113, 9}, 4383);
+
+std::array<std::uint8_t, 32> call_secret() {
+  std::array<std::uint8_t, 32> s{};
+  s.fill(0x42);
+  return s;
+}
+
+// An engine on a manual clock with the device double (the bridge's device
+// side) fed a 1 kHz sine and the network side an in-memory channel.
+class Engine : public base::testing::SandboxTest {
+ protected:
+  void SetUp() override {
+    SandboxTest::SetUp();
+    auto [out_tx, out_rx] = base::channel<OutgoingDatagram>();
+    sent_tx.emplace(std::move(out_tx));
+    sent = std::move(out_rx);
+    auto [in_tx, in_rx] = base::channel<AudioDatagram>();
+    inbox_tx.emplace(std::move(in_tx));
+    media.attach_wave_media(*inbox_tx, 7);
+    inbox = std::move(in_rx);
+  }
+
+  WaveEngineConfig config(bool offerer = true) {
+    WaveEngineConfig c;
+    c.call_secret = base::Secret<32>(std::span<const std::uint8_t, 32>(call_secret()));
+    c.peer_addr = kEnginePeer;
+    c.stored.voiced = 1365.0f;  // makeup 1.0
+    c.offerer = offerer;
+    c.lan_class = true;
+    return c;
+  }
+
+  // The network side: a channel the test reads, until the test closes it.
+  WaveEngineHandles handles(base::FileSystem& files = base::posix_file_system()) {
+    DatagramSend send = [this](base::Bytes b, const SocketAddr& to) {
+      return sent_tx && sent_tx->send(OutgoingDatagram{std::move(b), to}).has_value();
+    };
+    return WaveEngineHandles{bridge, media,    std::move(send), screen, last, calibration, flags, std::move(*inbox), 7,
+                             clock,  [this] { return orven_now(); }, files, log, [this] { ++wakes; }};
+  }
+
+  std::unique_ptr<WaveEngine> start(WaveEngineConfig c) {
+    auto engine = std::make_unique<WaveEngine>(std::move(c), handles());
+    EXPECT_TRUE(engine->set_up());
+    return engine;
+  }
+
+  std::int64_t orven_now() {
+    return samples_to_ticks(48'000 * 1'000) +
+           samples_to_ticks(std::chrono::duration_cast<std::chrono::microseconds>(clock.monotonic_now() - t0).count() *
+                            48 / 1000);
+  }
+
+  // One 5 ms chunk of the sine, then one engine pass 5 ms later.
+  void feed(WaveEngine& engine, int chunks) {
+    for (int c = 0; c < chunks; ++c) {
+      CaptureChunk chunk;
+      chunk.frame_position = device_position;
+      chunk.hal_time = samples_to_ticks(48'000 * 1'000 + device_position);
+      for (std::size_t i = 0; i < kFrameSamples; ++i) {
+        const double t = static_cast<double>(device_position + static_cast<std::int64_t>(i)) / 48'000.0;
+        chunk.samples.push_back(static_cast<std::int32_t>(
+            std::lround(256.0 * kSineAmplitude * std::sin(2 * std::numbers::pi * 1000.0 * t))));
+      }
+      device_position += kFrameSamples;
+      bridge.push_capture_chunk(std::move(chunk));
+      clock.advance(std::chrono::milliseconds(5));
+      engine.pass();
+    }
+  }
+
+  std::vector<base::Bytes> take_sent() {
+    std::vector<base::Bytes> out;
+    sent_to.clear();
+    while (auto d = sent->try_recv()) {
+      sent_to.push_back(d->to);
+      out.push_back(std::move(d->bytes));
+    }
+    return out;
+  }
+
+  base::ManualClock clock;
+  base::Clock::Monotonic t0 = clock.monotonic_now();
+  AudioBridge bridge;
+  MediaSlots media;
+  CallScreenSlots screen;
+  LastWave last;
+  CalibrationResults calibration;
+  std::shared_ptr<EngineFlags> flags = std::make_shared<EngineFlags>();
+  std::optional<base::Sender<OutgoingDatagram>> sent_tx;
+  std::optional<base::Receiver<OutgoingDatagram>> sent;
+  std::optional<base::Sender<AudioDatagram>> inbox_tx;
+  std::optional<base::Receiver<AudioDatagram>> inbox;
+  CapturedLog log;
+  std::int64_t device_position = 0;
+  std::vector<SocketAddr> sent_to;
+  int wakes = 0;
+};
+
+double goertzel(std::span<const float> x, double hz) {
+  const double w = 2 * std::numbers::pi * hz / 48'000.0;
+  double s1 = 0, s2 = 0;
+  for (float v : x) {
+    const double s = v + 2 * std::cos(w) * s1 - s2;
+    s2 = s1;
+    s1 = s;
+  }
+  return s1 * s1 + s2 * s2 - 2 * std::cos(w) * s1 * s2;
+}
+
+TEST_F(Engine, ASendOnlyEngineSendsTheSineInTierZeroWindows) {
+  auto engine = start(config());
+  feed(*engine, 8 * 105);
+  const std::vector<base::Bytes> datagrams = take_sent();
+  ASSERT_GE(datagrams.size(), 101u);
+  EXPECT_NEAR(engine->capture_to_send_ms(), 40.0, 0.5) << "a window leaves 40 ms after its first sample";
+  EXPECT_EQ(std::count(sent_to.begin(), sent_to.end(), kEnginePeer), std::ssize(sent_to));
+
+  WaveKey chain = derive_call_keys(call_secret(), false).media_rx;  // the answerer opens with "o>a"
+  OpusDecoder* decoder = opus_decoder_create(48'000, 1, nullptr);
+  std::vector<float> decoded;
+  for (std::size_t i = 0; i < datagrams.size(); ++i) {
+    const base::Bytes& d = datagrams[i];
+    auto opened = open_wave_datagram(chain, d);
+    ASSERT_TRUE(opened) << i;
+    EXPECT_EQ(opened->seq, i);
+    EXPECT_EQ(chain.step, i / 100) << "datagram 100 is the first of step 1";
+    const auto media = parse_media_payload(opened->payload);
+    ASSERT_TRUE(media) << i;
+    EXPECT_EQ(media->tier, 0);
+    const bool marker = i == 0 || i % 25 == 0;  // 25 windows of 40 ms a second
+    EXPECT_EQ(media->second_marker, marker) << i;
+    EXPECT_EQ(d.size(), marker ? 139u : 137u) << i;
+    if (i == 0) {
+      EXPECT_EQ(media->echo, 0u);
+      EXPECT_EQ(media->hold, 0u);
+    }
+    if (i > 0) EXPECT_EQ(media->window_id, parse_media_payload(*open_wave_envelope(
+                                               [&] {
+                                                 WaveKey k = derive_call_keys(call_secret(), false).media_rx;
+                                                 advance_wave_key(k, step_of_seq(static_cast<std::uint32_t>(i - 1)));
+                                                 return k;
+                                               }().key.span(),
+                                               datagrams[i - 1]))->window_id + 8);
+    for (std::size_t f = 0; f < 8; ++f) {
+      const auto frame = window_frame(media->window, 0, f);
+      ASSERT_TRUE(frame);
+      std::array<float, 240> pcm{};
+      ASSERT_EQ(opus_decode_float(decoder, frame->data(), static_cast<opus_int32>(frame->size()), pcm.data(), 240, 0),
+                240);
+      decoded.insert(decoded.end(), pcm.begin(), pcm.end());
+    }
+  }
+  opus_decoder_destroy(decoder);
+  WaveKey stale = derive_call_keys(call_secret(), false).media_rx;
+  EXPECT_FALSE(open_wave_envelope(stale.key.span(), datagrams[100])) << "datagram 100 is not sealed on step 0";
+
+  const std::span<const float> tail = std::span(decoded).subspan(48'000 / 2, 48'000 / 2);
+  const double at_tone = goertzel(tail, 1000);
+  EXPECT_GT(at_tone, 1000 * goertzel(tail, 700));
+  EXPECT_GT(at_tone, 1000 * goertzel(tail, 1400));
+  double squares = 0;
+  for (float v : tail) squares += static_cast<double>(v) * v;
+  const double rms = std::sqrt(squares / static_cast<double>(tail.size())) * 32768.0;
+  // Makeup 1.0; the soft clip raises a quiet signal by 1.5.
+  const double want = soft_clip(static_cast<std::int32_t>(kSineAmplitude)) / std::numbers::sqrt2;
+  EXPECT_NEAR(20 * std::log10(rms / want), 0.0, 1.0) << rms << " against " << want;
+}
+
+TEST_F(Engine, HangUpEndsWithTheEndLinesInTheirOrder) {
+  auto engine = start(config(false));
+  EXPECT_EQ(log.starting("WAVE: no spool").size(), 1u);
+  const auto up = log.starting("WAVE: engine up");
+  ASSERT_EQ(up.size(), 1u);
+  EXPECT_EQ(up[0],
+            "WAVE: engine up — tx e>c → 192.168.1.5:4383, ladder 16..768 kbps (start 16, plaid armed (LAN)), floor "
+            "window 8 frames, repair 1, duck mic untouched, speaker ducks on the mic level, route \"\" vol ?");
+  feed(*engine, 40);
+  flags->stop.store(1);
+  EXPECT_FALSE(engine->pass());
+  log.clear();
+  engine->finish();
+  const auto lines = log.lines();
+  const std::vector<std::string> prefixes = {"WAVE: engine down — 5 pkts out, 0 in, 0 windows lost",
+                                             "WAVE: cadence — tx 200 fps, rx 0 fps over 0.2s",
+                                             "WAVE: capture — 40 frames over 0.2s of HAL time",
+                                             "WAVE: audio level — tx(mic) ",
+                                             "WAVE: level plan — makeup 1.0x (stored, cal voiced 1365)",
+                                             "WAVE: ladder — ended 16 kbps, 0 up(s), 0 down(s); speaker mean gain "
+                                             "1000‰ over 0 render frames, 0 at half or under"};
+  ASSERT_EQ(lines.size(), prefixes.size()) << ::testing::PrintToString(lines);
+  for (std::size_t i = 0; i < lines.size(); ++i) EXPECT_TRUE(lines[i].starts_with(prefixes[i])) << lines[i];
+  const auto summary = last.get();
+  ASSERT_TRUE(summary);
+  EXPECT_EQ(summary->end_tier, 0);
+  EXPECT_EQ(summary->gain_start_tenths, 10u);
+  EXPECT_TRUE(summary->same_network);
+  EXPECT_FALSE(media.forward_audio(base::Bytes(12, 0xC7), kEnginePeer, {})) << "the inbox is detached";
+  EXPECT_EQ(screen.own_tier.get(), std::nullopt);
+  EXPECT_TRUE(calibration.take_all().empty()) << "0.2 s of sound calibrates nothing";
+  EXPECT_EQ(wakes, 0);
+}
+
+TEST_F(Engine, ACallThatHeardTheMicrophonePostsItsCalibrationRecord) {
+  bridge.route().set_input_label("usb mic");
+  auto engine = start(config());
+  feed(*engine, 650);
+  flags->stop.store(1);
+  engine->finish();
+  const auto records = calibration.take_all();
+  ASSERT_EQ(records.size(), 1u);
+  const auto& voice = std::get<VoiceCalibration>(records[0]);
+  EXPECT_EQ(voice.mic, "usb mic");
+  EXPECT_GT(voice.floor, 0.0f);
+  EXPECT_EQ(wakes, 1);
+}
+
+TEST_F(Engine, ALateEngineLeavesANewerCallsInboxAlone) {
+  auto engine = start(config());
+  auto [newer, newer_rx] = base::channel<AudioDatagram>();
+  media.attach_wave_media(std::move(newer), 8);
+  flags->stop.store(1);
+  engine->finish();
+  EXPECT_TRUE(media.forward_audio(base::Bytes(12, 0xC7), kEnginePeer, {}));
+}
+
+TEST_F(Engine, ALostSendChannelStopsTheEngine) {
+  auto engine = start(config());
+  sent_tx.reset();
+  feed(*engine, 8);
+  EXPECT_EQ(log.starting("WAVE: media TX channel gone — engine stopping").size(), 1u);
+  EXPECT_EQ(flags->stop.load(), 1);
+  EXPECT_FALSE(engine->pass());
+}
+
+TEST_F(Engine, PlaidSendsTheGainedSamplesAndFallsBackOffTheLan) {
+  auto engine = start(config());
+  feed(*engine, 8);
+  engine->hold_tier(4);
+  feed(*engine, 3);
+  auto datagrams = take_sent();
+  ASSERT_EQ(datagrams.size(), 4u);
+  EXPECT_EQ(datagrams[1].size(), 513u);
+  WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
+  const auto plaid = open_wave_datagram(chain, datagrams[1]);
+  const auto media_payload = parse_media_payload(plaid->payload);
+  ASSERT_EQ(media_payload->tier, 4);
+  const auto frame = window_frame(media_payload->window, 4, 0);
+  ASSERT_EQ(frame->size(), 480u);
+  int peak = 0;
+  for (std::size_t i = 0; i < 240; ++i) {
+    peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>((*frame)[2 * i] | (*frame)[2 * i + 1] << 8))));
+  }
+  EXPECT_NEAR(peak, soft_clip(static_cast<std::int32_t>(kSineAmplitude)), 8) << "gained and soft-clipped PCM";
+
+  // The peer's media now comes from a public address.
+  CallKeys peer = derive_call_keys(call_secret(), false);
+  MediaPayload m{.tier = 0};
+  const base::Bytes window(window_bytes(0), 0);
+  m.window = window;
+  auto from_peer = seal_wave_datagram(peer.media_tx.key.span(), 0, build_media_payload(m), kMediaKind);
+  ASSERT_TRUE(inbox_tx->send(AudioDatagram{*from_peer, kEnginePublic, clock.monotonic_now()}));
+  feed(*engine, 1);
+  EXPECT_EQ(log.starting("WAVE: plaid off — the path is now not LAN-class").size(), 1u);
+  EXPECT_EQ(engine->tier_held(), 3);
+  EXPECT_EQ(engine->last_tier_change(), clock.monotonic_now());
+  EXPECT_EQ(media.live_addr(), kEnginePublic);
+  engine->hold_tier(4);
+  EXPECT_EQ(engine->tier_held(), 3) << "no plaid off the LAN";
+  feed(*engine, 2);
+  datagrams = take_sent();
+  ASSERT_FALSE(datagrams.empty());
+  EXPECT_EQ(datagrams.back().size(), 193u) << "the next window at 128 kbps";
+  EXPECT_EQ(sent_to.back(), kEnginePublic);
+  EXPECT_EQ(screen.own_tier.get(), std::uint8_t{3});
+  EXPECT_EQ(screen.peer_tier.get(), std::uint8_t{0});
+}
+
+TEST_F(Engine, ARecordedCallSpoolsItsLiveFramesAndTheTenMillisecondRecords) {
+  WaveEngineConfig c = config();
+  c.spool_path = root() / "wavespool-0000000000000001.tmp";
+  std::array<std::uint8_t, 32> k{};
+  k.fill(9);
+  c.spool_key = base::Secret<32>(std::span<const std::uint8_t, 32>(k));
+  const base::Secret<32> key = c.spool_key;
+  auto engine = start(std::move(c));
+  EXPECT_TRUE(log.starting("WAVE: no spool").empty());
+  feed(*engine, 16);
+  flags->stop.store(1);
+  engine->finish();
+
+  base::FileSystem& fs = base::posix_file_system();
+  auto folder = fs.open_folder(root());
+  auto file = fs.open_read(folder->get(), "wavespool-0000000000000001.tmp", base::Access::own_file);
+  ASSERT_TRUE(file);
+  std::uint64_t offset = 0, live = 0, high = 0;
+  for (std::uint64_t index = 0;; ++index) {
+    const auto r = read_spool_record(fs, file->get(), key, offset, index);
+    if (!r) break;
+    if (r->flags == 0x40) {
+      EXPECT_EQ(r->serial, live / 8);
+      EXPECT_EQ(r->position, live % 8);
+      ++live;
+    } else {
+      EXPECT_EQ(r->flags, 0x5E);
+      EXPECT_EQ(r->gain_q8, 256);
+      EXPECT_EQ(r->position, (2 * high) % 8);
+      ++high;
+    }
+    offset += 2 + 9 + 5 + (r->has_gain() ? 3 : 0) + r->payload.size() + 16;
+  }
+  EXPECT_EQ(live, 16u);
+  EXPECT_EQ(high, 8u);
+}
+
+}  // namespace
+}  // namespace qorvat::wave
+
+namespace qorvat::wave {
+namespace {
+
+TEST_F(Engine, MediaAndFeedbackKeepTheirOwnKeysAndCounters) {
+  auto engine = start(config());
+  feed(*engine, 16);
+  ASSERT_TRUE(engine->send_feedback(base::Bytes{1, 2, 3}));
+  const auto datagrams = take_sent();
+  ASSERT_EQ(datagrams.size(), 3u);
+  EXPECT_EQ(engine->media_seq(), 2u);
+  EXPECT_EQ(engine->feedback_seq(), 1u);
+  const base::Bytes& feedback = datagrams[2];
+  EXPECT_EQ(feedback[0], kFeedbackKind);
+  EXPECT_EQ(feedback[1], 0) << "the feedback chain counts from 0 beside media seq 0 and 1";
+  CallKeys answerer = derive_call_keys(call_secret(), false);
+  EXPECT_EQ(open_wave_datagram(answerer.feedback_rx, feedback)->payload, (base::Bytes{1, 2, 3}));
+  EXPECT_FALSE(open_wave_envelope(answerer.media_rx.key.span(), feedback));
+  EXPECT_FALSE(open_wave_envelope(answerer.feedback_rx.key.span(), datagrams[0]));
+}
+
+TEST_F(Engine, AFailedSpoolWriteStopsRecordingWithOneLineAndTheCallGoesOn) {
+  base::testing::FaultFileSystem faults;
+  WaveEngineConfig c = config();
+  c.spool_path = root() / "wavespool-0000000000000002.tmp";
+  auto engine = std::make_unique<WaveEngine>(std::move(c), handles(faults));
+  ASSERT_TRUE(engine->set_up());
+  feed(*engine, 4);
+  faults.fail_step(faults.steps());
+  feed(*engine, 12);
+  EXPECT_EQ(log.starting("WAVE: spool write FAILED at record ").size(), 1u);
+  EXPECT_EQ(take_sent().size(), 2u) << "the call still sends";
+}
+
+TEST_F(Engine, TheThreadRunsUntilHangUp) {
+  std::thread thread = spawn_wave_engine(config(), handles());
+  flags->stop.store(1);
+  thread.join();
+  EXPECT_EQ(log.starting("WAVE: engine up").size(), 1u);
+  EXPECT_EQ(log.starting("WAVE: ladder — ended").size(), 1u);
+  EXPECT_FALSE(media.forward_audio(base::Bytes(12, 0xC7), kEnginePeer, {}));
+}
+
+}  // namespace
+}  // namespace qorvat::wave
+
+namespace qorvat::wave {
+namespace {
+
+// Both ends of a call on one manual clock: what one sends lands in the other's inbox.
+struct CallEnd {
+  AudioBridge bridge;
+  MediaSlots media;
+  CallScreenSlots screen;
+  LastWave last;
+  CalibrationResults calibration;
+  std::shared_ptr<EngineFlags> flags = std::make_shared<EngineFlags>();
+  CapturedLog log;
+  std::optional<base::Sender<AudioDatagram>> inbox_tx;
+  std::unique_ptr<WaveEngine> engine;
+  std::vector<base::Bytes> sent;
+};
+
+TEST(EngineCall, TwoEndsOpenEachOthersMediaAndEchoTheirClocks) {
+  base::ManualClock clock;
+  CallEnd ends[2];
+  const SocketAddr addrs[2] = {SocketAddr::v4({192, 168, 1, 10}, 4383), SocketAddr::v4({192, 168, 1, 20}, 4383)};
+  for (int i = 0; i < 2; ++i) {
+    CallEnd& end = ends[i];
+    CallEnd& other = ends[1 - i];
+    auto [tx, rx] = base::channel<AudioDatagram>();
+    end.inbox_tx.emplace(tx);
+    end.media.attach_wave_media(std::move(tx), 1);
+    WaveEngineConfig c;
+    c.call_secret = base::Secret<32>(std::span<const std::uint8_t, 32>(call_secret()));
+    c.peer_addr = addrs[1 - i];
+    c.offerer = i == 0;
+    const SocketAddr from = addrs[i];
+    DatagramSend send = [&end, &other, from, &clock](base::Bytes b, const SocketAddr&) {
+      end.sent.push_back(b);
+      return other.inbox_tx->send(AudioDatagram{std::move(b), from, clock.monotonic_now()}).has_value();
+    };
+    end.engine = std::make_unique<WaveEngine>(
+        std::move(c), WaveEngineHandles{end.bridge, end.media, std::move(send), end.screen, end.last, end.calibration,
+                                        end.flags, std::move(rx), 1, clock, [] { return std::int64_t{1} << 40; },
+                                        base::posix_file_system(), end.log});
+    ASSERT_TRUE(end.engine->set_up());
+  }
+  for (std::int64_t k = 0; k < 200; ++k) {
+    for (CallEnd& end : ends) {
+      CaptureChunk chunk;
+      chunk.frame_position = 240 * k;
+      chunk.hal_time = samples_to_ticks(48'000 * 100 + 240 * k);
+      chunk.samples.assign(kFrameSamples, static_cast<std::int32_t>((k % 7) * 1000));
+      end.bridge.push_capture_chunk(std::move(chunk));
+    }
+    clock.advance(std::chrono::milliseconds(5));
+    for (CallEnd& end : ends) end.engine->pass();
+  }
+  for (CallEnd& end : ends) {
+    end.flags->stop.store(1);
+    end.engine->finish();
+    const auto down = end.log.starting("WAVE: engine down — 25 pkts out, ");
+    ASSERT_EQ(down.size(), 1u) << ::testing::PrintToString(end.log.lines());
+    EXPECT_TRUE(down[0].starts_with("WAVE: engine down — 25 pkts out, 24 in,") ||
+                down[0].starts_with("WAVE: engine down — 25 pkts out, 25 in,"))
+        << down[0];
+    EXPECT_TRUE(end.log.starting("WAVE: peer media now").empty()) << "the path stays where it started";
+    EXPECT_GE(end.last.get()->windows_total + 1, 25u);
+  }
+  // The offerer's later windows echo the answerer's clock with the time they were held.
+  WaveKey chain = derive_call_keys(call_secret(), false).media_rx;
+  std::optional<MediaPayload> last;
+  base::Bytes plain;
+  for (const base::Bytes& d : ends[0].sent) plain = open_wave_datagram(chain, d)->payload;
+  last = parse_media_payload(plain);
+  ASSERT_TRUE(last);
+  EXPECT_NE(last->echo, 0u);
+  EXPECT_EQ(last->hold, 40'000u) << "each end sends in the same pass: the echo is of the window before, 40 ms held";
+}
+
+}  // namespace
+}  // namespace qorvat::wave
