@@ -149,12 +149,15 @@ void BM_SeededNoise256(benchmark::State& state) {
 }
 BENCHMARK(BM_SeededNoise256)->Unit(benchmark::kMillisecond);
 
+// The levels a made-up waveform has per channel.
+constexpr std::size_t kShownBins = 256;
+
 qorvat::wave::Envelope bench_envelope(std::size_t channels) {
   qorvat::wave::Envelope e;
   e.seconds = 60;
   for (std::size_t c = 0; c < channels; ++c) {
     qorvat::wave::EnvelopeChannel ch;
-    for (std::size_t i = 0; i < qorvat::wave::kEnvelopeBins; ++i) {
+    for (std::size_t i = 0; i < kShownBins; ++i) {
       ch.levels.push_back(static_cast<float>(0.1 * (1 + std::sin(static_cast<double>(i) / 7.0 + c))));
     }
     ch.peak = 1ull << 46;

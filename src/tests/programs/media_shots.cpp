@@ -23,6 +23,9 @@ wave::VideoFrame gradient(std::uint32_t w, std::uint32_t h, std::uint8_t tint) {
   return f;
 }
 
+// The levels a made-up waveform has per channel.
+constexpr std::size_t kShownBins = 256;
+
 // A voice-like envelope: syllables of rising and falling level.
 wave::Envelope speech(std::size_t channels, double phase, double seconds) {
   wave::Envelope e;
@@ -30,7 +33,7 @@ wave::Envelope speech(std::size_t channels, double phase, double seconds) {
   for (std::size_t c = 0; c < channels; ++c) {
     wave::EnvelopeChannel ch;
     float top = 0;
-    for (std::size_t b = 0; b < wave::kEnvelopeBins; ++b) {
+    for (std::size_t b = 0; b < kShownBins; ++b) {
       const double t = static_cast<double>(b) / 9.0 + phase + static_cast<double>(c);
       const double v = std::max(0.0, std::sin(t)) * (0.3 + 0.7 * std::abs(std::sin(t / 5.3)));
       ch.levels.push_back(static_cast<float>(v * v * 0.2));
