@@ -159,6 +159,13 @@ std::string damage_files(const VaultPaths& paths, Damage d, std::mt19937_64& rng
     }
     return "?";
   };
+  // Live blocks the mirror holds otherwise already: damage to the primary
+  // there strikes what neither file holds whole any more.
+  if (other) {
+    std::uint64_t apart = 0;
+    for (const auto& l : state->live) apart += primary.read(l.block) != mirror.read(l.block) ? 1 : 0;
+    if (apart > 0) what += base::format(" ({} live block(s) differ on the mirror)", apart);
+  }
   const std::uint64_t blocks = primary.blocks();
   auto cut = [&](const BlockFileView& f) {
     const std::uint64_t from = state->tract_start;
