@@ -292,9 +292,12 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
 }
 
 VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResult& p,
-                                          BlockDevice& secondary, const ProbeResult& s) {
+                                          BlockDevice& secondary, const ProbeResult& s,
+                                          std::optional<FoundLengths> found) {
+  const std::uint64_t p_length = found ? found->primary : primary.length_blocks();
+  const std::uint64_t s_length = found ? found->secondary : secondary.length_blocks();
   if (p.found && s.found && p.base == s.base && p.gen == s.gen && p.slot == s.slot &&
-      primary.length_blocks() == secondary.length_blocks()) {
+      p_length == s_length) {
     auto a = primary.read_block(p.base + p.slot);
     if (!a) return std::unexpected(a.error());
     auto b = secondary.read_block(s.base + s.slot);
@@ -306,14 +309,14 @@ VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResul
   }
   // Of two files at one generation, one cut short of the committed geometry
   // is the damaged one.
-  if (p.found && s.found && p.gen == s.gen && primary.length_blocks() < p.needed &&
-      secondary.length_blocks() >= s.needed) {
+  if (p.found && s.found && p.gen == s.gen && p_length < p.needed && s_length >= s.needed) {
     return HealDirection::secondary_to_primary;
   }
   return HealDirection::primary_to_secondary;
 }
 
-VaultResult<HealDirection> divergence(BlockDevice& primary, BlockDevice& secondary) {
+VaultResult<HealDirection> divergence(BlockDevice& primary, BlockDevice& secondary,
+                                      std::optional<FoundLengths> found) {
   // Both files are probed in every band either file's root records name: a
   // root slot damaged on one file must not hide that file's newer spines.
   auto roots = pair_roots(primary, secondary);
@@ -322,13 +325,13 @@ VaultResult<HealDirection> divergence(BlockDevice& primary, BlockDevice& seconda
   if (!p) return std::unexpected(p.error());
   auto s = probe_bands(secondary, *roots);
   if (!s) return std::unexpected(s.error());
-  return heal_direction(primary, *p, secondary, *s);
+  return heal_direction(primary, *p, secondary, *s, found);
 }
 
 HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary,
-                        StorageEventSink* progress) {
+                        StorageEventSink* progress, std::optional<FoundLengths> found) {
   HealOutcome out;
-  auto direction = divergence(primary, secondary);
+  auto direction = divergence(primary, secondary, found);
   if (!direction) {
     out.error = direction.error();
     return out;

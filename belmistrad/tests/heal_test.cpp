@@ -196,6 +196,33 @@ TEST(MirrorHeal, AFileCutShortOfItsGeometryIsHealedFromTheOther) {
   }
 }
 
+// A file cut short and grown back to its old length before the heal, blank
+// where it was cut: the lengths its opener found tell the heal of the cut,
+// and the file is healed from the other.
+TEST(MirrorHeal, AFileGrownBackAfterACutIsHealedByTheLengthsFound) {
+  for (bool primary_cut : {true, false}) {
+    SCOPED_TRACE(primary_cut ? "primary cut" : "secondary cut");
+    VaultDisks disks(256 + 100);
+    vault_with(disks, 5);
+    auto& cut = primary_cut ? disks.primary : disks.secondary;
+    const std::size_t length = cut->data.size();
+    cut->data.resize((256 + 3) * kBlockSize);
+    cut->data.resize(length);
+    EXPECT_EQ(heal(disks).direction, HealDirection::none);
+    const std::uint64_t found_cut = 256 + 3;
+    const std::uint64_t found_whole = length / kBlockSize;
+    Mirror m = disks.mirror();
+    HealOutcome out = heal_mirror(*m.primary(), *m.secondary(), nullptr,
+                                  FoundLengths{primary_cut ? found_cut : found_whole,
+                                               primary_cut ? found_whole : found_cut});
+    EXPECT_FALSE(out.error) << out.error->message();
+    EXPECT_EQ(out.direction, primary_cut ? HealDirection::secondary_to_primary
+                                         : HealDirection::primary_to_secondary);
+    EXPECT_GT(out.counts.tract_blocks, 0u);
+    expect_values_on(disks, primary_cut, 5);
+  }
+}
+
 // One file behind the other (its last two spines cut off) while the newer
 // file's only root record is damaged: the newer file's spines are still found
 // in the band the other file's record names, the copy goes from the newer

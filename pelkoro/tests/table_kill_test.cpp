@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <set>
 #include <thread>
 
 #include "base/testing/bytes.hpp"
@@ -104,13 +105,17 @@ TEST_F(TableKillTest, AKilledWriterLeavesEveryGroupItHeardCommittedWholeWhatever
   const std::uint64_t cycles = yelb::testing::kill_cycles(4);
   std::mt19937_64 rng(0x7461626C);
   std::uint32_t next = 0;  // the first group not yet known to be stored
+  // The blocks zeroed in the mirror alone: the storage thread's mirror check
+  // mends them only while the vault is idle, which the writer never leaves
+  // it, so a damage to the primary spares them.
+  std::set<std::uint64_t> zeroed_in_mirror;
   for (std::uint64_t cycle = 0; cycle < cycles; ++cycle) {
     const std::optional<std::uint32_t> last = yelb::testing::run_and_kill(kWriter, next, rng);
     if (HasFailure()) return;
     const std::uint32_t heard = last ? *last + 1 : next;  // groups before it were heard committed
     const Damage d = cycle < 2 ? Damage::none
                                : static_cast<Damage>(rng() % yelb::testing::kSingleFileDamages);
-    const std::string done = yelb::testing::damage_files(paths(), d, rng);
+    const std::string done = yelb::testing::damage_files(paths(), d, rng, &zeroed_in_mirror);
     SCOPED_TRACE(::testing::Message() << "cycle " << cycle << ", " << yelb::testing::name_of(d) << ": " << done);
 
     std::string error;

@@ -129,10 +129,13 @@ belmistrad::VaultResult<std::unique_ptr<PosixBlockFile>> open_locked(const fs::p
 
 // Grows a short file to the size of a new one and syncs; an unaligned length
 // is refused unless `cut_unaligned`, which cuts it back to whole blocks.
+// `found_blocks`, when given, hears the whole blocks the file held before.
 belmistrad::VaultResult<std::unique_ptr<belmistrad::BlockDevice>> size_device(
-    std::unique_ptr<PosixBlockFile> file, bool cut_unaligned) {
+    std::unique_ptr<PosixBlockFile> file, bool cut_unaligned,
+    std::optional<std::uint64_t>* found_blocks = nullptr) {
   auto len = file->length();
   if (!len) return std::unexpected(VaultError::io(len.error()));
+  if (found_blocks) *found_blocks = *len / belmistrad::kBlockSize;
   if (*len < kNewFileBytes) {
     if (auto r = file->set_length(kNewFileBytes); !r) return std::unexpected(VaultError::io(r.error()));
   } else if (*len % belmistrad::kBlockSize != 0) {
@@ -211,7 +214,7 @@ std::expected<VaultFiles, YelbError> open_vault_files(const VaultPaths& paths) {
     }
     if (m) mirror_file = std::move(*m);
   }
-  auto device = size_device(std::move(*primary), mirror_file != nullptr);
+  auto device = size_device(std::move(*primary), mirror_file != nullptr, &out.primary_found_blocks);
   if (!device) return std::unexpected(YelbError::vault(device.error().message()));
   out.primary = std::move(*device);
   out.primary_cut = unaligned && mirror_file;
@@ -228,7 +231,7 @@ std::expected<VaultFiles, YelbError> open_vault_files(const VaultPaths& paths) {
     out.mirror_problem = base::format("it cannot be opened for writing: {}", mirror.error().text);
     return out;
   }
-  auto sized = size_device(std::move(*mirror), true);
+  auto sized = size_device(std::move(*mirror), true, &out.mirror_found_blocks);
   if (!sized) {
     out.mirror_problem = sized.error().message();
     return out;

@@ -76,6 +76,12 @@ std::expected<VaultFiles, YelbError> open_files_patiently(const VaultPaths& p,
   return files;
 }
 
+// The lengths the files had before the opener grew them, when it told both.
+std::optional<belmistrad::FoundLengths> found_lengths(const VaultFiles& files) {
+  if (!files.primary_found_blocks || !files.mirror_found_blocks) return std::nullopt;
+  return belmistrad::FoundLengths{*files.primary_found_blocks, *files.mirror_found_blocks};
+}
+
 std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpener& open_files,
                                            PairState& state) {
   auto files = state.first ? open_files_patiently(p, open_files, state.retry) : open_files(p);
@@ -114,7 +120,7 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
     return alone;
   }
   if (first && state.rebuild_later) {
-    auto direction = belmistrad::divergence(*files->primary, *files->mirror);
+    auto direction = belmistrad::divergence(*files->primary, *files->mirror, found_lengths(*files));
     const bool to_primary =
         direction && *direction == belmistrad::HealDirection::secondary_to_primary;
     // Only a newer file that holds a vault serves alone; two blank files
@@ -143,7 +149,7 @@ std::expected<Mirror, YelbError> open_pair(const VaultPaths& p, const FilesOpene
   if (first) {
     LogEventSink progress(state.repairs);
     const belmistrad::HealOutcome heal =
-        belmistrad::heal_mirror(*files->primary, *files->mirror, &progress);
+        belmistrad::heal_mirror(*files->primary, *files->mirror, &progress, found_lengths(*files));
     if (auto line = heal.log_line()) {
       yelb_log(heal.error ? LibraryLevel::warn : LibraryLevel::info, *line);
       state.diverged = !heal.error;

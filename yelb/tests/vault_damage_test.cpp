@@ -267,6 +267,43 @@ TEST_F(VaultDamageTest, TheMirrorCheckMendsDamageInTheMirrorFile) {
   }
 }
 
+// A file cut short of a new file's size is grown back to it by the opener
+// before the heal looks; the heal still sees the cut and rebuilds that file
+// from the other at the open, not leaving it to the mirror check, so damage
+// the other file suffers next, where the cut was, loses nothing.
+TEST_F(VaultDamageTest, AFileCutShortOfANewFilesSizeIsRebuiltAtTheOpen) {
+  for (bool cut_mirror : {true, false}) {
+    SCOPED_TRACE(cut_mirror ? "mirror cut" : "primary cut");
+    auto state = forty_values(false);
+    ASSERT_TRUE(state);
+    const BlockFileView cut = cut_mirror ? mirror() : primary();
+    const BlockFileView other = cut_mirror ? primary() : mirror();
+    const std::uint64_t end = *state->leaf_block(key_of(0)) + 1;
+    ASSERT_LT(end, kNewFileBytes / kBlockSize);
+    cut.truncate(end);
+    {
+      auto v = open();
+      ASSERT_TRUE(v);
+      EXPECT_EQ(v->values_lost, 0u);
+    }
+    std::uint64_t beyond = 0;
+    for (const auto& live : state->live) {
+      EXPECT_EQ(cut.read(live.block), other.read(live.block)) << live.block;
+      if (live.block >= end) ++beyond;
+    }
+    ASSERT_GT(beyond, 0u);
+    for (const auto& live : state->live) {
+      if (live.block >= end) other.zero(live.block);
+    }
+    auto v = open();
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->values_lost, 0u);
+    auto seen = read(*v->vault, 40);
+    ASSERT_EQ(seen.size(), 40u);
+    for (const auto& [k, value] : seen) EXPECT_EQ(value, value_of(k, 300)) << k;
+  }
+}
+
 // The same block damaged on both files: what it held is lost (for a block of
 // the last commit, every value that commit wrote), counted in values (not
 // pointers) and logged, never silent; everything else stays.

@@ -44,17 +44,30 @@ VaultResult<ReplicationCounts> replicate_device(BlockDevice& src, BlockDevice& d
 
 enum class HealDirection : std::uint8_t { none, primary_to_secondary, secondary_to_primary };
 
+// The lengths in blocks the two files had when their opener found them,
+// before it grew a short one to a new file's size: a file cut short and
+// grown back reads as blank where it was cut, and only these lengths still
+// tell it from the whole one.
+struct FoundLengths {
+  std::uint64_t primary = 0;
+  std::uint64_t secondary = 0;
+};
+
 // Which way the copy goes: nothing when both probes found the same newest
-// spine in the same place on devices of one length and the head blocks agree;
+// spine in the same place on files of one length and the head blocks agree;
 // secondary to primary when the primary found nothing or an older spine, or
 // the same generation on a file too short for its geometry while the
-// secondary holds it; primary to secondary otherwise.
+// secondary holds it; primary to secondary otherwise. The lengths judged are
+// `found` when given, else the devices' own.
 VaultResult<HealDirection> heal_direction(BlockDevice& primary, const ProbeResult& p,
-                                          BlockDevice& secondary, const ProbeResult& s);
+                                          BlockDevice& secondary, const ProbeResult& s,
+                                          std::optional<FoundLengths> found = std::nullopt);
 
 // Which way heal_mirror would copy, found by probing both files in every
-// band either file's root records name; nothing is written.
-VaultResult<HealDirection> divergence(BlockDevice& primary, BlockDevice& secondary);
+// band either file's root records name; nothing is written. `found` as for
+// heal_direction.
+VaultResult<HealDirection> divergence(BlockDevice& primary, BlockDevice& secondary,
+                                      std::optional<FoundLengths> found = std::nullopt);
 
 // The divergence check the opener runs on both files before opening the vault.
 struct HealOutcome {
@@ -65,8 +78,10 @@ struct HealOutcome {
   std::optional<std::string> log_line() const;
 };
 // `progress`, when given, hears how far the copy has gone (Restoring events
-// of the file being rebuilt).
+// of the file being rebuilt). `found`, when given, holds the lengths the
+// files had before their opener grew them.
 HealOutcome heal_mirror(BlockDevice& primary, BlockDevice& secondary,
-                        StorageEventSink* progress = nullptr);
+                        StorageEventSink* progress = nullptr,
+                        std::optional<FoundLengths> found = std::nullopt);
 
 }  // namespace belmistrad

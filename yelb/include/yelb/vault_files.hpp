@@ -71,6 +71,11 @@ struct VaultFiles {
   std::optional<std::string> mirror_problem;
   std::optional<std::string> primary_problem;
   bool primary_cut = false;
+  // The whole blocks each file held before a short one was grown to a new
+  // file's size (a file cut short keeps its cut here for the heal to see);
+  // none from an opener that does not grow files.
+  std::optional<std::uint64_t> primary_found_blocks;
+  std::optional<std::uint64_t> mirror_found_blocks;
 };
 // Fails when neither file can be opened (with the primary's error), and
 // with an InUse error naming the vault when another open holds either file.

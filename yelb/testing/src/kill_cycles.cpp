@@ -33,12 +33,15 @@ std::optional<std::uint32_t> next_report(int fd, int wait_ms) {
   return b;
 }
 
-// A live block of the primary's newest state; leaves only if asked.
-std::optional<std::uint64_t> live_block(const FileState& s, bool leaf, std::mt19937_64& rng) {
+// A live block of the primary's newest state outside `spared`; leaves only
+// if asked.
+std::optional<std::uint64_t> live_block(const FileState& s, bool leaf, std::mt19937_64& rng,
+                                        const std::set<std::uint64_t>* spared = nullptr) {
   std::vector<std::uint64_t> blocks;
   for (const auto& l : s.live) {
     const bool is_leaf = l.kind == belmistrad::testing::RecordKind::lone_leaf ||
                          l.kind == belmistrad::testing::RecordKind::extent_leaf;
+    if (spared && spared->contains(l.block)) continue;
     if (!leaf || is_leaf) blocks.push_back(l.block);
   }
   if (blocks.empty()) return std::nullopt;
@@ -143,7 +146,8 @@ const char* name_of(Damage d) {
   return "?";
 }
 
-std::string damage_files(const VaultPaths& paths, Damage d, std::mt19937_64& rng) {
+std::string damage_files(const VaultPaths& paths, Damage d, std::mt19937_64& rng,
+                         std::set<std::uint64_t>* zeroed_in_mirror) {
   const BlockFileView primary(paths.primary_file), mirror(paths.mirror_file);
   auto state = file_state(paths.primary_file);
   auto other = file_state(paths.mirror_file);
@@ -159,6 +163,13 @@ std::string damage_files(const VaultPaths& paths, Damage d, std::mt19937_64& rng
     }
     return "?";
   };
+  // Live blocks the mirror holds otherwise already: damage to the primary
+  // there strikes what neither file holds whole any more.
+  if (other) {
+    std::uint64_t apart = 0;
+    for (const auto& l : state->live) apart += primary.read(l.block) != mirror.read(l.block) ? 1 : 0;
+    if (apart > 0) what += base::format(" ({} live block(s) differ on the mirror)", apart);
+  }
   const std::uint64_t blocks = primary.blocks();
   auto cut = [&](const BlockFileView& f) {
     const std::uint64_t from = state->tract_start;
@@ -176,13 +187,13 @@ std::string damage_files(const VaultPaths& paths, Damage d, std::mt19937_64& rng
     case Damage::mirror_truncated: return cut(mirror);
     case Damage::mirror_deleted: std::filesystem::remove(paths.mirror_file); return what;
     case Damage::primary_block_zeroed:
-      if (auto b = live_block(*state, false, rng)) {
+      if (auto b = live_block(*state, false, rng, zeroed_in_mirror)) {
         primary.zero(*b);
         return at(*b);
       }
       return what;
     case Damage::primary_garbage:
-      if (auto b = live_block(*state, false, rng)) {
+      if (auto b = live_block(*state, false, rng, zeroed_in_mirror)) {
         primary.write(*b, junk);
         return at(*b);
       }
@@ -190,6 +201,7 @@ std::string damage_files(const VaultPaths& paths, Damage d, std::mt19937_64& rng
     case Damage::mirror_block_zeroed:
       if (auto b = live_block(*state, false, rng)) {
         mirror.zero(*b);
+        if (zeroed_in_mirror) zeroed_in_mirror->insert(*b);
         return at(*b);
       }
       return what;

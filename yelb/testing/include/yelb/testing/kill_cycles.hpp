@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 
 #include "yelb/vault_files.hpp"
@@ -69,7 +70,13 @@ inline constexpr int kDamages = 8;
 inline constexpr int kSingleFileDamages = 7;
 const char* name_of(Damage d);
 
-// Damages the files of `paths`; says what it did.
-std::string damage_files(const VaultPaths& paths, Damage d, std::mt19937_64& rng);
+// Damages the files of `paths`; says what it did. With `zeroed_in_mirror`,
+// a block zeroed in the mirror alone is added to it and a damage to the
+// primary spares its blocks: a block no read touches is mended only by the
+// mirror check, which runs while the vault is idle, and a writer killed
+// over and over may never leave it idle. Striking it on the primary too
+// would be that block lost on both files.
+std::string damage_files(const VaultPaths& paths, Damage d, std::mt19937_64& rng,
+                         std::set<std::uint64_t>* zeroed_in_mirror = nullptr);
 
 }  // namespace yelb::testing
