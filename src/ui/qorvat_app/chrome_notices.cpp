@@ -35,7 +35,7 @@ std::optional<ChromeBackdrop> default_backdrop(const QorvatApp& app) {
   return ChromeBackdrop{app.orb_image->pixels, app.orb_image->width, app.orb_image->height};
 }
 
-ChromeAccent default_accent(const QorvatApp& app) {
+ChromeAccent default_accent(const AppState& app) {
   return app.online ? ChromeAccent{theme::kOnlineAccent, true} : ChromeAccent{theme::kOfflineAccent, false};
 }
 
@@ -74,7 +74,7 @@ void call_branch(QorvatApp& app) {
   app.needs_redraw = true;
 }
 
-ChromeKey key_of(QorvatApp& app, const types::Contact& contact) {
+ChromeKey key_of(AppState& app, const types::Contact& contact) {
   const auto own = types::party_id(app.identity, contact.sibling);
   const bool remote = own && types::remote_participant_count(contact, *own) > 0;
   ChromeKey key;

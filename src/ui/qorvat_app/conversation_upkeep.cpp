@@ -17,7 +17,7 @@ using conversation::MessageRow;
 
 using logging::info;
 
-std::optional<std::size_t> contact_by_id(const QorvatApp& app, const conversation::Id32& id) {
+std::optional<std::size_t> contact_by_id(const AppState& app, const conversation::Id32& id) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].id == id) return i;
   }
@@ -25,12 +25,12 @@ std::optional<std::size_t> contact_by_id(const QorvatApp& app, const conversatio
 }
 
 // Whether anybody but us takes part in the contact's conversation.
-bool somebody_else(QorvatApp& app, const types::Contact& contact) {
+bool somebody_else(AppState& app, const types::Contact& contact) {
   auto own = types::party_id(app.identity, contact.sibling);
   return own && types::remote_participant_count(contact, *own) > 0;
 }
 
-void close_details(QorvatApp& app, TickPass& pass) {
+void close_details(AppState& app, TickPass& pass) {
   app.message_details.open = false;
   app.message_details.confirm = false;
   app.message_details.details.reset();

@@ -39,7 +39,7 @@ std::uint32_t palette_seed(base::Clock& clock) {
 }
 
 // This device's binding to its identity, kept in the device vault.
-void forget_binding_marker(QorvatApp& app) {
+void forget_binding_marker(AppState& app) {
   if (auto vault = app.services->device_vault()) (void)vault->delete_device(network::kBindingPartyEntry);
 }
 
@@ -86,7 +86,7 @@ std::uint64_t nuke_vault_files(std::string_view label) {
   return count;
 }
 
-void wipe_and_leave(QorvatApp& app) {
+void wipe_and_leave(AppState& app) {
   const std::uint64_t count = nuke_vault_files("[]x");
   if (app.session_file.forget) app.session_file.forget();
   forget_binding_marker(app);

@@ -40,7 +40,7 @@ std::vector<Draft>::iterator draft_of(std::vector<Draft>& drafts, const conversa
 
 // The identity's vault once it is bound to the identity's seed (the drafts
 // entry is keyed by it); null before.
-std::shared_ptr<yelb::DeviceVault> drafts_vault(const QorvatApp& app) {
+std::shared_ptr<yelb::DeviceVault> drafts_vault(const AppState& app) {
   auto vault = app.services->store_for_identity();
   if (!vault || !vault->vault_seed()) return nullptr;
   return vault;
@@ -48,7 +48,7 @@ std::shared_ptr<yelb::DeviceVault> drafts_vault(const QorvatApp& app) {
 
 // A load that gave no drafts: logged once while the failure lasts, tried
 // again from `retry_at` on (none: the next tick).
-void load_failed(QorvatApp& app, std::string_view why, std::optional<base::Clock::Monotonic> retry_at) {
+void load_failed(AppState& app, std::string_view why, std::optional<base::Clock::Monotonic> retry_at) {
   app.drafts_receiver.reset();
   app.drafts_load_retry_at = retry_at;
   if (app.drafts_load_fault_logged) return;
@@ -82,7 +82,7 @@ bool damaged_record(const yelb::YelbError& e) {
 // The loaded drafts go under those typed meanwhile. Only a damaged record
 // lets the drafts start from what is in memory: after a vault that failed,
 // the stored drafts may be intact, and a write now would replace them.
-void take_in(QorvatApp& app, base::Clock::Monotonic now) {
+void take_in(AppState& app, base::Clock::Monotonic now) {
   if (!app.drafts_receiver) return;
   auto got = app.drafts_receiver->try_recv();
   if (!got) {
@@ -185,7 +185,7 @@ bool stash_current_draft(QorvatApp& app) {
   return true;
 }
 
-void persist_drafts(QorvatApp& app) {
+void persist_drafts(AppState& app) {
   if (!app.drafts_loaded) return;
   auto vault = drafts_vault(app);
   if (!vault) return;

@@ -55,7 +55,7 @@ bool settles(const types::Contact& c, bool locked, const std::vector<Id32>& set)
 
 // Sibling contacts whose lock state differs from `locked`'s get it, each logged
 // and saved; whether any did. A lock-out renews every friendship's keys first.
-bool settle_siblings(QorvatApp& app, bool locked, const std::vector<Id32>& set) {
+bool settle_siblings(AppState& app, bool locked, const std::vector<Id32>& set) {
   if (locked && std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return settles(c, true, set); })) {
     arm_heavy_weave_batch(app, "a device was revoked");
   }
@@ -104,7 +104,7 @@ bool clear_acknowledged_unlocks(QorvatApp& app) {
 
 }  // namespace
 
-std::vector<Id32> locked_device_keys(const QorvatApp& app) {
+std::vector<Id32> locked_device_keys(const AppState& app) {
   if (!app.settings) return {};
   std::vector<storage::GlobalsRow> markers;
   for (const storage::GlobalsRow& row : app.settings->globals) {
@@ -115,7 +115,7 @@ std::vector<Id32> locked_device_keys(const QorvatApp& app) {
   return storage::FleetSettings::ids_with_prefix(markers, kLockPrefix);
 }
 
-std::vector<Id32> fleet_unlock_marker_ids(const QorvatApp& app) {
+std::vector<Id32> fleet_unlock_marker_ids(const AppState& app) {
   if (!app.settings) return {};
   std::vector<Id32> out;
   for (const storage::GlobalsRow& row : app.settings->globals) {

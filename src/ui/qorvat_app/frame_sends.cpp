@@ -6,7 +6,7 @@
 
 namespace qorvat::ui {
 
-bool send_frame_now(QorvatApp& app, network::status::PtSendRequest request) {
+bool send_frame_now(AppState& app, network::status::PtSendRequest request) {
   if (!app.network_requests) return false;
   return app.network_requests->pt.send(std::move(request)).has_value();
 }

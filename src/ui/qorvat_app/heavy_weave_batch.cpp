@@ -9,7 +9,7 @@
 
 namespace qorvat::ui {
 
-void arm_heavy_weave_batch(QorvatApp& app, std::string_view reason) {
+void arm_heavy_weave_batch(AppState& app, std::string_view reason) {
   const std::uint64_t target = app.fleet_epoch_seal ? app.fleet_epoch_seal->epoch + 1 : 1;
   std::vector<types::Contact> batch;
   for (types::Contact& c : app.contacts) {

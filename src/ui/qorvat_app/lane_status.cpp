@@ -15,7 +15,7 @@
 
 namespace qorvat::ui {
 
-bool we_initiate(QorvatApp& app, std::size_t contact) {
+bool we_initiate(AppState& app, std::size_t contact) {
   const types::Contact& c = app.contacts[contact];
   if (c.sibling) {
     const zemk::DeviceSigner* keys = app.services->device_keys();
@@ -25,7 +25,7 @@ bool we_initiate(QorvatApp& app, std::size_t contact) {
   return own && *own < c.identity_key;
 }
 
-void log_lane_status(QorvatApp& app, std::size_t contact, std::string_view reason) {
+void log_lane_status(AppState& app, std::size_t contact, std::string_view reason) {
   if (contact >= app.contacts.size()) return;
   const std::string_view role = we_initiate(app, contact) ? "re-clutch (we initiate)" : "awaiting their offer (they initiate)";
   logging::log_record(logging::Level::info, "LANE: {} \u2014 {} ({})",
@@ -33,7 +33,7 @@ void log_lane_status(QorvatApp& app, std::size_t contact, std::string_view reaso
                        logging::LogValue::of_text(std::string(role)), logging::LogValue::of_text(std::string(reason))});
 }
 
-void annotate_lane_status(QorvatApp& app, std::string_view label) {
+void annotate_lane_status(AppState& app, std::string_view label) {
   const std::string reason = "keyed but holds no chains \u2014 " + std::string(label);
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
@@ -46,7 +46,7 @@ void annotate_lane_status(QorvatApp& app, std::string_view label) {
   }
 }
 
-void begin_reclutch(QorvatApp& app, std::size_t contact, std::string_view reason) {
+void begin_reclutch(AppState& app, std::size_t contact, std::string_view reason) {
   if (contact >= app.contacts.size()) return;
   const bool ours = we_initiate(app, contact);
   log_lane_status(app, contact, reason);

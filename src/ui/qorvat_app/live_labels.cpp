@@ -16,7 +16,7 @@
 
 namespace qorvat::ui {
 
-std::optional<text::LocalDateTime> local_now(QorvatApp& app) {
+std::optional<text::LocalDateTime> local_now(AppState& app) {
   const auto since = app.clock().wall_now().time_since_epoch();
   const std::int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since).count();
   std::int64_t seconds = ns / 1'000'000'000;

@@ -68,7 +68,7 @@ std::string spool_key(const std::array<std::uint8_t, 8>& call_id) {
 
 // The delete waits for a durable commit: it runs on the seal worker, counted so a
 // quit waits for it.
-void release_spool_entry(QorvatApp& app, const std::array<std::uint8_t, 8>& call_id) {
+void release_spool_entry(AppState& app, const std::array<std::uint8_t, 8>& call_id) {
   auto vault = app.services->store_for_identity();
   if (!vault) return;
   (void)qorvat::app::post_boxed_job(app.seal_worker, [vault = std::move(vault), key = spool_key(call_id),

@@ -30,7 +30,7 @@ ChatMessage chat_message_of(const conversation::MessageRow& row) {
                      .control = row.control};
 }
 
-std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Contact& contact) {
+std::optional<conversation::Id32> contact_token(AppState& app, const types::Contact& contact) {
   auto own = types::party_id(app.identity, contact.sibling);
   if (!own) return std::nullopt;
   return session::contact_conversation(contact, *own).token;
@@ -46,21 +46,21 @@ std::optional<std::size_t> current_contact_index(QorvatApp& app) {
   return found;
 }
 
-std::optional<std::size_t> contact_index_for_token(QorvatApp& app, const conversation::Id32& token) {
+std::optional<std::size_t> contact_index_for_token(AppState& app, const conversation::Id32& token) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (contact_token(app, app.contacts[i]) == token) return i;
   }
   return std::nullopt;
 }
 
-conversation::Conversation* conversation_for_contact(QorvatApp& app, const types::Contact& contact,
+conversation::Conversation* conversation_for_contact(AppState& app, const types::Contact& contact,
                                                      const conversation::Id32& own) {
   const conversation::Id32 token = session::contact_conversation(contact, own).token;
   auto found = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
   return found == app.conversations.end() ? nullptr : &*found;
 }
 
-conversation::Conversation* materialize_conversation(QorvatApp& app, const types::Contact& contact,
+conversation::Conversation* materialize_conversation(AppState& app, const types::Contact& contact,
                                                      const conversation::Id32& own) {
   conversation::Conversation made = session::contact_conversation(contact, own);
   auto found = std::ranges::find(app.conversations, made.token, &conversation::Conversation::token);
@@ -78,13 +78,13 @@ conversation::Conversation* materialize_conversation(QorvatApp& app, const types
   return &app.conversations.emplace_back(std::move(made));
 }
 
-conversation::Conversation* conversation_for_contact(QorvatApp& app, std::size_t contact) {
+conversation::Conversation* conversation_for_contact(AppState& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return nullptr;
   auto own = types::party_id(app.identity, app.contacts[contact].sibling);
   return own ? conversation_for_contact(app, app.contacts[contact], *own) : nullptr;
 }
 
-conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t contact) {
+conversation::Conversation* materialize_conversation(AppState& app, std::size_t contact) {
   if (contact >= app.contacts.size()) return nullptr;
   auto own = types::party_id(app.identity, app.contacts[contact].sibling);
   return own ? materialize_conversation(app, app.contacts[contact], *own) : nullptr;
@@ -168,7 +168,7 @@ void push_attach_blob(QorvatApp& app, std::size_t contact, const conversation::I
   if (app.messaging.push_blob) app.messaging.push_blob(app, contact, blob);
 }
 
-void persist_conv_state(QorvatApp& app, std::size_t index) {
+void persist_conv_state(AppState& app, std::size_t index) {
   if (index >= app.conversations.size()) return;
   auto vault = app.services->store_for_identity();
   if (!vault) return;
@@ -179,7 +179,7 @@ void persist_conv_state(QorvatApp& app, std::size_t index) {
       app.services);
 }
 
-void post_blob_discard(QorvatApp& app, std::vector<conversation::Id32> blobs) {
+void post_blob_discard(AppState& app, std::vector<conversation::Id32> blobs) {
   if (blobs.empty()) return;
   (void)qorvat::app::post_boxed_job(app.seal_worker, [services = app.services, blobs = std::move(blobs)] {
     for (const conversation::Id32& hash : blobs) storage::delete_blob(*services, hash);

@@ -34,19 +34,19 @@ bool holds_bundle_for(const types::FriendshipChains& chains, std::uint64_t era) 
   return std::ranges::any_of(chains.kem_sets, [era](const types::KemSet& s) { return s.published_era >= era; });
 }
 
-bool signing_keys_held(QorvatApp& app) {
+bool signing_keys_held(AppState& app) {
   return app.identity.user_identity_seed.has_value() && app.services->device_keys() != nullptr;
 }
 
 // Appends `s` to the deferred group-row queue for `group`, stamped with this tick.
-void push_group_send(QorvatApp& app, const types::Id32& group, QueuedGroupSend s) {
+void push_group_send(AppState& app, const types::Id32& group, QueuedGroupSend s) {
   s.group_token = group;
   s.control_kind = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Records);
   s.queued_tick = app.tick_count;
   app.queued_group_sends.push_back(std::move(s));
 }
 
-void requeue_unsent_rows(QorvatApp& app, const types::Id32& group) {
+void requeue_unsent_rows(AppState& app, const types::Id32& group) {
   const auto conv = std::ranges::find(app.conversations, group, &conversation::Conversation::token);
   if (conv == app.conversations.end()) return;
   std::vector<std::int64_t> skip;
@@ -71,7 +71,7 @@ void requeue_unsent_rows(QorvatApp& app, const types::Id32& group) {
 
 }  // namespace
 
-void queue_molecule_records(QorvatApp& app, const types::Id32& group, std::optional<base::Bytes> payload) {
+void queue_molecule_records(AppState& app, const types::Id32& group, std::optional<base::Bytes> payload) {
   QueuedGroupSend s;
   s.message.group = conversation::GroupBlock{};
   s.message.group->records = std::move(payload);
@@ -79,7 +79,7 @@ void queue_molecule_records(QorvatApp& app, const types::Id32& group, std::optio
   push_group_send(app, group, std::move(s));
 }
 
-void requeue_dropped_records(QorvatApp& app, const types::Id32& group, std::span<const types::PendingRow> dropped) {
+void requeue_dropped_records(AppState& app, const types::Id32& group, std::span<const types::PendingRow> dropped) {
   std::size_t count = 0;
   for (const types::PendingRow& row : dropped) {
     std::optional<base::Bytes> payload = groups::sent_records_payload(row.ident);
@@ -102,7 +102,7 @@ void requeue_dropped_records(QorvatApp& app, const types::Id32& group, std::span
   }
 }
 
-groups::MoleculeLocal& molecule_local_of(QorvatApp& app, const types::Id32& group) {
+groups::MoleculeLocal& molecule_local_of(AppState& app, const types::Id32& group) {
   auto& locals = app.molecule_locals;
   auto at = std::ranges::find(locals, group, &std::pair<types::Id32, groups::MoleculeLocal>::first);
   if (at == locals.end()) {
@@ -112,7 +112,7 @@ groups::MoleculeLocal& molecule_local_of(QorvatApp& app, const types::Id32& grou
   return at->second;
 }
 
-void store_molecule_local(QorvatApp& app, const types::Id32& group) {
+void store_molecule_local(AppState& app, const types::Id32& group) {
   if (!app.storage) return;
   if (auto put = groups::write_molecule_local(group, molecule_local_of(app, group), *app.storage, app.clock()); !put) {
     logging::info("MOLECULE: local state write failed for {}: {}",
@@ -120,7 +120,7 @@ void store_molecule_local(QorvatApp& app, const types::Id32& group) {
   }
 }
 
-void persist_molecule_chains(QorvatApp& app, const types::Id32& group) {
+void persist_molecule_chains(AppState& app, const types::Id32& group) {
   if (!app.storage) return;
   if (const types::FriendshipChains* chains = chains_of_friendship(app, group)) persist_chains(app, *chains, {});
 }
@@ -145,7 +145,7 @@ void save_molecule_state(QorvatApp& app, const types::Id32& group) {
   requeue_unsent_rows(app, group);
 }
 
-void take_bundle_material(QorvatApp& app, BundleMaterial made) {
+void take_bundle_material(AppState& app, BundleMaterial made) {
   const types::Id32 group = made.group;
   std::erase(app.bundle_jobs, group);
   const zemk::DeviceSigner* device = app.services->device_keys();
@@ -171,7 +171,7 @@ void take_bundle_material(QorvatApp& app, BundleMaterial made) {
   persist_molecule_chains(app, group);
 }
 
-void delete_molecule_chains(QorvatApp& app, const types::Id32& group) {
+void delete_molecule_chains(AppState& app, const types::Id32& group) {
   for (auto& [id, chains] : app.friendships) {
     if (id != group) continue;
     types::drop_prior_era_lanes(chains, app.clock());

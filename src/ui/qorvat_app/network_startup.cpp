@@ -38,7 +38,7 @@ using logging::info;
 std::string errno_text() { return std::error_code(errno, std::system_category()).message(); }
 
 // The program's worker set-up: over the services' clients, when there are any.
-std::optional<network::QueryWorkerEnv> program_lookup_env(QorvatApp& app) {
+std::optional<network::QueryWorkerEnv> program_lookup_env(AppState& app) {
   const std::shared_ptr<services::Services>& services = app.services;
   auto clients = services->service_clients();
   const zemk::DeviceSigner* keys = services->device_keys();
@@ -60,7 +60,7 @@ std::optional<network::QueryWorkerEnv> program_lookup_env(QorvatApp& app) {
 }
 
 // The query and search workers on the bound port.
-void start_handle_query(QorvatApp& app) {
+void start_handle_query(AppState& app) {
   auto env = app.lookup_env ? app.lookup_env() : program_lookup_env(app);
   if (!env) return;
   app.lookup.services = app.services;
@@ -173,7 +173,7 @@ void start_network_thread(QorvatApp& app) {
 
 // The identity is this session's handle hash, else the one recorded
 // at attestation; without it, or without the service's clients, no drain.
-void start_inbox_drain(QorvatApp& app) {
+void start_inbox_drain(AppState& app) {
   std::optional<network::Key32> identity;
   if (app.live_session) {
     identity.emplace();
@@ -239,7 +239,7 @@ void spawn_reflexive_reseed(QorvatApp& app) {
   if (app.follow_up_seams.reflexive_reseed) app.follow_up_seams.reflexive_reseed(app);
 }
 
-void spawn_portmap_probe(QorvatApp& app) {
+void spawn_portmap_probe(AppState& app) {
   if (!app.lookup.query) return;
   const std::uint16_t port = app.lookup.query->port();
   if (app.portmap_cancel) {

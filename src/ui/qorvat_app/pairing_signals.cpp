@@ -15,7 +15,7 @@ bool all_zero(const zemk::Key32& tag) {
   return std::all_of(tag.begin(), tag.end(), [](std::uint8_t b) { return b == 0; });
 }
 
-const JoinCandidate* matching_candidate(const QorvatApp& app, const base::Secret<32>& secret) {
+const JoinCandidate* matching_candidate(const AppState& app, const base::Secret<32>& secret) {
   for (const JoinCandidate& c : app.join_candidates) {
     if (all_zero(c.nh)) continue;
     if (zemk::nfc_pair_tag(secret.span(), c.dk, static_cast<std::uint64_t>(c.t)) == c.nh) return &c;

@@ -24,7 +24,7 @@ std::function<std::uint64_t()> jitter_generator() {
 }
 
 QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid)
-    : AppState(std::move(shared), std::move(seal), std::move(braid)),
+    : AppState(std::move(shared), std::move(seal), std::move(braid), vimra::host::Application::needs_redraw),
       resident(flags.resident),
       unattended_reboot(flags.unattended_reboot),
       ui_random(jitter_generator()) {
@@ -42,7 +42,7 @@ QorvatApp::QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::Job
   };
 }
 
-bool poll_connectivity(QorvatApp& app) {
+bool poll_connectivity(AppState& app) {
   if (!app.connectivity_rx) return false;
   const bool before = app.online;
   while (auto flag = app.connectivity_rx->try_recv()) app.online = *flag;
@@ -51,7 +51,7 @@ bool poll_connectivity(QorvatApp& app) {
   return app.online != before;
 }
 
-void friendship_progress_rows(QorvatApp& app) {
+void friendship_progress_rows(AppState& app) {
   storage::friendship_progress_rows(app.friendships, app.conversations, *app.friendship_progress);
 }
 

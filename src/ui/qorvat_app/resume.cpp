@@ -81,7 +81,7 @@ void reapply_rounds(std::vector<types::Contact>& contacts, const std::vector<Pre
 
 // Each contact's conversation is keyed with our party id for its kind: a
 // sibling's with our sibling party id, a friend's with our identity's.
-void census(QorvatApp& app) {
+void census(AppState& app) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const conversation::Conversation* conv = conversation_for_contact(app, i);
     if (conv == nullptr) continue;
@@ -117,7 +117,7 @@ void duplicate_check(const std::vector<types::Contact>& contacts) {
 
 // Self-contact stubs: our handle hash under another party key, with a
 // conversation that is missing or was loaded and holds no rows.
-void purge_self_stubs(QorvatApp& app, yelb::DeviceVault& vault, const Id32& own, const Id32& own_hash) {
+void purge_self_stubs(AppState& app, yelb::DeviceVault& vault, const Id32& own, const Id32& own_hash) {
   std::vector<Id32> stubs;
   for (const types::Contact& c : app.contacts) {
     if (c.sibling || c.identity_hash != own_hash || c.identity_key == own) continue;
@@ -146,7 +146,7 @@ bool round_present(const types::Contact& c) {
          r.offer_sent || r.round_opened_at;
 }
 
-void scrub_parked_rounds(QorvatApp& app) {
+void scrub_parked_rounds(AppState& app) {
   for (types::Contact& c : app.contacts) {
     auto pid = types::party_id(app.identity, c.sibling);
     if (!pid || types::remote_participant_count(c, *pid) != 0 || !round_present(c)) continue;

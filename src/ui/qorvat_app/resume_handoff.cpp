@@ -20,7 +20,7 @@ bool resume_handoff(QorvatApp& app) {
   return true;
 }
 
-bool presence_timeout(QorvatApp& app, base::Clock::Monotonic tick_start) {
+bool presence_timeout(AppState& app, base::Clock::Monotonic tick_start) {
   if (!app.presence_question) return false;
   const PresenceQuestion question = *app.presence_question;
   if (tick_start < question.asked_at + std::chrono::seconds(1)) return false;

@@ -15,7 +15,7 @@
 
 namespace qorvat::ui {
 
-void load_contact_conversations(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
+void load_contact_conversations(AppState& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& contact = app.contacts[i];
     auto own = types::party_id(app.identity, contact.sibling);
@@ -33,7 +33,7 @@ void load_contact_conversations(QorvatApp& app, const std::shared_ptr<yelb::Devi
   }
 }
 
-void merge_stored_groups(QorvatApp& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
+void merge_stored_groups(AppState& app, const std::shared_ptr<yelb::DeviceVault>& vault) {
   for (groups::LoadedMolecule& group : groups::load_molecules(vault, app.clock())) {
     const types::Id32 id = group.roster.molecule_id;
     if (group.chains) {

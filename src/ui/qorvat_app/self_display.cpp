@@ -16,7 +16,7 @@
 
 namespace qorvat::ui {
 
-void settle_self_display(QorvatApp& app) {
+void settle_self_display(AppState& app) {
   if (app.services->device_keys() == nullptr || !app.settings) return;
   auto stored = app.settings->get("profile.name");
   if (!stored) return;
@@ -32,7 +32,7 @@ void settle_self_display(QorvatApp& app) {
   }
 }
 
-void spawn_fanout_grow(QorvatApp& app) {
+void spawn_fanout_grow(AppState& app) {
   auto keys = app.services->device_keys_handle();
   const std::optional<zemk::Key32> hp = identity_handle_proof(app);
   const auto& seed = app.identity.user_identity_seed;
@@ -48,7 +48,7 @@ void spawn_fanout_grow(QorvatApp& app) {
   if (!app.thread_starter("", [body] { zemk::grow_fanout_job(std::move(*body)); })) base::fatal("failed to spawn thread");
 }
 
-void self_display_step(QorvatApp& app) {
+void self_display_step(AppState& app) {
   settle_self_display(app);
   if (!std::exchange(app.newly_egged_sibling, false)) return;
   logging::log_record(logging::Level::info, "FANOUT: newly egged sibling \u2014 growing so it gets a wrap");

@@ -23,7 +23,7 @@ constexpr std::uint32_t kWakeForResult = 4;
 
 // Turns this install's capsule back into this boot's session, when this boot has
 // none; whether it sealed one. Every skip is silent.
-bool try_reboot_capsule(QorvatApp& app) {
+bool try_reboot_capsule(AppState& app) {
   auto vault = app.services->device_vault();
   if (!vault) return false;
   auto entry = vault->get_device(storage::kRebootCapsuleEntry);
@@ -40,7 +40,7 @@ bool try_reboot_capsule(QorvatApp& app) {
 
 }  // namespace
 
-std::expected<base::Secret<32>, std::string> reboot_capsule_key_of(const QorvatApp& app) {
+std::expected<base::Secret<32>, std::string> reboot_capsule_key_of(const AppState& app) {
   const DeviceKeyInputs& inputs = app.device_key_inputs;
   if (!inputs.fingerprint || !inputs.install_secret) return std::unexpected("no device identity");
   auto fingerprint = inputs.fingerprint();
@@ -50,7 +50,7 @@ std::expected<base::Secret<32>, std::string> reboot_capsule_key_of(const QorvatA
   return storage::reboot_capsule_key(*fingerprint, *secret);
 }
 
-yelb::DeviceId vault_device_id(QorvatApp& app) {
+yelb::DeviceId vault_device_id(AppState& app) {
   if (auto vault = app.services->device_vault()) return vault->device_id();
   return yelb::cached_device_id().value_or(yelb::DeviceId{});
 }
@@ -78,7 +78,7 @@ VaultBinder default_vault_binder(std::shared_ptr<services::Services> services) {
   };
 }
 
-void hold_identity_store(QorvatApp& app, std::shared_ptr<yelb::DeviceVault> vault, const SessionRoots& roots) {
+void hold_identity_store(AppState& app, std::shared_ptr<yelb::DeviceVault> vault, const SessionRoots& roots) {
   services::IdentityTag tag{};
   std::copy_n(roots.parts[kHandleHashPart].span().begin(), tag.size(), tag.begin());
   app.services->cache_store_for_identity(std::move(vault), tag);

@@ -57,7 +57,7 @@ std::string locale_language(std::string_view value) {
   return out;
 }
 
-std::optional<std::string> read_environment(const QorvatApp& app, const char* name) {
+std::optional<std::string> read_environment(const AppState& app, const char* name) {
   if (app.environment) return app.environment(name);
   const char* v = std::getenv(name);
   if (v == nullptr) return std::nullopt;
@@ -144,7 +144,7 @@ void restore_one_shot(QorvatApp& app, const storage::FleetSettings& s) {
 // The audio bridge takes the stored route and every route's volume; a route
 // it already prefers is not handed again, so the device side does not look
 // for it anew.
-void apply_audio_preferences(QorvatApp& app, const storage::FleetSettings& s) {
+void apply_audio_preferences(AppState& app, const storage::FleetSettings& s) {
   wave::AudioBridge& bridge = app.services->audio_bridge();
   if (std::optional<std::string> route = setting_text(&s, key::audio_route);
       route && bridge.preferred_route() != route) {
@@ -181,7 +181,7 @@ void set_pill(std::optional<vimra::widgets::Checkbox>& pill, bool on) {
 
 }  // namespace
 
-const storage::FleetSettings* loaded_settings(const QorvatApp& app) { return app.settings ? &*app.settings : nullptr; }
+const storage::FleetSettings* loaded_settings(const AppState& app) { return app.settings ? &*app.settings : nullptr; }
 
 bool ensure_settings_loaded(QorvatApp& app) {
   if (app.settings) return true;
@@ -217,7 +217,7 @@ void apply_settings(QorvatApp& app) {
   restore_one_shot(app, *app.settings);
 }
 
-void profile_name(QorvatApp& app) {
+void profile_name(AppState& app) {
   base::Bytes name;
   if (app.settings) {
     if (auto text = setting_text(&*app.settings, key::profile_name)) name.assign(text->begin(), text->end());
@@ -225,7 +225,7 @@ void profile_name(QorvatApp& app) {
   app.services->profile_slots()->set_profile_name(std::move(name));
 }
 
-std::optional<AvatarPin> profile_avatar_pin(const QorvatApp& app) {
+std::optional<AvatarPin> profile_avatar_pin(const AppState& app) {
   if (!app.settings) return std::nullopt;
   const auto* v = setting_value(&*app.settings, key::avatar_pin);
   const base::Bytes* bytes = v != nullptr ? v->bytes_payload() : nullptr;
@@ -235,7 +235,7 @@ std::optional<AvatarPin> profile_avatar_pin(const QorvatApp& app) {
   return pin;
 }
 
-void publish_avatar_pin(QorvatApp& app, const AvatarPin& pin) { app.services->profile_slots()->publish_avatar_pin(pin); }
+void publish_avatar_pin(AppState& app, const AvatarPin& pin) { app.services->profile_slots()->publish_avatar_pin(pin); }
 
 void set_display_lang(QorvatApp& app, std::uint8_t language) {
   if (!ensure_settings_loaded(app)) return;

@@ -30,7 +30,7 @@ DeviceKey bytes_of(const base::Secret<32>& key) {
 
 }  // namespace
 
-std::optional<DeviceKey> own_device_key(const QorvatApp& app) {
+std::optional<DeviceKey> own_device_key(const AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   return keys->ed25519_public_key();
@@ -72,13 +72,13 @@ base::Secret<32> sibling_epoch_pong_seal_key(std::span<const std::uint8_t, 32> e
   return pair_seal_key(kSiblingEpochSealContext, epoch_value, ours, theirs);
 }
 
-std::optional<std::array<std::uint8_t, 32>> our_sibling_party_id(const QorvatApp& app) {
+std::optional<std::array<std::uint8_t, 32>> our_sibling_party_id(const AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   return types::sibling_party_id(keys->ed25519_public_key());
 }
 
-void refresh_pong_seal_keys(QorvatApp& app) {
+void refresh_pong_seal_keys(AppState& app) {
   const services::DeviceTables& tables = app.services->device_tables();
   std::vector<DeviceKey> siblings;
   for (const types::Contact& c : app.contacts) {
@@ -110,7 +110,7 @@ void refresh_pong_seal_keys(QorvatApp& app) {
   for (auto& entry : seal_keys) base::wipe(entry.second);
 }
 
-void rebuild_sibling_device_table(QorvatApp& app) {
+void rebuild_sibling_device_table(AppState& app) {
   const std::optional<DeviceKey> ours = own_device_key(app);
   std::vector<DeviceKey> known;
   for (const types::Contact& c : app.contacts) {

@@ -32,13 +32,13 @@ bool may_act_for(const types::Contact& c, const DeviceKey& ours, std::span<const
   return !types::ceremony_owned_elsewhere(c, ours, siblings);
 }
 
-bool has_remote_party(QorvatApp& app, const types::Contact& c) {
+bool has_remote_party(AppState& app, const types::Contact& c) {
   const std::optional<types::Id32> own = types::party_id(app.identity, c.sibling);
   return own && types::remote_participant_count(c, *own) != 0;
 }
 
 // Some sibling we have not heard from yet (of our folded fleet, when we know it) holds friends' keygens back.
-bool fleet_first_holds(const QorvatApp& app) {
+bool fleet_first_holds(const AppState& app) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& s) {
     if (!s.sibling || s.locked_out || s.presence_heard) return false;
     if (app.fleet_member_keys.empty()) return true;
@@ -54,7 +54,7 @@ std::string eight_hex(std::uint32_t v) {
 
 // A friend whose heavy weave is due starts over as Pending with its held era
 // noted, so the next ceremony weaves it in.
-void take_due_heavy_weave(QorvatApp& app, const DeviceKey& ours, std::span<const types::SiblingDevice> siblings) {
+void take_due_heavy_weave(AppState& app, const DeviceKey& ours, std::span<const types::SiblingDevice> siblings) {
   const std::uint64_t epoch = app.fleet_epoch_seal ? app.fleet_epoch_seal->epoch : 0;
   auto due = std::ranges::find_if(app.contacts, [&](const types::Contact& c) {
     return !c.sibling && c.era_weave_due != 0 && (c.era_weave_due <= epoch || c.era_weave_due == 1) &&
@@ -81,7 +81,7 @@ void take_due_heavy_weave(QorvatApp& app, const DeviceKey& ours, std::span<const
 
 }  // namespace
 
-bool spawn_avatar_pin_publish(QorvatApp& app, const base::Secret<32>& identity_seed) {
+bool spawn_avatar_pin_publish(AppState& app, const base::Secret<32>& identity_seed) {
   if (!app.spawners.avatar_pin_publish || !app.storage) return false;
   const std::optional<AvatarPin> pin = profile_avatar_pin(app);
   if (!pin) return false;

@@ -25,7 +25,7 @@ void install_on_a_thread(network::DownloadJob job) {
 
 }  // namespace
 
-base::Sender<network::UpdateEvent> update_channel_sender(QorvatApp& app) {
+base::Sender<network::UpdateEvent> update_channel_sender(AppState& app) {
   if (!app.update_sender || !app.update_channel) {
     auto [tx, rx] = base::channel<network::UpdateEvent>();
     app.update_sender.emplace(std::move(tx));

@@ -27,7 +27,7 @@ struct Candidate {
   std::int64_t stamp = 0;
 };
 
-void check_settled(QorvatApp& app, network::updates::CheckResult& r) {
+void check_settled(AppState& app, network::updates::CheckResult& r) {
   ManifestSlot& slot = r.channel == 0 ? app.release_manifest : app.dev_manifest;
   const LogValue name = text_value(channel_name(r.channel));
   if (!r.entry) {
@@ -47,14 +47,14 @@ void check_settled(QorvatApp& app, network::updates::CheckResult& r) {
   }
 }
 
-void install_finished(QorvatApp& app) {
+void install_finished(AppState& app) {
   app.update_in_flight = false;
   app.installing_channel = 2;
   app.update_progress.reset();
 }
 
 // Files one report; a candidate replaces any earlier one of this tick.
-void take_in(QorvatApp& app, network::UpdateEvent& event, std::optional<Candidate>& candidate) {
+void take_in(AppState& app, network::UpdateEvent& event, std::optional<Candidate>& candidate) {
   if (auto* r = std::get_if<network::updates::CheckResult>(&event)) {
     check_settled(app, *r);
   } else if (auto* notes = std::get_if<network::updates::ReleaseNotes>(&event)) {
@@ -117,7 +117,7 @@ void decide(QorvatApp& app, Candidate c) {
 
 }  // namespace
 
-bool updates_auto_on(const QorvatApp& app) {
+bool updates_auto_on(const AppState& app) {
   return setting_flag(app.settings ? &*app.settings : nullptr, settings_key::updates_auto, true);
 }
 

@@ -5,7 +5,7 @@
 
 namespace qorvat::ui {
 
-bool spawn_vault_status_job(QorvatApp& app) {
+bool spawn_vault_status_job(AppState& app) {
   if (app.vault_status_rx) return false;
   start_worker(app.thread_starter, app.vault_status_rx, "vault-stats",
                [vault = app.services->store_for_identity()](base::Sender<storage::VaultStatus> answer) mutable {
@@ -14,7 +14,7 @@ bool spawn_vault_status_job(QorvatApp& app) {
   return true;
 }
 
-bool poll_vault_status(QorvatApp& app) {
+bool poll_vault_status(AppState& app) {
   if (!app.vault_status_rx) return false;
   auto got = app.vault_status_rx->try_recv();
   if (!got && got.error() == base::RecvError::empty) return false;

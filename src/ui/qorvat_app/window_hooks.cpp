@@ -21,7 +21,7 @@ namespace host = vimra::host;
 namespace ce = vimra::host::chrome_event;
 namespace widgets = vimra::widgets;
 
-void drain_durable_writes(QorvatApp& app) {
+void drain_durable_writes(AppState& app) {
   const bool waited = app.durable_writes->drain([](std::uint64_t pending) {
     logging::info("EXIT: draining {} queued durable write(s) before exit \u2014 quitting now would lose them",
                   {logging::LogValue::of_unsigned(pending)});

@@ -42,7 +42,7 @@ std::string tag_text(std::optional<std::uint32_t> tag) {
   return text;
 }
 
-types::Contact* result_contact(QorvatApp& app, const Id32& id) {
+types::Contact* result_contact(AppState& app, const Id32& id) {
   auto it = std::find_if(app.contacts.begin(), app.contacts.end(), [&](const types::Contact& c) { return c.id == id; });
   return it == app.contacts.end() ? nullptr : &*it;
 }
@@ -54,7 +54,7 @@ void drop_stale(types::Contact& c, types::CeremonyResult& result) {
 }
 
 // A result for a round or era the contact no longer holds: logged and dropped.
-bool stale_result(QorvatApp& app, types::Contact& c, types::CeremonyResult& result) {
+bool stale_result(AppState& app, types::Contact& c, types::CeremonyResult& result) {
   if (!c.round.ceremony_id || *c.round.ceremony_id != result.ceremony_id) {
     info("CLUTCH: ceremony result is for round {}\u2026 but the slot is on {} \u2014 stale round, dropped",
          {hex4(result.ceremony_id),
@@ -72,7 +72,7 @@ bool stale_result(QorvatApp& app, types::Contact& c, types::CeremonyResult& resu
   return true;
 }
 
-void store_pair_secret(QorvatApp& app, const types::Contact& c, const types::CeremonyResult& result,
+void store_pair_secret(AppState& app, const types::Contact& c, const types::CeremonyResult& result,
                        const Id32& our_device) {
   if (!c.pubkey || !app.storage) return;
   const Id32 address = fanout_pair_address(our_device, *c.pubkey);
@@ -87,7 +87,7 @@ void store_pair_secret(QorvatApp& app, const types::Contact& c, const types::Cer
   if (c.sibling) app.newly_egged_sibling = true;
 }
 
-void adopt_result_chains(QorvatApp& app, const types::CeremonyResult& result) {
+void adopt_result_chains(AppState& app, const types::CeremonyResult& result) {
   types::FriendshipChains* entry = chains_of_friendship(app, result.chains.friendship_id);
   if (entry == nullptr) {
     app.friendships.emplace_back(result.chains.friendship_id, types::FriendshipChains(result.chains));
@@ -107,7 +107,7 @@ void adopt_result_chains(QorvatApp& app, const types::CeremonyResult& result) {
         LogValue::of_unsigned(held.era_index), LogValue::of_unsigned(kStragglerFrames)});
 }
 
-std::optional<qorvat::app::GatedSignal> gated_completion(QorvatApp& app, const types::Contact& c,
+std::optional<qorvat::app::GatedSignal> gated_completion(AppState& app, const types::Contact& c,
                                             const types::CeremonyResult& result, const zemk::DeviceSigner& device) {
   if (!app.network_requests || app.network_requests->clutch_complete.is_closed() || !c.pubkey) return std::nullopt;
   network::status::ClutchCompleteRequest request =
@@ -118,7 +118,7 @@ std::optional<qorvat::app::GatedSignal> gated_completion(QorvatApp& app, const t
 }
 
 // Our proof against the one the peer sent before our result was in.
-void settle_early_proof(QorvatApp& app, types::Contact& c, const types::CeremonyResult& result) {
+void settle_early_proof(AppState& app, types::Contact& c, const types::CeremonyResult& result) {
   types::CeremonyRound& r = c.round;
   auto awaiting = [&] {
     c.clutch_state = types::ClutchState::AwaitingProof;

@@ -38,7 +38,7 @@ std::string era_claim_text(const std::optional<types::EraPrior>& claim) {
 }
 
 // The held era both sides claim, when the friendship's chains hold exactly it.
-std::optional<crypto::clutch::EraWeave> decide_era_weave(QorvatApp& app, const types::Contact& c,
+std::optional<crypto::clutch::EraWeave> decide_era_weave(AppState& app, const types::Contact& c,
                                                      const types::ClutchSlot& theirs) {
   const std::optional<types::EraPrior> ours = c.round.keypairs ? c.round.keypairs->prior : std::nullopt;
   const std::optional<types::EraPrior> their = theirs.offer ? theirs.offer->prior : std::nullopt;

@@ -31,7 +31,7 @@ bool round_parked(const types::CeremonyRound& r) {
   return r.keypairs || r.offer_sent || !r.slots.empty() || r.ceremony_id;
 }
 
-FleetLiveness gather_fleet_liveness(const QorvatApp& app) {
+FleetLiveness gather_fleet_liveness(const AppState& app) {
   FleetLiveness f;
   f.locked = locked_device_keys(app);
   f.siblings = types::fleet_sibling_devices(app.contacts);

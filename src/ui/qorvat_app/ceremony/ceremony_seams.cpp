@@ -11,7 +11,7 @@
 
 namespace qorvat::ui {
 
-void fill_ceremony_seams(QorvatApp& app) {
+void fill_ceremony_seams(AppState& app) {
   if (!app.check_clutch_keygens) {
     app.check_clutch_keygens = [](QorvatApp& a) { return qorvat::ui::check_clutch_keygens(a); };
   }
@@ -22,12 +22,12 @@ void fill_ceremony_seams(QorvatApp& app) {
   }
   PresenceSeams& presence = app.presence_seams;
   if (!presence.rotate_own_lane) {
-    presence.rotate_own_lane = [](QorvatApp& a, types::FriendshipChains& chains) {
+    presence.rotate_own_lane = [](AppState& a, types::FriendshipChains& chains) {
       return rotate_own_lane(chains, a.clock());
     };
   }
   if (!presence.build_clutch_offer) {
-    presence.build_clutch_offer = [](QorvatApp& a, std::size_t contact, const types::Id32& our_party,
+    presence.build_clutch_offer = [](AppState& a, std::size_t contact, const types::Id32& our_party,
                                      std::int64_t time) -> std::expected<network::wire::BuiltClutchOffer, std::string> {
       if (contact >= a.contacts.size() || !a.contacts[contact].round.keypairs) {
         return std::unexpected(std::string("no key pairs for the round"));

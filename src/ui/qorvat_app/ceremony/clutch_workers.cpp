@@ -27,7 +27,7 @@ bool result_wanted(const std::shared_ptr<const qorvat::app::DetachedWorkers>& wo
 // Starts `body` on the detached thread `name`, enlisted while it runs; a thread
 // that cannot be made is a broken invariant.
 template <class Body>
-void start_ceremony_thread(QorvatApp& app, std::string name, std::string_view failure, Body body) {
+void start_ceremony_thread(AppState& app, std::string name, std::string_view failure, Body body) {
   auto entry = app.detached_workers->enlist(name);
   auto shared = std::make_shared<Body>(std::move(body));
   const bool started = app.thread_starter(std::move(name), [shared, entry] { (*shared)(); });
@@ -103,7 +103,7 @@ void spawn_kem_decap(QorvatApp& app, const ClutchContactId& contact_id, types::C
                  });
 }
 
-void spawn_ceremony_completion(QorvatApp& app, CompletionJob job) {
+void spawn_ceremony_completion(AppState& app, CompletionJob job) {
   job.workers = app.detached_workers;
   start_ceremony_thread(app, "clutch-ceremony", "Failed to spawn ceremony thread",
                         [job = std::move(job)]() mutable { ceremony_completion_thread(std::move(job)); });

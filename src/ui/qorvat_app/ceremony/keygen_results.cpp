@@ -46,7 +46,7 @@ enum class Gate : std::uint8_t { proceed, parked, deferred };
 // A friend whose ceremony another live device of ours drives, offered to us:
 // park while the owner's claim is fresh, defer one time to live while a lower
 // device of ours is live, else claim the ceremony here.
-Gate ownership_gate(QorvatApp& app, types::Contact& c, const Id32& our_device,
+Gate ownership_gate(AppState& app, types::Contact& c, const Id32& our_device,
                     const std::vector<types::SiblingDevice>& siblings, RoundWork& work) {
   const types::ClutchSlot* theirs = slot_of(c, c.identity_key);
   if (theirs == nullptr || !theirs->offer) return Gate::parked;
@@ -101,7 +101,7 @@ network::SocketAddr peer_addr(const types::Contact& c) {
 }
 
 // Puts our offer into our slot and sends it to the peer, once per round.
-void store_and_send_offer(QorvatApp& app, std::size_t i, const Id32& our_party) {
+void store_and_send_offer(AppState& app, std::size_t i, const Id32& our_party) {
   types::Contact& c = app.contacts[i];
   if (!c.round.keypairs) return;
   if (types::ClutchSlot* mine = slot_of(c, our_party)) {
@@ -156,7 +156,7 @@ std::optional<network::SocketAddr> address_of_record(const types::Id32& record) 
   return network::decode_socket_addr(base::ByteView(record).subspan(1, record[0]));
 }
 
-bool advance_round(QorvatApp& app, std::size_t i, const Id32& our_party, RoundWork& work) {
+bool advance_round(AppState& app, std::size_t i, const Id32& our_party, RoundWork& work) {
   types::Contact& c = app.contacts[i];
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (!c.sibling && keys != nullptr && c.ceremony_owner == keys->ed25519_public_key()) {
@@ -288,7 +288,7 @@ void resume_round(QorvatApp& app, std::size_t i) {
   start_round_work(app, work);
 }
 
-void start_rekey(QorvatApp& app, std::size_t i) {
+void start_rekey(AppState& app, std::size_t i) {
   const std::optional<Id32> identity = types::party_id(app.identity, false);
   if (!identity) return;
   types::Contact& c = app.contacts[i];

@@ -39,11 +39,11 @@ std::string provenance_prefix(const types::Id32& p) { return base::to_hex(base::
 
 }  // namespace
 
-std::optional<types::Id32> round_party_key(QorvatApp& app, const types::Contact& contact) {
+std::optional<types::Id32> round_party_key(AppState& app, const types::Contact& contact) {
   return types::party_id(app.identity, contact.sibling);
 }
 
-std::expected<network::wire::BuiltClutchOffer, std::string> build_round_offer(QorvatApp& app,
+std::expected<network::wire::BuiltClutchOffer, std::string> build_round_offer(AppState& app,
                                                                               const types::Contact& contact,
                                                                               const types::Id32& our_party,
                                                                               std::int64_t created) {
@@ -53,14 +53,14 @@ std::expected<network::wire::BuiltClutchOffer, std::string> build_round_offer(Qo
                                            keys.ed25519_public_key(), keys.ed25519().seed(), created, &keys);
 }
 
-bool send_offer_request(QorvatApp& app, const types::Contact& contact, base::Bytes offer) {
+bool send_offer_request(AppState& app, const types::Contact& contact, base::Bytes offer) {
   if (auto best = sync::contact_best_addrs(contact)) {
     return send_offer_request(app, contact, std::move(offer), best->primary, best->alternate);
   }
   return send_offer_request(app, contact, std::move(offer), placeholder_addr(contact), std::nullopt);
 }
 
-bool send_offer_request(QorvatApp& app, const types::Contact& contact, base::Bytes offer, const SocketAddr& addr,
+bool send_offer_request(AppState& app, const types::Contact& contact, base::Bytes offer, const SocketAddr& addr,
                         const std::optional<SocketAddr>& alt) {
   if (!app.network_requests || !contact.pubkey) return false;
   network::status::ClutchOfferRequest r;
@@ -72,7 +72,7 @@ bool send_offer_request(QorvatApp& app, const types::Contact& contact, base::Byt
   return app.network_requests->clutch_offer.send(std::move(r)).has_value();
 }
 
-void send_consent_knock(QorvatApp& app, std::size_t index) {
+void send_consent_knock(AppState& app, std::size_t index) {
   if (index >= app.contacts.size()) return;
   types::Contact& c = app.contacts[index];
   if (c.consent || c.sibling || c.knock_sent) return;
@@ -101,7 +101,7 @@ void send_consent_knock(QorvatApp& app, std::size_t index) {
   info("CONSENT: knock sent to {} \u2014 ceremony waits for their add", {LogValue::of_text(ceremony_label(c))});
 }
 
-void send_consent_knocks(QorvatApp& app, std::span<const types::Id32> contact_ids) {
+void send_consent_knocks(AppState& app, std::span<const types::Id32> contact_ids) {
   for (const types::Id32& id : contact_ids) {
     const auto it = std::find_if(app.contacts.begin(), app.contacts.end(),
                                  [&](const types::Contact& c) { return c.id == id; });
@@ -109,7 +109,7 @@ void send_consent_knocks(QorvatApp& app, std::span<const types::Id32> contact_id
   }
 }
 
-void resend_clutch_offer(QorvatApp& app, std::size_t index) {
+void resend_clutch_offer(AppState& app, std::size_t index) {
   types::Contact& c = app.contacts[index];
   const zemk::DeviceSigner* keys = app.services->device_keys();
   std::optional<types::Id32> our_device;

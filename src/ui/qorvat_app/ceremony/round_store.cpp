@@ -77,7 +77,7 @@ void forget_stored_round(const types::Id32& party_key, yelb::DeviceVault& vault)
   }
 }
 
-void reset_round(QorvatApp& app, types::Contact& contact) {
+void reset_round(AppState& app, types::Contact& contact) {
   types::reset_ceremony_state(contact);
   if (app.storage) forget_stored_round(contact.identity_key, *app.storage);
 }

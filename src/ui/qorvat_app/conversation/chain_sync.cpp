@@ -39,9 +39,9 @@ bool booted(const QorvatApp& app, const FriendshipChains& incoming) {
   return listed && !contact_of_friendship(app.contacts, incoming.friendship_id);
 }
 
-types::FriendshipChains* local_chains(QorvatApp& app, const Id32& fid) { return chains_of_friendship(app, fid); }
+types::FriendshipChains* local_chains(AppState& app, const Id32& fid) { return chains_of_friendship(app, fid); }
 
-void save_contact_if_open(QorvatApp& app, std::size_t index) {
+void save_contact_if_open(AppState& app, std::size_t index) {
   if (app.storage) (void)storage::save_contact(app.contacts[index], *app.storage);
 }
 
@@ -53,7 +53,7 @@ bool round_open(const types::Contact& c) {
          c.era_prior.has_value();
 }
 
-Outcome supersede_or_refuse(QorvatApp& app, FriendshipChains& ours, const FriendshipChains& theirs,
+Outcome supersede_or_refuse(AppState& app, FriendshipChains& ours, const FriendshipChains& theirs,
                             const sync::ChainSyncResult& entry) {
   const Id32& fid = theirs.friendship_id;
   if (!incoming_era_wins(ours, theirs, shared_time_now(app))) {
@@ -77,7 +77,7 @@ Outcome supersede_or_refuse(QorvatApp& app, FriendshipChains& ours, const Friend
   return Outcome{true, true, true};
 }
 
-void update_lane_bookkeeping(QorvatApp& app, const FriendshipChains& chains) {
+void update_lane_bookkeeping(AppState& app, const FriendshipChains& chains) {
   const std::size_t n = std::min(chains.lane_labels.size(), chains.positions.size());
   for (std::size_t i = 0; i < n; ++i) {
     if (chains.our_label && *chains.our_label == chains.lane_labels[i]) continue;
@@ -85,7 +85,7 @@ void update_lane_bookkeeping(QorvatApp& app, const FriendshipChains& chains) {
   }
 }
 
-void wire_friend(QorvatApp& app, const FriendshipChains& chains) {
+void wire_friend(AppState& app, const FriendshipChains& chains) {
   if (app.services->device_keys() == nullptr) return;
   const std::optional<Id32> peer = peer_participant(app, chains);
   if (!peer) return;
@@ -102,7 +102,7 @@ void wire_friend(QorvatApp& app, const FriendshipChains& chains) {
 }
 
 // The friend contact of the conversation moves to complete, or its open round stays.
-void complete_contact(QorvatApp& app, const Id32& token, const Id32& fid, bool era_moved) {
+void complete_contact(AppState& app, const Id32& token, const Id32& fid, bool era_moved) {
   const std::optional<std::size_t> found = find_contact_by_conversation_id(app, token);
   if (!found) {
     logging::info("CHAIN-SYNC: adopted chain state for a conversation with no matching contact yet (roster lag) "

@@ -6,7 +6,7 @@
 
 namespace qorvat::ui {
 
-void fill_conversation_seams(QorvatApp& app) {
+void fill_conversation_seams(AppState& app) {
   if (!app.fleet_seams.apply_chain_sync) app.fleet_seams.apply_chain_sync = apply_chain_sync;
   if (!app.history_seams.merge_history_page) app.history_seams.merge_history_page = merge_history_page;
 }

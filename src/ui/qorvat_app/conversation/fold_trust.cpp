@@ -6,7 +6,7 @@
 
 namespace qorvat::ui {
 
-bool fold_trusted(const QorvatApp& app, const types::Id32& device) {
+bool fold_trusted(const AppState& app, const types::Id32& device) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
     return c.sibling && !c.locked_out && c.pubkey && *c.pubkey == device;
   });

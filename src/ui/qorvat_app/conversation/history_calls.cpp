@@ -21,7 +21,7 @@ constexpr std::uint8_t kRejectedElsewhere = 6;
 constexpr std::uint8_t kRecordingRole = 1;
 constexpr std::uint8_t kFetchHint = 9;
 
-bool stored_here(const QorvatApp& app, const conversation::Id32& hash) {
+bool stored_here(const AppState& app, const conversation::Id32& hash) {
   return storage::blob_state(*app.services, hash) == storage::kBlobPresent;
 }
 

@@ -30,13 +30,13 @@ using types::Id32;
 // Pages in a row that did not open before the walk parks.
 constexpr std::uint32_t kParkAfterUnopened = 4;
 
-void forget_request(QorvatApp& app, const Id32& rid, bool* found = nullptr) {
+void forget_request(AppState& app, const Id32& rid, bool* found = nullptr) {
   const auto at = std::ranges::find(app.hist_requests, rid, &sync::HistRequest::rid);
   if (found != nullptr) *found = at != app.hist_requests.end();
   if (at != app.hist_requests.end()) app.hist_requests.erase(at);
 }
 
-std::optional<std::size_t> group_of_token(const QorvatApp& app, const Id32& token) {
+std::optional<std::size_t> group_of_token(const AppState& app, const Id32& token) {
   for (std::size_t i = 0; i < app.molecules.size(); ++i) {
     if (types::molecule_token_key(app.molecules[i].molecule_id) == token) return i;
   }
@@ -45,7 +45,7 @@ std::optional<std::size_t> group_of_token(const QorvatApp& app, const Id32& toke
 
 // A friend's page: the friendship whose token the page names, and its friend
 // contact, which must hold the device that sent the page.
-std::optional<std::size_t> friend_target(QorvatApp& app, const sync::HistoryPageResult& page) {
+std::optional<std::size_t> friend_target(AppState& app, const sync::HistoryPageResult& page) {
   const std::optional<std::size_t> record = chains_record_for_token(app.friendships, page.token);
   if (!record) return std::nullopt;
   const std::optional<Id32> peer = peer_participant(app, app.friendships[*record].second);
@@ -99,7 +99,7 @@ std::vector<std::int64_t> held_notices(const Conversation& conv) {
 
 // Rows from a sibling are alerted only once the walk is complete, all in one
 // batch in time order; until then they wait unalerted.
-void notify(QorvatApp& app, std::size_t contact, std::size_t conv_index, bool trusted) {
+void notify(AppState& app, std::size_t contact, std::size_t conv_index, bool trusted) {
   if (app.contacts[contact].sibling) return;
   const Conversation& conv = app.conversations[conv_index];
   const bool walking = conv.history && !conv.history->hist_complete;
@@ -111,7 +111,7 @@ void notify(QorvatApp& app, std::size_t contact, std::size_t conv_index, bool tr
 
 // A page that did not open: the walk waits for the next answer, and after
 // four in a row it parks until the history key changes.
-void count_unopened_page(QorvatApp& app, std::size_t contact, const sync::HistoryPageResult& page) {
+void count_unopened_page(AppState& app, std::size_t contact, const sync::HistoryPageResult& page) {
   forget_request(app, page.rid);
   Conversation* conv = conversation_for_contact(app, contact);
   if (conv == nullptr || !conv->history) return;

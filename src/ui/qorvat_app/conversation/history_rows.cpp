@@ -205,7 +205,7 @@ PageRowsMerged merge_page_rows(conversation::Conversation& conv, std::span<const
   return out;
 }
 
-bool blob_shown(const QorvatApp& app, const conversation::Id32& blob) {
+bool blob_shown(const AppState& app, const conversation::Id32& blob) {
   for (const conversation::Conversation& c : app.conversations) {
     for (const MessageRow& r : c.rows) {
       if (!r.deleted && row_blob(r) == blob) return true;

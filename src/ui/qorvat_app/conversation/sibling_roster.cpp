@@ -17,13 +17,13 @@ namespace {
 
 using logging::LogValue;
 
-bool held_group(const QorvatApp& app, const types::Id32& fid) {
+bool held_group(const AppState& app, const types::Id32& fid) {
   return std::ranges::find(app.molecules, fid, &groups::MoleculeRoster::molecule_id) != app.molecules.end();
 }
 
 // A group met first in a sibling's replication: its conversation (no walk,
 // no rows, keyed by its id) and its local record.
-void boot_group(QorvatApp& app, const types::Id32& fid, const groups::GenesisRecord& genesis) {
+void boot_group(AppState& app, const types::Id32& fid, const groups::GenesisRecord& genesis) {
   if (!find_conversation_by_token(app.conversations, fid)) {
     conversation::Conversation conv = conversation::Conversation::with_token(fid, {});
     conv.keyed_by_token = true;

@@ -66,7 +66,7 @@ bool start_bind_request_poller(QorvatApp& app, zemk::WakeWaiter pause) {
   return true;
 }
 
-void stop_bind_request_poller(QorvatApp& app) {
+void stop_bind_request_poller(AppState& app) {
   if (app.bind_poller_stop) app.bind_poller_stop->store(true);
   app.bind_poller_stop.reset();
 }

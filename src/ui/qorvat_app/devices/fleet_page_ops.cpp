@@ -55,7 +55,7 @@ void finish_on_thread(FinishingRun run) {
   (void)run.results.send(std::move(event));
 }
 
-std::vector<DeviceKey> released_devices(const QorvatApp& app) {
+std::vector<DeviceKey> released_devices(const AppState& app) {
   if (!app.settings) return {};
   return storage::FleetSettings::ids_with_prefix(app.settings->globals, settings_key::fleet_released_prefix);
 }

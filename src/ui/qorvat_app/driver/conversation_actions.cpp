@@ -38,7 +38,7 @@ constexpr std::size_t kDozenalKeys = 12;
 constexpr char32_t kDozenalZero = 0x10;
 constexpr std::uint8_t kFilterStates = 3;
 
-bool conv_redrawn(QorvatApp& app, host::HostCtx& ctx) {
+bool conv_redrawn(AppState& app, host::HostCtx& ctx) {
   app.needs_redraw = true;
   ask_redraw(ctx);
   return true;

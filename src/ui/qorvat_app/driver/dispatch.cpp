@@ -20,7 +20,7 @@ namespace host = vimra::host;
 constexpr std::uint8_t kNoPrompt = 2;
 constexpr std::uint8_t kCloseKind = 2;
 
-host::HostRequest redrawn(QorvatApp& app, host::HostCtx& ctx) {
+host::HostRequest redrawn(AppState& app, host::HostCtx& ctx) {
   app.needs_redraw = true;
   ask_redraw(ctx);
   return kTaken;

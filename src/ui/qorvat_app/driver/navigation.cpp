@@ -31,24 +31,24 @@ using logging::LogValue;
 constexpr std::uint8_t kAboutPage = 14;
 constexpr std::size_t kNewAtomPill = 4;
 
-void changed(QorvatApp& app, host::HostCtx& ctx) {
+void changed(AppState& app, host::HostCtx& ctx) {
   app.needs_redraw = true;
   ask_redraw(ctx);
 }
 
-void ping_afresh(QorvatApp& app, std::size_t contact) {
+void ping_afresh(AppState& app, std::size_t contact) {
   app.contacts[contact].ping_backoff = 0;
   app.contacts[contact].last_ping_at.reset();
 }
 
-std::optional<std::size_t> conversation_index(const QorvatApp& app, const conversation::Id32& token) {
+std::optional<std::size_t> conversation_index(const AppState& app, const conversation::Id32& token) {
   for (std::size_t i = 0; i < app.conversations.size(); ++i) {
     if (app.conversations[i].token == token) return i;
   }
   return std::nullopt;
 }
 
-std::string molecule_label(const QorvatApp& app, std::size_t m) {
+std::string molecule_label(const AppState& app, std::size_t m) {
   return base::to_hex(base::ByteView(app.molecules[m].molecule_id).first(8));
 }
 
@@ -86,7 +86,7 @@ void open_molecule(QorvatApp& app, std::size_t m) {
 
 }  // namespace
 
-std::string contact_label(const QorvatApp& app, std::size_t contact) {
+std::string contact_label(const AppState& app, std::size_t contact) {
   const types::Contact& c = app.contacts[contact];
   if (!c.published_name.empty()) return c.published_name;
   return base::to_hex(base::ByteView(c.identity_key).first(4));
@@ -98,27 +98,27 @@ void reset_conversation_header(QorvatApp& app) {
   app.header_reveal = std::numeric_limits<float>::max();
 }
 
-void mark_contact_read(QorvatApp& app, std::size_t contact) {
+void mark_contact_read(AppState& app, std::size_t contact) {
   conversation::Conversation* c = materialize_conversation(app, contact);
   if (c == nullptr || c->unread == 0) return;
   c->unread = 0;
   persist_conv_state(app, static_cast<std::size_t>(c - app.conversations.data()));
 }
 
-void ensure_molecule_conversation(QorvatApp& app, std::size_t molecule) {
+void ensure_molecule_conversation(AppState& app, std::size_t molecule) {
   const types::Id32& token = app.molecules[molecule].molecule_id;
   if (conversation_index(app, token)) return;
   app.conversations.push_back(groups::new_group_conversation(token, {}));
 }
 
-void mark_molecule_read(QorvatApp& app, std::size_t molecule) {
+void mark_molecule_read(AppState& app, std::size_t molecule) {
   const std::optional<std::size_t> i = conversation_index(app, app.molecules[molecule].molecule_id);
   if (!i || app.conversations[*i].unread == 0) return;
   app.conversations[*i].unread = 0;
   persist_conv_state(app, *i);
 }
 
-std::string molecule_title(const QorvatApp& app, std::size_t molecule) {
+std::string molecule_title(const AppState& app, std::size_t molecule) {
   return molecule < app.molecules.size() ? groups::held_title(app.molecules[molecule].records) : std::string();
 }
 
@@ -134,7 +134,7 @@ std::optional<std::size_t> open_molecule_index(QorvatApp& app) {
   return std::nullopt;
 }
 
-std::vector<std::size_t> bind_candidates(QorvatApp& app, std::size_t molecule) {
+std::vector<std::size_t> bind_candidates(AppState& app, std::size_t molecule) {
   // Whoever has a member record, standing or left, is not offered again.
   const auto& members = app.molecules[molecule].records.members;
   std::vector<std::size_t> out;

@@ -52,7 +52,7 @@ void stop_playback(QorvatApp& app) {
 }
 
 // Whether the contact's conversation rides the fleet key: nobody else is in it.
-bool fleet_conversation(QorvatApp& app, std::size_t contact) {
+bool fleet_conversation(AppState& app, std::size_t contact) {
   const types::Contact& c = app.contacts[contact];
   const std::optional<types::Id32> own = types::party_id(app.identity, c.sibling);
   return c.sibling || (own && types::remote_participant_count(c, *own) == 0);
@@ -180,7 +180,7 @@ void export_as(QorvatApp& app, const ActiveRow& active, std::uint8_t format) {
   }
 }
 
-void loft_blob(QorvatApp& app, const ActiveRow& active) {
+void loft_blob(AppState& app, const ActiveRow& active) {
   const MessageRow& row = active.conversation->rows[active.index];
   if (!row.file) return;
   post_blob_discard(app, {row.file->file_hash});

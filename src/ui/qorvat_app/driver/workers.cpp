@@ -48,7 +48,7 @@ void open_log_view(QorvatApp& app) {
   start_log_loader(app);
 }
 
-void start_release_notes(QorvatApp& app) {
+void start_release_notes(AppState& app) {
   app.update_notes.reset();
   const bool started = app.thread_starter &&
                        app.thread_starter("release-notes", [tx = update_channel_sender(app)]() mutable {

@@ -10,24 +10,24 @@
 
 namespace qorvat::ui::era {
 
-std::optional<std::size_t> contact_index_by_id(const QorvatApp& app, const Id32& id) {
+std::optional<std::size_t> contact_index_by_id(const AppState& app, const Id32& id) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].id == id) return i;
   }
   return std::nullopt;
 }
 
-void mark_era_job(QorvatApp& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce) {
+void mark_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce) {
   std::erase_if(app.era_jobs, [&](const EraJobMark& m) { return m.contact_id == contact_id && m.kind == kind; });
   app.era_jobs.push_back(EraJobMark{contact_id, kind, nonce});
 }
 
-const EraJobMark* era_job_of(const QorvatApp& app, const Id32& contact_id, EraJobKind kind) {
+const EraJobMark* era_job_of(const AppState& app, const Id32& contact_id, EraJobKind kind) {
   auto at = std::ranges::find_if(app.era_jobs, [&](const EraJobMark& m) { return m.contact_id == contact_id && m.kind == kind; });
   return at == app.era_jobs.end() ? nullptr : &*at;
 }
 
-bool take_era_job(QorvatApp& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce) {
+bool take_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce) {
   return std::erase_if(app.era_jobs, [&](const EraJobMark& m) {
            return m.contact_id == contact_id && m.kind == kind && m.nonce == nonce;
          }) != 0;

@@ -26,12 +26,12 @@ using Kind = EraRepairVerdict::Kind;
 constexpr std::string_view kFreshChannelReason =
     "peer on a channel we cannot order and no live sibling holds it \u2014 fresh channel (consent gate not yet built)";
 
-const EraObservation* observation_of(const QorvatApp& app, const Id32& token) {
+const EraObservation* observation_of(const AppState& app, const Id32& token) {
   auto at = std::ranges::find(app.era_observations, token, &EraObservation::token);
   return at == app.era_observations.end() ? nullptr : &*at;
 }
 
-void observe(QorvatApp& app, const Id32& token, const types::StaleEraObserved& seen) {
+void observe(AppState& app, const Id32& token, const types::StaleEraObserved& seen) {
   auto at = std::ranges::find(app.era_observations, token, &EraObservation::token);
   if (at != app.era_observations.end()) {
     at->index = seen.peer_index;
@@ -41,13 +41,13 @@ void observe(QorvatApp& app, const Id32& token, const types::StaleEraObserved& s
   }
 }
 
-bool our_device_owns(const QorvatApp& app, const types::Contact& c) {
+bool our_device_owns(const AppState& app, const types::Contact& c) {
   if (!c.ceremony_owner) return true;
   const ::zemk::DeviceSigner* keys = app.services->device_keys();
   return keys != nullptr && *c.ceremony_owner == keys->ed25519_public_key();
 }
 
-void pull_fleet(QorvatApp& app, const types::Contact& c, const types::FriendshipChains& chains) {
+void pull_fleet(AppState& app, const types::Contact& c, const types::FriendshipChains& chains) {
   const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
   if (!signer) return;
   auto frame = network::wire::build_chain_pull(chains.token, chains.era_index, types::era_tag(chains),
@@ -70,7 +70,7 @@ bool live_sibling(const types::Contact& c) {
   return c.sibling && !c.locked_out && !(c.presence_heard && !c.online);
 }
 
-EraFacts gather_era_facts(QorvatApp& app, std::size_t contact, const types::EraRepairTrigger& trigger) {
+EraFacts gather_era_facts(AppState& app, std::size_t contact, const types::EraRepairTrigger& trigger) {
   const types::Contact& c = app.contacts[contact];
   const types::FriendshipChains& chains = *chains_of_friendship(app, *c.friendship_id);
   EraFacts f;

@@ -34,7 +34,7 @@ bool carries_keys(const conversation::ParsedPackage& package) {
   return k && (!k->mlkem.empty() || !k->x25519.empty() || !k->hqc.empty());
 }
 
-types::FriendshipChains* chains_for(QorvatApp& app, const types::Contact& c) {
+types::FriendshipChains* chains_for(AppState& app, const types::Contact& c) {
   return c.friendship_id ? chains_of_friendship(app, *c.friendship_id) : nullptr;
 }
 
@@ -297,7 +297,7 @@ bool take_era_steps(QorvatApp& app) {
   return any;
 }
 
-void persist_friendship_chains(QorvatApp& app, const Id32& friendship) {
+void persist_friendship_chains(AppState& app, const Id32& friendship) {
   if (const types::FriendshipChains* chains = chains_of_friendship(app, friendship)) persist_chains(app, *chains, {});
 }
 

@@ -6,7 +6,7 @@
 
 namespace qorvat::ui::era {
 
-void fill_era_seams(QorvatApp& app) {
+void fill_era_seams(AppState& app) {
   if (!app.inbound.era_row) app.inbound.era_row = handle_era_row;
   if (!app.inbound.era_cadence) app.inbound.era_cadence = on_era_cadence;
   if (!app.follow_up_seams.run_era_repair) app.follow_up_seams.run_era_repair = run_era_repair;

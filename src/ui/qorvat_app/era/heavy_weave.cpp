@@ -10,7 +10,7 @@
 
 namespace qorvat::ui::era {
 
-void arm_heavy_weave(QorvatApp& app, std::size_t contact, std::string_view reason) {
+void arm_heavy_weave(AppState& app, std::size_t contact, std::string_view reason) {
   if (contact >= app.contacts.size()) return;
   types::Contact& c = app.contacts[contact];
   if (c.sibling || !c.friendship_id || c.era_weave_due != 0) return;
@@ -22,7 +22,7 @@ void arm_heavy_weave(QorvatApp& app, std::size_t contact, std::string_view reaso
   spawn_contacts_save(app, std::move(records));
 }
 
-void spawn_contacts_save(QorvatApp& app, std::vector<types::Contact> records) {
+void spawn_contacts_save(AppState& app, std::vector<types::Contact> records) {
   if (!app.storage || records.empty()) return;
   if (!app.contacts_save) {
     app.contacts_save = std::make_shared<ContactsSaveWorker>(
@@ -31,7 +31,7 @@ void spawn_contacts_save(QorvatApp& app, std::vector<types::Contact> records) {
   app.contacts_save->enqueue(app.storage, std::move(records));
 }
 
-std::expected<void, yelb::YelbError> save_contact_now(QorvatApp& app, const types::Contact& contact) {
+std::expected<void, yelb::YelbError> save_contact_now(AppState& app, const types::Contact& contact) {
   if (app.contacts_save) app.contacts_save->forget(contact.identity_key);
   if (!app.storage) return {};
   return storage::save_contact(contact, *app.storage);

@@ -51,7 +51,7 @@ const qxd::QxdType* at(const std::vector<qxd::QxdType>* values, std::size_t k) {
 }
 
 // The stored list, or empty without a store or a byte-string value.
-std::vector<IdeaRecord> stored_ideas(const QorvatApp& app) {
+std::vector<IdeaRecord> stored_ideas(const AppState& app) {
   if (!app.settings) return {};
   const storage::DeviceMapRow* row = app.settings->device_row(settings_key::gripes_mine);
   if (row == nullptr) return {};
@@ -69,12 +69,12 @@ void store_ideas(QorvatApp& app) {
 }
 
 template <class Body>
-void start_ideas_thread(QorvatApp& app, Body body) {
+void start_ideas_thread(AppState& app, Body body) {
   const bool started = app.thread_starter && app.thread_starter("", std::move(body));
   base::ensure(started, "failed to spawn thread");
 }
 
-std::optional<service_client::ZemkEndpoint> endpoint_of(QorvatApp& app) {
+std::optional<service_client::ZemkEndpoint> endpoint_of(AppState& app) {
   if (app.ideas_endpoint) return app.ideas_endpoint();
   auto clients = app.services->service_clients();
   if (!clients) return std::nullopt;
@@ -91,7 +91,7 @@ base::Sender<zemk::IdeaResult> sender_of(std::optional<base::Receiver<zemk::Idea
   return *tx;
 }
 
-IdeaRecord* idea_with_id(QorvatApp& app, const IdeaId& id) {
+IdeaRecord* idea_with_id(AppState& app, const IdeaId& id) {
   auto it = std::ranges::find(app.my_ideas, id, &IdeaRecord::id);
   return it == app.my_ideas.end() ? nullptr : &*it;
 }
@@ -112,7 +112,7 @@ void take_sent(QorvatApp& app, zemk::IdeaResult& r) {
   logging::info("IDEAS: sent {}", {LogValue::of_text(id_text(r.id))});
 }
 
-void take_status(QorvatApp& app, zemk::IdeaResult& r) {
+void take_status(AppState& app, zemk::IdeaResult& r) {
   IdeaRecord* item = idea_with_id(app, r.id);
   if (auto* status = std::get_if<zemk::IdeaStatus>(&r.outcome)) {
     if (item == nullptr) return;
@@ -244,7 +244,7 @@ void load_my_ideas(QorvatApp& app) {
   app.my_ideas = std::move(loaded);
 }
 
-void fetch_idea_status(QorvatApp& app) {
+void fetch_idea_status(AppState& app) {
   if (app.my_ideas.empty()) return;
   std::vector<zemk::Key32> ids;
   ids.reserve(app.my_ideas.size());

@@ -82,7 +82,7 @@ void finish_armed_operations(QorvatApp& app, const network::Key32& hash) {
   for (const network::Key32& device : fleet_unlock_marker_ids(app)) spawn_fleet_unlock_push(app, device);
 }
 
-void write_binding_marker(QorvatApp& app, const network::Key32& hash) {
+void write_binding_marker(AppState& app, const network::Key32& hash) {
   auto vault = app.services->device_vault();
   if (!vault) return;
   if (auto written = vault->put_device(network::kBindingPartyEntry, network::binding_marker(hash)); !written) {
@@ -118,7 +118,7 @@ void take_recovered_fleet_key(QorvatApp& app) {
   info("FLEET: stored fleet key recovered during pairing");
 }
 
-void load_local_siblings(QorvatApp& app, const network::Key32& hash) {
+void load_local_siblings(AppState& app, const network::Key32& hash) {
   const std::shared_ptr<yelb::DeviceVault> vault = app.storage;
   if (std::none_of(app.contacts.begin(), app.contacts.end(), [](const types::Contact& c) { return c.sibling; })) {
     std::vector<types::Contact> siblings = session::load_siblings_and_contact_states(*vault, hash, app.clock());

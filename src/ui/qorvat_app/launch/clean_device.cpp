@@ -37,7 +37,7 @@ void drain(std::optional<base::Receiver<T>>& rx) {
 // The identity's backup at the service, removed off the UI thread: only with a
 // live session and this device's keys; the fleet-keyed slot only when the vault
 // holds a well-formed fleet key.
-void start_backup_removal(QorvatApp& app) {
+void start_backup_removal(AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   auto clients = app.services->service_clients();
   if (!app.live_session || keys == nullptr || !clients) return;
@@ -60,7 +60,7 @@ void start_backup_removal(QorvatApp& app) {
 
 // Writes already queued land before the sweep, so none of them recreates a
 // file after it.
-void settle_queued_writes(QorvatApp& app) {
+void settle_queued_writes(AppState& app) {
   if (app.contacts_save) app.contacts_save->wait_idle();
   (void)app.durable_writes->drain([](std::uint64_t) {});
 }

@@ -20,7 +20,7 @@
 
 namespace qorvat::ui {
 
-std::optional<network::Key32> identity_handle_proof(const QorvatApp& app) {
+std::optional<network::Key32> identity_handle_proof(const AppState& app) {
   if (app.live_session) {
     network::Key32 out{};
     const auto part = app.live_session->parts[kHandleHashPart].span();
@@ -33,7 +33,7 @@ std::optional<network::Key32> identity_handle_proof(const QorvatApp& app) {
 
 namespace {
 
-void device_push(QorvatApp& app, const network::Key32& device,
+void device_push(AppState& app, const network::Key32& device,
                  const std::function<void(const network::Key32&, const network::Key32&)>& starter) {
   const std::optional<network::Key32> proof = identity_handle_proof(app);
   if (!proof || app.services->device_keys() == nullptr || !starter) return;
@@ -85,7 +85,7 @@ void restart_avatar_sync(QorvatApp& app) {
 namespace {
 
 // The lock or unlock of `device` on a thread of its own, signed by this device.
-void start_device_lock_worker(QorvatApp& app, const network::Key32& hp, const network::Key32& device, bool lock) {
+void start_device_lock_worker(AppState& app, const network::Key32& hp, const network::Key32& device, bool lock) {
   auto clients = app.services->service_clients();
   std::shared_ptr<const zemk::DeviceSigner> keys = app.services->device_keys_handle();
   if (!clients || !keys) return;
@@ -133,7 +133,7 @@ void fill_program_starters(QorvatApp& app) {
   }
 }
 
-std::optional<IdentitySnapshot> snapshot_identity(const QorvatApp& app) {
+std::optional<IdentitySnapshot> snapshot_identity(const AppState& app) {
   auto keys = app.services->device_keys_handle();
   if (!keys) return std::nullopt;
   return IdentitySnapshot{std::move(keys)};

@@ -21,7 +21,7 @@ void label_attest_button(QorvatApp& app, const text::UiTextKey& key) {
 }
 
 // The device vault's binding names another identity than the probed one.
-bool bound_to_other_identity(QorvatApp& app, const network::SessionRoots& probed) {
+bool bound_to_other_identity(AppState& app, const network::SessionRoots& probed) {
   auto binding = network::load_binding_party(app.services->device_vault());
   return binding && network::binding_names_other(*binding, probed.party_seed, probed.handle_proof);
 }
@@ -63,14 +63,14 @@ void focus_launch_handle(QorvatApp& app) {
   focus_handle_field(app);
 }
 
-void deattest(QorvatApp& app) {
+void deattest(AppState& app) {
   if (app.session_file.forget) app.session_file.forget();
   // Each part wipes its bytes as it goes.
   app.live_session.reset();
   app.services->set_current_identity(std::nullopt);
 }
 
-void send_query_request(QorvatApp& app, network::QueryRequest request) {
+void send_query_request(AppState& app, network::QueryRequest request) {
   if (!app.lookup.query) return;
   if (app.lookup.query->query_tx().send(std::move(request))) app.handle_reply_awaited = true;
 }

@@ -24,7 +24,7 @@ void capsule_write_failed(std::string_view why) {
 
 }  // namespace
 
-void write_device_flag(QorvatApp& app, std::string_view flag, bool on) {
+void write_device_flag(AppState& app, std::string_view flag, bool on) {
   auto failed = [&](const std::string& why) {
     info("STORAGE: device flag {} write failed: {}", {LogValue::of_text(std::string(flag)), LogValue::of_text(why)});
   };
@@ -37,7 +37,7 @@ void write_device_flag(QorvatApp& app, std::string_view flag, bool on) {
   if (!written) failed(yelb::yelb_error_fmt(written.error()));
 }
 
-void refresh_reboot_capsule(QorvatApp& app) {
+void refresh_reboot_capsule(AppState& app) {
   auto vault = app.services->device_vault();
   if (!vault) return;
   if (!services::read_device_flag(*app.services, services::kUnattendedReboot)) {

@@ -8,7 +8,7 @@
 
 namespace qorvat::ui {
 
-void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vector<qorvat::app::GatedSignal> gated) {
+void persist_chains(AppState& app, types::FriendshipChains snapshot, std::vector<qorvat::app::GatedSignal> gated) {
   auto vault = app.services->store_for_identity();
   if (!vault) return;
   (void)app.chains_writer.post(qorvat::app::ChainsPersistRequest{std::move(snapshot), std::move(vault), std::move(gated),
@@ -16,7 +16,7 @@ void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vecto
                                app.services, app.durable_writes);
 }
 
-void take_chains_stored(QorvatApp& app) {
+void take_chains_stored(AppState& app) {
   app.chains_writer.revive_if_handed_back(app.services, app.durable_writes);
   for (const qorvat::app::ChainsStored& s : app.chains_writer.take_stored()) {
     std::uint64_t& durable = app.chains_durable[s.friendship_id];

@@ -60,14 +60,14 @@ std::vector<CharRange> link_spans(const vimra::widgets::MultiTextBox& box, const
 
 // Our chains of `id`, when they are ready to carry a message: they hold the
 // current era's key.
-bool chains_ready(const QorvatApp& app, const types::Id32& id) {
+bool chains_ready(const AppState& app, const types::Id32& id) {
   return std::ranges::any_of(app.friendships, [&](const auto& entry) {
     return entry.first == id && entry.second.lane_root.has_value();
   });
 }
 
 // Rule 1: whether the open conversation is a group's; its verdict when it is.
-std::optional<bool> group_compose(const QorvatApp& app, const types::Id32& token) {
+std::optional<bool> group_compose(const AppState& app, const types::Id32& token) {
   const bool given = std::ranges::any_of(app.conversations, [&](const conversation::Conversation& c) {
     return c.token == token && c.keyed_by_token;
   });

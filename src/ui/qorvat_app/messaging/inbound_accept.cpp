@@ -32,7 +32,7 @@ using types::Id32;
 
 constexpr std::int64_t kFreshChainTicks = 170'448'939'120;  // 120 s
 
-std::optional<std::size_t> friendship_index(const QorvatApp& app, const Id32& token) {
+std::optional<std::size_t> friendship_index(const AppState& app, const Id32& token) {
   for (std::size_t i = 0; i < app.friendships.size(); ++i) {
     if (app.friendships[i].second.token == token) return i;
   }
@@ -46,7 +46,7 @@ void reset_repair_backoff(types::Contact& c) {
 
 // The sender of a friendship frame: the other participant, else (a stale
 // participant set) the first contact that is any participant.
-std::optional<std::size_t> friend_sender(QorvatApp& app, const types::FriendshipChains& chains,
+std::optional<std::size_t> friend_sender(AppState& app, const types::FriendshipChains& chains,
                                          const DecryptedChatFrame& frame) {
   const std::optional<Id32> ours = types::party_id(app.identity, false);
   std::optional<Id32> sibling_party;
@@ -84,7 +84,7 @@ std::optional<std::size_t> friend_sender(QorvatApp& app, const types::Friendship
 }
 
 // A plaintext that opened and does not parse.
-void lane_fork(QorvatApp& app, const types::FriendshipChains& chains, const DecryptedChatFrame& frame,
+void lane_fork(AppState& app, const types::FriendshipChains& chains, const DecryptedChatFrame& frame,
                const FrameSender& sender, const std::string& error, InboundOutcome& out) {
   logging::info("CHAT: message package parse error: {}", {LogValue::of_text(error)});
   logging::info(
@@ -174,7 +174,7 @@ bool holds_received_row(const conversation::Conversation& conv, std::int64_t tim
 }
 
 // Moves the sender's lane over the frame.
-void advance_received_lane(QorvatApp& app, types::FriendshipChains& chains, const DecryptedChatFrame& frame,
+void advance_received_lane(AppState& app, types::FriendshipChains& chains, const DecryptedChatFrame& frame,
                            std::span<const base::Bytes> strands, const FrameSender& sender, bool stale,
                            InboundOutcome& out) {
   base::Clock& clock = app.clock();
@@ -209,7 +209,7 @@ void advance_received_lane(QorvatApp& app, types::FriendshipChains& chains, cons
 
 }  // namespace
 
-FrameSender contact_sender(const QorvatApp& app, std::size_t index) {
+FrameSender contact_sender(const AppState& app, std::size_t index) {
   const types::Contact& c = app.contacts[index];
   return FrameSender{index, c.identity_key, c.identity_hash, {}};
 }
@@ -230,11 +230,11 @@ std::optional<FrameSender> group_frame_sender(QorvatApp& app, const types::Frien
   return FrameSender{std::nullopt, peer->member_id, peer->identity, {peer->members.begin(), peer->members.end()}};
 }
 
-bool ack_reaches(const QorvatApp& app, const FrameSender& sender) {
+bool ack_reaches(const AppState& app, const FrameSender& sender) {
   return !sender.contact || app.contacts[*sender.contact].pubkey.has_value();
 }
 
-network::status::AckSendRequest ack_toward(const QorvatApp& app, const FrameSender& sender, const Id32& signer,
+network::status::AckSendRequest ack_toward(const AppState& app, const FrameSender& sender, const Id32& signer,
                                            const network::SocketAddr& source) {
   network::status::AckSendRequest ack;
   ack.addr = source;
@@ -266,7 +266,7 @@ std::string package_row_text(const conversation::ParsedPackage& package) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::optional<std::size_t> landing_conversation(QorvatApp& app, const types::FriendshipChains& chains,
+std::optional<std::size_t> landing_conversation(AppState& app, const types::FriendshipChains& chains,
                                                 std::size_t contact, std::string_view shadow_line) {
   if (chains.group) {
     if (auto at = find_conversation_by_token(app.conversations, chains.friendship_id)) return at;

@@ -67,7 +67,7 @@ bool seen_now(QorvatApp& app, const conversation::Conversation& conversation) {
   return app.services->holds_ball();
 }
 
-bool muted_group(const QorvatApp& app, const InboundOutcome& out) {
+bool muted_group(const AppState& app, const InboundOutcome& out) {
   if (!out.group) return false;
   for (const auto& [id, local] : app.molecule_locals) {
     if (id == out.friendship_id) return local.muted;
@@ -104,7 +104,7 @@ MessageRow text_row(const InboundOutcome& out, std::int64_t stamp) {
 
 // Bridge output from a sibling that continues a row already held; false when
 // no such row exists.
-bool extend_bridge_row(QorvatApp& app, conversation::Conversation& conversation, const MessageRow& row,
+bool extend_bridge_row(AppState& app, conversation::Conversation& conversation, const MessageRow& row,
                        const std::optional<conversation::ShellBlock>& shell, std::int64_t reft) {
   auto& rows = conversation.rows;
   const auto held = std::find_if(rows.begin(), rows.end(), [reft](const MessageRow& r) {
@@ -182,7 +182,7 @@ void apply_text(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome&
   out.announce = std::move(row);
 }
 
-void apply_delete(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out,
+void apply_delete(AppState& app, const DecryptedChatFrame& frame, InboundOutcome& out,
                   const conversation::ControlValue& control) {
   conversation::Conversation& conv = app.conversations[*out.conversation];
   const std::int64_t target = static_cast<std::int64_t>(control.ts);
@@ -209,7 +209,7 @@ void apply_delete(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcom
   app.needs_redraw = true;
 }
 
-void apply_control(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutcome& out,
+void apply_control(AppState& app, const DecryptedChatFrame& frame, InboundOutcome& out,
                    const conversation::ControlValue& control) {
   conversation::Conversation& conv = app.conversations[*out.conversation];
   switch (control.tag) {
@@ -245,7 +245,7 @@ void apply_control(QorvatApp& app, const DecryptedChatFrame& frame, InboundOutco
   }
 }
 
-network::status::AckSendRequest ack_request(const QorvatApp& app, const DecryptedChatFrame& frame,
+network::status::AckSendRequest ack_request(const AppState& app, const DecryptedChatFrame& frame,
                                             const InboundOutcome& out) {
   network::status::AckSendRequest ack = ack_toward(app, out.sender, frame.signer, frame.frame_key);
   ack.tok = frame.token;
@@ -256,7 +256,7 @@ network::status::AckSendRequest ack_request(const QorvatApp& app, const Decrypte
 
 }  // namespace
 
-bool focus_held_by_live_sibling(QorvatApp& app, const types::Id32& token) {
+bool focus_held_by_live_sibling(AppState& app, const types::Id32& token) {
   const std::optional<HeldFocusClaim>& held = app.held_focus_claim;
   if (!held || held->token != token) return false;
   const zemk::DeviceSigner* keys = app.services->device_keys();

@@ -33,14 +33,14 @@ void handed_nowhere(std::string_view what) {
 
 // Whether the contact's last fork action is older than `guard` (or absent);
 // when so, it is stamped now.
-bool fork_action_due(QorvatApp& app, types::Contact& c, std::chrono::seconds guard) {
+bool fork_action_due(AppState& app, types::Contact& c, std::chrono::seconds guard) {
   const auto now = app.clock().monotonic_now();
   if (c.inbound.last_fork_action && now - *c.inbound.last_fork_action < guard) return false;
   c.inbound.last_fork_action = now;
   return true;
 }
 
-void persist_snapshot(QorvatApp& app, InboundOutcome& out) {
+void persist_snapshot(AppState& app, InboundOutcome& out) {
   if (!out.snapshot) return;
   std::vector<qorvat::app::GatedSignal> gated;
   if (app.network_requests && out.ack) {
@@ -69,7 +69,7 @@ void persist_landed_rows(QorvatApp& app, const InboundOutcome& out) {
   }
 }
 
-void rekey_friend(QorvatApp& app, std::size_t index) {
+void rekey_friend(AppState& app, std::size_t index) {
   types::Contact& c = app.contacts[index];
   if (!fork_action_due(app, c, kRekeyGuard)) return;
   logging::info(

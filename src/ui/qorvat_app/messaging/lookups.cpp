@@ -21,7 +21,7 @@ bool contact_holds_device(const types::Contact& contact, const DeviceKey& device
   return contact.pubkey == device || listed(contact.fleet_members, device);
 }
 
-bool device_is_participant(const QorvatApp& app, const types::Contact& contact, const DeviceKey& device) {
+bool device_is_participant(const AppState& app, const types::Contact& contact, const DeviceKey& device) {
   if (!contact.sibling) return contact_holds_device(contact, device);
   if (const zemk::DeviceSigner* keys = app.services->device_keys(); keys && keys->ed25519_public_key() == device) {
     return true;
@@ -29,7 +29,7 @@ bool device_is_participant(const QorvatApp& app, const types::Contact& contact, 
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return c.sibling && c.pubkey == device; });
 }
 
-bool device_is_participant_of(const QorvatApp& app, const DeviceKey& device, const types::Contact& contact) {
+bool device_is_participant_of(const AppState& app, const DeviceKey& device, const types::Contact& contact) {
   return device_is_participant(app, contact, device);
 }
 
@@ -76,7 +76,7 @@ std::optional<std::size_t> find_contact_by_deposited_blind_token(std::span<const
   return find_blind_slot(contacts, token, true);
 }
 
-std::optional<types::Key32> conversation_seal_key(QorvatApp& app, const DeviceKey& device, const types::Id32& token) {
+std::optional<types::Key32> conversation_seal_key(AppState& app, const DeviceKey& device, const types::Id32& token) {
   if (std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return c.sibling && c.pubkey == device; })) {
     return sync::load_fleet_key(app);
   }
@@ -94,7 +94,7 @@ std::optional<std::size_t> contact_of_friendship(std::span<const types::Contact>
   return std::nullopt;
 }
 
-types::FriendshipChains* chains_of_friendship(QorvatApp& app, const types::Id32& friendship) {
+types::FriendshipChains* chains_of_friendship(AppState& app, const types::Id32& friendship) {
   for (auto& [id, chains] : app.friendships) {
     if (id == friendship) return &chains;
   }

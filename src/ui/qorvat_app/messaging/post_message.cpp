@@ -32,7 +32,7 @@ conversation::MessageRow posted_row(QorvatApp& app, std::string text, std::int64
   return row;
 }
 
-void take_staged_attachment(QorvatApp& app, conversation::MessageRow& row) {
+void take_staged_attachment(AppState& app, conversation::MessageRow& row) {
   if (!app.staged_attachment) return;
   StagedAttachment staged = std::move(*app.staged_attachment);
   app.staged_attachment.reset();
@@ -56,7 +56,11 @@ void store_local_row(QorvatApp& app, std::size_t contact, conversation::Conversa
 
 }  // namespace
 
-std::int64_t post_stamp(const QorvatApp& app) {
+conversation::Conversation* materialize_for_post(QorvatApp& app, std::size_t contact) {
+  return materialize_conversation(app, contact);
+}
+
+std::int64_t post_stamp(const AppState& app) {
   const std::int64_t now = app.program_time ? app.program_time() : network::process_time_base().now_ticks();
   return conversation::next_message_stamp(now);
 }

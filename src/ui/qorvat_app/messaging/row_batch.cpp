@@ -14,7 +14,7 @@
 
 namespace qorvat::ui {
 
-std::string notify_row_batch(QorvatApp& app, std::size_t contact, std::size_t conversation,
+std::string notify_row_batch(AppState& app, std::size_t contact, std::size_t conversation,
                              std::span<const std::int64_t> row_times) {
   if (row_times.empty()) return {};
   const types::Contact& c = app.contacts[contact];

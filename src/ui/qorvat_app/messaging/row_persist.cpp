@@ -36,7 +36,7 @@ conversation::Conversation fresh_like(const conversation::Conversation& conv) {
                              : conversation::Conversation::from_participants(conv.participants);
 }
 
-conversation::Conversation* conversation_with_token(QorvatApp& app, const conversation::Id32& token) {
+conversation::Conversation* conversation_with_token(AppState& app, const conversation::Id32& token) {
   const auto found = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
   return found == app.conversations.end() ? nullptr : &*found;
 }

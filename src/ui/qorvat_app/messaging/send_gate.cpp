@@ -21,7 +21,7 @@ bool refuse_send(std::string_view reason) {
   return false;
 }
 
-bool ceremony_done(QorvatApp& app, const types::Contact& contact) {
+bool ceremony_done(AppState& app, const types::Contact& contact) {
   if (!contact.sibling) {
     const types::FriendshipChains* chains = chains_of_friendship(app, *contact.friendship_id);
     if (chains != nullptr && chains->lane_root) return true;
@@ -44,7 +44,7 @@ std::optional<BraidRoute> contact_route(const types::Contact& contact) {
   return route;
 }
 
-std::optional<std::string_view> send_refusal(QorvatApp& app, std::size_t index) {
+std::optional<std::string_view> send_refusal(AppState& app, std::size_t index) {
   if (index >= app.contacts.size()) return "contact index out of range";
   const types::Contact& contact = app.contacts[index];
   if (!contact.friendship_id) return "no friendship chain";

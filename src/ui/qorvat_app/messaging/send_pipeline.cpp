@@ -41,7 +41,7 @@ const MessageRow* outgoing_row(const conversation::Conversation* conversation, s
   return found == conversation->rows.end() ? nullptr : &*found;
 }
 
-conversation::Conversation* conversation_by_token(QorvatApp& app, const types::Id32& token) {
+conversation::Conversation* conversation_by_token(AppState& app, const types::Id32& token) {
   const auto found = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
   return found == app.conversations.end() ? nullptr : &*found;
 }
@@ -49,7 +49,7 @@ conversation::Conversation* conversation_by_token(QorvatApp& app, const types::I
 void hold_line(const char* line) { logging::info(line); }
 
 // prepare_send: our own lane, minted from the lane root on the first send.
-bool ensure_own_lane(QorvatApp& app, types::FriendshipChains& chains) {
+bool ensure_own_lane(AppState& app, types::FriendshipChains& chains) {
   if (chains.our_label) return true;
   types::Id32 label{};
   app.messaging.random(label);

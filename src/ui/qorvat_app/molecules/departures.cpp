@@ -64,7 +64,7 @@ void release_departed_rows(QorvatApp& app, const Id32& g, const groups::RosterRe
 
 }  // namespace
 
-std::vector<Id32> standing_in_held(const QorvatApp& app, const Id32& group) {
+std::vector<Id32> standing_in_held(const AppState& app, const Id32& group) {
   const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), group);
   return roster == nullptr ? std::vector<Id32>{} : groups::chain_ids_matching(roster->records);
 }

@@ -40,7 +40,7 @@ struct MintTarget {
   std::uint8_t set = 0;
 };
 
-QueuedGroupSend wrap_row(const QorvatApp& app, const MintSealed& m, InsideWrap& w) {
+QueuedGroupSend wrap_row(const AppState& app, const MintSealed& m, InsideWrap& w) {
   QueuedGroupSend s;
   s.message.era_keys = era::package_keys(w.wrap->kem);
   conversation::GroupBlock block;
@@ -59,15 +59,15 @@ QueuedGroupSend wrap_row(const QorvatApp& app, const MintSealed& m, InsideWrap& 
   return s;
 }
 
-bool mint_on_worker(const QorvatApp& app, const Id32& group) {
+bool mint_on_worker(const AppState& app, const Id32& group) {
   return std::ranges::find(app.mint_jobs, group) != app.mint_jobs.end();
 }
 
-bool held_for(const QorvatApp& app, const Id32& group) {
+bool held_for(const AppState& app, const Id32& group) {
   return std::ranges::find(app.held_mints, group, &HeldMint::group) != app.held_mints.end();
 }
 
-bool wraps_queued(const QorvatApp& app, const Id32& group) {
+bool wraps_queued(const AppState& app, const Id32& group) {
   return std::ranges::any_of(app.queued_group_sends, [&](const QueuedGroupSend& s) {
     return s.group_token == group && s.control_kind == static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Wrap);
   });
@@ -75,7 +75,7 @@ bool wraps_queued(const QorvatApp& app, const Id32& group) {
 
 // Our own pending era that went to members alone: they hold it as pending,
 // so a new mint may take its place.
-bool pending_replaceable(const QorvatApp& app, const Id32& group, const types::FriendshipChains& chains) {
+bool pending_replaceable(const AppState& app, const Id32& group, const types::FriendshipChains& chains) {
   return chains.pending && std::ranges::any_of(app.own_pending_eras, [&](const OwnPendingEra& e) {
            return e.group == group && !e.whole && e.root == chains.pending->root;
          });
@@ -84,7 +84,7 @@ bool pending_replaceable(const QorvatApp& app, const Id32& group, const types::F
 // Whether the next era (a mint that may `replace` our pending era, or the
 // re-serving of the current one) must wait: the era before it is still being
 // sealed, or its wraps have not left yet.
-bool era_unsettled(QorvatApp& app, const Id32& group, bool replace) {
+bool era_unsettled(AppState& app, const Id32& group, bool replace) {
   if (mint_on_worker(app, group)) return true;
   const types::FriendshipChains* chains = chains_of_friendship(app, group);
   if (chains == nullptr || !chains->pending) return false;
@@ -110,7 +110,7 @@ void settle_pending_era(QorvatApp& app, const Id32& group, bool replace) {
   save_molecule_state(app, group);
 }
 
-void hold_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool serve_current) {
+void hold_mint(AppState& app, const Id32& group, std::optional<MintJoiner> joiner, bool serve_current) {
   HeldMint held;
   held.group = group;
   held.serve_current = serve_current;
@@ -162,7 +162,7 @@ void start_serve(QorvatApp& app, const Id32& group, MintJoiner joiner, bool behi
 void start_mint(QorvatApp& app, const Id32& group, std::optional<MintJoiner> joiner, bool behind_held);
 
 // A dropped mint's joiner still waits for its keys: minted again from the era now held.
-void hold_joiner_again(QorvatApp& app, MintSealed& m) {
+void hold_joiner_again(AppState& app, MintSealed& m) {
   if (!m.joiner || m.to_joiner.empty()) return;
   HeldMint again;
   again.group = m.group;

@@ -17,14 +17,14 @@ namespace qorvat::ui {
 using groups::Id32;
 using logging::LogValue;
 
-void note_era_minter(QorvatApp& app, const Id32& group, std::uint64_t index, std::uint32_t tag, const Id32& device) {
+void note_era_minter(AppState& app, const Id32& group, std::uint64_t index, std::uint32_t tag, const Id32& device) {
   std::erase_if(app.era_minters, [&](const EraMinter& e) {
     return e.group == group && (e.index + 1 < index || (e.index == index && e.tag == tag));
   });
   app.era_minters.push_back(EraMinter{group, index, tag, device});
 }
 
-std::optional<Id32> era_minter(const QorvatApp& app, const Id32& group, std::uint64_t index, std::uint32_t tag) {
+std::optional<Id32> era_minter(const AppState& app, const Id32& group, std::uint64_t index, std::uint32_t tag) {
   const auto at = std::ranges::find_if(app.era_minters, [&](const EraMinter& e) {
     return e.group == group && e.index == index && e.tag == tag;
   });
@@ -41,7 +41,7 @@ bool incoming_era_kept(const std::optional<Id32>& held, const std::optional<Id32
 namespace {
 
 // A joiner we sent era `index` whole is served the era kept, once it settles here.
-void serve_joiner_again(QorvatApp& app, const Id32& group, std::uint64_t index, HeldMint answer) {
+void serve_joiner_again(AppState& app, const Id32& group, std::uint64_t index, HeldMint answer) {
   logging::info("MOLECULE: era {} of {} we sent whole to a joiner is dropped \u2014 the era kept goes to the joiner "
                 "whole",
                 {LogValue::of_unsigned(index), hex4(group)});
@@ -50,7 +50,7 @@ void serve_joiner_again(QorvatApp& app, const Id32& group, std::uint64_t index, 
 
 // Our era `index` with lane root `root` gives way to another of its number.
 // False when the era is not ours.
-bool forget_own_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
+bool forget_own_era(AppState& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
   const auto own = std::ranges::find_if(app.own_pending_eras, [&](const OwnPendingEra& e) {
     return e.group == group && e.root == root;
   });
@@ -61,7 +61,7 @@ bool forget_own_era(QorvatApp& app, const Id32& group, const types::Key32& root,
 }
 
 // The era in force with lane root `root` gives way: the joiners we served it whole go again.
-void forget_served_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
+void forget_served_era(AppState& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
   for (ServedEra& e : app.eras_served_whole) {
     if (e.group == group && e.root == root) serve_joiner_again(app, group, index, std::move(e.answer));
   }
@@ -70,7 +70,7 @@ void forget_served_era(QorvatApp& app, const Id32& group, const types::Key32& ro
 
 }  // namespace
 
-void drop_own_pending_era(QorvatApp& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
+void drop_own_pending_era(AppState& app, const Id32& group, const types::Key32& root, std::uint64_t index) {
   if (!forget_own_era(app, group, root, index)) return;
   const auto wrap = static_cast<std::uint8_t>(conversation::MoleculeFrameKind::Wrap);
   std::erase_if(app.queued_group_sends, [&](const QueuedGroupSend& s) {

@@ -45,7 +45,7 @@ Id32 founding_hash(std::string_view tag, std::span<const std::uint8_t, 32> bytes
   return primitives::blake3(input);
 }
 
-bool founds_from_genesis(const QorvatApp& app) {
+bool founds_from_genesis(const AppState& app) {
   const qxd::QxdType* value = setting_value(loaded_settings(app), settings_key::history_from_genesis);
   if (value == nullptr) return false;
   const auto bits = value->as_u64();

@@ -44,7 +44,7 @@ const char* frame_kind_name(MoleculeFrameKind kind) {
   return "?";
 }
 
-LogValue frame_contact_text(const QorvatApp& app, std::size_t contact) {
+LogValue frame_contact_text(const AppState& app, std::size_t contact) {
   return contact < app.contacts.size() ? hex4(app.contacts[contact].id) : LogValue::of_text("");
 }
 
@@ -62,7 +62,7 @@ void merge_held_offer(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g, 
   logging::info("MOLECULE: offer for held group {} from {} merged as records", {hex4(g), frame_contact_text(app, in.contact)});
 }
 
-void park_offer_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g, const Id32& sponsor,
+void park_offer_frame(AppState& app, const MoleculeFrameIn& in, const Id32& g, const Id32& sponsor,
                 groups::RosterRecords records, const std::string& title) {
   const std::size_t standing = groups::chain_ids_matching(records).size();
   std::erase_if(app.bond_offers, [&](const groups::BondOffer& o) { return o.group_id == g; });
@@ -77,7 +77,7 @@ void park_offer_frame(QorvatApp& app, const MoleculeFrameIn& in, const Id32& g, 
                 {LogValue::of_text(title), hex4(g), frame_contact_text(app, in.contact), LogValue::of_unsigned(standing)});
 }
 
-std::optional<Id32> handler_own_device(const QorvatApp& app) {
+std::optional<Id32> handler_own_device(const AppState& app) {
   if (const zemk::DeviceSigner* keys = app.services->device_keys()) return keys->ed25519_public_key();
   return std::nullopt;
 }
@@ -101,7 +101,7 @@ void refuse_rival(std::uint64_t era, const Id32& g, const std::optional<Id32>& f
 
 // The member record a joiner makes once its join wrap opened, newer than any
 // we held for it and sent in its own row: the time of that record, else none.
-std::optional<std::int64_t> joined_record_time(const QorvatApp& app, const Id32& g, const groups::RosterRecords& incoming,
+std::optional<std::int64_t> joined_record_time(const AppState& app, const Id32& g, const groups::RosterRecords& incoming,
                                                const Id32& sender) {
   const groups::MoleculeRoster* held = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);
   const auto m = incoming.members.find(sender);
@@ -118,7 +118,7 @@ std::optional<std::int64_t> joined_record_time(const QorvatApp& app, const Id32&
 // that drops it unacknowledged queues it again for the fresh era). The device
 // that vouched for the joiner sends its whole roster instead: the snapshot may
 // lack a member who joined after the offer, whose rows never went to the joiner.
-void tell_newcomers_our_records(QorvatApp& app, const Id32& g, const Id32& joiner) {
+void tell_newcomers_our_records(AppState& app, const Id32& g, const Id32& joiner) {
   const std::optional<Id32> party = types::party_id(app.identity, false);
   const std::optional<DeviceKey> device = own_device_key(app);
   const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), g);

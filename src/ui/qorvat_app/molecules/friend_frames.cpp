@@ -19,7 +19,7 @@ using logging::LogValue;
 
 LogValue frame_hex(const groups::Id32& id) { return LogValue::of_text(base::to_hex(base::ByteView(id).first(4))); }
 
-void hold_frame(QorvatApp& app, const types::Id32& contact_id, ChatMessage message) {
+void hold_frame(AppState& app, const types::Id32& contact_id, ChatMessage message) {
   auto& held = app.held_molecule_frames;
   const auto of_contact = [&](const HeldFriendFrame& f) { return f.contact_id == contact_id; };
   if (static_cast<std::size_t>(std::ranges::count_if(held, of_contact)) >= kHeldFramesPerContact) {

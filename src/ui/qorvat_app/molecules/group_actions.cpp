@@ -39,7 +39,7 @@ using logging::LogValue;
 
 std::int64_t action_time_now() { return network::process_time_base().now_ticks(); }
 
-groups::MoleculeRoster* action_roster(QorvatApp& app, const Id32& group) {
+groups::MoleculeRoster* action_roster(AppState& app, const Id32& group) {
   return groups::find_roster(std::span<groups::MoleculeRoster>(app.molecules), group);
 }
 
@@ -57,20 +57,20 @@ ChatMessage molecule_friend_frame(MoleculeFrameKind kind, const Id32& sender, ba
 }
 
 // The document of one record set without genesis, for a Records row.
-std::optional<base::Bytes> single_records_document(QorvatApp& app, const Id32& group, const groups::RosterRecords& only) {
+std::optional<base::Bytes> single_records_document(AppState& app, const Id32& group, const groups::RosterRecords& only) {
   auto document = groups::encode_molecule_roster(group, only, app.clock());
   if (!document) return std::nullopt;
   return std::move(*document);
 }
 
-const groups::BondOffer* parked_offer_of(const QorvatApp& app, const Id32& group) {
+const groups::BondOffer* parked_offer_of(const AppState& app, const Id32& group) {
   const auto at = std::ranges::find(app.bond_offers, group, &groups::BondOffer::group_id);
   return at == app.bond_offers.end() ? nullptr : &*at;
 }
 
 }  // namespace
 
-void note_molecule_offer(QorvatApp& app, const Id32& group, const Id32& party, std::int64_t time) {
+void note_molecule_offer(AppState& app, const Id32& group, const Id32& party, std::int64_t time) {
   groups::MoleculeLocal& local = molecule_local_of(app, group);
   std::erase_if(local.offered, [&](const auto& pair) { return pair.first == party; });
   local.offered.emplace_back(party, time);
@@ -124,7 +124,7 @@ struct BindTarget {
   Id32 party{};
 };
 
-std::optional<BindTarget> bind_target(QorvatApp& app, const Id32& group) {
+std::optional<BindTarget> bind_target(AppState& app, const Id32& group) {
   const groups::BondOffer* parked = parked_offer_of(app, group);
   if (parked == nullptr) {
     logging::info("MOLECULE: join of {} \u2014 no parked offer", {hex4(group)});
@@ -151,14 +151,14 @@ std::optional<BindTarget> bind_target(QorvatApp& app, const Id32& group) {
   return t;
 }
 
-void set_offers_accepted(QorvatApp& app, const Id32& group, bool accepted) {
+void set_offers_accepted(AppState& app, const Id32& group, bool accepted) {
   for (groups::BondOffer& o : app.bond_offers) {
     if (o.group_id == group) o.accepted = accepted;
   }
 }
 
 // The bind was not made: the offer and the phase as they were before the press.
-void put_back(QorvatApp& app, const JoinDraft& draft) {
+void put_back(AppState& app, const JoinDraft& draft) {
   set_offers_accepted(app, draft.group, draft.was_accepted);
   if (draft.phase) {
     molecule_local_of(app, draft.group).phase = *draft.phase;
@@ -240,7 +240,7 @@ void finish_join(QorvatApp& app, BundleMaterial made) {
                 {hex4(group), offer_sent_text(sent), hex4(app.contacts[contact].id)});
 }
 
-bool leave_molecule(QorvatApp& app, const Id32& group) {
+bool leave_molecule(AppState& app, const Id32& group) {
   if (!app.identity.user_identity_seed) return false;
   const std::optional<Id32> party = types::party_id(app.identity, false);
   const zemk::DeviceSigner* keys = app.services->device_keys();
@@ -275,7 +275,7 @@ bool leave_molecule(QorvatApp& app, const Id32& group) {
   return true;
 }
 
-void rename_molecule(QorvatApp& app, const Id32& group, std::string_view typed) {
+void rename_molecule(AppState& app, const Id32& group, std::string_view typed) {
   const std::string title(base::trim_white_space(typed));
   if (title.empty() || !app.identity.user_identity_seed) return;
   const std::optional<Id32> party = types::party_id(app.identity, false);
@@ -294,13 +294,13 @@ void rename_molecule(QorvatApp& app, const Id32& group, std::string_view typed) 
   logging::info("MOLECULE: {} renamed \"{}\"", {hex4(group), LogValue::of_text(title)});
 }
 
-void toggle_molecule_muted(QorvatApp& app, const Id32& group) {
+void toggle_molecule_muted(AppState& app, const Id32& group) {
   groups::MoleculeLocal& local = molecule_local_of(app, group);
   local.muted = !local.muted;
   store_molecule_local(app, group);
 }
 
-void clear_molecule_phase(QorvatApp& app, const Id32& group) {
+void clear_molecule_phase(AppState& app, const Id32& group) {
   molecule_local_of(app, group).phase = 0;
   store_molecule_local(app, group);
 }

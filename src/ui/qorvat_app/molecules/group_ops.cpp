@@ -19,7 +19,7 @@ namespace qorvat::ui {
 
 using groups::Id32;
 
-bool sync_molecule_participants(QorvatApp& app, const Id32& group) {
+bool sync_molecule_participants(AppState& app, const Id32& group) {
   const groups::MoleculeRoster* roster = groups::find_roster(std::span<const groups::MoleculeRoster>(app.molecules), group);
   if (roster == nullptr) return false;
   const std::vector<Id32> standing = groups::chain_ids_matching(roster->records);
@@ -68,7 +68,7 @@ bool sync_molecule_participants(QorvatApp& app, const Id32& group) {
 }
 
 std::vector<groups::BundleRecord> verified_party_bundles(const groups::RosterRecords& records, const Id32& party,
-                                                         const QorvatApp& app, std::size_t contact) {
+                                                         const AppState& app, std::size_t contact) {
   std::vector<groups::BundleRecord> out;
   const types::Contact& c = app.contacts.at(contact);
   for (const auto& [key, bundle] : records.bundles) {
@@ -79,7 +79,7 @@ std::vector<groups::BundleRecord> verified_party_bundles(const groups::RosterRec
   return out;
 }
 
-void mark_molecule_joined(QorvatApp& app, const Id32& group) {
+void mark_molecule_joined(AppState& app, const Id32& group) {
   molecule_local_of(app, group).phase = 1;
   store_molecule_local(app, group);
 }

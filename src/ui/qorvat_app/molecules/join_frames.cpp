@@ -35,14 +35,14 @@ using logging::LogValue;
 
 std::int64_t join_time_now() { return network::process_time_base().now_ticks(); }
 
-std::optional<Id32> join_own_device(const QorvatApp& app) {
+std::optional<Id32> join_own_device(const AppState& app) {
   if (const zemk::DeviceSigner* keys = app.services->device_keys()) return keys->ed25519_public_key();
   return std::nullopt;
 }
 
 // Takes the joiner's entry out of this device's offered list of the group;
 // false when this device never offered it the group (or the entry was used).
-bool consume_offered_party(QorvatApp& app, const Id32& g, const Id32& joiner) {
+bool consume_offered_party(AppState& app, const Id32& g, const Id32& joiner) {
   groups::MoleculeLocal& local = molecule_local_of(app, g);
   const auto gone = std::erase_if(local.offered, [&](const auto& pair) { return pair.first == joiner; });
   if (gone == 0) return false;
@@ -60,7 +60,7 @@ std::optional<base::SecretBytes> open_join_wrap(const types::FriendshipChains& c
   return std::nullopt;
 }
 
-bool waits_for_join_wrap(QorvatApp& app, const Id32& g) {
+bool waits_for_join_wrap(AppState& app, const Id32& g) {
   const types::FriendshipChains* chains = chains_of_friendship(app, g);
   return chains != nullptr && !chains->lane_root && !chains->history_key && molecule_local_of(app, g).phase == 0;
 }
@@ -86,7 +86,7 @@ void drop_unknown_signers(groups::RosterRecords& r, const groups::DeviceTrust& t
 // The offer's snapshot verified into an empty roster: the sponsor's records
 // under the sponsor's devices, ours under ours, the others as the sponsor
 // introduces them.
-groups::MoleculeRoster verified_join_snapshot(QorvatApp& app, const groups::BondOffer& offer) {
+groups::MoleculeRoster verified_join_snapshot(AppState& app, const groups::BondOffer& offer) {
   std::vector<groups::MoleculeRoster> one{groups::MoleculeRoster{offer.group_id, {}, {}}};
   const groups::DeviceTrust trust = roster_device_trust(app, offer.group_id);
   groups::RosterRecords records = offer.snapshot;

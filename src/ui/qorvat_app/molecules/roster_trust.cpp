@@ -24,7 +24,7 @@ using logging::LogValue;
 
 LogValue roster_id8(const Id32& id) { return LogValue::of_text(base::to_hex(base::ByteView(id).first(4))); }
 
-std::optional<Id32> own_device(const QorvatApp& app) {
+std::optional<Id32> own_device(const AppState& app) {
   if (const zemk::DeviceSigner* keys = app.services->device_keys()) return keys->ed25519_public_key();
   return std::nullopt;
 }
@@ -38,7 +38,7 @@ void add_contact_devices(const types::Contact& c, std::vector<Id32>& out) {
   }
 }
 
-std::vector<Id32> party_devices(QorvatApp& app, const Id32& party) {
+std::vector<Id32> party_devices(AppState& app, const Id32& party) {
   std::vector<Id32> out;
   if (const auto own = types::party_id(app.identity, false); own && *own == party) {
     if (const auto device = own_device(app)) out.push_back(*device);
@@ -53,7 +53,7 @@ std::vector<Id32> party_devices(QorvatApp& app, const Id32& party) {
   return out;
 }
 
-std::optional<Id32> device_owner(QorvatApp& app, const Id32& device) {
+std::optional<Id32> device_owner(AppState& app, const Id32& device) {
   const auto own = types::party_id(app.identity, false);
   if (own && own_device(app) == device) return own;
   for (const types::Contact& c : app.contacts) {
@@ -64,7 +64,7 @@ std::optional<Id32> device_owner(QorvatApp& app, const Id32& device) {
   return std::nullopt;
 }
 
-std::optional<std::size_t> roster_index(const QorvatApp& app, const Id32& group) {
+std::optional<std::size_t> roster_index(const AppState& app, const Id32& group) {
   const auto at = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
   if (at == app.molecules.end()) return std::nullopt;
   return static_cast<std::size_t>(at - app.molecules.begin());
@@ -72,14 +72,14 @@ std::optional<std::size_t> roster_index(const QorvatApp& app, const Id32& group)
 
 std::int64_t time_base_ticks() { return network::process_time_base().now_ticks(); }
 
-void after_change(QorvatApp& app, const Id32& group) {
+void after_change(AppState& app, const Id32& group) {
   (void)sync_molecule_participants(app, group);
   write_molecule_index(app, group);
 }
 
 }  // namespace
 
-groups::DeviceTrust roster_device_trust(QorvatApp& app, const Id32& group) {
+groups::DeviceTrust roster_device_trust(AppState& app, const Id32& group) {
   return groups::DeviceTrust{
       [&app](const Id32& party) { return party_devices(app, party); },
       [&app](const Id32& device) { return device_owner(app, device); },
@@ -100,12 +100,12 @@ groups::DeviceTrust roster_device_trust(QorvatApp& app, const Id32& group) {
   };
 }
 
-bool standing_member(const QorvatApp& app, const Id32& group, const Id32& party) {
+bool standing_member(const AppState& app, const Id32& group, const Id32& party) {
   const auto at = roster_index(app, group);
   return at && groups::is_standing(app.molecules[*at].records, party);
 }
 
-std::optional<Id32> standing_member_of_device(QorvatApp& app, const Id32& group, const Id32& device) {
+std::optional<Id32> standing_member_of_device(AppState& app, const Id32& group, const Id32& device) {
   const auto at = roster_index(app, group);
   if (!at) return std::nullopt;
   const groups::DeviceTrust trust = roster_device_trust(app, group);
@@ -116,7 +116,7 @@ std::optional<Id32> standing_member_of_device(QorvatApp& app, const Id32& group,
   return std::nullopt;
 }
 
-std::vector<Id32> standing_members_not_friends(QorvatApp& app, const groups::RosterRecords& records) {
+std::vector<Id32> standing_members_not_friends(AppState& app, const groups::RosterRecords& records) {
   const std::optional<Id32> ours = types::party_id(app.identity, false);
   std::vector<Id32> out;
   for (const Id32& party : groups::chain_ids_matching(records)) {
@@ -129,7 +129,7 @@ std::vector<Id32> standing_members_not_friends(QorvatApp& app, const groups::Ros
   return out;
 }
 
-const FoldedPeer* folded_member_of_device(QorvatApp& app, const Id32& group, const Id32& device) {
+const FoldedPeer* folded_member_of_device(AppState& app, const Id32& group, const Id32& device) {
   const auto at = roster_index(app, group);
   if (!at) return nullptr;
   const groups::RosterRecords& records = app.molecules[*at].records;
@@ -142,7 +142,7 @@ const FoldedPeer* folded_member_of_device(QorvatApp& app, const Id32& group, con
   return nullptr;
 }
 
-bool merge_molecule_records(QorvatApp& app, const Id32& group, groups::RosterRecords batch,
+bool merge_molecule_records(AppState& app, const Id32& group, groups::RosterRecords batch,
                             groups::BatchSource source) {
   std::optional<std::size_t> at = roster_index(app, group);
   if (!at) {
@@ -175,7 +175,7 @@ void recheck_waiting_molecule_records(QorvatApp& app) {
   }
 }
 
-bool fold_group_peer(QorvatApp& app, const FoldReport& report) {
+bool fold_group_peer(AppState& app, const FoldReport& report) {
   std::optional<Id32> member;
   for (const groups::MoleculeRoster& roster : app.molecules) {
     const auto held = std::ranges::find_if(roster.records.members, [&](const auto& entry) {
@@ -212,7 +212,7 @@ bool fold_group_peer(QorvatApp& app, const FoldReport& report) {
   return true;
 }
 
-void write_molecule_index(QorvatApp& app, const Id32& group) {
+void write_molecule_index(AppState& app, const Id32& group) {
   if (!app.storage) return;
   yelb::DeviceVault& vault = *app.storage;
   if (auto added = groups::add_to_molecule_index(group, vault, app.clock()); !added) {

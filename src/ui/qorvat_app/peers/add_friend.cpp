@@ -27,7 +27,7 @@ using text::ui_key;
 using text::ui_text;
 
 // The handle's seed equals the signed-in session's identity seed.
-bool own_handle(const QorvatApp& app, std::string_view handle) {
+bool own_handle(const AppState& app, std::string_view handle) {
   if (!app.live_session) return false;
   oxq::HandleSeed seed = oxq::handle_seed(handle);
   const auto ours = app.live_session->parts[kIdentitySeedPart].span();
@@ -78,7 +78,7 @@ void start_search(QorvatApp& app, std::string handle) {
 
 }  // namespace
 
-bool listed_as_friend(const QorvatApp& app, const types::Id32& party) {
+bool listed_as_friend(const AppState& app, const types::Id32& party) {
   return std::ranges::any_of(app.contacts,
                              [&](const types::Contact& c) { return !c.sibling && c.identity_key == party; });
 }

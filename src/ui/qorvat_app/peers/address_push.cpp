@@ -49,7 +49,7 @@ base::Bytes push_message(const primitives::Ed25519KeyPair& device, const network
 
 }  // namespace
 
-std::optional<network::IpAddr> our_lan_address(const QorvatApp& app) {
+std::optional<network::IpAddr> our_lan_address(const AppState& app) {
   std::optional<network::Ipv4Octets> ip = app.observed_lan_ip;
   if (!ip) ip = sync::our_local_ip(app);
   if (!ip) return std::nullopt;

@@ -19,7 +19,7 @@ namespace {
 // Signs a record of ours at `address`, stores it and starts its publication;
 // nothing without our keys, our handle hash or the peer store, nor for an
 // unspecified address.
-void publish(QorvatApp& app, const network::SocketAddr& address) {
+void publish(AppState& app, const network::SocketAddr& address) {
   const ::zemk::DeviceSigner* device = app.services->device_keys();
   const std::optional<Key32> handle = identity_handle_proof(app);
   if (device == nullptr || !handle || !app.peer_store || address.is_unspecified()) return;

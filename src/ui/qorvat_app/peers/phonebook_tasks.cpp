@@ -27,7 +27,7 @@ void start_detached(const std::shared_ptr<services::Services>& services,
 
 }  // namespace
 
-void fill_phonebook_seams(QorvatApp& app) {
+void fill_phonebook_seams(AppState& app) {
   PhonebookSeams& seams = app.phonebook_seams;
   if (!seams.registry_task) {
     seams.registry_task = [services = app.services](IdentitySnapshot identity, Key32 handle_hash,
@@ -56,13 +56,13 @@ void fill_phonebook_seams(QorvatApp& app) {
   if (!seams.address_push) seams.address_push = push_our_address;
 }
 
-void spawn_phonebook_registry(QorvatApp& app, const Key32& handle_hash, std::vector<Key32> members) {
+void spawn_phonebook_registry(AppState& app, const Key32& handle_hash, std::vector<Key32> members) {
   std::optional<IdentitySnapshot> identity = snapshot_identity(app);
   if (!identity || !app.phonebook_seams.registry_task) return;
   app.phonebook_seams.registry_task(std::move(*identity), handle_hash, std::move(members));
 }
 
-void spawn_phonebook_seed_publish(QorvatApp& app, const network::SocketAddr& address, const Key32& handle_hash,
+void spawn_phonebook_seed_publish(AppState& app, const network::SocketAddr& address, const Key32& handle_hash,
                                   std::optional<network::IpAddr> lan) {
   std::optional<IdentitySnapshot> identity = snapshot_identity(app);
   if (!identity || !app.phonebook_seams.seed_publish_task) return;

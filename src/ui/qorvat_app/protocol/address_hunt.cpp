@@ -49,20 +49,20 @@ std::vector<AdoptKey> seed_pick_keys(const types::Contact& c, std::size_t& budge
 
 }  // namespace
 
-bool contact_needs_address(QorvatApp& app, const types::Contact& c) {
+bool contact_needs_address(AppState& app, const types::Contact& c) {
   const std::optional<types::Id32> pid = types::party_id(app.identity, c.sibling);
   if (!pid || types::remote_participant_count(c, *pid) == 0) return false;
   if (!c.ip && c.clutch_state == types::ClutchState::Pending) return true;
   return !sync::has_validated_path(c) && c.online && c.clutch_state == types::ClutchState::Complete;
 }
 
-bool any_contact_needs_address(QorvatApp& app) {
+bool any_contact_needs_address(AppState& app) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return contact_needs_address(app, c); });
 }
 
 std::chrono::seconds address_backoff(std::uint32_t n) { return kBackoffStep * (1u << std::min(n, kBackoffMaxExponent)); }
 
-bool address_hunt_due(const QorvatApp& app, bool needed, Monotonic now) {
+bool address_hunt_due(const AppState& app, bool needed, Monotonic now) {
   return needed && hunt_waited(app.address_hunted_at, now, address_backoff(app.address_hunts));
 }
 
@@ -88,7 +88,7 @@ void harvest_peer_store(QorvatApp& app, bool needed, Monotonic now) {
   }
 }
 
-void address_hunt(QorvatApp& app, Monotonic now) {
+void address_hunt(AppState& app, Monotonic now) {
   app.address_hunted_at = now;
   ++app.address_hunts;
   logging::info("ZEMK: a Pending contact has no address \u2014 gossiping reachable peers + resolving from the seed "
@@ -102,7 +102,7 @@ void address_hunt(QorvatApp& app, Monotonic now) {
   spawn_seed_resolve(app);
 }
 
-void spawn_seed_resolve(QorvatApp& app) {
+void spawn_seed_resolve(AppState& app) {
   if (app.seed_resolve_reply || app.contacts.empty()) return;
   const std::size_t n = app.contacts.size();
   const std::size_t start = static_cast<std::size_t>(app.seed_resolve_cursor % n);

@@ -12,7 +12,7 @@
 
 namespace qorvat::ui {
 
-void start_avatar_grant(QorvatApp& app, std::vector<std::array<std::uint8_t, 32>> readers) {
+void start_avatar_grant(AppState& app, std::vector<std::array<std::uint8_t, 32>> readers) {
   const zemk::DeviceSigner* device = app.services->device_keys();
   auto clients = app.services->service_clients();
   // Our identity's public key (derived once from its seed and kept): no copy

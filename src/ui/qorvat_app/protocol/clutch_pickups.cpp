@@ -31,7 +31,7 @@ using types::Id32;
 
 std::string pickup_hex(const Id32& v) { return base::to_hex(base::ByteView(v).first(4)); }
 
-types::Contact* pickup_contact(QorvatApp& app, const Id32& id, std::size_t& index) {
+types::Contact* pickup_contact(AppState& app, const Id32& id, std::size_t& index) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].id == id) {
       index = i;
@@ -96,7 +96,7 @@ std::optional<ResponseTarget> offer_device_target(const types::Contact& c) {
   return std::nullopt;
 }
 
-void send_kem_response(QorvatApp& app, const types::Contact& c, const types::ClutchEncapResult& result,
+void send_kem_response(AppState& app, const types::Contact& c, const types::ClutchEncapResult& result,
                        const zemk::DeviceSigner& device) {
   if (!app.network_requests || app.network_requests->clutch_kem_response.is_closed() || !c.pubkey) return;
   std::optional<ResponseTarget> target = offer_device_target(c);
@@ -124,7 +124,7 @@ void send_kem_response(QorvatApp& app, const types::Contact& c, const types::Clu
 }
 
 // Applies one encapsulation result; true when it reached its contact's round.
-void take_encap(QorvatApp& app, types::ClutchEncapResult result, const zemk::DeviceSigner& device,
+void take_encap(AppState& app, types::ClutchEncapResult result, const zemk::DeviceSigner& device,
                 Completions& completions) {
   info("CLUTCH: Processing KEM encap result for contact_id {}...", {LogValue::of_text(pickup_hex(result.caller.contact_id))});
   std::size_t index = 0;
@@ -163,7 +163,7 @@ struct QueuedEncap {
   types::ClutchEncapCaller caller;
 };
 
-void take_decap(QorvatApp& app, types::ClutchDecapResult result, std::optional<QueuedEncap>& queued,
+void take_decap(AppState& app, types::ClutchDecapResult result, std::optional<QueuedEncap>& queued,
                 Completions& completions) {
   auto wipe = [&] {
     if (result.secrets) types::wipe_clutch_secrets(*result.secrets);
@@ -253,7 +253,7 @@ ClutchStarters program_clutch_starters() {
   s.completion = [](QorvatApp& app, std::size_t contact) { start_ceremony_completion(app, contact); };
   s.kem_decap = [](QorvatApp& app, const Id32& contact_id, types::ClutchKemResponseBody response,
                    const types::ClutchKeypairs& ours) { spawn_kem_decap(app, contact_id, std::move(response), ours); };
-  s.avatar_readers = [](QorvatApp& app, std::vector<std::array<std::uint8_t, 32>> readers) {
+  s.avatar_readers = [](AppState& app, std::vector<std::array<std::uint8_t, 32>> readers) {
     start_avatar_grant(app, std::move(readers));
   };
   return s;

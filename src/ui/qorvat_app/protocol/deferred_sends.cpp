@@ -14,7 +14,7 @@ namespace {
 
 bool send_due(const QueuedSend& s, std::uint64_t tick_count) { return s.queued_tick + 1 < tick_count; }
 
-std::optional<std::size_t> queued_contact(const QorvatApp& app, const conversation::Id32& id) {
+std::optional<std::size_t> queued_contact(const AppState& app, const conversation::Id32& id) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].id == id) return i;
   }
@@ -47,7 +47,7 @@ void live_push(QorvatApp& app, std::size_t contact, const QueuedSend& s) {
   push_fleet_history_for_contact(app, contact, std::span<const conversation::MessageRow>(&row, 1), true);
 }
 
-std::size_t undelivered_outgoing(QorvatApp& app, std::size_t contact) {
+std::size_t undelivered_outgoing(AppState& app, std::size_t contact) {
   const conversation::Conversation* conv = conversation_for_contact(app, contact);
   if (conv == nullptr) return 0;
   return static_cast<std::size_t>(

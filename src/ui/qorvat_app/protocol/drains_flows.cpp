@@ -64,7 +64,7 @@ bool launch_results(QorvatApp& app) {
 
 }  // namespace
 
-void timed_apply(QorvatApp& app, std::string_view label, const std::function<void()>& apply) {
+void timed_apply(AppState& app, std::string_view label, const std::function<void()>& apply) {
   base::Clock& clock = app.clock();
   const auto start = clock.monotonic_now();
   apply();

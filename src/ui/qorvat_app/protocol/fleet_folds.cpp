@@ -49,7 +49,7 @@ struct FoldContext {
   std::optional<std::unordered_map<FoldKey, std::size_t, types::Id32Hash>> friends;
 };
 
-std::optional<std::size_t> fold_friend_at(const QorvatApp& app, FoldContext& ctx, const FoldKey& identity) {
+std::optional<std::size_t> fold_friend_at(const AppState& app, FoldContext& ctx, const FoldKey& identity) {
   if (!ctx.friends) {
     auto& index = ctx.friends.emplace();
     index.reserve(app.contacts.size());
@@ -64,7 +64,7 @@ std::optional<std::size_t> fold_friend_at(const QorvatApp& app, FoldContext& ctx
 
 }  // namespace
 
-bool fold_awaited(const QorvatApp& app, const FoldKey& identity, base::Clock::Monotonic now) {
+bool fold_awaited(const AppState& app, const FoldKey& identity, base::Clock::Monotonic now) {
   return std::ranges::any_of(app.folds_in_flight, [&](const std::pair<FoldKey, base::Clock::Monotonic>& f) {
     return f.first == identity && now - f.second < kFoldWait;
   });
@@ -73,7 +73,7 @@ bool fold_awaited(const QorvatApp& app, const FoldKey& identity, base::Clock::Mo
 namespace {
 
 // Each report ends one refresh awaiting its identity, the oldest first.
-void end_folds_in_flight(QorvatApp& app, const std::vector<FoldReport>& reports) {
+void end_folds_in_flight(AppState& app, const std::vector<FoldReport>& reports) {
   auto& in_flight = app.folds_in_flight;
   if (in_flight.empty()) return;
   std::unordered_map<FoldKey, std::size_t, types::Id32Hash> reported;
@@ -122,7 +122,7 @@ void close_pass(QorvatApp& app, FoldPass& pass) {
 
 }  // namespace
 
-void fold_friend(QorvatApp& app, std::size_t index, const FoldReport& report, FoldPass& pass) {
+void fold_friend(AppState& app, std::size_t index, const FoldReport& report, FoldPass& pass) {
   types::Contact& c = app.contacts[index];
   const LogValue who = fold_hex8(report.identity);
   if (!report.present) {

@@ -27,21 +27,21 @@ using logging::LogValue;
 
 LogValue group_hex(const types::Id32& token) { return LogValue::of_text(base::to_hex(base::ByteView(token).first(4))); }
 
-conversation::Conversation* group_conversation(QorvatApp& app, const types::Id32& token) {
+conversation::Conversation* group_conversation(AppState& app, const types::Id32& token) {
   auto it = std::ranges::find(app.conversations, token, &conversation::Conversation::token);
   return it == app.conversations.end() ? nullptr : &*it;
 }
 
 // The group's chains (the group record, under the group id), when its root
 // (the lane root of its current era) is held here.
-const types::FriendshipChains* held_root(QorvatApp& app, const types::Id32& group) {
+const types::FriendshipChains* held_root(AppState& app, const types::Id32& group) {
   if (std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id) == app.molecules.end()) return nullptr;
   const types::FriendshipChains* chains = chains_of_friendship(app, group);
   return chains != nullptr && chains->lane_root ? chains : nullptr;
 }
 
 // Makes the control row the record asks for; the record now carries its time.
-void make_control_row(QorvatApp& app, QueuedGroupSend& s, const types::Id32& author) {
+void make_control_row(AppState& app, QueuedGroupSend& s, const types::Id32& author) {
   const std::int64_t stamp = post_stamp(app);
   conversation::MessageRow row;
   row.timestamp = stamp;
@@ -60,7 +60,7 @@ void make_control_row(QorvatApp& app, QueuedGroupSend& s, const types::Id32& aut
 // A standing member who is no friend and whose fleet was asked for (less
 // than kFoldWait ago) but is not folded yet: a row sent now would never be
 // owed to its devices.
-std::optional<types::Id32> member_fold_awaited(QorvatApp& app, const types::Id32& group) {
+std::optional<types::Id32> member_fold_awaited(AppState& app, const types::Id32& group) {
   const auto roster = std::ranges::find(app.molecules, group, &groups::MoleculeRoster::molecule_id);
   if (roster == app.molecules.end() || app.folds_in_flight.empty()) return std::nullopt;
   const auto now = app.clock().monotonic_now();
@@ -113,7 +113,7 @@ bool send_group_record(QorvatApp& app, QueuedGroupSend& s, bool made_row) {
 
 }  // namespace
 
-std::vector<BraidRoute> member_braid_routes(QorvatApp& app, const types::Id32& group_id) {
+std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& group_id) {
   std::vector<BraidRoute> out;
   for (sync::MemberRoute& m : sync::molecule_member_routes(app, group_id)) {
     out.push_back(BraidRoute{.relay_keys = std::move(m.relay_keys),

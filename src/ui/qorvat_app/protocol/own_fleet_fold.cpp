@@ -46,7 +46,7 @@ bool own_lists(const std::vector<FoldKey>& keys, const FoldKey& key) {
 }
 
 // Member devices without a sibling contact become siblings; whether any did.
-bool add_siblings(QorvatApp& app, const FoldReport& report, const FoldKey& ours, const FoldKey& proof) {
+bool add_siblings(AppState& app, const FoldReport& report, const FoldKey& ours, const FoldKey& proof) {
   bool added = false;
   for (const FoldKey& member : report.members) {
     if (member == ours) continue;
@@ -94,7 +94,7 @@ void approve_departure(QorvatApp& app) {
 
 // The vault's records of a sibling that left: its ceremony records, its entry
 // in the sibling list, its chains.
-void forget_sibling(QorvatApp& app, const types::Contact& c) {
+void forget_sibling(AppState& app, const types::Contact& c) {
   const FoldKey device = c.pubkey.value_or(FoldKey{});
   if (app.storage) {
     yelb::DeviceVault& vault = *app.storage;

@@ -56,7 +56,7 @@ void tick_network(QorvatApp& app, PresenceMode mode, Monotonic now) {
 }
 
 // Announces this device on the LAN: no target, our device key and our bound port.
-bool send_beacon(QorvatApp& app) {
+bool send_beacon(AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (!app.lookup.query || !app.network_requests || keys == nullptr) return false;
   network::status::LanBeaconRequest beacon;

@@ -8,7 +8,7 @@
 
 namespace qorvat::ui {
 
-bool ring_tiers_step(QorvatApp& app) {
+bool ring_tiers_step(AppState& app) {
   const std::vector<types::Contact>& contacts = app.contacts;
   const std::optional<types::Id32> ours = types::party_id(app.identity, false);
   const std::optional<types::Id32> ours_sibling = types::party_id(app.identity, true);

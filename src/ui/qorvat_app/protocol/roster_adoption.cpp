@@ -58,7 +58,7 @@ struct RosterPass {
   RosterAdoption done;
 };
 
-RosterIndex roster_friend_index(const QorvatApp& app) {
+RosterIndex roster_friend_index(const AppState& app) {
   RosterIndex index;
   index.reserve(app.contacts.size());
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -68,7 +68,7 @@ RosterIndex roster_friend_index(const QorvatApp& app) {
 }
 
 // Whether some friend has no row in the slot, or a newer change than its row.
-bool roster_local_ahead(const QorvatApp& app, std::span<const zemk::RosterRow> rows) {
+bool roster_local_ahead(const AppState& app, std::span<const zemk::RosterRow> rows) {
   std::unordered_map<RosterKey, std::int64_t, types::Id32Hash> slot;
   slot.reserve(rows.size());
   for (const zemk::RosterRow& row : rows) slot.emplace(row.proof, row.updated);
@@ -155,7 +155,7 @@ void roster_remove(QorvatApp& app, RosterPass& pass, std::size_t index, const ze
   ++pass.done.removed;
 }
 
-void roster_adopt(QorvatApp& app, RosterPass& pass, std::size_t index, const zemk::RosterRow& row) {
+void roster_adopt(AppState& app, RosterPass& pass, std::size_t index, const zemk::RosterRow& row) {
   types::Contact& c = app.contacts[index];
   roster_take_fields(c, row);
   const bool owner_elsewhere = !roster_zero(row.owner) && (!pass.our_device || row.owner != *pass.our_device);
@@ -207,7 +207,7 @@ void roster_apply(QorvatApp& app, RosterPass& pass, const zemk::RosterRow& row) 
 
 // Takes the removed contacts out, keeping the others' order; the merged
 // positions follow.
-void roster_compact(QorvatApp& app, RosterPass& pass) {
+void roster_compact(AppState& app, RosterPass& pass) {
   std::vector<std::size_t> moved_to(app.contacts.size());
   std::size_t kept = 0;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -221,7 +221,7 @@ void roster_compact(QorvatApp& app, RosterPass& pass) {
   for (std::size_t& i : pass.merged) i = moved_to[i];
 }
 
-void roster_after_removal(QorvatApp& app) {
+void roster_after_removal(AppState& app) {
   if (app.storage) {
     if (auto written = storage::write_contact_list(*app.storage, storage::friend_list_rows(app.contacts));
         !written) {

@@ -27,7 +27,7 @@ bool pull_unsealable(const ::zemk::FleetStateError& why) {
 }
 
 // Whether our local state holds a friend worth sealing into the slot.
-bool pull_worth_sealing(const QorvatApp& app) {
+bool pull_worth_sealing(const AppState& app) {
   return sync::holds_a_friend(app, app.live_session ? identity_handle_proof(app) : std::nullopt);
 }
 

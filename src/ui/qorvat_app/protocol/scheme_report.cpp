@@ -12,7 +12,7 @@ bool same_scheme_report(const SchemeReport& a, const SchemeReport& b) {
   return a.floor == b.floor && a.members == b.members && a.chain_locked == b.chain_locked;
 }
 
-bool take_scheme_reports(QorvatApp& app) {
+bool take_scheme_reports(AppState& app) {
   if (!app.scheme_report_rx) return false;
   std::optional<SchemeReport> newest;
   while (auto report = app.scheme_report_rx->try_recv()) newest = std::move(*report);

@@ -40,7 +40,7 @@ void dispatch_successions(QorvatApp& app) {
   }
 }
 
-bool apply_succession(QorvatApp& app, const zemk::SuccessionVerdict& verdict) {
+bool apply_succession(AppState& app, const zemk::SuccessionVerdict& verdict) {
   std::erase(app.succession_in_flight, verdict.hp);
   if (!verdict.verified) return false;
   const auto c = std::ranges::find_if(

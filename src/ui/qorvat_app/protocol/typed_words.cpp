@@ -88,7 +88,7 @@ TypedWordsVerdict against_word_list(std::span<const std::string> typed, bool com
 
 // Our key for the fleet chain: the device's own when its keys are loaded,
 // else the one recorded at attestation.
-std::optional<zemk::Key32> own_fleet_key(const QorvatApp& app) {
+std::optional<zemk::Key32> own_fleet_key(const AppState& app) {
   if (const zemk::DeviceSigner* keys = app.services->device_keys()) return keys->ed25519_public_key();
   if (app.lookup.query) return app.lookup.query->handle_proof();
   return std::nullopt;

@@ -44,7 +44,7 @@ bool has_picture(const wave::PictureSlot& slot) {
 }
 
 // BLAKE3 of the peer id followed by ours: the seed of the party colour and the glow.
-std::optional<std::array<std::uint8_t, 32>> party_key(QorvatApp& app, const types::Contact* peer) {
+std::optional<std::array<std::uint8_t, 32>> party_key(AppState& app, const types::Contact* peer) {
   if (peer == nullptr) return std::nullopt;
   const std::optional<types::Id32> own = types::party_id(app.identity, false);
   if (!own) return std::nullopt;

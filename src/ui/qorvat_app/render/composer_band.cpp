@@ -158,7 +158,7 @@ ComposerStack composer_stack(QorvatApp& app, const conversation::Conversation* c
   return s;
 }
 
-std::optional<std::string> bridge_prompt(const QorvatApp& app, const types::Contact& contact) {
+std::optional<std::string> bridge_prompt(const AppState& app, const types::Contact& contact) {
   if (!contact.sibling || !app.bridge_peer || contact.pubkey != app.bridge_peer) return std::nullopt;
   if (!app.bridge_host && !app.bridge_cwd) return std::nullopt;
   const auto cut = [](const std::optional<std::string>& part) {

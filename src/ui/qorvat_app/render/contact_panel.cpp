@@ -215,7 +215,7 @@ std::string ceremony_status_text(const types::Contact& c) {
   return ui_text(ui_key<174>(step)).to_string();
 }
 
-std::string contact_panel_title(QorvatApp& app, const types::Contact& c) {
+std::string contact_panel_title(AppState& app, const types::Contact& c) {
   if (app.live_session && c.sibling && c.pubkey) {
     return fleet_device_name(*c.pubkey, c.identity_key, app.settings ? &*app.settings : nullptr);
   }

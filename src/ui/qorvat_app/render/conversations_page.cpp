@@ -24,13 +24,13 @@ using text::ui_text;
 
 constexpr theme::ButtonColours kPlainFaces{false, 0, 0};
 
-bool history_from_genesis(const QorvatApp& app) {
+bool history_from_genesis(const AppState& app) {
   if (!app.settings) return false;
   const auto value = app.settings->get(settings_key::history_from_genesis);
   return value && value->value->as_u64().value_or(0) != 0;
 }
 
-bool muted(const QorvatApp& app, const types::Id32& group_id) {
+bool muted(const AppState& app, const types::Id32& group_id) {
   const auto it = std::ranges::find_if(app.molecule_locals, [&](const auto& e) { return e.first == group_id; });
   return it != app.molecule_locals.end() && it->second.muted;
 }

@@ -40,7 +40,7 @@ struct MoleculeView {
   bool from_genesis = false;
 };
 
-MoleculeView view_of(QorvatApp& app, std::size_t m) {
+MoleculeView view_of(AppState& app, std::size_t m) {
   MoleculeView v;
   const groups::MoleculeRoster& held = app.molecules[m];
   v.index = m;
@@ -73,7 +73,7 @@ std::string member_name(const RosterMember& member, const std::optional<types::I
   return ui_text(ui_key<266>()).to_string();
 }
 
-std::size_t friends_with_friendship(const QorvatApp& app) {
+std::size_t friends_with_friendship(const AppState& app) {
   return static_cast<std::size_t>(
       std::ranges::count_if(app.contacts, [](const types::Contact& c) { return !c.sibling && c.friendship_id; }));
 }

@@ -17,7 +17,7 @@ constexpr std::uint32_t kNoPartnerGrey = 0xFF4B4B4Bu;
 
 std::string group_display_name(const groups::MoleculeRoster& group) { return groups::held_title(group.records); }
 
-std::vector<ListGroup> list_groups(QorvatApp& app) {
+std::vector<ListGroup> list_groups(AppState& app) {
   std::vector<ListGroup> out;
   out.reserve(app.molecules.size());
   for (std::size_t i = 0; i < app.molecules.size(); ++i) {
@@ -27,14 +27,14 @@ std::vector<ListGroup> list_groups(QorvatApp& app) {
   return out;
 }
 
-std::vector<RosterState> list_roster_states(const QorvatApp& app) {
+std::vector<RosterState> list_roster_states(const AppState& app) {
   std::vector<RosterState> out;
   out.reserve(app.molecule_locals.size());
   for (const auto& [id, local] : app.molecule_locals) out.push_back({id, local.phase});
   return out;
 }
 
-std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string_view search,
+std::vector<ListEntry> ready_list_items(AppState& app, ListTab tab, std::string_view search,
                                         std::vector<ListSortKey>* keys_out) {
   const std::vector<ListGroup> groups = list_groups(app);
   std::vector<ListEntry> entries = contact_list_entries(app.contacts, groups, list_roster_states(app), tab, search);
@@ -52,13 +52,13 @@ std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string
   return entries;
 }
 
-std::uint32_t contact_name_colour(QorvatApp& app, const types::Contact& contact) {
+std::uint32_t contact_name_colour(AppState& app, const types::Contact& contact) {
   const auto own = types::party_id(app.identity, contact.sibling);
   if (!own || types::remote_participant_count(contact, *own) == 0) return kNoPartnerGrey;
   return party_colour(party_colour_key(contact.identity_key, *own));
 }
 
-std::uint32_t group_name_colour(QorvatApp& app, const types::Id32& group_id) {
+std::uint32_t group_name_colour(AppState& app, const types::Id32& group_id) {
   const auto own = types::party_id(app.identity, false);
   const types::Id32 ours = own.value_or(types::Id32{});
   return party_colour(party_colour_key(group_id, ours));

@@ -111,7 +111,7 @@ base::Bytes group_picture(const types::Id32& group_id, std::span<const types::Id
 }
 
 // The members of a group other than us: the participants of its conversation.
-std::vector<types::Id32> group_members(const QorvatApp& app, const types::Id32& group_id,
+std::vector<types::Id32> group_members(const AppState& app, const types::Id32& group_id,
                                        const std::optional<types::Id32>& own) {
   std::vector<types::Id32> out;
   const auto conv = std::ranges::find(app.conversations, group_id, &conversation::Conversation::token);
@@ -124,7 +124,7 @@ std::vector<types::Id32> group_members(const QorvatApp& app, const types::Id32& 
 
 // The best link among a group's members who are our contacts; offline when
 // none is, or when we are not in the group.
-std::uint32_t group_link_colour(const QorvatApp& app, std::span<const types::Id32> members, bool member) {
+std::uint32_t group_link_colour(const AppState& app, std::span<const types::Id32> members, bool member) {
   std::optional<LinkKind> best;
   if (member) {
     for (const types::Contact& c : app.contacts) {

@@ -23,7 +23,7 @@ using text::ui_key;
 using text::ui_text;
 
 // The channel's button at size c, its label and look from the channel's state.
-void channel_button(ControlPainter& p, LayoutCursor& cursor, float c, const QorvatApp& app, const ManifestSlot& state,
+void channel_button(ControlPainter& p, LayoutCursor& cursor, float c, const AppState& app, const ManifestSlot& state,
                     std::string_view name, const theme::ButtonColours& colours, host::HitId id) {
   const UpdateStatus status = update_status(state, app.build_version, name, colours, app.update_in_flight);
   const PillItem item{status.text, id, status.enabled, status.colours};
@@ -31,7 +31,7 @@ void channel_button(ControlPainter& p, LayoutCursor& cursor, float c, const Qorv
 }
 
 // The install's progress: the bar while downloading, else the status line.
-void progress_block(ControlPainter& p, TextCursor& cursor, float b, const QorvatApp& app,
+void progress_block(ControlPainter& p, TextCursor& cursor, float b, const AppState& app,
                     const vimra::paint::PixelRect& clip) {
   if (app.update_progress) {
     const auto [done, expected] = *app.update_progress;

@@ -154,7 +154,7 @@ void forget_mic_profile(QorvatApp& app, std::string_view mic) {
   app.mic_profile_rows = list_mic_profiles(app);
 }
 
-std::vector<MicProfile> list_mic_profiles(const QorvatApp& app) {
+std::vector<MicProfile> list_mic_profiles(const AppState& app) {
   std::vector<MicProfile> out;
   if (!app.settings) return out;
   const storage::FleetSettings& s = *app.settings;
@@ -193,7 +193,7 @@ void adjust_earpiece_trim(QorvatApp& app, std::int32_t step) {
   persist_settings(app);
 }
 
-void report_measure_refused(QorvatApp& app) {
+void report_measure_refused(AppState& app) {
   if (app.services->network_tables().media->live_call()) return;
   if (app.open_calibration_audio && app.open_calibration_audio()) {
     app.services->voice_measure().start();

@@ -246,7 +246,7 @@ bool choose_display_base(QorvatApp& app, std::uint8_t base) {
   return true;
 }
 
-void open_link(QorvatApp&, host::HostCtx& ctx, std::string_view address) {
+void open_link(AppState&, host::HostCtx& ctx, std::string_view address) {
   if (web_address(address) && ctx.window != nullptr) {
     if (ctx.window->open_address(address)) return;
   }

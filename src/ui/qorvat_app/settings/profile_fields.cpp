@@ -332,7 +332,7 @@ bool commit_profile_edits(QorvatApp& app) {
   return true;
 }
 
-bool profile_field_has_value(const QorvatApp& app, std::string_view k, std::uint32_t n) {
+bool profile_field_has_value(const AppState& app, std::string_view k, std::uint32_t n) {
   auto value = setting_text(loaded_settings(app), key::profile_value(numbered_key(k, n)));
   return value && !value->empty();
 }

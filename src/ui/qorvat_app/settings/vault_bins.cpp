@@ -49,7 +49,7 @@ bool counts(const conversation::MessageRow& row, std::uint8_t row_bin, std::uint
 
 }  // namespace
 
-std::vector<VaultBinEntry> vault_bin_list(QorvatApp& app, std::uint8_t bin) {
+std::vector<VaultBinEntry> vault_bin_list(AppState& app, std::uint8_t bin) {
   std::vector<VaultBinEntry> out;
   for (std::size_t c = 0; c < app.contacts.size(); ++c) {
     const conversation::Conversation* conv = conversation_for_contact(app, c);

@@ -29,7 +29,7 @@ constexpr std::string_view kAckShadowSeamLine =
     "contact's";
 
 // The ceremony's secrets have done their work once the friend reads our frames.
-void end_ceremony_material(QorvatApp& app, types::Contact& c) {
+void end_ceremony_material(AppState& app, types::Contact& c) {
   types::CeremonyRound& r = c.round;
   if (!r.keypairs || c.clutch_state != types::ClutchState::Complete) return;
   logging::info("CLUTCH: First ACK from {} - zeroizing ephemeral keypairs", {hex4(c.identity_key)});
@@ -45,7 +45,7 @@ void end_ceremony_material(QorvatApp& app, types::Contact& c) {
 }
 
 // Step of a verified acknowledgement: an era that waited for it cuts over.
-void cut_over_on_response(QorvatApp& app, StatusCall& call, const Id32& chains_id, types::FriendshipChains& chains,
+void cut_over_on_response(AppState& app, StatusCall& call, const Id32& chains_id, types::FriendshipChains& chains,
                           std::int64_t time) {
   if (!chains.pending || chains.pending->resp_osc != time) return;
   const std::size_t pendings = chains.pending_rows.size();

@@ -23,7 +23,7 @@ namespace ns = network::status;
 constexpr auto kRepeatWindow = std::chrono::seconds(10);
 constexpr auto kRecentLife = std::chrono::seconds(60);
 
-bool device_held(const QorvatApp& app, const AttachKey& device) {
+bool device_held(const AppState& app, const AttachKey& device) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return contact_holds_device(c, device); });
 }
 

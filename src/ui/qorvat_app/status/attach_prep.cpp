@@ -27,7 +27,7 @@ namespace {
 
 using logging::LogValue;
 
-std::optional<std::size_t> contact_by_identity_key(const QorvatApp& app, const AttachKey& key) {
+std::optional<std::size_t> contact_by_identity_key(const AppState& app, const AttachKey& key) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].identity_key == key) return i;
   }
@@ -46,7 +46,7 @@ void log_prepared(const PreparedAttachment& p) {
                  LogValue::of_unsigned(p.micro.size()), LogValue::of_text(preview)});
 }
 
-void store_preview(QorvatApp& app, const PreparedAttachment& p) {
+void store_preview(AppState& app, const PreparedAttachment& p) {
   if (p.preview_stored || !p.store_preview || !p.preview_blob || !app.identity.user_identity_seed) return;
   // Under the reference the row names, so the render finds it again.
   const AttachKey ref = p.preview_ref.value_or(primitives::blake3(*p.preview_blob));
@@ -72,7 +72,7 @@ StagedAttachment staged_of(const PreparedAttachment& p) {
 }
 
 // The newest row of the contact's conversation that carries the file gets its name.
-void name_new_row(QorvatApp& app, std::size_t contact, const PreparedAttachment& p) {
+void name_new_row(AppState& app, std::size_t contact, const PreparedAttachment& p) {
   conversation::Conversation* c = materialize_conversation(app, contact);
   if (c == nullptr) return;
   for (auto it = c->rows.rbegin(); it != c->rows.rend(); ++it) {
@@ -83,7 +83,7 @@ void name_new_row(QorvatApp& app, std::size_t contact, const PreparedAttachment&
   }
 }
 
-bool sibling_device_key(const QorvatApp& app, const std::optional<AttachKey>& device) {
+bool sibling_device_key(const AppState& app, const std::optional<AttachKey>& device) {
   return device && std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return c.sibling && c.pubkey == device; });
 }
 

@@ -40,7 +40,7 @@ void reconcile_kind(QorvatApp& app, const AttachKey& hash, AttachKind sniffed) {
   }
 }
 
-void send_attach_have(QorvatApp& app, const BlobStoreResult& r) {
+void send_attach_have(AppState& app, const BlobStoreResult& r) {
   if (app.peer_port == 0 || !app.network_requests) return;
   const std::optional<network::wire::FrameSigner> signer = sync::sibling_frame_signer(app);
   if (!signer) return;

@@ -23,7 +23,7 @@ namespace ns = network::status;
 
 constexpr std::uint32_t kPeerAvatarWake = 4;  // the avatar wake of the event loop
 
-std::optional<std::size_t> mutual_holder(const QorvatApp& app, const DrainKey& device) {
+std::optional<std::size_t> mutual_holder(const AppState& app, const DrainKey& device) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
     if (c.clutch_state == types::ClutchState::Complete && contact_holds_device(c, device)) return i;
@@ -31,7 +31,7 @@ std::optional<std::size_t> mutual_holder(const QorvatApp& app, const DrainKey& d
   return std::nullopt;
 }
 
-std::optional<std::string> profile_display_name(const QorvatApp& app) {
+std::optional<std::string> profile_display_name(const AppState& app) {
   if (!app.settings) return std::nullopt;
   auto held = app.settings->get("profile.name");
   if (!held) return std::nullopt;

@@ -15,7 +15,7 @@ namespace {
 
 using logging::LogValue;
 
-types::Contact* peer_contact(QorvatApp& app, const std::array<std::uint8_t, 32>& peer) {
+types::Contact* peer_contact(AppState& app, const std::array<std::uint8_t, 32>& peer) {
   for (types::Contact& c : app.contacts) {
     if (!c.sibling && c.identity_key == peer) return &c;
   }

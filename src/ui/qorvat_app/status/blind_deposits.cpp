@@ -30,7 +30,7 @@ LogValue text_of(std::string s) { return LogValue::of_text(std::move(s)); }
 LogValue short_of(std::span<const std::uint8_t> key) { return LogValue::of_text(short_id(key)); }
 
 // The current era key of the group record named by the sibling's friendship id.
-const types::Key32* sibling_era_key(QorvatApp& app, const types::Contact& c) {
+const types::Key32* sibling_era_key(AppState& app, const types::Contact& c) {
   if (!c.friendship_id) return nullptr;
   const types::FriendshipChains* chains = chains_of_friendship(app, *c.friendship_id);
   if (chains == nullptr || !chains->lane_root) return nullptr;
@@ -53,7 +53,7 @@ ns::PtSendRequest request_to(const types::Contact& c, base::Bytes frame, const B
   return r;
 }
 
-std::optional<wire::FrameSigner> device_signer(const QorvatApp& app) {
+std::optional<wire::FrameSigner> device_signer(const AppState& app) {
   if (!app.network_requests) return std::nullopt;
   return sync::sibling_frame_signer(app);
 }
@@ -65,23 +65,23 @@ const types::BlindDeposit* deposit_of(const types::Contact& c, const BlindKey& d
   return nullptr;
 }
 
-void post_persist_contact(QorvatApp& app, const types::Contact& c) {
+void post_persist_contact(AppState& app, const types::Contact& c) {
   if (!app.storage) return;
   (void)app.seal_worker.post(storage::persist_contact_state(app.storage, types::clone_contact(c)));
 }
 
-void mark_probed(QorvatApp& app, StatusCall& call, const types::Contact& c) {
+void mark_probed(AppState& app, StatusCall& call, const types::Contact& c) {
   app.blind_probed.insert(c.id);
   call.probe_missed = true;
 }
 
-BlindOp* op_of(QorvatApp& app, const BlindKey& id) {
+BlindOp* op_of(AppState& app, const BlindKey& id) {
   auto it = app.blind_ops.find(id);
   return it == app.blind_ops.end() || it->second.kind == BlindOpKind::none ? nullptr : &it->second;
 }
 
 // The contact a put or get comes from: complete, holding the signer, under its token.
-std::optional<std::size_t> blind_sender(QorvatApp& app, const ns::BlindFrameReceived& u) {
+std::optional<std::size_t> blind_sender(AppState& app, const ns::BlindFrameReceived& u) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
     if (c.clutch_state != types::ClutchState::Complete || !contact_holds_device(c, u.signer)) continue;
@@ -92,7 +92,7 @@ std::optional<std::size_t> blind_sender(QorvatApp& app, const ns::BlindFrameRece
 
 // The contact our operation of `kind` with this rid went to; an answer counts
 // only from a current device of it under its token.
-std::optional<std::size_t> answered_op(QorvatApp& app, const ns::BlindFrameReceived& u, BlindOpKind kind,
+std::optional<std::size_t> answered_op(AppState& app, const ns::BlindFrameReceived& u, BlindOpKind kind,
                                        std::string_view what) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
@@ -108,7 +108,7 @@ std::optional<std::size_t> answered_op(QorvatApp& app, const ns::BlindFrameRecei
   return std::nullopt;
 }
 
-void commit_deposit(QorvatApp& app, types::Contact& c, const ns::BlindFrameReceived& u, std::int64_t now) {
+void commit_deposit(AppState& app, types::Contact& c, const ns::BlindFrameReceived& u, std::int64_t now) {
   bool replaced = false;
   for (types::BlindDeposit& d : c.blind) {
     if (d.device_key != u.signer) continue;
@@ -132,7 +132,7 @@ void commit_deposit(QorvatApp& app, types::Contact& c, const ns::BlindFrameRecei
   (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { network::blind::blind_store_deposit(job); });
 }
 
-void on_put(QorvatApp& app, std::size_t index, const ns::BlindFrameReceived& u, std::int64_t now) {
+void on_put(AppState& app, std::size_t index, const ns::BlindFrameReceived& u, std::int64_t now) {
   types::Contact& c = app.contacts[index];
   if (c.sibling) {
     logging::info("BLIND: put on a sibling token REJECTED");
@@ -176,7 +176,7 @@ void on_put(QorvatApp& app, std::size_t index, const ns::BlindFrameReceived& u, 
   commit_deposit(app, c, u, now);
 }
 
-void send_srv(QorvatApp& app, const types::Contact& c, const ns::BlindFrameReceived& u, const wire::FrameSigner& signer,
+void send_srv(AppState& app, const types::Contact& c, const ns::BlindFrameReceived& u, const wire::FrameSigner& signer,
               std::optional<base::ByteView> blob, std::string_view fail_line) {
   auto srv = wire::build_blind_frame(wire::BlindKind::BlindSrv, u.tok, u.rid, blob, blob.has_value(), signer, app.clock());
   if (!srv) {
@@ -186,7 +186,7 @@ void send_srv(QorvatApp& app, const types::Contact& c, const ns::BlindFrameRecei
   (void)send_frame_now(app, request_to(c, std::move(*srv), u.signer, u.from));
 }
 
-void on_get(QorvatApp& app, std::size_t index, const ns::BlindFrameReceived& u) {
+void on_get(AppState& app, std::size_t index, const ns::BlindFrameReceived& u) {
   std::optional<wire::FrameSigner> signer = device_signer(app);
   if (!signer) return;
   const types::Contact& c = app.contacts[index];
@@ -214,7 +214,7 @@ void on_get(QorvatApp& app, std::size_t index, const ns::BlindFrameReceived& u) 
                  short_of(u.signer)});
 }
 
-void on_ack(QorvatApp& app, const ns::BlindFrameReceived& u) {
+void on_ack(AppState& app, const ns::BlindFrameReceived& u) {
   const std::optional<std::size_t> index = answered_op(app, u, BlindOpKind::put, "ack");
   if (!index) return;
   types::Contact& c = app.contacts[*index];
@@ -233,7 +233,7 @@ void on_ack(QorvatApp& app, const ns::BlindFrameReceived& u) {
   }
 }
 
-void on_sibling_srv(QorvatApp& app, StatusCall& call, types::Contact& c, const ns::BlindFrameReceived& u) {
+void on_sibling_srv(AppState& app, StatusCall& call, types::Contact& c, const ns::BlindFrameReceived& u) {
   const types::Key32* era_key = sibling_era_key(app, c);
   std::optional<base::Secret<32>> s = era_key ? open_sibling_s(u.blob, era_key->span()) : std::nullopt;
   if (!s) {
@@ -264,7 +264,7 @@ void on_sibling_srv(QorvatApp& app, StatusCall& call, types::Contact& c, const n
   zeroize_optional_key32(s);
 }
 
-void on_friend_srv(QorvatApp& app, StatusCall& call, types::Contact& c, const ns::BlindFrameReceived& u) {
+void on_friend_srv(AppState& app, StatusCall& call, types::Contact& c, const ns::BlindFrameReceived& u) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return;
   base::Secret<32> pad = blind_pad(keys->ed25519().seed(), c.identity_key);
@@ -292,7 +292,7 @@ void on_friend_srv(QorvatApp& app, StatusCall& call, types::Contact& c, const ns
   zeroize_optional_key32(s);
 }
 
-void on_srv(QorvatApp& app, StatusCall& call, const ns::BlindFrameReceived& u) {
+void on_srv(AppState& app, StatusCall& call, const ns::BlindFrameReceived& u) {
   const std::optional<std::size_t> index = answered_op(app, u, BlindOpKind::get, "srv");
   if (!index) return;
   types::Contact& c = app.contacts[*index];
@@ -315,14 +315,14 @@ bool blind_eligible(const types::Contact& c) {
   return c.online && c.chain_woven && c.clutch_state == types::ClutchState::Complete;
 }
 
-std::optional<BlindKey> blind_token(QorvatApp& app, const types::Contact& c) {
+std::optional<BlindKey> blind_token(AppState& app, const types::Contact& c) {
   std::optional<types::Id32> ours = c.sibling ? our_sibling_party_id(app) : types::party_id(app.identity, false);
   if (!ours) return std::nullopt;
   const types::Id32 ids[] = {*ours, c.identity_key};
   return types::conversation_token(ids);
 }
 
-void blind_op_tick(QorvatApp& app) {
+void blind_op_tick(AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (!app.identity.user_identity_seed || keys == nullptr || !app.network_requests) return;
   const std::optional<wire::FrameSigner> signer = device_signer(app);
@@ -367,7 +367,7 @@ void blind_op_tick(QorvatApp& app) {
   zeroize_key32(s.span());
 }
 
-void generate_s_after_misses(QorvatApp& app, StatusCall& call) {
+void generate_s_after_misses(AppState& app, StatusCall& call) {
   if (!call.probe_missed || app.s_slot.state != SSlotState::empty) return;
   bool any = false;
   for (const types::Contact& c : app.contacts) {

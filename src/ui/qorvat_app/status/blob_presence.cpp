@@ -21,7 +21,7 @@ void drain_blob_presence(QorvatApp& app, StatusCall& call) {
   (void)post_census_probes(app.seal_worker, app.services, signals.tx, proxy_wake(app.event_proxy));
 }
 
-BlobStateFn program_blob_state(const QorvatApp& app) {
+BlobStateFn program_blob_state(const AppState& app) {
   return [services = app.services](const std::array<std::uint8_t, 32>& hash) {
     return storage::blob_state(*services, hash);
   };

@@ -36,7 +36,7 @@ bool lane_unmoved(const types::FriendshipChains& chains, const types::Id32& lane
 }
 
 // The swap: the lane one key on, the message pending, the sent marker moved.
-void swap_lane(QorvatApp& app, types::FriendshipChains& chains, const crypto::ChainEncryptResult& result,
+void swap_lane(AppState& app, types::FriendshipChains& chains, const crypto::ChainEncryptResult& result,
                const BraidSendContext& context) {
   std::vector<base::ByteView> inputs(context.inputs.begin(), context.inputs.end());
   types::advance_lane(chains, result.lane_id, qxd::OrvenTime::e6(result.orven_time), inputs, context.plaintext,
@@ -67,7 +67,7 @@ void swap_lane(QorvatApp& app, types::FriendshipChains& chains, const crypto::Ch
 }
 
 // Hands the stored-to-be snapshot to the chains writer with one transmission per route.
-void persist_with_transmissions(QorvatApp& app, const types::FriendshipChains& chains,
+void persist_with_transmissions(AppState& app, const types::FriendshipChains& chains,
                                 const crypto::ChainEncryptResult& result, const BraidSendContext& context) {
   types::FriendshipChains snapshot = chains;
   if (!app.network_requests) {

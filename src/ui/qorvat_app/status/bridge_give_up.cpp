@@ -31,7 +31,7 @@ using text::ui_key;
 using text::ui_text;
 
 // The sibling whose friendship the chains are.
-std::optional<std::size_t> bridge_host_of(const QorvatApp& app, const DrainKey& chains_id) {
+std::optional<std::size_t> bridge_host_of(const AppState& app, const DrainKey& chains_id) {
   const std::optional<std::size_t> host = contact_of_friendship(app.contacts, chains_id);
   if (!host || !app.contacts[*host].sibling) return std::nullopt;
   return host;
@@ -50,7 +50,7 @@ bool has_final_answer(const conversation::Conversation& c, std::int64_t command)
 // A final answer made here: the host never gave one. Its time is a fresh
 // message stamp: two answers of one call with the same text at one time would
 // merge into one row, leaving a command without its answer.
-MessageRow local_final_answer(QorvatApp& app, std::int64_t command, std::string text) {
+MessageRow local_final_answer(AppState& app, std::int64_t command, std::string text) {
   MessageRow row;
   row.content = std::move(text);
   row.timestamp = post_stamp(app);
@@ -61,7 +61,7 @@ MessageRow local_final_answer(QorvatApp& app, std::int64_t command, std::string 
   return row;
 }
 
-void free_prompt(QorvatApp& app, std::int64_t command) {
+void free_prompt(AppState& app, std::int64_t command) {
   if (app.bridge_command_in_flight == command) app.bridge_command_in_flight.reset();
 }
 
@@ -88,7 +88,7 @@ void rotate_terminal_lanes(QorvatApp& app, const StatusCall& call) {
   }
 }
 
-void release_prompt(QorvatApp& app, StatusCall& call, const GaveUp& g) {
+void release_prompt(AppState& app, StatusCall& call, const GaveUp& g) {
   const std::optional<std::size_t> host = bridge_host_of(app, g.chains_id);
   if (!host) return;
   conversation::Conversation* conv = conversation_for_contact(app, *host);
@@ -111,7 +111,7 @@ std::optional<std::int64_t> unanswered_command(const conversation::Conversation&
   return newest->timestamp;
 }
 
-void mark_stream_lost(QorvatApp& app, conversation::Conversation& conv, std::int64_t command) {
+void mark_stream_lost(AppState& app, conversation::Conversation& conv, std::int64_t command) {
   const std::string lost = ui_text(ui_key<600>()).to_string();
   const auto partial = std::ranges::find_if(conv.rows, [command](const MessageRow& r) {
     return !r.is_outgoing && r.ref_kind == kBridgeOutputRef && r.ref_ts == command;
@@ -136,7 +136,7 @@ void give_up_bridge_commands(QorvatApp& app, StatusCall& call) {
   for (const GaveUp& g : call.gave_up) release_prompt(app, call, g);
 }
 
-void close_streams_of_lost_hosts(QorvatApp& app, StatusCall& call) {
+void close_streams_of_lost_hosts(AppState& app, StatusCall& call) {
   struct Lost {
     std::size_t contact = 0;
     std::int64_t command = 0;

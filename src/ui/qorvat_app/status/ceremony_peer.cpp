@@ -21,8 +21,8 @@ using types::ClutchAlgorithm;
 using types::Id32;
 
 // `Update` is the event's type, const or not: an arm may take what the event owns.
-template <class Update>
-void put_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall&, Update&)) {
+template <class State, class Update>
+void put_arm(StatusHandlers& handlers, void (*arm)(State&, StatusCall&, Update&)) {
   using T = std::remove_const_t<Update>;
   handlers[StatusUpdate(std::in_place_type<T>).index()] = [arm](QorvatApp& app, StatusCall& call, StatusUpdate& u) {
     if (T* update = std::get_if<T>(&u)) arm(app, call, *update);

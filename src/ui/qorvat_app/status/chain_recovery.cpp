@@ -20,7 +20,7 @@ using logging::LogValue;
 
 // Whether the friend needs no re-key for `token`: its chains are here, its
 // ceremony is not complete, or its key generation runs.
-bool settled(const QorvatApp& app, const types::Contact& c, const DrainKey& token) {
+bool settled(const AppState& app, const types::Contact& c, const DrainKey& token) {
   return chains_record_for_token(app.friendships, token).has_value() ||
          c.clutch_state != types::ClutchState::Complete || c.keygen_in_flight;
 }
@@ -31,7 +31,7 @@ void rekey(QorvatApp& app, std::size_t contact) {
   if (app.ceremony_rekey) app.ceremony_rekey(app, contact);
 }
 
-bool every_live_sibling_in(const QorvatApp& app, std::span<const DrainKey> answered) {
+bool every_live_sibling_in(const AppState& app, std::span<const DrainKey> answered) {
   return std::ranges::all_of(app.contacts, [&](const types::Contact& c) {
     if (!c.sibling || c.locked_out) return true;
     return c.pubkey && std::ranges::find(answered, *c.pubkey) != answered.end();
@@ -40,7 +40,7 @@ bool every_live_sibling_in(const QorvatApp& app, std::span<const DrainKey> answe
 
 }  // namespace
 
-std::optional<std::size_t> find_contact_by_conversation_id(QorvatApp& app, const DrainKey& token) {
+std::optional<std::size_t> find_contact_by_conversation_id(AppState& app, const DrainKey& token) {
   const std::optional<types::Id32> ours = types::party_id(app.identity, false);
   if (!ours) return std::nullopt;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -80,7 +80,7 @@ void ask_fleet_for_chainless(QorvatApp& app, StatusCall& call) {
   }
 }
 
-void answer_chain_pulls(QorvatApp& app, StatusCall& call) {
+void answer_chain_pulls(AppState& app, StatusCall& call) {
   for (const ChainPullAsk& ask : call.chain_pulls) {
     const types::FriendshipList& all = app.friendships;
     std::optional<std::size_t> found;

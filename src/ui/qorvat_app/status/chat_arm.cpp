@@ -95,7 +95,7 @@ bool holds_received_row(const conversation::Conversation& c, std::int64_t time) 
   return false;
 }
 
-network::status::AckSendRequest repeated_ack(const QorvatApp& app, const FrameSender& sender, const ChatFrame& m,
+network::status::AckSendRequest repeated_ack(const AppState& app, const FrameSender& sender, const ChatFrame& m,
                                              const Id32& hash) {
   network::status::AckSendRequest ack = ack_toward(app, sender, m.signer, m.from);
   ack.tok = m.tok;
@@ -104,7 +104,7 @@ network::status::AckSendRequest repeated_ack(const QorvatApp& app, const FrameSe
   return ack;
 }
 
-void answer_duplicate(QorvatApp& app, const FrameSender& sender, const conversation::Conversation& c,
+void answer_duplicate(AppState& app, const FrameSender& sender, const conversation::Conversation& c,
                       const ChatFrame& m) {
   const std::int64_t time = static_cast<std::int64_t>(m.time);
   const conversation::MessageRow* row = received_row_at(c, time);
@@ -179,7 +179,7 @@ void post_decrypt(QorvatApp& app, const types::FriendshipChains& chains, const F
 
 // Steps that change the chains: the pending era promoted, the lane opened.
 // False after the drop's line.
-bool settle_era_and_lane(QorvatApp& app, StatusCall& call, std::size_t record, const FrameSender& sender,
+bool settle_era_and_lane(AppState& app, StatusCall& call, std::size_t record, const FrameSender& sender,
                          const ChatFrame& m) {
   auto& [id, chains] = app.friendships[record];
   const EraStatus era = frame_era(chains, m);
@@ -210,7 +210,7 @@ bool settle_era_and_lane(QorvatApp& app, StatusCall& call, std::size_t record, c
   return true;
 }
 
-void note_era_capable(QorvatApp& app, types::Contact& contact, const ChatFrame& m) {
+void note_era_capable(AppState& app, types::Contact& contact, const ChatFrame& m) {
   if (!m.era || contact.era_cap) return;
   contact.era_cap = true;
   logging::info("ERA: {} is era-capable (first tagged frame)", {hex4(contact.identity_hash)});
@@ -226,7 +226,7 @@ std::string era_tag_text(std::optional<std::uint32_t> tag) {
   return text;
 }
 
-OwnIds own_ids(QorvatApp& app) {
+OwnIds own_ids(AppState& app) {
   OwnIds own{types::party_id(app.identity, false), std::nullopt};
   if (const zemk::DeviceSigner* keys = app.services->device_keys()) {
     own.sibling_party = types::sibling_party_id(keys->ed25519_public_key());

@@ -21,14 +21,14 @@ using types::Id32;
 // The send path holds new messages once 4 are in flight; a re-serve leaves the last slot.
 constexpr std::size_t kReserveWindow = 3;
 
-void persist_chains_of(QorvatApp& app, const Id32& chains_id) {
+void persist_chains_of(AppState& app, const Id32& chains_id) {
   if (const types::FriendshipChains* chains = chains_of_friendship(app, chains_id)) {
     persist_chains(app, *chains, {});
   }
 }
 
 // Counts the serves against the device's last testimony, when the presence stage keeps one.
-void spend_reserve_testimony(QorvatApp& app, const Id32& chains_id, const Id32& device, std::uint32_t serves) {
+void spend_reserve_testimony(AppState& app, const Id32& chains_id, const Id32& device, std::uint32_t serves) {
   const auto entry = app.reserve_testimony.find(ChainsDevice{chains_id, device});
   if (entry == app.reserve_testimony.end()) return;
   entry->second.serve_count = static_cast<std::uint8_t>(std::min<std::uint32_t>(entry->second.serve_count + serves, 255));
@@ -95,7 +95,7 @@ void answer_acked_contacts(QorvatApp& app, StatusCall& call) {
   }
 }
 
-void persist_acked_chains(QorvatApp& app, StatusCall& call) {
+void persist_acked_chains(AppState& app, StatusCall& call) {
   for (const Id32& id : call.acked_chains) persist_chains_of(app, id);
 }
 

@@ -15,7 +15,7 @@ namespace {
 using logging::LogValue;
 constexpr std::int64_t kConsensusTicksPerSecond = 1'420'407'826;
 
-network::TimeBase& time_base_of(QorvatApp& app) {
+network::TimeBase& time_base_of(AppState& app) {
   return app.clock_time_base != nullptr ? *app.clock_time_base : network::process_time_base();
 }
 

@@ -47,7 +47,7 @@ void run_update_check_schedule(QorvatApp& app, StatusCall&) {
   if (!app.thread_starter("update-check", check)) base::fatal("failed to spawn thread");
 }
 
-void save_published_names(QorvatApp& app, StatusCall&) {
+void save_published_names(AppState& app, StatusCall&) {
   if (!app.storage) return;
   std::vector<types::Contact> copies;
   for (types::Contact& c : app.contacts) {

@@ -36,7 +36,7 @@ void store_early(types::CeremonyRound& r, const network::status::ClutchCompleteR
   r.early_proof_round = u.hp;
 }
 
-void complete_round(QorvatApp& app, StatusCall& call, std::size_t index, const Id32& proof) {
+void complete_round(AppState& app, StatusCall& call, std::size_t index, const Id32& proof) {
   types::Contact& c = app.contacts[index];
   info("CLUTCH: Proof verified with {}! \u2713 proof={}...", {done_who(c), hex8(proof)});
   c.clutch_state = ClutchState::Complete;
@@ -68,7 +68,7 @@ void complete_round(QorvatApp& app, StatusCall& call, std::size_t index, const I
 }
 
 // The same round, and their proof differs from ours: the third time in a row we yield.
-void proof_mismatch(QorvatApp& app, types::Contact& c, const network::status::ClutchCompleteReceived& u) {
+void proof_mismatch(AppState& app, types::Contact& c, const network::status::ClutchCompleteReceived& u) {
   info("CLUTCH: \u26a0 PROOF MISMATCH with {} (same round) ours={}... theirs={}... \u2014 NOT re-keying (clutch "
        "pinned); awaiting their correct proof",
        {done_who(c), hex8(c.round.our_proof), hex8(u.eggs_proof)});
@@ -114,7 +114,7 @@ void duplicate_proof(types::Contact& c, const network::status::ClutchCompleteRec
 
 }  // namespace
 
-void on_clutch_complete(QorvatApp& app, StatusCall& call, const network::status::ClutchCompleteReceived& u) {
+void on_clutch_complete(AppState& app, StatusCall& call, const network::status::ClutchCompleteReceived& u) {
   const network::SocketAddr reply = u.from;
   info("CLUTCH: Received complete proof (QXD verified) from {} proof={}...",
        {LogValue::of_text(reply.to_text()), hex8(u.eggs_proof)});

@@ -13,14 +13,14 @@ using Monotonic = base::Clock::Monotonic;
 
 bool silent(const types::Contact& c, Monotonic now) { return !c.last_pong || now - *c.last_pong >= kDoorbellSilence; }
 
-bool may_ring(const QorvatApp& app, const types::Contact& c, Monotonic now) {
+bool may_ring(const AppState& app, const types::Contact& c, Monotonic now) {
   const auto rung = app.doorbell_rung.find(c.id);
   return rung == app.doorbell_rung.end() || now - rung->second >= kDoorbellRepeat;
 }
 
 }  // namespace
 
-void reset_given_up_pings(QorvatApp& app, const StatusCall& call) {
+void reset_given_up_pings(AppState& app, const StatusCall& call) {
   for (const GaveUp& g : call.gave_up) {
     const auto contact = std::ranges::find(app.contacts, std::optional<types::Id32>(g.chains_id),
                                            &types::Contact::friendship_id);

@@ -89,7 +89,7 @@ DrainSteps program_drain_steps() {
                    DrainStep{"later_kinds", run_later_kinds, false}},
       .later = {DrainStep{"sibling_online_sweep", sibling_online_sweep, false}, DrainStep{"ball_holder", settle_ball_holder, false}, DrainStep{"notification_sweep", notification_sweep, false},
                 DrainStep{"reannounce_siblings", reannounce_to_siblings, false}, DrainStep{"retransmissions",
-                          [](QorvatApp& a, StatusCall& call) {
+                          [](AppState& a, StatusCall& call) {
                             retransmit_to_came_online(a, call);
                             retransmit_due_messages(a, call);
                           },

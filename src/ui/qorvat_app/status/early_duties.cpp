@@ -39,7 +39,7 @@ std::optional<std::array<std::uint8_t, 32>> key_of_hex(std::string_view hex) {
 
 // The name a bind attempt by `by` is shown with: the first contact with that
 // handle hash, by its published name or else its two words.
-std::optional<std::string> attempter_name(const QorvatApp& app, const std::array<std::uint8_t, 32>& by) {
+std::optional<std::string> attempter_name(const AppState& app, const std::array<std::uint8_t, 32>& by) {
   for (const types::Contact& c : app.contacts) {
     if (c.identity_hash != by) continue;
     if (!c.published_name.empty()) return c.published_name;
@@ -97,11 +97,11 @@ void take_avatar_pick(QorvatApp& app, StatusCall& call) {
   install_own_avatar_on_self_contacts(app);
 }
 
-void collect_fleet_lock_set(QorvatApp& app, StatusCall& call) {
+void collect_fleet_lock_set(AppState& app, StatusCall& call) {
   call.fleet_lock_set = app.settings ? locked_device_keys(app) : std::vector<DrainKey>{};
 }
 
-void discard_wedged_ceremonies(QorvatApp& app, StatusCall&) {
+void discard_wedged_ceremonies(AppState& app, StatusCall&) {
   std::vector<std::size_t> wedged;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].round.id_mismatch_count >= kWedgedMismatches) wedged.push_back(i);

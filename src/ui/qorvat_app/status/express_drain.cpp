@@ -20,7 +20,7 @@ const wave::ExpressKey& era_key(std::optional<ExpressEraKey>& slot, const base::
   return slot->key;
 }
 
-std::optional<std::size_t> friend_with_friendship(const QorvatApp& app, const CallKey& friendship) {
+std::optional<std::size_t> friend_with_friendship(const AppState& app, const CallKey& friendship) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
     if (!c.sibling && c.friendship_id == friendship) return i;
@@ -95,7 +95,7 @@ bool usable_express_source(const network::SocketAddr& from) {
   return ip.octets != loopback;
 }
 
-std::optional<OpenedExpress> open_express(QorvatApp& app, base::ByteView datagram) {
+std::optional<OpenedExpress> open_express(AppState& app, base::ByteView datagram) {
   for (auto& [id, chains] : app.friendships) {
     if (chains.group || (!chains.lane_root && !chains.retired)) continue;
     const std::optional<std::size_t> contact = friend_with_friendship(app, id);

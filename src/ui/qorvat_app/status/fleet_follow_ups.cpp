@@ -29,14 +29,14 @@ using logging::LogValue;
 
 // Each listed index still in the contact list, in order.
 template <class Fn>
-void for_listed(QorvatApp& app, const std::vector<std::uint64_t>& indexes, Fn fn) {
+void for_listed(AppState& app, const std::vector<std::uint64_t>& indexes, Fn fn) {
   for (const std::uint64_t i : indexes) {
     if (i < app.contacts.size()) fn(static_cast<std::size_t>(i));
   }
 }
 
 // How the notice and the log name a requesting sibling.
-std::string requester_name(const QorvatApp& app, const DrainKey& device) {
+std::string requester_name(const AppState& app, const DrainKey& device) {
   for (const types::Contact& c : app.contacts) {
     if (!c.sibling || !contact_holds_device(c, device)) continue;
     return c.published_name.empty() ? zemk::pseudonym_words(c.identity_key) : c.published_name;
@@ -68,7 +68,7 @@ void take_depart_request(QorvatApp& app, StatusCall& call, const DepartRequest& 
   call.changed = true;
 }
 
-void send_lan_beacon(QorvatApp& app, const StatusCall& call) {
+void send_lan_beacon(AppState& app, const StatusCall& call) {
   if (!app.network_requests || !call.last_lan_peer || !app.identity.user_identity_seed || !app.lookup.query) return;
   const std::optional<network::Key32> proof = identity_handle_proof(app);
   if (!proof) return;
@@ -128,7 +128,7 @@ void consent_follow_ups(QorvatApp& app, StatusCall& call) {
   if (call.fleet_push_wanted) sync::spawn_fleet_push(app);
 }
 
-void parked_follow_ups(QorvatApp& app, StatusCall& call) {
+void parked_follow_ups(AppState& app, StatusCall& call) {
   for_listed(app, call.parked_path_up, [&](std::size_t i) {
     types::Contact& c = app.contacts[i];
     info("CLUTCH: {} direct path came up while the ceremony is parked \u2014 re-firing our offer on it",

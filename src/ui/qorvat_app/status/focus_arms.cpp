@@ -11,19 +11,19 @@ namespace {
 
 using logging::LogValue;
 
-bool live_sibling(const QorvatApp& app, const DrainKey& device) {
+bool live_sibling(const AppState& app, const DrainKey& device) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
     return c.sibling && !c.locked_out && c.pubkey == device;
   });
 }
 
-std::optional<sync::BallHolder> current_holder(const QorvatApp& app, const StatusCall& call) {
+std::optional<sync::BallHolder> current_holder(const AppState& app, const StatusCall& call) {
   return call.pass_ball_holder ? call.pass_ball_holder : app.attention.holder;
 }
 
 }  // namespace
 
-void on_focus_claim(QorvatApp& app, StatusCall& call, const network::status::FocusClaimReceived& u) {
+void on_focus_claim(AppState& app, StatusCall& call, const network::status::FocusClaimReceived& u) {
   const DrainKey& device = u.signer;
   if (!live_sibling(app, device)) return;
   std::optional<HeldFocusClaim>& held = app.held_focus_claim;
@@ -42,7 +42,7 @@ void on_focus_claim(QorvatApp& app, StatusCall& call, const network::status::Foc
   if (sync::claim_beats(claim, current_holder(app, call))) call.pass_ball_holder = claim;
 }
 
-void on_attention(QorvatApp& app, StatusCall& call, const network::status::AttentionReceived& u) {
+void on_attention(AppState& app, StatusCall& call, const network::status::AttentionReceived& u) {
   const DrainKey& device = u.signer;
   if (!live_sibling(app, device)) return;
   const sync::BallHolder claim{device, u.frame.osc};
@@ -55,7 +55,7 @@ void on_attention(QorvatApp& app, StatusCall& call, const network::status::Atten
   call.pass_ball_holder = claim;
 }
 
-void on_depart_req(QorvatApp& app, StatusCall& call, const network::status::DepartReqReceived& u) {
+void on_depart_req(AppState& app, StatusCall& call, const network::status::DepartReqReceived& u) {
   if (!live_sibling(app, u.signer)) return;
   call.depart_requests.push_back(
       DepartRequest{u.frame.cs, static_cast<std::uint64_t>(u.frame.t), u.signer, u.frame.it, u.frame.wc});

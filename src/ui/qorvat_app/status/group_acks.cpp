@@ -134,7 +134,7 @@ void apply_group_ack(QorvatApp& app, StatusCall& call, const GroupAck& ack) {
 
 }  // namespace
 
-bool is_our_pending_leave(QorvatApp& app, const Id32& group, std::int64_t time) {
+bool is_our_pending_leave(AppState& app, const Id32& group, std::int64_t time) {
   if (molecule_local_of(app, group).phase != 3) return false;
   const types::FriendshipChains* chains = chains_of_friendship(app, group);
   return chains != nullptr && carries_our_leave(*chains, group, time, types::party_id(app.identity, false));
@@ -144,7 +144,7 @@ void apply_group_acks(QorvatApp& app, StatusCall& call) {
   for (const GroupAck& ack : call.group_acks) apply_group_ack(app, call, ack);
 }
 
-void mark_stale_era_groups(QorvatApp& app, StatusCall& call) {
+void mark_stale_era_groups(AppState& app, StatusCall& call) {
   std::vector<Id32> groups = call.stale_era_groups;
   if (groups.size() >= 2) {
     std::ranges::sort(groups);

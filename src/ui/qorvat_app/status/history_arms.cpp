@@ -19,7 +19,7 @@
 
 namespace qorvat::ui {
 
-std::optional<types::Id32> peer_participant(QorvatApp& app, const types::FriendshipChains& chains) {
+std::optional<types::Id32> peer_participant(AppState& app, const types::FriendshipChains& chains) {
   const std::optional<types::Id32> ours = types::party_id(app.identity, false);
   for (const types::Id32& p : chains.participants) {
     if (!ours || p != *ours) return p;
@@ -40,7 +40,7 @@ struct PageKey {
 };
 
 // The friend of the chains record of `token` that holds `signer`, with the record's history key.
-std::optional<PageKey> friendship_seal(QorvatApp& app, const DrainKey& token, const DrainKey& signer) {
+std::optional<PageKey> friendship_seal(AppState& app, const DrainKey& token, const DrainKey& signer) {
   const std::optional<std::size_t> record = chains_record_for_token(app.friendships, token);
   if (!record) return std::nullopt;
   const types::FriendshipChains& chains = app.friendships[*record].second;
@@ -61,7 +61,7 @@ base::Secret<32> page_key_of(const ::zemk::FleetEpochSeal& epoch) {
 }
 
 // Why a request from `signer` for `token` is not served.
-std::string rejection(QorvatApp& app, const DrainKey& token, const DrainKey& signer) {
+std::string rejection(AppState& app, const DrainKey& token, const DrainKey& signer) {
   const std::optional<std::size_t> record = chains_record_for_token(app.friendships, token);
   if (!record) return "no chain for token";
   if (!app.friendships[*record].second.history_key) return "chain has no history key";
@@ -80,7 +80,7 @@ std::string rejection(QorvatApp& app, const DrainKey& token, const DrainKey& sig
 }
 
 // Remembers a served request: its time, and its id among the last eight.
-void guard_served(QorvatApp& app, const DrainKey& token, const DrainKey& rid, std::int64_t now) {
+void guard_served(AppState& app, const DrainKey& token, const DrainKey& rid, std::int64_t now) {
   sync::HistoryGuardRecord& record = app.history_request_guard[token];
   record.last_served = now;
   record.recent.push_back(rid);
@@ -92,7 +92,7 @@ void guard_served(QorvatApp& app, const DrainKey& token, const DrainKey& rid, st
 
 }  // namespace
 
-std::int64_t shared_time_now(QorvatApp& app) {
+std::int64_t shared_time_now(AppState& app) {
   if (app.history_seams.time_base_now) return app.history_seams.time_base_now();
   return network::process_time_base().now_ticks();
 }

@@ -27,7 +27,7 @@ std::string device_name(const types::Contact& c) {
 }
 
 // The contact's LAN address lies outside our own LAN.
-bool foreign_lan(QorvatApp& app, const types::Contact& c) {
+bool foreign_lan(AppState& app, const types::Contact& c) {
   return c.lan_ip && sync::lan_scope_of(network::IpAddr::v4(*c.lan_ip), sync::our_local_ip(app));
 }
 
@@ -41,7 +41,7 @@ bool wants_attention(const HistoryState& h, std::int64_t now) {
   return h.at_once || now >= static_cast<std::int64_t>(h.next_attempt);
 }
 
-void remember_request(QorvatApp& app, const sync::Key32& rid, const sync::Key32& conversation, std::int64_t now) {
+void remember_request(AppState& app, const sync::Key32& rid, const sync::Key32& conversation, std::int64_t now) {
   std::erase_if(app.hist_requests, [&](const sync::HistRequest& r) { return now - r.sent_at >= kHistoryExpiryTicks; });
   auto same = std::ranges::find_if(app.hist_requests, [&](const sync::HistRequest& r) {
     return r.rid == rid && r.conversation == conversation;
@@ -59,7 +59,7 @@ std::string before_text(std::int64_t oldest) {
 
 }  // namespace
 
-std::optional<sync::WalkCandidate> choose_history_host(QorvatApp& app) {
+std::optional<sync::WalkCandidate> choose_history_host(AppState& app) {
   if (!sync::load_fleet_key(app)) return std::nullopt;
   for (int pass = 1; pass <= 3; ++pass) {
     for (std::size_t i = 0; i < app.contacts.size(); ++i) {

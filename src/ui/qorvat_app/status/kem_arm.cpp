@@ -99,7 +99,7 @@ void id_unknown_row(types::Contact& c, const network::status::ClutchKemResponseR
 
 }  // namespace
 
-void on_clutch_kem_response(QorvatApp& app, StatusCall& call, const network::status::ClutchKemResponseReceived& u) {
+void on_clutch_kem_response(AppState& app, StatusCall& call, const network::status::ClutchKemResponseReceived& u) {
   const network::SocketAddr reply = u.from;
   if (!app.identity.user_identity_seed) return;
   const std::optional<TokenMatch> match = find_contact_for_token(app.contacts, own_ids(app), u.tok);

@@ -25,7 +25,7 @@ using types::Id32;
 LogValue knock_who(const types::Contact& c) { return LogValue::of_text(ceremony_label(c)); }
 
 // The friend (never a sibling) whose conversation with our identity key has `token`.
-std::optional<std::size_t> knocking_friend(QorvatApp& app, const Id32& token) {
+std::optional<std::size_t> knocking_friend(AppState& app, const Id32& token) {
   const std::optional<Id32> ours = types::party_id(app.identity, false);
   if (!ours) return std::nullopt;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -39,14 +39,14 @@ std::optional<std::size_t> knocking_friend(QorvatApp& app, const Id32& token) {
 
 // One entry per token and signer: a knock someone else planted first does not
 // hide the contact's own.
-void remember_knock(QorvatApp& app, const Id32& token, const Id32& signer) {
+void remember_knock(AppState& app, const Id32& token, const Id32& signer) {
   std::deque<EarlyKnock>& knocks = app.early_knocks;
   if (std::ranges::find(knocks, EarlyKnock{token, signer}) != knocks.end()) return;
   if (knocks.size() >= kEarlyKnockCap) knocks.pop_front();
   knocks.push_back(EarlyKnock{token, signer});
 }
 
-void save_knocked(QorvatApp& app, const types::Contact& c) {
+void save_knocked(AppState& app, const types::Contact& c) {
   if (!app.storage) return;
   if (auto saved = ui::era::save_contact_now(app, c); !saved) {
     info("CONSENT: contact save failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});
@@ -55,7 +55,7 @@ void save_knocked(QorvatApp& app, const types::Contact& c) {
 
 }  // namespace
 
-void on_friend_knock(QorvatApp& app, StatusCall& call, const network::status::FriendKnockReceived& u) {
+void on_friend_knock(AppState& app, StatusCall& call, const network::status::FriendKnockReceived& u) {
   const std::optional<std::size_t> index = knocking_friend(app, u.tok);
   if (!index) return remember_knock(app, u.tok, u.signer);
   types::Contact& c = app.contacts[*index];
@@ -76,7 +76,7 @@ void on_friend_knock(QorvatApp& app, StatusCall& call, const network::status::Fr
   call.fleet_push_wanted = true;
 }
 
-bool consent_on_add(QorvatApp& app, std::size_t index) {
+bool consent_on_add(AppState& app, std::size_t index) {
   if (index >= app.contacts.size()) return false;
   types::Contact& c = app.contacts[index];
   const std::optional<Id32> ours = types::party_id(app.identity, false);

@@ -13,7 +13,7 @@
 namespace qorvat::ui {
 namespace {
 
-bool avatar_stored(QorvatApp& app, std::map<CallKey, bool>& cache, const types::Contact& c) {
+bool avatar_stored(AppState& app, std::map<CallKey, bool>& cache, const types::Contact& c) {
   if (const auto it = cache.find(c.identity_key); it != cache.end()) return it->second;
   bool stored = false;
   if (app.storage) {
@@ -26,7 +26,7 @@ bool avatar_stored(QorvatApp& app, std::map<CallKey, bool>& cache, const types::
 
 }  // namespace
 
-std::vector<AvatarWant> contacts_wanting_avatars(QorvatApp& app) {
+std::vector<AvatarWant> contacts_wanting_avatars(AppState& app) {
   std::vector<AvatarWant> wants;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
@@ -66,7 +66,7 @@ void avatar_fetch_duty(QorvatApp& app, StatusCall&) {
   }
 }
 
-void take_add_friend_proof(QorvatApp& app, StatusCall&) {
+void take_add_friend_proof(AppState& app, StatusCall&) {
   if (!app.offgrid_hash) return;
   std::optional<peers::OffGridHashJob> job = app.offgrid_hash->take();
   if (!job) return;

@@ -33,7 +33,7 @@ conv::ControlValue call_signal(conv::CallSignalKind kind, const std::array<std::
   return signal;
 }
 
-std::optional<std::size_t> call_contact(const QorvatApp& app, const wave::WaveState& call) {
+std::optional<std::size_t> call_contact(const AppState& app, const wave::WaveState& call) {
   const auto it = std::ranges::find(app.contacts, call.peer_party, &types::Contact::identity_key);
   if (it == app.contacts.end()) return std::nullopt;
   return static_cast<std::size_t>(it - app.contacts.begin());

@@ -51,24 +51,24 @@ bool hqc_prefix_is(const std::optional<std::array<std::uint8_t, 8>>& prefix, con
 }
 
 // Milliseconds since the round completed; none when it never did.
-std::optional<std::chrono::milliseconds> since_completion(QorvatApp& app, const types::Contact& c) {
+std::optional<std::chrono::milliseconds> since_completion(AppState& app, const types::Contact& c) {
   if (!c.round.completion_done_at) return std::nullopt;
   return std::chrono::duration_cast<std::chrono::milliseconds>(app.clock().monotonic_now() - *c.round.completion_done_at);
 }
 
-bool recently_completed(QorvatApp& app, const types::Contact& c) {
+bool recently_completed(AppState& app, const types::Contact& c) {
   const auto since = since_completion(app, c);
   return since && *since < kRekeyCooldown;
 }
 
-const std::vector<DrainKey>& pass_lock_set(QorvatApp& app, StatusCall& call) {
+const std::vector<DrainKey>& pass_lock_set(AppState& app, StatusCall& call) {
   if (!call.fleet_lock_set) call.fleet_lock_set = locked_device_keys(app);
   return *call.fleet_lock_set;
 }
 
 enum class Weave : std::uint8_t { none, accept, behind, unknown };
 
-Weave weave_verdict(QorvatApp& app, const types::Contact& c, const network::wire::ClutchPriorEra& prior) {
+Weave weave_verdict(AppState& app, const types::Contact& c, const network::wire::ClutchPriorEra& prior) {
   const types::FriendshipChains* chains = c.friendship_id ? chains_of_friendship(app, *c.friendship_id) : nullptr;
   if (chains == nullptr) return Weave::none;
   if (types::era_tag(*chains) == prior.tag && chains->era_index == prior.index) return Weave::accept;
@@ -77,7 +77,7 @@ Weave weave_verdict(QorvatApp& app, const types::Contact& c, const network::wire
 }
 
 // The weave check of an offer naming a prior era; false when the offer is not answered.
-bool weave_check(QorvatApp& app, StatusCall& call, types::Contact& c, const network::wire::ClutchPriorEra& prior) {
+bool weave_check(AppState& app, StatusCall& call, types::Contact& c, const network::wire::ClutchPriorEra& prior) {
   const Weave verdict = weave_verdict(app, c, prior);
   const LogValue idx = LogValue::of_unsigned(prior.index);
   const LogValue tag = LogValue::of_text(era_tag_text(prior.tag));
@@ -114,7 +114,7 @@ bool weave_check(QorvatApp& app, StatusCall& call, types::Contact& c, const netw
   return false;
 }
 
-void save_consent(QorvatApp& app, const types::Contact& c) {
+void save_consent(AppState& app, const types::Contact& c) {
   if (!app.storage) return;
   if (auto saved = ui::era::save_contact_now(app, c); !saved) {
     info("CONSENT: contact save failed: {}", {LogValue::of_text(yelb::yelb_error_fmt(saved.error()))});

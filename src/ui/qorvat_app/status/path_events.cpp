@@ -29,7 +29,7 @@ constexpr std::chrono::seconds kSightingLife{120};
 
 std::string ip_text(const network::Ipv4Octets& ip) { return network::IpAddr::v4(ip).to_text(); }
 
-bool own_beacon(const QorvatApp& app, const ns::LanPeerDiscovered& u) {
+bool own_beacon(const AppState& app, const ns::LanPeerDiscovered& u) {
   if (!app.identity.user_identity_seed || !u.key_present) return false;
   const std::optional<network::Key32> ours = identity_handle_proof(app);
   return ours && *ours == u.provenance;
@@ -87,7 +87,7 @@ bool met_off_grid(QorvatApp& app, StatusCall& call, const ns::LanPeerDiscovered&
   return true;
 }
 
-void heard_friend(QorvatApp& app, StatusCall& call, const ns::LanPeerDiscovered& u) {
+void heard_friend(AppState& app, StatusCall& call, const ns::LanPeerDiscovered& u) {
   const std::optional<types::Id32> ours = types::party_id(app.identity, false);
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     types::Contact& c = app.contacts[i];

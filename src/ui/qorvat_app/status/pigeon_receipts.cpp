@@ -169,15 +169,15 @@ std::optional<std::size_t> pigeon_sibling(const QorvatApp& app, const DrainKey& 
 }
 
 void install_pigeon_arms(StatusHandlers& handlers) {
-  add_status_arm<ns::PigeonAckReceived>(handlers, [](QorvatApp&, StatusCall& call, const ns::PigeonAckReceived& u) {
+  add_status_arm<ns::PigeonAckReceived>(handlers, +[](AppState&, StatusCall& call, const ns::PigeonAckReceived& u) {
     call.pigeon_acks.push_back(PigeonAck{u.frame.hash, u.frame.got, u.frame.of, u.frame.sender});
   });
-  add_status_arm<ns::PigeonWantReceived>(handlers, [](QorvatApp&, StatusCall& call, const ns::PigeonWantReceived& u) {
+  add_status_arm<ns::PigeonWantReceived>(handlers, +[](AppState&, StatusCall& call, const ns::PigeonWantReceived& u) {
     call.pigeon_wants.push_back(PigeonWant{u.want, u.hash, u.signer});
   });
   // A chunk is moved into the list whole: its slot's bytes are not copied.
   using Chunk = ns::PigeonChunkReceived;
-  add_taking_status_arm<Chunk>(handlers, [](QorvatApp&, StatusCall& call, Chunk& c) {
+  add_taking_status_arm<Chunk>(handlers, +[](AppState&, StatusCall& call, Chunk& c) {
     call.pigeon_chunks.push_back(std::move(c));
   });
 }

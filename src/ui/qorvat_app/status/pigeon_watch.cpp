@@ -34,7 +34,7 @@ constexpr std::uint8_t kProdsAtMost = 8;
 std::string spool_label(const std::string& name) { return name.empty() ? std::string("a nameless spool") : name; }
 
 // A spool file of an earlier run, registered as it lies on disk: its counts, or none.
-std::optional<storage::SpoolCounts> register_spool_file(QorvatApp& app, const fs::path& path,
+std::optional<storage::SpoolCounts> register_spool_file(AppState& app, const fs::path& path,
                                                         const base::Secret<32>& fleet_key, PigeonHash& hash) {
   const std::string file = path.filename().string();
   if (base::utf8_lossy(file) != file || !file.starts_with("pigeon-") || !file.ends_with(".spool")) return std::nullopt;

@@ -15,14 +15,14 @@ namespace {
 
 using logging::LogValue;
 
-std::optional<DrainKey> ball_device_key(const QorvatApp& app) {
+std::optional<DrainKey> ball_device_key(const AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   return keys->ed25519_public_key();
 }
 
 // The friend whose conversation has `token`.
-std::optional<std::size_t> friend_of_token(QorvatApp& app, const DrainKey& token) {
+std::optional<std::size_t> friend_of_token(AppState& app, const DrainKey& token) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].sibling) continue;
     if (contact_token(app, app.contacts[i]) == token) return i;
@@ -38,7 +38,7 @@ void sibling_online_sweep(QorvatApp& app, StatusCall& call) {
   sync::redeliver_fleet_forwards(app);
 }
 
-void settle_ball_holder(QorvatApp& app, StatusCall& call) {
+void settle_ball_holder(AppState& app, StatusCall& call) {
   std::optional<sync::BallHolder>& holder = app.attention.holder;
   if (call.ball_holder_offline && holder && holder->device_key == *call.ball_holder_offline) {
     holder.reset();
@@ -73,7 +73,7 @@ void notification_sweep(QorvatApp& app, StatusCall& call) {
   }
 }
 
-void reannounce_to_siblings(QorvatApp& app, StatusCall& call) {
+void reannounce_to_siblings(AppState& app, StatusCall& call) {
   if (!call.sibling_came_online) return;
   const std::optional<DrainKey> own = ball_device_key(app);
   if (!own) return;

@@ -33,7 +33,7 @@ bool key_listed(const List& list, const Key& key) {
   return std::ranges::find(list, key) != list.end();
 }
 
-const std::vector<DrainKey>& lock_set(QorvatApp& app, StatusCall& call) {
+const std::vector<DrainKey>& lock_set(AppState& app, StatusCall& call) {
   if (!call.fleet_lock_set) call.fleet_lock_set = locked_device_keys(app);
   return *call.fleet_lock_set;
 }
@@ -44,12 +44,12 @@ bool relay_marker(const std::optional<SocketAddr>& a) {
   return a && !a->is_v6() && a->is_unspecified() && a->port == 0;
 }
 
-void save_refusals(QorvatApp& app, const types::Contact& c) {
+void save_refusals(AppState& app, const types::Contact& c) {
   (void)ui::era::save_contact_now(app, c);
 }
 
 // Who the friend's devices report locked, and whom that leaves refused.
-void apply_refusals(QorvatApp& app, types::Contact& c, const Online& u) {
+void apply_refusals(AppState& app, types::Contact& c, const Online& u) {
   const std::vector<DrainKey>& locked = u.tail.lockd;
   bool changed = false;
   for (const DrainKey& l : locked) {

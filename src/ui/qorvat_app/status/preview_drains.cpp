@@ -22,7 +22,7 @@ namespace {
 
 using logging::LogValue;
 
-std::optional<std::size_t> contact_with_id(const QorvatApp& app, const AttachKey& id) {
+std::optional<std::size_t> contact_with_id(const AppState& app, const AttachKey& id) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].id == id) return i;
   }

@@ -45,7 +45,7 @@ void on_chain_reset(QorvatApp& app, StatusCall& call, const ns::ChainResetReceiv
   call.chain_resets.push_back(ChainReset{n, *sender, 1});
 }
 
-void on_pong_seal_missing(QorvatApp&, StatusCall& call, const ns::PongSealMissing& u) {
+void on_pong_seal_missing(AppState&, StatusCall& call, const ns::PongSealMissing& u) {
   logging::info("Status: pong-seal reseed requested (tail from {} unopenable)", {LogValue::of_text(short_id(u.device))});
   call.pong_seal_reseed = true;
 }

@@ -22,7 +22,7 @@ namespace {
 using logging::LogValue;
 using network::status::ChatSendRequest;
 
-std::uint64_t durable_change_of(const QorvatApp& app, const types::Id32& chains_id) {
+std::uint64_t durable_change_of(const AppState& app, const types::Id32& chains_id) {
   const auto durable = app.chains_durable.find(chains_id);
   return durable == app.chains_durable.end() ? 0 : durable->second;
 }
@@ -32,7 +32,7 @@ std::string last_received_text(const CameOnline& entry) {
 }
 
 // The relay keys of a friend that came online: none when it sits on our LAN.
-std::vector<network::status::Key32> came_online_relays(const QorvatApp& app, const types::Id32& friendship) {
+std::vector<network::status::Key32> came_online_relays(const AppState& app, const types::Id32& friendship) {
   const auto contact = std::ranges::find(app.contacts, std::optional<types::Id32>(friendship),
                                          &types::Contact::friendship_id);
   if (contact == app.contacts.end() || contact->lan_ip) return {};
@@ -41,7 +41,7 @@ std::vector<network::status::Key32> came_online_relays(const QorvatApp& app, con
 
 // Every pending message the friend has not received yet goes out at once,
 // without counting a try.
-void retransmit_to(QorvatApp& app, const CameOnline& entry) {
+void retransmit_to(AppState& app, const CameOnline& entry) {
   types::FriendshipChains* chains = chains_of_friendship(app, entry.friendship_id);
   if (chains == nullptr || chains->pending_rows.empty()) return;
   std::vector<const types::PendingRow*> chosen;
@@ -73,7 +73,7 @@ void retransmit_to(QorvatApp& app, const CameOnline& entry) {
 
 // The group's chains record, kept under the group id (its frames carry the
 // group token, a different value).
-types::FriendshipChains* group_chains(QorvatApp& app, const types::Id32& group) {
+types::FriendshipChains* group_chains(AppState& app, const types::Id32& group) {
   types::FriendshipChains* chains = chains_of_friendship(app, group);
   return chains != nullptr && chains->group ? chains : nullptr;
 }
@@ -89,7 +89,7 @@ std::vector<types::Id32> owed_members(const types::FriendshipChains& chains, std
   return owed;
 }
 
-void retransmit_group(QorvatApp& app, const types::Id32& group, std::span<const BraidRoute> routes,
+void retransmit_group(AppState& app, const types::Id32& group, std::span<const BraidRoute> routes,
                       std::int64_t now) {
   types::FriendshipChains* chains = group_chains(app, group);
   if (chains == nullptr || !chains->our_label) return;
@@ -138,17 +138,17 @@ class ChainsIndex {
   std::vector<Entry> entries_;
 };
 
-bool any_pending(const QorvatApp& app) {
+bool any_pending(const AppState& app) {
   return std::ranges::any_of(app.friendships, [](const auto& f) { return !f.second.pending_rows.empty(); });
 }
 
 }  // namespace
 
-void retransmit_to_came_online(QorvatApp& app, const StatusCall& call) {
+void retransmit_to_came_online(AppState& app, const StatusCall& call) {
   for (const CameOnline& entry : call.came_online) retransmit_to(app, entry);
 }
 
-void retransmit_due_messages(QorvatApp& app, StatusCall& call) {
+void retransmit_due_messages(AppState& app, StatusCall& call) {
   if (!any_pending(app)) return;
   const std::int64_t now = qxd::OrvenTime::now(app.clock());
   RetransmitRoutes contact_routes{app.contacts, sync::our_local_ip(app)};

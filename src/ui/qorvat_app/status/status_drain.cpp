@@ -44,7 +44,7 @@ void run_pre_loop_drains(QorvatApp& app, StatusCall& call, base::Clock& clock) {
 }
 
 // The network link, the identity seed and this device's key; this device's key when all are there.
-std::optional<DrainKey> gate_open(const QorvatApp& app) {
+std::optional<DrainKey> gate_open(const AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (app.peer_port == 0 || !app.network_requests || !app.identity.user_identity_seed || keys == nullptr) {
     return std::nullopt;
@@ -53,7 +53,7 @@ std::optional<DrainKey> gate_open(const QorvatApp& app) {
 }
 
 // The front of the pass queue, else what the channel has.
-std::optional<ns::StatusUpdate> next_update(QorvatApp& app, StatusCall& call) {
+std::optional<ns::StatusUpdate> next_update(AppState& app, StatusCall& call) {
   if (!call.pass_queue.empty()) {
     ns::StatusUpdate u = std::move(call.pass_queue.front());
     call.pass_queue.pop_front();
@@ -120,7 +120,7 @@ std::uint32_t run_pass(QorvatApp& app, StatusCall& call, base::Clock& clock, Mon
 }
 
 // What the pass took and did not apply goes first, then what handlers queued.
-void carry_the_rest(QorvatApp& app, StatusCall& call) {
+void carry_the_rest(AppState& app, StatusCall& call) {
   if (call.pass_queue.empty()) return;
   for (ns::StatusUpdate& queued : app.carried_updates) call.pass_queue.push_back(std::move(queued));
   app.carried_updates = std::move(call.pass_queue);

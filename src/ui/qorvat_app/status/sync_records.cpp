@@ -27,7 +27,7 @@ bool given_up(const types::PendingRow& row) { return retransmissions_of(row) >= 
 // Whether `device` takes part in the conversation of the chains `id`: a
 // current device of the friend of that friendship, of a member of that group,
 // or of one of our own siblings that is not locked out.
-bool speaks_for(QorvatApp& app, const types::Id32& id, const types::FriendshipChains& chains,
+bool speaks_for(AppState& app, const types::Id32& id, const types::FriendshipChains& chains,
                 const PresenceKey& device) {
   for (const types::Contact& c : app.contacts) {
     if (!contact_holds_device(c, device)) continue;
@@ -83,7 +83,7 @@ void anchor_step(QorvatApp& app, StatusCall& call, const types::Id32& id, types:
   call.era_cut_over_chains.push_back(id);
 }
 
-void era_step(QorvatApp& app, StatusCall& call, const types::Id32& id, types::FriendshipChains& chains,
+void era_step(AppState& app, StatusCall& call, const types::Id32& id, types::FriendshipChains& chains,
               const SyncRecord& r, const PresenceKey& device) {
   if (r.era_tag == 0) return;
   const EraAdvert advert{r.era, r.era_tag};
@@ -155,7 +155,7 @@ bool digest_blank(const PresenceKey& k) {
 }
 
 // The peer's testimony against ours; whether the re-serve step goes on.
-bool testimony_allows_serving(QorvatApp& app, const ChainsDevice& key, const SyncRecord& r, std::int64_t tip,
+bool testimony_allows_serving(AppState& app, const ChainsDevice& key, const SyncRecord& r, std::int64_t tip,
                               std::uint32_t ours) {
   const ReserveTestimony said{r.hash, tip, r.number, 0};
   const auto [it, fresh] = app.reserve_testimony.try_emplace(key, said);
@@ -185,7 +185,7 @@ std::string lane_heads_text(const SyncRecord& r) {
   return out;
 }
 
-void reserve_step(QorvatApp& app, StatusCall& call, const types::Id32& id, const types::FriendshipChains& chains,
+void reserve_step(AppState& app, StatusCall& call, const types::Id32& id, const types::FriendshipChains& chains,
                   const conversation::Conversation& conversation, std::size_t contact, const SyncRecord& r,
                   const PresenceKey& device, std::int64_t tip, std::uint32_t ours) {
   if (!testimony_allows_serving(app, ChainsDevice{id, device}, r, tip, ours)) return;
@@ -226,19 +226,19 @@ void reserve_step(QorvatApp& app, StatusCall& call, const types::Id32& id, const
       {LogValue::of_text(key8(device)), LogValue::of_unsigned(behind), LogValue::of_signed(tip)});
 }
 
-std::optional<std::size_t> friend_of_chains(const QorvatApp& app, const types::Id32& id) {
+std::optional<std::size_t> friend_of_chains(const AppState& app, const types::Id32& id) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].friendship_id == id) return i;
   }
   return std::nullopt;
 }
 
-bool from_a_sibling(const QorvatApp& app, const PresenceKey& device) {
+bool from_a_sibling(const AppState& app, const PresenceKey& device) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) { return c.sibling && c.pubkey == device; });
 }
 
 // Compares the peer's copy of the rows with ours, then serves what it lacks.
-void history_step(QorvatApp& app, StatusCall& call, const types::Id32& id, const types::FriendshipChains& chains,
+void history_step(AppState& app, StatusCall& call, const types::Id32& id, const types::FriendshipChains& chains,
                   const SyncRecord& r, const PresenceKey& device, std::int64_t tip, std::int64_t now) {
   if (r.number == 0 && digest_blank(r.hash)) return;
   const std::optional<std::size_t> contact = friend_of_chains(app, id);

@@ -23,7 +23,7 @@ using logging::LogValue;
 constexpr std::uint16_t kGroupOwnerPort = 4383;
 
 // The first provisioned friend device whose token for this hour or the one before was advertised.
-std::optional<network::Key32> advertised_friend(const QorvatApp& app, const network::WfdAdvertisements& heard,
+std::optional<network::Key32> advertised_friend(const AppState& app, const network::WfdAdvertisements& heard,
                                                 std::uint64_t hour) {
   const auto matches = [&](const types::Contact& c, const network::Key32& key) {
     for (const std::uint64_t h : {hour, hour - 1}) {

@@ -36,7 +36,7 @@ using Key = std::array<std::uint8_t, 32>;
 
 constexpr std::string_view kResetTag = "QORVAT_SIBLING_CHAIN_RESET_v0";
 
-bool already_applied(const QorvatApp& app, const types::Contact& c, const Key& nonce) {
+bool already_applied(const AppState& app, const types::Contact& c, const Key& nonce) {
   if (c.last_reset_nonce == nonce) return true;
   return std::ranges::any_of(app.chain_resets_applied,
                              [&](const AppliedReset& r) { return r.sibling == c.identity_key && r.nonce == nonce; });
@@ -46,12 +46,12 @@ void log_already_applied(const types::Contact& c, const Key& nonce) {
   logging::info("CHAIN-RESET: nonce {} already applied with {} \u2014 ignored", {hex4(nonce), hex4(c.identity_hash)});
 }
 
-std::vector<PendingChainReset>::iterator pending_reset(QorvatApp& app, const Key& sibling, const Key& nonce) {
+std::vector<PendingChainReset>::iterator pending_reset(AppState& app, const Key& sibling, const Key& nonce) {
   return std::ranges::find_if(app.chain_resets_pending,
                               [&](const PendingChainReset& p) { return p.sibling == sibling && p.nonce == nonce; });
 }
 
-std::optional<std::size_t> reset_sibling_index(const QorvatApp& app, const Key& sibling) {
+std::optional<std::size_t> reset_sibling_index(const AppState& app, const Key& sibling) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].sibling && app.contacts[i].identity_key == sibling) return i;
   }
@@ -60,7 +60,7 @@ std::optional<std::size_t> reset_sibling_index(const QorvatApp& app, const Key& 
 
 // Why derived chains no longer fit the sibling they were derived for; none
 // when they still do.
-std::optional<std::string_view> reset_staleness(QorvatApp& app, const PendingChainReset& p,
+std::optional<std::string_view> reset_staleness(AppState& app, const PendingChainReset& p,
                                                 const std::optional<std::size_t>& index) {
   if (!index) return "the sibling is gone";
   const types::Contact& c = app.contacts[*index];
@@ -74,7 +74,7 @@ std::optional<std::string_view> reset_staleness(QorvatApp& app, const PendingCha
 
 // The frame to the sibling alone; dropped without a word when it cannot go.
 // False only when the nonce could not be sealed.
-bool send_reset_frame(QorvatApp& app, const types::Contact& c, const types::Id32& token,
+bool send_reset_frame(AppState& app, const types::Contact& c, const types::Id32& token,
                       std::span<const std::uint8_t, 32> fleet_key, const Key& nonce) {
   auto sealed = primitives::seal_box(fleet_key, nonce);
   if (!sealed) {
@@ -202,7 +202,7 @@ bool take_chain_reset_results(QorvatApp& app) {
   return applied;
 }
 
-void fill_chain_reset_seams(QorvatApp& app) {
+void fill_chain_reset_seams(AppState& app) {
   if (!app.inbound.chain_reset) {
     app.inbound.chain_reset = [](QorvatApp& a, std::size_t contact, const types::Id32& nonce) {
       apply_chain_reset(a, contact, nonce, true);

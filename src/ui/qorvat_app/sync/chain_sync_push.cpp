@@ -27,7 +27,7 @@ struct Moved {
 
 bool is_live_sibling(const types::Contact& c) { return c.sibling && !c.locked_out; }
 
-std::unordered_set<Id32, IdHash> sibling_friendships(const QorvatApp& app) {
+std::unordered_set<Id32, IdHash> sibling_friendships(const AppState& app) {
   std::unordered_set<Id32, IdHash> ids;
   for (const types::Contact& c : app.contacts) {
     if (is_live_sibling(c) && c.friendship_id) ids.insert(*c.friendship_id);
@@ -35,7 +35,7 @@ std::unordered_set<Id32, IdHash> sibling_friendships(const QorvatApp& app) {
   return ids;
 }
 
-std::optional<Moved> moved_since_push(const QorvatApp& app, const Id32& id, const types::FriendshipChains& chains) {
+std::optional<Moved> moved_since_push(const AppState& app, const Id32& id, const types::FriendshipChains& chains) {
   const std::uint64_t counter = chains.change_counter;
   const auto pushed = app.chain_sync_pushed.find(id);
   if (pushed != app.chain_sync_pushed.end() ? pushed->second >= counter : counter == 0) return std::nullopt;
@@ -57,7 +57,7 @@ std::optional<Moved> moved_since_push(const QorvatApp& app, const Id32& id, cons
 
 }  // namespace
 
-void chain_sync_push(QorvatApp& app) {
+void chain_sync_push(AppState& app) {
   if (!app.fleet_epoch_seal) return;
   const base::Secret<32> key = ::zemk::chain_sync_key(app.fleet_epoch_seal->secret.span());
   const ::zemk::DeviceSigner* device = app.services->device_keys();

@@ -23,7 +23,7 @@ namespace {
 
 using logging::LogValue;
 
-void adopt_spine(QorvatApp& app, const SpineAdvance& advance) {
+void adopt_spine(AppState& app, const SpineAdvance& advance) {
   app.spineless_holds = 0;
   const std::uint64_t k = advance.current.epoch;
   std::optional<::zemk::FleetEpochSeal> previous = advance.previous;
@@ -44,7 +44,7 @@ void hold_spine(QorvatApp& app) {
   request_spine_state(app, 0);
 }
 
-std::uint64_t friend_row_count(QorvatApp& app) {
+std::uint64_t friend_row_count(AppState& app) {
   std::uint64_t sum = 0;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].sibling) continue;
@@ -84,7 +84,7 @@ void start_checkpoint_run(QorvatApp& app) {
 
 }  // namespace
 
-void load_fleet_epoch_once(QorvatApp& app) {
+void load_fleet_epoch_once(AppState& app) {
   if (app.fleet_epoch_seal || app.fleet_epoch_load_tried || !app.storage || !app.live_session) return;
   if (restore_fleet_epoch(app)) refresh_pong_seal_keys(app);
 }

@@ -8,7 +8,7 @@
 
 namespace qorvat::ui::sync {
 
-std::optional<std::expected<base::Bytes, std::string>> build_ckpt_root(const QorvatApp& app, std::uint64_t k,
+std::optional<std::expected<base::Bytes, std::string>> build_ckpt_root(const AppState& app, std::uint64_t k,
                                                                        std::uint64_t fe, base::Bytes sealed) {
   const std::optional<network::wire::FrameSigner> signer = sibling_frame_signer(app);
   if (!signer) return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<base::Bytes> seal_handoff_root(const ::zemk::FleetEpochSeal& previ
   return seal_under(key, base::ByteView(root));
 }
 
-void hand_off_minted_root(QorvatApp& app, const SpineAdvance& advance) {
+void hand_off_minted_root(AppState& app, const SpineAdvance& advance) {
   if (!advance.minted || !advance.root || !advance.previous || advance.previous->epoch == 0) return;
   std::optional<base::Bytes> sealed = seal_handoff_root(*advance.previous, *advance.root);
   if (!sealed) return;

@@ -98,7 +98,7 @@ CkptHash ckpt_root_of(std::vector<CkptPair>& pairs) {
   return h.finalize();
 }
 
-CkptInputs snapshot_ckpt_inputs(QorvatApp& app) {
+CkptInputs snapshot_ckpt_inputs(AppState& app) {
   CkptInputs out;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].sibling) continue;
@@ -118,7 +118,7 @@ CkptHash ckpt_root_of_inputs(const CkptInputs& inputs) {
   return ckpt_root_of(pairs);
 }
 
-CkptHash compute_ckpt_root(QorvatApp& app) { return ckpt_root_of_inputs(snapshot_ckpt_inputs(app)); }
+CkptHash compute_ckpt_root(AppState& app) { return ckpt_root_of_inputs(snapshot_ckpt_inputs(app)); }
 
 CkptHash ckpt_commit(const CkptHash& root) { return ckpt_tagged("QORVAT_CKPT_COMMIT_v").update(root).finalize(); }
 

@@ -37,7 +37,7 @@ void ping_other_devices(const types::Contact& c, base::Sender<PingRequest>& ping
 
 }  // namespace
 
-void ping_contact_now(QorvatApp& app, std::size_t contact) {
+void ping_contact_now(AppState& app, std::size_t contact) {
   if (!app.network_requests || contact >= app.contacts.size()) return;
   const types::Contact& c = app.contacts[contact];
   if (const std::optional<types::Id32> ours = types::party_id(app.identity, false); ours && *ours == c.identity_key) {

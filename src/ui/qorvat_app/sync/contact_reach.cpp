@@ -55,7 +55,7 @@ std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const types::Contac
   return {};
 }
 
-std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const QorvatApp& app, const types::Contact& contact) {
+std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const AppState& app, const types::Contact& contact) {
   return contact_relay_keys(contact, [&app] { return our_local_ip(app); });
 }
 
@@ -67,11 +67,11 @@ bool in_our_lan(const network::SocketAddr& address, const std::optional<network:
   return std::equal(v4->begin(), v4->begin() + 3, ours->begin());
 }
 
-std::optional<network::Ipv4Octets> our_local_ip(const QorvatApp& app) {
+std::optional<network::Ipv4Octets> our_local_ip(const AppState& app) {
   return app.lookup.local_ip ? app.lookup.local_ip->local_ip() : network::local_ip();
 }
 
-LocalIpSource our_local_ip_once(const QorvatApp& app) {
+LocalIpSource our_local_ip_once(const AppState& app) {
   auto asked = std::make_shared<std::optional<std::optional<network::Ipv4Octets>>>();
   return [&app, asked] {
     if (!*asked) *asked = our_local_ip(app);

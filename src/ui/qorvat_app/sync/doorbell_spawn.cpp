@@ -6,7 +6,7 @@
 
 namespace qorvat::ui::sync {
 
-void spawn_doorbell(QorvatApp& app, const std::array<std::uint8_t, 32>& handle_proof) {
+void spawn_doorbell(AppState& app, const std::array<std::uint8_t, 32>& handle_proof) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   auto clients = app.services->service_clients();
   if (keys == nullptr || !clients || !app.thread_starter) return;

@@ -81,7 +81,7 @@ std::expected<EpochState, CustodyRefusal> open_epoch_custody(std::span<const std
   return std::move(*state);
 }
 
-void persist_fleet_epoch(QorvatApp& app) {
+void persist_fleet_epoch(AppState& app) {
   if (!app.fleet_epoch_seal || !app.storage) return;
   const auto state = encode_epoch_state(app.fleet_epoch_seal->epoch, app.fleet_epoch_seal->secret.span(),
                                         app.fleet_epoch_previous);
@@ -91,7 +91,7 @@ void persist_fleet_epoch(QorvatApp& app) {
   }
 }
 
-bool restore_fleet_epoch(QorvatApp& app) {
+bool restore_fleet_epoch(AppState& app) {
   if (!app.storage) return false;
   app.fleet_epoch_load_tried = true;
   auto stored = app.storage->get(app.storage->named_key("fleet_epoch"));
@@ -104,7 +104,7 @@ bool restore_fleet_epoch(QorvatApp& app) {
   return true;
 }
 
-void set_fleet_epoch(QorvatApp& app, EpochState state) {
+void set_fleet_epoch(AppState& app, EpochState state) {
   app.fleet_epoch_seal = std::move(state.current);
   app.fleet_epoch_previous = std::move(state.previous);
   persist_fleet_epoch(app);

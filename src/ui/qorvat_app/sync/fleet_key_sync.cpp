@@ -13,7 +13,7 @@
 
 namespace qorvat::ui::sync {
 
-bool holds_a_friend(const QorvatApp& app, const std::optional<std::array<std::uint8_t, 32>>& ours) {
+bool holds_a_friend(const AppState& app, const std::optional<std::array<std::uint8_t, 32>>& ours) {
   return std::ranges::any_of(app.contacts, [&](const types::Contact& c) {
     return !c.sibling && !(ours && c.identity_hash == *ours);
   });

@@ -31,7 +31,7 @@ constexpr std::string_view kArchWord = "unknown";
 
 // The value every row's two-word name is derived with: the identity's public
 // key, as the sibling devices' contact records carry it.
-DeviceKey name_value(QorvatApp& app) { return types::party_id(app.identity, false).value_or(DeviceKey{}); }
+DeviceKey name_value(AppState& app) { return types::party_id(app.identity, false).value_or(DeviceKey{}); }
 
 }  // namespace
 

@@ -5,7 +5,7 @@
 
 namespace qorvat::ui::sync {
 
-std::optional<::zemk::FleetKey> load_fleet_key(QorvatApp& app) {
+std::optional<::zemk::FleetKey> load_fleet_key(AppState& app) {
   if (auto held = app.services->fleet_key().get()) return held;
   if (app.fleet_key_read_from_vault || !app.storage) return std::nullopt;
   app.fleet_key_read_from_vault = true;

@@ -31,7 +31,7 @@ std::string short_hex(std::span<const std::uint8_t> id) { return base::to_hex(id
 
 }  // namespace
 
-PushTargets live_push_targets(const QorvatApp& app, const std::optional<Key32>& leave_out) {
+PushTargets live_push_targets(const AppState& app, const std::optional<Key32>& leave_out) {
   PushTargets out;
   out.targets = sibling_routes(app, &out.unreachable, leave_out);
   return out;
@@ -59,7 +59,7 @@ void live_push_job(LivePushJob job) {
   }
 }
 
-void fleet_hist_live_push(QorvatApp& app, const Key32& token, std::string_view label,
+void fleet_hist_live_push(AppState& app, const Key32& token, std::string_view label,
                           std::span<const conversation::MessageRow> rows, const std::optional<Key32>& leave_out) {
   if (!types::party_id(app.identity, false) || !app.network_requests || !app.fleet_epoch_seal) return;
   const std::optional<network::wire::FrameSigner> signer = sibling_frame_signer(app);
@@ -90,7 +90,7 @@ void fleet_hist_live_push(QorvatApp& app, const Key32& token, std::string_view l
   (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { live_push_job(std::move(job)); });
 }
 
-void push_fleet_history_for_contact_now(QorvatApp& app, std::size_t contact,
+void push_fleet_history_for_contact_now(AppState& app, std::size_t contact,
                                         std::span<const conversation::MessageRow> rows,
                                         const std::optional<Key32>& leave_out) {
   if (contact >= app.contacts.size()) return;
@@ -103,7 +103,7 @@ void push_fleet_history_for_contact_now(QorvatApp& app, std::size_t contact,
   fleet_hist_live_push(app, types::conversation_token(parties), short_hex(c.identity_hash), rows, leave_out);
 }
 
-void sweep_history_walks(QorvatApp& app, std::string_view reason) {
+void sweep_history_walks(AppState& app, std::string_view reason) {
   std::size_t armed = 0;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     if (app.contacts[i].sibling) continue;
@@ -123,7 +123,7 @@ void sweep_history_walks(QorvatApp& app, std::string_view reason) {
                 {LogValue::of_unsigned(armed), LogValue::of_text(std::string(reason))});
 }
 
-void redeliver_chainless_forwards(QorvatApp& app) {
+void redeliver_chainless_forwards(AppState& app) {
   const bool live_sibling = std::ranges::any_of(app.contacts, [](const types::Contact& c) { return sibling_in_fleet(c); });
   if (!live_sibling) return;
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
@@ -147,9 +147,9 @@ void redeliver_chainless_forwards(QorvatApp& app) {
   }
 }
 
-void fill_history_seams(QorvatApp& app) {
+void fill_history_seams(AppState& app) {
   if (!app.messaging.push_history) {
-    app.messaging.push_history = [](QorvatApp& a, std::size_t contact, std::span<const conversation::MessageRow> rows,
+    app.messaging.push_history = [](AppState& a, std::size_t contact, std::span<const conversation::MessageRow> rows,
                                     bool, const std::optional<conversation::Id32>& leave_out) {
       push_fleet_history_for_contact_now(a, contact, rows, leave_out);
     };
@@ -157,7 +157,7 @@ void fill_history_seams(QorvatApp& app) {
   if (!app.fleet_seams.history_fleet_sweep) app.fleet_seams.history_fleet_sweep = sweep_history_walks;
   if (!app.fleet_seams.fleet_forwards) app.fleet_seams.fleet_forwards = redeliver_chainless_forwards;
   if (!app.fleet_hist_live_push) {
-    app.fleet_hist_live_push = [](QorvatApp& a, const conversation::Id32& group_token, conversation::MessageRow row) {
+    app.fleet_hist_live_push = [](AppState& a, const conversation::Id32& group_token, conversation::MessageRow row) {
       fleet_hist_live_push(a, group_token, short_hex(group_token), std::span(&row, 1), std::nullopt);
     };
   }

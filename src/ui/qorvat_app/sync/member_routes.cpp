@@ -24,7 +24,7 @@ std::optional<MemberRoute> friend_route(const types::Contact& c) {
   return route;
 }
 
-std::optional<MemberRoute> folded_route(const QorvatApp& app, const types::Id32& member) {
+std::optional<MemberRoute> folded_route(const AppState& app, const types::Id32& member) {
   const auto peer = std::ranges::find(app.folded_peers, member, &FoldedPeer::member_id);
   if (peer == app.folded_peers.end() || peer->members.empty()) return std::nullopt;
   MemberRoute route;
@@ -35,7 +35,7 @@ std::optional<MemberRoute> folded_route(const QorvatApp& app, const types::Id32&
 
 }  // namespace
 
-std::vector<MemberRoute> molecule_member_routes(QorvatApp& app, const types::Id32& group_id) {
+std::vector<MemberRoute> molecule_member_routes(AppState& app, const types::Id32& group_id) {
   std::vector<MemberRoute> routes;
   const auto roster = std::ranges::find(app.molecules, group_id, &groups::MoleculeRoster::molecule_id);
   if (roster == app.molecules.end()) return routes;

@@ -14,7 +14,7 @@ namespace {
 
 // A group we left whose chains are gone: while we still hold them our leave
 // is owed, and its acknowledgements and resends come from the members.
-bool left_and_let_go(const QorvatApp& app, const types::Id32& group) {
+bool left_and_let_go(const AppState& app, const types::Id32& group) {
   const auto local = std::ranges::find(app.molecule_locals, group, &std::pair<types::Id32, groups::MoleculeLocal>::first);
   if (local == app.molecule_locals.end() || local->second.phase != 3) return false;
   return std::ranges::none_of(app.friendships, [&](const auto& f) { return f.first == group && f.second.group; });
@@ -24,7 +24,7 @@ bool left_and_let_go(const QorvatApp& app, const types::Id32& group) {
 // first folded peer of that party. Built once per derive.
 class MemberDevices {
  public:
-  explicit MemberDevices(const QorvatApp& app) {
+  explicit MemberDevices(const AppState& app) {
     for (const types::Contact& c : app.contacts) {
       if (!c.sibling) friends_.try_emplace(c.identity_key, &c);
     }
@@ -47,7 +47,7 @@ class MemberDevices {
 
 }  // namespace
 
-std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(const QorvatApp& app) {
+std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(const AppState& app) {
   std::vector<network::status::GroupRosterRegistry::Entry> out;
   const std::optional<Key32> ours = own_device_key(app);
   const MemberDevices devices(app);
@@ -63,7 +63,7 @@ std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(co
   return out;
 }
 
-void derive_member_device_tokens(QorvatApp& app) {
+void derive_member_device_tokens(AppState& app) {
   app.services->network_tables().rosters->replace(member_device_tokens(app));
 }
 

@@ -55,7 +55,7 @@ using logging::info;
 
 std::string tick_short_id(const types::Contact& c) { return base::to_hex(base::ByteView(c.identity_hash).first(4)); }
 
-std::optional<network::Key32> tick_device_key(QorvatApp& app) {
+std::optional<network::Key32> tick_device_key(AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr) return std::nullopt;
   return keys->ed25519_public_key();
@@ -92,7 +92,7 @@ bool peer_offer_held(const types::Contact& c) {
 // A peer we reach whose offer has not come while ours is out: past five such
 // cycles ours goes again (the first may have been lost). A parked ceremony
 // whose peer has no path and has been silent is rung.
-void nudge_ceremony(QorvatApp& app, std::size_t i, bool ours_to_run, Monotonic now, FirstPass& pass) {
+void nudge_ceremony(AppState& app, std::size_t i, bool ours_to_run, Monotonic now, FirstPass& pass) {
   types::Contact& c = app.contacts[i];
   const bool parked = c.clutch_state == types::ClutchState::Pending && c.round.offer_sent;
   const bool waiting = parked && (c.online || has_validated_path(c)) && !peer_offer_held(c) && ours_to_run;
@@ -157,7 +157,7 @@ bool ping_due(QorvatApp& app, const types::Contact& c, Monotonic now) {
 }
 
 // Whether the contact's conversation has anyone but us in it.
-bool has_remote(QorvatApp& app, const types::Contact& c) {
+bool has_remote(AppState& app, const types::Contact& c) {
   const auto pid = types::party_id(app.identity, c.sibling);
   return pid && types::remote_participant_count(c, *pid) != 0;
 }
@@ -235,7 +235,7 @@ void ping_due_contacts(QorvatApp& app, Monotonic now) {
 
 // --- The LAN beacon and the Wi-Fi Direct open house ---
 
-void send_lan_beacon(QorvatApp& app) {
+void send_lan_beacon(AppState& app) {
   if (!app.network_requests || !app.identity.user_identity_seed || !app.lookup.query || !app.live_session) return;
   network::status::LanBeaconRequest beacon;
   std::copy_n(app.live_session->parts[kHandleHashPart].span().begin(), 32, beacon.provenance.begin());
@@ -259,7 +259,7 @@ void leave_add_friend_open_house(QorvatApp& app) {
 
 // A friend we cannot reach while the relay pipe is down arms the open house;
 // a group whose friends all went silent is removed.
-void open_house(QorvatApp& app) {
+void open_house(AppState& app) {
   bool stranded = false, on_group = false, live_on_group = false;
   for (const types::Contact& c : app.contacts) {
     if (c.sibling) continue;
@@ -287,7 +287,7 @@ void open_house(QorvatApp& app) {
 // While a reachable peer has not sent its proof, ours gets one more re-send per
 // cycle once the last ones are spent, for at most 40 cycles; then it is given
 // up (the peer answers but cannot place our proof).
-void refill_proof_resends(QorvatApp& app) {
+void refill_proof_resends(AppState& app) {
   for (types::Contact& c : app.contacts) {
     types::CeremonyRound& r = c.round;
     if (!c.online || c.clutch_state != types::ClutchState::AwaitingProof || !r.eggs_produced || !r.ceremony_id ||
@@ -337,7 +337,7 @@ void expire_zombie_rounds(QorvatApp& app) {
 // Our proof again to each contact with retransmissions left, each one counted
 // down; never while a durable write is in flight, since the first proof of a
 // round may leave only once its chains are stored.
-void retransmit_proofs(QorvatApp& app) {
+void retransmit_proofs(AppState& app) {
   const zemk::DeviceSigner* keys = app.services->device_keys();
   if (keys == nullptr || !app.identity.user_identity_seed || !app.network_requests ||
       app.network_requests->clutch_complete.is_closed()) {

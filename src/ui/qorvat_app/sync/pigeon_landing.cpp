@@ -53,7 +53,7 @@ std::optional<std::vector<bool>> missing_slots(const PigeonSpool& s) {
 }
 
 // The first sibling contact whose device key is the spool's sender.
-std::optional<std::size_t> sibling_of(const QorvatApp& app, const DeviceKey& device, bool sibling_only) {
+std::optional<std::size_t> sibling_of(const AppState& app, const DeviceKey& device, bool sibling_only) {
   for (std::size_t i = 0; i < app.contacts.size(); ++i) {
     const types::Contact& c = app.contacts[i];
     if ((c.sibling || !sibling_only) && c.pubkey == device) return i;
@@ -80,7 +80,7 @@ struct Landing {
 
 }  // namespace
 
-void send_pigeon_want(QorvatApp& app, const PigeonHash& hash) {
+void send_pigeon_want(AppState& app, const PigeonHash& hash) {
   auto found = app.pigeon_spools.find(hash);
   if (found == app.pigeon_spools.end()) return;
   const PigeonSpool& spool = found->second;
@@ -117,7 +117,7 @@ void send_pigeon_want(QorvatApp& app, const PigeonHash& hash) {
                  LogValue::of_text(pigeon_short(hash))});
 }
 
-std::string landing_folder_for(QorvatApp& app, const DeviceKey& sender) {
+std::string landing_folder_for(AppState& app, const DeviceKey& sender) {
   if (app.landing_folders) {
     std::lock_guard lock(app.landing_folders->mu);
     auto entry = app.landing_folders->folders.find(sender);
@@ -249,7 +249,7 @@ void pigeon_landing_job(PigeonLandingJob job) {
   out.finish();
 }
 
-void settle_pigeon_landing(QorvatApp& app, const LandingReport& report) {
+void settle_pigeon_landing(AppState& app, const LandingReport& report) {
   auto found = app.pigeon_spools.find(report.hash);
   if (found != app.pigeon_spools.end() && found->second.landing) app.pigeon_spools.erase(found);
   if (report.landed) {

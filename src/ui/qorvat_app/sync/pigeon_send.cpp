@@ -61,7 +61,7 @@ std::vector<std::uint32_t> chosen_slots(const std::optional<std::vector<std::uin
 
 }  // namespace
 
-void send_pigeon_to_sibling(QorvatApp& app, std::size_t contact, const PigeonHash& hash,
+void send_pigeon_to_sibling(AppState& app, std::size_t contact, const PigeonHash& hash,
                             std::optional<std::vector<std::uint32_t>> wanted) {
   if (!app.live_session || contact >= app.contacts.size() || !app.contacts[contact].pubkey) return;
   const types::Contact& sibling = app.contacts[contact];
@@ -93,7 +93,7 @@ void send_pigeon_to_sibling(QorvatApp& app, std::size_t contact, const PigeonHas
                             });
 }
 
-void post_pigeon_send_job(QorvatApp& app, PigeonSendJob job) {
+void post_pigeon_send_job(AppState& app, PigeonSendJob job) {
   (void)qorvat::app::post_boxed_job(app.seal_worker, [job = std::move(job)]() mutable { pigeon_send_job(std::move(job)); });
 }
 

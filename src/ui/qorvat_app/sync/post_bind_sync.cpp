@@ -54,7 +54,7 @@ void post_bind_key_sync(PostBindSync job) {
   // The handle seed wipes itself as the job goes.
 }
 
-void start_post_bind_key_sync(QorvatApp& app, std::vector<::zemk::RosterRow> roster) {
+void start_post_bind_key_sync(AppState& app, std::vector<::zemk::RosterRow> roster) {
   const std::optional<network::Key32> hp = identity_handle_proof(app);
   auto keys = app.services->device_keys_handle();
   auto clients = app.services->service_clients();

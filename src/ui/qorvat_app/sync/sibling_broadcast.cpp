@@ -11,15 +11,15 @@ namespace qorvat::ui::sync {
 
 bool sibling_in_fleet(const types::Contact& contact) { return contact.sibling && !contact.locked_out; }
 
-std::optional<network::wire::FrameSigner> sibling_frame_signer(const QorvatApp& app) {
+std::optional<network::wire::FrameSigner> sibling_frame_signer(const AppState& app) {
   std::shared_ptr<const ::zemk::DeviceSigner> keys = app.services->device_keys_handle();
   if (!keys) return std::nullopt;
   return network::wire::frame_signer_of(keys->ed25519(), keys);
 }
 
-std::int64_t sibling_frame_now(const QorvatApp& app) { return qxd::OrvenTime::now(app.clock()); }
+std::int64_t sibling_frame_now(const AppState& app) { return qxd::OrvenTime::now(app.clock()); }
 
-std::vector<SiblingRoute> sibling_routes(const QorvatApp& app, std::size_t* unreachable,
+std::vector<SiblingRoute> sibling_routes(const AppState& app, std::size_t* unreachable,
                                          const std::optional<std::array<std::uint8_t, 32>>& leave_out) {
   std::vector<SiblingRoute> routes;
   const LocalIpSource our_address = our_local_ip_once(app);
@@ -44,7 +44,7 @@ std::vector<SiblingRoute> sibling_routes(const QorvatApp& app, std::size_t* unre
   return routes;
 }
 
-std::vector<network::status::PtSendRequest> sibling_sends(const QorvatApp& app, const base::Bytes& frame) {
+std::vector<network::status::PtSendRequest> sibling_sends(const AppState& app, const base::Bytes& frame) {
   std::vector<network::status::PtSendRequest> sends;
   for (SiblingRoute& route : sibling_routes(app)) {
     network::status::PtSendRequest r;
@@ -58,7 +58,7 @@ std::vector<network::status::PtSendRequest> sibling_sends(const QorvatApp& app, 
   return sends;
 }
 
-std::vector<ChainSyncTarget> sibling_targets(const QorvatApp& app) {
+std::vector<ChainSyncTarget> sibling_targets(const AppState& app) {
   std::vector<ChainSyncTarget> targets;
   for (SiblingRoute& route : sibling_routes(app)) {
     targets.push_back(ChainSyncTarget{route.device_key, route.addr, std::move(route.relay_keys)});
@@ -66,7 +66,7 @@ std::vector<ChainSyncTarget> sibling_targets(const QorvatApp& app) {
   return targets;
 }
 
-void send_to_siblings(QorvatApp& app, const base::Bytes& frame) {
+void send_to_siblings(AppState& app, const base::Bytes& frame) {
   if (!app.network_requests) return;
   for (network::status::PtSendRequest& r : sibling_sends(app, frame)) (void)send_frame_now(app, std::move(r));
 }

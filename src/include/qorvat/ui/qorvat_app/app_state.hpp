@@ -98,9 +98,12 @@ struct AppState : TickFields,
                   ClosingDutyFields,
                   AvatarExchangeFields,
                   NetworkDutyFields {
-  AppState(ServicesHandle shared, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid);
+  // `redraw` is the flag the window's host reads: a flow that changes what
+  // the screen shows sets it.
+  AppState(ServicesHandle shared, qorvat::app::JobWorker seal, qorvat::app::JobWorker braid, bool& redraw);
 
   const ServicesHandle services;
+  bool& needs_redraw;
   // The clock every interval of the UI thread is measured with.
   base::Clock& clock() const { return services->clock(); }
 

@@ -5,6 +5,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // On the tick: empties both pending slots; loads the store first when it is not
 // loaded yet (the values are dropped without a vault or device keys); writes

@@ -19,6 +19,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::uint8_t kNoDeleteRequest = 2;
 
@@ -62,6 +63,6 @@ void clear_conversation_rows(QorvatApp& app, bool waves_only);
 // "wave.spool." and the 16 lower-case hex digits of the call id.
 std::string spool_key(const std::array<std::uint8_t, 8>& call_id);
 // Deletes the call's spool record from the vault; nothing when none is open.
-void release_spool_entry(QorvatApp& app, const std::array<std::uint8_t, 8>& call_id);
+void release_spool_entry(AppState& app, const std::array<std::uint8_t, 8>& call_id);
 
 }  // namespace qorvat::ui

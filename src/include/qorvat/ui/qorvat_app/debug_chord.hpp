@@ -15,6 +15,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Applies the chord key `key` (a lower-case letter) and answers whether the
 // chord used it. `clock` seeds the hit-mask view's colours.
@@ -35,6 +36,6 @@ std::uint64_t nuke_vault_files(std::string_view label);
 
 // The "x" chord's end, once the close path has run: the files go, the session,
 // the device's binding marker and the log with them, and standard error says so.
-void wipe_and_leave(QorvatApp& app);
+void wipe_and_leave(AppState& app);
 
 }  // namespace qorvat::ui

@@ -23,6 +23,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The fingerprint of the compose box now; none without a box.
 std::optional<ComposeFingerprint> compose_fingerprint_of(const QorvatApp& app);
@@ -35,7 +36,7 @@ bool stash_current_draft(QorvatApp& app);
 // Once the drafts are loaded and a vault is open: clears the dirty mark and
 // posts a write of the whole list, counted among the durable writes. A write
 // the worker refuses keeps the dirty mark, so the next edge writes.
-void persist_drafts(QorvatApp& app);
+void persist_drafts(AppState& app);
 
 // A write edge (quit, focus loss, restart): the compose box is stashed and,
 // when anything is unsaved, the drafts are written.

@@ -11,15 +11,16 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::string_view kFleetLockPrefix = settings_key::fleet_locked_prefix;
 
 // The device ids the live lock markers hold; none while the store is not loaded.
-std::vector<std::array<std::uint8_t, 32>> locked_device_keys(const QorvatApp& app);
+std::vector<std::array<std::uint8_t, 32>> locked_device_keys(const AppState& app);
 
 // The devices whose unlock is recorded: the ids in the keys of live markers
 // that no longer hold an id, in row order; none while the store is not loaded.
-std::vector<std::array<std::uint8_t, 32>> fleet_unlock_marker_ids(const QorvatApp& app);
+std::vector<std::array<std::uint8_t, 32>> fleet_unlock_marker_ids(const AppState& app);
 
 // When this device is locked and a session is live, the device goes dark: the
 // session file is removed, the session and identity seed dropped, and nothing

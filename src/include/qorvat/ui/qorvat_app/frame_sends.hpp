@@ -8,9 +8,10 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Posts `request` on the network thread's transfer channel. False when the
 // program has no network thread or it has gone (the request is dropped).
-bool send_frame_now(QorvatApp& app, network::status::PtSendRequest request);
+bool send_frame_now(AppState& app, network::status::PtSendRequest request);
 
 }  // namespace qorvat::ui

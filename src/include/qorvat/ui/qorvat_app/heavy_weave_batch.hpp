@@ -8,11 +8,12 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Every friend with consent and a friendship, not locked out, whose weave is
 // due before the target epoch (the fleet epoch plus 1, else 1) gets the target;
 // those changed are queued on the one "contacts-save" worker; logs
 // "ERA: heavy weave armed for {} friendship(s) at epoch ≥ {} — {}" always.
-void arm_heavy_weave_batch(QorvatApp& app, std::string_view reason);
+void arm_heavy_weave_batch(AppState& app, std::string_view reason);
 
 }  // namespace qorvat::ui

@@ -13,26 +13,27 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Whether this side starts the next key agreement with the contact: with a
 // sibling, when our device key sorts below its device key; with a friend, when
 // our party id sorts below its party key. Without the keys needed, the peer starts.
-bool we_initiate(QorvatApp& app, std::size_t contact);
+bool we_initiate(AppState& app, std::size_t contact);
 
 // Logs "LANE: {tag} — {who initiates} ({reason})" for the contact, tagged by
 // the first four bytes of its handle hash.
-void log_lane_status(QorvatApp& app, std::size_t contact, std::string_view reason);
+void log_lane_status(AppState& app, std::size_t contact, std::string_view reason);
 
 // For every Complete contact with a friendship id, somebody else in its
 // conversation and no chains of that friendship in memory: its lane status with
 // the reason "keyed but holds no chains — " and `label`.
-void annotate_lane_status(QorvatApp& app, std::string_view label);
+void annotate_lane_status(AppState& app, std::string_view label);
 
 // Logs the lane status, then resets the contact for a new ceremony: its round
 // (key pairs wiped, stored round deleted), friendship id, weave marks; Pending
 // when this side initiates, else Complete until the peer's offer comes. Saved
 // when a vault is open (a failure is dropped). Past the list: nothing.
-void begin_reclutch(QorvatApp& app, std::size_t contact, std::string_view reason);
+void begin_reclutch(AppState& app, std::size_t contact, std::string_view reason);
 
 struct LaneRotation {
   types::Id32 previous{};

@@ -16,6 +16,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The settings page that shows the time of day in the display base.
 inline constexpr std::uint8_t kDozenalPage = 12;
@@ -46,6 +47,6 @@ bool call_animates(const QorvatApp& app);
 std::int64_t ticks_since(std::int64_t now, std::int64_t then) noexcept;
 
 // The local date and time now, through the application's calendar.
-std::optional<text::LocalDateTime> local_now(QorvatApp& app);
+std::optional<text::LocalDateTime> local_now(AppState& app);
 
 }  // namespace qorvat::ui

@@ -20,6 +20,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::size_t kLogViewerCap = 32'768;
 // Half a second in Orven ticks.

@@ -24,6 +24,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // What one send hands to the friend: the row's body and time, its reference,
 // and the blocks it carries. The send finds the stored row by its time for the
@@ -73,22 +74,22 @@ struct MessagingSeams {
 };
 
 // The contact's conversation token; none while our party id for it is missing.
-std::optional<conversation::Id32> contact_token(QorvatApp& app, const types::Contact& contact);
+std::optional<conversation::Id32> contact_token(AppState& app, const types::Contact& contact);
 // The contact whose conversation token is `token`.
-std::optional<std::size_t> contact_index_for_token(QorvatApp& app, const conversation::Id32& token);
+std::optional<std::size_t> contact_index_for_token(AppState& app, const conversation::Id32& token);
 // The contact whose conversation is open.
 std::optional<std::size_t> current_contact_index(QorvatApp& app);
 // The contact's conversation in the conversation table.
-conversation::Conversation* conversation_for_contact(QorvatApp& app, std::size_t contact);
+conversation::Conversation* conversation_for_contact(AppState& app, std::size_t contact);
 // The same, appended to the table when it is not there yet, with its stored
 // rows loaded first when the application holds a vault (a failed load is
 // logged and leaves it un-hydrated; it is not tried again here); null for an
 // index past the contacts or without our party id.
-conversation::Conversation* materialize_conversation(QorvatApp& app, std::size_t contact);
+conversation::Conversation* materialize_conversation(AppState& app, std::size_t contact);
 // The two for a contact whose conversation is keyed with our party id `own`.
-conversation::Conversation* conversation_for_contact(QorvatApp& app, const types::Contact& contact,
+conversation::Conversation* conversation_for_contact(AppState& app, const types::Contact& contact,
                                                      const conversation::Id32& own);
-conversation::Conversation* materialize_conversation(QorvatApp& app, const types::Contact& contact,
+conversation::Conversation* materialize_conversation(AppState& app, const types::Contact& contact,
                                                      const conversation::Id32& own);
 
 // Hands the message to the send gate: true once it is encrypting or already in
@@ -119,10 +120,10 @@ void post_refused_persists(QorvatApp& app);
 // Posts a durable write of the state ("conv_state") of the conversation at
 // `index` of the conversation table to the "conv_state" writer; a failed
 // write is logged.
-void persist_conv_state(QorvatApp& app, std::size_t index);
+void persist_conv_state(AppState& app, std::size_t index);
 // Posts one job on the seal worker that deletes each blob (with its chunks
 // and manifest) from the device vault; its failures are not reported.
-void post_blob_discard(QorvatApp& app, std::vector<conversation::Id32> blobs);
+void post_blob_discard(AppState& app, std::vector<conversation::Id32> blobs);
 
 // The blob a row carries as its attachment or file, if any.
 std::optional<conversation::Id32> row_blob(const conversation::MessageRow& row);

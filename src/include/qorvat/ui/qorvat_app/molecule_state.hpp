@@ -15,28 +15,29 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A Records row of the group for the deferred group-row queue (stamped with
 // the tick count); its payload absent when its document failed to encode.
-void queue_molecule_records(QorvatApp& app, const types::Id32& group, std::optional<base::Bytes> payload);
+void queue_molecule_records(AppState& app, const types::Id32& group, std::optional<base::Bytes> payload);
 
 // Our Records rows the group's era cut-over dropped unacknowledged (or whose
 // send it voided): each goes into the deferred group-row queue again under its
 // own time and without a new row, so the pump sends it on the fresh era to the
 // members standing then. Other rows are left (our messages are queued again
 // from the conversation); a row already queued is not queued twice.
-void requeue_dropped_records(QorvatApp& app, const types::Id32& group, std::span<const types::PendingRow> dropped);
+void requeue_dropped_records(AppState& app, const types::Id32& group, std::span<const types::PendingRow> dropped);
 
 // The group's local record, appended in phase 1 when it has none.
-groups::MoleculeLocal& molecule_local_of(QorvatApp& app, const types::Id32& group);
+groups::MoleculeLocal& molecule_local_of(AppState& app, const types::Id32& group);
 
 // Writes the group's local record when the vault is open; a failure is logged
 // and the record in memory stays as it is.
-void store_molecule_local(QorvatApp& app, const types::Id32& group);
+void store_molecule_local(AppState& app, const types::Id32& group);
 
 // Hands the group's chains to the chains writer; nothing without a vault or
 // without a group record.
-void persist_molecule_chains(QorvatApp& app, const types::Id32& group);
+void persist_molecule_chains(AppState& app, const types::Id32& group);
 
 // The group moved on here (an era cut over, or a group frame acknowledged): a
 // waiting phase becomes live, a bundle of this device is made for the current
@@ -51,11 +52,11 @@ void save_molecule_state(QorvatApp& app, const types::Id32& group);
 // the index) and goes to the members as a Records row; the chains are stored.
 // Nothing without both signing keys, or when the group record meanwhile holds
 // a bundle for its current era or later.
-void take_bundle_material(QorvatApp& app, BundleMaterial made);
+void take_bundle_material(AppState& app, BundleMaterial made);
 
 // The group is over here: every record of it has its keys wiped and is dropped
 // from memory, and its chains from the vault when it is open (a failure is
 // logged); the member token table is derived again.
-void delete_molecule_chains(QorvatApp& app, const types::Id32& group);
+void delete_molecule_chains(AppState& app, const types::Id32& group);
 
 }  // namespace qorvat::ui

@@ -10,6 +10,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 void start_network(QorvatApp& app);
 
@@ -25,6 +26,6 @@ std::function<void(QorvatApp&)> reflexive_reseed_starter();
 
 // Starts the port-mapping probe on the handle query's port, cancelling the
 // probe started before it; nothing without the handle query.
-void spawn_portmap_probe(QorvatApp& app);
+void spawn_portmap_probe(AppState& app);
 
 }  // namespace qorvat::ui

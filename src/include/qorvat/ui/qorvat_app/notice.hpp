@@ -7,6 +7,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Shows `text` as the notice of the screen current at the next tick, replacing
 // any notice before it.

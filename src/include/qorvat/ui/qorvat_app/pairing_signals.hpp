@@ -11,6 +11,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A pending join request as the fleet page lists it.
 using JoinCandidate = zemk::BindRequest;

@@ -62,6 +62,9 @@ class QorvatApp final : public vimra::host::Application,
                         public AttachDrainFields,
                         public AppState {
  public:
+  // One redraw flag: the host's, which the application state also holds.
+  using vimra::host::Application::needs_redraw;
+
   QorvatApp(ServicesHandle shared, StartupFlags flags, qorvat::app::JobWorker seal_worker, qorvat::app::JobWorker braid_worker);
 
   // Read by the close hook; the application may change it while it runs.
@@ -130,9 +133,9 @@ class QorvatApp final : public vimra::host::Application,
 };
 
 // Takes the connectivity poller's flags; whether the online state changed.
-bool poll_connectivity(QorvatApp& app);
+bool poll_connectivity(AppState& app);
 
 // Rebuilds the friendship progress list from the friendships and conversations.
-void friendship_progress_rows(QorvatApp& app);
+void friendship_progress_rows(AppState& app);
 
 }  // namespace qorvat::ui

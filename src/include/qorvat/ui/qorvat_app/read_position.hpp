@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 struct ReadPosition {
   std::size_t contact = 0;  // index in the contact table

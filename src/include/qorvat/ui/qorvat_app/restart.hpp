@@ -11,6 +11,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Replaces the process image by the file at `path` with the arguments `args`
 // (the new program name is the path itself; a path without a "/" is looked up

@@ -9,6 +9,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // One answer of the query worker: it ends the wait for a reply, is logged at
 // debug level and goes to on_query_result.

@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Without blocking: a result (or the worker's end without one, as the Vault
 // error "the vault-open worker died") runs the resume; nothing yet changes nothing.
@@ -15,6 +16,6 @@ bool resume_handoff(QorvatApp& app);
 
 // At or after a second past the question: a contact still shown online that has
 // not answered since is shown offline.
-bool presence_timeout(QorvatApp& app, base::Clock::Monotonic tick_start);
+bool presence_timeout(AppState& app, base::Clock::Monotonic tick_start);
 
 }  // namespace qorvat::ui

@@ -15,6 +15,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Paints every widget of the current screen under the canvas within `clip`,
 // each writing its id into `mask` (none when the canvas is not the mask's).

@@ -25,6 +25,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 using Hash32 = std::array<std::uint8_t, 32>;
 

@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The pages of the Settings screen by their byte.
 enum class SettingsPage : std::uint8_t {

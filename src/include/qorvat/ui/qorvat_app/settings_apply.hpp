@@ -17,12 +17,13 @@ class FleetSettings;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // How long hard logs stay on once switched on: a day, in Orven ticks.
 inline constexpr std::int64_t kHardLogWindow = 86'400 * qxd::OrvenTime::ticks_per_second;
 
 // The settings store when it is loaded, else none.
-const storage::FleetSettings* loaded_settings(const QorvatApp& app);
+const storage::FleetSettings* loaded_settings(const AppState& app);
 
 // Loads the store when it is absent and the vault and the device keys are there,
 // then applies it and publishes the profile name and avatar pin. True when a
@@ -40,11 +41,11 @@ using AvatarPin = std::array<std::uint8_t, 64>;
 
 // Publishes "profile.name" as the name our pongs tell: the empty name when the
 // store is not loaded or holds no text there.
-void profile_name(QorvatApp& app);
+void profile_name(AppState& app);
 // "profile.avatar_pin" when it holds exactly 64 bytes.
-std::optional<AvatarPin> profile_avatar_pin(const QorvatApp& app);
+std::optional<AvatarPin> profile_avatar_pin(const AppState& app);
 // Replaces the avatar pin our pongs tell.
-void publish_avatar_pin(QorvatApp& app, const AvatarPin& pin);
+void publish_avatar_pin(AppState& app, const AvatarPin& pin);
 
 // Writes "display.lang" for `language` fleet-wide (a pin of this device is
 // lifted) and persists the store when it changed.

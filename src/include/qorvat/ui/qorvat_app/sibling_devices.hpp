@@ -15,11 +15,12 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 using DeviceKey = std::array<std::uint8_t, 32>;
 
 // This device's public device key; none without device keys.
-std::optional<DeviceKey> own_device_key(const QorvatApp& app);
+std::optional<DeviceKey> own_device_key(const AppState& app);
 
 // A contact's devices as the tables see them: none when it is locked out; once
 // its fleet was folded, its fleet members; otherwise its own key first, then the
@@ -37,7 +38,7 @@ base::Secret<32> sibling_epoch_pong_seal_key(std::span<const std::uint8_t, 32> e
 
 // This device's sibling party id: sibling_party_id of its device key; none
 // without device keys.
-std::optional<std::array<std::uint8_t, 32>> our_sibling_party_id(const QorvatApp& app);
+std::optional<std::array<std::uint8_t, 32>> our_sibling_party_id(const AppState& app);
 
 // The token of the sibling conversation with the contact at `index`: the
 // contact's stored sibling conversation id, else conversation_token over the
@@ -51,10 +52,10 @@ std::optional<std::array<std::uint8_t, 32>> sibling_party_id_for(std::span<const
 // and friends with nobody else in the conversation) under the sibling key of
 // the fleet epoch, or of the identity seed while there is no epoch. Without
 // the identity seed or this device's keys the table stays empty.
-void refresh_pong_seal_keys(QorvatApp& app);
+void refresh_pong_seal_keys(AppState& app);
 
 // Rewrites the known devices (every contact's but ours, once each), then the
 // pong-seal keys, then the member device token table.
-void rebuild_sibling_device_table(QorvatApp& app);
+void rebuild_sibling_device_table(AppState& app);
 
 }  // namespace qorvat::ui

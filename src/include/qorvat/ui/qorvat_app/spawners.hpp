@@ -19,6 +19,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Our avatar uploaded again under a rotated pin, the copy under the old pin
 // removed: what the re-upload thread gets.
@@ -52,7 +53,7 @@ struct Spawners {
 
 // Starts a publish of the stored avatar pin on the thread "avatar-pin" when the
 // settings hold one and a vault is open; whether one started.
-bool spawn_avatar_pin_publish(QorvatApp& app, const base::Secret<32>& identity_seed);
+bool spawn_avatar_pin_publish(AppState& app, const base::Secret<32>& identity_seed);
 
 // Starts the key generation of at most one Pending contact, and none while one
 // runs: the first with somebody else in its conversation, consent (unless a

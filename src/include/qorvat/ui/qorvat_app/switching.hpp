@@ -11,6 +11,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Opens contact `contact`'s conversation (none: the index is out of range or
 // we have no party for its kind), drops the screen's row filter, marked row

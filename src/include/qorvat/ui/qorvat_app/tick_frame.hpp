@@ -12,6 +12,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // What one tick has found so far.
 struct TickPass {

@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The notice dies with its screen; a real screen change drops the
 // focus and repaints the application planes; the launch and add-friend pairs

@@ -17,6 +17,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // What a channel's last check settled on; unchecked until one settles.
 struct CheckUnsettled {};
@@ -59,11 +60,11 @@ struct UpdateFields {
 };
 
 // A sender of the update channel, made with its receiver on first use.
-base::Sender<network::UpdateEvent> update_channel_sender(QorvatApp& app);
+base::Sender<network::UpdateEvent> update_channel_sender(AppState& app);
 
 // Whether "Install updates automatically" is on: a missing store or key is on,
 // a flag is itself, a number is off only when 0, anything else is on.
-bool updates_auto_on(const QorvatApp& app);
+bool updates_auto_on(const AppState& app);
 
 inline constexpr std::uint8_t kReleaseChannel = 0;
 inline constexpr std::uint8_t kDevChannel = 1;

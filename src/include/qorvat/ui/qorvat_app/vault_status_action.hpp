@@ -4,15 +4,16 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Starts the "vault-stats" thread on the signed-in identity's vault unless an
 // earlier job's answer is still awaited.
 // Returns whether a job was started.
-bool spawn_vault_status_job(QorvatApp& app);
+bool spawn_vault_status_job(AppState& app);
 
 // Polls the awaited answer without blocking. Once it arrives, or the job ended
 // without one, the receiver is dropped; the status is kept unless its flag says
 // nothing could be read. Returns whether the receiver was dropped.
-bool poll_vault_status(QorvatApp& app);
+bool poll_vault_status(AppState& app);
 
 }  // namespace qorvat::ui

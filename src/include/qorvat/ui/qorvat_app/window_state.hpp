@@ -15,6 +15,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The conversation this device last claimed for the fleet, and the claim's
 // counter, which rises strictly with every claim of this run; and the device
@@ -50,7 +51,7 @@ struct WindowFields {
 
 // Blocks until no durable write is pending. With some pending it says how many
 // before it waits and that they are on disk after.
-void drain_durable_writes(QorvatApp& app);
+void drain_durable_writes(AppState& app);
 
 // Takes the fleet's attention ball for the open conversation unless this
 // device already holds it for that conversation; whether it took it now.

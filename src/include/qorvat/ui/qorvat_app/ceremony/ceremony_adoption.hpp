@@ -21,6 +21,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Plain BLAKE3 of "QORVAT_FANOUT_PAIR_ADDR_v" 0, then the two device keys
 // lower first: where both devices keep their pair secret.

@@ -22,6 +22,7 @@ class DetachedWorkers;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::uint32_t kCompletionWake = 8;
 
@@ -50,7 +51,7 @@ void start_ceremony_completion(QorvatApp& app, std::size_t contact);
 
 // Starts the thread "clutch-ceremony" on `job`; a thread that cannot be made
 // ends the process.
-void spawn_ceremony_completion(QorvatApp& app, CompletionJob job);
+void spawn_ceremony_completion(AppState& app, CompletionJob job);
 
 // The thread body: eggs, proof, pair secret and chains; one result sent (a
 // receiver that is gone drops it), then the wake.

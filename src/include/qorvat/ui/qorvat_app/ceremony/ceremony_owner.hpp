@@ -20,6 +20,7 @@ struct CeremonyRound;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A round of ours is parked on the friend: key pairs, an offer out, slots or
 // a ceremony id.
@@ -34,7 +35,7 @@ struct FleetLiveness {
 };
 
 // The inputs as the application holds them now.
-FleetLiveness gather_fleet_liveness(const QorvatApp& app);
+FleetLiveness gather_fleet_liveness(const AppState& app);
 
 // Locked or locked out: not live; our own device: live; outside a known fold,
 // or without a fold not one of our siblings: not live; a sibling heard from:

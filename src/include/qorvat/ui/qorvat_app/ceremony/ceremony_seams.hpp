@@ -6,7 +6,8 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
-void fill_ceremony_seams(QorvatApp& app);
+void fill_ceremony_seams(AppState& app);
 
 }  // namespace qorvat::ui

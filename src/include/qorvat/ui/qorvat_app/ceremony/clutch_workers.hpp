@@ -23,6 +23,7 @@ class DetachedWorkers;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::uint32_t kKeygenWake = 5;
 inline constexpr std::uint32_t kKemEncapWake = 6;

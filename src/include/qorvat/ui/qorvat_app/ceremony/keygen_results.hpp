@@ -21,6 +21,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A round's time to live: 300 s in Orven ticks. A claim deferred on the
 // monotonic clock runs out after 301 whole seconds.
@@ -66,7 +67,7 @@ bool check_clutch_keygens(QorvatApp& app);
 // The part of a round's pass that follows adopted key pairs: slots, our offer
 // stored and sent once, the ceremony id, the KEM jobs and the completion, into
 // `work`. `our_party` is our party in the round. Whether a completion was queued.
-bool advance_round(QorvatApp& app, std::size_t contact, const types::Id32& our_party, RoundWork& work);
+bool advance_round(AppState& app, std::size_t contact, const types::Id32& our_party, RoundWork& work);
 
 // Starts what `work` collected, in order, then the fleet push when the roster changed.
 void start_round_work(QorvatApp& app, RoundWork& work);
@@ -80,6 +81,6 @@ void resume_round(QorvatApp& app, std::size_t contact);
 // with our identity key and starts a new key generation; the contact is saved
 // when a vault is open ("CLUTCH: re-key contact save failed: {}" otherwise
 // logged). Nothing without our identity seed. `contact` must be a valid position.
-void start_rekey(QorvatApp& app, std::size_t contact);
+void start_rekey(AppState& app, std::size_t contact);
 
 }  // namespace qorvat::ui

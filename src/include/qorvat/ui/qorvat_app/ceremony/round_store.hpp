@@ -12,6 +12,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Writes the round's two entries, deleting each the round no longer needs.
 // Failures are logged; the round in memory stays as it is.
@@ -21,7 +22,7 @@ void store_round(const types::Contact& contact, yelb::DeviceVault& vault);
 void forget_stored_round(const types::Id32& party_key, yelb::DeviceVault& vault);
 
 // Ends the contact's round and deletes what was stored of it.
-void reset_round(QorvatApp& app, types::Contact& contact);
+void reset_round(AppState& app, types::Contact& contact);
 
 // At resume: each contact's stored round goes back into it and goes on from
 // where it stood (resume_round). A contact waiting for the peer's proof whose

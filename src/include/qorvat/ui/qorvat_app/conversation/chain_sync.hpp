@@ -15,6 +15,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // 300 seconds of Orven ticks: how far ahead an incoming era's genesis may lie.
 inline constexpr std::int64_t kEraGenesisAheadTicks = 426'122'347'800;

@@ -5,7 +5,8 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
-void fill_conversation_seams(QorvatApp& app);
+void fill_conversation_seams(AppState& app);
 
 }  // namespace qorvat::ui

@@ -7,7 +7,8 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
-bool fold_trusted(const QorvatApp& app, const types::Id32& device);
+bool fold_trusted(const AppState& app, const types::Id32& device);
 
 }  // namespace qorvat::ui

@@ -11,6 +11,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // `changed` are the rows a fold-trusted sibling's page added to or changed in
 // contact `contact`'s conversation, in page order.

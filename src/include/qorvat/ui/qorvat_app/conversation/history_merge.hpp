@@ -15,6 +15,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Who a page comes from, as the row merge sees it.
 enum class PageSource : std::uint8_t {
@@ -38,7 +39,7 @@ PageRowsMerged merge_page_rows(conversation::Conversation& conversation,
                                std::span<const conversation::MessageRow> rows, PageSource source);
 
 // Whether a row of any conversation that is not deleted shows the blob.
-bool blob_shown(const QorvatApp& app, const conversation::Id32& blob);
+bool blob_shown(const AppState& app, const conversation::Id32& blob);
 
 // Takes one opened page in (the drain calls it for each entry of its channel).
 void merge_history_page(QorvatApp& app, sync::HistoryPageResult page);

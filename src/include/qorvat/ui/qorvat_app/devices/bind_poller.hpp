@@ -10,6 +10,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::devices {
@@ -26,6 +27,6 @@ inline constexpr std::uint32_t kDeviceAddWake = 4;
 bool start_bind_request_poller(QorvatApp& app, zemk::WakeWaiter pause = zemk::wait_for_wake);
 
 // Raises the running poller's stop flag and forgets it.
-void stop_bind_request_poller(QorvatApp& app);
+void stop_bind_request_poller(AppState& app);
 
 }  // namespace qorvat::ui::devices

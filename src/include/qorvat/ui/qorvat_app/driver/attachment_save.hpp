@@ -17,6 +17,7 @@ class Services;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The name a blob is saved under when its sender gave none: "qorvat-{hash in
 // lower-case hex}.{extension of its bytes' kind}".

@@ -13,6 +13,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The screen's blocks, tested while no call covers the screen; whether one took the press.
 bool press_conversation(QorvatApp& app, vimra::host::HitId hit, vimra::host::HostCtx& ctx);

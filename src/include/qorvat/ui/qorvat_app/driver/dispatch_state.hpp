@@ -32,6 +32,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 struct ImageViewer;
 
 // The contact panel's clear buttons: which one is armed.

@@ -17,6 +17,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Slot `slot` of the Fleet page; a row slot past the rows does nothing.
 void press_fleet_slot(QorvatApp& app, std::size_t slot, vimra::host::HostCtx& ctx);

@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The index of `hit` in the block of `size` ids at `base`; none when the block
 // is absent or `hit` lies outside it.

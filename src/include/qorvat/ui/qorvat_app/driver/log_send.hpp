@@ -12,6 +12,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Nothing when the log is empty or this device has no keys (the header says
 // why); otherwise the header shows the size and the note goes with the log to

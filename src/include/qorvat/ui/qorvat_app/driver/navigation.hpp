@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The back label (focus cleared first); false on the screens where it has no
 // action (Launch, Ready, Searching, Connected), so the dispatch goes on.
@@ -54,14 +55,14 @@ bool open_contact_conversation(QorvatApp& app, std::size_t contact);
 void reset_conversation_header(QorvatApp& app);
 
 // The contact's conversation is read: its unread count becomes 0 and is stored.
-void mark_contact_read(QorvatApp& app, std::size_t contact);
+void mark_contact_read(AppState& app, std::size_t contact);
 // The molecule's conversation exists (appended without rows when missing).
-void ensure_molecule_conversation(QorvatApp& app, std::size_t molecule);
+void ensure_molecule_conversation(AppState& app, std::size_t molecule);
 // The molecule's conversation is read.
-void mark_molecule_read(QorvatApp& app, std::size_t molecule);
+void mark_molecule_read(AppState& app, std::size_t molecule);
 // The molecule's name: its title, else its fallback name; the group records
 // carry neither yet, so it is empty.
-std::string molecule_title(const QorvatApp& app, std::size_t molecule);
+std::string molecule_title(const AppState& app, std::size_t molecule);
 // The molecule whose conversation is open; none when the open one is no molecule's.
 std::optional<std::size_t> open_molecule_index(QorvatApp& app);
 // Opens the conversation of the held molecule `m` on the Conversation screen,
@@ -69,8 +70,8 @@ std::optional<std::size_t> open_molecule_index(QorvatApp& app);
 void open_molecule_conversation(QorvatApp& app, std::size_t m);
 // The contacts that may be offered a bond into the molecule, in contact order:
 // friends (no siblings) with a friendship and a chain, not members already.
-std::vector<std::size_t> bind_candidates(QorvatApp& app, std::size_t molecule);
+std::vector<std::size_t> bind_candidates(AppState& app, std::size_t molecule);
 // The name a contact is shown and logged by.
-std::string contact_label(const QorvatApp& app, std::size_t contact);
+std::string contact_label(const AppState& app, std::size_t contact);
 
 }  // namespace qorvat::ui

@@ -4,6 +4,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Fills the Fleet and Security pages' slots that are still empty.
 void fill_default_page_slots(QorvatApp& app);

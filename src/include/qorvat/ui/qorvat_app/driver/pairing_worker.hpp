@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Opens the add-device screen afresh and starts the bind-request poller (with
 // this device's keys, our handle proof and seed and the service's clients),

@@ -15,6 +15,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Presses on one field this close together count as a double or triple click.
 inline constexpr std::chrono::milliseconds kMultiClickWindow{400};

@@ -12,6 +12,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The newest row the list shows under `filter`, walking from the newest end.
 std::optional<std::size_t> newest_shown_row(std::span<const MessageRow> rows, std::uint8_t filter,

@@ -9,6 +9,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::size_t kSecurityLockSlot = 0;
 inline constexpr std::size_t kSecurityRevokeSlot = 1;

@@ -7,6 +7,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 struct ImageViewer;
 
 // Starts the export of `viewer`'s document; whether it started (nothing is

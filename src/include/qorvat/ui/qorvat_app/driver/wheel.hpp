@@ -11,6 +11,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 struct Screen;
 
 // The screens that scroll the settings pane: Settings and the two panels.

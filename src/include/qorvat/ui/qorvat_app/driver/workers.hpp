@@ -21,6 +21,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Starts `body(sender)` on the thread `name` with a fresh channel whose
 // receiver now sits in `slot`.
@@ -44,7 +45,7 @@ void open_log_view(QorvatApp& app);
 
 // Drops the release notes shown and fetches them again for the release channel
 // on the thread "release-notes"; they come back on the update channel.
-void start_release_notes(QorvatApp& app);
+void start_release_notes(AppState& app);
 
 // Exports the recording `recording` of contact `contact` as WAV or QXD into
 // the download folder on the thread "wave-export"; nothing without an

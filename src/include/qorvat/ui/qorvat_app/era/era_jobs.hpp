@@ -12,18 +12,19 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::era {
 
 // The contact whose stored id is `id`.
-std::optional<std::size_t> contact_index_by_id(const QorvatApp& app, const Id32& id);
+std::optional<std::size_t> contact_index_by_id(const AppState& app, const Id32& id);
 
 // Marks the contact's step of `kind` (replacing its mark of that kind).
-void mark_era_job(QorvatApp& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce = {});
-const EraJobMark* era_job_of(const QorvatApp& app, const Id32& contact_id, EraJobKind kind);
+void mark_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce = {});
+const EraJobMark* era_job_of(const AppState& app, const Id32& contact_id, EraJobKind kind);
 // Removes the mark; false when there was none for that nonce.
-bool take_era_job(QorvatApp& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce = {});
+bool take_era_job(AppState& app, const Id32& contact_id, EraJobKind kind, const Id32& nonce = {});
 
 // Runs `work` on the braid worker; its result comes back on the era channel
 // and wakes the event loop. False when the worker did not take it.

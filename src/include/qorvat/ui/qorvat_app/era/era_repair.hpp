@@ -15,6 +15,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::era {
@@ -27,7 +28,7 @@ void run_era_repair(QorvatApp& app, std::size_t contact, const types::EraRepairT
 
 // The facts of a run for the contact at `contact` (a valid index whose
 // friendship has chains); a StaleEraObserved run also records the observation.
-EraFacts gather_era_facts(QorvatApp& app, std::size_t contact, const types::EraRepairTrigger& trigger);
+EraFacts gather_era_facts(AppState& app, std::size_t contact, const types::EraRepairTrigger& trigger);
 
 // The light-ratchet proposal: the lower party's Init (its keys made on a job
 // worker, the Init sent when they are back), the higher party's Nudge.

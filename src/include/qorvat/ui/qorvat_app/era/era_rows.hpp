@@ -16,6 +16,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::era {
@@ -42,7 +43,7 @@ void on_era_cadence(QorvatApp& app, std::size_t contact);
 bool take_era_steps(QorvatApp& app);
 
 // A copy of the friendship's chains to the chains writer; nothing when unknown.
-void persist_friendship_chains(QorvatApp& app, const Id32& friendship);
+void persist_friendship_chains(AppState& app, const Id32& friendship);
 // The chains persisted, then the group's state saved when the id is a group's,
 // else the contact's held messages flushed.
 void persist_and_release(QorvatApp& app, std::size_t contact, const Id32& friendship);

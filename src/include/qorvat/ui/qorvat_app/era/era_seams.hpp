@@ -5,10 +5,11 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::era {
 
-void fill_era_seams(QorvatApp& app);
+void fill_era_seams(AppState& app);
 
 }  // namespace qorvat::ui::era

@@ -14,6 +14,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::era {
@@ -22,14 +23,14 @@ namespace qorvat::ui::era {
 // for {} — {}" with `reason`, then saves a copy off the thread. Nothing for an
 // index out of range, a sibling, a friend without a friendship id, or one
 // already due (at once or at an epoch).
-void arm_heavy_weave(QorvatApp& app, std::size_t contact, std::string_view reason);
+void arm_heavy_weave(AppState& app, std::size_t contact, std::string_view reason);
 
 // Queues the records on the "contacts-save" worker (started on first use);
 // without a storage handle nothing is saved.
-void spawn_contacts_save(QorvatApp& app, std::vector<types::Contact> records);
+void spawn_contacts_save(AppState& app, std::vector<types::Contact> records);
 
 // Saves the contact on the calling thread, after dropping its copies waiting
 // on the worker; nothing without a storage handle.
-std::expected<void, yelb::YelbError> save_contact_now(QorvatApp& app, const types::Contact& contact);
+std::expected<void, yelb::YelbError> save_contact_now(AppState& app, const types::Contact& contact);
 
 }  // namespace qorvat::ui::era

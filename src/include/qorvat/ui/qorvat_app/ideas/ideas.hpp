@@ -23,6 +23,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Where the ideas operations go; none when the service cannot be reached.
 using IdeasEndpoint = std::function<std::optional<service_client::ZemkEndpoint>()>;
@@ -55,7 +56,7 @@ void send_idea(QorvatApp& app, std::string_view kind);
 void load_my_ideas(QorvatApp& app);
 
 // Asks the service on a thread of its own for the status of every item.
-void fetch_idea_status(QorvatApp& app);
+void fetch_idea_status(AppState& app);
 
 // The pump's intake of both channels: a send becomes "received" or "not sent",
 // a status reply updates its item. Whether anything came.

@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The event was taken (0), or nothing took it (1).
 inline constexpr vimra::host::HostRequest kTaken = vimra::host::request::kNothing;

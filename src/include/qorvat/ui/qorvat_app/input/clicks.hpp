@@ -9,6 +9,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Delivers the click on `hit` at (x, y) to every enabled widget of the current
 // screen with that id (buttons count a press, text fields place the caret and

@@ -6,6 +6,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Shift+Escape quits through the close path (4). Otherwise the first of: the
 // open viewers, the Fleet page's prompts, then by screen (the reference of a

@@ -16,6 +16,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The most a dropped avatar file may hold.
 inline constexpr std::uint64_t kAvatarDropCap = 32ull << 20;

@@ -12,6 +12,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The single-line text boxes that exist, in the order typed text is looked up:
 // the handle box, the search box, the Ideas note, the handle confirmation, the

@@ -20,6 +20,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Actions other parts of the program own; each runs when a key or a click asks
 // for it, and nothing happens while it is empty.

@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A key event (kind 6) after the hook's intake; the host action.
 vimra::host::HostRequest on_key_event(QorvatApp& app, const vimra::host::KeyEvent& key, vimra::host::HostCtx& ctx);

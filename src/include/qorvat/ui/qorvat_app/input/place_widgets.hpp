@@ -10,6 +10,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The handle box and its button (in the Launch screen's band), the search box
 // and its add button, the composer with its three buttons and, on the Settings

@@ -16,6 +16,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The viewer's part of the chrome hook: the event finished here (with a
 // redraw asked, result 0), or none when it goes on to the ordinary handling.

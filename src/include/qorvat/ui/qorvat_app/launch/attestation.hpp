@@ -9,6 +9,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // `from_launch`: the Launch screen was shown when the result arrived.
 void on_attested(QorvatApp& app, const network::AttestedLoad& load, bool from_launch);

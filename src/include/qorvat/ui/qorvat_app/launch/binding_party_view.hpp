@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::uint32_t kWakeForBindingParty = 104027;
 

@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Runs on the UI thread and never fails towards the caller: each failure is
 // logged or ignored. The backup's removal runs on a thread of its own ("clean")

@@ -14,10 +14,11 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The identity's handle proof: the live session's, else the one the query
 // worker recorded at attestation.
-std::optional<network::Key32> identity_handle_proof(const QorvatApp& app);
+std::optional<network::Key32> identity_handle_proof(const AppState& app);
 
 // The lock and unlock pushes of a fleet device; nothing without a handle proof
 // or this device's keys.
@@ -47,6 +48,6 @@ void restart_avatar_sync(QorvatApp& app);
 struct IdentitySnapshot {
   std::shared_ptr<const zemk::DeviceSigner> keys;
 };
-std::optional<IdentitySnapshot> snapshot_identity(const QorvatApp& app);
+std::optional<IdentitySnapshot> snapshot_identity(const AppState& app);
 
 }  // namespace qorvat::ui

@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The Launch screen in `status`; a text the previous screen carried is dropped.
 void show_launch(QorvatApp& app, LaunchStatus status, std::string text = {});
@@ -30,12 +31,12 @@ void focus_launch_handle(QorvatApp& app);
 
 // Ends the session on this device: the session file goes, the session's keys
 // are wiped and dropped. The vault stays; typing the handle brings it back.
-void deattest(QorvatApp& app);
+void deattest(AppState& app);
 
 // Sends a request to the query worker, which answers it on its result channel:
 // until an answer is taken the reply is awaited (the event loop comes back
 // every half second). Nothing without the worker.
-void send_query_request(QorvatApp& app, network::QueryRequest request);
+void send_query_request(AppState& app, network::QueryRequest request);
 
 // Sends the attest request with `roots` to the query worker and shows Attesting
 // without focus; nothing without the worker.

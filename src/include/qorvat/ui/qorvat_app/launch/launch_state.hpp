@@ -29,6 +29,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A revoke or reinstate of a fleet device, armed on the Fleet page and waiting
 // for the user to type the handle again: the device, the handle hash of the

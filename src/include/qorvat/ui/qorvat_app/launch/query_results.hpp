@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 void on_query_result(QorvatApp& app, network::QueryResult result);
 

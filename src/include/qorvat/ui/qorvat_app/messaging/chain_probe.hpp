@@ -15,6 +15,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The probe row: no body, no shell, control kind 1, stamped `stamp`.
 ChatMessage chain_probe_message(std::int64_t stamp);

@@ -11,15 +11,16 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Posts the snapshot with its gated signals to the chains writer, starting it
 // on first use, under a durable-write ticket. Without a vault, or with a
 // writer that has gone, the snapshot and its signals are dropped unsent.
-void persist_chains(QorvatApp& app, types::FriendshipChains snapshot, std::vector<qorvat::app::GatedSignal> gated);
+void persist_chains(AppState& app, types::FriendshipChains snapshot, std::vector<qorvat::app::GatedSignal> gated);
 
 // Takes the writer's reports of stored snapshots (the drain's persist step):
 // each friendship's highest stored change counter is kept in
 // `chains_durable`.
-void take_chains_stored(QorvatApp& app);
+void take_chains_stored(AppState& app);
 
 }  // namespace qorvat::ui

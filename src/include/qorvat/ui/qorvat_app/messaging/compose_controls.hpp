@@ -18,6 +18,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The links typed in the compose box as character ranges [start, end), in
 // text order, less those that overlap a styled span; empty without a box.

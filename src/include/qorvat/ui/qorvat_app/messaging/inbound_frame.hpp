@@ -32,6 +32,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // What the chat arm hands the decrypt job beside the lane (its event values),
 // and gets back with the plaintext.
@@ -123,7 +124,7 @@ inline constexpr std::string_view kShadowSeamLine =
 // group's by its id; else the contact's (its stored rows loaded first), with
 // `shadow_line` logged when the chains' participants derive another one. None
 // without our party id for the contact.
-std::optional<std::size_t> landing_conversation(QorvatApp& app, const types::FriendshipChains& chains,
+std::optional<std::size_t> landing_conversation(AppState& app, const types::FriendshipChains& chains,
                                                 std::size_t contact, std::string_view shadow_line);
 
 // Removes from the chains' ahead-of-head buffer the frames that wait for
@@ -144,7 +145,7 @@ const conversation::MessageRow* find_row_with_text(std::span<const conversation:
 
 // Whether a live sibling of ours holds the fleet's focus on the conversation
 // `token` (its rows are then alerted there, not here).
-bool focus_held_by_live_sibling(QorvatApp& app, const types::Id32& token);
+bool focus_held_by_live_sibling(AppState& app, const types::Id32& token);
 
 // Bridge output appended to a row keeps at most this many bytes, cut at a
 // character boundary.

@@ -33,7 +33,7 @@ struct FrameSender {
 };
 
 // The contact at `index` as a sender.
-FrameSender contact_sender(const QorvatApp& app, std::size_t index);
+FrameSender contact_sender(const AppState& app, std::size_t index);
 
 // The sender of a frame of the group chains `chains` signed by `device`: the
 // first friend holding the device who is a participant of the chains and
@@ -45,13 +45,13 @@ std::optional<FrameSender> group_frame_sender(QorvatApp& app, const types::Frien
 
 // Whether an acknowledgement toward `sender` has a device to go to: a
 // contact's device key, or the signing device of a member's frame.
-bool ack_reaches(const QorvatApp& app, const FrameSender& sender);
+bool ack_reaches(const AppState& app, const FrameSender& sender);
 
 // The acknowledgement of a frame from `sender`, signed by `signer`, that came
 // from `source`: a contact's device keys for the relay and its device key as
 // the recipient (zero without one); a member's folded devices and the signing
 // device. Token, time and hash are the caller's.
-network::status::AckSendRequest ack_toward(const QorvatApp& app, const FrameSender& sender, const types::Id32& signer,
+network::status::AckSendRequest ack_toward(const AppState& app, const FrameSender& sender, const types::Id32& signer,
                                            const network::SocketAddr& source);
 
 struct InboundOutcome {

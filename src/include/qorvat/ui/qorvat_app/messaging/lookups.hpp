@@ -15,6 +15,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Whether `device` is one of the contact's devices. A sibling: its own key
 // only. A friend: never a refused device; after its fleet was folded once,
@@ -23,8 +24,8 @@ bool contact_holds_device(const types::Contact& contact, const DeviceKey& device
 
 // Whether `device` takes part in the contact's conversation: for a friend
 // contact_holds_device; for a sibling this device's own key or any sibling's key.
-bool device_is_participant(const QorvatApp& app, const types::Contact& contact, const DeviceKey& device);
-bool device_is_participant_of(const QorvatApp& app, const DeviceKey& device, const types::Contact& contact);
+bool device_is_participant(const AppState& app, const types::Contact& contact, const DeviceKey& device);
+bool device_is_participant_of(const AppState& app, const DeviceKey& device, const types::Contact& contact);
 
 // The first friend (not a sibling) whose contact id is `match.second`, that
 // holds the device and whose ceremony is complete, with `match.first`.
@@ -52,14 +53,14 @@ std::optional<std::size_t> find_contact_by_deposited_blind_token(std::span<const
 // The key that seals the history of the conversation a frame of `token` from
 // `device` belongs to: the fleet key for a sibling's device, else the history
 // key of the first friendship whose chains carry the token (none without one).
-std::optional<types::Key32> conversation_seal_key(QorvatApp& app, const DeviceKey& device, const types::Id32& token);
+std::optional<types::Key32> conversation_seal_key(AppState& app, const DeviceKey& device, const types::Id32& token);
 
 // The first contact whose friendship id is `friendship`.
 std::optional<std::size_t> contact_of_friendship(std::span<const types::Contact> contacts,
                                                  const types::Id32& friendship);
 
 // The chains of the first record whose id is `friendship`; null without one.
-types::FriendshipChains* chains_of_friendship(QorvatApp& app, const types::Id32& friendship);
+types::FriendshipChains* chains_of_friendship(AppState& app, const types::Id32& friendship);
 
 template <class T>
 std::optional<std::pair<T, std::size_t>> find_contact_for_device(std::span<const types::Contact> contacts,

@@ -10,6 +10,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Applies one answer; whether anything shown changed.
 bool apply_persist_done(QorvatApp& app, const qorvat::app::PersistDone& done);

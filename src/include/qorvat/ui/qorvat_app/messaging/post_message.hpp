@@ -19,6 +19,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // What a caller of post_message hands through to the send: a kind (0 and 1
 // carry values, 2 none) and the values that fill the new row's working fields.
@@ -66,6 +67,9 @@ struct QueuedGroupSend {
   std::uint64_t queued_tick = 0;  // when queued or last queued again
 };
 
+// materialize_conversation, the conversation a post goes into by default.
+conversation::Conversation* materialize_for_post(QorvatApp& app, std::size_t contact);
+
 struct PostFields {
   // In posting order; the refold step takes them from the second tick after.
   std::vector<QueuedSend> queued_sends;
@@ -81,12 +85,12 @@ struct PostFields {
   // Finds the conversation a post goes into (materialize_conversation unless
   // a test stands in).
   std::function<conversation::Conversation*(QorvatApp&, std::size_t contact)> post_conversation =
-      [](QorvatApp& app, std::size_t contact) { return materialize_conversation(app, contact); };
+      materialize_for_post;
 };
 
 // A new message stamp from the program time: strictly above every stamp
 // handed out before in this process.
-std::int64_t post_stamp(const QorvatApp& app);
+std::int64_t post_stamp(const AppState& app);
 
 // Posts `text` to the contact's conversation. With `send_now` the message goes
 // straight to the send (its answer is returned; no row, queue or staged

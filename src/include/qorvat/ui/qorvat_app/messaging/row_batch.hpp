@@ -11,11 +11,12 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // `contact` names a contact (the caller's guarantee); a `conversation` past the
 // list marks nothing. An empty list does nothing. The alert's text (the
 // platform layer only keeps its target; empty when no alert was raised).
-std::string notify_row_batch(QorvatApp& app, std::size_t contact, std::size_t conversation,
+std::string notify_row_batch(AppState& app, std::size_t contact, std::size_t conversation,
                              std::span<const std::int64_t> row_times);
 
 }  // namespace qorvat::ui

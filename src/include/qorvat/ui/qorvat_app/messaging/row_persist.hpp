@@ -16,6 +16,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The contact's conversation (the messaging seams' persist_rows).
 void route_conversation_rows(QorvatApp& app, std::size_t contact, std::vector<std::uint64_t> signals);

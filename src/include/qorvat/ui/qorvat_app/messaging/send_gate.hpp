@@ -16,6 +16,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The one route to the contact's device: its device keys to relay to and its
 // best addresses (0.0.0.0:0 without one); none without a device key, or
@@ -24,7 +25,7 @@ std::optional<BraidRoute> contact_route(const types::Contact& contact);
 
 // Why the gate would refuse the contact now (the reason its log line gives),
 // or none when the friendship can carry a row.
-std::optional<std::string_view> send_refusal(QorvatApp& app, std::size_t contact);
+std::optional<std::string_view> send_refusal(AppState& app, std::size_t contact);
 
 // The checks of send_chat_message (the messaging seams' send): true once the
 // row is encrypting or already in flight.

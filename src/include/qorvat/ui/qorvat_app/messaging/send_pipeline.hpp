@@ -21,6 +21,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Plain rows in flight per friendship before the next one waits for an acknowledgement.
 inline constexpr std::size_t kInFlightWindow = 4;

@@ -12,9 +12,10 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The standing members of the held roster of `group`, ascending; none without one.
-std::vector<groups::Id32> standing_in_held(const QorvatApp& app, const groups::Id32& group);
+std::vector<groups::Id32> standing_in_held(const AppState& app, const groups::Id32& group);
 
 // The members of `before` that no longer stand in the held roster of `group`
 // ("MOLECULE: {} left {} — {} standing remain; minting the next era" on the

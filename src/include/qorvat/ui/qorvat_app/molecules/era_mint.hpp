@@ -17,6 +17,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The friend joining with the mint, its bundles (verified_party_bundles) and
 // the records document its wraps carry.

@@ -14,14 +14,15 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Notes `device` as the minter of era `index` (tag `tag`) of `group`; entries
 // of eras older than the one before it are forgotten.
-void note_era_minter(QorvatApp& app, const groups::Id32& group, std::uint64_t index, std::uint32_t tag,
+void note_era_minter(AppState& app, const groups::Id32& group, std::uint64_t index, std::uint32_t tag,
                      const groups::Id32& device);
 
 // The device that minted era `index` with tag `tag` of `group`, when known.
-std::optional<groups::Id32> era_minter(const QorvatApp& app, const groups::Id32& group, std::uint64_t index,
+std::optional<groups::Id32> era_minter(const AppState& app, const groups::Id32& group, std::uint64_t index,
                                        std::uint32_t tag);
 
 // Whether an era minted by `incoming` takes the place of the held era of the
@@ -37,7 +38,7 @@ bool incoming_era_kept(const std::optional<groups::Id32>& held, const std::optio
 // of its number: no longer ours, and its wraps still in the queue leave it.
 // A joiner it went to whole is served the era kept, once that settles here
 // (a held answer). The same when our era in force gives way below.
-void drop_own_pending_era(QorvatApp& app, const groups::Id32& group, const types::Key32& root, std::uint64_t index);
+void drop_own_pending_era(AppState& app, const groups::Id32& group, const types::Key32& root, std::uint64_t index);
 
 // The group leaves the era in force for `kept`, another era of the same
 // number that came from the retired one: the dropped era's lanes go, the

@@ -18,6 +18,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // One frame as the chat layer hands it over: the friend whose device signed
 // it, the conversation its row landed in (either may be out of range), the

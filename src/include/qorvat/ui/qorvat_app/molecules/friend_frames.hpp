@@ -17,6 +17,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Sends the frame; a refusal holds it (at most kHeldFramesPerContact per
 // contact, the oldest dropped first). True when it was sent now.

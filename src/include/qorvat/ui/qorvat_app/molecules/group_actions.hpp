@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Founds a group named by the trimmed text of the shared name field (nothing
 // when it is blank, or while a founding is being made). The founder's bundle
@@ -46,16 +47,16 @@ void join_molecule(QorvatApp& app, const groups::Id32& group);
 void finish_join(QorvatApp& app, BundleMaterial made);
 
 // The group's local record lists `party` once, offered at `time`, newest last.
-void note_molecule_offer(QorvatApp& app, const groups::Id32& group, const groups::Id32& party, std::int64_t time);
+void note_molecule_offer(AppState& app, const groups::Id32& group, const groups::Id32& party, std::int64_t time);
 
 // Signs and posts our leave; true when it was posted or the group dropped.
-bool leave_molecule(QorvatApp& app, const groups::Id32& group);
+bool leave_molecule(AppState& app, const groups::Id32& group);
 
 // A title record of the trimmed text, unless a held title is as new or newer.
-void rename_molecule(QorvatApp& app, const groups::Id32& group, std::string_view title);
+void rename_molecule(AppState& app, const groups::Id32& group, std::string_view title);
 
-void toggle_molecule_muted(QorvatApp& app, const groups::Id32& group);
-void clear_molecule_phase(QorvatApp& app, const groups::Id32& group);
+void toggle_molecule_muted(AppState& app, const groups::Id32& group);
+void clear_molecule_phase(AppState& app, const groups::Id32& group);
 
 // The input and dispatch seams of these actions, where not set yet.
 void fill_molecule_seams(QorvatApp& app);

@@ -23,6 +23,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // What a bundle's key material is made for.
 enum class BundleUse : std::uint8_t {

@@ -13,6 +13,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::peers {
@@ -22,7 +23,7 @@ inline constexpr std::uint32_t kSearchAddedColour = 0xFFFF10BBu;
 inline constexpr std::uint32_t kSearchFailedColour = 0xFF0CD7BFu;
 
 // Whether a friend (not a sibling) with this party key is listed.
-bool listed_as_friend(const QorvatApp& app, const types::Id32& party);
+bool listed_as_friend(const AppState& app, const types::Id32& party);
 
 // Acts on the search field's handle: a contact already is refused ("Already in
 // your contacts"); our own handle while signed in becomes the self-contact at

@@ -18,7 +18,7 @@
 namespace qorvat::ui::peers {
 
 // Our LAN address: as our own beacon showed it, else as the host routes outward.
-std::optional<network::IpAddr> our_lan_address(const QorvatApp& app);
+std::optional<network::IpAddr> our_lan_address(const AppState& app);
 
 // The program's push: with our keys and identity key, to the address the
 // network last saw us at (or, before it saw us, our LAN address on our bound

@@ -13,6 +13,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::peers {
@@ -24,11 +25,11 @@ inline constexpr std::chrono::milliseconds kSlowEdge{50};
 
 // The phonebook's vault entry: "peers" under the session's identity binding;
 // none without a session.
-std::optional<yelb::EntryKey> phonebook_entry_key(const QorvatApp& app);
+std::optional<yelb::EntryKey> phonebook_entry_key(const AppState& app);
 
 // Once per session, with a vault, a session and the peer store: merges the
 // stored records that verify and were seen in the last seven days.
-void phonebook_load(QorvatApp& app);
+void phonebook_load(AppState& app);
 
 // When our public address differs from the one last published: signs and
 // stores a fresh record of ours and starts its publication (when it can), then
@@ -45,6 +46,6 @@ std::vector<Key32> address_push_list(const QorvatApp& app);
 // While the phonebook changed and 30 s passed since the last persistence: hands
 // a copy of the peer store to the persist worker. Then closes the timing of the
 // edge opened at `edge_start`, reporting it above 50 ms.
-void phonebook_persist(QorvatApp& app, base::Clock::Monotonic tick_start, base::Clock::Monotonic edge_start);
+void phonebook_persist(AppState& app, base::Clock::Monotonic tick_start, base::Clock::Monotonic edge_start);
 
 }  // namespace qorvat::ui::peers

@@ -18,6 +18,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 struct IdentitySnapshot;  // launch/fleet_starters.hpp
 }  // namespace qorvat::ui
 

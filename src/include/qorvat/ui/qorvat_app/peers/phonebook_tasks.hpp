@@ -14,14 +14,14 @@ namespace qorvat::ui::peers {
 
 // Fills the empty seams with the program's work: the registry and seed tasks
 // detached on the service clients' runtime, and the push over the relay.
-void fill_phonebook_seams(QorvatApp& app);
+void fill_phonebook_seams(AppState& app);
 
 // With an identity snapshot: rewrites our records in the primary registry for
 // the fleet's member devices.
-void spawn_phonebook_registry(QorvatApp& app, const Key32& handle_hash, std::vector<Key32> members);
+void spawn_phonebook_registry(AppState& app, const Key32& handle_hash, std::vector<Key32> members);
 
 // With an identity snapshot: publishes our address record to the seed registry.
-void spawn_phonebook_seed_publish(QorvatApp& app, const network::SocketAddr& address, const Key32& handle_hash,
+void spawn_phonebook_seed_publish(AppState& app, const network::SocketAddr& address, const Key32& handle_hash,
                                   std::optional<network::IpAddr> lan);
 
 // Pushes our address to these devices; an empty list does nothing.

@@ -21,6 +21,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 using AdoptKey = std::array<std::uint8_t, 32>;
 
@@ -67,17 +68,17 @@ std::vector<AdoptKey> adoption_exclusions(std::span<const types::Contact> contac
 
 // A contact with someone else in its conversation that either has no address
 // and no ceremony yet, or is online as a friend without a direct path.
-bool contact_needs_address(QorvatApp& app, const types::Contact& contact);
+bool contact_needs_address(AppState& app, const types::Contact& contact);
 
 // The wait after `n` hunts: 15 s × 2^min(n, 7).
 std::chrono::seconds address_backoff(std::uint32_t n);
 
 // Any contact needs an address (the test above).
-bool any_contact_needs_address(QorvatApp& app);
+bool any_contact_needs_address(AppState& app);
 
 // Whether the address hunt runs this pump pass: a contact needs an address
 // and the back-off since the last hunt has passed.
-bool address_hunt_due(const QorvatApp& app, bool needed, base::Clock::Monotonic now);
+bool address_hunt_due(const AppState& app, bool needed, base::Clock::Monotonic now);
 
 // At most once a second while a contact needs an address: the recent peers of
 // the peer store adopted into the contacts without a validated path. A
@@ -88,11 +89,11 @@ void harvest_peer_store(QorvatApp& app, bool needed, base::Clock::Monotonic now)
 // The hunt: backs off one step, gossips the validated paths of our contacts
 // to the handle lookup service (a full queue drops an address; the UI thread
 // never waits) and starts a seed resolve.
-void address_hunt(QorvatApp& app, base::Clock::Monotonic now);
+void address_hunt(AppState& app, base::Clock::Monotonic now);
 
 // One seed lookup of at most 16 device keys of the contacts without a direct
 // path, starting at the cursor; nothing while one is outstanding.
-void spawn_seed_resolve(QorvatApp& app);
+void spawn_seed_resolve(AppState& app);
 
 // The outstanding seed lookup's answer, adopted; true when an endpoint was
 // adopted (the network tick ran and a redraw is due).

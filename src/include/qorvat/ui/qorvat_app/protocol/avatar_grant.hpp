@@ -10,11 +10,12 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Starts the grant of the readers onto our published avatar (its label named
 // by our identity's public key), written as this device under the session's
 // handle proof. Nothing starts (the readers are dropped) without a vault, our
 // identity, this device's keys, a handle proof or the service clients.
-void start_avatar_grant(QorvatApp& app, std::vector<std::array<std::uint8_t, 32>> readers);
+void start_avatar_grant(AppState& app, std::vector<std::array<std::uint8_t, 32>> readers);
 
 }  // namespace qorvat::ui

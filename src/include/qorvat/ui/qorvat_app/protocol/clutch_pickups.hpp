@@ -22,6 +22,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // What the pickup steps start; the program's are the ceremony workers, tests
 // put recorders in their place.

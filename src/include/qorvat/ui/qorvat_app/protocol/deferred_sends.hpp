@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Runs the due chat sends; true when any was due (the refold step then asks
 // for a redraw).

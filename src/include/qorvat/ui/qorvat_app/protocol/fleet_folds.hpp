@@ -17,6 +17,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // What one pass changed: the contacts to save (by id, so a sibling removed
 // later in the pass cannot shift them), whether a friend's contact changed,
@@ -43,9 +44,9 @@ inline constexpr std::chrono::seconds kFoldWait{30};
 
 // Whether a refresh of `identity`'s fleet, started less than kFoldWait before
 // `now`, still awaits its report.
-bool fold_awaited(const QorvatApp& app, const FoldKey& identity, base::Clock::Monotonic now);
+bool fold_awaited(const AppState& app, const FoldKey& identity, base::Clock::Monotonic now);
 
 // The friend rule for one report about `app.contacts[index]`.
-void fold_friend(QorvatApp& app, std::size_t index, const FoldReport& report, FoldPass& pass);
+void fold_friend(AppState& app, std::size_t index, const FoldReport& report, FoldPass& pass);
 
 }  // namespace qorvat::ui

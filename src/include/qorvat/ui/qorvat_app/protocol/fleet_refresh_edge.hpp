@@ -11,6 +11,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::chrono::seconds kFleetRefreshGap{45};
 // The attempts an exhausted roster pull is armed again with.

@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Runs the due group sends; true when any was due. Only with a live session.
 bool run_queued_group_sends(QorvatApp& app);
@@ -24,6 +25,6 @@ void post_every_queued_group_send(QorvatApp& app);
 
 // The members' routes as the send path takes them, each member device owing
 // an acknowledgement. Empty when no member is reachable.
-std::vector<BraidRoute> member_braid_routes(QorvatApp& app, const types::Id32& group_id);
+std::vector<BraidRoute> member_braid_routes(AppState& app, const types::Id32& group_id);
 
 }  // namespace qorvat::ui

@@ -7,6 +7,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Every waiting join result, in arrival order: words shown, a failure shown
 // (the channel dropped), a confirmed bind attested, an unconfirmed bind handed

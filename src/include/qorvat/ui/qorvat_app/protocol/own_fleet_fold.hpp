@@ -16,6 +16,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 struct FoldPass;
 
 // One report about our own identity, in the fold pass. A report that is not

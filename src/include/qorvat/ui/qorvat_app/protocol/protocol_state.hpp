@@ -22,6 +22,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The presence screens: Ready, a conversation, the Fleet page of the settings.
 enum class PresenceMode : std::uint8_t { ready = 0, conversation = 1, fleet_page = 2 };

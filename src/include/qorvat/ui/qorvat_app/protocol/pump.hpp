@@ -12,6 +12,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 namespace redraw_code {
 inline constexpr std::uint32_t kRefoldAdopt = 196;
@@ -43,7 +44,7 @@ void log_if_slow(std::string_view label, base::Clock::Monotonic from, base::Cloc
 
 // Runs `apply` between two readings of the application's clock and passes the
 // span to log_if_slow and to the step profile under `label`.
-void timed_apply(QorvatApp& app, std::string_view label, const std::function<void()>& apply);
+void timed_apply(AppState& app, std::string_view label, const std::function<void()>& apply);
 
 // Timed as "proto: presence": on the presence screens a network tick on entry
 // and every 30 s (for the open conversation's contact only on the Conversation
@@ -53,11 +54,11 @@ void presence_step(QorvatApp& app, base::Clock::Monotonic now);
 
 // Timed as "proto: ring tiers": every contact's link colour; true (and a redraw
 // asked) when the list differs from the last tick's.
-bool ring_tiers_step(QorvatApp& app);
+bool ring_tiers_step(AppState& app);
 
 // Timed as "proto: settle_self_display": the own entries' name and avatar, and
 // one fan-out grow when a ceremony with a sibling device completed.
-void self_display_step(QorvatApp& app);
+void self_display_step(AppState& app);
 
 // Timed as "proto: drains": every waiting answer of the query worker (each
 // timed as "on_query_result") and of the search worker (a searching flag whose

@@ -17,6 +17,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // How far ahead of the current time a row may be stamped: 300 s in Orven ticks.
 inline constexpr std::int64_t kRosterFutureTicks = 426'122'347'800;

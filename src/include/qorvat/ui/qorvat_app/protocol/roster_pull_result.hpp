@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A parked pull is wanted again once the held fleet key differs from the one
 // it was parked with (no key counts as a value of its own); a pull that waits

@@ -8,6 +8,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Equal: the same floor, and the same members (key and declared schemes) and
 // chain-locked keys in the same order; the member count takes no part.
@@ -16,6 +17,6 @@ bool same_scheme_report(const SchemeReport& a, const SchemeReport& b);
 // Takes every waiting report and keeps the newest; when it differs from the
 // held one logs "FLEET: schemes — floor {}, {}/{} declared the basket, {}
 // chain-locked" and holds it. True when the held report changed.
-bool take_scheme_reports(QorvatApp& app);
+bool take_scheme_reports(AppState& app);
 
 }  // namespace qorvat::ui

@@ -7,6 +7,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Starts a check for each queued identity not already being checked (nothing
 // without the service's clients), then applies every verdict waiting. True

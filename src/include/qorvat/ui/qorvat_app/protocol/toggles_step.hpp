@@ -9,6 +9,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // True when any switch changed.
 bool toggles_step(QorvatApp& app);

@@ -17,6 +17,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // How the typed text stands against the requests.
 struct TypedWordsVerdict {

@@ -17,6 +17,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The words the new device shows.
 inline constexpr std::size_t kPairingWordCount = 23;

@@ -23,6 +23,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The two call discs as RGB pictures of one side (at least 2 pixels).
 struct CallDiscs {

@@ -11,6 +11,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The title for the current screen: empty under a call's screen and on the
 // Settings screen; "‹ Network" on the Launch, Searching, AddDevice and

@@ -23,6 +23,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A button drawn from plain measures each frame: its box, label, id and faces
 // (none: the ordinary ones); an inert one is drawn disabled unless `enabled`.
@@ -64,7 +65,7 @@ bool bridge_command_running(const conversation::Conversation& conv);
 // The prompt of the sibling bridge whose conversation is open, "{}:{}" with
 // the host and folder its last output reported, each cut to 64 characters;
 // none when that sibling reported neither.
-std::optional<std::string> bridge_prompt(const QorvatApp& app, const types::Contact& contact);
+std::optional<std::string> bridge_prompt(const AppState& app, const types::Contact& contact);
 
 // The row filter chip's box at the list's lower right corner; none while it
 // is not drawn (slid out, or a friend not yet woven whose list has no rows).

@@ -19,6 +19,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The picker shows ids for its first twelve groups.
 inline constexpr std::size_t kPickerGroupsWithIds = 12;
@@ -28,7 +29,7 @@ std::string ceremony_status_text(const types::Contact& contact);
 
 // The name in the bar: a sibling device's fleet name, else the published
 // name, else "Pending…".
-std::string contact_panel_title(QorvatApp& app, const types::Contact& contact);
+std::string contact_panel_title(AppState& app, const types::Contact& contact);
 
 // The panel's rows for the scroll limit: About 12, the others 9, the open
 // picker the number of groups + 10.

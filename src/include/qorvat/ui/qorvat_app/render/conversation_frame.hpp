@@ -26,6 +26,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::uint32_t kQuietTitle = 0xFF4B4B4Bu;
 inline constexpr std::uint32_t kConvHairline = 0x20000000u;

@@ -26,6 +26,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 class RenderTimer;
 
 // The pre stage's step: the merged reaction list, the open group's caption

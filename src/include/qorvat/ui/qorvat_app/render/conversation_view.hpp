@@ -24,6 +24,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The measures of the screen for a window of W × H at zoom z.
 struct ConversationUnits {

@@ -14,6 +14,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The image viewer: its picture area and its buttons; "save" acts only while
 // the blob is on this device. Loading, it tells what it waits for (with the

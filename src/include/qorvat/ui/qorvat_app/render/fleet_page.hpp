@@ -18,6 +18,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Row actions: slot + row for rows 0 to 7 of the page's block.
 inline constexpr vimra::host::HitId kFleetAddDeviceSlot = 0;

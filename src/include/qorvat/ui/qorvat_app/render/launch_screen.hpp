@@ -20,6 +20,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The band the screen lays itself out in, for a window of W × H at `zoom`.
 struct LaunchBand {

@@ -18,6 +18,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Offsets in the panel's block.
 inline constexpr vimra::host::HitId kMoleculeLeaveSlot = 0;

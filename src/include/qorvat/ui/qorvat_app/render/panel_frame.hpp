@@ -16,6 +16,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 struct PanelFrame {
   SettingsLayout layout;

@@ -14,25 +14,26 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Each group with its title and the number of its standing members (more
 // than one makes the group a molecule).
-std::vector<ListGroup> list_groups(QorvatApp& app);
+std::vector<ListGroup> list_groups(AppState& app);
 
 // The name a group shows: its held title, else empty.
 std::string group_display_name(const groups::MoleculeRoster& group);
-std::vector<RosterState> list_roster_states(const QorvatApp& app);
+std::vector<RosterState> list_roster_states(const AppState& app);
 
 // contact_list_entries of the application's contacts and groups, ordered by
 // contact_list_order with each conversation's key; the keys, in the entries'
 // order, go to `keys` when given.
-std::vector<ListEntry> ready_list_items(QorvatApp& app, ListTab tab, std::string_view search,
+std::vector<ListEntry> ready_list_items(AppState& app, ListTab tab, std::string_view search,
                                         std::vector<ListSortKey>* keys = nullptr);
 
 // The colour of a contact's name: party_colour of BLAKE3(its party id ‖ ours)
 // when it has a participant other than us, else grey (0xff4b4b4b).
-std::uint32_t contact_name_colour(QorvatApp& app, const types::Contact& contact);
+std::uint32_t contact_name_colour(AppState& app, const types::Contact& contact);
 // A group's: party_colour of BLAKE3(group id ‖ our party id).
-std::uint32_t group_name_colour(QorvatApp& app, const types::Id32& group_id);
+std::uint32_t group_name_colour(AppState& app, const types::Id32& group_id);
 
 }  // namespace qorvat::ui

@@ -23,6 +23,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The screen's measures for a window of w × h at `zoom`: the scale s, the
 // whole-pixel steps ⌊k·s⌋ it uses, the side margin, the content width, the

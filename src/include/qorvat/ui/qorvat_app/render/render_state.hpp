@@ -25,6 +25,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // One line of the notice stack.
 struct Notice {

@@ -28,6 +28,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A drag of a recording strip's playhead.
 struct SeekDrag {

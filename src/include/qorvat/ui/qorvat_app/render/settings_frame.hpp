@@ -20,6 +20,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 struct SettingsRect {
   float x = 0, y = 0, w = 0, h = 0;

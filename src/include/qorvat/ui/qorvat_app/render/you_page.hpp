@@ -14,6 +14,7 @@ class TextRenderer;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The "Add" button's offset in the page's block.
 inline constexpr vimra::host::HitId kYouAddSlot = 2;

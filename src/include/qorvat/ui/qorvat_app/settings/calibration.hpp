@@ -18,6 +18,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // A stored voice profile as the Wave page lists it; absent values read 0.
 struct MicProfile {
@@ -50,7 +51,7 @@ void forget_mic_profile(QorvatApp& app, std::string_view mic);
 
 // The microphones of this device's "audio.cal.voice." entries that hold a
 // voiced level or a floor above 0, sorted by name; none without a store.
-std::vector<MicProfile> list_mic_profiles(const QorvatApp& app);
+std::vector<MicProfile> list_mic_profiles(const AppState& app);
 
 // Moves the earpiece trim by `step` stops within -6..6: at once in memory,
 // then in "audio.rx.trim" (device-local) with its line when the store changed.
@@ -58,7 +59,7 @@ void adjust_earpiece_trim(QorvatApp& app, std::int32_t step);
 
 // "Measure now": logs the refusal when no call runs and the calibration audio
 // session would not open.
-void report_measure_refused(QorvatApp& app);
+void report_measure_refused(AppState& app);
 
 // The tick's calibration step: a finished calibration's answer is queued, every
 // queued measurement applied and the rows rebuilt.

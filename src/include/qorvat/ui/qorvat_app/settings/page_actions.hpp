@@ -15,6 +15,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Tab `tab` of the tab list (14 with an identity, 3 without); other tabs do
 // nothing and ask for no redraw.
@@ -36,11 +37,11 @@ bool choose_display_base(QorvatApp& app, std::uint8_t base);
 // Opens a web address: only http and https go to the browser, as one
 // address; anything else, or a browser that will not open, is logged as
 // unsupported.
-void open_link(QorvatApp& app, vimra::host::HostCtx& ctx, std::string_view address);
+void open_link(AppState& app, vimra::host::HostCtx& ctx, std::string_view address);
 
 // The Vault page's list for `bin`: per contact, the bytes and rows of its
 // conversation's plain rows in that bin, largest first, at most 12.
-std::vector<VaultBinEntry> vault_bin_list(QorvatApp& app, std::uint8_t bin);
+std::vector<VaultBinEntry> vault_bin_list(AppState& app, std::uint8_t bin);
 
 // Fills the dispatcher's tab seam and the slots of the pages above.
 void install_settings_actions(QorvatApp& app);

@@ -23,6 +23,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // One field of the table: its key, its label when no interface text names it,
 // its category and the interface text of its label.
@@ -111,7 +112,7 @@ void add_custom_profile_field(QorvatApp& app);
 bool commit_profile_edits(QorvatApp& app);
 
 // Whether "profile.<key><n>" holds text of at least one byte.
-bool profile_field_has_value(const QorvatApp& app, std::string_view key, std::uint32_t n);
+bool profile_field_has_value(const AppState& app, std::string_view key, std::uint32_t n);
 
 // Every widget of a row: the value box, the label box, the share pill.
 template <class F>

@@ -10,6 +10,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The caption of a settings switch in the current language.
 std::string settings_check_label(SettingsCheck row);

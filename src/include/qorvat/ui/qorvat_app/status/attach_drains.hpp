@@ -20,6 +20,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The file name of the first row (of every conversation, in order) whose
 // attachment is `hash`.

@@ -25,6 +25,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The bodies of the attachment jobs; each runs on the worker it is posted to.
 struct AttachJobBodies {

@@ -31,6 +31,7 @@ class DeviceVault;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 struct AvatarReport;
 
 using AvatarKey = std::array<std::uint8_t, 32>;

@@ -9,6 +9,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The pre-loop drain "avatar": every waiting result, in arrival order.
 void take_avatar_results(QorvatApp& app, StatusCall& call);

@@ -23,6 +23,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::int64_t kBlindOpExpiryTicks = 21'306'117'390;  // 15 s
 inline constexpr std::int64_t kBlindStaleTicks = 852'244'695'600;    // 600 s
@@ -49,15 +50,15 @@ struct BlindFields {
 bool blind_eligible(const types::Contact& contact);
 // The conversation token of the contact for blind frames: over our sibling
 // party id for a sibling (none without device keys), our identity's key otherwise.
-std::optional<BlindKey> blind_token(QorvatApp& app, const types::Contact& contact);
+std::optional<BlindKey> blind_token(AppState& app, const types::Contact& contact);
 
 // The deposit and probe pass: a put of S (or, without S, a get) to every
 // eligible contact that has nothing in flight younger than 15 s.
-void blind_op_tick(QorvatApp& app);
+void blind_op_tick(AppState& app);
 // The generation of the deferred stage: after a miss in this pass, with the
 // slot empty, nothing in flight, every eligible contact and every sibling
 // probed, a new provisional S, deposited at once.
-void generate_s_after_misses(QorvatApp& app, StatusCall& call);
+void generate_s_after_misses(AppState& app, StatusCall& call);
 
 void on_blind_frame(QorvatApp& app, StatusCall& call, const network::status::BlindFrameReceived& update);
 void install_blind_arms(StatusHandlers& handlers);

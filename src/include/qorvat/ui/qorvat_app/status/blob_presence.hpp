@@ -9,11 +9,12 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 void drain_blob_presence(QorvatApp& app, StatusCall& call);
 
 // The program's answer to "is this blob here": the census, which never reads
 // the vault on the UI thread.
-BlobStateFn program_blob_state(const QorvatApp& app);
+BlobStateFn program_blob_state(const AppState& app);
 
 }  // namespace qorvat::ui

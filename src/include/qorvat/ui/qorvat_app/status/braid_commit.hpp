@@ -20,6 +20,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // One destination of an outgoing message.
 struct BraidRoute {

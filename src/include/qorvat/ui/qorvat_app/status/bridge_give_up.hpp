@@ -10,6 +10,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 struct StatusCall;
 
 // Rotates our lane of each sibling friendship with a message given up in the
@@ -21,6 +22,6 @@ void give_up_bridge_commands(QorvatApp& app, StatusCall& call);
 // For each offline sibling whose presence was seen: when its conversation's
 // newest delivered command has no final answer, closes the command's output
 // (or adds one) as lost and frees its prompt.
-void close_streams_of_lost_hosts(QorvatApp& app, StatusCall& call);
+void close_streams_of_lost_hosts(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

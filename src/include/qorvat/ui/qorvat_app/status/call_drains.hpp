@@ -36,7 +36,7 @@ struct OpenedExpress {
 // Tries every friendship's current then retired era (groups and friendships
 // without a friend contact never open a frame); the era keys are worked out
 // once per era root and kept in `app.express_keys`.
-std::optional<OpenedExpress> open_express(QorvatApp& app, base::ByteView datagram);
+std::optional<OpenedExpress> open_express(AppState& app, base::ByteView datagram);
 
 // A call id in lower-case hex.
 std::string call_id_hex(const std::array<std::uint8_t, 16>& id);

@@ -35,6 +35,7 @@ class TimeBase;
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 using CallKey = std::array<std::uint8_t, 32>;
 
 // A call signal to send as express frames, with the offer's lane key when it has one.

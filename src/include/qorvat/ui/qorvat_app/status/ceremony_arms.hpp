@@ -22,6 +22,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The contact a ceremony frame's token names: the first whose conversation
 // token over {our id in that friendship, its identity key} is `token`. Our id
@@ -57,14 +58,14 @@ void forget_foreign_chain_probe(types::Contact& contact);
 // as its consent only when the knock's signer is one of its devices (a knock
 // anyone else planted stays unused, and the add waits for the contact's own
 // knock or offer). Whether consent was set here.
-bool consent_on_add(QorvatApp& app, std::size_t index);
+bool consent_on_add(AppState& app, std::size_t index);
 
 // The arms, as the pass calls them. The offer arm takes the offer's keys out of the update.
 void on_clutch_offer(QorvatApp& app, StatusCall& call, network::status::ClutchOfferReceived& update);
-void on_clutch_kem_response(QorvatApp& app, StatusCall& call,
+void on_clutch_kem_response(AppState& app, StatusCall& call,
                             const network::status::ClutchKemResponseReceived& update);
-void on_clutch_complete(QorvatApp& app, StatusCall& call, const network::status::ClutchCompleteReceived& update);
-void on_friend_knock(QorvatApp& app, StatusCall& call, const network::status::FriendKnockReceived& update);
+void on_clutch_complete(AppState& app, StatusCall& call, const network::status::ClutchCompleteReceived& update);
+void on_friend_knock(AppState& app, StatusCall& call, const network::status::FriendKnockReceived& update);
 
 // Puts the four arms in their places of the handler table.
 void install_ceremony_arms(StatusHandlers& handlers);

@@ -23,6 +23,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The other participant of a two-party list that holds `ours`; none otherwise.
 std::optional<types::Id32> other_participant(std::span<const types::Id32> participants, const types::Id32& ours);
@@ -33,7 +34,7 @@ struct OwnIds {
   std::optional<types::Id32> key;
   std::optional<types::Id32> sibling_party;
 };
-OwnIds own_ids(QorvatApp& app);
+OwnIds own_ids(AppState& app);
 // The first of our ids that the participants list.
 std::optional<types::Id32> own_participant(const OwnIds& own, std::span<const types::Id32> participants);
 // The index of the first chains record whose token is `token`.

@@ -9,6 +9,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // Rows persist: consecutive equal ids once, each contact's conversation stored.
 void persist_acked_rows(QorvatApp& app, StatusCall& call);
@@ -19,6 +20,6 @@ void reserve_rows(QorvatApp& app, StatusCall& call);
 // Acknowledged contacts: the chain-weave probe's answer, then the held rows.
 void answer_acked_contacts(QorvatApp& app, StatusCall& call);
 // Acknowledged chains: each stored.
-void persist_acked_chains(QorvatApp& app, StatusCall& call);
+void persist_acked_chains(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

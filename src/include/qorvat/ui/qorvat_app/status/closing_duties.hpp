@@ -12,6 +12,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 struct ClosingDutyFields {
   // When the automatic update check next runs (Orven ticks; 0: not scheduled).
@@ -25,7 +26,7 @@ std::int64_t first_update_slot(std::int64_t now, std::uint64_t random);
 std::int64_t next_update_slot(std::int64_t now, std::uint64_t random);
 
 void run_update_check_schedule(QorvatApp& app, StatusCall& call);
-void save_published_names(QorvatApp& app, StatusCall& call);
+void save_published_names(AppState& app, StatusCall& call);
 void follow_up_avatar_pins(QorvatApp& app, StatusCall& call);
 void probe_unwoven_chains(QorvatApp& app, StatusCall& call);
 

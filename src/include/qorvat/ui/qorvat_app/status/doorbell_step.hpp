@@ -11,12 +11,13 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::chrono::seconds kDoorbellSilence{90};
 inline constexpr std::chrono::seconds kDoorbellRepeat{300};
 
 // Clears the ping marks of the first contact of each given-up friendship.
-void reset_given_up_pings(QorvatApp& app, const StatusCall& call);
+void reset_given_up_pings(AppState& app, const StatusCall& call);
 // Rings each silent contact among the call's friendships with a message due
 // (only once our device keys are loaded).
 void ring_silent_friends(QorvatApp& app, const StatusCall& call);

@@ -22,6 +22,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 using DrainStepFn = std::function<void(QorvatApp&, StatusCall&)>;
 
@@ -58,9 +59,10 @@ using StatusHandler = std::function<void(QorvatApp&, StatusCall&, network::statu
 // By the update's kind; an empty entry: the kind has no handler yet.
 using StatusHandlers = std::array<StatusHandler, network::status::kStatusUpdateKinds>;
 
-// Puts `arm` in the place of the kind it takes.
-template <class T>
-void add_status_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall&, const T&)) {
+// Puts `arm` in the place of the kind it takes; the arm takes the whole
+// application or only its state.
+template <class T, class State>
+void add_status_arm(StatusHandlers& handlers, void (*arm)(State&, StatusCall&, const T&)) {
   handlers[network::status::StatusUpdate(std::in_place_type<T>).index()] =
       [arm](QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update) {
         if (const T* u = std::get_if<T>(&update)) arm(app, call, *u);
@@ -69,8 +71,8 @@ void add_status_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall
 
 // Puts an arm that may take the update's bytes (move them out) in the place of
 // the kind it takes.
-template <class T>
-void add_taking_status_arm(StatusHandlers& handlers, void (*arm)(QorvatApp&, StatusCall&, T&)) {
+template <class T, class State>
+void add_taking_status_arm(StatusHandlers& handlers, void (*arm)(State&, StatusCall&, T&)) {
   handlers[network::status::StatusUpdate(std::in_place_type<T>).index()] =
       [arm](QorvatApp& app, StatusCall& call, network::status::StatusUpdate& update) {
         if (T* u = std::get_if<T>(&update)) arm(app, call, *u);

@@ -19,6 +19,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::uint8_t kWedgedMismatches = 3;
 
@@ -45,8 +46,8 @@ qxd::QxdType inbox_event_of(const InboxEntry& entry);
 void on_avatar_picked(QorvatApp& app, base::Bytes picked);
 
 void take_avatar_pick(QorvatApp& app, StatusCall& call);
-void collect_fleet_lock_set(QorvatApp& app, StatusCall& call);
-void discard_wedged_ceremonies(QorvatApp& app, StatusCall& call);
+void collect_fleet_lock_set(AppState& app, StatusCall& call);
+void discard_wedged_ceremonies(AppState& app, StatusCall& call);
 void show_bind_attempts(QorvatApp& app, StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -17,12 +17,13 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The first live sibling contact holding `device`.
 std::optional<std::size_t> live_sibling_for(const QorvatApp& app, const DrainKey& device);
 // The first contact, not a sibling, whose conversation token with our
 // identity key is `token`; none without the identity seed.
-std::optional<std::size_t> find_contact_by_conversation_id(QorvatApp& app, const DrainKey& token);
+std::optional<std::size_t> find_contact_by_conversation_id(AppState& app, const DrainKey& token);
 // The lower-case hex of the first four bytes.
 std::string short_id(std::span<const std::uint8_t> value);
 // Signs a checkpoint request for our epoch `k` with this device's key and sends
@@ -36,7 +37,7 @@ void on_ckpt_state(QorvatApp& app, StatusCall& call, const network::status::Ckpt
 
 // Replication: resets, unopenable pong tails, chain syncs, pulls and misses.
 void on_chain_reset(QorvatApp& app, StatusCall& call, const network::status::ChainResetReceived& update);
-void on_pong_seal_missing(QorvatApp& app, StatusCall& call, const network::status::PongSealMissing& update);
+void on_pong_seal_missing(AppState& app, StatusCall& call, const network::status::PongSealMissing& update);
 void on_chain_sync(QorvatApp& app, StatusCall& call, const network::status::ChainSyncReceived& update);
 void on_chain_pull(QorvatApp& app, StatusCall& call, const network::status::ChainPullReceived& update);
 void on_chain_pull_miss(QorvatApp& app, StatusCall& call, const network::status::ChainPullMissReceived& update);
@@ -49,7 +50,7 @@ void take_chain_syncs(QorvatApp& app, StatusCall& call);
 // sibling sent are answered, and misses re-key once every live sibling has
 // answered one.
 void ask_fleet_for_chainless(QorvatApp& app, StatusCall& call);
-void answer_chain_pulls(QorvatApp& app, StatusCall& call);
+void answer_chain_pulls(AppState& app, StatusCall& call);
 void take_chain_pull_misses(QorvatApp& app, StatusCall& call);
 
 // Puts the eight arms in their places of the handler table.

@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The fleet refetch's choice: one entry per handle hash, its smallest claimed
 // tip, in handle hash order; then only those without a stamp or past it. The
@@ -24,7 +25,7 @@ void era_follow_ups(QorvatApp& app, StatusCall& call);          // ownership rev
 void depart_follow_ups(QorvatApp& app, StatusCall& call);       // depart requests, LAN beacon, table rebuild
 void fleet_refetch_follow_up(QorvatApp& app, StatusCall& call);
 void consent_follow_ups(QorvatApp& app, StatusCall& call);      // knocks, then the fleet push
-void parked_follow_ups(QorvatApp& app, StatusCall& call);
+void parked_follow_ups(AppState& app, StatusCall& call);
 void decap_follow_ups(QorvatApp& app, StatusCall& call);
 void completion_follow_ups(QorvatApp& app, StatusCall& call);   // completions, then our address
 void lan_ping_follow_ups(QorvatApp& app, StatusCall& call);

@@ -11,9 +11,10 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
-void on_focus_claim(QorvatApp& app, StatusCall& call, const network::status::FocusClaimReceived& update);
-void on_attention(QorvatApp& app, StatusCall& call, const network::status::AttentionReceived& update);
-void on_depart_req(QorvatApp& app, StatusCall& call, const network::status::DepartReqReceived& update);
+void on_focus_claim(AppState& app, StatusCall& call, const network::status::FocusClaimReceived& update);
+void on_attention(AppState& app, StatusCall& call, const network::status::AttentionReceived& update);
+void on_depart_req(AppState& app, StatusCall& call, const network::status::DepartReqReceived& update);
 
 }  // namespace qorvat::ui

@@ -13,11 +13,12 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 void apply_group_acks(QorvatApp& app, StatusCall& call);
 // Whether our group message at `time`, still owed, is the Records row that
 // carries our leave of a group we left here.
-bool is_our_pending_leave(QorvatApp& app, const types::Id32& group, std::int64_t time);
-void mark_stale_era_groups(QorvatApp& app, StatusCall& call);
+bool is_our_pending_leave(AppState& app, const types::Id32& group, std::int64_t time);
+void mark_stale_era_groups(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -22,6 +22,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 inline constexpr std::int64_t kHistoryFloodTicks = 710'203'913;          // 0.5 s
 inline constexpr std::int64_t kHistoryStaleTicks = 852'244'695'600;      // 600 s
@@ -32,7 +33,7 @@ inline constexpr std::uint32_t kHistoryPageRows = 50;
 
 // The shared time base's current time (Orven ticks), through the history
 // seam when a test gave one.
-std::int64_t shared_time_now(QorvatApp& app);
+std::int64_t shared_time_now(AppState& app);
 
 // Whether a request stamped `sent` (Orven ticks; 0: unstamped) lies outside its
 // window: older than `stale_ticks` by `now`, or more than `ahead_ticks` past
@@ -41,7 +42,7 @@ bool outside_time_window(QorvatApp& app, std::int64_t now, std::int64_t sent, st
                          std::int64_t ahead_ticks);
 
 // The first participant of `chains` that is not our identity's public key.
-std::optional<types::Id32> peer_participant(QorvatApp& app, const types::FriendshipChains& chains);
+std::optional<types::Id32> peer_participant(AppState& app, const types::FriendshipChains& chains);
 
 // The rows a request for `limit` is served: 1 for 0, else at most 50.
 std::uint32_t history_page_size(std::uint32_t limit);
@@ -55,7 +56,7 @@ void install_history_arms(StatusHandlers& handlers);
 void take_history_pages(QorvatApp& app, StatusCall& call);
 
 // The sibling that answers for friends that are offline, when there is one.
-std::optional<sync::WalkCandidate> choose_history_host(QorvatApp& app);
+std::optional<sync::WalkCandidate> choose_history_host(AppState& app);
 // One candidate per history peer route (sync::HistoryPeerRoutes, `host` as
 // the sibling route) whose conversation is among `wanted` (tokens of
 // conversations that want pages).

@@ -26,9 +26,9 @@ struct AvatarWant {
 
 // In table order; the vault is read once per contact until the cache is emptied
 // (a read error counts as not stored).
-std::vector<AvatarWant> contacts_wanting_avatars(QorvatApp& app);
+std::vector<AvatarWant> contacts_wanting_avatars(AppState& app);
 
 void avatar_fetch_duty(QorvatApp& app, StatusCall& call);
-void take_add_friend_proof(QorvatApp& app, StatusCall& call);
+void take_add_friend_proof(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -27,6 +27,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The call's operations the drought watch uses; empty ones are left out,
 // except that an empty `end_wave` still tears the call down.

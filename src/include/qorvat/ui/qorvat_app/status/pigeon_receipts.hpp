@@ -10,6 +10,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The three handlers, each under its kind.
 void install_pigeon_arms(StatusHandlers& handlers);

@@ -27,6 +27,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 using PresenceKey = std::array<std::uint8_t, 32>;
 

@@ -14,6 +14,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 void apply_presence_verdict(QorvatApp& app, StatusCall& call, const network::status::Online& update);
 

@@ -9,9 +9,10 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 struct StatusCall;
 
-void retransmit_to_came_online(QorvatApp& app, const StatusCall& call);
-void retransmit_due_messages(QorvatApp& app, StatusCall& call);
+void retransmit_to_came_online(AppState& app, const StatusCall& call);
+void retransmit_due_messages(AppState& app, StatusCall& call);
 
 }  // namespace qorvat::ui

@@ -16,6 +16,7 @@
 namespace qorvat::ui {
 
 class QorvatApp;
+struct AppState;
 
 // The picture of an attachment's bytes, `name` naming it in texts; nothing when
 // it does not import or render (the reason is logged). `progress` moves from 0

@@ -15,6 +15,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -47,12 +48,12 @@ struct AttentionSeams {
 
 // The three verbs over the application's seams; without a seam the frame does
 // not build ("no attention frame builder") and nothing is sent.
-std::expected<base::Bytes, std::string> build_attn_frame(QorvatApp& app, std::uint64_t osc,
+std::expected<base::Bytes, std::string> build_attn_frame(AppState& app, std::uint64_t osc,
                                                          const std::array<std::uint8_t, 32>& conversation);
-void broadcast_to_siblings(QorvatApp& app, const base::Bytes& frame);
-void send_focus_claim(QorvatApp& app, bool focused);
+void broadcast_to_siblings(AppState& app, const base::Bytes& frame);
+void send_focus_claim(AppState& app, bool focused);
 // Without its seam: "no focus frame builder".
-std::expected<base::Bytes, std::string> build_focus_frame(QorvatApp& app, const std::array<std::uint8_t, 32>& token,
+std::expected<base::Bytes, std::string> build_focus_frame(AppState& app, const std::array<std::uint8_t, 32>& token,
                                                           std::int64_t osc, bool act);
 
 }  // namespace qorvat::ui::sync

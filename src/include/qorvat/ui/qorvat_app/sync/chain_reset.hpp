@@ -17,6 +17,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -49,6 +50,6 @@ bool take_chain_reset_results(QorvatApp& app);
 // Puts apply_chain_reset behind the chat-frame handler's seam (a fresh nonce,
 // sent) and the drain's (the nonce a sibling sent, with the drain's flag); a
 // seam already set stays.
-void fill_chain_reset_seams(QorvatApp& app);
+void fill_chain_reset_seams(AppState& app);
 
 }  // namespace qorvat::ui::sync

@@ -15,6 +15,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -38,7 +39,7 @@ struct CheckpointFields {
 // Once per run, with a vault and a live session and no epoch held: the stored
 // epoch (80 bytes, a k and a root that are not zero) loaded; anything else is
 // ignored silently and not read again.
-void load_fleet_epoch_once(QorvatApp& app);
+void load_fleet_epoch_once(AppState& app);
 // Takes the worker's result when it has come; whether anything changed.
 bool take_checkpoint_reply(QorvatApp& app);
 // Counts the friend rows and starts a run when one is due and can start.

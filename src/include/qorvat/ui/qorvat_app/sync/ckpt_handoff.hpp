@@ -14,6 +14,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -22,7 +23,7 @@ namespace qorvat::ui::sync {
 // and the sealed root, in this device's sibling frame envelope (the Ed25519
 // egg, and the Falcon-512 egg when the device holds its whole key set). None
 // without device keys.
-std::optional<std::expected<base::Bytes, std::string>> build_ckpt_root(const QorvatApp& app, std::uint64_t k,
+std::optional<std::expected<base::Bytes, std::string>> build_ckpt_root(const AppState& app, std::uint64_t k,
                                                                        std::uint64_t fe, base::Bytes sealed);
 
 // The 72-byte seal of the root under the previous epoch's "ckpt_root" key
@@ -32,6 +33,6 @@ std::optional<base::Bytes> seal_handoff_root(const ::zemk::FleetEpochSeal& previ
 // After an epoch this device minted from one it held: the hand-off to the
 // siblings. Nothing for an adopted epoch, one without a previous epoch or
 // root, or without this device's keys; a seal or build failure sends nothing.
-void hand_off_minted_root(QorvatApp& app, const SpineAdvance& advance);
+void hand_off_minted_root(AppState& app, const SpineAdvance& advance);
 
 }  // namespace qorvat::ui::sync

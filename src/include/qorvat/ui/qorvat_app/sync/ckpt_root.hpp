@@ -14,6 +14,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -59,12 +60,12 @@ CkptHash ckpt_root_of(std::vector<CkptPair>& pairs);
 // A copy of what the root reads of every friend (not sibling) contact that
 // has a conversation: cheap enough for the UI thread, so the hashing can run
 // elsewhere.
-CkptInputs snapshot_ckpt_inputs(QorvatApp& app);
+CkptInputs snapshot_ckpt_inputs(AppState& app);
 CkptHash ckpt_root_of_inputs(const CkptInputs& inputs);
 
 // The root over every friend conversation, computed here and now (tests and
 // small callers; the UI thread snapshots instead).
-CkptHash compute_ckpt_root(QorvatApp& app);
+CkptHash compute_ckpt_root(AppState& app);
 
 // BLAKE3("QORVAT_CKPT_COMMIT_v" 01 || root): what the fleet chain records.
 CkptHash ckpt_commit(const CkptHash& root);

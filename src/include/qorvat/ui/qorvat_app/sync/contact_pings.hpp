@@ -9,6 +9,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -18,11 +19,11 @@ namespace qorvat::ui::sync {
 // then each other device entry not refused, at its LAN address, else its public
 // one. Nothing without the ping channel, for our own identity, without an
 // address or without `pubkey`.
-void ping_contact_now(QorvatApp& app, std::size_t contact);
+void ping_contact_now(AppState& app, std::size_t contact);
 
 // Rings the doorbell for the identity with this handle proof on a thread of
 // its own, signed with this device's key; the ring logs its own outcome and
 // nothing comes back. Nothing without device keys or a service client.
-void spawn_doorbell(QorvatApp& app, const std::array<std::uint8_t, 32>& handle_proof);
+void spawn_doorbell(AppState& app, const std::array<std::uint8_t, 32>& handle_proof);
 
 }  // namespace qorvat::ui::sync

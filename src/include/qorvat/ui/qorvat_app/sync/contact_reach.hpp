@@ -18,6 +18,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -109,13 +110,13 @@ bool path_needs_relay(const types::Contact& contact, const std::optional<network
 // The relay list of a direct send: the contact's device keys when its path
 // calls for the relay, else none.
 std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const types::Contact& contact, const LocalIpSource& ours);
-std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const QorvatApp& app, const types::Contact& contact);
+std::vector<std::array<std::uint8_t, 32>> contact_relay_keys(const AppState& app, const types::Contact& contact);
 
 // Our outward-facing local IPv4 address (the lookup's, else the host's); none
 // when the host has no usable route.
-std::optional<network::Ipv4Octets> our_local_ip(const QorvatApp& app);
+std::optional<network::Ipv4Octets> our_local_ip(const AppState& app);
 // The same, asked at most once over the source's life.
-LocalIpSource our_local_ip_once(const QorvatApp& app);
+LocalIpSource our_local_ip_once(const AppState& app);
 
 // An address in our LAN: a private IPv4 address in our /24.
 bool in_our_lan(const network::SocketAddr& address, const std::optional<network::Ipv4Octets>& ours);

@@ -8,6 +8,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -20,7 +21,7 @@ void fleet_duties(QorvatApp& app, TickPass& pass);
 // devices) that moved since their last push, records them as pushed, and hands
 // one batch of per-lane checkpoints for every reachable sibling to the builder
 // on the seal worker.
-void chain_sync_push(QorvatApp& app);
+void chain_sync_push(AppState& app);
 
 // Once per run, with a session, the fleet key and this device's keys: pushes
 // the fleet state once more.

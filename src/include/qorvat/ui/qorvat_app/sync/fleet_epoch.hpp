@@ -19,6 +19,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -55,12 +56,12 @@ std::expected<EpochState, CustodyRefusal> open_epoch_custody(std::span<const std
 // Stores the current and previous epoch as the vault entry "fleet_epoch"; a
 // failure is logged ("CKPT: epoch spine store failed: {}"). Nothing without a
 // current epoch or a vault.
-void persist_fleet_epoch(QorvatApp& app);
+void persist_fleet_epoch(AppState& app);
 // Reads the entry back into the application (the run's one try at it); false
 // when there is none that decodes.
-bool restore_fleet_epoch(QorvatApp& app);
+bool restore_fleet_epoch(AppState& app);
 
 // Installs `state`, persists it and recomputes the pong seal keys.
-void set_fleet_epoch(QorvatApp& app, EpochState state);
+void set_fleet_epoch(AppState& app, EpochState state);
 
 }  // namespace qorvat::ui::sync

@@ -10,13 +10,14 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
 
 // Whether the contacts hold a friend: a contact that is no sibling and, when
 // `ours` is given, not our own identity (that handle proof).
-bool holds_a_friend(const QorvatApp& app, const std::optional<std::array<std::uint8_t, 32>>& ours);
+bool holds_a_friend(const AppState& app, const std::optional<std::array<std::uint8_t, 32>>& ours);
 
 // Starts the worker when the vault is open, a session is live and the handle
 // proof, this device's keys and the service's clients are there; while one

@@ -11,6 +11,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {

@@ -9,13 +9,14 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
 
 // The fleet key held in memory; without one, once per run, the key stored in
 // the vault entry "fleet_key" (then held in memory). None when neither has it.
-std::optional<::zemk::FleetKey> load_fleet_key(QorvatApp& app);
+std::optional<::zemk::FleetKey> load_fleet_key(AppState& app);
 
 // Pushes the fleet state from a background thread.
 void spawn_fleet_push(QorvatApp& app);

@@ -31,6 +31,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {

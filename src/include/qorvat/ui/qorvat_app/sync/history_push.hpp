@@ -26,6 +26,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -40,7 +41,7 @@ struct PushTargets {
   std::vector<SiblingRoute> targets;
   std::size_t unreachable = 0;
 };
-PushTargets live_push_targets(const QorvatApp& app, const std::optional<Key32>& leave_out);
+PushTargets live_push_targets(const AppState& app, const std::optional<Key32>& leave_out);
 
 struct LivePushJob {
   base::Sender<network::status::PtSendRequest> sender;
@@ -61,23 +62,23 @@ void live_push_job(LivePushJob job);
 // live siblings but `leave_out`. Only rows without a control, or with a call
 // signal control, travel. Nothing happens without our identity, the network
 // thread, device keys or a fleet epoch.
-void fleet_hist_live_push(QorvatApp& app, const Key32& token, std::string_view label,
+void fleet_hist_live_push(AppState& app, const Key32& token, std::string_view label,
                           std::span<const conversation::MessageRow> rows, const std::optional<Key32>& leave_out);
 // The same for the conversation of friend contact `contact`; nothing for a sibling.
-void push_fleet_history_for_contact_now(QorvatApp& app, std::size_t contact,
+void push_fleet_history_for_contact_now(AppState& app, std::size_t contact,
                                         std::span<const conversation::MessageRow> rows,
                                         const std::optional<Key32>& leave_out);
 
 // Arms the walk of every friend conversation whose walk is absent or finished
 // at the newest rows (a finished one shallow unless a peer holds more rows);
 // logs the count when there was one.
-void sweep_history_walks(QorvatApp& app, std::string_view reason);
+void sweep_history_walks(AppState& app, std::string_view reason);
 
 // For each friend this device holds no usable chain for, pushes the 8 oldest
 // of our undelivered rows to the siblings, which can deliver them.
-void redeliver_chainless_forwards(QorvatApp& app);
+void redeliver_chainless_forwards(AppState& app);
 
 // Fills the history seams of the messaging and fleet code that are still empty.
-void fill_history_seams(QorvatApp& app);
+void fill_history_seams(AppState& app);
 
 }  // namespace qorvat::ui::sync

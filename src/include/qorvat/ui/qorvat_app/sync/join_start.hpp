@@ -14,6 +14,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 struct JoinResult;
 }  // namespace qorvat::ui
 

@@ -12,6 +12,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -28,6 +29,6 @@ struct MemberRoute {
 // One route per standing member of the held roster `group_id` other than us,
 // in ascending member order; members we cannot reach are left out. Empty when
 // no roster of that id is held.
-std::vector<MemberRoute> molecule_member_routes(QorvatApp& app, const types::Id32& group_id);
+std::vector<MemberRoute> molecule_member_routes(AppState& app, const types::Id32& group_id);
 
 }  // namespace qorvat::ui::sync

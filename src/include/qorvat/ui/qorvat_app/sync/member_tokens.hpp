@@ -9,6 +9,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -18,9 +19,9 @@ namespace qorvat::ui::sync {
 // the group's molecule token and its members' devices (a friend's as the device
 // tables see them, else a folded peer's), ours removed, ascending, each once.
 // A group without any such device keeps an entry with none.
-std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(const QorvatApp& app);
+std::vector<network::status::GroupRosterRegistry::Entry> member_device_tokens(const AppState& app);
 
 // Replaces the whole table held by the services with member_device_tokens.
-void derive_member_device_tokens(QorvatApp& app);
+void derive_member_device_tokens(AppState& app);
 
 }  // namespace qorvat::ui::sync

@@ -20,6 +20,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -27,7 +28,7 @@ namespace qorvat::ui::sync {
 // Asks the spool's sender for every slot still missing ("pigeon_want").
 // Silent without a spool, a missing slot, the sibling, our device key or the
 // network thread. UI thread.
-void send_pigeon_want(QorvatApp& app, const PigeonHash& hash);
+void send_pigeon_want(AppState& app, const PigeonHash& hash);
 
 // Posts the landing of a whole, named spool; the spool stays in the table,
 // marked landing, until its report is taken in. UI thread.
@@ -35,7 +36,7 @@ void land_pigeon(QorvatApp& app, const PigeonHash& hash);
 
 // The folder a pigeon from `sender` lands in: its entry in the landing-folder
 // table when not empty, else the home folder, else ".".
-std::string landing_folder_for(QorvatApp& app, const DeviceKey& sender);
+std::string landing_folder_for(AppState& app, const DeviceKey& sender);
 
 struct PigeonLandingJob {
   base::Sender<LandingReport> reports;
@@ -61,7 +62,7 @@ void pigeon_landing_job(PigeonLandingJob job);
 
 // Takes one report in: the spool's entry leaves the table (its file stays on
 // disk unless the landing removed it) and the outcome is logged.
-void settle_pigeon_landing(QorvatApp& app, const LandingReport& report);
+void settle_pigeon_landing(AppState& app, const LandingReport& report);
 // Every report waiting is received first, then each taken in, in arrival
 // order: the progress of pigeons held whole is let go, and the sibling's
 // conversation gets a local note (where the file landed, or where it could

@@ -19,6 +19,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -43,11 +44,11 @@ struct PigeonSendJob {
 // slots when given) and posts it. Silent without an identity, such a contact
 // or its device key, our own device key or the network thread; logs "PIGEON:
 // no fleet key — cannot seal" without a fleet key. UI thread.
-void send_pigeon_to_sibling(QorvatApp& app, std::size_t contact, const PigeonHash& hash,
+void send_pigeon_to_sibling(AppState& app, std::size_t contact, const PigeonHash& hash,
                             std::optional<std::vector<std::uint32_t>> wanted);
 
 // Posts the job to the seal worker.
-void post_pigeon_send_job(QorvatApp& app, PigeonSendJob job);
+void post_pigeon_send_job(AppState& app, PigeonSendJob job);
 
 // The job's body: each chosen slot loaded, sealed, framed and handed over in
 // turn, then one line of what went.

@@ -21,6 +21,7 @@ class DeviceVault;
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 struct AvatarReport;
 }  // namespace qorvat::ui
 

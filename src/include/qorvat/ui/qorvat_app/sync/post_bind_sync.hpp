@@ -19,6 +19,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -45,6 +46,6 @@ void post_bind_key_sync(PostBindSync job);
 // The starter the finished device add calls with the roster rows it gathered:
 // nothing without a live session, the vault, our handle proof, this device's
 // keys and the service's clients.
-void start_post_bind_key_sync(QorvatApp& app, std::vector<::zemk::RosterRow> roster);
+void start_post_bind_key_sync(AppState& app, std::vector<::zemk::RosterRow> roster);
 
 }  // namespace qorvat::ui::sync

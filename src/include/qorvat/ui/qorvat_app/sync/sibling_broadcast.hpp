@@ -18,6 +18,7 @@
 
 namespace qorvat::ui {
 class QorvatApp;
+struct AppState;
 }
 
 namespace qorvat::ui::sync {
@@ -28,9 +29,9 @@ bool sibling_in_fleet(const types::Contact& contact);
 // This device's signer of sibling frames: its Ed25519 key, with the installed
 // key set beside it (so the frame carries the Falcon-512 egg too). None
 // without device keys.
-std::optional<network::wire::FrameSigner> sibling_frame_signer(const QorvatApp& app);
+std::optional<network::wire::FrameSigner> sibling_frame_signer(const AppState& app);
 // The creation time of a frame built now (e6 ticks of the application's clock).
-std::int64_t sibling_frame_now(const QorvatApp& app);
+std::int64_t sibling_frame_now(const AppState& app);
 
 // The way to one live sibling device.
 struct SiblingRoute {
@@ -46,17 +47,17 @@ struct SiblingRoute {
 // recorded path calls for the relay (path_needs_relay); without an address its device keys alone, and
 // skipped when it has none either (counted in `unreachable` when given).
 // `leave_out` names a device to pass over.
-std::vector<SiblingRoute> sibling_routes(const QorvatApp& app, std::size_t* unreachable = nullptr,
+std::vector<SiblingRoute> sibling_routes(const AppState& app, std::size_t* unreachable = nullptr,
                                          const std::optional<std::array<std::uint8_t, 32>>& leave_out = std::nullopt);
 
 // One transfer of `frame` for each of those routes (flag byte 0).
-std::vector<network::status::PtSendRequest> sibling_sends(const QorvatApp& app, const base::Bytes& frame);
+std::vector<network::status::PtSendRequest> sibling_sends(const AppState& app, const base::Bytes& frame);
 
 // The same routes as the chain sync's targets.
-std::vector<ChainSyncTarget> sibling_targets(const QorvatApp& app);
+std::vector<ChainSyncTarget> sibling_targets(const AppState& app);
 
 // Hands each of those transfers to the network thread; without the thread, or
 // when a send fails, the frame goes nowhere and nothing reports it.
-void send_to_siblings(QorvatApp& app, const base::Bytes& frame);
+void send_to_siblings(AppState& app, const base::Bytes& frame);
 
 }  // namespace qorvat::ui::sync
