@@ -33,7 +33,7 @@ struct LaunchFrame {
     std::array<vimra::host::HitId, 4> ids{};
     for (auto& id : ids) id = app->hit_ids.next();
     app->chrome.emplace(viewport, 2, ids);
-    if (auto orb = qorvat::app::decode_orb_asset(qorvat::app::orb_asset())) {
+    if (auto orb = qorvat::ui::decode_orb_asset(qorvat::ui::orb_asset())) {
       app->chrome->backdrop = vimra::host::ChromeBackdrop{orb->pixels, orb->width, orb->height};
       app->orb_image = std::move(*orb);
     }

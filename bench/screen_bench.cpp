@@ -12,9 +12,9 @@
 namespace {
 
 void BM_DecodeOrbAsset(benchmark::State& state) {
-  const base::ByteView asset = qorvat::app::orb_asset();
+  const base::ByteView asset = qorvat::ui::orb_asset();
   for (auto _ : state) {
-    auto orb = qorvat::app::decode_orb_asset(asset);
+    auto orb = qorvat::ui::decode_orb_asset(asset);
     benchmark::DoNotOptimize(orb);
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(asset.size()));
@@ -37,8 +37,8 @@ void BM_SplitLayoutAndInsetBox(benchmark::State& state) {
   vimra::host::Viewport viewport = vimra::host::Viewport::of(1920, 1080, 1.0f);
   float scroll = 0;
   for (auto _ : state) {
-    const auto layout = qorvat::app::split_layout_metrics(viewport);
-    auto box = qorvat::app::inset_box_metrics(layout, 64, scroll);
+    const auto layout = qorvat::ui::layout::split_layout_metrics(viewport);
+    auto box = qorvat::ui::layout::inset_box_metrics(layout, 64, scroll);
     benchmark::DoNotOptimize(box);
     scroll += 1;
   }

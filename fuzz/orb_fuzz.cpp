@@ -22,7 +22,7 @@ std::expected<qorvat::avatar::YuvPicture, qorvat::avatar::DecodeFailure> stand_i
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   qorvat::avatar::testing::FakeDecoder decoder(stand_in);
-  auto got = qorvat::app::decode_orb_asset({data, size}, decoder);
+  auto got = qorvat::ui::decode_orb_asset({data, size}, decoder);
   if (!got) {
     (void)got.error().debug();
     return 0;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 namespace fuzz {
 
 std::vector<Seed> seeds() {
-  using namespace qorvat::app::testing;
+  using namespace qorvat::ui::testing;
   qxd::QxdSection self_describing("image");
   self_describing.add_value("data", byte_tensor({2, 3, 3}));
   return {

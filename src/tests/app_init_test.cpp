@@ -224,8 +224,8 @@ TEST_F(AppInit, AZeroViewportGivesEmptyPlanes) {
 TEST_F(AppInit, ABrokenOrbIsLoggedOnceAndLeavesNoBackdrop) {
   auto app = testing::make_test_app(testing::services_with_keys(clock));
   app->orb_source = [] {
-    return std::expected<app::OrbImage, app::VisualDecodeError>(
-        std::unexpect, app::VisualDecodeError::parse("bad header"));
+    return std::expected<OrbImage, VisualDecodeError>(
+        std::unexpect, VisualDecodeError::parse("bad header"));
   };
   app->init(ctx);
   EXPECT_FALSE(app->chrome->backdrop);

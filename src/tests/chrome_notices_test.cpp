@@ -93,7 +93,7 @@ class ChromeBackdropTest : public testing::ConversationAppTest {
   void SetUp() override {
     ConversationAppTest::SetUp();
     app->chrome.emplace(ctx.viewport, 2, std::array<vimra::host::HitId, 4>{1, 2, 3, 4});
-    app->orb_image = app::OrbImage{{0xFF102030u, 0xFF405060u}, 2, 1};
+    app->orb_image = OrbImage{{0xFF102030u, 0xFF405060u}, 2, 1};
     app->chrome->backdrop = default_backdrop();
     app->chrome->accent = ChromeAccent{theme::kOfflineAccent, false};
   }

@@ -64,8 +64,8 @@ void add_fonts(vimra::host::HostCtx& ctx) {
   for (const vimra::text::EmbeddedFace& face : vimra::text::embedded_faces_group_b()) ctx.text->add_face(face.bytes);
 }
 
-std::optional<app::OrbImage> decode_orb(QorvatApp& app) {
-  auto orb = app.orb_source ? app.orb_source() : app::decode_orb_asset(app::orb_asset());
+std::optional<OrbImage> decode_orb(QorvatApp& app) {
+  auto orb = app.orb_source ? app.orb_source() : decode_orb_asset(orb_asset());
   if (orb) return std::move(*orb);
   logging::log_record(logging::Level::info,
                       "ORB: bundled qorvat-orb.qxd failed to decode ({}) \u2014 orb falls back to a plain disk; the "
@@ -74,7 +74,7 @@ std::optional<app::OrbImage> decode_orb(QorvatApp& app) {
   return std::nullopt;
 }
 
-void build_chrome(QorvatApp& app, const vimra::host::HostCtx& ctx, std::optional<app::OrbImage> orb) {
+void build_chrome(QorvatApp& app, const vimra::host::HostCtx& ctx, std::optional<OrbImage> orb) {
   std::array<vimra::host::HitId, 4> ids{};
   for (vimra::host::HitId& id : ids) id = app.hit_ids.next();
   vimra::host::ChromeLayer& layer = app.chrome.emplace(ctx.viewport, 2, ids);

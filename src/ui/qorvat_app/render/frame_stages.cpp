@@ -51,7 +51,7 @@ bool shows_orb(const Screen& s) {
 }
 
 // The orb's disc under what the layer holds, in the rows of `region` it reaches.
-void draw_orb(const app::OrbImage& orb, const vimra::paint::Canvas& layer, const PixelRect& region,
+void draw_orb(const OrbImage& orb, const vimra::paint::Canvas& layer, const PixelRect& region,
               const BackdropPlaces& at) {
   const float r = at.orb_radius, cx = at.orb_x, cy = at.orb_y;
   if (r < 1.0f || orb.width == 0 || orb.height == 0 || orb.pixels.size() < std::size_t{orb.width} * orb.height) return;

@@ -37,7 +37,7 @@ struct StartupFlags {
 
 // Where init takes the orb picture from: the program's own document unless a
 // test hands another.
-using OrbSource = std::function<std::expected<app::OrbImage, app::VisualDecodeError>()>;
+using OrbSource = std::function<std::expected<OrbImage, VisualDecodeError>()>;
 
 // A generator for timer jitter, seeded once from the system's random source.
 std::function<std::uint64_t()> jitter_generator();
@@ -85,7 +85,7 @@ class QorvatApp final : public vimra::host::Application,
   bool hitmask_view = false;
   std::vector<std::uint32_t> hitmask_colours;
   // The decoded orb, kept to restore the chrome's backdrop from.
-  std::optional<app::OrbImage> orb_image;
+  std::optional<OrbImage> orb_image;
   OrbSource orb_source;
   // The UI thread's 64-bit random draws, for timer jitter (jitter_generator by default).
   std::function<std::uint64_t()> ui_random;

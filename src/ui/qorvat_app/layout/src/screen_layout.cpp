@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace qorvat::app {
+namespace qorvat::ui::layout {
 
 LayoutRect LayoutRect::of(float x, float y, float width, float height) noexcept {
   const float sum = width + height;
@@ -53,4 +53,4 @@ LayoutRect inset_box_metrics(const ScreenLayout& layout, std::int64_t rows, floa
   return LayoutRect::of(x, y, width, content_height);
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::ui::layout

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-namespace qorvat::app {
+namespace qorvat::ui::layout {
 namespace {
 
 vimra::host::Viewport viewport(std::uint32_t width, std::uint32_t height, float zoom) {
@@ -90,4 +90,4 @@ TEST(InsetBoxMetrics, TheWidthIsNeverNegativeOrNotANumber) {
 }
 
 }  // namespace
-}  // namespace qorvat::app
+}  // namespace qorvat::ui::layout

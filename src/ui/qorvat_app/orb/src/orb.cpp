@@ -12,7 +12,7 @@
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
 
-namespace qorvat::app {
+namespace qorvat::ui {
 namespace {
 
 std::string hex_byte(std::uint8_t b) {
@@ -134,4 +134,4 @@ std::expected<OrbImage, VisualDecodeError> decode_orb_asset(base::ByteView docum
   return decode_orb_asset(document, avatar::system_av1_decoder());
 }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::ui

@@ -2,7 +2,7 @@
 
 #include "qorvat/ui/qorvat_app/orb/orb.hpp"
 
-namespace qorvat::app {
+namespace qorvat::ui {
 
 namespace orb_data {
 // Defined in the source orb_gen writes at build time.
@@ -12,4 +12,4 @@ extern const std::size_t kDocumentSize;
 
 base::ByteView orb_asset() { return {orb_data::kDocument, orb_data::kDocumentSize}; }
 
-}  // namespace qorvat::app
+}  // namespace qorvat::ui

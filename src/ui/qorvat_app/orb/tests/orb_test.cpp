@@ -14,7 +14,7 @@
 #include "orb_testing.hpp"
 #include "qorvat/avatar/avatar.hpp"
 
-namespace qorvat::app {
+namespace qorvat::ui {
 namespace {
 
 using testing::byte_tensor;
@@ -230,4 +230,4 @@ TEST(VisualDecodeError, DebugTexts) {
 }
 
 }  // namespace
-}  // namespace qorvat::app
+}  // namespace qorvat::ui

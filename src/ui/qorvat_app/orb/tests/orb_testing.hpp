@@ -13,7 +13,7 @@
 #include "qxd/section.hpp"
 #include "qxd/value.hpp"
 
-namespace qorvat::app::testing {
+namespace qorvat::ui::testing {
 
 // A byte tensor of the given shape; element i holds i mod 251.
 inline qxd::QxdType byte_tensor(qxd::Shape64 shape) {
@@ -59,4 +59,4 @@ inline base::Bytes orb_document_of(qxd::QxdType value) {
   return orb_document("image", 1, section_body({qxd::QxdField{"data", {std::move(value)}}}));
 }
 
-}  // namespace qorvat::app::testing
+}  // namespace qorvat::ui::testing

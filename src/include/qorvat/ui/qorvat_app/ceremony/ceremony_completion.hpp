@@ -11,13 +11,10 @@
 
 #include "base/channel.hpp"
 #include "base/event_wake.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/crypto/clutch/ceremony_completion.hpp"
 #include "qorvat/types/ceremony_result.hpp"
 #include "qorvat/types/contact.hpp"
-
-namespace qorvat::app {
-class DetachedWorkers;
-}  // namespace qorvat::app
 
 namespace qorvat::ui {
 

@@ -13,12 +13,9 @@
 
 #include "base/channel.hpp"
 #include "base/event_wake.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/types/clutch_keys.hpp"
 #include "qorvat/types/era_keys.hpp"
-
-namespace qorvat::app {
-class DetachedWorkers;
-}  // namespace qorvat::app
 
 namespace qorvat::ui {
 

@@ -15,11 +15,8 @@
 #include "base/channel.hpp"
 #include "base/event_wake.hpp"
 #include "base/secret.hpp"
+#include "qorvat/app/jobs/detached_workers.hpp"
 #include "qorvat/types/friendship_chains.hpp"
-
-namespace qorvat::app {
-class DetachedWorkers;
-}  // namespace qorvat::app
 
 namespace qorvat::ui {
 }

@@ -8,7 +8,7 @@
 
 #include "vimra/host/viewport.hpp"
 
-namespace qorvat::app {
+namespace qorvat::ui::layout {
 
 struct LayoutRect {
   float x = 0;
@@ -43,4 +43,4 @@ ScreenLayout split_layout_metrics(const vimra::host::Viewport& viewport) noexcep
 // moved up by `scroll`. The width is never negative or not a number.
 LayoutRect inset_box_metrics(const ScreenLayout& layout, std::int64_t rows, float scroll) noexcept;
 
-}  // namespace qorvat::app
+}  // namespace qorvat::ui::layout

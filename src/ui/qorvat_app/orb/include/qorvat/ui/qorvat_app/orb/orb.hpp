@@ -12,7 +12,7 @@
 #include "base/bytes.hpp"
 #include "qorvat/avatar/avatar_decoder.hpp"
 
-namespace qorvat::app {
+namespace qorvat::ui {
 
 struct OrbImage {
   // Canvas form, alpha always 0xFF: row by row from the top, left to right.
@@ -78,4 +78,4 @@ std::expected<OrbImage, VisualDecodeError> orb_pixels_from_tensor(std::span<cons
 // The orb document the program carries ("qorvat-orb.qxd", made at build time).
 base::ByteView orb_asset();
 
-}  // namespace qorvat::app
+}  // namespace qorvat::ui
