@@ -8,8 +8,6 @@
 
 #include <csetjmp>
 #include <cstdio>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 #include <cmath>
 #include <cstdint>
@@ -59,23 +57,7 @@ void BM_LibjpegTurboQuarterScale(benchmark::State& state) {
   const auto& jpeg = photo_jpeg();
   std::vector<std::uint8_t> out;
   for (auto _ : state) {
-    jpeg_decompress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, jpeg.data(), static_cast<unsigned long>(jpeg.size()));
-    jpeg_read_header(&c, TRUE);
-    c.out_color_space = JCS_RGB;
-    c.scale_num = 1;
-    c.scale_denom = 4;
-    jpeg_start_decompress(&c);
-    out.resize(std::size_t{c.output_width} * c.output_height * 3);
-    while (c.output_scanline < c.output_height) {
-      JSAMPROW row = out.data() + std::size_t{c.output_scanline} * c.output_width * 3;
-      jpeg_read_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
+    qorvat::bench::decode_rgb_jpeg(jpeg, 4, out);
     benchmark::DoNotOptimize(out.data());
   }
 }

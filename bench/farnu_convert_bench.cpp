@@ -6,8 +6,6 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-// jpeglib.h needs FILE and size_t declared first.
-#include <jpeglib.h>
 
 #include <benchmark/benchmark.h>
 #include <tbb/global_control.h>
@@ -85,22 +83,9 @@ BENCHMARK(BM_JpegImport24Mp)->Unit(benchmark::kMillisecond)->UseRealTime();
 // libjpeg-turbo alone decoding the same file to RGB, as djpeg does.
 void BM_LibjpegDecode24Mp(benchmark::State& state) {
   const base::Bytes& file = jpeg_24mp();
-  std::vector<std::uint8_t> rgb(std::size_t(kW) * kH * 3);
+  std::vector<std::uint8_t> rgb;
   for (auto _ : state) {
-    jpeg_decompress_struct c{};
-    jpeg_error_mgr err{};
-    c.err = jpeg_std_error(&err);
-    jpeg_create_decompress(&c);
-    jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
-    jpeg_read_header(&c, TRUE);
-    c.out_color_space = JCS_RGB;
-    jpeg_start_decompress(&c);
-    while (c.output_scanline < c.output_height) {
-      JSAMPROW row = rgb.data() + std::size_t{c.output_scanline} * kW * 3;
-      jpeg_read_scanlines(&c, &row, 1);
-    }
-    jpeg_finish_decompress(&c);
-    jpeg_destroy_decompress(&c);
+    qorvat::bench::decode_rgb_jpeg(file, 1, rgb);
     benchmark::DoNotOptimize(rgb.data());
   }
   state.SetItemsProcessed(state.iterations() * kW * kH);

@@ -45,4 +45,28 @@ inline std::vector<std::uint8_t> encode_rgb_jpeg(std::span<const std::uint8_t> r
   return file;
 }
 
+// libjpeg-turbo's own decode of `file` to RGB rows at 1/`scale_denom`, as djpeg
+// -scale does: the reference decode the benchmarks time ours against. `rgb`
+// is resized to the output and reused across calls.
+inline void decode_rgb_jpeg(std::span<const std::uint8_t> file, unsigned scale_denom, std::vector<std::uint8_t>& rgb) {
+  jpeg_decompress_struct c{};
+  jpeg_error_mgr err{};
+  c.err = jpeg_std_error(&err);
+  jpeg_create_decompress(&c);
+  jpeg_mem_src(&c, file.data(), static_cast<unsigned long>(file.size()));
+  jpeg_read_header(&c, TRUE);
+  c.out_color_space = JCS_RGB;
+  c.scale_num = 1;
+  c.scale_denom = scale_denom;
+  jpeg_start_decompress(&c);
+  const std::size_t row_bytes = std::size_t{c.output_width} * 3;
+  rgb.resize(row_bytes * c.output_height);
+  while (c.output_scanline < c.output_height) {
+    JSAMPROW row = rgb.data() + row_bytes * c.output_scanline;
+    jpeg_read_scanlines(&c, &row, 1);
+  }
+  jpeg_finish_decompress(&c);
+  jpeg_destroy_decompress(&c);
+}
+
 }  // namespace qorvat::bench

@@ -185,6 +185,14 @@ double dd_copy_seconds(const fs::path& from) {
   return s;
 }
 
+// Deletes one file of the vault (the primary or the mirror) after timing dd's
+// copy of the other; the seconds dd took.
+double lose_file(BulkWritten& b, bool primary) {
+  const double dd = dd_copy_seconds(primary ? b.f.paths.mirror_file : b.f.paths.primary_file);
+  fs::remove(primary ? b.f.paths.primary_file : b.f.paths.mirror_file);
+  return dd;
+}
+
 // The open that finds one file deleted and rebuilds it from the other (arg 0:
 // the mirror, 1: the primary), beside a copy of the survivor as dd makes it.
 // The survivor is in the page cache.
@@ -194,9 +202,7 @@ void BM_RestoreLostFile(benchmark::State& state) {
   double restore = 0, dd = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path& lost = primary ? b.f.paths.primary_file : b.f.paths.mirror_file;
-    dd += dd_copy_seconds(primary ? b.f.paths.mirror_file : b.f.paths.primary_file);
-    fs::remove(lost);
+    dd += lose_file(b, primary);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     auto opened = yelb::open_vault_engine(b.f.paths);
@@ -221,9 +227,7 @@ void BM_RestoreWhileServing(benchmark::State& state) {
   double open = 0, rebuild = 0, dd = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    const fs::path& lost = primary ? b.f.paths.primary_file : b.f.paths.mirror_file;
-    dd += dd_copy_seconds(primary ? b.f.paths.mirror_file : b.f.paths.primary_file);
-    fs::remove(lost);
+    dd += lose_file(b, primary);
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     auto opened = yelb::open_vault_engine(b.f.paths, yelb::IndexRead::in_background, {},
