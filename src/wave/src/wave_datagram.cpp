@@ -118,19 +118,25 @@ std::optional<MediaPayload> parse_media_payload(base::ByteView p) {
     repair_bytes = window_bytes(repaired);
   }
   const std::size_t w = window_bytes(m.tier);
-  if (p.size() < at + w + repair_bytes + kMediaTrailerBytes) return std::nullopt;
+  if (p.size() < at + w + repair_bytes) return std::nullopt;
   const std::size_t trailer = p.size() - at - w - repair_bytes;
-  if (trailer != kMediaTrailerBytes && trailer != kMediaTrailerBytes + 2) return std::nullopt;
+  if (trailer != 0 && trailer != kMediaClockBytes && trailer != kMediaTrailerBytes &&
+      trailer != kMediaTrailerBytes + 2) {
+    return std::nullopt;
+  }
+  m.trailer_bytes = static_cast<std::uint8_t>(trailer);
   m.window = p.subspan(at, w);
   at += w;
   if (m.repair) {
     m.repair->symbol = p.subspan(at, repair_bytes);
     at += repair_bytes;
   }
-  m.sender_clock = le::get32(p.data() + at);
-  m.echo = le::get32(p.data() + at + 4);
-  m.hold = le::get16(p.data() + at + 8);
-  m.lost_last_second = p[at + 10];
+  if (trailer >= kMediaClockBytes) {
+    m.sender_clock = le::get32(p.data() + at);
+    m.echo = le::get32(p.data() + at + 4);
+    m.hold = le::get16(p.data() + at + 8);
+  }
+  if (trailer >= kMediaTrailerBytes) m.lost_last_second = p[at + 10];
   m.second_marker = trailer == kMediaTrailerBytes + 2;
   return m;
 }

@@ -69,14 +69,20 @@ struct MediaPayload {
   std::uint16_t hold = 0;
   std::uint8_t lost_last_second = 0;
   bool second_marker = false;
+  // As parsed: the trailer's length, 0 (none), 10 (clocks), 11 or 13 (with
+  // the loss count, and the second marker). The builder always writes one.
+  std::uint8_t trailer_bytes = 0;
 };
 
 inline constexpr std::uint16_t kSecondMarker = 0xFFFF;
 inline constexpr std::size_t kMediaTrailerBytes = 11;
+// The trailer's clocks alone: sender clock, echo and hold.
+inline constexpr std::size_t kMediaClockBytes = 10;
 
 base::Bytes build_media_payload(const MediaPayload& media);
 // The payload's fields (views into `payload`), or none when its header names
-// a tier above 4, a repaired tier of 4 or more, or its length fits no layout.
+// a tier above 4, a repaired tier of 4 or more, or its length fits no layout:
+// the windows followed by no trailer or one of 10, 11 or 13 bytes.
 std::optional<MediaPayload> parse_media_payload(base::ByteView payload);
 
 // Frame `index` of a window of `tier`, or none when its length field
