@@ -11,9 +11,13 @@
 #include "opus_codec.hpp"
 #include "qorvat/wave/align.hpp"
 #include "qorvat/wave/connect_sweep.hpp"
+#include "qorvat/wave/fill_serve.hpp"
 #include "qorvat/wave/ladder.hpp"
+#include "qorvat/wave/media_receive.hpp"
 #include "qorvat/wave/mod.hpp"
+#include "qorvat/wave/repair_queue.hpp"
 #include "qorvat/wave/spool.hpp"
+#include "qorvat/wave/spool_index.hpp"
 #include "qorvat/wave/wave_datagram.hpp"
 #include "qorvat/wave/wave_key.hpp"
 
@@ -77,6 +81,20 @@ struct WaveEngine::State {
   SpoolRecord spooled;  // reused for every record written
   std::array<std::uint8_t, kCodecBuffer> codec_out{};
 
+  // The receive path, the repair symbols waiting to ride later windows, and
+  // the fills served from the spool through its indexes.
+  MediaReceiver rx;
+  RepairQueue repairs;
+  SpoolIndexes indexes;
+  FillServer fills;
+  // Fill entries served and not yet sent in a feedback datagram.
+  std::vector<FillEntry> fills_due;
+  int codec_delay = 120;
+  int mic_lookahead = 0;
+  // Set while the engine drains after hang-up: received frames are recorded, not played.
+  bool draining = false;
+  Monotonic last_echo{};
+
   std::uint32_t media_seq = 0;
   std::uint32_t feedback_seq = 0;
   bool second_marker = true;
@@ -86,11 +104,10 @@ struct WaveEngine::State {
   Monotonic last_report{};
   Monotonic last_tier_change{};
   std::string route;
-  std::uint64_t clock_steps_at_start = 0;
 
-  std::uint64_t pkts_out = 0, plaid_out = 0, plaid_in = 0;
-  std::uint64_t frames = 0, decoded = 0, peer_frames = 0, feedback_in = 0, dropped = 0, chunks_dropped = 0;
-  std::uint64_t windows_lost = 0, lost_at_mark = 0;
+  std::uint64_t pkts_out = 0, plaid_out = 0;
+  std::uint64_t frames = 0, feedback_in = 0, chunks_dropped = 0;
+  std::uint64_t lost_at_mark = 0;
   std::uint32_t ups = 0, downs = 0;
   std::optional<std::int64_t> first_hal, last_hal;
   long double latency_samples = 0;
@@ -100,7 +117,9 @@ struct WaveEngine::State {
   double seconds_since_start() { return std::chrono::duration<double>(h.clock.monotonic_now() - started).count(); }
 
   void publish_tier() { h.screen.own_tier.put(tiers.applied()); }
-  void spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, base::ByteView audio);
+  std::optional<SpoolPlace> spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, base::ByteView audio);
+  RxContext rx_context();
+  void serve_fills();
   void capture();
   void send_frame(const CaptureFrame& frame);
   void record_10ms(std::span<const std::int16_t> pcm, std::int64_t position, SpoolTag tag);
@@ -111,8 +130,9 @@ struct WaveEngine::State {
   void teardown();
 };
 
-void WaveEngine::State::spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag, base::ByteView audio) {
-  if (!spool || spool->stopped()) return;
+std::optional<SpoolPlace> WaveEngine::State::spool_write(std::uint8_t kind, std::int64_t position, SpoolTag tag,
+                                                         base::ByteView audio) {
+  if (!spool || spool->stopped()) return std::nullopt;
   spooled.flags = kind | kSpoolSerial;
   spooled.stamp = static_cast<std::uint64_t>(samples_to_ticks(position));
   spooled.serial = tag.seq;
@@ -120,11 +140,7 @@ void WaveEngine::State::spool_write(std::uint8_t kind, std::int64_t position, Sp
   spooled.gain_q8 = kUnityGain;
   spooled.holes = 0;
   spooled.payload.assign(audio.begin(), audio.end());
-  auto written = write_spool_record(*spool, spooled);
-  if (!written && written.error().fault == SpoolFault::failed) {
-    h.log.line("WAVE: spool write FAILED at record {} — {}; the rest of this wave is not recorded",
-               {engine_count(spool->records()), engine_text(written.error().message)});
-  }
+  return spool_or_log(*spool, spooled, h.log);
 }
 
 void WaveEngine::State::capture() {
@@ -185,8 +201,11 @@ void WaveEngine::State::send_frame(const CaptureFrame& frame) {
   at[0] = static_cast<std::uint8_t>(length);
   at[1] = static_cast<std::uint8_t>(length >> 8);
   std::copy_n(codec_out.begin(), length, at + 2);
-  if (window_tier < kPlaidTier)
-    spool_write(kSpoolOwnLive, frame.position, tag, base::ByteView(at + 2, length));
+  if (window_tier < kPlaidTier) {
+    if (auto place = spool_write(kSpoolOwnLive, frame.position, tag, base::ByteView(at + 2, length))) {
+      indexes.add_live({*place, tag.seq, tag.slot, window_tier});
+    }
+  }
   record_10ms(pcm, frame.position, tag);
   if (++window_frames == FRAMES_PER_DATAGRAM[window_tier]) send_window();
 }
@@ -202,7 +221,9 @@ void WaveEngine::State::record_10ms(std::span<const std::int16_t> pcm, std::int6
   if (record_fill < kRecordSamples) return;
   record_fill = 0;
   if (auto n = encode_frame(mic_record.get(), record, codec_out)) {
-    spool_write(kSpoolOwnHigh, record_position, record_tag, base::ByteView(codec_out.data(), *n));
+    if (auto place = spool_write(kSpoolOwnHigh, record_position, record_tag, base::ByteView(codec_out.data(), *n))) {
+      indexes.add_mic({*place, record_tag.seq, record_tag.slot});
+    }
   }
 }
 
@@ -219,7 +240,11 @@ void WaveEngine::State::send_window() {
     const auto held = std::chrono::duration_cast<std::chrono::microseconds>(now - echo->arrival).count();
     m.hold = static_cast<std::uint16_t>(std::clamp<std::int64_t>(held, 0, 65535));
   }
-  m.lost_last_second = static_cast<std::uint8_t>(std::min<std::uint64_t>(windows_lost - lost_at_mark, 255));
+  m.lost_last_second =
+      static_cast<std::uint8_t>(std::min<std::uint64_t>(rx.windows().windows_lost() - lost_at_mark, 255));
+  // The repair of the window two before rides along.
+  const std::optional<RepairEntry> repair = repairs.pop_for_send();
+  if (repair && !repair->symbol.empty()) m.repair = MediaRepair{repair->tier, repair->window_id, repair->symbol};
   m.second_marker = std::exchange(second_marker, false);
   window_frames = 0;
 
@@ -227,6 +252,8 @@ void WaveEngine::State::send_window() {
   std::optional<base::Bytes> sealed =
       seal_wave_datagram(keys.media_tx.key.span(), media_seq, build_media_payload(m), kMediaKind);
   ++media_seq;
+  repairs.push(window_tier < kPlaidTier ? RepairEntry{window_tier, m.window_id, encode_window_repair(window)}
+                                        : RepairEntry{kPlaidTier, m.window_id, {}});
   if (!sealed) return;
   ++pkts_out;
   latency_samples += static_cast<long double>(ticks_to_samples(h.orven_now()) - window_position);
@@ -237,43 +264,52 @@ void WaveEngine::State::send_window() {
   }
 }
 
+RxContext WaveEngine::State::rx_context() {
+  return RxContext{.bridge = h.bridge,
+                   .log = h.log,
+                   .now_samples = ticks_to_samples(h.orven_now()),
+                   .now = h.clock.monotonic_now(),
+                   .spool = spool ? &*spool : nullptr,
+                   .decoder = decoder.get(),
+                   .peer_record = peer_record.get(),
+                   .codec_delay = codec_delay,
+                   .draining = draining,
+                   .send_tier = tiers.applied()};
+}
+
 void WaveEngine::State::receive() {
+  RxContext ctx = rx_context();
   while (auto d = h.inbox.try_recv()) {
-    if (d->bytes.size() < kEnvelopeBytes + 1) {
-      ++dropped;
+    std::optional<OpenedDatagram> opened = rx.open(*d, keys.media_rx, keys.feedback_rx);
+    if (!opened) continue;
+    if (opened->kind == kFeedbackKind) {
+      ++feedback_in;
       continue;
     }
-    if (d->bytes[0] == kFeedbackKind) {
-      if (open_wave_datagram(keys.feedback_rx, d->bytes)) {
-        ++feedback_in;
-      } else {
-        ++dropped;
-      }
-      continue;
-    }
-    if (d->bytes[0] != kMediaKind) {
-      ++dropped;
-      continue;
-    }
-    auto opened = open_wave_datagram(keys.media_rx, d->bytes);
-    const std::optional<MediaPayload> media = opened ? parse_media_payload(opened->payload) : std::nullopt;
-    if (!media) {
-      ++dropped;
-      continue;
-    }
+    const std::int64_t heard = h.orven_now();
+    h.media.media_heard_at.store(heard);
+    h.media.media_engine_heard_at.store(heard);
     const PathChange change = path.on_media(d->from, opened->seq, h.media, h.log);
     if (change.lan_class) {
       plaid_armed = *change.lan_class;
       if (!plaid_armed && tiers.disarm_plaid()) last_tier_change = h.clock.monotonic_now();
     }
-    echo = PeerEcho{media->sender_clock, d->arrival};
-    h.screen.peer_tier.put(media->tier);
-    ++decoded;
-    const std::int64_t heard = h.orven_now();
-    h.media.media_heard_at.store(heard);
-    h.media.media_engine_heard_at.store(heard);
+    const MediaOutcome out = rx.media(*opened, d->arrival, ctx);
+    if (out.tier) h.screen.peer_tier.put(*out.tier);
+    if (!out.payload) continue;
+    if (out.payload->trailer_bytes >= kMediaClockBytes) echo = PeerEcho{out.payload->sender_clock, d->arrival};
     path.media_handled();
   }
+  rx.walk(ctx);
+  rx.playout().check_speaker(h.log);
+  rx.playout().follow_gain(h.bridge);
+}
+
+void WaveEngine::State::serve_fills() {
+  if (fills.waiting() == 0) return;
+  std::vector<FillEntry> served =
+      fills.serve(FillSource{spool ? &*spool : nullptr, &indexes, mic_lookahead}, draining);
+  std::ranges::move(served, std::back_inserter(fills_due));
 }
 
 void WaveEngine::State::one_second() {
@@ -281,12 +317,13 @@ void WaveEngine::State::one_second() {
   if (now - last_report < std::chrono::seconds(1)) return;
   last_report = now;
   plan->reaim();
-  if (std::string label = h.bridge.audio_route_label(); label != route) {
-    route = std::move(label);
-    sweep.restart(h.bridge);
-  }
+  if (rx.playout().check_route(h.bridge, h.log)) sweep.restart(h.bridge);
   sweep.check_mic_up(h.bridge, h.log);
-  lost_at_mark = windows_lost;
+  if (now - last_echo >= std::chrono::seconds(10)) {
+    last_echo = now;
+    rx.playout().log_echo(plan->sent_abs_sum(), frames, h.log);
+  }
+  lost_at_mark = rx.windows().windows_lost();
   second_marker = true;
 }
 
@@ -295,18 +332,28 @@ void WaveEngine::State::end_lines() {
   h.screen.own_tier.put(std::nullopt);
   h.screen.peer_tier.put(std::nullopt);
   h.bridge.clear_render_log();
+  const RxTally& tally = rx.tally();
+  const WindowAges& ages = rx.ages();
   h.log.line("WAVE: engine down — {} pkts out, {} in, {} windows lost, {} clock-step re-anchor(s), {} trace line(s)",
-             {engine_count(pkts_out), engine_count(decoded), engine_count(windows_lost),
-              engine_count(h.bridge.clock_steps() - clock_steps_at_start), engine_count(0)});
-  if (plaid_out != 0 || plaid_in != 0) {
-    h.log.line("WAVE: plaid — {} raw frames out, {} in", {engine_count(plaid_out), engine_count(plaid_in)});
+             {engine_count(pkts_out), engine_count(tally.decoded), engine_count(rx.windows().windows_lost()),
+              engine_count(ages.clock_steps()), engine_count(0)});
+  log_latency_budget({.capture_to_send_ms = latency_count == 0 ? std::nullopt
+                                                               : std::optional<double>(static_cast<double>(
+                                                                     latency_samples / latency_count) / 48.0),
+                      .high_age = ages.high_age(),
+                      .floor = ages.floor(),
+                      .repair_slack = ages.repair_slack()},
+                     h.log);
+  if (plaid_out != 0 || rx.raw_frames() != 0) {
+    h.log.line("WAVE: plaid — {} raw frames out, {} in", {engine_count(plaid_out), engine_count(rx.raw_frames())});
   }
+  log_rx_tally(tally, h.log);
   const double elapsed = seconds_since_start();
   const double secs = std::max(elapsed, 0.001);
   h.log.line(
       "WAVE: cadence — tx {} fps, rx {} fps over {}s (nominal 200)",
       {engine_text(fixed_text(static_cast<double>(frames) / secs, 0)),
-       engine_text(fixed_text(static_cast<double>(peer_frames) / secs, 0)), engine_text(fixed_text(elapsed, 1))});
+       engine_text(fixed_text(static_cast<double>(rx.received_frames()) / secs, 0)), engine_text(fixed_text(elapsed, 1))});
   if (first_hal && frames != 0) {
     const double span = static_cast<double>(*last_hal - *first_hal) / static_cast<double>(kOrvenTicksPerSecond);
     h.log.line("WAVE: capture — {} frames over {}s of HAL time ({} fps by the HAL clock; 200 nominal)",
@@ -314,15 +361,17 @@ void WaveEngine::State::end_lines() {
                 engine_text(fixed_text(span > 0 ? static_cast<double>(frames) / span : 0.0, 0))});
   }
   const std::uint64_t tx_level = frames == 0 ? 0 : plan->sent_abs_sum() / (frames * kFrameSamples);
+  const std::uint64_t rx_level =
+      rx.received_frames() == 0 ? 0 : rx.received_abs_sum() / (rx.received_frames() * kFrameSamples);
   h.log.line("WAVE: audio level — tx(mic) {} over {} frames, rx(play) {} over {} frames",
-             {engine_count(tx_level), engine_count(frames), engine_count(0), engine_count(0)});
+             {engine_count(tx_level), engine_count(frames), engine_count(rx_level), engine_count(rx.received_frames())});
 
   const RenderQueueStats stats = h.bridge.render_queue_stats();
   WaveSummary summary;
   summary.reaims = plan->history();
   summary.seconds = saturate_cast<std::uint32_t>(elapsed);
-  summary.windows_total = decoded;
-  summary.windows_lost = windows_lost;
+  summary.windows_total = tally.decoded;
+  summary.windows_lost = rx.windows().windows_lost();
   summary.end_tier = tiers.applied();
   summary.buffer_gaps = stats.underruns;
   summary.frames_shed = stats.late;
@@ -372,6 +421,7 @@ bool WaveEngine::set_up() {
   State& s = *s_;
   s.started = s.h.clock.monotonic_now();
   s.last_report = s.started;
+  s.last_echo = s.started;
   s.last_tier_change = s.started;
   s.keys = derive_call_keys(s.cfg.call_secret.span(), s.cfg.offerer);
   base::wipe(s.cfg.call_secret.span());
@@ -385,8 +435,10 @@ bool WaveEngine::set_up() {
     return false;
   }
   s.live = std::move(*live);
+  s.codec_delay = encoder_lookahead(s.live.get());
+  if (s.mic_record) s.mic_lookahead = encoder_lookahead(s.mic_record.get());
   s.h.log.line("WAVE: codec delay {} samples — decoded frames play under the names of the input they carry",
-               {LogValue::of_signed(encoder_lookahead(s.live.get()))});
+               {LogValue::of_signed(s.codec_delay)});
   auto decoder = make_opus_decoder();
   if (!decoder) {
     s.h.log.line("WAVE: opus decoder init failed: {}", {engine_text(decoder.error())});
@@ -411,8 +463,8 @@ bool WaveEngine::set_up() {
   s.h.bridge.raise_restart();
   s.h.bridge.clear_render_log();
   s.route = s.h.bridge.audio_route_label();
+  s.rx.playout() = Playout(s.route);
   const std::optional<float> volume = s.h.bridge.route().gain_db();
-  s.clock_steps_at_start = s.h.bridge.clock_steps();
 
   s.h.screen.level_rings.start();
   s.h.screen.peer_tier.put(std::nullopt);
@@ -440,6 +492,7 @@ bool WaveEngine::pass() {
   if (s.stopping()) return false;
   s.capture();
   s.receive();
+  s.serve_fills();
   s.path.on_express(s.h.media, s.h.log);
   s.one_second();
   return !s.stopping();

@@ -61,4 +61,15 @@ std::optional<SpoolRecord> read_spool_record(base::FileSystem& fs, int file, con
   return r;
 }
 
+std::optional<SpoolPlace> spool_or_log(SpoolWriter& writer, const SpoolRecord& record, WaveLog& log) {
+  if (writer.stopped()) return std::nullopt;
+  auto written = write_spool_record(writer, record);
+  if (written) return *written;
+  if (written.error().fault == SpoolFault::failed) {
+    log.line("WAVE: spool write FAILED at record {} — {}; the rest of this wave is not recorded",
+             {logging::LogValue::of_unsigned(writer.records()), logging::LogValue::of_text(written.error().message)});
+  }
+  return std::nullopt;
+}
+
 }  // namespace qorvat::wave

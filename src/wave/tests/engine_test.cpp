@@ -9,6 +9,7 @@
 #include "captured_log.hpp"
 #include "qorvat/wave/engine.hpp"
 #include "qorvat/wave/mod.hpp"
+#include "qorvat/wave/raptorq/block.hpp"
 #include "qorvat/wave/spool.hpp"
 #include "qorvat/wave/wave_datagram.hpp"
 
@@ -141,6 +142,7 @@ TEST_F(Engine, ASendOnlyEngineSendsTheSineInTierZeroWindows) {
   WaveKey chain = derive_call_keys(call_secret(), false).media_rx;  // the answerer opens with "o>a"
   OpusDecoder* decoder = opus_decoder_create(48'000, 1, nullptr);
   std::vector<float> decoded;
+  std::vector<base::Bytes> windows;
   for (std::size_t i = 0; i < datagrams.size(); ++i) {
     const base::Bytes& d = datagrams[i];
     auto opened = open_wave_datagram(chain, d);
@@ -152,7 +154,18 @@ TEST_F(Engine, ASendOnlyEngineSendsTheSineInTierZeroWindows) {
     EXPECT_EQ(media->tier, 0);
     const bool marker = i == 0 || i % 25 == 0;  // 25 windows of 40 ms a second
     EXPECT_EQ(media->second_marker, marker) << i;
-    EXPECT_EQ(d.size(), marker ? 139u : 137u) << i;
+    // From the third datagram on, each carries the repair of the window two before it.
+    EXPECT_EQ(d.size(), (marker ? 139u : 137u) + (i >= 2 ? 4 + 112 : 0)) << i;
+    ASSERT_EQ(media->repair.has_value(), i >= 2) << i;
+    windows.emplace_back(media->window.begin(), media->window.end());
+    if (media->repair) {
+      EXPECT_EQ(media->repair->tier, 0);
+      EXPECT_EQ(media->repair->window_id, media->window_id - 16) << i;
+      auto restore = raptorq::BlockDecoder::make(1, 112);
+      const auto restored = restore->add(1, media->repair->symbol);
+      ASSERT_TRUE(restored && *restored) << i;
+      EXPECT_EQ(**restored, windows[i - 2]) << "the repair alone restores window " << i - 2;
+    }
     if (i == 0) {
       EXPECT_EQ(media->echo, 0u);
       EXPECT_EQ(media->hold, 0u);
@@ -204,6 +217,9 @@ TEST_F(Engine, HangUpEndsWithTheEndLinesInTheirOrder) {
   engine->finish();
   const auto lines = log.lines();
   const std::vector<std::string> prefixes = {"WAVE: engine down — 5 pkts out, 0 in, 0 windows lost",
+                                             "WAVE: latency budget — TX capture→send 40.0 ms · RX network ≈ ? ms "
+                                             "(min RTT/2) · jitter margin 0.0 ms (L − floor) · repair slack 0.0 ms · "
+                                             "output ? ms (callback→DAC) · l ? ms (with clock offset)",
                                              "WAVE: cadence — tx 200 fps, rx 0 fps over 0.2s",
                                              "WAVE: capture — 40 frames over 0.2s of HAL time",
                                              "WAVE: audio level — tx(mic) ",

@@ -7,9 +7,11 @@
 // figures when it ends. The loop sleeps 1 ms between passes; hang-up raises
 // the stop flag.
 //
-// Its receive stages (playout, fills, feedback, jitter, tier rules) are
-// built apart; here a received media datagram is opened, its source and
-// sender clock taken (the path, the echo) and it is counted.
+// The receive path (media_receive.hpp) opens the peer's datagrams, restores
+// lost windows from the repair symbols that ride two windows later, decodes
+// and plays them at their positions, and walks the playout cursor; the send
+// side attaches those repair symbols and serves the fills the peer asks for
+// from the spool. The feedback body and the tier rules are built apart.
 
 #include <atomic>
 #include <cstdint>

@@ -20,6 +20,7 @@
 #include "base/secret.hpp"
 #include "base/unique_fd.hpp"
 #include "qorvat/wave/spool_record.hpp"
+#include "qorvat/wave/wave_log.hpp"
 
 namespace qorvat::wave {
 
@@ -75,6 +76,10 @@ class SpoolWriter {
 // Seals and appends one record, with the fields its flags name; its place, or
 // why nothing was written.
 std::expected<SpoolPlace, SpoolWriteError> write_spool_record(SpoolWriter& writer, const SpoolRecord& record);
+
+// The engine's write: the record's place, or none; the write that stops the
+// spool says so in one line.
+std::optional<SpoolPlace> spool_or_log(SpoolWriter& writer, const SpoolRecord& record, WaveLog& log);
 
 // The record at `offset` opened with nonce `index`, or none for a failed seek
 // or read, a short read, a body that fails to open or a plaintext too short
