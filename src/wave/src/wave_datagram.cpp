@@ -50,7 +50,9 @@ std::optional<base::Bytes> seal_wave_datagram(std::span<const std::uint8_t, 32> 
   out.push_back(kind);
   le::put32(out, seq);
   out.resize(5 + payload.size());
-  crypto_stream_xchacha20_xor_ic(out.data() + 5, payload.data(), payload.size(), nonce.data(), 1, key.data());
+  if (!payload.empty()) {
+    crypto_stream_xchacha20_xor_ic(out.data() + 5, payload.data(), payload.size(), nonce.data(), 1, key.data());
+  }
   const auto tag = wave_tag(key, nonce, base::ByteView(out).subspan(5));
   out.insert(out.end(), tag.begin(), tag.begin() + kWaveTagBytes);
   return out;
